@@ -1,0 +1,21 @@
+# Copies the player into an empty folder and checks that it stops with the
+# start-up failure for a missing data folder.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${PLAYER} DESTINATION ${WORK})
+get_filename_component(name ${PLAYER} NAME)
+# An empty "_Data" folder is not a data folder.
+file(MAKE_DIRECTORY ${WORK}/${name}_Data)
+execute_process(COMMAND ${WORK}/${name} -batchmode RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "expected exit code 1, got ${rc}")
+endif()
+if(NOT out MATCHES "Quelt Player \\[version: Quelt 5\\.3\\.1p2_49544457ab1d\\]")
+  message(FATAL_ERROR "no version banner in: ${out}")
+endif()
+string(FIND "${err}" "There should be '${name}_Data'" detail)
+string(FIND "${err}" "folder next to the executable" detail2)
+string(FIND "${err}" "Data folder not found" final)
+if(detail EQUAL -1 OR detail2 EQUAL -1 OR final LESS detail2)
+  message(FATAL_ERROR "unexpected message: ${err}")
+endif()

@@ -1,0 +1,5 @@
+#include "Tests/Support/ProcessSetUp.h"
+
+void InitializeProcessForTests()
+{
+}

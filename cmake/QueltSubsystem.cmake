@@ -1,0 +1,75 @@
+# Links every subsystem library whole into an executable, wherever it appears
+# in the link, so that static registrations survive static linking. Called for
+# each executable after all subsystems are known (see quelt_finish_links).
+function(quelt_link_whole target)
+  set_property(GLOBAL APPEND PROPERTY QUELT_WHOLE_LINK_TARGETS ${target})
+endfunction()
+
+function(quelt_finish_links)
+  get_property(targets GLOBAL PROPERTY QUELT_WHOLE_LINK_TARGETS)
+  get_property(libs GLOBAL PROPERTY QUELT_SUBSYSTEM_LIBRARIES)
+  foreach(target IN LISTS targets)
+    foreach(lib IN LISTS libs)
+      set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
+    endforeach()
+  endforeach()
+endfunction()
+
+# quelt_subsystem(<name> [DEPENDS <libs>...] [LIBRARIES <external libs>...]
+#                 [EXCLUDE <subfolders>...])
+#
+# Builds the folder of the calling CMakeLists.txt into the static library
+# quelt_<name>. Next to each source, <Name>Tests.cpp files form the test
+# executable quelt_<name>_tests, <Name>Benchmarks.cpp the benchmark executable
+# quelt_<name>_benchmarks and every <Name>Fuzz.cpp a libFuzzer target of its own.
+function(quelt_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBRARIES;EXCLUDE" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.h)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER all EXCLUDE REGEX "^${dir}/${ex}/")
+  endforeach()
+  set(sources ${all})
+  list(FILTER sources EXCLUDE REGEX "(Tests|Benchmarks|Fuzz)\\.cpp$")
+  set(tests ${all})
+  list(FILTER tests INCLUDE REGEX "Tests\\.cpp$")
+  set(benches ${all})
+  list(FILTER benches INCLUDE REGEX "Benchmarks\\.cpp$")
+  set(fuzzers ${all})
+  list(FILTER fuzzers INCLUDE REGEX "Fuzz\\.cpp$")
+
+  set(lib quelt_${name})
+  add_library(${lib} STATIC ${sources})
+  target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${lib} PUBLIC ${ARG_DEPENDS} ${ARG_LIBRARIES} Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY QUELT_SUBSYSTEM_LIBRARIES ${lib})
+
+
+  if(QUELT_BUILD_TESTS AND tests)
+    add_executable(${lib}_tests ${tests})
+    target_link_libraries(${lib}_tests PRIVATE quelt_test_support ${lib} GTest::gtest GTest::gmock)
+    quelt_link_whole(${lib}_tests)
+    gtest_discover_tests(${lib}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300)
+  endif()
+  if(QUELT_BUILD_BENCHMARKS AND benches)
+    add_executable(${lib}_benchmarks ${benches})
+    target_link_libraries(${lib}_benchmarks PRIVATE quelt_benchmark_support ${lib} benchmark::benchmark)
+    quelt_link_whole(${lib}_benchmarks)
+    if(QUELT_BUILD_TESTS)
+      # One short run so that no benchmark rots; alone, so that the ratios
+      # it prints are not skewed by tests running beside it.
+      add_test(NAME ${lib}_benchmarks COMMAND ${lib}_benchmarks --benchmark_min_time=0.01)
+      set_tests_properties(${lib}_benchmarks PROPERTIES RUN_SERIAL TRUE LABELS benchmark TIMEOUT 600)
+    endif()
+  endif()
+  if(QUELT_FUZZ)
+    foreach(f IN LISTS fuzzers)
+      get_filename_component(fname ${f} NAME_WE)
+      add_executable(${lib}_${fname} ${f})
+      target_link_libraries(${lib}_${fname} PRIVATE ${lib})
+      quelt_link_whole(${lib}_${fname})
+      target_link_options(${lib}_${fname} PRIVATE -fsanitize=fuzzer)
+    endforeach()
+  endif()
+endfunction()
