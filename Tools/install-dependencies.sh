@@ -16,6 +16,11 @@ PACKAGES=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libglm-dev
+  libunwind-dev
+  libdw-dev
+  zlib1g-dev
+  libssl-dev
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // An engine thread: name, priority and the quit signal. Owned by whoever
 // starts it; its fields are written by the owner, except the running flag
 // (cleared by the thread itself) and the quit flag (set by other threads).
+// The owner calls WaitForExit before destroying it.
 
 #include <cstdint>
 #include <pthread.h>
@@ -29,8 +30,9 @@ public:
     void Join(Thread* thread);
     static ThreadID GetCurrentThreadID();
 
-    bool HasHandle() const { return m_HasHandle; }
-    ThreadID GetThreadID() const { return m_ThreadID; }
+    bool HasHandle() const { return __atomic_load_n(&m_HasHandle, __ATOMIC_ACQUIRE); }
+    // The kernel thread ID; 0 before the thread was created.
+    ThreadID GetThreadID() const { return __atomic_load_n(&m_ThreadID, __ATOMIC_ACQUIRE); }
 
 private:
     friend class Thread;
@@ -50,14 +52,16 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
+    // stackSize 0 is the system default; the processor has no effect.
     void Run(EntryFunction entry, void* userData, uint32_t stackSize = 0, int processor = -1);
     void SignalQuit();
-    bool IsQuitSignaled() const;
+    bool IsQuitSignaled() const { return __atomic_load_n(&m_QuitSignaled, __ATOMIC_RELAXED); }
     void WaitForExit(bool signalQuit = true);
     void SetPriority(ThreadPriority priority);
-    ThreadPriority GetPriority() const { return m_Priority; }
-    bool IsRunning() const;
+    ThreadPriority GetPriority() const { return __atomic_load_n(&m_Priority, __ATOMIC_RELAXED); }
+    bool IsRunning() const { return __atomic_load_n(&m_Running, __ATOMIC_ACQUIRE); }
     const PlatformThread& GetThread() const { return m_Thread; }
+    // The text must outlive the thread; it takes effect when the thread starts.
     void SetName(const char* name) { m_Name = name; }
     const char* GetName() const { return m_Name; }
     void ExternalEarlySetRunningFalse();
@@ -67,8 +71,10 @@ public:
     static bool EqualsCurrentThreadIDForAssert(ThreadID id);
     static bool EqualsThreadID(ThreadID a, ThreadID b) { return a == b; }
     static bool CurrentThreadIsMainThread();
+    // Whole milliseconds, truncated; under 1 ms only yields.
     static void Sleep(double seconds);
     static void SetCurrentThreadProcessor(int processor);
+    // Kernel plus user time of the thread in seconds; 0 when unknown.
     static double GetThreadRunningTime(ThreadID id);
 
     // The main thread's operating-system ID.
@@ -81,8 +87,8 @@ private:
     PlatformThread m_Thread;
     void* m_UserData = nullptr;
     EntryFunction m_EntryPoint = nullptr;
-    volatile bool m_Running = false;
-    volatile bool m_QuitSignaled = false;
+    bool m_Running = false;
+    bool m_QuitSignaled = false;
     ThreadPriority m_Priority = kNormalPriority;
     const char* m_Name = nullptr;
 };

@@ -1,0 +1,554 @@
+#include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
+
+#include "Runtime/Core/Allocator/SmallBucketAllocator.h"
+#include "Runtime/Core/Allocator/SystemAllocator.h"
+#include "Runtime/Core/Allocator/Tlsf.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+#include <cstring>
+
+// Takes the heap's lock for its scope when asked to.
+class DynamicHeapAllocator::OptionalLock
+{
+public:
+    OptionalLock(Mutex& mutex, bool lock) : m_Mutex(lock ? &mutex : nullptr)
+    {
+        if (m_Mutex)
+            LockSpinning(*m_Mutex);
+    }
+    // Heap operations hold the lock briefly: spin a little before sleeping,
+    // as a critical section with a spin count does.
+    static void LockSpinning(Mutex& mutex)
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            if (mutex.TryLock())
+                return;
+            __builtin_ia32_pause();
+        }
+        mutex.Lock();
+    }
+    ~OptionalLock()
+    {
+        if (m_Mutex)
+            m_Mutex->Unlock();
+    }
+    OptionalLock(const OptionalLock&) = delete;
+    OptionalLock& operator=(const OptionalLock&) = delete;
+
+private:
+    Mutex* m_Mutex;
+};
+
+namespace
+{
+constexpr size_t kMinAlignment = 16;
+
+size_t NormalizeAlignment(int alignment)
+{
+    size_t a = alignment < int(kMinAlignment) ? kMinAlignment : size_t(alignment);
+    if (a & (a - 1))
+        a = size_t(1) << (64 - __builtin_clzll(uint64_t(a)));
+    return a;
+}
+
+// Rounds up to a multiple of align (a power of two); false on overflow.
+bool RoundUp(size_t size, size_t align, size_t* result)
+{
+    if (size > SIZE_MAX - (align - 1))
+        return false;
+    *result = (size + align - 1) & ~(align - 1);
+    return true;
+}
+
+int FloorLog2(size_t x)
+{
+    return 63 - __builtin_clzll(uint64_t(x));
+}
+
+void EmptyWalker(void*, size_t, int, void*)
+{
+}
+}
+
+DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking,
+                                           SmallBucketAllocator* bucketAllocator, const char* name)
+    : AllocatorBase(name), m_BucketAllocator(bucketAllocator), m_SplitSize(splitSize), m_UseLocking(useLocking),
+      m_PoolSize(poolSize)
+{
+}
+
+DynamicHeapAllocator::~DynamicHeapAllocator()
+{
+    MutexAutoLock lock(m_Mutex);
+    for (PoolList* list : {&m_SmallPools, &m_LargePools})
+    {
+        while (list->head)
+        {
+            PoolNode* pool = list->head;
+            Unlink(*list, pool);
+            SystemDeallocate(pool->memory, pool->size);
+            m_ReservedBytes -= pool->size;
+            SystemDeallocate(pool, sizeof(PoolNode));
+        }
+    }
+    // Large allocations still alive now are left to the process end.
+}
+
+void* DynamicHeapAllocator::SystemAllocate(size_t size)
+{
+    return SystemAllocator::Allocate(size);
+}
+
+void DynamicHeapAllocator::SystemDeallocate(void* p, size_t size)
+{
+    SystemAllocator::Deallocate(p, size);
+}
+
+bool DynamicHeapAllocator::NeedsLockForQuery() const
+{
+    return m_UseLocking || !Thread::CurrentThreadIsMainThread();
+}
+
+void DynamicHeapAllocator::LinkFront(PoolList& list, PoolNode* pool)
+{
+    if (!list.head)
+    {
+        pool->prev = pool->next = pool;
+    }
+    else
+    {
+        PoolNode* head = list.head;
+        pool->next = head;
+        pool->prev = head->prev;
+        head->prev->next = pool;
+        head->prev = pool;
+    }
+    list.head = pool;
+}
+
+void DynamicHeapAllocator::Unlink(PoolList& list, PoolNode* pool)
+{
+    if (pool->next == pool)
+    {
+        list.head = nullptr;
+    }
+    else
+    {
+        pool->prev->next = pool->next;
+        pool->next->prev = pool->prev;
+        if (list.head == pool)
+            list.head = pool->next;
+    }
+    pool->prev = pool->next = nullptr;
+}
+
+void* DynamicHeapAllocator::Allocate(size_t size, int alignmentIn)
+{
+    const size_t alignment = NormalizeAlignment(alignmentIn);
+    if (m_BucketAllocator && size <= m_BucketAllocator->GetMaxBucketSize() && alignment <= kMinAlignment)
+    {
+        if (void* p = m_BucketAllocator->SmallBucketAllocator::Allocate(size, int(alignment)))
+            return p;
+    }
+    void* p;
+    {
+        OptionalLock lock(m_Mutex, m_UseLocking);
+        p = AllocateLocked(size, alignment);
+    }
+    if (p == reinterpret_cast<void*>(uintptr_t(1)))
+    {
+        ErrorString("Size overflow in allocator.");
+        return nullptr;
+    }
+    return p;
+}
+
+// Returns the address 1 for a size overflow, so that the message is logged
+// outside the lock.
+void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t alignment)
+{
+    size_t rounded;
+    if (!RoundUp(size, alignment, &rounded))
+        return reinterpret_cast<void*>(uintptr_t(1));
+    if (rounded > 32)
+    {
+        // Round to TLSF's list granularity so that the first block found fits.
+        const size_t granularity = size_t(1) << (FloorLog2(rounded) - 5);
+        if (!RoundUp(rounded, granularity, &rounded))
+            return reinterpret_cast<void*>(uintptr_t(1));
+    }
+
+    if (size < m_PoolSize)
+    {
+        PoolList& list = rounded < m_SplitSize ? m_SmallPools : m_LargePools;
+        if (list.head)
+        {
+            if (void* p = AllocateFromPool(list.head, rounded, alignment))
+                return p;
+        }
+        // Large requests do not scan the pools.
+        if (size < m_PoolSize / 4)
+        {
+            if (list.head)
+            {
+                for (PoolNode* pool = list.head->prev; pool != list.head; pool = pool->prev)
+                {
+                    if (void* p = AllocateFromPool(pool, rounded, alignment))
+                    {
+                        MutexAutoLock listLock(m_Mutex);
+                        Unlink(list, pool);
+                        LinkFront(list, pool);
+                        return p;
+                    }
+                }
+            }
+            if (PoolNode* pool = CreatePool(size))
+            {
+                if (void* p = AllocateFromPool(pool, rounded, alignment))
+                {
+                    MutexAutoLock listLock(m_Mutex);
+                    LinkFront(list, pool);
+                    return p;
+                }
+                // A pool shrunk by memory pressure may not fit the request.
+                SystemDeallocate(pool->memory, pool->size);
+                m_ReservedBytes -= pool->size;
+                SystemDeallocate(pool, sizeof(PoolNode));
+            }
+        }
+    }
+    return AllocateLarge(size, alignment);
+}
+
+void* DynamicHeapAllocator::AllocateFromPool(PoolNode* pool, size_t roundedSize, size_t alignment)
+{
+    void* p = tlsf_memalign(pool->tlsf, alignment, roundedSize);
+    if (!p)
+        return nullptr;
+    ++pool->allocationCount;
+    m_UsedBytes += tlsf_block_size(p);
+    UpdatePeak();
+    ++m_AllocationCount;
+    return p;
+}
+
+DynamicHeapAllocator::PoolNode* DynamicHeapAllocator::CreatePool(size_t requestedSize)
+{
+    size_t poolSize = m_PoolSize;
+    void* memory = nullptr;
+    while (true)
+    {
+        if (poolSize < tlsf_pool_size_min())
+            return nullptr;
+        memory = SystemAllocate(poolSize);
+        if (memory)
+            break;
+        poolSize /= 2;
+        if (poolSize <= 2 * requestedSize)
+            return nullptr;
+    }
+    PoolNode* pool = static_cast<PoolNode*>(SystemAllocate(sizeof(PoolNode)));
+    if (!pool)
+    {
+        SystemDeallocate(memory, poolSize);
+        return nullptr;
+    }
+    pool->tlsf = tlsf_create(memory, poolSize);
+    if (!pool->tlsf)
+    {
+        SystemDeallocate(memory, poolSize);
+        SystemDeallocate(pool, sizeof(PoolNode));
+        return nullptr;
+    }
+    pool->prev = pool->next = nullptr;
+    pool->memory = static_cast<char*>(memory);
+    pool->size = uint32_t(poolSize);
+    pool->allocationCount = 0;
+    m_ReservedBytes += poolSize;
+    return pool;
+}
+
+void DynamicHeapAllocator::ReleasePool(PoolList& list, PoolNode* pool)
+{
+    {
+        MutexAutoLock listLock(m_Mutex);
+        Unlink(list, pool);
+    }
+    tlsf_destroy(pool->tlsf);
+    SystemDeallocate(pool->memory, pool->size);
+    m_ReservedBytes -= pool->size;
+    SystemDeallocate(pool, sizeof(PoolNode));
+}
+
+void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
+{
+    if (size > SIZE_MAX - alignment - 8)
+        return reinterpret_cast<void*>(uintptr_t(1));
+    const size_t rawSize = size + alignment - 1 + 8;
+    char* raw = nullptr;
+    for (int attempt = 1; attempt <= 5; ++attempt)
+    {
+        raw = static_cast<char*>(SystemAllocate(rawSize));
+        if (raw)
+            break;
+        if (attempt == 5)
+        {
+            printf_console("DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
+                           (unsigned long long)size);
+            return nullptr;
+        }
+        printf_console("DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation "
+                       "%llu.\n",
+                       attempt, (unsigned long long)size);
+        Thread::Sleep(attempt * 0.05);
+    }
+    LargeAllocationNode* node = static_cast<LargeAllocationNode*>(SystemAllocate(sizeof(LargeAllocationNode)));
+    if (!node)
+    {
+        SystemDeallocate(raw, rawSize);
+        return nullptr;
+    }
+
+    // Padding, an 8-byte header, then the user block.
+    const size_t padding = alignment - ((reinterpret_cast<uintptr_t>(raw) + 7) & (alignment - 1));
+    char* header = raw + padding - 1;
+    char* user = raw + padding + 7;
+    uint64_t headerValue = uint64_t(size) * 2;
+    if (padding > 1)
+    {
+        headerValue |= 1;
+        std::memset(raw, 0xAA, padding - 1);
+        const uint32_t pad = uint32_t(padding - 1);
+        std::memcpy(header - 4, &pad, sizeof(pad));
+    }
+    std::memcpy(header, &headerValue, sizeof(headerValue));
+
+    node->raw = raw;
+    node->user = user;
+    node->rawSize = rawSize;
+    node->requestedSize = size;
+    m_ReservedBytes += size;
+    {
+        MutexAutoLock listLock(m_Mutex);
+        node->next = m_LargeAllocations;
+        m_LargeAllocations = node;
+    }
+    m_UsedBytes += size;
+    m_BookkeepingBytes += rawSize - size;
+    UpdatePeak();
+    ++m_AllocationCount;
+    return user;
+}
+
+size_t DynamicHeapAllocator::LargeSize(const void* user)
+{
+    uint64_t header;
+    std::memcpy(&header, static_cast<const char*>(user) - 8, sizeof(header));
+    return size_t(header >> 1);
+}
+
+DynamicHeapAllocator::PoolNode* DynamicHeapAllocator::FindPool(const void* p, PoolList** owner) const
+{
+    const char* c = static_cast<const char*>(p);
+    for (PoolList* list : {const_cast<PoolList*>(&m_SmallPools), const_cast<PoolList*>(&m_LargePools)})
+    {
+        PoolNode* pool = list->head;
+        if (!pool)
+            continue;
+        do
+        {
+            if (c >= pool->memory && c < pool->memory + pool->size)
+            {
+                if (owner)
+                    *owner = list;
+                return pool;
+            }
+            pool = pool->next;
+        } while (pool != list->head);
+    }
+    return nullptr;
+}
+
+DynamicHeapAllocator::LargeAllocationNode* DynamicHeapAllocator::FindLarge(const void* p) const
+{
+    for (LargeAllocationNode* node = m_LargeAllocations; node; node = node->next)
+        if (node->user == p)
+            return node;
+    return nullptr;
+}
+
+bool DynamicHeapAllocator::TryDeallocate(void* p)
+{
+    if (!p)
+        return true;
+    if (m_BucketAllocator && m_BucketAllocator->SmallBucketAllocator::Contains(p))
+    {
+        m_BucketAllocator->SmallBucketAllocator::Deallocate(p);
+        return true;
+    }
+
+    OptionalLock lock(m_Mutex, m_UseLocking);
+    PoolList* list = nullptr;
+    if (PoolNode* pool = FindPool(p, &list))
+    {
+        m_UsedBytes -= tlsf_block_size(p);
+        --m_AllocationCount;
+        --pool->allocationCount;
+        tlsf_free(pool->tlsf, p);
+        if (pool->allocationCount == 0)
+        {
+            // An emptied pool goes back to the system at once.
+            ReleasePool(*list, pool);
+        }
+        return true;
+    }
+
+    LargeAllocationNode* prev = nullptr;
+    for (LargeAllocationNode* node = m_LargeAllocations; node; prev = node, node = node->next)
+    {
+        if (node->user != p)
+            continue;
+        --m_AllocationCount;
+        m_UsedBytes -= node->requestedSize;
+        m_BookkeepingBytes -= node->rawSize - node->requestedSize;
+        {
+            MutexAutoLock listLock(m_Mutex);
+            if (prev)
+                prev->next = node->next;
+            else
+                m_LargeAllocations = node->next;
+        }
+        m_ReservedBytes -= node->requestedSize;
+        SystemDeallocate(node->raw, node->rawSize);
+        SystemDeallocate(node, sizeof(LargeAllocationNode));
+        return true;
+    }
+    return false;
+}
+
+void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int alignmentIn)
+{
+    if (!p)
+        return Allocate(size, alignmentIn);
+    if (size == 0)
+    {
+        Deallocate(p);
+        return nullptr;
+    }
+    const size_t alignment = NormalizeAlignment(alignmentIn);
+
+    if (m_BucketAllocator && m_BucketAllocator->SmallBucketAllocator::Contains(p))
+    {
+        if (size <= m_BucketAllocator->GetMaxBucketSize() && alignment <= kMinAlignment)
+        {
+            if (void* r = m_BucketAllocator->SmallBucketAllocator::Reallocate(p, size, int(alignment)))
+                return r;
+        }
+        void* n = Allocate(size, int(alignment));
+        if (!n)
+            return nullptr;
+        const size_t old = m_BucketAllocator->SmallBucketAllocator::GetPtrSize(p);
+        std::memcpy(n, p, old < size ? old : size);
+        m_BucketAllocator->SmallBucketAllocator::Deallocate(p);
+        return n;
+    }
+
+    OptionalLock lock(m_Mutex, m_UseLocking);
+    size_t oldSize;
+    if (PoolNode* pool = FindPool(p))
+    {
+        oldSize = tlsf_block_size(p);
+        size_t rounded;
+        if (RoundUp(size, alignment, &rounded))
+        {
+            if (void* r = tlsf_realloc(pool->tlsf, p, alignment, rounded))
+            {
+                m_UsedBytes += tlsf_block_size(r);
+                UpdatePeak();
+                m_UsedBytes -= oldSize;
+                return r;
+            }
+        }
+    }
+    else if (FindLarge(p))
+    {
+        oldSize = LargeSize(p);
+    }
+    else
+    {
+        // Not ours: there is no size to copy, so leave the block alone.
+        return nullptr;
+    }
+
+    void* n = Allocate(size, int(alignment));
+    if (!n)
+        return nullptr;
+    std::memcpy(n, p, oldSize < size ? oldSize : size);
+    TryDeallocate(p);
+    return n;
+}
+
+bool DynamicHeapAllocator::Contains(const void* p) const
+{
+    if (m_BucketAllocator && m_BucketAllocator->SmallBucketAllocator::Contains(p))
+        return true;
+    OptionalLock lock(m_Mutex, NeedsLockForQuery());
+    return FindPool(p) || FindLarge(p);
+}
+
+size_t DynamicHeapAllocator::GetPtrSize(const void* p) const
+{
+    if (m_BucketAllocator && m_BucketAllocator->SmallBucketAllocator::Contains(p))
+        return m_BucketAllocator->SmallBucketAllocator::GetPtrSize(p);
+    OptionalLock lock(m_Mutex, NeedsLockForQuery());
+    if (FindPool(p))
+        return tlsf_block_size(p);
+    return LargeSize(p);
+}
+
+bool DynamicHeapAllocator::CheckIntegrity()
+{
+    MutexAutoLock lock(m_Mutex);
+    for (const PoolList* list : {&m_SmallPools, &m_LargePools})
+    {
+        PoolNode* pool = list->head;
+        if (!pool)
+            continue;
+        do
+        {
+            tlsf_check(pool->tlsf);
+            tlsf_walk_pool(pool->tlsf, EmptyWalker, nullptr);
+            pool = pool->next;
+        } while (pool != list->head);
+    }
+    return true;
+}
+
+int DynamicHeapAllocator::GetPoolCount() const
+{
+    OptionalLock lock(m_Mutex, NeedsLockForQuery());
+    int count = 0;
+    for (const PoolList* list : {&m_SmallPools, &m_LargePools})
+    {
+        PoolNode* pool = list->head;
+        if (!pool)
+            continue;
+        do
+        {
+            ++count;
+            pool = pool->next;
+        } while (pool != list->head);
+    }
+    return count;
+}
+
+int DynamicHeapAllocator::GetLargeAllocationCount() const
+{
+    OptionalLock lock(m_Mutex, NeedsLockForQuery());
+    int count = 0;
+    for (LargeAllocationNode* node = m_LargeAllocations; node; node = node->next)
+        ++count;
+    return count;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Lock-free allocator of small fixed-size blocks (up to granularity x bucket
+// count bytes, alignment at most 16). Owns its large blocks, which it carves
+// into 16 KB pages; a page belongs to one bucket for good. Any thread may
+// allocate and free; only adding pages and large blocks takes a lock.
+// Construction takes its large-block table and first block from the system
+// allocator and never calls the engine heap, so it can live in static storage.
+
+#include "Runtime/Core/Allocator/AllocatorBase.h"
+#include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class SmallBucketAllocator : public AllocatorBase
+{
+public:
+    // Pages are 16 KB and 16 KB-aligned; each starts with its element size.
+    static constexpr uint32_t kPageSize = 16 * 1024;
+    static constexpr uint32_t kPageHeaderSize = 16;
+    // Buckets live inside the allocator object; no more than this many.
+    static constexpr uint32_t kMaxBucketCount = 16;
+    // The page cursor keeps the block index in 8 bits.
+    static constexpr uint32_t kMaxLargeBlockCount = 255;
+
+    SmallBucketAllocator(const char* name, uint32_t granularity, uint32_t bucketCount, uint32_t largeBlockSize,
+                         uint32_t maxLargeBlocks);
+    ~SmallBucketAllocator() override;
+    SmallBucketAllocator(const SmallBucketAllocator&) = delete;
+    SmallBucketAllocator& operator=(const SmallBucketAllocator&) = delete;
+
+    void* Allocate(size_t size, int alignment) override;
+    void* Reallocate(void* p, size_t size, int alignment) override;
+    void Deallocate(void* p) override;
+    bool TryDeallocate(void* p) override;
+    bool Contains(const void* p) const override;
+    size_t GetPtrSize(const void* p) const override;
+    uint64_t GetUsedBytes() const override;
+    uint64_t GetReservedBytes() const override;
+    uint64_t GetPeakUsedBytes() const override;
+    uint64_t GetBookkeepingBytes() const override { return 0; }
+    uint32_t GetAllocationCount() const override;
+
+    size_t GetMaxBucketSize() const { return m_MaxBucketSize; }
+    uint32_t GetBucketCount() const { return m_BucketCount; }
+    uint32_t GetLargeBlockCount() const { return m_LargeBlockCount.load(std::memory_order_acquire); }
+    // Pages handed to the bucket that serves the size (tests and statistics).
+    uint32_t GetPageCount(size_t size) const;
+    // False once the bucket that serves the size has run out of pages for good.
+    bool CanGrow(size_t size) const;
+
+private:
+    struct alignas(16) Bucket
+    {
+        // Free elements; the link is the element's first word.
+        AtomicStack freeList;
+        std::atomic<uint32_t> usedCount{0};
+        std::atomic<uint32_t> pageCount{0};
+        std::atomic<uint32_t> peakUsedCount{0};
+        std::atomic<uint32_t> canGrow{1};
+        uint32_t elementSize = 0;
+        uint32_t elementStride = 0;
+        Mutex mutex;
+    };
+
+    struct LargeBlock
+    {
+        char* start;
+        char* end;
+        char* firstPage;
+    };
+
+    Bucket& BucketForSize(size_t size) { return m_Buckets[size == 0 ? 0 : (size - 1) >> m_GranularityShift]; }
+    const Bucket& BucketForSize(size_t size) const
+    {
+        return m_Buckets[size == 0 ? 0 : (size - 1) >> m_GranularityShift];
+    }
+    static uint32_t ElementSizeOf(const void* p);
+    bool AddLargeBlock();
+    // True when the caller should pop again (a page was added, or a new large
+    // block is there to carve); false when the bucket can grow no more.
+    bool AddPage(Bucket& bucket);
+
+    uint32_t m_Granularity;
+    uint32_t m_GranularityShift;
+    size_t m_MaxBucketSize;
+    uint32_t m_LargeBlockSize;
+    LargeBlock* m_LargeBlocks = nullptr;
+    std::atomic<uint32_t> m_LargeBlockCount{0};
+    // Bits 0-7: index of the large block being carved; bits 8 and up: byte
+    // offset of its next page. 64 bits wide so that the failed additions
+    // past a block's end can never wrap the offset back into it.
+    std::atomic<uint64_t> m_PageCursor{0};
+    uint32_t m_MaxLargeBlocks;
+    uint32_t m_BucketCount;
+    Bucket m_Buckets[kMaxBucketCount];
+    Mutex m_Mutex;
+};

@@ -1,0 +1,66 @@
+#include "Runtime/Core/Threads/AtomicStack.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+
+#include <new>
+
+AtomicNode* AtomicStack::Push(AtomicNode* node)
+{
+    AtomicPair seen = AtomicLoadPair(&m_Top);
+    for (;;)
+    {
+        node->Link(static_cast<AtomicNode*>(seen.ptr));
+        if (AtomicCompareExchangePair(&m_Top, seen, AtomicPair{node, seen.tag + 1}))
+            return static_cast<AtomicNode*>(seen.ptr);
+    }
+}
+
+void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
+{
+    AtomicPair seen = AtomicLoadPair(&m_Top);
+    for (;;)
+    {
+        last->Link(static_cast<AtomicNode*>(seen.ptr));
+        if (AtomicCompareExchangePair(&m_Top, seen, AtomicPair{first, seen.tag + 1}))
+            return;
+    }
+}
+
+AtomicNode* AtomicStack::Pop()
+{
+    AtomicPair seen = AtomicLoadPair(&m_Top);
+    for (;;)
+    {
+        AtomicNode* head = static_cast<AtomicNode*>(seen.ptr);
+        if (!head)
+            return nullptr;
+        // The head may already be gone and relinked; then the tag has moved
+        // and the exchange below fails.
+        AtomicNode* next = head->Next();
+        if (AtomicCompareExchangePair(&m_Top, seen, AtomicPair{next, seen.tag + 1}))
+            return head;
+    }
+}
+
+AtomicNode* AtomicStack::PopAll()
+{
+    AtomicPair seen = AtomicLoadPair(&m_Top);
+    for (;;)
+    {
+        if (!seen.ptr)
+            return nullptr;
+        if (AtomicCompareExchangePair(&m_Top, seen, AtomicPair{nullptr, seen.tag + 1}))
+            return static_cast<AtomicNode*>(seen.ptr);
+    }
+}
+
+AtomicStack* CreateAtomicStack()
+{
+    void* memory = QUELT_MALLOC_ALIGNED(kMemThread, sizeof(AtomicStack), 16);
+    return new (memory) AtomicStack();
+}
+
+void FreeUnderThreadLabel(void* p)
+{
+    QUELT_FREE(kMemThread, p);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// CRC-32 as in zlib and IEEE 802.3 (reflected polynomial 0xEDB88320).
+// Start from FinalizeCRC32(0), fold ranges in, finish with FinalizeCRC32.
+// Pure functions: any thread.
+
+#include <cstddef>
+#include <cstdint>
+
+uint32_t UpdateCRC32(uint32_t crc, const void* data, size_t length);
+inline uint32_t FinalizeCRC32(uint32_t crc)
+{
+    return ~crc;
+}
+// The whole computation over one range.
+inline uint32_t ComputeCRC32(const void* data, size_t length)
+{
+    return FinalizeCRC32(UpdateCRC32(FinalizeCRC32(0), data, length));
+}
