@@ -21,6 +21,9 @@ PACKAGES=(
   libdw-dev
   zlib1g-dev
   libssl-dev
+  liblz4-dev
+  liblzma-dev
+  libsparsehash-dev
 )
 
 missing=()
@@ -41,5 +44,5 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+$SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

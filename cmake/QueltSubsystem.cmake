@@ -39,6 +39,10 @@ function(quelt_subsystem name)
   list(FILTER fuzzers INCLUDE REGEX "Fuzz\\.cpp$")
 
   set(lib quelt_${name})
+  if(NOT sources)
+    # A subsystem folder gets its library with its first source.
+    return()
+  endif()
   add_library(${lib} STATIC ${sources})
   target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${lib} PUBLIC ${ARG_DEPENDS} ${ARG_LIBRARIES} Threads::Threads)

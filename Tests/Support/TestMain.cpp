@@ -3,6 +3,17 @@
 
 #include <gtest/gtest.h>
 
+// Tests provoke failed allocations on purpose; the sanitizers' own allocators
+// must then return null as the system's does, instead of stopping the process.
+extern "C" const char* __tsan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+
 int main(int argc, char** argv)
 {
     InitializeProcessForTests();

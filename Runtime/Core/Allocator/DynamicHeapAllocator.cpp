@@ -12,18 +12,25 @@
 class DynamicHeapAllocator::OptionalLock
 {
 public:
-    OptionalLock(Mutex& mutex, bool lock) : m_Mutex(lock ? &mutex : nullptr)
+    OptionalLock(const DynamicHeapAllocator& heap, bool lock) : m_Heap(lock ? &heap : nullptr)
     {
-        if (m_Mutex)
-            LockSpinning(*m_Mutex);
+        if (m_Heap)
+        {
+            LockSpinning(m_Heap->m_Mutex, m_Heap->m_LockDepth);
+            // Only the holder writes the depth.
+            m_Heap->m_LockDepth.store(m_Heap->m_LockDepth.load(std::memory_order_relaxed) + 1,
+                                      std::memory_order_relaxed);
+        }
     }
     // Heap operations hold the lock briefly: spin a little before sleeping,
-    // as a critical section with a spin count does.
-    static void LockSpinning(Mutex& mutex)
+    // as a critical section with a spin count does. While the lock is held
+    // the spinner only reads the holder count, so that its tries do not
+    // bounce the lock's line under the holder.
+    static void LockSpinning(Mutex& mutex, const std::atomic<uint32_t>& depth)
     {
         for (int i = 0; i < 200; ++i)
         {
-            if (mutex.TryLock())
+            if (depth.load(std::memory_order_relaxed) == 0 && mutex.TryLock())
                 return;
             __builtin_ia32_pause();
         }
@@ -31,14 +38,18 @@ public:
     }
     ~OptionalLock()
     {
-        if (m_Mutex)
-            m_Mutex->Unlock();
+        if (m_Heap)
+        {
+            m_Heap->m_LockDepth.store(m_Heap->m_LockDepth.load(std::memory_order_relaxed) - 1,
+                                      std::memory_order_relaxed);
+            m_Heap->m_Mutex.Unlock();
+        }
     }
     OptionalLock(const OptionalLock&) = delete;
     OptionalLock& operator=(const OptionalLock&) = delete;
 
 private:
-    Mutex* m_Mutex;
+    const DynamicHeapAllocator* m_Heap;
 };
 
 namespace
@@ -154,7 +165,7 @@ void* DynamicHeapAllocator::Allocate(size_t size, int alignmentIn)
     }
     void* p;
     {
-        OptionalLock lock(m_Mutex, m_UseLocking);
+        OptionalLock lock(*this, m_UseLocking);
         p = AllocateLocked(size, alignment);
     }
     if (p == reinterpret_cast<void*>(uintptr_t(1)))
@@ -389,7 +400,7 @@ bool DynamicHeapAllocator::TryDeallocate(void* p)
         return true;
     }
 
-    OptionalLock lock(m_Mutex, m_UseLocking);
+    OptionalLock lock(*this, m_UseLocking);
     PoolList* list = nullptr;
     if (PoolNode* pool = FindPool(p, &list))
     {
@@ -455,7 +466,7 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int alignmentIn)
         return n;
     }
 
-    OptionalLock lock(m_Mutex, m_UseLocking);
+    OptionalLock lock(*this, m_UseLocking);
     size_t oldSize;
     if (PoolNode* pool = FindPool(p))
     {
@@ -494,7 +505,7 @@ bool DynamicHeapAllocator::Contains(const void* p) const
 {
     if (m_BucketAllocator && m_BucketAllocator->SmallBucketAllocator::Contains(p))
         return true;
-    OptionalLock lock(m_Mutex, NeedsLockForQuery());
+    OptionalLock lock(*this, NeedsLockForQuery());
     return FindPool(p) || FindLarge(p);
 }
 
@@ -502,7 +513,7 @@ size_t DynamicHeapAllocator::GetPtrSize(const void* p) const
 {
     if (m_BucketAllocator && m_BucketAllocator->SmallBucketAllocator::Contains(p))
         return m_BucketAllocator->SmallBucketAllocator::GetPtrSize(p);
-    OptionalLock lock(m_Mutex, NeedsLockForQuery());
+    OptionalLock lock(*this, NeedsLockForQuery());
     if (FindPool(p))
         return tlsf_block_size(p);
     return LargeSize(p);
@@ -528,7 +539,7 @@ bool DynamicHeapAllocator::CheckIntegrity()
 
 int DynamicHeapAllocator::GetPoolCount() const
 {
-    OptionalLock lock(m_Mutex, NeedsLockForQuery());
+    OptionalLock lock(*this, NeedsLockForQuery());
     int count = 0;
     for (const PoolList* list : {&m_SmallPools, &m_LargePools})
     {
@@ -546,7 +557,7 @@ int DynamicHeapAllocator::GetPoolCount() const
 
 int DynamicHeapAllocator::GetLargeAllocationCount() const
 {
-    OptionalLock lock(m_Mutex, NeedsLockForQuery());
+    OptionalLock lock(*this, NeedsLockForQuery());
     int count = 0;
     for (LargeAllocationNode* node = m_LargeAllocations; node; node = node->next)
         ++count;

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Allocator/AllocatorBase.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -92,8 +93,12 @@ private:
     size_t m_SplitSize;
     PoolList m_SmallPools;
     PoolList m_LargePools;
-    mutable Mutex m_Mutex;
-    bool m_UseLocking;
+    // The lock and its holder count on a line of their own: threads waiting
+    // for the lock read the count there without stealing the line that the
+    // holder's statistics and lists live on.
+    alignas(64) mutable Mutex m_Mutex;
+    mutable std::atomic<uint32_t> m_LockDepth{0};
+    alignas(64) bool m_UseLocking;
     size_t m_PoolSize;
     LargeAllocationNode* m_LargeAllocations = nullptr;
 };

@@ -115,6 +115,7 @@ MemoryManager* gMemoryManager = nullptr;
 template <typename T, typename... Args>
 T* StaticNew(Args&&... args)
 {
+    static_assert(alignof(T) <= 64, "static area slots are 64-byte aligned");
     const size_t size = Slot(sizeof(T));
     if (gStaticAreaUsed + size > kStaticAreaSize)
     {

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Allocator/SmallBucketAllocator.h"
 
 #include "Runtime/Core/Allocator/SystemAllocator.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 #include <cstring>
 
@@ -138,7 +139,19 @@ void* SmallBucketAllocator::Allocate(size_t size, int alignment)
         if (pages == bucket.pageCount.load(std::memory_order_acquire) && !AddPage(bucket))
             return nullptr;
     }
-    uint32_t used = bucket.usedCount.fetch_add(1, std::memory_order_acq_rel) + 1;
+    uint32_t used;
+    if (Thread::CurrentThreadIsMainThread())
+    {
+        // Only the main thread writes this part: a load and a store.
+        const uint32_t mainUsed = bucket.mainUsedCount.load(std::memory_order_relaxed) + 1;
+        bucket.mainUsedCount.store(mainUsed, std::memory_order_relaxed);
+        used = bucket.usedCount.load(std::memory_order_relaxed) + mainUsed;
+    }
+    else
+    {
+        used = bucket.usedCount.fetch_add(1, std::memory_order_acq_rel) + 1 +
+               bucket.mainUsedCount.load(std::memory_order_relaxed);
+    }
     uint32_t peak = bucket.peakUsedCount.load(std::memory_order_relaxed);
     while (used > peak && !bucket.peakUsedCount.compare_exchange_weak(peak, used, std::memory_order_relaxed))
     {
@@ -159,7 +172,10 @@ void SmallBucketAllocator::Deallocate(void* p)
         return;
     Bucket& bucket = BucketForSize(ElementSizeOf(p));
     bucket.freeList.Push(AsNode(p));
-    bucket.usedCount.fetch_sub(1, std::memory_order_acq_rel);
+    if (Thread::CurrentThreadIsMainThread())
+        bucket.mainUsedCount.store(bucket.mainUsedCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    else
+        bucket.usedCount.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 bool SmallBucketAllocator::TryDeallocate(void* p)
@@ -210,7 +226,7 @@ uint64_t SmallBucketAllocator::GetUsedBytes() const
 {
     uint64_t total = 0;
     for (uint32_t i = 0; i < m_BucketCount; ++i)
-        total += uint64_t(m_Buckets[i].usedCount.load(std::memory_order_relaxed)) * m_Buckets[i].elementSize;
+        total += uint64_t(m_Buckets[i].UsedCount()) * m_Buckets[i].elementSize;
     return total;
 }
 
@@ -231,7 +247,7 @@ uint32_t SmallBucketAllocator::GetAllocationCount() const
 {
     uint32_t total = 0;
     for (uint32_t i = 0; i < m_BucketCount; ++i)
-        total += m_Buckets[i].usedCount.load(std::memory_order_relaxed);
+        total += m_Buckets[i].UsedCount();
     return total;
 }
 

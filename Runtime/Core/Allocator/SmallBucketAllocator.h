@@ -52,17 +52,29 @@ public:
     bool CanGrow(size_t size) const;
 
 private:
-    struct alignas(16) Bucket
+    // One cache line (or two) per bucket: threads working on different
+    // sizes do not invalidate each other's free-list heads and counters.
+    struct alignas(64) Bucket
     {
         // Free elements; the link is the element's first word.
         AtomicStack freeList;
+        // The used count is the sum of two parts: usedCount, changed by
+        // every thread with atomic adds, and mainUsedCount, changed only by
+        // the main thread with plain atomic stores (no locked instruction on
+        // its allocation path). Either part may wrap; the sum is exact.
         std::atomic<uint32_t> usedCount{0};
         std::atomic<uint32_t> pageCount{0};
         std::atomic<uint32_t> peakUsedCount{0};
         std::atomic<uint32_t> canGrow{1};
         uint32_t elementSize = 0;
         uint32_t elementStride = 0;
+        std::atomic<uint32_t> mainUsedCount{0};
         Mutex mutex;
+
+        uint32_t UsedCount() const
+        {
+            return usedCount.load(std::memory_order_relaxed) + mainUsedCount.load(std::memory_order_relaxed);
+        }
     };
 
     struct LargeBlock

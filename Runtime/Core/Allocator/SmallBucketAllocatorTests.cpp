@@ -183,6 +183,33 @@ TEST_F(SmallBucketAllocatorTest, ElementFreedOnAnotherThreadIsReusedNext)
     m_Bucket.Deallocate(p);
 }
 
+// The main thread counts its elements apart from the other threads; an
+// element taken on one side and freed on the other must still balance.
+TEST_F(SmallBucketAllocatorTest, StatisticsBalanceWhenElementsCrossThreads)
+{
+    void* fromMain = m_Bucket.Allocate(64, 16);
+    void* fromWorker = nullptr;
+    std::thread([&] { fromWorker = m_Bucket.Allocate(64, 16); }).join();
+    ASSERT_NE(fromMain, nullptr);
+    ASSERT_NE(fromWorker, nullptr);
+    EXPECT_EQ(m_Bucket.GetUsedBytes(), 128u);
+    EXPECT_EQ(m_Bucket.GetAllocationCount(), 2u);
+    EXPECT_EQ(m_Bucket.GetPeakUsedBytes(), 128u);
+
+    std::thread([&] { m_Bucket.Deallocate(fromMain); }).join();
+    EXPECT_EQ(m_Bucket.GetUsedBytes(), 64u);
+    m_Bucket.Deallocate(fromWorker);
+    EXPECT_EQ(m_Bucket.GetUsedBytes(), 0u);
+    EXPECT_EQ(m_Bucket.GetAllocationCount(), 0u);
+    EXPECT_EQ(m_Bucket.GetPeakUsedBytes(), 128u);
+
+    // The main thread's part went below zero and back: the sum stays exact.
+    void* again = m_Bucket.Allocate(64, 16);
+    EXPECT_EQ(m_Bucket.GetUsedBytes(), 64u);
+    EXPECT_EQ(m_Bucket.GetPeakUsedBytes(), 128u);
+    m_Bucket.Deallocate(again);
+}
+
 TEST_F(SmallBucketAllocatorTest, ManyThreadsAllocateAndFreeWithoutSharingElements)
 {
     constexpr int kThreads = 8;

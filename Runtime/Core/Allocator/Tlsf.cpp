@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+// Every helper sits on the allocation or free path of every pool block.
+#define TLSF_INLINE inline __attribute__((always_inline))
+
 namespace
 {
 constexpr int kSlIndexCountLog2 = 5;
@@ -57,115 +60,115 @@ struct Control
 // starts 16-aligned in a 16-aligned pool.
 static_assert(sizeof(Control) == 6552);
 
-int Ffs(uint32_t word)
+TLSF_INLINE int Ffs(uint32_t word)
 {
     return word ? __builtin_ctz(word) : -1;
 }
 
-int FlsSize(size_t size)
+TLSF_INLINE int FlsSize(size_t size)
 {
     return size ? 63 - __builtin_clzll(uint64_t(size)) : -1;
 }
 
-size_t BlockSize(const BlockHeader* block)
+TLSF_INLINE size_t BlockSize(const BlockHeader* block)
 {
     return block->size & ~(kFreeBit | kPrevFreeBit);
 }
 
-void SetBlockSize(BlockHeader* block, size_t size)
+TLSF_INLINE void SetBlockSize(BlockHeader* block, size_t size)
 {
     block->size = size | (block->size & (kFreeBit | kPrevFreeBit));
 }
 
-bool IsLast(const BlockHeader* block)
+TLSF_INLINE bool IsLast(const BlockHeader* block)
 {
     return BlockSize(block) == 0;
 }
 
-bool IsFree(const BlockHeader* block)
+TLSF_INLINE bool IsFree(const BlockHeader* block)
 {
     return (block->size & kFreeBit) != 0;
 }
 
-void SetFree(BlockHeader* block)
+TLSF_INLINE void SetFree(BlockHeader* block)
 {
     block->size |= kFreeBit;
 }
 
-void SetUsed(BlockHeader* block)
+TLSF_INLINE void SetUsed(BlockHeader* block)
 {
     block->size &= ~kFreeBit;
 }
 
-bool IsPrevFree(const BlockHeader* block)
+TLSF_INLINE bool IsPrevFree(const BlockHeader* block)
 {
     return (block->size & kPrevFreeBit) != 0;
 }
 
-void SetPrevFree(BlockHeader* block)
+TLSF_INLINE void SetPrevFree(BlockHeader* block)
 {
     block->size |= kPrevFreeBit;
 }
 
-void SetPrevUsed(BlockHeader* block)
+TLSF_INLINE void SetPrevUsed(BlockHeader* block)
 {
     block->size &= ~kPrevFreeBit;
 }
 
-BlockHeader* BlockFromPtr(const void* ptr)
+TLSF_INLINE BlockHeader* BlockFromPtr(const void* ptr)
 {
     return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(ptr)) - kBlockStartOffset);
 }
 
-void* BlockToPtr(const BlockHeader* block)
+TLSF_INLINE void* BlockToPtr(const BlockHeader* block)
 {
     return const_cast<char*>(reinterpret_cast<const char*>(block)) + kBlockStartOffset;
 }
 
-BlockHeader* OffsetToBlock(const void* ptr, ptrdiff_t offset)
+TLSF_INLINE BlockHeader* OffsetToBlock(const void* ptr, ptrdiff_t offset)
 {
     return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(ptr)) + offset);
 }
 
-BlockHeader* BlockNext(const BlockHeader* block)
+TLSF_INLINE BlockHeader* BlockNext(const BlockHeader* block)
 {
     return OffsetToBlock(BlockToPtr(block), ptrdiff_t(BlockSize(block) - kBlockHeaderOverhead));
 }
 
-BlockHeader* BlockLinkNext(BlockHeader* block)
+TLSF_INLINE BlockHeader* BlockLinkNext(BlockHeader* block)
 {
     BlockHeader* next = BlockNext(block);
     next->prevPhys = block;
     return next;
 }
 
-void MarkAsFree(BlockHeader* block)
+TLSF_INLINE void MarkAsFree(BlockHeader* block)
 {
     BlockHeader* next = BlockLinkNext(block);
     SetPrevFree(next);
     SetFree(block);
 }
 
-void MarkAsUsed(BlockHeader* block)
+TLSF_INLINE void MarkAsUsed(BlockHeader* block)
 {
     BlockHeader* next = BlockNext(block);
     SetPrevUsed(next);
     SetUsed(block);
 }
 
-size_t AlignUp(size_t x, size_t align)
+TLSF_INLINE size_t AlignUp(size_t x, size_t align)
 {
     return (x + (align - 1)) & ~(align - 1);
 }
 
-uintptr_t AlignPtr(uintptr_t p, size_t align)
+TLSF_INLINE uintptr_t AlignPtr(uintptr_t p, size_t align)
 {
     return (p + (align - 1)) & ~uintptr_t(align - 1);
 }
 
 // The block size serving a request: at least the minimum, 8 mod 16. Zero for
 // requests the pool can never serve.
-size_t AdjustRequestSize(size_t size)
+TLSF_INLINE size_t AdjustRequestSize(size_t size)
 {
     if (size == 0 || size >= kBlockSizeMax - 32)
         return 0;
@@ -173,7 +176,7 @@ size_t AdjustRequestSize(size_t size)
     return adjusted < kBlockSizeMin ? kBlockSizeMin : adjusted;
 }
 
-void MappingInsert(size_t size, int* fli, int* sli)
+TLSF_INLINE void MappingInsert(size_t size, int* fli, int* sli)
 {
     if (size < kSmallBlockSize)
     {
@@ -189,14 +192,14 @@ void MappingInsert(size_t size, int* fli, int* sli)
 }
 
 // Rounds up to the next list so that any block found there is big enough.
-void MappingSearch(size_t size, int* fli, int* sli)
+TLSF_INLINE void MappingSearch(size_t size, int* fli, int* sli)
 {
     if (size >= kSmallBlockSize)
         size += (size_t(1) << (FlsSize(size) - kSlIndexCountLog2)) - 1;
     MappingInsert(size, fli, sli);
 }
 
-BlockHeader* SearchSuitableBlock(Control* control, int* fli, int* sli)
+TLSF_INLINE BlockHeader* SearchSuitableBlock(Control* control, int* fli, int* sli)
 {
     int fl = *fli;
     int sl = *sli;
@@ -215,7 +218,7 @@ BlockHeader* SearchSuitableBlock(Control* control, int* fli, int* sli)
     return control->blocks[fl][sl];
 }
 
-void RemoveFreeBlock(Control* control, BlockHeader* block, int fl, int sl)
+TLSF_INLINE void RemoveFreeBlock(Control* control, BlockHeader* block, int fl, int sl)
 {
     BlockHeader* prev = block->prevFree;
     BlockHeader* next = block->nextFree;
@@ -233,7 +236,7 @@ void RemoveFreeBlock(Control* control, BlockHeader* block, int fl, int sl)
     }
 }
 
-void InsertFreeBlock(Control* control, BlockHeader* block, int fl, int sl)
+TLSF_INLINE void InsertFreeBlock(Control* control, BlockHeader* block, int fl, int sl)
 {
     BlockHeader* current = control->blocks[fl][sl];
     block->nextFree = current;
@@ -247,49 +250,55 @@ void InsertFreeBlock(Control* control, BlockHeader* block, int fl, int sl)
 // Lists are keyed by the size less one word: every block size is 8 mod 16,
 // so the key is a multiple of 16 and a request rounded to its list's
 // granularity finds blocks of exactly its size in its own list.
-size_t ListKey(size_t blockSize)
+TLSF_INLINE size_t ListKey(size_t blockSize)
 {
     return blockSize - kAlignSize;
 }
 
-void BlockRemove(Control* control, BlockHeader* block)
+TLSF_INLINE void BlockRemove(Control* control, BlockHeader* block)
 {
     int fl, sl;
     MappingInsert(ListKey(BlockSize(block)), &fl, &sl);
     RemoveFreeBlock(control, block, fl, sl);
 }
 
-void BlockInsert(Control* control, BlockHeader* block)
+TLSF_INLINE void BlockInsert(Control* control, BlockHeader* block)
 {
     int fl, sl;
     MappingInsert(ListKey(BlockSize(block)), &fl, &sl);
     InsertFreeBlock(control, block, fl, sl);
 }
 
-bool BlockCanSplit(const BlockHeader* block, size_t size)
+TLSF_INLINE bool BlockCanSplit(const BlockHeader* block, size_t size)
 {
     return BlockSize(block) >= sizeof(BlockHeader) + size;
 }
 
-// Cuts the block after size bytes; the remainder becomes a free block.
-BlockHeader* BlockSplit(BlockHeader* block, size_t size)
+// Cuts the block after size bytes; the remainder becomes a free block. When
+// the block was free its successor already carries the previous-free bit,
+// and only its back link changes: a plain store into a line that is often
+// cold, instead of a read-modify-write of it.
+TLSF_INLINE BlockHeader* BlockSplit(BlockHeader* block, size_t size, bool blockWasFree)
 {
     BlockHeader* remaining = OffsetToBlock(BlockToPtr(block), ptrdiff_t(size - kBlockHeaderOverhead));
     const size_t remainSize = BlockSize(block) - (size + kBlockHeaderOverhead);
-    remaining->size = remainSize;
+    remaining->size = remainSize | kFreeBit;
     SetBlockSize(block, size);
-    MarkAsFree(remaining);
+    BlockHeader* next = OffsetToBlock(BlockToPtr(remaining), ptrdiff_t(remainSize - kBlockHeaderOverhead));
+    next->prevPhys = remaining;
+    if (!blockWasFree)
+        SetPrevFree(next);
     return remaining;
 }
 
-BlockHeader* BlockAbsorb(BlockHeader* prev, BlockHeader* block)
+TLSF_INLINE BlockHeader* BlockAbsorb(BlockHeader* prev, BlockHeader* block)
 {
     SetBlockSize(prev, BlockSize(prev) + BlockSize(block) + kBlockHeaderOverhead);
     BlockLinkNext(prev);
     return prev;
 }
 
-BlockHeader* BlockMergePrev(Control* control, BlockHeader* block)
+TLSF_INLINE BlockHeader* BlockMergePrev(Control* control, BlockHeader* block)
 {
     if (IsPrevFree(block))
     {
@@ -300,7 +309,7 @@ BlockHeader* BlockMergePrev(Control* control, BlockHeader* block)
     return block;
 }
 
-BlockHeader* BlockMergeNext(Control* control, BlockHeader* block)
+TLSF_INLINE BlockHeader* BlockMergeNext(Control* control, BlockHeader* block)
 {
     BlockHeader* next = BlockNext(block);
     if (IsFree(next))
@@ -312,11 +321,11 @@ BlockHeader* BlockMergeNext(Control* control, BlockHeader* block)
 }
 
 // Returns the tail of a free block past size bytes to the free lists.
-void BlockTrimFree(Control* control, BlockHeader* block, size_t size)
+TLSF_INLINE void BlockTrimFree(Control* control, BlockHeader* block, size_t size)
 {
     if (BlockCanSplit(block, size))
     {
-        BlockHeader* remaining = BlockSplit(block, size);
+        BlockHeader* remaining = BlockSplit(block, size, true);
         BlockLinkNext(block);
         SetPrevFree(remaining);
         BlockInsert(control, remaining);
@@ -324,11 +333,11 @@ void BlockTrimFree(Control* control, BlockHeader* block, size_t size)
 }
 
 // Returns the tail of a used block past size bytes to the free lists.
-void BlockTrimUsed(Control* control, BlockHeader* block, size_t size)
+TLSF_INLINE void BlockTrimUsed(Control* control, BlockHeader* block, size_t size)
 {
     if (BlockCanSplit(block, size))
     {
-        BlockHeader* remaining = BlockSplit(block, size);
+        BlockHeader* remaining = BlockSplit(block, size, false);
         SetPrevUsed(remaining);
         remaining = BlockMergeNext(control, remaining);
         BlockInsert(control, remaining);
@@ -336,12 +345,12 @@ void BlockTrimUsed(Control* control, BlockHeader* block, size_t size)
 }
 
 // Frees the first size bytes of a free block; returns the rest.
-BlockHeader* BlockTrimFreeLeading(Control* control, BlockHeader* block, size_t size)
+TLSF_INLINE BlockHeader* BlockTrimFreeLeading(Control* control, BlockHeader* block, size_t size)
 {
     BlockHeader* remaining = block;
     if (BlockCanSplit(block, size))
     {
-        remaining = BlockSplit(block, size - kBlockHeaderOverhead);
+        remaining = BlockSplit(block, size - kBlockHeaderOverhead, true);
         SetPrevFree(remaining);
         BlockLinkNext(block);
         BlockInsert(control, block);
@@ -349,7 +358,7 @@ BlockHeader* BlockTrimFreeLeading(Control* control, BlockHeader* block, size_t s
     return remaining;
 }
 
-BlockHeader* BlockLocateFree(Control* control, size_t size)
+TLSF_INLINE BlockHeader* BlockLocateFree(Control* control, size_t size)
 {
     if (!size)
         return nullptr;
@@ -366,7 +375,7 @@ BlockHeader* BlockLocateFree(Control* control, size_t size)
     return nullptr;
 }
 
-void* BlockPrepareUsed(Control* control, BlockHeader* block, size_t size)
+TLSF_INLINE void* BlockPrepareUsed(Control* control, BlockHeader* block, size_t size)
 {
     if (!block)
         return nullptr;

@@ -91,6 +91,9 @@ __attribute__((noinline)) void ParkedInAnotherThread()
 
 TEST(CallstackWalkerTest, TraceOfAnotherThreadShowsWhereItIs)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer defers the signal that interrupts the other thread";
+#endif
     gParked = false;
     gRelease = false;
     std::thread other([] { ParkedInAnotherThread(); });

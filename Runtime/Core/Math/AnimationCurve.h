@@ -195,10 +195,7 @@ public:
 
     // Editing tools
     int MoveKey(int index, Keyframe& key) requires std::is_same_v<T, float>;
-    void SmoothTangents(int index, float weight) requires std::is_same_v<T, float>
-    {
-        RecalculateSplineSlope(index, weight);
-    }
+    void SmoothTangents(int index, float weight) requires std::is_same_v<T, float>;
     void RecalculateSplineSlope(int index, float weight) requires(!std::is_same_v<T, Vector3f>);
     void RecalculateSplineSlopeLoop(int index, float weight);
     int AddKeySmoothTangents(float time, float value) requires std::is_same_v<T, float>;

@@ -347,7 +347,14 @@ template <typename T> void AnimationCurveTpl<T>::ScaleTime(float factor) require
     InvalidateCache();
 }
 
+template <typename T>
+void AnimationCurveTpl<T>::SmoothTangents(int index, float weight) requires std::is_same_v<T, float>
+{
+    RecalculateSplineSlope(index, weight);
+}
+
 template int AnimationCurveTpl<float>::MoveKey(int, Keyframe&);
+template void AnimationCurveTpl<float>::SmoothTangents(int, float);
 template void AnimationCurveTpl<float>::RecalculateSplineSlope(int, float);
 template void AnimationCurveTpl<Quaternionf>::RecalculateSplineSlope(int, float);
 template int AnimationCurveTpl<float>::AddKeySmoothTangents(float, float);

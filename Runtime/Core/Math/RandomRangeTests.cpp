@@ -16,8 +16,19 @@ TEST(RandomRange, EqualBoundsDoNotDraw)
 {
     Rand r(42);
     const Rand before = r;
-    EXPECT_EQ(RangeInt(r, 5, 5), 5);
+    EXPECT_EQ(r.RangeInt(5, 5), 5);
     EXPECT_TRUE(SameState(r, before));
+}
+
+TEST(RandomRange, FreeFunctionDrawsLikeTheMember)
+{
+    Rand a(99), b(99);
+    for (int i = 0; i < 100; ++i)
+    {
+        EXPECT_EQ(RangeInt(a, -50, 50), b.RangeInt(-50, 50));
+        EXPECT_EQ(RangeInt(a, 7, 7), b.RangeInt(7, 7));
+    }
+    EXPECT_TRUE(SameState(a, b));
 }
 
 TEST(RandomRange, UnitRangeAlwaysGivesMinButAdvances)
@@ -26,7 +37,7 @@ TEST(RandomRange, UnitRangeAlwaysGivesMinButAdvances)
     for (int i = 0; i < 100; ++i)
     {
         const Rand before = r;
-        EXPECT_EQ(RangeInt(r, 0, 1), 0);
+        EXPECT_EQ(r.RangeInt(0, 1), 0);
         EXPECT_FALSE(SameState(r, before));
     }
 }
@@ -36,11 +47,11 @@ TEST(RandomRange, FormulaAndBoundsInBothDirections)
     Rand r(123), shadow(123);
     for (int i = 0; i < 1000; ++i)
     {
-        const int up = RangeInt(r, -3, 10);
+        const int up = r.RangeInt(-3, 10);
         EXPECT_EQ(up, int(std::uint32_t(-3) + shadow.Get() % 13u));
         EXPECT_GE(up, -3);
         EXPECT_LT(up, 10);
-        const int down = RangeInt(r, 10, -3);
+        const int down = r.RangeInt(10, -3);
         EXPECT_EQ(down, int(10u - shadow.Get() % 13u));
         EXPECT_LE(down, 10);
         EXPECT_GT(down, -3);
@@ -52,9 +63,9 @@ TEST(RandomRange, FullIntRangeStaysInRange)
     Rand r(1);
     for (int i = 0; i < 1000; ++i)
     {
-        const int v = RangeInt(r, INT_MIN, INT_MAX);
+        const int v = r.RangeInt(INT_MIN, INT_MAX);
         EXPECT_LT(v, INT_MAX);
-        const int w = RangeInt(r, INT_MAX, INT_MIN);
+        const int w = r.RangeInt(INT_MAX, INT_MIN);
         EXPECT_GT(w, INT_MIN);
     }
 }

@@ -26,6 +26,18 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
     }
 }
 
+namespace
+{
+// The head read by Pop may already have been popped by another thread and be
+// in use as plain memory (the bucket allocator hands nodes out as blocks).
+// The value read then is discarded, because the tag has moved and the exchange
+// fails; the read is harmless but not a race the sanitizer can see through.
+__attribute__((no_sanitize("thread"))) AtomicNode* ReadNextOfPossiblyReusedNode(const AtomicNode* node)
+{
+    return __atomic_load_n(&node->_next, __ATOMIC_RELAXED);
+}
+}
+
 AtomicNode* AtomicStack::Pop()
 {
     AtomicPair seen = AtomicLoadPair(&m_Top);
@@ -36,7 +48,7 @@ AtomicNode* AtomicStack::Pop()
             return nullptr;
         // The head may already be gone and relinked; then the tag has moved
         // and the exchange below fails.
-        AtomicNode* next = head->Next();
+        AtomicNode* next = ReadNextOfPossiblyReusedNode(head);
         if (AtomicCompareExchangePair(&m_Top, seen, AtomicPair{next, seen.tag + 1}))
             return head;
     }

@@ -249,7 +249,7 @@ double Thread::GetThreadRunningTime(ThreadID id)
     // ID 0 would name the calling thread, which OpenThread refuses.
     if (id == 0 || id > uint32_t(INT_MAX))
         return 0.0;
-    clockid_t clock = clockid_t((~clockid_t(id)) * 8 | 4 | 2);
+    clockid_t clock = clockid_t((~uint32_t(id)) << 3 | 4 | 2);
     timespec ts;
     if (clock_gettime(clock, &ts) == 0)
         return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;

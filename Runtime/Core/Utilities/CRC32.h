@@ -7,6 +7,9 @@
 #include <cstdint>
 
 uint32_t UpdateCRC32(uint32_t crc, const void* data, size_t length);
+// The plain one-table loop, one byte at a time; UpdateCRC32 gives the same
+// results faster.
+uint32_t UpdateCRC32ByteWise(uint32_t crc, const void* data, size_t length);
 inline uint32_t FinalizeCRC32(uint32_t crc)
 {
     return ~crc;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -64,6 +65,37 @@ TEST(CRC32Test, PublishedCheckValueAndChainedRanges)
     crc = UpdateCRC32(crc, "1234", 4);
     crc = UpdateCRC32(crc, "56789", 5);
     EXPECT_EQ(FinalizeCRC32(crc), 0xCBF43926u);
+}
+
+// Random contents, lengths, alignments and running values: the fast path
+// must equal the byte-wise table loop everywhere.
+TEST(CRC32Test, EqualsTheByteWiseLoopOnRandomRanges)
+{
+    std::vector<uint8_t> bytes(4096 + 16);
+    uint32_t x = 0x9E3779B9u;
+    auto next = [&x]
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    for (uint8_t& b : bytes)
+        b = uint8_t(next());
+    for (int i = 0; i < 2000; ++i)
+    {
+        const size_t offset = next() % 16;
+        const size_t length = i < 64 ? size_t(i) : next() % 4096;
+        const uint32_t running = next();
+        ASSERT_EQ(UpdateCRC32(running, bytes.data() + offset, length),
+                  UpdateCRC32ByteWise(running, bytes.data() + offset, length))
+            << "offset " << offset << " length " << length;
+    }
+}
+
+TEST(CRC32Test, ByteWiseLoopGivesThePublishedCheckValue)
+{
+    EXPECT_EQ(FinalizeCRC32(UpdateCRC32ByteWise(FinalizeCRC32(0), "123456789", 9)), 0xCBF43926u);
 }
 
 struct MD5Case

@@ -12,17 +12,17 @@ class CallbackArrayInvokeCursor
 public:
     // The walks in progress on this thread, innermost first, so that an
     // unregistration can move their position back.
-    static thread_local CallbackArrayInvokeCursor* tInnermost;
+    static CallbackArrayInvokeCursor*& Innermost();
 
-    CallbackArrayInvokeCursor(const void* array) : m_Array(array), m_Outer(tInnermost) { tInnermost = this; }
-    ~CallbackArrayInvokeCursor() { tInnermost = m_Outer; }
+    CallbackArrayInvokeCursor(const void* array) : m_Array(array), m_Outer(Innermost()) { Innermost() = this; }
+    ~CallbackArrayInvokeCursor() { Innermost() = m_Outer; }
     CallbackArrayInvokeCursor(const CallbackArrayInvokeCursor&) = delete;
     CallbackArrayInvokeCursor& operator=(const CallbackArrayInvokeCursor&) = delete;
 
     // A slot of the array was removed: a walk that is past it steps back.
     static void SlotRemoved(const void* array, uint32_t slot)
     {
-        for (CallbackArrayInvokeCursor* c = tInnermost; c; c = c->m_Outer)
+        for (CallbackArrayInvokeCursor* c = Innermost(); c; c = c->m_Outer)
             if (c->m_Array == array && slot < c->m_Next)
                 --c->m_Next;
     }

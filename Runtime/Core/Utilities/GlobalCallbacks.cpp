@@ -2,7 +2,14 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 
-thread_local CallbackArrayInvokeCursor* CallbackArrayInvokeCursor::tInnermost = nullptr;
+// A function-local slot: a thread_local class member defined in another
+// translation unit is reached through a wrapper that the undefined-behaviour
+// checker misreads as a null store.
+CallbackArrayInvokeCursor*& CallbackArrayInvokeCursor::Innermost()
+{
+    static thread_local CallbackArrayInvokeCursor* tInnermost = nullptr;
+    return tInnermost;
+}
 
 void LogCallbackRegistrationFailed()
 {

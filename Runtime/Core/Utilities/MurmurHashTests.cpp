@@ -92,6 +92,55 @@ TEST(SpookyHashTest, ChainingRangesDiffersFromHashingThemAtOnce)
     EXPECT_NE(chained, whole);
 }
 
+// The author's published results table: the low 32 bits of the first half
+// for the bytes (i + 128) of every length from 0, seed 0. These lengths
+// reach the short path's tail handling and its 16-byte step.
+TEST(SpookyHashTest, PublishedResultsTable)
+{
+    const uint32_t kExpected[] = {0x6bf50919u, 0x70de1d26u, 0xa2b37298u, 0x35bc5fbfu, 0x8223b279u, 0x5bcb315eu,
+                                  0x53fe88a1u, 0xf9f1a233u, 0xee193982u, 0x54f86f29u, 0xc8772d36u, 0x9ed60886u,
+                                  0x5f23d1dau, 0x1ed9f474u, 0xf2ef0c89u, 0x83ec01f9u};
+    uint8_t bytes[16];
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = uint8_t(i + 128);
+    for (size_t length = 0; length < 16; ++length)
+    {
+        SCOPED_TRACE(length);
+        uint64_t a = 0, b = 0;
+        SpookyHash::Hash128(bytes, length, &a, &b);
+        EXPECT_EQ(uint32_t(a), kExpected[length]);
+    }
+}
+
+// Seeds in both halves, on both paths, and a long message that ends on a
+// block boundary (the final block is then all padding). Values from an
+// independent python3 transcription of the algorithm.
+TEST(SpookyHashTest, SeededAndBlockAlignedMessages)
+{
+    struct Case
+    {
+        size_t length;
+        uint64_t seed[2];
+        uint64_t hash[2];
+    };
+    const Case cases[] = {
+        {288, {0, 0}, {0x4371099947880140ull, 0x34556b92bc6745a9ull}},
+        {500, {1, 2}, {0xb08c1ff1e9566fb2ull, 0x7382f8493692b129ull}},
+        {50, {0x0123456789abcdefull, 0xfedcba9876543210ull}, {0xf364b366782df90aull, 0x9b948cc9385d2fceull}},
+    };
+    std::vector<uint8_t> bytes(600);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i + 128);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        uint64_t a = c.seed[0], b = c.seed[1];
+        SpookyHash::Hash128(bytes.data(), c.length, &a, &b);
+        EXPECT_EQ(a, c.hash[0]);
+        EXPECT_EQ(b, c.hash[1]);
+    }
+}
+
 // SMHasher's verification: hash keys 0, 1, 2... of lengths 0 to 255 with
 // seed 256 - length, hash the concatenated results with seed 0, and read the
 // first four bytes.

@@ -43,5 +43,23 @@ public:
     // [-1, 1].
     float GetSignedFloat() { return GetFloat() * 2.0f - 1.0f; }
 
+    // min < max: min + (v mod (max - min)); min > max: min - (v mod (min -
+    // max)), both in unsigned 32-bit arithmetic, so wide ranges do not
+    // overflow; min == max: min, without drawing.
+    int RangeInt(int min, int max)
+    {
+        if (min < max)
+        {
+            const uint32_t span = uint32_t(max) - uint32_t(min);
+            return int(uint32_t(min) + Get() % span);
+        }
+        if (min > max)
+        {
+            const uint32_t span = uint32_t(min) - uint32_t(max);
+            return int(uint32_t(min) - Get() % span);
+        }
+        return min;
+    }
+
     uint32_t x, y, z, w;
 };

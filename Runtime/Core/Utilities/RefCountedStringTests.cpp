@@ -12,12 +12,18 @@
 
 namespace
 {
+// The start-up registry pass of the test process has built the table.
 class RefCountedStringTest : public ::testing::Test
 {
-protected:
-    // The registry pass builds the table in the player; building is idempotent.
-    void SetUp() override { BuildCommonStringTable(); }
 };
+
+TEST_F(RefCountedStringTest, BuildingTwiceKeepsTheFirstTable)
+{
+    const CommonStringTable* first = GetCommonStringTable();
+    ASSERT_NE(first, nullptr);
+    BuildCommonStringTable();
+    EXPECT_EQ(GetCommonStringTable(), first);
+}
 
 TEST_F(RefCountedStringTest, CommonBlockHasItsFixedOffsets)
 {

@@ -9,7 +9,7 @@
 namespace
 {
 // Zero-initialised before any dynamic initialiser runs.
-StaticInitCleanupRegistry gStaticInitCleanupRegistry;
+constinit StaticInitCleanupRegistry gStaticInitCleanupRegistry;
 }
 
 void StaticInitCleanupRegistry::Register(StaticInitCleanupFunction initialize, StaticInitCleanupFunction cleanup,

@@ -19,11 +19,12 @@ public:
 
     struct Entry
     {
-        int32_t order;
-        void* data;
-        StaticInitCleanupFunction initialize;
-        StaticInitCleanupFunction cleanup;
-        bool done;
+        // Initialised members keep the table constant-initialised.
+        int32_t order = 0;
+        void* data = nullptr;
+        StaticInitCleanupFunction initialize = nullptr;
+        StaticInitCleanupFunction cleanup = nullptr;
+        bool done = false;
     };
 
     constexpr StaticInitCleanupRegistry() : m_Entries(), m_Count(0) {}

@@ -1,5 +1,10 @@
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Logging/CommandLine.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Utilities/StaticInitCleanup.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -67,6 +72,19 @@ std::string FindDataFolder()
     return std::string();
 }
 
+// The first engine set-up, before the command line is read: this is the main
+// thread, the real allocators exist, and the start-up registry has run.
+void PlayerEarlyInitialize()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    Thread::mainThreadId = Thread::GetCurrentThreadID();
+    InitializeMainThreadMemory();
+    ExecuteStaticInitCallbacks();
+}
+
 [[noreturn]] void ExitWithFatalError(const std::string& details, const char* message)
 {
     // No dialogs here: the fatal error goes to the standard error stream.
@@ -77,8 +95,10 @@ std::string FindDataFolder()
 }
 }
 
-int PlayerWinMain(int, char**)
+int PlayerWinMain(int argc, char** argv)
 {
+    PlayerEarlyInitialize();
+    SetupArgv(argc - 1, argv + 1);
     std::printf("Quelt Player [version: %s]\n", kPlayerVersionText);
     std::fflush(stdout);
 

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the tests with a sanitizer and runs them: "thread" (ThreadSanitizer)
+# or "address" (AddressSanitizer with UndefinedBehaviorSanitizer; every memory
+# label then goes to the system allocator). Benchmarks are left out.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+KIND="${1:?usage: test-sanitizer.sh thread|address [ctest arguments]}"
+shift
+case "$KIND" in
+  thread) OPTION=QUELT_SANITIZE_THREAD ;;
+  address) OPTION=QUELT_SANITIZE_ADDRESS ;;
+  *) echo "unknown sanitizer: $KIND" >&2; exit 2 ;;
+esac
+BUILD="$ROOT/build-$KIND"
+
+"$ROOT/Tools/install-dependencies.sh"
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_NOHASHDIR=true
+if [ ! -f "$BUILD/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -D$OPTION=ON -DQUELT_BUILD_BENCHMARKS=OFF >/dev/null
+fi
+cmake --build "$BUILD" -- -j"$(nproc)"
+cd "$BUILD"
+args=(-j"$(nproc)" --timeout 900)
+if [ "${CI:-}" = "true" ]; then
+  args+=(--output-on-failure)
+fi
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1 halt_on_error=1}"
+exec ctest "${args[@]}" "$@"
