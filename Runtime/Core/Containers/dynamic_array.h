@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
