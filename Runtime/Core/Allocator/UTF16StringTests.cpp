@@ -90,4 +90,27 @@ TEST(DynamicArrayTest, GrowsByDoublingFromOneAndCopiesOutOfBorrowedMemory)
     EXPECT_EQ(borrowed[2], 9);
     EXPECT_EQ(external[2], 9);
 }
+
+TEST(DynamicArray, PopBackDestroysOnlyTheLastElement)
+{
+    static int destroyed[3];
+    struct Tracked
+    {
+        int id;
+        ~Tracked() { ++destroyed[id]; }
+    };
+    {
+        dynamic_array<Tracked> a;
+        for (int i = 0; i < 3; ++i)
+            a.push_back(Tracked{i});
+        destroyed[0] = destroyed[1] = destroyed[2] = 0;
+        a.pop_back();
+        EXPECT_EQ(a.size(), 2u);
+        EXPECT_EQ(destroyed[2], 1);
+        EXPECT_EQ(destroyed[0] + destroyed[1], 0);
+    }
+    EXPECT_EQ(destroyed[0], 1);
+    EXPECT_EQ(destroyed[1], 1);
+    EXPECT_EQ(destroyed[2], 1);
+}
 }

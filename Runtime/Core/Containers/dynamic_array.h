@@ -148,7 +148,11 @@ public:
         ++m_Size;
         return *p;
     }
-    void pop_back() { destroy_range(--m_Size, m_Size + 1); }
+    void pop_back()
+    {
+        --m_Size;
+        destroy_range(m_Size, m_Size + 1);
+    }
 
     void resize_uninitialized(size_t n)
     {

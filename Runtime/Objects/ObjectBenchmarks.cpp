@@ -1,0 +1,134 @@
+#include "Runtime/Objects/Object.h"
+
+#include "Runtime/Core/Threads/ObjectMapLock.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+constexpr int kLiveObjects = 1000000;
+constexpr int kLookupsPerRound = 4096;
+
+// A million live objects, the same entries in the peer map, and a random
+// order of lookups; built once for the whole run.
+struct LiveObjects
+{
+    std::vector<Object*> objects;
+    std::unordered_map<int, Object*> peer;
+    std::vector<int> lookupOrder;
+
+    LiveObjects()
+    {
+        EnsureObjectModelForTests();
+        objects.reserve(kLiveObjects);
+        peer.reserve(kLiveObjects);
+        for (int i = 0; i < kLiveObjects; ++i)
+        {
+            Object* object = Object::Produce(ClassID(EditorExtension), 0, kMemBaseObject, kCreateObjectDefault);
+            objects.push_back(object);
+            peer.emplace(object->GetInstanceID(), object);
+        }
+        uint32_t seed = 2024;
+        lookupOrder.resize(kLookupsPerRound);
+        for (int& id : lookupOrder)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            id = objects[seed % kLiveObjects]->GetInstanceID();
+        }
+    }
+};
+
+LiveObjects& GetLiveObjects()
+{
+    static LiveObjects live;
+    return live;
+}
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+template <class Lookup> double TimeLookups(const std::vector<int>& ids, Lookup lookup)
+{
+    uintptr_t sum = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int id : ids)
+        sum += reinterpret_cast<uintptr_t>(lookup(id));
+    const auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(sum);
+    return Seconds(start, end);
+}
+
+// Engine: IDToPointer (reader lock + dense hash map). Peer:
+// std::unordered_map<int, Object*>. Also reported: the bare dense map (the
+// cost of the reader lock) and the lookup under the object lock instead.
+void BM_IDToPointerVsUnorderedMap(benchmark::State& state)
+{
+    LiveObjects& live = GetLiveObjects();
+    const InstanceIdToObjectPtrHashMap& dense = *Object::GetIDToPointerMapInternal();
+    double engine = 0, peer = 0, bare = 0, mutex = 0;
+    for (auto _ : state)
+    {
+        engine += TimeLookups(live.lookupOrder, [](int id) { return Object::IDToPointer(id); });
+        peer += TimeLookups(live.lookupOrder,
+                            [&](int id)
+                            {
+                                auto it = live.peer.find(id);
+                                return it == live.peer.end() ? nullptr : it->second;
+                            });
+        bare += TimeLookups(live.lookupOrder,
+                            [&](int id)
+                            {
+                                auto it = dense.find(id);
+                                return it == dense.end() ? nullptr : it->second;
+                            });
+        mutex += TimeLookups(live.lookupOrder, [](int id) { return Object::IDToPointerThreadSafe(id); });
+    }
+    const double lookups = double(state.iterations()) * kLookupsPerRound;
+    state.counters["engine_ns"] = engine / lookups * 1e9;
+    state.counters["peer_ns"] = peer / lookups * 1e9;
+    state.counters["ratio"] = engine / peer;
+    state.counters["reader_lock_vs_bare"] = engine / bare;
+    state.counters["object_lock_vs_reader_lock"] = mutex / engine;
+}
+BENCHMARK(BM_IDToPointerVsUnorderedMap);
+
+// Engine: Produce + DestroySingleObject. Peer: new/delete of the same class
+// (no ID, no map).
+void BM_ProduceDestroyVsNewDelete(benchmark::State& state)
+{
+    GetLiveObjects();
+    constexpr int kBatch = 256;
+    Object* batch[kBatch];
+    double engine = 0, peer = 0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        for (Object*& object : batch)
+            object = Object::Produce(ClassID(EditorExtension), 0, kMemBaseObject, kCreateObjectDefault);
+        for (Object* object : batch)
+            DestroySingleObject(object);
+        auto middle = std::chrono::steady_clock::now();
+        for (Object*& object : batch)
+            object = new EditorExtension(kMemBaseObject, kCreateObjectDefault);
+        for (Object* object : batch)
+            delete object;
+        auto end = std::chrono::steady_clock::now();
+        engine += Seconds(start, middle);
+        peer += Seconds(middle, end);
+    }
+    const double count = double(state.iterations()) * kBatch;
+    state.counters["engine_per_s"] = count / engine;
+    state.counters["peer_per_s"] = count / peer;
+    state.counters["ratio"] = engine / peer;
+}
+BENCHMARK(BM_ProduceDestroyVsNewDelete);
+} // namespace
