@@ -1,5 +1,7 @@
 #include "Runtime/Core/Math/ColorNames.h"
 
+#include "Runtime/Core/Utilities/StringUtilities.h"
+
 namespace
 {
 struct NamedColor
@@ -34,16 +36,6 @@ bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view name)
     return true;
 }
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 } // namespace
 
 bool ParseHtmlColor(std::string_view text, ColorRGBA32& out)

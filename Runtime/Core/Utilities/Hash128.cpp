@@ -1,20 +1,17 @@
 #include "Runtime/Core/Utilities/Hash128.h"
 
 #include "Runtime/Core/Utilities/SpookyHash.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
 
 namespace
 {
 const char kHexDigits[] = "0123456789abcdef";
 
+// A non-digit counts as 0.
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
+    const int v = HexDigitValue(c);
+    return v < 0 ? 0 : v;
 }
 }
 

@@ -169,26 +169,29 @@ QueltStr BytesToHexString(const void* data, size_t count)
     return result;
 }
 
-namespace
-{
-unsigned HexDigitValue(char c)
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
-        return static_cast<unsigned>(c - '0');
+        return c - '0';
     if (c >= 'a' && c <= 'f')
-        return static_cast<unsigned>(c - 'a' + 10);
+        return c - 'a' + 10;
     if (c >= 'A' && c <= 'F')
-        return static_cast<unsigned>(c - 'A' + 10);
-    // Not rejected: the byte is meaningless, as callers accept.
-    return static_cast<unsigned char>(c) & 15u;
+        return c - 'A' + 10;
+    return -1;
 }
-} // namespace
 
 void HexToBytes(const char* chars, size_t count, void* out)
 {
     unsigned char* bytes = static_cast<unsigned char*>(out);
     for (size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<unsigned char>(HexDigitValue(chars[2 * i]) << 4 | HexDigitValue(chars[2 * i + 1]));
+    {
+        // Not rejected: a non-digit gives a meaningless byte, as callers accept.
+        const int high = HexDigitValue(chars[2 * i]);
+        const int low = HexDigitValue(chars[2 * i + 1]);
+        const unsigned h = high < 0 ? static_cast<unsigned char>(chars[2 * i]) & 15u : unsigned(high);
+        const unsigned l = low < 0 ? static_cast<unsigned char>(chars[2 * i + 1]) & 15u : unsigned(low);
+        bytes[i] = static_cast<unsigned char>(h << 4 | l);
+    }
 }
 
 uint32_t ComputeStringHash(const char* text)

@@ -42,6 +42,8 @@ QueltStr TrimCharacters(const QueltStr& text, const char* set);
 void SplitString(const QueltStr& text, char separator, QueltStrArray& out, int maxParts = 0);
 QueltStrArray SplitCharsBySeparator(const char* text, size_t length, char separator);
 
+// The value of one hex digit of either case; -1 for any other character.
+int HexDigitValue(char c);
 // Two lowercase hex digits per byte, no terminator.
 void BytesToHex(const void* data, size_t count, char* out);
 QueltStr BytesToHexString(const void* data, size_t count);

@@ -8,6 +8,3 @@
 
 // The SHA-1 digest of exactly these bytes as 40 lowercase hexadecimal digits.
 QueltStr GenerateHash(const void* bytes, size_t length);
-
-// The 20 raw digest bytes.
-void ComputeSHA1(const void* bytes, size_t length, uint8_t digest[20]);
