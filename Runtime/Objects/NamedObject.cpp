@@ -1,10 +1,12 @@
 #include "Runtime/Objects/NamedObject.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Serialization/ObjectSerializeImplementation.h"
 
 #include <cstring>
 
 QUELT_REGISTER_CORE_CLASS(NamedObject, nullptr, nullptr, nullptr);
+QUELT_IMPLEMENT_OBJECT_SERIALIZE(NamedObject)
 
 NamedObject::NamedObject(MemLabelIdentifier label, ObjectCreationMode mode) : EditorExtension(label, mode)
 {

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Utilities/RefCountedString.h"
 #include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Serialization/TransferMacros.h"
 
 class NamedObject : public EditorExtension
 {
@@ -16,6 +17,8 @@ class NamedObject : public EditorExtension
     // Replaces the name only when the text differs.
     void SetName(const char* name) override;
     const RefCountedString& GetNameString() const { return m_Name; }
+
+    QUELT_DECLARE_OBJECT_SERIALIZE()
 
     // The Object part (nothing), then "m_Name" of type "string".
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -61,6 +61,18 @@ template <typename T> struct KeyframeTpl
         : time(inTime), value(inValue), inSlope(CurveValueTraits<T>::Zero()), outSlope(CurveValueTraits<T>::Zero())
     {
     }
+    // Stored as "Keyframe": "time", "value", "inSlope", "outSlope"; the
+    // stored form equals the memory layout (floats only).
+    static const char* GetTypeString() { return "Keyframe"; }
+    static bool MightContainPPtr() { return false; }
+    static bool AllowTransferOptimization() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+        transfer.Transfer(inSlope, "inSlope");
+        transfer.Transfer(outSlope, "outSlope");
+    }
 };
 
 typedef KeyframeTpl<float> Keyframe;
@@ -167,6 +179,25 @@ public:
     static const char* GetTypeString() { return "AnimationCurve"; }
     static bool MightContainPPtr() { return false; }
     static bool AllowTransferOptimization() { return false; }
+
+    // Version 2: "m_Curve", "m_PreInfinity", "m_PostInfinity" (internal wrap
+    // codes), "m_RotationOrder", each with meta flag 0x1; every read ends
+    // with invalidated caches. Needs only the transfer object's interface;
+    // the kinds are instantiated by the serialization library.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Curve, "m_Curve", 0x1);
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity", 0x1);
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity", 0x1);
+        int rotationOrder = int(m_RotationOrder);
+        transfer.Transfer(rotationOrder, "m_RotationOrder", 0x1);
+        if (transfer.IsReading())
+        {
+            m_RotationOrder = math::RotationOrder(rotationOrder);
+            InvalidateCache();
+        }
+    }
 
     static int WrapModeToInternal(int code);
     static int InternalToWrapMode(int code);

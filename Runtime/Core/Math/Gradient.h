@@ -50,6 +50,16 @@ public:
     // A time in [0, 1] as stored: 0 to 65535.
     static std::uint16_t TimeToStored(float time);
 
+    // Stored as "GradientNEW": "key0".."key7" (each a "ColorRGBA" of version 2
+    // holding the packed word "rgba"), "ctime0".."ctime7", "atime0"..
+    // "atime7", "m_NumColorKeys", "m_NumAlphaKeys", then alignment. Needs
+    // only the transfer object's interface; the kinds are instantiated by
+    // the serialization library.
+    static const char* GetTypeString() { return "GradientNEW"; }
+    static bool MightContainPPtr() { return false; }
+    static bool AllowTransferOptimization() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
     // Serialized as "key0".."key7", "ctime0".."ctime7", "atime0".."atime7",
     // then the two counts; entry i's a byte is alpha key i.
     ColorRGBA32 m_Keys[kMaxKeys];
@@ -61,3 +71,54 @@ public:
 };
 
 static_assert(sizeof(Gradient) == 68, "Gradient is a fixed-size value");
+
+// One colour key as stored.
+struct GradientStoredKey
+{
+    std::uint32_t rgba;
+
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    static bool MightContainPPtr() { return false; }
+    static bool AllowTransferOptimization() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(rgba, "rgba");
+    }
+};
+
+template <class TransferFunction> void Gradient::Transfer(TransferFunction& transfer)
+{
+    static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+    static const char* const kColorTimeNames[kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                          "ctime4", "ctime5", "ctime6", "ctime7"};
+    static const char* const kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
+                                                          "atime4", "atime5", "atime6", "atime7"};
+    for (int i = 0; i < kMaxKeys; ++i)
+    {
+        // Starts from the current key, so a field the reader does not find
+        // keeps its value.
+        GradientStoredKey key = {m_Keys[i].GetUInt32()};
+        transfer.Transfer(key, kKeyNames[i]);
+        if (transfer.IsReading())
+            m_Keys[i].SetUInt32(key.rgba);
+    }
+    for (int i = 0; i < kMaxKeys; ++i)
+        transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i]);
+    for (int i = 0; i < kMaxKeys; ++i)
+        transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i]);
+    transfer.Transfer(m_NumColorKeys, "m_NumColorKeys");
+    transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys");
+    transfer.Align();
+    if (transfer.IsReading())
+    {
+        // The key arrays hold eight entries; a larger stored count would make
+        // evaluation read past them.
+        if (m_NumColorKeys > kMaxKeys)
+            m_NumColorKeys = kMaxKeys;
+        if (m_NumAlphaKeys > kMaxKeys)
+            m_NumAlphaKeys = kMaxKeys;
+        ValidateColorKeys();
+        ValidateAlphaKeys();
+    }
+}

@@ -1,0 +1,131 @@
+#include "Runtime/Objects/Behaviours/BehaviourManager.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Objects/Behaviours/Behaviour.h"
+
+namespace
+{
+BaseBehaviourManager* gBehaviourManager = nullptr;
+BaseBehaviourManager* gFixedBehaviourManager = nullptr;
+BaseBehaviourManager* gLateBehaviourManager = nullptr;
+BaseBehaviourManager* gUpdateManager = nullptr;
+
+template <class T> void DestroyManager(BaseBehaviourManager*& manager)
+{
+    if (manager != nullptr)
+        QUELT_DELETE(static_cast<T*>(manager), kMemNewDelete);
+    manager = nullptr;
+}
+} // namespace
+
+BaseBehaviourManager::~BaseBehaviourManager()
+{
+    for (ListsByOrder::iterator it = m_Lists.begin(); it != m_Lists.end(); ++it)
+        QUELT_DELETE(it->second, kMemNewDelete);
+}
+
+void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOrder)
+{
+    // The entry and its lists come on first use of an order and stay.
+    Lists*& lists = m_Lists[executionOrder];
+    if (lists == nullptr)
+        lists = QUELT_NEW(Lists, kMemNewDelete)();
+    lists->pending.push_back(node);
+}
+
+void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node)
+{
+    node.RemoveFromList();
+}
+
+void BaseBehaviourManager::IntegrateLists()
+{
+    for (ListsByOrder::iterator it = m_Lists.begin(); it != m_Lists.end(); ++it)
+    {
+        Lists* lists = it->second;
+        if (lists != nullptr)
+            lists->active.append(lists->pending);
+    }
+}
+
+template <void (Behaviour::*Call)()> void BaseBehaviourManager::CommonTick()
+{
+    IntegrateLists();
+
+    // Map iterators survive insertion: an order first used during the walk is
+    // visited when it comes later, with only pending nodes, so nothing runs.
+    for (ListsByOrder::iterator it = m_Lists.begin(); it != m_Lists.end(); ++it)
+    {
+        Lists* lists = it->second;
+        if (lists == nullptr)
+            continue;
+
+        // Nodes still waiting sit in a list of their own, so a node removed
+        // from inside a call (whichever list holds it) simply drops out, and
+        // one added goes to the pending list for the next tick.
+        BehaviourList waiting;
+        waiting.append(lists->active);
+        while (!waiting.empty())
+        {
+            BehaviourListNode& node = waiting.front();
+            lists->active.push_back(node);
+            (node.GetData()->*Call)();
+        }
+    }
+}
+
+void UpdateTickManager::Tick()
+{
+    CommonTick<&Behaviour::Update>();
+}
+
+void FixedUpdateTickManager::Tick()
+{
+    CommonTick<&Behaviour::FixedUpdate>();
+}
+
+void LateUpdateTickManager::Tick()
+{
+    CommonTick<&Behaviour::LateUpdate>();
+}
+
+BaseBehaviourManager& GetBehaviourManager()
+{
+    return *gBehaviourManager;
+}
+
+BaseBehaviourManager& GetFixedBehaviourManager()
+{
+    return *gFixedBehaviourManager;
+}
+
+BaseBehaviourManager& GetLateBehaviourManager()
+{
+    return *gLateBehaviourManager;
+}
+
+BaseBehaviourManager& GetUpdateManager()
+{
+    return *gUpdateManager;
+}
+
+void CreateBehaviourManagers()
+{
+    // A second start-up keeps the managers and their registrations.
+    if (gBehaviourManager == nullptr)
+        gBehaviourManager = QUELT_NEW(UpdateTickManager, kMemNewDelete)();
+    if (gFixedBehaviourManager == nullptr)
+        gFixedBehaviourManager = QUELT_NEW(FixedUpdateTickManager, kMemNewDelete)();
+    if (gLateBehaviourManager == nullptr)
+        gLateBehaviourManager = QUELT_NEW(LateUpdateTickManager, kMemNewDelete)();
+    if (gUpdateManager == nullptr)
+        gUpdateManager = QUELT_NEW(UpdateTickManager, kMemNewDelete)();
+}
+
+void DestroyBehaviourManagers()
+{
+    DestroyManager<UpdateTickManager>(gBehaviourManager);
+    DestroyManager<FixedUpdateTickManager>(gFixedBehaviourManager);
+    DestroyManager<LateUpdateTickManager>(gLateBehaviourManager);
+    DestroyManager<UpdateTickManager>(gUpdateManager);
+}

@@ -1,0 +1,762 @@
+#include "Runtime/Objects/GameObject.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Serialization/ObjectSerializeImplementation.h"
+
+#if __has_include("Runtime/Objects/Transform/Transform.h")
+#include "Runtime/Objects/Transform/Transform.h"
+#define QUELT_GAMEOBJECT_HAS_TRANSFORM 1
+#endif
+#if __has_include("Runtime/Objects/Behaviours/Behaviour.h")
+#include "Runtime/Objects/Behaviours/Behaviour.h"
+#define QUELT_GAMEOBJECT_HAS_BEHAVIOUR 1
+#endif
+
+QUELT_REGISTER_CORE_CLASS(Quelt::GameObject, &Quelt::GameObject::InitializeClass, nullptr,
+                          &Quelt::GameObject::CleanupClass);
+QUELT_IMPLEMENT_OBJECT_SERIALIZE(Quelt::GameObject)
+
+namespace Quelt
+{
+namespace
+{
+// Two circular list heads: tagged, then untagged.
+GameObjectListNode* gActiveGameObjectLists = nullptr;
+GameObject::DestroyedCallbackFunction* s_GameObjectDestroyedCallback = nullptr;
+GameObject::SetGONameFunction* s_SetGONameCallback = nullptr;
+
+void LogForObject(const QueltStr& message, int instanceID)
+{
+    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, instanceID);
+}
+
+bool IsTransformClass(int classID)
+{
+    return classID == ClassID(Transform) || classID == ClassID(RectTransform);
+}
+
+// The hierarchy as the walk and the active state see it; a game object
+// counts as a root until transforms exist.
+#if QUELT_GAMEOBJECT_HAS_TRANSFORM
+template <class T> T* AsPointer(T* p)
+{
+    return p;
+}
+template <class T> T* AsPointer(T& r)
+{
+    return &r;
+}
+GameObject* ParentGameObject(const GameObject& go)
+{
+    Transform* transform = go.QueryComponentTransform<Transform>();
+    if (transform == nullptr)
+        return nullptr;
+    Transform* parent = AsPointer(transform->GetParent());
+    return parent ? parent->GetGameObjectPtr() : nullptr;
+}
+int ChildCount(const GameObject& go)
+{
+    Transform* transform = go.QueryComponentTransform<Transform>();
+    return transform ? int(transform->GetChildrenCount()) : 0;
+}
+GameObject* ChildGameObject(const GameObject& go, int i)
+{
+    Transform* child = AsPointer(go.QueryComponentTransform<Transform>()->GetChild(i));
+    return child ? child->GetGameObjectPtr() : nullptr;
+}
+#else
+GameObject* ParentGameObject(const GameObject&)
+{
+    return nullptr;
+}
+int ChildCount(const GameObject&)
+{
+    return 0;
+}
+GameObject* ChildGameObject(const GameObject&, int)
+{
+    return nullptr;
+}
+#endif
+
+// The hierarchy half of a merge (parent slot, children, local values) is
+// the transform's; until transforms exist there is nothing to carry over.
+void MergeTransformInto(Component& from, Component& to, bool takeLocalValues)
+{
+    (void)from;
+    (void)to;
+    (void)takeLocalValues;
+}
+
+void ReenableBehaviour(Component* component)
+{
+#if QUELT_GAMEOBJECT_HAS_BEHAVIOUR
+    if (component && component->IsDerivedFrom(ClassID(Behaviour)))
+    {
+        Behaviour* behaviour = static_cast<Behaviour*>(component);
+        if (behaviour->GetEnabled())
+        {
+            behaviour->SetEnabled(false);
+            behaviour->SetEnabled(true);
+        }
+    }
+#else
+    (void)component;
+#endif
+}
+} // namespace
+
+// --- List node ----------------------------------------------------------------
+
+void GameObjectListNode::RemoveFromList()
+{
+    if (!IsInList())
+        return;
+    previous->next = next;
+    next->previous = previous;
+    next = previous = nullptr;
+}
+
+void GameObjectListNode::InsertAfter(GameObjectListNode& head)
+{
+    RemoveFromList();
+    next = head.next;
+    previous = &head;
+    head.next->previous = this;
+    head.next = this;
+}
+
+// --- Construction ---------------------------------------------------------------
+
+GameObject::GameObject(MemLabelIdentifier label, ObjectCreationMode mode)
+    : EditorExtension(label, mode), m_Component(label), m_Layer(0), m_Tag(0), m_IsActive(false),
+      m_ActiveInHierarchyCache(255), m_DestroyingFlag(false), m_ActivatingFlag(false), m_SupportedMessagesMask(0)
+{
+    m_Name.Clear();
+    m_ActiveListNode.owner = this;
+}
+
+GameObject::~GameObject()
+{
+    // Never left linked, whatever the destruction path did.
+    m_ActiveListNode.RemoveFromList();
+    m_Name.Release();
+    m_Component.clear_dealloc();
+}
+
+void GameObject::InitializeClass()
+{
+    if (gActiveGameObjectLists != nullptr)
+        return;
+    void* memory = QUELT_MALLOC(kMemBaseObject, 2 * sizeof(GameObjectListNode));
+    gActiveGameObjectLists = static_cast<GameObjectListNode*>(memory);
+    for (int i = 0; i < 2; ++i)
+        new (&gActiveGameObjectLists[i]) GameObjectListNode();
+    for (int i = 0; i < 2; ++i)
+        gActiveGameObjectLists[i].next = gActiveGameObjectLists[i].previous = &gActiveGameObjectLists[i];
+}
+
+void GameObject::CleanupClass()
+{
+    if (gActiveGameObjectLists != nullptr)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            GameObjectListNode& head = gActiveGameObjectLists[i];
+            while (head.next != &head)
+                head.next->RemoveFromList();
+        }
+        QUELT_FREE(kMemBaseObject, gActiveGameObjectLists);
+        gActiveGameObjectLists = nullptr;
+    }
+    CleanupMessageHandlers();
+}
+
+GameObjectListNode* GameObject::GetActiveGameObjectListHead(int list)
+{
+    return gActiveGameObjectLists ? &gActiveGameObjectLists[list] : nullptr;
+}
+
+void GameObject::Reset()
+{
+    Super::Reset();
+    m_Layer = 0;
+    m_Tag = 0;
+}
+
+void GameObject::SetName(const char* name)
+{
+    m_Name.SetText(name ? name : "", GetMemoryLabel());
+    if (s_SetGONameCallback)
+        s_SetGONameCallback(this);
+}
+
+void GameObject::SetHideFlags(int flags)
+{
+    SetHideFlagsObjectOnly(flags & kHideFlagsMask);
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (Component* component = m_Component[i].component)
+            component->SetHideFlags(flags);
+}
+
+void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    SetSupportedMessagesDirty();
+    UpdateActiveGONode();
+    if (s_SetGONameCallback)
+        s_SetGONameCallback(this);
+}
+
+// --- Queries --------------------------------------------------------------------
+
+Component* GameObject::QueryComponentTransformPtr() const
+{
+    for (const ComponentPair& pair : m_Component)
+        if (IsTransformClass(pair.typeID))
+            return pair.component;
+    return nullptr;
+}
+
+Component* GameObject::QueryComponentExactTypeImplementation(int classID) const
+{
+    for (const ComponentPair& pair : m_Component)
+        if (pair.typeID == classID)
+            return pair.component;
+    return nullptr;
+}
+
+Component* GameObject::QueryComponentImplementation(int classID) const
+{
+    for (const ComponentPair& pair : m_Component)
+        if (Object::IsDerivedFromClassID(pair.typeID, classID))
+            return pair.component;
+    return nullptr;
+}
+
+int GameObject::CountDerivedComponents(int classID) const
+{
+    int count = 0;
+    for (const ComponentPair& pair : m_Component)
+        if (Object::IsDerivedFromClassID(pair.typeID, classID))
+            ++count;
+    return count;
+}
+
+int GameObject::GetComponentIndex(const Component* component) const
+{
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (m_Component[i].component.Get() == component)
+            return int(i);
+    return -1;
+}
+
+Component* GameObject::FindConflictingComponentPtr(int classID) const
+{
+    const dynamic_array<int>& conflicts = GetConflictingComponentClasses(classID);
+    if (conflicts.empty())
+        return nullptr;
+    for (const ComponentPair& pair : m_Component)
+        for (int conflict : conflicts)
+            if (Object::IsDerivedFromClassID(pair.typeID, conflict))
+                return pair.component;
+    return nullptr;
+}
+
+bool GameObject::CanAddComponentOfClass(int classID) const
+{
+    if (QueryComponentImplementation(classID) != nullptr && !AllowsMultipleInstances(classID))
+        return false;
+    return FindConflictingComponentPtr(classID) == nullptr;
+}
+
+// --- Entries ----------------------------------------------------------------------
+
+void GameObject::AddComponentEntry(Component* component)
+{
+    m_Component.push_back(ComponentPair{int32_t(component->GetClassID()), component});
+}
+
+void GameObject::AddComponentInternal(Component* component)
+{
+    AddComponentEntry(component);
+    component->SetGameObjectInternal(this);
+    component->SetHideFlags(GetHideFlags());
+    component->AwakeFromLoad(IsActive() ? kAwakeActivated : kAwakeDefault);
+    SetSupportedMessagesDirty();
+}
+
+void GameObject::AddComponentInternal(GameObject& gameObject, Component* component)
+{
+    gameObject.AddComponentEntry(component);
+    component->SetGameObjectInternal(&gameObject);
+}
+
+void GameObject::RemoveEntryAtIndexNoMessage(int index)
+{
+    m_Component.erase(m_Component.begin() + index);
+}
+
+void GameObject::RemoveComponentAtIndex(int index)
+{
+    Component* component = m_Component[index].component;
+    RemoveEntryAtIndexNoMessage(index);
+    if (component)
+        component->SetGameObjectInternal(nullptr);
+    MessageData data;
+    data.SetData(component, ClassID(Component));
+    SendMessageAny(kDidRemoveComponent, data);
+    SetSupportedMessagesDirty();
+}
+
+void GameObject::RemoveComponentFromGameObjectInternal(Component& component)
+{
+    GameObject* owner = component.GetGameObjectPtr();
+    if (owner == nullptr)
+        return;
+    const int index = owner->GetComponentIndex(&component);
+    if (index == -1)
+        return;
+    owner->RemoveEntryAtIndexNoMessage(index);
+    component.SetGameObjectInternal(nullptr);
+}
+
+void GameObject::SetComponentAtIndexInternal(Component* component, int index)
+{
+    m_Component[index].typeID = component ? int32_t(component->GetClassID()) : int32_t(ClassID(Component));
+    m_Component[index].component = component;
+}
+
+void GameObject::SwapComponents(int a, int b)
+{
+    std::swap(m_Component[a], m_Component[b]);
+    // The behaviour managers keep the component order only through re-enabling.
+    ReenableBehaviour(m_Component[a].component);
+    ReenableBehaviour(m_Component[b].component);
+}
+
+// --- Messages ---------------------------------------------------------------------
+
+void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
+{
+    const int messageID = message.messageID;
+    if (messageID < 0 || !HasMessageHandlerTable())
+        return;
+    const MessageHandler& handler = GetMessageHandler();
+    if (messageID >= handler.GetMessageCount())
+        return;
+    // The count is re-read: components added during delivery are reached.
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        const int classID = m_Component[i].typeID;
+        if (classID < 0 || classID >= handler.GetClassCount() || !handler.HasMessageHandler(classID, messageID))
+            continue;
+        handler.HandleMessage(m_Component[i].component, classID, messageID, data);
+    }
+}
+
+bool GameObject::WillHandleMessage(const MessageIdentifier& message)
+{
+    const int messageID = message.messageID;
+    if (messageID < 0 || !HasMessageHandlerTable())
+        return false;
+    const MessageHandler& handler = GetMessageHandler();
+    if (messageID >= handler.GetMessageCount())
+        return false;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        const int classID = m_Component[i].typeID;
+        if (classID < 0 || classID >= handler.GetClassCount() || !handler.HasMessageHandler(classID, messageID))
+            continue;
+        if (handler.WillHandle(m_Component[i].component, classID, messageID))
+            return true;
+    }
+    return false;
+}
+
+uint32_t GameObject::GetSupportedMessagesRecalculate()
+{
+    uint32_t mask = 0;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (Component* component = m_Component[i].component)
+            mask |= component->CalculateSupportedMessages();
+    m_SupportedMessagesMask = mask;
+    return mask;
+}
+
+void GameObject::SetSupportedMessagesDirty()
+{
+    const uint32_t oldMask = m_SupportedMessagesMask;
+    m_SupportedMessagesMask = 0;
+    if (m_DestroyingFlag)
+        return;
+    const uint32_t newMask = GetSupportedMessagesRecalculate();
+    if (newMask == oldMask)
+        return;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (Component* component = m_Component[i].component)
+            component->SupportedMessagesDidChange(int(newMask));
+}
+
+// --- Activation -----------------------------------------------------------------
+
+bool GameObject::IsActive() const
+{
+    if (m_ActiveInHierarchyCache <= 1)
+        return m_ActiveInHierarchyCache != 0;
+    // A game object in an asset file is never active.
+    const bool own = m_IsActive && !IsPersistent();
+    m_ActiveInHierarchyCache = own ? 1 : 0;
+    if (own)
+        if (GameObject* parent = ParentGameObject(*this))
+            m_ActiveInHierarchyCache = parent->IsActive() ? 1 : 0;
+    return m_ActiveInHierarchyCache != 0;
+}
+
+bool GameObject::IsActiveIgnoreImplicitPrefab() const
+{
+    if (!m_IsActive)
+        return false;
+    GameObject* parent = ParentGameObject(*this);
+    return parent == nullptr || parent->IsActiveIgnoreImplicitPrefab();
+}
+
+void GameObject::ActivateAwakeRecursivelyInternal(DeactivateOperation operation, AwakeFromLoadQueue& queue)
+{
+    if (m_ActivatingFlag)
+    {
+        LogForObject("GameObject is already being activated or deactivated.", GetInstanceID());
+        return;
+    }
+    m_ActivatingFlag = true;
+
+    bool changed;
+    bool nowActive;
+    if (m_ActiveInHierarchyCache == 255)
+    {
+        nowActive = IsActive();
+        changed = true;
+    }
+    else
+    {
+        const uint8_t before = m_ActiveInHierarchyCache;
+        m_ActiveInHierarchyCache = 255;
+        nowActive = IsActive();
+        changed = before != m_ActiveInHierarchyCache;
+    }
+
+    // Children first, whether or not this one changed; the count is re-read
+    // since a component's Deactivate may change the hierarchy.
+    for (int i = 0; i < ChildCount(*this); ++i)
+        if (GameObject* child = ChildGameObject(*this, i))
+            child->ActivateAwakeRecursivelyInternal(operation, queue);
+
+    if (changed)
+    {
+        for (size_t i = 0; i < m_Component.size(); ++i)
+        {
+            Component* component = m_Component[i].component;
+            if (component == nullptr)
+                continue;
+            if (nowActive)
+            {
+                component->SetGameObjectInternal(this);
+                queue.Add(*component);
+            }
+            else
+                component->Deactivate(operation);
+        }
+        if (nowActive)
+            UpdateActiveGONode();
+        else
+            m_ActiveListNode.RemoveFromList();
+    }
+    m_ActivatingFlag = false;
+}
+
+void GameObject::ActivateAwakeRecursively(DeactivateOperation operation)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    ActivateAwakeRecursivelyInternal(operation, queue);
+    queue.AwakeFromLoad(kAwakeActivated, false);
+    queue.Clear();
+}
+
+void GameObject::Activate()
+{
+    if (IsActive())
+        return;
+    m_IsActive = true;
+    ActivateAwakeRecursively(kPlainDeactivate);
+}
+
+void GameObject::Deactivate(DeactivateOperation operation)
+{
+    if (IsActive())
+    {
+        m_IsActive = false;
+        ActivateAwakeRecursively(operation);
+    }
+    else if (m_IsActive != IsActive())
+        m_IsActive = false;
+}
+
+void GameObject::SetSelfActive(bool active)
+{
+    if (active)
+        Activate();
+    else
+        Deactivate(kPlainDeactivate);
+}
+
+void GameObject::MarkActiveRecursively(bool active)
+{
+    for (int i = 0; i < ChildCount(*this); ++i)
+        if (GameObject* child = ChildGameObject(*this, i))
+            child->MarkActiveRecursively(active);
+    m_IsActive = active;
+}
+
+void GameObject::SetActiveRecursivelyDeprecated(bool active)
+{
+    MarkActiveRecursively(active);
+    ActivateAwakeRecursively(kPlainDeactivate);
+}
+
+void GameObject::TransformParentHasChanged()
+{
+    // A state never computed has nothing to update.
+    if (m_ActiveInHierarchyCache != 255)
+        ActivateAwakeRecursively(kPlainDeactivate);
+}
+
+void GameObject::UpdateActiveGONode()
+{
+    m_ActiveListNode.RemoveFromList();
+    if (gActiveGameObjectLists == nullptr || !IsActive())
+        return;
+    m_ActiveListNode.InsertAfter(gActiveGameObjectLists[m_Tag != 0 ? 0 : 1]);
+}
+
+// --- Layer, tag, properties -------------------------------------------------------
+
+void GameObject::SetLayer(int layer)
+{
+    if (uint32_t(layer) > 31u)
+    {
+        ErrorString("A game object can only be in one layer. The layer needs to be in the range [0...31]");
+        return;
+    }
+    m_Layer = uint32_t(layer);
+    SendMessage(kLayerChanged);
+}
+
+void GameObject::SetTag(uint32_t tag)
+{
+    m_Tag = uint16_t(tag);
+    UpdateActiveGONode();
+    SendMessage(kLayerChanged);
+}
+
+void GameObject::CopyProperties(GameObject& target) const
+{
+    target.m_Layer = m_Layer;
+    target.m_Tag = m_Tag;
+    target.m_IsActive = m_IsActive;
+    target.m_ActiveInHierarchyCache = 255;
+    target.m_Name = m_Name;
+}
+
+void GameObject::WillDestroyGameObject()
+{
+    m_DestroyingFlag = true;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (Component* component = m_Component[i].component)
+            component->WillDestroyComponent();
+}
+
+void GameObject::RegisterDestroyedCallback(DestroyedCallbackFunction* callback)
+{
+    s_GameObjectDestroyedCallback = callback;
+}
+
+void GameObject::InvokeDestroyedCallback(GameObject* gameObject)
+{
+    if (s_GameObjectDestroyedCallback)
+        s_GameObjectDestroyedCallback(gameObject);
+}
+
+void GameObject::RegisterSetGONameCallback(SetGONameFunction* callback)
+{
+    s_SetGONameCallback = callback;
+}
+
+bool GameObject::IsWorldPlaying()
+{
+    // The player always runs its world.
+    return true;
+}
+
+// --- Consistency -------------------------------------------------------------------
+
+bool GameObject::EnsureUniqueTransform(bool preferTransform, bool allowDestroy)
+{
+    Component* kept = nullptr;
+    int found = 0;
+    bool merged = false;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        Component* component = m_Component[i].component;
+        if (component == nullptr || !IsTransformClass(component->GetClassID()))
+            continue;
+        ++found;
+        if (kept == nullptr)
+        {
+            kept = component;
+            continue;
+        }
+        if (!allowDestroy && IsPersistent())
+            return false;
+        if (merged || component->GetClassID() == kept->GetClassID())
+        {
+            MergeTransformInto(*component, *kept, false);
+            RemoveEntryAtIndexNoMessage(int(i));
+            DestroySingleObject(component);
+            --i;
+        }
+        else if (!preferTransform && kept->GetClassID() == ClassID(RectTransform))
+        {
+            MergeTransformInto(*component, *kept, true);
+            RemoveEntryAtIndexNoMessage(int(i));
+            DestroySingleObject(component);
+            --i;
+        }
+        else
+        {
+            MergeTransformInto(*kept, *component, true);
+            const int keptIndex = GetComponentIndex(kept);
+            RemoveEntryAtIndexNoMessage(keptIndex);
+            DestroySingleObject(kept);
+            kept = component;
+            i = size_t(GetComponentIndex(kept));
+        }
+        merged = true;
+    }
+
+    if (found == 0)
+    {
+        LogForObject("Transform component could not be found on game object. Adding one!", GetInstanceID());
+        kept = CreateAndAttachComponent(*this, ClassID(Transform), nullptr, nullptr, nullptr);
+    }
+
+    if (kept != nullptr)
+    {
+        const int index = GetComponentIndex(kept);
+        if (index > 0)
+        {
+            const ComponentPair entry = m_Component[index];
+            m_Component.erase(m_Component.begin() + index);
+            m_Component.insert(m_Component.begin(), entry);
+        }
+    }
+    return found == 1;
+}
+
+void GameObject::CheckConsistency()
+{
+    Super::CheckConsistency();
+    const int id = GetInstanceID();
+
+    // 1. The same component listed twice.
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        for (size_t j = i + 1; j < m_Component.size();)
+        {
+            if (m_Component[i].component.GetInstanceID() == m_Component[j].component.GetInstanceID())
+            {
+                LogForObject(
+                    Format("Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
+                           GetClassName(), GetName(), Object::ClassIDToString(m_Component[i].typeID)),
+                    id);
+                RemoveEntryAtIndexNoMessage(int(j));
+            }
+            else
+                ++j;
+        }
+    }
+
+    // 2. Entries that could not be loaded.
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        const int componentID = m_Component[i].component.GetInstanceID();
+        if (IsObjectAvailable(componentID))
+        {
+            ++i;
+            continue;
+        }
+        const int classID = m_Component[i].typeID;
+        if (classID == 17)
+            DestroyObjectByInstanceID(componentID);
+        else
+            LogForObject(Format("Component %s could not be loaded when loading game object. Cleaning up!",
+                                Object::ClassIDToString(classID)),
+                         id);
+        RemoveEntryAtIndexNoMessage(int(i));
+    }
+
+    // 3. Cached class IDs from the objects.
+    for (ComponentPair& pair : m_Component)
+        if (pair.component)
+            pair.typeID = int32_t(pair.component->GetClassID());
+
+    // 4. Owner references.
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        Component* component = m_Component[i].component;
+        if (component == nullptr)
+        {
+            LogForObject(
+                Format("Failed to load component (%s)! Removing it!", Object::ClassIDToString(m_Component[i].typeID)),
+                id);
+            RemoveEntryAtIndexNoMessage(int(i));
+            continue;
+        }
+        GameObject* owner = component->GetGameObjectPtr();
+        if (owner == this)
+        {
+            ++i;
+            continue;
+        }
+        if (owner == nullptr)
+        {
+            component->SetGameObjectInternal(this);
+            LogForObject(Format("Component (%s) has a broken GameObject reference. Fixing!", component->GetClassName()),
+                         id);
+            continue; // examined again
+        }
+        LogForObject(Format("Failed to load component (%s)! Removing it!", component->GetClassName()), id);
+        component->SetHideFlags(61);
+        RemoveEntryAtIndexNoMessage(int(i));
+    }
+
+    // 5. One transform, at index 0.
+    int transformCount = 0;
+    for (const ComponentPair& pair : m_Component)
+        if (pair.component && IsTransformClass(pair.component->GetClassID()))
+            ++transformCount;
+    EnsureUniqueTransform(false, false);
+    if (transformCount > 1)
+    {
+        if (IsPersistent())
+            LogForObject("Prefab has multiple Transform components! Removing them automatically would not be safe.",
+                         id);
+        else
+            LogForObject("GameObject has multiple Transform components! Merged into single one.", id);
+    }
+}
+
+} // namespace Quelt
