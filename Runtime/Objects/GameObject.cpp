@@ -7,14 +7,8 @@
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Serialization/ObjectSerializeImplementation.h"
 
-#if __has_include("Runtime/Objects/Transform/Transform.h")
-#include "Runtime/Objects/Transform/Transform.h"
-#define QUELT_GAMEOBJECT_HAS_TRANSFORM 1
-#endif
-#if __has_include("Runtime/Objects/Behaviours/Behaviour.h")
 #include "Runtime/Objects/Behaviours/Behaviour.h"
-#define QUELT_GAMEOBJECT_HAS_BEHAVIOUR 1
-#endif
+#include "Runtime/Objects/Transform/Transform.h"
 
 QUELT_REGISTER_CORE_CLASS(Quelt::GameObject, &Quelt::GameObject::InitializeClass, nullptr,
                           &Quelt::GameObject::CleanupClass);
@@ -39,9 +33,7 @@ bool IsTransformClass(int classID)
     return classID == ClassID(Transform) || classID == ClassID(RectTransform);
 }
 
-// The hierarchy as the walk and the active state see it; a game object
-// counts as a root until transforms exist.
-#if QUELT_GAMEOBJECT_HAS_TRANSFORM
+// The hierarchy as the walk and the active state see it.
 template <class T> T* AsPointer(T* p)
 {
     return p;
@@ -68,33 +60,16 @@ GameObject* ChildGameObject(const GameObject& go, int i)
     Transform* child = AsPointer(go.QueryComponentTransform<Transform>()->GetChild(i));
     return child ? child->GetGameObjectPtr() : nullptr;
 }
-#else
-GameObject* ParentGameObject(const GameObject&)
-{
-    return nullptr;
-}
-int ChildCount(const GameObject&)
-{
-    return 0;
-}
-GameObject* ChildGameObject(const GameObject&, int)
-{
-    return nullptr;
-}
-#endif
 
 // The hierarchy half of a merge (parent slot, children, local values) is
-// the transform's; until transforms exist there is nothing to carry over.
+// the transform's own.
 void MergeTransformInto(Component& from, Component& to, bool takeLocalValues)
 {
-    (void)from;
-    (void)to;
-    (void)takeLocalValues;
+    static_cast<Transform&>(to).MergeFrom(static_cast<Transform&>(from), takeLocalValues);
 }
 
 void ReenableBehaviour(Component* component)
 {
-#if QUELT_GAMEOBJECT_HAS_BEHAVIOUR
     if (component && component->IsDerivedFrom(ClassID(Behaviour)))
     {
         Behaviour* behaviour = static_cast<Behaviour*>(component);
@@ -104,9 +79,6 @@ void ReenableBehaviour(Component* component)
             behaviour->SetEnabled(true);
         }
     }
-#else
-    (void)component;
-#endif
 }
 } // namespace
 

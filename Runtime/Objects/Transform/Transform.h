@@ -163,6 +163,9 @@ class Transform : public Quelt::Component
     static void UnlinkFromSceneRoots(Transform& transform) { transform.m_RootNode.Unlink(); }
 
     bool SetParent(Transform* newParent, SetParentOption options = kSetParentKeepWorld);
+    // Repair of a game object with two transforms: this one takes the other's
+    // place in the hierarchy, its children and, when asked, its local values.
+    void MergeFrom(Transform& from, bool takeLocalValues);
     void RemoveFromParent(bool notify);
     void ClearChild(Transform* child);
     void ClearChildrenParentPointer();

@@ -262,3 +262,49 @@ void Transform::CheckConsistency()
         ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
     }
 }
+
+void Transform::MergeFrom(Transform& from, bool takeLocalValues)
+{
+    m_NotifyTransformChanged = from.m_NotifyTransformChanged;
+
+    if (Transform* parent = from.m_Father)
+    {
+        from.m_Father = nullptr;
+        TransformComList& siblings = parent->m_Children;
+        for (size_t i = 0; i < siblings.size(); ++i)
+        {
+            if (siblings[i].Get() != &from)
+                continue;
+            if (m_Father)
+                siblings.erase(siblings.begin() + i);
+            else
+            {
+                siblings[i] = this;
+                UnlinkFromSceneRoots(*this);
+                m_Father = parent;
+            }
+            break;
+        }
+    }
+
+    for (size_t i = 0; i < from.m_Children.size(); ++i)
+    {
+        Transform* child = from.m_Children[i];
+        if (!child || Find(child) != end())
+            continue;
+        m_Children.push_back(child);
+        child->m_Father = this;
+    }
+    from.m_Children.clear_dealloc();
+
+    if (!takeLocalValues)
+        return;
+    SetLocalPositionWithoutNotification(from.m_LocalPosition);
+    // Unchanged unless it differs beyond the layout tolerance; a change
+    // recalculates the rectangle and reports the new dimensions.
+    if (GetClassID() == ClassID(RectTransform))
+        static_cast<RectTransform&>(*this).SetAnchoredPosition(Vector2f(from.m_LocalPosition.x, from.m_LocalPosition.y));
+    SetLocalRotationWithoutNotification(from.m_LocalRotation);
+    SetLocalScaleWithoutNotification(from.m_LocalScale);
+    RecalculateTransformType();
+}

@@ -331,3 +331,43 @@ TEST_F(TransformPathTest, LeadingSlashLimitsTheSearchToRoots)
     EXPECT_EQ(&deep, FindTransformByPathFromRoots("holder/deep"));
 }
 } // namespace
+
+// Repair after loading: a game object that holds a Transform and a
+// RectTransform keeps the RectTransform, which takes the Transform's place
+// among its siblings, its children and its local values.
+TEST_F(TransformFixture, RepairMergesTheTransformIntoTheRectTransformInItsPlace)
+{
+    Transform& p = Make("P");
+    Transform& b = Make("B", &p);
+    Transform& a = Make("A", &p);
+    Transform& c = Make("C", &p);
+    Transform& x = Make("X", &a);
+    Transform& y = Make("Y", &a);
+    a.SetLocalPosition(Vector3f(1, 2, 3));
+    a.SetLocalScale(Vector3f(2, 2, 2));
+
+    Quelt::GameObject& go = a.GetGameObject();
+    RectTransform* rect = Produce<RectTransform>();
+    rect->Reset();
+    go.AddComponentInternal(rect);
+
+    LogCapture log;
+    go.CheckConsistency();
+
+    EXPECT_TRUE(log.Contains("GameObject has multiple Transform components! Merged into single one."));
+    ASSERT_EQ(go.QueryComponentTransform<Transform>(), rect);
+    EXPECT_EQ(go.GetComponentPtrAtIndex(0), rect);
+    ASSERT_EQ(p.GetChildrenCount(), 3);
+    EXPECT_EQ(&p.GetChild(0), &b);
+    EXPECT_EQ(&p.GetChild(1), rect);
+    EXPECT_EQ(&p.GetChild(2), &c);
+    EXPECT_EQ(rect->GetParent(), &p);
+    ASSERT_EQ(rect->GetChildrenCount(), 2);
+    EXPECT_EQ(&rect->GetChild(0), &x);
+    EXPECT_EQ(&rect->GetChild(1), &y);
+    EXPECT_EQ(x.GetParent(), rect);
+    EXPECT_EQ(y.GetParent(), rect);
+    EXPECT_EQ(rect->GetLocalPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(rect->GetAnchoredPosition(), Vector2f(1, 2));
+    EXPECT_EQ(rect->GetLocalScale(), Vector3f(2, 2, 2));
+}
