@@ -2,6 +2,7 @@
 // transforms through every transfer kind.
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
@@ -208,6 +209,27 @@ TEST_P(EngineObjectRoundTrip, TransformComesBackWithPoseAndLinks)
     ASSERT_EQ(rootBack.GetChildrenCount(), 1);
     EXPECT_EQ(&rootBack.GetChild(0), m_ChildTransform);
     EXPECT_EQ(rootBack.GetParent(), nullptr);
+}
+
+TEST_P(EngineObjectRoundTrip, RectTransformComesBackWithItsLayout)
+{
+    Quelt::GameObject& go = MakeGameObject("Panel");
+    RectTransform* rect = Produce<RectTransform>(m_Owned);
+    go.AddComponentInternal(rect);
+    rect->SetAnchorMin(Vector2f(0.25f, 0.0f));
+    rect->SetAnchorMax(Vector2f(0.75f, 1.0f));
+    rect->SetSizeDelta(Vector2f(-10.0f, 32.5f));
+    rect->SetPivot(Vector2f(0.0f, 1.0f));
+    rect->SetAnchoredPosition(Vector2f(4.0f, -8.0f));
+
+    RectTransform& back = Loose<RectTransform>();
+    ASSERT_TRUE(RoundTrip(GetParam(), *rect, back));
+    EXPECT_EQ(back.GetAnchorMin(), Vector2f(0.25f, 0.0f));
+    EXPECT_EQ(back.GetAnchorMax(), Vector2f(0.75f, 1.0f));
+    EXPECT_EQ(back.GetSizeDelta(), Vector2f(-10.0f, 32.5f));
+    EXPECT_EQ(back.GetPivot(), Vector2f(0.0f, 1.0f));
+    EXPECT_EQ(back.GetAnchoredPosition(), Vector2f(4.0f, -8.0f));
+    EXPECT_EQ(&back.GetGameObject(), &go);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllWays, EngineObjectRoundTrip, ::testing::ValuesIn(kWays),
