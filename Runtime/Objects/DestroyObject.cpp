@@ -1,0 +1,277 @@
+#include "Runtime/Objects/DestroyObject.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+#include <algorithm>
+
+namespace
+{
+const char* const kMultipleTimes =
+    "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
+const char* const kGameObjectActivating = "Cannot destroy GameObject while it is being activated or deactivated.";
+
+void LogRefusal(const char* message, int instanceID)
+{
+    DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeError, instanceID);
+}
+
+bool IsStillAlive(int instanceID, const Object* object)
+{
+    return Object::IDToPointer(instanceID) == object;
+}
+
+void DetachFromParent(Quelt::GameObject& gameObject)
+{
+    Transform* transform = gameObject.QueryComponentTransform<Transform>();
+    if (transform != nullptr && transform->GetParent() != nullptr)
+        transform->SetParent(nullptr);
+}
+
+// Pre-order: notify and count. Game objects being (de)activated are left
+// out with their subtree.
+void PrepareHierarchy(Quelt::GameObject& gameObject, uint32_t& count)
+{
+    if (gameObject.IsActivating())
+    {
+        LogRefusal(kGameObjectActivating, gameObject.GetInstanceID());
+        return;
+    }
+    Quelt::GameObject::InvokeDestroyedCallback(&gameObject);
+    gameObject.WillDestroyGameObject();
+    count += uint32_t(gameObject.GetComponentCount()) + 1;
+    if (Transform* transform = gameObject.QueryComponentTransform<Transform>())
+        for (int i = 0; i < transform->GetChildrenCount(); ++i)
+            PrepareHierarchy(transform->GetChild(i).GetGameObject(), count);
+}
+
+void AppendObject(BatchDelete& batch, Object* object)
+{
+    if (object->IsPersistent())
+        GetPersistentManager().DetachObjectFromFile(object->GetInstanceID(), true);
+    AddToBatchDelete(batch, object);
+}
+
+// Post-order: children, components, the game object. The skip is decided
+// before the subtree is collected so that a game object that stays never
+// keeps freed children; it is detached from the parent being freed.
+void CollectHierarchy(Quelt::GameObject& gameObject, BatchDelete& batch, bool isRoot)
+{
+    const bool activating = gameObject.IsActivating();
+    if (activating || !gameObject.IsDestroying())
+    {
+        if (activating)
+            LogRefusal(kGameObjectActivating, gameObject.GetInstanceID());
+        if (!isRoot)
+            DetachFromParent(gameObject);
+        return;
+    }
+    if (Transform* transform = gameObject.QueryComponentTransform<Transform>())
+    {
+        // Detaching a skipped child shrinks the list; walk by index with care.
+        int i = 0;
+        while (i < transform->GetChildrenCount())
+        {
+            Transform& child = transform->GetChild(i);
+            const bool stays = child.GetGameObject().IsActivating() || !child.GetGameObject().IsDestroying();
+            CollectHierarchy(child.GetGameObject(), batch, false);
+            if (!stays)
+                ++i;
+        }
+    }
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        AppendObject(batch, gameObject.GetComponentPtrAtIndex(i));
+    AppendObject(batch, &gameObject);
+}
+
+QueltStr ComponentDescription(const Quelt::Component& component)
+{
+    return QueltStr(component.GetClassName());
+}
+
+bool RefuseComponentDestruction(Quelt::Component& component, bool skipDependencyCheck)
+{
+    Quelt::GameObject& go = component.GetGameObject();
+    if (GetDisableImmediateDestruction())
+    {
+        LogRefusal("Destroying components immediately is not permitted during physics trigger/contact, animation "
+                   "event callbacks or OnValidate. You must use Destroy instead.",
+                   component.GetInstanceID());
+        return true;
+    }
+    if (go.IsDestroying())
+    {
+        LogRefusal(kMultipleTimes, 0);
+        return true;
+    }
+    if (go.IsActivating())
+    {
+        LogRefusal("Cannot destroy Component while GameObject is being activated or deactivated.", go.GetInstanceID());
+        return true;
+    }
+    if (!skipDependencyCheck)
+    {
+        QueltStr error;
+        if (!CheckComponentRemoval(component, -1, error))
+        {
+            LogRefusal(error.c_str(), component.GetInstanceID());
+            return true;
+        }
+    }
+    if (component.IsDerivedFrom(ClassID(RectTransform)))
+    {
+        QueltStr text = Format("Can't destroy RectTransform component of '%s'. If you want to destroy the game object, "
+                               "please call 'Destroy' on the game object instead. Destroying the RectTransform "
+                               "component is not allowed.",
+                               go.GetName());
+        LogRefusal(text.c_str(), component.GetInstanceID());
+        return true;
+    }
+    return false;
+}
+
+void DestroyComponent(Quelt::Component& component, bool skipDependencyCheck)
+{
+    // Script behaviours have no destroy-notification state without a
+    // scripting runtime, so the "multiple times" check for them is the game
+    // object's below.
+    Quelt::GameObject* go = component.GetGameObjectPtr();
+    if (go == nullptr)
+    {
+        component.WillDestroyComponent();
+        DestroySingleObject(&component);
+        return;
+    }
+    if (RefuseComponentDestruction(component, skipDependencyCheck))
+        return;
+
+    const int instanceID = component.GetInstanceID();
+    if (go->IsActive())
+    {
+        component.Deactivate(Quelt::kDeactivateToRemoveComponent);
+        if (!IsStillAlive(instanceID, &component))
+            return;
+    }
+    component.WillDestroyComponent();
+    if (!IsStillAlive(instanceID, &component))
+        return;
+
+    const int index = go->GetComponentIndex(&component);
+    if (index >= 0)
+        go->RemoveComponentAtIndex(index);
+    else
+        LogRefusal("Component Removing internal failure", 0);
+    DestroySingleObject(&component);
+}
+
+void DestroyGameObject(Quelt::GameObject& go)
+{
+    if (GetDisableImmediateDestruction())
+    {
+        LogRefusal("Destroying GameObjects immediately is not permitted during physics trigger/contact, animation "
+                   "event callbacks or OnValidate. You must use Destroy instead.",
+                   go.GetInstanceID());
+        return;
+    }
+    if (go.IsDestroying())
+    {
+        LogRefusal(kMultipleTimes, 0);
+        return;
+    }
+    bool activating = go.IsActivating();
+    if (!activating)
+        if (Transform* transform = go.QueryComponentTransform<Transform>())
+            if (Transform* parent = transform->GetParent())
+                activating = parent->GetGameObject().IsActivating();
+    if (activating)
+    {
+        LogRefusal(kGameObjectActivating, go.GetInstanceID());
+        return;
+    }
+    DestroyGameObjectHierarchy(go);
+}
+} // namespace
+
+bool CheckComponentRemoval(Quelt::Component& component, int /*replacementClassID*/, QueltStr& error)
+{
+    error.clear();
+    Quelt::GameObject* go = component.GetGameObjectPtr();
+    if (go == nullptr || go->GetComponentIndex(&component) < 0)
+        return false;
+    if (component.GetClassID() == ClassID(Transform))
+    {
+        error = Format("Can't destroy Transform component of '%s'. If you want to destroy the game object, please "
+                       "call 'Destroy' on the game object instead. Destroying the transform component is not allowed.",
+                       go->GetName());
+        return false;
+    }
+
+    // Script requirements (and so the replacement class) belong to the
+    // scripting runtime; engine requirements are exact class IDs.
+    const int removedClassID = component.GetClassID();
+    QueltStr dependants;
+    int sameKind = 0;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+    {
+        const int classID = go->GetComponentClassIDAtIndex(i);
+        if (classID == removedClassID)
+            ++sameKind;
+        const dynamic_array<int>& required = GetRequiredComponentClasses(classID);
+        if (std::binary_search(required.begin(), required.end(), removedClassID))
+        {
+            if (!dependants.empty())
+                dependants += ", ";
+            dependants += go->GetComponentPtrAtIndex(i)->GetClassName();
+        }
+    }
+    if (!dependants.empty() && sameKind <= 1)
+    {
+        error = Format("Can't remove %s because %s depends on it", ComponentDescription(component).c_str(),
+                       dependants.c_str());
+        return false;
+    }
+    return true;
+}
+
+void DestroyGameObjectHierarchy(Quelt::GameObject& gameObject)
+{
+    gameObject.Deactivate(Quelt::kDeactivateToDestroy);
+
+    uint32_t count = 0;
+    PrepareHierarchy(gameObject, count);
+    DetachFromParent(gameObject);
+    if (count == 0)
+        return;
+    BatchDelete batch = CreateBatchDelete(std::min<uint32_t>(count, kMaxBatchDeleteCount));
+    CollectHierarchy(gameObject, batch, true);
+    CommitBatchDelete(batch);
+}
+
+void DestroyObjectHighLevel(Object* object, bool skipDependencyCheck)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsDerivedFrom(ClassID(Component)))
+    {
+        DestroyComponent(*static_cast<Quelt::Component*>(object), skipDependencyCheck);
+        return;
+    }
+    if (object->IsDerivedFrom(ClassID(GameObject)))
+    {
+        DestroyGameObject(*static_cast<Quelt::GameObject*>(object));
+        return;
+    }
+    if (object->IsDerivedFrom(ClassID(AssetBundle)))
+    {
+        LogRefusal("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an "
+                   "AssetBundle.",
+                   object->GetInstanceID());
+        return;
+    }
+    DestroySingleObject(object);
+}
