@@ -175,7 +175,7 @@ protected:
 TEST_F(ManagerContextTest, SlotsLookUpTheirClassesByName)
 {
     const ManagerContext& context = GetManagerContext();
-    const int expected[ManagerContext::kManagerCount] = {129, 13, -1, -1, -1, -1,  30, 5,  98, -1, 141, 47, -1, -1,
+    const int expected[ManagerContext::kManagerCount] = {129, 13, 78, -1, -1, -1,  30, 5,  98, -1, 141, 47, -1, -1,
                                                          -1,  -1, -1, -1, -1, 300, -1, -1, -1, -1, 104, -1, -1};
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
     {
@@ -265,7 +265,7 @@ TEST_F(ManagerContextTest, LoadFillsRegisteredSlotsAndLoadsThePreloadAssets)
     for (const auto& lookup : m_Files.m_Lookups)
         if (lookup.first == "globalgamemanagers")
             looked.insert(lookup.second);
-    EXPECT_EQ(looked, (std::set<int64_t>{1, 2, 7, 8, 9, 11, 12, 20}))
+    EXPECT_EQ(looked, (std::set<int64_t>{1, 2, 3, 7, 8, 9, 11, 12, 20}))
         << "only slots whose class this player has; local identifier 17 (2D physics) untouched";
 
     Object* time = GetManagerFromContext(ManagerContext::kTimeManager);
