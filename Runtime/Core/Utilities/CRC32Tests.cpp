@@ -1,6 +1,7 @@
 // Expected values computed with python3 zlib.crc32 and md5sum/hashlib.
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Core/Utilities/MD5.h"
+#include "Runtime/Core/Utilities/HashTestMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,6 @@
 
 namespace
 {
-// Bytes (i * 7 + 3) mod 256; the short strings are used as they are.
-std::string Message(int length)
-{
-    static const char* const kTexts[] = {"", "a", "abc", "123456789", "The quick brown fox jumps over the lazy dog"};
-    for (const char* text : kTexts)
-        if (int(std::strlen(text)) == length)
-            return text;
-    std::string bytes(size_t(length), '\0');
-    for (int i = 0; i < length; ++i)
-        bytes[size_t(i)] = char((i * 7 + 3) & 0xFF);
-    return bytes;
-}
 
 struct CRCCase
 {
@@ -53,7 +42,7 @@ TEST(CRC32Test, MatchesZlibOnEveryLength)
     for (const CRCCase& c : kCRCCases)
     {
         SCOPED_TRACE(c.length);
-        const std::string m = Message(c.length);
+        const std::string m = HashTestMessage(c.length);
         EXPECT_EQ(ComputeCRC32(m.data(), m.size()), c.crc);
     }
 }
@@ -136,7 +125,7 @@ TEST(MD5Test, MatchesMd5sumAcrossPaddingBoundariesAndPieceSizes)
     for (const MD5Case& c : kMD5Cases)
     {
         SCOPED_TRACE(c.length);
-        const std::string m = Message(c.length);
+        const std::string m = HashTestMessage(c.length);
         for (size_t piece : {size_t(1), size_t(7), size_t(64), size_t(100000)})
             EXPECT_EQ(MD5Hex(m, piece), c.digest) << "piece " << piece;
     }

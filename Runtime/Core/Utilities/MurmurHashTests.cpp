@@ -4,6 +4,7 @@
 #include "Runtime/Core/Utilities/Hash128.h"
 #include "Runtime/Core/Utilities/MurmurHash.h"
 #include "Runtime/Core/Utilities/SpookyHash.h"
+#include "Runtime/Core/Utilities/HashTestMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,6 @@
 
 namespace
 {
-// Bytes (i * 7 + 3) mod 256; the short strings are used as they are.
-std::string Message(int length)
-{
-    static const char* const kTexts[] = {"", "a", "abc", "123456789", "The quick brown fox jumps over the lazy dog"};
-    for (const char* text : kTexts)
-        if (int(std::strlen(text)) == length)
-            return text;
-    std::string bytes(size_t(length), '\0');
-    for (int i = 0; i < length; ++i)
-        bytes[size_t(i)] = char((i * 7 + 3) & 0xFF);
-    return bytes;
-}
 
 struct HashCase
 {
@@ -56,7 +45,7 @@ TEST(MurmurHashTest, KnownValuesOnEveryTailLength)
     for (const HashCase& c : kHashCases)
     {
         SCOPED_TRACE(c.length);
-        const std::string m = Message(c.length);
+        const std::string m = HashTestMessage(c.length);
         EXPECT_EQ(MurmurHash64A(m.data(), m.size(), kCollisionPlaneCacheSeed), c.murmur64A);
         EXPECT_EQ(MurmurHash2A(m.data(), m.size(), 0x9747b28cu), c.murmur2A);
         uint64_t out[2];
@@ -71,7 +60,7 @@ TEST(SpookyHashTest, KnownValuesOnShortAndLongPaths)
     for (const HashCase& c : kHashCases)
     {
         SCOPED_TRACE(c.length);
-        const std::string m = Message(c.length);
+        const std::string m = HashTestMessage(c.length);
         Hash128 hash;
         SpookyHash128(m.data(), m.size(), hash);
         EXPECT_EQ(hash.u64[0], c.spooky[0]);
@@ -81,7 +70,7 @@ TEST(SpookyHashTest, KnownValuesOnShortAndLongPaths)
 
 TEST(SpookyHashTest, ChainingRangesDiffersFromHashingThemAtOnce)
 {
-    const std::string m = Message(200);
+    const std::string m = HashTestMessage(200);
     Hash128 chained;
     SpookyHash128(m.data(), 100, chained);
     SpookyHash128(m.data() + 100, 100, chained);
