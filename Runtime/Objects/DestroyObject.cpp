@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Behaviours/DelayedCallManager.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
@@ -15,6 +16,11 @@ namespace
 const char* const kMultipleTimes =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 const char* const kGameObjectActivating = "Cannot destroy GameObject while it is being activated or deactivated.";
+
+void DestroyDelayedCall(Object* object, void*)
+{
+    DestroyObjectHighLevel(object, false);
+}
 
 void LogRefusal(const char* message, int instanceID)
 {
@@ -274,4 +280,14 @@ void DestroyObjectHighLevel(Object* object, bool skipDependencyCheck)
         return;
     }
     DestroySingleObject(object);
+}
+
+void DestroyObjectDelayed(Object* object, float delay)
+{
+    // Fixed or frame point, whichever comes first; still destroyed on ClearAll.
+    const int32_t kDestroyMode = DelayedCallManager::kDelayedFixedStep | DelayedCallManager::kDelayedFrameStep |
+                                 DelayedCallManager::kDelayedRunOnClear;
+    static_assert(kDestroyMode == 0x43, "timed destruction runs at fixed or frame points and on clear");
+    const int32_t instanceID = object != nullptr ? object->GetInstanceID() : 0;
+    GetDelayedCallManager().ScheduleCall(&DestroyDelayedCall, instanceID, delay, nullptr, 0.0f, nullptr, kDestroyMode);
 }

@@ -16,6 +16,12 @@ class GameObject;
 // Refusals are logged as errors and leave the object untouched. Null is ignored.
 void DestroyObjectHighLevel(Object* object, bool skipDependencyCheck = false);
 
+// Schedules DestroyObjectHighLevel (with the dependency check) after delay
+// seconds of fixed-step or frame time, whichever point comes first; the call
+// still happens when the delayed calls are cleared. A negative delay makes it
+// due at once. Null schedules a call that is dropped unrun.
+void DestroyObjectDelayed(Object* object, float delay);
+
 // Whether the component may be removed now; replacementClassID is -1 when
 // nothing replaces it. error receives the reason, empty on success.
 bool CheckComponentRemoval(Quelt::Component& component, int replacementClassID, QueltStr& error);

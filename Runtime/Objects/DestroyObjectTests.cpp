@@ -2,9 +2,11 @@
 
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Behaviours/DelayedCallManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -382,5 +384,138 @@ TEST_F(DestroyObjectTest, HundredThousandObjectsAreFreedWhileTheMainThreadWorks)
     for (const auto& record : gRecords)
         freed += record.second;
     EXPECT_EQ(freed, uint64_t(2 * kRoots * (kChildren + 1) + 2 * kRoots));
+}
+
+// Frame and fixed-step clock of the delayed call manager under test.
+class DestroyClock : public IDelayedCallTimeSource
+{
+public:
+    double GetFixedTime() const override { return fixedTime; }
+    double GetFrameTime() const override { return frameTime; }
+    double GetCurTime() const override { return inFixedStep ? fixedTime : frameTime; }
+    int32_t GetFrameCount() const override { return frame; }
+
+    double fixedTime = 0.0;
+    double frameTime = 0.0;
+    bool inFixedStep = false;
+    int32_t frame = 0;
+};
+
+class DestroyObjectDelayedTest : public DestroyObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        DestroyObjectTest::SetUp();
+        m_Previous = GetManagerPtrFromContext(ManagerContext::kDelayedCallManager);
+        m_Manager = static_cast<DelayedCallManager*>(
+            Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(m_Manager, nullptr);
+        m_Manager->SetTimeSource(&m_Clock);
+        SetManagerInContext(ManagerContext::kDelayedCallManager, m_Manager);
+    }
+    void TearDown() override
+    {
+        SetManagerInContext(ManagerContext::kDelayedCallManager, m_Previous);
+        if (m_Manager)
+            DestroySingleObject(m_Manager);
+        DestroyObjectTest::TearDown();
+    }
+    void FrameAt(double time)
+    {
+        m_Clock.frameTime = time;
+        ++m_Clock.frame;
+        m_Manager->RunDueCalls(DelayedCallManager::kDelayedFrameStep);
+    }
+
+    DestroyClock m_Clock;
+    DelayedCallManager* m_Manager = nullptr;
+    Object* m_Previous = nullptr;
+};
+
+TEST_F(DestroyObjectDelayedTest, ObjectSurvivesUntilTheDelayHasPassed)
+{
+    Quelt::GameObject& go = Make("Timed");
+    const int id = go.GetInstanceID();
+    DestroyObjectDelayed(&go, 1.5f);
+    EXPECT_EQ(m_Manager->GetCallCount(), 1u);
+
+    FrameAt(1.0);
+    EXPECT_TRUE(Alive(id));
+    // Not a run point the call asks for.
+    m_Clock.frameTime = 2.0;
+    m_Manager->RunDueCalls(DelayedCallManager::kDelayedFrameEnd);
+    EXPECT_TRUE(Alive(id));
+
+    FrameAt(2.0);
+    EXPECT_FALSE(Alive(id));
+    EXPECT_EQ(m_Manager->GetCallCount(), 0u);
+
+    // A fixed step reaches it as well, on the fixed-step clock.
+    Quelt::GameObject& fixed = Make("Fixed");
+    const int fixedID = fixed.GetInstanceID();
+    m_Clock.fixedTime = 2.0;
+    DestroyObjectDelayed(&fixed, 0.5f);
+    m_Clock.fixedTime = 2.5;
+    m_Clock.inFixedStep = true;
+    m_Manager->RunDueCalls(DelayedCallManager::kDelayedFixedStep);
+    m_Clock.inFixedStep = false;
+    EXPECT_FALSE(Alive(fixedID));
+}
+
+TEST_F(DestroyObjectDelayedTest, DestructionGoesThroughTheHighLevelChecks)
+{
+    Quelt::GameObject& go = Make("Hinged");
+    ASSERT_NE(AddComponentWithRequirements(go, 59, nullptr, nullptr), nullptr);
+    Quelt::Component* body = go.QueryComponentExactTypeImplementation(54);
+    ASSERT_NE(body, nullptr);
+    const int bodyID = body->GetInstanceID();
+    const int count = go.GetComponentCount();
+
+    LogCapture log;
+    DestroyObjectDelayed(body, 0.25f);
+    FrameAt(0.5);
+    EXPECT_TRUE(log.Contains("Can't remove Rigidbody because HingeJoint depends on it"));
+    EXPECT_TRUE(Alive(bodyID));
+    EXPECT_EQ(go.GetComponentCount(), count);
+    // Refused once, not retried.
+    EXPECT_EQ(m_Manager->GetCallCount(), 0u);
+
+    // A plain component goes, deactivated and told first.
+    gEvents.clear();
+    DestroyRecorder& recorder = Recorder(go);
+    const int recorderID = recorder.GetInstanceID();
+    DestroyObjectDelayed(&recorder, 0.25f);
+    FrameAt(1.0);
+    EXPECT_FALSE(Alive(recorderID));
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"Hinged Deactivate 1", "Hinged WillDestroy", "Hinged freed"}));
+}
+
+TEST_F(DestroyObjectDelayedTest, NegativeDelayIsDueAtTheNextPassAndNullIsHarmless)
+{
+    Quelt::GameObject& go = Make("Now");
+    const int id = go.GetInstanceID();
+    LogCapture log;
+    DestroyObjectDelayed(nullptr, 0.0f);
+    m_Clock.frameTime = 5.0;
+    DestroyObjectDelayed(&go, -100.0f);
+    EXPECT_EQ(m_Manager->GetCallCount(), 2u);
+    EXPECT_TRUE(Alive(id));
+
+    // Same clock, next pass.
+    m_Manager->RunDueCalls(DelayedCallManager::kDelayedFrameStep);
+    EXPECT_FALSE(Alive(id));
+    EXPECT_EQ(m_Manager->GetCallCount(), 0u);
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+TEST_F(DestroyObjectDelayedTest, ClearingTheDelayedCallsStillDestroys)
+{
+    Quelt::GameObject& go = Make("Cleared");
+    const int id = go.GetInstanceID();
+    DestroyObjectDelayed(&go, 100.0f);
+    m_Manager->ClearAll();
+    EXPECT_FALSE(Alive(id));
+    EXPECT_EQ(m_Manager->GetCallCount(), 0u);
 }
 } // namespace

@@ -5,12 +5,15 @@
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Serialization/ObjectBytesForTests.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -255,4 +258,126 @@ TEST_F(TagManagerTest, TolerantReaderReadsTheCurrentStoredForm)
     EXPECT_EQ(m_Manager->GetTagForName("Enemy"), 20000u);
     EXPECT_EQ(m_Manager->GetLayerForName("Ground"), 9);
     EXPECT_EQ(m_Manager->GetDefaultSortingLayerIndex(), 1);
+}
+
+namespace
+{
+// The first stored layout: the tags, then every layer in its own field.
+// skippedLayer leaves one field out of the stored data.
+struct StoredTagManagerV1
+{
+    std::vector<QueltStr> tags;
+    QueltStr layers[32];
+    int skippedLayer = -1;
+
+    static const char* GetTypeString() { return "TagManager"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(tags, "tags", 0x800);
+        for (int i = 0; i < 32; ++i)
+        {
+            if (i == skippedLayer)
+                continue;
+            char fieldName[32];
+            std::snprintf(fieldName, sizeof(fieldName), i < 8 ? "Builtin Layer %d" : "User Layer %d", i);
+            transfer.Transfer(layers[i], fieldName);
+        }
+    }
+};
+
+template <bool kSwap> dynamic_array<uint8_t> WriteStored(StoredTagManagerV1& stored, TypeTree& tree)
+{
+    ProxyTransfer proxy(tree, 0, &stored, int(sizeof(stored)));
+    proxy.BeginTransfer("Base", StoredTagManagerV1::GetTypeString(), &stored, 0);
+    stored.Transfer(proxy);
+    proxy.EndTransfer();
+
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter backEnd(bytes);
+    StreamedBinaryWrite<kSwap> writer;
+    CachedWriter& cache = writer.Init(0, BuildTargetSelection::NoTarget());
+    cache.StartWriting(backEnd);
+    stored.Transfer(writer);
+    cache.FinishWriting();
+    return bytes;
+}
+} // namespace
+
+class TagManagerVersion1Test : public TagManagerTest
+{
+protected:
+    // Reads the stored form with the tolerant reader.
+    template <bool kSwap> void ReadVersion1(StoredTagManagerV1& stored)
+    {
+        TypeTree tree;
+        dynamic_array<uint8_t> bytes = WriteStored<kSwap>(stored, tree);
+        EXPECT_EQ(tree.GetNode(tree.Root()).m_Version, 1);
+        MemoryCacheReader backEnd(bytes);
+        SafeBinaryRead safe;
+        CachedReader& cache = safe.Init(tree.Root(), 0, int64_t(bytes.size()), kSwap ? uint32_t(kSwapEndianess) : 0u,
+                                        m_Manager->GetMemoryLabel());
+        cache.StartReading(backEnd, 0, bytes.size());
+        m_Manager->VirtualRedirectTransfer(safe);
+        EXPECT_FALSE(cache.IsOutOfBounds());
+        cache.FinishReading();
+    }
+};
+
+TEST_F(TagManagerVersion1Test, SeparateLayerFieldsAreReadInBothByteOrders)
+{
+    for (bool swap : {false, true})
+    {
+        SCOPED_TRACE(swap ? "swapped" : "native");
+        m_Manager->Reset();
+        StoredTagManagerV1 stored;
+        stored.tags = {"Enemy", "", "Boss"};
+        stored.layers[0] = "Default";
+        stored.layers[2] = "Foo"; // built-in names are not taken from the data
+        stored.layers[9] = "Ground";
+        stored.layers[12] = "Ground";
+        stored.layers[31] = "Top";
+
+        LogCapture log;
+        if (swap)
+            ReadVersion1<true>(stored);
+        else
+            ReadVersion1<false>(stored);
+
+        EXPECT_EQ(m_Manager->GetTagForName("Enemy"), 20000u);
+        EXPECT_EQ(m_Manager->GetTagForName("Boss"), 20001u);
+        EXPECT_TRUE(m_Manager->GetTagName(20002).empty());
+        EXPECT_EQ(m_Manager->GetTagForName("Player"), 6u);
+
+        std::vector<std::string> expected = DefaultLayerNames();
+        expected[9] = "Ground";
+        expected[12] = "Ground";
+        expected[31] = "Top";
+        for (uint32_t i = 0; i < 32; ++i)
+            EXPECT_EQ(std::string(m_Manager->GetLayerName(i).c_str()), expected[i]) << i;
+        EXPECT_EQ(m_Manager->GetLayerForName("Ground"), 9);
+        EXPECT_EQ(m_Manager->GetLayerForName("Top"), 31);
+        EXPECT_EQ(m_Manager->GetLayerForName("Foo"), -1);
+        EXPECT_EQ(m_Manager->GetLayerForName(""), 8);
+        EXPECT_EQ(CountLines(log, "Default GameObject BitMask: Ground already registered"), 1u);
+
+        // No sorting layers in this layout: only "Default".
+        ASSERT_EQ(m_Manager->GetSortingLayerCount(), 1u);
+        EXPECT_EQ(m_Manager->GetSortingLayerUniqueID(0), 0u);
+        EXPECT_EQ(m_Manager->GetDefaultSortingLayerIndex(), 0);
+    }
+}
+
+TEST_F(TagManagerVersion1Test, MissingLayerFieldKeepsTheCurrentName)
+{
+    StoredTagManagerV1 stored;
+    for (int i = 8; i < 32; ++i)
+        stored.layers[i] = ("L" + std::to_string(i)).c_str();
+    stored.skippedLayer = 10;
+    ReadVersion1<false>(stored);
+    EXPECT_EQ(m_Manager->GetLayerName(9), "L9");
+    EXPECT_TRUE(m_Manager->GetLayerName(10).empty());
+    EXPECT_EQ(m_Manager->GetLayerName(11), "L11");
+    // The missing field registered no name at all, not even the empty one.
+    EXPECT_EQ(m_Manager->GetLayerForName(""), -1);
 }
