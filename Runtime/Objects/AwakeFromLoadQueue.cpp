@@ -1,9 +1,45 @@
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 
+#include "Runtime/Core/Threads/ObjectMapLock.h"
 #include "Runtime/Objects/ClassIDType.h"
 #include "Runtime/Objects/Object.h"
 
 #include <algorithm>
+
+namespace
+{
+AwakeFromLoadQueue::ScriptExecutionOrderFunction* gScriptExecutionOrder = nullptr;
+
+// The table lookup reads without the object lock; an object that is not
+// there any more is read again from its file when it can be.
+Object* FindOrLoad(int instanceID)
+{
+    Object* object = Object::IDToPointerNoThreadCheck(instanceID);
+    if (object == nullptr)
+        object = ReadObjectFromPersistentManager(instanceID);
+    return object;
+}
+
+int ExecutionOrderOf(int instanceID)
+{
+    if (gScriptExecutionOrder == nullptr || instanceID == 0)
+        return 0;
+    Object* object = FindOrLoad(instanceID);
+    if (object == nullptr || object->GetClassID() != ClassID(MonoBehaviour))
+        return 0;
+    return gScriptExecutionOrder(*object);
+}
+} // namespace
+
+void AwakeFromLoadQueue::SetScriptExecutionOrderFunction(ScriptExecutionOrderFunction* function)
+{
+    gScriptExecutionOrder = function;
+}
+
+AwakeFromLoadQueue::ScriptExecutionOrderFunction* AwakeFromLoadQueue::GetScriptExecutionOrderFunction()
+{
+    return gScriptExecutionOrder;
+}
 
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelIdentifier label)
 {
@@ -13,6 +49,7 @@ AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelIdentifier label)
 
 int AwakeFromLoadQueue::DetermineQueueIndex(int classID)
 {
+    // Exact tests first: subclasses of these land in the later rules.
     if (classID == ClassID(Rigidbody2D) || classID == ClassID(Rigidbody))
         return kRigidbodyQueue;
     if (classID == ClassID(Animator))
@@ -34,7 +71,7 @@ int AwakeFromLoadQueue::DetermineQueueIndex(int classID)
     return kAssetsQueue;
 }
 
-void AwakeFromLoadQueue::Add(Object& object, const void*, bool, int)
+void AwakeFromLoadQueue::Add(Object& object, const TypeTree*, bool)
 {
     const int classID = object.GetClassID();
     m_ItemArrays[DetermineQueueIndex(classID)].push_back(Item{&object, object.GetInstanceID(), classID});
@@ -60,13 +97,66 @@ bool AwakeFromLoadQueue::IsEmpty() const
     return true;
 }
 
+void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
+{
+    LockObjectMap();
+    for (auto& items : m_ItemArrays)
+        for (const Item& item : items)
+            if (item.object != nullptr)
+                Object::RegisterInstanceIDNoLock(item.object);
+    UnlockObjectMap();
+}
+
 void AwakeFromLoadQueue::SortMonoBehaviourQueue()
 {
-    // Without script execution orders every script counts as order 0, so
-    // only the instance-ID rule is left.
     auto& items = m_ItemArrays[kMonoBehaviourQueue];
+    if (items.size() < 2)
+        return;
+    // Each order is found once: finding it may load the behaviour.
+    struct Keyed
+    {
+        int order;
+        Item item;
+    };
+    dynamic_array<Keyed> keyed(kMemTempAlloc);
+    keyed.reserve(items.size());
+    for (const Item& item : items)
+        keyed.push_back(Keyed{ExecutionOrderOf(item.instanceID), item});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b)
+                     {
+                         if (a.order != b.order)
+                             return a.order < b.order;
+                         return a.item.instanceID > b.item.instanceID;
+                     });
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = keyed[i].item;
+}
+
+void AwakeFromLoadQueue::SortQueueByInstanceID(int queueIndex)
+{
+    auto& items = m_ItemArrays[queueIndex];
     std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return a.instanceID > b.instanceID; });
+                     [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+}
+
+void AwakeFromLoadQueue::ProcessQueue(int queueIndex, bool checkConsistency, AwakeFromLoadMode mode)
+{
+    // Index loop: an awake may destroy objects met later, which the lookup
+    // by ID then skips.
+    auto& items = m_ItemArrays[queueIndex];
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (items[i].instanceID == 0)
+            continue;
+        Object* object = FindOrLoad(items[i].instanceID);
+        if (object == nullptr)
+            continue;
+        if (checkConsistency)
+            object->CheckConsistency();
+        else
+            object->AwakeFromLoad(mode);
+    }
 }
 
 void AwakeFromLoadQueue::AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsistency)
@@ -75,25 +165,17 @@ void AwakeFromLoadQueue::AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsist
     {
         if (queue == kMonoBehaviourQueue)
             SortMonoBehaviourQueue();
-        auto& items = m_ItemArrays[queue];
-        // Index loop: an awake may queue nothing here, but may destroy
-        // objects met later, which the lookup by ID skips.
-        for (int pass = checkConsistency ? 0 : 1; pass < 2; ++pass)
-        {
-            for (size_t i = 0; i < items.size(); ++i)
-            {
-                if (items[i].instanceID == 0)
-                    continue;
-                Object* object = Object::IDToPointer(items[i].instanceID);
-                if (object == nullptr)
-                    object = ReadObjectFromPersistentManager(items[i].instanceID);
-                if (object == nullptr)
-                    continue;
-                if (pass == 0)
-                    object->CheckConsistency();
-                else
-                    object->AwakeFromLoad(mode);
-            }
-        }
+        if (checkConsistency)
+            ProcessQueue(queue, true, mode);
+        ProcessQueue(queue, false, mode);
+    }
+}
+
+void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad()
+{
+    for (int queue = 0; queue < kMaxQueues; ++queue)
+    {
+        SortQueueByInstanceID(queue);
+        ProcessQueue(queue, false, kDidLoadThreaded);
     }
 }

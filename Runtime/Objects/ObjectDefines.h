@@ -21,6 +21,8 @@ enum ObjectCreationMode : int32_t
 enum AwakeFromLoadMode : int32_t
 {
     kAwakeDefault = 0,
+    // Loaded from a file; its threaded awake has run already.
+    kDidLoadThreaded = 3,
     kAwakeCreatedFromCode = 4,
     kAwakeActivated = 8,
 };

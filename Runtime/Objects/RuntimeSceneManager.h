@@ -15,6 +15,14 @@ class QueltScene;
 class RuntimeSceneManager
 {
 public:
+    // How a scene load treats the scenes already open.
+    enum LoadingMode
+    {
+        kLoadSingle = 0,
+        kLoadAdditive = 1,
+        kLoadFirstScene = 2,
+    };
+
     RuntimeSceneManager();
     // Frees the storage of the root list, the integration stack and the scene
     // list (each only when it owns it); frees no scene and clears no pointer.

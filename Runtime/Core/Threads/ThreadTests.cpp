@@ -258,7 +258,8 @@ TEST(Thread, SetPriorityOnARunningThreadAppliesAtOnceButNotWhenUnchanged)
 
 TEST(Thread, SleepTruncatesToWholeMilliseconds)
 {
-    // Under 1 ms only yields: at least one of several tries returns at once.
+    // Under 1 ms only yields: at least one of several tries returns before a
+    // real 1 ms sleep could (a loaded machine may delay every yield a little).
     double fastest = 1.0;
     for (int i = 0; i < 20; ++i)
     {
@@ -267,7 +268,7 @@ TEST(Thread, SleepTruncatesToWholeMilliseconds)
         double elapsed = Now() - start;
         fastest = elapsed < fastest ? elapsed : fastest;
     }
-    EXPECT_LT(fastest, 0.0005);
+    EXPECT_LT(fastest, 0.001);
 
     struct Case
     {

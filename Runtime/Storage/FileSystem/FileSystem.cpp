@@ -1,6 +1,9 @@
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Storage/Archive/ArchiveFileSystemHandler.h"
+#include "Runtime/Storage/FileSystem/ChainFileSystemHandler.h"
 #include "Runtime/Storage/FileSystem/FileSystemEntry.h"
 #include "Runtime/Storage/FileSystem/LocalFileSystemHandler.h"
 
@@ -15,8 +18,8 @@ char gCurrentDirectory[kFileSystemPathBufferSize] = {0};
 } // namespace
 
 FileSystem::FileSystem()
-    : m_DefaultHandler(nullptr), m_LocalHandler(nullptr), m_DataArchiveHandler(nullptr), m_MemoryHandler(nullptr),
-      m_Mounted(kMemFile)
+    : m_DefaultHandler(nullptr), m_LocalHandler(nullptr), m_DataArchiveHandler(nullptr), m_DataArchiveChain(nullptr),
+      m_MemoryHandler(nullptr), m_Mounted(kMemFile)
 {
     m_LocalHandler = QUELT_NEW(LocalFileSystemHandler, kMemFile)();
     m_DefaultHandler = m_LocalHandler;
@@ -28,6 +31,8 @@ FileSystem::~FileSystem()
     Unmount(GetMemoryHandlerBase());
     if (m_MemoryHandler)
         DestroyMemoryFileSystemHandler(m_MemoryHandler);
+    if (m_DataArchiveChain)
+        QUELT_DELETE(m_DataArchiveChain, kMemFile);
     if (m_DataArchiveHandler)
         QUELT_DELETE(m_DataArchiveHandler, kMemFile);
     QUELT_DELETE(m_LocalHandler, kMemFile);
@@ -72,6 +77,31 @@ MemoryFileSystemHandler* FileSystem::MountMemoryFileSystem()
     if (handler && !IsMounted(handler))
         Mount(handler);
     return m_MemoryHandler;
+}
+
+void FileSystem::MountDataArchive(const QueltStr& mountPoint, const QueltStr& archivePath)
+{
+    FileSystemEntry entry(archivePath.c_str());
+    if (!entry.GetResolvingHandler() || !entry.Exists())
+        return;
+    if (m_DataArchiveHandler)
+    {
+        printf_console("Player data archive is already mounted!\n");
+        return;
+    }
+    ArchiveFileSystemHandler* archive = QUELT_NEW(ArchiveFileSystemHandler, kMemFile)(mountPoint.c_str());
+    if (!archive->MountArchive(archivePath))
+    {
+        printf_console("Failed to install Player data archive: %s!\n", archivePath.c_str());
+        QUELT_DELETE(archive, kMemFile);
+        return;
+    }
+    // The chain asks its last handler first: the archive, then the disk.
+    m_DataArchiveChain = QUELT_NEW(ChainFileSystemHandler, kMemFile)();
+    m_DataArchiveChain->AddHandler(m_LocalHandler);
+    m_DataArchiveChain->AddHandler(archive);
+    m_DataArchiveHandler = archive;
+    m_DefaultHandler = m_DataArchiveChain;
 }
 
 QueltStr FileSystem::ToAbsolutePath(const char* path)

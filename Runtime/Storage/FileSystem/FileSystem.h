@@ -9,6 +9,7 @@
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Storage/FileSystem/DirectoryEntry.h"
 
+class ChainFileSystemHandler;
 class FileSystemHandler;
 class LocalFileSystemHandler;
 class MemoryFileSystemHandler;
@@ -28,6 +29,10 @@ public:
     void Unmount(FileSystemHandler* handler);
     bool IsMounted(const FileSystemHandler* handler) const;
     MemoryFileSystemHandler* MountMemoryFileSystem();
+    // Mounts the player data archive at the mount point (the data folder):
+    // from then on the default handler is a chain that asks the archive
+    // first and the local disk second. A missing archive changes nothing.
+    void MountDataArchive(const QueltStr& mountPoint, const QueltStr& archivePath);
 
     QueltStr ToAbsolutePath(const char* path);
     bool IsAbsolutePath(const char* path);
@@ -61,6 +66,7 @@ private:
     FileSystemHandler* m_DefaultHandler;
     LocalFileSystemHandler* m_LocalHandler;
     FileSystemHandler* m_DataArchiveHandler;
+    ChainFileSystemHandler* m_DataArchiveChain; // the default handler once the data archive is mounted
     MemoryFileSystemHandler* m_MemoryHandler;
     dynamic_array<FileSystemHandler*> m_Mounted;
 };

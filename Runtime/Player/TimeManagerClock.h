@@ -1,0 +1,18 @@
+#pragma once
+// The real clock the time manager reads and the sleep its frame pacing
+// waits with. The default is the engine's monotonic start-up clock and
+// Thread::Sleep; tests install their own. The installed clock is not owned.
+// Main thread only.
+
+class ITimeManagerClock
+{
+public:
+    virtual ~ITimeManagerClock() = default;
+    // Seconds on a monotonic clock.
+    virtual double GetTimeSinceStartup() = 0;
+    virtual void Sleep(double seconds) = 0;
+};
+
+ITimeManagerClock& GetTimeManagerClock();
+// Null restores the default clock.
+void SetTimeManagerClock(ITimeManagerClock* clock);

@@ -1,0 +1,153 @@
+#include "Runtime/Serialization/LoadingTable.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace
+{
+LoadingTableEntry EmptyEntry()
+{
+    return LoadingTableEntry{LoadingTable::kEmptyKey, nullptr, nullptr, false, false, false};
+}
+} // namespace
+
+LoadingTable::LoadingTable(MemLabelIdentifier label)
+    : m_Buckets(label), m_Size(0), m_Deleted(0), m_ConsiderShrink(false)
+{
+    ResetBuckets(kMinBucketCount);
+}
+
+uint32_t LoadingTable::Hash(int32_t instanceID)
+{
+    uint32_t a = uint32_t(instanceID);
+    a = (a + 0x7ed55d16u) + (a << 12);
+    a = (a ^ 0xc761c23cu) ^ (a >> 19);
+    a = (a + 0x165667b1u) + (a << 5);
+    a = (a + 0xd3a2646cu) ^ (a << 9);
+    a = (a + 0xfd7046c5u) + (a << 3);
+    a = (a ^ 0xb55a4f09u) ^ (a >> 16);
+    return a;
+}
+
+size_t LoadingTable::FindBucket(int32_t instanceID, bool& found) const
+{
+    const size_t mask = m_Buckets.size() - 1;
+    size_t bucket = Hash(instanceID) & mask;
+    size_t insertAt = size_t(-1);
+    // The n-th probe moves n buckets further; with a power-of-two count this
+    // visits every bucket, and at most half of them are ever in use.
+    for (size_t probe = 1;; ++probe)
+    {
+        const int32_t key = m_Buckets[bucket].instanceID;
+        if (key == kEmptyKey)
+        {
+            found = false;
+            return insertAt != size_t(-1) ? insertAt : bucket;
+        }
+        if (key == kDeletedKey)
+        {
+            if (insertAt == size_t(-1))
+                insertAt = bucket;
+        }
+        else if (key == instanceID)
+        {
+            found = true;
+            return bucket;
+        }
+        bucket = (bucket + probe) & mask;
+    }
+}
+
+LoadingTableEntry* LoadingTable::Find(int32_t instanceID)
+{
+    if (!IsLive(instanceID))
+        return nullptr;
+    bool found;
+    const size_t bucket = FindBucket(instanceID, found);
+    return found ? &m_Buckets[bucket] : nullptr;
+}
+
+const LoadingTableEntry* LoadingTable::Find(int32_t instanceID) const
+{
+    return const_cast<LoadingTable*>(this)->Find(instanceID);
+}
+
+LoadingTableEntry& LoadingTable::Insert(const LoadingTableEntry& entry)
+{
+    if (LoadingTableEntry* existing = Find(entry.instanceID))
+        return *existing;
+
+    size_t bucketCount = m_Buckets.size();
+    // Shrinking waits for an insertion so that erasing never moves entries.
+    if (m_ConsiderShrink)
+    {
+        m_ConsiderShrink = false;
+        while (bucketCount > kMinBucketCount && m_Size * 5 < bucketCount)
+            bucketCount /= 2;
+    }
+    // Deleted buckets count as used: a search only ends at an empty one.
+    if ((m_Size + m_Deleted + 1) * 2 > bucketCount)
+    {
+        while ((m_Size + 1) * 2 > bucketCount)
+            bucketCount *= 2;
+    }
+    if (bucketCount != m_Buckets.size() || (m_Size + m_Deleted + 1) * 2 > bucketCount)
+        Rehash(bucketCount);
+
+    bool found;
+    const size_t bucket = FindBucket(entry.instanceID, found);
+    if (m_Buckets[bucket].instanceID == kDeletedKey)
+        --m_Deleted;
+    m_Buckets[bucket] = entry;
+    ++m_Size;
+    return m_Buckets[bucket];
+}
+
+bool LoadingTable::Erase(int32_t instanceID)
+{
+    LoadingTableEntry* entry = Find(instanceID);
+    if (entry == nullptr)
+        return false;
+    *entry = EmptyEntry();
+    entry->instanceID = kDeletedKey;
+    --m_Size;
+    ++m_Deleted;
+    m_ConsiderShrink = true;
+    return true;
+}
+
+void LoadingTable::Clear()
+{
+    ResetBuckets(kMinBucketCount);
+}
+
+void LoadingTable::GetSortedInstanceIDs(dynamic_array<int32_t>& out) const
+{
+    out.clear();
+    out.reserve(m_Size);
+    ForEach([&out](const LoadingTableEntry& entry) { out.push_back(entry.instanceID); });
+    std::sort(out.begin(), out.end());
+}
+
+void LoadingTable::ResetBuckets(size_t bucketCount)
+{
+    m_Buckets.clear_dealloc();
+    m_Buckets.resize_initialized(bucketCount, EmptyEntry());
+    m_Size = 0;
+    m_Deleted = 0;
+    m_ConsiderShrink = false;
+}
+
+void LoadingTable::Rehash(size_t bucketCount)
+{
+    dynamic_array<LoadingTableEntry> old(std::move(m_Buckets));
+    ResetBuckets(bucketCount);
+    for (size_t i = 0; i < old.size(); ++i)
+    {
+        if (!IsLive(old[i].instanceID))
+            continue;
+        bool found;
+        m_Buckets[FindBucket(old[i].instanceID, found)] = old[i];
+        ++m_Size;
+    }
+}

@@ -1,0 +1,179 @@
+#include "Runtime/Serialization/LoadingTable.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <unordered_map>
+
+namespace
+{
+LoadingTableEntry Entry(int32_t id)
+{
+    return LoadingTableEntry{id, nullptr, reinterpret_cast<Object*>(uintptr_t(id) * 16), false, false, id % 3 == 0};
+}
+
+TEST(LoadingTableTests, FindInsertEraseBasics)
+{
+    LoadingTable table;
+    EXPECT_EQ(table.BucketCount(), 32u);
+    EXPECT_EQ(table.Find(2), nullptr);
+    LoadingTableEntry& inserted = table.Insert(Entry(2));
+    EXPECT_EQ(inserted.instanceID, 2);
+    inserted.loaded = true;
+    // A second insert leaves the entry as it is.
+    LoadingTableEntry again = Entry(2);
+    again.object = nullptr;
+    EXPECT_TRUE(table.Insert(again).loaded);
+    EXPECT_EQ(table.Insert(again).object, Entry(2).object);
+    EXPECT_EQ(table.Size(), 1u);
+    // The reserved keys are never found.
+    EXPECT_EQ(table.Find(LoadingTable::kEmptyKey), nullptr);
+    EXPECT_EQ(table.Find(LoadingTable::kDeletedKey), nullptr);
+    EXPECT_TRUE(table.Erase(2));
+    EXPECT_FALSE(table.Erase(2));
+    EXPECT_EQ(table.Find(2), nullptr);
+    EXPECT_TRUE(table.Empty());
+}
+
+TEST(LoadingTableTests, GrowsWhenMoreThanHalfFull)
+{
+    LoadingTable table;
+    for (int32_t id = 1; id <= 16; ++id)
+        table.Insert(Entry(id * 2));
+    EXPECT_EQ(table.BucketCount(), 32u);
+    table.Insert(Entry(34));
+    EXPECT_EQ(table.BucketCount(), 64u);
+    for (int32_t id = 18; id <= 32; ++id)
+        table.Insert(Entry(id * 2));
+    EXPECT_EQ(table.BucketCount(), 64u);
+    table.Insert(Entry(66));
+    EXPECT_EQ(table.BucketCount(), 128u);
+    for (int32_t id = 1; id <= 33; ++id)
+        ASSERT_NE(table.Find(id * 2), nullptr) << id;
+}
+
+TEST(LoadingTableTests, ShrinksAtTheNextInsertBelowAFifthButNotUnder32)
+{
+    LoadingTable table;
+    for (int32_t id = 0; id < 65; ++id)
+        table.Insert(Entry(id));
+    ASSERT_EQ(table.BucketCount(), 256u);
+    // 52 of 256 is more than a fifth: no shrink.
+    for (int32_t id = 52; id < 65; ++id)
+        table.Erase(id);
+    table.Insert(Entry(1000));
+    EXPECT_EQ(table.BucketCount(), 256u);
+    // 10 of 256 is less: halved until 10 is at least a fifth of the count.
+    for (int32_t id = 9; id < 52; ++id)
+        table.Erase(id);
+    EXPECT_EQ(table.BucketCount(), 256u); // erasing never moves entries
+    table.Insert(Entry(1001));
+    EXPECT_EQ(table.BucketCount(), 32u);
+    EXPECT_EQ(table.Size(), 11u);
+    for (int32_t id = 0; id < 9; ++id)
+        EXPECT_NE(table.Find(id), nullptr);
+    EXPECT_NE(table.Find(1000), nullptr);
+
+    for (int32_t id = 0; id < 9; ++id)
+        table.Erase(id);
+    table.Insert(Entry(1002));
+    EXPECT_EQ(table.BucketCount(), 32u);
+}
+
+TEST(LoadingTableTests, CollidingKeysProbeAndSurviveErasure)
+{
+    // Keys that share their home bucket in a 32-bucket table.
+    std::vector<int32_t> colliding;
+    const uint32_t home = LoadingTable::Hash(2) & 31u;
+    for (int32_t id = 2; colliding.size() < 8; id += 2)
+        if ((LoadingTable::Hash(id) & 31u) == home)
+            colliding.push_back(id);
+    LoadingTable table;
+    for (int32_t id : colliding)
+        table.Insert(Entry(id));
+    ASSERT_EQ(table.BucketCount(), 32u);
+    // Erasing the head of the chain must not hide the keys behind it.
+    table.Erase(colliding[0]);
+    table.Erase(colliding[3]);
+    for (size_t i = 0; i < colliding.size(); ++i)
+        EXPECT_EQ(table.Find(colliding[i]) != nullptr, i != 0 && i != 3) << i;
+    // A reinsert reuses a deleted bucket and is found again.
+    table.Insert(Entry(colliding[3]));
+    EXPECT_NE(table.Find(colliding[3]), nullptr);
+    EXPECT_EQ(table.Size(), colliding.size() - 1);
+}
+
+TEST(LoadingTableTests, RandomisedAgainstAReferenceMap)
+{
+    std::mt19937 random(20240531u);
+    std::uniform_int_distribution<int32_t> key(0, 600);
+    std::uniform_int_distribution<int> action(0, 9);
+    LoadingTable table;
+    std::unordered_map<int32_t, LoadingTableEntry> reference;
+    for (int step = 0; step < 20000; ++step)
+    {
+        const int32_t id = key(random) * 2;
+        const int a = action(random);
+        if (a < 5)
+        {
+            table.Insert(Entry(id));
+            reference.emplace(id, Entry(id));
+        }
+        else if (a < 9)
+        {
+            EXPECT_EQ(table.Erase(id), reference.erase(id) == 1);
+        }
+        else
+        {
+            const LoadingTableEntry* found = table.Find(id);
+            ASSERT_EQ(found != nullptr, reference.count(id) == 1);
+            if (found)
+            {
+                EXPECT_EQ(found->object, reference[id].object);
+            }
+        }
+        ASSERT_EQ(table.Size(), reference.size());
+        ASSERT_LE(table.Size() * 2, table.BucketCount());
+        if (step == 15000)
+        {
+            // Empty most of the table to exercise shrinking.
+            for (int32_t k = 0; k <= 1200; k += 2)
+            {
+                if (k % 10 != 0 && reference.erase(k) == 1)
+                {
+                    EXPECT_TRUE(table.Erase(k));
+                }
+            }
+        }
+    }
+    size_t visited = 0;
+    table.ForEach(
+        [&](LoadingTableEntry& entry)
+        {
+            ++visited;
+            EXPECT_EQ(reference.count(entry.instanceID), 1u);
+        });
+    EXPECT_EQ(visited, reference.size());
+
+    dynamic_array<int32_t> sorted;
+    table.GetSortedInstanceIDs(sorted);
+    ASSERT_EQ(sorted.size(), reference.size());
+    for (size_t i = 1; i < sorted.size(); ++i)
+        EXPECT_LT(sorted[i - 1], sorted[i]);
+}
+
+TEST(LoadingTableTests, WalkMayEraseWhatItVisitsAndClearResets)
+{
+    LoadingTable table;
+    for (int32_t id = 0; id < 200; ++id)
+        table.Insert(Entry(id));
+    ASSERT_EQ(table.BucketCount(), 512u);
+    table.ForEach([&](LoadingTableEntry& entry) { table.Erase(entry.instanceID); });
+    EXPECT_TRUE(table.Empty());
+    table.Insert(Entry(5));
+    table.Clear();
+    EXPECT_TRUE(table.Empty());
+    EXPECT_EQ(table.BucketCount(), 32u);
+    EXPECT_EQ(table.Find(5), nullptr);
+}
+} // namespace

@@ -1,0 +1,519 @@
+// The persistent manager's object loading: producing objects from their
+// file's entries, reading them into the loading table (on demand or in bulk
+// on the loading thread) and integrating them on the main thread.
+// Lock order everywhere: m_Mutex, then m_LoadingTableMutex, then the
+// object-table lock.
+
+#include "Runtime/Serialization/PersistentManager.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/ObjectMapLock.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/Remapper.h"
+#include "Runtime/Serialization/SerializedFile.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+const char kRecursiveSerializationMessage[] =
+    "Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# "
+    "classes may not load objects either eg. EditorGUIUtility.TextContent should be moved to OnEnable. See "
+    "stacktrace.)";
+
+// Sets the active read stream for one read and puts the previous one back.
+class ActiveReadStreamScope
+{
+public:
+    ActiveReadStreamScope(int32_t& active, int32_t index) : m_Active(active), m_Previous(active) { m_Active = index; }
+    ~ActiveReadStreamScope() { m_Active = m_Previous; }
+    ActiveReadStreamScope(const ActiveReadStreamScope&) = delete;
+    ActiveReadStreamScope& operator=(const ActiveReadStreamScope&) = delete;
+
+private:
+    int32_t& m_Active;
+    int32_t m_Previous;
+};
+
+// Releases the remapper's reserved range on every way out of a whole-file load.
+class ReservedRangeScope
+{
+public:
+    explicit ReservedRangeScope(Remapper& remapper) : m_Remapper(remapper) {}
+    ~ReservedRangeScope()
+    {
+        if (m_Reserved)
+            m_Remapper.ReleaseRange();
+    }
+    ReservedRangeScope(const ReservedRangeScope&) = delete;
+    ReservedRangeScope& operator=(const ReservedRangeScope&) = delete;
+    void SetReserved() { m_Reserved = true; }
+
+private:
+    Remapper& m_Remapper;
+    bool m_Reserved = false;
+};
+
+// The entry's object, read under the loading-table lock: inserting may move
+// entries, so no entry pointer is kept past the lock.
+Object* RequestedEntryObject(LoadingTableEntry* entry)
+{
+    return entry != nullptr ? entry->object : nullptr;
+}
+} // namespace
+
+// --- Producing -------------------------------------------------------------
+
+Object* PersistentManager::ProduceObject(SerializedFile& file, const SerializedObjectIdentifier& identifier,
+                                         int instanceID, ObjectCreationMode mode)
+{
+    int classID = 0;
+    LocalSerializedObjectIdentifier scriptReference;
+    MemLabelIdentifier label = kMemBaseObject;
+    if (!file.GetProduceData(identifier.localIdentifierInFile, classID, scriptReference, label))
+        return nullptr;
+
+    Object* object = Object::Produce(classID, instanceID, label, mode);
+    if (object == nullptr)
+    {
+        char message[64];
+        std::snprintf(message, sizeof(message), "Could not produce class with ID %d.", classID);
+        ErrorString(message);
+        return nullptr;
+    }
+    // A script behaviour would get its script reference and managed class
+    // here, before any field is read. The object model registers no
+    // behaviour class with a script reference and there is no scripting
+    // runtime to bind to, so objects are produced without a script.
+    return object;
+}
+
+LoadingTableEntry* PersistentManager::GetOrProduceLoadingEntry(SerializedFile& file,
+                                                               const SerializedObjectIdentifier& identifier,
+                                                               int instanceID, bool requestLoad)
+{
+    MutexAutoLock lock(m_LoadingTableMutex);
+    if (LoadingTableEntry* entry = m_LoadingTable.Find(instanceID))
+    {
+        if (requestLoad)
+            entry->loadRequested = true;
+        return entry;
+    }
+    // Not entered into the object table: integration does that on the main thread.
+    Object* object = ProduceObject(file, identifier, instanceID, kCreateObjectFromNonMainThread);
+    if (object == nullptr)
+        return nullptr;
+    LoadingTableEntry entry = {instanceID, nullptr, object, false, false, requestLoad};
+    return &m_LoadingTable.Insert(entry);
+}
+
+SerializedFile* PersistentManager::GetFileIfObjectAvailable(const SerializedObjectIdentifier& identifier)
+{
+    if (identifier.serializedFileIndex < 0 || identifier.serializedFileIndex >= int(m_Streams.size()))
+        return nullptr;
+    StreamEntry& stream = GetStream(identifier.serializedFileIndex);
+    SerializedFile* file = stream.file;
+    if (file == nullptr || !file->HasObject(identifier.localIdentifierInFile))
+        return nullptr;
+    if (IsDestroyed(stream, identifier.localIdentifierInFile))
+        return nullptr;
+    return file;
+}
+
+void PersistentManager::MarkObjectLoaded(int instanceID, const TypeTree* oldType, bool didTypeTreeChange)
+{
+    MutexAutoLock lock(m_LoadingTableMutex);
+    LoadingTableEntry* entry = m_LoadingTable.Find(instanceID);
+    if (entry == nullptr)
+        return;
+    if (entry->object != nullptr)
+        entry->object->AwakeFromLoadThreaded();
+    entry->oldType = oldType;
+    entry->didTypeTreeChange = didTypeTreeChange;
+    entry->loaded = true;
+}
+
+// --- Loading ---------------------------------------------------------------
+
+Object* PersistentManager::LoadObjectThreaded(int instanceID)
+{
+    MutexAutoLock managerLock(m_Mutex);
+    {
+        MutexAutoLock lock(m_LoadingTableMutex);
+        LoadingTableEntry* entry = m_LoadingTable.Find(instanceID);
+        if (entry != nullptr && entry->loadRequested)
+            return entry->object;
+    }
+
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return nullptr;
+    SerializedFile* file = GetFileIfObjectAvailable(identifier);
+    if (file == nullptr)
+        return nullptr;
+
+    Object* object;
+    {
+        MutexAutoLock lock(m_LoadingTableMutex);
+        object = RequestedEntryObject(GetOrProduceLoadingEntry(*file, identifier, instanceID, true));
+    }
+    if (object == nullptr)
+        return nullptr;
+
+    TypeTree* oldType = nullptr;
+    bool didTypeTreeChange = false;
+    {
+        ActiveReadStreamScope active(m_ActiveReadStream, identifier.serializedFileIndex);
+        file->ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, true, &oldType,
+                         &didTypeTreeChange, *object);
+    }
+    MarkObjectLoaded(instanceID, oldType, didTypeTreeChange);
+    return object;
+}
+
+Object* PersistentManager::ReadObject(int instanceID)
+{
+    // An object the loading thread has read already is integrated now.
+    m_LoadingTableMutex.Lock();
+    if (Object* integrated = IntegrateLoadedObject(instanceID))
+        return integrated;
+
+    MutexAutoLock managerLock(m_Mutex);
+    if (m_ActiveReadStream != -1)
+    {
+        ErrorString(kRecursiveSerializationMessage);
+        return nullptr;
+    }
+    Object* object = LoadObjectThreaded(instanceID);
+    if (object != nullptr)
+        FlushLoadingTable();
+    return object;
+}
+
+void PersistentManager::SkipLoadedInstanceIDs(int* instanceIDs, int count)
+{
+    dynamic_array<int32_t> loading(kMemTempAlloc);
+    {
+        MutexAutoLock lock(m_LoadingTableMutex);
+        m_LoadingTable.GetSortedInstanceIDs(loading);
+    }
+    if (!loading.empty())
+    {
+        for (int i = 0; i < count; ++i)
+            if (std::binary_search(loading.begin(), loading.end(), instanceIDs[i]))
+                instanceIDs[i] = 0;
+    }
+    LockObjectMap();
+    Object::CheckInstanceIDsLoaded(instanceIDs, count);
+    UnlockObjectMap();
+}
+
+void PersistentManager::LoadObjectsThreaded(const int* instanceIDs, int count, LoadProgress& progress)
+{
+    MutexAutoLock managerLock(m_Mutex);
+    dynamic_array<int> ids(kMemTempAlloc);
+    if (count > 0)
+        ids.assign(instanceIDs, instanceIDs + count);
+    SkipLoadedInstanceIDs(ids.data(), int(ids.size()));
+
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        progress.Step();
+        const int instanceID = ids[i];
+        if (instanceID == 0)
+            continue;
+        SerializedObjectIdentifier identifier;
+        if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+            continue;
+        SerializedFile* file = GetFileIfObjectAvailable(identifier);
+        if (file == nullptr)
+            continue;
+        Object* object;
+        {
+            MutexAutoLock lock(m_LoadingTableMutex);
+            object = RequestedEntryObject(GetOrProduceLoadingEntry(*file, identifier, instanceID, true));
+        }
+        if (object == nullptr)
+            continue;
+        TypeTree* oldType = nullptr;
+        bool didTypeTreeChange = false;
+        {
+            ActiveReadStreamScope active(m_ActiveReadStream, identifier.serializedFileIndex);
+            file->ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, true, &oldType,
+                             &didTypeTreeChange, *object);
+        }
+        MarkObjectLoaded(instanceID, oldType, didTypeTreeChange);
+        progress.CallLoadedCallbacks(object);
+    }
+    LoadRemainingPreallocatedObjects();
+}
+
+int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const int64_t* localIdentifiers,
+                                                  int* instanceIDs, int count, bool reserveInstanceIDRange,
+                                                  LoadProgress& progress)
+{
+    MutexAutoLock managerLock(m_Mutex);
+    const int index = InsertPathName(path, true);
+    if (index == -1)
+        return 1;
+    // Keep the file, not the stream entry: opening other files while reading
+    // may grow the stream table.
+    SerializedFile* file = GetStream(index).file;
+    if (file == nullptr)
+        return 1;
+
+    dynamic_array<int64_t> allIdentifiers(kMemTempAlloc);
+    dynamic_array<int> ownInstanceIDs(kMemTempAlloc);
+    if (count == -1)
+    {
+        GetAllFileIDs(path, allIdentifiers);
+        localIdentifiers = allIdentifiers.data();
+        count = int(allIdentifiers.size());
+        progress.total += float(count);
+        instanceIDs = nullptr;
+    }
+    if (count <= 0)
+        count = 0;
+    if (instanceIDs == nullptr)
+    {
+        ownInstanceIDs.resize_initialized(size_t(count), 0);
+        instanceIDs = ownInstanceIDs.data();
+    }
+
+    ReservedRangeScope range(*m_Remapper);
+    bool useRange = false;
+    if (reserveInstanceIDRange)
+    {
+        int64_t largest = 0;
+        for (int i = 0; i < count; ++i)
+            largest = std::max(largest, localIdentifiers[i]);
+        const int32_t start = m_Remapper->ReserveRange(index, largest);
+        if (start != 0)
+        {
+            range.SetReserved();
+            useRange = true;
+            for (int i = 0; i < count; ++i)
+                instanceIDs[i] = int(int64_t(start) + 2 * localIdentifiers[i]);
+        }
+    }
+    if (!useRange)
+    {
+        // No range (or none could be reserved): the maps name the objects,
+        // and what is loaded or loading already is left alone.
+        for (int i = 0; i < count; ++i)
+            instanceIDs[i] = m_Remapper->GetOrCreateInstanceID(SerializedObjectIdentifier(index, localIdentifiers[i]));
+        SkipLoadedInstanceIDs(instanceIDs, count);
+    }
+
+    // The objects of a scene file (read into a reserved range) are not persistent.
+    const bool persistent = !reserveInstanceIDRange;
+    {
+        ActiveReadStreamScope active(m_ActiveReadStream, index);
+        for (int i = 0; i < count; ++i)
+        {
+            progress.Step();
+            const int instanceID = instanceIDs[i];
+            if (instanceID == 0)
+                continue;
+            const SerializedObjectIdentifier identifier(index, localIdentifiers[i]);
+            Object* object;
+            {
+                MutexAutoLock lock(m_LoadingTableMutex);
+                object = RequestedEntryObject(GetOrProduceLoadingEntry(*file, identifier, instanceID, true));
+            }
+            if (object == nullptr)
+                continue;
+            TypeTree* oldType = nullptr;
+            bool didTypeTreeChange = false;
+            file->ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, persistent, &oldType,
+                             &didTypeTreeChange, *object);
+            MarkObjectLoaded(instanceID, oldType, didTypeTreeChange);
+            progress.CallLoadedCallbacks(object);
+        }
+    }
+    LoadRemainingPreallocatedObjects();
+    return 0;
+}
+
+int PersistentManager::LoadFileCompletely(const QueltStr& path)
+{
+    MutexAutoLock managerLock(m_Mutex);
+    LoadProgress progress;
+    const int result = LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, progress);
+    AwakeAllLoadedObjects();
+    return result;
+}
+
+// --- Preallocation ---------------------------------------------------------
+
+Object* PersistentManager::PreallocateObject(int instanceID)
+{
+    if (Object* object = Object::IDToPointer(instanceID))
+        return object;
+    if (Object* object = FindInLoadingTable(instanceID))
+        return object;
+
+    MutexAutoLock managerLock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return nullptr;
+    SerializedFile* file = GetFileIfObjectAvailable(identifier);
+    if (file == nullptr)
+        return nullptr;
+    MutexAutoLock lock(m_LoadingTableMutex);
+    return RequestedEntryObject(GetOrProduceLoadingEntry(*file, identifier, instanceID, false));
+}
+
+void PersistentManager::LoadRemainingPreallocatedObjects()
+{
+    MutexAutoLock managerLock(m_Mutex);
+    // An object that could not be read stays preallocated; it is tried once,
+    // so such an entry cannot keep the loop going forever.
+    dynamic_array<int> tried(kMemTempAlloc);
+    dynamic_array<int> pending(kMemTempAlloc);
+    for (;;)
+    {
+        pending.clear();
+        {
+            MutexAutoLock lock(m_LoadingTableMutex);
+            m_LoadingTable.ForEach(
+                [&](LoadingTableEntry& entry)
+                {
+                    if (!entry.loadRequested && !std::binary_search(tried.begin(), tried.end(), entry.instanceID))
+                        pending.push_back(entry.instanceID);
+                });
+        }
+        if (pending.empty())
+            return;
+        for (int instanceID : pending)
+            LoadObjectThreaded(instanceID);
+        for (int instanceID : pending)
+            tried.push_back(instanceID);
+        std::sort(tried.begin(), tried.end());
+    }
+}
+
+// --- Integration -----------------------------------------------------------
+
+Object* PersistentManager::IntegrateLoadedObject(int instanceID)
+{
+    // The caller locked m_LoadingTableMutex; every path below unlocks it.
+    LoadingTableEntry* entry = m_LoadingTable.Find(instanceID);
+    if (entry == nullptr || !entry->loaded)
+    {
+        m_LoadingTableMutex.Unlock();
+        return nullptr;
+    }
+    Object* object = entry->object;
+    m_LoadingTable.Erase(instanceID);
+    if (object != nullptr)
+        Object::RegisterInstanceID(object);
+    m_LoadingTableMutex.Unlock();
+
+    if (object != nullptr)
+        object->AwakeFromLoad(kDidLoadThreaded);
+    return object;
+}
+
+void PersistentManager::MoveLoadedObjectsToAwakeQueue(const int* instanceIDs, int count, AwakeFromLoadQueue& queue)
+{
+    MutexAutoLock lock(m_LoadingTableMutex);
+    if (count <= 0)
+        return;
+    queue.Reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        LoadingTableEntry* entry = m_LoadingTable.Find(instanceIDs[i]);
+        if (entry == nullptr)
+            continue;
+        if (entry->object != nullptr)
+            queue.Add(*entry->object, entry->oldType, entry->didTypeTreeChange);
+        m_LoadingTable.Erase(instanceIDs[i]);
+    }
+}
+
+void PersistentManager::MoveAllLoadedObjectsToAwakeQueue(AwakeFromLoadQueue& queue)
+{
+    MutexAutoLock lock(m_LoadingTableMutex);
+    m_LoadingTable.ForEach(
+        [&](LoadingTableEntry& entry)
+        {
+            if (entry.object != nullptr)
+                queue.Add(*entry.object, entry.oldType, entry.didTypeTreeChange);
+        });
+    m_LoadingTable.Clear();
+}
+
+void PersistentManager::QueueLoadedObjectsForIntegration(dynamic_array<int>& idQueue)
+{
+    MutexAutoLock lock(m_LoadingTableMutex);
+    m_LoadingTable.ForEach([&](LoadingTableEntry& entry) { idQueue.push_back(entry.instanceID); });
+}
+
+void PersistentManager::AwakeAllLoadedObjects()
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    MoveAllLoadedObjectsToAwakeQueue(queue);
+    queue.RegisterObjectInstanceIDs();
+    queue.PersistentManagerAwakeFromLoad();
+}
+
+void PersistentManager::FlushLoadingTable()
+{
+    MutexAutoLock managerLock(m_Mutex);
+    MutexAutoLock lock(m_LoadingTableMutex);
+    while (!m_LoadingTable.Empty())
+    {
+        LoadRemainingPreallocatedObjects();
+        AwakeAllLoadedObjects();
+    }
+}
+
+Object* PersistentManager::FindLoadedObjectThreadSafe(int instanceID)
+{
+    MutexAutoLock lock(m_LoadingTableMutex);
+    const LoadingTableEntry* entry = m_LoadingTable.Find(instanceID);
+    return entry != nullptr && entry->loaded ? entry->object : nullptr;
+}
+
+Object* PersistentManager::FindInLoadingTable(int instanceID)
+{
+    MutexAutoLock lock(m_LoadingTableMutex);
+    const LoadingTableEntry* entry = m_LoadingTable.Find(instanceID);
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+// --- Re-reading ------------------------------------------------------------
+
+bool PersistentManager::ReloadObjectFromFile(Object* object)
+{
+    if (object == nullptr)
+        return false;
+    MutexAutoLock managerLock(m_Mutex);
+    const int instanceID = object->GetInstanceID();
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+    {
+        ErrorStringObject("Trying to reload asset from disk that is not stored on disk", instanceID);
+        return false;
+    }
+    SerializedFile* file = GetFileIfObjectAvailable(identifier);
+    if (file == nullptr)
+    {
+        ErrorStringObject("Trying to reload asset but can't find object on disk", instanceID);
+        return false;
+    }
+    TypeTree* oldType = nullptr;
+    bool didTypeTreeChange = false;
+    {
+        ActiveReadStreamScope active(m_ActiveReadStream, identifier.serializedFileIndex);
+        file->ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, true, &oldType,
+                         &didTypeTreeChange, *object);
+        object->AwakeFromLoadThreaded();
+    }
+    object->AwakeFromLoad(kDidLoadThreaded);
+    FlushLoadingTable();
+    return true;
+}

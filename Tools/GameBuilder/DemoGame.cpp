@@ -1,0 +1,49 @@
+#include "Tools/GameBuilder/DemoGame.h"
+
+#include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Tools/GameBuilder/GameBuilder.h"
+
+void BuildDemoGame(GameBuilder& builder)
+{
+    // Every global manager whose class this player has, in its slot.
+    const ManagerContext& context = GetManagerContext();
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+    {
+        const int classID = context.m_ManagerClassIDs[slot];
+        if (classID < 0)
+            continue;
+        const Object::RTTI* rtti = Object::ClassIDToRTTI(classID);
+        if (rtti == nullptr || rtti->isAbstract)
+            continue;
+        if (Object* manager = builder.CreateObject(classID))
+            builder.SetGlobalManager(slot, *manager);
+    }
+    builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile);
+
+    const QueltStr scene = GameBuilder::SceneFileName(0);
+    const QueltStr shared = GameBuilder::SharedAssetsFileName(0);
+    builder.GetPreloadData(shared.c_str());
+
+    Quelt::GameObject& world = builder.CreateGameObject("World");
+    Quelt::GameObject& ground = builder.CreateGameObject("Ground", &world);
+    ground.QueryComponentTransform()->SetLocalPosition(Vector3f(0.0f, -1.0f, 0.0f));
+    Quelt::GameObject& tower = builder.CreateGameObject("Tower", &world);
+    tower.QueryComponentTransform()->SetLocalPosition(Vector3f(2.0f, 0.0f, 3.0f));
+    Quelt::GameObject& flag = builder.CreateGameObject("Flag", &tower);
+    flag.QueryComponentTransform()->SetLocalPosition(Vector3f(0.0f, 4.0f, 0.0f));
+    Quelt::GameObject& camera = builder.CreateGameObject("Main Camera");
+    camera.QueryComponentTransform()->SetLocalPosition(Vector3f(0.0f, 1.0f, -10.0f));
+    builder.PlaceHierarchy(scene.c_str(), world);
+    builder.PlaceHierarchy(scene.c_str(), camera);
+}
+
+bool WriteDemoGame(const char* dataFolder, QueltStr* error)
+{
+    GameBuilder builder;
+    BuildDemoGame(builder);
+    return builder.WriteDataFolder(dataFolder, error);
+}

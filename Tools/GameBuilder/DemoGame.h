@@ -1,0 +1,14 @@
+#pragma once
+// The demo game that the build makes and Tools/play.sh plays: the global
+// managers that exist, a first scene with a small hierarchy of game objects,
+// and the shared assets with their preload lists. Main thread; the engine
+// must be started (StartEngineForGameBuilder).
+
+#include "Runtime/Core/Utilities/QueltStr.h"
+
+class GameBuilder;
+
+// Places the demo's objects into the builder.
+void BuildDemoGame(GameBuilder& builder);
+// Builds and writes the demo's data folder; false with the reason.
+bool WriteDemoGame(const char* dataFolder, QueltStr* error);

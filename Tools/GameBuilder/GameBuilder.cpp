@@ -1,0 +1,188 @@
+#include "Tools/GameBuilder/GameBuilder.h"
+
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Serialization/PreloadData.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace
+{
+void SetError(QueltStr* error, const QueltStr& text)
+{
+    if (error)
+        *error = text;
+}
+} // namespace
+
+QueltStr GameBuilder::SceneFileName(int index)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "level%d", index);
+    return QueltStr(name);
+}
+
+QueltStr GameBuilder::SharedAssetsFileName(int index)
+{
+    char name[48];
+    std::snprintf(name, sizeof(name), "sharedassets%d.assets", index);
+    return QueltStr(name);
+}
+
+GameBuilder::GameBuilder() = default;
+
+GameBuilder::~GameBuilder()
+{
+    // Newest first; a game object takes its components and children along,
+    // so only what is still alive is destroyed.
+    for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
+        if (Object* object = Object::IDToPointer(*it))
+            DestroyObjectHighLevel(object, true);
+}
+
+Object* GameBuilder::CreateObject(int classID)
+{
+    Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return nullptr;
+    object->Reset();
+    object->AwakeFromLoad(kAwakeCreatedFromCode);
+    m_Created.push_back(object->GetInstanceID());
+    return object;
+}
+
+Quelt::GameObject& GameBuilder::CreateGameObject(const char* name, Quelt::GameObject* parent)
+{
+    Quelt::GameObject& go = ::CreateGameObject(name);
+    if (parent)
+        go.QueryComponentTransform()->SetParent(parent->QueryComponentTransform(), Transform::kSetParentKeepLocal);
+    else
+        m_Created.push_back(go.GetInstanceID()); // children go with their root
+    return go;
+}
+
+GameBuilder::FileEntry& GameBuilder::GetFile(const char* fileName)
+{
+    return m_Files[QueltStr(fileName)];
+}
+
+int64_t GameBuilder::Place(const char* fileName, Object& object, int64_t localIdentifier)
+{
+    if (m_Placements.count(object.GetInstanceID()))
+        return 0;
+    FileEntry& file = GetFile(fileName);
+    if (localIdentifier == 0)
+    {
+        while (file.objects.count(file.nextIdentifier))
+            ++file.nextIdentifier;
+        localIdentifier = file.nextIdentifier;
+    }
+    if (file.objects.count(localIdentifier))
+        return 0;
+    file.objects[localIdentifier] = object.GetInstanceID();
+    if (localIdentifier >= file.nextIdentifier)
+        file.nextIdentifier = localIdentifier + 1;
+    m_Placements[object.GetInstanceID()] = Placement{QueltStr(fileName), localIdentifier};
+    return localIdentifier;
+}
+
+void GameBuilder::PlaceHierarchy(const char* fileName, Quelt::GameObject& root)
+{
+    Place(fileName, root);
+    for (int i = 0; i < root.GetComponentCount(); ++i)
+        Place(fileName, root.GetComponentAtIndex(i));
+    if (Transform* transform = root.QueryComponentTransform())
+        for (int i = 0; i < transform->GetChildrenCount(); ++i)
+            PlaceHierarchy(fileName, transform->GetChild(i).GetGameObject());
+}
+
+bool GameBuilder::SetGlobalManager(int slot, Object& manager)
+{
+    if (slot < 0 || slot >= ManagerContext::kGlobalManagerCount)
+        return false;
+    return Place(kGlobalManagersFile, manager, slot + 1) == slot + 1;
+}
+
+PreloadData& GameBuilder::GetPreloadData(const char* fileName)
+{
+    FileEntry& file = GetFile(fileName);
+    auto it = file.objects.find(1);
+    if (it != file.objects.end())
+        if (Object* existing = Object::IDToPointer(it->second))
+            if (existing->GetClassID() == ClassID(PreloadData))
+                return *static_cast<PreloadData*>(existing);
+    PreloadData& preload = CreateObject<PreloadData>();
+    Place(fileName, preload, 1);
+    return preload;
+}
+
+void GameBuilder::SetFileOptions(const char* fileName, const SerializedFileWriteOptions& options)
+{
+    GetFile(fileName).options = options;
+}
+
+bool GameBuilder::FindPlacement(int instanceID, QueltStr& fileName, int64_t& localIdentifier) const
+{
+    auto it = m_Placements.find(instanceID);
+    if (it == m_Placements.end())
+        return false;
+    fileName = it->second.fileName;
+    localIdentifier = it->second.localIdentifier;
+    return true;
+}
+
+std::vector<QueltStr> GameBuilder::GetFileNames() const
+{
+    std::vector<QueltStr> names;
+    for (const auto& entry : m_Files)
+        names.push_back(entry.first);
+    return names;
+}
+
+bool GameBuilder::WriteFile(const char* fileName, const char* folder, QueltStr* error)
+{
+    auto it = m_Files.find(QueltStr(fileName));
+    if (it == m_Files.end())
+    {
+        SetError(error, QueltStr("no file named '") + fileName + "'");
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    // The player resolves the stored path names relative to its data folder,
+    // so they are the file names as placed.
+    SerializedFileWriter writer(fileName, it->second.options);
+    for (const auto& [localIdentifier, instanceID] : it->second.objects)
+    {
+        Object* object = Object::IDToPointer(instanceID);
+        if (object == nullptr)
+        {
+            SetError(error, QueltStr("an object placed in '") + fileName + "' no longer exists");
+            return false;
+        }
+        writer.AddObject(localIdentifier, *object);
+    }
+    writer.SetReferenceResolver([this](int instanceID, QueltStr& path, int64_t& localIdentifier)
+                                { return FindPlacement(instanceID, path, localIdentifier); });
+    const std::string path = (std::filesystem::path(folder) / fileName).string();
+    QueltStr reason;
+    if (!writer.WriteToFile(path.c_str(), &reason))
+    {
+        SetError(error, QueltStr("'") + path.c_str() + "': " + reason);
+        return false;
+    }
+    return true;
+}
+
+bool GameBuilder::WriteDataFolder(const char* folder, QueltStr* error)
+{
+    for (const auto& entry : m_Files)
+        if (!WriteFile(entry.first.c_str(), folder, error))
+            return false;
+    return true;
+}

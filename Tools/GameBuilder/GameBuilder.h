@@ -1,0 +1,84 @@
+#pragma once
+// Builds a game's data folder: objects made through the engine's object
+// model are placed in named serialized files under local identifiers, the
+// global managers in their slots of "globalgamemanagers", a PreloadData at
+// identifier 1 of each assets file, and every file is written with
+// SerializedFileWriter. References between objects are stored as the file
+// index and identifier of wherever the target was placed. Owns the objects
+// it created itself and destroys them with itself. Main thread only.
+
+#include "Runtime/Core/Utilities/QueltStr.h"
+#include "Tools/GameBuilder/SerializedFileWriter.h"
+
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+class Object;
+class PreloadData;
+class Transform;
+namespace Quelt
+{
+class GameObject;
+}
+
+class GameBuilder
+{
+public:
+    static constexpr const char* kGlobalManagersFile = "globalgamemanagers";
+    static constexpr const char* kGlobalManagersAssetsFile = "globalgamemanagers.assets";
+    static QueltStr SceneFileName(int index);        // "level<index>"
+    static QueltStr SharedAssetsFileName(int index); // "sharedassets<index>.assets"
+
+    GameBuilder();
+    ~GameBuilder();
+    GameBuilder(const GameBuilder&) = delete;
+    GameBuilder& operator=(const GameBuilder&) = delete;
+
+    // A new object of the class, reset and awake as if created from code;
+    // owned by the builder. Null for an unknown or abstract class.
+    Object* CreateObject(int classID);
+    template <class T> T& CreateObject() { return *static_cast<T*>(CreateObject(T::GetClassIDStatic())); }
+    // An active game object with a Transform, under parent when given.
+    Quelt::GameObject& CreateGameObject(const char* name, Quelt::GameObject* parent = nullptr);
+
+    // Places an object in a file; localIdentifier 0 takes the file's next
+    // free one (1, 2, 3, ... in order of placement). Returns the identifier,
+    // or 0 when the object is placed already or the identifier is taken.
+    int64_t Place(const char* fileName, Object& object, int64_t localIdentifier = 0);
+    // The game object, its components and, through the transforms, every
+    // descendant with its components, in pre-order.
+    void PlaceHierarchy(const char* fileName, Quelt::GameObject& root);
+    // Manager-context slot s is object s + 1 of "globalgamemanagers".
+    bool SetGlobalManager(int slot, Object& manager);
+    // The file's PreloadData at identifier 1, created on first use.
+    PreloadData& GetPreloadData(const char* fileName);
+
+    void SetFileOptions(const char* fileName, const SerializedFileWriteOptions& options);
+    bool FindPlacement(int instanceID, QueltStr& fileName, int64_t& localIdentifier) const;
+    std::vector<QueltStr> GetFileNames() const;
+
+    // Writes one file, or every file, into folder (created when missing).
+    bool WriteFile(const char* fileName, const char* folder, QueltStr* error = nullptr);
+    bool WriteDataFolder(const char* folder, QueltStr* error = nullptr);
+
+private:
+    struct FileEntry
+    {
+        SerializedFileWriteOptions options;
+        std::map<int64_t, int> objects; // local identifier -> instance ID
+        int64_t nextIdentifier = 1;
+    };
+    struct Placement
+    {
+        QueltStr fileName;
+        int64_t localIdentifier;
+    };
+
+    FileEntry& GetFile(const char* fileName);
+
+    std::map<QueltStr, FileEntry> m_Files;
+    std::unordered_map<int, Placement> m_Placements;
+    std::vector<int> m_Created;
+};
