@@ -11,6 +11,7 @@
 #include "Runtime/Core/Allocator/MemoryLabels.h"
 
 #include <cstddef>
+#include <cstdint>
 
 enum CompressionType
 {
@@ -49,7 +50,10 @@ public:
     virtual bool DecompressMemory(const void* source, size_t& sourceSize, void* destination,
                                   size_t& destinationSize) const = 0;
     // Makes a fresh state when state is null, else restarts the given one.
-    virtual bool CreateStreamState(void*& state) const = 0;
+    // outputSize, when known, is the size of the whole decoded stream: no
+    // window larger than the output is ever needed, so it caps the memory a
+    // stream's own header may ask for.
+    virtual bool CreateStreamState(void*& state, uint64_t outputSize = UINT64_MAX) const = 0;
     virtual void DestroyStreamState(void* state) const = 0;
     // One step of a stream: decodes from source (may be null when sourceSize
     // is 0) into destination; both sizes come back as consumed and produced.

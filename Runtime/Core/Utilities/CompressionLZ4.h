@@ -22,7 +22,7 @@ public:
     int GetCompressionType() const override { return kCompressionLZ4; }
     bool DecompressMemory(const void* source, size_t& sourceSize, void* destination,
                           size_t& destinationSize) const override;
-    bool CreateStreamState(void*&) const override { return false; }
+    bool CreateStreamState(void*&, uint64_t = UINT64_MAX) const override { return false; }
     void DestroyStreamState(void*) const override {}
     bool DecompressStream(void*, const void*, size_t&, void*, size_t&, bool) const override { return false; }
 };

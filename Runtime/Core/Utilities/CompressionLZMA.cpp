@@ -34,6 +34,7 @@ struct LZMAStreamState
     bool initialized = false;
     // The end mark was seen: further steps produce nothing.
     bool finished = false;
+    uint64_t maxDictionary = UINT32_MAX;
 };
 
 // Starts a raw LZMA1 decoder from the 5 property bytes. maxDictionary caps
@@ -122,7 +123,7 @@ bool LZMADecompressor::DecompressMemory(const void* source, size_t& sourceSize, 
     return true;
 }
 
-bool LZMADecompressor::CreateStreamState(void*& state) const
+bool LZMADecompressor::CreateStreamState(void*& state, uint64_t outputSize) const
 {
     LZMAStreamState* s = static_cast<LZMAStreamState*>(state);
     if (!s)
@@ -132,6 +133,7 @@ bool LZMADecompressor::CreateStreamState(void*& state) const
     s->stream = LZMA_STREAM_INIT;
     s->initialized = false;
     s->finished = false;
+    s->maxDictionary = outputSize < UINT32_MAX ? outputSize : UINT32_MAX;
     state = s;
     return true;
 }
@@ -160,7 +162,7 @@ bool LZMADecompressor::DecompressStream(void* state, const void* source, size_t&
         // The property bytes must come whole in the first step.
         if (sourceSize < kPropertySize)
             return false;
-        if (!StartDecoder(s->stream, in, UINT32_MAX))
+        if (!StartDecoder(s->stream, in, s->maxDictionary))
             return false;
         s->initialized = true;
         inUsed = kPropertySize;

@@ -11,7 +11,7 @@ public:
     int GetCompressionType() const override { return kCompressionLZMA; }
     bool DecompressMemory(const void* source, size_t& sourceSize, void* destination,
                           size_t& destinationSize) const override;
-    bool CreateStreamState(void*& state) const override;
+    bool CreateStreamState(void*& state, uint64_t outputSize = UINT64_MAX) const override;
     void DestroyStreamState(void* state) const override;
     bool DecompressStream(void* state, const void* source, size_t& sourceSize, void* destination,
                           size_t& destinationSize, bool isEnd) const override;

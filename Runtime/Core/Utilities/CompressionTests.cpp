@@ -1,6 +1,7 @@
 #include "Runtime/Core/Utilities/Compression.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
 
 #include <gtest/gtest.h>
 #include <lz4.h>
@@ -507,6 +508,27 @@ TEST_F(LZMADecompression, HugeDictionaryInPropertiesStillDecodesOneShot)
     size_t outSize = out.size();
     ASSERT_TRUE(m_Decompressor->DecompressMemory(packed.data(), inSize, out.data(), outSize));
     EXPECT_EQ(data, out);
+}
+
+TEST_F(LZMADecompression, StreamWindowIsCappedAtTheKnownOutputSize)
+{
+    // A stream whose header asks for a 4 GiB window: knowing the output is
+    // 10,000 bytes, the decoder needs and takes no more than that.
+    const Bytes data = MakeText(10000);
+    Bytes packed = EncodeLZMA(data, 0, false);
+    packed[1] = packed[2] = packed[3] = packed[4] = 0xFF;
+    void* state = nullptr;
+    ASSERT_TRUE(m_Decompressor->CreateStreamState(state, data.size()));
+    const size_t before = GetMemoryManager().GetTotalAllocatedMemory();
+    Bytes out(data.size());
+    size_t inSize = packed.size();
+    size_t outSize = out.size();
+    ASSERT_TRUE(m_Decompressor->DecompressStream(state, packed.data(), inSize, out.data(), outSize, true));
+    const size_t during = GetMemoryManager().GetTotalAllocatedMemory();
+    m_Decompressor->DestroyStreamState(state);
+    EXPECT_EQ(outSize, data.size());
+    EXPECT_EQ(data, out);
+    EXPECT_LT(during - std::min(during, before), size_t(64) << 20);
 }
 
 TEST_F(LZMADecompression, StreamingInAnyPiecesEqualsOneShot)

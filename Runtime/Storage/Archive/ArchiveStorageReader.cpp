@@ -64,7 +64,7 @@ bool DecodeBuffer(Decompressor& decoder, const uint8_t* source, size_t sourceSiz
         return decoder.DecompressMemory(source, consumed, out.data(), produced) && produced == expected;
     }
     void* state = nullptr;
-    if (!decoder.CreateStreamState(state))
+    if (!decoder.CreateStreamState(state, expected))
         return false;
     size_t used = 0, produced = 0;
     bool ok = true;
@@ -551,7 +551,7 @@ void ArchiveStorageReader::AssignCachedBlock(CachedBlock& item, uint32_t block)
     if (streamed)
     {
         Decompressor* decoder = GetDecompressor(info.GetCompression());
-        if (decoder && decoder->CreateStreamState(item.streamState))
+        if (decoder && decoder->CreateStreamState(item.streamState, info.uncompressedSize))
             item.streamCompression = info.GetCompression();
     }
     item.stored.resize_uninitialized(0);
