@@ -4,6 +4,7 @@
 #include "Runtime/Core/Allocator/MemoryPool.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Serialization/ObjectSerializeImplementation.h"
 
 #include <cfloat>
 #include <cmath>
@@ -51,6 +52,7 @@ void DelayedCallPoolDeallocate(void* p, size_t bytes)
 }
 
 QUELT_REGISTER_CORE_CLASS(DelayedCallManager, nullptr, nullptr, nullptr);
+QUELT_IMPLEMENT_OBJECT_SERIALIZE(DelayedCallManager)
 
 DelayedCallManager::DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_NextVisit(m_Calls.end()), m_TimeSource(&gZeroTimeSource)

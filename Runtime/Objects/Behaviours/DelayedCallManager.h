@@ -5,6 +5,7 @@
 // (blocks of the process-wide pool "mempoolalloc"). Main thread only, no lock.
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialization/TransferMacros.h"
 
 #include <cstdint>
 #include <set>
@@ -112,6 +113,8 @@ class DelayedCallManager : public GlobalGameManager
     // Null restores the built-in source, whose clock stands at 0.
     void SetTimeSource(const IDelayedCallTimeSource* source);
 
+    // Stored with no fields of its own, in its slot of the global managers.
+    QUELT_DECLARE_OBJECT_SERIALIZE()
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
 
 private:
