@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Player/QualitySettingsForTests.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/PreloadManagerServices.h"
 #include "Runtime/Serialization/ObjectBytesForTests.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/SafeBinaryRead.h"
@@ -563,4 +564,20 @@ TEST_F(QualitySettingsTest, ManagerIsReachedThroughItsSlot)
     EXPECT_EQ(GetCurrentShadowDistance(), 70.0f);
     SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
     EXPECT_EQ(GetQualitySettingsPtr(), nullptr);
+}
+
+TEST_F(QualitySettingsTest, PreloadManagerReadsTheUploadSettingsOfTheCurrentLevel)
+{
+    int timeSlice = -1;
+    int bufferSize = -1;
+    SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
+    EXPECT_FALSE(GetAsyncUploadSettingsSource().GetAsyncUploadSettings(timeSlice, bufferSize));
+
+    SetManagerInContext(ManagerContext::kQualitySettings, m_Settings);
+    m_Settings->SetAsyncUploadTimeSlice(7);
+    m_Settings->SetAsyncUploadBufferSize(12);
+    EXPECT_TRUE(GetAsyncUploadSettingsSource().GetAsyncUploadSettings(timeSlice, bufferSize));
+    EXPECT_EQ(timeSlice, 7);
+    EXPECT_EQ(bufferSize, 12);
+    SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
 }
