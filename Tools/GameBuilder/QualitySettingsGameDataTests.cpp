@@ -7,7 +7,7 @@
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
 #include "Tools/GameBuilder/GameBuilder.h"
-#include "Tools/GameBuilder/GameBuilderStartUp.h"
+#include "Tools/GameBuilder/GameDataTestFixture.h"
 #include "Tools/GameBuilder/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -20,30 +20,17 @@ namespace
 using QualityTestSupport::OldLevel;
 using QualityTestSupport::OldSettings;
 
-class QualitySettingsGameDataTest : public ::testing::Test
+class QualitySettingsGameDataTest : public GameDataTest
 {
 protected:
-    static void SetUpTestSuite() { StartEngineForGameBuilder(); }
     void SetUp() override
     {
-        if (GetAsyncReadManager() == nullptr)
-        {
-            CreateAsyncReadManager();
-            m_CreatedReadManager = true;
-        }
-        CreatePersistentManager();
+        GameDataTest::SetUp();
         m_Services.Install();
     }
     void TearDown() override
     {
-        // Everything the loads produced goes before the manager does.
-        const int highest = GetPlayerPersistentManager().GetRemapper().GetHighestInstanceID();
-        for (int id = 2; id <= highest; id += 2)
-            if (Object* object = Object::IDToPointer(id))
-                DestroySingleObject(object);
-        ReleasePersistentManager();
-        if (m_CreatedReadManager)
-            DestroyAsyncReadManager();
+        GameDataTest::TearDown();
         m_Services.Uninstall();
     }
 
@@ -81,8 +68,6 @@ protected:
         return &GetQualitySettings();
     }
 
-    TestFolder m_Folder;
-    bool m_CreatedReadManager = false;
     QualityTestSupport::RecordingServices m_Services;
 };
 } // namespace

@@ -6,39 +6,14 @@
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
 #include "Tools/GameBuilder/GameBuilder.h"
-#include "Tools/GameBuilder/GameBuilderStartUp.h"
+#include "Tools/GameBuilder/GameDataTestFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class TimeManagerGameDataTest : public ::testing::Test
+class TimeManagerGameDataTest : public GameDataTest
 {
-protected:
-    static void SetUpTestSuite() { StartEngineForGameBuilder(); }
-    void SetUp() override
-    {
-        if (GetAsyncReadManager() == nullptr)
-        {
-            CreateAsyncReadManager();
-            m_CreatedReadManager = true;
-        }
-        CreatePersistentManager();
-    }
-    void TearDown() override
-    {
-        // Everything the loads produced goes before the manager does.
-        const int highest = GetPlayerPersistentManager().GetRemapper().GetHighestInstanceID();
-        for (int id = 2; id <= highest; id += 2)
-            if (Object* object = Object::IDToPointer(id))
-                DestroySingleObject(object);
-        ReleasePersistentManager();
-        if (m_CreatedReadManager)
-            DestroyAsyncReadManager();
-    }
-
-    TestFolder m_Folder;
-    bool m_CreatedReadManager = false;
 };
 } // namespace
 
