@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -106,5 +107,42 @@ TEST(RuntimeSceneManagerTest, StorageItDoesNotOwnIsNeverFreed)
     manager.ClearDontDestroyOnLoadScene();
     EXPECT_EQ(manager.Roots().size(), 0u);
     EXPECT_EQ(borrowed[1], -22);
+}
+} // namespace
+
+namespace
+{
+TEST(RuntimeSceneManagerTest, BaseIntegrationBracketsAndActiveSceneFallback)
+{
+    TestSceneManager manager;
+    EXPECT_EQ(manager.GetActiveScene(), nullptr);
+    RuntimeSceneManager& base = manager;
+    base.BeginIntegrateMainThread(FakeScene(7));
+    EXPECT_EQ(manager.GetActiveScene(), FakeScene(7)) << "nothing active: the scene being integrated";
+    base.EndIntegrateMainThread();
+    base.EndIntegrateMainThread();
+    EXPECT_EQ(manager.GetSceneIntegratingOnMainThread(), nullptr) << "an extra end is harmless";
+    EXPECT_EQ(base.GetScene(-2), nullptr);
+    EXPECT_EQ(base.GetSceneBuildIndex(*FakeScene(7)), -1);
+}
+
+TEST(RuntimeSceneManagerTest, InstalledManagerIsTheOneTheGetterAnswers)
+{
+    RuntimeSceneManager* previous = GetRuntimeSceneManagerPtr();
+    TestSceneManager manager;
+    SetRuntimeSceneManager(&manager);
+    EXPECT_EQ(&GetRuntimeSceneManager(), &manager);
+    SetRuntimeSceneManager(previous);
+    EXPECT_EQ(GetRuntimeSceneManagerPtr(), previous);
+}
+
+TEST(RuntimeSceneManagerTest, BaseCollectionDropsRootsThatNoLongerExist)
+{
+    TestSceneManager manager;
+    manager.DontDestroyOnLoad(-123456);
+    std::set<int> out = {5};
+    manager.CollectDontDestroyOnLoadObjects(out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(manager.Roots().size(), 0u);
 }
 } // namespace

@@ -1,0 +1,151 @@
+#pragma once
+// AssetBundle: the engine object that describes one loaded bundle: its named
+// assets (the container), the objects read together with each asset (the
+// preload table), its main asset, its bundle name, the names of the bundles
+// it depends on, whether it holds scenes, and its compatibility stamp. Owns
+// those tables; does not own the archive storage it is attached to (the
+// bundle unloading releases it). Filled by the transfer (loading thread or
+// main thread), then read-only; the lookups only read memory and may be
+// called from any thread once the bundle is loaded.
+
+#include "Runtime/Core/Allocator/STLAllocator.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Utilities/QueltStr.h"
+#include "Runtime/Core/Utilities/RefCountedString.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/PPtrSerializeTraits.h"
+#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/TransferMacros.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+class ArchiveStorageReader;
+
+// An ordered multimap is stored like a map: an array of pairs in key order,
+// equal keys in their order.
+template <class K, class V, class C, class A> struct SerializeTraits<std::multimap<K, V, C, A>>
+{
+    typedef std::multimap<K, V, C, A> value_type;
+    typedef std::pair<K, V> element_type;
+    static const char* GetTypeString(const void* = nullptr) { return "map"; }
+    static constexpr bool IsBasicType() { return false; }
+    static constexpr bool IsContinousMemoryArray() { return false; }
+    static bool MightContainPPtr() { return SerializeTraits<element_type>::MightContainPPtr(); }
+    static bool AllowTransferOptimization() { return false; }
+    template <class TransferFunction> static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data, kNoTransferFlags);
+    }
+};
+
+// One asset of a bundle: its preload range in the bundle's preload table and
+// the asset itself.
+struct AssetInfo
+{
+    int32_t preloadIndex = 0;
+    int32_t preloadSize = 0;
+    PPtr<Object> asset;
+
+    static const char* GetTypeString() { return "AssetInfo"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(preloadIndex);
+        TRANSFER(preloadSize);
+        TRANSFER(asset);
+    }
+};
+
+class AssetBundle : public NamedObject
+{
+    QUELT_DECLARE_OBJECT_CLASS(AssetBundle, NamedObject, ClassID(AssetBundle), "AssetBundle")
+public:
+    // Keys compare as unsigned bytes (the shorter first on a common prefix);
+    // equal keys keep their insertion order.
+    typedef std::multimap<QueltStr, AssetInfo, std::less<QueltStr>,
+                          stl_allocator<std::pair<const QueltStr, AssetInfo>, kMemResource>>
+        AssetMap;
+    typedef AssetMap::const_iterator const_iterator;
+    typedef std::pair<const_iterator, const_iterator> range;
+    typedef dynamic_array<PPtr<Object>> PreloadTable;
+    typedef std::vector<RefCountedString, stl_allocator<RefCountedString, kMemResource>> DependencyList;
+    typedef std::vector<QueltStr> NameList;
+
+    AssetBundle(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AssetBundle() override;
+
+    bool ShouldIgnoreInGarbageDependencyTracking() override { return true; }
+
+    // ---- Lookups (memory only) ----
+    // ASCII capitals are lowered and backslashes become "/"; a path without
+    // "/" is a bare file name matched against the keys' last parts.
+    range FindAssetsByPath(const QueltStr& path) const;
+    range GetAllContainerEntries() const { return range(m_Container.begin(), m_Container.end()); }
+    bool Contains(const QueltStr& path) const;
+    // Appends the preload objects of every entry whose asset is instanceID.
+    bool AppendPreloadObjects(int instanceID, dynamic_array<int>& out) const;
+    // Distinct keys in container order; nothing for a scene bundle.
+    void GetAllAssetNames(NameList& out) const;
+    // Every key (equal keys repeated) of a scene bundle; nothing otherwise.
+    void GetAllScenePaths(NameList& out) const;
+    // The keys of a scene bundle without folder and extension.
+    void GetSceneNames(NameList& out) const;
+
+    // ---- Members ----
+    uint32_t GetRuntimeCompatibility() const { return m_RuntimeCompatibility; }
+    void SetRuntimeCompatibility(uint32_t value) { m_RuntimeCompatibility = value; }
+    const AssetInfo& GetMainAsset() const { return m_MainAsset; }
+    // A preload size of 0 means the bundle has no main asset.
+    bool HasMainAsset() const { return m_MainAsset.preloadSize != 0; }
+    void SetMainAsset(const AssetInfo& info) { m_MainAsset = info; }
+    const PreloadTable& GetPreloadTable() const { return m_PreloadTable; }
+    PreloadTable& GetPreloadTable() { return m_PreloadTable; }
+    const AssetMap& GetContainer() const { return m_Container; }
+    // Builders: keys are stored as given (expected lower case with "/").
+    void AddContainerEntry(const QueltStr& key, const AssetInfo& info)
+    {
+        m_Container.insert(AssetMap::value_type(key, info));
+    }
+    const RefCountedString& GetAssetBundleName() const { return m_AssetBundleName; }
+    const char* GetAssetBundleNameText() const { return m_AssetBundleName.c_str() ? m_AssetBundleName.c_str() : ""; }
+    void SetAssetBundleName(const char* name) { m_AssetBundleName.SetText(name); }
+    const DependencyList& GetDependencies() const { return m_Dependencies; }
+    void AddDependency(const char* name);
+    bool IsStreamedSceneAssetBundle() const { return m_IsStreamedSceneAssetBundle; }
+    void SetIsStreamedSceneAssetBundle(bool value) { m_IsStreamedSceneAssetBundle = value; }
+
+    // Not stored: attached by the loader, released by the unloading.
+    ArchiveStorageReader* GetArchiveStorage() const { return m_ArchiveStorage; }
+    void SetArchiveStorage(ArchiveStorageReader* storage) { m_ArchiveStorage = storage; }
+    const QueltStr& GetTemporaryFolder() const { return m_TemporaryFolder; }
+    void SetTemporaryFolder(const QueltStr& folder) { m_TemporaryFolder = folder; }
+
+    // Streamed, type-tree and remap kinds; the tolerant reader has its own
+    // (older layouts) in the .cpp. The byte-swapping writer is not supported.
+    void VirtualRedirectTransfer(StreamedBinaryWrite<true>&) override {}
+    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+private:
+    template <class TransferFunction> void TransferCurrentLayout(TransferFunction& transfer);
+    void TransferTolerant(SafeBinaryRead& transfer);
+
+    uint32_t m_RuntimeCompatibility;
+    AssetInfo m_MainAsset;
+    PreloadTable m_PreloadTable;
+    AssetMap m_Container;
+    ArchiveStorageReader* m_ArchiveStorage;
+    QueltStr m_TemporaryFolder;
+    RefCountedString m_AssetBundleName;
+    DependencyList m_Dependencies;
+    bool m_IsStreamedSceneAssetBundle;
+};

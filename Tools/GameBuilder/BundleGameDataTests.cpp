@@ -1,0 +1,252 @@
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Utilities/PathUtilities.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/AssetBundle/AssetBundle.h"
+#include "Runtime/Player/AssetBundle/AssetBundleFileNames.h"
+#include "Runtime/Player/AssetBundle/AssetBundleManager.h"
+#include "Runtime/Serialization/LoadOperationHooks.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/Remapper.h"
+#include "Runtime/Serialization/SerializedObjectIdentifier.h"
+#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Storage/Archive/ArchiveRedirectFileSystemHandler.h"
+#include "Runtime/Storage/Archive/ArchiveStorageReader.h"
+#include "Runtime/Storage/Async/AsyncReadManager.h"
+#include "Runtime/Storage/FileSystem/TestFolderForTests.h"
+#include "Tools/GameBuilder/BundleBuilder.h"
+#include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/GameBuilderStartUp.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+// A script as stored: no running class writes this layout here.
+struct StoredScript
+{
+    QueltStr m_Name;
+    static const char* GetTypeString() { return "MonoScript"; }
+    template <class T> void Transfer(T& transfer) { TRANSFER(m_Name); }
+};
+
+void BuildScript(const char* name, TypeTree& tree, std::vector<uint8_t>& bytes)
+{
+    StoredScript script;
+    script.m_Name = name;
+    ProxyTransfer proxy(tree, 0, &script, int(sizeof(script)));
+    proxy.BeginTransfer("Base", StoredScript::GetTypeString(), &script, 0);
+    script.Transfer(proxy);
+    proxy.EndTransfer();
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter backEnd(data);
+    StreamedBinaryWrite<false> writer;
+    writer.Init(0, BuildTargetSelection::NoTarget()).StartWriting(backEnd);
+    script.Transfer(writer);
+    writer.GetCachedWriter().FinishWriting();
+    bytes.assign(data.begin(), data.end());
+}
+
+class BundleGameDataTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StartEngineForGameBuilder(); }
+    void SetUp() override
+    {
+        if (GetAsyncReadManager() == nullptr)
+        {
+            CreateAsyncReadManager();
+            m_CreatedReadManager = true;
+        }
+        CreatePersistentManager();
+    }
+    void TearDown() override
+    {
+        for (AssetBundle* bundle : m_Loaded)
+            GetAssetBundleManager().UnregisterAssetBundle(*bundle);
+        const int highest = GetPlayerPersistentManager().GetRemapper().GetHighestInstanceID();
+        for (int id = 2; id <= highest; id += 2)
+            if (Object* object = Object::IDToPointer(id))
+                DestroySingleObject(object);
+        // The files read through the archives go before the archives do.
+        ReleasePersistentManager();
+        for (ArchiveStorageReader* reader : m_Readers)
+        {
+            GetArchiveRedirectHandler().UnregisterArchive(reader);
+            reader->Release();
+        }
+        if (m_CreatedReadManager && GetAsyncReadManager() != nullptr)
+            DestroyAsyncReadManager();
+    }
+
+    // As the bundle loader does: open the archive, give it its mount prefix,
+    // serve it under "archive:/", open its first file as an external stream,
+    // read the bundle object and register it.
+    AssetBundle* LoadBundle(const std::string& bundleFile)
+    {
+        ArchiveStorageReader* reader = QUELT_NEW(ArchiveStorageReader, kMemFile)();
+        if (reader->Open(QueltStr(bundleFile.c_str())) != 0 || reader->GetNodes().empty())
+        {
+            reader->Release();
+            ADD_FAILURE() << "cannot open " << bundleFile;
+            return nullptr;
+        }
+        m_Readers.push_back(reader);
+        const QueltStr firstNode = reader->GetNodes()[0].path;
+        reader->SetMountPrefix(GetArchiveMountPrefix(firstNode));
+        GetArchiveRedirectHandler().RegisterArchive(reader);
+        const QueltStr path = JoinPath(GetArchiveMountPoint(firstNode), firstNode);
+        PersistentManager& manager = GetPlayerPersistentManager();
+        EXPECT_TRUE(manager.LoadExternalStream(path, path, 0, 0, -1)) << path.c_str();
+        AssetBundle* bundle = dynamic_cast<AssetBundle*>(manager.ReadObject(manager.LookupInstanceID(path, 1)));
+        EXPECT_NE(bundle, nullptr) << path.c_str();
+        if (bundle == nullptr)
+            return nullptr;
+        bundle->SetArchiveStorage(reader);
+        GetAssetBundleManager().RegisterAssetBundle(*bundle);
+        m_Loaded.push_back(bundle);
+        return bundle;
+    }
+
+    int IDOf(const QueltStr& path, int64_t localIdentifier)
+    {
+        return GetPlayerPersistentManager().LookupInstanceID(path, localIdentifier);
+    }
+    int FileIndexOf(const QueltStr& path) { return GetPlayerPersistentManager().InsertPathName(path, false); }
+
+    TestFolder m_Folder;
+    bool m_CreatedReadManager = false;
+    std::vector<ArchiveStorageReader*> m_Readers;
+    std::vector<AssetBundle*> m_Loaded;
+};
+
+// Two bundles: "shared" (CAB-b) depends on "materials" (CAB-c); the rock of
+// "shared" preloads the material of "materials", whose own preload list
+// brings that bundle's script and transform along.
+struct TwoBundles
+{
+    QueltStr sharedPath, materialsPath;
+};
+
+TwoBundles WriteTwoBundles(const TestFolder& folder)
+{
+    TwoBundles out;
+    GameBuilder builder;
+    TypeTree tree;
+    std::vector<uint8_t> bytes;
+
+    BundleBuilder materials(builder, "materials", "CAB-c");
+    Quelt::GameObject& material = builder.CreateGameObject("material");
+    materials.Place(material, 2);
+    materials.Place(material.GetComponent<Transform>(), 3);
+    BuildScript("MaterialScript", tree, bytes);
+    const int materialScript = materials.AddStoredObject(50, ClassID(MonoScript), tree, bytes);
+    materials.AddAsset("assets/material.mat", material.GetInstanceID(),
+                       {materialScript, material.GetInstanceID(), material.GetComponent<Transform>().GetInstanceID()});
+
+    BundleBuilder shared(builder, "shared", "CAB-b");
+    shared.GetAssetBundle().AddDependency("materials");
+    Quelt::GameObject& rock = builder.CreateGameObject("rock");
+    shared.Place(rock, 5);
+    shared.Place(rock.GetComponent<Transform>(), 4);
+    BuildScript("RockScript", tree, bytes);
+    const int rockScript = shared.AddStoredObject(9, ClassID(MonoScript), tree, bytes);
+    shared.AddAsset(
+        "assets/rock.prefab", rock.GetInstanceID(),
+        {rock.GetComponent<Transform>().GetInstanceID(), rock.GetInstanceID(), rockScript, material.GetInstanceID()});
+
+    QueltStr error;
+    EXPECT_TRUE(materials.Write((folder / "materials.bundle").c_str(), {}, &error)) << error.c_str();
+    EXPECT_TRUE(shared.Write((folder / "shared.bundle").c_str(), {}, &error)) << error.c_str();
+    out.sharedPath = shared.GetPlayerPath();
+    out.materialsPath = materials.GetPlayerPath();
+    return out;
+}
+} // namespace
+
+TEST_F(BundleGameDataTest, BuiltBundleLoadsBackThroughTheRedirectHandler)
+{
+    const TwoBundles paths = WriteTwoBundles(m_Folder);
+    EXPECT_EQ(paths.sharedPath, "archive:/CAB-b/CAB-b");
+    AssetBundle* shared = LoadBundle(m_Folder / "shared.bundle");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_STREQ(shared->GetAssetBundleNameText(), "shared");
+    EXPECT_EQ(shared->GetRuntimeCompatibility(), 1u);
+    ASSERT_EQ(shared->GetDependencies().size(), 1u);
+    EXPECT_STREQ(shared->GetDependencies()[0].c_str(), "materials");
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("shared"), shared);
+
+    // The stored references became the instance IDs of their files' objects,
+    // the material's in the other bundle's file.
+    ASSERT_EQ(shared->GetPreloadTable().size(), 4u);
+    EXPECT_EQ(shared->GetPreloadTable()[0].GetInstanceID(), IDOf(paths.sharedPath, 4));
+    EXPECT_EQ(shared->GetPreloadTable()[2].GetInstanceID(), IDOf(paths.sharedPath, 9));
+    EXPECT_EQ(shared->GetPreloadTable()[3].GetInstanceID(), IDOf(paths.materialsPath, 2));
+    AssetBundle::range rock = shared->FindAssetsByPath("Rock");
+    ASSERT_NE(rock.first, rock.second);
+    EXPECT_EQ(rock.first->second.asset.GetInstanceID(), IDOf(paths.sharedPath, 5));
+}
+
+TEST_F(BundleGameDataTest, ObjectsLoadScriptsFirstThenByFileAndIdentifierAcrossDependencies)
+{
+    const TwoBundles paths = WriteTwoBundles(m_Folder);
+    ASSERT_NE(LoadBundle(m_Folder / "shared.bundle"), nullptr);
+    ASSERT_NE(LoadBundle(m_Folder / "materials.bundle"), nullptr);
+    ASSERT_LT(FileIndexOf(paths.sharedPath), FileIndexOf(paths.materialsPath));
+
+    const int rockScript = IDOf(paths.sharedPath, 9), rockTransform = IDOf(paths.sharedPath, 4),
+              rock = IDOf(paths.sharedPath, 5);
+    const int materialScript = IDOf(paths.materialsPath, 50), material = IDOf(paths.materialsPath, 2),
+              materialTransform = IDOf(paths.materialsPath, 3);
+
+    // A scene's preload list naming the rock, with a dependency that is not
+    // loaded before the one that is: the walk brings both bundles' preload
+    // objects, each once. Called through the load operations' hook.
+    dynamic_array<int> ids(kMemTempAlloc);
+    ids.push_back(rock);
+    const QueltStr names[] = {"not-loaded", "shared"};
+    LoadOperationHooks::GetSortObjectsForLoading()(names, 2, ids, false);
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.end()),
+              (std::vector<int>{rockScript, materialScript, rockTransform, rock, material, materialTransform}));
+
+    ids.clear();
+    ids.push_back(rock);
+    GetAssetBundleManager().SortObjectsForLoading(names, 2, ids, true);
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.end()), (std::vector<int>{rockScript, materialScript}));
+
+    // Without dependency names the list is only reordered, repeats kept.
+    ids.clear();
+    for (int id : {material, materialScript, rock, rockScript, rock})
+        ids.push_back(id);
+    GetAssetBundleManager().SortObjectsForLoading(nullptr, 0, ids, false);
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.end()),
+              (std::vector<int>{rockScript, materialScript, rock, rock, material}));
+    GetAssetBundleManager().SortObjectsForLoading(nullptr, 0, ids, true);
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.end()), (std::vector<int>{rockScript, materialScript}));
+}
+
+TEST_F(BundleGameDataTest, SceneOfALoadedSceneBundleIsFoundUnderItsMountPoint)
+{
+    {
+        GameBuilder builder;
+        BundleBuilder scenes(builder, "levels", "BuildPlayer-Level1.sharedAssets");
+        scenes.GetAssetBundle().SetIsStreamedSceneAssetBundle(true);
+        scenes.AddAsset("assets/scenes/Level1.quelt", 0, {});
+        scenes.AddAsset("assets/scenes/Level2.quelt", 0, {});
+        EXPECT_EQ(scenes.GetPlayerPath(), "archive:/BuildPlayer-Level1/BuildPlayer-Level1.sharedAssets");
+        QueltStr error;
+        ASSERT_TRUE(scenes.Write((m_Folder / "levels.bundle").c_str(), {}, &error)) << error.c_str();
+    }
+    AssetBundle* levels = LoadBundle(m_Folder / "levels.bundle");
+    ASSERT_NE(levels, nullptr);
+    EXPECT_TRUE(levels->IsStreamedSceneAssetBundle());
+    EXPECT_EQ(GetAssetBundleManager().GetScenePathInBundle("Level2"), "archive:/BuildPlayer-Level1/BuildPlayer-Level2");
+    EXPECT_EQ(GetAssetBundleManager().GetScenePathInBundle("level2"), "") << "scene names are exact";
+    EXPECT_EQ(GetAssetBundleManager().GetScenePathInBundle("Level3"), "");
+}
