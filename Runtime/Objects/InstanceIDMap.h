@@ -7,6 +7,7 @@
 // thread beside a thread that inserts (and rehashes).
 
 #include "Runtime/Core/Allocator/STLAllocator.h"
+#include "Runtime/Core/Utilities/IntegerHash.h"
 
 #include <sparsehash/dense_hash_map>
 
@@ -17,20 +18,9 @@
 
 class Object;
 
-// Robert Jenkins' 32-bit integer hash.
 struct InstanceIDHash
 {
-    size_t operator()(int32_t instanceID) const
-    {
-        uint32_t a = uint32_t(instanceID);
-        a = (a + 0x7ed55d16u) + (a << 12);
-        a = (a ^ 0xc761c23cu) ^ (a >> 19);
-        a = (a + 0x165667b1u) + (a << 5);
-        a = (a + 0xd3a2646cu) ^ (a << 9);
-        a = (a + 0xfd7046c5u) + (a << 3);
-        a = (a ^ 0xb55a4f09u) ^ (a >> 16);
-        return a;
-    }
+    size_t operator()(int32_t instanceID) const { return JenkinsIntegerHash(uint32_t(instanceID)); }
 };
 
 // The labelled allocator with the older member types the hash library reads.

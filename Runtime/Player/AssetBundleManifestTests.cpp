@@ -190,30 +190,12 @@ TEST_F(AssetBundleManifestTest, HashTextFormIsLowerCaseHexByteZeroFirst)
     EXPECT_EQ(Hash128ToString(Hash128()), QueltStr(32, '0'));
 }
 
-// Little-endian stored form assembled by hand.
-struct Bytes
-{
-    std::vector<uint8_t> data;
-    void U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(uint8_t(v >> (8 * i)));
-    }
-    void Str(const std::string& s)
-    {
-        U32(uint32_t(s.size()));
-        data.insert(data.end(), s.begin(), s.end());
-        while (data.size() % 4)
-            data.push_back(0);
-    }
-};
-
 TEST_F(AssetBundleManifestTest, StreamedFormMatchesTheByteLayout)
 {
     m_Manifest->SetName("manifest");
     m_Manifest->AddAssetBundle(3, "abc", HashOfBytes(1), Deps{5, 4});
     m_Manifest->AddAssetBundleWithVariant(3);
-    Bytes b;
+    StoredBytes b;
     b.Str("manifest");
     b.U32(1); // names
     b.U32(3);

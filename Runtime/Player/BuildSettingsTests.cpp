@@ -133,37 +133,12 @@ TEST_F(BuildSettingsTest, ClassAndScriptHashesAreFoundByBinarySearch)
     EXPECT_TRUE(IsZero(m_Settings->GetScriptHash(HashOfBytes(99))));
 }
 
-// Little-endian stored form assembled by hand.
-struct Bytes
-{
-    std::vector<uint8_t> data;
-    void U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(uint8_t(v >> (8 * i)));
-    }
-    void Str(const std::string& s)
-    {
-        U32(uint32_t(s.size()));
-        data.insert(data.end(), s.begin(), s.end());
-        while (data.size() % 4)
-            data.push_back(0);
-    }
-    void Strings(const std::vector<std::string>& list)
-    {
-        U32(uint32_t(list.size()));
-        for (const std::string& s : list)
-            Str(s);
-    }
-    void Hash(const Hash128& h) { data.insert(data.end(), h.bytes, h.bytes + 16); }
-};
-
 const char kToken[] = "tok-7f3a9c2e51d8";
 
 // scenes, plug-ins, switches in stored order, version, token, hashes, APIs.
-Bytes StoredSettings(const std::string& token)
+StoredBytes StoredSettings(const std::string& token)
 {
-    Bytes b;
+    StoredBytes b;
     b.Strings({"Assets/Start.scene", "Assets/Levels/Two.scene"});
     b.Strings({"NativeA"});
     const uint8_t switches[14] = {1,
@@ -223,7 +198,7 @@ void ExpectStoredSettings(const BuildSettings& s)
 
 TEST_F(BuildSettingsTest, ReadsTheStoredFormAndWritesItBack)
 {
-    Bytes stored = StoredSettings(kToken);
+    StoredBytes stored = StoredSettings(kToken);
     ReadObjectBytes(stored.data, *m_Settings);
     m_Settings->AwakeFromLoad(kAwakeDefault);
     ExpectStoredSettings(*m_Settings);
@@ -302,7 +277,7 @@ TEST_F(BuildSettingsTest, TypeTreeIsVersionTwoWithFieldsInStoredOrder)
 TEST_F(BuildSettingsTest, AuthTokenIsNeitherKeptNorLoggedNorReadable)
 {
     LogCapture log;
-    Bytes stored = StoredSettings(kToken);
+    StoredBytes stored = StoredSettings(kToken);
     ReadObjectBytes(stored.data, *m_Settings);
     m_Settings->AwakeFromLoad(kAwakeDefault);
     // Everything a script could ask for, as text.
@@ -328,7 +303,7 @@ TEST_F(BuildSettingsTest, AuthTokenIsNeitherKeptNorLoggedNorReadable)
 
 TEST_F(BuildSettingsTest, TruncatedDataIsReportedWithoutCrashing)
 {
-    Bytes stored = StoredSettings(kToken);
+    StoredBytes stored = StoredSettings(kToken);
     stored.data.resize(stored.data.size() - 30);
     dynamic_array<uint8_t> data(kMemTempAlloc);
     data.assign(stored.data.begin(), stored.data.end());

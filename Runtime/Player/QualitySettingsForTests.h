@@ -14,6 +14,7 @@
 #include "Runtime/Player/Services/IVRScreenChange.h"
 #include "Runtime/Serialization/CachedWriter.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/ObjectBytesForTests.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TypeTree.h"
@@ -197,21 +198,5 @@ template <int kVersion, bool kNamedLevels, class Level> struct OldSettings
     }
 };
 
-// The type tree (root "Base" of type "QualitySettings") and little-endian
-// bytes of a stored structure.
-template <class Stored> void BuildStoredForm(Stored& stored, TypeTree& tree, std::vector<uint8_t>& bytes)
-{
-    ProxyTransfer proxy(tree, 0, &stored, int(sizeof(Stored)));
-    proxy.BeginTransfer("Base", Stored::GetTypeString(), &stored, 0);
-    stored.Transfer(proxy);
-    proxy.EndTransfer();
-
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter backEnd(data);
-    StreamedBinaryWrite<false> writer;
-    writer.Init(0, BuildTargetSelection::NoTarget()).StartWriting(backEnd);
-    stored.Transfer(writer);
-    writer.GetCachedWriter().FinishWriting();
-    bytes.assign(data.begin(), data.end());
-}
+using ::BuildStoredForm;
 } // namespace QualityTestSupport

@@ -1,5 +1,7 @@
 #include "Runtime/Serialization/LoadingTable.h"
 
+#include "Runtime/Core/Utilities/IntegerHash.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -19,14 +21,7 @@ LoadingTable::LoadingTable(MemLabelIdentifier label)
 
 uint32_t LoadingTable::Hash(int32_t instanceID)
 {
-    uint32_t a = uint32_t(instanceID);
-    a = (a + 0x7ed55d16u) + (a << 12);
-    a = (a ^ 0xc761c23cu) ^ (a >> 19);
-    a = (a + 0x165667b1u) + (a << 5);
-    a = (a + 0xd3a2646cu) ^ (a << 9);
-    a = (a + 0xfd7046c5u) + (a << 3);
-    a = (a ^ 0xb55a4f09u) ^ (a >> 16);
-    return a;
+    return JenkinsIntegerHash(uint32_t(instanceID));
 }
 
 size_t LoadingTable::FindBucket(int32_t instanceID, bool& found) const

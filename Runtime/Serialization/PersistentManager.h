@@ -218,6 +218,10 @@ private:
     // The stream's open file when it holds the object and it was not destroyed.
     SerializedFile* GetFileIfObjectAvailable(const SerializedObjectIdentifier& identifier);
     void MarkObjectLoaded(int instanceID, const TypeTree* oldType, bool didTypeTreeChange);
+    // Requests the object's loading entry, reads it with its file's stream
+    // active and marks it loaded. Null when it could not be produced.
+    Object* ReadRequestedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID,
+                                bool persistent);
     // Sets to 0 the IDs already in the loading table or the object table.
     void SkipLoadedInstanceIDs(int* instanceIDs, int count);
     void LoadRemainingPreallocatedObjects();

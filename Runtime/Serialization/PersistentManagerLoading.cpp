@@ -154,10 +154,16 @@ Object* PersistentManager::LoadObjectThreaded(int instanceID)
     if (file == nullptr)
         return nullptr;
 
+    return ReadRequestedObject(*file, identifier, instanceID, true);
+}
+
+Object* PersistentManager::ReadRequestedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier,
+                                               int instanceID, bool persistent)
+{
     Object* object;
     {
         MutexAutoLock lock(m_LoadingTableMutex);
-        object = RequestedEntryObject(GetOrProduceLoadingEntry(*file, identifier, instanceID, true));
+        object = RequestedEntryObject(GetOrProduceLoadingEntry(file, identifier, instanceID, true));
     }
     if (object == nullptr)
         return nullptr;
@@ -166,8 +172,8 @@ Object* PersistentManager::LoadObjectThreaded(int instanceID)
     bool didTypeTreeChange = false;
     {
         ActiveReadStreamScope active(m_ActiveReadStream, identifier.serializedFileIndex);
-        file->ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, true, &oldType,
-                         &didTypeTreeChange, *object);
+        file.ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, persistent, &oldType,
+                        &didTypeTreeChange, *object);
     }
     MarkObjectLoaded(instanceID, oldType, didTypeTreeChange);
     return object;
@@ -230,22 +236,8 @@ void PersistentManager::LoadObjectsThreaded(const int* instanceIDs, int count, L
         SerializedFile* file = GetFileIfObjectAvailable(identifier);
         if (file == nullptr)
             continue;
-        Object* object;
-        {
-            MutexAutoLock lock(m_LoadingTableMutex);
-            object = RequestedEntryObject(GetOrProduceLoadingEntry(*file, identifier, instanceID, true));
-        }
-        if (object == nullptr)
-            continue;
-        TypeTree* oldType = nullptr;
-        bool didTypeTreeChange = false;
-        {
-            ActiveReadStreamScope active(m_ActiveReadStream, identifier.serializedFileIndex);
-            file->ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, true, &oldType,
-                             &didTypeTreeChange, *object);
-        }
-        MarkObjectLoaded(instanceID, oldType, didTypeTreeChange);
-        progress.CallLoadedCallbacks(object);
+        if (Object* object = ReadRequestedObject(*file, identifier, instanceID, true))
+            progress.CallLoadedCallbacks(object);
     }
     LoadRemainingPreallocatedObjects();
 }
@@ -307,7 +299,9 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
         SkipLoadedInstanceIDs(instanceIDs, count);
     }
 
-    // The objects of a scene file (read into a reserved range) are not persistent.
+    // The objects of a scene file (read into a reserved range) are not
+    // persistent. The file's stream stays active while the whole file is
+    // produced and read.
     const bool persistent = !reserveInstanceIDRange;
     {
         ActiveReadStreamScope active(m_ActiveReadStream, index);
@@ -318,19 +312,8 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
             if (instanceID == 0)
                 continue;
             const SerializedObjectIdentifier identifier(index, localIdentifiers[i]);
-            Object* object;
-            {
-                MutexAutoLock lock(m_LoadingTableMutex);
-                object = RequestedEntryObject(GetOrProduceLoadingEntry(*file, identifier, instanceID, true));
-            }
-            if (object == nullptr)
-                continue;
-            TypeTree* oldType = nullptr;
-            bool didTypeTreeChange = false;
-            file->ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, persistent, &oldType,
-                             &didTypeTreeChange, *object);
-            MarkObjectLoaded(instanceID, oldType, didTypeTreeChange);
-            progress.CallLoadedCallbacks(object);
+            if (Object* object = ReadRequestedObject(*file, identifier, instanceID, persistent))
+                progress.CallLoadedCallbacks(object);
         }
     }
     LoadRemainingPreallocatedObjects();

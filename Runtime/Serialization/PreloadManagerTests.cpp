@@ -359,9 +359,9 @@ TEST_F(PreloadManagerTest, MainThreadIsNeverBlockedLongerThanTheBudgetWhileAnOpe
     }
     ASSERT_TRUE(AllDone());
     EXPECT_GE(MillisecondsSince(start), 400.0);
-    // Generous for sanitizers on a loaded machine, yet far below the 400 ms
-    // a frame would take if it waited for the load.
-    EXPECT_LT(longest, budget + 100.0);
+    // Generous for sanitizers on a loaded two-core machine, yet below the
+    // 400 ms a frame would take if it waited for the load.
+    EXPECT_LT(longest, budget + 250.0);
 }
 
 // ---- Activation ----

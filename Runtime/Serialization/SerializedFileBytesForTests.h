@@ -4,6 +4,8 @@
 // Integers go in the chosen byte order (BigEndian32 always big-endian, for
 // the header); strings get their NUL. Value type, one test at a time.
 
+#include "Runtime/Serialization/TypeTree.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -53,6 +55,22 @@ public:
         while ((m_Bytes.size() - from) % alignment != 0)
             m_Bytes.push_back(0);
         return *this;
+    }
+    // A type tree in the blob form: node and string-buffer counts, the
+    // 24-byte nodes, the string buffer.
+    SerializedFileBytes& BlobTree(const TypeTree& tree)
+    {
+        U32(uint32_t(tree.m_Nodes.size())).U32(uint32_t(tree.m_StringBuffer.size()));
+        for (const TypeTreeNode& node : tree.m_Nodes)
+            I16(node.m_Version)
+                .U8(node.m_Level)
+                .U8(node.m_IsArray)
+                .U32(node.m_TypeStrOffset)
+                .U32(node.m_NameStrOffset)
+                .I32(node.m_ByteSize)
+                .I32(node.m_Index)
+                .U32(node.m_MetaFlag);
+        return Raw(tree.m_StringBuffer.data(), tree.m_StringBuffer.size());
     }
     SerializedFileBytes& Append(const SerializedFileBytes& other)
     {

@@ -52,21 +52,6 @@ struct FileSpec
     std::vector<FileIdentifier> externals;
 };
 
-void WriteBlobTree(SerializedFileBytes& out, const TypeTree& tree)
-{
-    out.U32(uint32_t(tree.m_Nodes.size())).U32(uint32_t(tree.m_StringBuffer.size()));
-    for (const TypeTreeNode& node : tree.m_Nodes)
-        out.I16(node.m_Version)
-            .U8(node.m_Level)
-            .U8(node.m_IsArray)
-            .U32(node.m_TypeStrOffset)
-            .U32(node.m_NameStrOffset)
-            .I32(node.m_ByteSize)
-            .I32(node.m_Index)
-            .U32(node.m_MetaFlag);
-    out.Raw(tree.m_StringBuffer.data(), tree.m_StringBuffer.size());
-}
-
 // Spells a file of version 15 (or 10, the last without script types) from the
 // format tables.
 std::vector<uint8_t> BuildFile(const FileSpec& spec)
@@ -86,10 +71,10 @@ std::vector<uint8_t> BuildFile(const FileSpec& spec)
                 meta.Words(1, 2, 3, 4);
             meta.Words(0, 0, 0, 0);
             if (spec.typeTrees)
-                WriteBlobTree(meta, *type.tree);
+                meta.BlobTree(*type.tree);
         }
         else
-            WriteBlobTree(meta, *type.tree);
+            meta.BlobTree(*type.tree);
     }
     if (!v15)
         meta.U32(0);

@@ -8,7 +8,7 @@
 #include "Runtime/Player/AssetBundle/AssetBundleFileNames.h"
 #include "Runtime/Player/AssetBundle/AssetBundleManager.h"
 #include "Runtime/Serialization/LoadOperationHooks.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/ObjectBytesForTests.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/Remapper.h"
@@ -21,6 +21,7 @@
 #include "Tools/GameBuilder/BundleBuilder.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
+#include "Tools/GameBuilder/GameDataTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,49 +41,26 @@ void BuildScript(const char* name, TypeTree& tree, std::vector<uint8_t>& bytes)
 {
     StoredScript script;
     script.m_Name = name;
-    ProxyTransfer proxy(tree, 0, &script, int(sizeof(script)));
-    proxy.BeginTransfer("Base", StoredScript::GetTypeString(), &script, 0);
-    script.Transfer(proxy);
-    proxy.EndTransfer();
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter backEnd(data);
-    StreamedBinaryWrite<false> writer;
-    writer.Init(0, BuildTargetSelection::NoTarget()).StartWriting(backEnd);
-    script.Transfer(writer);
-    writer.GetCachedWriter().FinishWriting();
-    bytes.assign(data.begin(), data.end());
+    BuildStoredForm(script, tree, bytes);
 }
 
-class BundleGameDataTest : public ::testing::Test
+class BundleGameDataTest : public GameDataTest
 {
 protected:
-    static void SetUpTestSuite() { StartEngineForGameBuilder(); }
-    void SetUp() override
-    {
-        if (GetAsyncReadManager() == nullptr)
-        {
-            CreateAsyncReadManager();
-            m_CreatedReadManager = true;
-        }
-        CreatePersistentManager();
-    }
     void TearDown() override
     {
         for (AssetBundle* bundle : m_Loaded)
             GetAssetBundleManager().UnregisterAssetBundle(*bundle);
-        const int highest = GetPlayerPersistentManager().GetRemapper().GetHighestInstanceID();
-        for (int id = 2; id <= highest; id += 2)
-            if (Object* object = Object::IDToPointer(id))
-                DestroySingleObject(object);
-        // The files read through the archives go before the archives do.
-        ReleasePersistentManager();
+        GameDataTest::TearDown();
+    }
+    // The files read through the archives go before the archives do.
+    void AfterReleasingPersistentManager() override
+    {
         for (ArchiveStorageReader* reader : m_Readers)
         {
             GetArchiveRedirectHandler().UnregisterArchive(reader);
             reader->Release();
         }
-        if (m_CreatedReadManager && GetAsyncReadManager() != nullptr)
-            DestroyAsyncReadManager();
     }
 
     // As the bundle loader does: open the archive, give it its mount prefix,
@@ -120,8 +98,6 @@ protected:
     }
     int FileIndexOf(const QueltStr& path) { return GetPlayerPersistentManager().InsertPathName(path, false); }
 
-    TestFolder m_Folder;
-    bool m_CreatedReadManager = false;
     std::vector<ArchiveStorageReader*> m_Readers;
     std::vector<AssetBundle*> m_Loaded;
 };

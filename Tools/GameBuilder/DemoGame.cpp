@@ -2,26 +2,13 @@
 
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 
 void BuildDemoGame(GameBuilder& builder)
 {
-    // Every global manager whose class this player has, in its slot.
-    const ManagerContext& context = GetManagerContext();
-    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
-    {
-        const int classID = context.m_ManagerClassIDs[slot];
-        if (classID < 0)
-            continue;
-        const Object::RTTI* rtti = Object::ClassIDToRTTI(classID);
-        if (rtti == nullptr || rtti->isAbstract)
-            continue;
-        if (Object* manager = builder.CreateObject(classID))
-            builder.SetGlobalManager(slot, *manager);
-    }
+    builder.CreateGlobalManagers();
     builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile);
 
     const QueltStr scene = GameBuilder::SceneFileName(0);

@@ -47,21 +47,6 @@ struct SpelledFile
     std::vector<std::string> externals;
 };
 
-void AppendBlobTree(SerializedFileBytes& out, const TypeTree& tree)
-{
-    out.U32(uint32_t(tree.m_Nodes.size())).U32(uint32_t(tree.m_StringBuffer.size()));
-    for (const TypeTreeNode& node : tree.m_Nodes)
-        out.I16(node.m_Version)
-            .U8(node.m_Level)
-            .U8(node.m_IsArray)
-            .U32(node.m_TypeStrOffset)
-            .U32(node.m_NameStrOffset)
-            .I32(node.m_ByteSize)
-            .I32(node.m_Index)
-            .U32(node.m_MetaFlag);
-    out.Raw(tree.m_StringBuffer.data(), tree.m_StringBuffer.size());
-}
-
 std::vector<uint8_t> SpellFile(const SpelledFile& file)
 {
     SerializedFileBytes meta(file.bigEndian);
@@ -70,7 +55,7 @@ std::vector<uint8_t> SpellFile(const SpelledFile& file)
     {
         meta.I32(type.classID).Words(0x11111111, 0x22222222, 0x33333333, 0x44444444);
         if (file.typeTrees)
-            AppendBlobTree(meta, *type.tree);
+            meta.BlobTree(*type.tree);
     }
     meta.I32(int32_t(file.objects.size()));
     uint32_t start = 0;

@@ -108,6 +108,27 @@ bool GameBuilder::SetGlobalManager(int slot, Object& manager)
     return Place(kGlobalManagersFile, manager, slot + 1) == slot + 1;
 }
 
+std::vector<Object*> GameBuilder::CreateGlobalManagers()
+{
+    std::vector<Object*> managers(ManagerContext::kGlobalManagerCount, nullptr);
+    const ManagerContext& context = GetManagerContext();
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+    {
+        const int classID = context.m_ManagerClassIDs[slot];
+        if (classID < 0)
+            continue;
+        const Object::RTTI* rtti = Object::ClassIDToRTTI(classID);
+        if (rtti == nullptr || rtti->isAbstract)
+            continue;
+        if (Object* manager = CreateObject(classID))
+        {
+            SetGlobalManager(slot, *manager);
+            managers[slot] = manager;
+        }
+    }
+    return managers;
+}
+
 PreloadData& GameBuilder::GetPreloadData(const char* fileName)
 {
     FileEntry& file = GetFile(fileName);

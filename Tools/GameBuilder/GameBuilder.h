@@ -52,6 +52,9 @@ public:
     void PlaceHierarchy(const char* fileName, Quelt::GameObject& root);
     // Manager-context slot s is object s + 1 of "globalgamemanagers".
     bool SetGlobalManager(int slot, Object& manager);
+    // Every global manager whose class this player has, created and set in
+    // its slot, as a built game carries them; by slot, null where none.
+    std::vector<Object*> CreateGlobalManagers();
     // The file's PreloadData at identifier 1, created on first use.
     PreloadData& GetPreloadData(const char* fileName);
 

@@ -11,6 +11,7 @@
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
+#include "Tools/GameBuilder/GameDataTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +35,13 @@ QueltScene* FakeScene()
     return reinterpret_cast<QueltScene*>(&record);
 }
 
-class LoadOperationsGameDataTest : public ::testing::Test
+class LoadOperationsGameDataTest : public GameDataTest
 {
 protected:
-    static void SetUpTestSuite() { StartEngineForGameBuilder(); }
     void SetUp() override
     {
-        if (GetAsyncReadManager() == nullptr)
-        {
-            CreateAsyncReadManager();
-            m_CreatedReadManager = true;
-        }
-        CreatePersistentManager();
+        GameDataTest::SetUp();
+        m_InstanceIDsBeyondFiles = 4096;
         m_PreviousSceneManager = GetRuntimeSceneManagerPtr();
         SetRuntimeSceneManager(&m_SceneManager);
     }
@@ -53,13 +49,7 @@ protected:
     {
         ReleasePreloadManager();
         SetRuntimeSceneManager(m_PreviousSceneManager);
-        const int highest = GetPlayerPersistentManager().GetRemapper().GetHighestInstanceID();
-        for (int id = 2; id <= highest + 4096; id += 2)
-            if (Object* object = Object::IDToPointer(id))
-                DestroySingleObject(object);
-        ReleasePersistentManager();
-        if (m_CreatedReadManager)
-            DestroyAsyncReadManager();
+        GameDataTest::TearDown();
     }
 
     // "level0" holds one game object with its transform; the shared assets
@@ -92,10 +82,8 @@ protected:
         return done;
     }
 
-    TestFolder m_Folder;
     SharedAssetsSceneManager m_SceneManager;
     RuntimeSceneManager* m_PreviousSceneManager = nullptr;
-    bool m_CreatedReadManager = false;
 };
 
 TEST_F(LoadOperationsGameDataTest, SceneFromTheDataFolderIsLoadedAndBothFilesAreClosed)

@@ -10,23 +10,10 @@
 MultiSceneGame::MultiSceneGame(const std::vector<QueltStr>& scenePaths)
     : m_ScenePaths(scenePaths), m_Scenes(scenePaths.size())
 {
-    // Every global manager this player has, as a built game would carry.
-    const ManagerContext& context = GetManagerContext();
-    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
-    {
-        const int classID = context.m_ManagerClassIDs[slot];
-        if (classID < 0)
-            continue;
-        const Object::RTTI* rtti = Object::ClassIDToRTTI(classID);
-        if (rtti == nullptr || rtti->isAbstract)
-            continue;
-        Object* manager = m_Builder.CreateObject(classID);
-        if (manager == nullptr)
-            continue;
-        if (slot == ManagerContext::kBuildSettings)
-            static_cast<BuildSettings*>(manager)->SetScenes(m_ScenePaths);
-        m_Builder.SetGlobalManager(slot, *manager);
-    }
+    // The build settings list the scenes this game writes.
+    const std::vector<Object*> managers = m_Builder.CreateGlobalManagers();
+    if (Object* settings = managers[ManagerContext::kBuildSettings])
+        static_cast<BuildSettings*>(settings)->SetScenes(m_ScenePaths);
     m_Builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile);
     for (int i = 0; i < GetSceneCount(); ++i)
         m_Builder.GetPreloadData(GameBuilder::SharedAssetsFileName(i).c_str());

@@ -24,6 +24,7 @@
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
+#include "Tools/GameBuilder/GameDataTestFixture.h"
 #include "Tools/GameBuilder/MultiSceneGame.h"
 
 #include <gtest/gtest.h>
@@ -111,20 +112,14 @@ Quelt::GameObject* RootNamed(QueltScene& scene, const char* name)
     return nullptr;
 }
 
-class SceneLoadingScenarioTest : public ::testing::Test
+class SceneLoadingScenarioTest : public GameDataTest
 {
 protected:
-    static void SetUpTestSuite() { StartEngineForGameBuilder(); }
-
     void SetUp() override
     {
         gEvents.clear();
-        if (GetAsyncReadManager() == nullptr)
-        {
-            CreateAsyncReadManager();
-            m_CreatedReadManager = true;
-        }
-        CreatePersistentManager();
+        GameDataTest::SetUp();
+        m_InstanceIDsBeyondFiles = 4096;
         // A fresh scene manager for every scenario.
         ReleasePlayerSceneManager();
         WriteGame();
@@ -171,13 +166,7 @@ protected:
             DestroyObjectHighLevel(Object::IDToPointer(ids[i]));
         ReleasePlayerSceneManager();
         CreatePlayerSceneManager();
-        const int highest = GetPlayerPersistentManager().GetRemapper().GetHighestInstanceID();
-        for (int id = 2; id <= highest + 4096; id += 2)
-            if (Object* object = Object::IDToPointer(id))
-                DestroySingleObject(object);
-        ReleasePersistentManager();
-        if (m_CreatedReadManager)
-            DestroyAsyncReadManager();
+        GameDataTest::TearDown();
     }
 
     // "Start" (build index 0): roots Player (with a child Camera) and Ground,
@@ -222,9 +211,7 @@ protected:
         return false;
     }
 
-    TestFolder m_Folder;
     PlayerSceneManager* m_Manager = nullptr;
-    bool m_CreatedReadManager = false;
 };
 
 TEST_F(SceneLoadingScenarioTest, FirstSceneThenHeldAdditiveLoadThenSingleLoadKeepingSurvivors)

@@ -49,28 +49,9 @@ protected:
     TagManager* m_Manager = nullptr;
 };
 
-// Stored-form builder: little-endian counts, strings padded to 4 bytes.
-struct Bytes
+// Stored form with the sorting-layer records of this class.
+struct Bytes : StoredBytes
 {
-    std::vector<uint8_t> data;
-    void U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(uint8_t(v >> (8 * i)));
-    }
-    void Str(const std::string& s)
-    {
-        U32(uint32_t(s.size()));
-        data.insert(data.end(), s.begin(), s.end());
-        while (data.size() % 4)
-            data.push_back(0);
-    }
-    void Strings(const std::vector<std::string>& list)
-    {
-        U32(uint32_t(list.size()));
-        for (const std::string& s : list)
-            Str(s);
-    }
     void Sorting(const std::vector<std::pair<std::string, uint32_t>>& list)
     {
         U32(uint32_t(list.size()));
@@ -288,18 +269,8 @@ struct StoredTagManagerV1
 
 template <bool kSwap> dynamic_array<uint8_t> WriteStored(StoredTagManagerV1& stored, TypeTree& tree)
 {
-    ProxyTransfer proxy(tree, 0, &stored, int(sizeof(stored)));
-    proxy.BeginTransfer("Base", StoredTagManagerV1::GetTypeString(), &stored, 0);
-    stored.Transfer(proxy);
-    proxy.EndTransfer();
-
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter backEnd(bytes);
-    StreamedBinaryWrite<kSwap> writer;
-    CachedWriter& cache = writer.Init(0, BuildTargetSelection::NoTarget());
-    cache.StartWriting(backEnd);
-    stored.Transfer(writer);
-    cache.FinishWriting();
+    BuildStoredForm<kSwap>(stored, tree, bytes);
     return bytes;
 }
 } // namespace

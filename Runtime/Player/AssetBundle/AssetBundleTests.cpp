@@ -30,30 +30,8 @@ AssetInfo Info(int index, int size, int instanceID)
 }
 
 // Little-endian stored bytes, assembled from the layout table by hand.
-struct Bytes
+struct Bytes : StoredBytes
 {
-    std::vector<uint8_t> data;
-    void U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(uint8_t(v >> (8 * i)));
-    }
-    void I64(int64_t v)
-    {
-        for (int i = 0; i < 8; ++i)
-            data.push_back(uint8_t(uint64_t(v) >> (8 * i)));
-    }
-    void Align()
-    {
-        while (data.size() % 4)
-            data.push_back(0);
-    }
-    void Str(const std::string& s)
-    {
-        U32(uint32_t(s.size()));
-        data.insert(data.end(), s.begin(), s.end());
-        Align();
-    }
     void Ref(int instanceID) // without file-local identifiers: the ID, then 0
     {
         U32(uint32_t(instanceID));
@@ -114,22 +92,6 @@ struct StoredVersion2
         transfer.Align();
     }
 };
-
-template <class Stored> void BuildStoredForm(Stored& stored, TypeTree& tree, std::vector<uint8_t>& bytes)
-{
-    ProxyTransfer proxy(tree, 0, &stored, int(sizeof(Stored)));
-    proxy.BeginTransfer("Base", Stored::GetTypeString(), &stored, 0);
-    stored.Transfer(proxy);
-    proxy.EndTransfer();
-
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter backEnd(data);
-    StreamedBinaryWrite<false> writer;
-    writer.Init(0, BuildTargetSelection::NoTarget()).StartWriting(backEnd);
-    stored.Transfer(writer);
-    writer.GetCachedWriter().FinishWriting();
-    bytes.assign(data.begin(), data.end());
-}
 
 class AssetBundleTest : public ::testing::Test
 {

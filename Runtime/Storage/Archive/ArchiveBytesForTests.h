@@ -2,10 +2,29 @@
 // Assembles archive bytes for tests straight from the format tables, so that
 // readers are checked against the layout rather than against a writer.
 // Every integer is written big-endian. Test-only; one thread at a time.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
+
+// Compressible but not trivial: runs of repeated bytes with noise between
+// them, the same for the same seed.
+inline std::vector<uint8_t> CompressibleBytes(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> out(size);
+    std::mt19937 rng(seed);
+    for (size_t i = 0; i < size;)
+    {
+        const uint32_t r = rng();
+        const size_t run = std::min<size_t>(size - i, 1 + (r & 63));
+        for (size_t j = 0; j < run; ++j)
+            out[i + j] = (r & 0x100) ? uint8_t(r >> 16) : uint8_t(rng());
+        i += run;
+    }
+    return out;
+}
 
 class ArchiveBytes
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Storage/Archive/ArchiveStorageCreator.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Storage/Archive/ArchiveBytesForTests.h"
 #include "Runtime/Storage/Archive/ArchiveStorageReader.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
 #include "Tests/Support/LogCapture.h"
@@ -14,22 +15,6 @@
 namespace
 {
 typedef std::vector<uint8_t> Bytes;
-
-// Runs of repeated bytes with noise between them: LZ4 shrinks it.
-Bytes Compressible(size_t size, uint32_t seed)
-{
-    Bytes out(size);
-    std::mt19937 rng(seed);
-    for (size_t i = 0; i < size;)
-    {
-        const uint32_t r = rng();
-        const size_t run = std::min<size_t>(size - i, 1 + (r & 63));
-        for (size_t j = 0; j < run; ++j)
-            out[i + j] = (r & 0x100) ? uint8_t(r >> 16) : uint8_t(rng());
-        i += run;
-    }
-    return out;
-}
 
 Bytes Random(size_t size, uint32_t seed)
 {
@@ -73,7 +58,7 @@ TEST_F(ArchiveStorageCreatorTest, ChunkedLZ4BlockGivesOneRowPerChunkAndAShortLas
 {
     ASSERT_TRUE(m_Creator.Create(ArchivePath(), false, false));
     ASSERT_TRUE(m_Creator.BeginChunkedBlock(kArchiveCompressionLZ4, 5, 131072));
-    const Bytes data = Compressible(300000, 1);
+    const Bytes data = CompressibleBytes(300000, 1);
     // Fed in uneven pieces so that chunks form both by copying and in place.
     ASSERT_TRUE(m_Creator.AddData(data.data(), 1000));
     ASSERT_TRUE(m_Creator.AddData(data.data() + 1000, data.size() - 1000));
@@ -167,7 +152,7 @@ TEST_F(ArchiveStorageCreatorTest, DuplicateAndOverlappingNodesAreRefused)
 TEST_F(ArchiveStorageCreatorTest, CRCIsTheStandardCRCOfEveryAddedByteWhateverTheCompression)
 {
     ASSERT_TRUE(m_Creator.Create(ArchivePath(), true, false));
-    const Bytes a = Compressible(200000, 3), b = Random(70000, 4), c = Compressible(5000, 5);
+    const Bytes a = CompressibleBytes(200000, 3), b = Random(70000, 4), c = CompressibleBytes(5000, 5);
     ASSERT_TRUE(m_Creator.BeginChunkedBlock(kArchiveCompressionLZ4, 5, 65536));
     ASSERT_TRUE(m_Creator.AddData(a.data(), a.size()));
     ASSERT_TRUE(m_Creator.BeginStreamedBlock(kArchiveCompressionStored, 5));
@@ -229,9 +214,9 @@ TEST_P(ArchiveStorageCreatorReadBackTest, ReaderSeesEveryNodeAndTheHeaderAsWritt
     const Layout layout = GetParam();
     TestFolder folder;
     const QueltStr path((folder / "big.archive").c_str());
-    const Bytes first = Compressible(3 * 1024 * 1024 + 17, 7);
+    const Bytes first = CompressibleBytes(3 * 1024 * 1024 + 17, 7);
     const Bytes second = Random(1024 * 1024 + 5, 8);
-    const Bytes third = Compressible(700000, 9);
+    const Bytes third = CompressibleBytes(700000, 9);
 
     ArchiveStorageCreator creator;
     ASSERT_TRUE(creator.Create(path, layout.tablesAfterHeader, layout.legacySignature));

@@ -19,22 +19,6 @@ namespace
 {
 typedef std::vector<uint8_t> Bytes;
 
-// Compressible but not trivial: runs of repeated words with noise.
-Bytes MakeSource(size_t size, uint32_t seed)
-{
-    Bytes out(size);
-    std::mt19937 rng(seed);
-    for (size_t i = 0; i < size;)
-    {
-        const uint32_t r = rng();
-        const size_t run = std::min<size_t>(size - i, 1 + (r & 63));
-        for (size_t j = 0; j < run; ++j)
-            out[i + j] = (r & 0x100) ? uint8_t(r >> 16) : uint8_t(rng());
-        i += run;
-    }
-    return out;
-}
-
 Bytes LZ4(const uint8_t* data, size_t size)
 {
     Compressor* c = CreateCompressor(kCompressionLZ4, kMemTempAlloc);
@@ -221,7 +205,7 @@ const LayoutCase kLayouts[] = {
 // For the legacy streams the directory is part of the data: it is built here.
 Bytes BuildLegacy(const char* signature, Bytes& source, std::vector<ArchiveTestNode>& nodes)
 {
-    const Bytes payload = MakeSource(kLayoutSource, 7);
+    const Bytes payload = CompressibleBytes(kLayoutSource, 7);
     nodes = {{0, 0, 4, "CAB-one"}, {0, 0, 0, "CAB-one.resS"}};
     const size_t directorySize = AssembleLegacyDirectory(nodes).size();
     nodes[0].offset = directorySize;
@@ -238,7 +222,7 @@ Bytes BuildLegacy(const char* signature, Bytes& source, std::vector<ArchiveTestN
 TEST_P(ArchiveStorageReaderLayoutTest, OpensAndReadsEveryRangeBack)
 {
     const LayoutCase& c = GetParam();
-    Bytes source = MakeSource(kLayoutSource, 3);
+    Bytes source = CompressibleBytes(kLayoutSource, 3);
     std::vector<ArchiveTestNode> nodes;
     Bytes bytes = c.build(source, nodes);
     const bool legacy = bytes.empty();
@@ -299,7 +283,7 @@ class ArchiveStorageReaderLargeTest : public testing::Test
 protected:
     void SetUp() override
     {
-        source = MakeSource(6 << 20, 5);
+        source = CompressibleBytes(6 << 20, 5);
         const size_t lz4End = 4 << 20, storedEnd = 5 << 20;
         for (size_t at = 0; at < lz4End; at += 131072)
             blocks.push_back(Block(source, at, 131072, 2));
@@ -369,7 +353,7 @@ TEST_F(ArchiveStorageReaderLargeTest, ReadsFromFourThreadsGetTheSourceBytes)
 
 TEST(ArchiveStorageReaderEdgeTest, ReadsAtTheEndOfTheData)
 {
-    const Bytes source = MakeSource(300000, 1);
+    const Bytes source = CompressibleBytes(300000, 1);
     ArchiveFile file(CurrentLayout(Blocks(source, 131072, 2), nullptr, 0, 0));
     ReaderRef reader;
     ASSERT_EQ(0, reader->Open(QueltStr(file.path.c_str())));
@@ -388,7 +372,7 @@ TEST(ArchiveStorageReaderEdgeTest, ReadsAtTheEndOfTheData)
 
 TEST(ArchiveStorageReaderEdgeTest, BlockWhoseStoredSizeEqualsItsSizeIsCopiedAsItIs)
 {
-    const Bytes source = MakeSource(5000, 2);
+    const Bytes source = CompressibleBytes(5000, 2);
     std::vector<ArchiveTestBlock> blocks = {{5000, source, 2}, {0, {}, 1}};
     blocks[1] = {5000, source, 1}; // LZMA type, but stored as is
     Bytes twice = source;
@@ -413,7 +397,7 @@ TEST(ArchiveStorageReaderEdgeTest, OlderBlockArchiveWithoutBlocksStillHasItsNode
 
 TEST(ArchiveStorageReaderEdgeTest, LegacyStreamDropsItsSizeFieldOnce)
 {
-    const Bytes source = MakeSource(20000, 4);
+    const Bytes source = CompressibleBytes(20000, 4);
     const Bytes alone = LZMAAlone(source.data(), source.size());
     const Bytes stream = AssembleLegacyStream("QueltWeb", 4, alone, uint32_t(source.size()));
     ArchiveFile file(stream);
@@ -444,7 +428,7 @@ TEST(ArchiveStorageReaderEdgeTest, WebDirectoryArrivesOverSeveralReads)
     for (int i = 0; i < 2000; ++i)
         nodes[i].offset = directorySize + i;
     Bytes source = AssembleLegacyDirectory(nodes);
-    const Bytes tail = MakeSource(2000, 9);
+    const Bytes tail = CompressibleBytes(2000, 9);
     source.insert(source.end(), tail.begin(), tail.end());
     ArchiveFile file(
         AssembleLegacyStream("QueltWeb", 3, LZMAAlone(source.data(), source.size()), uint32_t(source.size())));
@@ -469,7 +453,7 @@ TEST(ArchiveStorageReaderEdgeTest, WebDirectoryArrivesOverSeveralReads)
 
 TEST(ArchiveStorageReaderEdgeTest, HoldsASharedAdvisoryLockAndWritesNothing)
 {
-    const Bytes source = MakeSource(1000, 1);
+    const Bytes source = CompressibleBytes(1000, 1);
     ArchiveFile file(CurrentLayout(Blocks(source, 1000, 0), nullptr, 0, 0));
     struct stat before;
     stat(file.path.c_str(), &before);
@@ -518,7 +502,7 @@ struct BadCase
 
 Bytes GoodArchive(uint32_t flags = 0, int infoType = 0)
 {
-    static const Bytes source = MakeSource(400000, 8);
+    static const Bytes source = CompressibleBytes(400000, 8);
     static const std::vector<ArchiveTestNode> nodes = TwoNodes(source.size());
     return CurrentLayout(Blocks(source, 131072, 2), &nodes, flags, infoType);
 }
@@ -688,7 +672,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArchiveStorageReaderBadArchiveTest, testing::Val
 
 TEST(ArchiveStorageReaderFailureTest, CorruptOrUndecodableBlocksFailTheirReads)
 {
-    const Bytes source = MakeSource(3 * 131072, 6);
+    const Bytes source = CompressibleBytes(3 * 131072, 6);
     std::vector<ArchiveTestBlock> blocks = Blocks(source, 131072, 2);
     for (size_t i = 0; i < blocks[1].stored.size(); i += 7)
         blocks[1].stored[i] ^= 0xA5;
