@@ -60,7 +60,11 @@ struct LoadProgress
     {
         processed = processed + 1.0f < total ? processed + 1.0f : total;
         if (progress != nullptr)
-            *progress = total == 0.0f ? 1.0f : processed * scale / total;
+        {
+            // The main thread reads the target while the load runs.
+            float value = total == 0.0f ? 1.0f : processed * scale / total;
+            __atomic_store(progress, &value, __ATOMIC_RELAXED);
+        }
     }
     void CallLoadedCallbacks(Object* object) const
     {
