@@ -381,13 +381,19 @@ TEST_F(LoadOperationsTest, UnusedAssetsAreCollectedOnlyAfterIntegrationAndNothin
     GetPreloadManager().QueueOperation(gProbe);
 
     // The first frame starts the thread; wait until it has performed the unload.
+    // A fast thread may finish it within that first frame, which then
+    // integrates it at once; otherwise it waits performed, and nothing else
+    // loads and nothing is collected until a frame integrates it.
     GetPreloadManager().UpdatePreloadingSingleStep(0, 0);
-    for (int i = 0; i < 400 && unload->GetStatus() != PreloadManagerOperation::kStatusPerformed; ++i)
+    for (int i = 0; i < 400 && unload->GetStatus() == PreloadManagerOperation::kStatusQueued; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(unload->GetStatus(), PreloadManagerOperation::kStatusPerformed);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(gProbe->performed);
-    EXPECT_EQ(gCollectMode, 0);
+    ASSERT_NE(unload->GetStatus(), PreloadManagerOperation::kStatusQueued);
+    if (unload->GetStatus() == PreloadManagerOperation::kStatusPerformed)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_FALSE(gProbe->performed);
+        EXPECT_EQ(gCollectMode, 0);
+    }
 
     ASSERT_TRUE(RunFramesUntil([&] { return gProbe->IsDone(); }));
     EXPECT_TRUE(unload->IsDone());

@@ -186,10 +186,11 @@ template <class First, class Second> struct SerializeTraits<std::pair<First, Sec
 };
 
 // Maps: an array of pairs in key order. Kinds read each entry into a
-// non-const pair (element_type) and insert it.
-template <class K, class V, class C, class A> struct SerializeTraits<std::map<K, V, C, A>>
+// non-const pair (element_type) and insert it. An ordered multimap is stored
+// the same way, equal keys in their order.
+template <class Map, class K, class V> struct MapSerializeTraits
 {
-    typedef std::map<K, V, C, A> value_type;
+    typedef Map value_type;
     typedef std::pair<K, V> element_type;
     static const char* GetTypeString(const void* = nullptr) { return "map"; }
     static constexpr bool IsBasicType() { return false; }
@@ -200,6 +201,14 @@ template <class K, class V, class C, class A> struct SerializeTraits<std::map<K,
     {
         transfer.TransferSTLStyleMap(data, kNoTransferFlags);
     }
+};
+template <class K, class V, class C, class A>
+struct SerializeTraits<std::map<K, V, C, A>> : MapSerializeTraits<std::map<K, V, C, A>, K, V>
+{
+};
+template <class K, class V, class C, class A>
+struct SerializeTraits<std::multimap<K, V, C, A>> : MapSerializeTraits<std::multimap<K, V, C, A>, K, V>
+{
 };
 
 // Shared value types of the math library.

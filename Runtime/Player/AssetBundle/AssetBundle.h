@@ -25,23 +25,6 @@
 
 class ArchiveStorageReader;
 
-// An ordered multimap is stored like a map: an array of pairs in key order,
-// equal keys in their order.
-template <class K, class V, class C, class A> struct SerializeTraits<std::multimap<K, V, C, A>>
-{
-    typedef std::multimap<K, V, C, A> value_type;
-    typedef std::pair<K, V> element_type;
-    static const char* GetTypeString(const void* = nullptr) { return "map"; }
-    static constexpr bool IsBasicType() { return false; }
-    static constexpr bool IsContinousMemoryArray() { return false; }
-    static bool MightContainPPtr() { return SerializeTraits<element_type>::MightContainPPtr(); }
-    static bool AllowTransferOptimization() { return false; }
-    template <class TransferFunction> static void Transfer(value_type& data, TransferFunction& transfer)
-    {
-        transfer.TransferSTLStyleMap(data, kNoTransferFlags);
-    }
-};
-
 // One asset of a bundle: its preload range in the bundle's preload table and
 // the asset itself.
 struct AssetInfo
