@@ -1,7 +1,7 @@
 #include "Runtime/Player/AssetBundleManifest.h"
 
 #include "Runtime/Objects/DestroyObject.h"
-#include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Serialization/CachedReader.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/ObjectBytesForTests.h"
@@ -28,28 +28,16 @@ Hash128 HashOfBytes(uint8_t first)
     return h;
 }
 
-class AssetBundleManifestTest : public ::testing::Test
+class AssetBundleManifestTest : public ProducedObjectsTestBase
 {
 protected:
     void SetUp() override
     {
-        EnsureObjectModelForTests();
+        ProducedObjectsTestBase::SetUp();
         m_Manifest = NewManifest();
         ASSERT_NE(m_Manifest, nullptr);
     }
-    void TearDown() override
-    {
-        for (AssetBundleManifest* m : m_Made)
-            DestroySingleObject(m);
-    }
-    AssetBundleManifest* NewManifest()
-    {
-        Object* o = Object::Produce(ClassID(AssetBundleManifest), 0, kMemBaseObject, kCreateObjectDefault);
-        AssetBundleManifest* m = dynamic_cast<AssetBundleManifest*>(o);
-        if (m)
-            m_Made.push_back(m);
-        return m;
-    }
+    AssetBundleManifest* NewManifest() { return Make<AssetBundleManifest>(); }
     // The graph used by most cases:
     //   0 app -> 1 ui, 2 shared        (diamond: ui -> shared)
     //   1 ui  -> 2 shared
@@ -72,7 +60,6 @@ protected:
     }
 
     AssetBundleManifest* m_Manifest = nullptr;
-    std::vector<AssetBundleManifest*> m_Made;
 };
 
 TEST_F(AssetBundleManifestTest, IsRegisteredAsANamedObject)

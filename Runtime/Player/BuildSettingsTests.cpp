@@ -4,7 +4,7 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Player/Services/INativePluginLoader.h"
 #include "Runtime/Serialization/CachedReader.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
@@ -37,31 +37,18 @@ bool IsZero(const Hash128& h)
     return std::all_of(h.bytes, h.bytes + 16, [](uint8_t b) { return b == 0; });
 }
 
-class BuildSettingsTest : public ::testing::Test
+class BuildSettingsTest : public ProducedObjectsTestBase
 {
 protected:
     void SetUp() override
     {
-        EnsureObjectModelForTests();
+        ProducedObjectsTestBase::SetUp();
         m_Settings = NewSettings();
         ASSERT_NE(m_Settings, nullptr);
     }
-    void TearDown() override
-    {
-        for (BuildSettings* s : m_Made)
-            DestroySingleObject(s);
-    }
-    BuildSettings* NewSettings()
-    {
-        Object* o = Object::Produce(ClassID(BuildSettings), 0, kMemBaseObject, kCreateObjectDefault);
-        BuildSettings* s = dynamic_cast<BuildSettings*>(o);
-        if (s)
-            m_Made.push_back(s);
-        return s;
-    }
+    BuildSettings* NewSettings() { return Make<BuildSettings>(); }
 
     BuildSettings* m_Settings = nullptr;
-    std::vector<BuildSettings*> m_Made;
 };
 
 TEST_F(BuildSettingsTest, NewSettingsHoldTheDefaults)

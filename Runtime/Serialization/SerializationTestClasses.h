@@ -8,6 +8,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Serialization/TransferMacros.h"
 
 #include <gtest/gtest.h>
@@ -109,22 +110,9 @@ class PerInstanceLayoutObject : public NamedObject
     float m_Extra = 0.0f;
 };
 
-// A fixture that produces test objects and destroys them after each test.
-class ProducedObjectsTest : public ::testing::Test
+// The produced-objects fixture with the serialization test object as default.
+class ProducedObjectsTest : public ProducedObjectsTestBase
 {
 protected:
-    void SetUp() override { EnsureObjectModelForTests(); }
-    void TearDown() override
-    {
-        for (Object* object : m_Objects)
-            DestroySingleObject(object);
-    }
-    template <class T = ReferenceTestObject> T* Make()
-    {
-        Object* object = Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
-        m_Objects.push_back(object);
-        return static_cast<T*>(object);
-    }
-
-    std::vector<Object*> m_Objects;
+    template <class T = ReferenceTestObject> T* Make() { return ProducedObjectsTestBase::Make<T>(); }
 };
