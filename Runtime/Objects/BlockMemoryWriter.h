@@ -5,7 +5,7 @@
 // time (the cloning code uses it on the main thread).
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Serialization/CacheWriterBase.h"
+#include "Runtime/Serialization/Transfer/CacheWriterBase.h"
 
 #include <cstdint>
 

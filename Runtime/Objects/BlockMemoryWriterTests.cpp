@@ -1,8 +1,8 @@
 #include "Runtime/Objects/BlockMemoryWriter.h"
 
-#include "Runtime/Serialization/CachedReader.h"
-#include "Runtime/Serialization/CachedWriter.h"
-#include "Runtime/Serialization/MemoryBlockCacheReader.h"
+#include "Runtime/Serialization/Transfer/CachedReader.h"
+#include "Runtime/Serialization/Transfer/CachedWriter.h"
+#include "Runtime/Serialization/Transfer/MemoryBlockCacheReader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "Runtime/Objects/CloneObjectTestClasses.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 #include "Runtime/Objects/CloneObject.h"
 
 #include "Runtime/Objects/CloneObjectTestClasses.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/TransformTestFixture.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 
 QUELT_REGISTER_CORE_CLASS(Quelt::Component, nullptr, nullptr, nullptr);
 

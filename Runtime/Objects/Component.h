@@ -6,7 +6,7 @@
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/ImmediatePtr.h"
 #include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 #include <cstdint>
 

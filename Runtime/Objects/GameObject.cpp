@@ -5,7 +5,7 @@
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentRequirement.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/Transform/Transform.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/ImmediatePtr.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 #include <cstdint>
 

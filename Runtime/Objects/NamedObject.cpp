@@ -1,7 +1,7 @@
 #include "Runtime/Objects/NamedObject.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 
 #include <cstring>
 

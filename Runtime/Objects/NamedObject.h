@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Utilities/RefCountedString.h"
 #include "Runtime/Objects/EditorExtension.h"
-#include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 class NamedObject : public EditorExtension
 {

@@ -1,12 +1,8 @@
 #pragma once
-// The transfer kinds of the serialization layer, declared so that object
-// classes can name their transfer slots without including it.
+// The transfer kinds, declared so that object classes can name their
+// transfer slots without including the readers and writers.
 
-template <bool kSwap> class StreamedBinaryWrite;
-template <bool kSwap> class StreamedBinaryRead;
-class SafeBinaryRead;
-class ProxyTransfer;
-class RemapPPtrTransfer;
+#include "Runtime/Serialization/Transfer/TransferKinds.h"
 
 // The managed runtime's object type.
 typedef struct _MonoObject MonoObject;

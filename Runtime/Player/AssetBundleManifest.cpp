@@ -3,7 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "Runtime/Core/Utilities/RefCountedString.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Player/Hash128SerializeTraits.h"
-#include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 #include <cstdint>
 #include <utility>

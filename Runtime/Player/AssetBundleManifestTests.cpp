@@ -1,13 +1,14 @@
 #include "Runtime/Player/AssetBundleManifest.h"
 
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ObjectBytesForTests.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
-#include "Runtime/Serialization/CachedReader.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/ObjectBytesForTests.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/CachedReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -243,7 +244,7 @@ TEST_F(AssetBundleManifestTest, RoundTripsThroughPlainAndTolerantReaders)
     }
 
     TypeTree tree;
-    ProxyTransfer::BuildObjectTypeTree(*m_Manifest, tree, 0);
+    BuildObjectTypeTree(*m_Manifest, tree, 0);
     std::vector<uint8_t> bytes = WriteObjectBytes(*m_Manifest);
     dynamic_array<uint8_t> data(kMemTempAlloc);
     data.assign(bytes.begin(), bytes.end());
@@ -287,7 +288,7 @@ void Describe(TypeTreeIterator it, int depth, std::vector<std::string>& out)
 TEST_F(AssetBundleManifestTest, TypeTreeNamesEveryStoredField)
 {
     TypeTree tree;
-    ProxyTransfer::BuildObjectTypeTree(*m_Manifest, tree, 0);
+    BuildObjectTypeTree(*m_Manifest, tree, 0);
     EXPECT_STREQ(tree.Root().Name(), "Base");
     EXPECT_STREQ(tree.Root().Type(), "AssetBundleManifest");
     std::vector<std::string> lines;

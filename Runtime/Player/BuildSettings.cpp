@@ -5,8 +5,8 @@
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Player/Services/INativePluginLoader.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
 
 #include <algorithm>
 

@@ -4,14 +4,15 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectBytesForTests.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Player/Services/INativePluginLoader.h"
-#include "Runtime/Serialization/CachedReader.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/ObjectBytesForTests.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/CachedReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -208,7 +209,7 @@ TEST_F(BuildSettingsTest, TolerantReaderReadsTheCurrentStoredForm)
 {
     ReadObjectBytes(StoredSettings(kToken).data, *m_Settings);
     TypeTree tree;
-    ProxyTransfer::BuildObjectTypeTree(*m_Settings, tree, 0);
+    BuildObjectTypeTree(*m_Settings, tree, 0);
     std::vector<uint8_t> bytes = WriteObjectBytes(*m_Settings);
     dynamic_array<uint8_t> data(kMemTempAlloc);
     data.assign(bytes.begin(), bytes.end());
@@ -226,7 +227,7 @@ TEST_F(BuildSettingsTest, TolerantReaderReadsTheCurrentStoredForm)
 TEST_F(BuildSettingsTest, TypeTreeIsVersionTwoWithFieldsInStoredOrder)
 {
     TypeTree tree;
-    ProxyTransfer::BuildObjectTypeTree(*m_Settings, tree, 0);
+    BuildObjectTypeTree(*m_Settings, tree, 0);
     EXPECT_STREQ(tree.Root().Name(), "Base");
     EXPECT_STREQ(tree.Root().Type(), "BuildSettings");
     EXPECT_EQ(tree.Root().GetNode().m_Version, 2);

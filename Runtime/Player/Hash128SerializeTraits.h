@@ -4,7 +4,7 @@
 // thread.
 
 #include "Runtime/Core/Utilities/Hash128.h"
-#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/Transfer/SerializeTraits.h"
 
 template <> struct SerializeTraits<Hash128>
 {

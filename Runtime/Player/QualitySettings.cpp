@@ -3,13 +3,13 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Player/Services/ILODGroupManager.h"
 #include "Runtime/Player/Services/IPlayerPrefs.h"
 #include "Runtime/Player/Services/IPlayerSettingsValues.h"
 #include "Runtime/Player/Services/IScreenManager.h"
 #include "Runtime/Player/Services/ITextureSettings.h"
 #include "Runtime/Player/Services/IVRScreenChange.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
 
 #include <algorithm>
 

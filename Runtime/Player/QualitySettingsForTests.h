@@ -6,18 +6,18 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
+#include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Player/Services/ILODGroupManager.h"
 #include "Runtime/Player/Services/IPlayerPrefs.h"
 #include "Runtime/Player/Services/IPlayerSettingsValues.h"
 #include "Runtime/Player/Services/IScreenManager.h"
 #include "Runtime/Player/Services/ITextureSettings.h"
 #include "Runtime/Player/Services/IVRScreenChange.h"
-#include "Runtime/Serialization/CachedWriter.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ObjectBytesForTests.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/CachedWriter.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 
 #include <cstdint>
 #include <map>

@@ -1,14 +1,15 @@
 #include "Runtime/Player/QualitySettings.h"
 
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Player/QualitySettingsForTests.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/PreloadManagerServices.h"
-#include "Runtime/Serialization/ObjectBytesForTests.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 
 #include <gtest/gtest.h>
 
@@ -387,7 +388,7 @@ TEST_F(QualitySettingsTest, AwakeFromLoadPrefersThePlayerPreference)
 TEST_F(QualitySettingsTest, StoredTypeTreeHasTheCurrentLayout)
 {
     TypeTree tree(kMemTypeTree);
-    ProxyTransfer::BuildObjectTypeTree(*m_Settings, tree, 0);
+    BuildObjectTypeTree(*m_Settings, tree, 0);
     const TypeTreeIterator root = tree.Root();
     EXPECT_STREQ(root.Type(), "QualitySettings");
     EXPECT_STREQ(root.Name(), "Base");
@@ -455,7 +456,7 @@ TEST_F(QualitySettingsTest, CurrentStoredFormRoundTripsThroughEveryReader)
 
     const std::vector<uint8_t> swapped = WriteObjectBytes<true>(*m_Settings);
     TypeTree tree(kMemTypeTree);
-    ProxyTransfer::BuildObjectTypeTree(*m_Settings, tree, 0);
+    BuildObjectTypeTree(*m_Settings, tree, 0);
     for (int pass = 0; pass < 3; ++pass)
     {
         m_Settings->Reset();

@@ -5,8 +5,8 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Player/TimeManagerClock.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
 
 #include <cmath>
 

@@ -9,7 +9,7 @@
 // Main thread only (other threads may read the values without a lock).
 
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 #include <cstdint>
 

@@ -1,14 +1,15 @@
 #include "Runtime/Player/TimeManager.h"
 
 #include "Runtime/Core/Logging/CommandLine.h"
+#include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Player/TimeManagerClock.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ObjectBytesForTests.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -558,7 +559,7 @@ TEST_F(TimeManagerTest, BigEndianReaderReadsButTheBigEndianWriterStoresNothing)
 TEST_F(TimeManagerTest, TypeTreeNamesTheThreeSettings)
 {
     TypeTree tree;
-    ProxyTransfer::BuildObjectTypeTree(*m_Time, tree, 0);
+    BuildObjectTypeTree(*m_Time, tree, 0);
     TypeTreeIterator root = tree.Root();
     EXPECT_STREQ(root.Name(), "Base");
     EXPECT_STREQ(root.Type(), "TimeManager");
@@ -598,7 +599,7 @@ TEST_F(TimeManagerTest, TolerantReaderReadsTheSettingsByName)
     // The current form, through its own tree.
     {
         TypeTree tree;
-        ProxyTransfer::BuildObjectTypeTree(*m_Time, tree, 0);
+        BuildObjectTypeTree(*m_Time, tree, 0);
         dynamic_array<uint8_t> data(kMemTempAlloc);
         const std::vector<uint8_t> bytes = StoredFloats({0.03f, 0.6f, 4.0f});
         data.assign(bytes.begin(), bytes.end());

@@ -1,11 +1,11 @@
-#include "Runtime/Serialization/CachedReader.h"
-#include "Runtime/Serialization/CachedWriter.h"
+#include "Runtime/Serialization/Transfer/CachedReader.h"
+#include "Runtime/Serialization/Transfer/CachedWriter.h"
 
 #include "Runtime/Serialization/FileCacheReader.h"
-#include "Runtime/Serialization/MemoryBlockCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Serialization/Transfer/MemoryBlockCacheReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -2,16 +2,17 @@
 // transforms through every transfer kind.
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/MemorySerialization.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ bool RoundTrip(const Way& way, Object& source, Object& destination)
     if (way.tolerant)
     {
         TypeTree tree;
-        ProxyTransfer::BuildObjectTypeTree(destination, tree, 0);
+        BuildObjectTypeTree(destination, tree, 0);
         SafeBinaryRead safe;
         CachedReader& cache = safe.Init(tree.Root(), 0, int64_t(bytes.size()), way.swap ? uint32_t(kSwapEndianess) : 0u,
                                         destination.GetMemoryLabel());
@@ -245,7 +246,7 @@ TEST_F(EngineObjectTransferTest, PersistentGameObjectsStoredAtVersionThreeReadAs
         Quelt::GameObject& back = Loose<Quelt::GameObject>();
         back.SetIsPersistent(persistent);
         TypeTree tree;
-        ProxyTransfer::BuildObjectTypeTree(back, tree, 0);
+        BuildObjectTypeTree(back, tree, 0);
         ASSERT_EQ(tree.GetNode(tree.Root()).m_Version, 4);
         tree.GetNode(tree.Root()).m_Version = 3;
         SafeBinaryRead safe;

@@ -7,7 +7,7 @@
 // One thread at a time (the read manager's thread fills the blocks).
 
 #include "Runtime/Core/Utilities/QueltStr.h"
-#include "Runtime/Serialization/CacheReaderBase.h"
+#include "Runtime/Serialization/Transfer/CacheReaderBase.h"
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/Async/AutoResetEvent.h"
 

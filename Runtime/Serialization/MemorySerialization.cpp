@@ -2,12 +2,13 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 
 void WriteObjectToBuffer(Object& object, dynamic_array<uint8_t>& buffer, uint32_t flags)
 {
@@ -49,8 +50,8 @@ void CopyObjectBySerialization(Object& source, Object& destination)
     {
         TypeTree sourceTree(kMemTypeTree);
         TypeTree destinationTree(kMemTypeTree);
-        ProxyTransfer::BuildObjectTypeTree(source, sourceTree, kIsCloningObject);
-        ProxyTransfer::BuildObjectTypeTree(destination, destinationTree, kIsCloningObject);
+        BuildObjectTypeTree(source, sourceTree, kIsCloningObject);
+        BuildObjectTypeTree(destination, destinationTree, kIsCloningObject);
         if (!IsEqual(sourceTree.Root(), destinationTree.Root()))
         {
             ErrorString("Source and Destination Types do not match");

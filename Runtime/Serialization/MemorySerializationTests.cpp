@@ -3,16 +3,17 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
-#include "Runtime/Serialization/MathSerializeTraits.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/SerializationTestClasses.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ bool RoundTripObject(const Way& way, Object& source, Object& destination)
     if (way.read == ReadWay::kTolerant)
     {
         TypeTree tree;
-        ProxyTransfer::BuildObjectTypeTree(destination, tree, 0);
+        BuildObjectTypeTree(destination, tree, 0);
         SafeBinaryRead safe;
         CachedReader& cache = safe.Init(tree.Root(), 0, int64_t(bytes.size()), way.swap ? uint32_t(kSwapEndianess) : 0u,
                                         destination.GetMemoryLabel());

@@ -7,10 +7,10 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/Remapper.h"
 #include "Runtime/Serialization/ResourceImage.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Serialization/StreamingInfo.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Serialization/Transfer/StreamingInfo.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
 

@@ -7,7 +7,7 @@
 #include "Runtime/Serialization/SerializationTestClasses.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileBytesForTests.h"
-#include "Runtime/Serialization/StreamingInfo.h"
+#include "Runtime/Serialization/Transfer/StreamingInfo.h"
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
 #include "Tests/Support/LogCapture.h"

@@ -2,8 +2,8 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
-#include "Runtime/Serialization/PPtrSerializeTraits.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/PPtrSerializeTraits.h"
 
 QUELT_REGISTER_CORE_CLASS(PreloadData, &PreloadData::InitializeClass, nullptr, &PreloadData::CleanupClass);
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(PreloadData)

@@ -2,8 +2,9 @@
 
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST_F(PreloadDataTest, StoresNameThenAssetsThenDependencies)
 {
     EXPECT_EQ(Object::GetSuperClassID(ClassID(PreloadData)), ClassID(NamedObject));
     TypeTree tree(kMemTypeTree);
-    ProxyTransfer::BuildObjectTypeTree(*m_Preload, tree, kReadWriteFromSerializedFile);
+    BuildObjectTypeTree(*m_Preload, tree, kReadWriteFromSerializedFile);
     EXPECT_STREQ(tree.Root().Type(), "PreloadData");
     const char* expected[][2] = {{"m_Name", "string"}, {"m_Assets", "vector"}, {"m_Dependencies", "vector"}};
     TypeTreeIterator field = tree.Root().FirstChild();

@@ -1,8 +1,8 @@
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
+#include "Runtime/Objects/RemapPPtrTransfer.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Serialization/SerializationTestClasses.h"
 
 #include <gtest/gtest.h>

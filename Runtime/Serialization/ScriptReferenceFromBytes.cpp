@@ -1,9 +1,9 @@
 #include "Runtime/Serialization/ScriptReferenceFromBytes.h"
 
-#include "Runtime/Serialization/CacheReaderBase.h"
-#include "Runtime/Serialization/SwapEndianBytes.h"
-#include "Runtime/Serialization/TransferBase.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/CacheReaderBase.h"
+#include "Runtime/Serialization/Transfer/SwapEndianBytes.h"
+#include "Runtime/Serialization/Transfer/TransferBase.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
-#include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 #include <gtest/gtest.h>
 

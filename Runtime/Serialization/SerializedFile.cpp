@@ -5,14 +5,15 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/ClassIDType.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialization/FileCacheReader.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/ResourceImage.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/ScriptReferenceFromBytes.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/CachedReader.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 
 #include <algorithm>
 
@@ -326,7 +327,7 @@ void SerializedFile::ReadObject(int64_t localIdentifier, ObjectCreationMode crea
     if (m_HasTypeTrees && type.equalState == -1 && int32_t(info->classID) == info->typeID)
     {
         TypeTree current(kMemTypeTree);
-        ProxyTransfer::BuildObjectTypeTree(object, current, m_Options | kDontRequireAllMetaFlags);
+        BuildObjectTypeTree(object, current, m_Options | kDontRequireAllMetaFlags);
         gStoredTypeCheck(type, current);
     }
 

@@ -4,7 +4,7 @@
 // Integers go in the chosen byte order (BigEndian32 always big-endian, for
 // the header); strings get their NUL. Value type, one test at a time.
 
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CommonStrings.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
-#include "Runtime/Serialization/SwapEndianBytes.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/SwapEndianBytes.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 
 #include <cstring>
 

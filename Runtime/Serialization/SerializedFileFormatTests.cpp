@@ -1,7 +1,7 @@
 #include "Runtime/Serialization/SerializedFileFormat.h"
 
 #include "Runtime/Serialization/SerializedFileBytesForTests.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,15 @@
 #include "Runtime/Serialization/SerializedFile.h"
 
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Objects/ObjectBytesForTests.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialization/FileCacheReader.h"
-#include "Runtime/Serialization/ObjectBytesForTests.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/ResourceImage.h"
 #include "Runtime/Serialization/ScriptReferenceFromBytes.h"
 #include "Runtime/Serialization/SerializationTestClasses.h"
 #include "Runtime/Serialization/SerializedFileBytesForTests.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
 #include "Tests/Support/LogCapture.h"
@@ -163,7 +164,7 @@ protected:
         ProducedObjectsTest::SetUp();
         CreateAsyncReadManager();
         OtherTestObject* prototype = Make<OtherTestObject>();
-        ProxyTransfer::BuildObjectTypeTree(*prototype, m_Tree, 0);
+        BuildObjectTypeTree(*prototype, m_Tree, 0);
         // The same class with one more field, as an older build stored it.
         m_ChangedTree = m_Tree;
         TypeTreeIterator extra = m_ChangedTree.AddChildNode(m_ChangedTree.Root());

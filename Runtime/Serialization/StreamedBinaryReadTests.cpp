@@ -1,9 +1,10 @@
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Objects/PPtrSerializeTraits.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
 
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/TransferMacros.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>

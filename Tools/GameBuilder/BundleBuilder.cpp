@@ -5,7 +5,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/AssetBundle/AssetBundle.h"
 #include "Runtime/Player/AssetBundle/AssetBundleFileNames.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Runtime/Storage/Archive/ArchiveStorageHeader.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 

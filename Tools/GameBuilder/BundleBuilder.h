@@ -9,7 +9,7 @@
 // builder the bundle object.
 
 #include "Runtime/Core/Utilities/QueltStr.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Tools/GameBuilder/ArchiveOutput.h"
 #include "Tools/GameBuilder/SerializedFileWriter.h"
 

@@ -6,11 +6,12 @@
 #include "Runtime/Core/Utilities/Hash128.h"
 #include "Runtime/Core/Utilities/QueltGUID.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialization/SerializedFileFormat.h"
-#include "Runtime/Serialization/SwapEndianBytes.h"
-#include "Runtime/Serialization/TransferBase.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/SwapEndianBytes.h"
+#include "Runtime/Serialization/Transfer/TransferBase.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 
 #include <cerrno>
 #include <charconv>
@@ -447,7 +448,7 @@ public:
             return kNotProducible;
         slot = QUELT_NEW(TypeTree, kMemTypeTree)(kMemTypeTree);
         // The layout a file written for the player holds.
-        ProxyTransfer::BuildObjectTypeTree(*object, *slot, kReadWriteFromSerializedFile | kDontRequireAllMetaFlags);
+        BuildObjectTypeTree(*object, *slot, kReadWriteFromSerializedFile | kDontRequireAllMetaFlags);
         DestroySingleObject(object);
         tree = slot;
         return kTreeBuilt;

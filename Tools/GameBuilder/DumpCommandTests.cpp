@@ -1,14 +1,15 @@
 #include "Tools/GameBuilder/DumpCommand.h"
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Serialization/ObjectBytesForTests.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/SerializedFileBytesForTests.h"
 #include "Runtime/Serialization/SerializedFileFormat.h"
-#include "Runtime/Serialization/TransferBase.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/TransferBase.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -255,8 +256,7 @@ protected:
             static_cast<Transform*>(Object::Produce(ClassID(Transform), 0, kMemBaseObject, kCreateObjectDefault));
         m_Transform->Reset();
         m_Player->AddComponentInternal(m_Transform);
-        ProxyTransfer::BuildObjectTypeTree(*m_Player, m_PlayerTree,
-                                           kReadWriteFromSerializedFile | kDontRequireAllMetaFlags);
+        BuildObjectTypeTree(*m_Player, m_PlayerTree, kReadWriteFromSerializedFile | kDontRequireAllMetaFlags);
         BuildSettingsTree(m_SettingsTree);
     }
     void TearDown() override

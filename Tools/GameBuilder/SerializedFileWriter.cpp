@@ -1,12 +1,13 @@
 #include "Tools/GameBuilder/SerializedFileWriter.h"
 
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
-#include "Runtime/Serialization/CachedWriter.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/Transfer/CachedWriter.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -312,7 +313,7 @@ bool SerializedFileWriter::WriteToBuffer(dynamic_array<uint8_t>& out, QueltStr* 
         else if (!tree && m_Options.typeTrees)
         {
             tree = std::make_unique<TypeTree>(kMemTypeTree);
-            ProxyTransfer::BuildObjectTypeTree(*e.object, *tree, kReadWriteFromSerializedFile);
+            BuildObjectTypeTree(*e.object, *tree, kReadWriteFromSerializedFile);
         }
     }
     // Before version 13 a file has type trees exactly when it lists types.

@@ -4,7 +4,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 // The Component part transfers a reference to the game object.
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 
 QUELT_REGISTER_CORE_CLASS(Behaviour, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass);
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(Behaviour)

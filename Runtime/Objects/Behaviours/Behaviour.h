@@ -6,7 +6,7 @@
 // managers do not. Main thread only.
 
 #include "Runtime/Objects/Component.h"
-#include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 #include <cstdint>
 #include <type_traits>

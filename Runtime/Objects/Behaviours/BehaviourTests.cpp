@@ -4,13 +4,13 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
 
-#include "Runtime/Serialization/ObjectBytesForTests.h"
+#include "Runtime/Objects/ObjectBytesForTests.h"
 
 #include <gtest/gtest.h>
 

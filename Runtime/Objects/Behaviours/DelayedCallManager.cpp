@@ -4,7 +4,7 @@
 #include "Runtime/Core/Allocator/MemoryPool.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 
 #include <cfloat>
 #include <cmath>

@@ -5,7 +5,7 @@
 // (blocks of the process-wide pool "mempoolalloc"). Main thread only, no lock.
 
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 #include <cstdint>
 #include <set>

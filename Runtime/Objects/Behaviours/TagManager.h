@@ -6,7 +6,7 @@
 #include "Runtime/Core/Allocator/STLAllocator.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,13 +2,14 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
-#include "Runtime/Serialization/ObjectBytesForTests.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -226,7 +227,7 @@ TEST_F(TagManagerTest, TolerantReaderReadsTheCurrentStoredForm)
     b.Sorting({{"Back", 11}, {"Default", 0}});
 
     TypeTree tree;
-    ProxyTransfer::BuildObjectTypeTree(*m_Manager, tree, 0);
+    BuildObjectTypeTree(*m_Manager, tree, 0);
     ASSERT_EQ(tree.GetNode(tree.Root()).m_Version, 2);
     dynamic_array<uint8_t> data(kMemTempAlloc);
     data.assign(b.data.begin(), b.data.end());

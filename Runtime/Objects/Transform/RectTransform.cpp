@@ -2,10 +2,10 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Serialization/MathSerializeTraits.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
-#include "Runtime/Serialization/PPtrSerializeTraits.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/PPtrSerializeTraits.h"
+#include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 
 QUELT_REGISTER_CORE_CLASS(RectTransform, &RectTransform::InitializeClass, nullptr, &RectTransform::CleanupClass);
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(RectTransform)

@@ -3,9 +3,9 @@
 #include "Runtime/Core/Math/Rotations.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Serialization/MathSerializeTraits.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
-#include "Runtime/Serialization/PPtrSerializeTraits.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/PPtrSerializeTraits.h"
+#include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
 
 #include <bit>
 #include <cmath>

@@ -16,7 +16,7 @@
 #include "Runtime/Objects/ImmediatePtr.h"
 #include "Runtime/Objects/Transform/SceneRoots.h"
 #include "Runtime/Objects/Transform/TransformType.h"
-#include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 #include <cstdint>
 

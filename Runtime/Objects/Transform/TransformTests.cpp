@@ -1,9 +1,9 @@
 #include "Runtime/Objects/Transform/TransformTestFixture.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Serialization/MemorySerialization.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TransferBase.h"
+#include "Runtime/Objects/ObjectBytesForTests.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Serialization/Transfer/TransferBase.h"
 
 #include <cmath>
 #include <limits>
@@ -321,15 +321,14 @@ TEST_F(TransformTest, SerializedFormKeepsPoseAndLinksExceptWhenCloning)
     Transform& b = Make("b", &p, false);
     p.SetLocalTRS(Vector3f(1, 2, 3), NormalizeQuaternionSafe(Quaternionf(0, 0.5f, 0, 1)), Vector3f(-1, 1, 1));
 
-    dynamic_array<uint8_t> full(kMemTempAlloc), cloned(kMemTempAlloc);
-    WriteObjectToBuffer(p, full, 0);
-    WriteObjectToBuffer(p, cloned, kIsCloningObject);
+    const std::vector<uint8_t> full = WriteObjectBytes(p);
+    const std::vector<uint8_t> cloned = WriteObjectBytes(p, kIsCloningObject);
     EXPECT_GT(full.size(), cloned.size());
 
-    for (dynamic_array<uint8_t>* buffer : {&full, &cloned})
+    for (const std::vector<uint8_t>* buffer : {&full, &cloned})
     {
         Transform* copy = Produce<Transform>();
-        ReadObjectFromBuffer(*copy, *buffer, buffer == &cloned ? uint32_t(kIsCloningObject) : 0u);
+        ReadObjectBytes(*buffer, *copy, buffer == &cloned ? uint32_t(kIsCloningObject) : 0u);
         EXPECT_EQ(p.GetLocalPosition(), copy->GetLocalPosition());
         EXPECT_EQ(p.GetLocalRotation(), copy->GetLocalRotation());
         EXPECT_EQ(p.GetLocalScale(), copy->GetLocalScale());
@@ -356,11 +355,10 @@ TEST_F(TransformTest, RectTransformSerializesItsLayout)
     r.SetAnchoredPosition(Vector2f(3, 4));
     r.SetSizeDelta(Vector2f(-5, 6));
     r.SetPivot(Vector2f(0, 1));
-    dynamic_array<uint8_t> buffer(kMemTempAlloc);
-    WriteObjectToBuffer(r, buffer, 0);
+    const std::vector<uint8_t> buffer = WriteObjectBytes(r);
 
     RectTransform* copy = Produce<RectTransform>();
-    ReadObjectFromBuffer(*copy, buffer, 0);
+    ReadObjectBytes(buffer, *copy);
     EXPECT_EQ(Vector2f(0.1f, 0.2f), copy->GetAnchorMin());
     EXPECT_EQ(Vector2f(0.9f, 0.8f), copy->GetAnchorMax());
     EXPECT_EQ(Vector2f(3, 4), copy->GetAnchoredPosition());

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 
 #include <algorithm>
 #include <cstring>

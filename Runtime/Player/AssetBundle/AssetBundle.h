@@ -14,9 +14,9 @@
 #include "Runtime/Core/Utilities/RefCountedString.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialization/PPtrSerializeTraits.h"
-#include "Runtime/Serialization/SerializeTraits.h"
-#include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/Objects/PPtrSerializeTraits.h"
+#include "Runtime/Serialization/Transfer/SerializeTraits.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 #include <cstdint>
 #include <map>

@@ -1,15 +1,16 @@
 #include "Runtime/Player/AssetBundle/AssetBundle.h"
 
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
-#include "Runtime/Serialization/CachedReader.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ObjectBytesForTests.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/RemapPPtrTransfer.h"
+#include "Runtime/Serialization/Transfer/CachedReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +206,7 @@ TEST_F(AssetBundleTest, ConstructionGivesTheDocumentedDefaults)
 TEST_F(AssetBundleTest, TypeTreeIsTheVersion3Table)
 {
     TypeTree tree;
-    ProxyTransfer::BuildObjectTypeTree(*m_Bundle, tree, 0);
+    BuildObjectTypeTree(*m_Bundle, tree, 0);
     EXPECT_STREQ(tree.Root().Name(), "Base");
     EXPECT_STREQ(tree.Root().Type(), "AssetBundle");
     EXPECT_EQ(tree.Root().GetNode().m_Version, 3);
@@ -362,7 +363,7 @@ TEST_F(AssetBundleTest, CurrentLayoutRoundTripsThroughBothReadersKeepingEqualKey
     EXPECT_EQ(InstanceIDs(streamed->FindAssetsByPath("textures/hero.png")), (std::vector<int>{11, 12}));
 
     TypeTree tree;
-    ProxyTransfer::BuildObjectTypeTree(*m_Bundle, tree, 0);
+    BuildObjectTypeTree(*m_Bundle, tree, 0);
     AssetBundle* tolerant = NewBundle();
     ReadTolerant(tree, WriteObjectBytes(*m_Bundle), *tolerant);
     ExpectSame(*m_Bundle, *tolerant);

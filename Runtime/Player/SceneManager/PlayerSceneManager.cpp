@@ -14,12 +14,12 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/SceneManager/QueltScene.h"
 #include "Runtime/Player/SceneManager/SceneLoadPaths.h"
 #include "Runtime/Serialization/LoadOperations.h"
 #include "Runtime/Serialization/PreloadManager.h"
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
 
 #include <cassert>
 #include <vector>

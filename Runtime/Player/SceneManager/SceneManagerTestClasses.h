@@ -7,8 +7,8 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Serialization/ObjectSerializeImplementation.h"
-#include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 class SceneTestRenderSettings : public LevelGameManager
 {

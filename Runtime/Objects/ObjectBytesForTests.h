@@ -1,0 +1,111 @@
+#pragma once
+// Tests: an object's streamed bytes through its transfer slots, in either
+// byte order, and back; stored forms assembled by hand; the type tree and
+// bytes of a stored structure (an older layout no running class writes).
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Utilities/Hash128.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/Transfer/CachedReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/Transfer/TypeTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+template <bool kSwap = false> std::vector<uint8_t> WriteObjectBytes(Object& object, uint32_t flags = 0)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter backEnd(data);
+    StreamedBinaryWrite<kSwap> writer;
+    writer.Init(flags, BuildTargetSelection::NoTarget()).StartWriting(backEnd);
+    object.VirtualRedirectTransfer(writer);
+    EXPECT_TRUE(writer.GetCachedWriter().FinishWriting());
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+// Reads the whole buffer into the object and expects no byte to be left over.
+template <bool kSwap = false>
+void ReadObjectBytes(const std::vector<uint8_t>& bytes, Object& object, uint32_t flags = 0)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader backEnd(data);
+    StreamedBinaryRead<kSwap> reader;
+    reader.SetMemoryLabel(object.GetMemoryLabel());
+    CachedReader& cache = reader.Init(flags);
+    cache.StartReading(backEnd, 0, data.size());
+    object.VirtualRedirectTransfer(reader);
+    EXPECT_EQ(cache.FinishReading(), data.size());
+    EXPECT_FALSE(cache.IsOutOfBounds());
+}
+
+// Little-endian stored form assembled by hand: counts and strings padded to
+// 4 bytes as the streamed writer lays them out. Tests derive from it for
+// the records of their own class.
+struct StoredBytes
+{
+    std::vector<uint8_t> data;
+    void U32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            data.push_back(uint8_t(v >> (8 * i)));
+    }
+    void I64(int64_t v)
+    {
+        for (int i = 0; i < 8; ++i)
+            data.push_back(uint8_t(uint64_t(v) >> (8 * i)));
+    }
+    void Align()
+    {
+        while (data.size() % 4)
+            data.push_back(0);
+    }
+    void Str(const std::string& s)
+    {
+        U32(uint32_t(s.size()));
+        data.insert(data.end(), s.begin(), s.end());
+        Align();
+    }
+    void Strings(const std::vector<std::string>& list)
+    {
+        U32(uint32_t(list.size()));
+        for (const std::string& s : list)
+            Str(s);
+    }
+    // Hash bytes keep their order in either byte order.
+    void Hash(const Hash128& h) { data.insert(data.end(), h.bytes, h.bytes + 16); }
+};
+
+// The type tree (root "Base" of the structure's GetTypeString()) and the
+// streamed bytes of a stored structure.
+template <bool kSwap = false, class Stored>
+void BuildStoredForm(Stored& stored, TypeTree& tree, dynamic_array<uint8_t>& bytes)
+{
+    ProxyTransfer proxy(tree, 0, &stored, int(sizeof(Stored)));
+    proxy.BeginTransfer("Base", Stored::GetTypeString(), &stored, 0);
+    stored.Transfer(proxy);
+    proxy.EndTransfer();
+
+    bytes.clear();
+    MemoryCacheWriter backEnd(bytes);
+    StreamedBinaryWrite<kSwap> writer;
+    writer.Init(0, BuildTargetSelection::NoTarget()).StartWriting(backEnd);
+    stored.Transfer(writer);
+    EXPECT_TRUE(writer.GetCachedWriter().FinishWriting());
+}
+
+template <bool kSwap = false, class Stored>
+void BuildStoredForm(Stored& stored, TypeTree& tree, std::vector<uint8_t>& bytes)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    BuildStoredForm<kSwap>(stored, tree, data);
+    bytes.assign(data.begin(), data.end());
+}
