@@ -286,8 +286,11 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
         {
             range.SetReserved();
             useRange = true;
+            // The remapper's own rule: identifiers inside the range convert by
+            // arithmetic, negative ones take IDs from the maps.
             for (int i = 0; i < count; ++i)
-                instanceIDs[i] = int(int64_t(start) + 2 * localIdentifiers[i]);
+                instanceIDs[i] =
+                    m_Remapper->GetOrCreateInstanceID(SerializedObjectIdentifier(index, localIdentifiers[i]));
         }
     }
     if (!useRange)
@@ -300,9 +303,10 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
     }
 
     // The objects of a scene file (read into a reserved range) are not
-    // persistent. The file's stream stays active while the whole file is
-    // produced and read.
-    const bool persistent = !reserveInstanceIDRange;
+    // persistent; a load that fell back to the maps reads persistent ones.
+    // The file's stream stays active while the whole file is produced and
+    // read.
+    const bool persistent = !useRange;
     {
         ActiveReadStreamScope active(m_ActiveReadStream, index);
         for (int i = 0; i < count; ++i)

@@ -490,6 +490,62 @@ TEST_F(PersistentManagerLoadingTest, ReservedRangeLoadMakesSceneObjectsOutsideTh
         DestroySingleObject(Object::IDToPointer(id));
 }
 
+// Identifiers are signed in the file: negative ones (and ones a range could
+// not hold) take IDs from the maps, every ID even, positive and unique, and
+// only objects read into a reserved range are scene objects.
+TEST_F(PersistentManagerLoadingTest, ReservedRangeLoadGivesEveryIdentifierItsOwnID)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int64_t> identifiers;
+        bool rangeUsed;
+    };
+    const Case cases[] = {
+        {"negatives", {-3, -1, 1, 2, 3}, true},
+        {"toolarge", {1, int64_t(1) << 40}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestFileWriter writer;
+        for (int64_t id : c.identifiers)
+            writer.AddObject(id, 306, ValueBytes(int32_t(100 + id)));
+        const std::string path = PathOf(c.name);
+        WriteFile(path, writer);
+        const int count = int(c.identifiers.size());
+        std::vector<int> instanceIDs(c.identifiers.size(), 0);
+        LoadProgress progress;
+        progress.total = float(count);
+        LogCapture log;
+        ASSERT_EQ(m_Manager->LoadFileCompletelyThreaded(QueltStr(path.c_str()), c.identifiers.data(),
+                                                        instanceIDs.data(), count, true, progress),
+                  0);
+        EXPECT_FALSE(log.Contains("already held"));
+        std::set<int> distinct(instanceIDs.begin(), instanceIDs.end());
+        EXPECT_EQ(distinct.size(), instanceIDs.size());
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_GT(instanceIDs[i], 0);
+            EXPECT_EQ(instanceIDs[i] % 2, 0);
+            OtherTestObject* object =
+                static_cast<OtherTestObject*>(m_Manager->FindLoadedObjectThreadSafe(instanceIDs[i]));
+            ASSERT_NE(object, nullptr) << c.identifiers[size_t(i)];
+            EXPECT_EQ(object->m_Value, int32_t(100 + c.identifiers[size_t(i)]));
+            EXPECT_EQ(object->IsPersistent(), !c.rangeUsed);
+        }
+        m_Manager->MoveLoadedObjectsToAwakeQueue(instanceIDs.data(), count, queue);
+        queue.RegisterObjectInstanceIDs();
+        queue.PersistentManagerAwakeFromLoad();
+        for (int id : instanceIDs)
+        {
+            ASSERT_NE(Object::IDToPointer(id), nullptr);
+            DestroySingleObject(Object::IDToPointer(id));
+        }
+    }
+}
+
 TEST_F(PersistentManagerLoadingTest, DereferenceDuringAReadYieldsNullAndTheReadCompletes)
 {
     DereferenceWhileReadingObject stored(kMemBaseObject, kCreateObjectFromNonMainThread);
