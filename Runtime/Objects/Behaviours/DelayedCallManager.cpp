@@ -214,18 +214,22 @@ void DelayedCallManager::RunDueCalls(int32_t modeMask)
 
 void DelayedCallManager::ClearAll()
 {
-    // Walk with the next-visit position so a clean-up that cancels records
-    // does not leave the walk on a freed one.
+    // Each record leaves the set before its calls run, with what they need
+    // copied: a call or clean-up that cancels its own record finds nothing,
+    // and one that cancels a later record moves the next-visit position past
+    // it, so every record is cleaned up once.
     for (iterator it = m_Calls.begin(); it != m_Calls.end(); it = m_NextVisit)
     {
         m_NextVisit = std::next(it);
-        if (it->mode & kDelayedRunOnClear)
+        const DelayedCallRecord record = *it;
+        m_Calls.erase(it);
+        if (record.mode & kDelayedRunOnClear)
         {
-            if (Object* object = Object::IDToPointer(it->objectInstanceID))
-                it->callback(object, it->userData);
+            if (Object* object = Object::IDToPointer(record.objectInstanceID))
+                record.callback(object, record.userData);
         }
-        if (it->cleanup != nullptr)
-            it->cleanup(it->userData);
+        if (record.cleanup != nullptr)
+            record.cleanup(record.userData);
     }
     m_Calls.clear();
     m_NextVisit = m_Calls.end();

@@ -36,13 +36,13 @@ struct DelayedCallRecord
     // How often the record ran in the pass runPass; bounds the catch-up of a
     // repeating call. Sits in the padding after repeat.
     int16_t runsInPass;
-    int32_t runPass;
+    uint32_t runPass;
     void* userData;
     DelayedCallFunction* callback;
     DelayedCallCleanupFunction* cleanup;
     int32_t objectInstanceID;
     int32_t mode;
-    int32_t sequence;
+    uint32_t sequence;
 
     bool operator<(const DelayedCallRecord& other) const { return time < other.time; }
 };
@@ -109,6 +109,9 @@ class DelayedCallManager : public GlobalGameManager
     void ClearAll();
 
     size_t GetCallCount() const { return m_Calls.size(); }
+    // Tests: the pass count, to start it near its wrap.
+    uint32_t GetPassCounter() const { return m_PassCounter; }
+    void SetPassCounter(uint32_t passCounter) { m_PassCounter = passCounter; }
 
     // Null restores the built-in source, whose clock stands at 0.
     void SetTimeSource(const IDelayedCallTimeSource* source);
@@ -126,7 +129,9 @@ private:
 
     Container m_Calls;
     iterator m_NextVisit;
-    int32_t m_PassCounter = 0;
+    // Compared only for equality, so it may wrap (after years at 60 passes a
+    // second).
+    uint32_t m_PassCounter = 0;
     const IDelayedCallTimeSource* m_TimeSource;
 };
 

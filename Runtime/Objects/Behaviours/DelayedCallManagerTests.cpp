@@ -233,6 +233,57 @@ TEST_F(DelayedCallManagerTest, ClearAllRunsOnlyRunOnClearCallsAndCleansEveryReco
     EXPECT_EQ(m_Manager->GetCallCount(), 0u);
 }
 
+void CancellingCleanup(void* userData)
+{
+    Entry* e = static_cast<Entry*>(userData);
+    RecordCleanup(userData);
+    if (e->onCall)
+        e->onCall();
+}
+
+// A clear-time call or a clean-up that cancels its own record (or a later
+// one) gets one clean-up per record, and the walk never reads a freed record.
+TEST_F(DelayedCallManagerTest, ClearAllCleansEachRecordOnceWhenItsCallsCancelRecords)
+{
+    static char selfName[] = "self";
+    static char laterName[] = "later";
+    const int id = m_Owner->GetInstanceID();
+    Entry* self = Make("self");
+    self->onCall = [this, id] {
+        m_Manager->CancelCalls(id, &RecordCall, &MatchLabel, selfName);
+        m_Manager->CancelCalls(id, &RecordCall, &MatchLabel, laterName);
+    };
+    m_Manager->ScheduleCall(&RecordCall, id, 1.0f, self, 0.0f, &RecordCleanup, 67);
+    Schedule("later", 2.0f, 67);
+    Entry* cleaner = Make("cleaner");
+    cleaner->onCall = [this, id] {
+        static char cleanerName[] = "cleaner";
+        m_Manager->CancelCalls(id, &OtherCall, &MatchLabel, cleanerName);
+    };
+    m_Manager->ScheduleCall(&OtherCall, id, 3.0f, cleaner, 0.0f, &CancellingCleanup, 3);
+    Schedule("last", 4.0f, 3);
+    m_Manager->ClearAll();
+    EXPECT_EQ(m_Log, (Log{"self", "later.cleanup", "self.cleanup", "cleaner.cleanup", "last.cleanup"}));
+    EXPECT_EQ(m_Manager->GetCallCount(), 0u);
+}
+
+// The pass count wraps past its largest value: calls scheduled in a pass
+// still wait for the next one, and a fast repeat stays bounded per pass.
+TEST_F(DelayedCallManagerTest, PassCountWrapsWithoutChangingWhichCallsRun)
+{
+    m_Manager->SetPassCounter(std::numeric_limits<uint32_t>::max() - 1);
+    Entry* again = Make("again");
+    again->onCall = [this] { Schedule("next", 0.0f, 2); };
+    m_Manager->ScheduleCall(&RecordCall, m_Owner->GetInstanceID(), 0.0f, again, 0.0f, nullptr, 2);
+    EXPECT_EQ(Run(2), Log{"again"});
+    EXPECT_EQ(Run(2), (Log{"next", "next.cleanup"}));
+    EXPECT_EQ(m_Manager->GetPassCounter(), 0u);
+    Schedule("fast", 0.0f, 2, 0.001f);
+    m_Clock.NextFrame(10.0);
+    EXPECT_EQ(Run(2).size(), size_t(DelayedCallManager::kMaxRepeatsPerPass));
+    m_Manager->CancelCalls(m_Owner->GetInstanceID(), &RecordCall);
+}
+
 TEST_F(DelayedCallManagerTest, FixedOrFrameCallUsesTheEarlierTimeBase)
 {
     m_Clock.fixedTime = 0.0;
