@@ -1,4 +1,8 @@
 #include "Runtime/Core/Allocator/MemoryPool.h"
+#include "Runtime/Core/Allocator/AllocatorBase.h"
+#include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/VersionedIndexAllocator.h"
 
 #include "Tests/Support/LogCapture.h"
@@ -72,13 +76,57 @@ TEST(MemoryPoolTest, PoolsCannotBeCopied)
     EXPECT_FALSE(std::is_copy_assignable_v<MemoryPool>);
 }
 
+namespace
+{
+// Counts the blocks it holds, so a test sees what a pool gave back.
+class CountingAllocator : public AllocatorBase
+{
+public:
+    CountingAllocator() : AllocatorBase("COUNTING"), m_Heap(1024 * 1024, 0, true, nullptr, "COUNTING_HEAP") {}
+    void* Allocate(size_t size, int alignment) override
+    {
+        ++liveBlocks;
+        return m_Heap.Allocate(size, alignment);
+    }
+    void* Reallocate(void* p, size_t size, int alignment) override
+    {
+        liveBlocks += p == nullptr;
+        return m_Heap.Reallocate(p, size, alignment);
+    }
+    void Deallocate(void* p) override
+    {
+        liveBlocks -= p != nullptr;
+        m_Heap.Deallocate(p);
+    }
+    bool Contains(const void* p) const override { return m_Heap.Contains(p); }
+    size_t GetPtrSize(const void* p) const override { return m_Heap.GetPtrSize(p); }
+
+    int liveBlocks = 0;
+
+private:
+    DynamicHeapAllocator m_Heap;
+};
+} // namespace
+
 TEST(MemoryPoolTest, StaticPoolsAreFreedByTheRegistryCleanup)
 {
-    MemoryPool* pool = QUELT_NEW(MemoryPool, kMemPoolAlloc)(false, "static", 16, 4096);
-    pool->Allocate();
+    CountingAllocator counting;
+    const MemLabelIdentifier label = GetMemoryManager().AddCustomAllocator(&counting);
+    ASSERT_GE(int(label), int(kMemFirstCustomLabel));
+    MemoryPool* pool = QUELT_NEW(MemoryPool, kMemPoolAlloc)(false, "static", 16, 4096, label);
+    ASSERT_NE(pool->Allocate(), nullptr);
+    EXPECT_GT(counting.liveBlocks, 0);
     MemoryPool::RegisterStaticMemoryPool(pool);
     MemoryPool::StaticDestroy();
+    // The pool and its bubbles are gone.
+    EXPECT_EQ(counting.liveBlocks, 0);
     MemoryPool::StaticInitialize(); // usable again for the rest of the process
+    MemoryPool* again = QUELT_NEW(MemoryPool, kMemPoolAlloc)(false, "again", 16, 4096, label);
+    MemoryPool::RegisterStaticMemoryPool(again);
+    MemoryPool::StaticDestroy();
+    EXPECT_EQ(counting.liveBlocks, 0);
+    MemoryPool::StaticInitialize();
+    GetMemoryManager().RemoveCustomAllocator(label);
 }
 
 TEST(VersionedIndexAllocatorTest, HandlesCarryVersions)
