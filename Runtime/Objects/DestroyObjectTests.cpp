@@ -52,6 +52,8 @@ class DestroyRecorder : public Quelt::Component
         (Thread::CurrentThreadIsMainThread() ? gFreedOnMainThread : gFreedOffMainThread)++;
         if (m_Record)
             Event(m_Label + " freed");
+        if (m_OnFreed)
+            m_OnFreed();
     }
     void Deactivate(Quelt::DeactivateOperation operation) override
     {
@@ -73,6 +75,7 @@ class DestroyRecorder : public Quelt::Component
     bool m_Record = true;
     std::function<void()> m_OnDeactivate;
     std::function<void()> m_OnWillDestroy;
+    std::function<void()> m_OnFreed;
 };
 
 QUELT_REGISTER_CORE_CLASS(DestroyRecorder, nullptr, nullptr, nullptr);
@@ -341,6 +344,49 @@ TEST_F(DestroyObjectTest, GameObjectActivatingDuringCollectionStaysWithItsWholeS
     Flush();
     EXPECT_EQ(gFreedOffMainThread.load(), 2);
     m_Roots.push_back(cID);
+}
+
+bool ActiveListsHold(const std::vector<const Quelt::GameObject*>& gameObjects)
+{
+    for (int list = 0; list < 2; ++list)
+    {
+        Quelt::GameObjectListNode* head = Quelt::GameObject::GetActiveGameObjectListHead(list);
+        for (Quelt::GameObjectListNode* node = head->next; node != head; node = node->next)
+            for (const Quelt::GameObject* go : gameObjects)
+                if (node->owner == go)
+                    return true;
+    }
+    return false;
+}
+
+TEST_F(DestroyObjectTest, GameObjectReactivatedWhileBeingDestroyedIsUnlinkedBeforeHandOver)
+{
+    // The deletion thread is held up by an earlier batch, so the main thread
+    // can look at its lists while the hierarchy waits to be freed.
+    std::atomic<bool> release{false};
+    Quelt::GameObject& blocker = Make("Blocker");
+    Recorder(blocker).m_OnFreed = [&release] {
+        while (!release.load(std::memory_order_acquire))
+            Thread::Sleep(0.001);
+    };
+    DestroyObjectHighLevel(&blocker);
+
+    Quelt::GameObject& root = Make("R");
+    Quelt::GameObject& child = Make("K", &root);
+    const std::vector<const Quelt::GameObject*> destroyed = {&root, &child};
+    Recorder(root).m_OnWillDestroy = [&root] { root.SetSelfActive(true); };
+    Recorder(child).m_OnWillDestroy = [&child] { child.GetComponent<Transform>().GetGameObject().Activate(); };
+    const int rootID = root.GetInstanceID();
+    DestroyObjectHighLevel(&root);
+    EXPECT_FALSE(Alive(rootID));
+    // Nothing the thread frees is still linked: making and linking other
+    // game objects now touches none of it.
+    EXPECT_FALSE(ActiveListsHold(destroyed));
+    for (int i = 0; i < 50; ++i)
+        Make("Other");
+    release.store(true, std::memory_order_release);
+    Flush();
+    EXPECT_EQ(gFreedOffMainThread.load(), 3);
 }
 
 TEST_F(DestroyObjectTest, OtherObjectsAreDestroyedOnTheSpot)

@@ -460,7 +460,9 @@ void GameObject::ActivateAwakeRecursively(DeactivateOperation operation)
 
 void GameObject::Activate()
 {
-    if (IsActive())
+    // A game object being destroyed stays inactive: it is about to be handed
+    // to the deletion thread.
+    if (IsActive() || m_DestroyingFlag)
         return;
     m_IsActive = true;
     ActivateAwakeRecursively(kPlainDeactivate);
@@ -509,7 +511,7 @@ void GameObject::TransformParentHasChanged()
 void GameObject::UpdateActiveGONode()
 {
     m_ActiveListNode.RemoveFromList();
-    if (gActiveGameObjectLists == nullptr || !IsActive())
+    if (gActiveGameObjectLists == nullptr || m_DestroyingFlag || !IsActive())
         return;
     m_ActiveListNode.InsertAfter(gActiveGameObjectLists[m_Tag != 0 ? 0 : 1]);
 }
@@ -541,6 +543,14 @@ void GameObject::CopyProperties(GameObject& target) const
     target.m_IsActive = m_IsActive;
     target.m_ActiveInHierarchyCache = 255;
     target.m_Name = m_Name;
+}
+
+void GameObject::MainThreadCleanup()
+{
+    // Every deletion path passes here on the main thread: the destructor,
+    // perhaps on the deletion thread, must find the node unlinked.
+    m_ActiveListNode.RemoveFromList();
+    Super::MainThreadCleanup();
 }
 
 void GameObject::WillDestroyGameObject()

@@ -89,6 +89,7 @@ class GameObject : public EditorExtension
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     void Reset() override;
+    void MainThreadCleanup() override;
     const char* GetName() const override { return m_Name.c_str() ? m_Name.c_str() : ""; }
     void SetName(const char* name) override;
     void SetHideFlags(int flags) override;
