@@ -145,4 +145,27 @@ void ResetAll()
     SetAfterLevelLoad(nullptr);
     SetNotifyLevelLoaded(nullptr);
 }
+
+void CollectHooksAtDefault(dynamic_array<const char*>& names)
+{
+    const struct
+    {
+        const char* name;
+        bool atDefault;
+    } hooks[] = {
+        {"FindResources", Read(gFindResources) == &NullFindResources},
+        {"SortObjectsForLoading", Read(gSortObjectsForLoading) == &NullSortObjectsForLoading},
+        {"GetTextureAsyncFence", Read(gGetTextureAsyncFence) == &NullGetTextureAsyncFence},
+        {"IsAsyncFenceComplete", Read(gIsAsyncFenceComplete) == &NullIsAsyncFenceComplete},
+        {"CollectUnusedAssets", Read(gCollectUnusedAssets) == &NullCollectUnusedAssets},
+        {"AudioLevelChange", Read(gAudioLevelChange) == &NullStep},
+        {"UnloadAllSceneObjects", Read(gUnloadAllSceneObjects) == &NullStep},
+        {"ResetInputAxes", Read(gResetInputAxes) == &NullStep},
+        {"AfterLevelLoad", Read(gAfterLevelLoad) == &NullStep},
+        {"NotifyLevelLoaded", Read(gNotifyLevelLoaded) == &NullStep},
+    };
+    for (const auto& hook : hooks)
+        if (hook.atDefault)
+            names.push_back(hook.name);
+}
 } // namespace LoadOperationHooks

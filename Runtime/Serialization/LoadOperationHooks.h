@@ -76,4 +76,9 @@ StepFunction* GetNotifyLevelLoaded();
 
 // Restores every default (tests).
 void ResetAll();
+
+// Appends the name of every hook still at its do-nothing default (the name
+// its setter carries after "Set", e.g. "ResetInputAxes"), in declaration
+// order. Main thread.
+void CollectHooksAtDefault(dynamic_array<const char*>& names);
 } // namespace LoadOperationHooks

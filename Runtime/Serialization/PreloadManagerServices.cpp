@@ -57,3 +57,20 @@ void SetProceduralMaterialSystem(IProceduralMaterialSystem* system)
 {
     gProceduralMaterials.store(system, std::memory_order_release);
 }
+
+void CollectPreloadServicesAtDefault(dynamic_array<const char*>& names)
+{
+    const struct
+    {
+        const char* name;
+        bool atDefault;
+    } services[] = {
+        {"PreloadScripting", gScripting.load(std::memory_order_acquire) == nullptr},
+        {"AsyncUploadSettingsSource", gUploadSettings.load(std::memory_order_acquire) == nullptr},
+        {"AsyncUploadDevice", gUploadDevice.load(std::memory_order_acquire) == nullptr},
+        {"ProceduralMaterialSystem", gProceduralMaterials.load(std::memory_order_acquire) == nullptr},
+    };
+    for (const auto& service : services)
+        if (service.atDefault)
+            names.push_back(service.name);
+}

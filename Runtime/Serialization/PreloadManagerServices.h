@@ -6,6 +6,8 @@
 // thread. Until then a null service answers (or, for the procedural-material
 // system, the getter answers null, meaning there is none).
 
+#include "Runtime/Core/Containers/dynamic_array.h"
+
 class IPreloadScripting
 {
 public:
@@ -55,3 +57,8 @@ public:
 };
 IProceduralMaterialSystem* GetProceduralMaterialSystem();
 void SetProceduralMaterialSystem(IProceduralMaterialSystem* system);
+
+// Appends the name of every service still at its null default (the name its
+// setter carries after "Set", e.g. "PreloadScripting"), in declaration order.
+// Main thread.
+void CollectPreloadServicesAtDefault(dynamic_array<const char*>& names);
