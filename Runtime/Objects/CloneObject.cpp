@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -61,7 +62,9 @@ Object* ProduceClone(Object& source, CloneTable& table)
     return clone;
 }
 
-Quelt::GameObject* ProduceHierarchyClone(Quelt::GameObject& source, Transform* sourceTransform, CloneTable& table)
+// One game object's clone with its components, its transform's pose and a
+// child slot for each of the source's children.
+Quelt::GameObject* ProduceGameObjectClone(Quelt::GameObject& source, Transform* sourceTransform, CloneTable& table)
 {
     Quelt::GameObject* clone = static_cast<Quelt::GameObject*>(ProduceEmpty(kGameObjectClassID));
     table.emplace_back(source.GetInstanceID(), clone->GetInstanceID());
@@ -84,19 +87,45 @@ Quelt::GameObject* ProduceHierarchyClone(Quelt::GameObject& source, Transform* s
     {
         Transform* transform = clone->QueryComponentTransform<Transform>();
         transform->CopyTRSNoNotification(*sourceTransform);
-        const int childCount = sourceTransform->GetChildrenCount();
-        Transform::TransformComList& children = transform->GetChildrenInternal();
-        children.resize(size_t(childCount));
-        for (int i = 0; i < childCount; ++i)
-        {
-            Transform& sourceChild = sourceTransform->GetChild(i);
-            Quelt::GameObject* childClone = ProduceHierarchyClone(sourceChild.GetGameObject(), &sourceChild, table);
-            Transform* childTransform = childClone->QueryComponentTransform<Transform>();
-            childTransform->GetParentPtrInternal() = transform;
-            children[size_t(i)] = childTransform;
-        }
+        transform->GetChildrenInternal().resize(size_t(sourceTransform->GetChildrenCount()));
     }
     return clone;
+}
+
+// The whole subtree in pre-order (each game object, its components, then its
+// children's subtrees), with a stack of its own: hierarchies may be deeper
+// than the thread's stack.
+Quelt::GameObject* ProduceHierarchyClone(Quelt::GameObject& source, Transform* sourceTransform, CloneTable& table)
+{
+    struct Frame
+    {
+        Transform* source;
+        Transform* clone;
+        int nextChild;
+    };
+    Quelt::GameObject* root = ProduceGameObjectClone(source, sourceTransform, table);
+    if (sourceTransform == nullptr)
+        return root;
+    std::vector<Frame> stack;
+    stack.push_back({sourceTransform, root->QueryComponentTransform<Transform>(), 0});
+    while (!stack.empty())
+    {
+        Frame& top = stack.back();
+        if (top.nextChild >= top.source->GetChildrenCount())
+        {
+            stack.pop_back();
+            continue;
+        }
+        const int i = top.nextChild++;
+        Transform* parentClone = top.clone;
+        Transform& sourceChild = top.source->GetChild(i);
+        Quelt::GameObject* childClone = ProduceGameObjectClone(sourceChild.GetGameObject(), &sourceChild, table);
+        Transform* childTransform = childClone->QueryComponentTransform<Transform>();
+        childTransform->GetParentPtrInternal() = parentClone;
+        parentClone->GetChildrenInternal()[size_t(i)] = childTransform;
+        stack.push_back({&sourceChild, childTransform, 0});
+    }
+    return root;
 }
 
 // Held only while producing, not during the data copy or the awake.

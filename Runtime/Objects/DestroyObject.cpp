@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -40,20 +41,40 @@ void DetachFromParent(Quelt::GameObject& gameObject)
 }
 
 // Pre-order: notify and count. Game objects being (de)activated are left
-// out with their subtree.
-void PrepareHierarchy(Quelt::GameObject& gameObject, uint32_t& count)
+// out with their subtree. A loop with its own stack: hierarchies may be
+// deeper than the thread's stack.
+void PrepareHierarchy(Quelt::GameObject& root, uint32_t& count)
 {
-    if (gameObject.IsActivating())
+    struct Frame
     {
-        LogRefusal(kGameObjectActivating, gameObject.GetInstanceID());
-        return;
+        Transform* transform;
+        int nextChild;
+    };
+    std::vector<Frame> stack;
+    auto visit = [&stack, &count](Quelt::GameObject& gameObject)
+    {
+        if (gameObject.IsActivating())
+        {
+            LogRefusal(kGameObjectActivating, gameObject.GetInstanceID());
+            return;
+        }
+        Quelt::GameObject::InvokeDestroyedCallback(&gameObject);
+        gameObject.WillDestroyGameObject();
+        count += uint32_t(gameObject.GetComponentCount()) + 1;
+        if (Transform* transform = gameObject.QueryComponentTransform<Transform>())
+            stack.push_back({transform, 0});
+    };
+    visit(root);
+    while (!stack.empty())
+    {
+        Frame& top = stack.back();
+        if (top.nextChild >= top.transform->GetChildrenCount())
+        {
+            stack.pop_back();
+            continue;
+        }
+        visit(top.transform->GetChild(top.nextChild++).GetGameObject());
     }
-    Quelt::GameObject::InvokeDestroyedCallback(&gameObject);
-    gameObject.WillDestroyGameObject();
-    count += uint32_t(gameObject.GetComponentCount()) + 1;
-    if (Transform* transform = gameObject.QueryComponentTransform<Transform>())
-        for (int i = 0; i < transform->GetChildrenCount(); ++i)
-            PrepareHierarchy(transform->GetChild(i).GetGameObject(), count);
 }
 
 void AppendObject(BatchDelete& batch, Object* object)
@@ -65,34 +86,52 @@ void AppendObject(BatchDelete& batch, Object* object)
 
 // Post-order: children, components, the game object. The skip is decided
 // before the subtree is collected so that a game object that stays never
-// keeps freed children; it is detached from the parent being freed.
-void CollectHierarchy(Quelt::GameObject& gameObject, BatchDelete& batch, bool isRoot)
+// keeps freed children; it is detached from the parent being freed. A loop
+// with its own stack, as above.
+void CollectHierarchy(Quelt::GameObject& root, BatchDelete& batch)
 {
-    const bool activating = gameObject.IsActivating();
-    if (activating || !gameObject.IsDestroying())
+    struct Frame
     {
-        if (activating)
-            LogRefusal(kGameObjectActivating, gameObject.GetInstanceID());
-        if (!isRoot)
-            DetachFromParent(gameObject);
-        return;
-    }
-    if (Transform* transform = gameObject.QueryComponentTransform<Transform>())
+        Quelt::GameObject* gameObject;
+        Transform* transform;
+        int nextChild;
+    };
+    std::vector<Frame> stack;
+    // False for a game object that stays (with its subtree).
+    auto enter = [&stack](Quelt::GameObject& gameObject, bool isRoot)
     {
-        // Detaching a skipped child shrinks the list; walk by index with care.
-        int i = 0;
-        while (i < transform->GetChildrenCount())
+        const bool activating = gameObject.IsActivating();
+        if (activating || !gameObject.IsDestroying())
         {
-            Transform& child = transform->GetChild(i);
-            const bool stays = child.GetGameObject().IsActivating() || !child.GetGameObject().IsDestroying();
-            CollectHierarchy(child.GetGameObject(), batch, false);
-            if (!stays)
-                ++i;
+            if (activating)
+                LogRefusal(kGameObjectActivating, gameObject.GetInstanceID());
+            if (!isRoot)
+                DetachFromParent(gameObject);
+            return;
         }
+        stack.push_back({&gameObject, gameObject.QueryComponentTransform<Transform>(), 0});
+    };
+    enter(root, true);
+    while (!stack.empty())
+    {
+        Frame& top = stack.back();
+        if (top.transform != nullptr && top.nextChild < top.transform->GetChildrenCount())
+        {
+            // Detaching a skipped child shrinks the list: the index moves on
+            // only past children that go.
+            Transform& child = top.transform->GetChild(top.nextChild);
+            const bool stays = child.GetGameObject().IsActivating() || !child.GetGameObject().IsDestroying();
+            if (!stays)
+                ++top.nextChild;
+            enter(child.GetGameObject(), false);
+            continue;
+        }
+        Quelt::GameObject& gameObject = *top.gameObject;
+        stack.pop_back();
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+            AppendObject(batch, gameObject.GetComponentPtrAtIndex(i));
+        AppendObject(batch, &gameObject);
     }
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        AppendObject(batch, gameObject.GetComponentPtrAtIndex(i));
-    AppendObject(batch, &gameObject);
 }
 
 QueltStr ComponentDescription(const Quelt::Component& component)
@@ -254,7 +293,7 @@ void DestroyGameObjectHierarchy(Quelt::GameObject& gameObject)
     if (count == 0)
         return;
     BatchDelete batch = CreateBatchDelete(std::min<uint32_t>(count, kMaxBatchDeleteCount));
-    CollectHierarchy(gameObject, batch, true);
+    CollectHierarchy(gameObject, batch);
     CommitBatchDelete(batch);
 }
 

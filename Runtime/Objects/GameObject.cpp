@@ -380,61 +380,88 @@ bool GameObject::IsActive() const
 {
     if (m_ActiveInHierarchyCache <= 1)
         return m_ActiveInHierarchyCache != 0;
-    // A game object in an asset file is never active.
-    const bool own = m_IsActive && !IsPersistent();
-    m_ActiveInHierarchyCache = own ? 1 : 0;
-    if (own)
-        if (GameObject* parent = ParentGameObject(*this))
-            m_ActiveInHierarchyCache = parent->IsActive() ? 1 : 0;
-    return m_ActiveInHierarchyCache != 0;
+    // Up the chain to the first game object whose state is known or decided
+    // by itself; every one below it takes its answer. A game object in an
+    // asset file is never active.
+    dynamic_array<const GameObject*> pending(kMemTempAlloc);
+    const GameObject* go = this;
+    uint8_t state;
+    for (;;)
+    {
+        if (go->m_ActiveInHierarchyCache <= 1)
+        {
+            state = go->m_ActiveInHierarchyCache;
+            break;
+        }
+        const bool own = go->m_IsActive && !go->IsPersistent();
+        GameObject* parent = own ? ParentGameObject(*go) : nullptr;
+        if (parent == nullptr)
+        {
+            state = own ? 1 : 0;
+            go->m_ActiveInHierarchyCache = state;
+            break;
+        }
+        pending.push_back(go);
+        go = parent;
+    }
+    for (const GameObject* below : pending)
+        below->m_ActiveInHierarchyCache = state;
+    return state != 0;
 }
 
 bool GameObject::IsActiveIgnoreImplicitPrefab() const
 {
-    if (!m_IsActive)
-        return false;
-    GameObject* parent = ParentGameObject(*this);
-    return parent == nullptr || parent->IsActiveIgnoreImplicitPrefab();
+    for (const GameObject* go = this; go != nullptr; go = ParentGameObject(*go))
+        if (!go->m_IsActive)
+            return false;
+    return true;
 }
 
-void GameObject::ActivateAwakeRecursivelyInternal(DeactivateOperation operation, AwakeFromLoadQueue& queue)
+// One game object's visit: the activating flag is set and its new state
+// known before its children are visited; its components follow them.
+struct GameObject::ActivationFrame
+{
+    GameObject* gameObject;
+    int nextChild;
+    bool changed;
+    bool nowActive;
+};
+
+bool GameObject::BeginActivation(ActivationFrame& frame)
 {
     if (m_ActivatingFlag)
     {
         LogForObject("GameObject is already being activated or deactivated.", GetInstanceID());
-        return;
+        return false;
     }
     m_ActivatingFlag = true;
-
-    bool changed;
-    bool nowActive;
+    frame.gameObject = this;
+    frame.nextChild = 0;
     if (m_ActiveInHierarchyCache == 255)
     {
-        nowActive = IsActive();
-        changed = true;
+        frame.nowActive = IsActive();
+        frame.changed = true;
     }
     else
     {
         const uint8_t before = m_ActiveInHierarchyCache;
         m_ActiveInHierarchyCache = 255;
-        nowActive = IsActive();
-        changed = before != m_ActiveInHierarchyCache;
+        frame.nowActive = IsActive();
+        frame.changed = before != m_ActiveInHierarchyCache;
     }
+    return true;
+}
 
-    // Children first, whether or not this one changed; the count is re-read
-    // since a component's Deactivate may change the hierarchy.
-    for (int i = 0; i < ChildCount(*this); ++i)
-        if (GameObject* child = ChildGameObject(*this, i))
-            child->ActivateAwakeRecursivelyInternal(operation, queue);
-
-    if (changed)
+void GameObject::EndActivation(const ActivationFrame& frame, DeactivateOperation operation, AwakeFromLoadQueue& queue)
+{
+    if (frame.changed)
     {
         for (size_t i = 0; i < m_Component.size(); ++i)
         {
             Component* component = m_Component[i].component;
             if (component == nullptr)
                 continue;
-            if (nowActive)
+            if (frame.nowActive)
             {
                 component->SetGameObjectInternal(this);
                 queue.Add(*component);
@@ -442,12 +469,40 @@ void GameObject::ActivateAwakeRecursivelyInternal(DeactivateOperation operation,
             else
                 component->Deactivate(operation);
         }
-        if (nowActive)
+        if (frame.nowActive)
             UpdateActiveGONode();
         else
             m_ActiveListNode.RemoveFromList();
     }
     m_ActivatingFlag = false;
+}
+
+void GameObject::ActivateAwakeRecursivelyInternal(DeactivateOperation operation, AwakeFromLoadQueue& queue)
+{
+    // Children first, whether or not a game object changed; a loop with its
+    // own stack, as hierarchies may be far deeper than the thread's stack.
+    // The child count is re-read at every step since a component's
+    // Deactivate may change the hierarchy.
+    dynamic_array<ActivationFrame> stack(kMemTempAlloc);
+    ActivationFrame frame;
+    if (!BeginActivation(frame))
+        return;
+    stack.push_back(frame);
+    while (!stack.empty())
+    {
+        ActivationFrame& top = stack.back();
+        GameObject& go = *top.gameObject;
+        if (top.nextChild < ChildCount(go))
+        {
+            GameObject* child = ChildGameObject(go, top.nextChild++);
+            if (child != nullptr && child->BeginActivation(frame))
+                stack.push_back(frame);
+            continue;
+        }
+        const ActivationFrame done = top;
+        stack.pop_back();
+        go.EndActivation(done, operation, queue);
+    }
 }
 
 void GameObject::ActivateAwakeRecursively(DeactivateOperation operation)
@@ -489,10 +544,18 @@ void GameObject::SetSelfActive(bool active)
 
 void GameObject::MarkActiveRecursively(bool active)
 {
-    for (int i = 0; i < ChildCount(*this); ++i)
-        if (GameObject* child = ChildGameObject(*this, i))
-            child->MarkActiveRecursively(active);
-    m_IsActive = active;
+    // Every game object of the subtree; the order does not matter.
+    dynamic_array<GameObject*> stack(kMemTempAlloc);
+    stack.push_back(this);
+    while (!stack.empty())
+    {
+        GameObject* go = stack.back();
+        stack.pop_back();
+        go->m_IsActive = active;
+        for (int i = 0; i < ChildCount(*go); ++i)
+            if (GameObject* child = ChildGameObject(*go, i))
+                stack.push_back(child);
+    }
 }
 
 void GameObject::SetActiveRecursivelyDeprecated(bool active)

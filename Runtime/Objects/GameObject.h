@@ -211,6 +211,9 @@ class GameObject : public EditorExtension
     static MessageHandler& GetMessageHandler() { return Quelt::GetMessageHandler(); }
 
 private:
+    struct ActivationFrame;
+    bool BeginActivation(ActivationFrame& frame);
+    void EndActivation(const ActivationFrame& frame, DeactivateOperation operation, AwakeFromLoadQueue& queue);
     void AddComponentEntry(Component* component);
     void RemoveEntryAtIndexNoMessage(int index);
 

@@ -93,12 +93,21 @@ int64_t GameBuilder::Place(const char* fileName, Object& object, int64_t localId
 
 void GameBuilder::PlaceHierarchy(const char* fileName, Quelt::GameObject& root)
 {
-    Place(fileName, root);
-    for (int i = 0; i < root.GetComponentCount(); ++i)
-        Place(fileName, root.GetComponentAtIndex(i));
-    if (Transform* transform = root.QueryComponentTransform())
-        for (int i = 0; i < transform->GetChildrenCount(); ++i)
-            PlaceHierarchy(fileName, transform->GetChild(i).GetGameObject());
+    // Pre-order with a stack of its own: scenes may nest deeper than the
+    // thread's stack. Children are pushed last first so that the first child
+    // is placed first.
+    std::vector<Quelt::GameObject*> stack{&root};
+    while (!stack.empty())
+    {
+        Quelt::GameObject& go = *stack.back();
+        stack.pop_back();
+        Place(fileName, go);
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+            Place(fileName, go.GetComponentAtIndex(i));
+        if (Transform* transform = go.QueryComponentTransform())
+            for (int i = transform->GetChildrenCount() - 1; i >= 0; --i)
+                stack.push_back(&transform->GetChild(i).GetGameObject());
+    }
 }
 
 bool GameBuilder::SetGlobalManager(int slot, Object& manager)

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -253,6 +254,47 @@ void Transform::CopyTRSNoNotification(const Transform& other)
     m_LocalTransformType = other.m_LocalTransformType;
 }
 
+// ---- Walks ----
+
+template <class Value, class Visit> void Transform::WalkSubtree(Value value, Visit visit)
+{
+    struct Frame
+    {
+        Transform* transform;
+        size_t nextChild;
+        Value childValue;
+    };
+    Frame first{this, 0, value};
+    if (!visit(*this, value, first.childValue))
+        return;
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    stack.push_back(first);
+    while (!stack.empty())
+    {
+        Frame& top = stack.back();
+        if (top.nextChild >= top.transform->m_Children.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        Transform* child = top.transform->m_Children[top.nextChild++];
+        if (child == nullptr)
+            continue;
+        const Value childValue = top.childValue;
+        Frame frame{child, 0, childValue};
+        if (visit(*child, childValue, frame.childValue))
+            stack.push_back(frame);
+    }
+}
+
+void Transform::CollectAncestry(dynamic_array<const Transform*>& chain) const
+{
+    chain.clear();
+    for (const Transform* t = this; t != nullptr; t = t->m_Father)
+        chain.push_back(t);
+    std::reverse(chain.begin(), chain.end());
+}
+
 // ---- World pose ----
 
 Vector3f Transform::GetPosition() const
@@ -380,13 +422,17 @@ Vector3f Transform::TransformPointWithLocalOffset(const Vector3f& p, const Vecto
 
 Matrix3x3f Transform::GetWorldRotationAndScale() const
 {
+    // From the root down, each level applied as the parent's product times
+    // its own rotation and scale.
+    dynamic_array<const Transform*> chain(kMemTempAlloc);
+    CollectAncestry(chain);
     Matrix3x3f m;
-    if (m_Father.Get() != nullptr)
-        m = m_Father->GetWorldRotationAndScale();
-    else
-        m.SetIdentity();
-    m *= RotationMatrix(m_LocalRotation);
-    m.Scale(m_LocalScale);
+    m.SetIdentity();
+    for (const Transform* t : chain)
+    {
+        m *= RotationMatrix(t->m_LocalRotation);
+        m.Scale(t->m_LocalScale);
+    }
     return m;
 }
 
@@ -612,24 +658,33 @@ void Transform::CalculateScaleOnlyMatrix(Matrix4x4f& world, Matrix4x4f& scaleOnl
 
 Matrix4x4f Transform::GetWorldToLocalMatrix() const
 {
-    Matrix4x4f m;
-    m.SetTRInverse(m_LocalPosition, m_LocalRotation);
-    if (m_LocalTransformType != kTransformTypeUnscaled)
+    // Each level's inverse times the parent's world-to-local matrix, from the
+    // root down.
+    dynamic_array<const Transform*> chain(kMemTempAlloc);
+    CollectAncestry(chain);
+    Matrix4x4f parent;
+    for (size_t i = 0; i < chain.size(); ++i)
     {
-        Matrix4x4f s;
-        s.SetScale(InverseScale(m_LocalScale));
-        Matrix4x4f r;
-        MultiplyMatrices4x4(&s, &m, &r);
-        m = r;
+        const Transform* t = chain[i];
+        Matrix4x4f m;
+        m.SetTRInverse(t->m_LocalPosition, t->m_LocalRotation);
+        if (t->m_LocalTransformType != kTransformTypeUnscaled)
+        {
+            Matrix4x4f s;
+            s.SetScale(InverseScale(t->m_LocalScale));
+            Matrix4x4f r;
+            MultiplyMatrices4x4(&s, &m, &r);
+            m = r;
+        }
+        if (i > 0)
+        {
+            Matrix4x4f r;
+            MultiplyMatrices4x4(&m, &parent, &r);
+            m = r;
+        }
+        parent = m;
     }
-    if (m_Father.Get() != nullptr)
-    {
-        const Matrix4x4f parent = m_Father->GetWorldToLocalMatrix();
-        Matrix4x4f r;
-        MultiplyMatrices4x4(&m, &parent, &r);
-        m = r;
-    }
-    return m;
+    return parent;
 }
 
 Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
@@ -672,19 +727,29 @@ Vector3f Transform::TransformVector(const Vector3f& vector) const
 
 Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
 {
-    Vector3f p = m_Father.Get() != nullptr ? m_Father->InverseTransformPoint(point) : point;
-    p = RotateVectorByQuat(Conjugate(m_LocalRotation), p - m_LocalPosition);
-    if (m_LocalTransformType != kTransformTypeUnscaled)
-        p = Scale(p, InverseScale(m_LocalScale));
+    dynamic_array<const Transform*> chain(kMemTempAlloc);
+    CollectAncestry(chain);
+    Vector3f p = point;
+    for (const Transform* t : chain)
+    {
+        p = RotateVectorByQuat(Conjugate(t->m_LocalRotation), p - t->m_LocalPosition);
+        if (t->m_LocalTransformType != kTransformTypeUnscaled)
+            p = Scale(p, InverseScale(t->m_LocalScale));
+    }
     return p;
 }
 
 Vector3f Transform::InverseTransformVector(const Vector3f& vector) const
 {
-    Vector3f v = m_Father.Get() != nullptr ? m_Father->InverseTransformVector(vector) : vector;
-    v = RotateVectorByQuat(Conjugate(m_LocalRotation), v);
-    if (m_LocalTransformType != kTransformTypeUnscaled)
-        v = Scale(v, InverseScale(m_LocalScale));
+    dynamic_array<const Transform*> chain(kMemTempAlloc);
+    CollectAncestry(chain);
+    Vector3f v = vector;
+    for (const Transform* t : chain)
+    {
+        v = RotateVectorByQuat(Conjugate(t->m_LocalRotation), v);
+        if (t->m_LocalTransformType != kTransformTypeUnscaled)
+            v = Scale(v, InverseScale(t->m_LocalScale));
+    }
     return v;
 }
 
@@ -768,76 +833,75 @@ bool IsSameOrChildTransform(const Transform* t, const Transform* ancestor)
 
 void Transform::SendTransformChanged(int mask)
 {
-    const int combined = mask | m_PendingChanges;
-    // A transform with changes of its own was not changed only by an ancestor.
-    const int messageMask = m_PendingChanges != 0 ? (combined & ~kChangedByAncestor) : combined;
-    const int childMask = combined | kPositionChanged | kChangedByAncestor;
+    WalkSubtree(mask, [](Transform& t, int received, int& childMask) {
+        const int combined = received | t.m_PendingChanges;
+        // A transform with changes of its own was not changed only by an
+        // ancestor.
+        const int messageMask = t.m_PendingChanges != 0 ? (combined & ~kChangedByAncestor) : combined;
+        childMask = combined | kPositionChanged | kChangedByAncestor;
 
-    m_PendingChanges = 0;
-    m_WorldMatrixCacheValid = false;
-    m_ChangedFlag = true;
+        t.m_PendingChanges = 0;
+        t.m_WorldMatrixCacheValid = false;
+        t.m_ChangedFlag = true;
 
-    Quelt::GameObject* go = GetGameObjectPtr();
-    if (go != nullptr && (m_NotifyTransformChanged || (messageMask & kParentChanged)))
-    {
-        if (m_NotifyTransformChanged)
+        Quelt::GameObject* go = t.GetGameObjectPtr();
+        if (go != nullptr && (t.m_NotifyTransformChanged || (messageMask & kParentChanged)))
         {
-            MessageData data;
-            data.SetInt(messageMask, kMessageParameterInt);
-            go->SendMessageAny(kTransformChanged, data);
+            if (t.m_NotifyTransformChanged)
+            {
+                MessageData data;
+                data.SetInt(messageMask, kMessageParameterInt);
+                go->SendMessageAny(kTransformChanged, data);
+            }
+            if (messageMask & (kParentChanged | kSiblingOrderChanged))
+            {
+                go->TransformParentHasChanged();
+                MessageData empty;
+                go->SendMessageAny(kTransformParentChanged, empty);
+            }
         }
-        if (messageMask & (kParentChanged | kSiblingOrderChanged))
-        {
-            go->TransformParentHasChanged();
-            MessageData empty;
-            go->SendMessageAny(kTransformParentChanged, empty);
-        }
-    }
-
-    // Receivers may change the hierarchy: re-read the array each step.
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i])
-            child->SendTransformChanged(childMask);
+        return true;
+    });
 }
 
 void Transform::SendTransformChangedToModifiedTransforms()
 {
-    if (m_PendingChanges != 0)
-    {
-        SendTransformChanged(m_PendingChanges);
-        return;
-    }
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i])
-            child->SendTransformChangedToModifiedTransforms();
+    // A transform with pending changes sends them to its whole subtree; the
+    // walk goes no deeper there.
+    WalkSubtree(0, [](Transform& t, int, int&) {
+        if (t.m_PendingChanges == 0)
+            return true;
+        t.SendTransformChanged(t.m_PendingChanges);
+        return false;
+    });
 }
 
 void Transform::SendBeforeParentingChanged()
 {
-    if (Quelt::GameObject* go = GetGameObjectPtr())
-    {
-        MessageData empty;
-        go->SendMessageAny(kBeforeTransformParentChanged, empty);
-    }
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i])
-            child->SendBeforeParentingChanged();
+    WalkSubtree(0, [](Transform& t, int, int&) {
+        if (Quelt::GameObject* go = t.GetGameObjectPtr())
+        {
+            MessageData empty;
+            go->SendMessageAny(kBeforeTransformParentChanged, empty);
+        }
+        return true;
+    });
 }
 
 void Transform::SetCacheDirty()
 {
-    m_WorldMatrixCacheValid = false;
-    m_ChangedFlag = true;
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i])
-            child->SetCacheDirty();
+    WalkSubtree(0, [](Transform& t, int, int&) {
+        t.m_WorldMatrixCacheValid = false;
+        t.m_ChangedFlag = true;
+        return true;
+    });
 }
 
 void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageData& data)
 {
-    if (Quelt::GameObject* go = GetGameObjectPtr())
-        go->SendMessageAny(message, data);
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i])
-            child->BroadcastMessageAny(message, data);
+    WalkSubtree(0, [&message, &data](Transform& t, int, int&) {
+        if (Quelt::GameObject* go = t.GetGameObjectPtr())
+            go->SendMessageAny(message, data);
+        return true;
+    });
 }

@@ -207,6 +207,14 @@ private:
     };
 
     Matrix4x4f& LocalMatrix(Matrix4x4f& out) const;
+    // Pre-order over this transform and its descendants without recursion
+    // (hierarchies may be deeper than the thread's stack). visit(t, value,
+    // childValue) returns whether to descend; the children then get
+    // childValue. The child array is re-read at every step, since receivers
+    // may change the hierarchy.
+    template <class Value, class Visit> void WalkSubtree(Value value, Visit visit);
+    // This transform and its ancestors, root first, into chain.
+    void CollectAncestry(dynamic_array<const Transform*>& chain) const;
     Vector3f WorldToLocalPosition(const Vector3f& w) const;
     Quaternionf WorldToLocalRotation(const Quaternionf& q) const;
 

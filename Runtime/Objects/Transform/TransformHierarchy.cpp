@@ -55,7 +55,9 @@ bool Transform::SetParent(Transform* newParent, SetParentOption options)
                           GetInstanceID());
         return false;
     }
-    if (IsSameOrChildTransform(newParent, this))
+    // Only a transform with children can be an ancestor of another; a leaf
+    // (the common case when building a hierarchy) needs no walk up.
+    if (newParent == this || (!m_Children.empty() && IsSameOrChildTransform(newParent, this)))
         return false;
 
     const bool noMessages = (options & kSetParentNoMessages) != 0;

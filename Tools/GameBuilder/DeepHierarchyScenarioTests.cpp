@@ -1,0 +1,141 @@
+#include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Serialization/LoadOperations.h"
+#include "Runtime/Serialization/PreloadManager.h"
+#include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/GameDataTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+QueltScene* FakeScene()
+{
+    static char record;
+    return reinterpret_cast<QueltScene*>(&record);
+}
+
+// A scene whose game objects form one chain a million deep: every walk over
+// the hierarchy must be a loop, and building it must take linear time.
+class DeepHierarchyScenarioTest : public GameDataTest
+{
+protected:
+    void SetUp() override
+    {
+        GameDataTest::SetUp();
+        m_PreviousSceneManager = GetRuntimeSceneManagerPtr();
+        SetRuntimeSceneManager(&m_SceneManager);
+    }
+    void TearDown() override
+    {
+        ReleasePreloadManager();
+        SetRuntimeSceneManager(m_PreviousSceneManager);
+        GameDataTest::TearDown();
+    }
+
+    static int Depth()
+    {
+        const char* depth = std::getenv("QUELT_DEEP_HIERARCHY_DEPTH");
+        return depth != nullptr ? std::atoi(depth) : 1000000;
+    }
+
+    void WriteChain(int depth)
+    {
+        GameBuilder builder;
+        Quelt::GameObject& root = builder.CreateGameObject("Root");
+        Quelt::GameObject* last = &root;
+        for (int i = 1; i < depth; ++i)
+            last = &builder.CreateGameObject("Link", last);
+        builder.PlaceHierarchy(GameBuilder::SceneFileName(0).c_str(), root);
+        QueltStr error;
+        ASSERT_TRUE(builder.WriteFile(GameBuilder::SceneFileName(0).c_str(), m_Folder.Path().c_str(), &error))
+            << error.c_str();
+    }
+
+    bool LoadAdditive(const QueltStr& scenePath)
+    {
+        LoadSceneOperation* operation = QUELT_NEW(LoadSceneOperation, kMemSerialization)(
+            FakeScene(), scenePath, RuntimeSceneManager::kLoadAdditive, false);
+        GetPreloadManager().QueueOperation(operation);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+        while (!operation->IsDone() && std::chrono::steady_clock::now() < deadline)
+        {
+            GetPreloadManager().IntegrateFinishedOperations();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const bool done = operation->IsDone() && operation->GetProgress() == 1.0f;
+        operation->Release();
+        return done;
+    }
+
+    static Transform* FindRoot()
+    {
+        dynamic_array<Object*> transforms(kMemTempAlloc);
+        Object::FindObjectsOfType(ClassID(Transform), transforms, false);
+        for (Object* object : transforms)
+        {
+            Transform* t = static_cast<Transform*>(object);
+            if (t->GetParent() == nullptr && !t->IsPersistent())
+                return t;
+        }
+        return nullptr;
+    }
+
+    static Transform& Deepest(Transform& root)
+    {
+        Transform* t = &root;
+        while (t->GetChildrenCount() > 0)
+            t = &t->GetChild(0);
+        return *t;
+    }
+
+    RuntimeSceneManager m_SceneManager;
+    RuntimeSceneManager* m_PreviousSceneManager = nullptr;
+};
+
+TEST_F(DeepHierarchyScenarioTest, MillionDeepChainLoadsActivatesMovesClonesAndIsDestroyed)
+{
+    const int depth = Depth();
+    WriteChain(depth);
+    const int before = Object::GetLoadedObjectCount();
+    ASSERT_TRUE(LoadAdditive(GameBuilder::SceneFileName(0)));
+    ASSERT_EQ(Object::GetLoadedObjectCount() - before, 2 * depth);
+
+    Transform* root = FindRoot();
+    ASSERT_NE(root, nullptr);
+    Transform& deepest = Deepest(*root);
+    EXPECT_EQ(GetTransformDepth(deepest), depth - 1);
+    EXPECT_TRUE(deepest.GetGameObject().IsActive());
+
+    // Deactivating and activating the root walks the whole chain.
+    root->GetGameObject().SetSelfActive(false);
+    EXPECT_FALSE(deepest.GetGameObject().IsActive());
+    root->GetGameObject().SetSelfActive(true);
+    EXPECT_TRUE(deepest.GetGameObject().IsActive());
+
+    // Moving the root moves the deepest link and tells every transform.
+    root->SetPosition(Vector3f(1, 2, 3));
+    EXPECT_EQ(deepest.GetPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(deepest.InverseTransformPoint(Vector3f(1, 2, 3)), Vector3f(0, 0, 0));
+    const Matrix4x4f toLocal = deepest.GetWorldToLocalMatrix();
+    EXPECT_EQ(toLocal.GetPosition(), Vector3f(-1, -2, -3));
+
+    Object* clone = CloneObjectAndRename(root->GetGameObject());
+    ASSERT_NE(clone, nullptr);
+    Transform& cloneRoot = *static_cast<Quelt::GameObject*>(clone)->QueryComponentTransform<Transform>();
+    EXPECT_EQ(GetTransformDepth(Deepest(cloneRoot)), depth - 1);
+    EXPECT_EQ(Object::GetLoadedObjectCount() - before, 4 * depth);
+
+    DestroyObjectHighLevel(clone);
+    DestroyObjectHighLevel(&root->GetGameObject());
+    EXPECT_EQ(Object::GetLoadedObjectCount(), before);
+}
+} // namespace
