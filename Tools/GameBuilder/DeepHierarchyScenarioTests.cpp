@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -41,10 +42,18 @@ protected:
         GameDataTest::TearDown();
     }
 
+    // A million; QUELT_DEEP_HIERARCHY_DEPTH sets another depth by hand. The
+    // walks run on one thread, so the thread sanitizer build, many times
+    // slower, checks a tenth of it.
     static int Depth()
     {
-        const char* depth = std::getenv("QUELT_DEEP_HIERARCHY_DEPTH");
-        return depth != nullptr ? std::atoi(depth) : 1000000;
+        if (const char* depth = std::getenv("QUELT_DEEP_HIERARCHY_DEPTH"))
+            return std::max(2, std::atoi(depth));
+#if defined(__SANITIZE_THREAD__)
+        return 100000;
+#else
+        return 1000000;
+#endif
     }
 
     void WriteChain(int depth)

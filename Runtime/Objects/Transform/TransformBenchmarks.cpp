@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -133,6 +134,52 @@ void BM_TransformDeepSetPositionsReadWorld(benchmark::State& state)
     RunSetThenRead(state, Deep());
 }
 
+// Building one chain (each transform made the child of the previous one,
+// keeping local poses, as a builder or a scene does) against writing the same
+// parent indices into a plain std::vector. Aim: linear time, so the ratio and
+// the engine's time per call stay flat from 10,000 to 100,000 calls.
+void BM_TransformChainBuildBySetParent(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const int count = int(state.range(0));
+    EnsureObjectModelForTests();
+    std::vector<Transform*> chain;
+    for (int i = 0; i < count; ++i)
+    {
+        Transform* t =
+            static_cast<Transform*>(Object::Produce(ClassID(Transform), 0, kMemBaseObject, kCreateObjectDefault));
+        t->Reset();
+        chain.push_back(t);
+    }
+    std::vector<int> parent(size_t(count), -1);
+    double engineSeconds = 0.0, flatSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        for (int i = 1; i < count; ++i)
+            chain[size_t(i)]->SetParent(chain[size_t(i - 1)], Transform::kSetParentKeepLocal);
+        const auto t1 = Clock::now();
+        for (int i = 1; i < count; ++i)
+            parent[size_t(i)] = i - 1;
+        benchmark::DoNotOptimize(parent.data());
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
+        flatSeconds += std::chrono::duration<double>(t2 - t1).count();
+        // Taken apart from the deepest link up, outside the timing.
+        for (int i = count - 1; i > 0; --i)
+            chain[size_t(i)]->SetParent(nullptr, Transform::kSetParentKeepLocal);
+        std::fill(parent.begin(), parent.end(), -1);
+    }
+    for (Transform* t : chain)
+        DestroySingleObject(t);
+    const double perCall = 1e9 / (double(state.iterations()) * (count - 1));
+    state.counters["engine_ns_per_call"] = engineSeconds * perCall;
+    state.counters["vector_ns_per_call"] = flatSeconds * perCall;
+    state.counters["ratio"] = flatSeconds > 0.0 ? engineSeconds / flatSeconds : 0.0;
+}
+
 BENCHMARK(BM_TransformWideSetPositionsReadWorld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformDeepSetPositionsReadWorld)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformChainBuildBySetParent)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 } // namespace
