@@ -365,7 +365,8 @@ TEST_F(DestroyObjectTest, GameObjectReactivatedWhileBeingDestroyedIsUnlinkedBefo
     // can look at its lists while the hierarchy waits to be freed.
     std::atomic<bool> release{false};
     Quelt::GameObject& blocker = Make("Blocker");
-    Recorder(blocker).m_OnFreed = [&release] {
+    Recorder(blocker).m_OnFreed = [&release]
+    {
         while (!release.load(std::memory_order_acquire))
             Thread::Sleep(0.001);
     };

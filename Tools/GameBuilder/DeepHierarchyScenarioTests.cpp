@@ -2,10 +2,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Serialization/LoadOperations.h"
-#include "Runtime/Serialization/PreloadManager.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
 
@@ -14,34 +11,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace
 {
-QueltScene* FakeScene()
-{
-    static char record;
-    return reinterpret_cast<QueltScene*>(&record);
-}
-
 // A scene whose game objects form one chain a million deep: every walk over
 // the hierarchy must be a loop, and building it must take linear time.
-class DeepHierarchyScenarioTest : public GameDataTest
+class DeepHierarchyScenarioTest : public SceneLoadTest<>
 {
 protected:
-    void SetUp() override
-    {
-        GameDataTest::SetUp();
-        m_PreviousSceneManager = GetRuntimeSceneManagerPtr();
-        SetRuntimeSceneManager(&m_SceneManager);
-    }
-    void TearDown() override
-    {
-        ReleasePreloadManager();
-        SetRuntimeSceneManager(m_PreviousSceneManager);
-        GameDataTest::TearDown();
-    }
-
     // A million; QUELT_DEEP_HIERARCHY_DEPTH sets another depth by hand. The
     // walks run on one thread, so the thread sanitizer build, many times
     // slower, checks a tenth of it.
@@ -69,22 +46,6 @@ protected:
             << error.c_str();
     }
 
-    bool LoadAdditive(const QueltStr& scenePath)
-    {
-        LoadSceneOperation* operation = QUELT_NEW(LoadSceneOperation, kMemSerialization)(
-            FakeScene(), scenePath, RuntimeSceneManager::kLoadAdditive, false);
-        GetPreloadManager().QueueOperation(operation);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
-        while (!operation->IsDone() && std::chrono::steady_clock::now() < deadline)
-        {
-            GetPreloadManager().IntegrateFinishedOperations();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        const bool done = operation->IsDone() && operation->GetProgress() == 1.0f;
-        operation->Release();
-        return done;
-    }
-
     static Transform* FindRoot()
     {
         dynamic_array<Object*> transforms(kMemTempAlloc);
@@ -105,9 +66,6 @@ protected:
             t = &t->GetChild(0);
         return *t;
     }
-
-    RuntimeSceneManager m_SceneManager;
-    RuntimeSceneManager* m_PreviousSceneManager = nullptr;
 };
 
 TEST_F(DeepHierarchyScenarioTest, MillionDeepChainLoadsActivatesMovesClonesAndIsDestroyed)
@@ -115,7 +73,7 @@ TEST_F(DeepHierarchyScenarioTest, MillionDeepChainLoadsActivatesMovesClonesAndIs
     const int depth = Depth();
     WriteChain(depth);
     const int before = Object::GetLoadedObjectCount();
-    ASSERT_TRUE(LoadAdditive(GameBuilder::SceneFileName(0)));
+    ASSERT_TRUE(LoadAdditive(GameBuilder::SceneFileName(0), std::chrono::minutes(10)));
     ASSERT_EQ(Object::GetLoadedObjectCount() - before, 2 * depth);
 
     Transform* root = FindRoot();

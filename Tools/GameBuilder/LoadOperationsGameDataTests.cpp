@@ -29,27 +29,13 @@ public:
     int GetSceneBuildIndex(const QueltScene&) const override { return 0; }
 };
 
-QueltScene* FakeScene()
-{
-    static char record;
-    return reinterpret_cast<QueltScene*>(&record);
-}
-
-class LoadOperationsGameDataTest : public GameDataTest
+class LoadOperationsGameDataTest : public SceneLoadTest<SharedAssetsSceneManager>
 {
 protected:
     void SetUp() override
     {
-        GameDataTest::SetUp();
+        SceneLoadTest::SetUp();
         m_InstanceIDsBeyondFiles = 4096;
-        m_PreviousSceneManager = GetRuntimeSceneManagerPtr();
-        SetRuntimeSceneManager(&m_SceneManager);
-    }
-    void TearDown() override
-    {
-        ReleasePreloadManager();
-        SetRuntimeSceneManager(m_PreviousSceneManager);
-        GameDataTest::TearDown();
     }
 
     // "level0" holds one game object with its transform; the shared assets
@@ -66,24 +52,6 @@ protected:
         QueltStr error;
         ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
     }
-
-    bool LoadAdditive(const QueltStr& scenePath)
-    {
-        LoadSceneOperation* operation = QUELT_NEW(LoadSceneOperation, kMemSerialization)(
-            FakeScene(), scenePath, RuntimeSceneManager::kLoadAdditive, false);
-        GetPreloadManager().QueueOperation(operation);
-        for (int frame = 0; frame < 400 && !operation->IsDone(); ++frame)
-        {
-            GetPreloadManager().IntegrateFinishedOperations();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        const bool done = operation->IsDone() && operation->GetProgress() == 1.0f;
-        operation->Release();
-        return done;
-    }
-
-    SharedAssetsSceneManager m_SceneManager;
-    RuntimeSceneManager* m_PreviousSceneManager = nullptr;
 };
 
 TEST_F(LoadOperationsGameDataTest, SceneFromTheDataFolderIsLoadedAndBothFilesAreClosed)

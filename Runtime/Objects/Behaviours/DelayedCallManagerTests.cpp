@@ -249,14 +249,16 @@ TEST_F(DelayedCallManagerTest, ClearAllCleansEachRecordOnceWhenItsCallsCancelRec
     static char laterName[] = "later";
     const int id = m_Owner->GetInstanceID();
     Entry* self = Make("self");
-    self->onCall = [this, id] {
+    self->onCall = [this, id]
+    {
         m_Manager->CancelCalls(id, &RecordCall, &MatchLabel, selfName);
         m_Manager->CancelCalls(id, &RecordCall, &MatchLabel, laterName);
     };
     m_Manager->ScheduleCall(&RecordCall, id, 1.0f, self, 0.0f, &RecordCleanup, 67);
     Schedule("later", 2.0f, 67);
     Entry* cleaner = Make("cleaner");
-    cleaner->onCall = [this, id] {
+    cleaner->onCall = [this, id]
+    {
         static char cleanerName[] = "cleaner";
         m_Manager->CancelCalls(id, &OtherCall, &MatchLabel, cleanerName);
     };

@@ -833,75 +833,85 @@ bool IsSameOrChildTransform(const Transform* t, const Transform* ancestor)
 
 void Transform::SendTransformChanged(int mask)
 {
-    WalkSubtree(mask, [](Transform& t, int received, int& childMask) {
-        const int combined = received | t.m_PendingChanges;
-        // A transform with changes of its own was not changed only by an
-        // ancestor.
-        const int messageMask = t.m_PendingChanges != 0 ? (combined & ~kChangedByAncestor) : combined;
-        childMask = combined | kPositionChanged | kChangedByAncestor;
+    WalkSubtree(mask,
+                [](Transform& t, int received, int& childMask)
+                {
+                    const int combined = received | t.m_PendingChanges;
+                    // A transform with changes of its own was not changed only by an
+                    // ancestor.
+                    const int messageMask = t.m_PendingChanges != 0 ? (combined & ~kChangedByAncestor) : combined;
+                    childMask = combined | kPositionChanged | kChangedByAncestor;
 
-        t.m_PendingChanges = 0;
-        t.m_WorldMatrixCacheValid = false;
-        t.m_ChangedFlag = true;
+                    t.m_PendingChanges = 0;
+                    t.m_WorldMatrixCacheValid = false;
+                    t.m_ChangedFlag = true;
 
-        Quelt::GameObject* go = t.GetGameObjectPtr();
-        if (go != nullptr && (t.m_NotifyTransformChanged || (messageMask & kParentChanged)))
-        {
-            if (t.m_NotifyTransformChanged)
-            {
-                MessageData data;
-                data.SetInt(messageMask, kMessageParameterInt);
-                go->SendMessageAny(kTransformChanged, data);
-            }
-            if (messageMask & (kParentChanged | kSiblingOrderChanged))
-            {
-                go->TransformParentHasChanged();
-                MessageData empty;
-                go->SendMessageAny(kTransformParentChanged, empty);
-            }
-        }
-        return true;
-    });
+                    Quelt::GameObject* go = t.GetGameObjectPtr();
+                    if (go != nullptr && (t.m_NotifyTransformChanged || (messageMask & kParentChanged)))
+                    {
+                        if (t.m_NotifyTransformChanged)
+                        {
+                            MessageData data;
+                            data.SetInt(messageMask, kMessageParameterInt);
+                            go->SendMessageAny(kTransformChanged, data);
+                        }
+                        if (messageMask & (kParentChanged | kSiblingOrderChanged))
+                        {
+                            go->TransformParentHasChanged();
+                            MessageData empty;
+                            go->SendMessageAny(kTransformParentChanged, empty);
+                        }
+                    }
+                    return true;
+                });
 }
 
 void Transform::SendTransformChangedToModifiedTransforms()
 {
     // A transform with pending changes sends them to its whole subtree; the
     // walk goes no deeper there.
-    WalkSubtree(0, [](Transform& t, int, int&) {
-        if (t.m_PendingChanges == 0)
-            return true;
-        t.SendTransformChanged(t.m_PendingChanges);
-        return false;
-    });
+    WalkSubtree(0,
+                [](Transform& t, int, int&)
+                {
+                    if (t.m_PendingChanges == 0)
+                        return true;
+                    t.SendTransformChanged(t.m_PendingChanges);
+                    return false;
+                });
 }
 
 void Transform::SendBeforeParentingChanged()
 {
-    WalkSubtree(0, [](Transform& t, int, int&) {
-        if (Quelt::GameObject* go = t.GetGameObjectPtr())
-        {
-            MessageData empty;
-            go->SendMessageAny(kBeforeTransformParentChanged, empty);
-        }
-        return true;
-    });
+    WalkSubtree(0,
+                [](Transform& t, int, int&)
+                {
+                    if (Quelt::GameObject* go = t.GetGameObjectPtr())
+                    {
+                        MessageData empty;
+                        go->SendMessageAny(kBeforeTransformParentChanged, empty);
+                    }
+                    return true;
+                });
 }
 
 void Transform::SetCacheDirty()
 {
-    WalkSubtree(0, [](Transform& t, int, int&) {
-        t.m_WorldMatrixCacheValid = false;
-        t.m_ChangedFlag = true;
-        return true;
-    });
+    WalkSubtree(0,
+                [](Transform& t, int, int&)
+                {
+                    t.m_WorldMatrixCacheValid = false;
+                    t.m_ChangedFlag = true;
+                    return true;
+                });
 }
 
 void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageData& data)
 {
-    WalkSubtree(0, [&message, &data](Transform& t, int, int&) {
-        if (Quelt::GameObject* go = t.GetGameObjectPtr())
-            go->SendMessageAny(message, data);
-        return true;
-    });
+    WalkSubtree(0,
+                [&message, &data](Transform& t, int, int&)
+                {
+                    if (Quelt::GameObject* go = t.GetGameObjectPtr())
+                        go->SendMessageAny(message, data);
+                    return true;
+                });
 }
