@@ -45,31 +45,56 @@ void CollectDerived(const GameObject& gameObject, int classID, dynamic_array<Com
                 result.push_back(c);
 }
 
+// Pre-order over the subtree with a stack of its own (hierarchies may be
+// deeper than the thread's stack): children are pushed last first so that
+// they are visited in index order.
+template <class Visit> void ForEachInSubtree(const Transform& root, Visit visit)
+{
+    dynamic_array<const Transform*> stack(kMemTempAlloc);
+    stack.push_back(&root);
+    while (!stack.empty())
+    {
+        const Transform& transform = *stack.back();
+        stack.pop_back();
+        visit(transform);
+        for (int i = transform.GetChildrenCount() - 1; i >= 0; --i)
+            stack.push_back(&transform.GetChild(i));
+    }
+}
+
 void CollectInChildren(const Transform& transform, bool includeInactive, int classID, dynamic_array<Component*>& result)
 {
-    const GameObject* go = transform.GetGameObjectPtr();
-    if (go != nullptr && (includeInactive || go->IsActive()))
-        CollectDerived(*go, classID, result);
-    for (int i = 0, n = transform.GetChildrenCount(); i < n; ++i)
-        CollectInChildren(transform.GetChild(i), includeInactive, classID, result);
+    ForEachInSubtree(transform,
+                     [&](const Transform& t)
+                     {
+                         const GameObject* go = t.GetGameObjectPtr();
+                         if (go != nullptr && (includeInactive || go->IsActive()))
+                             CollectDerived(*go, classID, result);
+                     });
 }
 
 void CollectInHierarchy(const Transform& transform, int classID, dynamic_array<Component*>& result)
 {
-    if (const GameObject* go = transform.GetGameObjectPtr())
-        CollectDerived(*go, classID, result);
-    for (int i = 0, n = transform.GetChildrenCount(); i < n; ++i)
-        CollectInHierarchy(transform.GetChild(i), classID, result);
+    ForEachInSubtree(transform,
+                     [&](const Transform& t)
+                     {
+                         if (const GameObject* go = t.GetGameObjectPtr())
+                             CollectDerived(*go, classID, result);
+                     });
 }
 
 void AppendPath(const Transform& transform, QueltStr& path)
 {
-    if (const Transform* parent = transform.GetParent())
+    // Root first, one "/" between names.
+    dynamic_array<const Transform*> chain(kMemTempAlloc);
+    for (const Transform* t = &transform; t != nullptr; t = t->GetParent())
+        chain.push_back(t);
+    for (size_t i = chain.size(); i-- > 0;)
     {
-        AppendPath(*parent, path);
-        path += '/';
+        path += chain[i]->GetName();
+        if (i > 0)
+            path += '/';
     }
-    path += transform.GetName();
 }
 } // namespace
 

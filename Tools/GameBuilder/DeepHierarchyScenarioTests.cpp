@@ -1,6 +1,7 @@
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Tools/GameBuilder/GameBuilder.h"
@@ -94,6 +95,13 @@ TEST_F(DeepHierarchyScenarioTest, MillionDeepChainLoadsActivatesMovesClonesAndIs
     EXPECT_EQ(deepest.InverseTransformPoint(Vector3f(1, 2, 3)), Vector3f(0, 0, 0));
     const Matrix4x4f toLocal = deepest.GetWorldToLocalMatrix();
     EXPECT_EQ(toLocal.GetPosition(), Vector3f(-1, -2, -3));
+
+    // Searches and descriptions walk it too.
+    dynamic_array<Quelt::Component*> transforms(kMemTempAlloc);
+    CollectComponentsInChildren(root->GetGameObject(), false, ClassID(Transform), transforms);
+    EXPECT_EQ(transforms.size(), size_t(depth));
+    EXPECT_EQ(transforms.back(), &deepest);
+    EXPECT_EQ(GetHierarchyPath(&deepest).size(), 4 + size_t(depth - 1) * 5); // "Root" then "/Link" each
 
     Object* clone = CloneObjectAndRename(root->GetGameObject());
     ASSERT_NE(clone, nullptr);

@@ -10,7 +10,7 @@
 namespace
 {
 constexpr int kTransformCount = 100000;
-// The deep form: chains this long (the notification recursion follows them).
+// The deep form: chains this long (the notification walk follows them).
 constexpr int kChainDepth = 1000;
 
 // 100,000 transforms in one shape, and the same shape as flat arrays with
