@@ -39,10 +39,16 @@ GameBuilder::GameBuilder() = default;
 GameBuilder::~GameBuilder()
 {
     // Newest first; a game object takes its components and children along,
-    // so only what is still alive is destroyed.
+    // so only what is still alive is destroyed. Other objects go one by one
+    // (the high-level path refuses asset bundles).
     for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
         if (Object* object = Object::IDToPointer(*it))
-            DestroyObjectHighLevel(object, true);
+        {
+            if (object->IsDerivedFrom(ClassID(GameObject)) || object->IsDerivedFrom(ClassID(Component)))
+                DestroyObjectHighLevel(object, true);
+            else
+                DestroySingleObject(object);
+        }
 }
 
 Object* GameBuilder::CreateObject(int classID)
