@@ -46,8 +46,8 @@ int main(int argc, char** argv)
         return RunExtractCommand(argv[2], argv[3], stdout, stderr);
 
     QueltStr error;
-    const bool written = std::strcmp(argv[1], "seeds") == 0 ? WriteClassSeedFiles(argv[2], &error)
-                                                             : WriteDemoGame(argv[2], &error);
+    const bool written =
+        std::strcmp(argv[1], "seeds") == 0 ? WriteClassSeedFiles(argv[2], &error) : WriteDemoGame(argv[2], &error);
     if (!written)
     {
         std::fprintf(stderr, "GameBuilder: %s\n", error.c_str());
