@@ -8,7 +8,6 @@
 #include "Tools/GameBuilder/PrintableText.h"
 
 #include <gtest/gtest.h>
-#include <lzma.h>
 
 #include <cstring>
 #include <filesystem>
@@ -209,24 +208,6 @@ TEST_F(ArchiveCommandsTest, FailedNodeLeavesNoFileBehind)
     EXPECT_EQ(files, 2u); // no temporary file is left
 }
 
-// The 13-byte header form of a legacy stream: properties, size, coded data.
-std::vector<uint8_t> LZMAAlone(const std::vector<uint8_t>& data)
-{
-    lzma_options_lzma options;
-    lzma_lzma_preset(&options, 1);
-    lzma_stream stream = LZMA_STREAM_INIT;
-    EXPECT_EQ(lzma_alone_encoder(&stream, &options), LZMA_OK);
-    std::vector<uint8_t> out(data.size() + data.size() / 2 + 1024);
-    stream.next_in = data.data();
-    stream.avail_in = data.size();
-    stream.next_out = out.data();
-    stream.avail_out = out.size();
-    EXPECT_EQ(lzma_code(&stream, LZMA_FINISH), LZMA_STREAM_END);
-    out.resize(out.size() - stream.avail_out);
-    lzma_end(&stream);
-    return out;
-}
-
 // A legacy "QueltWeb" stream: the directory, then the nodes' bytes.
 std::vector<uint8_t> WebStream(std::vector<ArchiveTestNode> nodes, const std::vector<std::string>& contents)
 {
@@ -240,7 +221,7 @@ std::vector<uint8_t> WebStream(std::vector<ArchiveTestNode> nodes, const std::ve
     }
     std::vector<uint8_t> stream = AssembleLegacyDirectory(nodes);
     stream.insert(stream.end(), source.begin(), source.end());
-    return AssembleLegacyStream("QueltWeb", 3, LZMAAlone(stream), uint32_t(stream.size()));
+    return AssembleLegacyWebStream(stream);
 }
 
 TEST_F(ArchiveCommandsTest, LegacyWebStreamListsAndExtractsItsDirectory)
@@ -270,7 +251,7 @@ TEST_F(ArchiveCommandsTest, LegacyWebStreamListsAndExtractsItsDirectory)
     std::vector<uint8_t> broken = AssembleLegacyDirectory({{0, 1, 0, "a"}});
     broken[0] = 0x7F;
     broken.resize(5000, 'x');
-    WriteBytesFile(ArchivePath(), AssembleLegacyStream("QueltWeb", 3, LZMAAlone(broken), uint32_t(broken.size())));
+    WriteBytesFile(ArchivePath(), AssembleLegacyWebStream(broken));
     for (bool extracting : {false, true})
     {
         const CommandResult r = Capture(

@@ -30,24 +30,6 @@ Bytes LZ4(const uint8_t* data, size_t size)
     return out;
 }
 
-// The 13-byte header form: 5 property bytes, 8-byte size, coded data.
-Bytes LZMAAlone(const uint8_t* data, size_t size)
-{
-    lzma_options_lzma options;
-    lzma_lzma_preset(&options, 1);
-    lzma_stream stream = LZMA_STREAM_INIT;
-    EXPECT_EQ(lzma_alone_encoder(&stream, &options), LZMA_OK);
-    Bytes out(size + size / 2 + 1024);
-    stream.next_in = data;
-    stream.avail_in = size;
-    stream.next_out = out.data();
-    stream.avail_out = out.size();
-    EXPECT_EQ(lzma_code(&stream, LZMA_FINISH), LZMA_STREAM_END);
-    out.resize(out.size() - stream.avail_out);
-    lzma_end(&stream);
-    return out;
-}
-
 // Type 1 block form: the properties and the coded data, no size field.
 Bytes LZMABlock(const uint8_t* data, size_t size)
 {
@@ -216,7 +198,7 @@ Bytes BuildLegacy(const char* signature, Bytes& source, std::vector<ArchiveTestN
     source.insert(source.end(), payload.begin(), payload.end());
     if (strcmp(signature, "QueltRaw") == 0)
         return AssembleLegacyStream("QueltRaw", 3, source, uint32_t(source.size()));
-    return AssembleLegacyStream("QueltWeb", 3, LZMAAlone(source.data(), source.size()), uint32_t(source.size()));
+    return AssembleLegacyWebStream(source);
 }
 
 TEST_P(ArchiveStorageReaderLayoutTest, OpensAndReadsEveryRangeBack)
@@ -419,6 +401,15 @@ TEST(ArchiveStorageReaderEdgeTest, LegacyStreamDropsItsSizeFieldOnce)
     EXPECT_EQ(8u, tinyReader->GetBlocks()[0].compressedSize);
 }
 
+// A legacy stream's uncompressed bytes: its directory, then data.
+Bytes DirectoryThenBytes(const Bytes& directory, size_t size, uint32_t seed)
+{
+    Bytes source = directory;
+    const Bytes tail = CompressibleBytes(size, seed);
+    source.insert(source.end(), tail.begin(), tail.end());
+    return source;
+}
+
 TEST(ArchiveStorageReaderEdgeTest, WebDirectoryArrivesOverSeveralReads)
 {
     std::vector<ArchiveTestNode> nodes;
@@ -427,11 +418,7 @@ TEST(ArchiveStorageReaderEdgeTest, WebDirectoryArrivesOverSeveralReads)
     const size_t directorySize = AssembleLegacyDirectory(nodes).size();
     for (int i = 0; i < 2000; ++i)
         nodes[i].offset = directorySize + i;
-    Bytes source = AssembleLegacyDirectory(nodes);
-    const Bytes tail = CompressibleBytes(2000, 9);
-    source.insert(source.end(), tail.begin(), tail.end());
-    ArchiveFile file(
-        AssembleLegacyStream("QueltWeb", 3, LZMAAlone(source.data(), source.size()), uint32_t(source.size())));
+    ArchiveFile file(AssembleLegacyWebStream(DirectoryThenBytes(AssembleLegacyDirectory(nodes), 2000, 9)));
     ReaderRef reader;
     ASSERT_EQ(0, reader->Open(QueltStr(file.path.c_str())));
     Bytes buffer(10000);
@@ -461,12 +448,8 @@ TEST(ArchiveStorageReaderEdgeTest, WebDirectoryThatCanNeverParseStopsCollecting)
     const Bytes pastTheEnd = AssembleLegacyDirectory({{0, 1, 0, "a"}, {0, 1u << 30, 0, "b"}});
     for (const bool knownFromTheCount : {true, false})
     {
-        const Bytes& directory = knownFromTheCount ? tooMany : pastTheEnd;
-        Bytes source = directory;
-        const Bytes tail = CompressibleBytes(300000, 3);
-        source.insert(source.end(), tail.begin(), tail.end());
-        ArchiveFile file(
-            AssembleLegacyStream("QueltWeb", 3, LZMAAlone(source.data(), source.size()), uint32_t(source.size())));
+        const Bytes source = DirectoryThenBytes(knownFromTheCount ? tooMany : pastTheEnd, 300000, 3);
+        ArchiveFile file(AssembleLegacyWebStream(source));
         ReaderRef reader;
         ASSERT_EQ(0, reader->Open(QueltStr(file.path.c_str())));
         Bytes buffer(4);
@@ -735,7 +718,9 @@ const BadCase kBadCases[] = {
      },
      -1},
     {"OlderArchiveStoredBlockSizesDiffer",
-     [] { return AssembleOlderBlockArchive({{300, Bytes(100, 1), 0}}, {{0, 10, 0, "a"}}); },
+     [] {
+         return AssembleOlderBlockArchive({{300, Bytes(100, 1), 0}}, {{0, 10, 0, "a"}});
+     },
      -1},
     {"RawStreamSizesDiffer",
      []
