@@ -161,9 +161,9 @@ TEST(CompressionFactory, MaxDecompressedSizeHoldsForTheMostCompressibleInput)
     for (int level : {1, LZ4HC_CLEVEL_MAX})
     {
         Bytes packed(size_t(LZ4_compressBound(int(zeros.size()))));
-        const int size = LZ4_compress_HC(reinterpret_cast<const char*>(zeros.data()),
-                                         reinterpret_cast<char*>(packed.data()), int(zeros.size()),
-                                         int(packed.size()), level);
+        const int size =
+            LZ4_compress_HC(reinterpret_cast<const char*>(zeros.data()), reinterpret_cast<char*>(packed.data()),
+                            int(zeros.size()), int(packed.size()), level);
         ASSERT_GT(size, 0);
         EXPECT_LE(zeros.size(), GetMaxDecompressedSize(kCompressionLZ4, uint64_t(size))) << level;
         EXPECT_LE(zeros.size(), GetMaxDecompressedSize(kCompressionLZ4HC, uint64_t(size))) << level;
