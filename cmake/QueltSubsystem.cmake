@@ -76,7 +76,7 @@ function(quelt_subsystem name)
       target_link_options(${lib}_${fname} PRIVATE -fsanitize=fuzzer)
     endif()
     # A fuzzer with a corpus folder also gets a plain runner that replays the
-    # corpus as a test, in every build.
+    # corpus as a test, in every build, in a temporary folder of its own.
     set(corpus ${PROJECT_SOURCE_DIR}/Tests/Corpus/${fname})
     if(QUELT_BUILD_TESTS AND IS_DIRECTORY ${corpus})
       set(runner ${lib}_${fname}_regression)
@@ -84,7 +84,8 @@ function(quelt_subsystem name)
       target_compile_definitions(${runner} PRIVATE QUELT_FUZZ_REGRESSION_MAIN=1)
       target_link_libraries(${runner} PRIVATE ${lib})
       quelt_link_whole(${runner})
-      add_test(NAME ${runner} COMMAND ${runner} ${corpus})
+      add_test(NAME ${runner} COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:${runner}> -DCORPUS=${corpus}
+               -DWORK=${PROJECT_BINARY_DIR}/Testing/${runner} -P ${PROJECT_SOURCE_DIR}/Tests/Scripts/FuzzRegression.cmake)
       set_tests_properties(${runner} PROPERTIES TIMEOUT 300)
     endif()
   endforeach()

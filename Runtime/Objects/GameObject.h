@@ -68,9 +68,9 @@ class GameObject : public EditorExtension
 
     QUELT_DECLARE_OBJECT_SERIALIZE()
     // Version 4: "m_Component" (strong; left out of copies, which keep the
-    // components they were given), "m_Layer", "m_Name", "m_Tag",
-    // "m_IsActive". Persistent game objects stored at version 3 or lower
-    // read as active.
+    // components they were given), "m_Layer", "m_Name", "m_Tag" and
+    // "m_IsActive", each small value aligned after. Persistent game objects
+    // stored at version 3 or lower read as active.
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
@@ -80,7 +80,9 @@ class GameObject : public EditorExtension
         transfer.Transfer(m_Layer, "m_Layer");
         transfer.Transfer(m_Name, "m_Name");
         transfer.Transfer(m_Tag, "m_Tag");
+        transfer.Align();
         transfer.Transfer(m_IsActive, "m_IsActive");
+        transfer.Align();
         if (transfer.IsVersionSmallerOrEqual(3) && IsPersistent())
             m_IsActive = true;
     }

@@ -236,6 +236,35 @@ TEST_P(EngineObjectRoundTrip, RectTransformComesBackWithItsLayout)
 INSTANTIATE_TEST_SUITE_P(AllWays, EngineObjectRoundTrip, ::testing::ValuesIn(kWays),
                          [](const ::testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
 
+// Bytes laid out by hand as the alignment contract stores them: the 16-bit
+// tag and the active flag are each padded to 4, so a file of any writer that
+// keeps the contract reads back without a type tree.
+TEST_F(EngineObjectTransferTest, GameObjectStoredByTheContractReadsBackWithoutATypeTree)
+{
+    const uint8_t stored[] = {
+        0, 0, 0, 0,                     // m_Component: no entries
+        5, 0, 0, 0,                     // m_Layer
+        4, 0, 0, 0, 'H', 'e', 'r', 'o', // m_Name
+        7, 0, 0, 0,                     // m_Tag, aligned
+        1, 0, 0, 0,                     // m_IsActive, aligned
+    };
+    Bytes bytes(kMemTempAlloc);
+    bytes.assign(stored, stored + sizeof(stored));
+    Quelt::GameObject& back = Loose<Quelt::GameObject>();
+    StreamedBinaryRead<false> stream;
+    CachedReader& cache = stream.Init(0);
+    ASSERT_TRUE(ReadObject(stream, cache, back, bytes));
+    EXPECT_EQ(back.GetLayer(), 5u);
+    EXPECT_STREQ(back.GetName(), "Hero");
+    EXPECT_EQ(back.GetTag(), 7u);
+    EXPECT_TRUE(back.IsSelfActive());
+
+    Bytes written(kMemTempAlloc);
+    WriteObject<false>(back, written);
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()),
+              std::vector<uint8_t>(stored, stored + sizeof(stored)));
+}
+
 TEST_F(EngineObjectTransferTest, PersistentGameObjectsStoredAtVersionThreeReadAsActive)
 {
     m_Root->SetActiveBitInternal(false);

@@ -12,28 +12,27 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <unistd.h>
 
 namespace
 {
-char gFolder[] = "/tmp/quelt-sffuzz-XXXXXX";
-const char kInputName[] = "/input.assets";
+// The input's folder and path; plain buffers, since the folder is removed
+// after the static strings are gone.
+char gFolder[4096];
+char gInputPath[4096 + 16];
+bool gLastInputOpened = false;
 
-// Runs after the static strings are gone, so it uses the plain buffer.
 void RemoveInputFolder()
 {
-    char path[sizeof(gFolder) + sizeof(kInputName)];
-    snprintf(path, sizeof(path), "%s%s", gFolder, kInputName);
-    unlink(path);
+    unlink(gInputPath);
     rmdir(gFolder);
 }
 
 // As the player's start-up: main thread memory, the start-up registry, the
 // classes, the file system and the read thread. Once per process.
-const std::string& SetUpProcess()
+const char* SetUpProcess()
 {
-    static const std::string path = []
+    static const char* path = []
     {
         InitializeMainThreadMemory();
         ExecuteStaticInitCallbacks();
@@ -42,10 +41,13 @@ const std::string& SetUpProcess()
         if (!IsFileSystemCreated())
             CreateFileSystem();
         CreateAsyncReadManager();
+        const char* temporary = getenv("TMPDIR");
+        snprintf(gFolder, sizeof(gFolder), "%s/quelt-sffuzz-XXXXXX", temporary && *temporary ? temporary : "/tmp");
         if (mkdtemp(gFolder) == nullptr)
             abort();
+        snprintf(gInputPath, sizeof(gInputPath), "%s/input.assets", gFolder);
         atexit(RemoveInputFolder);
-        return std::string(gFolder) + kInputName;
+        return static_cast<const char*>(gInputPath);
     }();
     return path;
 }
@@ -54,10 +56,22 @@ const std::string& SetUpProcess()
 constexpr size_t kMaxObjectsRead = 64;
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SetUpProcess();
+    return 0;
+}
+
+// For the regression runner: whether the last input opened as a serialized file.
+extern "C" int QueltFuzzLastInputOpened()
+{
+    return gLastInputOpened ? 1 : 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = SetUpProcess();
-    FILE* f = fopen(path.c_str(), "wb");
+    const char* path = SetUpProcess();
+    FILE* f = fopen(path, "wb");
     if (f == nullptr)
         abort();
     if (size > 0 && fwrite(data, 1, size, f) != size)
@@ -65,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fclose(f);
 
     SerializedFile* file = CreateSerializedFile();
-    if (file->InitializeRead(path.c_str(), nullptr, 7168, 2, 0, 0, -1) == kSerializedFileReadOK)
+    gLastInputOpened = file->InitializeRead(path, nullptr, 7168, 2, 0, 0, -1) == kSerializedFileReadOK;
+    if (gLastInputOpened)
     {
         (void)file->GetHighestID();
         size_t read = 0;
@@ -91,5 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     file->Release();
+    unlink(path);
     return 0;
 }

@@ -2,8 +2,11 @@
 // The builder program's archive commands, for a person inspecting archives:
 // "list ARCHIVE" prints the header, the block table and the node table;
 // "extract ARCHIVE DIR" writes every node as a file under DIR. An archive is
-// outside input: extraction refuses the whole archive, before writing
-// anything, when a node path is absolute or has a ".." part.
+// outside input: only a regular file is opened; the directory of a legacy
+// "QueltWeb" stream is read from the stream first; texts from the archive
+// are printed escaped; extraction refuses the whole archive, before writing
+// anything, when a node path is absolute, has a ".." part or is another
+// node's too, and writes nothing through a symbolic link inside DIR.
 // Main thread; creates the file system when it does not exist yet.
 
 #include <cstdio>

@@ -12,88 +12,19 @@
 #include "Runtime/Serialization/Transfer/SwapEndianBytes.h"
 #include "Runtime/Serialization/Transfer/TransferBase.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
+#include "Tools/GameBuilder/InputFile.h"
+#include "Tools/GameBuilder/PrintableText.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cinttypes>
 #include <cstring>
 #include <map>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
 // Arrays of more basic elements than this print only their first ones.
 const int64_t kMaxPrintedBasicElements = 256;
-
-// The file whole, or false when it can not be read.
-bool ReadWholeFile(const char* path, dynamic_array<uint8_t>& bytes)
-{
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return false;
-    bool ok = true;
-    uint8_t chunk[65536];
-    for (;;)
-    {
-        const size_t got = std::fread(chunk, 1, sizeof(chunk), file);
-        const size_t had = bytes.size();
-        bytes.resize_uninitialized(had + got);
-        if (got != 0)
-            std::memcpy(bytes.data() + had, chunk, got);
-        if (got < sizeof(chunk))
-        {
-            // A directory opens but fails to read (EISDIR).
-            ok = std::ferror(file) == 0;
-            break;
-        }
-    }
-    std::fclose(file);
-    return ok;
-}
-
-std::string EscapeText(const char* text, size_t length)
-{
-    std::string out;
-    out.reserve(length + 2);
-    for (size_t i = 0; i < length; ++i)
-    {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        switch (c)
-        {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7f)
-            {
-                char hex[8];
-                std::snprintf(hex, sizeof(hex), "\\x%02x", c);
-                out += hex;
-            }
-            else
-                out += char(c);
-        }
-    }
-    return out;
-}
-
-std::string QuoteText(const char* text, size_t length)
-{
-    return "\"" + EscapeText(text, length) + "\"";
-}
 
 // Shortest text that reads back to the same value.
 template <class T> std::string FormatFloat(T value)
@@ -565,21 +496,32 @@ void PrintFile(const char* path, const SerializedFileHeader& header, const Seria
 
 int RunDumpCommand(const char* path, FILE* out, FILE* err)
 {
-    struct stat status;
-    if (::stat(path, &status) != 0 && (errno == ENOENT || errno == ENOTDIR))
-    {
-        std::fprintf(err, "Can not dump '%s': the file does not exist.\n", path);
-        return 1;
-    }
     const auto unknownError = [&]
     {
         std::fprintf(err, "Unknown error occurred while loading '%s'.\n", path);
         return 1;
     };
 
+    // The header's size fields are 32-bit: no serialized file is larger.
     dynamic_array<uint8_t> bytes(kMemFile);
-    if (!ReadWholeFile(path, bytes))
+    uint64_t size = 0;
+    switch (ReadInputFile(path, UINT32_MAX, bytes, &size))
+    {
+    case kInputFileOK:
+        break;
+    case kInputFileMissing:
+        std::fprintf(err, "Can not dump '%s': the file does not exist.\n", path);
+        return 1;
+    case kInputFileNotRegular:
+        std::fprintf(err, "Can not dump '%s': it is not a regular file.\n", path);
+        return 1;
+    case kInputFileTooLarge:
+        std::fprintf(err, "Can not dump '%s': its %" PRIu64 " bytes are more than a serialized file can hold.\n", path,
+                     size);
+        return 1;
+    case kInputFileUnreadable:
         return unknownError();
+    }
 
     SerializedFileHeader header;
     const SerializedFileReadResult result = ReadSerializedFileHeader(bytes.data(), bytes.size(), header);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -537,9 +538,45 @@ TEST_F(DumpCommandTest, BadFilesGiveTheReadersMessageAndExitCodeOne)
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.err, "Can not dump '" + m_Folder + "/absent': the file does not exist.\n");
     EXPECT_EQ(missing.out, "");
+}
 
-    const DumpResult folder = Dump(m_Folder);
-    EXPECT_EQ(folder.code, 1);
-    EXPECT_EQ(folder.err, "Unknown error occurred while loading '" + m_Folder + "'.\n");
+// A device, a FIFO or a folder could block the command or feed it for ever:
+// only regular files are read, links to them followed, and a size no
+// serialized file can have is refused before anything is read.
+TEST_F(DumpCommandTest, ReadsOnlyRegularFilesOfSizesASerializedFileCanHave)
+{
+    const std::string fifo = m_Folder + "/fifo";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    m_Files.push_back(fifo);
+    const std::string zeroLink = m_Folder + "/zeros";
+    ASSERT_EQ(0, ::symlink("/dev/zero", zeroLink.c_str()));
+    m_Files.push_back(zeroLink);
+    for (const std::string& path : {fifo, zeroLink, m_Folder})
+    {
+        const DumpResult dump = Dump(path);
+        EXPECT_EQ(dump.code, 1);
+        EXPECT_EQ(dump.err, "Can not dump '" + path + "': it is not a regular file.\n");
+        EXPECT_EQ(dump.out, "");
+    }
+
+    // Sparse: 5 GiB that take no room.
+    const std::string huge = Write("huge", {});
+    ASSERT_EQ(0, ::truncate(huge.c_str(), 5ll << 30));
+    const DumpResult tooLarge = Dump(huge);
+    EXPECT_EQ(tooLarge.code, 1);
+    EXPECT_EQ(tooLarge.err,
+              "Can not dump '" + huge + "': its 5368709120 bytes are more than a serialized file can hold.\n");
+
+    // A link to a regular file is read through; a large file is read in one
+    // pass (the header of zeros is then refused as usual).
+    const std::string large = Write("large", std::vector<uint8_t>(50u << 20, 0));
+    const std::string largeLink = m_Folder + "/large-link";
+    ASSERT_EQ(0, ::symlink(large.c_str(), largeLink.c_str()));
+    m_Files.push_back(largeLink);
+    const auto start = std::chrono::steady_clock::now();
+    const DumpResult zeros = Dump(largeLink);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(zeros.code, 1);
+    EXPECT_EQ(zeros.err, "Unknown error occurred while loading '" + largeLink + "'.\n");
 }
 } // namespace

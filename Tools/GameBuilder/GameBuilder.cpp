@@ -7,9 +7,9 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Serialization/PreloadData.h"
+#include "Tools/GameBuilder/OutputFolder.h"
 
 #include <cstdio>
-#include <filesystem>
 
 namespace
 {
@@ -39,10 +39,16 @@ GameBuilder::GameBuilder() = default;
 GameBuilder::~GameBuilder()
 {
     // Newest first; a game object takes its components and children along,
-    // so only what is still alive is destroyed.
+    // so only what is still alive is destroyed. Other objects go one by one
+    // (the high-level path refuses asset bundles).
     for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
         if (Object* object = Object::IDToPointer(*it))
-            DestroyObjectHighLevel(object, true);
+        {
+            if (object->IsDerivedFrom(ClassID(GameObject)) || object->IsDerivedFrom(ClassID(Component)))
+                DestroyObjectHighLevel(object, true);
+            else
+                DestroySingleObject(object);
+        }
 }
 
 Object* GameBuilder::CreateObject(int classID)
@@ -176,14 +182,24 @@ std::vector<QueltStr> GameBuilder::GetFileNames() const
 
 bool GameBuilder::WriteFile(const char* fileName, const char* folder, QueltStr* error)
 {
+    OutputFolder output;
+    std::string reason;
+    if (!output.Open(folder, &reason))
+    {
+        SetError(error, reason.c_str());
+        return false;
+    }
+    return WriteFileInto(fileName, output, error);
+}
+
+bool GameBuilder::WriteFileInto(const char* fileName, OutputFolder& output, QueltStr* error)
+{
     auto it = m_Files.find(QueltStr(fileName));
     if (it == m_Files.end())
     {
         SetError(error, QueltStr("no file named '") + fileName + "'");
         return false;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
     // The player resolves the stored path names relative to its data folder,
     // so they are the file names as placed.
     SerializedFileWriter writer(fileName, it->second.options);
@@ -199,11 +215,18 @@ bool GameBuilder::WriteFile(const char* fileName, const char* folder, QueltStr* 
     }
     writer.SetReferenceResolver([this](int instanceID, QueltStr& path, int64_t& localIdentifier)
                                 { return FindPlacement(instanceID, path, localIdentifier); });
-    const std::string path = (std::filesystem::path(folder) / fileName).string();
+    dynamic_array<uint8_t> bytes(kMemSerialization);
     QueltStr reason;
-    if (!writer.WriteToFile(path.c_str(), &reason))
+    if (!writer.WriteToBuffer(bytes, &reason))
     {
-        SetError(error, QueltStr("'") + path.c_str() + "': " + reason);
+        SetError(error, QueltStr("'") + fileName + "': " + reason);
+        return false;
+    }
+    // Nothing is written through a link planted in the folder.
+    std::string written;
+    if (!output.WriteFile(fileName, bytes.data(), bytes.size(), &written))
+    {
+        SetError(error, written.c_str());
         return false;
     }
     return true;
@@ -211,8 +234,15 @@ bool GameBuilder::WriteFile(const char* fileName, const char* folder, QueltStr* 
 
 bool GameBuilder::WriteDataFolder(const char* folder, QueltStr* error)
 {
+    OutputFolder output;
+    std::string reason;
+    if (!output.Open(folder, &reason))
+    {
+        SetError(error, reason.c_str());
+        return false;
+    }
     for (const auto& entry : m_Files)
-        if (!WriteFile(entry.first.c_str(), folder, error))
+        if (!WriteFileInto(entry.first.c_str(), output, error))
             return false;
     return true;
 }

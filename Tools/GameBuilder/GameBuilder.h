@@ -16,6 +16,7 @@
 #include <vector>
 
 class Object;
+class OutputFolder;
 class PreloadData;
 class Transform;
 namespace Quelt
@@ -63,6 +64,8 @@ public:
     std::vector<QueltStr> GetFileNames() const;
 
     // Writes one file, or every file, into folder (created when missing).
+    // Nothing is written through a symbolic link inside the folder: a file
+    // whose place holds one is refused, and a failed file leaves none.
     bool WriteFile(const char* fileName, const char* folder, QueltStr* error = nullptr);
     bool WriteDataFolder(const char* folder, QueltStr* error = nullptr);
 
@@ -80,6 +83,7 @@ private:
     };
 
     FileEntry& GetFile(const char* fileName);
+    bool WriteFileInto(const char* fileName, OutputFolder& output, QueltStr* error);
 
     std::map<QueltStr, FileEntry> m_Files;
     std::unordered_map<int, Placement> m_Placements;

@@ -6,6 +6,7 @@
 #include "Tools/GameBuilder/ArchiveCommands.h"
 #include "Tools/GameBuilder/DemoGame.h"
 #include "Tools/GameBuilder/DumpCommand.h"
+#include "Tools/GameBuilder/FuzzSeeds.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
 
 #include <cstdio>
@@ -16,6 +17,7 @@ namespace
 void PrintUsage(FILE* to)
 {
     std::fputs("usage: GameBuilder demo DIR              write the demo game's data folder into DIR\n"
+               "       GameBuilder seeds DIR             write a serialized file of each class into DIR (fuzz seeds)\n"
                "       GameBuilder dump FILE             print the contents of a serialized file\n"
                "       GameBuilder list ARCHIVE          print an archive's header, blocks and nodes\n"
                "       GameBuilder extract ARCHIVE DIR   write every node of an archive as a file under DIR\n",
@@ -27,7 +29,7 @@ int main(int argc, char** argv)
 {
     const bool extract = argc == 4 && std::strcmp(argv[1], "extract") == 0;
     if (!extract && (argc != 3 || (std::strcmp(argv[1], "demo") != 0 && std::strcmp(argv[1], "dump") != 0 &&
-                                   std::strcmp(argv[1], "list") != 0)))
+                                   std::strcmp(argv[1], "list") != 0 && std::strcmp(argv[1], "seeds") != 0)))
     {
         PrintUsage(stderr);
         return 2;
@@ -44,7 +46,9 @@ int main(int argc, char** argv)
         return RunExtractCommand(argv[2], argv[3], stdout, stderr);
 
     QueltStr error;
-    if (!WriteDemoGame(argv[2], &error))
+    const bool written =
+        std::strcmp(argv[1], "seeds") == 0 ? WriteClassSeedFiles(argv[2], &error) : WriteDemoGame(argv[2], &error);
+    if (!written)
     {
         std::fprintf(stderr, "GameBuilder: %s\n", error.c_str());
         return 1;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace
 {
@@ -79,4 +80,31 @@ TEST_F(GameBuilderTest, WritingFailsForAnUnknownFileAndADestroyedObject)
     EXPECT_NE(error.find("no longer exists"), QueltStr::npos);
 }
 
+// The demo's files replace older files in the folder, but never the target of
+// a link planted there, dangling or not.
+TEST_F(GameBuilderTest, DemoWritesNothingThroughALinkInTheDataFolder)
+{
+    TestFolder folder;
+    const std::string data = folder / "Game_Data";
+    QueltStr error;
+    ASSERT_TRUE(WriteDemoGame(data.c_str(), &error)) << error.c_str();
+    ASSERT_TRUE(WriteDemoGame(data.c_str(), &error)) << error.c_str(); // over its own files
+
+    const std::string outside = folder / "victim";
+    TestFolder::WriteText(outside, "precious");
+    for (const char* planted : {"level0", "globalgamemanagers"})
+    {
+        SCOPED_TRACE(planted);
+        const std::string link = data + "/" + planted;
+        const std::string target = planted == std::string("level0") ? outside : folder / "created";
+        std::filesystem::remove(link);
+        ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+        EXPECT_FALSE(WriteDemoGame(data.c_str(), &error));
+        EXPECT_NE(error.find("meets a symbolic link"), QueltStr::npos) << error.c_str();
+        EXPECT_EQ(std::filesystem::read_symlink(link), target);
+        std::filesystem::remove(link);
+    }
+    EXPECT_EQ(TestFolder::ReadText(outside), "precious");
+    EXPECT_FALSE(TestFolder::Present(folder / "created"));
+}
 } // namespace

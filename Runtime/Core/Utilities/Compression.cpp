@@ -4,6 +4,22 @@
 #include "Runtime/Core/Utilities/CompressionLZ4.h"
 #include "Runtime/Core/Utilities/CompressionLZMA.h"
 
+uint64_t GetMaxDecompressedSize(int compressionType, uint64_t compressedSize)
+{
+    // Both bounds stay far from overflow: stored sizes are below 2^32.
+    const uint64_t stored = compressedSize < (uint64_t(1) << 40) ? compressedSize : uint64_t(1) << 40;
+    switch (compressionType)
+    {
+    case kCompressionLZMA:
+        return stored * 8192 + 65536;
+    case kCompressionLZ4:
+    case kCompressionLZ4HC:
+        return (stored + 16) * 255 + 254;
+    default:
+        return 0;
+    }
+}
+
 Compressor* CreateCompressor(int compressionType, MemLabelIdentifier label)
 {
     // The player compresses nothing with LZMA or LZ4HC.

@@ -62,6 +62,14 @@ public:
                                   size_t& destinationSize, bool isEnd) const = 0;
 };
 
+// The most bytes that compressedSize stored bytes of the type can decode to;
+// 0 for a type without codec. A stored block or stream that claims more is
+// corrupt: refusing it before a decoder exists keeps a few bytes of bad data
+// from asking for gigabytes of output or window. LZMA's best case (long
+// repeated matches at the coder's highest probabilities) stays near 7,100
+// to one; LZ4's is 255 to one.
+uint64_t GetMaxDecompressedSize(int compressionType, uint64_t compressedSize);
+
 // Type 2 only; null for every other type.
 Compressor* CreateCompressor(int compressionType, MemLabelIdentifier label);
 // Type 1 LZMA, types 2 and 3 LZ4; null for every other type.

@@ -139,6 +139,37 @@ TEST(CompressionFactory, TypesMapToTheirCodecs)
     }
 }
 
+// The bound must hold for the most compressible input each codec meets
+// (long runs of one byte at the strongest settings) and stay small for a few
+// stored bytes.
+TEST(CompressionFactory, MaxDecompressedSizeHoldsForTheMostCompressibleInput)
+{
+    EXPECT_EQ(0u, GetMaxDecompressedSize(kCompressionNone, 1000));
+    EXPECT_EQ(0u, GetMaxDecompressedSize(4, 1000));
+    EXPECT_EQ(100u * 8192 + 65536, GetMaxDecompressedSize(kCompressionLZMA, 100));
+    EXPECT_LT(GetMaxDecompressedSize(kCompressionLZMA, 100), uint64_t(1) << 20);
+    EXPECT_LT(GetMaxDecompressedSize(kCompressionLZ4, 100), uint64_t(1) << 16);
+    EXPECT_GE(GetMaxDecompressedSize(kCompressionLZMA, UINT32_MAX), uint64_t(UINT32_MAX) * 8192);
+
+    const Bytes zeros(32u << 20, 0);
+    for (uint32_t preset : {1u, 9u})
+        for (bool endMark : {false, true})
+        {
+            const Bytes packed = EncodeLZMA(zeros, preset, endMark);
+            EXPECT_LE(zeros.size(), GetMaxDecompressedSize(kCompressionLZMA, packed.size())) << preset;
+        }
+    for (int level : {1, LZ4HC_CLEVEL_MAX})
+    {
+        Bytes packed(size_t(LZ4_compressBound(int(zeros.size()))));
+        const int size =
+            LZ4_compress_HC(reinterpret_cast<const char*>(zeros.data()), reinterpret_cast<char*>(packed.data()),
+                            int(zeros.size()), int(packed.size()), level);
+        ASSERT_GT(size, 0);
+        EXPECT_LE(zeros.size(), GetMaxDecompressedSize(kCompressionLZ4, uint64_t(size))) << level;
+        EXPECT_LE(zeros.size(), GetMaxDecompressedSize(kCompressionLZ4HC, uint64_t(size))) << level;
+    }
+}
+
 // ---- LZ4 ----
 
 class LZ4Compression : public ::testing::Test

@@ -5,8 +5,10 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,29 +47,65 @@ std::string RemoveExtension(const std::string& path)
     return path.substr(0, dot);
 }
 
-bool FileExists(const std::string& path)
+enum DataFolderState
+{
+    kNotADataFolder,
+    kDataFolder,
+    kUnreadableDataFolder,
+};
+
+// Whether the folder holds "globalgamemanagers" or, failing that,
+// "data.quelt3d". A folder that is there but can not be looked into (no
+// permission, or a file in its place) is told apart from one that is not
+// there, with the error in reason. stat errors stand for the Windows
+// attribute query's: ENOENT is not found, anything else an access failure.
+DataFolderState ExamineDataFolder(const std::string& folder, std::string& reason)
 {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (stat(folder.c_str(), &st) != 0)
+    {
+        if (errno == ENOENT)
+            return kNotADataFolder;
+        reason = std::strerror(errno);
+        return kUnreadableDataFolder;
+    }
+    if (!S_ISDIR(st.st_mode))
+    {
+        reason = std::strerror(ENOTDIR);
+        return kUnreadableDataFolder;
+    }
+    for (const char* name : {"globalgamemanagers", "data.quelt3d"})
+    {
+        const std::string path = folder + "/" + name;
+        if (stat(path.c_str(), &st) == 0)
+        {
+            if (S_ISREG(st.st_mode))
+                return kDataFolder;
+        }
+        else if (errno != ENOENT)
+        {
+            reason = std::strerror(errno);
+            return kUnreadableDataFolder;
+        }
+    }
+    return kNotADataFolder;
 }
 
-bool IsPlayerDataFolder(const std::string& folder)
-{
-    return FileExists(folder + "/globalgamemanagers") || FileExists(folder + "/data.quelt3d");
-}
-
-std::string FindDataFolder()
+// The data folder, or empty; unreadable names the first candidate that is
+// there but can not be read, with its error.
+std::string FindDataFolder(std::string& unreadable)
 {
     const std::string app = GetApplicationPath();
-    const std::string named = RemoveExtension(app) + "_Data";
-    if (IsPlayerDataFolder(named))
-        return named;
     const std::string folder = DeleteLastPathPart(app);
-    for (const char* alternative : {"DataSource", "Data"})
+    const std::string candidates[] = {RemoveExtension(app) + "_Data", folder + "/DataSource", folder + "/Data"};
+    for (const std::string& candidate : candidates)
     {
-        std::string candidate = folder + "/" + alternative;
-        if (IsPlayerDataFolder(candidate))
+        std::string reason;
+        const DataFolderState state = ExamineDataFolder(candidate, reason);
+        if (state == kDataFolder)
             return candidate;
+        if (state == kUnreadableDataFolder && unreadable.empty())
+            unreadable = "'" + candidate + "' can not be read: " + reason;
     }
     return std::string();
 }
@@ -93,7 +131,7 @@ void PlayerEarlyInitialize()
     std::fprintf(stderr, "%s\n", message);
     std::exit(1);
 }
-}
+} // namespace
 
 int PlayerWinMain(int argc, char** argv)
 {
@@ -102,7 +140,10 @@ int PlayerWinMain(int argc, char** argv)
     std::printf("Quelt Player [version: %s]\n", kPlayerVersionText);
     std::fflush(stdout);
 
-    const std::string dataFolder = FindDataFolder();
+    std::string unreadable;
+    const std::string dataFolder = FindDataFolder(unreadable);
+    if (dataFolder.empty() && !unreadable.empty())
+        ExitWithFatalError(unreadable, "Data folder can not be read");
     if (dataFolder.empty())
     {
         const std::string name = RemoveExtension(GetLastPathPart(GetApplicationPath()));

@@ -2,6 +2,8 @@
 // Assembles archive bytes for tests straight from the format tables, so that
 // readers are checked against the layout rather than against a writer.
 // Every integer is written big-endian. Test-only; one thread at a time.
+#include <lzma.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -158,6 +160,34 @@ inline std::vector<uint8_t> AssembleLegacyStream(const std::string& signature, u
     if (version >= 2)
         b.PatchU32(completeSizeAt, uint32_t(b.Size()));
     return b.Bytes();
+}
+
+// LZMA in the 13-byte header form: 5 property bytes, the 8-byte size, then
+// the coded data; empty when the encoder fails.
+inline std::vector<uint8_t> LZMAAlone(const uint8_t* data, size_t size)
+{
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 1);
+    lzma_stream stream = LZMA_STREAM_INIT;
+    if (lzma_alone_encoder(&stream, &options) != LZMA_OK)
+        return {};
+    std::vector<uint8_t> out(size + size / 2 + 1024);
+    stream.next_in = data;
+    stream.avail_in = size;
+    stream.next_out = out.data();
+    stream.avail_out = out.size();
+    const bool done = lzma_code(&stream, LZMA_FINISH) == LZMA_STREAM_END;
+    out.resize(done ? out.size() - stream.avail_out : 0);
+    lzma_end(&stream);
+    return out;
+}
+
+// A legacy "QueltWeb" stream (format version 3) whose LZMA stream holds the
+// bytes given.
+inline std::vector<uint8_t> AssembleLegacyWebStream(const std::vector<uint8_t>& uncompressed)
+{
+    return AssembleLegacyStream("QueltWeb", 3, LZMAAlone(uncompressed.data(), uncompressed.size()),
+                                uint32_t(uncompressed.size()));
 }
 
 // The directory at the start of a legacy stream's uncompressed bytes.

@@ -1,5 +1,6 @@
 #include "Runtime/Storage/Archive/ArchiveStorageHeader.h"
 
+#include "Runtime/Core/Utilities/Compression.h"
 #include "Runtime/Storage/FileSystem/FileAccessor.h"
 
 #include <cstring>
@@ -306,7 +307,10 @@ int ReadLegacyDirectory(FileAccessor& file, uint64_t dataSize, ArchiveNodeList& 
     uint32_t count;
     if (!ReadU32(file, count))
         return kArchiveReadIncomplete;
-    // Each entry takes at least its NUL and two 32-bit fields.
+    // Each entry takes at least its NUL and two 32-bit fields: more than the
+    // whole stream holds can never arrive.
+    if (uint64_t(count) * 9 + 4 > dataSize)
+        return kArchiveReadInvalid;
     if (uint64_t(count) * 9 > BytesLeft(file, file.Size()))
         return kArchiveReadIncomplete;
     ArchiveNodeList read;
@@ -416,11 +420,29 @@ int ReadBlocksInfo(FileAccessor& file, uint64_t sectionEnd, bool withNodes, uint
     return kArchiveReadOK;
 }
 
+bool StorageBlockSizesAreConsistent(const StorageBlock& block)
+{
+    if (block.compressedSize == block.uncompressedSize)
+        return true;
+    // A stored block takes exactly its stored size.
+    const int compression = block.GetCompression();
+    if (compression == kArchiveCompressionStored)
+        return false;
+    // A type without codec can not be read at all; its reads fail.
+    if (compression >= kArchiveCompressionCount)
+        return true;
+    return block.uncompressedSize <= GetMaxDecompressedSize(compression, block.compressedSize);
+}
+
 bool ArchiveTablesAreConsistent(const StorageBlockList& blocks, const ArchiveNodeList& nodes)
 {
     uint64_t total = 0;
     for (const StorageBlock& block : blocks)
+    {
+        if (!StorageBlockSizesAreConsistent(block))
+            return false;
         total += block.uncompressedSize;
+    }
     for (const ArchiveNode& node : nodes)
         if (node.offset > total || node.size > total - node.offset)
             return false;

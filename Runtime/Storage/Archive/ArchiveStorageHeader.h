@@ -171,7 +171,10 @@ int ReadOlderBlockArchive(FileAccessor& file, ArchiveStorageHeader& header, Stor
 int ReadBlocksInfo(FileAccessor& file, uint64_t sectionEnd, bool withNodes, uint8_t hash[kArchiveBlocksInfoHashSize],
                    StorageBlockList& blocks, ArchiveNodeList& nodes);
 
-// Node ranges within dataSize, block sizes summing within 64 bits.
+// A stored block's two sizes are equal, and a compressed block's
+// uncompressed size is one its stored bytes can decode to.
+bool StorageBlockSizesAreConsistent(const StorageBlock& block);
+// Every block's sizes consistent and node ranges within the data.
 bool ArchiveTablesAreConsistent(const StorageBlockList& blocks, const ArchiveNodeList& nodes);
 
 // Legacy directory rule: no extension, "assets" or "sharedAssets".

@@ -50,15 +50,15 @@ template <typename Parse> int ParseFromMemory(const void* bytes, uint64_t size, 
 }
 
 // Decodes a whole buffer to exactly expected bytes. The output grows only as
-// bytes are produced for LZMA, and LZ4 is refused when no LZ4 block of that
-// input size could expand so far, so a corrupt size never allocates much.
+// bytes are produced for LZMA, and a size that no input of that length could
+// expand to is refused, so a corrupt size never allocates much.
 bool DecodeBuffer(Decompressor& decoder, const uint8_t* source, size_t sourceSize, dynamic_array<uint8_t>& out,
                   size_t expected)
 {
+    if (expected > GetMaxDecompressedSize(decoder.GetCompressionType(), sourceSize))
+        return false;
     if (decoder.GetCompressionType() != kCompressionLZMA)
     {
-        if (expected / 255 > sourceSize + 16)
-            return false;
         out.resize_uninitialized(expected);
         size_t consumed = sourceSize, produced = expected;
         return decoder.DecompressMemory(source, consumed, out.data(), produced) && produced == expected;
@@ -190,6 +190,13 @@ int ArchiveStorageReader::ReadHeaderAndTables()
         result = ReadCurrentLayoutTables();
     if (result != kArchiveReadOK)
         return result;
+    // The legacy LZMA stream's 8-byte size field is dropped here, once, so
+    // that the size checks see what the decoder will be given.
+    if (m_Header.signature == kArchiveSignatureWeb && m_Blocks[0].compressedSize > kArchiveLegacySizeFieldSize)
+    {
+        m_SkipSizeField = true;
+        m_Blocks[0].compressedSize -= kArchiveLegacySizeFieldSize;
+    }
     // With no blocks nothing can be read, so the nodes are only listed.
     if (!m_Blocks.empty() && !ArchiveTablesAreConsistent(m_Blocks, m_Nodes))
         return kArchiveReadInvalid;
@@ -210,16 +217,9 @@ int ArchiveStorageReader::ReadHeaderAndTables()
         m_UncompressedStarts[i + 1] = m_UncompressedStarts[i] + m_Blocks[i].uncompressedSize;
         m_StoredStarts[i + 1] = m_StoredStarts[i] + m_Blocks[i].compressedSize;
     }
-    if (m_DataOffset + m_StoredStarts[blockCount] > m_ArchiveFile.Size())
+    const uint64_t skipped = m_SkipSizeField ? kArchiveLegacySizeFieldSize : 0;
+    if (m_DataOffset + m_StoredStarts[blockCount] + skipped > m_ArchiveFile.Size())
         return kArchiveReadIncomplete;
-
-    // The legacy LZMA stream's 8-byte size field is dropped here, once.
-    if (m_Header.signature == kArchiveSignatureWeb && m_Blocks[0].compressedSize > kArchiveLegacySizeFieldSize)
-    {
-        m_SkipSizeField = true;
-        m_Blocks[0].compressedSize -= kArchiveLegacySizeFieldSize;
-        m_StoredStarts[1] = m_Blocks[0].compressedSize;
-    }
     m_DirectoryReady.store(directoryReady, std::memory_order_release);
     return kArchiveReadOK;
 }
@@ -239,6 +239,10 @@ int ArchiveStorageReader::ReadCurrentLayoutTables()
     if (compression == kArchiveCompressionStored)
         return ReadBlocksInfo(m_ArchiveFile, position + storedSize, withNodes, m_Hash, m_Blocks, m_Nodes);
 
+    // A size the stored bytes can not decode to is refused before any
+    // decoder or buffer exists.
+    if (decodedSize > GetMaxDecompressedSize(compression, storedSize))
+        return kArchiveReadInvalid;
     Decompressor* decoder = CreateDecompressor(compression, kMemTempAlloc);
     if (!decoder)
         return kArchiveReadInvalid;
@@ -650,33 +654,33 @@ int ArchiveStorageReader::DecodeNextChunk(CachedBlock& item)
     return result;
 }
 
-bool ArchiveStorageReader::ParseLegacyDirectory(MemoryFileData& data)
+int ArchiveStorageReader::ParseLegacyDirectory(MemoryFileData& data)
 {
     void* bytes = nullptr;
     if (!data.LockData(&bytes))
-        return false;
+        return kArchiveReadInvalid;
     const uint64_t size = data.Size();
     ArchiveNodeList nodes;
     const int result = ParseFromMemory(
         bytes, size, [&](FileAccessor& file) { return ReadLegacyDirectory(file, GetUncompressedDataSize(), nodes); });
     data.UnlockData(bytes);
-    if (result != kArchiveReadOK)
-        return false;
-    m_Nodes.swap(nodes);
-    return true;
+    if (result == kArchiveReadOK)
+        m_Nodes.swap(nodes);
+    return result;
 }
 
 void ArchiveStorageReader::FeedDirectory(uint64_t position, const uint8_t* bytes, uint64_t size)
 {
     MutexAutoLock lock(m_FileLock);
-    if (IsDirectoryReady())
+    if (IsDirectoryReady() || HasDirectoryFailed())
         return;
     if (!m_PendingDirectory && position == 0)
     {
         ContiguousMemoryFileData first(kMemFile, const_cast<uint8_t*>(bytes), size, false);
-        if (ParseLegacyDirectory(first))
+        const int result = ParseLegacyDirectory(first);
+        if (result != kArchiveReadIncomplete)
         {
-            m_DirectoryReady.store(true, std::memory_order_release);
+            SetDirectoryParsed(result);
             return;
         }
     }
@@ -689,10 +693,21 @@ void ArchiveStorageReader::FeedDirectory(uint64_t position, const uint8_t* bytes
     if (position > collected)
         return;
     m_PendingDirectory->Write(position, size, bytes);
-    if (ParseLegacyDirectory(*m_PendingDirectory))
+    const int result = ParseLegacyDirectory(*m_PendingDirectory);
+    if (result != kArchiveReadIncomplete)
     {
-        m_DirectoryReady.store(true, std::memory_order_release);
+        SetDirectoryParsed(result);
         m_PendingDirectory->Release();
         m_PendingDirectory = nullptr;
     }
+}
+
+// A directory that parsed, or that can never parse (its fields already
+// point past the stream): either way nothing more is collected.
+void ArchiveStorageReader::SetDirectoryParsed(int result)
+{
+    if (result == kArchiveReadOK)
+        m_DirectoryReady.store(true, std::memory_order_release);
+    else
+        m_DirectoryFailed.store(true, std::memory_order_release);
 }

@@ -46,6 +46,10 @@ public:
     const dynamic_array<uint64_t>& GetUncompressedStarts() const { return m_UncompressedStarts; }
     const dynamic_array<uint64_t>& GetStoredStarts() const { return m_StoredStarts; }
     bool IsDirectoryReady() const { return m_DirectoryReady.load(std::memory_order_acquire); }
+    // A legacy "QueltWeb" directory whose collected bytes can never parse
+    // (more entries than the stream holds, a node past its end): it will
+    // never become ready, and no more bytes are collected for it.
+    bool HasDirectoryFailed() const { return m_DirectoryFailed.load(std::memory_order_acquire); }
     const QueltStr& GetMountPrefix() const { return m_MountPrefix; }
     void SetMountPrefix(const QueltStr& prefix) { m_MountPrefix = prefix; }
     uint64_t GetUncompressedDataSize() const;
@@ -76,7 +80,8 @@ private:
     int DecodeNextChunk(CachedBlock& item);
     Decompressor* GetDecompressor(int compression);
     void FeedDirectory(uint64_t position, const uint8_t* bytes, uint64_t size);
-    bool ParseLegacyDirectory(MemoryFileData& data);
+    int ParseLegacyDirectory(MemoryFileData& data);
+    void SetDirectoryParsed(int result);
     void TakeArchiveLock();
     void ReleaseArchiveLock();
 
@@ -88,6 +93,7 @@ private:
     dynamic_array<uint64_t> m_StoredStarts;
     MemoryFileData* m_PendingDirectory = nullptr;
     std::atomic<bool> m_DirectoryReady{false};
+    std::atomic<bool> m_DirectoryFailed{false};
     FileSystemEntry m_ArchiveEntry;
     FileAccessor m_ArchiveFile;
     uint64_t m_DataOffset = 0;

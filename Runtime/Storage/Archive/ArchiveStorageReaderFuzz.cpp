@@ -14,15 +14,24 @@
 
 namespace
 {
-std::string& FuzzPath()
+bool gLastInputOpened = false;
+
+// A fresh file in the temporary folder for each input, removed after it.
+std::string MakeInputFile(const uint8_t* data, size_t size)
 {
-    static std::string path = []
+    const char* folder = getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/quelt-archfuzz-XXXXXX";
+    const int fd = mkstemp(&path[0]);
+    if (fd < 0)
+        abort();
+    for (size_t done = 0; done < size;)
     {
-        char pattern[] = "/tmp/quelt-archfuzz-XXXXXX";
-        const int fd = mkstemp(pattern);
-        close(fd);
-        return std::string(pattern);
-    }();
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n <= 0)
+            abort();
+        done += size_t(n);
+    }
+    close(fd);
     return path;
 }
 } // namespace
@@ -34,20 +43,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     ExecuteStaticInitCallbacks();
     if (!IsFileSystemCreated())
         CreateFileSystem();
-    atexit([] { unlink(FuzzPath().c_str()); });
     return 0;
+}
+
+// For the regression runner: whether the last input opened as an archive.
+extern "C" int QueltFuzzLastInputOpened()
+{
+    return gLastInputOpened ? 1 : 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = fopen(FuzzPath().c_str(), "wb");
-    if (!f)
-        return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
-
+    const std::string path = MakeInputFile(data, size);
     ArchiveStorageReader* reader = QUELT_NEW(ArchiveStorageReader, kMemFile)();
-    if (reader->Open(QueltStr(FuzzPath().c_str())) == 0)
+    gLastInputOpened = reader->Open(QueltStr(path.c_str())) == 0;
+    if (gLastInputOpened)
     {
         std::vector<uint8_t> buffer;
         uint64_t count = 0;
@@ -73,5 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             reader->ReadAt(span * i / 9, 1024, buffer.data(), &count);
     }
     reader->Release();
+    unlink(path.c_str());
     return 0;
 }

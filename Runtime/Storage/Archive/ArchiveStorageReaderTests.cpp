@@ -30,24 +30,6 @@ Bytes LZ4(const uint8_t* data, size_t size)
     return out;
 }
 
-// The 13-byte header form: 5 property bytes, 8-byte size, coded data.
-Bytes LZMAAlone(const uint8_t* data, size_t size)
-{
-    lzma_options_lzma options;
-    lzma_lzma_preset(&options, 1);
-    lzma_stream stream = LZMA_STREAM_INIT;
-    EXPECT_EQ(lzma_alone_encoder(&stream, &options), LZMA_OK);
-    Bytes out(size + size / 2 + 1024);
-    stream.next_in = data;
-    stream.avail_in = size;
-    stream.next_out = out.data();
-    stream.avail_out = out.size();
-    EXPECT_EQ(lzma_code(&stream, LZMA_FINISH), LZMA_STREAM_END);
-    out.resize(out.size() - stream.avail_out);
-    lzma_end(&stream);
-    return out;
-}
-
 // Type 1 block form: the properties and the coded data, no size field.
 Bytes LZMABlock(const uint8_t* data, size_t size)
 {
@@ -216,7 +198,7 @@ Bytes BuildLegacy(const char* signature, Bytes& source, std::vector<ArchiveTestN
     source.insert(source.end(), payload.begin(), payload.end());
     if (strcmp(signature, "QueltRaw") == 0)
         return AssembleLegacyStream("QueltRaw", 3, source, uint32_t(source.size()));
-    return AssembleLegacyStream("QueltWeb", 3, LZMAAlone(source.data(), source.size()), uint32_t(source.size()));
+    return AssembleLegacyWebStream(source);
 }
 
 TEST_P(ArchiveStorageReaderLayoutTest, OpensAndReadsEveryRangeBack)
@@ -419,6 +401,15 @@ TEST(ArchiveStorageReaderEdgeTest, LegacyStreamDropsItsSizeFieldOnce)
     EXPECT_EQ(8u, tinyReader->GetBlocks()[0].compressedSize);
 }
 
+// A legacy stream's uncompressed bytes: its directory, then data.
+Bytes DirectoryThenBytes(const Bytes& directory, size_t size, uint32_t seed)
+{
+    Bytes source = directory;
+    const Bytes tail = CompressibleBytes(size, seed);
+    source.insert(source.end(), tail.begin(), tail.end());
+    return source;
+}
+
 TEST(ArchiveStorageReaderEdgeTest, WebDirectoryArrivesOverSeveralReads)
 {
     std::vector<ArchiveTestNode> nodes;
@@ -427,11 +418,7 @@ TEST(ArchiveStorageReaderEdgeTest, WebDirectoryArrivesOverSeveralReads)
     const size_t directorySize = AssembleLegacyDirectory(nodes).size();
     for (int i = 0; i < 2000; ++i)
         nodes[i].offset = directorySize + i;
-    Bytes source = AssembleLegacyDirectory(nodes);
-    const Bytes tail = CompressibleBytes(2000, 9);
-    source.insert(source.end(), tail.begin(), tail.end());
-    ArchiveFile file(
-        AssembleLegacyStream("QueltWeb", 3, LZMAAlone(source.data(), source.size()), uint32_t(source.size())));
+    ArchiveFile file(AssembleLegacyWebStream(DirectoryThenBytes(AssembleLegacyDirectory(nodes), 2000, 9)));
     ReaderRef reader;
     ASSERT_EQ(0, reader->Open(QueltStr(file.path.c_str())));
     Bytes buffer(10000);
@@ -449,6 +436,34 @@ TEST(ArchiveStorageReaderEdgeTest, WebDirectoryArrivesOverSeveralReads)
     ASSERT_EQ(2000u, reader->GetNodes().size());
     EXPECT_EQ("folder/node-with-a-long-name-1999.bytes", std::string(reader->GetNodes()[1999].path.c_str()));
     EXPECT_EQ(directorySize + 1999, reader->GetNodes()[1999].offset);
+}
+
+// A directory that claims more entries than the stream holds, or a node
+// past its end, can never parse: collection stops at once instead of
+// keeping every byte of the stream.
+TEST(ArchiveStorageReaderEdgeTest, WebDirectoryThatCanNeverParseStopsCollecting)
+{
+    Bytes tooMany = AssembleLegacyDirectory({{0, 1, 0, "a"}});
+    tooMany[0] = 0x10; // 0x10000001 entries
+    const Bytes pastTheEnd = AssembleLegacyDirectory({{0, 1, 0, "a"}, {0, 1u << 30, 0, "b"}});
+    for (const bool knownFromTheCount : {true, false})
+    {
+        const Bytes source = DirectoryThenBytes(knownFromTheCount ? tooMany : pastTheEnd, 300000, 3);
+        ArchiveFile file(AssembleLegacyWebStream(source));
+        ReaderRef reader;
+        ASSERT_EQ(0, reader->Open(QueltStr(file.path.c_str())));
+        Bytes buffer(4);
+        uint64_t count = 0;
+        ASSERT_TRUE(reader->ReadAt(0, buffer.size(), buffer.data(), &count));
+        EXPECT_EQ(knownFromTheCount, reader->HasDirectoryFailed());
+        buffer.resize(source.size());
+        ASSERT_TRUE(reader->ReadAt(4, 60, buffer.data(), &count));
+        EXPECT_TRUE(reader->HasDirectoryFailed());
+        EXPECT_FALSE(reader->IsDirectoryReady());
+        ASSERT_TRUE(reader->ReadAt(0, buffer.size(), buffer.data(), &count));
+        EXPECT_EQ(source, buffer); // the data itself still reads
+        EXPECT_FALSE(reader->IsDirectoryReady());
+    }
 }
 
 TEST(ArchiveStorageReaderEdgeTest, HoldsASharedAdvisoryLockAndWritesNothing)
@@ -508,6 +523,24 @@ Bytes GoodArchive(uint32_t flags = 0, int infoType = 0)
 }
 
 const size_t kInfoAt = 8 + 4 + 6 + 8 + 8 + 4 + 4 + 4; // blocks-info position of GoodArchive()
+
+// About 100 bytes of LZMA data whose properties ask for a 4 GiB window.
+Bytes LZMAWantingFourGiB()
+{
+    const Bytes source = CompressibleBytes(1000, 11);
+    Bytes block = LZMABlock(source.data(), source.size());
+    block.resize(std::min<size_t>(block.size(), 100));
+    for (int i = 1; i <= 4; ++i)
+        block[i] = 0xFF; // little-endian dictionary size 0xFFFFFFFF
+    return block;
+}
+
+// One block claiming 4 GiB of output from those bytes.
+Bytes CurrentLayoutClaimingFourGiB(uint16_t blockFlags)
+{
+    const ArchiveTestBlock block{0xFFFFFFFFu, LZMAWantingFourGiB(), blockFlags};
+    return CurrentLayout({block}, nullptr, 0, 0);
+}
 
 const BadCase kBadCases[] = {
     {"EmptyFile", [] { return Bytes(); }, -1},
@@ -643,6 +676,59 @@ const BadCase kBadCases[] = {
          return b;
      },
      1},
+    // Output sizes that the stored bytes can not decode to are refused
+    // before a decoder asks for its window.
+    {"LZMABlocksInfoClaimingFourGiB",
+     []
+     {
+         const Bytes info = LZMAWantingFourGiB();
+         return AssembleCurrentLayout({}, info, 0xFFFFFFFFu, 0x40 | 1);
+     },
+     -1},
+    {"LZMAChunkedBlockClaimingFourGiB", [] { return CurrentLayoutClaimingFourGiB(1); }, -1},
+    {"LZMAStreamedBlockClaimingFourGiB", [] { return CurrentLayoutClaimingFourGiB(0x41); }, -1},
+    {"LZ4BlockClaimingMoreThanItCanHold",
+     []
+     {
+         const ArchiveTestBlock block{1u << 20, Bytes(100, 0x1F), 2};
+         return CurrentLayout({block}, nullptr, 0, 0);
+     },
+     -1},
+    {"WebStreamClaimingFourGiB",
+     []
+     {
+         Bytes alone = LZMAWantingFourGiB();
+         alone.insert(alone.begin() + 5, 8, 0xFF); // the size field
+         return AssembleLegacyStream("QueltWeb", 3, alone, 0xFFFFFFFFu);
+     },
+     -1},
+    // A stored block takes exactly its stored size.
+    {"StoredBlockSizesDiffer",
+     []
+     {
+         const ArchiveTestBlock block{200, Bytes(100, 7), 0};
+         return CurrentLayout({block, block}, nullptr, 0, 0);
+     },
+     -1},
+    {"StoredStreamedBlockSizesDiffer",
+     []
+     {
+         const ArchiveTestBlock block{100, Bytes(200, 7), 0x40};
+         return CurrentLayout({block}, nullptr, 0, 0);
+     },
+     -1},
+    {"OlderArchiveStoredBlockSizesDiffer",
+     [] {
+         return AssembleOlderBlockArchive({{300, Bytes(100, 1), 0}}, {{0, 10, 0, "a"}});
+     },
+     -1},
+    {"RawStreamSizesDiffer",
+     []
+     {
+         const Bytes dir = AssembleLegacyDirectory({{0, 10, 0, "x"}});
+         return AssembleLegacyStream("QueltRaw", 3, dir, uint32_t(dir.size() + 100));
+     },
+     -1},
     {"LegacyRawDirectoryPastData",
      []
      {

@@ -1,0 +1,69 @@
+#include "Tools/GameBuilder/FuzzSeeds.h"
+
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Storage/Async/AsyncReadManager.h"
+#include "Runtime/Storage/FileSystem/TestFolderForTests.h"
+#include "Tools/GameBuilder/GameBuilderStartUp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+class FuzzSeedsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StartEngineForGameBuilder(); }
+};
+
+TEST_F(FuzzSeedsTest, EachSeedHoldsOneObjectOfItsClass)
+{
+    const std::vector<ClassSeedFile> seeds = ListClassSeedFiles();
+    ASSERT_GT(seeds.size(), 20u);
+    TestFolder folder;
+    QueltStr error;
+    ASSERT_TRUE(WriteClassSeedFiles(folder.Path().c_str(), &error)) << error.c_str();
+    const bool ownReadManager = GetAsyncReadManager() == nullptr;
+    if (ownReadManager)
+        CreateAsyncReadManager();
+    for (const ClassSeedFile& seed : seeds)
+    {
+        SerializedFile* file = CreateSerializedFile();
+        const std::string path = folder / seed.fileName;
+        ASSERT_EQ(0, file->InitializeRead(path.c_str(), nullptr, 7168, 0, 0)) << seed.fileName;
+        EXPECT_EQ(seed.typeTrees, file->GetHasTypeTrees()) << seed.fileName;
+        ASSERT_EQ(1u, file->GetObjects().size()) << seed.fileName;
+        int classID = 0;
+        LocalSerializedObjectIdentifier script;
+        MemLabelIdentifier label;
+        ASSERT_TRUE(file->GetProduceData(file->GetObjects()[0].localIdentifierInFile, classID, script, label));
+        EXPECT_EQ(seed.classID, classID) << seed.fileName;
+        file->Release();
+    }
+    if (ownReadManager)
+        DestroyAsyncReadManager();
+}
+
+// The fuzzer's corpus keeps a seed of every class the program registers
+// (the tests register stand-ins of their own); "GameBuilder seeds DIR"
+// writes them when a class is added.
+TEST_F(FuzzSeedsTest, TheCorpusHoldsASeedOfEveryClassOfTheProgram)
+{
+    TestFolder folder;
+    const std::string command = std::string("'") + QUELT_GAMEBUILDER_PROGRAM + "' seeds '" + folder.Path() + "'";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/SerializedFileFuzz";
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    {
+        ++count;
+        EXPECT_TRUE(std::filesystem::is_regular_file(corpus / entry.path().filename()))
+            << entry.path().filename() << " is missing: run GameBuilder seeds " << corpus.string();
+    }
+    EXPECT_GT(count, 20u);
+}
+} // namespace
