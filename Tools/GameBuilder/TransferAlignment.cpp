@@ -1,6 +1,7 @@
 #include "Tools/GameBuilder/TransferAlignment.h"
 
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialization/Transfer/ProxyTransfer.h"
 #include "Runtime/Serialization/Transfer/TransferBase.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
@@ -75,6 +76,6 @@ std::vector<std::string> FindFieldsWithoutAlign(const TypeTree& tree)
 std::vector<std::string> FindFieldsWithoutAlign(Object& object)
 {
     TypeTree tree;
-    ProxyTransfer::BuildObjectTypeTree(object, tree, kReadWriteFromSerializedFile);
+    BuildObjectTypeTree(object, tree, kReadWriteFromSerializedFile);
     return FindFieldsWithoutAlign(tree);
 }
