@@ -57,6 +57,37 @@ private:
     uint64_t m_Mask;
 };
 
+// count items of bits bits from firstBit, each q * scale + start in double.
+// Whole bytes and 16-bit items read straight; other sizes through a 64-bit
+// window while it lies inside the data, byte by byte at the end.
+inline void DecodeFloats(const uint8_t* data, size_t size, int bits, uint64_t firstBit, uint64_t count, double scale,
+                         double start, float* out)
+{
+    if ((firstBit & 7) == 0 && (bits == 8 || bits == 16))
+    {
+        const uint8_t* p = data + (firstBit >> 3);
+        if (bits == 8)
+            for (uint64_t i = 0; i < count; ++i)
+                out[i] = float(double(p[i]) * scale + start);
+        else
+            for (uint64_t i = 0; i < count; ++i)
+                out[i] = float(double(uint32_t(p[2 * i]) | (uint32_t(p[2 * i + 1]) << 8)) * scale + start);
+        return;
+    }
+    const uint64_t mask = BitMask(bits);
+    uint64_t i = 0;
+    uint64_t bit = firstBit;
+    if (size >= 8)
+    {
+        const uint64_t lastWindowBit = uint64_t(size - 8) * 8;
+        for (; i < count && bit <= lastWindowBit; ++i, bit += uint64_t(bits))
+            out[i] = float(double((LoadLittleEndian64(data + (bit >> 3)) >> (bit & 7)) & mask) * scale + start);
+    }
+    const BitReader tail(data, size, bits);
+    for (; i < count; ++i, bit += uint64_t(bits))
+        out[i] = float(double(tail.At(bit)) * scale + start);
+}
+
 // Writes into zeroed data; the value already fits its bits.
 void WriteBits(uint8_t* data, uint64_t bitPosition, int bits, uint64_t value)
 {
@@ -202,16 +233,19 @@ bool PackedFloatVector::UnpackFloats(float* out, int itemsPerChunk, int strideIn
     }
     const double scale = double(m_Range) / double(BitMask(bits));
     const double start = double(m_Start);
-    const BitReader reader(m_Data.data(), m_Data.size(), bits);
-    uint64_t bitPosition = uint64_t(startItem) * uint64_t(bits);
+    const uint64_t firstBit = uint64_t(startItem) * uint64_t(bits);
+    if (uint64_t(strideInBytes) == uint64_t(itemsPerChunk) * sizeof(float))
+    {
+        // One run of items: the common case of a whole channel or array.
+        DecodeFloats(m_Data.data(), m_Data.size(), bits, firstBit, chunks * uint64_t(itemsPerChunk), scale, start, out);
+        return true;
+    }
+    uint64_t bitPosition = firstBit;
     for (uint64_t c = 0; c < chunks; ++c)
     {
         float* chunk = reinterpret_cast<float*>(base + c * uint64_t(strideInBytes));
-        for (int i = 0; i < itemsPerChunk; ++i)
-        {
-            chunk[i] = float(double(reader.At(bitPosition)) * scale + start);
-            bitPosition += uint64_t(bits);
-        }
+        DecodeFloats(m_Data.data(), m_Data.size(), bits, bitPosition, uint64_t(itemsPerChunk), scale, start, chunk);
+        bitPosition += uint64_t(itemsPerChunk) * uint64_t(bits);
     }
     return true;
 }

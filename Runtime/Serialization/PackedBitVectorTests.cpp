@@ -225,6 +225,16 @@ TEST(PackedFloatVector, AgreesWithTheReferencePackerAtEveryBitSize)
                     }
                     EXPECT_EQ(out[size_t(c) * 3 + 2], -1.0f) << "the gap between chunks is left alone";
                 }
+                // And as one contiguous run.
+                const size_t rest = items.size() - size_t(startItem);
+                std::vector<float> flat(rest + 1, -1.0f);
+                ASSERT_TRUE(v.UnpackFloats(flat.data(), 1, sizeof(float), startItem, int(rest)));
+                for (size_t i = 0; i < rest; ++i)
+                {
+                    const uint64_t q = ReferenceBits::Get(reference.bytes, (startItem + i) * uint64_t(bits), bits);
+                    ASSERT_EQ(flat[i], float(double(q) * scale + double(minimum))) << bits << " bits";
+                }
+                EXPECT_EQ(flat[rest], -1.0f);
             }
         }
     }
