@@ -144,17 +144,19 @@ struct TwoArrays
     }
 };
 
-struct Later
+// A count and a pointer to that many elements.
+template <class T> struct CountedArray
 {
     uint32_t count = 0;
-    OffsetPtr<int32_t> b;
+    OffsetPtr<T> items;
 
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(count, "count");
-        transfer.TransferOffsetPtrArray(b, count, "b");
+        transfer.TransferOffsetPtrArray(items, count, "items");
     }
 };
+typedef CountedArray<int32_t> Later;
 
 struct EarlierAndLater
 {
@@ -198,7 +200,7 @@ TEST(BlobWrite, ReducedPointerAimsBackAtTheEarlierCopy)
     int32_t second[3] = {1, 2, 3};
     Later later;
     later.count = 3;
-    later.b = second;
+    later.items = second;
     EarlierAndLater root;
     root.count = 3;
     root.a = first;
@@ -218,9 +220,9 @@ TEST(BlobWrite, ReducedPointerAimsBackAtTheEarlierCopy)
     alignas(16) uint8_t copy[64];
     std::memcpy(copy, reduced.data(), reduced.size());
     const EarlierAndLater& back = *reinterpret_cast<const EarlierAndLater*>(copy);
-    EXPECT_EQ(back.a.Get(), back.later->b.Get());
+    EXPECT_EQ(back.a.Get(), back.later->items.Get());
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(back.later->b[size_t(i)], i + 1);
+        EXPECT_EQ(back.later->items[size_t(i)], i + 1);
 
     // Big-endian, 4-byte pointers: root 12, array at 12, later at 24 with
     // its pointer at 28.
@@ -380,24 +382,14 @@ TEST(BlobWrite, NestedStructureGoldenBytes)
     EXPECT_EQ(back.d, -3.25);
 }
 
-struct LeafHolder
-{
-    uint32_t count = 2;
-    OffsetPtr<Leaf> items;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(count, "count");
-        transfer.TransferOffsetPtrArray(items, count, "items");
-    }
-};
-
 TEST(BlobWrite, AnArrayOfStructuresAndABlobAfterExistingBytes)
 {
     Leaf leaves[2];
     leaves[0].a = 1;
     leaves[1].a = 2;
     leaves[1].b = 2.5f;
-    LeafHolder holder;
+    CountedArray<Leaf> holder;
+    holder.count = 2;
     holder.items = leaves;
 
     // Three bytes already in the array: the root starts at 8.
@@ -408,7 +400,7 @@ TEST(BlobWrite, AnArrayOfStructuresAndABlobAfterExistingBytes)
     ASSERT_EQ(blob.size(), 8u + 16 + 16);
     EXPECT_EQ(blob[0], 0xEE);
     EXPECT_EQ(blob[3], 0);
-    const LeafHolder& back = *reinterpret_cast<const LeafHolder*>(blob.data() + 8);
+    const CountedArray<Leaf>& back = *reinterpret_cast<const CountedArray<Leaf>*>(blob.data() + 8);
     EXPECT_EQ(back.items[1].a, 2);
     EXPECT_EQ(back.items[1].b, 2.5f);
 }

@@ -5,9 +5,10 @@
 // memcpy time; the aim is within 10.
 #include "Runtime/Serialization/CompressedMesh.h"
 
+#include "Tests/Benchmark/BesidePeer.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -83,24 +84,17 @@ void BM_CompressedMeshDecompress_100kLevel2(benchmark::State& state)
     from.resize_initialized(total, 1);
     to.resize_initialized(total, 0);
 
-    double engineSeconds = 0, peerSeconds = 0;
-    for (auto _ : state)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        record.Decompress(mesh);
-        benchmark::DoNotOptimize(mesh.GetVertexStream().data());
-        benchmark::ClobberMemory();
-        auto t1 = std::chrono::steady_clock::now();
-        std::memcpy(to.data(), from.data(), total);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-        auto t2 = std::chrono::steady_clock::now();
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        peerSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
+    RunBesidePeer(
+        state, 10,
+        [&] {
+            record.Decompress(mesh);
+            benchmark::DoNotOptimize(mesh.GetVertexStream().data());
+        },
+        [&] {
+            std::memcpy(to.data(), from.data(), total);
+            benchmark::DoNotOptimize(to.data());
+        });
     state.counters["bytes"] = double(total);
-    state.counters["ratio"] = peerSeconds > 0 ? engineSeconds / peerSeconds : 0;
-    state.counters["aim"] = 10;
 }
 BENCHMARK(BM_CompressedMeshDecompress_100kLevel2)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -418,14 +418,7 @@ TEST(CompressedMesh, StoredFieldsInOrder)
 
     // Read back through the streamed reader and decoded: the same mesh.
     CompressedMesh read;
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    data.assign(bytes.begin(), bytes.end());
-    MemoryCacheReader backEnd(data);
-    StreamedBinaryRead<false> reader;
-    CachedReader& cache = reader.Init(0);
-    cache.StartReading(backEnd, 0, data.size());
-    read.Transfer(reader);
-    EXPECT_EQ(cache.FinishReading(), data.size());
+    EXPECT_EQ(ReadStoredForm(bytes, read), bytes.size());
     SimpleMeshVertexStore a, b;
     ASSERT_TRUE(record.Decompress(a));
     ASSERT_TRUE(read.Decompress(b));

@@ -3,9 +3,10 @@
 // memcpy time; the aim is within 4.
 #include "Runtime/Serialization/PackedBitVector.h"
 
+#include "Tests/Benchmark/BesidePeer.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -27,24 +28,17 @@ void BM_UnpackFloats_4M_16Bit(benchmark::State& state)
     out.resize_initialized(kCount, 0.0f);
     dynamic_array<float> peer(kMemTempAlloc);
     peer.resize_initialized(kCount, 0.0f);
-    double engineSeconds = 0, peerSeconds = 0;
-    for (auto _ : state)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        packed.UnpackFloats(out.data(), 1, sizeof(float));
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-        auto t1 = std::chrono::steady_clock::now();
-        std::memcpy(peer.data(), values.data(), size_t(kCount) * sizeof(float));
-        benchmark::DoNotOptimize(peer.data());
-        benchmark::ClobberMemory();
-        auto t2 = std::chrono::steady_clock::now();
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        peerSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
+    RunBesidePeer(
+        state, 4,
+        [&] {
+            packed.UnpackFloats(out.data(), 1, sizeof(float));
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            std::memcpy(peer.data(), values.data(), size_t(kCount) * sizeof(float));
+            benchmark::DoNotOptimize(peer.data());
+        });
     state.counters["items"] = double(kCount);
-    state.counters["ratio"] = peerSeconds > 0 ? engineSeconds / peerSeconds : 0;
-    state.counters["aim"] = 4;
 }
 BENCHMARK(BM_UnpackFloats_4M_16Bit)->Unit(benchmark::kMillisecond);
 } // namespace
