@@ -397,6 +397,20 @@ TEST(CompressedMesh, CorruptRecordsLeaveTheMeshUnchanged)
     EXPECT_EQ(log.Count(), 0u);
 }
 
+// Texture coordinate channels but no vertices: a mesh of 0 vertices with
+// those channels, nothing read.
+TEST(CompressedMesh, ChannelsWithoutVerticesGiveAnEmptyMesh)
+{
+    CompressedMesh record;
+    record.m_UVInfo = 0x4444;
+    SimpleMeshVertexStore back;
+    BuildFullMesh(back, 3, 5);
+    ASSERT_TRUE(record.Decompress(back));
+    EXPECT_EQ(back.GetVertexCount(), 0u);
+    EXPECT_TRUE(back.GetIndexBuffer().empty());
+    EXPECT_EQ(back.GetChannel(kShaderChannelTexCoord3).data, nullptr);
+}
+
 TEST(CompressedMesh, StoredFieldsInOrder)
 {
     SimpleMeshVertexStore source;

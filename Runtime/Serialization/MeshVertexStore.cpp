@@ -35,8 +35,9 @@ StridedVertexChannel SimpleMeshVertexStore::GetChannel(int channel)
 {
     if (channel < 0 || channel >= kShaderChannelCount || (m_Channels & (1u << channel)) == 0)
         return StridedVertexChannel{nullptr, 0, 0, 0};
-    return StridedVertexChannel{m_Stream.data() + ChannelOffset(channel), m_Stride, m_Layout.channels[channel].format,
-                                m_Layout.channels[channel].dimension};
+    // No vertices: the channel exists but has no bytes.
+    uint8_t* data = m_Stream.empty() ? nullptr : m_Stream.data() + ChannelOffset(channel);
+    return StridedVertexChannel{data, m_Stride, m_Layout.channels[channel].format, m_Layout.channels[channel].dimension};
 }
 
 void SimpleMeshVertexStore::ResizeVertices(uint32_t vertexCount, uint32_t wantedChannels, uint32_t recreateChannels,
