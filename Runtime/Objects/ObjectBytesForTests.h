@@ -109,3 +109,18 @@ void BuildStoredForm(Stored& stored, TypeTree& tree, std::vector<uint8_t>& bytes
     BuildStoredForm<kSwap>(stored, tree, data);
     bytes.assign(data.begin(), data.end());
 }
+
+// Reads a stored structure back from its streamed bytes; the end position.
+template <bool kSwap = false, class Stored> uint64_t ReadStoredForm(const std::vector<uint8_t>& bytes, Stored& stored)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader backEnd(data);
+    StreamedBinaryRead<kSwap> reader;
+    CachedReader& cache = reader.Init(0);
+    cache.StartReading(backEnd, 0, data.size());
+    stored.Transfer(reader);
+    const uint64_t end = cache.FinishReading();
+    EXPECT_FALSE(cache.IsOutOfBounds());
+    return end;
+}

@@ -165,8 +165,17 @@ public:
     void SetPostInfinity(int code);
     int GetPreInfinity() const { return InternalToWrapMode(m_PreInfinity); }
     int GetPostInfinity() const { return InternalToWrapMode(m_PostInfinity); }
-    void SetPreInfinityInternal(int code) { m_PreInfinity = code; }
-    void SetPostInfinityInternal(int code) { m_PostInfinity = code; }
+    // Raw codes, untranslated; the caches depend on them, so they reset.
+    void SetPreInfinityInternal(int code)
+    {
+        m_PreInfinity = code;
+        InvalidateCache();
+    }
+    void SetPostInfinityInternal(int code)
+    {
+        m_PostInfinity = code;
+        InvalidateCache();
+    }
     int GetPreInfinityInternal() const { return m_PreInfinity; }
     int GetPostInfinityInternal() const { return m_PostInfinity; }
     // Stored, copied and serialized; only the animation system interprets it.

@@ -183,6 +183,17 @@ TEST(AnimationCurveKeys, WrapCodesTranslateBetweenPublicAndInternal)
     raw.SetPostInfinityInternal(77);
     EXPECT_EQ(raw.GetPostInfinityInternal(), 77);
     EXPECT_EQ(raw.GetPostInfinity(), 8);
+
+    // The raw setters store the code untranslated and reset the caches too.
+    AnimationCurve curve = MakeCurve({0, 1});
+    FillCaches(curve);
+    curve.SetPreInfinityInternal(kInternalRepeat);
+    EXPECT_EQ(curve.GetPreInfinityInternal(), kInternalRepeat);
+    ExpectCachesInvalid(curve);
+    FillCaches(curve);
+    curve.SetPostInfinityInternal(kInternalPingPong);
+    EXPECT_EQ(curve.GetPostInfinityInternal(), kInternalPingPong);
+    ExpectCachesInvalid(curve);
 }
 
 TEST(AnimationCurveKeys, AssignDropsKeysWithNonFiniteTimeOrValueKeepingTheOrder)
