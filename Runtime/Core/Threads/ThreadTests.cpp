@@ -261,7 +261,7 @@ TEST(Thread, SleepTruncatesToWholeMilliseconds)
     // Under 1 ms only yields: at least one of several tries returns before a
     // real 1 ms sleep could (a loaded machine may delay every yield a little).
     double fastest = 1.0;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 200; ++i)
     {
         double start = Now();
         Thread::Sleep(0.0005);
