@@ -239,6 +239,17 @@ MonoException* mono_loader_error_prepare_exception(void* /*error*/)
     return nullptr;
 }
 
+MonoThread* mono_thread_current(void)
+{
+    // An attached thread always has a current domain.
+    typedef MonoThread* (*ThreadCurrent)(void);
+    static const ThreadCurrent runtimeThreadCurrent =
+        reinterpret_cast<ThreadCurrent>(dlsym(RTLD_NEXT, "mono_thread_current"));
+    if (!mono_domain_get() || !runtimeThreadCurrent)
+        return nullptr;
+    return runtimeThreadCurrent();
+}
+
 void g_free(void* memory)
 {
     mono_free(memory);

@@ -11,6 +11,7 @@
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
+#include <mono/metadata/threads.h>
 
 #include <stdint.h>
 
@@ -98,6 +99,9 @@ QUELT_MONO_API void mono_quelt_liveness_stop_gc_world(void);
 QUELT_MONO_API void mono_quelt_liveness_finalize(QueltLivenessState* state);
 QUELT_MONO_API void mono_quelt_liveness_start_gc_world(void);
 QUELT_MONO_API void mono_quelt_liveness_free_struct(QueltLivenessState* state);
+
+// Null on a thread that is not attached (Mono 6.8 asserts there).
+QUELT_MONO_API MonoThread* mono_thread_current(void);
 
 // Releases text the runtime returned.
 QUELT_MONO_API void g_free(void* memory);

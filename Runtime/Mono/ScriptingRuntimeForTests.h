@@ -54,3 +54,44 @@ inline MonoClass* TestClass(const char* name, const char* nameSpace = "Scripting
 #else
 #define QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME() ASSERT_TRUE(EnsureTestScriptingRuntime())
 #endif
+
+#include "Runtime/Mono/ScriptingMethodInvoker.h"
+
+// Calls a static method of a test class; the result, or null.
+inline MonoObject* CallTestMethod(const char* className, const char* methodName, const ScriptingArguments& arguments = {},
+                                  MonoException** exceptionOut = nullptr)
+{
+    ScriptingMethodInvoker invoker(Scripting::FindMethodByName(TestClass(className), methodName, -1));
+    invoker.Arguments() = arguments;
+    MonoException* exception = nullptr;
+    MonoObject* result = invoker.Invoke(&exception);
+    if (exceptionOut)
+        *exceptionOut = exception;
+    return result;
+}
+
+inline std::string TestString(MonoObject* string)
+{
+    return scripting_cpp_string_for(reinterpret_cast<MonoString*>(string)).c_str();
+}
+
+// The "name" field of a ScriptingTests.Tracked.
+inline std::string TrackedName(void* tracked)
+{
+    MonoClassField* field = gMono.mono_class_get_field_from_name(TestClass("Tracked"), "name");
+    MonoString* name = nullptr;
+    gMono.mono_field_get_value(static_cast<MonoObject*>(tracked), field, &name);
+    return scripting_cpp_string_for(name).c_str();
+}
+
+#include <dlfcn.h>
+
+// A runtime function the engine's table does not hold, for tests only.
+template <typename Function> Function TestRuntimeFunction(const char* name)
+{
+    void* library = dlopen(QUELT_TEST_MONO_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    Function function = library ? reinterpret_cast<Function>(dlsym(library, name)) : nullptr;
+    if (library)
+        dlclose(library);
+    return function;
+}

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Logging/ManagedFrameLookup.h"
+#include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
 void* ScriptingHookNewStringFromUTF16(const char16_t* text)
@@ -13,7 +14,8 @@ void* ScriptingHookCurrentDomain()
 
 void* ScriptingHookAttachThread(void* domain)
 {
-    return Scripting::AttachThread(static_cast<MonoDomain*>(domain));
+    // A thread with no domain of its own joins the only one there is.
+    return Scripting::AttachThread(domain ? static_cast<MonoDomain*>(domain) : gMono.mono_get_root_domain());
 }
 
 void ScriptingHookDetachThread(void* thread)
