@@ -139,8 +139,9 @@ bool LoadScriptingRuntime(const QueltStrArray& searchPaths, const char* configFo
 {
     if (gLibrary)
         return false;
-    // A library path keeps its "/" separators on POSIX.
-    gLibrary = libraryPath ? dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    // A library path keeps its "/" separators on POSIX. Global: the runtime's
+    // own native helpers ("System.Native") bind to its symbols.
+    gLibrary = libraryPath ? dlopen(libraryPath, RTLD_NOW | RTLD_GLOBAL) : nullptr;
     if (!gLibrary)
     {
         // dlopen has no error number: the file's own (ENOENT, EACCES, ...), or
