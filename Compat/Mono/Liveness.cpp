@@ -66,9 +66,10 @@ FieldKind KindOfType(MonoType* type, MonoClass** valueClass)
     }
 }
 
-// Appends the offsets of the references inside one value of a value type,
-// counted from the value's first byte.
-void AddValueTypeOffsets(MonoClass* klass, int base, std::vector<int>& out, int depth)
+// Appends the offsets of the references in the instance fields a class
+// declares, counted from base less the object header (field offsets count
+// the header, also those of a value type's fields).
+void AddFieldReferenceOffsets(MonoClass* klass, int base, std::vector<int>& out, int depth)
 {
     if (depth > 32)
         return;
@@ -84,7 +85,7 @@ void AddValueTypeOffsets(MonoClass* klass, int base, std::vector<int>& out, int 
         if (kind == FieldKind::Reference)
             out.push_back(offset);
         else if (kind == FieldKind::Value && valueClass != klass)
-            AddValueTypeOffsets(valueClass, offset, out, depth + 1);
+            AddFieldReferenceOffsets(valueClass, offset, out, depth + 1);
     }
 }
 
@@ -100,32 +101,19 @@ ReferenceLayout BuildLayout(MonoClass* klass)
         else if (!mono_class_is_enum(element))
         {
             layout.elementSize = mono_array_element_size(klass);
-            AddValueTypeOffsets(element, 0, layout.elementOffsets, 0);
+            AddFieldReferenceOffsets(element, 0, layout.elementOffsets, 0);
         }
         return layout;
     }
     if (mono_class_is_valuetype(klass))
     {
         // A boxed value: its fields follow the header.
-        AddValueTypeOffsets(klass, kObjectHeaderSize, layout.offsets, 0);
+        AddFieldReferenceOffsets(klass, kObjectHeaderSize, layout.offsets, 0);
         return layout;
     }
+    // An object's field offsets count from its start, header included.
     for (MonoClass* current = klass; current; current = mono_class_get_parent(current))
-    {
-        void* iterator = nullptr;
-        while (MonoClassField* field = mono_class_get_fields(current, &iterator))
-        {
-            if (mono_field_get_flags(field) & kFieldStatic)
-                continue;
-            MonoClass* valueClass = nullptr;
-            const FieldKind kind = KindOfType(mono_field_get_type(field), &valueClass);
-            const int offset = int(mono_field_get_offset(field));
-            if (kind == FieldKind::Reference)
-                layout.offsets.push_back(offset);
-            else if (kind == FieldKind::Value)
-                AddValueTypeOffsets(valueClass, offset, layout.offsets, 0);
-        }
-    }
+        AddFieldReferenceOffsets(current, kObjectHeaderSize, layout.offsets, 0);
     return layout;
 }
 
@@ -242,7 +230,7 @@ struct QueltLivenessState
                 continue;
             }
             std::vector<int> offsets;
-            AddValueTypeOffsets(valueClass, 0, offsets, 0);
+            AddFieldReferenceOffsets(valueClass, 0, offsets, 0);
             if (offsets.empty())
                 continue;
             std::vector<char> value(size_t(mono_class_value_size(valueClass, nullptr)));
