@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -85,6 +86,10 @@ TEST(ScriptingRuntime, TheRealLibraryFillsEverySlot)
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
     for (int slot = 0; slot < kMonoEntryPointCount; ++slot)
         EXPECT_NE(GetMonoEntryPointSlot(slot), nullptr) << GetMonoEntryPointName(slot);
+    // The process-wide names are the runtime's functions, never the table's
+    // slots: the table is not exported.
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, "mono_runtime_invoke"), reinterpret_cast<void*>(gMono.mono_runtime_invoke));
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, "mono_class_get_userdata"), reinterpret_cast<void*>(gMono.mono_class_get_userdata));
     ASSERT_NE(gMono.mono_get_root_domain(), nullptr);
     EXPECT_EQ(gMono.mono_domain_get(), gMono.mono_get_root_domain());
     EXPECT_NE(gMono.mono_thread_current(), nullptr);
