@@ -55,49 +55,50 @@ void Insert(UserDataTable& table, MonoClass* klass, void* value)
         }
     }
 }
-}
+} // namespace
 
-extern "C" {
-
-int mono_class_get_userdata_offset(void)
+extern "C"
 {
-    return -1;
-}
 
-void* mono_class_get_userdata(MonoClass* klass)
-{
-    const UserDataTable* table = gTable.load(std::memory_order_acquire);
-    if (!table || !klass)
-        return nullptr;
-    for (size_t slot = SlotOf(klass, table->capacity);; slot = (slot + 1) & (table->capacity - 1))
+    int mono_class_get_userdata_offset(void)
     {
-        MonoClass* key = table->keys[slot].load(std::memory_order_acquire);
-        if (key == klass)
-            return table->values[slot].load(std::memory_order_acquire);
-        if (!key)
+        return -1;
+    }
+
+    void* mono_class_get_userdata(MonoClass* klass)
+    {
+        const UserDataTable* table = gTable.load(std::memory_order_acquire);
+        if (!table || !klass)
             return nullptr;
+        for (size_t slot = SlotOf(klass, table->capacity);; slot = (slot + 1) & (table->capacity - 1))
+        {
+            MonoClass* key = table->keys[slot].load(std::memory_order_acquire);
+            if (key == klass)
+                return table->values[slot].load(std::memory_order_acquire);
+            if (!key)
+                return nullptr;
+        }
     }
-}
 
-void mono_class_set_userdata(MonoClass* klass, void* userdata)
-{
-    if (!klass)
-        return;
-    std::lock_guard<std::mutex> lock(gWriteLock);
-    UserDataTable* table = gTable.load(std::memory_order_relaxed);
-    // At most half full, so that every probe ends at an empty slot.
-    if (!table || (gCount + 1) * 2 > table->capacity)
+    void mono_class_set_userdata(MonoClass* klass, void* userdata)
     {
-        auto grown = std::make_unique<UserDataTable>(table ? table->capacity * 2 : 1024);
-        gCount = 0;
-        if (table)
-            for (size_t i = 0; i < table->capacity; ++i)
-                if (MonoClass* key = table->keys[i].load(std::memory_order_relaxed))
-                    Insert(*grown, key, table->values[i].load(std::memory_order_relaxed));
-        table = grown.get();
-        gAllTables.push_back(std::move(grown));
-        gTable.store(table, std::memory_order_release);
+        if (!klass)
+            return;
+        std::lock_guard<std::mutex> lock(gWriteLock);
+        UserDataTable* table = gTable.load(std::memory_order_relaxed);
+        // At most half full, so that every probe ends at an empty slot.
+        if (!table || (gCount + 1) * 2 > table->capacity)
+        {
+            auto grown = std::make_unique<UserDataTable>(table ? table->capacity * 2 : 1024);
+            gCount = 0;
+            if (table)
+                for (size_t i = 0; i < table->capacity; ++i)
+                    if (MonoClass* key = table->keys[i].load(std::memory_order_relaxed))
+                        Insert(*grown, key, table->values[i].load(std::memory_order_relaxed));
+            table = grown.get();
+            gAllTables.push_back(std::move(grown));
+            gTable.store(table, std::memory_order_release);
+        }
+        Insert(*table, klass, userdata);
     }
-    Insert(*table, klass, userdata);
-}
 }

@@ -25,11 +25,11 @@ const uint32_t kFieldLiteral = 0x40;
 // Where references lie in one object of a class.
 struct ReferenceLayout
 {
-    std::vector<int> offsets;  // from the object's start (instances) or the value's start (elements)
+    std::vector<int> offsets; // from the object's start (instances) or the value's start (elements)
     bool isArray = false;
     bool elementsAreReferences = false;
     int elementSize = 0;
-    std::vector<int> elementOffsets;  // inside one value-type element
+    std::vector<int> elementOffsets; // inside one value-type element
 };
 
 enum class FieldKind
@@ -50,7 +50,8 @@ FieldKind KindOfType(MonoType* type, MonoClass** valueClass)
     case MONO_TYPE_ARRAY:
         return FieldKind::Reference;
     case MONO_TYPE_GENERICINST:
-    case MONO_TYPE_VALUETYPE: {
+    case MONO_TYPE_VALUETYPE:
+    {
         MonoClass* klass = mono_class_from_mono_type(type);
         if (!klass)
             return FieldKind::None;
@@ -123,7 +124,7 @@ MonoObject* ReadReference(const void* address)
     std::memcpy(&value, address, sizeof(value));
     return value;
 }
-}
+} // namespace
 
 struct QueltLivenessState
 {
@@ -244,97 +245,99 @@ namespace
 {
 void CollectAssembly(void* assembly, void* images)
 {
-    static_cast<std::vector<MonoImage*>*>(images)->push_back(mono_assembly_get_image(static_cast<MonoAssembly*>(assembly)));
+    static_cast<std::vector<MonoImage*>*>(images)->push_back(
+        mono_assembly_get_image(static_cast<MonoAssembly*>(assembly)));
 }
-}
+} // namespace
 
-extern "C" {
-
-QueltLivenessState* mono_quelt_liveness_allocate_struct(MonoClass* filter, uint32_t maxCount,
-                                                        QueltLivenessRegisterCallback callback, void* userdata,
-                                                        QueltLivenessWorldCallback onWorldStop,
-                                                        QueltLivenessWorldCallback onWorldStart)
+extern "C"
 {
-    QueltLivenessState* state = new QueltLivenessState;
-    state->filter = filter;
-    state->maxCount = maxCount ? maxCount : 1;
-    state->callback = callback;
-    state->userdata = userdata;
-    state->onWorldStop = onWorldStop;
-    state->onWorldStart = onWorldStart;
-    return state;
-}
 
-// Pinning replaces stopping the world: nothing to do.
-void mono_quelt_liveness_stop_gc_world(void) {}
-void mono_quelt_liveness_start_gc_world(void) {}
-
-void mono_quelt_liveness_finalize(QueltLivenessState* state)
-{
-    if (state)
-        state->Flush();
-}
-
-void mono_quelt_liveness_free_struct(QueltLivenessState* state)
-{
-    if (!state)
-        return;
-    for (uint32_t pin : state->pins)
-        mono_gchandle_free(pin);
-    delete state;
-}
-
-QueltLivenessState* mono_quelt_liveness_calculation_begin(MonoClass* filter, uint32_t maxCount,
-                                                          QueltLivenessRegisterCallback callback, void* userdata,
-                                                          QueltLivenessWorldCallback onWorldStop,
-                                                          QueltLivenessWorldCallback onWorldStart)
-{
-    QueltLivenessState* state =
-        mono_quelt_liveness_allocate_struct(filter, maxCount, callback, userdata, onWorldStop, onWorldStart);
-    if (onWorldStop)
-        onWorldStop();
-    mono_quelt_liveness_stop_gc_world();
-    return state;
-}
-
-void mono_quelt_liveness_calculation_from_statics(QueltLivenessState* state)
-{
-    if (!state)
-        return;
-    std::vector<MonoImage*> images;
-    mono_assembly_foreach(CollectAssembly, &images);
-    MonoDomain* domain = mono_domain_get();
-    for (MonoImage* image : images)
+    QueltLivenessState* mono_quelt_liveness_allocate_struct(MonoClass* filter, uint32_t maxCount,
+                                                            QueltLivenessRegisterCallback callback, void* userdata,
+                                                            QueltLivenessWorldCallback onWorldStop,
+                                                            QueltLivenessWorldCallback onWorldStart)
     {
-        const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
-        // Row 1 is the module's own pseudo class.
-        for (int row = 2; row <= rows; ++row)
+        QueltLivenessState* state = new QueltLivenessState;
+        state->filter = filter;
+        state->maxCount = maxCount ? maxCount : 1;
+        state->callback = callback;
+        state->userdata = userdata;
+        state->onWorldStop = onWorldStop;
+        state->onWorldStart = onWorldStart;
+        return state;
+    }
+
+    // Pinning replaces stopping the world: nothing to do.
+    void mono_quelt_liveness_stop_gc_world(void) {}
+    void mono_quelt_liveness_start_gc_world(void) {}
+
+    void mono_quelt_liveness_finalize(QueltLivenessState* state)
+    {
+        if (state)
+            state->Flush();
+    }
+
+    void mono_quelt_liveness_free_struct(QueltLivenessState* state)
+    {
+        if (!state)
+            return;
+        for (uint32_t pin : state->pins)
+            mono_gchandle_free(pin);
+        delete state;
+    }
+
+    QueltLivenessState* mono_quelt_liveness_calculation_begin(MonoClass* filter, uint32_t maxCount,
+                                                              QueltLivenessRegisterCallback callback, void* userdata,
+                                                              QueltLivenessWorldCallback onWorldStop,
+                                                              QueltLivenessWorldCallback onWorldStart)
+    {
+        QueltLivenessState* state =
+            mono_quelt_liveness_allocate_struct(filter, maxCount, callback, userdata, onWorldStop, onWorldStart);
+        if (onWorldStop)
+            onWorldStop();
+        mono_quelt_liveness_stop_gc_world();
+        return state;
+    }
+
+    void mono_quelt_liveness_calculation_from_statics(QueltLivenessState* state)
+    {
+        if (!state)
+            return;
+        std::vector<MonoImage*> images;
+        mono_assembly_foreach(CollectAssembly, &images);
+        MonoDomain* domain = mono_domain_get();
+        for (MonoImage* image : images)
         {
-            MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row));
-            if (!klass || mono_class_is_generic(klass))
-                continue;
-            state->VisitStatics(klass, domain);
-            state->Drain();
+            const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+            // Row 1 is the module's own pseudo class.
+            for (int row = 2; row <= rows; ++row)
+            {
+                MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row));
+                if (!klass || mono_class_is_generic(klass))
+                    continue;
+                state->VisitStatics(klass, domain);
+                state->Drain();
+            }
         }
     }
-}
 
-void mono_quelt_liveness_calculation_from_root(MonoObject* root, QueltLivenessState* state)
-{
-    if (!state)
-        return;
-    state->Visit(root);
-    state->Drain();
-}
+    void mono_quelt_liveness_calculation_from_root(MonoObject* root, QueltLivenessState* state)
+    {
+        if (!state)
+            return;
+        state->Visit(root);
+        state->Drain();
+    }
 
-void mono_quelt_liveness_calculation_end(QueltLivenessState* state)
-{
-    if (!state)
-        return;
-    mono_quelt_liveness_finalize(state);
-    mono_quelt_liveness_start_gc_world();
-    if (state->onWorldStart)
-        state->onWorldStart();
-    mono_quelt_liveness_free_struct(state);
-}
+    void mono_quelt_liveness_calculation_end(QueltLivenessState* state)
+    {
+        if (!state)
+            return;
+        mono_quelt_liveness_finalize(state);
+        mono_quelt_liveness_start_gc_world();
+        if (state->onWorldStart)
+            state->onWorldStart();
+        mono_quelt_liveness_free_struct(state);
+    }
 }

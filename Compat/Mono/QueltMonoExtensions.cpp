@@ -99,159 +99,161 @@ void OnUnhandledException(MonoObject* exception, void* /*userData*/)
     else
         mono_print_unhandled_exception(exception);
 }
-}
+} // namespace
 
-extern "C" {
-
-void mono_thread_suspend_all_other_threads(void) {}
-void mono_thread_pool_cleanup(void) {}
-void mono_threads_set_shutting_down(void) {}
-void mono_verifier_set_mode(int mode)
+extern "C"
 {
-    gVerifierMode = mode;
-}
-void mono_security_set_mode(int mode)
-{
-    gSecurityMode = mode;
-}
 
-void mono_set_commandline_arguments(int argc, const char* argv[], const char* /*baseDirectory*/)
-{
-    // The runtime keeps its own copies of the strings.
-    mono_runtime_set_main_args(argc, const_cast<char**>(argv));
-}
+    void mono_thread_suspend_all_other_threads(void) {}
+    void mono_thread_pool_cleanup(void) {}
+    void mono_threads_set_shutting_down(void) {}
+    void mono_verifier_set_mode(int mode)
+    {
+        gVerifierMode = mode;
+    }
+    void mono_security_set_mode(int mode)
+    {
+        gSecurityMode = mode;
+    }
 
-void mono_runtime_unhandled_exception_policy_set(int policy)
-{
-    gUnhandledPolicy = policy;
-}
+    void mono_set_commandline_arguments(int argc, const char* argv[], const char* /*baseDirectory*/)
+    {
+        // The runtime keeps its own copies of the strings.
+        mono_runtime_set_main_args(argc, const_cast<char**>(argv));
+    }
 
-void mono_set_ignore_version_and_key_when_finding_assemblies_already_loaded(mono_bool ignore)
-{
-    gIgnoreVersionAndKey = ignore != 0;
-}
+    void mono_runtime_unhandled_exception_policy_set(int policy)
+    {
+        gUnhandledPolicy = policy;
+    }
 
-void mono_thread_push_appdomain_ref(MonoDomain* /*domain*/) {}
-void mono_thread_pop_appdomain_ref(void) {}
+    void mono_set_ignore_version_and_key_when_finding_assemblies_already_loaded(mono_bool ignore)
+    {
+        gIgnoreVersionAndKey = ignore != 0;
+    }
 
-mono_bool mono_class_is_inflated(MonoClass* klass)
-{
-    return IsInflatedType(klass);
-}
+    void mono_thread_push_appdomain_ref(MonoDomain* /*domain*/) {}
+    void mono_thread_pop_appdomain_ref(void) {}
 
-mono_bool mono_class_is_generic(MonoClass* klass)
-{
-    // Only the open definition: an inflated class shares its token.
-    if (!klass || IsInflatedType(klass))
-        return false;
-    return OwnsGenericParameters(mono_class_get_image(klass), mono_class_get_type_token(klass));
-}
+    mono_bool mono_class_is_inflated(MonoClass* klass)
+    {
+        return IsInflatedType(klass);
+    }
 
-mono_bool quelt_mono_method_is_inflated(MonoMethod* method)
-{
-    if (!method)
-        return false;
-    MonoClass* klass = mono_method_get_class(method);
-    if (IsInflatedType(klass))
+    mono_bool mono_class_is_generic(MonoClass* klass)
+    {
+        // Only the open definition: an inflated class shares its token.
+        if (!klass || IsInflatedType(klass))
+            return false;
+        return OwnsGenericParameters(mono_class_get_image(klass), mono_class_get_type_token(klass));
+    }
+
+    mono_bool quelt_mono_method_is_inflated(MonoMethod* method)
+    {
+        if (!method)
+            return false;
+        MonoClass* klass = mono_method_get_class(method);
+        if (IsInflatedType(klass))
+            return true;
+        // A generic method's instance is a different record from the definition
+        // that its token names.
+        const uint32_t token = mono_method_get_token(method);
+        if (!OwnsGenericParameters(mono_class_get_image(klass), token))
+            return false;
+        return mono_get_method(mono_class_get_image(klass), token, nullptr) != method;
+    }
+
+    mono_bool quelt_mono_method_is_generic(MonoMethod* method)
+    {
+        if (!method || quelt_mono_method_is_inflated(method))
+            return false;
+        return OwnsGenericParameters(mono_class_get_image(mono_method_get_class(method)),
+                                     mono_method_get_token(method));
+    }
+
+    mono_bool mono_quelt_class_is_interface(MonoClass* klass)
+    {
+        return klass && (mono_class_get_flags(klass) & 0x20) != 0; // TYPE_ATTRIBUTE_INTERFACE
+    }
+
+    mono_bool mono_quelt_class_is_abstract(MonoClass* klass)
+    {
+        return klass && (mono_class_get_flags(klass) & 0x80) != 0; // TYPE_ATTRIBUTE_ABSTRACT
+    }
+
+    void mono_set_find_plugin_callback(QueltMonoFindPluginCallback callback)
+    {
+        static std::once_flag registered;
+        gFindPlugin = callback;
+        std::call_once(registered,
+                       [] { mono_dl_fallback_register(FindPluginLoad, FindPluginSymbol, FindPluginClose, nullptr); });
+    }
+
+    mono_bool mono_assembly_name_parse(const char* name, MonoAssemblyName* storage)
+    {
+        static_assert(sizeof(QueltMonoAssemblyNameStorage) >= 80, "room for the runtime's record");
+        if (!name || !storage)
+            return false;
+        MonoAssemblyName* parsed = mono_assembly_name_new(name);
+        if (!parsed)
+            return false;
+        // The strings move to the caller's record; only the record is freed.
+        std::memcpy(storage, parsed, 80);
+        mono_free(parsed);
         return true;
-    // A generic method's instance is a different record from the definition
-    // that its token names.
-    const uint32_t token = mono_method_get_token(method);
-    if (!OwnsGenericParameters(mono_class_get_image(klass), token))
-        return false;
-    return mono_get_method(mono_class_get_image(klass), token, nullptr) != method;
-}
+    }
 
-mono_bool quelt_mono_method_is_generic(MonoMethod* method)
-{
-    if (!method || quelt_mono_method_is_inflated(method))
-        return false;
-    return OwnsGenericParameters(mono_class_get_image(mono_method_get_class(method)), mono_method_get_token(method));
-}
+    mono_bool mono_gchandle_is_in_domain(uint32_t gchandle, MonoDomain* domain)
+    {
+        MonoObject* target = mono_gchandle_get_target(gchandle);
+        return !target || mono_object_get_domain(target) == domain;
+    }
 
-mono_bool mono_quelt_class_is_interface(MonoClass* klass)
-{
-    return klass && (mono_class_get_flags(klass) & 0x20) != 0; // TYPE_ATTRIBUTE_INTERFACE
-}
+    void mono_quelt_socket_security_enabled_set(mono_bool enabled)
+    {
+        gSocketSecurity = enabled != 0;
+    }
 
-mono_bool mono_quelt_class_is_abstract(MonoClass* klass)
-{
-    return klass && (mono_class_get_flags(klass) & 0x80) != 0; // TYPE_ATTRIBUTE_ABSTRACT
-}
+    void mono_quelt_set_embeddinghostname(const char* name)
+    {
+        std::lock_guard<std::mutex> lock(gHostNameLock);
+        gHostName = name ? name : "";
+    }
 
-void mono_set_find_plugin_callback(QueltMonoFindPluginCallback callback)
-{
-    static std::once_flag registered;
-    gFindPlugin = callback;
-    std::call_once(registered,
-                   [] { mono_dl_fallback_register(FindPluginLoad, FindPluginSymbol, FindPluginClose, nullptr); });
-}
+    int mono_quelt_seh_handler(void* /*exceptionPointers*/)
+    {
+        return 0;
+    }
 
-mono_bool mono_assembly_name_parse(const char* name, MonoAssemblyName* storage)
-{
-    static_assert(sizeof(QueltMonoAssemblyNameStorage) >= 80, "room for the runtime's record");
-    if (!name || !storage)
-        return false;
-    MonoAssemblyName* parsed = mono_assembly_name_new(name);
-    if (!parsed)
-        return false;
-    // The strings move to the caller's record; only the record is freed.
-    std::memcpy(storage, parsed, 80);
-    mono_free(parsed);
-    return true;
-}
+    void mono_quelt_set_unhandled_exception_handler(QueltMonoUnhandledExceptionHandler handler)
+    {
+        gUnhandledHandler = handler;
+        mono_install_unhandled_exception_hook(OnUnhandledException, nullptr);
+    }
 
-mono_bool mono_gchandle_is_in_domain(uint32_t gchandle, MonoDomain* domain)
-{
-    MonoObject* target = mono_gchandle_get_target(gchandle);
-    return !target || mono_object_get_domain(target) == domain;
-}
-
-void mono_quelt_socket_security_enabled_set(mono_bool enabled)
-{
-    gSocketSecurity = enabled != 0;
-}
-
-void mono_quelt_set_embeddinghostname(const char* name)
-{
-    std::lock_guard<std::mutex> lock(gHostNameLock);
-    gHostName = name ? name : "";
-}
-
-int mono_quelt_seh_handler(void* /*exceptionPointers*/)
-{
-    return 0;
-}
-
-void mono_quelt_set_unhandled_exception_handler(QueltMonoUnhandledExceptionHandler handler)
-{
-    gUnhandledHandler = handler;
-    mono_install_unhandled_exception_hook(OnUnhandledException, nullptr);
-}
-
-void* mono_loader_get_last_error(void)
-{
-    return nullptr;
-}
-
-MonoException* mono_loader_error_prepare_exception(void* /*error*/)
-{
-    return nullptr;
-}
-
-MonoThread* mono_thread_current(void)
-{
-    // An attached thread always has a current domain.
-    typedef MonoThread* (*ThreadCurrent)(void);
-    static const ThreadCurrent runtimeThreadCurrent =
-        reinterpret_cast<ThreadCurrent>(dlsym(RTLD_NEXT, "mono_thread_current"));
-    if (!mono_domain_get() || !runtimeThreadCurrent)
+    void* mono_loader_get_last_error(void)
+    {
         return nullptr;
-    return runtimeThreadCurrent();
-}
+    }
 
-void g_free(void* memory)
-{
-    mono_free(memory);
-}
+    MonoException* mono_loader_error_prepare_exception(void* /*error*/)
+    {
+        return nullptr;
+    }
+
+    MonoThread* mono_thread_current(void)
+    {
+        // An attached thread always has a current domain.
+        typedef MonoThread* (*ThreadCurrent)(void);
+        static const ThreadCurrent runtimeThreadCurrent =
+            reinterpret_cast<ThreadCurrent>(dlsym(RTLD_NEXT, "mono_thread_current"));
+        if (!mono_domain_get() || !runtimeThreadCurrent)
+            return nullptr;
+        return runtimeThreadCurrent();
+    }
+
+    void g_free(void* memory)
+    {
+        mono_free(memory);
+    }
 }

@@ -41,7 +41,7 @@ template <typename Walk> LivenessResult RunLiveness(Walk walk)
         EXPECT_LE(size, 2);
     return result;
 }
-}
+} // namespace
 
 TEST(MonoRuntimeLiveness, StaticsReachCyclesArraysAndStructsOnce)
 {
@@ -50,7 +50,8 @@ TEST(MonoRuntimeLiveness, StaticsReachCyclesArraysAndStructsOnce)
     // Held only by this frame, which the collector scans but the walk does not.
     volatile MonoObject* unreachable = CallTestMethod("LivenessRoots", "MakeUnreachable");
     ASSERT_NE(unreachable, nullptr);
-    const LivenessResult result = RunLiveness([](QueltLivenessState* state) { Scripting::LivenessCalculationFromStatics(state); });
+    const LivenessResult result =
+        RunLiveness([](QueltLivenessState* state) { Scripting::LivenessCalculationFromStatics(state); });
     const std::multiset<std::string> expected = {"cycleA",           "cycleB",   "array0",      "array2",
                                                  "throughUntracked", "inStruct", "staticStruct"};
     EXPECT_EQ(result.names, expected);
@@ -74,8 +75,8 @@ TEST(MonoRuntimeLiveness, ObjectsSurviveACollectionDuringTheWalk)
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
     MonoObject* root = CallTestMethod("LivenessRoots", "MakeRoot");
     LivenessResult result;
-    QueltLivenessState* state = Scripting::LivenessCalculationBegin(TestClass("Tracked"), 1000, Register, &result,
-                                                                    nullptr, nullptr);
+    QueltLivenessState* state =
+        Scripting::LivenessCalculationBegin(TestClass("Tracked"), 1000, Register, &result, nullptr, nullptr);
     Scripting::LivenessCalculationFromRoot(root, state);
     // Reached objects are pinned: a full collection moves none of them
     // before the last batch is reported.
@@ -96,22 +97,26 @@ TEST(MonoRuntimeUserData, SetOnOneThreadIsReadOnAnother)
     std::atomic<bool> stop{false};
     std::atomic<bool> sawTracked{false};
     std::atomic<int> wrongValues{0};
-    std::thread reader([&] {
-        while (!stop.load())
+    std::thread reader(
+        [&]
         {
-            if (gMono.mono_class_get_userdata(untracked) != reinterpret_cast<void*>(0x11))
-                ++wrongValues;
-            if (gMono.mono_class_get_userdata(tracked) == reinterpret_cast<void*>(0x25))
-                sawTracked = true;
-        }
-    });
-    std::thread writer([&] {
-        gMono.mono_class_set_userdata(tracked, reinterpret_cast<void*>(0x25));
-        // Enough other classes to grow the table several times meanwhile.
-        static char fakeClasses[20000];
-        for (char& fake : fakeClasses)
-            gMono.mono_class_set_userdata(reinterpret_cast<MonoClass*>(&fake), &fake);
-    });
+            while (!stop.load())
+            {
+                if (gMono.mono_class_get_userdata(untracked) != reinterpret_cast<void*>(0x11))
+                    ++wrongValues;
+                if (gMono.mono_class_get_userdata(tracked) == reinterpret_cast<void*>(0x25))
+                    sawTracked = true;
+            }
+        });
+    std::thread writer(
+        [&]
+        {
+            gMono.mono_class_set_userdata(tracked, reinterpret_cast<void*>(0x25));
+            // Enough other classes to grow the table several times meanwhile.
+            static char fakeClasses[20000];
+            for (char& fake : fakeClasses)
+                gMono.mono_class_set_userdata(reinterpret_cast<MonoClass*>(&fake), &fake);
+        });
     writer.join();
     while (!sawTracked.load())
         std::this_thread::yield();
@@ -132,7 +137,7 @@ MonoMethod* MethodOfReflectionObject(MonoObject* methodInfo)
     std::memcpy(&method, reinterpret_cast<char*>(methodInfo) + 2 * sizeof(void*), sizeof(method));
     return method;
 }
-}
+} // namespace
 
 TEST(MonoRuntimeGenerics, OpenAndClosedClassesAndMethods)
 {
@@ -162,12 +167,15 @@ TEST(MonoRuntimeGenerics, OpenAndClosedClassesAndMethods)
         MonoMethod* method;
         bool generic;
         bool inflated;
-    } methods[] = {{openMethod, true, false}, {closedMethod, false, true}, {ofClosedClass, false, true},
+    } methods[] = {{openMethod, true, false},
+                   {closedMethod, false, true},
+                   {ofClosedClass, false, true},
                    {plainMethod, false, false}};
     for (const MethodCase& c : methods)
     {
         ASSERT_NE(c.method, nullptr);
-        EXPECT_EQ(bool(gMono.quelt_mono_method_is_generic(c.method)), c.generic) << gMono.mono_method_get_name(c.method);
+        EXPECT_EQ(bool(gMono.quelt_mono_method_is_generic(c.method)), c.generic)
+            << gMono.mono_method_get_name(c.method);
         EXPECT_EQ(bool(gMono.quelt_mono_method_is_inflated(c.method)), c.inflated)
             << gMono.mono_method_get_name(c.method);
     }

@@ -12,7 +12,7 @@ bool IsScalar(int type)
     return type == kArgumentBoolean || type == kArgumentInt || type == kArgumentFloat || type == kArgumentEnum ||
            type == kArgumentInt64 || type == kArgumentIntPtr;
 }
-}
+} // namespace
 
 ScriptingArguments& ScriptingArguments::operator=(const ScriptingArguments& other)
 {
@@ -20,7 +20,8 @@ ScriptingArguments& ScriptingArguments::operator=(const ScriptingArguments& othe
     std::memcpy(m_ArgumentTypes, other.m_ArgumentTypes, sizeof(m_ArgumentTypes));
     m_ArgumentCount = other.m_ArgumentCount;
     for (int i = 0; i < kMaxArguments; ++i)
-        m_Arguments[i] = (i < m_ArgumentCount && IsScalar(m_ArgumentTypes[i])) ? m_ArgumentValues[i] : other.m_Arguments[i];
+        m_Arguments[i] =
+            (i < m_ArgumentCount && IsScalar(m_ArgumentTypes[i])) ? m_ArgumentValues[i] : other.m_Arguments[i];
     return *this;
 }
 

@@ -36,7 +36,7 @@ MonoImage* EngineImage()
 {
     return Scripting::FindLoadedAssemblyImage("QueltEngine");
 }
-}
+} // namespace
 
 #define QUELT_DEFINE_RAISE(function, image, nameSpace, className)                                                      \
     void function(const char* format, ...)                                                                             \
@@ -115,7 +115,7 @@ void LogException(ScriptingExceptionPtr exception, int instanceID, const QueltSt
     WriteLogEntry(info.message.c_str(), info.stackTrace.c_str(), info.rawStackTrace.c_str(), 0, info.file.c_str(),
                   info.line, kExceptionLogMode, instanceID);
 }
-}
+} // namespace Scripting
 
 QueltStr PostprocessStackTrace(const char* rawStackTrace)
 {
@@ -147,7 +147,7 @@ bool IsRelativeOrShort(const std::string& path)
 {
     return path.size() < 2 || path[1] != ':';
 }
-}
+} // namespace
 
 bool ExtractFileAndLineFromStackTrace(const char* stackTrace, int& line, QueltStr& file)
 {

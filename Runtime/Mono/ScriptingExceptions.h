@@ -33,7 +33,7 @@ void RaiseIfNull(const void* pointer);
 
 void ExtractExceptionInfo(ScriptingExceptionPtr exception, ScriptingExceptionInfo& info);
 void LogException(ScriptingExceptionPtr exception, int instanceID, const QueltStr& prefix = QueltStr());
-}
+} // namespace Scripting
 
 // The trace as the engine logs it; the scripting manager's post-processing
 // takes its place once it exists.

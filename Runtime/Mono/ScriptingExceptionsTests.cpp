@@ -58,13 +58,19 @@ void RaiseArgumentNull(MonoString* name)
 
 bool RegisterRaises()
 {
-    static const bool registered = [] {
-        Scripting::RegisterInternalCall("ScriptingTests.Raises::RaiseArgument", reinterpret_cast<const void*>(RaiseArgument));
-        Scripting::RegisterInternalCall("ScriptingTests.Raises::RaiseIfNull", reinterpret_cast<const void*>(RaiseIfNullCall));
-        Scripting::RegisterInternalCall("ScriptingTests.Raises::RaiseNullObject", reinterpret_cast<const void*>(RaiseNullObject));
+    static const bool registered = []
+    {
+        Scripting::RegisterInternalCall("ScriptingTests.Raises::RaiseArgument",
+                                        reinterpret_cast<const void*>(RaiseArgument));
+        Scripting::RegisterInternalCall("ScriptingTests.Raises::RaiseIfNull",
+                                        reinterpret_cast<const void*>(RaiseIfNullCall));
+        Scripting::RegisterInternalCall("ScriptingTests.Raises::RaiseNullObject",
+                                        reinterpret_cast<const void*>(RaiseNullObject));
         Scripting::RegisterInternalCall("ScriptingTests.Raises::RaiseQuelt", reinterpret_cast<const void*>(RaiseQuelt));
-        Scripting::RegisterInternalCall("ScriptingTests.Raises::RaiseOutOfRange", reinterpret_cast<const void*>(RaiseOutOfRange));
-        Scripting::RegisterInternalCall("ScriptingTests.Raises::RaiseArgumentNull", reinterpret_cast<const void*>(RaiseArgumentNull));
+        Scripting::RegisterInternalCall("ScriptingTests.Raises::RaiseOutOfRange",
+                                        reinterpret_cast<const void*>(RaiseOutOfRange));
+        Scripting::RegisterInternalCall("ScriptingTests.Raises::RaiseArgumentNull",
+                                        reinterpret_cast<const void*>(RaiseArgumentNull));
         return true;
     }();
     return registered;
@@ -81,12 +87,13 @@ ScriptingArguments StringArgument(const std::string& text)
     arguments.AddString(text.c_str());
     return arguments;
 }
-}
+} // namespace
 
 // Mono unwinds a raise with its own context switch past the native frames;
 // AddressSanitizer keeps their stack poisoning and reports the next use.
 #if defined(__SANITIZE_ADDRESS__)
-#define QUELT_SKIP_RAISES() GTEST_SKIP() << "Mono's unwinding past native frames confuses AddressSanitizer's stack poisoning"
+#define QUELT_SKIP_RAISES()                                                                                            \
+    GTEST_SKIP() << "Mono's unwinding past native frames confuses AddressSanitizer's stack poisoning"
 #else
 #define QUELT_SKIP_RAISES() QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME()
 #endif
@@ -177,8 +184,9 @@ TEST(ScriptingExceptionLog, SourceLocationsFromLiteralTraces)
         {"drive path outside, then relative",
          "Lib:Run () (at C:/BuildAgent/work/Lib.cs:40)\nGame:Update () (at Assets/Game.cs:7)\n", true, "Assets/Game.cs",
          7},
-        {"drive path inside the current folder", "A:B () (at C:/Game/Assets/Inside.cs:3)\nC:D () (at Assets/Other.cs:9)\n",
-         true, "C:/Game/Assets/Inside.cs", 3},
+        {"drive path inside the current folder",
+         "A:B () (at C:/Game/Assets/Inside.cs:3)\nC:D () (at Assets/Other.cs:9)\n", true, "C:/Game/Assets/Inside.cs",
+         3},
         {"backslashes", "Lib:Run () (at D:\\Agent\\Lib.cs:1)\nGame:Go () (at Assets\\Sub\\Go.cs:2)\n", true,
          "Assets/Sub/Go.cs", 2},
         {"only drive paths outside", "Lib:A () (at D:/x/A.cs:5)\nLib:B () (at E:/y/B.cs:6)\n", true, "D:/x/A.cs", 5},

@@ -44,13 +44,15 @@ void BM_InvokerVersusRuntimeInvoke(benchmark::State& state)
         method = Scripting::FindMethodByName(TestClass("Calls"), "Empty", 2);
     RunBeside(
         state,
-        [&] {
+        [&]
+        {
             ScriptingMethodInvoker invoker(method);
             invoker.Arguments().AddInt(1);
             invoker.Arguments().AddInt(2);
             benchmark::DoNotOptimize(invoker.InvokeReturningObject());
         },
-        [&] {
+        [&]
+        {
             int32_t a = 1, b = 2;
             void* arguments[2] = {&a, &b};
             MonoObject* exception = nullptr;
@@ -69,7 +71,8 @@ void BM_StringFor32AsciiVersusRuntimeUTF8(benchmark::State& state)
     }
     RunBeside(
         state, [&] { benchmark::DoNotOptimize(scripting_cpp_string_for(string)); },
-        [&] {
+        [&]
+        {
             char* text = gMono.mono_string_to_utf8(string);
             benchmark::DoNotOptimize(text);
             gMono.g_free(text);
@@ -77,7 +80,7 @@ void BM_StringFor32AsciiVersusRuntimeUTF8(benchmark::State& state)
     if (gcHandle)
         gMono.mono_gchandle_free(gcHandle);
 }
-}
+} // namespace
 
 BENCHMARK(BM_InvokerVersusRuntimeInvoke);
 BENCHMARK(BM_StringFor32AsciiVersusRuntimeUTF8);

@@ -101,7 +101,7 @@ template <typename T> T Unboxed(ScriptingObjectPtr boxed)
         std::memcpy(&value, reinterpret_cast<const char*>(boxed) + 2 * sizeof(void*), sizeof(T));
     return value;
 }
-}
+} // namespace
 
 bool ScriptingMethodInvoker::InvokeReturningBool()
 {

@@ -21,7 +21,7 @@ size_t CountEntries(const LogCapture& log, const std::string& text)
         count += entry.text.find(text) != std::string::npos;
     return count;
 }
-}
+} // namespace
 
 TEST(ScriptingArguments, ScalarsLiveInTheListAndKeepTheirKinds)
 {

@@ -123,7 +123,7 @@ bool SetUpRuntime(const QueltStrArray& searchPaths, const char* configFolder, co
     RegisterAllInternalCalls();
     return true;
 }
-}
+} // namespace
 
 const char* GetMonoEntryPointName(int slot)
 {

@@ -24,7 +24,8 @@ inline QueltStrArray TestSearchPaths()
 // failed (the reasons are in the fatal error details).
 inline bool EnsureTestScriptingRuntime()
 {
-    static const bool loaded = [] {
+    static const bool loaded = []
+    {
         if (!IsScriptingRuntimeLoaded() &&
             !LoadScriptingRuntime(TestSearchPaths(), QUELT_TEST_MONO_CONFIG_DIR, QUELT_TEST_MONO_LIBRARY))
             return false;
@@ -58,8 +59,8 @@ inline MonoClass* TestClass(const char* name, const char* nameSpace = "Scripting
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 
 // Calls a static method of a test class; the result, or null.
-inline MonoObject* CallTestMethod(const char* className, const char* methodName, const ScriptingArguments& arguments = {},
-                                  MonoException** exceptionOut = nullptr)
+inline MonoObject* CallTestMethod(const char* className, const char* methodName,
+                                  const ScriptingArguments& arguments = {}, MonoException** exceptionOut = nullptr)
 {
     ScriptingMethodInvoker invoker(Scripting::FindMethodByName(TestClass(className), methodName, -1));
     invoker.Arguments() = arguments;

@@ -47,7 +47,7 @@ public:
     void DetachThread(void* thread) override { ScriptingHookDetachThread(thread); }
 };
 PreloadScripting gPreloadScripting;
-}
+} // namespace
 
 void InstallScriptingRuntimeHooks()
 {

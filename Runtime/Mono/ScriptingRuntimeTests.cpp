@@ -36,7 +36,7 @@ protected:
         return true;
     }
 };
-}
+} // namespace
 
 TEST(ScriptingRuntimeTable, NamesFollowSlotOrder)
 {

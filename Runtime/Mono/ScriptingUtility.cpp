@@ -18,7 +18,7 @@ namespace
 const size_t kStringLengthOffset = 2 * sizeof(void*);
 const size_t kStringCharsOffset = kStringLengthOffset + sizeof(int32_t);
 const size_t kFastStringUnits = 256;
-}
+} // namespace
 
 namespace Scripting
 {
@@ -42,7 +42,8 @@ ScriptingStringPtr NewManagedString(const char* utf8)
 
 ScriptingStringPtr NewManagedStringFromBuffer(const char* utf8, size_t length)
 {
-    ScriptingStringPtr string = utf8 ? gMono.mono_string_new_len(gMono.mono_domain_get(), utf8, unsigned(length)) : nullptr;
+    ScriptingStringPtr string =
+        utf8 ? gMono.mono_string_new_len(gMono.mono_domain_get(), utf8, unsigned(length)) : nullptr;
     return string ? string : gMono.mono_string_new_wrapper("");
 }
 
@@ -63,7 +64,7 @@ ScriptingStringPtr NewEmptyManagedStringOut(ScriptingStringPtr* out)
     *out = gMono.mono_string_new_wrapper("");
     return *out;
 }
-}
+} // namespace Scripting
 
 bool IsAsciiUTF16(const char16_t* units, size_t count)
 {
@@ -143,7 +144,7 @@ ScriptingArrayPtr NewArrayOfRank(ScriptingClassPtr elementClass, int rank, const
     return gMono.mono_array_new_full(gMono.mono_domain_get(), ArrayClassOf(elementClass, rank),
                                      const_cast<uintptr_t*>(lengths), nullptr);
 }
-}
+} // namespace
 
 // Mono 6 takes the lengths as pointer-sized values.
 ScriptingArrayPtr NewManagedArray2D(ScriptingClassPtr elementClass, size_t length1, size_t length2)
@@ -386,7 +387,7 @@ bool HasAttribute(MonoCustomAttrInfo* attributes, ScriptingClassPtr attribute)
     gMono.mono_custom_attrs_free(attributes);
     return has;
 }
-}
+} // namespace
 
 bool MethodHasAttribute(const ScriptingMethodMono& method, ScriptingClassPtr attribute)
 {
@@ -411,7 +412,8 @@ MonoImage* FindLoadedAssemblyImage(const char* assemblyName)
     if (search.name.size() > 4 && search.name.compare(search.name.size() - 4, 4, ".dll") == 0)
         search.name.resize(search.name.size() - 4);
     gMono.mono_assembly_foreach(
-        [](void* assembly, void* data) {
+        [](void* assembly, void* data)
+        {
             Search& s = *static_cast<Search*>(data);
             MonoImage* image = gMono.mono_assembly_get_image(static_cast<MonoAssembly*>(assembly));
             if (!s.found && image && s.name == gMono.mono_image_get_name(image))
@@ -462,7 +464,7 @@ bool Qualifies(MonoMethod* method, const char* name, int parameterCount, int sea
         return false;
     return true;
 }
-}
+} // namespace
 
 ScriptingMethodMono FindMethodInClass(ScriptingClassPtr klass, const char* name, int parameterCount, int searchFlags)
 {
@@ -659,8 +661,7 @@ QueltLivenessState* LivenessCalculationBegin(ScriptingClassPtr filter, uint32_t 
                                              void (*callback)(void** objects, int count, void* userdata),
                                              void* userdata, void (*onWorldStop)(), void (*onWorldStart)())
 {
-    return gMono.mono_quelt_liveness_calculation_begin(filter, maxCount, callback, userdata, onWorldStop,
-                                                       onWorldStart);
+    return gMono.mono_quelt_liveness_calculation_begin(filter, maxCount, callback, userdata, onWorldStop, onWorldStart);
 }
 void LivenessCalculationFromRoot(ScriptingObjectPtr root, QueltLivenessState* state)
 {
@@ -705,4 +706,4 @@ bool GetManagedFrameInfo(uint64_t address, ManagedFrameInfo& info)
     }
     return true;
 }
-}
+} // namespace Scripting

@@ -29,7 +29,7 @@ ScriptingStringPtr NewEmptyManagedStringOut(ScriptingStringPtr* out);
 // A managed string's UTF-16 units and their count (layout reads).
 int32_t GetStringLength(ScriptingStringPtr string);
 const char16_t* GetStringChars(ScriptingStringPtr string);
-}
+} // namespace Scripting
 
 // The whole string, embedded zeros included; empty for null.
 QueltStr scripting_cpp_string_for(ScriptingStringPtr string);
@@ -178,4 +178,4 @@ void LivenessCalculationFromRoot(ScriptingObjectPtr root, QueltLivenessState* st
 void LivenessCalculationFromStatics(QueltLivenessState* state);
 void LivenessCalculationEnd(QueltLivenessState* state);
 bool GetManagedFrameInfo(uint64_t address, ManagedFrameInfo& info);
-}
+} // namespace Scripting

@@ -16,7 +16,8 @@ namespace
 MonoString* ManagedFromUTF16(const std::u16string& units)
 {
     static const auto newUTF16 = TestRuntimeFunction<decltype(&mono_string_new_utf16)>("mono_string_new_utf16");
-    return newUTF16(gMono.mono_domain_get(), reinterpret_cast<const mono_unichar2*>(units.data()), int32_t(units.size()));
+    return newUTF16(gMono.mono_domain_get(), reinterpret_cast<const mono_unichar2*>(units.data()),
+                    int32_t(units.size()));
 }
 
 // The runtime's own conversion, as the peer of the fast path.
@@ -27,7 +28,7 @@ std::string RuntimeUTF8(MonoString* string)
     gMono.g_free(text);
     return result;
 }
-}
+} // namespace
 
 TEST(ScriptingStrings, ManagedToEngineAtAndAroundTheFastPathLimit)
 {
@@ -42,15 +43,21 @@ TEST(ScriptingStrings, ManagedToEngineAtAndAroundTheFastPathLimit)
         {"empty", u"", ""},
         {"256 ASCII units", std::u16string(256, u'a'), std::string(256, 'a')},
         {"257 ASCII units", std::u16string(257, u'b'), std::string(257, 'b')},
-        {"non-ASCII, short", u"gr\u00fc\u00dfe \u20ac", "gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac"},
-        {"non-ASCII, long", std::u16string(300, u'\u00e9'), [] {
+        {"non-ASCII, short", u"gr\u00fc\u00dfe \u20ac",
+         "gr\xc3\xbc\xc3\x9f"
+         "e \xe2\x82\xac"},
+        {"non-ASCII, long", std::u16string(300, u'\u00e9'),
+         []
+         {
              std::string s;
              for (int i = 0; i < 300; ++i)
                  s += "\xc3\xa9";
              return s;
          }()},
         {"embedded zero, short", withZero, std::string("ab\0cd", 5)},
-        {"embedded zero, long", withZero + std::u16string(300, u'\u00e9'), [] {
+        {"embedded zero, long", withZero + std::u16string(300, u'\u00e9'),
+         []
+         {
              std::string s("ab\0cd", 5);
              for (int i = 0; i < 300; ++i)
                  s += "\xc3\xa9";
@@ -115,7 +122,7 @@ TEST(ScriptingMethodSearch, FlagsAndGenerics)
         const char* name;
         int count;
         int flags;
-        MonoClass* declaring;  // null: not found
+        MonoClass* declaring; // null: not found
         int parameters;
     } cases[] = {
         {"Pick", -1, 0, derived, 1},
@@ -168,7 +175,8 @@ TEST(ScriptingLookups, RequiredFormsLogTheirMisses)
 TEST(ScriptingClasses, ListsArraysAndTypes)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    MonoClass* coreList = Scripting::ClassFromNameInImage(Scripting::GetCoreLibraryImage(), "System.Collections.Generic", "List`1");
+    MonoClass* coreList =
+        Scripting::ClassFromNameInImage(Scripting::GetCoreLibraryImage(), "System.Collections.Generic", "List`1");
     ASSERT_NE(coreList, nullptr);
     EXPECT_TRUE(Scripting::IsGenericList(coreList));
     EXPECT_NE(Scripting::GetListSizeField(coreList), nullptr);
@@ -249,14 +257,17 @@ TEST(ScriptingThreads, ThePreloadThreadAttachesThroughItsHook)
     IPreloadScripting& scripting = GetPreloadScripting();
     void* domain = scripting.GetCurrentDomain();
     ASSERT_NE(domain, nullptr);
-    std::thread([&] {
-        void* thread = scripting.AttachThread(domain);
-        ASSERT_NE(thread, nullptr);
-        MonoException* exception = nullptr;
-        MonoObject* result = Scripting::InvokeMethodChecked(method, nullptr, nullptr, &exception);
-        returned = result && *static_cast<bool*>(gMono.mono_object_unbox(result));
-        scripting.DetachThread(thread);
-    }).join();
+    std::thread(
+        [&]
+        {
+            void* thread = scripting.AttachThread(domain);
+            ASSERT_NE(thread, nullptr);
+            MonoException* exception = nullptr;
+            MonoObject* result = Scripting::InvokeMethodChecked(method, nullptr, nullptr, &exception);
+            returned = result && *static_cast<bool*>(gMono.mono_object_unbox(result));
+            scripting.DetachThread(thread);
+        })
+        .join();
     EXPECT_TRUE(returned);
     EXPECT_FALSE(log.Contains("Thread is not attached"));
 }

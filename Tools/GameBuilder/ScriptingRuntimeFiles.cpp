@@ -40,7 +40,8 @@ bool CopyScriptingRuntime(const char* dataFolder, QueltStr* error)
         fs::create_directories(to.parent_path(), failure);
         if (!failure)
             fs::copy(copy.from, to,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing |
+                         fs::copy_options::copy_symlinks,
                      failure);
         if (failure)
         {

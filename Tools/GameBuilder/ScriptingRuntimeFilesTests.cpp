@@ -14,9 +14,9 @@ TEST(ScriptingRuntimeFiles, AGameShipsTheRuntimeAndTheEngineAssembly)
     QueltStr error;
     ASSERT_TRUE(CopyScriptingRuntime(folder.Path().c_str(), &error)) << error.c_str();
     const std::string data = folder.Path();
-    for (const std::string relative : {"Mono/x86_64/mono.dll", "Mono/x86_64/etc/mono/config",
-                                       "Mono/x86_64/etc/mono/4.5/machine.config", "Managed/mscorlib.dll",
-                                       "Managed/QueltEngine.dll"})
+    for (const std::string relative :
+         {"Mono/x86_64/mono.dll", "Mono/x86_64/etc/mono/config", "Mono/x86_64/etc/mono/4.5/machine.config",
+          "Managed/mscorlib.dll", "Managed/QueltEngine.dll"})
         EXPECT_TRUE(std::filesystem::is_regular_file(data + "/" + relative)) << relative;
     // A second copy over the first succeeds.
     EXPECT_TRUE(CopyScriptingRuntime(folder.Path().c_str(), &error)) << error.c_str();

@@ -18,7 +18,7 @@ QueltStr& Details()
 }
 
 StaticInitCleanupRegistrar gFreeDetails(nullptr, FreeFatalErrorDetails, 0);
-}
+} // namespace
 
 void AddFatalErrorDetails(const char* format, ...)
 {
