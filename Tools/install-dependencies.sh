@@ -24,6 +24,10 @@ PACKAGES=(
   liblz4-dev
   liblzma-dev
   libsparsehash-dev
+  libmono-2.0-dev
+  mono-runtime-common
+  libmono-corlib4.5-dll
+  mono-mcs
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
 
 void BuildDemoGame(GameBuilder& builder)
 {
@@ -32,5 +33,5 @@ bool WriteDemoGame(const char* dataFolder, QueltStr* error)
 {
     GameBuilder builder;
     BuildDemoGame(builder);
-    return builder.WriteDataFolder(dataFolder, error);
+    return builder.WriteDataFolder(dataFolder, error) && CopyScriptingRuntime(dataFolder, error);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The demo game that the build makes and Tools/play.sh plays: the global
 // managers that exist, a first scene with a small hierarchy of game objects,
-// and the shared assets with their preload lists. Main thread; the engine
+// the shared assets with their preload lists, and the managed runtime with
+// the engine's scripting assembly. Main thread; the engine
 // must be started (StartEngineForGameBuilder).
 
 #include "Runtime/Core/Utilities/QueltStr.h"

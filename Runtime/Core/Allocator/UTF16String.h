@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-struct MonoString;
+typedef struct _MonoString MonoString;
 
 // What the scripting runtime lends the core for managed strings: a 32-bit
 // length in UTF-16 units, the characters, and creation from zero-terminated

@@ -1,0 +1,42 @@
+#pragma once
+// Raising managed exceptions from internal calls, and logging those that
+// managed code throws. A raise never returns: it unwinds into the managed
+// caller without running the destructors of the native frames in between, so
+// an internal call holds nothing that owns memory when it raises. Any
+// attached thread.
+
+#include "Runtime/Core/Utilities/QueltStr.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+struct ScriptingExceptionInfo
+{
+    QueltStr message;
+    QueltStr stackTrace;
+    QueltStr rawStackTrace;
+    int errorNum = 0;
+    QueltStr file;
+    int line = -1;
+};
+
+namespace Scripting
+{
+// Outside text goes in as a "%s" argument, never as the format.
+[[noreturn]] void RaiseNullException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseSecurityException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseQueltException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseNullExceptionObject(ScriptingObjectPtr object);
+[[noreturn]] void RaiseArgumentNullException(const char* parameterName);
+void RaiseIfNull(const void* pointer);
+
+void ExtractExceptionInfo(ScriptingExceptionPtr exception, ScriptingExceptionInfo& info);
+void LogException(ScriptingExceptionPtr exception, int instanceID, const QueltStr& prefix = QueltStr());
+} // namespace Scripting
+
+// The trace as the engine logs it; the scripting manager's post-processing
+// takes its place once it exists.
+QueltStr PostprocessStackTrace(const char* rawStackTrace);
+// The file and line of the first frame that belongs to the game's scripts.
+bool ExtractFileAndLineFromStackTrace(const char* stackTrace, int& line, QueltStr& file);

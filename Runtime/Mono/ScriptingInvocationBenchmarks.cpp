@@ -1,0 +1,86 @@
+// The engine's managed calls and string conversion beside the runtime's own
+// ways of doing the same; "ratio" is engine time / runtime time. Aim: the
+// invoker costs at most 1.2 x a bare mono_runtime_invoke (its checks and
+// argument list are stack work), and a 32-unit ASCII string converts in at
+// most 0.5 x mono_string_to_utf8 plus mono_free.
+#include "Runtime/Mono/ScriptingMethodInvoker.h"
+#include "Runtime/Mono/ScriptingRuntimeForTests.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace
+{
+template <typename Engine, typename Peer> void RunBeside(benchmark::State& state, Engine engine, Peer peer)
+{
+    if (!EnsureTestScriptingRuntime())
+    {
+        state.SkipWithError("the managed runtime did not load");
+        return;
+    }
+    const int kRepeats = 1000;
+    double engineSeconds = 0, peerSeconds = 0;
+    for (auto _ : state)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRepeats; ++i)
+            engine();
+        auto t1 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRepeats; ++i)
+            peer();
+        auto t2 = std::chrono::steady_clock::now();
+        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
+        peerSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ratio"] = peerSeconds > 0 ? engineSeconds / peerSeconds : 0;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRepeats);
+}
+
+void BM_InvokerVersusRuntimeInvoke(benchmark::State& state)
+{
+    ScriptingMethodMono method;
+    if (EnsureTestScriptingRuntime())
+        method = Scripting::FindMethodByName(TestClass("Calls"), "Empty", 2);
+    RunBeside(
+        state,
+        [&]
+        {
+            ScriptingMethodInvoker invoker(method);
+            invoker.Arguments().AddInt(1);
+            invoker.Arguments().AddInt(2);
+            benchmark::DoNotOptimize(invoker.InvokeReturningObject());
+        },
+        [&]
+        {
+            int32_t a = 1, b = 2;
+            void* arguments[2] = {&a, &b};
+            MonoObject* exception = nullptr;
+            benchmark::DoNotOptimize(gMono.mono_runtime_invoke(method.method, nullptr, arguments, &exception));
+        });
+}
+
+void BM_StringFor32AsciiVersusRuntimeUTF8(benchmark::State& state)
+{
+    MonoString* string = nullptr;
+    uint32_t gcHandle = 0;
+    if (EnsureTestScriptingRuntime())
+    {
+        string = Scripting::NewManagedString("QueltEngine.Transform::GetChild0");
+        gcHandle = gMono.mono_gchandle_new(reinterpret_cast<MonoObject*>(string), true);
+    }
+    RunBeside(
+        state, [&] { benchmark::DoNotOptimize(scripting_cpp_string_for(string)); },
+        [&]
+        {
+            char* text = gMono.mono_string_to_utf8(string);
+            benchmark::DoNotOptimize(text);
+            gMono.g_free(text);
+        });
+    if (gcHandle)
+        gMono.mono_gchandle_free(gcHandle);
+}
+} // namespace
+
+BENCHMARK(BM_InvokerVersusRuntimeInvoke);
+BENCHMARK(BM_StringFor32AsciiVersusRuntimeUTF8);

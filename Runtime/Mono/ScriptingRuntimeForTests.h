@@ -1,0 +1,98 @@
+#pragma once
+// The managed runtime of a test process: loaded once from the stand-in
+// library with the test assemblies, and kept until the process ends (the
+// runtime cannot start twice in one process).
+
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+inline QueltStrArray TestSearchPaths()
+{
+    QueltStrArray paths;
+    paths.push_back(QUELT_TEST_MANAGED_DIR);
+    std::string library = QUELT_TEST_MONO_LIBRARY;
+    paths.push_back(QueltStr(library.substr(0, library.rfind('/')).c_str()));
+    return paths;
+}
+
+// Loads the runtime and the test assemblies on first use; false when that
+// failed (the reasons are in the fatal error details).
+inline bool EnsureTestScriptingRuntime()
+{
+    static const bool loaded = []
+    {
+        if (!IsScriptingRuntimeLoaded() &&
+            !LoadScriptingRuntime(TestSearchPaths(), QUELT_TEST_MONO_CONFIG_DIR, QUELT_TEST_MONO_LIBRARY))
+            return false;
+        MonoDomain* domain = gMono.mono_domain_get();
+        for (const char* name : {"QueltEngine.dll", "ScriptingTests.dll"})
+        {
+            const std::string path = std::string(QUELT_TEST_MANAGED_DIR) + "/" + name;
+            if (!gMono.mono_domain_assembly_open(domain, path.c_str()))
+                return false;
+        }
+        return true;
+    }();
+    return loaded;
+}
+
+inline MonoClass* TestClass(const char* name, const char* nameSpace = "ScriptingTests")
+{
+    return Scripting::LookupClass("ScriptingTests", nameSpace, name);
+}
+
+// Mono cannot run under ThreadSanitizer: its collector stops threads with
+// signals and scans their stacks, which the sanitizer's runtime does not
+// survive.
+#if defined(__SANITIZE_THREAD__)
+#define QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME()                                                                         \
+    GTEST_SKIP() << "Mono does not run under ThreadSanitizer (signal-based thread suspension)"
+#else
+#define QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME() ASSERT_TRUE(EnsureTestScriptingRuntime())
+#endif
+
+#include "Runtime/Mono/ScriptingMethodInvoker.h"
+
+// Calls a static method of a test class; the result, or null.
+inline MonoObject* CallTestMethod(const char* className, const char* methodName,
+                                  const ScriptingArguments& arguments = {}, MonoException** exceptionOut = nullptr)
+{
+    ScriptingMethodInvoker invoker(Scripting::FindMethodByName(TestClass(className), methodName, -1));
+    invoker.Arguments() = arguments;
+    MonoException* exception = nullptr;
+    MonoObject* result = invoker.Invoke(&exception);
+    if (exceptionOut)
+        *exceptionOut = exception;
+    return result;
+}
+
+inline std::string TestString(MonoObject* string)
+{
+    return scripting_cpp_string_for(reinterpret_cast<MonoString*>(string)).c_str();
+}
+
+// The "name" field of a ScriptingTests.Tracked.
+inline std::string TrackedName(void* tracked)
+{
+    MonoClassField* field = gMono.mono_class_get_field_from_name(TestClass("Tracked"), "name");
+    MonoString* name = nullptr;
+    gMono.mono_field_get_value(static_cast<MonoObject*>(tracked), field, &name);
+    return scripting_cpp_string_for(name).c_str();
+}
+
+#include <dlfcn.h>
+
+// A runtime function the engine's table does not hold, for tests only.
+template <typename Function> Function TestRuntimeFunction(const char* name)
+{
+    void* library = dlopen(QUELT_TEST_MONO_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    Function function = library ? reinterpret_cast<Function>(dlsym(library, name)) : nullptr;
+    if (library)
+        dlclose(library);
+    return function;
+}
