@@ -279,7 +279,8 @@ protected:
         EXPECT_NE(file, nullptr);
         if (file)
         {
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            if (!bytes.empty())
+                std::fwrite(bytes.data(), 1, bytes.size(), file);
             std::fclose(file);
         }
         m_Files.push_back(path);
