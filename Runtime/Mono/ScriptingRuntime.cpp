@@ -173,6 +173,11 @@ bool LoadScriptingRuntime(const QueltStrArray& searchPaths, const char* configFo
         return false;
     }
 
+    // Mono leaves signal handlers and threads behind that outlive its
+    // clean-up: once it is set up, releasing the library never unmaps it.
+    if (void* pinned = dlopen(libraryPath, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE | RTLD_GLOBAL))
+        dlclose(pinned);
+
     const std::vector<std::string> arguments = ReadCommandLineArguments();
     if (!SetUpRuntime(searchPaths, configFolder ? configFolder : "", arguments))
     {

@@ -151,3 +151,10 @@ TEST(ScriptingRuntimeFallback, AbsoluteNamesAreDeclinedAndFailuresAreQuietWithou
     EXPECT_EQ(FallbackCloseLibrary(handle, nullptr), nullptr);
     SetScriptingRuntimeFolder(nullptr);
 }
+
+// Mono keeps runtime-lifetime allocations it never frees; the leak check at
+// exit would report them in every process that starts it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}

@@ -44,3 +44,10 @@ TEST(ScriptingRuntimeFiles, TheRuntimeLoadsFromAGamesLayout)
     EXPECT_NE(gMono.mono_class_from_name(gMono.mono_assembly_get_image(engine), "QueltEngine", "StackTraceUtility"),
               nullptr);
 }
+
+// Mono keeps runtime-lifetime allocations it never frees; the leak check at
+// exit would report them in every process that starts it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
