@@ -228,6 +228,12 @@ void MemoryManager::InitializeDefaultAllocators()
     for (MemLabelIdentifier label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_AllocatorMap[label] = profiler;
     m_AllocatorMap[kMemTypeTree] = typeTree;
+    for (int label = 0; label < kMemLabelCount; ++label)
+    {
+        for (ThreadPairAllocator* pair : {defaultAllocator, gfx, cache, typeTree, profiler})
+            if (m_AllocatorMap[label] == pair)
+                m_PairMap[label] = pair;
+    }
 
     m_Initialized = true;
     m_Active = true;
@@ -247,6 +253,28 @@ AllocatorBase* MemoryManager::GetAllocator(MemLabelIdentifier label)
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, int options,
                               const char* file, int line)
+{
+    // Most allocations: a regular label on a pair, no overflow.
+    if (uint32_t(label) < uint32_t(kMemLabelCount))
+    {
+        if (ThreadPairAllocator* pair = m_PairMap[label])
+        {
+            size = size ? size : 1;
+            alignment = RoundAlignment(alignment);
+            if (!WouldOverflow(size, alignment))
+            {
+                void* p = pair->AllocateInline(size, alignment);
+                if (__builtin_expect(!p, 0) && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+                    OutOfMemoryError(size, alignment, label, line, file);
+                return p;
+            }
+        }
+    }
+    return AllocateSlow(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateSlow(size_t size, size_t alignment, MemLabelIdentifier label, int options,
+                                  const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -335,6 +363,20 @@ void MemoryManager::Deallocate(void* p, MemLabelIdentifier label)
 {
     if (!p)
         return;
+    if (uint32_t(label) < uint32_t(kMemLabelCount))
+    {
+        if (ThreadPairAllocator* pair = m_PairMap[label])
+        {
+            if (!pair->TryDeallocateInline(p))
+                Deallocate(p);
+            return;
+        }
+    }
+    DeallocateSlow(p, label);
+}
+
+void MemoryManager::DeallocateSlow(void* p, MemLabelIdentifier label)
+{
     if (!m_Active)
     {
         Deallocate(p);
@@ -452,6 +494,8 @@ void MemoryManager::ThreadCleanup()
         m_TempAllocator->ThreadCleanup();
     m_TempAllocator = nullptr;
     m_Active = false;
+    for (ThreadPairAllocator*& entry : m_PairMap)
+        entry = nullptr;
     // Destructors only: the objects stay in the static area.
     for (int i = m_NumAllocators - 1; i >= 0; --i)
     {

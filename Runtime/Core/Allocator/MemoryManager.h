@@ -16,6 +16,7 @@
 class AllocatorBase;
 class PerThreadTempAllocator;
 class SmallBucketAllocator;
+class ThreadPairAllocator;
 
 class MemoryManager
 {
@@ -75,6 +76,9 @@ public:
 
 private:
     void InitializeDefaultAllocators();
+    void* AllocateSlow(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file,
+                       int line);
+    void DeallocateSlow(void* p, MemLabelIdentifier label);
     // The custom allocator that holds the block, or null.
     AllocatorBase* FindCustomOwner(const void* p);
     // With every label on the platform allocator, which claims any block,
@@ -98,6 +102,9 @@ private:
     uint32_t m_NextFreeCustomAllocator = 0;
     int m_CustomAllocatorCount = 0;
     AllocatorBase* m_AllocatorMap[kMemLabelCount] = {};
+    // The label map's entry where it is a pair (the common case), else null;
+    // all null while inactive. Lets routing call the pair by its exact class.
+    ThreadPairAllocator* m_PairMap[kMemLabelCount] = {};
 };
 
 MemoryManager& GetMemoryManager();
