@@ -24,6 +24,9 @@ PACKAGES=(
   liblz4-dev
   liblzma-dev
   libsparsehash-dev
+  jq
+  libmimalloc-dev
+  libtbb-dev
 )
 
 missing=()
