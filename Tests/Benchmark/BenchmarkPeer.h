@@ -69,14 +69,20 @@ BesideSeconds TimeBeside(benchmark::State& state, Engine engine, Peer peer)
     return total;
 }
 
+// The peer's name and the aim beside a "ratio" counter set by the caller.
+inline void ReportPeer(benchmark::State& state, const std::string& peer, double aim)
+{
+    if (aim > 0.0)
+        state.counters["aim"] = aim;
+    state.SetLabel(peer);
+}
+
 // The ratio, the aim beside it and the peer's name.
 inline void ReportRatio(benchmark::State& state, double engineSeconds, double peerSeconds, const std::string& peer,
                         double aim)
 {
     state.counters["ratio"] = peerSeconds > 0.0 ? engineSeconds / peerSeconds : 0.0;
-    if (aim > 0.0)
-        state.counters["aim"] = aim;
-    state.SetLabel(peer);
+    ReportPeer(state, peer, aim);
 }
 
 inline void ReportRatio(benchmark::State& state, const BesideSeconds& seconds, const std::string& peer, double aim)

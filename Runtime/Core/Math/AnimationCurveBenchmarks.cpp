@@ -1,6 +1,7 @@
 // Curve evaluation, cached and uncached, against a plain peer: a sorted
 // std::vector of keys searched with std::upper_bound and a Hermite segment.
 #include "Runtime/Core/Math/AnimationCurve.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,6 +110,7 @@ void BM_CurveEvaluateCachedPlayback(benchmark::State& state)
     Fixture& f = GetFixture();
     f.curve.InvalidateCache();
     RunAgainstPeer(state, f.sweep, [&](float t) { return f.curve.Evaluate(t); });
+    bench::ReportPeer(state, "sorted vector + Hermite", bench::kNoAim);
 }
 
 void BM_CurveEvaluateUncachedPlayback(benchmark::State& state)
@@ -121,12 +123,14 @@ void BM_CurveEvaluateUncachedPlayback(benchmark::State& state)
                        f.curve.EvaluateWithoutCache(t, out);
                        return out;
                    });
+    bench::ReportPeer(state, "sorted vector + Hermite", bench::kNoAim);
 }
 
 void BM_CurveEvaluateCachedRandomTimes(benchmark::State& state)
 {
     const Fixture& f = GetFixture();
     RunAgainstPeer(state, f.random, [&](float t) { return f.curve.Evaluate(t); });
+    bench::ReportPeer(state, "sorted vector + Hermite", bench::kNoAim);
 }
 
 void BM_CurveEvaluateUncachedRandomTimes(benchmark::State& state)
@@ -139,6 +143,7 @@ void BM_CurveEvaluateUncachedRandomTimes(benchmark::State& state)
                        f.curve.EvaluateWithoutCache(t, out);
                        return out;
                    });
+    bench::ReportPeer(state, "sorted vector + Hermite", bench::kNoAim);
 }
 // The engine's two paths against each other: ratio = cached / uncached.
 void BM_CurveCachedVersusUncachedPlayback(benchmark::State& state)
@@ -152,6 +157,7 @@ void BM_CurveCachedVersusUncachedPlayback(benchmark::State& state)
             f.curve.EvaluateWithoutCache(t, out);
             return out;
         });
+    bench::ReportPeer(state, "uncached evaluation", bench::kNoAim);
 }
 } // namespace
 

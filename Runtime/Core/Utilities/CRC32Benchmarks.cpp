@@ -3,6 +3,7 @@
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Core/Utilities/MD5.h"
 #include "Runtime/Core/Utilities/SpookyHash.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -54,6 +55,7 @@ void BM_CRC32VersusZlib(benchmark::State& state)
     RunBeside(
         state, [](const uint8_t* p, size_t n) { return ComputeCRC32(p, n); },
         [](const uint8_t* p, size_t n) { return uint32_t(crc32(0, p, uInt(n))); });
+    bench::ReportPeer(state, "zlib crc32", bench::kNoAim);
 }
 
 void BM_MD5VersusOpenSSL(benchmark::State& state)
@@ -74,6 +76,7 @@ void BM_MD5VersusOpenSSL(benchmark::State& state)
             EVP_Digest(p, n, digest, &length, EVP_md5(), nullptr);
             return digest[0];
         });
+    bench::ReportPeer(state, "OpenSSL MD5", bench::kNoAim);
 }
 
 // The content-key hash beside zlib's crc32, the usual cheap checksum.
@@ -87,6 +90,7 @@ void BM_SpookyHashVersusZlibCRC32(benchmark::State& state)
             return a ^ b;
         },
         [](const uint8_t* p, size_t n) { return uint64_t(crc32(0, p, uInt(n))); });
+    bench::ReportPeer(state, "zlib crc32", bench::kNoAim);
 }
 }
 

@@ -4,6 +4,7 @@
 // and MB/s counts decoded bytes.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Utilities/Compression.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>
@@ -132,6 +133,7 @@ void BM_LZ4DecompressVersusLiblz4(benchmark::State& state)
             return n > 0 ? size_t(n) : 0;
         });
     QUELT_DELETE(d, kMemFile);
+    bench::ReportPeer(state, "liblz4", bench::kNoAim);
 }
 
 void BM_LZMADecompressVersusLiblzma(benchmark::State& state)
@@ -155,6 +157,7 @@ void BM_LZMADecompressVersusLiblzma(benchmark::State& state)
             return outPos;
         });
     QUELT_DELETE(d, kMemFile);
+    bench::ReportPeer(state, "liblzma", bench::kNoAim);
 }
 
 // Streamed as the archive reader does it: 128 KiB output steps.
@@ -207,6 +210,7 @@ void BM_LZMAStreamVersusLiblzma(benchmark::State& state)
         });
     d->DestroyStreamState(streamState);
     QUELT_DELETE(d, kMemFile);
+    bench::ReportPeer(state, "liblzma", bench::kNoAim);
 }
 } // namespace
 
