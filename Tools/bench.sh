@@ -61,7 +61,7 @@ jq -r '
   | @tsv' "$OUT"/*.json >"$OUT/rows.tsv"
 
 awk -F '\t' '
-  function num(v) { return (v ~ /^-?[0-9.eE+-]+$/) ? sprintf("%.3g", v) : v }
-  BEGIN { printf "%-58s %-30s %-16s %10s %12s  %s\n", "benchmark", "peer", "measure", "median", "aim", "result" }
+  function num(v) { return (v ~ /^-?[0-9]/) ? sprintf("%.3g", v) : v }
+  BEGIN { printf "%-52s %-34s %-16s %10s %10s  %s\n", "benchmark", "peer", "measure", "median", "aim", "result" }
   { aim = ($5 ~ /^>= /) ? ">= " num(substr($5, 4)) : num($5)
-    printf "%-58s %-30s %-16s %10s %12s  %s\n", $1, $2, $3, num($4), aim, $6 }' "$OUT/rows.tsv"
+    printf "%-52s %-34s %-16s %10s %10s  %s\n", $1, $2, $3, num($4), aim, $6 }' "$OUT/rows.tsv"
