@@ -23,13 +23,19 @@ void HeapLock::LockContended()
     {
         // Spin while the holder is likely running and about to let go. Only
         // reads: the holder keeps the line until it releases.
-        for (int i = 0; i < kSpinCount; ++i)
+        // The pauses between looks grow, so that the waiters do not all try
+        // for the line the moment it is released.
+        int pauses = 1;
+        for (int spent = 0; spent < kSpinCount; spent += pauses)
         {
             uint32_t state = m_State.load(std::memory_order_relaxed);
             if (state == kFree &&
                 m_State.compare_exchange_weak(state, taken, std::memory_order_acquire, std::memory_order_relaxed))
                 return;
-            __builtin_ia32_pause();
+            for (int i = 0; i < pauses; ++i)
+                __builtin_ia32_pause();
+            if (pauses < kMaxPauses)
+                pauses *= 2;
         }
         // Then sleep. Marking the word first makes the holder's release wake
         // a sleeper; taking the lock this way keeps the mark, since other

@@ -61,8 +61,10 @@ public:
             WakeOne();
     }
 
-    // How long a waiter spins before it sleeps, in pause instructions.
-    static constexpr int kSpinCount = 256;
+    // How long a waiter spins before it sleeps, in pause instructions, and
+    // the longest gap between two looks at the lock.
+    static constexpr int kSpinCount = 1024;
+    static constexpr int kMaxPauses = 32;
 
 private:
     enum : uint32_t
