@@ -228,8 +228,12 @@ void MemoryManager::InitializeDefaultAllocators()
     for (MemLabelIdentifier label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_AllocatorMap[label] = profiler;
     m_AllocatorMap[kMemTypeTree] = typeTree;
+    // Temporary labels keep their own routing (a temporary free never goes
+    // to the owner search).
     for (int label = 0; label < kMemLabelCount; ++label)
     {
+        if (IsTempLabel(MemLabelIdentifier(label)))
+            continue;
         for (ThreadPairAllocator* pair : {defaultAllocator, gfx, cache, typeTree, profiler})
             if (m_AllocatorMap[label] == pair)
                 m_PairMap[label] = pair;

@@ -102,8 +102,8 @@ private:
     uint32_t m_NextFreeCustomAllocator = 0;
     int m_CustomAllocatorCount = 0;
     AllocatorBase* m_AllocatorMap[kMemLabelCount] = {};
-    // The label map's entry where it is a pair (the common case), else null;
-    // all null while inactive. Lets routing call the pair by its exact class.
+    // The label map's entry where it is a pair and the label is regular (the
+    // common case), else null; all null while inactive. Lets routing call the pair by its exact class.
     ThreadPairAllocator* m_PairMap[kMemLabelCount] = {};
 };
 
