@@ -77,23 +77,22 @@ Fixture& GetFixture()
 template <typename Engine, typename Peer>
 void RunPair(benchmark::State& state, const std::vector<float>& times, Engine engine, Peer peer)
 {
-    double engineSeconds = 0.0, peerSeconds = 0.0;
-    for (auto _ : state)
+    auto first = [&]
     {
-        auto start = std::chrono::steady_clock::now();
         float sum = 0.0f;
         for (float t : times)
             sum += engine(t);
         benchmark::DoNotOptimize(sum);
-        auto middle = std::chrono::steady_clock::now();
-        float peerSum = 0.0f;
+    };
+    auto second = [&]
+    {
+        float sum = 0.0f;
         for (float t : times)
-            peerSum += peer(t);
-        benchmark::DoNotOptimize(peerSum);
-        auto stop = std::chrono::steady_clock::now();
-        engineSeconds += std::chrono::duration<double>(middle - start).count();
-        peerSeconds += std::chrono::duration<double>(stop - middle).count();
-    }
+            sum += peer(t);
+        benchmark::DoNotOptimize(sum);
+    };
+    const bench::BesideSeconds seconds = bench::TimeBeside(state, first, second);
+    const double engineSeconds = seconds.engine, peerSeconds = seconds.peer;
     state.counters["engine_ns_per_eval"] = engineSeconds * 1e9 / (double(state.iterations()) * double(times.size()));
     state.counters["peer_ns_per_eval"] = peerSeconds * 1e9 / (double(state.iterations()) * double(times.size()));
     state.counters["ratio"] = peerSeconds > 0.0 ? engineSeconds / peerSeconds : 0.0;

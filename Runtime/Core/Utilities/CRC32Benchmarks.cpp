@@ -35,18 +35,10 @@ template <typename Engine, typename Peer>
 void RunBeside(benchmark::State& state, Engine engine, Peer peer)
 {
     const std::vector<uint8_t>& data = Data();
-    double engineSeconds = 0, peerSeconds = 0;
-    for (auto _ : state)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(engine(data.data(), data.size()));
-        auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(peer(data.data(), data.size()));
-        auto t2 = std::chrono::steady_clock::now();
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        peerSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    state.counters["ratio"] = peerSeconds > 0 ? engineSeconds / peerSeconds : 0;
+    auto engineHash = [&] { benchmark::DoNotOptimize(engine(data.data(), data.size())); };
+    auto peerHash = [&] { benchmark::DoNotOptimize(peer(data.data(), data.size())); };
+    const bench::BesideSeconds seconds = bench::TimeBeside(state, engineHash, peerHash);
+    state.counters["ratio"] = seconds.peer > 0 ? seconds.engine / seconds.peer : 0;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 

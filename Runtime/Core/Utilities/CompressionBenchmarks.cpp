@@ -93,22 +93,18 @@ void RunBeside(benchmark::State& state, const Bytes& packed, Engine engine, Peer
 {
     const Bytes& data = Data();
     Bytes out(data.size());
-    double engineSeconds = 0, peerSeconds = 0;
-    for (auto _ : state)
+    auto engineDecode = [&]
     {
-        auto t0 = std::chrono::steady_clock::now();
-        const size_t a = engine(packed, out);
-        auto t1 = std::chrono::steady_clock::now();
-        if (a != data.size() || out != data)
+        if (engine(packed, out) != data.size() || out != data)
             state.SkipWithError("engine decode differs");
-        auto t2 = std::chrono::steady_clock::now();
-        const size_t b = peer(packed, out);
-        auto t3 = std::chrono::steady_clock::now();
-        if (b != data.size() || out != data)
+    };
+    auto peerDecode = [&]
+    {
+        if (peer(packed, out) != data.size() || out != data)
             state.SkipWithError("peer decode differs");
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        peerSeconds += std::chrono::duration<double>(t3 - t2).count();
-    }
+    };
+    const bench::BesideSeconds seconds = bench::TimeBeside(state, engineDecode, peerDecode);
+    const double engineSeconds = seconds.engine, peerSeconds = seconds.peer;
     state.counters["ratio"] = peerSeconds > 0 ? engineSeconds / peerSeconds : 0;
     state.counters["compression"] = double(packed.size()) / double(data.size());
     const double megabytes = double(state.iterations()) * double(data.size()) / 1e6;
