@@ -88,6 +88,8 @@ DynamicHeapAllocator::PoolNode* DynamicHeapAllocator::ThreadPoolHint(const PoolL
 
 void DynamicHeapAllocator::SetThreadPoolHint(const PoolList& list, PoolNode* pool) const
 {
+    if (!m_UseLocking)
+        return;
     ThreadPoolHintEntry& entry = HintSlot(&list);
     entry.list = &list;
     entry.pool = pool;
@@ -211,7 +213,8 @@ void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t alignment, size_t
     if (size < m_PoolSize)
     {
         PoolList& list = rounded < m_SplitSize ? m_SmallPools : m_LargePools;
-        PoolNode* hint = ThreadPoolHint(list);
+        // Only a heap that several threads share needs them apart.
+        PoolNode* hint = m_UseLocking ? ThreadPoolHint(list) : nullptr;
         if (hint && hint != list.head)
         {
             if (void* p = AllocateFromPool(hint, rounded, alignment, poolBlockSize))
