@@ -258,6 +258,13 @@ AllocatorBase* MemoryManager::GetAllocator(MemLabelIdentifier label)
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, int options,
                               const char* file, int line)
 {
+    return AllocateInlined(size, alignment, label, options, file, line);
+}
+
+__attribute__((always_inline)) inline void* MemoryManager::AllocateInlined(size_t size, size_t alignment,
+                                                                            MemLabelIdentifier label, int options,
+                                                                            const char* file, int line)
+{
     // Most allocations: a regular label on a pair, no overflow.
     if (uint32_t(label) < uint32_t(kMemLabelCount))
     {
@@ -364,6 +371,11 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabel
 }
 
 void MemoryManager::Deallocate(void* p, MemLabelIdentifier label)
+{
+    DeallocateInlined(p, label);
+}
+
+__attribute__((always_inline)) inline void MemoryManager::DeallocateInlined(void* p, MemLabelIdentifier label)
 {
     if (!p)
         return;
@@ -644,7 +656,7 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelIden
 void* malloc_internal(uint64_t size, uint64_t alignment, MemLabelIdentifier label, int options, const char* file,
                       int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    return GetMemoryManager().AllocateInlined(size, alignment, label, options, file, line);
 }
 
 void* calloc_internal(uint64_t count, uint64_t size, int alignment, MemLabelIdentifier label, int options,
@@ -670,7 +682,7 @@ void* realloc_internal(void* p, uint64_t size, int alignment, MemLabelIdentifier
 
 void free_alloc_internal(void* p, MemLabelIdentifier label)
 {
-    GetMemoryManager().Deallocate(p, label);
+    GetMemoryManager().DeallocateInlined(p, label);
 }
 
 void* operator new(size_t size, MemLabelIdentifier label, int alignment, const char* file, int line)
