@@ -28,6 +28,9 @@ PACKAGES=(
   mono-runtime-common
   libmono-corlib4.5-dll
   mono-mcs
+  jq
+  libmimalloc-dev
+  libtbb-dev
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +103,7 @@ void BM_InstantiateHierarchy(benchmark::State& state)
     state.counters["engine_objects_per_second"] = engineSeconds > 0.0 ? objects / engineSeconds : 0.0;
     state.counters["peer_objects_per_second"] = peerSeconds > 0.0 ? objects / peerSeconds : 0.0;
     state.counters["ratio"] = peerSeconds > 0.0 ? engineSeconds / peerSeconds : 0.0;
+    bench::ReportPeer(state, "building the hierarchy directly", bench::kNoAim);
 }
 BENCHMARK(BM_InstantiateHierarchy)->Iterations(100)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -5,7 +5,7 @@
 // memcpy time; the aim is within 10.
 #include "Runtime/Serialization/CompressedMesh.h"
 
-#include "Tests/Benchmark/BesidePeer.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,8 +84,8 @@ void BM_CompressedMeshDecompress_100kLevel2(benchmark::State& state)
     from.resize_initialized(total, 1);
     to.resize_initialized(total, 0);
 
-    RunBesidePeer(
-        state, 10,
+    const bench::BesideSeconds seconds = bench::TimeBeside(
+        state,
         [&] {
             record.Decompress(mesh);
             benchmark::DoNotOptimize(mesh.GetVertexStream().data());
@@ -94,6 +94,7 @@ void BM_CompressedMeshDecompress_100kLevel2(benchmark::State& state)
             std::memcpy(to.data(), from.data(), total);
             benchmark::DoNotOptimize(to.data());
         });
+    bench::ReportRatio(state, seconds, "memcpy", 10);
     state.counters["bytes"] = double(total);
 }
 BENCHMARK(BM_CompressedMeshDecompress_100kLevel2)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,7 @@
 // memcpy time; the aim is within 4.
 #include "Runtime/Serialization/PackedBitVector.h"
 
-#include "Tests/Benchmark/BesidePeer.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,8 +28,8 @@ void BM_UnpackFloats_4M_16Bit(benchmark::State& state)
     out.resize_initialized(kCount, 0.0f);
     dynamic_array<float> peer(kMemTempAlloc);
     peer.resize_initialized(kCount, 0.0f);
-    RunBesidePeer(
-        state, 4,
+    const bench::BesideSeconds seconds = bench::TimeBeside(
+        state,
         [&] {
             packed.UnpackFloats(out.data(), 1, sizeof(float));
             benchmark::DoNotOptimize(out.data());
@@ -38,6 +38,7 @@ void BM_UnpackFloats_4M_16Bit(benchmark::State& state)
             std::memcpy(peer.data(), values.data(), size_t(kCount) * sizeof(float));
             benchmark::DoNotOptimize(peer.data());
         });
+    bench::ReportRatio(state, seconds, "memcpy", 4);
     state.counters["items"] = double(kCount);
 }
 BENCHMARK(BM_UnpackFloats_4M_16Bit)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 // "ratio" is parse time / memcpy time.
 #include "Runtime/Serialization/SerializedFileBytesForTests.h"
 #include "Runtime/Serialization/SerializedFileFormat.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,10 +86,12 @@ void RunBesideMemcpy(benchmark::State& state, bool bigEndian)
 void BM_ParseMetadataLittleEndian(benchmark::State& state)
 {
     RunBesideMemcpy(state, false);
+    bench::ReportPeer(state, "memcpy", bench::kNoAim);
 }
 void BM_ParseMetadataBigEndian(benchmark::State& state)
 {
     RunBesideMemcpy(state, true);
+    bench::ReportPeer(state, "memcpy", bench::kNoAim);
 }
 BENCHMARK(BM_ParseMetadataLittleEndian);
 BENCHMARK(BM_ParseMetadataBigEndian);

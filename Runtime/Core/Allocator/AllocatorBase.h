@@ -25,11 +25,12 @@ public:
     virtual size_t GetPtrSize(const void* p) const = 0;
     virtual bool IsReady() const { return true; }
     virtual bool CheckIntegrity() { return true; }
-    virtual uint64_t GetUsedBytes() const { return m_UsedBytes; }
-    virtual uint64_t GetReservedBytes() const { return m_ReservedBytes; }
-    virtual uint64_t GetPeakUsedBytes() const { return m_PeakUsedBytes; }
-    virtual uint64_t GetBookkeepingBytes() const { return m_BookkeepingBytes; }
-    virtual uint32_t GetAllocationCount() const { return m_AllocationCount; }
+    // Read without the allocator's lock, from any thread.
+    virtual uint64_t GetUsedBytes() const { return __atomic_load_n(&m_UsedBytes, __ATOMIC_RELAXED); }
+    virtual uint64_t GetReservedBytes() const { return __atomic_load_n(&m_ReservedBytes, __ATOMIC_RELAXED); }
+    virtual uint64_t GetPeakUsedBytes() const { return __atomic_load_n(&m_PeakUsedBytes, __ATOMIC_RELAXED); }
+    virtual uint64_t GetBookkeepingBytes() const { return __atomic_load_n(&m_BookkeepingBytes, __ATOMIC_RELAXED); }
+    virtual uint32_t GetAllocationCount() const { return __atomic_load_n(&m_AllocationCount, __ATOMIC_RELAXED); }
     virtual void HookA() {}
     virtual void HookB() {}
     virtual void ThreadInitialize(AllocatorBase*) {}

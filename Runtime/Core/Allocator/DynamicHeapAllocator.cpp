@@ -15,35 +15,12 @@ public:
     OptionalLock(const DynamicHeapAllocator& heap, bool lock) : m_Heap(lock ? &heap : nullptr)
     {
         if (m_Heap)
-        {
-            LockSpinning(m_Heap->m_Mutex, m_Heap->m_LockDepth);
-            // Only the holder writes the depth.
-            m_Heap->m_LockDepth.store(m_Heap->m_LockDepth.load(std::memory_order_relaxed) + 1,
-                                      std::memory_order_relaxed);
-        }
-    }
-    // Heap operations hold the lock briefly: spin a little before sleeping,
-    // as a critical section with a spin count does. While the lock is held
-    // the spinner only reads the holder count, so that its tries do not
-    // bounce the lock's line under the holder.
-    static void LockSpinning(Mutex& mutex, const std::atomic<uint32_t>& depth)
-    {
-        for (int i = 0; i < 200; ++i)
-        {
-            if (depth.load(std::memory_order_relaxed) == 0 && mutex.TryLock())
-                return;
-            __builtin_ia32_pause();
-        }
-        mutex.Lock();
+            m_Heap->m_Lock.Lock();
     }
     ~OptionalLock()
     {
         if (m_Heap)
-        {
-            m_Heap->m_LockDepth.store(m_Heap->m_LockDepth.load(std::memory_order_relaxed) - 1,
-                                      std::memory_order_relaxed);
-            m_Heap->m_Mutex.Unlock();
-        }
+            m_Heap->m_Lock.Unlock();
     }
     OptionalLock(const OptionalLock&) = delete;
     OptionalLock& operator=(const OptionalLock&) = delete;
@@ -81,26 +58,64 @@ int FloorLog2(size_t x)
 void EmptyWalker(void*, size_t, int, void*)
 {
 }
+
+// A few remembered pools per thread, indexed by the list's address.
+struct ThreadPoolHintEntry
+{
+    const void* list;
+    void* pool;
+    uint64_t generation;
+};
+constexpr int kThreadPoolHints = 8;
+// Every heap's generations start at a count of its own, so that a hint left
+// by a heap that has gone never matches one built in its place.
+std::atomic<uint64_t> gHeapSerial{1};
+__thread ThreadPoolHintEntry tPoolHints[kThreadPoolHints];
+
+ThreadPoolHintEntry& HintSlot(const void* list)
+{
+    return tPoolHints[(uintptr_t(list) >> 4) % kThreadPoolHints];
+}
+}
+
+DynamicHeapAllocator::PoolNode* DynamicHeapAllocator::ThreadPoolHint(const PoolList& list) const
+{
+    const ThreadPoolHintEntry& entry = HintSlot(&list);
+    if (entry.list != &list || entry.generation != m_PoolGeneration)
+        return nullptr;
+    return static_cast<PoolNode*>(entry.pool);
+}
+
+void DynamicHeapAllocator::SetThreadPoolHint(const PoolList& list, PoolNode* pool) const
+{
+    if (!m_UseLocking)
+        return;
+    ThreadPoolHintEntry& entry = HintSlot(&list);
+    entry.list = &list;
+    entry.pool = pool;
+    entry.generation = m_PoolGeneration;
 }
 
 DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking,
                                            SmallBucketAllocator* bucketAllocator, const char* name)
     : AllocatorBase(name), m_BucketAllocator(bucketAllocator), m_SplitSize(splitSize), m_UseLocking(useLocking),
-      m_PoolSize(poolSize)
+      m_PoolSize(poolSize), m_PoolGeneration(gHeapSerial.fetch_add(1, std::memory_order_relaxed) << 32)
 {
 }
 
 DynamicHeapAllocator::~DynamicHeapAllocator()
 {
-    MutexAutoLock lock(m_Mutex);
+    HeapLockScope lock(m_Lock);
     for (PoolList* list : {&m_SmallPools, &m_LargePools})
     {
         while (list->head)
         {
             PoolNode* pool = list->head;
             Unlink(*list, pool);
+            ++m_PoolGeneration;
+            m_LastFoundPool.store(nullptr, std::memory_order_relaxed);
             SystemDeallocate(pool->memory, pool->size);
-            m_ReservedBytes -= pool->size;
+            CountReserved(-int64_t(pool->size));
             SystemDeallocate(pool, sizeof(PoolNode));
         }
     }
@@ -124,6 +139,7 @@ bool DynamicHeapAllocator::NeedsLockForQuery() const
 
 void DynamicHeapAllocator::LinkFront(PoolList& list, PoolNode* pool)
 {
+    pool->list = &list;
     if (!list.head)
     {
         pool->prev = pool->next = pool;
@@ -164,21 +180,24 @@ void* DynamicHeapAllocator::Allocate(size_t size, int alignmentIn)
             return p;
     }
     void* p;
+    size_t poolBlockSize = 0;
     {
         OptionalLock lock(*this, m_UseLocking);
-        p = AllocateLocked(size, alignment);
+        p = AllocateLocked(size, alignment, &poolBlockSize);
     }
     if (p == reinterpret_cast<void*>(uintptr_t(1)))
     {
         ErrorString("Size overflow in allocator.");
         return nullptr;
     }
+    if (poolBlockSize)
+        CountUsed(int64_t(poolBlockSize), 1);
     return p;
 }
 
 // Returns the address 1 for a size overflow, so that the message is logged
 // outside the lock.
-void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t alignment)
+void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t alignment, size_t* poolBlockSize)
 {
     size_t rounded;
     if (!RoundUp(size, alignment, &rounded))
@@ -194,10 +213,20 @@ void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t alignment)
     if (size < m_PoolSize)
     {
         PoolList& list = rounded < m_SplitSize ? m_SmallPools : m_LargePools;
+        // Only a heap that several threads share needs them apart.
+        PoolNode* hint = m_UseLocking ? ThreadPoolHint(list) : nullptr;
+        if (hint && hint != list.head)
+        {
+            if (void* p = AllocateFromPool(hint, rounded, alignment, poolBlockSize))
+                return p;
+        }
         if (list.head)
         {
-            if (void* p = AllocateFromPool(list.head, rounded, alignment))
+            if (void* p = AllocateFromPool(list.head, rounded, alignment, poolBlockSize))
+            {
+                SetThreadPoolHint(list, list.head);
                 return p;
+            }
         }
         // Large requests do not scan the pools.
         if (size < m_PoolSize / 4)
@@ -206,26 +235,30 @@ void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t alignment)
             {
                 for (PoolNode* pool = list.head->prev; pool != list.head; pool = pool->prev)
                 {
-                    if (void* p = AllocateFromPool(pool, rounded, alignment))
+                    if (pool == hint)
+                        continue;
+                    if (void* p = AllocateFromPool(pool, rounded, alignment, poolBlockSize))
                     {
-                        MutexAutoLock listLock(m_Mutex);
+                        HeapLockScope listLock(m_Lock);
                         Unlink(list, pool);
                         LinkFront(list, pool);
+                        SetThreadPoolHint(list, pool);
                         return p;
                     }
                 }
             }
             if (PoolNode* pool = CreatePool(size))
             {
-                if (void* p = AllocateFromPool(pool, rounded, alignment))
+                if (void* p = AllocateFromPool(pool, rounded, alignment, poolBlockSize))
                 {
-                    MutexAutoLock listLock(m_Mutex);
+                    HeapLockScope listLock(m_Lock);
                     LinkFront(list, pool);
+                    SetThreadPoolHint(list, pool);
                     return p;
                 }
                 // A pool shrunk by memory pressure may not fit the request.
                 SystemDeallocate(pool->memory, pool->size);
-                m_ReservedBytes -= pool->size;
+                CountReserved(-int64_t(pool->size));
                 SystemDeallocate(pool, sizeof(PoolNode));
             }
         }
@@ -233,15 +266,14 @@ void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t alignment)
     return AllocateLarge(size, alignment);
 }
 
-void* DynamicHeapAllocator::AllocateFromPool(PoolNode* pool, size_t roundedSize, size_t alignment)
+void* DynamicHeapAllocator::AllocateFromPool(PoolNode* pool, size_t roundedSize, size_t alignment,
+                                             size_t* blockSize)
 {
     void* p = tlsf_memalign(pool->tlsf, alignment, roundedSize);
     if (!p)
         return nullptr;
     ++pool->allocationCount;
-    m_UsedBytes += tlsf_block_size(p);
-    UpdatePeak();
-    ++m_AllocationCount;
+    *blockSize = tlsf_block_size(p);
     return p;
 }
 
@@ -274,22 +306,26 @@ DynamicHeapAllocator::PoolNode* DynamicHeapAllocator::CreatePool(size_t requeste
         return nullptr;
     }
     pool->prev = pool->next = nullptr;
+    pool->list = nullptr;
     pool->memory = static_cast<char*>(memory);
     pool->size = uint32_t(poolSize);
     pool->allocationCount = 0;
-    m_ReservedBytes += poolSize;
+    CountReserved(int64_t(poolSize));
     return pool;
 }
 
 void DynamicHeapAllocator::ReleasePool(PoolList& list, PoolNode* pool)
 {
     {
-        MutexAutoLock listLock(m_Mutex);
+        HeapLockScope listLock(m_Lock);
         Unlink(list, pool);
+        ++m_PoolGeneration;
+        if (m_LastFoundPool.load(std::memory_order_relaxed) == pool)
+            m_LastFoundPool.store(nullptr, std::memory_order_relaxed);
     }
     tlsf_destroy(pool->tlsf);
     SystemDeallocate(pool->memory, pool->size);
-    m_ReservedBytes -= pool->size;
+    CountReserved(-int64_t(pool->size));
     SystemDeallocate(pool, sizeof(PoolNode));
 }
 
@@ -340,16 +376,14 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
     node->user = user;
     node->rawSize = rawSize;
     node->requestedSize = size;
-    m_ReservedBytes += size;
+    CountReserved(int64_t(size));
     {
-        MutexAutoLock listLock(m_Mutex);
+        HeapLockScope listLock(m_Lock);
         node->next = m_LargeAllocations;
         m_LargeAllocations = node;
     }
-    m_UsedBytes += size;
-    m_BookkeepingBytes += rawSize - size;
-    UpdatePeak();
-    ++m_AllocationCount;
+    CountBookkeeping(int64_t(rawSize - size));
+    CountUsed(int64_t(size), 1);
     return user;
 }
 
@@ -363,6 +397,13 @@ size_t DynamicHeapAllocator::LargeSize(const void* user)
 DynamicHeapAllocator::PoolNode* DynamicHeapAllocator::FindPool(const void* p, PoolList** owner) const
 {
     const char* c = static_cast<const char*>(p);
+    PoolNode* last = m_LastFoundPool.load(std::memory_order_relaxed);
+    if (last && c >= last->memory && c < last->memory + last->size)
+    {
+        if (owner)
+            *owner = last->list;
+        return last;
+    }
     for (PoolList* list : {const_cast<PoolList*>(&m_SmallPools), const_cast<PoolList*>(&m_LargePools)})
     {
         PoolNode* pool = list->head;
@@ -374,6 +415,7 @@ DynamicHeapAllocator::PoolNode* DynamicHeapAllocator::FindPool(const void* p, Po
             {
                 if (owner)
                     *owner = list;
+                m_LastFoundPool.store(pool, std::memory_order_relaxed);
                 return pool;
             }
             pool = pool->next;
@@ -400,38 +442,45 @@ bool DynamicHeapAllocator::TryDeallocate(void* p)
         return true;
     }
 
-    OptionalLock lock(*this, m_UseLocking);
-    PoolList* list = nullptr;
-    if (PoolNode* pool = FindPool(p, &list))
+    size_t freedPoolBlock = 0;
     {
-        m_UsedBytes -= tlsf_block_size(p);
-        --m_AllocationCount;
-        --pool->allocationCount;
-        tlsf_free(pool->tlsf, p);
-        if (pool->allocationCount == 0)
+        OptionalLock lock(*this, m_UseLocking);
+        PoolList* list = nullptr;
+        if (PoolNode* pool = FindPool(p, &list))
         {
-            // An emptied pool goes back to the system at once.
-            ReleasePool(*list, pool);
+            freedPoolBlock = tlsf_block_size(p);
+            --pool->allocationCount;
+            tlsf_free(pool->tlsf, p);
+            if (pool->allocationCount == 0)
+            {
+                // An emptied pool goes back to the system at once.
+                ReleasePool(*list, pool);
+            }
         }
-        return true;
+        else
+            return TryDeallocateLarge(p);
     }
+    CountUsed(-int64_t(freedPoolBlock), -1);
+    return true;
+}
 
+bool DynamicHeapAllocator::TryDeallocateLarge(void* p)
+{
     LargeAllocationNode* prev = nullptr;
     for (LargeAllocationNode* node = m_LargeAllocations; node; prev = node, node = node->next)
     {
         if (node->user != p)
             continue;
-        --m_AllocationCount;
-        m_UsedBytes -= node->requestedSize;
-        m_BookkeepingBytes -= node->rawSize - node->requestedSize;
+        CountUsed(-int64_t(node->requestedSize), -1);
+        CountBookkeeping(-int64_t(node->rawSize - node->requestedSize));
         {
-            MutexAutoLock listLock(m_Mutex);
+            HeapLockScope listLock(m_Lock);
             if (prev)
                 prev->next = node->next;
             else
                 m_LargeAllocations = node->next;
         }
-        m_ReservedBytes -= node->requestedSize;
+        CountReserved(-int64_t(node->requestedSize));
         SystemDeallocate(node->raw, node->rawSize);
         SystemDeallocate(node, sizeof(LargeAllocationNode));
         return true;
@@ -476,9 +525,8 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int alignmentIn)
         {
             if (void* r = tlsf_realloc(pool->tlsf, p, alignment, rounded))
             {
-                m_UsedBytes += tlsf_block_size(r);
-                UpdatePeak();
-                m_UsedBytes -= oldSize;
+                CountUsed(int64_t(tlsf_block_size(r)), 0);
+                CountUsed(-int64_t(oldSize), 0);
                 return r;
             }
         }
@@ -521,7 +569,7 @@ size_t DynamicHeapAllocator::GetPtrSize(const void* p) const
 
 bool DynamicHeapAllocator::CheckIntegrity()
 {
-    MutexAutoLock lock(m_Mutex);
+    HeapLockScope lock(m_Lock);
     for (const PoolList* list : {&m_SmallPools, &m_LargePools})
     {
         PoolNode* pool = list->head;

@@ -8,7 +8,7 @@
 // The object itself never touches the heap, so it can live in static storage.
 
 #include "Runtime/Core/Allocator/AllocatorBase.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Allocator/HeapLock.h"
 
 #include <atomic>
 #include <cstddef>
@@ -47,10 +47,13 @@ protected:
     virtual void SystemDeallocate(void* p, size_t size);
 
 private:
+    struct PoolList;
     struct PoolNode
     {
         PoolNode* prev;
         PoolNode* next;
+        // The list it is linked into.
+        PoolList* list;
         void* tlsf;
         char* memory;
         uint32_t size;
@@ -72,33 +75,78 @@ private:
 
     class OptionalLock;
 
-    void* AllocateLocked(size_t size, size_t alignment);
-    void* AllocateFromPool(PoolNode* pool, size_t roundedSize, size_t alignment);
+    // A pool block's size goes to *poolBlockSize for the caller to count.
+    void* AllocateLocked(size_t size, size_t alignment, size_t* poolBlockSize);
+    void* AllocateFromPool(PoolNode* pool, size_t roundedSize, size_t alignment, size_t* blockSize);
     PoolNode* CreatePool(size_t requestedSize);
     void ReleasePool(PoolList& list, PoolNode* pool);
     void* AllocateLarge(size_t size, size_t alignment);
+    // Under the lock, when no pool holds the block.
+    bool TryDeallocateLarge(void* p);
     PoolNode* FindPool(const void* p, PoolList** owner = nullptr) const;
     LargeAllocationNode* FindLarge(const void* p) const;
     static size_t LargeSize(const void* user);
     void LinkFront(PoolList& list, PoolNode* pool);
     void Unlink(PoolList& list, PoolNode* pool);
-    void UpdatePeak()
+    // Statistics. A heap without locking has one writer, the main thread:
+    // a load and a store. A locked heap's hot paths count after releasing
+    // the lock, with atomic adds, so that the lock covers only the heap.
+    void CountUsed(int64_t bytes, int32_t allocations)
     {
-        if (m_UsedBytes > m_PeakUsedBytes)
-            m_PeakUsedBytes = m_UsedBytes;
+        uint64_t used;
+        if (!m_UseLocking)
+        {
+            used = __atomic_load_n(&m_UsedBytes, __ATOMIC_RELAXED) + uint64_t(bytes);
+            __atomic_store_n(&m_UsedBytes, used, __ATOMIC_RELAXED);
+            if (allocations)
+                __atomic_store_n(&m_AllocationCount,
+                                 __atomic_load_n(&m_AllocationCount, __ATOMIC_RELAXED) + uint32_t(allocations),
+                                 __ATOMIC_RELAXED);
+        }
+        else
+        {
+            used = __atomic_add_fetch(&m_UsedBytes, uint64_t(bytes), __ATOMIC_RELAXED);
+            if (allocations)
+                __atomic_add_fetch(&m_AllocationCount, uint32_t(allocations), __ATOMIC_RELAXED);
+        }
+        if (bytes > 0)
+        {
+            uint64_t peak = __atomic_load_n(&m_PeakUsedBytes, __ATOMIC_RELAXED);
+            while (used > peak && !__atomic_compare_exchange_n(&m_PeakUsedBytes, &peak, used, true, __ATOMIC_RELAXED,
+                                                               __ATOMIC_RELAXED))
+            {
+            }
+        }
     }
+    static void AddTo(uint64_t& field, int64_t bytes)
+    {
+        __atomic_add_fetch(&field, uint64_t(bytes), __ATOMIC_RELAXED);
+    }
+    void CountBookkeeping(int64_t bytes) { AddTo(m_BookkeepingBytes, bytes); }
+    void CountReserved(int64_t bytes) { AddTo(m_ReservedBytes, bytes); }
     bool NeedsLockForQuery() const;
 
     SmallBucketAllocator* m_BucketAllocator;
     size_t m_SplitSize;
     PoolList m_SmallPools;
     PoolList m_LargePools;
-    // The lock and its holder count on a line of their own: threads waiting
-    // for the lock read the count there without stealing the line that the
-    // holder's statistics and lists live on.
-    alignas(64) mutable Mutex m_Mutex;
-    mutable std::atomic<uint32_t> m_LockDepth{0};
+    // The lock on a line of its own: threads waiting for it read it there
+    // without stealing the line that the holder's statistics and lists live on.
+    alignas(64) mutable HeapLock m_Lock;
     alignas(64) bool m_UseLocking;
     size_t m_PoolSize;
     LargeAllocationNode* m_LargeAllocations = nullptr;
+    // The pool the last search found, tried first by the next: frees tend to
+    // come in runs from one pool. Reset under the lock when it is released.
+    mutable std::atomic<PoolNode*> m_LastFoundPool{nullptr};
+    // Counts pool releases (under the lock), so that a thread's remembered
+    // pool (below) is known to be still there when the count is unchanged.
+    uint64_t m_PoolGeneration = 0;
+
+    // The pool that last served this thread from a list: tried before the
+    // list's front, so that threads sharing a locked heap each keep to their
+    // own pool instead of all cutting into the front one. On one thread it
+    // is the front pool itself.
+    PoolNode* ThreadPoolHint(const PoolList& list) const;
+    void SetThreadPoolHint(const PoolList& list, PoolNode* pool) const;
 };

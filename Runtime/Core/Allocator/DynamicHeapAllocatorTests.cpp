@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -269,4 +271,63 @@ TEST_F(DynamicHeap, SizeOverflowIsAnError)
     LogCapture log;
     EXPECT_EQ(nullptr, heap.Allocate(SIZE_MAX - 4, 16));
     EXPECT_TRUE(log.Contains("Size overflow in allocator."));
+}
+
+// Several threads on one locked heap whose small pools fill, empty and come
+// back all the time (each thread keeping to the pool that served it last):
+// no block is handed out twice, and the statistics, counted outside the
+// lock, come back to zero exactly.
+TEST_F(DynamicHeap, SharedLockedHeapUnderThreadsKeepsBlocksApartAndCountsExactly)
+{
+    TestHeap heap(64 * 1024, 1024);
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 20000;
+    std::vector<std::thread> threads;
+    std::atomic<int> corrupted{0};
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&heap, &corrupted, t]
+            {
+                struct Live
+                {
+                    unsigned char* p = nullptr;
+                    size_t size = 0;
+                };
+                std::vector<Live> live(64);
+                uint32_t seed = 12345u + uint32_t(t);
+                for (int i = 0; i < kRounds; ++i)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    Live& slot = live[(seed >> 8) % live.size()];
+                    if (slot.p)
+                    {
+                        for (size_t b = 0; b < slot.size; ++b)
+                            if (slot.p[b] != static_cast<unsigned char>(t))
+                            {
+                                corrupted.fetch_add(1);
+                                break;
+                            }
+                        heap.Deallocate(slot.p);
+                    }
+                    // Mostly pool blocks of both lists, now and then one
+                    // that takes the large path.
+                    slot.size = (seed >> 20) % 16 == 0 ? 40000 : 16 + (seed >> 16) % 3000;
+                    slot.p = static_cast<unsigned char*>(heap.Allocate(slot.size, 16));
+                    std::memset(slot.p, t, slot.size);
+                }
+                for (Live& slot : live)
+                    heap.Deallocate(slot.p);
+            });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, corrupted.load());
+    EXPECT_EQ(0u, heap.GetUsedBytes());
+    EXPECT_EQ(0u, heap.GetAllocationCount());
+    EXPECT_EQ(0u, heap.GetBookkeepingBytes());
+    EXPECT_EQ(0u, heap.GetReservedBytes());
+    EXPECT_EQ(0, heap.GetPoolCount());
+    EXPECT_GT(heap.GetPeakUsedBytes(), 0u);
+    EXPECT_TRUE(heap.CheckIntegrity());
 }

@@ -228,6 +228,16 @@ void MemoryManager::InitializeDefaultAllocators()
     for (MemLabelIdentifier label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_AllocatorMap[label] = profiler;
     m_AllocatorMap[kMemTypeTree] = typeTree;
+    // Temporary labels keep their own routing (a temporary free never goes
+    // to the owner search).
+    for (int label = 0; label < kMemLabelCount; ++label)
+    {
+        if (IsTempLabel(MemLabelIdentifier(label)))
+            continue;
+        for (ThreadPairAllocator* pair : {defaultAllocator, gfx, cache, typeTree, profiler})
+            if (m_AllocatorMap[label] == pair)
+                m_PairMap[label] = pair;
+    }
 
     m_Initialized = true;
     m_Active = true;
@@ -247,6 +257,35 @@ AllocatorBase* MemoryManager::GetAllocator(MemLabelIdentifier label)
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, int options,
                               const char* file, int line)
+{
+    return AllocateInlined(size, alignment, label, options, file, line);
+}
+
+__attribute__((always_inline)) inline void* MemoryManager::AllocateInlined(size_t size, size_t alignment,
+                                                                            MemLabelIdentifier label, int options,
+                                                                            const char* file, int line)
+{
+    // Most allocations: a regular label on a pair, no overflow.
+    if (uint32_t(label) < uint32_t(kMemLabelCount))
+    {
+        if (ThreadPairAllocator* pair = m_PairMap[label])
+        {
+            size = size ? size : 1;
+            alignment = RoundAlignment(alignment);
+            if (!WouldOverflow(size, alignment))
+            {
+                void* p = pair->AllocateInline(size, alignment);
+                if (__builtin_expect(!p, 0) && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+                    OutOfMemoryError(size, alignment, label, line, file);
+                return p;
+            }
+        }
+    }
+    return AllocateSlow(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateSlow(size_t size, size_t alignment, MemLabelIdentifier label, int options,
+                                  const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -333,8 +372,27 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabel
 
 void MemoryManager::Deallocate(void* p, MemLabelIdentifier label)
 {
+    DeallocateInlined(p, label);
+}
+
+__attribute__((always_inline)) inline void MemoryManager::DeallocateInlined(void* p, MemLabelIdentifier label)
+{
     if (!p)
         return;
+    if (uint32_t(label) < uint32_t(kMemLabelCount))
+    {
+        if (ThreadPairAllocator* pair = m_PairMap[label])
+        {
+            if (!pair->TryDeallocateInline(p))
+                Deallocate(p);
+            return;
+        }
+    }
+    DeallocateSlow(p, label);
+}
+
+void MemoryManager::DeallocateSlow(void* p, MemLabelIdentifier label)
+{
     if (!m_Active)
     {
         Deallocate(p);
@@ -452,6 +510,8 @@ void MemoryManager::ThreadCleanup()
         m_TempAllocator->ThreadCleanup();
     m_TempAllocator = nullptr;
     m_Active = false;
+    for (ThreadPairAllocator*& entry : m_PairMap)
+        entry = nullptr;
     // Destructors only: the objects stay in the static area.
     for (int i = m_NumAllocators - 1; i >= 0; --i)
     {
@@ -596,7 +656,7 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelIden
 void* malloc_internal(uint64_t size, uint64_t alignment, MemLabelIdentifier label, int options, const char* file,
                       int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    return GetMemoryManager().AllocateInlined(size, alignment, label, options, file, line);
 }
 
 void* calloc_internal(uint64_t count, uint64_t size, int alignment, MemLabelIdentifier label, int options,
@@ -622,7 +682,7 @@ void* realloc_internal(void* p, uint64_t size, int alignment, MemLabelIdentifier
 
 void free_alloc_internal(void* p, MemLabelIdentifier label)
 {
-    GetMemoryManager().Deallocate(p, label);
+    GetMemoryManager().DeallocateInlined(p, label);
 }
 
 void* operator new(size_t size, MemLabelIdentifier label, int alignment, const char* file, int line)

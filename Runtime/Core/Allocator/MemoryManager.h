@@ -16,6 +16,7 @@
 class AllocatorBase;
 class PerThreadTempAllocator;
 class SmallBucketAllocator;
+class ThreadPairAllocator;
 
 class MemoryManager
 {
@@ -35,6 +36,11 @@ public:
     void Deallocate(void* p, MemLabelIdentifier label);
     // The owner search: frees through whichever allocator holds the block.
     void Deallocate(void* p);
+    // Allocate and Deallocate with a label, inlined into the entry points
+    // of MemoryManager.cpp (defined there only).
+    inline void* AllocateInlined(size_t size, size_t alignment, MemLabelIdentifier label, int options,
+                                 const char* file, int line);
+    inline void DeallocateInlined(void* p, MemLabelIdentifier label);
 
     AllocatorBase* GetAllocator(MemLabelIdentifier label);
     AllocatorBase* GetAllocatorContainingPtr(const void* p);
@@ -71,10 +77,16 @@ public:
     PerThreadTempAllocator* GetTempAllocator() const { return m_TempAllocator; }
 
     // Writes the out-of-memory report to the console and the log.
-    void OutOfMemoryError(size_t size, size_t alignment, MemLabelIdentifier label, int line, const char* file);
+    __attribute__((noinline, cold)) void OutOfMemoryError(size_t size, size_t alignment, MemLabelIdentifier label,
+                                                          int line, const char* file);
 
 private:
     void InitializeDefaultAllocators();
+    // Kept out of line, so that the common paths stay small enough to be
+    // inlined into the entry points.
+    __attribute__((noinline)) void* AllocateSlow(size_t size, size_t alignment, MemLabelIdentifier label,
+                                                 int options, const char* file, int line);
+    __attribute__((noinline)) void DeallocateSlow(void* p, MemLabelIdentifier label);
     // The custom allocator that holds the block, or null.
     AllocatorBase* FindCustomOwner(const void* p);
     // With every label on the platform allocator, which claims any block,
@@ -98,6 +110,9 @@ private:
     uint32_t m_NextFreeCustomAllocator = 0;
     int m_CustomAllocatorCount = 0;
     AllocatorBase* m_AllocatorMap[kMemLabelCount] = {};
+    // The label map's entry where it is a pair and the label is regular (the
+    // common case), else null; all null while inactive. Lets routing call the pair by its exact class.
+    ThreadPairAllocator* m_PairMap[kMemLabelCount] = {};
 };
 
 MemoryManager& GetMemoryManager();

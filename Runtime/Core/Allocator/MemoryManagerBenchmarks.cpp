@@ -1,11 +1,16 @@
 // Mixed-size allocate/free under the Default label against glibc's
-// malloc/free, on one thread and on four. Reports engine time / glibc time.
+// malloc/free, on one thread and on four, and against Debian's mimalloc as a
+// second row (where the best general allocator stands; no aim). mimalloc is
+// loaded privately at run time: linked, it would replace glibc's malloc in
+// the whole process, the glibc row's peer included.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <random>
 #include <thread>
 #include <vector>
@@ -50,8 +55,31 @@ struct Engine
 
 struct Glibc
 {
+    static constexpr const char* kName = "glibc malloc";
+    static bool Load() { return true; }
     static void* Allocate(size_t size) { return std::malloc(size); }
     static void Free(void* p) { std::free(p); }
+};
+
+struct Mimalloc
+{
+    static constexpr const char* kName = "mimalloc";
+    static inline void* (*allocateBlock)(size_t) = nullptr;
+    static inline void (*freeBlock)(void*) = nullptr;
+
+    static bool Load()
+    {
+        if (allocateBlock)
+            return true;
+        void* library = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return false;
+        allocateBlock = reinterpret_cast<void* (*)(size_t)>(dlsym(library, "mi_malloc"));
+        freeBlock = reinterpret_cast<void (*)(void*)>(dlsym(library, "mi_free"));
+        return allocateBlock && freeBlock;
+    }
+    static void* Allocate(size_t size) { return allocateBlock(size); }
+    static void Free(void* p) { freeBlock(p); }
 };
 
 // The working set stays alive between batches, as an engine's heap never
@@ -100,29 +128,44 @@ double TimeBatches(const std::vector<Workload>& workloads, std::vector<WorkingSe
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void MixedAllocateFree(benchmark::State& state)
+// Aims against glibc: 1.2x on one thread, 3x on four.
+template <typename Peer>
+void MixedAllocateFree(benchmark::State& state, double aimOneThread, double aimFourThreads)
 {
+    if (!Peer::Load())
+    {
+        state.SkipWithError("the peer allocator could not be loaded");
+        return;
+    }
     std::vector<Workload> workloads;
     for (int t = 0; t < state.range(0); ++t)
         workloads.emplace_back(1000 + t);
     std::vector<WorkingSet<Engine>> engineSets(workloads.size());
-    std::vector<WorkingSet<Glibc>> glibcSets(workloads.size());
+    std::vector<WorkingSet<Peer>> peerSets(workloads.size());
     // Fill the working sets first, so that neither pays for its first pools
     // or arenas inside the timing.
     TimeBatches(workloads, engineSets);
-    TimeBatches(workloads, glibcSets);
+    TimeBatches(workloads, peerSets);
 
-    double engine = 0, glibc = 0;
-    for (auto _ : state)
-    {
-        engine += TimeBatches(workloads, engineSets);
-        glibc += TimeBatches(workloads, glibcSets);
-    }
+    auto engineBatch = [&] { TimeBatches(workloads, engineSets); };
+    auto peerBatch = [&] { TimeBatches(workloads, peerSets); };
+    const bench::BesideSeconds seconds = bench::TimeBeside(state, engineBatch, peerBatch);
     const double ops = double(state.iterations()) * kOpsPerBatch * double(workloads.size());
-    state.counters["engine_ns_per_op"] = engine * 1e9 / ops;
-    state.counters["glibc_ns_per_op"] = glibc * 1e9 / ops;
-    state.counters["ratio"] = engine / glibc;
-}
+    state.counters["engine_ns_per_op"] = seconds.engine * 1e9 / ops;
+    state.counters["peer_ns_per_op"] = seconds.peer * 1e9 / ops;
+    bench::ReportRatio(state, seconds, std::string(Peer::kName) + (workloads.size() > 1 ? ", 4 threads" : ""),
+                       workloads.size() > 1 ? aimFourThreads : aimOneThread);
 }
 
-BENCHMARK(MixedAllocateFree)->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+benchmark::internal::Benchmark* const kRegistered[] = {
+    benchmark::RegisterBenchmark("MixedAllocateFree/glibc", &MixedAllocateFree<Glibc>, 1.2, 3.0),
+    benchmark::RegisterBenchmark("MixedAllocateFree/mimalloc", &MixedAllocateFree<Mimalloc>, bench::kNoAim,
+                                 bench::kNoAim),
+};
+const bool kConfigured = []
+{
+    for (benchmark::internal::Benchmark* b : kRegistered)
+        b->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+    return true;
+}();
+}

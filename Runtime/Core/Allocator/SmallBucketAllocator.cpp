@@ -124,11 +124,8 @@ bool SmallBucketAllocator::AddPage(Bucket& bucket)
     return true;
 }
 
-void* SmallBucketAllocator::Allocate(size_t size, int alignment)
+void* SmallBucketAllocator::PopAfterGrowing(Bucket& bucket)
 {
-    if (size > m_MaxBucketSize || alignment > 16)
-        return nullptr;
-    Bucket& bucket = BucketForSize(size);
     void* element;
     while ((element = bucket.freeList.Pop()) == nullptr)
     {
@@ -139,43 +136,20 @@ void* SmallBucketAllocator::Allocate(size_t size, int alignment)
         if (pages == bucket.pageCount.load(std::memory_order_acquire) && !AddPage(bucket))
             return nullptr;
     }
-    uint32_t used;
-    if (Thread::CurrentThreadIsMainThread())
-    {
-        // Only the main thread writes this part: a load and a store.
-        const uint32_t mainUsed = bucket.mainUsedCount.load(std::memory_order_relaxed) + 1;
-        bucket.mainUsedCount.store(mainUsed, std::memory_order_relaxed);
-        used = bucket.usedCount.load(std::memory_order_relaxed) + mainUsed;
-    }
-    else
-    {
-        used = bucket.usedCount.fetch_add(1, std::memory_order_acq_rel) + 1 +
-               bucket.mainUsedCount.load(std::memory_order_relaxed);
-    }
-    uint32_t peak = bucket.peakUsedCount.load(std::memory_order_relaxed);
-    while (used > peak && !bucket.peakUsedCount.compare_exchange_weak(peak, used, std::memory_order_relaxed))
-    {
-    }
     return element;
 }
 
-uint32_t SmallBucketAllocator::ElementSizeOf(const void* p)
+void* SmallBucketAllocator::Allocate(size_t size, int alignment)
 {
-    uint32_t size;
-    std::memcpy(&size, reinterpret_cast<const void*>(uintptr_t(p) & ~uintptr_t(kPageSize - 1)), sizeof(size));
-    return size;
+    if (!Serves(size, size_t(alignment < 0 ? 0 : alignment)))
+        return nullptr;
+    return AllocateServed(size);
 }
 
 void SmallBucketAllocator::Deallocate(void* p)
 {
-    if (!p)
-        return;
-    Bucket& bucket = BucketForSize(ElementSizeOf(p));
-    bucket.freeList.Push(AsNode(p));
-    if (Thread::CurrentThreadIsMainThread())
-        bucket.mainUsedCount.store(bucket.mainUsedCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-    else
-        bucket.usedCount.fetch_sub(1, std::memory_order_acq_rel);
+    if (p)
+        DeallocateContained(p);
 }
 
 bool SmallBucketAllocator::TryDeallocate(void* p)
@@ -188,13 +162,7 @@ bool SmallBucketAllocator::TryDeallocate(void* p)
 
 bool SmallBucketAllocator::Contains(const void* p) const
 {
-    uint32_t count = m_LargeBlockCount.load(std::memory_order_acquire);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        if (p >= m_LargeBlocks[i].start && p < m_LargeBlocks[i].end)
-            return true;
-    }
-    return false;
+    return ContainsInline(p);
 }
 
 size_t SmallBucketAllocator::GetPtrSize(const void* p) const

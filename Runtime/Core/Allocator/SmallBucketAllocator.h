@@ -9,6 +9,7 @@
 #include "Runtime/Core/Allocator/AllocatorBase.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 #include <atomic>
 #include <cstddef>
@@ -42,6 +43,46 @@ public:
     uint64_t GetPeakUsedBytes() const override;
     uint64_t GetBookkeepingBytes() const override { return 0; }
     uint32_t GetAllocationCount() const override;
+
+    // The pairs' common paths, inline. Whether a request is the bucket
+    // allocator's to serve at all:
+    bool Serves(size_t size, size_t alignment) const { return size <= m_MaxBucketSize && alignment <= 16; }
+    // A request that Serves; null when its bucket can grow no more.
+    void* AllocateServed(size_t size)
+    {
+        Bucket& bucket = BucketForSize(size);
+        void* element = bucket.freeList.Pop();
+        if (__builtin_expect(element == nullptr, 0))
+        {
+            element = PopAfterGrowing(bucket);
+            if (!element)
+                return nullptr;
+        }
+        CountAllocation(bucket);
+        return element;
+    }
+    // The large blocks are few (one in the player): a range test or two.
+    bool ContainsInline(const void* p) const
+    {
+        const uint32_t count = m_LargeBlockCount.load(std::memory_order_acquire);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (p >= m_LargeBlocks[i].start && p < m_LargeBlocks[i].end)
+                return true;
+        }
+        return false;
+    }
+    // A non-null block that ContainsInline.
+    void DeallocateContained(void* p)
+    {
+        Bucket& bucket = BucketForSize(ElementSizeOf(p));
+        bucket.freeList.Push(static_cast<AtomicNode*>(p));
+        if (Thread::CurrentThreadIsMainThread())
+            bucket.mainUsedCount.store(bucket.mainUsedCount.load(std::memory_order_relaxed) - 1,
+                                       std::memory_order_relaxed);
+        else
+            bucket.usedCount.fetch_sub(1, std::memory_order_acq_rel);
+    }
 
     size_t GetMaxBucketSize() const { return m_MaxBucketSize; }
     uint32_t GetBucketCount() const { return m_BucketCount; }
@@ -89,7 +130,35 @@ private:
     {
         return m_Buckets[size == 0 ? 0 : (size - 1) >> m_GranularityShift];
     }
-    static uint32_t ElementSizeOf(const void* p);
+    static uint32_t ElementSizeOf(const void* p)
+    {
+        uint32_t size;
+        __builtin_memcpy(&size, reinterpret_cast<const void*>(uintptr_t(p) & ~uintptr_t(kPageSize - 1)), sizeof(size));
+        return size;
+    }
+    // Adds pages until the bucket's free list gives an element; null once
+    // the bucket can grow no more.
+    void* PopAfterGrowing(Bucket& bucket);
+    void CountAllocation(Bucket& bucket)
+    {
+        uint32_t used;
+        if (Thread::CurrentThreadIsMainThread())
+        {
+            // Only the main thread writes this part: a load and a store.
+            const uint32_t mainUsed = bucket.mainUsedCount.load(std::memory_order_relaxed) + 1;
+            bucket.mainUsedCount.store(mainUsed, std::memory_order_relaxed);
+            used = bucket.usedCount.load(std::memory_order_relaxed) + mainUsed;
+        }
+        else
+        {
+            used = bucket.usedCount.fetch_add(1, std::memory_order_acq_rel) + 1 +
+                   bucket.mainUsedCount.load(std::memory_order_relaxed);
+        }
+        uint32_t peak = bucket.peakUsedCount.load(std::memory_order_relaxed);
+        while (used > peak && !bucket.peakUsedCount.compare_exchange_weak(peak, used, std::memory_order_relaxed))
+        {
+        }
+    }
     bool AddLargeBlock();
     // True when the caller should pop again (a page was added, or a new large
     // block is there to carve); false when the bucket can grow no more.

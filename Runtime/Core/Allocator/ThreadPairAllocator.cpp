@@ -10,21 +10,6 @@
 #include <mutex>
 #include <new>
 
-struct ThreadPairAllocator::DelayedFreeList
-{
-    DelayedFreeList(DynamicHeapAllocator* main, DynamicHeapAllocator* thread) : mainHeap(main), threadHeap(thread) {}
-
-    void** pointers = nullptr;
-    uint32_t count = 0;
-    uint32_t capacity = 0;
-    std::atomic<uint32_t> pending{0};
-    // Frees the queued blocks.
-    DynamicHeapAllocator* mainHeap;
-    // Holds the pointer array.
-    DynamicHeapAllocator* threadHeap;
-    Mutex mutex;
-};
-
 // The heaps and the bucket allocator are called by their exact class, which
 // the compiler can then call directly.
 namespace
@@ -59,35 +44,8 @@ DynamicHeapAllocator* ThreadPairAllocator::OtherHeap() const
     return Thread::CurrentThreadIsMainThread() ? m_ThreadHeap : m_MainHeap;
 }
 
-void* ThreadPairAllocator::Allocate(size_t size, int alignment)
+bool ThreadPairAllocator::TryDeallocateOnOtherThread(void* p)
 {
-    if (m_BucketAllocator && size <= m_BucketAllocator->GetMaxBucketSize() && size_t(alignment) <= kBucketAlignment)
-    {
-        if (void* p = m_BucketAllocator->SmallBucketAllocator::Allocate(size, alignment))
-            return p;
-    }
-    if (Thread::CurrentThreadIsMainThread())
-    {
-        DelayedFreeList* list = m_DelayedFree.load(std::memory_order_acquire);
-        if (list && list->pending.load(std::memory_order_acquire))
-            FreeDelayed();
-        return m_MainHeap->DynamicHeapAllocator::Allocate(size, alignment);
-    }
-    return m_ThreadHeap->DynamicHeapAllocator::Allocate(size, alignment);
-}
-
-bool ThreadPairAllocator::TryDeallocate(void* p)
-{
-    if (!p)
-        return true;
-    if (m_BucketAllocator && m_BucketAllocator->SmallBucketAllocator::Contains(p))
-    {
-        m_BucketAllocator->SmallBucketAllocator::Deallocate(p);
-        return true;
-    }
-    if (Thread::CurrentThreadIsMainThread())
-        return m_MainHeap->DynamicHeapAllocator::TryDeallocate(p) || m_ThreadHeap->DynamicHeapAllocator::TryDeallocate(p);
-
     if (m_ThreadHeap->DynamicHeapAllocator::TryDeallocate(p))
         return true;
     // Only blocks of our own main-thread heap may be queued for it; anything

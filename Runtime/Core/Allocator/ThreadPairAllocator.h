@@ -6,13 +6,14 @@
 // frame maintenance. Owns the queue, not the heaps. Any thread.
 
 #include "Runtime/Core/Allocator/AllocatorBase.h"
+#include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
+#include "Runtime/Core/Allocator/SmallBucketAllocator.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-
-class DynamicHeapAllocator;
-class SmallBucketAllocator;
 
 class ThreadPairAllocator : public AllocatorBase
 {
@@ -23,11 +24,42 @@ public:
     ThreadPairAllocator(const ThreadPairAllocator&) = delete;
     ThreadPairAllocator& operator=(const ThreadPairAllocator&) = delete;
 
-    void* Allocate(size_t size, int alignment) override;
+    void* Allocate(size_t size, int alignment) override { return AllocateInline(size, size_t(alignment)); }
+    // The memory manager's paths: the same as Allocate and TryDeallocate,
+    // inline, with the heaps and the bucket allocator called by their exact
+    // class. The alignment is already raised to at least 16.
+    void* AllocateInline(size_t size, size_t alignment)
+    {
+        if (m_BucketAllocator && m_BucketAllocator->Serves(size, alignment))
+        {
+            if (void* p = m_BucketAllocator->AllocateServed(size))
+                return p;
+        }
+        if (Thread::CurrentThreadIsMainThread())
+        {
+            DelayedFreeList* list = m_DelayedFree.load(std::memory_order_acquire);
+            if (list && list->pending.load(std::memory_order_acquire))
+                FreeDelayed();
+            return m_MainHeap->DynamicHeapAllocator::Allocate(size, int(alignment));
+        }
+        return m_ThreadHeap->DynamicHeapAllocator::Allocate(size, int(alignment));
+    }
+    bool TryDeallocateInline(void* p)
+    {
+        if (m_BucketAllocator && m_BucketAllocator->ContainsInline(p))
+        {
+            m_BucketAllocator->DeallocateContained(p);
+            return true;
+        }
+        if (Thread::CurrentThreadIsMainThread())
+            return m_MainHeap->DynamicHeapAllocator::TryDeallocate(p) ||
+                   m_ThreadHeap->DynamicHeapAllocator::TryDeallocate(p);
+        return TryDeallocateOnOtherThread(p);
+    }
     void* Reallocate(void* p, size_t size, int alignment) override;
     void Deallocate(void* p) override { TryDeallocate(p); }
     // False for a pointer that neither heap nor the bucket allocator owns.
-    bool TryDeallocate(void* p) override;
+    bool TryDeallocate(void* p) override { return !p || TryDeallocateInline(p); }
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
     bool CheckIntegrity() override;
@@ -45,7 +77,24 @@ public:
     uint32_t GetDelayedFreeCount() const;
 
 private:
-    struct DelayedFreeList;
+    struct DelayedFreeList
+    {
+        DelayedFreeList(DynamicHeapAllocator* main, DynamicHeapAllocator* thread) : mainHeap(main), threadHeap(thread)
+        {
+        }
+
+        void** pointers = nullptr;
+        uint32_t count = 0;
+        uint32_t capacity = 0;
+        std::atomic<uint32_t> pending{0};
+        // Frees the queued blocks.
+        DynamicHeapAllocator* mainHeap;
+        // Holds the pointer array.
+        DynamicHeapAllocator* threadHeap;
+        Mutex mutex;
+    };
+
+    bool TryDeallocateOnOtherThread(void* p);
 
     DynamicHeapAllocator* CurrentHeap() const;
     DynamicHeapAllocator* OtherHeap() const;

@@ -1,127 +1,47 @@
-// The job queue beside a plain std::thread pool (one mutex, one condition
-// variable, a FIFO of tasks) with the same number of workers, doing the same
-// work; "ratio" is engine time / pool time.
+// The job queue beside oneTBB (Debian's libtbb-dev, benchmarks only) with the
+// same number of threads, doing the same work: the queue's workers plus the
+// waiting thread against a task arena of as many threads, the waiting one
+// among them. "ratio" is engine time / oneTBB time; aim: 1.5x.
 #include "Runtime/Core/Jobs/JobBlocks.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace
 {
+constexpr double kAim = 1.5;
+const char* const kPeer = "oneTBB";
+
 unsigned WorkerCount()
 {
     unsigned hardware = std::thread::hardware_concurrency();
     return hardware > 1 ? hardware - 1 : 1;
 }
 
-class PlainThreadPool
+template <typename Engine, typename Peer> void RunBeside(benchmark::State& state, Engine engine, Peer peer)
 {
-public:
-    typedef void (*Task)(void* userData, unsigned index);
-
-    explicit PlainThreadPool(unsigned workers)
-    {
-        for (unsigned i = 0; i < workers; ++i)
-            m_Workers.emplace_back([this] { Work(); });
-    }
-    ~PlainThreadPool()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            m_Stop = true;
-        }
-        m_WorkReady.notify_all();
-        for (auto& worker : m_Workers)
-            worker.join();
-    }
-
-    void Submit(Task task, void* userData, unsigned index)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            m_Tasks.push_back(Entry{task, userData, index});
-            ++m_Pending;
-        }
-        m_WorkReady.notify_one();
-    }
-
-    void WaitIdle()
-    {
-        std::unique_lock<std::mutex> lock(m_Lock);
-        m_AllDone.wait(lock, [this] { return m_Pending == 0; });
-    }
-
-private:
-    struct Entry
-    {
-        Task task;
-        void* userData;
-        unsigned index;
-    };
-
-    void Work()
-    {
-        std::unique_lock<std::mutex> lock(m_Lock);
-        for (;;)
-        {
-            m_WorkReady.wait(lock, [this] { return m_Stop || !m_Tasks.empty(); });
-            if (m_Tasks.empty())
-                return;
-            Entry entry = m_Tasks.front();
-            m_Tasks.pop_front();
-            lock.unlock();
-            entry.task(entry.userData, entry.index);
-            lock.lock();
-            if (--m_Pending == 0)
-                m_AllDone.notify_all();
-        }
-    }
-
-    std::mutex m_Lock;
-    std::condition_variable m_WorkReady;
-    std::condition_variable m_AllDone;
-    std::deque<Entry> m_Tasks;
-    size_t m_Pending = 0;
-    bool m_Stop = false;
-    std::vector<std::thread> m_Workers;
-};
-
-template <typename Engine, typename Pool> void RunBeside(benchmark::State& state, Engine engine, Pool pool)
-{
-    double engineSeconds = 0, poolSeconds = 0;
-    for (auto _ : state)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        engine();
-        auto t1 = std::chrono::steady_clock::now();
-        pool();
-        auto t2 = std::chrono::steady_clock::now();
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        poolSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    state.counters["ratio"] = poolSeconds > 0 ? engineSeconds / poolSeconds : 0;
+    const bench::BesideSeconds seconds = bench::TimeBeside(state, engine, peer);
+    bench::ReportRatio(state, seconds, kPeer, kAim);
     state.counters["workers"] = WorkerCount();
 }
 
 void EmptyJob(void*) {}
 
-void EmptyTask(void*, unsigned) {}
-
 void BM_TenThousandEmptyJobs(benchmark::State& state)
 {
     const int kJobs = 10000;
     JobQueue queue(WorkerCount(), -1, JobQueue::kJobQueueFlagsDefault, "Benchmark Jobs", "Benchmark Worker");
-    PlainThreadPool pool(WorkerCount());
+    tbb::task_arena arena(int(WorkerCount()) + 1);
     std::vector<JobGroupID> ids(kJobs);
     RunBeside(
         state,
@@ -134,9 +54,14 @@ void BM_TenThousandEmptyJobs(benchmark::State& state)
         },
         [&]
         {
-            for (int i = 0; i < kJobs; ++i)
-                pool.Submit(&EmptyTask, nullptr, unsigned(i));
-            pool.WaitIdle();
+            arena.execute(
+                []
+                {
+                    tbb::task_group group;
+                    for (int i = 0; i < kJobs; ++i)
+                        group.run([] {});
+                    group.wait();
+                });
         });
     state.SetItemsProcessed(int64_t(state.iterations()) * kJobs);
 }
@@ -164,7 +89,7 @@ void ProcessBlock(void* userData, unsigned block)
 void BM_ParallelForEachOfAMillionItems(benchmark::State& state)
 {
     JobQueue queue(WorkerCount(), -1, JobQueue::kJobQueueFlagsDefault, "Benchmark Jobs", "Benchmark Worker");
-    PlainThreadPool pool(WorkerCount());
+    tbb::task_arena arena(int(WorkerCount()) + 1);
     auto work = std::make_unique<ForEachWork>();
     work->input.resize(ForEachWork::kItems);
     work->output.resize(ForEachWork::kItems);
@@ -182,9 +107,19 @@ void BM_ParallelForEachOfAMillionItems(benchmark::State& state)
         },
         [&]
         {
-            for (unsigned i = 0; i < work->blockCount; ++i)
-                pool.Submit(&ProcessBlock, work.get(), i);
-            pool.WaitIdle();
+            // oneTBB's own way: a range it splits as it sees fit.
+            arena.execute(
+                [&]
+                {
+                    tbb::parallel_for(tbb::blocked_range<unsigned>(0, ForEachWork::kItems),
+                                      [&](const tbb::blocked_range<unsigned>& range)
+                                      {
+                                          const float* in = work->input.data();
+                                          float* out = work->output.data();
+                                          for (unsigned i = range.begin(); i != range.end(); ++i)
+                                              out[i] = std::sqrt(in[i]) * 1.5f + in[i] * 0.25f;
+                                      });
+                });
         });
     benchmark::DoNotOptimize(work->output.data());
     state.counters["blocks"] = work->blockCount;

@@ -1,6 +1,7 @@
 // A log line through DebugStringToFile against the same line written with
 // fprintf and fflush, both into a file.
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,5 +40,6 @@ static void BM_DebugStringToFileVsFprintf(benchmark::State& state)
     fclose(file);
     SetStackTraceLogType(previousType);
     state.counters["ratio"] = peer.count() > 0 ? double(engine.count()) / double(peer.count()) : 0.0;
+    bench::ReportPeer(state, "fprintf + fflush", bench::kNoAim);
 }
 BENCHMARK(BM_DebugStringToFileVsFprintf);

@@ -1,6 +1,7 @@
 // Curve evaluation, cached and uncached, against a plain peer: a sorted
 // std::vector of keys searched with std::upper_bound and a Hermite segment.
 #include "Runtime/Core/Math/AnimationCurve.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,23 +77,22 @@ Fixture& GetFixture()
 template <typename Engine, typename Peer>
 void RunPair(benchmark::State& state, const std::vector<float>& times, Engine engine, Peer peer)
 {
-    double engineSeconds = 0.0, peerSeconds = 0.0;
-    for (auto _ : state)
+    auto first = [&]
     {
-        auto start = std::chrono::steady_clock::now();
         float sum = 0.0f;
         for (float t : times)
             sum += engine(t);
         benchmark::DoNotOptimize(sum);
-        auto middle = std::chrono::steady_clock::now();
-        float peerSum = 0.0f;
+    };
+    auto second = [&]
+    {
+        float sum = 0.0f;
         for (float t : times)
-            peerSum += peer(t);
-        benchmark::DoNotOptimize(peerSum);
-        auto stop = std::chrono::steady_clock::now();
-        engineSeconds += std::chrono::duration<double>(middle - start).count();
-        peerSeconds += std::chrono::duration<double>(stop - middle).count();
-    }
+            sum += peer(t);
+        benchmark::DoNotOptimize(sum);
+    };
+    const bench::BesideSeconds seconds = bench::TimeBeside(state, first, second);
+    const double engineSeconds = seconds.engine, peerSeconds = seconds.peer;
     state.counters["engine_ns_per_eval"] = engineSeconds * 1e9 / (double(state.iterations()) * double(times.size()));
     state.counters["peer_ns_per_eval"] = peerSeconds * 1e9 / (double(state.iterations()) * double(times.size()));
     state.counters["ratio"] = peerSeconds > 0.0 ? engineSeconds / peerSeconds : 0.0;
@@ -109,6 +109,7 @@ void BM_CurveEvaluateCachedPlayback(benchmark::State& state)
     Fixture& f = GetFixture();
     f.curve.InvalidateCache();
     RunAgainstPeer(state, f.sweep, [&](float t) { return f.curve.Evaluate(t); });
+    bench::ReportPeer(state, "sorted vector + Hermite", bench::kNoAim);
 }
 
 void BM_CurveEvaluateUncachedPlayback(benchmark::State& state)
@@ -121,12 +122,14 @@ void BM_CurveEvaluateUncachedPlayback(benchmark::State& state)
                        f.curve.EvaluateWithoutCache(t, out);
                        return out;
                    });
+    bench::ReportPeer(state, "sorted vector + Hermite", bench::kNoAim);
 }
 
 void BM_CurveEvaluateCachedRandomTimes(benchmark::State& state)
 {
     const Fixture& f = GetFixture();
     RunAgainstPeer(state, f.random, [&](float t) { return f.curve.Evaluate(t); });
+    bench::ReportPeer(state, "sorted vector + Hermite", bench::kNoAim);
 }
 
 void BM_CurveEvaluateUncachedRandomTimes(benchmark::State& state)
@@ -139,6 +142,7 @@ void BM_CurveEvaluateUncachedRandomTimes(benchmark::State& state)
                        f.curve.EvaluateWithoutCache(t, out);
                        return out;
                    });
+    bench::ReportPeer(state, "sorted vector + Hermite", bench::kNoAim);
 }
 // The engine's two paths against each other: ratio = cached / uncached.
 void BM_CurveCachedVersusUncachedPlayback(benchmark::State& state)
@@ -152,6 +156,7 @@ void BM_CurveCachedVersusUncachedPlayback(benchmark::State& state)
             f.curve.EvaluateWithoutCache(t, out);
             return out;
         });
+    bench::ReportPeer(state, "uncached evaluation", bench::kNoAim);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 // 4x4 matrix products, the engine's against GLM's, over the same data.
 #include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>
@@ -77,6 +78,7 @@ void BM_Matrix4x4Multiply(benchmark::State& state)
     state.counters["engine_ns"] = engineSeconds * 1e9 / n;
     state.counters["glm_ns"] = peerSeconds * 1e9 / n;
     state.counters["ratio"] = peerSeconds > 0.0 ? engineSeconds / peerSeconds : 0.0;
+    bench::ReportPeer(state, "GLM", 1.2);
 }
 } // namespace
 

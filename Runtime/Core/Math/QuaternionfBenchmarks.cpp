@@ -1,5 +1,6 @@
 // Rotation of vectors by quaternions, the engine's against GLM's, over the same data.
 #include "Runtime/Core/Math/Quaternionf.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>
@@ -75,6 +76,7 @@ void BM_QuaternionRotateVector(benchmark::State& state)
     state.counters["engine_ns"] = engineSeconds * 1e9 / n;
     state.counters["glm_ns"] = peerSeconds * 1e9 / n;
     state.counters["ratio"] = peerSeconds > 0.0 ? engineSeconds / peerSeconds : 0.0;
+    bench::ReportPeer(state, "GLM", 1.2);
 }
 } // namespace
 

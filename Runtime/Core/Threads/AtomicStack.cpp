@@ -4,17 +4,6 @@
 
 #include <new>
 
-AtomicNode* AtomicStack::Push(AtomicNode* node)
-{
-    AtomicPair seen = AtomicLoadPair(&m_Top);
-    for (;;)
-    {
-        node->Link(static_cast<AtomicNode*>(seen.ptr));
-        if (AtomicCompareExchangePair(&m_Top, seen, AtomicPair{node, seen.tag + 1}))
-            return static_cast<AtomicNode*>(seen.ptr);
-    }
-}
-
 void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 {
     AtomicPair seen = AtomicLoadPair(&m_Top);
@@ -23,34 +12,6 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
         last->Link(static_cast<AtomicNode*>(seen.ptr));
         if (AtomicCompareExchangePair(&m_Top, seen, AtomicPair{first, seen.tag + 1}))
             return;
-    }
-}
-
-namespace
-{
-// The head read by Pop may already have been popped by another thread and be
-// in use as plain memory (the bucket allocator hands nodes out as blocks).
-// The value read then is discarded, because the tag has moved and the exchange
-// fails; the read is harmless but not a race the sanitizer can see through.
-__attribute__((no_sanitize("thread"))) AtomicNode* ReadNextOfPossiblyReusedNode(const AtomicNode* node)
-{
-    return __atomic_load_n(&node->_next, __ATOMIC_RELAXED);
-}
-}
-
-AtomicNode* AtomicStack::Pop()
-{
-    AtomicPair seen = AtomicLoadPair(&m_Top);
-    for (;;)
-    {
-        AtomicNode* head = static_cast<AtomicNode*>(seen.ptr);
-        if (!head)
-            return nullptr;
-        // The head may already be gone and relinked; then the tag has moved
-        // and the exchange below fails.
-        AtomicNode* next = ReadNextOfPossiblyReusedNode(head);
-        if (AtomicCompareExchangePair(&m_Top, seen, AtomicPair{next, seen.tag + 1}))
-            return head;
     }
 }
 

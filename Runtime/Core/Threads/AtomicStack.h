@@ -16,12 +16,35 @@ public:
     AtomicStack& operator=(const AtomicStack&) = delete;
 
     // Returns the previous head.
-    AtomicNode* Push(AtomicNode* node);
+    AtomicNode* Push(AtomicNode* node)
+    {
+        AtomicPair seen = AtomicLoadPair(&m_Top);
+        for (;;)
+        {
+            node->Link(static_cast<AtomicNode*>(seen.ptr));
+            if (AtomicCompareExchangePair(&m_Top, seen, AtomicPair{node, seen.tag + 1}))
+                return static_cast<AtomicNode*>(seen.ptr);
+        }
+    }
     // Pushes the chain first..last (linked through their next pointers) in
     // one step.
     void PushAll(AtomicNode* first, AtomicNode* last);
     // Null when empty.
-    AtomicNode* Pop();
+    AtomicNode* Pop()
+    {
+        AtomicPair seen = AtomicLoadPair(&m_Top);
+        for (;;)
+        {
+            AtomicNode* head = static_cast<AtomicNode*>(seen.ptr);
+            if (!head)
+                return nullptr;
+            // The head may already be gone and relinked; then the tag has
+            // moved and the exchange below fails.
+            AtomicNode* next = ReadNextOfPossiblyReusedNode(head);
+            if (AtomicCompareExchangePair(&m_Top, seen, AtomicPair{next, seen.tag + 1}))
+                return head;
+        }
+    }
     // Detaches the whole chain; null when empty.
     AtomicNode* PopAll();
     bool IsEmpty() const { return AtomicLoadPair(&m_Top).ptr == nullptr; }
@@ -30,6 +53,16 @@ public:
     uint64_t GetTag() const { return AtomicLoadPair(&m_Top).tag; }
 
 private:
+    // The head read by Pop may already have been popped by another thread
+    // and be in use as plain memory (the bucket allocator hands nodes out as
+    // blocks). The value read then is discarded, because the tag has moved
+    // and the exchange fails; the read is harmless but not a race the
+    // sanitizer can see through.
+    __attribute__((no_sanitize("thread"))) static AtomicNode* ReadNextOfPossiblyReusedNode(const AtomicNode* node)
+    {
+        return __atomic_load_n(&node->_next, __ATOMIC_RELAXED);
+    }
+
     AtomicPair m_Top;
 };
 

@@ -49,11 +49,13 @@ void ApplyPriority(PlatformThread::ThreadID tid, ThreadPriority priority)
 }
 } // namespace
 
-PlatformThread::ThreadID PlatformThread::GetCurrentThreadID()
+__thread uint32_t gCurrentThreadIDCache = 0;
+
+PlatformThread::ThreadID PlatformThread::CacheCurrentThreadID()
 {
     // The kernel thread ID stands in for GetCurrentThreadId.
-    static thread_local ThreadID tId = ThreadID(syscall(SYS_gettid));
-    return tId;
+    gCurrentThreadIDCache = ThreadID(syscall(SYS_gettid));
+    return gCurrentThreadIDCache;
 }
 
 void PlatformThread::Create(Thread* thread, uint32_t stackSize, int /*processor*/)
@@ -203,11 +205,6 @@ void* Thread::RunThreadWrapper(void* self)
     return reinterpret_cast<void*>(uintptr_t(uint32_t(uintptr_t(result))));
 }
 
-Thread::ThreadID Thread::GetCurrentThreadID()
-{
-    return PlatformThread::GetCurrentThreadID();
-}
-
 bool Thread::EqualsCurrentThreadID(ThreadID id)
 {
     return id == GetCurrentThreadID();
@@ -216,11 +213,6 @@ bool Thread::EqualsCurrentThreadID(ThreadID id)
 bool Thread::EqualsCurrentThreadIDForAssert(ThreadID id)
 {
     return EqualsCurrentThreadID(id);
-}
-
-bool Thread::CurrentThreadIsMainThread()
-{
-    return GetCurrentThreadID() == mainThreadId;
 }
 
 void Thread::Sleep(double seconds)

@@ -17,6 +17,10 @@ enum ThreadPriority
 
 class Thread;
 
+// The calling thread's kernel ID once asked for (0 before): a plain
+// thread-local word, so that the allocator's per-call thread test is one load.
+extern __thread uint32_t gCurrentThreadIDCache;
+
 // The operating-system side of a thread.
 class PlatformThread
 {
@@ -28,7 +32,11 @@ public:
     void Exit(Thread* thread, void* result);
     void UpdatePriority(Thread* thread) const;
     void Join(Thread* thread);
-    static ThreadID GetCurrentThreadID();
+    static ThreadID GetCurrentThreadID()
+    {
+        const ThreadID id = gCurrentThreadIDCache;
+        return __builtin_expect(id != 0, 1) ? id : CacheCurrentThreadID();
+    }
 
     bool HasHandle() const { return __atomic_load_n(&m_HasHandle, __ATOMIC_ACQUIRE); }
     // The kernel thread ID; 0 before the thread was created.
@@ -36,6 +44,8 @@ public:
 
 private:
     friend class Thread;
+    static ThreadID CacheCurrentThreadID();
+
     pthread_t m_Handle{};
     bool m_HasHandle = false;
     ThreadID m_ThreadID = 0;
@@ -66,11 +76,11 @@ public:
     const char* GetName() const { return m_Name; }
     void ExternalEarlySetRunningFalse();
 
-    static ThreadID GetCurrentThreadID();
+    static ThreadID GetCurrentThreadID() { return PlatformThread::GetCurrentThreadID(); }
     static bool EqualsCurrentThreadID(ThreadID id);
     static bool EqualsCurrentThreadIDForAssert(ThreadID id);
     static bool EqualsThreadID(ThreadID a, ThreadID b) { return a == b; }
-    static bool CurrentThreadIsMainThread();
+    static bool CurrentThreadIsMainThread() { return GetCurrentThreadID() == mainThreadId; }
     // Whole milliseconds, truncated; under 1 ms only yields.
     static void Sleep(double seconds);
     static void SetCurrentThreadProcessor(int processor);

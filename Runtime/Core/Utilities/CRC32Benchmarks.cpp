@@ -3,6 +3,7 @@
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Core/Utilities/MD5.h"
 #include "Runtime/Core/Utilities/SpookyHash.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -34,18 +35,10 @@ template <typename Engine, typename Peer>
 void RunBeside(benchmark::State& state, Engine engine, Peer peer)
 {
     const std::vector<uint8_t>& data = Data();
-    double engineSeconds = 0, peerSeconds = 0;
-    for (auto _ : state)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(engine(data.data(), data.size()));
-        auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(peer(data.data(), data.size()));
-        auto t2 = std::chrono::steady_clock::now();
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        peerSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    state.counters["ratio"] = peerSeconds > 0 ? engineSeconds / peerSeconds : 0;
+    auto engineHash = [&] { benchmark::DoNotOptimize(engine(data.data(), data.size())); };
+    auto peerHash = [&] { benchmark::DoNotOptimize(peer(data.data(), data.size())); };
+    const bench::BesideSeconds seconds = bench::TimeBeside(state, engineHash, peerHash);
+    state.counters["ratio"] = seconds.peer > 0 ? seconds.engine / seconds.peer : 0;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 
@@ -54,6 +47,7 @@ void BM_CRC32VersusZlib(benchmark::State& state)
     RunBeside(
         state, [](const uint8_t* p, size_t n) { return ComputeCRC32(p, n); },
         [](const uint8_t* p, size_t n) { return uint32_t(crc32(0, p, uInt(n))); });
+    bench::ReportPeer(state, "zlib crc32", bench::kNoAim);
 }
 
 void BM_MD5VersusOpenSSL(benchmark::State& state)
@@ -74,6 +68,7 @@ void BM_MD5VersusOpenSSL(benchmark::State& state)
             EVP_Digest(p, n, digest, &length, EVP_md5(), nullptr);
             return digest[0];
         });
+    bench::ReportPeer(state, "OpenSSL MD5", bench::kNoAim);
 }
 
 // The content-key hash beside zlib's crc32, the usual cheap checksum.
@@ -87,6 +82,7 @@ void BM_SpookyHashVersusZlibCRC32(benchmark::State& state)
             return a ^ b;
         },
         [](const uint8_t* p, size_t n) { return uint64_t(crc32(0, p, uInt(n))); });
+    bench::ReportPeer(state, "zlib crc32", bench::kNoAim);
 }
 }
 

@@ -4,6 +4,7 @@
 // and MB/s counts decoded bytes.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Utilities/Compression.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>
@@ -92,22 +93,18 @@ void RunBeside(benchmark::State& state, const Bytes& packed, Engine engine, Peer
 {
     const Bytes& data = Data();
     Bytes out(data.size());
-    double engineSeconds = 0, peerSeconds = 0;
-    for (auto _ : state)
+    auto engineDecode = [&]
     {
-        auto t0 = std::chrono::steady_clock::now();
-        const size_t a = engine(packed, out);
-        auto t1 = std::chrono::steady_clock::now();
-        if (a != data.size() || out != data)
+        if (engine(packed, out) != data.size() || out != data)
             state.SkipWithError("engine decode differs");
-        auto t2 = std::chrono::steady_clock::now();
-        const size_t b = peer(packed, out);
-        auto t3 = std::chrono::steady_clock::now();
-        if (b != data.size() || out != data)
+    };
+    auto peerDecode = [&]
+    {
+        if (peer(packed, out) != data.size() || out != data)
             state.SkipWithError("peer decode differs");
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        peerSeconds += std::chrono::duration<double>(t3 - t2).count();
-    }
+    };
+    const bench::BesideSeconds seconds = bench::TimeBeside(state, engineDecode, peerDecode);
+    const double engineSeconds = seconds.engine, peerSeconds = seconds.peer;
     state.counters["ratio"] = peerSeconds > 0 ? engineSeconds / peerSeconds : 0;
     state.counters["compression"] = double(packed.size()) / double(data.size());
     const double megabytes = double(state.iterations()) * double(data.size()) / 1e6;
@@ -132,6 +129,7 @@ void BM_LZ4DecompressVersusLiblz4(benchmark::State& state)
             return n > 0 ? size_t(n) : 0;
         });
     QUELT_DELETE(d, kMemFile);
+    bench::ReportPeer(state, "liblz4", bench::kNoAim);
 }
 
 void BM_LZMADecompressVersusLiblzma(benchmark::State& state)
@@ -155,6 +153,7 @@ void BM_LZMADecompressVersusLiblzma(benchmark::State& state)
             return outPos;
         });
     QUELT_DELETE(d, kMemFile);
+    bench::ReportPeer(state, "liblzma", bench::kNoAim);
 }
 
 // Streamed as the archive reader does it: 128 KiB output steps.
@@ -207,6 +206,7 @@ void BM_LZMAStreamVersusLiblzma(benchmark::State& state)
         });
     d->DestroyStreamState(streamState);
     QUELT_DELETE(d, kMemFile);
+    bench::ReportPeer(state, "liblzma", bench::kNoAim);
 }
 } // namespace
 

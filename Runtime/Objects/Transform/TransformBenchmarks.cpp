@@ -1,5 +1,6 @@
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -128,10 +129,12 @@ void RunSetThenRead(benchmark::State& state, Hierarchy& h)
 void BM_TransformWideSetPositionsReadWorld(benchmark::State& state)
 {
     RunSetThenRead(state, Wide());
+    bench::ReportPeer(state, "flat matrix arithmetic", bench::kNoAim);
 }
 void BM_TransformDeepSetPositionsReadWorld(benchmark::State& state)
 {
     RunSetThenRead(state, Deep());
+    bench::ReportPeer(state, "flat matrix arithmetic", bench::kNoAim);
 }
 
 // Building one chain (each transform made the child of the previous one,

@@ -1,15 +1,21 @@
 // Reads an LZ4 archive of 128 KiB blocks through the reader, beside liblz4
-// decoding the same blocks in one loop. 32 MiB by default, 256 MiB with
-// QUELT_FULL_BENCHMARK=1.
+// decoding the same blocks: in order on one thread against one loop (aim:
+// 1.25x), and random 64 KiB ranges from four threads against four threads
+// that decode the blocks their ranges touch and copy the ranges out, the
+// reader's block cache cold at the start of every iteration. 32 MiB by
+// default, 256 MiB with QUELT_FULL_BENCHMARK=1.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Storage/Archive/ArchiveBytesForTests.h"
 #include "Runtime/Storage/Archive/ArchiveStorageReader.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <random>
 #include <thread>
@@ -68,9 +74,15 @@ struct BenchArchive
         if (write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
             abort();
         close(fd);
-        reader = QUELT_NEW(ArchiveStorageReader, kMemFile)();
-        if (reader->Open(QueltStr(path.c_str())) != 0)
+        reader = OpenReader();
+    }
+    // A reader of its own has an empty block cache.
+    ArchiveStorageReader* OpenReader() const
+    {
+        ArchiveStorageReader* opened = QUELT_NEW(ArchiveStorageReader, kMemFile)();
+        if (opened->Open(QueltStr(path.c_str())) != 0)
             abort();
+        return opened;
     }
     ~BenchArchive()
     {
@@ -85,27 +97,23 @@ BenchArchive& Archive()
     return archive;
 }
 
-double PeerSeconds(BenchArchive& a)
+void DecodeAll(BenchArchive& a)
 {
     std::vector<char> out(kBlockSize);
-    const auto start = std::chrono::steady_clock::now();
     for (const ArchiveTestBlock& block : a.blocks)
     {
         const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(block.stored.data()), out.data(),
                                           int(block.stored.size()), int(out.size()));
         benchmark::DoNotOptimize(n);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_ArchiveSequentialRead(benchmark::State& state)
 {
     BenchArchive& a = Archive();
     std::vector<uint8_t> buffer(1 << 20);
-    double engine = 0, peer = 0;
-    for (auto _ : state)
+    auto engine = [&]
     {
-        const auto start = std::chrono::steady_clock::now();
         for (uint64_t at = 0; at < a.source.size();)
         {
             uint64_t count = 0;
@@ -113,63 +121,96 @@ void BM_ArchiveSequentialRead(benchmark::State& state)
                 abort();
             at += count;
         }
-        engine += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        peer += PeerSeconds(a);
-    }
+    };
+    auto peer = [&] { DecodeAll(a); };
+    const bench::BesideSeconds seconds = bench::TimeBeside(state, engine, peer);
     const double mb = double(a.source.size()) * double(state.iterations()) / 1e6;
-    state.counters["MB/s"] = mb / engine;
-    state.counters["peer_MB/s"] = mb / peer;
-    state.counters["ratio"] = engine / peer;
+    state.counters["MB/s"] = mb / seconds.engine;
+    state.counters["peer_MB/s"] = mb / seconds.peer;
+    bench::ReportRatio(state, seconds, "liblz4", 1.25);
 }
 BENCHMARK(BM_ArchiveSequentialRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kReadThreads = 4;
+constexpr int kReadsPerThread = 256;
+constexpr uint64_t kReadSize = 65536;
+
+// Each thread's ranges, the same for both sides.
+std::vector<uint64_t> RangeStarts(const BenchArchive& a, int thread)
+{
+    std::mt19937_64 rng(thread);
+    std::vector<uint64_t> starts(kReadsPerThread);
+    for (uint64_t& at : starts)
+        at = rng() % (a.source.size() - kReadSize);
+    return starts;
+}
+
+template <typename PerThread>
+void OnFourThreads(PerThread perThread)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kReadThreads; ++t)
+        threads.emplace_back(perThread, t);
+    for (std::thread& t : threads)
+        t.join();
+}
 
 void BM_ArchiveRandomReadsFourThreads(benchmark::State& state)
 {
     BenchArchive& a = Archive();
-    const int kReadsPerThread = 256;
-    double engine = 0, peer = 0;
+    std::vector<std::vector<uint64_t>> starts;
+    for (int t = 0; t < kReadThreads; ++t)
+        starts.push_back(RangeStarts(a, t));
+    ArchiveStorageReader* reader = nullptr;
+    auto engine = [&]
+    {
+        OnFourThreads(
+            [&](int t)
+            {
+                std::vector<uint8_t> buffer(kReadSize);
+                for (uint64_t at : starts[size_t(t)])
+                {
+                    uint64_t count = 0;
+                    reader->ReadAt(at, kReadSize, buffer.data(), &count);
+                }
+            });
+    };
+    // The peer decodes every block a range touches and copies the range out.
+    auto peer = [&]
+    {
+        OnFourThreads(
+            [&](int t)
+            {
+                std::vector<char> decoded(kBlockSize);
+                std::vector<uint8_t> buffer(kReadSize);
+                for (uint64_t at : starts[size_t(t)])
+                {
+                    for (uint64_t b = at / kBlockSize; b <= (at + kReadSize - 1) / kBlockSize; ++b)
+                    {
+                        const ArchiveTestBlock& block = a.blocks[size_t(b)];
+                        LZ4_decompress_safe(reinterpret_cast<const char*>(block.stored.data()), decoded.data(),
+                                            int(block.stored.size()), int(decoded.size()));
+                        const uint64_t from = std::max<uint64_t>(at, b * kBlockSize);
+                        const uint64_t to = std::min<uint64_t>(at + kReadSize, (b + 1) * kBlockSize);
+                        std::memcpy(buffer.data() + (from - at), decoded.data() + (from - b * kBlockSize), to - from);
+                    }
+                    benchmark::DoNotOptimize(buffer.data());
+                }
+            });
+    };
+    bench::BesideSeconds seconds;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 4; ++t)
-            threads.emplace_back(
-                [&a, t]
-                {
-                    std::mt19937_64 rng(t);
-                    std::vector<uint8_t> buffer(65536);
-                    for (int i = 0; i < kReadsPerThread; ++i)
-                    {
-                        uint64_t count = 0;
-                        a.reader->ReadAt(rng() % (a.source.size() - 65536), 65536, buffer.data(), &count);
-                    }
-                });
-        for (std::thread& t : threads)
-            t.join();
-        engine += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // The peer decodes the blocks those reads touch, one after another.
-        std::vector<char> out(kBlockSize);
-        const auto peerStart = std::chrono::steady_clock::now();
-        for (int t = 0; t < 4; ++t)
-        {
-            std::mt19937_64 rng(t);
-            for (int i = 0; i < kReadsPerThread; ++i)
-            {
-                const uint64_t at = rng() % (a.source.size() - 65536);
-                for (uint64_t b = at / kBlockSize; b <= (at + 65535) / kBlockSize; ++b)
-                {
-                    const ArchiveTestBlock& block = a.blocks[size_t(b)];
-                    benchmark::DoNotOptimize(LZ4_decompress_safe(reinterpret_cast<const char*>(block.stored.data()),
-                                                                 out.data(), int(block.stored.size()),
-                                                                 int(out.size())));
-                }
-            }
-        }
-        peer += std::chrono::duration<double>(std::chrono::steady_clock::now() - peerStart).count();
+        state.PauseTiming();
+        reader = a.OpenReader();
+        state.ResumeTiming();
+        bench::TimeBesideOnce(seconds, engine, peer);
+        reader->Release();
     }
-    const double mb = 4.0 * kReadsPerThread * 65536 * double(state.iterations()) / 1e6;
-    state.counters["MB/s"] = mb / engine;
-    state.counters["ratio"] = engine / peer;
+    const double mb = double(kReadThreads) * kReadsPerThread * kReadSize * double(state.iterations()) / 1e6;
+    state.counters["MB/s"] = mb / seconds.engine;
+    state.counters["peer_MB/s"] = mb / seconds.peer;
+    bench::ReportRatio(state, seconds, "liblz4, 4 threads", bench::kNoAim);
 }
 BENCHMARK(BM_ArchiveRandomReadsFourThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

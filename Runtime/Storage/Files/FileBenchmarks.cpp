@@ -6,6 +6,7 @@
 #include "Runtime/Storage/Async/AutoResetEvent.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/File.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -150,6 +151,7 @@ void BM_FileReadVersusPosixRead(benchmark::State& state)
                       file.Close();
                       return ok;
                   });
+    bench::ReportPeer(state, "read()", 1.1);
 }
 
 void BM_AsyncReadVersusPosixRead(benchmark::State& state)
@@ -176,6 +178,7 @@ void BM_AsyncReadVersusPosixRead(benchmark::State& state)
         CloseCachedFile(BigFile::Get().Path());
         DestroyAsyncReadManager();
     }
+    bench::ReportPeer(state, "read()", 1.1);
 }
 } // namespace
 
