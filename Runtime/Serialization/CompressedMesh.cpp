@@ -110,7 +110,8 @@ bool CompressedMesh::Decompress(MeshVertexStore& mesh) const
     // Everything is checked before the mesh is touched.
     const uint64_t vertexItems = m_Vertices.Count();
     const uint64_t n = vertexItems / 3;
-    bool corrupt = vertexItems % 3 != 0 || n > kMaxCompressedMeshVertices;
+    bool corrupt = vertexItems % 3 != 0 || n > kMaxCompressedMeshVertices ||
+                   (m_Vertices.m_BitSize == 0 && n > kMaxCompressedMeshVerticesAtOnePoint);
     if (!m_Normals.IsEmpty() && (m_Normals.Count() != 2 * n || m_NormalSigns.Count() != n))
         corrupt = true;
     if (!m_Tangents.IsEmpty() && (m_Tangents.Count() != 2 * n || m_TangentSigns.Count() != 2 * n))

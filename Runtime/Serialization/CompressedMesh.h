@@ -54,4 +54,7 @@ public:
 // Our limits on what a record may ask for, so that a few bytes of a damaged
 // file never ask for gigabytes: vertices, and items of the index vector.
 inline constexpr uint32_t kMaxCompressedMeshVertices = 1u << 21;
+// Positions of 0 bits (every vertex at one point) cost no data at all; such
+// a record may claim only as many vertices as 16-bit indices reach.
+inline constexpr uint32_t kMaxCompressedMeshVerticesAtOnePoint = 1u << 16;
 inline constexpr uint32_t kMaxCompressedMeshIndices = 1u << 24;

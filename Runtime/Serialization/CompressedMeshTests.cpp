@@ -372,6 +372,11 @@ TEST(CompressedMesh, CorruptRecordsLeaveTheMeshUnchanged)
              r = CompressedMesh();
              r.m_Vertices.m_NumItems = 3 * (kMaxCompressedMeshVertices + 1);
          }},
+        {"more vertices at one point than 16-bit indices reach",
+         [](CompressedMesh& r) {
+             r = CompressedMesh();
+             r.m_Vertices.m_NumItems = 3 * (kMaxCompressedMeshVerticesAtOnePoint + 1);
+         }},
         {"an index count beyond our limit",
          [](CompressedMesh& r) {
              r.m_Triangles.m_NumItems = 0xFFFFFFFFu;
