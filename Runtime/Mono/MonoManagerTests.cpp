@@ -1,0 +1,228 @@
+#include "Runtime/Mono/MonoManager.h"
+
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingRuntimeForTests.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ProducedObjectsForTests.h"
+#include "Runtime/Storage/FileSystem/FileSystem.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// A data folder with a "Managed" folder of mcs-built assemblies; the file
+// system's current folder points at it while the test runs.
+class MonoManagerTest : public ProducedObjectsTestBase
+{
+protected:
+    void SetUp() override
+    {
+        ProducedObjectsTestBase::SetUp();
+        if (!IsFileSystemCreated())
+            CreateFileSystem();
+        m_Folder = fs::temp_directory_path() / ("quelt-monomanager-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder / "Managed");
+        m_Previous = GetFileSystem()->GetCurrentDirectory().c_str();
+        GetFileSystem()->SetCurrentDirectory(m_Folder.string().c_str());
+    }
+    void TearDown() override
+    {
+        ProducedObjectsTestBase::TearDown();
+        GetFileSystem()->SetCurrentDirectory(m_Previous.c_str());
+        fs::remove_all(m_Folder);
+    }
+    void CopyAssembly(const char* name, const char* as = nullptr)
+    {
+        fs::copy_file(fs::path(QUELT_TEST_MANAGED_DIR) / name, m_Folder / "Managed" / (as ? as : name),
+                      fs::copy_options::overwrite_existing);
+    }
+    void WriteFile(const char* name, const std::string& bytes)
+    {
+        std::ofstream(m_Folder / "Managed" / name, std::ios::binary) << bytes;
+    }
+    std::string ReadAssembly(const char* name)
+    {
+        std::ifstream in(fs::path(QUELT_TEST_MANAGED_DIR) / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    MonoManager* NewManager(const MonoManager::AssemblyNames& names)
+    {
+        MonoManager* manager = Make<MonoManager>();
+        manager->SetAssemblyNames(names);
+        return manager;
+    }
+
+    fs::path m_Folder;
+    std::string m_Previous;
+};
+
+bool HasUnableToFind(const LogCapture& log)
+{
+    return log.Contains("Unable to find");
+}
+} // namespace
+
+TEST_F(MonoManagerTest, AManagerThatNeverLoadedIsDestroyedCleanly)
+{
+    MonoManager* manager = Make<MonoManager>();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(int(manager->GetClassID()), 116);
+    EXPECT_STREQ(manager->GetClassName(), "MonoManager");
+    EXPECT_EQ(GetMonoManagerPtr(), manager);
+    EXPECT_EQ(manager->GetImageCount(), 0u);
+    EXPECT_EQ(manager->GetClassIDTableSize(), 0u);
+    manager->SetAssemblyNames({"QueltEngine.dll", "", "A long enough name to leave the small-string buffer.dll"});
+    DestroySingleObject(manager);
+    m_Objects.clear();
+    EXPECT_EQ(GetMonoManagerPtr(), nullptr);
+}
+
+TEST_F(MonoManagerTest, MasksAndQueriesWithoutLoading)
+{
+    MonoManager* manager = NewManager({"QueltEngine.dll", "", "Game.dll", "Missing.dll", "Game.dll"});
+    WriteFile("Game.dll", "x");
+    EXPECT_EQ(manager->GetAvailableDllAssemblyMask(), (AssemblyMask{true, false, true, false, true}));
+    EXPECT_EQ(manager->GetSystemAssemblyMask(true), (AssemblyMask{true, false}));
+    EXPECT_EQ(manager->GetSystemAssemblyMask(false), (AssemblyMask{false, false}));
+    EXPECT_EQ(manager->GetAssemblyIndexFromAssemblyName("Game.dll"), 2);
+    EXPECT_EQ(manager->GetAssemblyIndexFromAssemblyName("game.dll"), -1);
+    EXPECT_EQ(manager->GetAssemblyPath(3), "Managed/Missing.dll");
+    // Names of unloaded indexes read empty.
+    EXPECT_EQ(manager->GetAssemblyName(0), "");
+    EXPECT_TRUE(manager->IsThisFileAnAssemblyThatCouldChange((m_Folder / "Managed/Game.dll").string().c_str()));
+    EXPECT_FALSE(manager->IsThisFileAnAssemblyThatCouldChange((m_Folder / "Managed/QueltEngine.dll").string().c_str()));
+    EXPECT_FALSE(manager->LoadAssemblies(AssemblyMask{}));
+}
+
+TEST_F(MonoManagerTest, ReloadLoadsPresentAssembliesAndReportsTheRest)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    CopyAssembly("QueltEngine.dll");
+    CopyAssembly("ScriptingTests.dll");
+    const std::string engine = ReadAssembly("ScriptingTests.dll");
+    WriteFile("Truncated.dll", engine.substr(0, engine.size() / 3));
+
+    {
+        // One of three script assemblies missing: no message, result 0.
+        MonoManager* manager = NewManager({"QueltEngine.dll", "", "ScriptingTests.dll", "Absent.dll", "ScriptingTests.dll"});
+        LogCapture log;
+        EXPECT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+        EXPECT_EQ(log.Count(), 0u) << (log.Count() ? log.Entries()[0].text : "");
+        EXPECT_NE(manager->GetImage(0), nullptr);
+        EXPECT_EQ(manager->GetImage(1), nullptr);
+        EXPECT_NE(manager->GetImage(2), nullptr);
+        EXPECT_EQ(manager->GetImage(3), nullptr);
+        // A name listed twice loads at both indexes; lookups give the first.
+        EXPECT_EQ(manager->GetImage(4), manager->GetImage(2));
+        EXPECT_EQ(manager->GetAssemblyIndexFromImage(manager->GetImage(2)), 2);
+        EXPECT_EQ(manager->GetAssemblyName(2), "ScriptingTests.dll");
+        EXPECT_EQ(manager->GetAssemblyName(3), "");
+        EXPECT_NE(manager->GetAssembly(0), nullptr);
+        EXPECT_EQ(manager->GetAssembly(9), nullptr);
+
+        // The core classes are whole: no member is reported missing.
+        EXPECT_NE(GetCoreScriptingClassesPtr(), nullptr);
+        EXPECT_FALSE(HasUnableToFind(log));
+
+        // Class maps.
+        CommonScriptingClasses& common = manager->GetCommonClasses();
+        ASSERT_NE(common.boolean, nullptr);
+        EXPECT_EQ(manager->ClassIDForScriptingClass(common.boolean), kPseudoClassIDBoolean);
+        EXPECT_EQ(manager->ClassIDForScriptingClass(common.int32), kPseudoClassIDInt32);
+        EXPECT_EQ(manager->ClassIDForScriptingClass(TestClass("Tracked")), -1);
+        EXPECT_NE(common.floatArray, nullptr);
+        EXPECT_TRUE(common.IEnumerator_MoveNext.IsValid());
+        ScriptingClassPtr managedObject = GetCoreScriptingClasses().Object;
+        ASSERT_NE(managedObject, nullptr);
+        EXPECT_EQ(manager->ClassIDForScriptingClass(managedObject), 0);
+        EXPECT_EQ(manager->ScriptingClassForClassID(0), managedObject);
+        // An engine class without a managed class of its name maps to its
+        // base's (the walk stops before class 0), and is not in the list.
+        EXPECT_EQ(manager->ScriptingClassForClassID(116), nullptr);
+        dynamic_array<ClassIDType> ids(kMemTempAlloc);
+        Object::FindAllDerivedClasses(ClassIDType(0), ids, false);
+        int inherited = 0;
+        for (ClassIDType id : ids)
+        {
+            ScriptingClassPtr klass = manager->ScriptingClassForClassID(int(id));
+            if (!klass || Scripting::GetClassName(klass) == std::string(Object::ClassIDToString(int(id))))
+                continue;
+            ++inherited;
+            EXPECT_EQ(klass, manager->ScriptingClassForClassID(Object::GetSuperClassID(int(id)))) << int(id);
+            EXPECT_NE(manager->ClassIDForScriptingClass(klass), int(id));
+        }
+        (void)inherited; // no registered engine class lacks its own managed class yet
+        EXPECT_NE(NewManagedObjectForClassID(0), nullptr);
+        EXPECT_EQ(uintptr_t(gMono.mono_class_get_userdata(managedObject)) & 3u, 1u);
+
+        // Loading again: a masked-off index is cleared, later ones stay.
+        EXPECT_FALSE(manager->LoadAssemblies(AssemblyMask{true, false, false}));
+        EXPECT_EQ(manager->GetImage(2), nullptr);
+        EXPECT_NE(manager->GetImage(4), nullptr);
+
+        // A second reload is reported and still performed.
+        log.Clear();
+        EXPECT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+        EXPECT_TRUE(log.Contains("Reload Assembly may not be called multiple times in the player"));
+        DestroySingleObject(manager);
+        m_Objects.clear();
+    }
+    {
+        MonoManager* manager = NewManager({"QueltEngine.dll", "", "Truncated.dll"});
+        LogCapture log;
+        EXPECT_EQ(manager->ReloadAssembly(), MonoManager::kScriptAssembliesFailed);
+        EXPECT_TRUE(log.Contains("Loading script assembly \"Managed/Truncated.dll\" failed!"));
+        EXPECT_EQ(manager->GetImage(2), nullptr);
+        DestroySingleObject(manager);
+        m_Objects.clear();
+    }
+    {
+        fs::remove(m_Folder / "Managed" / "QueltEngine.dll");
+        MonoManager* manager = NewManager({"QueltEngine.dll", "", "ScriptingTests.dll"});
+        LogCapture log;
+        EXPECT_EQ(manager->ReloadAssembly(), MonoManager::kSystemAssembliesFailed);
+        EXPECT_TRUE(log.Contains("Loading script assembly \"Managed/QueltEngine.dll\" failed!"));
+        EXPECT_EQ(manager->GetImage(0), nullptr);
+        EXPECT_EQ(manager->GetClassIDTableSize(), 0u);
+        DestroySingleObject(manager);
+        m_Objects.clear();
+    }
+}
+
+TEST_F(MonoManagerTest, ClassLookupsByAssemblyName)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    CopyAssembly("QueltEngine.dll");
+    MonoManager* manager = NewManager({"QueltEngine.dll", ""});
+    ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+    EXPECT_NE(manager->GetMonoClassWithAssemblyName("Int32", "System", "mscorlib.dll"), nullptr);
+    EXPECT_NE(manager->GetMonoClassWithAssemblyName("Object", "QueltEngine", "QueltEngine.dll"), nullptr);
+    // Not listed, but loaded by the runtime.
+    EXPECT_NE(manager->GetMonoClassWithAssemblyName("Tracked", "ScriptingTests", "ScriptingTests.dll"), nullptr);
+    LogCapture log;
+    EXPECT_EQ(manager->GetMonoClassWithAssemblyName("Tracked", "ScriptingTests", "Nowhere.dll"), nullptr);
+    EXPECT_EQ(manager->GetBuiltinMonoClass("NoSuchClass", true), nullptr);
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(manager->GetBuiltinMonoClass("NoSuchClass"), nullptr);
+    EXPECT_TRUE(log.Contains("Mono Class NoSuchClass couldn't be found! This might lead to random crashes later on!"));
+    EXPECT_NE(manager->GetMonoClass("String", "System"), nullptr);
+    EXPECT_NE(manager->GetMonoClassCaseInsensitive("object", "queltengine"), nullptr);
+}
+
+TEST(PlatformAssemblyCallback, InsideAndOutsideTheManagedFolder)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    const std::string inside = std::string(QUELT_TEST_MANAGED_DIR) + "/QueltEngine.dll";
+    EXPECT_EQ(PlatformAssemblyCallback(inside.c_str()), 1);
+    EXPECT_EQ(PlatformAssemblyCallback("/tmp/Elsewhere.dll"), 0);
+    EXPECT_EQ(PlatformAssemblyCallback(""), 0);
+}
