@@ -226,3 +226,143 @@ TEST(PlatformAssemblyCallback, InsideAndOutsideTheManagedFolder)
     EXPECT_EQ(PlatformAssemblyCallback("/tmp/Elsewhere.dll"), 0);
     EXPECT_EQ(PlatformAssemblyCallback(""), 0);
 }
+
+// ---------------------------------------------------------------------------
+// Stored form.
+
+#include "Runtime/Objects/ObjectBytesForTests.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+
+namespace
+{
+// The version-1 layout that older builders wrote.
+struct StoredVersion1
+{
+    static const char* GetTypeString() { return "MonoManager"; }
+    std::set<PPtr<MonoScriptReference>> scripts;
+    std::vector<QueltStr> names;
+    std::set<QueltStr> customDlls;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.TransferWithTypeString(scripts, "m_Scripts", "set");
+        transfer.Transfer(names, "m_AssemblyNames");
+        transfer.Transfer(customDlls, "m_CustomDlls");
+    }
+};
+
+void ReadTolerantly(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader backEnd(data);
+    SafeBinaryRead safe;
+    CachedReader& cache = safe.Init(tree.Root(), 0, int64_t(data.size()), 0, object.GetMemoryLabel());
+    cache.StartReading(backEnd, 0, data.size());
+    object.VirtualRedirectTransfer(safe);
+    // The tolerant reader may stop before the final alignment padding.
+    EXPECT_LE(cache.FinishReading(), data.size());
+}
+
+typedef MonoManager::AssemblyNames Names;
+} // namespace
+
+TEST_F(MonoManagerTest, StoredFormIsScriptsThenAssemblyNames)
+{
+    MonoManager* manager = NewManager({"QueltEngine.dll", "", "Game.dll"});
+    for (int id : {40, 12, 40, 0})
+        manager->GetMonoScriptManager().AddScript(id);
+    EXPECT_EQ(manager->GetMonoScriptManager().GetScriptCount(), 3u);
+
+    StoredBytes expected;
+    expected.U32(3);
+    for (int id : {0, 12, 40})
+    {
+        expected.U32(uint32_t(id));
+        expected.I64(0);
+    }
+    expected.Strings({"QueltEngine.dll", "", "Game.dll"});
+    EXPECT_EQ(WriteObjectBytes(*manager), expected.data);
+
+    TypeTree tree;
+    BuildObjectTypeTree(*manager, tree, 0);
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 2);
+    std::vector<std::string> fields;
+    for (TypeTreeIterator it = tree.Root().FirstChild(); it; it = it.Next())
+        fields.push_back(std::string(it.Name()) + ":" + it.Type());
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_Scripts:set", "m_AssemblyNames:vector"}));
+
+    for (bool swapped : {false, true})
+    {
+        MonoManager* copy = Make<MonoManager>();
+        copy->GetMonoScriptManager().AddScript(99); // reading first empties the set
+        if (swapped)
+            ReadObjectBytes<true>(WriteObjectBytes<true>(*manager), *copy);
+        else
+            ReadObjectBytes(WriteObjectBytes(*manager), *copy);
+        EXPECT_EQ(copy->GetAssemblyNames(), manager->GetAssemblyNames()) << swapped;
+        EXPECT_EQ(copy->GetMonoScriptManager().GetScriptCount(), 3u);
+        EXPECT_FALSE(copy->GetMonoScriptManager().Contains(99));
+        EXPECT_TRUE(copy->GetMonoScriptManager().Contains(12));
+
+        // The tolerant reader over the current tree.
+        MonoManager* tolerant = Make<MonoManager>();
+        ReadTolerantly(*tolerant, tree, WriteObjectBytes(*manager));
+        EXPECT_EQ(tolerant->GetAssemblyNames(), manager->GetAssemblyNames());
+    }
+}
+
+TEST_F(MonoManagerTest, VersionOneMergesCustomDlls)
+{
+    const struct
+    {
+        Names names;
+        std::vector<const char*> custom;
+        Names expected;
+    } cases[] = {
+        {{"Old.dll", "Second.dll", "Game.dll"},
+         {"Game.dll", "Plugin.dll", "QueltEngine.dll"},
+         {"QueltEngine.dll", "", "Game.dll", "Plugin.dll"}},
+        // A single name stays as it is; the custom set is still merged.
+        {{"Only.dll"}, {"A.dll", "Only.dll"}, {"Only.dll", "A.dll"}},
+        {{}, {"A.dll"}, {"A.dll"}},
+    };
+    for (const auto& c : cases)
+    {
+        StoredVersion1 stored;
+        stored.scripts.insert(PPtr<MonoScriptReference>(7));
+        stored.names = c.names;
+        for (const char* name : c.custom)
+            stored.customDlls.insert(name);
+        TypeTree tree;
+        std::vector<uint8_t> bytes;
+        BuildStoredForm(stored, tree, bytes);
+        MonoManager* manager = Make<MonoManager>();
+        ReadTolerantly(*manager, tree, bytes);
+        EXPECT_EQ(manager->GetAssemblyNames(), c.expected);
+        EXPECT_TRUE(manager->GetMonoScriptManager().Contains(7));
+    }
+}
+
+TEST_F(MonoManagerTest, CountsPastTheDataAreRefused)
+{
+    for (uint32_t count : {0x7FFFFFFFu, 0xFFFFFFFFu, 5u})
+    {
+        StoredBytes b;
+        b.U32(0);
+        b.U32(count); // assembly names
+        b.Str("QueltEngine.dll");
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        data.assign(b.data.begin(), b.data.end());
+        MonoManager* manager = Make<MonoManager>();
+        MemoryCacheReader backEnd(data);
+        StreamedBinaryRead<false> reader;
+        CachedReader& cache = reader.Init(0);
+        cache.StartReading(backEnd, 0, data.size());
+        manager->VirtualRedirectTransfer(reader);
+        cache.FinishReading();
+        EXPECT_TRUE(cache.IsOutOfBounds()) << count;
+        EXPECT_LE(manager->GetAssemblyNames().size(), 5u);
+    }
+}
