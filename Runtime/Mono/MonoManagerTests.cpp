@@ -366,3 +366,71 @@ TEST_F(MonoManagerTest, CountsPastTheDataAreRefused)
         EXPECT_LE(manager->GetAssemblyNames().size(), 5u);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Wrappers.
+
+#include "Runtime/Mono/ScriptingObjectWrapper.h"
+
+TEST_F(MonoManagerTest, WrappersAreOnePerObjectAndForgetDestroyedObjects)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    CopyAssembly("QueltEngine.dll");
+    MonoManager* manager = NewManager({"QueltEngine.dll", ""});
+    ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+
+    // The two native fields lie where the wrapper accessors write them.
+    ScriptingClassPtr objectClass = GetCoreScriptingClasses().Object;
+    EXPECT_EQ(size_t(gMono.mono_field_get_offset(gMono.mono_class_get_field_from_name(objectClass, "m_InstanceID"))),
+              Scripting::kWrapperInstanceIDOffset);
+    EXPECT_EQ(size_t(gMono.mono_field_get_offset(gMono.mono_class_get_field_from_name(objectClass, "m_CachedPtr"))),
+              Scripting::kWrapperCachedPtrOffset);
+
+    Object* gameObject = Object::Produce(ClassIDType(ClassID(GameObject)), 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(gameObject, nullptr);
+    Object::AllocateAndAssignInstanceID(gameObject);
+    ScriptingObjectPtr wrapper = Scripting::ScriptingWrapperFor(gameObject);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(gameObject), wrapper);
+    EXPECT_EQ(Scripting::ScriptingWrapperForInstanceID(gameObject->GetInstanceID()), wrapper);
+    EXPECT_EQ(Scripting::ScriptingWrapperForInstanceID(0), nullptr);
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(nullptr), nullptr);
+    EXPECT_EQ(Scripting::GetInstanceIDFromScriptingWrapper(wrapper), gameObject->GetInstanceID());
+    EXPECT_EQ(Scripting::GetCachedPtrFromScriptingWrapper(wrapper), gameObject);
+    EXPECT_EQ(std::string(Scripting::GetClassName(Scripting::GetObjectClass(wrapper))), "GameObject");
+    EXPECT_NE(gameObject->GetGCHandle(), 0u);
+    EXPECT_EQ(scripting_gchandle_get_target(gameObject->GetGCHandle()), wrapper);
+
+    // A second instance bound later is dropped in favour of the first.
+    ScriptingObjectPtr other = NewManagedObjectForClassID(ClassID(GameObject));
+    EXPECT_EQ(Scripting::BindWrapperToObject(other, gameObject), wrapper);
+
+    EXPECT_EQ(Scripting::ClassIDForManagedClass(Scripting::GetObjectClass(wrapper)), int(ClassID(GameObject)));
+    // Without an engine class of its own a managed class resolves to the
+    // nearest engine base.
+    EXPECT_EQ(Scripting::ClassIDForManagedClass(GetCoreScriptingClasses().Coroutine), -1);
+    EXPECT_EQ(Scripting::ClassIDForManagedClass(GetCoreScriptingClasses().Component), int(ClassID(Component)));
+    EXPECT_EQ(Scripting::ClassIDForManagedClass(TestClass("Tracked")), -1);
+    EXPECT_EQ(manager->ClassIDForScriptingClass(Scripting::GetObjectClass(wrapper)), int(ClassID(GameObject)));
+
+    DestroySingleObject(gameObject);
+    EXPECT_EQ(Scripting::GetCachedPtrFromScriptingWrapper(wrapper), nullptr);
+}
+
+TEST_F(MonoManagerTest, RecordWrappersAreMadeAgainOnceCollected)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    ScriptingWrapperRecord record;
+    EXPECT_EQ(Scripting::GetOrCreateManagedWrapper(nullptr, TestClass("Tracked")), nullptr);
+    ScriptingObjectPtr first = Scripting::GetOrCreateManagedWrapper(&record, TestClass("Tracked"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(record.gcHandle, 0u);
+    EXPECT_EQ(Scripting::GetOrCreateManagedWrapper(&record, TestClass("Tracked")), first);
+    EXPECT_EQ(*reinterpret_cast<void**>(reinterpret_cast<char*>(first) + Scripting::kWrapperInstanceIDOffset), &record);
+    scripting_gchandle_free(record.gcHandle);
+    // A handle whose target is gone is replaced.
+    const uint64_t weak = scripting_gchandle_weak_new(first);
+    record.gcHandle = weak;
+    EXPECT_EQ(Scripting::GetOrCreateManagedWrapper(&record, TestClass("Tracked")), first);
+    scripting_gchandle_free(record.gcHandle);
+}
