@@ -287,6 +287,17 @@ namespace QueltEngine
 
     public class TextAsset : Object
     {
+        public extern string text
+        {
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern byte[] bytes
+        {
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+            get;
+        }
     }
 
 }

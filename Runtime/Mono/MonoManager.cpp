@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
@@ -246,6 +247,7 @@ MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : Sc
         SetScriptingRuntimeFolder(LoadedRuntimeFolder().c_str());
         gMono.mono_dl_fallback_register(&FallbackLoadLibrary, &FallbackGetSymbol, &FallbackCloseLibrary, nullptr);
         gClassUserDataOffset = gMono.mono_class_get_userdata_offset();
+        RegisterTextAssetBindings();
     }
     CleanupClassIDMaps();
 }

@@ -434,3 +434,94 @@ TEST_F(MonoManagerTest, RecordWrappersAreMadeAgainOnceCollected)
     EXPECT_EQ(Scripting::GetOrCreateManagedWrapper(&record, TestClass("Tracked")), first);
     scripting_gchandle_free(record.gcHandle);
 }
+
+// ---------------------------------------------------------------------------
+// Text assets.
+
+#include "Runtime/Mono/TextAsset.h"
+
+TEST_F(MonoManagerTest, TextAssetRepairsTextThatIsNotUTF8)
+{
+    TextAsset* asset = Make<TextAsset>();
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(int(asset->GetClassID()), 49);
+    Make<MonoManager>();
+    const struct
+    {
+        std::string text;
+        bool binary;
+        std::string expected;
+    } cases[] = {
+        {"caf\xC3\xA9", false, "caf\xC3\xA9"},
+        {"caf\xE9 \x7F\xC3\xA9!", false, "caf !"},
+        {"caf\xE9 \xFF", true, "caf\xE9 \xFF"},
+        {std::string("a\0b", 3), false, std::string("a\0b", 3)},
+        {"\xED\xA0\x80", false, ""},  // a surrogate
+        {"\xC0\xAF", false, ""},      // an overlong form
+        {"\xF4\x90\x80\x80", false, ""}, // above U+10FFFF
+        {"\xF0\x9F\x98\x80", false, "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.binary)
+            asset->SetScript(QueltStr(c.text.data(), c.text.size()), true);
+        else
+            asset->SetText(QueltStr(c.text.data(), c.text.size()));
+        EXPECT_EQ(std::string(asset->GetScript().data(), asset->GetScript().size()), c.expected) << c.text;
+    }
+    asset->AssignText("\xE9");
+    EXPECT_EQ(asset->GetScript(), "\xE9");
+}
+
+TEST_F(MonoManagerTest, TextAssetStoredFormKeepsBothStrings)
+{
+    TextAsset* asset = Make<TextAsset>();
+    asset->SetName("Notes");
+    asset->AssignText(QueltStr("x\0\xFFy", 4));
+    asset->SetPathName("Assets/Notes.txt");
+    StoredBytes expected;
+    expected.Str("Notes");
+    expected.Str(std::string("x\0\xFFy", 4));
+    expected.Str("Assets/Notes.txt");
+    EXPECT_EQ(WriteObjectBytes(*asset), expected.data);
+    for (bool swapped : {false, true})
+    {
+        TextAsset* copy = Make<TextAsset>();
+        if (swapped)
+            ReadObjectBytes<true>(WriteObjectBytes<true>(*asset), *copy);
+        else
+            ReadObjectBytes(WriteObjectBytes(*asset), *copy);
+        EXPECT_EQ(copy->GetScript(), asset->GetScript());
+        EXPECT_EQ(copy->GetPathName(), asset->GetPathName());
+        EXPECT_STREQ(copy->GetName(), "Notes");
+    }
+}
+
+TEST_F(MonoManagerTest, TextAssetTextStopsAtAZeroByteAndBytesDoNot)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    CopyAssembly("QueltEngine.dll");
+    MonoManager* manager = NewManager({"QueltEngine.dll", ""});
+    ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+    TextAsset* asset = Make<TextAsset>();
+    Object::AllocateAndAssignInstanceID(asset);
+    asset->AssignText(QueltStr("ab\0cd", 5));
+    ScriptingObjectPtr wrapper = Scripting::ScriptingWrapperFor(asset);
+    ASSERT_NE(wrapper, nullptr);
+    ScriptingClassPtr klass = Scripting::GetObjectClass(wrapper);
+    EXPECT_EQ(std::string(Scripting::GetClassName(klass)), "TextAsset");
+
+    MonoException* exception = nullptr;
+    ScriptingMethodInvoker text(Scripting::FindMethodByName(klass, "get_text", 0));
+    text.SetTarget(wrapper);
+    ScriptingObjectPtr textResult = text.Invoke(&exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(TestString(textResult), "ab");
+
+    ScriptingMethodInvoker bytes(Scripting::FindMethodByName(klass, "get_bytes", 0));
+    bytes.SetTarget(wrapper);
+    ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(bytes.Invoke(&exception));
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_EQ(Scripting::GetArrayLength(array), 5);
+    EXPECT_EQ(std::memcmp(Scripting::GetArrayElementPtr(array, 0, 1), "ab\0cd", 5), 0);
+}
