@@ -525,3 +525,37 @@ TEST_F(MonoManagerTest, TextAssetTextStopsAtAZeroByteAndBytesDoNot)
     ASSERT_EQ(Scripting::GetArrayLength(array), 5);
     EXPECT_EQ(std::memcmp(Scripting::GetArrayElementPtr(array, 0, 1), "ab\0cd", 5), 0);
 }
+
+// ---------------------------------------------------------------------------
+// Script-side unloading.
+
+#include "Runtime/Mono/ScriptingDestroy.h"
+#include "Runtime/Objects/GameObject.h"
+
+TEST_F(MonoManagerTest, UnloadAssetAcceptsOnlyAssets)
+{
+    TextAsset* asset = Make<TextAsset>();
+    Object::AllocateAndAssignInstanceID(asset);
+    Object* gameObject = Object::Produce(ClassIDType(ClassID(GameObject)), 0, kMemBaseObject, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(gameObject);
+    m_Objects.push_back(gameObject);
+    const int assetID = asset->GetInstanceID();
+
+    LogCapture log;
+    UnloadAssetFromScripting(nullptr);
+    // A scene object, and a persistent game object: refused.
+    UnloadAssetFromScripting(asset);
+    gameObject->SetIsPersistent(true);
+    UnloadAssetFromScripting(gameObject);
+    EXPECT_EQ(log.Count(), 2u);
+    EXPECT_TRUE(log.Contains("UnloadAsset may only be used on individual assets"));
+    EXPECT_EQ(Object::IDToPointer(assetID), asset);
+    gameObject->SetIsPersistent(false);
+
+    asset->SetIsPersistent(true);
+    log.Clear();
+    UnloadAssetFromScripting(asset);
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(Object::IDToPointer(assetID), nullptr);
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), asset));
+}
