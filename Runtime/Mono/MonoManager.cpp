@@ -632,7 +632,12 @@ ScriptingManager& GetScriptingManager()
 ScriptingObjectPtr NewManagedObjectForClassID(int classID)
 {
     MonoVTable* vtable = gClassIDToVTable ? gClassIDToVTable[classID] : nullptr;
-    return vtable ? gMono.mono_object_new_alloc_specific(vtable) : nullptr;
+    if (!vtable)
+        return nullptr;
+    // Allocation from the vtable entry points leaves this runtime's thread in
+    // the wrong state: a collection starting inside one aborts. The class
+    // entry point is safe and allocates the same uninitialised instance.
+    return gMono.mono_object_new(gMono.mono_domain_get(), GetScriptingManager().ScriptingClassForClassID(classID));
 }
 
 ScriptingClassPtr Scripting::ClassForClassID(int classID)

@@ -559,3 +559,14 @@ TEST_F(MonoManagerTest, UnloadAssetAcceptsOnlyAssets)
     EXPECT_EQ(Object::IDToPointer(assetID), nullptr);
     m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), asset));
 }
+
+// Enough allocations for the collector to run inside one.
+TEST_F(MonoManagerTest, NewObjectsForClassIDsSurviveCollections)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    CopyAssembly("QueltEngine.dll");
+    MonoManager* manager = NewManager({"QueltEngine.dll", ""});
+    ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+    for (int i = 0; i < 300000; ++i)
+        ASSERT_NE(NewManagedObjectForClassID(ClassID(GameObject)), nullptr);
+}
