@@ -388,7 +388,6 @@ TEST_F(MonoManagerTest, WrappersAreOnePerObjectAndForgetDestroyedObjects)
 
     Object* gameObject = Object::Produce(ClassIDType(ClassID(GameObject)), 0, kMemBaseObject, kCreateObjectDefault);
     ASSERT_NE(gameObject, nullptr);
-    Object::AllocateAndAssignInstanceID(gameObject);
     ScriptingObjectPtr wrapper = Scripting::ScriptingWrapperFor(gameObject);
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(Scripting::ScriptingWrapperFor(gameObject), wrapper);
@@ -504,7 +503,6 @@ TEST_F(MonoManagerTest, TextAssetTextStopsAtAZeroByteAndBytesDoNot)
     MonoManager* manager = NewManager({"QueltEngine.dll", ""});
     ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
     TextAsset* asset = Make<TextAsset>();
-    Object::AllocateAndAssignInstanceID(asset);
     asset->AssignText(QueltStr("ab\0cd", 5));
     ScriptingObjectPtr wrapper = Scripting::ScriptingWrapperFor(asset);
     ASSERT_NE(wrapper, nullptr);
@@ -535,9 +533,7 @@ TEST_F(MonoManagerTest, TextAssetTextStopsAtAZeroByteAndBytesDoNot)
 TEST_F(MonoManagerTest, UnloadAssetAcceptsOnlyAssets)
 {
     TextAsset* asset = Make<TextAsset>();
-    Object::AllocateAndAssignInstanceID(asset);
     Object* gameObject = Object::Produce(ClassIDType(ClassID(GameObject)), 0, kMemBaseObject, kCreateObjectDefault);
-    Object::AllocateAndAssignInstanceID(gameObject);
     m_Objects.push_back(gameObject);
     const int assetID = asset->GetInstanceID();
 
@@ -569,4 +565,52 @@ TEST_F(MonoManagerTest, NewObjectsForClassIDsSurviveCollections)
     ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
     for (int i = 0; i < 300000; ++i)
         ASSERT_NE(NewManagedObjectForClassID(ClassID(GameObject)), nullptr);
+}
+
+TEST_F(MonoManagerTest, FindAllObjectsOfTypeModes)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    CopyAssembly("QueltEngine.dll");
+    MonoManager* manager = NewManager({"QueltEngine.dll", ""});
+    ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+
+    auto make = [&](bool active, bool persistent, int hideFlags)
+    {
+        auto* gameObject = static_cast<Quelt::GameObject*>(
+            Object::Produce(ClassIDType(ClassID(GameObject)), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(gameObject);
+        gameObject->SetActiveBitInternal(active);
+        gameObject->SetIsPersistent(persistent);
+        gameObject->SetHideFlags(hideFlags);
+        return gameObject;
+    };
+    // Objects of other tests may still live: count against a baseline.
+    ScriptingObjectPtr type = Scripting::TypeObjectForClass(manager->ScriptingClassForClassID(ClassID(GameObject)));
+    int before[3];
+    for (int mode = 0; mode < 3; ++mode)
+        before[mode] = int(Scripting::GetArrayLength(FindAllObjectsOfType(type, mode)));
+    make(true, false, 0);
+    make(false, false, 0);
+    make(true, false, 4);
+    make(true, true, 0);
+    const int added[3] = {3, 1, 4};
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        ScriptingArrayPtr found = FindAllObjectsOfType(type, mode);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(int(Scripting::GetArrayLength(found)) - before[mode], added[mode]) << mode;
+    }
+
+    // No text asset lives: an empty array, not null.
+    ScriptingObjectPtr textType = Scripting::TypeObjectForClass(manager->ScriptingClassForClassID(ClassID(TextAsset)));
+    ScriptingArrayPtr none = FindAllObjectsOfType(textType, 0);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(Scripting::GetArrayLength(none), 0);
+
+    LogCapture log;
+    EXPECT_EQ(FindAllObjectsOfType(nullptr, 0), nullptr);
+    EXPECT_TRUE(log.Contains("FindAllObjectsOfType: Invalid Type"));
+    EXPECT_EQ(FindAllObjectsOfType(Scripting::TypeObjectForClass(TestClass("Tracked")), 0), nullptr);
+    EXPECT_TRUE(log.Contains(
+        "FindAllObjectsOfType: The type has to be derived from QueltEngine.Object. Type is Tracked."));
 }

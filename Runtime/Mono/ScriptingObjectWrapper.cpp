@@ -5,12 +5,17 @@
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassIDType.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectScriptingBridge.h"
 #include "Runtime/Objects/PPtr.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 uint64_t scripting_gchandle_new(ScriptingObjectPtr object)
 {
@@ -141,4 +146,55 @@ void RemoveObjectScriptingBridge()
 {
     if (GetObjectScriptingBridge() == &gBridge)
         SetObjectScriptingBridge(nullptr);
+}
+
+namespace
+{
+bool IsObjectActiveForFind(Object& object)
+{
+    if (object.IsPersistent())
+        return false;
+    if (object.IsDerivedFrom(ClassID(GameObject)))
+        return static_cast<Quelt::GameObject&>(object).IsActive();
+    if (!object.IsDerivedFrom(ClassID(Component)))
+        return true;
+    // Script behaviours of the scriptable-object type count as active once
+    // script behaviours exist; until then every component needs its game object.
+    Quelt::GameObject* gameObject = static_cast<Quelt::Component&>(object).GetGameObjectPtr();
+    return gameObject && gameObject->IsActive();
+}
+} // namespace
+
+ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
+{
+    ScriptingClassPtr klass = systemType ? Scripting::ClassFromSystemType(systemType) : nullptr;
+    if (!klass)
+    {
+        ErrorString("FindAllObjectsOfType: Invalid Type");
+        return nullptr;
+    }
+    const int classID = Scripting::ClassIDForManagedClass(klass);
+    if (!Object::IsValidClassID(classID))
+    {
+        ErrorString(("FindAllObjectsOfType: The type has to be derived from QueltEngine.Object. Type is " +
+                     std::string(Scripting::GetClassName(klass)) + ".")
+                        .c_str());
+        return nullptr;
+    }
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassIDType(classID), objects, true);
+    std::vector<ScriptingObjectPtr> kept;
+    kept.reserve(objects.size());
+    for (Object* object : objects)
+    {
+        if (mode != 2 && (object->GetHideFlags() & 4))
+            continue;
+        if (mode == 1 && !IsObjectActiveForFind(*object))
+            continue;
+        ScriptingObjectPtr wrapper = Scripting::ScriptingWrapperFor(object);
+        if (!wrapper || !Scripting::IsSubclassOf(Scripting::GetObjectClass(wrapper), klass))
+            continue;
+        kept.push_back(wrapper);
+    }
+    return Scripting::NewManagedArrayFromObjects(kept.data(), kept.size(), klass);
 }

@@ -57,3 +57,8 @@ int ClassIDForManagedClass(ScriptingClassPtr klass);
 // The object model's bridge over these; installed while the runtime is loaded.
 void InstallObjectScriptingBridge();
 void RemoveObjectScriptingBridge();
+
+// All live objects of a managed type: mode 0 includes assets, mode 1 only
+// active scene objects, mode 2 also those with hide flag 4. Null with an
+// error for a type that is not an engine object type.
+ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode);

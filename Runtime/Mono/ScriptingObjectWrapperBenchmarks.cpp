@@ -50,7 +50,6 @@ struct WrapperWorld
         {
             Object* object =
                 Object::Produce(ClassIDType(ClassID(GameObject)), 0, kMemBaseObject, kCreateObjectDefault);
-            Object::AllocateAndAssignInstanceID(object);
             objects.push_back(object);
         }
     }
