@@ -67,6 +67,19 @@ void Report(benchmark::State& state, double engineSeconds, double peerSeconds)
     state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
 }
 
+// Times the engine's pass, then the peer's, adding each to its total.
+template <typename Engine, typename Peer>
+void TimeBeside(Engine engine, Peer peer, double& engineSeconds, double& peerSeconds)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    engine();
+    auto t1 = std::chrono::steady_clock::now();
+    peer();
+    auto t2 = std::chrono::steady_clock::now();
+    engineSeconds += std::chrono::duration<double>(t1 - t0).count();
+    peerSeconds += std::chrono::duration<double>(t2 - t1).count();
+}
+
 void BM_BindNewWrappersVersusObjectNewAndHandle(benchmark::State& state)
 {
     WrapperWorld& world = World();
@@ -80,15 +93,18 @@ void BM_BindNewWrappersVersusObjectNewAndHandle(benchmark::State& state)
     double engineSeconds = 0, peerSeconds = 0;
     for (auto _ : state)
     {
-        auto t0 = std::chrono::steady_clock::now();
-        for (Object* object : world.objects)
-            benchmark::DoNotOptimize(Scripting::ScriptingWrapperFor(object));
-        auto t1 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kObjectCount; ++i)
-            handles[i] = gMono.mono_gchandle_new(gMono.mono_object_new(domain, world.gameObjectClass), 1);
-        auto t2 = std::chrono::steady_clock::now();
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        peerSeconds += std::chrono::duration<double>(t2 - t1).count();
+        TimeBeside(
+            [&]
+            {
+                for (Object* object : world.objects)
+                    benchmark::DoNotOptimize(Scripting::ScriptingWrapperFor(object));
+            },
+            [&]
+            {
+                for (int i = 0; i < kObjectCount; ++i)
+                    handles[i] = gMono.mono_gchandle_new(gMono.mono_object_new(domain, world.gameObjectClass), 1);
+            },
+            engineSeconds, peerSeconds);
         state.PauseTiming();
         for (Object* object : world.objects)
             object->SetCachedScriptingObject(nullptr);
@@ -112,15 +128,18 @@ void BM_CachedWrapperVersusHandleTarget(benchmark::State& state)
     double engineSeconds = 0, peerSeconds = 0;
     for (auto _ : state)
     {
-        auto t0 = std::chrono::steady_clock::now();
-        for (Object* object : world.objects)
-            benchmark::DoNotOptimize(Scripting::ScriptingWrapperFor(object));
-        auto t1 = std::chrono::steady_clock::now();
-        for (Object* object : world.objects)
-            benchmark::DoNotOptimize(gMono.mono_gchandle_get_target(uint32_t(object->GetGCHandle())));
-        auto t2 = std::chrono::steady_clock::now();
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        peerSeconds += std::chrono::duration<double>(t2 - t1).count();
+        TimeBeside(
+            [&]
+            {
+                for (Object* object : world.objects)
+                    benchmark::DoNotOptimize(Scripting::ScriptingWrapperFor(object));
+            },
+            [&]
+            {
+                for (Object* object : world.objects)
+                    benchmark::DoNotOptimize(gMono.mono_gchandle_get_target(uint32_t(object->GetGCHandle())));
+            },
+            engineSeconds, peerSeconds);
     }
     for (Object* object : world.objects)
         object->SetCachedScriptingObject(nullptr);
