@@ -668,3 +668,15 @@ void PostprocessStackTrace(const char* text, QueltStr& out)
     }
     out = scripting_cpp_string_for(reinterpret_cast<ScriptingStringPtr>(result));
 }
+
+#include "Runtime/Mono/MonoManagerAssemblyNames.h"
+
+void SetScriptingManagerAssemblyNames(Object& manager, const std::vector<QueltStr>& names)
+{
+    static_cast<MonoManager&>(manager).SetAssemblyNames(names);
+}
+
+std::vector<QueltStr> GetScriptingManagerAssemblyNames(Object& manager)
+{
+    return static_cast<MonoManager&>(manager).GetAssemblyNames();
+}
