@@ -10,6 +10,30 @@ namespace QueltEngine
     // debug data knows the location.
     public static class StackTraceUtility
     {
+        static string projectFolder = "";
+
+        // The engine's folder with "\\" separators; stripped from file paths.
+        internal static void SetProjectFolder(string folder)
+        {
+            projectFolder = folder == null ? "" : folder.Replace("\\", "/");
+        }
+
+        internal static string ExtractStackTrace()
+        {
+            StringBuilder trace = new StringBuilder();
+            AppendFrames(trace, new StackTrace(1, true));
+            return trace.ToString();
+        }
+
+        internal static string PostprocessStacktrace(string oldString, bool stripEngineInternalInformation)
+        {
+            if (oldString == null)
+                return "";
+            if (projectFolder.Length == 0)
+                return oldString;
+            return oldString.Replace(projectFolder, "");
+        }
+
         internal static void ExtractStringFromExceptionInternal(object exceptionObject, out string message, out string stackTrace)
         {
             if (exceptionObject == null)

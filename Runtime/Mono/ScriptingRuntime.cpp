@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingObjectWrapper.h"
 
 #include "Runtime/Core/Logging/FatalErrorDetails.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -188,6 +189,7 @@ bool LoadScriptingRuntime(const QueltStrArray& searchPaths, const char* configFo
         return false;
     }
     InstallScriptingRuntimeHooks();
+    InstallObjectScriptingBridge();
     return true;
 }
 
@@ -207,6 +209,7 @@ void ShutdownScriptingRuntime()
 
 void UnloadScriptingRuntime()
 {
+    RemoveObjectScriptingBridge();
     RemoveScriptingRuntimeHooks();
     ReleaseLibrary();
 }

@@ -1,5 +1,7 @@
 #include "Tools/GameBuilder/GameBuilder.h"
 
+#include "Runtime/Mono/MonoManagerAssemblyNames.h"
+
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -137,6 +139,9 @@ std::vector<Object*> GameBuilder::CreateGlobalManagers()
             continue;
         if (Object* manager = CreateObject(classID))
         {
+            // The engine assembly is the only one a built game ships so far.
+            if (classID == ClassID(MonoManager))
+                SetScriptingManagerAssemblyNames(*manager, {"QueltEngine.dll", ""});
             SetGlobalManager(slot, *manager);
             managers[slot] = manager;
         }

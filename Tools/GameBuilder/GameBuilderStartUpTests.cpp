@@ -38,7 +38,8 @@ const HookOwner kLoadHookOwners[] = {
 };
 
 const HookOwner kPreloadServiceOwners[] = {
-    {"PreloadScripting", "the scripting runtime", "MonoManager", false},
+    // Installed by loading the managed runtime, which the builder never does.
+    {"PreloadScripting", "the scripting runtime (while loaded)", nullptr, false},
     {"AsyncUploadSettingsSource", "the quality settings", "QualitySettings", false},
     {"AsyncUploadDevice", "the graphics device", nullptr, false},
     {"ProceduralMaterialSystem", "the procedural materials", "ProceduralMaterial", false},

@@ -1,5 +1,6 @@
 #include "Tools/GameBuilder/GameBuilder.h"
 
+#include "Runtime/Mono/MonoManagerAssemblyNames.h"
 #include "Runtime/Objects/Behaviours/TagManager.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -23,6 +24,16 @@ class GameBuilderTest : public ::testing::Test
 protected:
     static void SetUpTestSuite() { StartEngineForGameBuilder(); }
 };
+
+TEST_F(GameBuilderTest, TheScriptingManagerListsTheEngineAssembly)
+{
+    GameBuilder builder;
+    std::vector<Object*> managers = builder.CreateGlobalManagers();
+    Object* manager = managers[ManagerContext::kMonoManager];
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(int(manager->GetClassID()), 116);
+    EXPECT_EQ(GetScriptingManagerAssemblyNames(*manager), (std::vector<QueltStr>{"QueltEngine.dll", ""}));
+}
 
 TEST_F(GameBuilderTest, PlacesInOrderAndKeepsSlotsAndPreloadDataAtTheirIdentifiers)
 {

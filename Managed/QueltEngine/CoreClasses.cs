@@ -1,0 +1,340 @@
+// The engine assembly's classes and methods that native code looks up by name.
+// Their bodies are small: the engine reaches them as types and entry points.
+using System;
+
+namespace QueltEngine
+{
+    public class _AndroidJNIHelper
+    {
+    }
+
+    public class AndroidJNIHelper
+    {
+    }
+
+    public class AnimationCurve
+    {
+    }
+
+    public class Animator : Behaviour
+    {
+    }
+
+    public class Application
+    {
+        static void CallLogCallback() { }
+    }
+
+    public sealed class AssemblyIsEditorAssembly : Attribute
+    {
+    }
+
+    public class AssetBundleCreateRequest : AsyncOperation
+    {
+    }
+
+    public class AssetBundleRequest : AsyncOperation
+    {
+    }
+
+    public class AsyncOperation
+    {
+    }
+
+    public class AttributeHelperEngine
+    {
+        static void CheckIsEditorScript() { }
+        static void GetParentTypeDisallowingMultipleInclusion() { }
+        static void GetRequiredComponents() { }
+    }
+
+    public class AudioSettings
+    {
+        static void InvokeOnAudioConfigurationChanged() { }
+    }
+
+    public class BitStream
+    {
+    }
+
+    public struct BoneWeight
+    {
+    }
+
+    public struct Bounds
+    {
+    }
+
+    public struct CacheIndex
+    {
+    }
+
+    public class Camera : Behaviour
+    {
+        static void FireOnPostRender() { }
+        static void FireOnPreCull() { }
+        static void FireOnPreRender() { }
+    }
+
+    public struct Color
+    {
+    }
+
+    public struct Color32
+    {
+    }
+
+    public class Component : Object
+    {
+    }
+
+    public class Coroutine : YieldInstruction
+    {
+    }
+
+    public class CullingGroup
+    {
+        static void SendEvents() { }
+    }
+
+    public class Display
+    {
+        static void FireDisplaysUpdated() { }
+        static void RecreateDisplayList() { }
+    }
+
+    public class Gradient
+    {
+    }
+
+    public struct GradientAlphaKey
+    {
+    }
+
+    public struct GradientColorKey
+    {
+    }
+
+    public sealed class HideInInspector : Attribute
+    {
+    }
+
+    public class HostData
+    {
+    }
+
+    public sealed class ImageEffectOpaque : Attribute
+    {
+    }
+
+    public sealed class ImageEffectTransformsToLDR : Attribute
+    {
+    }
+
+    public interface ISerializationCallbackReceiver
+    {
+        void OnBeforeSerialize();
+        void OnAfterDeserialize();
+    }
+
+    public struct Keyframe
+    {
+    }
+
+    public struct LayerMask
+    {
+    }
+
+    public struct LOD
+    {
+    }
+
+    public struct Matrix4x4
+    {
+    }
+
+    public class MonoBehaviour : Behaviour
+    {
+    }
+
+    public struct NetworkMessageInfo
+    {
+    }
+
+    public struct NetworkPlayer
+    {
+    }
+
+    public struct NetworkViewID
+    {
+    }
+
+    public class ProceduralPropertyDescription
+    {
+    }
+
+    public struct Quaternion
+    {
+    }
+
+    public struct Rect
+    {
+    }
+
+    public class RectOffset
+    {
+    }
+
+    public class RectTransform : Transform
+    {
+        static void SendReapplyDrivenProperties() { }
+    }
+
+    public class RenderTexture : Texture
+    {
+    }
+
+    public struct Resolution
+    {
+    }
+
+    public class ResourceRequest : AsyncOperation
+    {
+    }
+
+    public sealed class RPC : Attribute
+    {
+    }
+
+    public class ScriptableObject : Object
+    {
+    }
+
+    public class SendMouseEvents
+    {
+        static void DoSendMouseEvents() { }
+        static void SetMouseMoved() { }
+    }
+
+    public sealed class SerializeField : Attribute
+    {
+    }
+
+    public sealed class SerializePrivateVariables : Attribute
+    {
+    }
+
+    public class SetupCoroutine
+    {
+        static void InvokeMember() { }
+    }
+
+    public sealed class SharedBetweenAnimatorsAttribute : Attribute
+    {
+    }
+
+    public class StateMachineBehaviour : ScriptableObject
+    {
+    }
+
+    public struct Vector2
+    {
+    }
+
+    public struct Vector3
+    {
+    }
+
+    public struct Vector4
+    {
+    }
+
+    public class WaitForEndOfFrame : YieldInstruction
+    {
+    }
+
+    public class WaitForFixedUpdate : YieldInstruction
+    {
+    }
+
+    public class WaitForSeconds : YieldInstruction
+    {
+    }
+
+    public class WWW
+    {
+    }
+
+    public class Behaviour : Component
+    {
+    }
+
+    public class Transform : Component
+    {
+    }
+
+    public class GameObject : Object
+    {
+    }
+
+    public class Texture : Object
+    {
+    }
+
+    public class YieldInstruction
+    {
+    }
+
+    public class TextAsset : Object
+    {
+        public extern string text
+        {
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern byte[] bytes
+        {
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+            get;
+        }
+    }
+
+}
+
+namespace QueltEngine.Experimental.Director
+{
+    public class Playable
+    {
+    }
+
+}
+
+namespace QueltEngine.Rendering
+{
+    public class CommandBuffer
+    {
+    }
+
+    public enum GraphicsDeviceType
+    {
+        Null = 4,
+    }
+
+    public struct ReflectionProbeBlendInfo
+    {
+    }
+
+    public struct SphericalHarmonicsL2
+    {
+    }
+
+}
+
+namespace QueltEngine.Serialization
+{
+    public sealed class FormerlySerializedAsAttribute : Attribute
+    {
+    }
+
+}
