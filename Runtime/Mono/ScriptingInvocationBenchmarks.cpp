@@ -5,14 +5,15 @@
 // most 0.5 x mono_string_to_utf8 plus mono_free.
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 
 namespace
 {
-template <typename Engine, typename Peer> void RunBeside(benchmark::State& state, Engine engine, Peer peer)
+template <typename Engine, typename Peer>
+void RunBeside(benchmark::State& state, const char* peerName, double aim, Engine engine, Peer peer)
 {
     if (!EnsureTestScriptingRuntime())
     {
@@ -20,20 +21,17 @@ template <typename Engine, typename Peer> void RunBeside(benchmark::State& state
         return;
     }
     const int kRepeats = 1000;
-    double engineSeconds = 0, peerSeconds = 0;
-    for (auto _ : state)
+    auto engineRepeated = [&]
     {
-        auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kRepeats; ++i)
             engine();
-        auto t1 = std::chrono::steady_clock::now();
+    };
+    auto peerRepeated = [&]
+    {
         for (int i = 0; i < kRepeats; ++i)
             peer();
-        auto t2 = std::chrono::steady_clock::now();
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        peerSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    state.counters["ratio"] = peerSeconds > 0 ? engineSeconds / peerSeconds : 0;
+    };
+    bench::ReportRatio(state, bench::TimeBeside(state, engineRepeated, peerRepeated), peerName, aim);
     state.SetItemsProcessed(int64_t(state.iterations()) * kRepeats);
 }
 
@@ -43,7 +41,7 @@ void BM_InvokerVersusRuntimeInvoke(benchmark::State& state)
     if (EnsureTestScriptingRuntime())
         method = Scripting::FindMethodByName(TestClass("Calls"), "Empty", 2);
     RunBeside(
-        state,
+        state, "mono_runtime_invoke", 1.2,
         [&]
         {
             ScriptingMethodInvoker invoker(method);
@@ -70,7 +68,8 @@ void BM_StringFor32AsciiVersusRuntimeUTF8(benchmark::State& state)
         gcHandle = gMono.mono_gchandle_new(reinterpret_cast<MonoObject*>(string), true);
     }
     RunBeside(
-        state, [&] { benchmark::DoNotOptimize(scripting_cpp_string_for(string)); },
+        state, "mono_string_to_utf8 + mono_free", 0.5,
+        [&] { benchmark::DoNotOptimize(scripting_cpp_string_for(string)); },
         [&]
         {
             char* text = gMono.mono_string_to_utf8(string);

@@ -8,10 +8,10 @@
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -61,23 +61,10 @@ WrapperWorld& World()
     return world;
 }
 
-void Report(benchmark::State& state, double engineSeconds, double peerSeconds)
+void Report(benchmark::State& state, const bench::BesideSeconds& seconds, const char* peerName, double aim)
 {
-    state.counters["ratio"] = peerSeconds > 0 ? engineSeconds / peerSeconds : 0;
+    bench::ReportRatio(state, seconds, peerName, aim);
     state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
-}
-
-// Times the engine's pass, then the peer's, adding each to its total.
-template <typename Engine, typename Peer>
-void TimeBeside(Engine engine, Peer peer, double& engineSeconds, double& peerSeconds)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    engine();
-    auto t1 = std::chrono::steady_clock::now();
-    peer();
-    auto t2 = std::chrono::steady_clock::now();
-    engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-    peerSeconds += std::chrono::duration<double>(t2 - t1).count();
 }
 
 void BM_BindNewWrappersVersusObjectNewAndHandle(benchmark::State& state)
@@ -90,10 +77,11 @@ void BM_BindNewWrappersVersusObjectNewAndHandle(benchmark::State& state)
     }
     MonoDomain* domain = gMono.mono_domain_get();
     std::vector<uint32_t> handles(kObjectCount);
-    double engineSeconds = 0, peerSeconds = 0;
+    bench::BesideSeconds seconds;
     for (auto _ : state)
     {
-        TimeBeside(
+        bench::TimeBesideOnce(
+            seconds,
             [&]
             {
                 for (Object* object : world.objects)
@@ -103,8 +91,7 @@ void BM_BindNewWrappersVersusObjectNewAndHandle(benchmark::State& state)
             {
                 for (int i = 0; i < kObjectCount; ++i)
                     handles[i] = gMono.mono_gchandle_new(gMono.mono_object_new(domain, world.gameObjectClass), 1);
-            },
-            engineSeconds, peerSeconds);
+            });
         state.PauseTiming();
         for (Object* object : world.objects)
             object->SetCachedScriptingObject(nullptr);
@@ -112,7 +99,7 @@ void BM_BindNewWrappersVersusObjectNewAndHandle(benchmark::State& state)
             gMono.mono_gchandle_free(handle);
         state.ResumeTiming();
     }
-    Report(state, engineSeconds, peerSeconds);
+    Report(state, seconds, "mono_object_new + mono_gchandle_new", 1.5);
 }
 
 void BM_CachedWrapperVersusHandleTarget(benchmark::State& state)
@@ -125,10 +112,11 @@ void BM_CachedWrapperVersusHandleTarget(benchmark::State& state)
     }
     for (Object* object : world.objects)
         Scripting::ScriptingWrapperFor(object);
-    double engineSeconds = 0, peerSeconds = 0;
+    bench::BesideSeconds seconds;
     for (auto _ : state)
     {
-        TimeBeside(
+        bench::TimeBesideOnce(
+            seconds,
             [&]
             {
                 for (Object* object : world.objects)
@@ -138,12 +126,11 @@ void BM_CachedWrapperVersusHandleTarget(benchmark::State& state)
             {
                 for (Object* object : world.objects)
                     benchmark::DoNotOptimize(gMono.mono_gchandle_get_target(uint32_t(object->GetGCHandle())));
-            },
-            engineSeconds, peerSeconds);
+            });
     }
     for (Object* object : world.objects)
         object->SetCachedScriptingObject(nullptr);
-    Report(state, engineSeconds, peerSeconds);
+    Report(state, seconds, "mono_gchandle_get_target", 1.0);
 }
 } // namespace
 

@@ -45,7 +45,7 @@ inline bool EngineFirst()
 
 // One iteration of both ways, in the alternating order; adds their times.
 template <typename Engine, typename Peer>
-void TimeBesideOnce(BesideSeconds& total, Engine& engine, Peer& peer)
+void TimeBesideOnce(BesideSeconds& total, Engine&& engine, Peer&& peer)
 {
     if (EngineFirst())
     {
