@@ -11,6 +11,10 @@ bool gDisableImmediateDestruction = false;
 
 void EraseFromMap(int instanceID)
 {
+    // The map's marker keys never name an object (insertion refuses them), and
+    // erasing one would break the table.
+    if (instanceID == InstanceIdToObjectPtrHashMap::kEmptyKey || instanceID == InstanceIdToObjectPtrHashMap::kDeletedKey)
+        return;
     InstanceIDMapWriteLock lock;
     if (Object::ms_IDToPointer != nullptr)
         Object::ms_IDToPointer->erase(instanceID);

@@ -105,7 +105,9 @@ TEST(CallstackWalkerTest, TraceOfAnotherThreadShowsWhereItIs)
     std::printf("%s", trace.c_str());
     EXPECT_NE(trace.find("ParkedInAnotherThread()"), std::string::npos) << trace;
     EXPECT_NE(trace.find("[CallstackWalkerTests.cpp:"), std::string::npos) << trace;
-    EXPECT_EQ(trace.find("TraceOfAnotherThreadShowsWhereItIs"), std::string::npos) << "not the caller's stack";
+    // The caller waits in GetThreadStackTraceText; the other thread's own
+    // lambda frames carry the test's name, so look for the walker instead.
+    EXPECT_EQ(trace.find("GetThreadStackTraceText"), std::string::npos) << "not the caller's stack";
 }
 
 TEST(CallstackWalkerTest, BaseFormatsModulesFramesAndSkipsTheLastEntry)
