@@ -82,17 +82,34 @@ bool TakeShareLock(int fd, bool exclusive)
 
 int OpenShared(const char* path, int flags, bool exclusive, mode_t mode = 0666)
 {
-    const int fd = open(path, flags | O_CLOEXEC, mode);
+    // Without O_NONBLOCK, opening a FIFO waits for its other end for ever.
+    const int fd = open(path, flags | O_CLOEXEC | O_NONBLOCK, mode);
     if (fd < 0)
         return -1;
     struct stat st;
+    if (fstat(fd, &st) != 0)
+    {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
     // CreateFileW refuses a folder without backup semantics: access denied.
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+    if (S_ISDIR(st.st_mode))
     {
         close(fd);
         errno = EISDIR;
         return -1;
     }
+    // A FIFO or a socket is no file to read or write in place: refused the
+    // same way.
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+    {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!TakeShareLock(fd, exclusive))
     {
         const int saved = errno;
@@ -475,8 +492,8 @@ uint64_t LocalFileSystemHandler::Size(FileSystemEntry& entry)
     }
     if (!S_ISLNK(st.st_mode))
         return uint64_t(st.st_size);
-    // A link: measure its target.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A link: measure its target (never waiting on a FIFO's other end).
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
     {
         SetEntryError(entry, false);

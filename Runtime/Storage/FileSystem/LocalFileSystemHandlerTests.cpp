@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <thread>
 #include "Runtime/Core/Utilities/PathUtilities.h"
@@ -442,6 +443,27 @@ TEST_F(LocalHandlerTest, OpeningAFolderAsAFileIsAccessDenied)
     EXPECT_EQ(accessor.GetEntry().GetLastError(), kFileErrorAccessDenied);
     EXPECT_EQ(Local().GetLastNativeError(), kWinErrorAccessDenied);
     EXPECT_EQ(Local().GetLastErrorText(), "Access is denied.\r\n");
+}
+
+// A FIFO has no writer here: opening it must not wait for one, in either
+// mode, directly or through a link.
+TEST_F(LocalHandlerTest, OpeningAFifoIsAccessDeniedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(Disk("fifo").c_str(), 0666), 0);
+    ASSERT_EQ(symlink(Disk("fifo").c_str(), Disk("link").c_str()), 0);
+    for (const char* name : {"fifo", "link"})
+    {
+        for (FileOpenMode mode : {kFileModeRead, kFileModeReadWrite})
+        {
+            FileAccessor accessor;
+            EXPECT_FALSE(accessor.OpenPath(Disk(name).c_str(), mode, 0)) << name;
+            EXPECT_EQ(accessor.GetEntry().GetLastError(), kFileErrorAccessDenied) << name;
+        }
+        FileAccessor writer; // no reader: refused at once
+        EXPECT_FALSE(writer.OpenPath(Disk(name).c_str(), kFileModeWrite, 0)) << name;
+    }
+    FileSystemEntry link(Disk("link").c_str());
+    EXPECT_EQ(link.Size(), 0u);
 }
 
 // ---- native errors, special folders and the trash --------------------------------
