@@ -169,6 +169,11 @@ TEST_F(MonoManagerTest, ReloadLoadsPresentAssembliesAndReportsTheRest)
         EXPECT_FALSE(manager->LoadAssemblies(AssemblyMask{true, false, false}));
         EXPECT_EQ(manager->GetImage(2), nullptr);
         EXPECT_NE(manager->GetImage(4), nullptr);
+        // A mask longer than the names loads nothing past the last name.
+        EXPECT_FALSE(manager->LoadAssemblies(AssemblyMask{true, false, false, false, false, true, true}));
+        EXPECT_EQ(manager->GetImageCount(), 5u);
+        EXPECT_EQ(manager->GetImage(4), nullptr);
+        EXPECT_NE(manager->GetImage(0), nullptr);
 
         // A second reload is reported and still performed.
         log.Clear();
