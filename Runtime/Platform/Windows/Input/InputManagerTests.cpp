@@ -931,3 +931,38 @@ TEST_F(InputManagerTest, ClassStartUpServesTheLoadOperationsInputReset)
     LoadOperationHooks::GetResetInputAxes()();
     SetManagerInContext(ManagerContext::kInputManager, previous);
 }
+
+TEST_F(InputManagerTest, DamagedRecordsReadNoMoreThanTheirBytes)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    Record huge;
+    huge.U32(0x7FFFFFFF);
+    huge.U32(0);
+    Record truncated = StoredManager(false);
+    truncated.data.resize(truncated.data.size() - 6);
+    Record longName;
+    longName.U32(1);
+    longName.U32(0x40000000); // a name longer than the record
+    const Case kCases[] = {{"a count beyond the record", huge.data},
+                           {"a truncated record", truncated.data},
+                           {"a name beyond the record", longName.data}};
+    for (const Case& c : kCases)
+    {
+        LogCapture log;
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        data.assign(c.bytes.begin(), c.bytes.end());
+        MemoryCacheReader backEnd(data);
+        StreamedBinaryRead<false> reader;
+        CachedReader& cache = reader.Init(0);
+        cache.StartReading(backEnd, 0, data.size());
+        m_Input->VirtualRedirectTransfer(reader);
+        cache.FinishReading();
+        EXPECT_TRUE(cache.IsOutOfBounds()) << c.what;
+        EXPECT_LE(m_Input->GetAxes().size(), 2u) << c.what;
+        EXPECT_TRUE(log.Contains("corrupted")) << c.what;
+    }
+}
