@@ -9,3 +9,5 @@
 
 uint32_t ComputeStringHash32(const char* text);
 uint32_t ComputeStringHash32(const char* bytes, size_t length);
+// The same hash of a zero-terminated text, with its length, in one pass.
+uint32_t ComputeStringHash32AndLength(const char* text, size_t& length);

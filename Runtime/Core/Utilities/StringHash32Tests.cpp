@@ -23,6 +23,9 @@ TEST(StringHash32, MatchesTheFnvAndMixOfItsDefinition)
     {
         EXPECT_EQ(ComputeStringHash32(c.text), c.hash) << c.text;
         EXPECT_EQ(ComputeStringHash32(c.text, std::strlen(c.text)), c.hash) << c.text;
+        size_t length = 99;
+        EXPECT_EQ(ComputeStringHash32AndLength(c.text, length), c.hash) << c.text;
+        EXPECT_EQ(length, std::strlen(c.text)) << c.text;
     }
 }
 

@@ -338,8 +338,8 @@ void InputManager::ResetInputAxes()
 
 template <class Value> float InputManager::StrongestMatchingValue(const char* name, Value value) const
 {
-    const size_t length = std::strlen(name);
-    const uint32_t hash = ComputeStringHash32(name, length);
+    size_t length = 0;
+    const uint32_t hash = ComputeStringHash32AndLength(name, length);
     float result = 0.0f;
     for (const InputAxis& axis : m_Axes)
     {
@@ -355,8 +355,8 @@ template <class Value> float InputManager::StrongestMatchingValue(const char* na
 
 template <class Test> bool InputManager::AnyMatchingAxis(const char* name, bool keyAxesOnly, Test test) const
 {
-    const size_t length = std::strlen(name);
-    const uint32_t hash = ComputeStringHash32(name, length);
+    size_t length = 0;
+    const uint32_t hash = ComputeStringHash32AndLength(name, length);
     for (const InputAxis& axis : m_Axes)
     {
         if (!axis.MatchesName(name, length, hash))
