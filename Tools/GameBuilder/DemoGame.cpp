@@ -4,6 +4,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Tools/GameBuilder/BuiltinResourceFiles.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
 
@@ -11,6 +12,7 @@ void BuildDemoGame(GameBuilder& builder)
 {
     builder.CreateGlobalManagers();
     builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile);
+    PlaceBuiltinResourceFiles(builder);
 
     const QueltStr scene = GameBuilder::SceneFileName(0);
     const QueltStr shared = GameBuilder::SharedAssetsFileName(0);
