@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Objects/RemapPPtrTransfer.h"
@@ -338,6 +339,32 @@ TEST_F(ResourceManagerTest, CollectingDependenciesWalksDepthFirstAndCutsCycles)
     list.push_back(12);
     m_Manager->CollectDependencies(10, list);
     EXPECT_EQ(ToIDs(list), (IDs{12, 10, 14, 16}));
+}
+
+TEST_F(ResourceManagerTest, PreloadingLoadsEachDependencyBeforeWalkingItsOwn)
+{
+    // Knows no files; only notes which objects were asked for.
+    struct RecordingPersistentManager : NullPersistentManager
+    {
+        IDs reads;
+        Object* ReadObject(int instanceID) override
+        {
+            reads.push_back(instanceID);
+            return nullptr;
+        }
+    } recording;
+    SetPersistentManager(&recording);
+
+    m_Manager->SetDependentAssets({Record(2, {4, 6}), Record(4, {8}), Record(8, {2}), Record(6, {})});
+    m_Manager->PreloadDependencies(99);
+    EXPECT_TRUE(recording.reads.empty()) << "an asset without a record loads nothing";
+
+    // Nothing here is a script, so the first pass loads nothing. The asset
+    // itself is loaded only when the cycle leads back to it; a dependency
+    // that does not load is still walked.
+    m_Manager->PreloadDependencies(2);
+    EXPECT_EQ(recording.reads, (IDs{4, 8, 2, 6}));
+    SetPersistentManager(nullptr);
 }
 
 TEST_F(ResourceManagerTest, DeepChainsDoNotExhaustTheStack)
