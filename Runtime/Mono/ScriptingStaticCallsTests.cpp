@@ -155,10 +155,8 @@ TEST_F(RunOnLoadOverMonoTest, EngineThenGameMethodsRunAroundTheAwakeOfTheFirstSc
 
 TEST_F(RunOnLoadOverMonoTest, StoredOrderIsKeptAndFailuresSkipOnlyTheirEntry)
 {
-    m_Manager->SetExecutionOrders({}, {},
-                                  {kFive, kOne, kThrows, kMissingClass, kUnloadedAssembly, kMissingMethod, kThree,
-                                   kFromBaseClass},
-                                  {});
+    m_Manager->SetExecutionOrders(
+        {}, {}, {kFive, kOne, kThrows, kMissingClass, kUnloadedAssembly, kMissingMethod, kThree, kFromBaseClass}, {});
     LogCapture log;
     LoadScene(2);
     EXPECT_EQ(TakeJournal(), "5,1,throws,3,3,awake");

@@ -52,16 +52,11 @@ void RuntimeInitializeOnLoadManager::CleanupClass()
     callbacks.afterAwakeFromLoadOfScene.Unregister(&RunAfterMethods);
 }
 
-RuntimeInitializeOnLoadManager* RuntimeInitializeOnLoadManager::GetFromContext()
-{
-    return GetRuntimeInitializeOnLoadManagerPtr();
-}
-
 void RuntimeInitializeOnLoadManager::RunBeforeMethods(const int, AwakeFromLoadQueue&, int loadingMode)
 {
     if (!LoadingModeRunsMethods(loadingMode))
         return;
-    const RuntimeInitializeOnLoadManager* manager = GetFromContext();
+    const RuntimeInitializeOnLoadManager* manager = GetRuntimeInitializeOnLoadManagerPtr();
     if (manager == nullptr)
         return;
     // Each run works on its own copy, so the stored lists never change.
@@ -73,7 +68,7 @@ void RuntimeInitializeOnLoadManager::RunAfterMethods(const int, AwakeFromLoadQue
 {
     if (!LoadingModeRunsMethods(loadingMode))
         return;
-    const RuntimeInitializeOnLoadManager* manager = GetFromContext();
+    const RuntimeInitializeOnLoadManager* manager = GetRuntimeInitializeOnLoadManagerPtr();
     if (manager == nullptr)
         return;
     manager->ExecuteMethodList(manager->m_AfterQueltMethodExecutionOrders);
@@ -88,8 +83,7 @@ bool InTable(int32_t index, size_t size)
 }
 } // namespace
 
-const RuntimeInitializeOnLoadManager::ClassInfo* RuntimeInitializeOnLoadManager::ResolveEntry(
-    int32_t methodIndex) const
+const RuntimeInitializeOnLoadManager::ClassInfo* RuntimeInitializeOnLoadManager::ResolveEntry(int32_t methodIndex) const
 {
     // A consistent build never stores such an index; the entry cannot be
     // resolved, so it is reported once and skipped.
@@ -139,9 +133,9 @@ void RuntimeInitializeOnLoadManager::ExecuteMethodList(IndexArray methodIndices)
         if (klass == nullptr)
             continue;
         const ClassMethodInfo& method = m_ClassMethodInfos[size_t(methodIndex)];
-        void* managedClass =
-            scripting.LookupClass(m_AssemblyNames[size_t(klass->m_AssemblyNameIndex)].c_str(),
-                                  m_NamespaceNames[size_t(klass->m_NamespaceIndex)].c_str(), klass->m_ClassName.c_str());
+        void* managedClass = scripting.LookupClass(m_AssemblyNames[size_t(klass->m_AssemblyNameIndex)].c_str(),
+                                                   m_NamespaceNames[size_t(klass->m_NamespaceIndex)].c_str(),
+                                                   klass->m_ClassName.c_str());
         if (managedClass == nullptr)
             continue;
         void* managedMethod = scripting.FindMethodByName(managedClass, method.m_MethodName.c_str(), -1);

@@ -104,7 +104,6 @@ private:
     // The method's class, or null (with the error logged) when an index of
     // the entry lies outside its table.
     const ClassInfo* ResolveEntry(int32_t methodIndex) const;
-    static RuntimeInitializeOnLoadManager* GetFromContext();
 
     StringArray m_AssemblyNames;
     StringArray m_NamespaceNames;

@@ -191,8 +191,9 @@ protected:
         m_Previous = GetManagerPtrFromContext(ManagerContext::kRuntimeInitializeOnLoadManager);
         SetScriptingStaticCalls(&m_Scripting);
         m_Scripting.classes = {"QueltEngine.dll|QueltEngine|EngineInit", "Assembly-CSharp.dll|Game|Boot"};
-        m_Scripting.methods = {"EngineInit.EngineBefore", "EngineInit.EngineAfter", "Boot.Five", "Boot.One",
-                               "Boot.Three", "Boot.GameBefore", "Boot.GameAfter"};
+        m_Scripting.methods = {
+            "EngineInit.EngineBefore", "EngineInit.EngineAfter", "Boot.Five", "Boot.One", "Boot.Three",
+            "Boot.GameBefore",         "Boot.GameAfter"};
     }
     void TearDown() override
     {
@@ -396,8 +397,8 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, AMissingAssemblyClassOrMethodIsSkippe
     Install();
     LogCapture log;
     LoadScene(2);
-    EXPECT_EQ(m_Scripting.calls, (std::vector<std::string>{"Boot.GameBefore", "Boot.Five", "Boot.Three", "awake",
-                                                           "Boot.GameAfter"}));
+    EXPECT_EQ(m_Scripting.calls,
+              (std::vector<std::string>{"Boot.GameBefore", "Boot.Five", "Boot.Three", "awake", "Boot.GameAfter"}));
     EXPECT_EQ(log.Count(), 0u);
 }
 

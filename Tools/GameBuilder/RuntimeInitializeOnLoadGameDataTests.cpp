@@ -52,9 +52,9 @@ TEST_F(RuntimeInitializeOnLoadGameDataTest, TheBuilderWritesTheManagerInSlot19An
 
     const std::string managers = m_Folder / GameBuilder::kGlobalManagersFile;
     const std::string assets = m_Folder / GameBuilder::kGlobalManagersAssetsFile;
-    ASSERT_EQ(LoadGlobalManagers(managers.c_str(), assets.c_str(),
-                                 1u << ManagerContext::kRuntimeInitializeOnLoadManager),
-              "");
+    ASSERT_EQ(
+        LoadGlobalManagers(managers.c_str(), assets.c_str(), 1u << ManagerContext::kRuntimeInitializeOnLoadManager),
+        "");
     Manager* loaded = GetRuntimeInitializeOnLoadManagerPtr();
     ASSERT_NE(loaded, nullptr);
     EXPECT_GT(loaded->GetInstanceID(), 0) << "read from a file";
