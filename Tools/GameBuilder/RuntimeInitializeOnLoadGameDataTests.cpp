@@ -1,11 +1,22 @@
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Core/Utilities/QueltGUID.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Player/SceneManager/PlayerSceneManager.h"
+#include "Runtime/Player/SceneManager/QueltScene.h"
+#include "Runtime/Player/SceneManager/SceneLoadPaths.h"
+#include "Runtime/Player/Services/IScriptingStaticCalls.h"
+#include "Runtime/Serialization/PreloadManager.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
+#include "Tools/GameBuilder/MultiSceneGame.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -74,3 +85,142 @@ TEST_F(RuntimeInitializeOnLoadGameDataTest, TheBuilderWritesTheManagerInSlot19An
     EXPECT_EQ(Ints(loaded->GetBeforeMethodExecutionOrders()), (std::vector<int>{0, 1}));
     EXPECT_TRUE(loaded->GetAfterMethodExecutionOrders().empty());
 }
+
+namespace
+{
+// Every class and method is there; each call is journalled with the number
+// of roots the loading scene had gained at that moment (a root joins its
+// scene in its transform's awake).
+class JournallingStaticCalls : public IScriptingStaticCalls
+{
+public:
+    std::vector<std::string> journal;
+
+    void* LookupClass(const char*, const char*, const char* className) override
+    {
+        return const_cast<std::string*>(&*m_Names.insert(className).first);
+    }
+    void* FindMethodByName(void* klass, const char* methodName, int) override
+    {
+        return const_cast<std::string*>(&*m_Names.insert(*static_cast<std::string*>(klass) + "." + methodName).first);
+    }
+    void InvokeStatic(void* method) override
+    {
+        journal.push_back(*static_cast<std::string*>(method) + " with " + std::to_string(SceneRoots()) + " roots");
+    }
+
+    static int SceneRoots()
+    {
+        QueltScene* scene = GetRuntimeSceneManager().GetSceneIntegratingOnMainThread();
+        if (scene == nullptr)
+            return -1;
+        int roots = 0;
+        for (SceneRootNode* n = scene->GetRoots().First(); n != scene->GetRoots().End(); n = n->next)
+            ++roots;
+        return roots;
+    }
+
+private:
+    std::set<std::string> m_Names;
+};
+
+class RuntimeInitializeOnLoadFirstSceneTest : public GameDataTest
+{
+protected:
+    void SetUp() override
+    {
+        GameDataTest::SetUp();
+        m_InstanceIDsBeyondFiles = 4096;
+        ReleasePlayerSceneManager();
+        CreatePlayerSceneManager();
+        SetScriptingStaticCalls(&m_Calls);
+    }
+    void TearDown() override
+    {
+        SetScriptingStaticCalls(nullptr);
+        ReleasePreloadManager();
+        dynamic_array<int> ids(kMemTempAlloc);
+        Object::FindInstanceIDsOfType(ClassID(GameObject), ids, true);
+        for (size_t i = 0; i < ids.size(); ++i)
+            DestroyObjectHighLevel(Object::IDToPointer(ids[i]));
+        ReleasePlayerSceneManager();
+        CreatePlayerSceneManager();
+        GameDataTest::TearDown();
+    }
+
+    // One scene with two game objects; the run-on-load tables name an engine
+    // class and a game class with methods in every list.
+    void WriteGame()
+    {
+        MultiSceneGame game({"Assets/Scenes/Start.quelt"});
+        game.AddRoot(0, "Player");
+        game.AddRoot(0, "Ground");
+        dynamic_array<int> ids(kMemTempAlloc);
+        Object::FindInstanceIDsOfType(ClassID(RuntimeInitializeOnLoadManager), ids, true);
+        ASSERT_EQ(ids.size(), 1u) << "the builder made the manager";
+        Manager& tables = *static_cast<Manager*>(Object::IDToPointer(ids[0]));
+        Manager::ClassInfo engine, game_;
+        engine.m_ClassName = "EngineInit";
+        engine.m_IsQueltClass = true;
+        game_.m_ClassName = "Boot";
+        Manager::ClassMethodInfo methods[6];
+        const char* names[] = {"EngineBefore", "EngineAfter", "Five", "One", "Three", "GameAfter"};
+        const int orders[] = {0, 0, 5, 1, 3, 0};
+        for (int i = 0; i < 6; ++i)
+        {
+            methods[i].m_ClassIndex = i < 2 ? 0 : 1;
+            methods[i].m_MethodName = names[i];
+            methods[i].m_OrderNumber = orders[i];
+        }
+        tables.SetAssemblyNames({"QueltEngine.dll"});
+        tables.SetNamespaceNames({""});
+        tables.SetClassInfos({engine, game_});
+        tables.SetClassMethodInfos(Manager::ClassMethodInfoArray(methods, methods + 6));
+        tables.SetExecutionOrders({0}, {1}, {2, 3, 4}, {5});
+        QueltStr error;
+        ASSERT_TRUE(game.Write(m_Folder.Path().c_str(), &error)) << error.c_str();
+
+        const std::string managers = m_Folder / GameBuilder::kGlobalManagersFile;
+        const std::string assets = m_Folder / GameBuilder::kGlobalManagersAssetsFile;
+        ASSERT_EQ(LoadGlobalManagers(managers.c_str(), assets.c_str(),
+                                     (1u << ManagerContext::kBuildSettings) |
+                                         (1u << ManagerContext::kRuntimeInitializeOnLoadManager)),
+                  "");
+    }
+
+    void LoadBuildScene(int index, RuntimeSceneManager::LoadingMode mode)
+    {
+        SceneLoadPaths paths;
+        ASSERT_TRUE(ResolveSceneLoadPaths("", index, paths));
+        ASSERT_NE(GetPlayerSceneManager().LoadScene(paths.scenePath, paths.sceneFile, paths.sharedAssetsPath,
+                                                    QueltGUID(), paths.buildIndex, mode),
+                  nullptr);
+    }
+
+    JournallingStaticCalls m_Calls;
+};
+
+TEST_F(RuntimeInitializeOnLoadFirstSceneTest, MethodsRunAroundTheAwakeOfTheFirstSceneOnly)
+{
+    WriteGame();
+    ASSERT_NE(GetRuntimeInitializeOnLoadManagerPtr(), nullptr);
+    ASSERT_TRUE(GlobalCallbacks::Get().beforeAwakeFromLoadOfScene.IsRegistered(&Manager::RunBeforeMethods))
+        << "the class set-up of start-up registered both callbacks";
+    GetPlayerSceneManager().PrepareNewBootstrapScene();
+    LoadBuildScene(0, RuntimeSceneManager::kLoadFirstScene);
+    EXPECT_EQ(m_Calls.journal, (std::vector<std::string>{
+                                   "EngineInit.EngineBefore with 0 roots",
+                                   "Boot.Five with 0 roots",
+                                   "Boot.One with 0 roots",
+                                   "Boot.Three with 0 roots",
+                                   "EngineInit.EngineAfter with 2 roots",
+                                   "Boot.GameAfter with 2 roots",
+                               }));
+
+    // Scripts' loads, single and additive, run nothing.
+    m_Calls.journal.clear();
+    LoadBuildScene(0, RuntimeSceneManager::kLoadAdditive);
+    LoadBuildScene(0, RuntimeSceneManager::kLoadSingle);
+    EXPECT_TRUE(m_Calls.journal.empty());
+}
+} // namespace
