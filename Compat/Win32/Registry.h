@@ -96,7 +96,8 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
 // the ANSI code page, with their ANSI size. A character the code page lacks
 // becomes "?".
 LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
-// Needs KEY_SET_VALUE. The bytes are kept as given, under any type.
+// Needs KEY_SET_VALUE. The bytes are kept as given, under any type; data
+// over 16 MiB are refused with ERROR_NOT_ENOUGH_MEMORY.
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 // As above; the data of string types are read in the ANSI code page and
 // kept as UTF-16.
