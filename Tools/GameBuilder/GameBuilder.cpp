@@ -8,7 +8,9 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/PreloadData.h"
+#include "Tools/GameBuilder/BuiltinResourceFiles.h"
 #include "Tools/GameBuilder/OutputFolder.h"
 
 #include <cstdio>
@@ -142,6 +144,14 @@ std::vector<Object*> GameBuilder::CreateGlobalManagers()
             // The engine assembly is the only one a built game ships so far.
             if (classID == ClassID(MonoManager))
                 SetScriptingManagerAssemblyNames(*manager, {"QueltEngine.dll", ""});
+            if (classID == ClassID(PlayerSettings))
+            {
+                // The names key the game's preferences and per-user folders.
+                PlayerSettings& settings = *static_cast<PlayerSettings*>(manager);
+                settings.companyName = kCompanyName;
+                settings.productName = kProductName;
+                settings.usePlayerLog = true;
+            }
             SetGlobalManager(slot, *manager);
             managers[slot] = manager;
         }
@@ -218,8 +228,16 @@ bool GameBuilder::WriteFileInto(const char* fileName, OutputFolder& output, Quel
         }
         writer.AddObject(localIdentifier, *object);
     }
-    writer.SetReferenceResolver([this](int instanceID, QueltStr& path, int64_t& localIdentifier)
-                                { return FindPlacement(instanceID, path, localIdentifier); });
+    writer.SetReferenceResolver(
+        [this, fileName](int instanceID, QueltStr& path, int64_t& localIdentifier)
+        {
+            if (!FindPlacement(instanceID, path, localIdentifier))
+                return false;
+            // A file refers to itself by its own name.
+            if (path != fileName)
+                path = StoredPathNameOfFile(path);
+            return true;
+        });
     dynamic_array<uint8_t> bytes(kMemSerialization);
     QueltStr reason;
     if (!writer.WriteToBuffer(bytes, &reason))
