@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,22 +48,56 @@ void ReadObjectBytes(const std::vector<uint8_t>& bytes, Object& object, uint32_t
     EXPECT_FALSE(cache.IsOutOfBounds());
 }
 
-// Little-endian stored form assembled by hand: counts and strings padded to
-// 4 bytes as the streamed writer lays them out. Tests derive from it for
-// the records of their own class.
+// A manager's live state (VirtualTransferState) written to bytes and read back.
+template <class Manager> std::vector<uint8_t> WriteStateBytes(Manager& manager)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter backEnd(data);
+    StreamedBinaryWrite<false> writer;
+    writer.Init(0, BuildTargetSelection::NoTarget()).StartWriting(backEnd);
+    manager.VirtualTransferState(writer);
+    EXPECT_TRUE(writer.GetCachedWriter().FinishWriting());
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+template <class Manager> void ReadStateBytes(const std::vector<uint8_t>& bytes, Manager& manager)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader backEnd(data);
+    StreamedBinaryRead<false> reader;
+    CachedReader& cache = reader.Init(0);
+    cache.StartReading(backEnd, 0, data.size());
+    manager.VirtualTransferState(reader);
+    cache.FinishReading();
+}
+
+// A stored form assembled by hand, little-endian unless asked otherwise:
+// counts and strings padded to 4 bytes as the streamed writer lays them out.
+// Tests derive from it for the records of their own class.
 struct StoredBytes
 {
+    explicit StoredBytes(bool big = false) : bigEndian(big) {}
+    bool bigEndian = false;
     std::vector<uint8_t> data;
     void U32(uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
-            data.push_back(uint8_t(v >> (8 * i)));
+            data.push_back(uint8_t(v >> (bigEndian ? 24 - 8 * i : 8 * i)));
     }
+    void I32(int32_t v) { U32(uint32_t(v)); }
     void I64(int64_t v)
     {
         for (int i = 0; i < 8; ++i)
-            data.push_back(uint8_t(uint64_t(v) >> (8 * i)));
+            data.push_back(uint8_t(uint64_t(v) >> (bigEndian ? 56 - 8 * i : 8 * i)));
     }
+    void F32(float f)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        U32(bits);
+    }
+    void Byte(uint8_t b) { data.push_back(b); }
     void Align()
     {
         while (data.size() % 4)

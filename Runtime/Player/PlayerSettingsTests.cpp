@@ -50,40 +50,10 @@ void RegisterTestTextureClass()
 // A settings record assembled by hand from the field table, in either byte
 // order. References are stored as the streamed writer stores them outside
 // a serialized file: the instance ID, then a zero path ID.
-struct Record
+struct Record : StoredBytes
 {
-    bool bigEndian = false;
-    std::vector<uint8_t> data;
-
-    void U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(uint8_t(v >> (bigEndian ? 24 - 8 * i : 8 * i)));
-    }
-    void I32(int32_t v) { U32(uint32_t(v)); }
-    void I64(int64_t v)
-    {
-        for (int i = 0; i < 8; ++i)
-            data.push_back(uint8_t(uint64_t(v) >> (bigEndian ? 56 - 8 * i : 8 * i)));
-    }
-    void F(float f)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        U32(bits);
-    }
-    void B(bool b) { data.push_back(b ? 1 : 0); }
-    void Align()
-    {
-        while (data.size() % 4)
-            data.push_back(0);
-    }
-    void Str(const std::string& s)
-    {
-        U32(uint32_t(s.size()));
-        data.insert(data.end(), s.begin(), s.end());
-        Align();
-    }
+    void F(float f) { F32(f); }
+    void B(bool b) { Byte(b ? 1 : 0); }
     void Ref(int32_t instanceID)
     {
         I32(instanceID);

@@ -105,27 +105,8 @@ protected:
     // The origin the manager keeps: the clock value at which frame time was 0.
     double Origin() const { return m_Clock.now - m_Time->GetFrameTrack().currentTime; }
 
-    std::vector<uint8_t> WriteState(TimeManager& manager)
-    {
-        dynamic_array<uint8_t> data(kMemTempAlloc);
-        MemoryCacheWriter backEnd(data);
-        StreamedBinaryWrite<false> writer;
-        writer.Init(0, BuildTargetSelection::NoTarget()).StartWriting(backEnd);
-        manager.VirtualTransferState(writer);
-        EXPECT_TRUE(writer.GetCachedWriter().FinishWriting());
-        return std::vector<uint8_t>(data.begin(), data.end());
-    }
-    void ReadState(const std::vector<uint8_t>& bytes, TimeManager& manager)
-    {
-        dynamic_array<uint8_t> data(kMemTempAlloc);
-        data.assign(bytes.begin(), bytes.end());
-        MemoryCacheReader backEnd(data);
-        StreamedBinaryRead<false> reader;
-        CachedReader& cache = reader.Init(0);
-        cache.StartReading(backEnd, 0, data.size());
-        manager.VirtualTransferState(reader);
-        cache.FinishReading();
-    }
+    std::vector<uint8_t> WriteState(TimeManager& manager) { return WriteStateBytes(manager); }
+    void ReadState(const std::vector<uint8_t>& bytes, TimeManager& manager) { ReadStateBytes(bytes, manager); }
 
     TestClock m_Clock;
     TimeManager* m_Time = nullptr;

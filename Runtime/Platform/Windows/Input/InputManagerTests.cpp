@@ -25,35 +25,9 @@
 namespace
 {
 // A stored form assembled by hand in either byte order.
-struct Record
+struct Record : StoredBytes
 {
-    explicit Record(bool bigEndian = false) : big(bigEndian) {}
-    bool big;
-    std::vector<uint8_t> data;
-
-    void U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(uint8_t(v >> (8 * (big ? 3 - i : i))));
-    }
-    void F32(float f)
-    {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        U32(v);
-    }
-    void Byte(uint8_t b) { data.push_back(b); }
-    void Align()
-    {
-        while (data.size() % 4)
-            data.push_back(0);
-    }
-    void Str(const std::string& s)
-    {
-        U32(uint32_t(s.size()));
-        data.insert(data.end(), s.begin(), s.end());
-        Align();
-    }
+    explicit Record(bool bigEndian = false) : StoredBytes(bigEndian) {}
 };
 
 struct AxisRecord
@@ -230,27 +204,8 @@ protected:
         ReadWithTolerantReader(tree, bytes);
     }
 
-    std::vector<uint8_t> WriteState(InputManager& manager)
-    {
-        dynamic_array<uint8_t> data(kMemTempAlloc);
-        MemoryCacheWriter backEnd(data);
-        StreamedBinaryWrite<false> writer;
-        writer.Init(0, BuildTargetSelection::NoTarget()).StartWriting(backEnd);
-        manager.VirtualTransferState(writer);
-        EXPECT_TRUE(writer.GetCachedWriter().FinishWriting());
-        return std::vector<uint8_t>(data.begin(), data.end());
-    }
-    void ReadState(const std::vector<uint8_t>& bytes, InputManager& manager)
-    {
-        dynamic_array<uint8_t> data(kMemTempAlloc);
-        data.assign(bytes.begin(), bytes.end());
-        MemoryCacheReader backEnd(data);
-        StreamedBinaryRead<false> reader;
-        CachedReader& cache = reader.Init(0);
-        cache.StartReading(backEnd, 0, data.size());
-        manager.VirtualTransferState(reader);
-        cache.FinishReading();
-    }
+    std::vector<uint8_t> WriteState(InputManager& manager) { return WriteStateBytes(manager); }
+    void ReadState(const std::vector<uint8_t>& bytes, InputManager& manager) { ReadStateBytes(bytes, manager); }
 
     InputManager* m_Input = nullptr;
     std::vector<Object*> m_Created;
