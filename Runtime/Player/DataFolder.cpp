@@ -14,10 +14,9 @@ namespace
 QueltStr* gDataFolder = nullptr;
 StaticInitCleanupRegistrar gDataFolderCleanup(nullptr, &ReleaseDataFolderCache, 0);
 
-void Candidates(QueltStr out[3])
+void Candidates(const QueltStr& application, QueltStr out[3])
 {
-    const QueltStr application = GetApplicationPath();
-    const QueltStr folder = GetApplicationFolder();
+    const QueltStr folder = GetParentPath(application);
     out[0] = RemoveExtension(application) + "_Data";
     out[1] = JoinPath(folder, "DataSource");
     out[2] = JoinPath(folder, "Data");
@@ -32,8 +31,13 @@ bool IsPlayerDataFolder(const QueltStr& folder)
 
 QueltStr FindDataFolder()
 {
+    return FindDataFolderBeside(GetApplicationPath());
+}
+
+QueltStr FindDataFolderBeside(const QueltStr& applicationPath)
+{
     QueltStr candidates[3];
-    Candidates(candidates);
+    Candidates(applicationPath, candidates);
     for (const QueltStr& candidate : candidates)
         if (IsPlayerDataFolder(candidate))
             return candidate;
@@ -56,7 +60,7 @@ void ReleaseDataFolderCache(void*)
 QueltStr FindUnreadableDataFolder(QueltStr& reason)
 {
     QueltStr candidates[3];
-    Candidates(candidates);
+    Candidates(GetApplicationPath(), candidates);
     // stat errors stand for the Windows attribute query's: ENOENT is "not
     // found", anything else a failure to look.
     for (const QueltStr& candidate : candidates)
@@ -89,7 +93,12 @@ QueltStr FindUnreadableDataFolder(QueltStr& reason)
 
 QueltStr FindMonoRuntimeFolder()
 {
-    const QueltStr mono = JoinPath(GetDataFolder(), "Mono");
+    return FindMonoRuntimeFolderIn(GetDataFolder());
+}
+
+QueltStr FindMonoRuntimeFolderIn(const QueltStr& dataFolder)
+{
+    const QueltStr mono = JoinPath(dataFolder, "Mono");
     for (const char* architecture : {"x86_64", "x86"})
     {
         const QueltStr folder = JoinPath(mono, architecture);

@@ -10,6 +10,8 @@ QueltStr GetDataFolder();
 // The search: "<executable without extension>_Data", then "DataSource" and
 // "Data" beside the executable; empty when none is a data folder.
 QueltStr FindDataFolder();
+// The same search beside the executable at applicationPath.
+QueltStr FindDataFolderBeside(const QueltStr& applicationPath);
 // Holds a file "globalgamemanagers" or, failing that, "data.quelt3d".
 bool IsPlayerDataFolder(const QueltStr& folder);
 // The first candidate of the search that is there but cannot be looked
@@ -20,5 +22,7 @@ QueltStr FindUnreadableDataFolder(QueltStr& reason);
 // "Mono/x86_64" of the data folder when it is a directory, else "Mono/x86"
 // when that is, else "Mono" itself.
 QueltStr FindMonoRuntimeFolder();
+// The same choice inside the given data folder.
+QueltStr FindMonoRuntimeFolderIn(const QueltStr& dataFolder);
 // Static clean-up.
 void ReleaseDataFolderCache(void* = nullptr);
