@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/FatalErrorDetails.h"
 #include "Runtime/Core/Logging/PlayerLogSetup.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/Platform/Windows/PlayerWinMain.h"
 #include "Runtime/Platform/Windows/SingleInstance.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
@@ -56,6 +57,7 @@ void ResetPlayerCommandLineOptions()
     gD3D11GpuIndex = gD3D12GpuIndex = 0;
     gMultiDisplay = false;
     gPopupWindow = false;
+    gBatchMode = false;
 }
 
 bool ParsePlayerCommandLine(int argc, const char* const* argv)
@@ -70,6 +72,7 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv)
 
     SetupArgv(argc, argv);
     CheckDebugBreakRequest();
+    gBatchMode = IsBatchMode();
 
     bool given = false;
     int value = FirstValueAsInt("screen-fullscreen", &given);

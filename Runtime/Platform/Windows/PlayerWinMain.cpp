@@ -140,7 +140,6 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int)
         RestoreLocale(previousLocale);
         return 0;
     }
-    gBatchMode = IsBatchMode();
 
     const QueltStr dataFolder = GetDataFolder();
     // Without a data folder the default log would land in the current
