@@ -39,6 +39,12 @@ SingleInstanceChecker::SingleInstanceChecker(const QueltStr& baseName) : m_BaseN
     m_IdentityMessage = RegisterWindowMessageA((baseName + "IdentityMessage").c_str());
 }
 
+SingleInstanceChecker::~SingleInstanceChecker()
+{
+    if (m_Mutex != nullptr)
+        CloseHandle(m_Mutex);
+}
+
 bool SingleInstanceChecker::IsOtherInstanceRunning()
 {
     if (m_IdentityMessage == 0)

@@ -10,6 +10,8 @@ class SingleInstanceChecker
 {
 public:
     explicit SingleInstanceChecker(const QueltStr& baseName);
+    // Closes the mutex (the process's own checker is never destroyed).
+    ~SingleInstanceChecker();
     SingleInstanceChecker(const SingleInstanceChecker&) = delete;
     SingleInstanceChecker& operator=(const SingleInstanceChecker&) = delete;
 

@@ -88,3 +88,10 @@ QUELT_STAND_IN_MANAGER(InputManager, 13)
 #ifndef QUELT_HAS_RUNTIME_INITIALIZE_ON_LOAD_MANAGER
 QUELT_STAND_IN_MANAGER(RuntimeInitializeOnLoadManager, 300)
 #endif
+
+// Mono keeps runtime-lifetime allocations it never frees; the leak check at
+// exit would report them in every player that starts it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
