@@ -22,12 +22,17 @@ void SetGraphicsCapsSRGBFunction(GraphicsCapsSRGBFunction* function)
     gGraphicsCapsSRGB = function;
 }
 
+bool GraphicsCapsHaveSRGB()
+{
+    return gGraphicsCapsSRGB != nullptr && gGraphicsCapsSRGB();
+}
+
 int GetActiveColorSpace()
 {
     const Object* playerSettings = GetManagerFromContext(ManagerContext::kPlayerSettings);
     if (playerSettings == nullptr)
         return kUninitializedColorSpace;
-    const bool deviceHasSRGB = gGraphicsCapsSRGB != nullptr && gGraphicsCapsSRGB();
+    const bool deviceHasSRGB = GraphicsCapsHaveSRGB();
     int colorSpace = kGammaColorSpace;
     if (deviceHasSRGB && gPlayerSettingsColorSpace != nullptr)
         colorSpace = gPlayerSettingsColorSpace(*playerSettings);

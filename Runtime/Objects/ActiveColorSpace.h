@@ -24,3 +24,5 @@ typedef int PlayerSettingsColorSpaceFunction(const Object& playerSettings);
 typedef bool GraphicsCapsSRGBFunction();
 void SetPlayerSettingsColorSpaceFunction(PlayerSettingsColorSpaceFunction* function);
 void SetGraphicsCapsSRGBFunction(GraphicsCapsSRGBFunction* function);
+// The installed capability query's answer; false while none is installed.
+bool GraphicsCapsHaveSRGB();

@@ -171,11 +171,13 @@ void AwakeFromLoadQueue::AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsist
     }
 }
 
-void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad()
+void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(bool checkConsistency)
 {
     for (int queue = 0; queue < kMaxQueues; ++queue)
     {
         SortQueueByInstanceID(queue);
+        if (checkConsistency)
+            ProcessQueue(queue, true, kDidLoadThreaded);
         ProcessQueue(queue, false, kDidLoadThreaded);
     }
 }

@@ -68,8 +68,9 @@ public:
     // execution order first (higher instance ID first on equal orders).
     void AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsistency);
 
-    // Every bucket in ascending instance-ID order, with kDidLoadThreaded.
-    void PersistentManagerAwakeFromLoad();
+    // Every bucket in ascending instance-ID order, with kDidLoadThreaded;
+    // with checkConsistency each bucket is checked before it is awakened.
+    void PersistentManagerAwakeFromLoad(bool checkConsistency = false);
 
     static int DetermineQueueIndex(int classID);
 

@@ -195,6 +195,19 @@ TEST_F(AwakeFromLoadQueueTest, PersistentPassSortsEveryBucketByInstanceID)
     EXPECT_EQ(gAwakeLog, expected);
 }
 
+TEST_F(AwakeFromLoadQueueTest, PersistentManagerAwakeChecksEachBucketFirstWhenAsked)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*Make<ClassID(Texture2D)>(700030));
+    queue.Add(*Make<ClassID(TagManager)>(700034));
+    queue.Add(*Make<ClassID(Texture2D)>(700026));
+
+    queue.PersistentManagerAwakeFromLoad(true);
+    const std::vector<AwakeRecord> expected = {{700034, -1}, {700034, 3}, {700026, -1},
+                                               {700030, -1}, {700026, 3}, {700030, 3}};
+    EXPECT_EQ(gAwakeLog, expected);
+}
+
 TEST_F(AwakeFromLoadQueueTest, ScriptBucketFollowsExecutionOrderThenHigherIDFirst)
 {
     struct Behaviour

@@ -54,6 +54,16 @@ Object* LoadLocalObject(const char* path, int64_t localIdentifier)
     const int instanceID = GetPersistentManager().LookupInstanceID(QueltStr(path), localIdentifier);
     return PPtrBase::Dereference(instanceID);
 }
+
+// A manager read from its file is brought into range before its awake.
+Object* LoadManager(const char* path, int64_t localIdentifier)
+{
+    IPersistentManager& persistentManager = GetPersistentManager();
+    const bool previous = persistentManager.SetCheckConsistencyBeforeAwake(true);
+    Object* manager = LoadLocalObject(path, localIdentifier);
+    persistentManager.SetCheckConsistencyBeforeAwake(previous);
+    return manager;
+}
 } // namespace
 
 const char* GetManagerContextClassName(int slot)
@@ -109,7 +119,7 @@ QueltStr PreloadGlobalManagers(const char* path)
     for (int step = 0; step < int(sizeof(kPreloadSlots) / sizeof(kPreloadSlots[0])); ++step)
     {
         const int slot = kPreloadSlots[step];
-        Object* manager = LoadLocalObject(path, slot + 1);
+        Object* manager = LoadManager(path, slot + 1);
         SetManagerInContext(slot, manager);
         if (manager == nullptr || !manager->IsDerivedFrom(gManagerContext.m_ManagerClassIDs[slot]))
             return Format("Could..... not preload global game manager #%i   i=%i", slot, step);
@@ -124,7 +134,7 @@ QueltStr LoadGlobalManagers(const char* managersPath, const char* preloadPath, u
         const int classID = gManagerContext.m_ManagerClassIDs[slot];
         if ((slotMask & (1u << slot)) == 0 || classID == -1)
             continue;
-        Object* manager = LoadLocalObject(managersPath, slot + 1);
+        Object* manager = LoadManager(managersPath, slot + 1);
         // The typed accessors cast the slot's object to its class: an object
         // of another class must never reach a slot.
         if (manager != nullptr && !manager->IsDerivedFrom(classID))

@@ -96,7 +96,14 @@ public:
         Object* object = Object::Produce(it->second, instanceID, kMemBaseObject, kCreateObjectDefault);
         if (object)
             m_Loaded.push_back(object);
+        m_ReadsChecked.push_back({instanceID, m_CheckConsistency});
         return object;
+    }
+    bool SetCheckConsistencyBeforeAwake(bool check) override
+    {
+        const bool previous = m_CheckConsistency;
+        m_CheckConsistency = check;
+        return previous;
     }
     void LoadObjects(const int* instanceIDs, int count) override
     {
@@ -125,6 +132,9 @@ public:
     std::vector<Object*> m_Loaded;
     std::vector<int> m_LoadedAssets;
     std::vector<std::string> m_CompletedFiles;
+    // Each read's instance ID with the consistency setting it was made under.
+    std::vector<std::pair<int, bool>> m_ReadsChecked;
+    bool m_CheckConsistency = false;
     int m_LoadFileResult = 0;
     int m_DoneLoadingCalls = 0;
     int m_NextID = 2;
@@ -290,6 +300,27 @@ TEST_F(ManagerContextTest, LoadHandsThePreloadAssetListToThePersistentManager)
     EXPECT_EQ(m_Files.m_LoadedAssets, (std::vector<int>{40, 42, 44}));
     EXPECT_TRUE(IsManagerContextAvailable(ManagerContext::kTimeManager));
     EXPECT_FALSE(IsManagerContextAvailable(ManagerContext::kPlayerSettings)) << "not in the mask";
+}
+
+TEST_F(ManagerContextTest, ManagersAreReadWithTheConsistencyPassAndThePreloadDataWithout)
+{
+    StoreGameFiles();
+    ASSERT_EQ(PreloadGlobalManagers("globalgamemanagers"), "");
+    ASSERT_EQ(m_Files.m_ReadsChecked.size(), 6u);
+    for (const auto& read : m_Files.m_ReadsChecked)
+        EXPECT_TRUE(read.second) << read.first;
+    EXPECT_FALSE(m_Files.m_CheckConsistency) << "put back after the reads";
+
+    m_Files.m_ReadsChecked.clear();
+    ASSERT_EQ(LoadGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", 0xFFFFFFFFu), "");
+    const int preloadID = m_Files.m_IDs[{"globalgamemanagers.assets", 1}];
+    const int timeID = m_Files.m_IDs[{"globalgamemanagers", 8}];
+    std::map<int, bool> checked(m_Files.m_ReadsChecked.begin(), m_Files.m_ReadsChecked.end());
+    ASSERT_EQ(checked.count(timeID), 1u) << "only the time manager is not loaded yet";
+    EXPECT_TRUE(checked[timeID]);
+    ASSERT_EQ(checked.count(preloadID), 1u);
+    EXPECT_FALSE(checked[preloadID]);
+    EXPECT_FALSE(m_Files.m_CheckConsistency);
 }
 
 TEST_F(ManagerContextTest, LoadRefusesAnObjectOfTheWrongClassInASlot)

@@ -25,6 +25,14 @@ void NullPersistentManager::DoneLoadingManagers()
     Object::DoneLoadingManagers();
 }
 
+bool NullPersistentManager::SetCheckConsistencyBeforeAwake(bool check)
+{
+    // Nothing is read here; the setting is only kept.
+    const bool previous = m_CheckConsistencyBeforeAwake;
+    m_CheckConsistencyBeforeAwake = check;
+    return previous;
+}
+
 IPersistentManager& GetPersistentManager()
 {
     return gPersistentManager ? *gPersistentManager : gNullPersistentManager;

@@ -39,6 +39,10 @@ public:
     virtual int LoadFileCompletely(const QueltStr& path) = 0;
     // Raises the file-object IDs to 10000 and calls Object::DoneLoadingManagers.
     virtual void DoneLoadingManagers() = 0;
+    // While on, every object a read awakens gets its CheckConsistency first
+    // (the global managers are read so). Main thread; returns the previous
+    // setting.
+    virtual bool SetCheckConsistencyBeforeAwake(bool check) = 0;
 };
 
 // Knows no files: every read yields null, nothing is available.
@@ -59,6 +63,10 @@ public:
     void LoadObjects(const int*, int) override {}
     int LoadFileCompletely(const QueltStr&) override { return 1; }
     void DoneLoadingManagers() override;
+    bool SetCheckConsistencyBeforeAwake(bool check) override;
+
+private:
+    bool m_CheckConsistencyBeforeAwake = false;
 };
 
 // Never null: the installed manager or the null one.

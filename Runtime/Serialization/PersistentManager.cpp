@@ -149,6 +149,13 @@ void PersistentManager::DoneLoadingManagers()
     Object::DoneLoadingManagers();
 }
 
+bool PersistentManager::SetCheckConsistencyBeforeAwake(bool check)
+{
+    const bool previous = m_CheckConsistencyBeforeAwake;
+    m_CheckConsistencyBeforeAwake = check;
+    return previous;
+}
+
 // ---------------------------------------------------------------------------
 // Paths and streams
 

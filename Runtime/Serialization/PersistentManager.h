@@ -173,6 +173,7 @@ public:
 
     // ---- Life cycle ----
     void DoneLoadingManagers() override;
+    bool SetCheckConsistencyBeforeAwake(bool check) override;
 
     // Script types of a file's type list have negative class IDs.
     static bool IsScriptClassID(int classID) { return classID < 0; }
@@ -237,6 +238,8 @@ protected:
     Remapper* m_Remapper;
     std::vector<PathRemapEntry, stl_allocator<PathRemapEntry, kMemSerialization>> m_PathRemap;
     int32_t m_ActiveReadStream = -1;
+    // Main thread only, like the awakening it governs.
+    bool m_CheckConsistencyBeforeAwake = false;
     int32_t m_ActiveWriteStream = -1;
     PathSet m_ExternalStreams;
     Mutex m_Mutex;

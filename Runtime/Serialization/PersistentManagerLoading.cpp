@@ -400,7 +400,11 @@ Object* PersistentManager::IntegrateLoadedObject(int instanceID)
     m_LoadingTableMutex.Unlock();
 
     if (object != nullptr)
+    {
+        if (m_CheckConsistencyBeforeAwake)
+            object->CheckConsistency();
         object->AwakeFromLoad(kDidLoadThreaded);
+    }
     return object;
 }
 
@@ -444,7 +448,7 @@ void PersistentManager::AwakeAllLoadedObjects()
     AwakeFromLoadQueue queue(kMemTempAlloc);
     MoveAllLoadedObjectsToAwakeQueue(queue);
     queue.RegisterObjectInstanceIDs();
-    queue.PersistentManagerAwakeFromLoad();
+    queue.PersistentManagerAwakeFromLoad(m_CheckConsistencyBeforeAwake);
 }
 
 void PersistentManager::FlushLoadingTable()

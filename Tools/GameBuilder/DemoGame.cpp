@@ -3,13 +3,17 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
 
 void BuildDemoGame(GameBuilder& builder)
 {
-    builder.CreateGlobalManagers();
+    const std::vector<Object*> managers = builder.CreateGlobalManagers();
+    if (Object* settings = managers[ManagerContext::kPlayerSettings])
+        static_cast<PlayerSettings*>(settings)->productName = kDemoProductName;
     builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile);
 
     const QueltStr scene = GameBuilder::SceneFileName(0);

@@ -9,6 +9,9 @@
 
 class GameBuilder;
 
+// The demo's product name in its player settings.
+constexpr const char* kDemoProductName = "Quelt Demo";
+
 // Places the demo's objects into the builder.
 void BuildDemoGame(GameBuilder& builder);
 // Builds and writes the demo's data folder; false with the reason.

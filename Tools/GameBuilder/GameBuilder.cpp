@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Tools/GameBuilder/OutputFolder.h"
 
@@ -142,6 +143,14 @@ std::vector<Object*> GameBuilder::CreateGlobalManagers()
             // The engine assembly is the only one a built game ships so far.
             if (classID == ClassID(MonoManager))
                 SetScriptingManagerAssemblyNames(*manager, {"QueltEngine.dll", ""});
+            if (classID == ClassID(PlayerSettings))
+            {
+                // The names key the game's preferences and per-user folders.
+                PlayerSettings& settings = *static_cast<PlayerSettings*>(manager);
+                settings.companyName = kCompanyName;
+                settings.productName = kProductName;
+                settings.usePlayerLog = true;
+            }
             SetGlobalManager(slot, *manager);
             managers[slot] = manager;
         }

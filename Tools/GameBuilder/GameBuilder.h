@@ -29,6 +29,9 @@ class GameBuilder
 public:
     static constexpr const char* kGlobalManagersFile = "globalgamemanagers";
     static constexpr const char* kGlobalManagersAssetsFile = "globalgamemanagers.assets";
+    // The player settings' names of the games the builder makes.
+    static constexpr const char* kCompanyName = "Quelt Examples";
+    static constexpr const char* kProductName = "Quelt Game";
     static QueltStr SceneFileName(int index);        // "level<index>"
     static QueltStr SharedAssetsFileName(int index); // "sharedassets<index>.assets"
 
@@ -54,7 +57,9 @@ public:
     // Manager-context slot s is object s + 1 of "globalgamemanagers".
     bool SetGlobalManager(int slot, Object& manager);
     // Every global manager whose class this player has, created and set in
-    // its slot, as a built game carries them; by slot, null where none.
+    // its slot, as a built game carries them; by slot, null where none. The
+    // player settings carry the builder's company and product names and
+    // write the player log.
     std::vector<Object*> CreateGlobalManagers();
     // The file's PreloadData at identifier 1, created on first use.
     PreloadData& GetPreloadData(const char* fileName);
