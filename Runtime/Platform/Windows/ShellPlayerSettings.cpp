@@ -1,11 +1,15 @@
 #include "Runtime/Platform/Windows/ShellPlayerSettings.h"
 
+#include "Runtime/Player/PlayerSettings.h"
+
 bool GetForceSingleInstanceSetting()
 {
-    return false;
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->GetForceSingleInstance();
 }
 
 QueltStr GetProductNameSetting()
 {
-    return QueltStr();
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr ? settings->GetProductName() : QueltStr();
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Platform/Windows/ProcessTests/TestGameClasses.h"
 #include "Runtime/Platform/Windows/SingleInstance.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Tools/GameBuilder/ArchiveOutput.h"
 #include "Tools/GameBuilder/GameBuilder.h"
@@ -186,6 +187,7 @@ struct GameOptions
     bool wrongSlot0 = false;
     bool packIntoArchive = false;
     bool withoutRuntime = false;
+    bool forceSingleInstance = false;
 };
 
 class PlayerProcessTest : public ::testing::Test
@@ -216,6 +218,11 @@ public:
         std::vector<Object*> managers = builder.CreateGlobalManagers();
         if (Object* settings = managers[ManagerContext::kBuildSettings])
             static_cast<BuildSettings*>(settings)->SetScenes({QueltStr("Assets/Counter.scene")});
+        if (Object* settings = managers[ManagerContext::kPlayerSettings])
+        {
+            static_cast<PlayerSettings*>(settings)->SetForceSingleInstance(options.forceSingleInstance);
+            static_cast<PlayerSettings*>(settings)->SetProductName("Counter Game");
+        }
         builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile);
         builder.GetPreloadData("sharedassets0.assets");
         Quelt::GameObject& counter = builder.CreateGameObject("Counter");
@@ -236,6 +243,15 @@ public:
     }
 
     RunResult RunGame(RunOptions options) { return RunProgram(m_Game, options); }
+
+    // What the player logged: the standard output until its settings were
+    // loaded, then the log file in the data folder.
+    std::string Log(const RunResult& run) const
+    {
+        std::ifstream file(m_Data + "/output_log.txt");
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return run.out + text;
+    }
 
     static RunOptions Batch(std::vector<std::string> more = {})
     {
@@ -273,16 +289,17 @@ TEST_F(PlayerProcessTest, BatchRunClosedByTheGameShutsDownOnceAndEndsWithZero)
     options.closeAtUpdate = 5;
     WriteGame(options);
     const RunResult run = RunGame(Batch());
+    const std::string log = Log(run);
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(Count(run.out, "UpdateCountingBehaviour: update "), 5) << run.out;
-    EXPECT_NE(run.out.find("UpdateCountingBehaviour: update 5\n"), std::string::npos);
-    EXPECT_EQ(Count(run.out, "UpdateCountingBehaviour: quit accepted"), 1) << run.out;
-    EXPECT_EQ(Count(run.out, "UpdateCountingBehaviour: engine clean-up"), 1) << run.out;
-    EXPECT_EQ(Count(run.out, "Initialize engine version: 5.3.1p2 (49544457ab1d)"), 1) << run.out;
+    EXPECT_EQ(run.exitCode, 0) << log << run.err;
+    EXPECT_EQ(Count(log, "UpdateCountingBehaviour: update "), 5) << log;
+    EXPECT_NE(log.find("UpdateCountingBehaviour: update 5\n"), std::string::npos);
+    EXPECT_EQ(Count(log, "UpdateCountingBehaviour: quit accepted"), 1) << log;
+    EXPECT_EQ(Count(log, "UpdateCountingBehaviour: engine clean-up"), 1) << log;
+    EXPECT_EQ(Count(log, "Initialize engine version: 5.3.1p2 (49544457ab1d)"), 1) << log;
     // The quit comes after the fifth update, the clean-up inside the quit.
-    EXPECT_LT(run.out.find("update 5"), run.out.find("quit accepted"));
-    EXPECT_LT(run.out.find("quit accepted"), run.out.find("engine clean-up"));
+    EXPECT_LT(log.find("update 5"), log.find("quit accepted"));
+    EXPECT_LT(log.find("quit accepted"), log.find("engine clean-up"));
     // Nothing shown, no sanitizer report.
     EXPECT_EQ(run.err.find("[dialog"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("[message box"), std::string::npos) << run.err;
@@ -302,9 +319,10 @@ TEST_P(PlayerSignalTest, RunsFramesUntilTheSignalThenEndsWithZero)
     const RunResult run = RunGame(options);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_GT(Count(run.out, "UpdateCountingBehaviour: update "), 10);
-    EXPECT_EQ(Count(run.out, "UpdateCountingBehaviour: quit accepted"), 1);
-    EXPECT_EQ(Count(run.out, "UpdateCountingBehaviour: engine clean-up"), 1);
+    const std::string log = Log(run);
+    EXPECT_GT(Count(log, "UpdateCountingBehaviour: update "), 10);
+    EXPECT_EQ(Count(log, "UpdateCountingBehaviour: quit accepted"), 1);
+    EXPECT_EQ(Count(log, "UpdateCountingBehaviour: engine clean-up"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PlayerSignalTest, ::testing::Values(SIGINT, SIGTERM));
@@ -318,7 +336,7 @@ TEST_F(PlayerProcessTest, PackedDataAloneStarts)
     ASSERT_FALSE(fs::exists(m_Data + "/globalgamemanagers"));
     const RunResult run = RunGame(Batch());
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(Count(run.out, "UpdateCountingBehaviour: update "), 2) << run.out;
+    EXPECT_EQ(Count(Log(run), "UpdateCountingBehaviour: update "), 2) << Log(run);
 }
 
 TEST_F(PlayerProcessTest, StartUpFailuresShowTheirTextsAndEndWithOne)
@@ -449,8 +467,26 @@ TEST_F(PlayerProcessTest, SingleInstanceOptionEndsQuietlyWithZeroWhenAnotherPlay
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err.find("[dialog"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("[message box"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.find("UpdateCountingBehaviour"), std::string::npos) << run.out;
+    EXPECT_EQ(Log(run).find("UpdateCountingBehaviour"), std::string::npos) << Log(run);
     EXPECT_EQ(RunningInstance::Activations(), 0);
+}
+
+TEST_F(PlayerProcessTest, ForcedSingleInstanceShowsItActivatesTheOtherAndEndsWithOne)
+{
+    GameOptions game;
+    game.forceSingleInstance = true;
+    WriteGame(game);
+    RunningInstance running(fs::canonical(m_Game).string());
+    RunOptions options = Batch();
+    options.whileRunning = &RunningInstance::Pump;
+    const RunResult run = RunGame(options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("[message box \"Fatal error\"] Player is already running\n"), std::string::npos) << run.err;
+    EXPECT_EQ(RunningInstance::Activations(), 1);
+    EXPECT_EQ(Log(run).find("UpdateCountingBehaviour: update"), std::string::npos);
+    // Shut down in order before the end: no sanitizer report, no crash.
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err;
 }
 
 TEST_F(PlayerProcessTest, ABatchPlayerHoldingTheMutexCountsAsNoOtherInstance)
@@ -489,7 +525,7 @@ TEST_F(PlayerProcessTest, ABatchPlayerHoldingTheMutexCountsAsNoOtherInstance)
     int status = 0;
     waitpid(first, &status, 0);
     EXPECT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_GT(Count(second.out, "UpdateCountingBehaviour: update "), 0);
+    EXPECT_GT(Count(Log(second), "UpdateCountingBehaviour: update "), 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 } // namespace
