@@ -308,6 +308,10 @@ namespace QueltEngine.Experimental.Director
     {
     }
 
+    public sealed class DirectorPlayer : Behaviour
+    {
+    }
+
 }
 
 namespace QueltEngine.Rendering

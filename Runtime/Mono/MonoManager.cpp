@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstring>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 QUELT_REGISTER_CORE_CLASS(MonoManager, nullptr, nullptr, nullptr);
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
@@ -400,6 +401,12 @@ MonoAssembly* LoadAssemblyFromFile(const void* data, size_t size, const char* pa
     QueltStr bytes;
     if (!data)
     {
+        // A FIFO, device or socket in an assembly's place is not read: opening
+        // a FIFO waits for a writer that never comes. Paths stat cannot see
+        // (files served from elsewhere) go to the reader as they are.
+        struct stat status;
+        if (stat(absolute.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            return nullptr;
         if (!ReadFileIntoString(bytes, absolute.c_str()))
             return nullptr;
         data = bytes.data();

@@ -160,7 +160,8 @@ TEST_F(MonoManagerTest, ReloadLoadsPresentAssembliesAndReportsTheRest)
             EXPECT_EQ(klass, manager->ScriptingClassForClassID(Object::GetSuperClassID(int(id)))) << int(id);
             EXPECT_NE(manager->ClassIDForScriptingClass(klass), int(id));
         }
-        (void)inherited; // no registered engine class lacks its own managed class yet
+        // The test stand-in "PlainBehaviour" at least.
+        EXPECT_GE(inherited, 1);
         EXPECT_NE(NewManagedObjectForClassID(0), nullptr);
         EXPECT_EQ(uintptr_t(gMono.mono_class_get_userdata(managedObject)) & 3u, 1u);
 
@@ -168,6 +169,11 @@ TEST_F(MonoManagerTest, ReloadLoadsPresentAssembliesAndReportsTheRest)
         EXPECT_FALSE(manager->LoadAssemblies(AssemblyMask{true, false, false}));
         EXPECT_EQ(manager->GetImage(2), nullptr);
         EXPECT_NE(manager->GetImage(4), nullptr);
+        // A mask longer than the names loads nothing past the last name.
+        EXPECT_FALSE(manager->LoadAssemblies(AssemblyMask{true, false, false, false, false, true, true}));
+        EXPECT_EQ(manager->GetImageCount(), 5u);
+        EXPECT_EQ(manager->GetImage(4), nullptr);
+        EXPECT_NE(manager->GetImage(0), nullptr);
 
         // A second reload is reported and still performed.
         log.Clear();
@@ -266,6 +272,30 @@ void ReadTolerantly(Object& object, const TypeTree& tree, const std::vector<uint
 }
 
 typedef MonoManager::AssemblyNames Names;
+
+// The stored form as the byte-swapped writer lays it out: every count,
+// length and reference field big-endian.
+struct BigEndianBytes
+{
+    std::vector<uint8_t> data;
+    void U32(uint32_t v)
+    {
+        for (int i = 3; i >= 0; --i)
+            data.push_back(uint8_t(v >> (8 * i)));
+    }
+    void I64(int64_t v)
+    {
+        for (int i = 7; i >= 0; --i)
+            data.push_back(uint8_t(uint64_t(v) >> (8 * i)));
+    }
+    void Str(const std::string& s)
+    {
+        U32(uint32_t(s.size()));
+        data.insert(data.end(), s.begin(), s.end());
+        while (data.size() % 4)
+            data.push_back(0);
+    }
+};
 } // namespace
 
 TEST_F(MonoManagerTest, StoredFormIsScriptsThenAssemblyNames)
@@ -284,6 +314,19 @@ TEST_F(MonoManagerTest, StoredFormIsScriptsThenAssemblyNames)
     }
     expected.Strings({"QueltEngine.dll", "", "Game.dll"});
     EXPECT_EQ(WriteObjectBytes(*manager), expected.data);
+
+    // The byte-swapped writer writes the same form, big-endian.
+    BigEndianBytes swappedExpected;
+    swappedExpected.U32(3);
+    for (int id : {0, 12, 40})
+    {
+        swappedExpected.U32(uint32_t(id));
+        swappedExpected.I64(0);
+    }
+    swappedExpected.U32(3);
+    for (const char* name : {"QueltEngine.dll", "", "Game.dll"})
+        swappedExpected.Str(name);
+    EXPECT_EQ(WriteObjectBytes<true>(*manager), swappedExpected.data);
 
     TypeTree tree;
     BuildObjectTypeTree(*manager, tree, 0);
@@ -347,11 +390,21 @@ TEST_F(MonoManagerTest, VersionOneMergesCustomDlls)
 
 TEST_F(MonoManagerTest, CountsPastTheDataAreRefused)
 {
-    for (uint32_t count : {0x7FFFFFFFu, 0xFFFFFFFFu, 5u})
+    const struct
+    {
+        uint32_t scripts;
+        uint32_t names;
+    } cases[] = {
+        {0, 0x7FFFFFFFu}, {0, 0xFFFFFFFFu}, {0, 5u},
+        // A script count that no remaining byte can back.
+        {0x7FFFFFFFu, 1u}, {0xFFFFFFFFu, 1u}, {3u, 1u},
+    };
+    for (const auto& c : cases)
     {
         StoredBytes b;
-        b.U32(0);
-        b.U32(count); // assembly names
+        b.U32(c.scripts);
+        if (c.scripts == 0)
+            b.U32(c.names);
         b.Str("QueltEngine.dll");
         dynamic_array<uint8_t> data(kMemTempAlloc);
         data.assign(b.data.begin(), b.data.end());
@@ -362,8 +415,10 @@ TEST_F(MonoManagerTest, CountsPastTheDataAreRefused)
         cache.StartReading(backEnd, 0, data.size());
         manager->VirtualRedirectTransfer(reader);
         cache.FinishReading();
-        EXPECT_TRUE(cache.IsOutOfBounds()) << count;
-        EXPECT_LE(manager->GetAssemblyNames().size(), 5u);
+        EXPECT_TRUE(cache.IsOutOfBounds()) << c.scripts << " " << c.names;
+        // No more elements than bytes to back them.
+        EXPECT_LE(manager->GetAssemblyNames().size(), data.size());
+        EXPECT_LE(manager->GetMonoScriptManager().GetScriptCount(), 3u);
     }
 }
 
@@ -613,4 +668,343 @@ TEST_F(MonoManagerTest, FindAllObjectsOfTypeModes)
     EXPECT_EQ(FindAllObjectsOfType(Scripting::TypeObjectForClass(TestClass("Tracked")), 0), nullptr);
     EXPECT_TRUE(log.Contains(
         "FindAllObjectsOfType: The type has to be derived from QueltEngine.Object. Type is Tracked."));
+}
+
+// ---------------------------------------------------------------------------
+// Class maps over the test stand-ins.
+
+#include "Runtime/Mono/ScriptingTestClassesForTests.h"
+#include "Runtime/Objects/DestroyObject.h"
+
+TEST_F(MonoManagerTest, ClassMapsReachTheHighestClassIDAndInheritTheBaseClass)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    CopyAssembly("QueltEngine.dll");
+    MonoManager* manager = NewManager({"QueltEngine.dll", ""});
+    ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+    ASSERT_GT(manager->GetClassIDTableSize(), size_t(PlainBehaviourStandIn::GetClassIDStatic()));
+
+    // The director's player has its class in the director's namespace.
+    const int director = ClassID(DirectorPlayer);
+    ScriptingClassPtr directorClass = manager->ScriptingClassForClassID(director);
+    ASSERT_NE(directorClass, nullptr);
+    EXPECT_STREQ(Scripting::GetClassName(directorClass), "DirectorPlayer");
+    EXPECT_STREQ(Scripting::GetClassNamespace(directorClass), "QueltEngine.Experimental.Director");
+    EXPECT_EQ(manager->ClassIDForScriptingClass(directorClass), director);
+    EXPECT_EQ(Scripting::ClassIDForManagedClass(directorClass), director);
+
+    // Sealed engine class: bit 1 of the user data; a class with subclasses: clear.
+    ScriptingClassPtr behaviourClass = manager->ScriptingClassForClassID(ClassID(Behaviour));
+    ASSERT_NE(behaviourClass, nullptr);
+    EXPECT_EQ(uintptr_t(gMono.mono_class_get_userdata(directorClass)), uintptr_t(director * 4 | 3));
+    EXPECT_EQ(uintptr_t(gMono.mono_class_get_userdata(behaviourClass)), uintptr_t(ClassID(Behaviour) * 4 | 1));
+
+    // Without a managed class of its name: the base's class, and no entry
+    // of its own in the class-to-ID list.
+    const int plain = PlainBehaviourStandIn::GetClassIDStatic();
+    EXPECT_EQ(manager->ScriptingClassForClassID(plain), behaviourClass);
+    EXPECT_EQ(manager->ClassIDForScriptingClass(behaviourClass), int(ClassID(Behaviour)));
+
+    // Wrappers take those classes.
+    Object* plainObject = Object::Produce(ClassIDType(plain), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* directorObject = Object::Produce(ClassIDType(director), 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(plainObject, nullptr);
+    ASSERT_NE(directorObject, nullptr);
+    m_Objects.push_back(plainObject);
+    m_Objects.push_back(directorObject);
+    ScriptingObjectPtr plainWrapper = Scripting::ScriptingWrapperFor(plainObject);
+    ScriptingObjectPtr directorWrapper = Scripting::ScriptingWrapperFor(directorObject);
+    ASSERT_NE(plainWrapper, nullptr);
+    ASSERT_NE(directorWrapper, nullptr);
+    EXPECT_EQ(Scripting::GetObjectClass(plainWrapper), behaviourClass);
+    EXPECT_EQ(Scripting::GetObjectClass(directorWrapper), directorClass);
+}
+
+TEST_F(MonoManagerTest, FindObjectsOfTypeInSceneModeSkipsComponentsOfInactiveObjects)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    CopyAssembly("QueltEngine.dll");
+    MonoManager* manager = NewManager({"QueltEngine.dll", ""});
+    ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+
+    std::vector<int> holders;
+    auto withBehaviour = [&](int classID, bool active)
+    { holders.push_back(CreateGameObjectWithComponentForTests(classID, active).GetInstanceID()); };
+    const int director = ClassID(DirectorPlayer);
+    const int plain = PlainBehaviourStandIn::GetClassIDStatic();
+    withBehaviour(director, true);
+    withBehaviour(director, false);
+    withBehaviour(plain, true);
+    // A behaviour on no game object, and one that is an asset.
+    m_Objects.push_back(Object::Produce(ClassIDType(director), 0, kMemBaseObject, kCreateObjectDefault));
+    Object* asset = Object::Produce(ClassIDType(director), 0, kMemBaseObject, kCreateObjectDefault);
+    asset->SetIsPersistent(true);
+    m_Objects.push_back(asset);
+
+    const struct
+    {
+        int classID;
+        int found[3];
+    } cases[] = {
+        // Only the behaviour on the active game object counts in mode 1.
+        {director, {4, 1, 4}},
+        // A base type finds the subclasses' objects, whatever their wrappers' class.
+        {int(ClassID(Behaviour)), {5, 2, 5}},
+    };
+    for (const auto& c : cases)
+    {
+        ScriptingObjectPtr type = Scripting::TypeObjectForClass(manager->ScriptingClassForClassID(c.classID));
+        for (int mode = 0; mode < 3; ++mode)
+        {
+            ScriptingArrayPtr found = FindAllObjectsOfType(type, mode);
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(int(Scripting::GetArrayLength(found)), c.found[mode]) << c.classID << " mode " << mode;
+        }
+    }
+    // Game objects go with their components.
+    for (int id : holders)
+        DestroyObjectHighLevel(Object::IDToPointer(id));
+}
+
+// ---------------------------------------------------------------------------
+// Stack traces.
+
+#include <thread>
+
+TEST_F(MonoManagerTest, PostprocessStackTraceStripsTheProjectFolder)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    // Without a manager the text stays as it was.
+    ASSERT_EQ(GetMonoManagerPtr(), nullptr);
+    QueltStr out = "unchanged";
+    PostprocessStackTrace("Mover:Update ()", out);
+    EXPECT_EQ(out, "unchanged");
+
+    CopyAssembly("QueltEngine.dll");
+    MonoManager* manager = NewManager({"QueltEngine.dll", ""});
+    ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+    const std::string folder = GetFileSystem()->GetCurrentDirectory().c_str();
+    PostprocessStackTrace(("Mover:Update () (at " + folder + "/Assets/Mover.cs:12)").c_str(), out);
+    EXPECT_EQ(out, "Mover:Update () (at Assets/Mover.cs:12)");
+    PostprocessStackTrace("", out);
+    EXPECT_EQ(out, "");
+
+    // A thread the runtime does not know: an error, no call, empty text.
+    LogCapture log;
+    QueltStr fromThread = "unchanged";
+    std::thread([&] { PostprocessStackTrace("Mover:Update ()", fromThread); }).join();
+    EXPECT_EQ(fromThread, "");
+    EXPECT_TRUE(log.Contains("Thread is not attached to scripting runtime"));
+}
+
+// ---------------------------------------------------------------------------
+// Assemblies that are not assemblies.
+
+#include <random>
+#include <sys/stat.h>
+
+TEST_F(MonoManagerTest, BadAssemblyFilesFailWithTheirMessage)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    CopyAssembly("QueltEngine.dll");
+    std::mt19937 random(21);
+    std::string noise(4096, '\0');
+    for (char& c : noise)
+        c = char(random());
+    const std::string real = ReadAssembly("ScriptingTests.dll");
+    // A real header and section table over a body of noise.
+    const std::string damaged = real.substr(0, 512) + noise.substr(0, real.size() - 512);
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"Noise.dll", noise},
+        {"Empty.dll", ""},
+        {"Damaged.dll", damaged},
+    };
+    for (const auto& file : files)
+    {
+        WriteFile(file.name, file.bytes);
+        MonoManager* manager = NewManager({"QueltEngine.dll", "", file.name});
+        LogCapture log;
+        EXPECT_EQ(manager->ReloadAssembly(), MonoManager::kScriptAssembliesFailed) << file.name;
+        EXPECT_TRUE(log.Contains(std::string("Loading script assembly \"Managed/") + file.name + "\" failed!"))
+            << file.name;
+        EXPECT_EQ(manager->GetImage(2), nullptr);
+        // The engine assembly and the class maps still load.
+        EXPECT_NE(manager->GetImage(0), nullptr);
+        EXPECT_GT(manager->GetClassIDTableSize(), 0u);
+        DestroySingleObject(manager);
+        m_Objects.clear();
+    }
+
+    // A FIFO in an assembly's place is not read (opening it would wait for
+    // a writer); a folder there counts as a missing file.
+    ASSERT_EQ(::mkfifo((m_Folder / "Managed" / "Fifo.dll").c_str(), 0600), 0);
+    fs::create_directory(m_Folder / "Managed" / "Folder.dll");
+    {
+        MonoManager* manager = NewManager({"QueltEngine.dll", "", "Fifo.dll", "Folder.dll"});
+        LogCapture log;
+        EXPECT_EQ(manager->ReloadAssembly(), MonoManager::kScriptAssembliesFailed);
+        EXPECT_TRUE(log.Contains("Loading script assembly \"Managed/Fifo.dll\" failed!"));
+        EXPECT_FALSE(log.Contains("Folder.dll"));
+        EXPECT_EQ(manager->GetImage(2), nullptr);
+        EXPECT_EQ(manager->GetImage(3), nullptr);
+        DestroySingleObject(manager);
+        m_Objects.clear();
+    }
+
+    // Noise as the engine assembly: the reload stops with empty class maps.
+    WriteFile("QueltEngine.dll", noise);
+    {
+        MonoManager* manager = NewManager({"QueltEngine.dll", ""});
+        LogCapture log;
+        EXPECT_EQ(manager->ReloadAssembly(), MonoManager::kSystemAssembliesFailed);
+        EXPECT_TRUE(log.Contains("Loading script assembly \"Managed/QueltEngine.dll\" failed!"));
+        EXPECT_EQ(manager->GetClassIDTableSize(), 0u);
+        DestroySingleObject(manager);
+        m_Objects.clear();
+    }
+
+    // No "Managed" folder at all.
+    fs::remove_all(m_Folder / "Managed");
+    {
+        MonoManager* manager = NewManager({"QueltEngine.dll", "", "Game.dll"});
+        LogCapture log;
+        EXPECT_EQ(manager->ReloadAssembly(), MonoManager::kSystemAssembliesFailed);
+        EXPECT_TRUE(log.Contains("Loading script assembly \"Managed/QueltEngine.dll\" failed!"));
+        EXPECT_EQ(manager->GetImage(0), nullptr);
+        EXPECT_EQ(manager->GetAvailableDllAssemblyMask(), (AssemblyMask{true, false, false}));
+        DestroySingleObject(manager);
+        m_Objects.clear();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Destruction.
+
+#include "Runtime/Core/Allocator/AllocatorBase.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
+
+TEST_F(MonoManagerTest, ADestroyedManagerKeepsNoTextOfItsAssemblyNames)
+{
+    // The String label shares its allocator with other labels: what the
+    // destructor frees is compared with a manager without names.
+    AllocatorBase* strings = GetMemoryManager().GetAllocator(kMemString);
+    ASSERT_NE(strings, nullptr);
+    const size_t kLength = 300;
+    auto freedByDestruction = [&](bool withNames)
+    {
+        MonoManager* manager = Make<MonoManager>();
+        m_Objects.clear();
+        if (withNames)
+        {
+            Names names{"QueltEngine.dll", ""};
+            for (char c = 'a'; c < 'i'; ++c)
+                names.push_back(QueltStr(kLength, c) + ".dll");
+            manager->SetAssemblyNames(names);
+        }
+        const uint64_t before = strings->GetUsedBytes();
+        DestroySingleObject(manager);
+        return int64_t(before) - int64_t(strings->GetUsedBytes());
+    };
+    // The first manager grows the tables every object uses.
+    freedByDestruction(false);
+    const int64_t withoutNames = freedByDestruction(false);
+    EXPECT_GE(freedByDestruction(true) - withoutNames, int64_t(8 * kLength));
+}
+
+// ---------------------------------------------------------------------------
+// An engine assembly without most core members. The runtime starts once per
+// process and every other test loads the whole engine assembly, so this one
+// runs alone in a process of its own (the ctest entry
+// quelt_mono_stripped_engine_assembly sets QUELT_TEST_STRIPPED_ENGINE).
+
+#include "Runtime/Core/Utilities/StringFormat.h"
+
+#include <cstdlib>
+
+namespace
+{
+class StrippedEngineAssembly : public MonoManagerTest
+{
+};
+} // namespace
+
+TEST_F(StrippedEngineAssembly, OneMessagePerMissingRequiredMemberNoneForOptionalOnes)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "Mono does not run under ThreadSanitizer (signal-based thread suspension)";
+#endif
+    if (!std::getenv("QUELT_TEST_STRIPPED_ENGINE"))
+        GTEST_SKIP() << "runs in a process of its own: ctest -R quelt_mono_stripped_engine_assembly";
+    ASSERT_FALSE(IsScriptingRuntimeLoaded()) << "another test of this process loaded the runtime first";
+    ASSERT_TRUE(LoadScriptingRuntime(TestSearchPaths(), QUELT_TEST_MONO_CONFIG_DIR, QUELT_TEST_MONO_LIBRARY));
+    fs::copy_file(fs::path(QUELT_TEST_MANAGED_DIR) / "Stripped" / "QueltEngine.dll",
+                  m_Folder / "Managed" / "QueltEngine.dll");
+
+    MonoManager* manager = NewManager({"QueltEngine.dll", ""});
+    LogCapture log;
+    ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+    MonoImage* image = manager->GetEngineImage();
+    ASSERT_NE(image, nullptr);
+    CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    ASSERT_NE(core, nullptr);
+
+    struct Member
+    {
+        const char* nameSpace;
+        const char* className;
+        const char* method;
+        bool optional;
+    };
+    const Member members[] = {
+#define CORE_CLASS(member, nameSpace, className, optional) {nameSpace, className, nullptr, optional},
+#define CORE_METHOD(member, nameSpace, className, methodName, optional) {nameSpace, className, methodName, optional},
+#include "Runtime/Mono/CoreScriptingClassList.h"
+#undef CORE_CLASS
+#undef CORE_METHOD
+    };
+    // Each logged text, without the line end the log adds.
+    std::vector<std::string> texts;
+    for (const LogCapture::Entry& entry : log.Entries())
+        texts.push_back(entry.text.substr(0, entry.text.find_last_not_of('\n') + 1));
+    size_t missingRequired = 0;
+    size_t present = 0;
+    for (const Member& m : members)
+    {
+        ScriptingClassPtr klass = gMono.mono_class_from_name(image, m.nameSpace, m.className);
+        const bool found =
+            m.method ? klass && Scripting::FindMethodByName(klass, m.method, -1).IsValid() : klass != nullptr;
+        const std::string text =
+            (m.method ? Format("Unable to find method %s in [QueltEngine.dll]%s.%s", m.method, m.nameSpace, m.className)
+                      : Format("Unable to find type [QueltEngine.dll]%s.%s", m.nameSpace, m.className))
+                .c_str();
+        const size_t reported = size_t(std::count(texts.begin(), texts.end(), text));
+        EXPECT_EQ(reported, !found && !m.optional ? 1u : 0u) << text;
+        missingRequired += !found && !m.optional;
+        present += found;
+    }
+    // Nothing else is reported: the core library's classes are all there.
+    size_t unableToFind = 0;
+    for (const std::string& text : texts)
+        unableToFind += text.find("Unable to find") != std::string::npos;
+    EXPECT_EQ(unableToFind, missingRequired);
+    EXPECT_EQ(present, 6u);
+
+    // Camera and Display are optional classes; their methods are required.
+    EXPECT_EQ(core->Camera, nullptr);
+    EXPECT_EQ(core->Display, nullptr);
+    EXPECT_FALSE(core->Camera_FireOnPreCull.IsValid());
+    EXPECT_NE(core->Object, nullptr);
+    EXPECT_NE(core->Vector3, nullptr);
+    EXPECT_TRUE(core->StackTraceUtility_PostprocessStacktrace.IsValid());
+    EXPECT_TRUE(log.Contains("Unable to find method FireDisplaysUpdated in [QueltEngine.dll]QueltEngine.Display"));
+    EXPECT_FALSE(log.Contains("Unable to find type [QueltEngine.dll]QueltEngine.Camera"));
+
+    // The class maps still stand on what there is.
+    EXPECT_EQ(manager->ScriptingClassForClassID(ClassID(GameObject)),
+              gMono.mono_class_from_name(image, "QueltEngine", "GameObject"));
 }

@@ -4,6 +4,8 @@
 
 #include "Runtime/Core/Allocator/UTF16String.h"
 #include "Runtime/Core/Logging/ManagedFrameLookup.h"
+#include "Runtime/Mono/ScriptingStaticCalls.h"
+#include "Runtime/Player/Services/IScriptingStaticCalls.h"
 #include "Runtime/Serialization/PreloadManagerServices.h"
 
 #include <cstring>
@@ -54,10 +56,12 @@ void InstallScriptingRuntimeHooks()
     SetScriptingStringFunctions(&kStringFunctions);
     SetLookupManagedFrame(ScriptingHookLookupManagedFrame);
     SetPreloadScripting(&gPreloadScripting);
+    SetScriptingStaticCalls(&GetMonoScriptingStaticCalls());
 }
 
 void RemoveScriptingRuntimeHooks()
 {
+    SetScriptingStaticCalls(nullptr);
     SetPreloadScripting(nullptr);
     SetLookupManagedFrame(nullptr);
     SetScriptingStringFunctions(nullptr);

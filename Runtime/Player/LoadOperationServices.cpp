@@ -3,6 +3,7 @@
 // without seeing this layer.
 
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/LoadOperationHooks.h"
 
@@ -18,6 +19,10 @@ void NotifyTimeManagerLevelLoaded()
 
 struct InstallLoadOperationServices
 {
-    InstallLoadOperationServices() { LoadOperationHooks::SetNotifyLevelLoaded(&NotifyTimeManagerLevelLoaded); }
+    InstallLoadOperationServices()
+    {
+        LoadOperationHooks::SetNotifyLevelLoaded(&NotifyTimeManagerLevelLoaded);
+        LoadOperationHooks::SetFindResources(&CollectResourcesForLoading);
+    }
 } gInstallLoadOperationServices;
 } // namespace

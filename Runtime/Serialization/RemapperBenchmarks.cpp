@@ -2,38 +2,34 @@
 // the same work in the same iteration: the remapper against two std::map
 // with the default allocator (20,000 new pairs, lookups, then the removal of
 // a whole file), the loading table against std::unordered_map (inserts,
-// finds, erases of 20,000 instance IDs). "ratio" is engine time / peer time.
+// finds, erases of 20,000 instance IDs). "ratio" is engine time / peer time;
+// no aim is stated for either.
 #include "Runtime/Serialization/LoadingTable.h"
 #include "Runtime/Serialization/Remapper.h"
 
+#include "Tests/Benchmark/BenchmarkPeer.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <map>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
 constexpr int kCount = 20000;
 
-template <class Engine, class Peer> void RunBesidePeer(benchmark::State& state, Engine engine, Peer peer)
+// Both ways through the shared beside-peer loop; each returns a value that
+// the compiler must keep.
+template <class Engine, class Peer> bench::BesideSeconds RunBesidePeer(benchmark::State& state, Engine engine, Peer peer)
 {
-    double engineSeconds = 0, peerSeconds = 0;
-    for (auto _ : state)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(engine());
-        auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(peer());
-        auto t2 = std::chrono::steady_clock::now();
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        peerSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    state.counters["ratio"] = peerSeconds > 0 ? engineSeconds / peerSeconds : 0;
+    return bench::TimeBeside(
+        state, [&] { benchmark::DoNotOptimize(engine()); }, [&] { benchmark::DoNotOptimize(peer()); });
 }
 
 void BM_Remapper_CreateLookUpRemoveFile(benchmark::State& state)
 {
-    RunBesidePeer(
+    const bench::BesideSeconds seconds = RunBesidePeer(
         state,
         []
         {
@@ -78,12 +74,13 @@ void BM_Remapper_CreateLookUpRemoveFile(benchmark::State& state)
             forward.erase(begin, end);
             return sum + int64_t(removed.size());
         });
+    bench::ReportRatio(state, seconds, "two std::map", bench::kNoAim);
 }
 BENCHMARK(BM_Remapper_CreateLookUpRemoveFile)->Unit(benchmark::kMillisecond);
 
 void BM_LoadingTable_InsertFindErase(benchmark::State& state)
 {
-    RunBesidePeer(
+    const bench::BesideSeconds seconds = RunBesidePeer(
         state,
         []
         {
@@ -109,6 +106,7 @@ void BM_LoadingTable_InsertFindErase(benchmark::State& state)
                 table.erase(10002 + 2 * i);
             return found;
         });
+    bench::ReportRatio(state, seconds, "std::unordered_map", bench::kNoAim);
 }
 BENCHMARK(BM_LoadingTable_InsertFindErase)->Unit(benchmark::kMillisecond);
 } // namespace

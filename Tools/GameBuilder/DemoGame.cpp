@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Tools/GameBuilder/BuiltinResourceFiles.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
 
@@ -15,6 +16,7 @@ void BuildDemoGame(GameBuilder& builder)
     if (Object* settings = managers[ManagerContext::kPlayerSettings])
         static_cast<PlayerSettings*>(settings)->productName = kDemoProductName;
     builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile);
+    PlaceBuiltinResourceFiles(builder);
 
     const QueltStr scene = GameBuilder::SceneFileName(0);
     const QueltStr shared = GameBuilder::SharedAssetsFileName(0);

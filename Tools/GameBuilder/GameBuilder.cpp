@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/PreloadData.h"
+#include "Tools/GameBuilder/BuiltinResourceFiles.h"
 #include "Tools/GameBuilder/OutputFolder.h"
 
 #include <cstdio>
@@ -227,8 +228,16 @@ bool GameBuilder::WriteFileInto(const char* fileName, OutputFolder& output, Quel
         }
         writer.AddObject(localIdentifier, *object);
     }
-    writer.SetReferenceResolver([this](int instanceID, QueltStr& path, int64_t& localIdentifier)
-                                { return FindPlacement(instanceID, path, localIdentifier); });
+    writer.SetReferenceResolver(
+        [this, fileName](int instanceID, QueltStr& path, int64_t& localIdentifier)
+        {
+            if (!FindPlacement(instanceID, path, localIdentifier))
+                return false;
+            // A file refers to itself by its own name.
+            if (path != fileName)
+                path = StoredPathNameOfFile(path);
+            return true;
+        });
     dynamic_array<uint8_t> bytes(kMemSerialization);
     QueltStr reason;
     if (!writer.WriteToBuffer(bytes, &reason))

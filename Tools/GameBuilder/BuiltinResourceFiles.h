@@ -1,0 +1,22 @@
+#pragma once
+// The built-in resource files a game ships in its data folder:
+// "Resources/quelt default resources", holding an object for every row of
+// the built-in table whose class this player has (at the row's local
+// identifier, named after the row), and "Resources/quelt_builtin_extra".
+// Other files refer to the default resources by the path name the player
+// knows them under. Main thread; the engine must be started.
+
+#include "Runtime/Core/Utilities/QueltStr.h"
+
+#include <vector>
+
+class GameBuilder;
+class Object;
+
+// Places both files into the builder (created empty where nothing fits
+// yet); returns the objects placed, in table order.
+std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder);
+
+// The path name that references into a placed file store: the built-in
+// file's own name for the default resources, the file name otherwise.
+QueltStr StoredPathNameOfFile(const QueltStr& fileName);
