@@ -15,8 +15,6 @@ InstanceIdToObjectPtrHashMap::InstanceIdToObjectPtrHashMap(size_t buckets)
 
 namespace
 {
-constexpr uint32_t kWriterBit = 0x80000000u;
-
 void Pause(int& spins)
 {
     if (++spins < 64)
@@ -24,55 +22,59 @@ void Pause(int& spins)
     spins = 0;
     std::this_thread::yield();
 }
+
+// Threads take stripes in turn; two threads sharing one only share its line.
+std::atomic<uint32_t> gNextStripe{0};
+thread_local InstanceIDMapAccess::Stripe* t_Stripe = nullptr;
+thread_local uint32_t t_ReadDepth = 0;
 } // namespace
 
-std::atomic<uint32_t> InstanceIDMapAccess::ms_State{0};
+InstanceIDMapAccess::Stripe InstanceIDMapAccess::ms_Stripes[InstanceIDMapAccess::kStripeCount];
+std::atomic<uint32_t> InstanceIDMapAccess::ms_Writer{0};
 
 void InstanceIDMapAccess::LockShared()
 {
+    if (t_ReadDepth++ != 0)
+        return; // the outer read keeps writers out already
+    Stripe* stripe = t_Stripe;
+    if (stripe == nullptr)
+        stripe = t_Stripe = &ms_Stripes[gNextStripe.fetch_add(1, std::memory_order_relaxed) % kStripeCount];
     int spins = 0;
-    uint32_t state = ms_State.load(std::memory_order_relaxed);
     for (;;)
     {
-        if ((state & kWriterBit) == 0 &&
-            ms_State.compare_exchange_weak(state, state + 1, std::memory_order_acquire, std::memory_order_relaxed))
+        // Both sides announce themselves before looking at the other (seq_cst
+        // on each), so a reader and a writer never both go ahead.
+        stripe->readers.fetch_add(1, std::memory_order_seq_cst);
+        if (ms_Writer.load(std::memory_order_seq_cst) == 0)
             return;
-        if (state & kWriterBit)
-        {
+        stripe->readers.fetch_sub(1, std::memory_order_release);
+        while (ms_Writer.load(std::memory_order_relaxed) != 0)
             Pause(spins);
-            state = ms_State.load(std::memory_order_relaxed);
-        }
     }
 }
 
 void InstanceIDMapAccess::UnlockShared()
 {
-    ms_State.fetch_sub(1, std::memory_order_release);
+    if (--t_ReadDepth != 0)
+        return;
+    t_Stripe->readers.fetch_sub(1, std::memory_order_release);
 }
 
 void InstanceIDMapAccess::LockExclusive()
 {
     int spins = 0;
-    uint32_t state = ms_State.load(std::memory_order_relaxed);
-    // Claim the writer bit first, so that new readers wait...
-    for (;;)
+    uint32_t expected = 0;
+    while (!ms_Writer.compare_exchange_weak(expected, 1, std::memory_order_seq_cst, std::memory_order_relaxed))
     {
-        if ((state & kWriterBit) == 0 &&
-            ms_State.compare_exchange_weak(state, state | kWriterBit, std::memory_order_acquire,
-                                           std::memory_order_relaxed))
-            break;
-        if (state & kWriterBit)
-        {
-            Pause(spins);
-            state = ms_State.load(std::memory_order_relaxed);
-        }
-    }
-    // ...then let the readers inside finish.
-    while ((ms_State.load(std::memory_order_acquire) & ~kWriterBit) != 0)
+        expected = 0;
         Pause(spins);
+    }
+    for (Stripe& stripe : ms_Stripes)
+        while (stripe.readers.load(std::memory_order_seq_cst) != 0)
+            Pause(spins);
 }
 
 void InstanceIDMapAccess::UnlockExclusive()
 {
-    ms_State.fetch_and(~kWriterBit, std::memory_order_release);
+    ms_Writer.store(0, std::memory_order_release);
 }

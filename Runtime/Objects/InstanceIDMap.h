@@ -57,9 +57,14 @@ public:
     explicit InstanceIdToObjectPtrHashMap(size_t buckets = kInitialBuckets);
 };
 
-// Readers share the table; a writer waits for them and keeps new readers
-// out. Writers are rare (insert, erase) and short; never held across a call
-// that could look the map up again.
+// Lookups take no shared lock: a reader counts itself in its own thread's
+// stripe (a cache line no other reader writes), so readers on many threads
+// never wait for or slow one another. A writer (insert, erase) claims the
+// writer flag, then waits until every stripe is empty; readers that arrive
+// meanwhile step back until it is done. A thread that already reads may read
+// again inside (a visitor looking objects up during a walk) without waiting.
+// Writers are rare and short; never take the writer side while reading on
+// the same thread.
 class InstanceIDMapAccess
 {
 public:
@@ -68,8 +73,18 @@ public:
     static void LockExclusive();
     static void UnlockExclusive();
 
+    enum
+    {
+        kStripeCount = 16
+    };
+    struct alignas(64) Stripe
+    {
+        std::atomic<uint32_t> readers{0};
+    };
+
 private:
-    static std::atomic<uint32_t> ms_State;
+    static Stripe ms_Stripes[kStripeCount];
+    static std::atomic<uint32_t> ms_Writer;
 };
 
 class InstanceIDMapReadLock

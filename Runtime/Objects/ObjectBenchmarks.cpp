@@ -4,10 +4,12 @@
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -67,23 +69,28 @@ template <class Lookup> double TimeLookups(const std::vector<int>& ids, Lookup l
     return Seconds(start, end);
 }
 
-// Engine: IDToPointer (reader lock + dense hash map). Peer:
+// Engine: IDToPointer (the striped reader count + dense hash map). Peer:
 // std::unordered_map<int, Object*>. Also reported: the bare dense map (the
-// cost of the reader lock) and the lookup under the object lock instead.
+// cost of the reader count) and the lookup under the object lock instead.
 void BM_IDToPointerVsUnorderedMap(benchmark::State& state)
 {
     LiveObjects& live = GetLiveObjects();
     const InstanceIdToObjectPtrHashMap& dense = *Object::GetIDToPointerMapInternal();
-    double engine = 0, peer = 0, bare = 0, mutex = 0;
+    bench::BesideSeconds seconds;
+    double bare = 0, mutex = 0;
     for (auto _ : state)
     {
-        engine += TimeLookups(live.lookupOrder, [](int id) { return Object::IDToPointer(id); });
-        peer += TimeLookups(live.lookupOrder,
+        bench::TimeBesideOnce(
+            seconds, [&] { TimeLookups(live.lookupOrder, [](int id) { return Object::IDToPointer(id); }); },
+            [&]
+            {
+                TimeLookups(live.lookupOrder,
                             [&](int id)
                             {
                                 auto it = live.peer.find(id);
                                 return it == live.peer.end() ? nullptr : it->second;
                             });
+            });
         bare += TimeLookups(live.lookupOrder,
                             [&](int id)
                             {
@@ -93,13 +100,55 @@ void BM_IDToPointerVsUnorderedMap(benchmark::State& state)
         mutex += TimeLookups(live.lookupOrder, [](int id) { return Object::IDToPointerThreadSafe(id); });
     }
     const double lookups = double(state.iterations()) * kLookupsPerRound;
-    state.counters["engine_ns"] = engine / lookups * 1e9;
-    state.counters["peer_ns"] = peer / lookups * 1e9;
-    state.counters["ratio"] = engine / peer;
-    state.counters["reader_lock_vs_bare"] = engine / bare;
-    state.counters["object_lock_vs_reader_lock"] = mutex / engine;
+    state.counters["engine_ns"] = seconds.engine / lookups * 1e9;
+    state.counters["peer_ns"] = seconds.peer / lookups * 1e9;
+    state.counters["reader_count_vs_bare"] = seconds.engine / bare;
+    state.counters["object_lock_vs_reader_count"] = mutex / seconds.engine;
+    bench::ReportRatio(state, seconds, "std::unordered_map::find", 1.1);
 }
 BENCHMARK(BM_IDToPointerVsUnorderedMap);
+
+// The same lookups on eight threads at once against one thread alone: the
+// cost per lookup must not grow when readers share the map.
+void BM_IDToPointerEightThreadsVsOne(benchmark::State& state)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 32;
+    LiveObjects& live = GetLiveObjects();
+    auto lookups = [&]
+    {
+        double total = 0;
+        for (int round = 0; round < kRounds; ++round)
+            total += TimeLookups(live.lookupOrder, [](int id) { return Object::IDToPointer(id); });
+        return total;
+    };
+    bench::BesideSeconds wall, seconds;
+    for (auto _ : state)
+    {
+        bench::TimeBesideOnce(
+            wall,
+            [&]
+            {
+                // Each thread times its own lookups; their mean is the cost
+                // per lookup with eight readers, without the thread starts.
+                std::vector<double> perThread(kThreads, 0.0);
+                std::vector<std::thread> threads;
+                for (int t = 0; t < kThreads; ++t)
+                    threads.emplace_back([&, t] { perThread[t] = lookups(); });
+                for (std::thread& thread : threads)
+                    thread.join();
+                double sum = 0;
+                for (double s : perThread)
+                    sum += s;
+                seconds.engine += sum / kThreads;
+            },
+            [&] { seconds.peer += lookups(); });
+    }
+    // The ratio compares the lookup times the lambdas add up, not the wall
+    // times around them.
+    bench::ReportRatio(state, seconds.engine, seconds.peer, "one thread", 1.5);
+}
+BENCHMARK(BM_IDToPointerEightThreadsVsOne)->UseRealTime();
 
 // Engine: Produce + DestroySingleObject. Peer: new/delete of the same class
 // (no ID, no map).

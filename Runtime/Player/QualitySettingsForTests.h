@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Player/Services/ILODGroupManager.h"
 #include "Runtime/Player/Services/IPlayerPrefs.h"
+#include "Runtime/Player/Services/MemoryPlayerPrefs.h"
 #include "Runtime/Player/Services/IPlayerSettingsValues.h"
 #include "Runtime/Player/Services/IScreenManager.h"
 #include "Runtime/Player/Services/ITextureSettings.h"
@@ -26,15 +27,21 @@
 
 namespace QualityTestSupport
 {
-class RecordingPrefs : public IPlayerPrefs
+// Integers in a map the tests read; the other kinds as the memory store keeps them.
+class RecordingPrefs : public MemoryPlayerPrefs
 {
 public:
-    int GetInt(const QueltStr& key, int defaultValue) override
+    bool TryGetInt(const QueltStr& key, int defaultValue, int& out) override
     {
         std::map<std::string, int>::const_iterator it = values.find(key.c_str());
-        return it != values.end() ? it->second : defaultValue;
+        out = it != values.end() ? it->second : defaultValue;
+        return it != values.end();
     }
-    void SetInt(const QueltStr& key, int value) override { values[key.c_str()] = value; }
+    bool SetInt(const QueltStr& key, int value) override
+    {
+        values[key.c_str()] = value;
+        return true;
+    }
 
     std::map<std::string, int> values;
 };

@@ -2,8 +2,8 @@
 // The engine's growable array: element pointer, memory label, size and
 // capacity. The capacity's top bit marks memory the array does not own; such
 // memory is never freed or reallocated, and growing copies into an owned
-// block. Elements are moved bytewise when the block grows, so T must be
-// trivially relocatable (every engine element type is). One thread at a time.
+// block. Trivially copyable elements move bytewise when the block grows;
+// others (strings) are move-constructed. One thread at a time.
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 
@@ -219,8 +219,25 @@ private:
         {
             block = static_cast<T*>(malloc_internal(n * sizeof(T), kAlignment, m_Label, 0, __FILE__, __LINE__));
             const size_t keep = m_Size < n ? m_Size : n;
-            if (keep != 0)
-                std::memcpy(static_cast<void*>(block), static_cast<const void*>(m_Data), keep * sizeof(T));
+            if constexpr (std::is_trivially_copyable_v<T>)
+            {
+                if (keep != 0)
+                    std::memcpy(static_cast<void*>(block), static_cast<const void*>(m_Data), keep * sizeof(T));
+            }
+            else
+            {
+                // Elements that own memory (strings) are moved, never copied
+                // bit for bit; borrowed ones are copied and left to their owner.
+                for (size_t i = 0; i < keep; ++i)
+                {
+                    if (owns_data())
+                        new (block + i) T(std::move(m_Data[i]));
+                    else
+                        new (block + i) T(m_Data[i]);
+                }
+                if (owns_data())
+                    destroy_range(0, m_Size);
+            }
         }
         if (owns_data() && m_Data)
             free_alloc_internal(m_Data, m_Label);

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Behaviours/GlobalEventQueue.h"
 #include "Runtime/Platform/Windows/BatchModeWindow.h"
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
+#include "Runtime/Platform/Windows/PlayerPrefs/RegistryPlayerPrefs.h"
 #include "Runtime/Platform/Windows/ShellPlayerSettings.h"
 #include "Runtime/Platform/Windows/SingleInstance.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
@@ -63,6 +64,7 @@ void ShutDownPlayer(const std::locale& previousLocale)
     UnloadScriptingRuntime();
     ShutdownPlayerLogging();
     DestroyCrashHandler();
+    UninstallRegistryPlayerPrefs();
     RestoreLocale(previousLocale);
     PlayerFinalCleanup();
 }
@@ -133,9 +135,12 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int)
     EnableProcessDPIAwareness();
     PlayerEarlyInitialize();
     SetAppInstanceHandle(instance);
+    // Preferences live in the registry under the game's names.
+    InstallRegistryPlayerPrefs(&GetPlayerPrefsNames);
 
     if (!ParsePlayerCommandLine(GetProcessArgumentCount(), GetProcessArguments()))
     {
+        UninstallRegistryPlayerPrefs();
         PlayerFinalCleanup();
         RestoreLocale(previousLocale);
         return 0;

@@ -1,0 +1,105 @@
+#include "Runtime/Objects/InstanceIDMap.h"
+
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/ObjectTestClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace
+{
+class InstanceIDMapReaders : public ::testing::Test
+{
+protected:
+    void SetUp() override { EnsureObjectModelForTests(); }
+};
+
+// Readers on eight threads look up objects the main thread has just made
+// while it keeps making more, so the table is rehashed under them several
+// times. Each lookup must give the very object published for that ID.
+TEST_F(InstanceIDMapReaders, LookupsStayRightWhileTheTableGrows)
+{
+    constexpr int kObjects = 300000; // grows the table from 131,072 buckets past 1,048,576
+    constexpr int kReaders = 8;
+    std::vector<Object*> objects(kObjects, nullptr);
+    std::vector<int> ids(kObjects, 0);
+    std::atomic<int> published{0};
+    std::atomic<bool> done{false};
+    std::atomic<long> wrong{0}, lookups{0};
+
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r)
+    {
+        readers.emplace_back(
+            [&, r]
+            {
+                uint32_t seed = 77u + uint32_t(r);
+                long mine = 0;
+                while (!done.load(std::memory_order_acquire))
+                {
+                    const int count = published.load(std::memory_order_acquire);
+                    if (count == 0)
+                        continue;
+                    seed = seed * 1664525u + 1013904223u;
+                    const int index = int(seed % uint32_t(count));
+                    Object* found = Object::IDToPointer(ids[index]);
+                    if (found != objects[index] || found->GetInstanceID() != ids[index])
+                        wrong.fetch_add(1, std::memory_order_relaxed);
+                    ++mine;
+                }
+                lookups.fetch_add(mine, std::memory_order_relaxed);
+            });
+    }
+    for (int i = 0; i < kObjects; ++i)
+    {
+        Object* object = Object::Produce(TestBaseObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+        objects[i] = object;
+        ids[i] = object->GetInstanceID();
+        published.store(i + 1, std::memory_order_release);
+    }
+    done.store(true, std::memory_order_release);
+    for (std::thread& reader : readers)
+        reader.join();
+
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(lookups.load(), 0);
+    for (Object* object : objects)
+        DestroySingleObject(object);
+    EXPECT_EQ(Object::IDToPointer(ids[0]), nullptr);
+}
+
+// A thread that already reads (a walk whose visitor looks objects up) reads
+// again without waiting, even while a writer on another thread waits for it.
+TEST_F(InstanceIDMapReaders, ANestedReadDoesNotWaitForAWaitingWriter)
+{
+    Object* object = Object::Produce(TestBaseObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    const int id = object->GetInstanceID();
+    std::atomic<bool> writerStarted{false}, writerDone{false};
+    Object* nested = nullptr;
+    std::thread writer;
+    {
+        InstanceIDMapReadLock walk;
+        writer = std::thread(
+            [&]
+            {
+                writerStarted = true;
+                InstanceIDMapWriteLock lock; // waits for the walk to end
+                writerDone = true;
+            });
+        while (!writerStarted)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let the writer claim its flag
+        nested = Object::IDToPointer(id);
+        EXPECT_FALSE(writerDone.load());
+    } // the walk ends and lets the writer in
+    writer.join();
+    EXPECT_EQ(nested, object);
+    EXPECT_TRUE(writerDone.load());
+    DestroySingleObject(object);
+}
+} // namespace
