@@ -23,3 +23,37 @@ constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_ALREADY_EXISTS = 183;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
+constexpr LONG ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr LONG ERROR_MOD_NOT_FOUND = 126;
+constexpr LONG ERROR_PROC_NOT_FOUND = 127;
+constexpr LONG ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr LONG ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr LONG ERROR_CLASS_DOES_NOT_EXIST = 1411;
+constexpr LONG ERROR_CLASS_HAS_WINDOWS = 1412;
+constexpr LONG ERROR_TIMEOUT = 1460;
+
+// Handles are opaque pointers, as in the Windows headers.
+struct HWND__;
+typedef HWND__* HWND;
+typedef void* HANDLE;
+typedef void* HINSTANCE;
+typedef void* HMODULE;
+typedef void* HICON;
+typedef void* HCURSOR;
+typedef void* HBRUSH;
+typedef void* HMENU;
+typedef void* HDESK;
+typedef void* FARPROC;
+typedef uint16_t ATOM;
+typedef intptr_t INT_PTR;
+typedef uintptr_t UINT_PTR;
+typedef intptr_t LONG_PTR;
+typedef int32_t HRESULT;
+// Text at the Windows boundary is UTF-16.
+typedef char16_t WCHAR;
+typedef const char16_t* LPCWSTR;
+typedef char16_t* LPWSTR;
+typedef const char* LPCSTR;
+
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;

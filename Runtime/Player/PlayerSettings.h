@@ -88,6 +88,7 @@ public:
     // The fields the Windows player acts on.
     const QueltStr& GetCompanyName() const { return companyName; }
     const QueltStr& GetProductName() const { return productName; }
+    void SetProductName(const QueltStr& value) { productName = value; }
     int GetDefaultScreenWidth() const { return defaultScreenWidth; }
     int GetDefaultScreenHeight() const { return defaultScreenHeight; }
     bool GetDefaultIsFullScreen() const { return defaultIsFullScreen; }
@@ -99,6 +100,7 @@ public:
     bool GetVisibleInBackground() const { return visibleInBackground; }
     bool GetAllowFullscreenSwitch() const { return allowFullscreenSwitch; }
     bool GetForceSingleInstance() const { return forceSingleInstance; }
+    void SetForceSingleInstance(bool value) { forceSingleInstance = value; }
     bool GetResizableWindow() const { return resizableWindow; }
     int GetD3D9FullscreenMode() const { return d3d9FullscreenMode; }
     int GetD3D11FullscreenMode() const { return d3d11FullscreenMode; }
@@ -106,6 +108,7 @@ public:
     int GetDesiredColorSpace() const { return m_ActiveColorSpace; }
     bool GetGPUSkinning() const { return gpuSkinning; }
     bool GetUsePlayerLog() const { return usePlayerLog; }
+    void SetUsePlayerLog(bool value) { usePlayerLog = value; }
     bool GetVirtualRealitySupported() const { return virtualRealitySupported; }
     const QueltStr& GetBundleIdentifier() const { return bundleIdentifier; }
     const QueltStr& GetBundleVersion() const { return bundleVersion; }

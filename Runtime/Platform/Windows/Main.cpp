@@ -1,7 +1,23 @@
-// The executable's entry point.
+// The executable's entry point: what the runtime's start routine does on
+// Windows, with the process's arguments kept as its argument count and
+// strings, and its command line.
+#include "Compat/Win32/Win32Module.h"
+#include "Compat/Win32/Win32Text.h"
+#include "Compat/Win32/Win32Window.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
+
+#include <string>
 
 int main(int argc, char** argv)
 {
-    return PlayerWinMain(argc, argv);
+    SetCommandLineFromArguments(argc, argv);
+    // The command line handed to WinMain leaves out the program.
+    std::string arguments;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (i > 1)
+            arguments += ' ';
+        arguments += argv[i];
+    }
+    return WinMain(GetModuleHandleA(nullptr), nullptr, arguments.data(), SW_SHOWNORMAL);
 }

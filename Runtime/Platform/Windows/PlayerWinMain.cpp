@@ -1,117 +1,89 @@
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
 
+#include "Compat/Win32/Win32Text.h"
+#include "Compat/Win32/Win32Window.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Logging/CommandLine.h"
+#include "Runtime/Core/Logging/FatalErrorDetails.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/PlayerLogSetup.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Objects/Behaviours/GlobalEventQueue.h"
+#include "Runtime/Platform/Windows/BatchModeWindow.h"
+#include "Runtime/Platform/Windows/PlayerCommandLine.h"
+#include "Runtime/Platform/Windows/PlayerPrefs/RegistryPlayerPrefs.h"
+#include "Runtime/Platform/Windows/ShellPlayerSettings.h"
+#include "Runtime/Platform/Windows/SingleInstance.h"
+#include "Runtime/Platform/Windows/WinUtils.h"
+#include "Runtime/Player/DataFolder.h"
+#include "Runtime/Player/GfxDeviceSetup.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Storage/FileSystem/FileSystem.h"
+#include "Runtime/Storage/Files/FileUtilities.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <clocale>
+
+bool gPlayerIsRunning = false;
+bool gPlayerQuitting = false;
+bool gPlayerShutdownDone = false;
+bool gBatchMode = false;
+bool gPlayerHasFocus = true;
+HWND gMainWindow = nullptr;
 
 namespace
 {
-const char kPlayerVersionText[] = "Quelt 5.3.1p2_49544457ab1d";
+const char16_t kMainWindowClass[] = u"QueltWndClass";
 
-std::string GetApplicationPath()
+// The crash reporter is not part of this player yet: installing and
+// removing it does nothing.
+void InstallCrashReporter(const QueltStr&)
 {
-    char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (n <= 0)
-        return std::string();
-    return std::string(buffer, size_t(n));
+}
+void DestroyCrashHandler()
+{
 }
 
-std::string GetLastPathPart(const std::string& path)
+void ShutdownScriptingRuntimeOnQuit()
 {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    if (IsScriptingRuntimeLoaded())
+        ShutdownScriptingRuntime();
 }
 
-std::string DeleteLastPathPart(const std::string& path)
+// What start-up brought up after the engine: the device (quitting first when
+// no quit was accepted), the managed runtime, the logs, the crash handler
+// and the locale, in that order; then the early set-up's mirror.
+void ShutDownPlayer(const std::locale& previousLocale)
 {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    ClipCursor(nullptr);
+    ShowCursor(TRUE);
+    FinishPlayerShutdown();
+    UnloadScriptingRuntime();
+    ShutdownPlayerLogging();
+    DestroyCrashHandler();
+    UninstallRegistryPlayerPrefs();
+    RestoreLocale(previousLocale);
+    PlayerFinalCleanup();
+}
+} // namespace
+
+std::locale SetNumericLocaleToC()
+{
+    const std::locale previous;
+    std::locale::global(std::locale(previous, std::locale::classic(), std::locale::numeric));
+    // The C library's numeric category follows only a named global locale.
+    std::setlocale(LC_NUMERIC, "C");
+    return previous;
 }
 
-std::string RemoveExtension(const std::string& path)
+void RestoreLocale(const std::locale& previous)
 {
-    size_t dot = path.rfind('.');
-    size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path;
-    return path.substr(0, dot);
+    std::locale::global(previous);
 }
 
-enum DataFolderState
-{
-    kNotADataFolder,
-    kDataFolder,
-    kUnreadableDataFolder,
-};
-
-// Whether the folder holds "globalgamemanagers" or, failing that,
-// "data.quelt3d". A folder that is there but can not be looked into (no
-// permission, or a file in its place) is told apart from one that is not
-// there, with the error in reason. stat errors stand for the Windows
-// attribute query's: ENOENT is not found, anything else an access failure.
-DataFolderState ExamineDataFolder(const std::string& folder, std::string& reason)
-{
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0)
-    {
-        if (errno == ENOENT)
-            return kNotADataFolder;
-        reason = std::strerror(errno);
-        return kUnreadableDataFolder;
-    }
-    if (!S_ISDIR(st.st_mode))
-    {
-        reason = std::strerror(ENOTDIR);
-        return kUnreadableDataFolder;
-    }
-    for (const char* name : {"globalgamemanagers", "data.quelt3d"})
-    {
-        const std::string path = folder + "/" + name;
-        if (stat(path.c_str(), &st) == 0)
-        {
-            if (S_ISREG(st.st_mode))
-                return kDataFolder;
-        }
-        else if (errno != ENOENT)
-        {
-            reason = std::strerror(errno);
-            return kUnreadableDataFolder;
-        }
-    }
-    return kNotADataFolder;
-}
-
-// The data folder, or empty; unreadable names the first candidate that is
-// there but can not be read, with its error.
-std::string FindDataFolder(std::string& unreadable)
-{
-    const std::string app = GetApplicationPath();
-    const std::string folder = DeleteLastPathPart(app);
-    const std::string candidates[] = {RemoveExtension(app) + "_Data", folder + "/DataSource", folder + "/Data"};
-    for (const std::string& candidate : candidates)
-    {
-        std::string reason;
-        const DataFolderState state = ExamineDataFolder(candidate, reason);
-        if (state == kDataFolder)
-            return candidate;
-        if (state == kUnreadableDataFolder && unreadable.empty())
-            unreadable = "'" + candidate + "' can not be read: " + reason;
-    }
-    return std::string();
-}
-
-// The first engine set-up, before the command line is read: this is the main
-// thread, the real allocators exist, and the start-up registry has run.
 void PlayerEarlyInitialize()
 {
     static bool done = false;
@@ -120,37 +92,139 @@ void PlayerEarlyInitialize()
     done = true;
     Thread::mainThreadId = Thread::GetCurrentThreadID();
     InitializeMainThreadMemory();
+    CreateGlobalEventQueue();
+    if (!IsFileSystemCreated())
+        CreateFileSystem();
     ExecuteStaticInitCallbacks();
 }
 
-[[noreturn]] void ExitWithFatalError(const std::string& details, const char* message)
+void PlayerFinalCleanup()
 {
-    // No dialogs here: the fatal error goes to the standard error stream.
-    if (!details.empty())
-        std::fprintf(stderr, "%s\n", details.c_str());
-    std::fprintf(stderr, "%s\n", message);
-    std::exit(1);
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    ExecuteStaticCleanupCallbacks();
+    ClearFileSystemCurrentDirectory();
+    if (IsFileSystemCreated())
+        DestroyFileSystem();
+    DestroyGlobalEventQueue();
+    GetMemoryManager().FrameMaintenance(true);
 }
-} // namespace
 
-int PlayerWinMain(int argc, char** argv)
+void FinishPlayerShutdown()
 {
-    PlayerEarlyInitialize();
-    SetupArgv(argc - 1, argv + 1);
-    std::printf("Quelt Player [version: %s]\n", kPlayerVersionText);
-    std::fflush(stdout);
-
-    std::string unreadable;
-    const std::string dataFolder = FindDataFolder(unreadable);
-    if (dataFolder.empty() && !unreadable.empty())
-        ExitWithFatalError(unreadable, "Data folder can not be read");
-    if (dataFolder.empty())
+    if (gPlayerShutdownDone)
+        return;
+    if (!gPlayerQuitting)
     {
-        const std::string name = RemoveExtension(GetLastPathPart(GetApplicationPath()));
-        ExitWithFatalError("There should be '" + name + "_Data'\r\nfolder next to the executable",
-                           "Data folder not found");
+        gPlayerIsRunning = false;
+        if (TryQuitPlayer(false))
+            gPlayerQuitting = true;
+        else
+            gPlayerIsRunning = true;
+    }
+    DestroyGfxDevice();
+    gPlayerShutdownDone = true;
+    gPlayerIsRunning = false;
+}
+
+int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int)
+{
+    const std::locale previousLocale = SetNumericLocaleToC();
+    EnableProcessDPIAwareness();
+    PlayerEarlyInitialize();
+    SetAppInstanceHandle(instance);
+    // Preferences live in the registry under the game's names.
+    InstallRegistryPlayerPrefs(&GetPlayerPrefsNames);
+
+    if (!ParsePlayerCommandLine(GetProcessArgumentCount(), GetProcessArguments()))
+    {
+        UninstallRegistryPlayerPrefs();
+        PlayerFinalCleanup();
+        RestoreLocale(previousLocale);
+        return 0;
     }
 
-    std::printf("Data folder: %s\n", dataFolder.c_str());
-    ExitWithFatalError(std::string(), "Failed to initialize player");
+    const QueltStr dataFolder = GetDataFolder();
+    // Without a data folder the default log would land in the current
+    // folder, whose "output_log.txt" may be anyone's: no log then.
+    const QueltStr logPath = dataFolder.empty() ? QueltStr() : SetupLogFile(dataFolder);
+    if (dataFolder.empty())
+    {
+        QueltStr reason;
+        const QueltStr unreadable = FindUnreadableDataFolder(reason);
+        if (!unreadable.empty())
+        {
+            AddFatalErrorDetails("'%s' can not be read: %s", unreadable.c_str(), reason.c_str());
+            ExitWithFatalError("Data folder can not be read");
+        }
+        const QueltStr name = RemoveExtension(GetLastPathPart(GetApplicationPath()));
+        AddFatalErrorDetails("There should be '%s_Data'\r\nfolder next to the executable", name.c_str());
+        ExitWithFatalError("Data folder not found");
+    }
+    InstallCrashReporter(logPath);
+
+    // The managed runtime from the data folder's runtime folder for this
+    // architecture: its library and its "etc" configuration folder.
+    const QueltStr runtimeFolder = FindMonoRuntimeFolder();
+    QueltStrArray searchPaths;
+    searchPaths.push_back(JoinPath(dataFolder, "Managed"));
+    searchPaths.push_back(runtimeFolder);
+    const QueltStr configFolder = runtimeFolder + "/etc";
+    const QueltStr libraryPath = runtimeFolder + "/mono.dll";
+    SetScriptingRuntimeFolder(runtimeFolder.c_str());
+    if (!LoadScriptingRuntime(searchPaths, configFolder.c_str(), libraryPath.c_str()))
+        ExitWithFatalError("Failed to load mono");
+    SetQuitScriptingShutdown(&ShutdownScriptingRuntimeOnQuit);
+
+    if (!PlayerInitEngineNoGraphics(dataFolder))
+        ExitWithFatalError("Failed to initialize player");
+    if (GetForceSingleInstanceSetting() && GetSingleInstanceChecker().IsOtherInstanceRunning())
+    {
+        ShowFatalErrorMessage("Player is already running");
+        GetSingleInstanceChecker().ActivateOtherInstance();
+        // The engine, its threads, the managed runtime and the logs are up:
+        // they go down before the early set-up's mirror runs.
+        ShutDownPlayer(previousLocale);
+        return 1;
+    }
+
+    RegisterWindowClass(kMainWindowClass, &PlayerMainWndProc, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_OWNDC);
+
+    BatchModeWindowCell* batchWindow = nullptr;
+    if (gBatchMode)
+    {
+        RequestGfxDeviceType(kGfxRendererNull);
+        const WideString title = Utf8ToWide(GetProductNameSetting().c_str());
+        batchWindow = CreateBatchModeWindow(title.c_str());
+        if (batchWindow == nullptr)
+            ExitWithFatalError("Failed to create batch mode window.");
+        // The headless screen manager takes any window.
+    }
+    else
+    {
+        // The main window needs a display back-end that this player does not
+        // have yet.
+        AddFatalErrorDetails("Only batch mode is available: start the player with -batchmode");
+        ExitWithFatalError("Failed to create window");
+    }
+
+    if (!PlayerInitEngineGraphics())
+        ExitWithFatalError("Failed to initialize player");
+
+    BeginFirstLevel();
+    SendPauseAndFocusMessages();
+
+    gPlayerIsRunning = true;
+    RunPlayerMessageLoop();
+    DestroyBatchModeWindow(batchWindow);
+
+    ShutDownPlayer(previousLocale);
+    return 0;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int showCommand)
+{
+    return PlayerWinMain(instance, previous, commandLine, showCommand);
 }

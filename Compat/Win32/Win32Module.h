@@ -1,0 +1,31 @@
+#pragma once
+// Libraries by name, for the few the shell asks for: "shell32.dll" with its
+// "DllGetVersion" and "user32.dll" (already loaded, with nothing looked up by
+// name). Other names fail with ERROR_MOD_NOT_FOUND. Any thread.
+
+#include "Compat/Win32/Win32Types.h"
+
+struct DLLVERSIONINFO
+{
+    DWORD cbSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformID;
+};
+typedef HRESULT (*DLLGETVERSIONPROC)(DLLVERSIONINFO*);
+
+constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
+
+HMODULE LoadLibraryW(LPCWSTR name);
+BOOL FreeLibrary(HMODULE module);
+// The executable's own handle for null; null with ERROR_MOD_NOT_FOUND for
+// a library that is not loaded.
+HMODULE GetModuleHandleA(LPCSTR name);
+// Null with ERROR_PROC_NOT_FOUND for a name the library does not export.
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+
+// The version shell32's DllGetVersion reports: 6.1 unless set here or by the
+// environment variable "QUELT_COMPAT_SHELL32_VERSION" ("major.minor"), which
+// is read when the library is loaded.
+void SetShellVersion(DWORD major, DWORD minor);

@@ -1,0 +1,893 @@
+#include "Compat/Win32/Win32Window.h"
+
+#include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32RuntimeFolder.h"
+#include "Runtime/Core/Utilities/TextEncoding.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr LONG kErrorInvalidIndex = 1413;
+constexpr uint32_t kRequestMagic = 0x51574d31; // "QWM1"
+// How long a window's owner waits for the rest of a request it accepted.
+constexpr int kRequestReadTimeoutMs = 200;
+
+struct WindowClass
+{
+    std::u16string name;
+    WNDPROC proc = nullptr;
+    int windowBytes = 0;
+    HINSTANCE instance = nullptr;
+    int windowCount = 0;
+};
+
+struct Window
+{
+    ATOM atom = 0;
+    WNDPROC proc = nullptr;
+    std::vector<uint8_t> data;
+    LONG_PTR userData = 0;
+    std::string title;
+    bool visible = false;
+    bool iconic = false;
+    bool topLevel = false;
+    std::thread::id owner;
+    int listenFd = -1;
+    std::string socketPath;
+};
+
+struct Queue
+{
+    std::deque<MSG> posted;
+    bool quit = false;
+    int quitCode = 0;
+};
+
+// A request to a window of another process and its answer, over the socket.
+struct Request
+{
+    uint32_t magic;
+    uint32_t window;
+    uint32_t message;
+    uint32_t reserved;
+    uint64_t wParam;
+    int64_t lParam;
+};
+
+std::recursive_mutex& Lock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+std::map<ATOM, WindowClass> gClasses;
+ATOM gNextAtom = 0xC000;
+std::map<uint32_t, Window> gWindows; // by id: creation order
+uint32_t gNextWindowId = 1;
+std::map<std::thread::id, Queue> gQueues;
+HWND gForeground = nullptr;
+int gShowCursorCount = 0;
+
+int gWakeFd = -1;
+int gSignalPipe[2] = {-1, -1};
+
+uint32_t Pid()
+{
+    return uint32_t(getpid());
+}
+
+HWND MakeHandle(uint32_t pid, uint32_t id)
+{
+    return reinterpret_cast<HWND>(uintptr_t((uint64_t(pid) << 32) | id));
+}
+uint32_t HandlePid(HWND window)
+{
+    return uint32_t(uint64_t(uintptr_t(window)) >> 32);
+}
+uint32_t HandleId(HWND window)
+{
+    return uint32_t(uint64_t(uintptr_t(window)) & 0xffffffffu);
+}
+bool IsOwnHandle(HWND window)
+{
+    return window != nullptr && HandlePid(window) == Pid();
+}
+
+// Locked.
+Window* FindWindow(HWND window)
+{
+    if (!IsOwnHandle(window))
+        return nullptr;
+    auto it = gWindows.find(HandleId(window));
+    return it == gWindows.end() ? nullptr : &it->second;
+}
+
+std::string SocketName(uint32_t pid, uint32_t id)
+{
+    return "w" + std::to_string(pid) + "-" + std::to_string(id);
+}
+
+bool ParseSocketName(const char* name, uint32_t& pid, uint32_t& id)
+{
+    unsigned long p = 0, i = 0;
+    int used = 0;
+    if (std::sscanf(name, "w%lu-%lu%n", &p, &i, &used) != 2 || name[used] != '\0')
+        return false;
+    pid = uint32_t(p);
+    id = uint32_t(i);
+    return true;
+}
+
+bool MakeSocketAddress(const std::string& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+std::string WideToUtf8(LPCWSTR text)
+{
+    if (text == nullptr)
+        return std::string();
+    size_t length = 0;
+    while (text[length])
+        ++length;
+    QueltStr out;
+    ConvertUTF16StringToUTF8(text, length, out);
+    return std::string(out.c_str(), out.size());
+}
+
+bool IsAtom(LPCWSTR name)
+{
+    return uintptr_t(name) < 0x10000;
+}
+
+// Locked. The class by atom or by name.
+WindowClass* FindClass(LPCWSTR name, ATOM* atomOut)
+{
+    if (name == nullptr)
+        return nullptr;
+    for (auto& entry : gClasses)
+    {
+        const bool match = IsAtom(name) ? entry.first == ATOM(uintptr_t(name)) : entry.second.name == name;
+        if (match)
+        {
+            if (atomOut)
+                *atomOut = entry.first;
+            return &entry.second;
+        }
+    }
+    return nullptr;
+}
+
+void EnsureWakeFd()
+{
+    if (gWakeFd == -1)
+        gWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+void Wake()
+{
+    if (gWakeFd != -1)
+    {
+        const uint64_t one = 1;
+        ssize_t written = write(gWakeFd, &one, sizeof(one));
+        (void)written;
+    }
+}
+
+// Only write() is called here: it is async-signal-safe.
+void OnTerminationSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    ssize_t written = write(gSignalPipe[1], &byte, 1);
+    (void)written;
+    errno = saved;
+}
+
+// Locked. Once, with the first top-level window.
+void InstallTerminationSignals()
+{
+    if (gSignalPipe[0] != -1)
+        return;
+    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    {
+        gSignalPipe[0] = gSignalPipe[1] = -1;
+        return;
+    }
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = &OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void PostToQueue(std::thread::id thread, const MSG& message)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        gQueues[thread].posted.push_back(message);
+    }
+    Wake();
+}
+
+// A termination signal closes each top-level window, as a log-off does.
+void PostCloseToTopLevelWindows()
+{
+    std::vector<std::pair<HWND, std::thread::id>> targets;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        for (auto& entry : gWindows)
+            if (entry.second.topLevel)
+                targets.emplace_back(MakeHandle(Pid(), entry.first), entry.second.owner);
+    }
+    for (auto& target : targets)
+    {
+        MSG message = {};
+        message.hwnd = target.first;
+        message.message = WM_CLOSE;
+        PostToQueue(target.second, message);
+    }
+}
+
+bool WaitReadable(int fd, int timeoutMs)
+{
+    pollfd p = {fd, POLLIN, 0};
+    int r;
+    do
+        r = poll(&p, 1, timeoutMs);
+    while (r < 0 && errno == EINTR);
+    return r == 1 && (p.revents & POLLIN);
+}
+
+bool ReadAll(int fd, void* buffer, size_t size, int timeoutMs)
+{
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < size)
+    {
+        if (!WaitReadable(fd, timeoutMs))
+            return false;
+        const ssize_t n = read(fd, bytes + done, size - done);
+        if (n <= 0)
+        {
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Answers one message sent from another process.
+void ServeConnection(int listenFd)
+{
+    const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd == -1)
+        return;
+    Request request;
+    if (ReadAll(fd, &request, sizeof(request), kRequestReadTimeoutMs) && request.magic == kRequestMagic)
+    {
+        const LRESULT result = SendMessageW(MakeHandle(Pid(), request.window), request.message,
+                                            WPARAM(request.wParam), LPARAM(request.lParam));
+        const int64_t answer = result;
+        ssize_t sent = send(fd, &answer, sizeof(answer), MSG_NOSIGNAL);
+        (void)sent;
+    }
+    close(fd);
+}
+
+// Waits up to timeoutMs (-1: no limit) for a posted message, a termination
+// signal or a message from another process, and handles the last two.
+void WaitForInput(int timeoutMs)
+{
+    std::vector<pollfd> fds;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        EnsureWakeFd();
+        fds.push_back({gWakeFd, POLLIN, 0});
+        if (gSignalPipe[0] != -1)
+            fds.push_back({gSignalPipe[0], POLLIN, 0});
+        const std::thread::id self = std::this_thread::get_id();
+        for (auto& entry : gWindows)
+            if (entry.second.owner == self && entry.second.listenFd != -1)
+                fds.push_back({entry.second.listenFd, POLLIN, 0});
+    }
+    const int r = poll(fds.data(), fds.size(), timeoutMs);
+    if (r <= 0)
+        return;
+    for (const pollfd& p : fds)
+    {
+        if (!(p.revents & POLLIN))
+            continue;
+        if (p.fd == gWakeFd)
+        {
+            uint64_t count;
+            ssize_t n = read(gWakeFd, &count, sizeof(count));
+            (void)n;
+        }
+        else if (p.fd == gSignalPipe[0])
+        {
+            char drain[64];
+            while (read(gSignalPipe[0], drain, sizeof(drain)) > 0)
+            {
+            }
+            PostCloseToTopLevelWindows();
+        }
+        else
+            ServeConnection(p.fd);
+    }
+}
+
+bool MatchesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterMax)
+{
+    if (window != nullptr && message.hwnd != window)
+        return false;
+    if (filterMin == 0 && filterMax == 0)
+        return true;
+    return message.message >= filterMin && message.message <= filterMax;
+}
+
+// Takes the next posted message, or WM_QUIT once no message is left and a
+// quit was posted.
+bool TakeMessage(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Queue& queue = gQueues[std::this_thread::get_id()];
+    for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it)
+    {
+        if (!MatchesFilter(*it, window, filterMin, filterMax))
+            continue;
+        *out = *it;
+        if (remove)
+            queue.posted.erase(it);
+        return true;
+    }
+    if (queue.quit)
+    {
+        MSG quit = {};
+        quit.message = WM_QUIT;
+        quit.wParam = WPARAM(queue.quitCode);
+        *out = quit;
+        if (remove)
+            queue.quit = false;
+        return true;
+    }
+    return false;
+}
+
+LRESULT SendToOtherProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int timeoutMs, bool* answered)
+{
+    *answered = false;
+    const std::string folder = GetCompatRuntimeFolder();
+    sockaddr_un address;
+    if (folder.empty() || !MakeSocketAddress(folder + "/" + SocketName(HandlePid(window), HandleId(window)), address))
+        return 0;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd == -1)
+        return 0;
+    int64_t answer = 0;
+    Request request = {kRequestMagic, HandleId(window), message, 0, uint64_t(wParam), int64_t(lParam)};
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        send(fd, &request, sizeof(request), MSG_NOSIGNAL) == ssize_t(sizeof(request)) &&
+        ReadAll(fd, &answer, sizeof(answer), timeoutMs))
+        *answered = true;
+    close(fd);
+    return LRESULT(answer);
+}
+
+bool IsProcessAlive(uint32_t pid)
+{
+    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+} // namespace
+
+ATOM RegisterClassExW(const WNDCLASSEXW* windowClass)
+{
+    if (windowClass == nullptr || windowClass->lpszClassName == nullptr || windowClass->lpfnWndProc == nullptr ||
+        windowClass->cbWndExtra < 0 || IsAtom(windowClass->lpszClassName))
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (FindClass(windowClass->lpszClassName, nullptr))
+    {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    WindowClass entry;
+    entry.name = windowClass->lpszClassName;
+    entry.proc = windowClass->lpfnWndProc;
+    entry.windowBytes = windowClass->cbWndExtra;
+    entry.instance = windowClass->hInstance;
+    const ATOM atom = gNextAtom++;
+    gClasses[atom] = entry;
+    return atom;
+}
+
+ATOM RegisterClassW(const WNDCLASSW* windowClass)
+{
+    if (windowClass == nullptr)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    WNDCLASSEXW ex = {sizeof(WNDCLASSEXW),      windowClass->style,         windowClass->lpfnWndProc,
+                      windowClass->cbClsExtra,  windowClass->cbWndExtra,    windowClass->hInstance,
+                      windowClass->hIcon,       windowClass->hCursor,       windowClass->hbrBackground,
+                      windowClass->lpszMenuName, windowClass->lpszClassName, nullptr};
+    return RegisterClassExW(&ex);
+}
+
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    ATOM atom = 0;
+    WindowClass* entry = FindClass(className, &atom);
+    if (entry == nullptr)
+    {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    if (entry->windowCount > 0)
+    {
+        SetLastError(ERROR_CLASS_HAS_WINDOWS);
+        return FALSE;
+    }
+    gClasses.erase(atom);
+    return TRUE;
+}
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, void* param)
+{
+    HWND handle = nullptr;
+    WNDPROC proc = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        ATOM atom = 0;
+        WindowClass* entry = FindClass(className, &atom);
+        if (entry == nullptr)
+        {
+            SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+            return nullptr;
+        }
+        if (parent != nullptr && FindWindow(parent) == nullptr)
+        {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        const uint32_t id = gNextWindowId++;
+        Window& window = gWindows[id];
+        window.atom = atom;
+        window.proc = entry->proc;
+        window.data.assign(size_t(entry->windowBytes), 0);
+        window.title = WideToUtf8(windowName);
+        window.topLevel = parent == nullptr;
+        window.owner = std::this_thread::get_id();
+        ++entry->windowCount;
+        handle = MakeHandle(Pid(), id);
+        proc = window.proc;
+        if (window.topLevel)
+        {
+            InstallTerminationSignals();
+            // Other processes find and reach the window through its socket;
+            // without the folder it is simply not visible to them.
+            const std::string folder = GetCompatRuntimeFolder();
+            sockaddr_un address;
+            if (!folder.empty() && MakeSocketAddress(folder + "/" + SocketName(Pid(), id), address))
+            {
+                const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                unlink(address.sun_path);
+                if (fd != -1 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                    listen(fd, 8) == 0)
+                {
+                    window.listenFd = fd;
+                    window.socketPath = address.sun_path;
+                }
+                else if (fd != -1)
+                    close(fd);
+            }
+        }
+    }
+    CREATESTRUCTW create = {param, instance, menu, parent, height, width, y, x, LONG(style), windowName, className,
+                            exStyle};
+    if (proc(handle, WM_CREATE, 0, LPARAM(&create)) == -1)
+    {
+        DestroyWindow(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+BOOL DestroyWindow(HWND handle)
+{
+    WNDPROC proc = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        Window* window = FindWindow(handle);
+        if (window == nullptr || window->owner != std::this_thread::get_id())
+        {
+            SetLastError(window == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        proc = window->proc;
+    }
+    proc(handle, WM_DESTROY, 0, 0);
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    if (window == nullptr)
+        return TRUE; // destroyed from inside its WM_DESTROY
+    if (window->listenFd != -1)
+    {
+        close(window->listenFd);
+        unlink(window->socketPath.c_str());
+    }
+    auto cls = gClasses.find(window->atom);
+    if (cls != gClasses.end())
+        --cls->second.windowCount;
+    if (gForeground == handle)
+        gForeground = nullptr;
+    gWindows.erase(HandleId(handle));
+    return TRUE;
+}
+
+BOOL IsWindow(HWND handle)
+{
+    if (handle == nullptr)
+        return FALSE;
+    if (!IsOwnHandle(handle))
+    {
+        const std::string folder = GetCompatRuntimeFolder();
+        return !folder.empty() && IsProcessAlive(HandlePid(handle)) &&
+               access((folder + "/" + SocketName(HandlePid(handle), HandleId(handle))).c_str(), F_OK) == 0;
+    }
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    return FindWindow(handle) != nullptr;
+}
+
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_CLOSE)
+        DestroyWindow(window);
+    return 0;
+}
+
+LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    if (window == nullptr)
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    LONG_PTR previous = 0;
+    if (index == GWLP_USERDATA)
+    {
+        previous = window->userData;
+        window->userData = value;
+        return previous;
+    }
+    if (index < 0 || size_t(index) + sizeof(LONG_PTR) > window->data.size())
+    {
+        SetLastError(kErrorInvalidIndex);
+        return 0;
+    }
+    std::memcpy(&previous, window->data.data() + index, sizeof(previous));
+    std::memcpy(window->data.data() + index, &value, sizeof(value));
+    return previous;
+}
+
+LONG_PTR GetWindowLongPtrW(HWND handle, int index)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    if (window == nullptr)
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (index == GWLP_USERDATA)
+        return window->userData;
+    if (index < 0 || size_t(index) + sizeof(LONG_PTR) > window->data.size())
+    {
+        SetLastError(kErrorInvalidIndex);
+        return 0;
+    }
+    LONG_PTR value;
+    std::memcpy(&value, window->data.data() + index, sizeof(value));
+    return value;
+}
+
+bool GetWindowTitleUtf8(HWND handle, char* buffer, size_t capacity)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    if (window == nullptr || capacity == 0)
+        return false;
+    std::snprintf(buffer, capacity, "%s", window->title.c_str());
+    return true;
+}
+
+BOOL ShowWindow(HWND handle, int showCommand)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    if (window == nullptr)
+        return FALSE;
+    const BOOL wasVisible = window->visible ? TRUE : FALSE;
+    window->visible = showCommand != SW_HIDE;
+    window->iconic = showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINIMIZED;
+    return wasVisible;
+}
+
+BOOL IsWindowVisible(HWND handle)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    return window != nullptr && window->visible;
+}
+
+BOOL IsIconic(HWND handle)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    return window != nullptr && window->iconic;
+}
+
+BOOL SetForegroundWindow(HWND handle)
+{
+    if (handle == nullptr)
+        return FALSE;
+    if (!IsOwnHandle(handle))
+    {
+        // The other process learns it is active, as its window would.
+        constexpr UINT kActivate = 0x0006; // WM_ACTIVATE
+        constexpr WPARAM kActive = 1;      // WA_ACTIVE
+        bool answered = false;
+        SendToOtherProcess(handle, kActivate, kActive, 0, 200, &answered);
+        if (!answered)
+            return FALSE;
+    }
+    else if (!IsWindow(handle))
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    gForeground = handle;
+    return TRUE;
+}
+
+HWND GetForegroundWindow()
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    return gForeground;
+}
+
+BOOL PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg = {};
+    msg.hwnd = handle;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    std::thread::id owner = std::this_thread::get_id();
+    if (handle != nullptr)
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        Window* window = FindWindow(handle);
+        if (window == nullptr)
+        {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        owner = window->owner;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        EnsureWakeFd();
+    }
+    PostToQueue(owner, msg);
+    return TRUE;
+}
+
+LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WNDPROC proc = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        Window* window = FindWindow(handle);
+        if (window == nullptr)
+        {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        proc = window->proc;
+    }
+    return proc(handle, message, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        Queue& queue = gQueues[std::this_thread::get_id()];
+        queue.quit = true;
+        queue.quitCode = exitCode;
+        EnsureWakeFd();
+    }
+    Wake();
+}
+
+BOOL GetMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax)
+{
+    if (message == nullptr)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    for (;;)
+    {
+        if (TakeMessage(message, window, filterMin, filterMax, true))
+            return message->message == WM_QUIT ? FALSE : TRUE;
+        WaitForInput(-1);
+    }
+}
+
+BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags)
+{
+    WaitForInput(0);
+    MSG taken;
+    if (!TakeMessage(&taken, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0))
+        return FALSE;
+    if (message)
+        *message = taken;
+    return TRUE;
+}
+
+BOOL TranslateMessage(const MSG*)
+{
+    return FALSE;
+}
+
+LRESULT DispatchMessageW(const MSG* message)
+{
+    if (message == nullptr || message->hwnd == nullptr)
+        return 0;
+    return SendMessageW(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam)
+{
+    std::vector<HWND> own;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        for (auto& entry : gWindows)
+            if (entry.second.topLevel)
+                own.push_back(MakeHandle(Pid(), entry.first));
+    }
+    for (HWND window : own)
+        if (!callback(window, lParam))
+            return TRUE;
+
+    const std::string folder = GetCompatRuntimeFolder();
+    DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
+    if (dir == nullptr)
+        return TRUE;
+    std::vector<HWND> others;
+    while (dirent* entry = readdir(dir))
+    {
+        uint32_t pid = 0, id = 0;
+        if (!ParseSocketName(entry->d_name, pid, id) || pid == Pid())
+            continue;
+        if (!IsProcessAlive(pid))
+        {
+            // Left behind by a process that ended without destroying it.
+            unlink((folder + "/" + entry->d_name).c_str());
+            continue;
+        }
+        others.push_back(MakeHandle(pid, id));
+    }
+    closedir(dir);
+    for (HWND window : others)
+        if (!callback(window, lParam))
+            break;
+    return TRUE;
+}
+
+LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
+                            UINT_PTR* result)
+{
+    if (IsOwnHandle(window))
+    {
+        if (!IsWindow(window))
+        {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        const LRESULT answer = SendMessageW(window, message, wParam, lParam);
+        if (result)
+            *result = UINT_PTR(answer);
+        return 1;
+    }
+    bool answered = false;
+    const LRESULT answer = SendToOtherProcess(window, message, wParam, lParam, int(timeoutMs), &answered);
+    if (!answered)
+    {
+        SetLastError(ERROR_TIMEOUT);
+        return 0;
+    }
+    if (result)
+        *result = UINT_PTR(answer);
+    return 1;
+}
+
+UINT RegisterWindowMessageA(LPCSTR name)
+{
+    if (name == nullptr || name[0] == '\0')
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // FNV-1a: the same in every process, so both sides agree without a
+    // shared table.
+    uint32_t hash = 0x811c9dc5u;
+    for (const char* c = name; *c; ++c)
+        hash = (hash ^ uint8_t(*c)) * 16777619u;
+    return 0xC000u + hash % 0x4000u;
+}
+
+int GetWindowProcessId(HWND window)
+{
+    return window ? int(HandlePid(window)) : 0;
+}
+
+UINT timeBeginPeriod(UINT)
+{
+    return 0;
+}
+
+UINT timeEndPeriod(UINT)
+{
+    return 0;
+}
+
+BOOL ClipCursor(const RECT*)
+{
+    return TRUE;
+}
+
+int ShowCursor(BOOL show)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    gShowCursorCount += show ? 1 : -1;
+    return gShowCursorCount;
+}
+
+BOOL SetProcessDPIAware()
+{
+    return TRUE;
+}

@@ -1,0 +1,142 @@
+#include "Runtime/Platform/Windows/PlayerCommandLine.h"
+
+#include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32Text.h"
+#include "Runtime/Core/Logging/CommandLine.h"
+#include "Runtime/Core/Logging/FatalErrorDetails.h"
+#include "Runtime/Core/Logging/PlayerLogSetup.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/Platform/Windows/PlayerWinMain.h"
+#include "Runtime/Platform/Windows/SingleInstance.h"
+#include "Runtime/Platform/Windows/WinUtils.h"
+#include "Runtime/Player/GfxDeviceSetup.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int gScreenWidthOption = -1;
+int gScreenHeightOption = -1;
+int gScreenQualityOption = -1;
+int gScreenFullscreenOption = -1;
+int gMonitorOption = -1;
+int gD3D9AdapterIndex = 0;
+int gD3D11AdapterIndex = 0;
+int gD3D12AdapterIndex = 0;
+int gD3D11GpuIndex = 0;
+int gD3D12GpuIndex = 0;
+bool gMultiDisplay = false;
+bool gPopupWindow = false;
+
+namespace
+{
+// strtol behaviour: the leading number, 0 for text that is none.
+int FirstValueAsInt(const char* option, bool* given)
+{
+    const QueltStr value = GetFirstValueForARGV(option);
+    *given = !value.empty();
+    return *given ? int(std::strtol(value.c_str(), nullptr, 10)) : 0;
+}
+
+// The graphics options that decide the device; batch mode asks for the
+// null device.
+void ReadGfxDeviceCommandLine()
+{
+    if (IsBatchMode())
+        RequestGfxDeviceType(kGfxRendererNull);
+}
+} // namespace
+
+void ResetPlayerCommandLineOptions()
+{
+    gScreenWidthOption = gScreenHeightOption = gScreenQualityOption = gScreenFullscreenOption = -1;
+    gMonitorOption = -1;
+    gD3D9AdapterIndex = gD3D11AdapterIndex = gD3D12AdapterIndex = 0;
+    gD3D11GpuIndex = gD3D12GpuIndex = 0;
+    gMultiDisplay = false;
+    gPopupWindow = false;
+    gBatchMode = false;
+}
+
+bool ParsePlayerCommandLine(int argc, const char* const* argv)
+{
+    int count = 0;
+    LPWSTR* split = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (split == nullptr)
+    {
+        AddFatalErrorDetails("Failed to parse command line: %s", GetWindowsErrorText(GetLastError()).c_str());
+        ExitWithFatalError("Failed to parse command line.");
+    }
+
+    SetupArgv(argc, argv);
+    CheckDebugBreakRequest();
+    gBatchMode = IsBatchMode();
+
+    bool given = false;
+    int value = FirstValueAsInt("screen-fullscreen", &given);
+    if (given)
+        gScreenFullscreenOption = value;
+    value = FirstValueAsInt("screen-width", &given);
+    if (given && value >= 300)
+        gScreenWidthOption = value;
+    value = FirstValueAsInt("screen-height", &given);
+    if (given && value >= 200)
+        gScreenHeightOption = value;
+    value = FirstValueAsInt("screen-quality", &given);
+    if (given && value > 0)
+        gScreenQualityOption = value;
+
+    if (HasARGV("adapter"))
+    {
+        value = FirstValueAsInt("adapter", &given);
+        gD3D9AdapterIndex = gD3D11AdapterIndex = gD3D12AdapterIndex = value;
+    }
+    if (HasARGV("gpu"))
+    {
+        value = FirstValueAsInt("gpu", &given);
+        gD3D11GpuIndex = gD3D12GpuIndex = value;
+    }
+    if (HasARGV("monitor"))
+        gMonitorOption = FirstValueAsInt("monitor", &given) - 1;
+
+    ReadGfxDeviceCommandLine();
+    gMultiDisplay = HasARGV("multidisplay");
+    if (HasARGV("silent-crashes") || HasARGV("no-dialogs"))
+        SetDialogsDisabled(true);
+
+    bool result = true;
+    if (HasARGV("single-instance") && GetSingleInstanceChecker().IsOtherInstanceRunning())
+        result = false;
+
+    // The cleaned log (messages only) is opened with the log file
+    // (SetupLogFile), which knows the data folder.
+    if (HasARGV("popupwindow"))
+        gPopupWindow = true;
+    LocalFree(split);
+    return result;
+}
+
+QueltStr SetupLogFile(const QueltStr& dataFolder)
+{
+    const QueltStr path = SetupPlayerLogging(dataFolder);
+    if (path.empty())
+        return path;
+    // Deleting whatever the path names would let "-logfile" or the
+    // environment remove any file the user may delete (as root even
+    // "/dev/stdout"). A regular file is emptied instead; anything else is
+    // opened as it is when the log starts.
+    const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd != -1)
+    {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        {
+            int r = ftruncate(fd, 0);
+            (void)r;
+        }
+        close(fd);
+    }
+    return path;
+}

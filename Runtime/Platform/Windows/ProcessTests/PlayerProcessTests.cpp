@@ -1,0 +1,531 @@
+// The player as a process: each test writes a data folder with the game
+// builder, places the test player beside it and runs it, checking its exit
+// code and what it wrote. Windows and mutexes of the players and of this
+// process meet in a runtime folder of the test's own.
+
+#include "Compat/Win32/Win32Window.h"
+#include "Runtime/Core/Utilities/QueltStr.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Platform/Windows/ProcessTests/TestGameClasses.h"
+#include "Runtime/Platform/Windows/SingleInstance.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Tools/GameBuilder/ArchiveOutput.h"
+#include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/GameBuilderStartUp.h"
+#include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ftw.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct RunResult
+{
+    int exitCode = -1;
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions
+{
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> environment;
+    double timeoutSeconds = 30.0;
+    // Sent once after this many seconds (0: never).
+    double signalAfterSeconds = 0.0;
+    int signal = 0;
+    // Called on every turn while the player runs (the test's own windows).
+    std::function<void()> whileRunning;
+};
+
+int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
+{
+    return remove(path);
+}
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/qpt-XXXXXX";
+        m_Path = mkdtemp(pattern);
+    }
+    ~TempFolder() { nftw(m_Path.c_str(), &RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
+    const std::string& Path() const { return m_Path; }
+
+private:
+    std::string m_Path;
+};
+
+RunResult RunProgram(const std::string& program, const RunOptions& options)
+{
+    RunResult result;
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+    {
+        const std::string entry = *e;
+        bool replaced = entry.rfind("QUELT_LOG_FILE=", 0) == 0;
+        for (auto& override : options.environment)
+            replaced = replaced || entry.rfind(override.first + "=", 0) == 0;
+        if (!replaced)
+            env.push_back(entry);
+    }
+    for (auto& override : options.environment)
+        env.push_back(override.first + "=" + override.second);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (spawned != 0)
+    {
+        close(outPipe[0]);
+        close(errPipe[0]);
+        return result;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    bool signalled = false;
+    bool outOpen = true, errOpen = true;
+    int status = 0;
+    bool exited = false;
+    while (!exited || outOpen || errOpen)
+    {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!signalled && options.signalAfterSeconds > 0.0 && elapsed >= options.signalAfterSeconds)
+        {
+            kill(pid, options.signal);
+            signalled = true;
+        }
+        if (elapsed > options.timeoutSeconds && !result.timedOut)
+        {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+        }
+        if (options.whileRunning)
+            options.whileRunning();
+        pollfd fds[2] = {{outPipe[0], short(outOpen ? POLLIN : 0), 0}, {errPipe[0], short(errOpen ? POLLIN : 0), 0}};
+        poll(fds, 2, 10);
+        char buffer[4096];
+        for (int i = 0; i < 2; ++i)
+        {
+            if (!(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            const ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
+            if (n > 0)
+                (i == 0 ? result.out : result.err).append(buffer, size_t(n));
+            else if (n == 0)
+                (i == 0 ? outOpen : errOpen) = false;
+        }
+        if (!exited && waitpid(pid, &status, WNOHANG) == pid)
+            exited = true;
+    }
+    close(outPipe[0]);
+    close(errPipe[0]);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// How the game of a test is made.
+struct GameOptions
+{
+    int closeAtUpdate = 0; // 0: the game never closes itself
+    bool wrongSlot0 = false;
+    bool packIntoArchive = false;
+    bool withoutRuntime = false;
+    bool forceSingleInstance = false;
+};
+
+class PlayerProcessTest : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite() { StartEngineForGameBuilder(); }
+
+    void SetUp() override
+    {
+        m_Game = m_Folder.Path() + "/Game";
+        m_Data = m_Game + "_Data";
+        fs::copy_file(QUELT_TEST_PLAYER, m_Game);
+        m_Runtime = m_Folder.Path() + "/rt";
+        fs::create_directory(m_Runtime);
+        // This process's own windows and mutexes meet the players' there.
+        setenv("XDG_RUNTIME_DIR", m_Runtime.c_str(), 1);
+    }
+
+    void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
+
+    void WriteGame(const GameOptions& options)
+    {
+        GameBuilder builder;
+        // Slot 0 of the wrong class: a time manager where the player settings
+        // belong, the other slots as a built game has them.
+        if (options.wrongSlot0)
+            builder.SetGlobalManager(0, builder.CreateObject<TimeManager>());
+        std::vector<Object*> managers = builder.CreateGlobalManagers();
+        if (Object* settings = managers[ManagerContext::kBuildSettings])
+            static_cast<BuildSettings*>(settings)->SetScenes({QueltStr("Assets/Counter.scene")});
+        if (Object* settings = managers[ManagerContext::kPlayerSettings])
+        {
+            static_cast<PlayerSettings*>(settings)->SetForceSingleInstance(options.forceSingleInstance);
+            static_cast<PlayerSettings*>(settings)->SetProductName("Counter Game");
+        }
+        builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile);
+        builder.GetPreloadData("sharedassets0.assets");
+        Quelt::GameObject& counter = builder.CreateGameObject("Counter");
+        UpdateCountingBehaviour& behaviour = builder.CreateObject<UpdateCountingBehaviour>();
+        behaviour.m_CloseAtUpdate = options.closeAtUpdate;
+        counter.AddComponentInternal(&behaviour);
+        builder.PlaceHierarchy("level0", counter);
+        QueltStr error;
+        ASSERT_TRUE(builder.WriteDataFolder(m_Data.c_str(), &error)) << error.c_str();
+        if (options.packIntoArchive)
+        {
+            ASSERT_TRUE(WriteDataArchive(builder, m_Data.c_str(), true, {}, &error)) << error.c_str();
+        }
+        if (!options.withoutRuntime)
+        {
+            ASSERT_TRUE(CopyScriptingRuntime(m_Data.c_str(), &error)) << error.c_str();
+        }
+    }
+
+    RunResult RunGame(RunOptions options) { return RunProgram(m_Game, options); }
+
+    // What the player logged: the standard output until its settings were
+    // loaded, then the log file in the data folder.
+    std::string Log(const RunResult& run) const
+    {
+        std::ifstream file(m_Data + "/output_log.txt");
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return run.out + text;
+    }
+
+    static RunOptions Batch(std::vector<std::string> more = {})
+    {
+        RunOptions options;
+        options.arguments = {"-batchmode"};
+        options.arguments.insert(options.arguments.end(), more.begin(), more.end());
+        return options;
+    }
+
+    TempFolder m_Folder;
+    std::string m_Game;
+    std::string m_Data;
+    std::string m_Runtime;
+};
+
+// What a failed start-up shows: the "Error" dialog's message and details.
+void ExpectFatal(const RunResult& run, const char* message, const char* detail)
+{
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    // The "Error" dialog when details were collected, else the message box.
+    const bool shown = run.err.find(std::string("item 1011: ") + message + "\n") != std::string::npos ||
+                       run.err.find(std::string("[message box \"Fatal error\"] ") + message + "\n") != std::string::npos;
+    EXPECT_TRUE(shown) << run.err;
+    if (detail)
+    {
+        EXPECT_NE(run.out.find(detail) == std::string::npos && run.err.find(detail) == std::string::npos, true)
+            << run.out << run.err;
+    }
+}
+
+TEST_F(PlayerProcessTest, BatchRunClosedByTheGameShutsDownOnceAndEndsWithZero)
+{
+    GameOptions options;
+    options.closeAtUpdate = 5;
+    WriteGame(options);
+    const RunResult run = RunGame(Batch());
+    const std::string log = Log(run);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << log << run.err;
+    EXPECT_EQ(Count(log, "UpdateCountingBehaviour: update "), 5) << log;
+    EXPECT_NE(log.find("UpdateCountingBehaviour: update 5\n"), std::string::npos);
+    EXPECT_EQ(Count(log, "UpdateCountingBehaviour: quit accepted"), 1) << log;
+    EXPECT_EQ(Count(log, "UpdateCountingBehaviour: engine clean-up"), 1) << log;
+    EXPECT_EQ(Count(log, "Initialize engine version: 5.3.1p2 (49544457ab1d)"), 1) << log;
+    // The quit comes after the fifth update, the clean-up inside the quit.
+    EXPECT_LT(log.find("update 5"), log.find("quit accepted"));
+    EXPECT_LT(log.find("quit accepted"), log.find("engine clean-up"));
+    // Nothing shown, no sanitizer report.
+    EXPECT_EQ(run.err.find("[dialog"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("[message box"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err;
+}
+
+class PlayerSignalTest : public PlayerProcessTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(PlayerSignalTest, RunsFramesUntilTheSignalThenEndsWithZero)
+{
+    WriteGame(GameOptions());
+    RunOptions options = Batch();
+    options.signalAfterSeconds = 3.0;
+    options.signal = GetParam();
+    const RunResult run = RunGame(options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = Log(run);
+    EXPECT_GT(Count(log, "UpdateCountingBehaviour: update "), 10);
+    EXPECT_EQ(Count(log, "UpdateCountingBehaviour: quit accepted"), 1);
+    EXPECT_EQ(Count(log, "UpdateCountingBehaviour: engine clean-up"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PlayerSignalTest, ::testing::Values(SIGINT, SIGTERM));
+
+TEST_F(PlayerProcessTest, PackedDataAloneStarts)
+{
+    GameOptions options;
+    options.closeAtUpdate = 2;
+    options.packIntoArchive = true;
+    WriteGame(options);
+    ASSERT_FALSE(fs::exists(m_Data + "/globalgamemanagers"));
+    const RunResult run = RunGame(Batch());
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(Count(Log(run), "UpdateCountingBehaviour: update "), 2) << Log(run);
+}
+
+TEST_F(PlayerProcessTest, StartUpFailuresShowTheirTextsAndEndWithOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(PlayerProcessTest&)> prepare;
+        const char* message;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"slot 0 of the wrong class",
+         [](PlayerProcessTest& t) {
+             GameOptions o;
+             o.wrongSlot0 = true;
+             t.WriteGame(o);
+         },
+         "Failed to initialize player", "item 1014: Could..... not preload global game manager #0   i=0"},
+        {"no globalgamemanagers in the packed data",
+         [](PlayerProcessTest& t) {
+             t.WriteGame(GameOptions());
+             std::vector<ArchiveInputFile> files = {{"level0", t.m_Data + "/level0"}};
+             ASSERT_TRUE(WriteArchiveFromFiles((t.m_Data + "/data.quelt3d").c_str(), files, {}));
+             fs::remove(t.m_Data + "/globalgamemanagers");
+         },
+         "Failed to initialize player", "No GlobalGameManagers file was found, quitting player!"},
+        {"truncated globalgamemanagers",
+         [](PlayerProcessTest& t) {
+             t.WriteGame(GameOptions());
+             fs::resize_file(t.m_Data + "/globalgamemanagers", 40);
+         },
+         "Failed to initialize player", "Could..... not preload global game manager #0   i=0"},
+        {"corrupt packed data",
+         [](PlayerProcessTest& t) {
+             t.WriteGame(GameOptions());
+             fs::remove(t.m_Data + "/globalgamemanagers");
+             std::ofstream(t.m_Data + "/data.quelt3d") << "QueltFS\0 this is not an archive";
+         },
+         "Failed to initialize player", "Failed to install Player data archive: "},
+        {"no managed runtime",
+         [](PlayerProcessTest& t) {
+             GameOptions o;
+             o.withoutRuntime = true;
+             t.WriteGame(o);
+         },
+         "Failed to load mono", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_Data);
+        c.prepare(*this);
+        ExpectFatal(RunGame(Batch()), c.message, c.detail);
+    }
+}
+
+TEST_F(PlayerProcessTest, WithoutDialogsAFailedStartShowsNothingAndEndsWithOne)
+{
+    GameOptions options;
+    options.wrongSlot0 = true;
+    WriteGame(options);
+    const RunResult run = RunGame(Batch({"-no-dialogs"}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.find("[dialog"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("[message box"), std::string::npos) << run.err;
+    // The details still reach the log.
+    EXPECT_NE(run.out.find("Could..... not preload global game manager #0   i=0"), std::string::npos);
+}
+
+// A window of this process that answers the player's identity message, as a
+// running windowed player does, with the player's mutex held.
+class RunningInstance
+{
+public:
+    explicit RunningInstance(const std::string& playerPath)
+        : m_Checker(MakeSingleInstanceName(QueltStr(playerPath.c_str())))
+    {
+        s_Identity = m_Checker.GetIdentityMessage();
+        s_Activated = 0;
+        m_Checker.IsOtherInstanceRunning(); // takes the mutex
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = &Procedure;
+        windowClass.lpszClassName = u"RunningInstanceForTests";
+        m_Class = RegisterClassW(&windowClass);
+        m_Window = CreateWindowExW(0, MAKEINTATOM(m_Class), u"Running", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                   nullptr);
+    }
+    ~RunningInstance()
+    {
+        DestroyWindow(m_Window);
+        UnregisterClassW(MAKEINTATOM(m_Class), nullptr);
+    }
+    static void Pump()
+    {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    static int Activations() { return s_Activated; }
+
+private:
+    static LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == s_Identity)
+            return LRESULT(s_Identity);
+        if (message == 0x0006) // WM_ACTIVATE
+            ++s_Activated;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    SingleInstanceChecker m_Checker;
+    ATOM m_Class = 0;
+    HWND m_Window = nullptr;
+    static inline UINT s_Identity = 0;
+    static inline int s_Activated = 0;
+};
+
+TEST_F(PlayerProcessTest, SingleInstanceOptionEndsQuietlyWithZeroWhenAnotherPlayerRuns)
+{
+    WriteGame(GameOptions());
+    RunningInstance running(fs::canonical(m_Game).string());
+    RunOptions options = Batch({"-single-instance"});
+    options.whileRunning = &RunningInstance::Pump;
+    options.timeoutSeconds = 30.0;
+    const RunResult run = RunGame(options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err.find("[dialog"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("[message box"), std::string::npos) << run.err;
+    EXPECT_EQ(Log(run).find("UpdateCountingBehaviour"), std::string::npos) << Log(run);
+    EXPECT_EQ(RunningInstance::Activations(), 0);
+}
+
+TEST_F(PlayerProcessTest, ForcedSingleInstanceShowsItActivatesTheOtherAndEndsWithOne)
+{
+    GameOptions game;
+    game.forceSingleInstance = true;
+    WriteGame(game);
+    RunningInstance running(fs::canonical(m_Game).string());
+    RunOptions options = Batch();
+    options.whileRunning = &RunningInstance::Pump;
+    const RunResult run = RunGame(options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("[message box \"Fatal error\"] Player is already running\n"), std::string::npos) << run.err;
+    EXPECT_EQ(RunningInstance::Activations(), 1);
+    EXPECT_EQ(Log(run).find("UpdateCountingBehaviour: update"), std::string::npos);
+    // Shut down in order before the end: no sanitizer report, no crash.
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err;
+}
+
+TEST_F(PlayerProcessTest, ABatchPlayerHoldingTheMutexCountsAsNoOtherInstance)
+{
+    WriteGame(GameOptions());
+    // The first player runs until its signal; the second starts while it
+    // does and must run too.
+    pid_t first = 0;
+    {
+        std::string program = m_Game;
+        std::vector<char*> argv = {program.data(), const_cast<char*>("-batchmode"),
+                                   const_cast<char*>("-single-instance"), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn(&first, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    // Its window is there once its socket is.
+    bool ready = false;
+    for (int i = 0; i < 300 && !ready; ++i)
+    {
+        std::error_code error;
+        for (auto& entry : fs::directory_iterator(m_Runtime + "/quelt", error))
+            ready = ready || entry.path().filename().string().rfind("w" + std::to_string(first) + "-", 0) == 0;
+        if (!ready)
+            usleep(20000);
+    }
+    ASSERT_TRUE(ready);
+
+    RunOptions options = Batch({"-single-instance"});
+    options.signalAfterSeconds = 2.0;
+    options.signal = SIGTERM;
+    const RunResult second = RunGame(options);
+    kill(first, SIGTERM);
+    int status = 0;
+    waitpid(first, &status, 0);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_GT(Count(Log(second), "UpdateCountingBehaviour: update "), 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+} // namespace

@@ -1,0 +1,208 @@
+#include "Runtime/Player/PlayerStartup.h"
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Logging/FatalErrorDetails.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Core/Utilities/PathUtilities.h"
+#include "Runtime/Core/Utilities/QueltGUID.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Behaviours/DelayedCallManager.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/DebuggerPrompt.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ModuleManager.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/GfxDeviceSetup.h"
+#include "Runtime/Player/GraphicsSettings.h"
+#include "Runtime/Player/SceneManager/PlayerSceneManager.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Storage/Async/AsyncReadManager.h"
+#include "Runtime/Storage/FileSystem/FileSystem.h"
+#include "Runtime/Storage/Files/FileUtilities.h"
+
+namespace
+{
+const char kEngineVersion[] = "5.3.1p2 (49544457ab1d)";
+bool gEngineGraphicsInitialized = false;
+bool gEngineThreadsStarted = false;
+
+// The delayed calls run on the time manager's clock.
+class TimeManagerCallClock final : public IDelayedCallTimeSource
+{
+public:
+    double GetFixedTime() const override { return GetTimeManager().GetFixedTime(); }
+    double GetFrameTime() const override { return GetTimeManager().GetCurTime(); }
+    double GetCurTime() const override
+    {
+        const TimeManager& time = GetTimeManager();
+        return time.IsUsingFixedTimeStep() ? time.GetFixedTime() : time.GetCurTime();
+    }
+    int32_t GetFrameCount() const override { return GetTimeManager().GetFrameCount(); }
+};
+TimeManagerCallClock gCallClock;
+
+void InstallDelayedCallClock()
+{
+    Object* calls = GetManagerPtrFromContext(ManagerContext::kDelayedCallManager);
+    if (calls && GetManagerPtrFromContext(ManagerContext::kTimeManager))
+        static_cast<DelayedCallManager*>(calls)->SetTimeSource(&gCallClock);
+}
+} // namespace
+
+void RegisterBuiltinResourceFiles(const QueltStr& dataFolder)
+{
+    PersistentManager& persistent = GetPlayerPersistentManager();
+    persistent.SetPathRemap("library/quelt default resources", JoinPath(dataFolder, "Resources/quelt default resources"));
+    persistent.SetPathRemap("resources/quelt_builtin_extra", "Resources/quelt_builtin_extra");
+}
+
+bool InitializeEngineNoGraphics()
+{
+    Thread::mainThreadId = Thread::GetCurrentThreadID();
+    StartBatchDeletionThread();
+    RegisterAllClassCallbacks();
+    Object::InitializeAllClasses();
+    if (GetAsyncReadManager() == nullptr)
+        CreateAsyncReadManager();
+    gEngineThreadsStarted = true;
+    Quelt::GameObject::InitializeMessageIdentifiers();
+    InitializeManagerContext();
+    ModuleManager::Get().InvokeSetup();
+    Object::CallInitializeClass();
+    return true;
+}
+
+bool PlayerInitEngineNoGraphics(const QueltStr& dataFolder)
+{
+    ShowAttachDebuggerPrompt();
+    SetFileSystemCurrentDirectory(dataFolder.c_str());
+    CreatePersistentManager();
+    RegisterBuiltinResourceFiles(dataFolder);
+    if (!InitializeEngineNoGraphics())
+    {
+        printf_console("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    GetFileSystem()->MountDataArchive(dataFolder, JoinPath(dataFolder, "data.quelt3d"));
+    if (!FileExists(JoinPath(dataFolder, "globalgamemanagers").c_str()))
+    {
+        printf_console("No GlobalGameManagers file was found, quitting player!\n");
+        return false;
+    }
+    const QueltStr error = PreloadGlobalManagers("globalgamemanagers");
+    if (!error.empty())
+    {
+        AddFatalErrorDetails("%s", error.c_str());
+        printf_console("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    GlobalCallbacks::Get().initializedEngineNoGraphics.Invoke();
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (gEngineGraphicsInitialized)
+        return true;
+    static bool versionLogged = false;
+    if (!versionLogged)
+    {
+        printf_console("Initialize engine version: %s\n", kEngineVersion);
+        versionLogged = true;
+    }
+    if (CreateGfxDevice() == nullptr)
+        return false;
+    CreateJobSystem();
+    Object::CallPostInitializeClass();
+    Quelt::GameObject::InitializeMessageHandlers();
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->LoadShaders();
+    gEngineGraphicsInitialized = true;
+    GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        AddFatalErrorDetails("InitializeEngineGraphics failed");
+        printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    StartHardwareStatsReport();
+    const QueltStr error = LoadGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", 0xffffffffu);
+    if (!error.empty())
+    {
+        printf_console("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    InstallDelayedCallClock();
+    return true;
+}
+
+bool SetupScreenFromPreferences()
+{
+    return true;
+}
+
+void BeginFirstLevel()
+{
+    GetPlayerSceneManager().PrepareNewBootstrapScene();
+    LoadFirstLevel(false);
+}
+
+AsyncOperation* LoadFirstLevel(bool async)
+{
+    if (Object* time = GetManagerPtrFromContext(ManagerContext::kTimeManager))
+        static_cast<TimeManager*>(time)->ResetTime(true);
+    BuildSettings* build = GetBuildSettingsPtr();
+    const QueltStr path = build && build->GetSceneCount() > 0 ? build->GetScenePathAt(0) : QueltStr();
+    const QueltGUID guid = {};
+    PlayerSceneManager& scenes = GetPlayerSceneManager();
+    if (async)
+    {
+        QueltScene* scene = nullptr;
+        return scenes.LoadSceneAsync(path, "level0", "sharedassets0.assets", guid, 0,
+                                     RuntimeSceneManager::kLoadFirstScene, false, scene);
+    }
+    scenes.LoadScene(path, "level0", "sharedassets0.assets", guid, 0, RuntimeSceneManager::kLoadFirstScene);
+    return nullptr;
+}
+
+void CleanupEngine()
+{
+    GlobalCallbacks::Get().beforeCleanupAllObjects.Invoke();
+    // Every object goes, scene objects and managers alike, oldest first.
+    dynamic_array<int> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(ClassID(Object), ids, true);
+    for (int id : ids)
+        if (Object* object = Object::IDToPointer(id))
+            DestroySingleObject(object);
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        SetManagerInContext(slot, nullptr);
+    ReleasePlayerSceneManager();
+    ModuleManager::Get().InvokeCleanupAllModules();
+    if (gEngineGraphicsInitialized)
+        DestroyJobSystem();
+    gEngineGraphicsInitialized = false;
+    if (gEngineThreadsStarted)
+    {
+        DestroyAsyncReadManager();
+        StopBatchDeletionThread();
+        gEngineThreadsStarted = false;
+    }
+}
+
+void StartHardwareStatsReport()
+{
+}
+
+void ReleaseHardwareStatsRequest()
+{
+}
