@@ -161,9 +161,14 @@ QueltStr MakeScriptCacheKey(ScriptingClassPtr klass)
     if (!klass)
         return "ClassNotFound";
     QueltStr nested = Scripting::GetClassName(klass);
+    // The runtime gives nested classes no namespace: the outermost class carries it.
+    ScriptingClassPtr outermost = klass;
     for (ScriptingClassPtr outer = Scripting::GetNestingClass(klass); outer; outer = Scripting::GetNestingClass(outer))
+    {
         nested = QueltStr(Scripting::GetClassName(outer)) + "+" + nested;
-    return Format("%s:%s:%s", Scripting::GetClassImageName(klass), Scripting::GetClassNamespace(klass),
+        outermost = outer;
+    }
+    return Format("%s:%s:%s", Scripting::GetClassImageName(klass), Scripting::GetClassNamespace(outermost),
                   nested.c_str());
 }
 

@@ -308,6 +308,11 @@ TEST_F(MonoScriptCacheTest, MessageAndValidatorChecks)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
     LoadAssemblies();
+    if (!Quelt::HasMessageHandlerTable())
+    {
+        Quelt::InitializeMessageIdentifiers();
+        Quelt::InitializeMessageHandlers();
+    }
     ASSERT_TRUE(Quelt::HasMessageHandlerTable());
     std::vector<std::string> remote;
     static std::vector<std::string>* gRemote;
