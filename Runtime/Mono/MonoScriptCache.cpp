@@ -56,8 +56,8 @@ ScriptRPCRegistrationCallback gRPCRegistration = nullptr;
 void LogScriptError(const QueltStr& text, Object* requester)
 {
     MonoManager* manager = GetMonoManagerPtr();
-    DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kScriptErrorMode,
-                      requester ? requester->GetInstanceID() : 0, manager ? manager->GetInstanceID() : 0);
+    DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kScriptErrorMode, requester ? requester->GetInstanceID() : 0,
+                      manager ? manager->GetInstanceID() : 0);
 }
 
 // The methods of the class and of each base up to and including the engine's
@@ -103,8 +103,7 @@ bool ValidateMessageMethod(const ScriptingMethodMono& method, int messageIndex, 
     const int expected = message.parameterClassID;
     if (expected == 0)
     {
-        LogScriptError(header + "The message may not have any parameters.\nThe message will be ignored.",
-                       requester);
+        LogScriptError(header + "The message may not have any parameters.\nThe message will be ignored.", requester);
         return false;
     }
     ScriptingClassPtr parameter = ParameterClass(method, 0);
@@ -465,8 +464,7 @@ bool ValidateMethodParameters(const ScriptingMethodMono& method, ScriptingClassP
 }
 
 bool ValidateMethodParameters(const ScriptingMethodMono& method, ScriptingClassPtr klass, ScriptingClassPtr a,
-                              ScriptingClassPtr b, ScriptingClassPtr c, Object* requester,
-                              ScriptingManager& manager)
+                              ScriptingClassPtr b, ScriptingClassPtr c, Object* requester, ScriptingManager& manager)
 {
     const ScriptingClassPtr expected[] = {a, b, c};
     return ValidateMethodParameters(method, klass, expected, 3, requester, manager);
@@ -510,8 +508,7 @@ ScriptingMethodMono ValidateOnSerializeNetworkView(ScriptingMethodMono found, Sc
                    found);
 }
 
-ScriptingMethodMono ValidateOnNetworkInstantiate(ScriptingMethodMono found, ScriptingClassPtr klass,
-                                                 Object* requester)
+ScriptingMethodMono ValidateOnNetworkInstantiate(ScriptingMethodMono found, ScriptingClassPtr klass, Object* requester)
 {
     const ScriptingClassPtr expected[] = {GetCoreScriptingClasses().NetworkMessageInfo};
     return Checked(ValidateMethodParameters(found, klass, expected, 1, requester, GetScriptingManager()), found);

@@ -45,7 +45,7 @@ enum BuiltinScriptMethod
     kStart,
     kMain,
     kRenderObject,
-    kAddToManager,   // OnEnable
+    kAddToManager,      // OnEnable
     kRemoveFromManager, // OnDisable
     kRemoveFromManagerInternal,
     kCoroutineStart,
@@ -126,8 +126,7 @@ bool ValidateMethodParameters(const ScriptingMethodMono& method, ScriptingClassP
 bool ValidateMethodParameters(const ScriptingMethodMono& method, ScriptingClassPtr klass, ScriptingClassPtr a,
                               ScriptingClassPtr b, Object* requester, ScriptingManager& manager);
 bool ValidateMethodParameters(const ScriptingMethodMono& method, ScriptingClassPtr klass, ScriptingClassPtr a,
-                              ScriptingClassPtr b, ScriptingClassPtr c, Object* requester,
-                              ScriptingManager& manager);
+                              ScriptingClassPtr b, ScriptingClassPtr c, Object* requester, ScriptingManager& manager);
 bool ValidateMethodParameters(const ScriptingMethodMono& method, ScriptingClassPtr klass, ScriptingClassPtr a,
                               ScriptingClassPtr b, ScriptingClassPtr c, ScriptingClassPtr d, Object* requester,
                               ScriptingManager& manager);
@@ -135,10 +134,8 @@ bool ValidateMethodParameters(const ScriptingMethodMono& method, ScriptingClassP
 ScriptingMethodMono ValidateOnRenderImage(ScriptingMethodMono found, ScriptingClassPtr klass, Object* requester);
 ScriptingMethodMono ValidateOnSerializeNetworkView(ScriptingMethodMono found, ScriptingClassPtr klass,
                                                    Object* requester);
-ScriptingMethodMono ValidateOnNetworkInstantiate(ScriptingMethodMono found, ScriptingClassPtr klass,
-                                                 Object* requester);
-ScriptingMethodMono ValidateOnAudioFilterRead(ScriptingMethodMono found, ScriptingClassPtr klass,
-                                              Object* requester);
+ScriptingMethodMono ValidateOnNetworkInstantiate(ScriptingMethodMono found, ScriptingClassPtr klass, Object* requester);
+ScriptingMethodMono ValidateOnAudioFilterRead(ScriptingMethodMono found, ScriptingClassPtr klass, Object* requester);
 
 // The text for a negative script type; empty for any other value.
 QueltStr FormatScriptLoadError(int scriptType, const QueltStr& className);

@@ -232,8 +232,7 @@ TEST_F(MonoScriptCacheTest, ScriptTypesOfClasses)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
     LoadAssemblies();
-    ScriptingClassPtr closed =
-        Scripting::GetFieldClass(Scripting::FindFieldByName(Class("Holder"), "closed"));
+    ScriptingClassPtr closed = Scripting::GetFieldClass(Scripting::FindFieldByName(Class("Holder"), "closed"));
     ASSERT_NE(closed, nullptr);
     const struct
     {
@@ -275,14 +274,10 @@ TEST_F(MonoScriptCacheTest, BuiltinSlotsHideBaseMethodsAndRejectWrongSignatures)
         const char* declaredBy; // null: the slot stays empty
     };
     const Case cases[] = {
-        {"DerivedScript", kUpdate, "DerivedScript"},
-        {"DerivedScript", kLateUpdate, "BaseScript"},
-        {"StaticUpdate", kUpdate, nullptr},
-        {"UpdateWithParameter", kUpdate, nullptr},
-        {"StartCoroutine", kStart, nullptr},
-        {"StartCoroutine", kCoroutineStart, "StartCoroutine"},
-        {"StartPlain", kStart, "StartPlain"},
-        {"StartPlain", kCoroutineStart, "StartPlain"},
+        {"DerivedScript", kUpdate, "DerivedScript"}, {"DerivedScript", kLateUpdate, "BaseScript"},
+        {"StaticUpdate", kUpdate, nullptr},          {"UpdateWithParameter", kUpdate, nullptr},
+        {"StartCoroutine", kStart, nullptr},         {"StartCoroutine", kCoroutineStart, "StartCoroutine"},
+        {"StartPlain", kStart, "StartPlain"},        {"StartPlain", kCoroutineStart, "StartPlain"},
         {"AwakeCoroutine", kAwake, nullptr},
     };
     for (const Case& c : cases)

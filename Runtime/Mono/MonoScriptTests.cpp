@@ -89,10 +89,10 @@ TEST_F(MonoScriptTest, StoredFormVersion4)
     std::vector<std::string> fields;
     for (TypeTreeIterator it = tree.Root().FirstChild(); it; it = it.Next())
         fields.push_back(std::string(it.Name()) + ":" + it.Type() + ":" + std::to_string(it.GetNode().m_MetaFlag));
-    EXPECT_EQ(fields, (std::vector<std::string>{"m_Name:string:32768", "m_ExecutionOrder:int:16",
-                                                "m_PropertiesHash:Hash128:16", "m_ClassName:string:32784",
-                                                "m_Namespace:string:32784", "m_AssemblyName:string:32784",
-                                                "m_IsEditorScript:bool:1"}));
+    EXPECT_EQ(fields,
+              (std::vector<std::string>{"m_Name:string:32768", "m_ExecutionOrder:int:16", "m_PropertiesHash:Hash128:16",
+                                        "m_ClassName:string:32784", "m_Namespace:string:32784",
+                                        "m_AssemblyName:string:32784", "m_IsEditorScript:bool:1"}));
 
     for (bool swapped : {false, true})
     {
