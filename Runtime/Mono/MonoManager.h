@@ -25,8 +25,8 @@
 // One bit per assembly index; a set bit selects the assembly for loading.
 typedef std::vector<bool> AssemblyMask;
 
-// The stored type of a script-asset reference, until script assets exist as
-// a class of their own.
+// The stored type of a script-asset reference: the set keeps instance IDs,
+// so this header needs no script class (MonoScript.h resolves them).
 struct MonoScriptReference
 {
     static const char* GetPPtrTypeString() { return "PPtr<MonoScript>"; }
