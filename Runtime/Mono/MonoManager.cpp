@@ -171,7 +171,10 @@ ScriptingManager::ScriptingManager(MemLabelIdentifier label, ObjectCreationMode 
     SetManagerInContext(ManagerContext::kMonoManager, this);
 }
 
-ScriptingManager::~ScriptingManager() = default;
+ScriptingManager::~ScriptingManager()
+{
+    ReleaseAllScriptCaches();
+}
 
 int ScriptingManager::ClassIDForScriptingClass(ScriptingClassPtr klass) const
 {

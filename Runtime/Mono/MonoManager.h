@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -24,12 +25,15 @@
 // One bit per assembly index; a set bit selects the assembly for loading.
 typedef std::vector<bool> AssemblyMask;
 
-// The stored type of a script-asset reference, until script assets exist as
-// a class of their own.
+// The stored type of a script-asset reference: the set keeps instance IDs,
+// so this header needs no script class (MonoScript.h resolves them).
 struct MonoScriptReference
 {
     static const char* GetPPtrTypeString() { return "PPtr<MonoScript>"; }
 };
+
+class MonoScript;
+class MonoScriptCache;
 
 // The script assets by instance ID, ordered, without duplicates.
 class MonoScriptManager
@@ -43,7 +47,15 @@ public:
     size_t GetScriptCount() const { return m_Scripts.size(); }
     Scripts& GetScripts() { return m_Scripts; }
 
+    // The first script asset, in set order, of the class (null for a null
+    // class) or of exactly that class name. Entries whose script no longer
+    // exists are dropped on the way.
+    MonoScript* FindScriptForClass(ScriptingClassPtr klass);
+    MonoScript* FindScriptByClassName(const QueltStr& className);
+
 private:
+    template <class Match> MonoScript* FindScript(Match match);
+
     Scripts m_Scripts;
 };
 
@@ -119,7 +131,25 @@ public:
     void AddOutOfHierarchyClassIDToScriptingClass(int pseudoClassID, ScriptingClassPtr klass);
     ScriptingObjectPtr CreateInstance(ScriptingClassPtr klass);
 
+    // The script cache registry: caches by key hash, told apart by their key
+    // text. It holds one reference to each cache. Any thread; see
+    // MonoScriptCache.h for the lock that these share.
+    void RegisterScriptCache(MonoScriptCache* cache);
+    // The first cache under the hash; prefer the key-text form, which never
+    // confuses two classes whose keys collide.
+    MonoScriptCache* GetMonoScriptCache(uint32_t keyHash);
+    MonoScriptCache* GetMonoScriptCache(const QueltStr& key);
+    // A holder dropped its reference: once only the registry's is left the
+    // cache is unregistered and destroyed.
+    void NotifyScriptCacheRelease(MonoScriptCache* cache);
+    void GetAllMonoScriptCaches(std::vector<MonoScriptCache*>& out);
+    size_t GetScriptCacheCount();
+
 protected:
+    typedef std::multimap<uint32_t, MonoScriptCache*> ScriptCacheRegistry;
+    void ReleaseAllScriptCaches();
+
+    ScriptCacheRegistry m_ScriptCaches;
     MonoScriptManager m_Scripts;
     CommonScriptingClasses m_CommonClasses;
     std::vector<ScriptingClassPtr> m_ClassIDToClass;

@@ -53,8 +53,11 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
     const int64_t cubeIdentifier = 10202; // "Cube.fbx" as a Mesh
     {
         GameBuilder builder;
+        // Of the table's classes only the script assets are part of this player yet.
         const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
-        EXPECT_TRUE(placed.empty()) << "no class of the table is part of this player yet";
+        EXPECT_EQ(placed.size(), 3u);
+        for (const Object* object : placed)
+            EXPECT_EQ(int(object->GetClassID()), int(ClassID(MonoScript)));
         // An asset of another class where the cube belongs, referenced from
         // the global assets' preload list.
         TextAsset& wrong = builder.CreateObject<TextAsset>();

@@ -123,7 +123,8 @@ TEST(TransferAlignment, ValueTypesAlignAfterTheirSmallFields)
 // but for stored forms that end on a small field with no padding after it.
 TEST(TransferAlignment, EveryRegisteredClassAlignsAfterItsSmallFields)
 {
-    const std::set<std::string> kUnpaddedEnds = {"PlayerSettings: Base.cloudEnabled"};
+    const std::set<std::string> kUnpaddedEnds = {"PlayerSettings: Base.cloudEnabled",
+                                                 "MonoScript: Base.m_IsEditorScript"};
     StartEngineForGameBuilder();
     dynamic_array<ClassIDType> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(ClassID(Object), classes, true);
