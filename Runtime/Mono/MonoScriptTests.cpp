@@ -53,14 +53,7 @@ struct StoredVersion1
 
 void ReadTolerantly(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes)
 {
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    data.assign(bytes.begin(), bytes.end());
-    MemoryCacheReader backEnd(data);
-    SafeBinaryRead safe;
-    CachedReader& cache = safe.Init(tree.Root(), 0, int64_t(data.size()), 0, object.GetMemoryLabel());
-    cache.StartReading(backEnd, 0, data.size());
-    object.VirtualRedirectTransfer(safe);
-    cache.FinishReading();
+    ReadObjectBytesTolerantly(tree, bytes, object);
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
 #include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
@@ -46,6 +47,32 @@ void ReadObjectBytes(const std::vector<uint8_t>& bytes, Object& object, uint32_t
     object.VirtualRedirectTransfer(reader);
     EXPECT_EQ(cache.FinishReading(), data.size());
     EXPECT_FALSE(cache.IsOutOfBounds());
+}
+
+// Reads the bytes into the object through the tolerant reader over the
+// stored tree (renaming fields through `conversions` when given); returns
+// the end position, and whether the reader found the data corrupt.
+struct TolerantReadResult
+{
+    uint64_t end = 0;
+    bool corrupted = false;
+};
+inline TolerantReadResult ReadObjectBytesTolerantly(const TypeTree& tree, const std::vector<uint8_t>& bytes,
+                                                    Object& object, const AllowNameConversions* conversions = nullptr)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader backEnd(data);
+    SafeBinaryRead safe;
+    if (conversions != nullptr)
+        safe.SetAllowNameConversions(conversions);
+    CachedReader& cache = safe.Init(tree.Root(), 0, int64_t(data.size()), 0, object.GetMemoryLabel());
+    cache.StartReading(backEnd, 0, data.size());
+    object.VirtualRedirectTransfer(safe);
+    TolerantReadResult result;
+    result.end = cache.FinishReading();
+    result.corrupted = safe.IsCorrupted();
+    return result;
 }
 
 // A manager's live state (VirtualTransferState) written to bytes and read back.

@@ -293,16 +293,7 @@ protected:
     void ReadOlderLayout(const TypeTree& tree, const std::vector<uint8_t>& bytes, PlayerSettings& into)
     {
         into.Reset();
-        dynamic_array<uint8_t> data(kMemTempAlloc);
-        data.assign(bytes.begin(), bytes.end());
-        MemoryCacheReader backEnd(data);
-        SafeBinaryRead safe;
-        safe.SetAllowNameConversions(&GetAllowNameConversions());
-        CachedReader& cache = safe.Init(tree.Root(), 0, int64_t(data.size()), 0, into.GetMemoryLabel());
-        cache.StartReading(backEnd, 0, data.size());
-        into.VirtualRedirectTransfer(safe);
-        cache.FinishReading();
-        EXPECT_FALSE(safe.IsCorrupted());
+        EXPECT_FALSE(ReadObjectBytesTolerantly(tree, bytes, into, &GetAllowNameConversions()).corrupted);
     }
 
     PlayerSettings* m_Settings = nullptr;

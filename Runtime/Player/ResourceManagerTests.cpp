@@ -85,15 +85,7 @@ void Describe(TypeTreeIterator it, int depth, std::string& out)
 
 void ReadTolerant(const TypeTree& tree, const std::vector<uint8_t>& bytes, Object& into)
 {
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    data.assign(bytes.begin(), bytes.end());
-    MemoryCacheReader backEnd(data);
-    SafeBinaryRead safe;
-    CachedReader& cache = safe.Init(tree.Root(), 0, int64_t(data.size()), 0, into.GetMemoryLabel());
-    cache.StartReading(backEnd, 0, data.size());
-    into.VirtualRedirectTransfer(safe);
-    cache.FinishReading();
-    EXPECT_FALSE(safe.IsCorrupted());
+    EXPECT_FALSE(ReadObjectBytesTolerantly(tree, bytes, into).corrupted);
 }
 
 // A streamed read of bytes that may end early; true when it ran out.

@@ -312,15 +312,8 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, TolerantReaderReadsTheStoredForm)
     TypeTree tree;
     BuildObjectTypeTree(*m_Manager, tree, 0);
     const std::vector<uint8_t> bytes = WriteObjectBytes(*m_Manager);
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    data.assign(bytes.begin(), bytes.end());
     Manager* copy = Make<Manager>();
-    MemoryCacheReader backEnd(data);
-    SafeBinaryRead safe;
-    CachedReader& cache = safe.Init(tree.Root(), 0, int64_t(data.size()), 0, copy->GetMemoryLabel());
-    cache.StartReading(backEnd, 0, data.size());
-    copy->VirtualRedirectTransfer(safe);
-    EXPECT_EQ(cache.FinishReading(), data.size());
+    EXPECT_EQ(ReadObjectBytesTolerantly(tree, bytes, *copy).end, bytes.size());
     ExpectTables(*copy);
 }
 

@@ -186,15 +186,7 @@ protected:
 
     void ReadWithTolerantReader(const TypeTree& tree, const std::vector<uint8_t>& bytes)
     {
-        dynamic_array<uint8_t> data(kMemTempAlloc);
-        data.assign(bytes.begin(), bytes.end());
-        MemoryCacheReader backEnd(data);
-        SafeBinaryRead safe;
-        CachedReader& cache = safe.Init(tree.Root(), 0, int64_t(data.size()), 0, m_Input->GetMemoryLabel());
-        cache.StartReading(backEnd, 0, data.size());
-        m_Input->VirtualRedirectTransfer(safe);
-        cache.FinishReading();
-        EXPECT_FALSE(safe.IsCorrupted());
+        EXPECT_FALSE(ReadObjectBytesTolerantly(tree, bytes, *m_Input).corrupted);
     }
     template <class Stored> void ReadStored(Stored& stored)
     {
