@@ -3,11 +3,12 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Serialization/LoadOperationHooks.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
 #include <algorithm>
 
-QUELT_REGISTER_CORE_CLASS(ResourceManager, nullptr, nullptr, nullptr);
+QUELT_REGISTER_CORE_CLASS(ResourceManager, &ResourceManager::InitializeClass, nullptr, &ResourceManager::CleanupClass);
 
 namespace
 {
@@ -179,4 +180,15 @@ void CollectResourcesForLoading(const QueltStr& lowerCasePath, dynamic_array<int
         lowerCasePath.empty() ? manager->GetAll() : manager->GetPathRange(lowerCasePath);
     for (auto it = entries.first; it != entries.second; ++it)
         manager->CollectDependencies(it->second.GetInstanceID(), instanceIDs);
+}
+
+void ResourceManager::InitializeClass()
+{
+    LoadOperationHooks::SetFindResources(&CollectResourcesForLoading);
+}
+
+void ResourceManager::CleanupClass()
+{
+    if (LoadOperationHooks::GetFindResources() == &CollectResourcesForLoading)
+        LoadOperationHooks::SetFindResources(nullptr);
 }

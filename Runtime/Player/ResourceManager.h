@@ -36,6 +36,9 @@ class ResourceManager : public GlobalGameManager
 {
     QUELT_DECLARE_OBJECT_CLASS(ResourceManager, GlobalGameManager, ClassID(ResourceManager), "ResourceManager")
 public:
+    // Installs the load operations' resource lookup; called at engine start-up.
+    static void InitializeClass();
+    static void CleanupClass();
     // Keys compare as unsigned bytes, the shorter first on a common prefix;
     // equal keys keep the order in which they were inserted.
     typedef std::multimap<QueltStr, PPtr<Object>, std::less<QueltStr>,

@@ -380,7 +380,10 @@ TEST_F(ResourceManagerTest, LoadOperationsFindResourcesThroughTheInstalledHook)
     m_Manager->AddResource("props/rock", PPtr<Object>(4));
     m_Manager->SetDependentAssets({Record(2, {4, 6}), Record(4, {2})});
 
+    // The class's start-up installs the lookup; its clean-up takes it away.
+    ResourceManager::InitializeClass();
     LoadOperationHooks::FindResourcesFunction* find = LoadOperationHooks::GetFindResources();
+    EXPECT_EQ(find, &CollectResourcesForLoading);
     dynamic_array<int> found(kMemTempAlloc);
     find("levels/forest", found);
     EXPECT_TRUE(found.empty()) << "no manager installed";
@@ -396,6 +399,9 @@ TEST_F(ResourceManagerTest, LoadOperationsFindResourcesThroughTheInstalledHook)
     found.clear();
     find("props/rock", found);
     EXPECT_EQ(ToIDs(found), (IDs{4, 2, 6}));
+
+    ResourceManager::CleanupClass();
+    EXPECT_NE(LoadOperationHooks::GetFindResources(), &CollectResourcesForLoading);
 }
 
 TEST_F(ResourceManagerTest, TruncatedOrOversizedStoredFormsReadWithoutCrashing)

@@ -7,10 +7,11 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Player/TimeManagerClock.h"
+#include "Runtime/Serialization/LoadOperationHooks.h"
 
 #include <cmath>
 
-QUELT_REGISTER_CORE_CLASS(TimeManager, nullptr, nullptr, nullptr);
+QUELT_REGISTER_CORE_CLASS(TimeManager, &TimeManager::InitializeClass, nullptr, &TimeManager::CleanupClass);
 
 namespace
 {
@@ -369,4 +370,26 @@ QUELT_IMPLEMENT_REDIRECT_REMAP(TimeManager)
 TimeManager& GetTimeManager()
 {
     return static_cast<TimeManager&>(*GetManagerFromContext(ManagerContext::kTimeManager));
+}
+
+namespace
+{
+void NotifyTimeManagerLevelLoaded()
+{
+    // No time manager before the global managers are loaded (tests, tools).
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    if (manager != nullptr && manager->IsDerivedFrom(TimeManager::GetClassIDStatic()))
+        static_cast<TimeManager*>(manager)->NotifyLevelLoaded();
+}
+} // namespace
+
+void TimeManager::InitializeClass()
+{
+    LoadOperationHooks::SetNotifyLevelLoaded(&NotifyTimeManagerLevelLoaded);
+}
+
+void TimeManager::CleanupClass()
+{
+    if (LoadOperationHooks::GetNotifyLevelLoaded() == &NotifyTimeManagerLevelLoaded)
+        LoadOperationHooks::SetNotifyLevelLoaded(nullptr);
 }

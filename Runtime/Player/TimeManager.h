@@ -31,6 +31,9 @@ class TimeManager : public GlobalGameManager
 {
     QUELT_DECLARE_OBJECT_CLASS(TimeManager, GlobalGameManager, ClassID(TimeManager), "TimeManager")
 public:
+    // Installs the load operations' level-loaded step; called at engine start-up.
+    static void InitializeClass();
+    static void CleanupClass();
     // Bytes of the live-state stream.
     static constexpr int kStateStreamSize = 173;
 
