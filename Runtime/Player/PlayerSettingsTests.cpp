@@ -26,19 +26,13 @@
 
 namespace
 {
-// Stands in for the graphics layer's texture class, which this library
-// cannot see: the cursor only asks whether the object is a Texture2D.
-class TestTexture2D : public Object
-{
-    QUELT_DECLARE_OBJECT_CLASS(TestTexture2D, Object, ClassID(Texture2D), "Texture2D")
-    TestTexture2D(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
-};
-
 void RegisterTestTextureClass()
 {
     static const bool registered = []
     {
-        RegisterInitializeClassCallback(ClassID(Texture2D), &TestTexture2D::RegisterClass, nullptr, nullptr, nullptr);
+        // Class 28 is the executable's one texture stand-in (registered with
+        // the built-in resources' tests); the cursor only asks whether the
+        // object is a Texture2D.
         Object::InitializeAllClasses();
         // The renames, as engine start-up registers them.
         PlayerSettings::InitializeClass();
@@ -638,8 +632,9 @@ TEST_F(PlayerSettingsTest, AwakeInstallsTheServicesThatReadSlotZero)
 
 TEST_F(PlayerSettingsTest, AwakeInstallsTheCursorOnlyForItsModesOnceADeviceExists)
 {
-    TestTexture2D* texture = Make<TestTexture2D>();
+    Object* texture = Object::Produce(ClassID(Texture2D), 0, kMemBaseObject, kCreateObjectDefault);
     ASSERT_NE(texture, nullptr);
+    m_Objects.push_back(texture);
     m_Settings->defaultCursor.SetInstanceID(texture->GetInstanceID());
     m_Settings->cursorHotspot = Vector2f(4.0f, 6.0f);
 
