@@ -1,5 +1,7 @@
 #include "Runtime/Core/Utilities/StringUtilities.h"
 
+#include "Runtime/Core/Utilities/StringHash32.h"
+
 #include <cstring>
 
 int StrCmp(const char* a, const char* b)
@@ -196,17 +198,7 @@ void HexToBytes(const char* chars, size_t count, void* out)
 
 uint32_t ComputeStringHash(const char* text)
 {
-    uint32_t h = 2166136261u;
-    for (const char* p = text; *p; ++p)
-    {
-        // Sign-extended on purpose: bytes 0x80-0xff enter as 0xffffff80-0xffffffff.
-        const uint32_t byte = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
-        h = (h ^ byte) * 16777619u;
-    }
-    h *= 8193u;
-    h ^= h >> 7;
-    h *= 9u;
-    h ^= h >> 17;
-    h *= 33u;
-    return h;
+    // The same hash as the 32-bit string hash (sign-extended bytes, then the
+    // finishing mix).
+    return ComputeStringHash32(text);
 }
