@@ -144,15 +144,7 @@ TEST_F(MonoScriptTest, TruncatedRecordsReadWithoutHarm)
     {
         const std::vector<uint8_t> cut(whole.begin(), whole.begin() + length);
         MonoScript* streamed = Make<MonoScript>();
-        dynamic_array<uint8_t> data(kMemTempAlloc);
-        data.assign(cut.begin(), cut.end());
-        MemoryCacheReader backEnd(data);
-        StreamedBinaryRead<false> reader;
-        CachedReader& cache = reader.Init(0);
-        cache.StartReading(backEnd, 0, data.size());
-        streamed->VirtualRedirectTransfer(reader);
-        cache.FinishReading();
-        EXPECT_TRUE(cache.IsOutOfBounds()) << length;
+        EXPECT_TRUE(ReadObjectBytesMayEnd(cut, *streamed)) << length;
         EXPECT_LE(streamed->GetAssemblyName().size(), cut.size());
 
         MonoScript* tolerant = Make<MonoScript>();

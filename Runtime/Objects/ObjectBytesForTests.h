@@ -49,6 +49,21 @@ void ReadObjectBytes(const std::vector<uint8_t>& bytes, Object& object, uint32_t
     EXPECT_FALSE(cache.IsOutOfBounds());
 }
 
+// A streamed read of bytes that may end early (a truncated or damaged
+// record); true when the reader ran out of them.
+inline bool ReadObjectBytesMayEnd(const std::vector<uint8_t>& bytes, Object& object)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader backEnd(data);
+    StreamedBinaryRead<false> reader;
+    CachedReader& cache = reader.Init(0);
+    cache.StartReading(backEnd, 0, data.size());
+    object.VirtualRedirectTransfer(reader);
+    cache.FinishReading();
+    return cache.IsOutOfBounds();
+}
+
 // Reads the bytes into the object through the tolerant reader over the
 // stored tree (renaming fields through `conversions` when given); returns
 // the end position, and whether the reader found the data corrupt.

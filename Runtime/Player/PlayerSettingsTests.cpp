@@ -502,31 +502,15 @@ TEST_F(PlayerSettingsTest, TruncatedRecordIsReportedWithoutCrashing)
     {
         std::vector<uint8_t> bytes = SettingsRecord(Varied()).data;
         bytes.resize(bytes.size() - cut);
-        dynamic_array<uint8_t> data(kMemTempAlloc);
-        data.assign(bytes.begin(), bytes.end());
-        MemoryCacheReader backEnd(data);
-        StreamedBinaryRead<false> reader;
-        CachedReader& cache = reader.Init(0);
-        cache.StartReading(backEnd, 0, data.size());
         PlayerSettings* copy = Make<PlayerSettings>();
-        copy->VirtualRedirectTransfer(reader);
-        cache.FinishReading();
-        EXPECT_TRUE(cache.IsOutOfBounds()) << cut;
+        EXPECT_TRUE(ReadObjectBytesMayEnd(bytes, *copy)) << cut;
     }
     // A string length no record of this size can hold.
     Record huge;
     huge.B(false), huge.Align(), huge.I32(4), huge.I32(2), huge.B(false), huge.Align(), huge.I32(60);
     huge.U32(0x7fffffffu);
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    data.assign(huge.data.begin(), huge.data.end());
-    MemoryCacheReader backEnd(data);
-    StreamedBinaryRead<false> reader;
-    CachedReader& cache = reader.Init(0);
-    cache.StartReading(backEnd, 0, data.size());
     PlayerSettings* copy = Make<PlayerSettings>();
-    copy->VirtualRedirectTransfer(reader);
-    cache.FinishReading();
-    EXPECT_TRUE(cache.IsOutOfBounds());
+    EXPECT_TRUE(ReadObjectBytesMayEnd(huge.data, *copy));
     EXPECT_LT(copy->GetCompanyName().size(), 64u);
 }
 

@@ -91,15 +91,7 @@ void ReadTolerant(const TypeTree& tree, const std::vector<uint8_t>& bytes, Objec
 // A streamed read of bytes that may end early; true when it ran out.
 bool ReadStreamedMayEnd(const std::vector<uint8_t>& bytes, Object& into)
 {
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    data.assign(bytes.begin(), bytes.end());
-    MemoryCacheReader backEnd(data);
-    StreamedBinaryRead<false> reader;
-    CachedReader& cache = reader.Init(0);
-    cache.StartReading(backEnd, 0, data.size());
-    into.VirtualRedirectTransfer(reader);
-    cache.FinishReading();
-    return cache.IsOutOfBounds();
+    return ReadObjectBytesMayEnd(bytes, into);
 }
 
 IDs RangeIDs(ResourceManager::range r)
