@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -206,4 +207,22 @@ void SendPauseAndFocusMessages()
     Broadcast(kPlayerPause, gPlayerPause == 2);
     if (GetManagerPtrFromContext(ManagerContext::kBuildSettings) != nullptr)
         Broadcast(kPlayerFocus, true);
+}
+
+bool GetRunInBackground()
+{
+    PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->GetRunInBackground();
+}
+
+void SetRunInBackground(bool value)
+{
+    (void)value;
+}
+
+void NotifyPlayerFocus(bool focused)
+{
+    if (GetManagerPtrFromContext(ManagerContext::kBuildSettings) == nullptr)
+        return;
+    Broadcast(kPlayerFocus, focused);
 }

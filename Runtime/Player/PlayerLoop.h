@@ -33,6 +33,12 @@ bool RequestPlayerQuit(bool force);
 void SetQuitRequested(bool requested);
 bool IsQuitRequested();
 
+// The player settings' runInBackground; false before they exist.
+bool GetRunInBackground();
+void SetRunInBackground(bool value);
+// Resets input on focus loss and sends "OnApplicationFocus".
+void NotifyPlayerFocus(bool focused);
+
 // After the first scene has started: "OnApplicationPause" with whether the
 // player is fully paused, then "OnApplicationFocus" with true.
 void SendPauseAndFocusMessages();
