@@ -31,6 +31,7 @@ PACKAGES=(
   jq
   libmimalloc-dev
   libtbb-dev
+  libglib2.0-dev
   locales
 )
 

@@ -21,6 +21,13 @@ struct MutexHandle
     int fd;
 };
 constexpr uint32_t kMutexMagic = 0x4d555458; // "MUTX"
+struct EventHandle
+{
+    uint32_t magic;
+    bool manualReset;
+    bool signaled;
+};
+constexpr uint32_t kEventMagic = 0x45564e54; // "EVNT"
 char gDesktopHandle;
 
 // Keeps the name a single file name.
@@ -77,8 +84,26 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR name)
     return new MutexHandle{kMutexMagic, fd};
 }
 
+HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, LPCWSTR name)
+{
+    if (name != nullptr)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return new EventHandle{kEventMagic, manualReset != FALSE, initialState != FALSE};
+}
+
 BOOL CloseHandle(HANDLE handle)
 {
+    if (handle != nullptr && *static_cast<uint32_t*>(handle) == kEventMagic)
+    {
+        EventHandle* event = static_cast<EventHandle*>(handle);
+        event->magic = 0;
+        delete event;
+        return TRUE;
+    }
     MutexHandle* mutex = static_cast<MutexHandle*>(handle);
     if (mutex == nullptr || mutex->magic != kMutexMagic)
     {

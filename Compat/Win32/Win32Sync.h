@@ -13,6 +13,10 @@ constexpr int UOI_NAME = 2;
 
 // Null with ERROR_ACCESS_DENIED when the runtime folder cannot be used.
 HANDLE CreateMutexA(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCSTR name);
+// Unnamed events only (a name gives ERROR_INVALID_PARAMETER); nothing here
+// waits on them yet.
+HANDLE CreateEventW(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL initialState, LPCWSTR name);
+// A mutex or an event.
 BOOL CloseHandle(HANDLE handle);
 
 DWORD GetCurrentThreadId();

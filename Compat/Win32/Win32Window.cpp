@@ -48,6 +48,15 @@ struct Window
     bool visible = false;
     bool iconic = false;
     bool topLevel = false;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool needsPaint = false;
+    uint64_t zOrder = 0; // higher is nearer the top
     std::thread::id owner;
     int listenFd = -1;
     std::string socketPath;
@@ -58,6 +67,10 @@ struct Queue
     std::deque<MSG> posted;
     bool quit = false;
     int quitCode = 0;
+    // Written only while the owner waits in GetMessage, so that a post to a
+    // thread that is busy costs no system call.
+    int wakeFd = -1;
+    bool waiting = false;
 };
 
 // A request to a window of another process and its answer, over the socket.
@@ -83,8 +96,10 @@ uint32_t gNextWindowId = 1;
 std::map<std::thread::id, Queue> gQueues;
 HWND gForeground = nullptr;
 int gShowCursorCount = 0;
+uint64_t gNextZOrder = 1;
+std::map<UINT, int> gTimerPeriods;
+bool gScreenSaverRunning = false;
 
-int gWakeFd = -1;
 int gSignalPipe[2] = {-1, -1};
 
 uint32_t Pid()
@@ -179,18 +194,25 @@ WindowClass* FindClass(LPCWSTR name, ATOM* atomOut)
     return nullptr;
 }
 
-void EnsureWakeFd()
+// Locked.
+Queue& OwnQueue()
 {
-    if (gWakeFd == -1)
-        gWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return gQueues[std::this_thread::get_id()];
 }
 
-void Wake()
+// Locked.
+void EnsureWakeFd(Queue& queue)
 {
-    if (gWakeFd != -1)
+    if (queue.wakeFd == -1)
+        queue.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+void Wake(int fd)
+{
+    if (fd != -1)
     {
         const uint64_t one = 1;
-        ssize_t written = write(gWakeFd, &one, sizeof(one));
+        ssize_t written = write(fd, &one, sizeof(one));
         (void)written;
     }
 }
@@ -226,11 +248,15 @@ void InstallTerminationSignals()
 
 void PostToQueue(std::thread::id thread, const MSG& message)
 {
+    int wakeFd = -1;
     {
         std::lock_guard<std::recursive_mutex> lock(Lock());
-        gQueues[thread].posted.push_back(message);
+        Queue& queue = gQueues[thread];
+        queue.posted.push_back(message);
+        if (queue.waiting)
+            wakeFd = queue.wakeFd;
     }
-    Wake();
+    Wake(wakeFd);
 }
 
 // A termination signal closes each top-level window, as a log-off does.
@@ -305,10 +331,13 @@ void ServeConnection(int listenFd)
 void WaitForInput(int timeoutMs)
 {
     std::vector<pollfd> fds;
+    int wakeFd = -1;
     {
         std::lock_guard<std::recursive_mutex> lock(Lock());
-        EnsureWakeFd();
-        fds.push_back({gWakeFd, POLLIN, 0});
+        Queue& queue = OwnQueue();
+        EnsureWakeFd(queue);
+        wakeFd = queue.wakeFd;
+        fds.push_back({wakeFd, POLLIN, 0});
         if (gSignalPipe[0] != -1)
             fds.push_back({gSignalPipe[0], POLLIN, 0});
         const std::thread::id self = std::this_thread::get_id();
@@ -323,10 +352,10 @@ void WaitForInput(int timeoutMs)
     {
         if (!(p.revents & POLLIN))
             continue;
-        if (p.fd == gWakeFd)
+        if (p.fd == wakeFd)
         {
             uint64_t count;
-            ssize_t n = read(gWakeFd, &count, sizeof(count));
+            ssize_t n = read(wakeFd, &count, sizeof(count));
             (void)n;
         }
         else if (p.fd == gSignalPipe[0])
@@ -351,12 +380,9 @@ bool MatchesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterM
     return message.message >= filterMin && message.message <= filterMax;
 }
 
-// Takes the next posted message, or WM_QUIT once no message is left and a
-// quit was posted.
-bool TakeMessage(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove)
+// Locked. The next posted message that passes the filter.
+bool TakePosted(Queue& queue, MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove)
 {
-    std::lock_guard<std::recursive_mutex> lock(Lock());
-    Queue& queue = gQueues[std::this_thread::get_id()];
     for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it)
     {
         if (!MatchesFilter(*it, window, filterMin, filterMax))
@@ -366,6 +392,16 @@ bool TakeMessage(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool rem
             queue.posted.erase(it);
         return true;
     }
+    return false;
+}
+
+// Locked. A posted message; else WM_QUIT when a quit was posted; else
+// WM_PAINT for a window of this thread that is due to be painted (it stays
+// due until validated).
+bool TakeMessage(Queue& queue, MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove)
+{
+    if (TakePosted(queue, out, window, filterMin, filterMax, remove))
+        return true;
     if (queue.quit)
     {
         MSG quit = {};
@@ -374,6 +410,20 @@ bool TakeMessage(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool rem
         *out = quit;
         if (remove)
             queue.quit = false;
+        return true;
+    }
+    const std::thread::id self = std::this_thread::get_id();
+    for (auto& entry : gWindows)
+    {
+        const Window& w = entry.second;
+        if (w.owner != self || !w.needsPaint || !w.visible)
+            continue;
+        MSG paint = {};
+        paint.hwnd = MakeHandle(Pid(), entry.first);
+        paint.message = WM_PAINT;
+        if (!MatchesFilter(paint, window, filterMin, filterMax))
+            continue;
+        *out = paint;
         return true;
     }
     return false;
@@ -489,6 +539,17 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         window.title = WideToUtf8(windowName);
         window.topLevel = parent == nullptr;
         window.owner = std::this_thread::get_id();
+        window.style = style;
+        window.exStyle = exStyle;
+        window.parent = parent;
+        window.x = x == CW_USEDEFAULT ? 0 : x;
+        window.y = y == CW_USEDEFAULT ? 0 : y;
+        // A default width makes the height default too, as on Windows.
+        window.width = width == CW_USEDEFAULT ? 640 : (width < 0 ? 0 : width);
+        window.height = width == CW_USEDEFAULT || height == CW_USEDEFAULT ? 480 : (height < 0 ? 0 : height);
+        window.visible = (style & WS_VISIBLE) != 0;
+        window.needsPaint = window.visible;
+        window.zOrder = gNextZOrder++;
         ++entry->windowCount;
         handle = MakeHandle(Pid(), id);
         proc = window.proc;
@@ -538,6 +599,16 @@ BOOL DestroyWindow(HWND handle)
         proc = window->proc;
     }
     proc(handle, WM_DESTROY, 0, 0);
+    // Children go with their parent, after it was told.
+    std::vector<HWND> children;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        for (auto& entry : gWindows)
+            if (entry.second.parent == handle)
+                children.push_back(MakeHandle(Pid(), entry.first));
+    }
+    for (HWND child : children)
+        DestroyWindow(child);
     std::lock_guard<std::recursive_mutex> lock(Lock());
     Window* window = FindWindow(handle);
     if (window == nullptr)
@@ -570,10 +641,35 @@ BOOL IsWindow(HWND handle)
     return FindWindow(handle) != nullptr;
 }
 
-LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM)
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM)
 {
     if (message == WM_CLOSE)
         DestroyWindow(window);
+    else if (message == WM_PAINT)
+        ValidateRect(window, nullptr);
+    else if (message == WM_SYSCOMMAND)
+    {
+        switch (wParam & 0xFFF0)
+        {
+        case SC_CLOSE:
+            SendMessageW(window, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(window, SW_MINIMIZE);
+            break;
+        case SC_RESTORE:
+            ShowWindow(window, SW_RESTORE);
+            break;
+        case SC_SCREENSAVE:
+        {
+            std::lock_guard<std::recursive_mutex> lock(Lock());
+            gScreenSaverRunning = true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
     return 0;
 }
 
@@ -591,6 +687,20 @@ LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value)
     {
         previous = window->userData;
         window->userData = value;
+        return previous;
+    }
+    if (index == GWL_STYLE)
+    {
+        previous = GetWindowLongPtrW(handle, GWL_STYLE);
+        window->style = DWORD(value);
+        window->visible = (window->style & WS_VISIBLE) != 0;
+        window->iconic = (window->style & WS_MINIMIZE) != 0;
+        return previous;
+    }
+    if (index == GWL_EXSTYLE)
+    {
+        previous = LONG_PTR(window->exStyle);
+        window->exStyle = DWORD(value);
         return previous;
     }
     if (index < 0 || size_t(index) + sizeof(LONG_PTR) > window->data.size())
@@ -614,6 +724,12 @@ LONG_PTR GetWindowLongPtrW(HWND handle, int index)
     }
     if (index == GWLP_USERDATA)
         return window->userData;
+    // The visible and minimised bits follow the window's state.
+    if (index == GWL_STYLE)
+        return LONG_PTR((window->style & ~(WS_VISIBLE | WS_MINIMIZE)) | (window->visible ? WS_VISIBLE : 0u) |
+                        (window->iconic ? WS_MINIMIZE : 0u));
+    if (index == GWL_EXSTYLE)
+        return LONG_PTR(window->exStyle);
     if (index < 0 || size_t(index) + sizeof(LONG_PTR) > window->data.size())
     {
         SetLastError(kErrorInvalidIndex);
@@ -642,6 +758,8 @@ BOOL ShowWindow(HWND handle, int showCommand)
         return FALSE;
     const BOOL wasVisible = window->visible ? TRUE : FALSE;
     window->visible = showCommand != SW_HIDE;
+    if (window->visible && !wasVisible)
+        window->needsPaint = true;
     window->iconic = showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINIMIZED;
     return wasVisible;
 }
@@ -706,10 +824,6 @@ BOOL PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
         }
         owner = window->owner;
     }
-    {
-        std::lock_guard<std::recursive_mutex> lock(Lock());
-        EnsureWakeFd();
-    }
     PostToQueue(owner, msg);
     return TRUE;
 }
@@ -730,16 +844,13 @@ LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     return proc(handle, message, wParam, lParam);
 }
 
+// The caller's own queue: it never waits while it posts its quit.
 void PostQuitMessage(int exitCode)
 {
-    {
-        std::lock_guard<std::recursive_mutex> lock(Lock());
-        Queue& queue = gQueues[std::this_thread::get_id()];
-        queue.quit = true;
-        queue.quitCode = exitCode;
-        EnsureWakeFd();
-    }
-    Wake();
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Queue& queue = OwnQueue();
+    queue.quit = true;
+    queue.quitCode = exitCode;
 }
 
 BOOL GetMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax)
@@ -751,21 +862,53 @@ BOOL GetMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax)
     }
     for (;;)
     {
-        if (TakeMessage(message, window, filterMin, filterMax, true))
-            return message->message == WM_QUIT ? FALSE : TRUE;
+        {
+            std::lock_guard<std::recursive_mutex> lock(Lock());
+            Queue& queue = OwnQueue();
+            if (TakeMessage(queue, message, window, filterMin, filterMax, true))
+                return message->message == WM_QUIT ? FALSE : TRUE;
+            // Set under the lock that the empty check held: a post after it
+            // sees the flag and wakes this thread.
+            EnsureWakeFd(queue);
+            queue.waiting = true;
+        }
         WaitForInput(-1);
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        OwnQueue().waiting = false;
     }
+}
+
+BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax)
+{
+    return GetMessageW(message, window, filterMin, filterMax);
 }
 
 BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags)
 {
-    WaitForInput(0);
+    const bool remove = (removeFlags & PM_REMOVE) != 0;
     MSG taken;
-    if (!TakeMessage(&taken, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0))
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        if (TakePosted(OwnQueue(), &taken, window, filterMin, filterMax, remove))
+        {
+            if (message)
+                *message = taken;
+            return TRUE;
+        }
+    }
+    // Nothing posted: serve what other processes and signals brought.
+    WaitForInput(0);
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (!TakeMessage(OwnQueue(), &taken, window, filterMin, filterMax, remove))
         return FALSE;
     if (message)
         *message = taken;
     return TRUE;
+}
+
+BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags)
+{
+    return PeekMessageW(message, window, filterMin, filterMax, removeFlags);
 }
 
 BOOL TranslateMessage(const MSG*)
@@ -778,6 +921,147 @@ LRESULT DispatchMessageW(const MSG* message)
     if (message == nullptr || message->hwnd == nullptr)
         return 0;
     return SendMessageW(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+LRESULT DispatchMessageA(const MSG* message)
+{
+    return DispatchMessageW(message);
+}
+
+BOOL SetWindowTextW(HWND handle, LPCWSTR text)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    if (window == nullptr)
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    window->title = WideToUtf8(text);
+    return TRUE;
+}
+
+HWND GetParent(HWND handle)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    return window != nullptr ? window->parent : nullptr;
+}
+
+BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int height, UINT flags)
+{
+    bool resized = false;
+    int newWidth = 0, newHeight = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        Window* window = FindWindow(handle);
+        if (window == nullptr)
+        {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        if (!(flags & SWP_NOMOVE))
+        {
+            window->x = x;
+            window->y = y;
+        }
+        if (!(flags & SWP_NOSIZE))
+        {
+            width = width < 0 ? 0 : width;
+            height = height < 0 ? 0 : height;
+            resized = width != window->width || height != window->height;
+            window->width = width;
+            window->height = height;
+        }
+        // Only the top of the z-order is kept track of.
+        if (!(flags & SWP_NOZORDER) && insertAfter == HWND_TOP)
+            window->zOrder = gNextZOrder++;
+        if (flags & SWP_SHOWWINDOW)
+        {
+            window->needsPaint = window->needsPaint || !window->visible;
+            window->visible = true;
+        }
+        else if (flags & SWP_HIDEWINDOW)
+            window->visible = false;
+        newWidth = window->width;
+        newHeight = window->height;
+    }
+    if (resized)
+        SendMessageW(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(newWidth), WORD(newHeight)));
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND handle, RECT* rect)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    if (window == nullptr || rect == nullptr)
+    {
+        SetLastError(window == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *rect = {window->x, window->y, window->x + window->width, window->y + window->height};
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND handle, RECT* rect)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    if (window == nullptr || rect == nullptr)
+    {
+        SetLastError(window == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *rect = {0, 0, window->width, window->height};
+    return TRUE;
+}
+
+HWND GetTopWindow(HWND parent)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    HWND top = nullptr;
+    uint64_t highest = 0;
+    for (auto& entry : gWindows)
+    {
+        if (entry.second.parent != parent || entry.second.zOrder < highest)
+            continue;
+        highest = entry.second.zOrder;
+        top = MakeHandle(Pid(), entry.first);
+    }
+    return top;
+}
+
+BOOL InvalidateRect(HWND handle, const RECT*, BOOL)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (handle == nullptr)
+    {
+        for (auto& entry : gWindows)
+            entry.second.needsPaint = true;
+        return TRUE;
+    }
+    Window* window = FindWindow(handle);
+    if (window == nullptr)
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    window->needsPaint = true;
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND handle, const RECT*)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    if (window == nullptr)
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    window->needsPaint = false;
+    return TRUE;
 }
 
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam)
@@ -865,14 +1149,47 @@ int GetWindowProcessId(HWND window)
     return window ? int(HandlePid(window)) : 0;
 }
 
-UINT timeBeginPeriod(UINT)
+UINT timeBeginPeriod(UINT period)
 {
-    return 0;
+    if (period == 0)
+        return TIMERR_NOCANDO;
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    ++gTimerPeriods[period];
+    return TIMERR_NOERROR;
 }
 
-UINT timeEndPeriod(UINT)
+UINT timeEndPeriod(UINT period)
 {
-    return 0;
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    auto it = gTimerPeriods.find(period);
+    if (it == gTimerPeriods.end() || it->second == 0)
+        return TIMERR_NOCANDO;
+    --it->second;
+    return TIMERR_NOERROR;
+}
+
+int GetTimerPeriodRequestCount(UINT period)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    auto it = gTimerPeriods.find(period);
+    return it == gTimerPeriods.end() ? 0 : it->second;
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (action == SPI_GETSCREENSAVERRUNNING && pvParam != nullptr)
+    {
+        *static_cast<BOOL*>(pvParam) = gScreenSaverRunning ? TRUE : FALSE;
+        return TRUE;
+    }
+    if (action == SPI_SETSCREENSAVERRUNNING)
+    {
+        gScreenSaverRunning = uiParam != 0;
+        return TRUE;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
 }
 
 BOOL ClipCursor(const RECT*)

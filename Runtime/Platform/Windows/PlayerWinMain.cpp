@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Behaviours/GlobalEventQueue.h"
 #include "Runtime/Platform/Windows/BatchModeWindow.h"
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
+#include "Runtime/Platform/Windows/PlayerMessageLoop.h"
 #include "Runtime/Platform/Windows/PlayerPrefs/RegistryPlayerPrefs.h"
 #include "Runtime/Platform/Windows/ShellPlayerSettings.h"
 #include "Runtime/Platform/Windows/SingleInstance.h"

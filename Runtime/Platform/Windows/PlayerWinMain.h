@@ -31,11 +31,3 @@ void FinishPlayerShutdown();
 // whatever the user's settings); returns the locale that was global.
 std::locale SetNumericLocaleToC();
 void RestoreLocale(const std::locale& previous);
-
-// Turns of the message loop until the quit message: window messages first,
-// then one frame while the player runs.
-void RunPlayerMessageLoop();
-
-// The main window's procedure: for now it answers the single-instance
-// identity message and leaves the rest to the default.
-LRESULT PlayerMainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

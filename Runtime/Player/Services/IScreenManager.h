@@ -1,8 +1,13 @@
 #pragma once
 // The screen manager as the player runtime sees it: the mode asked for but
-// not yet applied, the current mode, and the request of a new one. The
-// platform shell installs the real one; until then a null screen with
-// nothing pending and nothing to switch answers. Main thread only.
+// not yet applied, the current mode, and the request of a new one; and what
+// the window procedure tells it and asks of it: the window, full screen,
+// the sleep timeout, cursor locking and a resize by the user. The platform
+// shell installs the real one; until then a null screen with nothing
+// pending and nothing to switch answers, the defaults below. Main thread
+// only.
+
+struct HWND__; // the window handle's type
 
 class IScreenManager
 {
@@ -23,6 +28,23 @@ public:
     // Applying the request recreates the back buffer with the current
     // anti-aliasing and vertical-sync settings.
     virtual void RequestScreenMode(int width, int height, bool fullScreen, int refreshRate) = 0;
+
+    // The window the screen is drawn into; false when it cannot be used.
+    // The null screen takes any window and keeps none.
+    virtual bool SetWindow(HWND__* window);
+    virtual HWND__* GetWindow() const { return nullptr; }
+    // Switches to full screen or back at once, at the current size.
+    virtual void RequestSetFullscreen(bool fullScreen);
+    // -1: the display never sleeps while the player runs; -2: it follows the
+    // system setting.
+    virtual int GetSleepTimeout() const { return -1; }
+    // 0 none, 1 locked, 2 confined to the window. While locking is not
+    // allowed the mode in force is 0.
+    virtual int GetLockCursor() const { return 0; }
+    virtual void SetLockCursor(int mode);
+    virtual void SetAllowCursorLock(bool allow);
+    // The user resized the window to this client size.
+    virtual bool ResizeFromWindow(int width, int height);
 };
 
 // Never null: the null screen when nothing else is installed.
