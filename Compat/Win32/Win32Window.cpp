@@ -4,16 +4,17 @@
 #include "Compat/Win32/Win32RuntimeFolder.h"
 #include "Runtime/Core/Utilities/TextEncoding.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -62,9 +63,49 @@ struct Window
     std::string socketPath;
 };
 
+// Posted messages in order, in a ring that keeps its largest size: a thread
+// that posts in bursts allocates only while its queue grows.
+class MessageRing
+{
+public:
+    size_t Size() const { return m_Count; }
+    MSG& At(size_t index) { return m_Slots[(m_Head + index) & (m_Slots.size() - 1)]; }
+    void PushBack(const MSG& message)
+    {
+        if (m_Count == m_Slots.size())
+            Grow();
+        m_Slots[(m_Head + m_Count) & (m_Slots.size() - 1)] = message;
+        ++m_Count;
+    }
+    void Erase(size_t index)
+    {
+        // Later messages move up; taking the first one moves nothing.
+        if (index == 0)
+            m_Head = (m_Head + 1) & (m_Slots.size() - 1);
+        else
+            for (size_t i = index; i + 1 < m_Count; ++i)
+                At(i) = At(i + 1);
+        --m_Count;
+    }
+
+private:
+    void Grow()
+    {
+        std::vector<MSG> slots(m_Slots.empty() ? 64 : m_Slots.size() * 2);
+        for (size_t i = 0; i < m_Count; ++i)
+            slots[i] = At(i);
+        m_Slots.swap(slots);
+        m_Head = 0;
+    }
+
+    std::vector<MSG> m_Slots; // a power of two long
+    size_t m_Head = 0;
+    size_t m_Count = 0;
+};
+
 struct Queue
 {
-    std::deque<MSG> posted;
+    MessageRing posted;
     bool quit = false;
     int quitCode = 0;
     // Written only while the owner waits in GetMessage, so that a post to a
@@ -102,9 +143,26 @@ bool gScreenSaverRunning = false;
 
 int gSignalPipe[2] = {-1, -1};
 
+// getpid() is a system call on every use; the value only changes in the
+// child of a fork.
+std::atomic<uint32_t> gPid{0};
+
+void ForgetPidInChild()
+{
+    gPid.store(0, std::memory_order_relaxed);
+}
+
 uint32_t Pid()
 {
-    return uint32_t(getpid());
+    uint32_t pid = gPid.load(std::memory_order_relaxed);
+    if (pid == 0)
+    {
+        static const int registered = pthread_atfork(nullptr, nullptr, &ForgetPidInChild);
+        (void)registered;
+        pid = uint32_t(getpid());
+        gPid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
 }
 
 HWND MakeHandle(uint32_t pid, uint32_t id)
@@ -252,7 +310,7 @@ void PostToQueue(std::thread::id thread, const MSG& message)
     {
         std::lock_guard<std::recursive_mutex> lock(Lock());
         Queue& queue = gQueues[thread];
-        queue.posted.push_back(message);
+        queue.posted.PushBack(message);
         if (queue.waiting)
             wakeFd = queue.wakeFd;
     }
@@ -383,13 +441,14 @@ bool MatchesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterM
 // Locked. The next posted message that passes the filter.
 bool TakePosted(Queue& queue, MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove)
 {
-    for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it)
+    for (size_t i = 0; i < queue.posted.Size(); ++i)
     {
-        if (!MatchesFilter(*it, window, filterMin, filterMax))
+        const MSG& message = queue.posted.At(i);
+        if (!MatchesFilter(message, window, filterMin, filterMax))
             continue;
-        *out = *it;
+        *out = message;
         if (remove)
-            queue.posted.erase(it);
+            queue.posted.Erase(i);
         return true;
     }
     return false;
