@@ -112,6 +112,8 @@ struct Queue
     // thread that is busy costs no system call.
     int wakeFd = -1;
     bool waiting = false;
+    // Posts so far, read without the lock by an owner about to wait.
+    std::atomic<uint64_t> posts{0};
 };
 
 // A request to a window of another process and its answer, over the socket.
@@ -304,17 +306,39 @@ void InstallTerminationSignals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// Locked; returns the descriptor to wake, or -1.
+int PostToQueueLocked(std::thread::id thread, const MSG& message)
+{
+    Queue& queue = gQueues[thread];
+    queue.posted.PushBack(message);
+    queue.posts.fetch_add(1, std::memory_order_release);
+    return queue.waiting ? queue.wakeFd : -1;
+}
+
 void PostToQueue(std::thread::id thread, const MSG& message)
 {
     int wakeFd = -1;
     {
         std::lock_guard<std::recursive_mutex> lock(Lock());
-        Queue& queue = gQueues[thread];
-        queue.posted.PushBack(message);
-        if (queue.waiting)
-            wakeFd = queue.wakeFd;
+        wakeFd = PostToQueueLocked(thread, message);
     }
     Wake(wakeFd);
+}
+
+// A busy poster usually sends its next message within microseconds, and
+// waking a waiting thread costs a system call on each side: look a little
+// while before waiting.
+bool PostArrivesSoon(const Queue& queue, uint64_t seen)
+{
+    for (int i = 0; i < 2000; ++i)
+    {
+        if (queue.posts.load(std::memory_order_acquire) != seen)
+            return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    return false;
 }
 
 // A termination signal closes each top-level window, as a log-off does.
@@ -871,19 +895,23 @@ BOOL PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    std::thread::id owner = std::this_thread::get_id();
-    if (handle != nullptr)
+    int wakeFd = -1;
     {
         std::lock_guard<std::recursive_mutex> lock(Lock());
-        Window* window = FindWindow(handle);
-        if (window == nullptr)
+        std::thread::id owner = std::this_thread::get_id();
+        if (handle != nullptr)
         {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
+            Window* window = FindWindow(handle);
+            if (window == nullptr)
+            {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                return FALSE;
+            }
+            owner = window->owner;
         }
-        owner = window->owner;
+        wakeFd = PostToQueueLocked(owner, msg);
     }
-    PostToQueue(owner, msg);
+    Wake(wakeFd);
     return TRUE;
 }
 
@@ -919,8 +947,20 @@ BOOL GetMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax)
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
+    Queue* own = nullptr;
+    uint64_t seen = 0;
     for (;;)
     {
+        {
+            std::lock_guard<std::recursive_mutex> lock(Lock());
+            Queue& queue = OwnQueue();
+            if (TakeMessage(queue, message, window, filterMin, filterMax, true))
+                return message->message == WM_QUIT ? FALSE : TRUE;
+            own = &queue; // map nodes stay where they are
+            seen = queue.posts.load(std::memory_order_acquire);
+        }
+        if (PostArrivesSoon(*own, seen))
+            continue;
         {
             std::lock_guard<std::recursive_mutex> lock(Lock());
             Queue& queue = OwnQueue();

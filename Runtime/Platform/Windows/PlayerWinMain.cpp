@@ -23,6 +23,7 @@
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Services/IScreenManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
 
@@ -201,7 +202,8 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int)
         batchWindow = CreateBatchModeWindow(title.c_str());
         if (batchWindow == nullptr)
             ExitWithFatalError("Failed to create batch mode window.");
-        // The headless screen manager takes any window.
+        if (!GetScreenManager().SetWindow(batchWindow->window))
+            ExitWithFatalError("Failed to set screen manager window.");
     }
     else
     {
