@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -330,14 +331,18 @@ void PostToQueue(std::thread::id thread, const MSG& message)
 // while before waiting.
 bool PostArrivesSoon(const Queue& queue, uint64_t seen)
 {
-    for (int i = 0; i < 2000; ++i)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+    do
     {
-        if (queue.posts.load(std::memory_order_acquire) != seen)
-            return true;
+        for (int i = 0; i < 64; ++i)
+        {
+            if (queue.posts.load(std::memory_order_acquire) != seen)
+                return true;
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+            __builtin_ia32_pause();
 #endif
-    }
+        }
+    } while (std::chrono::steady_clock::now() < until);
     return false;
 }
 
