@@ -23,6 +23,36 @@ public:
     // Applying the request recreates the back buffer with the current
     // anti-aliasing and vertical-sync settings.
     virtual void RequestScreenMode(int width, int height, bool fullScreen, int refreshRate) = 0;
+
+    // What the player loop asks each frame; the defaults are those of a
+    // screen without a window.
+    // Applies a pending resolution or full-screen change; true when anything
+    // changed.
+    virtual bool ApplyPendingChanges() { return false; }
+    virtual bool IsWindowVisible() const { return false; }
+    virtual bool GetHasFocus() const { return true; }
+    virtual bool IsStereoscopic() const { return false; }
+    virtual int GetDisplayCount() const { return 1; }
+    virtual bool IsDisplayActive(int displayIndex) const { return displayIndex == 0; }
+    virtual void SelectDisplay(int) {}
+    // The cursor over this screen's window: false when it is elsewhere (or
+    // the position can not be read); else its screen and client positions.
+    virtual bool GetCursorOverWindow(int& screenX, int& screenY, int& clientX, int& clientY) const
+    {
+        screenX = screenY = clientX = clientY = 0;
+        return false;
+    }
+    // The game view in screen coordinates, for full-screen mode.
+    virtual void GetGameViewRect(int& left, int& top, int& width, int& height) const
+    {
+        left = top = 0;
+        width = GetWidth();
+        height = GetHeight();
+    }
+    virtual void SetCursorInsideWindow(bool) {}
+    virtual void SetShowCursor(bool) {}
+    virtual void SetLockCursor(bool) {}
+    virtual void SetAllowCursorLock(bool) {}
 };
 
 // Never null: the null screen when nothing else is installed.
