@@ -48,6 +48,7 @@ int gSendsFocusMessages = -1;
 // The mouse-event method, with the scripting service it was found in.
 IScriptingStaticCalls* gMouseEventsService = nullptr;
 void* gMouseEventsMethod = nullptr;
+bool gWorldStoppedForTests = false;
 
 #define CALL_PLAYER_LOOP_HOOK(name)                                                                                    \
     do                                                                                                                 \
@@ -181,7 +182,7 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
     BackgroundJobQueue::ExecuteMainThreadCallbacks();
     if (!batchMode)
         UpdateCursorInsideWindow();
-    const bool playing = Quelt::GameObject::IsWorldPlaying();
+    const bool playing = !gWorldStoppedForTests && Quelt::GameObject::IsWorldPlaying();
 
     // A direct device presents the previous frame now.
     if (!threadedDevice)
@@ -541,4 +542,10 @@ void ResetPlayerLoopStateForTests()
     gMouseEventsMethod = nullptr;
     gFramePendingPresent = false;
     gPresentAtEndOfFrame = true;
+    gWorldStoppedForTests = false;
+}
+
+void SetWorldStoppedForTests(bool stopped)
+{
+    gWorldStoppedForTests = stopped;
 }

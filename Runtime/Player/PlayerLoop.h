@@ -67,3 +67,5 @@ void LoadingWaitSleep();
 // Tests: the pause, present, frame-rate and quit state as at start-up, and
 // the remembered version and script lookups forgotten.
 void ResetPlayerLoopStateForTests();
+// Tests: frames run as for a world that is not playing.
+void SetWorldStoppedForTests(bool stopped);
