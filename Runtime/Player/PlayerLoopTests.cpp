@@ -303,6 +303,8 @@ protected:
 
     void SetUp() override
     {
+        // The transform fixture clears the scene roots; the scene manager's stay.
+        m_SavedSceneRoots = GetISceneRoots();
         TransformFixture::SetUp();
         ResetPlayerLoopStateForTests();
         for (int slot : kLoopTestSlots)
@@ -342,6 +344,7 @@ protected:
         SetTimeManagerClock(nullptr);
         ResetPlayerLoopStateForTests();
         TransformFixture::TearDown();
+        SetISceneRoots(m_SavedSceneRoots);
         gLoopTrace.clear();
     }
 
@@ -396,6 +399,7 @@ protected:
     TimeManager* m_Time = nullptr;
     BuildSettings* m_Build = nullptr;
     GfxDevice* m_SavedDevice = nullptr;
+    ISceneRoots* m_SavedSceneRoots = nullptr;
     int m_HookCount = 0;
     std::vector<Object*> m_SavedManagers;
     std::vector<Object*> m_Managers;
