@@ -506,8 +506,7 @@ void SetRunInBackground(bool value)
         return;
     if (PlayerSettings* settings = GetPlayerSettings())
         settings->SetRunInBackground(value);
-    if (!value || gPlayerPause == 0 || !HaveBuildSettings() ||
-        GetVRPlayerPauseState(kPlayerRunning) != kPlayerRunning)
+    if (!value || gPlayerPause == 0 || !HaveBuildSettings() || GetVRPlayerPauseState(kPlayerRunning) != kPlayerRunning)
         return;
     ApplyPauseToAudio(0);
     MarkTimeAfterPause();

@@ -84,7 +84,10 @@ void LoopRecord(const std::string& what)
     X(UpdateWebRequests)
 
 #define LOOP_TEST_RECORDER(name)                                                                                       \
-    void LoopRecord##name() { LoopRecord(#name); }
+    void LoopRecord##name()                                                                                            \
+    {                                                                                                                  \
+        LoopRecord(#name);                                                                                             \
+    }
 LOOP_TEST_HOOKS(LOOP_TEST_RECORDER)
 #undef LOOP_TEST_RECORDER
 
@@ -525,7 +528,7 @@ TEST_F(PlayerLoopTest, ZeroTimeScaleCallsItsPhysicsHookBeforeTheMainThreadMessag
 LoopTrace PresentEvents(const LoopTrace& frame)
 {
     static const std::set<std::string> kKept = {"ClusterInputUpdate", "Present", "EndFrame", "ResetFrameStats",
-                                                 "ScreenChanged"};
+                                                "ScreenChanged"};
     LoopTrace out;
     for (const std::string& event : frame)
         if (kKept.count(event))
@@ -548,8 +551,7 @@ TEST_F(PlayerLoopTest, DirectDevicePresentsAtTheStartOfTheNextFrameAndAtOnceAfte
     // The drawn frame belongs to the old back buffer: dropped, and the next
     // frame presents as soon as it is drawn.
     m_Screen.pendingChange = true;
-    EXPECT_EQ((LoopTrace{"Frame", "Present", "ResetFrameStats", "EndFrame", "ScreenChanged"}),
-              PresentEvents(Frame(0)));
+    EXPECT_EQ((LoopTrace{"Frame", "Present", "ResetFrameStats", "EndFrame", "ScreenChanged"}), PresentEvents(Frame(0)));
     EXPECT_FALSE(gFramePendingPresent);
     EXPECT_EQ((LoopTrace{"Frame", "ResetFrameStats", "EndFrame", "Present"}), PresentEvents(Frame(0)));
     EXPECT_EQ((LoopTrace{"Frame", "ResetFrameStats", "EndFrame"}), PresentEvents(Frame(0)));
@@ -561,8 +563,7 @@ TEST_F(PlayerLoopTest, ThreadedDevicePresentsEveryFrameAtItsEnd)
     for (int frame = 0; frame < 3; ++frame)
         EXPECT_EQ((LoopTrace{"Frame", "EndFrame", "Present", "ResetFrameStats"}), PresentEvents(Frame(0))) << frame;
     m_Screen.pendingChange = true;
-    EXPECT_EQ((LoopTrace{"Frame", "EndFrame", "Present", "ScreenChanged", "ResetFrameStats"}),
-              PresentEvents(Frame(0)));
+    EXPECT_EQ((LoopTrace{"Frame", "EndFrame", "Present", "ScreenChanged", "ResetFrameStats"}), PresentEvents(Frame(0)));
 }
 
 TEST_F(PlayerLoopTest, NothingIsPresentedWhileTheWindowIsHidden)
@@ -628,9 +629,9 @@ TEST_F(PlayerLoopTest, LostDeviceSkipsTheFrameOrOnlyItsRendering)
     m_Device.valid = false;
     m_Device.recovers = false;
     LoopTrace trace = Frame(1);
-    EXPECT_EQ((LoopTrace{"ClusterInputUpdate", "ClusterRendererFrameStart", "VRUpdatePauseState",
-                         "HandleInvalidState"}),
-              trace);
+    EXPECT_EQ(
+        (LoopTrace{"ClusterInputUpdate", "ClusterRendererFrameStart", "VRUpdatePauseState", "HandleInvalidState"}),
+        trace);
     EXPECT_TRUE(log.Contains("Skipped frame because GfxDevice is in invalid state (device lost)"));
 
     // Recovered at the frame start, lost again before the render step.
@@ -677,8 +678,8 @@ TEST_F(PlayerLoopTest, TextFieldGainingInputDuringTheFrameResetsTheAxes)
     input = &m_Input;
     static bool after = false;
     gPlayerLoopCallbacks.IMGUIUpdate = [] { input->textField = after; };
-    for (const Case& c : {Case{false, true, true}, Case{true, true, false}, Case{false, false, false},
-                          Case{true, false, false}})
+    for (const Case& c :
+         {Case{false, true, true}, Case{true, true, false}, Case{false, false, false}, Case{true, false, false}})
     {
         m_Input.textField = c.before;
         after = c.after;
@@ -702,9 +703,9 @@ TEST_F(PlayerLoopTest, EffectiveTargetFrameRate)
         float expected;
     };
     const Case cases[] = {
-        {-1, 0, 60, 1000.0f}, {30, 0, 60, 30.0f},  {0, 0, 60, 1000.0f},   {1000, 0, 60, 1000.0f},
-        {1001, 0, 60, 1000.0f}, {-1, 2, 60, 30.0f}, {-1, 1, 0, 60.0f},    {-1, 2, -3, 30.0f},
-        {30, 1, 144, 144.0f},  {60, 3, 75, 25.0f}, {-1, 0, 0, 1000.0f},
+        {-1, 0, 60, 1000.0f},   {30, 0, 60, 30.0f}, {0, 0, 60, 1000.0f}, {1000, 0, 60, 1000.0f},
+        {1001, 0, 60, 1000.0f}, {-1, 2, 60, 30.0f}, {-1, 1, 0, 60.0f},   {-1, 2, -3, 30.0f},
+        {30, 1, 144, 144.0f},   {60, 3, 75, 25.0f}, {-1, 0, 0, 1000.0f},
     };
     for (const Case& c : cases)
     {
@@ -762,7 +763,11 @@ TEST_F(PlayerLoopTest, PauseTransitions)
         {"0 to 2 quietly", 0, 2, false, 2, {}},
         {"2 to 1 is ignored", 2, 1, true, 2, {}},
         {"1 to 2", 1, 2, true, 2, {"playerPause 1", "OnApplicationPause 1"}},
-        {"1 to 0 resumes without a pause first", 1, 0, true, 0,
+        {"1 to 0 resumes without a pause first",
+         1,
+         0,
+         true,
+         0,
          {"ResetInputAxes", "playerPause 0", "OnApplicationPause 0"}},
         {"2 to 0", 2, 0, true, 0, {"ResetInputAxes", "playerPause 0", "OnApplicationPause 0"}},
         {"2 to 0 quietly", 2, 0, false, 0, {"ResetInputAxes"}},
@@ -913,10 +918,12 @@ TEST_F(PlayerLoopTest, CursorIsInsideOnlyOverTheGameView)
         bool inside;
     };
     const Case cases[] = {
-        {false, false, 0, 0, 10, 10, false},   {true, false, 0, 0, 0, 0, true},      {true, false, 0, 0, 639, 479, true},
-        {true, false, 0, 0, 640, 10, false},   {true, false, 0, 0, 10, 480, false},  {true, false, 0, 0, -1, 10, false},
-        {true, true, 100, 50, -50, -50, true}, {true, true, 739, 529, 0, 0, true},   {true, true, 740, 100, 0, 0, false},
-        {true, true, 99, 100, 10, 10, false},  {true, true, 200, 49, 10, 10, false},
+        {false, false, 0, 0, 10, 10, false},   {true, false, 0, 0, 0, 0, true},
+        {true, false, 0, 0, 639, 479, true},   {true, false, 0, 0, 640, 10, false},
+        {true, false, 0, 0, 10, 480, false},   {true, false, 0, 0, -1, 10, false},
+        {true, true, 100, 50, -50, -50, true}, {true, true, 739, 529, 0, 0, true},
+        {true, true, 740, 100, 0, 0, false},   {true, true, 99, 100, 10, 10, false},
+        {true, true, 200, 49, 10, 10, false},
     };
     for (const Case& c : cases)
     {

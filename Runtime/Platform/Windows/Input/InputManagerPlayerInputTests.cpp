@@ -28,8 +28,8 @@ protected:
     }
     InputManager& LoadManager()
     {
-        m_Manager = static_cast<InputManager*>(
-            Object::Produce(ClassID(InputManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Manager =
+            static_cast<InputManager*>(Object::Produce(ClassID(InputManager), 0, kMemBaseObject, kCreateObjectDefault));
         m_Manager->Reset();
         SetManagerInContext(ManagerContext::kInputManager, m_Manager);
         return *m_Manager;
