@@ -15,6 +15,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Services/IPlayerInput.h"
 #include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/Player/Services/IScriptingStaticCalls.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TimeManagerClock.h"
 #include "Tests/Support/LogCapture.h"
@@ -938,6 +939,64 @@ TEST_F(PlayerLoopTest, CursorIsInsideOnlyOverTheGameView)
         EXPECT_EQ(c.inside, m_Screen.cursorInside)
             << c.fullScreen << " at " << c.screenX << "," << c.screenY << " / " << c.clientX << "," << c.clientY;
     }
+}
+
+class LoopTestScripting : public IScriptingStaticCalls
+{
+public:
+    void* LookupClass(const char* assembly, const char* nameSpace, const char* className) override
+    {
+        LoopRecord(std::string("LookupClass ") + assembly + " " + nameSpace + "." + className);
+        return this;
+    }
+    void* FindMethodByName(void*, const char* methodName, int) override
+    {
+        LoopRecord(std::string("FindMethod ") + methodName);
+        return &m_Method;
+    }
+    void InvokeStatic(void* method) override { LoopRecord(method == &m_Method ? "SendMouseEvents" : "?"); }
+
+private:
+    int m_Method = 0;
+};
+
+TEST_F(PlayerLoopTest, MouseEventsAreSentAfterTheGUIUpdateWhenTheGameUsesThem)
+{
+    LoopTestScripting scripting;
+    SetScriptingStaticCalls(&scripting);
+    Prime();
+    struct Case
+    {
+        bool usesMouseEvents;
+        bool playing;
+        int sent;
+    };
+    int lookups = 0;
+    for (const Case& c : {Case{true, true, 1}, Case{false, true, 0}, Case{true, false, 0}})
+    {
+        m_Build->SetUsesOnMouseEvents(c.usesMouseEvents);
+        SetWorldStoppedForTests(!c.playing);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            LoopTrace trace = Frame(0);
+            lookups +=
+                int(std::count(trace.begin(), trace.end(), "LookupClass QueltEngine.dll QueltEngine.SendMouseEvents"));
+            trace.erase(std::remove_if(trace.begin(), trace.end(),
+                                       [](const std::string& e)
+                                       { return e.rfind("LookupClass", 0) == 0 || e.rfind("FindMethod", 0) == 0; }),
+                        trace.end());
+            const auto sent = std::find(trace.begin(), trace.end(), "SendMouseEvents");
+            EXPECT_EQ(c.sent, std::count(trace.begin(), trace.end(), "SendMouseEvents")) << c.usesMouseEvents;
+            if (sent != trace.end())
+            {
+                EXPECT_EQ("IMGUIUpdate", *(sent - 1));
+                EXPECT_EQ("NavMeshPreUpdate", *(sent + 1));
+            }
+        }
+    }
+    // Looked up once, not every frame.
+    EXPECT_EQ(1, lookups);
+    SetScriptingStaticCalls(nullptr);
 }
 
 } // namespace
