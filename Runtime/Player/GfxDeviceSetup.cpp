@@ -40,3 +40,10 @@ GfxDevice& GetGfxDevice()
 {
     return *gDevice;
 }
+
+GfxDevice* SetGfxDeviceForTests(GfxDevice* device)
+{
+    GfxDevice* previous = gDevice;
+    gDevice = device;
+    return previous;
+}

@@ -3,17 +3,32 @@
 #include "Runtime/Core/Allocator/MainThreadMessageQueue.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/Behaviours/DelayedCallManager.h"
 #include "Runtime/Objects/Behaviours/GlobalEventQueue.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/VRDevice.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/GfxDeviceSetup.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/PlayerRender.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Services/IPlayerInput.h"
+#include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/Player/Services/IScriptingStaticCalls.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
@@ -25,22 +40,37 @@ namespace
 int gPlayerPause = 0;
 bool gInPlayerLoop = false;
 int gTargetFrameRate = -1;
-bool gQuitRequested = false;
+// The quit request while no input manager is loaded.
+bool gQuitRequestedWithoutInput = false;
 ScriptingShutdownFunction gScriptingShutdown = nullptr;
+// -1 until the build settings' version has been compared once.
+int gSendsFocusMessages = -1;
+// The mouse-event method, with the scripting service it was found in.
+IScriptingStaticCalls* gMouseEventsService = nullptr;
+void* gMouseEventsMethod = nullptr;
+bool gWorldStoppedForTests = false;
+
+#define CALL_PLAYER_LOOP_HOOK(name)                                                                                    \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (gPlayerLoopCallbacks.name)                                                                                 \
+            gPlayerLoopCallbacks.name();                                                                               \
+    } while (0)
 
 TimeManager* GetTimeManagerIfLoaded()
 {
     return static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
 }
 
-DelayedCallManager* GetDelayedCallManagerIfLoaded()
+bool HaveBuildSettings()
 {
-    return static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
+    return GetManagerPtrFromContext(ManagerContext::kBuildSettings) != nullptr;
 }
 
 void RunDelayedCalls(int mode)
 {
-    if (DelayedCallManager* calls = GetDelayedCallManagerIfLoaded())
+    if (DelayedCallManager* calls =
+            static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager)))
         calls->RunDueCalls(mode);
 }
 
@@ -57,36 +87,272 @@ void Broadcast(MessageIdentifier& message, bool value)
     Quelt::BroadcastMessageToActiveGameObjects(message, data);
 }
 
-// The frame-rate wait, then the frame time advances.
-void UpdateFrameRateLimit(TimeManager& time)
+// The legacy network managers of slots 13 and 14.
+template <class Operation> void ForEachNetworkManager(Operation operation)
 {
-    const int vSync = 0; // vertical sync joins with the graphics device
-    const float rate = GetEffectiveTargetFrameRate(vSync);
-    time.WaitForFrameRate(rate);
-    time.SetVSyncFrameRate(0);
-    time.Update();
+    for (int slot : {int(ManagerContext::kNetworkManager), int(ManagerContext::kMasterServerInterface)})
+        if (GameManager* manager = dynamic_cast<GameManager*>(GetManagerPtrFromContext(slot)))
+            operation(*manager);
 }
+
+void MarkTimeAfterPause()
+{
+    if (TimeManager* time = GetTimeManagerIfLoaded())
+        time->MarkFirstFrameAfterPause();
+}
+
+void SendMouseEvents()
+{
+    IScriptingStaticCalls& calls = GetScriptingStaticCalls();
+    if (gMouseEventsService != &calls || gMouseEventsMethod == nullptr)
+    {
+        gMouseEventsService = &calls;
+        gMouseEventsMethod = nullptr;
+        if (void* klass = calls.LookupClass("QueltEngine.dll", "QueltEngine", "SendMouseEvents"))
+            gMouseEventsMethod = calls.FindMethodByName(klass, "DoSendMouseEvents", -1);
+    }
+    // The managed method takes no argument yet; the mouse-event pass 1 is
+    // handed over once it does.
+    if (gMouseEventsMethod != nullptr)
+        calls.InvokeStatic(gMouseEventsMethod);
+}
+
+void RunFixedSteps(TimeManager* time, bool playing)
+{
+    if (time == nullptr)
+        return;
+    int steps = 0;
+    while (time->StepFixedTime())
+    {
+        if (!playing)
+            continue;
+        CALL_PLAYER_LOOP_HOOK(DirectorFixedStep);
+        if (steps == 0)
+            CALL_PLAYER_LOOP_HOOK(PhysicsResetInterpolatedTransforms);
+        ++steps;
+        // The audio module's fixed update joins with the audio module.
+        GetFixedBehaviourManager().Tick();
+        CALL_PLAYER_LOOP_HOOK(DirectorStage0);
+        CALL_PLAYER_LOOP_HOOK(AnimationUpdate);
+        CALL_PLAYER_LOOP_HOOK(VRFixedUpdate);
+        CALL_PLAYER_LOOP_HOOK(PhysicsFixedUpdate);
+        CALL_PLAYER_LOOP_HOOK(Physics2DFixedUpdate);
+        CALL_PLAYER_LOOP_HOOK(DirectorStage1);
+        RunDelayedCalls(DelayedCallManager::kDelayedFixedStep);
+    }
+}
+
+const char kRecursionError[] =
+    "An abnormal situation has occurred: the PlayerLoop internal function has been called recursively. Please "
+    "contact Customer Support with a sample project so that we can reproduce the problem and troubleshoot it.";
 } // namespace
+
+void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook)
+{
+    // The guard comes first: a nested call must not wait for the frame rate
+    // or advance time a second time in one frame.
+    if (gInPlayerLoop)
+    {
+        ErrorString(kRecursionError);
+        return;
+    }
+    gInPlayerLoop = true;
+
+    // The cluster renderer's frame synchronisation may supply the time state
+    // instead, once it exists.
+    UpdateFrameRateLimit();
+    // The texture upload budget reaches the device once the texture layer
+    // exists; the preload manager reads it from the quality settings itself.
+    CALL_PLAYER_LOOP_HOOK(ClusterInputUpdate);
+    CALL_PLAYER_LOOP_HOOK(ClusterRendererFrameStart);
+    CALL_PLAYER_LOOP_HOOK(VRUpdatePauseState);
+
+    GfxDevice& device = GetPlayerGfxDevice();
+    if (!device.IsValidState() && !device.HandleInvalidState())
+    {
+        LogString("Skipped frame because GfxDevice is in invalid state (device lost)");
+        gInPlayerLoop = false;
+        return;
+    }
+    const bool threadedDevice = device.IsThreaded();
+
+    CALL_PLAYER_LOOP_HOOK(CloudWebServicesUpdate);
+    CALL_PLAYER_LOOP_HOOK(NScreenUpdate);
+    CALL_PLAYER_LOOP_HOOK(IMGUIFrameStart);
+    BackgroundJobQueue::ExecuteMainThreadCallbacks();
+    if (!batchMode)
+        UpdateCursorInsideWindow();
+    const bool playing = !gWorldStoppedForTests && Quelt::GameObject::IsWorldPlaying();
+
+    // A direct device presents the previous frame now.
+    if (!threadedDevice)
+    {
+        if (!batchMode && gFramePendingPresent)
+            PresentIfWindowVisible();
+        device.ResetFrameStats();
+    }
+
+    CALL_PLAYER_LOOP_HOOK(UpdateWebRequests);
+    // The download objects advance here once the web module exists.
+    GetPreloadManager().IntegrateFinishedOperations();
+    // The renderer scene's pending changes and the render texture pool's
+    // collection join with the render loops.
+    CALL_PLAYER_LOOP_HOOK(TextRenderingUpdate);
+    CALL_PLAYER_LOOP_HOOK(UIPrepareCanvases);
+
+    IPlayerInput& input = GetPlayerInput();
+    if (playing)
+        input.UpdateAxes();
+    RunDelayedCalls(DelayedCallManager::kDelayedFrameStart);
+
+    TimeManager* time = GetTimeManagerIfLoaded();
+    if (time != nullptr && std::fabs(time->GetTimeScale()) <= 1e-6f)
+        CALL_PLAYER_LOOP_HOOK(PhysicsZeroTimeScaleUpdate);
+
+    DrainMainThreadMessages();
+    PumpGlobalEventQueue();
+    CALL_PLAYER_LOOP_HOOK(DirectorPrepareFrame);
+
+    RunFixedSteps(time, playing);
+
+    if (playing)
+    {
+        CALL_PLAYER_LOOP_HOOK(PhysicsUpdate);
+        CALL_PLAYER_LOOP_HOOK(Physics2DUpdate);
+    }
+
+    const bool textFieldInputBefore = input.GetTextFieldInput();
+    CALL_PLAYER_LOOP_HOOK(IMGUIUpdate);
+
+    if (playing)
+        if (const BuildSettings* settings = GetBuildSettingsPtr(); settings && settings->GetUsesOnMouseEvents())
+            SendMouseEvents();
+    CALL_PLAYER_LOOP_HOOK(NavMeshPreUpdate);
+    CALL_PLAYER_LOOP_HOOK(TreeWindUpdate);
+
+    GetBehaviourManager().Tick();
+    CALL_PLAYER_LOOP_HOOK(DirectorStage2);
+    RunDelayedCalls(DelayedCallManager::kDelayedFrameStep);
+    CALL_PLAYER_LOOP_HOOK(NavMeshUpdate);
+
+    if (playing)
+    {
+        CALL_PLAYER_LOOP_HOOK(DirectorStage3);
+        CALL_PLAYER_LOOP_HOOK(AnimationUpdate);
+        CALL_PLAYER_LOOP_HOOK(DirectorStage4);
+        ForEachNetworkManager([](GameManager& manager) { manager.NetworkUpdate(); });
+        CALL_PLAYER_LOOP_HOOK(QNetUpdate);
+    }
+    CALL_PLAYER_LOOP_HOOK(ParticleSystemUpdate);
+
+    GetLateBehaviourManager().Tick();
+    CALL_PLAYER_LOOP_HOOK(VRLateUpdate);
+    CALL_PLAYER_LOOP_HOOK(VRPostLateUpdate);
+    CALL_PLAYER_LOOP_HOOK(DirectorStage5);
+    RunDelayedCalls(DelayedCallManager::kDelayedFrameStep);
+
+    CALL_PLAYER_LOOP_HOOK(UIPrepareCanvases);
+    CALL_PLAYER_LOOP_HOOK(UIUpdateCanvasTransforms);
+    CALL_PLAYER_LOOP_HOOK(UIWillRenderCanvases);
+    // The audio module's update joins with the audio module.
+    CALL_PLAYER_LOOP_HOOK(ParticlesLegacyUpdate);
+    if (performRendering && device.IsValidState())
+        CALL_PLAYER_LOOP_HOOK(PhysicsClothUpdate);
+    CALL_PLAYER_LOOP_HOOK(ParticleSystemEndUpdate);
+    // Procedural materials, the particle jobs and the renderers' refresh
+    // join with their modules.
+    CALL_PLAYER_LOOP_HOOK(GIUpdate);
+
+    if (extraHook)
+        extraHook->Run();
+    // Skinned meshes are skinned here once the mesh layer exists.
+    GetUpdateManager().Tick();
+    if (extraHook)
+        extraHook->Run();
+    if (performRendering && device.IsValidState())
+    {
+        // The audio module's pre-render update comes first once it exists.
+        CALL_PLAYER_LOOP_HOOK(DirectorStage6);
+    }
+
+    CALL_PLAYER_LOOP_HOOK(UIRenderMode2Canvases);
+    if (JobQueue* jobs = GetJobQueue())
+        jobs->ExecuteOneJobOnMainThread();
+    CALL_PLAYER_LOOP_HOOK(UIRenderMode1Canvases);
+
+    if (performRendering)
+    {
+        // In batch mode only the renderer scene and the camera lists are
+        // brought up to date, once the render loops exist.
+        if (!batchMode)
+            PlayerRender(false);
+        RunDelayedCalls(DelayedCallManager::kDelayedFrameEnd);
+        CALL_PLAYER_LOOP_HOOK(VREndOfFrame);
+        // A pending screenshot is written here once screenshots exist.
+        if (!batchMode)
+        {
+            device.EndFrame();
+            PresentAfterFrame(threadedDevice);
+        }
+    }
+
+    // The drawn frame belongs to the old back buffer: the next one is
+    // presented as soon as it is drawn.
+    if (GetScreenManager().ApplyPendingChanges())
+    {
+        gFramePendingPresent = false;
+        gPresentAtEndOfFrame = true;
+    }
+
+    input.ClearFrameState();
+    // The shader module's end-of-frame step joins with the shaders.
+    if (!textFieldInputBefore && input.GetTextFieldInput())
+        input.ResetInputAxes();
+
+    GetMemoryManager().FrameMaintenance(false);
+    // The dynamic geometry buffer's frame number advances here once the
+    // device layer has one.
+    if (threadedDevice)
+        device.ResetFrameStats();
+    gInPlayerLoop = false;
+}
 
 int GetPlayerPause()
 {
-    return gPlayerPause;
+    if (gPlayerPause == 0)
+        return 0;
+    return GetVRPlayerPauseState(PlayerPause(gPlayerPause));
+}
+
+void ApplyPauseToAudio(int state)
+{
+    // The audio module's pause operation (paused for any state but 0) joins
+    // with the audio module.
+    (void)state;
 }
 
 void SetPlayerPause(int state, bool notify)
 {
     if (state == gPlayerPause || (gPlayerPause == 2 && state == 1))
         return;
-    if (GetManagerPtrFromContext(ManagerContext::kBuildSettings) == nullptr)
+    if (!HaveBuildSettings() || GetVRPlayerPauseState(PlayerPause(state)) != state)
         return;
-    if (TimeManager* time = GetTimeManagerIfLoaded())
-        time->MarkFirstFrameAfterPause();
+    ApplyPauseToAudio(state);
+    MarkTimeAfterPause();
+    if (state == 2)
+    {
+        GetScreenManager().SetCursorInsideWindow(false);
+        GetScreenManager().SetAllowCursorLock(false);
+    }
+    else if (state == 0)
+        GetPlayerInput().ResetInputAxes();
     gPlayerPause = state;
     if (notify && state != 1)
     {
         GlobalCallbacks::Get().playerPause.Invoke(state == 2);
         Broadcast(kPlayerPause, state == 2);
     }
+    // An installed VR device hears of the pause here once it has the call.
 }
 
 int GetTargetFrameRate()
@@ -103,68 +369,74 @@ float GetEffectiveTargetFrameRate(int vSyncCount)
 {
     float rate = float(gTargetFrameRate);
     if (vSyncCount > 0)
-        rate = 60.0f / float(vSyncCount);
+    {
+        int refreshRate = GetScreenManager().GetCurrentRefreshRate();
+        if (refreshRate < 1)
+            refreshRate = 60;
+        rate = float(refreshRate) / float(vSyncCount);
+    }
     if (rate <= 0.0f || rate > 1000.0f)
         rate = 1000.0f;
     return rate;
 }
 
-void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook)
+void UpdateFrameRateLimit()
 {
-    (void)batchMode;
-    (void)performRendering;
     TimeManager* time = GetTimeManagerIfLoaded();
-    if (time)
-        UpdateFrameRateLimit(*time);
-
-    if (gInPlayerLoop)
-    {
-        ErrorString("An abnormal situation has occurred: the PlayerLoop internal function has been called "
-                    "recursively. Please contact Customer Support with a sample project so that we can reproduce "
-                    "the problem and troubleshoot it.");
+    if (time == nullptr)
         return;
-    }
-    gInPlayerLoop = true;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const int vSync = quality != nullptr ? quality->GetCurrentLevel().vSyncCount : 0;
+    const GfxDevice& device = GetPlayerGfxDevice();
+    int maxVSync = device.GetMaxVSyncInterval();
+    if (device.GetRenderer() == kGfxRendererD3D9 && !GetScreenManager().IsFullScreen() && maxVSync > 1)
+        maxVSync = 1;
+    const float rate = GetEffectiveTargetFrameRate(vSync);
+    // A VR device that paces the frames itself skips this wait, once it
+    // can say so.
+    if (vSync == 0 || vSync > maxVSync)
+        time->WaitForFrameRate(rate);
+    time->SetVSyncFrameRate(vSync > 0 ? int(rate) : 0);
+    time->Update();
+}
 
-    BackgroundJobQueue::ExecuteMainThreadCallbacks();
-    const bool playing = Quelt::GameObject::IsWorldPlaying();
-
-    GetPreloadManager().IntegrateFinishedOperations();
-    RunDelayedCalls(DelayedCallManager::kDelayedFrameStart);
-    DrainMainThreadMessages();
-    PumpGlobalEventQueue();
-
-    while (time && time->StepFixedTime())
+void UpdateCursorInsideWindow()
+{
+    IScreenManager& screen = GetScreenManager();
+    int screenX = 0, screenY = 0, clientX = 0, clientY = 0;
+    bool inside = false;
+    if (screen.GetCursorOverWindow(screenX, screenY, clientX, clientY))
     {
-        if (!playing)
-            continue;
-        GetFixedBehaviourManager().Tick();
-        RunDelayedCalls(DelayedCallManager::kDelayedFixedStep);
+        if (screen.IsFullScreen())
+        {
+            RectT<int> view;
+            screen.GetGameViewRect(view.x, view.y, view.width, view.height);
+            inside = view.Contains(screenX, screenY);
+        }
+        else
+            inside = RectT<int>(0, 0, screen.GetWidth(), screen.GetHeight()).Contains(clientX, clientY);
     }
+    screen.SetCursorInsideWindow(inside);
+}
 
-    GetBehaviourManager().Tick();
-    RunDelayedCalls(DelayedCallManager::kDelayedFrameStep);
-    GetLateBehaviourManager().Tick();
-    RunDelayedCalls(DelayedCallManager::kDelayedFrameStep);
-    if (extraHook)
-        extraHook->Run();
-    GetUpdateManager().Tick();
-    if (extraHook)
-        extraHook->Run();
-    RunDelayedCalls(DelayedCallManager::kDelayedFrameEnd);
-
-    GetMemoryManager().FrameMaintenance(false);
-    gInPlayerLoop = false;
+void LoadingWaitSleep()
+{
+    Thread::Sleep(0.01);
 }
 
 void SetQuitRequested(bool requested)
 {
-    gQuitRequested = requested;
+    IPlayerInput& input = GetPlayerInput();
+    if (input.HasInputManager())
+        input.SetQuitRequested(requested);
+    else
+        gQuitRequestedWithoutInput = requested;
 }
 
 bool IsQuitRequested()
 {
-    return gQuitRequested;
+    IPlayerInput& input = GetPlayerInput();
+    return input.HasInputManager() ? input.GetQuitRequested() : gQuitRequestedWithoutInput;
 }
 
 void SetQuitScriptingShutdown(ScriptingShutdownFunction function)
@@ -176,10 +448,17 @@ bool RequestPlayerQuit(bool force)
 {
     if (GetManagerPtrFromContext(ManagerContext::kPlayerSettings) == nullptr)
         return true;
-    gQuitRequested = true;
+    SetQuitRequested(true);
     Broadcast(kPlayerQuit);
-    if (!force && !gQuitRequested)
+    if (!force && !IsQuitRequested())
         return false;
+    // The audio module stops here once it exists.
+    ForEachNetworkManager([](GameManager& manager) { manager.NetworkOnApplicationQuit(); });
+    IScreenManager& screen = GetScreenManager();
+    screen.SetShowCursor(true);
+    screen.SetCursorInsideWindow(false);
+    screen.SetLockCursor(false);
+    screen.SetAllowCursorLock(false);
     StopPreloadManager();
     return true;
 }
@@ -197,6 +476,7 @@ bool TryQuitPlayer(bool force)
     CleanupEngine();
     if (gScriptingShutdown)
         gScriptingShutdown();
+    // Raw input shuts down here once the input back-end exists.
     ReleasePersistentManager();
     ReleaseHardwareStatsRequest();
     return true;
@@ -205,8 +485,7 @@ bool TryQuitPlayer(bool force)
 void SendPauseAndFocusMessages()
 {
     Broadcast(kPlayerPause, gPlayerPause == 2);
-    if (GetManagerPtrFromContext(ManagerContext::kBuildSettings) != nullptr)
-        Broadcast(kPlayerFocus, true);
+    NotifyPlayerFocus(GetScreenManager().GetHasFocus());
 }
 
 bool GetRunInBackground()
@@ -217,12 +496,55 @@ bool GetRunInBackground()
 
 void SetRunInBackground(bool value)
 {
-    (void)value;
+    if (IVRDevice* vr = GetIVRDevice(); vr != nullptr && vr->IsStereoRenderingActive())
+    {
+        WarningString("Cannot set Application.runInBackground. runInBackground is always true while Virtual Reality "
+                      "is enabled.");
+        return;
+    }
+    if (value == GetRunInBackground())
+        return;
+    if (PlayerSettings* settings = GetPlayerSettings())
+        settings->SetRunInBackground(value);
+    if (!value || gPlayerPause == 0 || !HaveBuildSettings() || GetVRPlayerPauseState(kPlayerRunning) != kPlayerRunning)
+        return;
+    ApplyPauseToAudio(0);
+    MarkTimeAfterPause();
+    GetPlayerInput().ResetInputAxes();
+    gPlayerPause = 0;
+    GlobalCallbacks::Get().playerPause.Invoke(false);
+    Broadcast(kPlayerPause, false);
+    // An installed VR device hears of the resume here once it has the call.
 }
 
 void NotifyPlayerFocus(bool focused)
 {
-    if (GetManagerPtrFromContext(ManagerContext::kBuildSettings) == nullptr)
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr)
         return;
-    Broadcast(kPlayerFocus, focused);
+    if (!focused)
+        GetPlayerInput().ResetInputAxes();
+    if (gSendsFocusMessages < 0)
+        gSendsFocusMessages = settings->GetNumericVersion() > VersionStringToNumber("2.6.1f3") ? 1 : 0;
+    if (gSendsFocusMessages == 1)
+        Broadcast(kPlayerFocus, focused);
+}
+
+void ResetPlayerLoopStateForTests()
+{
+    gPlayerPause = 0;
+    gInPlayerLoop = false;
+    gTargetFrameRate = -1;
+    gQuitRequestedWithoutInput = false;
+    gSendsFocusMessages = -1;
+    gMouseEventsService = nullptr;
+    gMouseEventsMethod = nullptr;
+    gFramePendingPresent = false;
+    gPresentAtEndOfFrame = true;
+    gWorldStoppedForTests = false;
+}
+
+void SetWorldStoppedForTests(bool stopped)
+{
+    gWorldStoppedForTests = stopped;
 }

@@ -89,10 +89,9 @@ void OnMainWindowResized(HWND window, int width, int height)
     if (window != screen.GetWindow())
         return;
     // A Direct3D 9 device serving secondary displays keeps its size.
-    PlayerWindowServices& services = GetPlayerWindowServices();
-    const GfxDevice* device = services.getGfxDevice ? services.getGfxDevice() : nullptr;
-    if (services.getActivatedDisplayCount && services.getActivatedDisplayCount() > 0 && device != nullptr &&
-        device->GetRenderer() == kGfxRendererD3D9)
+    const PlayerWindowServices& services = GetPlayerWindowServices();
+    if (services.getActivatedDisplayCount && services.getActivatedDisplayCount() > 0 && IsGfxDeviceCreated() &&
+        GetGfxDevice().GetRenderer() == kGfxRendererD3D9)
         return;
     const bool previous = gResizingFromWindow;
     gResizingFromWindow = true;

@@ -163,26 +163,24 @@ TEST_F(MainWindowTest, OnlyNewsOfTheScreensOwnWindowIsPassedOn)
 {
     ASSERT_NE(CreatePlayerWindow(), nullptr);
     const HWND other = CreateOtherWindow();
-    GfxDevice d3d9(kGfxRendererD3D9);
-    GfxDevice d3d11(kGfxRendererD3D11);
     struct Case
     {
         const char* name;
         bool otherWindow;
         bool fullScreen;
         int width, height;
-        GfxDevice* device;
+        GfxDeviceRenderer renderer;
         int activatedDisplays;
         bool passed;
     };
     const Case cases[] = {
-        {"windowed, same size", false, false, 640, 480, nullptr, 0, false},
-        {"windowed, new size", false, false, 800, 600, nullptr, 0, true},
-        {"full screen, same size", false, true, 640, 480, nullptr, 0, true},
-        {"another window", true, false, 800, 600, nullptr, 0, false},
-        {"secondary displays on Direct3D 9", false, false, 800, 600, &d3d9, 1, false},
-        {"secondary displays on Direct3D 11", false, false, 800, 600, &d3d11, 1, true},
-        {"Direct3D 9 without secondary displays", false, false, 800, 600, &d3d9, 0, true},
+        {"windowed, same size", false, false, 640, 480, kGfxRendererUnset, 0, false},
+        {"windowed, new size", false, false, 800, 600, kGfxRendererUnset, 0, true},
+        {"full screen, same size", false, true, 640, 480, kGfxRendererUnset, 0, true},
+        {"another window", true, false, 800, 600, kGfxRendererUnset, 0, false},
+        {"secondary displays on Direct3D 9", false, false, 800, 600, kGfxRendererD3D9, 1, false},
+        {"secondary displays on Direct3D 11", false, false, 800, 600, kGfxRendererD3D11, 1, true},
+        {"Direct3D 9 without secondary displays", false, false, 800, 600, kGfxRendererD3D9, 0, true},
     };
     for (const Case& c : cases)
     {
@@ -190,7 +188,7 @@ TEST_F(MainWindowTest, OnlyNewsOfTheScreensOwnWindowIsPassedOn)
         screen.resizes.clear();
         screen.resizingFlagDuringResize.clear();
         screen.fullScreen = c.fullScreen;
-        player.device = c.device;
+        UseDevice(c.renderer);
         player.activatedDisplays = c.activatedDisplays;
         gResizingFromWindow = false;
         OnMainWindowResized(c.otherWindow ? other : gMainWindow, c.width, c.height);
@@ -207,7 +205,6 @@ TEST_F(MainWindowTest, OnlyNewsOfTheScreensOwnWindowIsPassedOn)
     OnMainWindowResized(gMainWindow, 1000, 700);
     EXPECT_TRUE(gResizingFromWindow);
     gResizingFromWindow = false;
-    player.device = nullptr;
 }
 
 } // namespace

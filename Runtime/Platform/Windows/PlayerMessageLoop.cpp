@@ -1,13 +1,13 @@
 #include "Runtime/Platform/Windows/PlayerMessageLoop.h"
 
 #include "Compat/Win32/Win32Sync.h"
-#include "Runtime/Platform/Windows/Input/InputManager.h"
 #include "Runtime/Platform/Windows/MainWindow.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
 #include "Runtime/Platform/Windows/SingleInstance.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Services/IScreenManager.h"
 
@@ -20,12 +20,6 @@ const char16_t kMainWindowClass[] = u"QueltWndClass";
 constexpr int kMinimumTrackSize = 128;
 // Bit 30 of a key message's lParam: the key was already down (a repeat).
 constexpr LPARAM kKeyWasDown = LPARAM(1) << 30;
-
-bool IsInputManagerQuitRequested()
-{
-    const InputManager* input = GetInputManagerPtr();
-    return input != nullptr && input->GetQuitRequested();
-}
 
 GfxDevice* GetGfxDeviceIfCreated()
 {
@@ -42,11 +36,6 @@ bool IsOpenGLRenderer(GfxDeviceRenderer renderer)
 {
     return renderer == kGfxRendererOpenGL || renderer == kGfxRendererOpenGLES20 ||
            renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
-}
-
-GfxDevice* CurrentDevice(const PlayerWindowServices& services)
-{
-    return services.getGfxDevice ? services.getGfxDevice() : nullptr;
 }
 
 LRESULT DefaultHandling(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -124,7 +113,7 @@ LRESULT OnClose(HWND window, const PlayerWindowServices& services)
         gPlayerQuitting = true;
     }
     // An OpenGL context must go while its window still exists.
-    if (const GfxDevice* device = CurrentDevice(services))
+    if (const GfxDevice* device = GetGfxDeviceIfCreated())
         if (IsOpenGLRenderer(device->GetRenderer()))
             FinishPlayerShutdown();
     DestroyWindow(window);
@@ -144,10 +133,27 @@ PlayerWindowServices GetDefaultPlayerWindowServices()
     services.notifyPlayerFocus = &NotifyPlayerFocus;
     services.tryQuitPlayer = &TryQuitPlayer;
     services.playerLoop = &PlayerLoop;
-    services.isQuitRequested = &IsInputManagerQuitRequested;
-    services.getGfxDevice = &GetGfxDeviceIfCreated;
+    services.isQuitRequested = &IsQuitRequested;
+    services.redrawScreen = &RedrawLastFrame;
     services.dispatchPlayerMessage = &TranslateAndDispatch;
     return services;
+}
+
+void RedrawLastFrame()
+{
+    GfxDevice* device = GetGfxDeviceIfCreated();
+    if (device == nullptr)
+        return;
+    device->BeginFrame();
+    if (device->IsValidState())
+    {
+        // The off-screen cameras and display 0's cameras render here once
+        // the render loops exist; the software cursor is drawn last.
+        if (gPlayerLoopCallbacks.GUIRepaintDisplay)
+            gPlayerLoopCallbacks.GUIRepaintDisplay(0);
+    }
+    device->EndFrame();
+    device->PresentFrame();
 }
 
 PlayerWindowServices& GetPlayerWindowServices()
@@ -282,7 +288,7 @@ int RunPlayerMessageLoop()
             continue;
 
         // A lost Direct3D 9 device: the frame skips itself; do not spin.
-        if (const GfxDevice* device = CurrentDevice(services))
+        if (const GfxDevice* device = GetGfxDeviceIfCreated())
             if (device->GetRenderer() == kGfxRendererD3D9 && !device->IsValidState())
                 std::this_thread::sleep_for(std::chrono::milliseconds(100)); // Sleep(100)
 

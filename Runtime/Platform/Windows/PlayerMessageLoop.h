@@ -6,16 +6,15 @@
 
 #include "Compat/Win32/Win32Window.h"
 
-class GfxDevice;
 class PlayerLoopHook;
 
 // What the window procedure and the message loop call outside the window
-// code, in one table: the player loop, the graphics device, and the parts
-// that install their own entries when they are set up (the input back-end,
-// the input events, the hardware cursor, the screen manager's input-method
-// hook, the displays, the repaint of a paused screen). The defaults call the
-// player loop and the device; an entry left null does nothing. Tests put
-// their own entries in.
+// code, in one table: the player loop, the repaint of a paused screen, and
+// the parts that install their own entries when they are set up (the input
+// back-end, the input events, the hardware cursor, the screen manager's
+// input-method hook, the displays). The defaults call the player loop and
+// the device; an entry left null does nothing. Tests put their own entries
+// in.
 struct PlayerWindowServices
 {
     int (*getPlayerPause)();
@@ -26,8 +25,6 @@ struct PlayerWindowServices
     void (*playerLoop)(bool batchMode, bool performRendering, PlayerLoopHook* extraHook);
     // The input manager's quit request (a script asked to quit).
     bool (*isQuitRequested)();
-    // Null while there is no device.
-    GfxDevice* (*getGfxDevice)();
 
     // Draws the last scene once more while the loop runs no frames.
     void (*redrawScreen)();
@@ -56,6 +53,10 @@ struct PlayerWindowServices
 
 PlayerWindowServices& GetPlayerWindowServices();
 PlayerWindowServices GetDefaultPlayerWindowServices();
+
+// The default repaint: one frame of display 0 on the current device,
+// presented.
+void RedrawLastFrame();
 
 // Also the procedure of the secondary display windows, which share the
 // class.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Platform/Windows/PlayerWindowForTests.h"
 #include "Runtime/Platform/Windows/SingleInstance.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -197,8 +198,7 @@ TEST_F(PlayerWndProcTest, CloseUnderAnOpenGLDeviceShutsTheDeviceDownBeforeTheWin
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        GfxDevice device(c.renderer);
-        player.device = c.renderer == kGfxRendererUnset ? nullptr : &device;
+        UseDevice(c.renderer);
         gPlayerIsRunning = true;
         gPlayerQuitting = false;
         gPlayerShutdownDone = false;
@@ -207,20 +207,19 @@ TEST_F(PlayerWndProcTest, CloseUnderAnOpenGLDeviceShutsTheDeviceDownBeforeTheWin
             ASSERT_NE(RegisterWindowClass(u"QueltWndClass", &PlayerMainWndProc, 0), 0);
             ASSERT_NE(CreatePlayerWindow(), nullptr);
         }
-        bool shutDownAtDestroy = false;
+        bool deviceAtDestroy = false;
         player.onScreenMessage = [&](HWND, UINT message, LRESULT&) {
             if (message == WM_DESTROY)
-                shutDownAtDestroy = gPlayerShutdownDone;
+                deviceAtDestroy = IsGfxDeviceCreated();
             return false;
         };
         EXPECT_EQ(Send(WM_CLOSE), 0);
         EXPECT_EQ(gMainWindow, nullptr);
         EXPECT_EQ(gPlayerShutdownDone, c.shutsDown);
-        EXPECT_EQ(shutDownAtDestroy, c.shutsDown);
+        EXPECT_EQ(deviceAtDestroy, c.renderer != kGfxRendererUnset && !c.shutsDown);
         player.onScreenMessage = nullptr;
         QuitPosted();
     }
-    player.device = nullptr;
 }
 
 TEST_F(PlayerWndProcTest, DestroyingTheWindowPostsTheQuit)
@@ -263,6 +262,52 @@ TEST_F(PlayerWndProcTest, PaintRedrawsOnlyAFullyPausedRunningPlayerAndAlwaysVali
         EXPECT_EQ(player.redraws, c.redraws);
         EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) << "validated";
     }
+}
+
+std::vector<std::string>* gFrameCalls = nullptr;
+
+class RecordingDevice : public GfxDevice
+{
+public:
+    explicit RecordingDevice(bool valid) : GfxDevice(kGfxRendererD3D11), m_Valid(valid) {}
+    bool IsValidState() const override { return m_Valid; }
+    void BeginFrame() override { gFrameCalls->push_back("begin"); }
+    void EndFrame() override { gFrameCalls->push_back("end"); }
+    void PresentFrame() override { gFrameCalls->push_back("present"); }
+
+private:
+    bool m_Valid;
+};
+
+TEST_F(PlayerWndProcTest, TheDefaultRepaintDrawsDisplayZeroOnceAndPresents)
+{
+    std::vector<std::string> calls;
+    gFrameCalls = &calls;
+    const PlayerLoopDisplayCallback previous = gPlayerLoopCallbacks.GUIRepaintDisplay;
+    gPlayerLoopCallbacks.GUIRepaintDisplay = [](int display) {
+        gFrameCalls->push_back("gui " + std::to_string(display));
+    };
+    GetPlayerWindowServices().redrawScreen = &RedrawLastFrame;
+    player.pause = 2;
+    for (bool valid : {true, false})
+    {
+        SCOPED_TRACE(valid ? "valid device" : "lost device");
+        calls.clear();
+        UseDevice(kGfxRendererUnset);
+        SetGfxDeviceForTests(QUELT_NEW(RecordingDevice, kMemGfxDevice)(valid));
+        EXPECT_EQ(Send(WM_PAINT), 0);
+        const std::vector<std::string> expected =
+            valid ? std::vector<std::string>{"begin", "gui 0", "end", "present"}
+                  : std::vector<std::string>{"begin", "end", "present"};
+        EXPECT_EQ(calls, expected);
+    }
+    // Without a device there is nothing to draw with.
+    UseDevice(kGfxRendererUnset);
+    calls.clear();
+    EXPECT_EQ(Send(WM_PAINT), 0);
+    EXPECT_TRUE(calls.empty());
+    gPlayerLoopCallbacks.GUIRepaintDisplay = previous;
+    gFrameCalls = nullptr;
 }
 
 TEST_F(PlayerWndProcTest, DefaultHandlingRoutesInputOnlyWhileRunning)

@@ -4,6 +4,7 @@
 // plain fields, and a fixture that installs both with fresh player settings
 // and registers "QueltWndClass". Main thread.
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Platform/Windows/MainWindow.h"
@@ -85,7 +86,6 @@ struct FakePlayer
     int frames = 0;
     bool lastBatchMode = false;
     std::function<void()> onFrame;
-    GfxDevice* device = nullptr;
     int activatedDisplays = 0;
     int redraws = 0;
     // Messages that reached the default handling's input hooks.
@@ -133,7 +133,6 @@ struct FakePlayer
                 p.onFrame();
         };
         s.isQuitRequested = [] { return Current()->quitRequested; };
-        s.getGfxDevice = [] { return Current()->device; };
         s.redrawScreen = [] { ++Current()->redraws; };
         s.getActivatedDisplayCount = [] { return Current()->activatedDisplays; };
         s.processInputMessage = [](HWND, UINT message, WPARAM, LPARAM, bool& handled) {
@@ -183,6 +182,7 @@ protected:
         gPlayerHasFocus = true;
         gBatchMode = false;
         gResizingFromWindow = false;
+        m_PreviousDevice = SetGfxDeviceForTests(nullptr);
     }
     void TearDown() override
     {
@@ -207,7 +207,18 @@ protected:
         SetScreenManager(nullptr);
         GetPlayerWindowServices() = m_SavedServices;
         FakePlayer::Current() = nullptr;
+        UseDevice(kGfxRendererUnset);
+        SetGfxDeviceForTests(m_PreviousDevice);
         ProducedObjectsTestBase::TearDown();
+    }
+
+    // A device of that renderer becomes current (kGfxRendererUnset: none),
+    // owned as the player owns its device.
+    void UseDevice(GfxDeviceRenderer renderer)
+    {
+        DestroyGfxDevice();
+        if (renderer != kGfxRendererUnset)
+            SetGfxDeviceForTests(QUELT_NEW(GfxDevice, kMemGfxDevice)(renderer));
     }
 
     // A window of the player's class, made the main window.
@@ -233,6 +244,7 @@ protected:
 
 private:
     PlayerWindowServices m_SavedServices = {};
+    GfxDevice* m_PreviousDevice = nullptr;
     Object* m_PreviousSettings = nullptr;
     std::vector<HWND> m_Extra;
 };

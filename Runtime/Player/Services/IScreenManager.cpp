@@ -1,27 +1,5 @@
 #include "Runtime/Player/Services/IScreenManager.h"
 
-bool IScreenManager::SetWindow(HWND__*)
-{
-    return true;
-}
-
-void IScreenManager::RequestSetFullscreen(bool)
-{
-}
-
-void IScreenManager::SetLockCursor(int)
-{
-}
-
-void IScreenManager::SetAllowCursorLock(bool)
-{
-}
-
-bool IScreenManager::ResizeFromWindow(int, int)
-{
-    return false;
-}
-
 namespace
 {
 class NullScreenManager : public IScreenManager

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Platform/Windows/Input/InputManagerPlayerInput.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/LoadOperationHooks.h"
 
@@ -196,10 +197,12 @@ void InputManager::InitializeClass()
 {
     BuildKeyNameMap();
     LoadOperationHooks::SetResetInputAxes(&ResetInputAxesOfManager);
+    InstallInputManagerPlayerInput();
 }
 
 void InputManager::CleanupClass()
 {
+    RemoveInputManagerPlayerInput();
     if (LoadOperationHooks::GetResetInputAxes() == &ResetInputAxesOfManager)
         LoadOperationHooks::SetResetInputAxes(nullptr);
     FreeKeyNameMap();

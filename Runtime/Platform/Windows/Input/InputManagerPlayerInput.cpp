@@ -1,0 +1,58 @@
+#include "Runtime/Platform/Windows/Input/InputManagerPlayerInput.h"
+
+#include "Runtime/Platform/Windows/Input/InputManager.h"
+#include "Runtime/Player/Services/IPlayerInput.h"
+
+namespace
+{
+// Each call reaches the manager of slot 1 when it is loaded.
+class InputManagerPlayerInput : public IPlayerInput
+{
+public:
+    bool HasInputManager() const override { return GetInputManagerPtr() != nullptr; }
+    void UpdateAxes() override
+    {
+        if (InputManager* manager = GetInputManagerPtr())
+            manager->UpdateAxes();
+    }
+    void ClearFrameState() override
+    {
+        // The input event queue is cleared here too once it exists.
+        if (InputManager* manager = GetInputManagerPtr())
+            manager->ClearFrameState();
+    }
+    bool GetTextFieldInput() const override
+    {
+        const InputManager* manager = GetInputManagerPtr();
+        return manager != nullptr && manager->GetTextFieldInput();
+    }
+    void ResetInputAxes() override
+    {
+        if (InputManager* manager = GetInputManagerPtr())
+            manager->ResetInputAxes();
+    }
+    bool GetQuitRequested() const override
+    {
+        const InputManager* manager = GetInputManagerPtr();
+        return manager != nullptr && manager->GetQuitRequested();
+    }
+    void SetQuitRequested(bool requested) override
+    {
+        if (InputManager* manager = GetInputManagerPtr())
+            manager->SetQuitRequested(requested);
+    }
+};
+
+InputManagerPlayerInput gInputManagerPlayerInput;
+} // namespace
+
+void InstallInputManagerPlayerInput()
+{
+    SetPlayerInput(&gInputManagerPlayerInput);
+}
+
+void RemoveInputManagerPlayerInput()
+{
+    if (&GetPlayerInput() == &gInputManagerPlayerInput)
+        SetPlayerInput(nullptr);
+}

@@ -1,0 +1,101 @@
+#include "Runtime/Player/PlayerRender.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Player/GfxDeviceSetup.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/Services/IScreenManager.h"
+
+bool gFramePendingPresent = false;
+bool gPresentAtEndOfFrame = true;
+
+namespace
+{
+GfxDevice gAbsentDevice(kGfxRendererNull);
+
+void DrawDisplayOverlays(GfxDevice& device, int displayIndex)
+{
+    // Overlays are drawn in the back buffer's own encoding.
+    const bool sRGBWrite = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    if (gPlayerLoopCallbacks.GUIRepaintDisplay)
+        gPlayerLoopCallbacks.GUIRepaintDisplay(displayIndex);
+    // The software cursor, on display 0 only, joins with the hardware cursor.
+    device.SetSRGBWrite(sRGBWrite);
+}
+} // namespace
+
+GfxDevice& GetPlayerGfxDevice()
+{
+    return IsGfxDeviceCreated() ? GetGfxDevice() : gAbsentDevice;
+}
+
+bool EnsureGfxDeviceValid()
+{
+    GfxDevice& device = GetPlayerGfxDevice();
+    while (!device.IsValidState())
+        if (!device.HandleInvalidState())
+            return false;
+    return true;
+}
+
+void PlayerRender(bool presentNow)
+{
+    if (!EnsureGfxDeviceValid())
+    {
+        LogString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
+        return;
+    }
+    GfxDevice& device = GetPlayerGfxDevice();
+    IScreenManager& screen = GetScreenManager();
+    // Off-screen cameras render here, then the back buffer becomes the
+    // target, once the render loops exist.
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+
+    const int displayCount = screen.GetDisplayCount();
+    for (int displayIndex = 0; displayIndex < displayCount; ++displayIndex)
+    {
+        if (!screen.IsDisplayActive(displayIndex))
+            continue;
+        screen.SelectDisplay(displayIndex);
+        // The display's surface becomes current and its cameras render here.
+        if (gPlayerLoopCallbacks.UIRenderOverlays)
+            gPlayerLoopCallbacks.UIRenderOverlays(displayIndex);
+        // The second eye draws into the right-eye back buffer.
+        const int eyes = screen.IsStereoscopic() ? 2 : 1;
+        for (int eye = 0; eye < eyes; ++eye)
+            DrawDisplayOverlays(device, displayIndex);
+    }
+
+    device.EndGeometryJobFrame();
+    gFramePendingPresent = true;
+    if (presentNow)
+    {
+        device.EndFrame();
+        PresentFrameNow();
+    }
+    screen.SelectDisplay(0);
+}
+
+void PresentFrameNow()
+{
+    GfxDevice& device = GetPlayerGfxDevice();
+    device.SetInvertProjectionMatrix(false);
+    // A copy to the window through the screen's blit material joins with
+    // the graphics capabilities.
+    device.PresentFrame();
+    gFramePendingPresent = false;
+}
+
+void PresentIfWindowVisible()
+{
+    if (GetScreenManager().IsWindowVisible())
+        PresentFrameNow();
+}
+
+void PresentAfterFrame(bool threadedDevice)
+{
+    if (threadedDevice || gPresentAtEndOfFrame)
+        PresentIfWindowVisible();
+    gPresentAtEndOfFrame = false;
+}
