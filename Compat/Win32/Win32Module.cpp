@@ -1,11 +1,18 @@
 #include "Compat/Win32/Win32Module.h"
 
 #include "Compat/Win32/Win32Error.h"
+#include "Runtime/Core/Utilities/TextEncoding.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -15,6 +22,85 @@ char gUser32;
 std::atomic<DWORD> gShellMajor{6};
 std::atomic<DWORD> gShellMinor{1};
 std::atomic<bool> gShellVersionSet{false};
+
+// The handles the system loader gave out, with the references LoadLibraryW
+// counted, so that a stray handle is refused rather than handed to dlsym.
+std::mutex gLoadedMutex;
+std::map<void*, unsigned> gLoaded;
+
+bool IsLoadedLibrary(void* handle)
+{
+    std::lock_guard<std::mutex> lock(gLoadedMutex);
+    return gLoaded.count(handle) != 0;
+}
+
+// Windows paths use "\\"; this loader wants "/". Both separators are taken,
+// and only an absolute path: LoadLibraryW's search of the application folder,
+// the current folder and PATH is not offered.
+bool ToLoaderPath(LPCWSTR name, std::string& path)
+{
+    size_t units = 0;
+    while (name[units])
+        ++units;
+    QueltStr utf8;
+    ConvertUTF16StringToUTF8(name, units, utf8);
+    path.assign(utf8.data(), utf8.size());
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return !path.empty() && path[0] == '/';
+}
+
+HMODULE LoadLibraryFromPath(LPCWSTR name)
+{
+    std::string path;
+    if (!ToLoaderPath(name, path))
+    {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+    {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    // A folder or a device (a FIFO would block the loader's read) is no
+    // module file.
+    if (!S_ISREG(info.st_mode))
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    // Windows binds a module's imports when it loads, and keeps its names
+    // to itself.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+    {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(gLoadedMutex);
+    ++gLoaded[handle];
+    return handle;
+}
+
+// dlsym also finds what the library's dependencies define; GetProcAddress
+// finds only the module's own exports.
+FARPROC LookUpOwnExport(void* handle, LPCSTR name)
+{
+    dlerror();
+    void* symbol = dlsym(handle, name);
+    if (symbol == nullptr)
+        return nullptr;
+    link_map* own = nullptr;
+    link_map* found = nullptr;
+    Dl_info info;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &own) != 0 ||
+        dladdr1(symbol, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0 || own != found)
+        return nullptr;
+    return symbol;
+}
 
 bool NameIs(LPCWSTR name, const char* ascii)
 {
@@ -57,17 +143,30 @@ HMODULE LoadLibraryW(LPCWSTR name)
     }
     if (name != nullptr && NameIs(name, "user32.dll"))
         return &gUser32;
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
+    if (name == nullptr)
+    {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return LoadLibraryFromPath(name);
 }
 
 BOOL FreeLibrary(HMODULE module)
 {
-    if (module != &gShell32 && module != &gUser32)
+    if (module == &gShell32 || module == &gUser32)
+        return TRUE;
     {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+        std::lock_guard<std::mutex> lock(gLoadedMutex);
+        auto it = gLoaded.find(module);
+        if (it == gLoaded.end())
+        {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (--it->second == 0)
+            gLoaded.erase(it);
     }
+    dlclose(module);
     return TRUE;
 }
 
@@ -85,6 +184,14 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name)
 {
     if (module == &gShell32 && name != nullptr && std::strcmp(name, "DllGetVersion") == 0)
         return reinterpret_cast<FARPROC>(&ShellDllGetVersion);
+    if (module != nullptr && module != &gShell32 && module != &gUser32 && IsLoadedLibrary(module))
+    {
+        // Ordinals (names below 0x10000) are not offered.
+        FARPROC symbol = reinterpret_cast<uintptr_t>(name) > 0xFFFF ? LookUpOwnExport(module, name) : nullptr;
+        if (symbol == nullptr)
+            SetLastError(ERROR_PROC_NOT_FOUND);
+        return symbol;
+    }
     SetLastError(module == &gShell32 || module == &gUser32 ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
     return nullptr;
 }

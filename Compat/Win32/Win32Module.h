@@ -1,7 +1,9 @@
 #pragma once
 // Libraries by name, for the few the shell asks for: "shell32.dll" with its
 // "DllGetVersion" and "user32.dll" (already loaded, with nothing looked up by
-// name). Other names fail with ERROR_MOD_NOT_FOUND. Any thread.
+// name). Any other library must be given by its absolute path and is loaded
+// with the system's loader (native plug-ins); other names fail with
+// ERROR_MOD_NOT_FOUND. Any thread.
 
 #include "Compat/Win32/Win32Types.h"
 
@@ -17,12 +19,18 @@ typedef HRESULT (*DLLGETVERSIONPROC)(DLLVERSIONINFO*);
 
 constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
 
+// A path may use "\\" or "/". Only absolute paths are loaded: a relative one
+// is never searched for (ERROR_MOD_NOT_FOUND); a path that is not a regular
+// file fails with ERROR_ACCESS_DENIED, a file that is no library with
+// ERROR_BAD_EXE_FORMAT. Each load counts a reference, as on Windows.
 HMODULE LoadLibraryW(LPCWSTR name);
+// ERROR_INVALID_HANDLE for a handle LoadLibraryW did not return.
 BOOL FreeLibrary(HMODULE module);
 // The executable's own handle for null; null with ERROR_MOD_NOT_FOUND for
 // a library that is not loaded.
 HMODULE GetModuleHandleA(LPCSTR name);
-// Null with ERROR_PROC_NOT_FOUND for a name the library does not export.
+// Null with ERROR_PROC_NOT_FOUND for a name the library does not export
+// itself (names of the libraries it depends on are not its exports).
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 
 // The version shell32's DllGetVersion reports: 6.1 unless set here or by the

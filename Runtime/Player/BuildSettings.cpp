@@ -6,7 +6,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
-#include "Runtime/Player/Services/INativePluginLoader.h"
+#include "Runtime/Player/NativePlugins/NativePlugins.h"
 
 #include <algorithm>
 
@@ -16,22 +16,6 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
 namespace
 {
 const char* const kDefaultVersion = "1.6.0";
-// The null device type: preloaded plug-ins are told of a device before any exists.
-const int kNullDeviceType = 4;
-const int kDeviceEventInitialize = 0;
-
-void LoadPreloadedPlugins()
-{
-    const BuildSettings* settings = GetBuildSettingsPtr();
-    if (settings == nullptr)
-        return;
-    INativePluginLoader& loader = GetNativePluginLoader();
-    for (const QueltStr& name : settings->GetPreloadedPlugins())
-    {
-        loader.FindAndLoadNativePlugin(name.c_str());
-        loader.NotifyPluginsGraphicsDeviceEvent(nullptr, kNullDeviceType, kDeviceEventInitialize);
-    }
-}
 } // namespace
 
 BuildSettings::BuildSettings(MemLabelIdentifier label, ObjectCreationMode mode)

@@ -43,6 +43,14 @@ public:
     // The largest vertical sync interval the device can honour.
     virtual int GetMaxVSyncInterval() const { return 4; }
 
+    // What native plug-ins need: forget cached state after foreign code drew,
+    // take the device onto the calling thread and give it back, and the
+    // native device pointer (none for the null device).
+    virtual void InvalidateState() {}
+    virtual void AcquireThreadOwnership() {}
+    virtual void ReleaseThreadOwnership() {}
+    virtual void* GetNativeGfxDevice() { return nullptr; }
+
 private:
     GfxDeviceRenderer m_Renderer;
     bool m_InsideFrame = false;
@@ -56,6 +64,17 @@ GfxDevice* CreateGfxDevice();
 void DestroyGfxDevice();
 bool IsGfxDeviceCreated();
 GfxDevice& GetGfxDevice();
-// Tests: makes a device of their own current (not owned; null for none) and
-// returns the one it replaces.
+// The device that executes: the same one, since no device here runs on a
+// worker thread of its own.
+GfxDevice& GetRealGfxDevice();
+// Whether the calling thread owns the real device: any thread for a direct
+// device; for a threaded one only its worker, which this player never runs.
+bool IsOnRealGfxDeviceThread();
+// Installs a device the caller owns in place of the created one (null for
+// none); returns the previous one. Tests only.
 GfxDevice* SetGfxDeviceForTests(GfxDevice* device);
+
+// The registry of interfaces handed to a native plug-in's load entry; the
+// device layer fills it. Its address is stable for the process.
+struct PluginInterfaces;
+PluginInterfaces* GetPluginInterfaces();

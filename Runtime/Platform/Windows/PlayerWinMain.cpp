@@ -21,6 +21,7 @@
 #include "Runtime/Platform/Windows/WinUtils.h"
 #include "Runtime/Player/DataFolder.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
+#include "Runtime/Player/NativePlugins/NativePlugins.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/IScreenManager.h"
@@ -139,6 +140,7 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int)
     SetAppInstanceHandle(instance);
     // Preferences live in the registry under the game's names.
     InstallRegistryPlayerPrefs(&GetPlayerPrefsNames);
+    InstallNativePluginLoader(&GetPluginPath);
 
     if (!ParsePlayerCommandLine(GetProcessArgumentCount(), GetProcessArguments()))
     {

@@ -118,7 +118,12 @@ SingleInstanceChecker* GetSingleInstanceCheckerIfCreated()
 
 QueltStr GetPluginPath(const QueltStr& name)
 {
-    QueltStr folder = JoinPath(GetDataFolder(), "Plugins");
+    return GetPluginPathIn(GetDataFolder(), name);
+}
+
+QueltStr GetPluginPathIn(const QueltStr& dataFolder, const QueltStr& name)
+{
+    QueltStr folder = JoinPath(dataFolder, "Plugins");
     if (DirectoryExists((folder + "/x86_64").c_str()))
         folder = folder + "/x86_64";
     const QueltStr candidate = AppendExtension(JoinPath(folder, name), "dll");

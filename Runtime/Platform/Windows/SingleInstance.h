@@ -51,3 +51,5 @@ SingleInstanceChecker* GetSingleInstanceCheckerIfCreated();
 // A native plug-in's library: "Plugins" (or its "x86_64") of the data folder,
 // the name with ".dll" appended; the bare name when no such file exists.
 QueltStr GetPluginPath(const QueltStr& name);
+// The same search in the given data folder.
+QueltStr GetPluginPathIn(const QueltStr& dataFolder, const QueltStr& name);

@@ -1,0 +1,441 @@
+#include "Runtime/Player/NativePlugins/NativePlugins.h"
+
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/Behaviours/GlobalEventQueue.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ProducedObjectsForTests.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/GfxDeviceSetup.h"
+#include "Runtime/Player/NativePlugins/TestPlugins/TestPluginsForTests.h"
+#include "Runtime/Player/Services/INativePluginLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+typedef std::vector<std::string> Lines;
+
+// The plug-in search of these tests: "<name>.dll" in the test's "Plugins".
+std::string gPluginsFolder;
+QueltStr SearchTestPlugins(const QueltStr& name)
+{
+    const QueltStr candidate = QueltStr(gPluginsFolder.c_str()) + "/" + name + ".dll";
+    struct stat info;
+    return stat(candidate.c_str(), &info) == 0 ? candidate : name;
+}
+
+std::vector<int> gDeviceEventCallbacks;
+void RecordDeviceEventCallback(int eventType)
+{
+    gDeviceEventCallbacks.push_back(eventType);
+}
+
+// Puts its calls into the plug-ins' log, so that their order shows.
+class RecordingDevice : public GfxDevice
+{
+public:
+    RecordingDevice(GfxDeviceRenderer renderer, bool threaded, PluginRecorder& recorder)
+        : GfxDevice(renderer), m_Threaded(threaded), m_Recorder(recorder)
+    {
+    }
+    bool IsThreaded() const override { return m_Threaded; }
+    void InvalidateState() override { m_Recorder.Record("device InvalidateState"); }
+    void AcquireThreadOwnership() override { m_Recorder.Record("device Acquire"); }
+    void ReleaseThreadOwnership() override { m_Recorder.Record("device Release"); }
+    void* GetNativeGfxDevice() override { return this; }
+
+private:
+    bool m_Threaded;
+    PluginRecorder& m_Recorder;
+};
+
+// Installs a device for one scope.
+class ScopedDevice
+{
+public:
+    explicit ScopedDevice(GfxDevice* device) : m_Previous(SetGfxDeviceForTests(device)) {}
+    ~ScopedDevice() { SetGfxDeviceForTests(m_Previous); }
+
+private:
+    GfxDevice* m_Previous;
+};
+
+class NativePluginsTest : public ProducedObjectsTestBase
+{
+protected:
+    void SetUp() override
+    {
+        ProducedObjectsTestBase::SetUp();
+        ASSERT_TRUE(m_Recorder.IsReady()) << dlerror();
+        ASSERT_FALSE(IsGfxDeviceCreated());
+        m_Folder.MakeFolder("Plugins");
+        gPluginsFolder = m_Folder / "Plugins";
+        ReleaseNativePlugins();
+        InstallNativePluginLoader(&SearchTestPlugins);
+        if (GetGlobalEventQueue() == nullptr)
+        {
+            CreateGlobalEventQueue();
+            m_MadeQueue = true;
+        }
+        m_Recorder.Clear();
+    }
+    void TearDown() override
+    {
+        if (IsGfxDeviceCreated())
+        {
+            DestroyGfxDevice();
+            RequestGfxDeviceType(m_RequestedDevice);
+        }
+        ReleaseNativePlugins();
+        SetNativePluginLoader(nullptr);
+        if (m_MadeQueue)
+            DestroyGlobalEventQueue();
+        ProducedObjectsTestBase::TearDown();
+    }
+
+    void AddPlugin(const char* built, const std::string& name) { m_Folder.Copy(built, "Plugins/" + name + ".dll"); }
+    void CreateNullDevice()
+    {
+        m_RequestedDevice = GetRequestedGfxDeviceType();
+        RequestGfxDeviceType(kGfxRendererNull);
+        ASSERT_NE(CreateGfxDevice(), nullptr);
+    }
+    std::string Path(const std::string& name) const { return gPluginsFolder + "/" + name + ".dll"; }
+    std::string Interfaces() const { return PluginPointerText(GetPluginInterfaces()); }
+    std::string Queue() const { return PluginPointerText(GetGlobalEventQueue()); }
+
+    PluginRecorder m_Recorder;
+    PluginTestFolder m_Folder;
+    GfxDeviceRenderer m_RequestedDevice = kGfxRendererUnset;
+    bool m_MadeQueue = false;
+};
+
+TEST_F(NativePluginsTest, LoadsAPluginOnceAndKeepsItsResolvedPath)
+{
+    AddPlugin(QUELT_TEST_PLUGIN_FOO, "Foo");
+    HMODULE module = nullptr;
+    const char* path = FindAndLoadNativePlugin("Foo", &module);
+    EXPECT_EQ(std::string(path), Path("Foo"));
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(GetNativePluginCount(), 1);
+    const Lines once = {"Foo Load " + Interfaces(), "Foo SetEventQueue " + Queue()};
+    EXPECT_EQ(m_Recorder.Lines(), once);
+
+    // Loaded again: the same text, the same module, still one record and
+    // one load call.
+    HMODULE again = nullptr;
+    EXPECT_EQ(FindAndLoadNativePlugin("Foo", &again), path);
+    EXPECT_EQ(again, module);
+    EXPECT_EQ(GetNativePluginCount(), 1);
+    EXPECT_EQ(m_Recorder.Lines(), once);
+}
+
+TEST_F(NativePluginsTest, ANameTheSearchDoesNotResolveComesBackAndLoadsNothing)
+{
+    HMODULE module = nullptr;
+    const char* path = FindAndLoadNativePlugin("Missing", &module);
+    EXPECT_STREQ(path, "Missing");
+    EXPECT_EQ(module, nullptr);
+    EXPECT_EQ(GetNativePluginCount(), 0);
+    // The answer is kept: a file that turns up later is not seen.
+    AddPlugin(QUELT_TEST_PLUGIN_FOO, "Missing");
+    EXPECT_EQ(FindAndLoadNativePlugin("Missing", &module), path);
+    EXPECT_EQ(GetNativePluginCount(), 0);
+    EXPECT_EQ(FindAndLoadNativePlugin(nullptr, &module), nullptr);
+}
+
+TEST_F(NativePluginsTest, APluginLoadedAfterTheDeviceExistsHearsOfItRightAfterItsLoad)
+{
+    CreateNullDevice();
+    AddPlugin(QUELT_TEST_PLUGIN_FOO, "Foo");
+    FindAndLoadNativePlugin("Foo");
+    const std::string device = PluginPointerText(GetGfxDevice().GetNativeGfxDevice());
+    EXPECT_EQ(m_Recorder.Lines(), (Lines{"Foo Load " + Interfaces(), "Foo SetEventQueue " + Queue(),
+                                         "Foo SetGraphicsDevice " + device + " 4 0"}));
+    EXPECT_EQ(GetLastPluginDeviceType(), 4);
+
+    m_Recorder.Clear();
+    DestroyGfxDevice();
+    EXPECT_EQ(m_Recorder.Lines(), (Lines{"Foo SetGraphicsDevice " + device + " 4 1"}));
+}
+
+TEST_F(NativePluginsTest, CreatingTheDeviceTellsThePluginsLoadedBefore)
+{
+    AddPlugin(QUELT_TEST_PLUGIN_FOO, "Foo");
+    AddPlugin(QUELT_TEST_PLUGIN_BAR, "Bar");
+    FindAndLoadNativePlugin("Foo");
+    FindAndLoadNativePlugin("Bar");
+    EXPECT_EQ(GetLastPluginDeviceType(), -1);
+    m_Recorder.Clear();
+    CreateNullDevice();
+    const std::string device = PluginPointerText(GetGfxDevice().GetNativeGfxDevice());
+    EXPECT_EQ(m_Recorder.Lines(),
+              (Lines{"Foo SetGraphicsDevice " + device + " 4 0", "Bar SetGraphicsDevice " + device + " 4 0"}));
+    EXPECT_EQ(GetLastPluginDeviceType(), 4);
+}
+
+TEST_F(NativePluginsTest, PluginCallsTakeTheDeviceOffItsThreadAndResetOpenGLState)
+{
+    AddPlugin(QUELT_TEST_PLUGIN_FOO, "Foo");
+    const struct
+    {
+        GfxDeviceRenderer renderer;
+        bool threaded;
+        const char* expected; // "L" load, "Q" event queue, "G" device event, "A"/"R" ownership, "I" state reset
+    } cases[] = {
+        {kGfxRendererD3D11, false, "LQG"},
+        {kGfxRendererD3D11, true, "ALRQAGR"},
+        {kGfxRendererOpenGLCore, false, "LIQG"},
+        {kGfxRendererOpenGLES20, false, "LIQG"},
+        {kGfxRendererOpenGLES3x, true, "ALIRQAGR"},
+        {kGfxRendererOpenGL, false, "LQG"},
+        {kGfxRendererD3D12, true, "ALRQAGR"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "renderer " << int(c.renderer) << (c.threaded ? " threaded" : ""));
+        ReleaseNativePlugins();
+        m_Recorder.Clear();
+        RecordingDevice device(c.renderer, c.threaded, m_Recorder);
+        ScopedDevice scope(&device);
+        FindAndLoadNativePlugin("Foo");
+
+        Lines expected;
+        for (const char* step = c.expected; *step; ++step)
+        {
+            switch (*step)
+            {
+            case 'L': expected.push_back("Foo Load " + Interfaces()); break;
+            case 'Q': expected.push_back("Foo SetEventQueue " + Queue()); break;
+            case 'G':
+                expected.push_back("Foo SetGraphicsDevice " + PluginPointerText(&device) + " " +
+                                   std::to_string(int(c.renderer)) + " 0");
+                break;
+            case 'A': expected.push_back("device Acquire"); break;
+            case 'R': expected.push_back("device Release"); break;
+            case 'I': expected.push_back("device InvalidateState"); break;
+            }
+        }
+        EXPECT_EQ(m_Recorder.Lines(), expected);
+    }
+}
+
+TEST_F(NativePluginsTest, DeviceEventsReachEveryPluginInLoadOrder)
+{
+    AddPlugin(QUELT_TEST_PLUGIN_FOO, "Foo");
+    AddPlugin(QUELT_TEST_PLUGIN_EMPTY, "Empty");
+    AddPlugin(QUELT_TEST_PLUGIN_BAR, "Bar");
+    FindAndLoadNativePlugin("Foo");
+    FindAndLoadNativePlugin("Empty");
+    FindAndLoadNativePlugin("Bar");
+    ASSERT_EQ(GetNativePluginCount(), 3);
+    m_Recorder.Clear();
+    gDeviceEventCallbacks.clear();
+    GlobalCallbacks::Get().graphicsDeviceEvent.Register(&RecordDeviceEventCallback);
+
+    int native = 0;
+    const std::string device = PluginPointerText(&native);
+    NotifyPluginsGraphicsDeviceEvent(&native, kGfxRendererD3D11, kGfxDeviceEventBeforeReset);
+    NotifyPluginsGraphicsDeviceEvent(&native, kGfxRendererD3D11, kGfxDeviceEventAfterReset);
+    // Only an initialise event changes the last device type.
+    EXPECT_EQ(GetLastPluginDeviceType(), -1);
+    NotifyPluginsGraphicsDeviceEvent(&native, kGfxRendererD3D12, kGfxDeviceEventInitialize);
+    EXPECT_EQ(GetLastPluginDeviceType(), 18);
+    NotifyPluginsGraphicsDeviceEvent(nullptr, kGfxRendererD3D11, kGfxDeviceEventShutdown);
+    EXPECT_EQ(GetLastPluginDeviceType(), 18);
+    GlobalCallbacks::Get().graphicsDeviceEvent.Unregister(&RecordDeviceEventCallback);
+
+    EXPECT_EQ(gDeviceEventCallbacks, (std::vector<int>{2, 3, 0, 1}));
+    EXPECT_EQ(m_Recorder.Lines(), (Lines{
+                                      "Foo SetGraphicsDevice " + device + " 2 2",
+                                      "Bar SetGraphicsDevice " + device + " 2 2",
+                                      "Foo SetGraphicsDevice " + device + " 2 3",
+                                      "Bar SetGraphicsDevice " + device + " 2 3",
+                                      "Foo SetGraphicsDevice " + device + " 18 0",
+                                      "Bar SetGraphicsDevice " + device + " 18 0",
+                                      "Foo SetGraphicsDevice (nil) 2 1",
+                                      "Bar SetGraphicsDevice (nil) 2 1",
+                                  }));
+}
+
+TEST_F(NativePluginsTest, RenderEventsRunBetweenStateResetsAndNeedADevice)
+{
+    AddPlugin(QUELT_TEST_PLUGIN_FOO, "Foo");
+    AddPlugin(QUELT_TEST_PLUGIN_EMPTY, "Empty");
+    AddPlugin(QUELT_TEST_PLUGIN_BAR, "Bar");
+    FindAndLoadNativePlugin("Foo");
+    FindAndLoadNativePlugin("Empty");
+    FindAndLoadNativePlugin("Bar");
+    m_Recorder.Clear();
+
+    SendRenderEventToPlugins(7);
+    EXPECT_TRUE(m_Recorder.Lines().empty());
+
+    RecordingDevice device(kGfxRendererD3D11, false, m_Recorder);
+    ScopedDevice scope(&device);
+    SendRenderEventToPlugins(7);
+    EXPECT_EQ(m_Recorder.Lines(), (Lines{"device InvalidateState", "Foo RenderEvent 7", "device InvalidateState",
+                                         "device InvalidateState", "Bar RenderEvent 7", "device InvalidateState"}));
+}
+
+TEST_F(NativePluginsTest, AudioEffectDefinitionsByRecordIndex)
+{
+    AddPlugin(QUELT_TEST_PLUGIN_FOO, "Foo");
+    AddPlugin(QUELT_TEST_PLUGIN_EMPTY, "Empty");
+    FindAndLoadNativePlugin("Foo");
+    FindAndLoadNativePlugin("Empty");
+    m_Recorder.Clear();
+
+    void** definitions = nullptr;
+    EXPECT_EQ(GetPluginAudioEffectDefinitions(0, &definitions), 2);
+    EXPECT_NE(definitions, nullptr);
+    EXPECT_EQ(m_Recorder.Lines(), (Lines{"Foo GetAudioEffectDefinitions " + PluginPointerText(&definitions)}));
+    for (int index : {1, 2, -1, 1000})
+    {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(GetPluginAudioEffectDefinitions(index, &definitions), 0);
+    }
+    EXPECT_EQ(m_Recorder.Lines().size(), 1u);
+}
+
+TEST_F(NativePluginsTest, TwoPreloadedPluginsHearOfTheNullDeviceOncePerPreloadedName)
+{
+    BuildSettings* settings = Make<BuildSettings>();
+    ASSERT_NE(settings, nullptr);
+    settings->SetPreloadedPlugins({"Foo", "Bar"});
+    Object* previous = GetManagerPtrFromContext(ManagerContext::kBuildSettings);
+    SetManagerInContext(ManagerContext::kBuildSettings, settings);
+    AddPlugin(QUELT_TEST_PLUGIN_FOO, "Foo");
+    AddPlugin(QUELT_TEST_PLUGIN_BAR, "Bar");
+
+    LoadPreloadedPlugins();
+    SetManagerInContext(ManagerContext::kBuildSettings, previous);
+
+    EXPECT_EQ(GetNativePluginCount(), 2);
+    EXPECT_EQ(m_Recorder.Lines(), (Lines{
+                                      "Foo Load " + Interfaces(),
+                                      "Foo SetEventQueue " + Queue(),
+                                      "Foo SetGraphicsDevice (nil) 4 0",
+                                      "Bar Load " + Interfaces(),
+                                      "Bar SetEventQueue " + Queue(),
+                                      "Foo SetGraphicsDevice (nil) 4 0",
+                                      "Bar SetGraphicsDevice (nil) 4 0",
+                                  }));
+    EXPECT_EQ(GetLastPluginDeviceType(), 4);
+}
+
+TEST_F(NativePluginsTest, EightThreadsLoadingOnePluginMakeOneRecordAndOneLoadCall)
+{
+    AddPlugin(QUELT_TEST_PLUGIN_FOO, "Foo");
+    const int kThreads = 8;
+    HMODULE modules[kThreads] = {};
+    const char* paths[kThreads] = {};
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i]() {
+            // All start together, so that they race the search and the table.
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            paths[i] = FindAndLoadNativePlugin("Foo", &modules[i]);
+        });
+    for (std::thread& t : threads)
+        t.join();
+
+    EXPECT_EQ(GetNativePluginCount(), 1);
+    for (int i = 0; i < kThreads; ++i)
+    {
+        EXPECT_EQ(paths[i], paths[0]);
+        EXPECT_NE(modules[i], nullptr);
+        EXPECT_EQ(modules[i], modules[0]);
+    }
+    EXPECT_EQ(m_Recorder.Lines(), (Lines{"Foo Load " + Interfaces(), "Foo SetEventQueue " + Queue()}));
+}
+
+TEST_F(NativePluginsTest, AFileThatIsNoLibraryIsNotLoaded)
+{
+    const struct
+    {
+        const char* what;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        {"text", [](const std::string& path) { std::ofstream(path) << "MZ not really a library"; }},
+        {"an empty file", [](const std::string& path) { std::ofstream{path}; }},
+        {"a FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0644); }},
+        {"a folder", [](const std::string& path) { mkdir(path.c_str(), 0755); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ReleaseNativePlugins();
+        const std::string path = Path("Foo");
+        remove(path.c_str());
+        c.make(path);
+        HMODULE module = nullptr;
+        EXPECT_EQ(std::string(FindAndLoadNativePlugin("Foo", &module)), path);
+        EXPECT_EQ(module, nullptr);
+        EXPECT_EQ(GetNativePluginCount(), 0);
+        EXPECT_TRUE(m_Recorder.Lines().empty());
+    }
+}
+
+TEST_F(NativePluginsTest, ALibraryWithoutTheEntryPointsIsRecordedAndNeverCalled)
+{
+    AddPlugin(QUELT_TEST_PLUGIN_EMPTY, "Empty");
+    HMODULE module = nullptr;
+    FindAndLoadNativePlugin("Empty", &module);
+    EXPECT_NE(module, nullptr);
+    EXPECT_EQ(GetNativePluginCount(), 1);
+
+    CreateNullDevice();
+    NotifyPluginsGraphicsDeviceEvent(nullptr, kGfxRendererNull, kGfxDeviceEventAfterReset);
+    SendRenderEventToPlugins(3);
+    void* definitions = nullptr;
+    EXPECT_EQ(GetPluginAudioEffectDefinitions(0, &definitions), 0);
+    EXPECT_EQ(definitions, nullptr);
+    EXPECT_TRUE(m_Recorder.Lines().empty());
+}
+
+TEST_F(NativePluginsTest, LoadNativeLibraryTakesAbsolutePathsWithEitherSeparatorOnly)
+{
+    AddPlugin(QUELT_TEST_PLUGIN_FOO, "Foo");
+    std::string backslashed = Path("Foo");
+    for (char& c : backslashed)
+        if (c == '/')
+            c = '\\';
+    HMODULE module = LoadNativeLibrary(Path("Foo").c_str());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(LoadNativeLibrary(backslashed.c_str()), module);
+
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(chdir(m_Folder.Path().c_str()), 0);
+    EXPECT_EQ(LoadNativeLibrary("Plugins/Foo.dll"), nullptr);
+    EXPECT_EQ(LoadNativeLibrary("Plugins\\Foo.dll"), nullptr);
+    EXPECT_EQ(chdir(previous), 0);
+    EXPECT_EQ(LoadNativeLibrary("/tmp/\xff\xfe.dll"), nullptr);
+    EXPECT_EQ(LoadNativeLibrary(""), nullptr);
+    EXPECT_EQ(LoadNativeLibrary(nullptr), nullptr);
+    // Loading a library is not registering it.
+    EXPECT_EQ(GetNativePluginCount(), 0);
+    EXPECT_TRUE(m_Recorder.Lines().empty());
+}
+
+TEST_F(NativePluginsTest, TheInstalledLoaderIsThisOne)
+{
+    AddPlugin(QUELT_TEST_PLUGIN_FOO, "Foo");
+    EXPECT_EQ(std::string(GetNativePluginLoader().FindAndLoadNativePlugin("Foo")), Path("Foo"));
+    EXPECT_EQ(GetNativePluginCount(), 1);
+    m_Recorder.Clear();
+    GetNativePluginLoader().NotifyPluginsGraphicsDeviceEvent(nullptr, kGfxRendererNull, kGfxDeviceEventInitialize);
+    EXPECT_EQ(m_Recorder.Lines(), (Lines{"Foo SetGraphicsDevice (nil) 4 0"}));
+}
+} // namespace
