@@ -254,7 +254,13 @@ protected:
     }
 
     int IDOf(int64_t localIdentifier) { return GetPlayerPersistentManager().LookupInstanceID(m_FilePath, localIdentifier); }
-    Object* Read(int instanceID) { return GetPlayerPersistentManager().ReadObject(instanceID); }
+    // As a reference resolves: what is loaded already is not read again.
+    Object* Read(int instanceID)
+    {
+        if (Object* loaded = Object::IDToPointer(instanceID))
+            return loaded;
+        return GetPlayerPersistentManager().ReadObject(instanceID);
+    }
 
     QueltStr m_FilePath;
 };
