@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -114,6 +115,10 @@ bool SetUpRuntime(const QueltStrArray& searchPaths, const char* configFolder, co
         argv.push_back("");
     gMono.mono_set_commandline_arguments(int(argv.size()), argv.data(), nullptr);
 
+    // Engine threads attached to the runtime (the loading thread) block in
+    // native waits without telling it, so only signal-based suspension can
+    // stop them for a collection. A setting from the environment stays.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
     // Mono 6 runs the requested v2.0.50727 as v4.0.30319, with a warning.
     MonoDomain* domain = gMono.mono_jit_init_version("Quelt Root Domain", "v2.0.50727");
     if (!domain)

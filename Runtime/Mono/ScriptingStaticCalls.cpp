@@ -31,6 +31,9 @@ public:
         ScriptingExceptionPtr exception = nullptr;
         invoker.Invoke(&exception);
     }
+
+    int GetMaxGCGeneration() override { return Scripting::GetMaxGCGeneration(); }
+    void CollectGarbage(int generation) override { Scripting::CollectGarbage(generation); }
 };
 
 MonoScriptingStaticCalls gMonoStaticCalls;

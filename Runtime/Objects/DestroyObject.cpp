@@ -36,7 +36,13 @@ bool IsStillAlive(int instanceID, const Object* object)
 void DetachFromParent(Quelt::GameObject& gameObject)
 {
     Transform* transform = gameObject.QueryComponentTransform<Transform>();
-    if (transform != nullptr && transform->GetParent() != nullptr)
+    if (transform == nullptr || transform->GetParent() == nullptr)
+        return;
+    // Re-parenting refuses a game object that is being destroyed; the parent
+    // that stays must still lose it from its children.
+    if (gameObject.IsDestroying())
+        transform->RemoveFromParent(false);
+    else
         transform->SetParent(nullptr);
 }
 

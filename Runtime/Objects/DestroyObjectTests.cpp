@@ -162,6 +162,27 @@ TEST_F(DestroyObjectTest, HierarchyIsDeactivatedToldAndFreedChildrenFirstOnTheTh
     EXPECT_EQ(gRecords, (std::vector<std::pair<uint32_t, uint32_t>>{{12, 12}}));
 }
 
+TEST_F(DestroyObjectTest, DestroyingAChildTakesItOutOfItsParentsChildren)
+{
+    Quelt::GameObject& root = Make("Root");
+    Quelt::GameObject& a = Make("A", &root);
+    Make("A1", &a);
+    Make("B", &root);
+    const int rootID = root.GetInstanceID();
+    DestroyObjectHighLevel(&a);
+    Flush();
+    Transform& rootTransform = root.GetComponent<Transform>();
+    ASSERT_EQ(rootTransform.GetChildrenCount(), 1);
+    EXPECT_STREQ(rootTransform.GetChild(0).GetGameObject().GetName(), "B");
+
+    // The parent goes later without meeting the freed child.
+    gEvents.clear();
+    DestroyObjectHighLevel(&root);
+    EXPECT_FALSE(Alive(rootID));
+    Flush();
+    EXPECT_EQ(gFreedOffMainThread.load(), 4);
+}
+
 TEST_F(DestroyObjectTest, RecordsHoldAtMost256PointersAndNullSlotsAreSkipped)
 {
     // 150 game objects with transforms: 300 objects.

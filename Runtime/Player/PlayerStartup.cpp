@@ -175,28 +175,23 @@ AsyncOperation* LoadFirstLevel(bool async)
     return nullptr;
 }
 
-void CleanupEngine()
+bool IsEngineGraphicsInitialized()
 {
-    GlobalCallbacks::Get().beforeCleanupAllObjects.Invoke();
-    // Every object goes, scene objects and managers alike, oldest first.
-    dynamic_array<int> ids(kMemTempAlloc);
-    Object::FindInstanceIDsOfType(ClassID(Object), ids, true);
-    for (int id : ids)
-        if (Object* object = Object::IDToPointer(id))
-            DestroySingleObject(object);
-    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
-        SetManagerInContext(slot, nullptr);
-    ReleasePlayerSceneManager();
-    ModuleManager::Get().InvokeCleanupAllModules();
-    if (gEngineGraphicsInitialized)
-        DestroyJobSystem();
+    return gEngineGraphicsInitialized;
+}
+
+void ClearEngineGraphicsInitialized()
+{
     gEngineGraphicsInitialized = false;
-    if (gEngineThreadsStarted)
-    {
-        DestroyAsyncReadManager();
-        StopBatchDeletionThread();
-        gEngineThreadsStarted = false;
-    }
+}
+
+void StopEngineThreads()
+{
+    if (!gEngineThreadsStarted)
+        return;
+    StopBatchDeletionThread();
+    DestroyAsyncReadManager();
+    gEngineThreadsStarted = false;
 }
 
 void StartHardwareStatsReport()

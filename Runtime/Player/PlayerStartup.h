@@ -4,6 +4,7 @@
 // thread only.
 
 #include "Runtime/Core/Utilities/QueltStr.h"
+#include "Runtime/Player/Unloading/CleanupEngine.h"
 
 class AsyncOperation;
 
@@ -28,9 +29,12 @@ bool SetupScreenFromPreferences();
 void BeginFirstLevel();
 AsyncOperation* LoadFirstLevel(bool async);
 
-// Shuts the engine down after an accepted quit: the scenes' and managers'
-// objects, the modules, the classes and the engine's threads.
-void CleanupEngine();
+// For CleanupEngine: whether InitializeEngineGraphics ran since the last
+// clean-up, and the clean-up's ends of what the two halves started.
+bool IsEngineGraphicsInitialized();
+void ClearEngineGraphicsInitialized();
+// The batch deletion thread and the read manager, when they run.
+void StopEngineThreads();
 
 // The hardware statistics report: this player sends none.
 void StartHardwareStatsReport();

@@ -377,7 +377,7 @@ void LoadSceneOperation::CompleteSingleSceneLoad()
     MessageData data;
     data.SetInt(m_BuildIndex);
     Quelt::BroadcastMessageToActiveGameObjects(kSceneWasLoaded, data);
-    GlobalCallbacks::Get().levelLoaded.Invoke();
+    GlobalCallbacks::Get().didLoadScene.Invoke();
     LoadOperationHooks::GetNotifyLevelLoaded()();
 }
 

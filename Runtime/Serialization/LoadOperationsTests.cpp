@@ -283,9 +283,9 @@ void RecordAfterLevelLoad()
 {
     gEvents.push_back("afterLevelLoad");
 }
-void RecordLevelLoaded()
+void RecordDidLoadScene()
 {
-    gEvents.push_back("levelLoaded");
+    gEvents.push_back("didLoadScene");
 }
 void RecordNotifyTime()
 {
@@ -303,7 +303,7 @@ protected:
         LoadOperationHooks::SetResetInputAxes(&RecordResetInput);
         LoadOperationHooks::SetAfterLevelLoad(&RecordAfterLevelLoad);
         LoadOperationHooks::SetNotifyLevelLoaded(&RecordNotifyTime);
-        GlobalCallbacks::Get().levelLoaded.Register(&RecordLevelLoaded);
+        GlobalCallbacks::Get().didLoadScene.Register(&RecordDidLoadScene);
         GlobalCallbacks::Get().beforeAwakeFromLoadOfScene.Register(&RecordBeforeAwake);
         gBeforeAwake = SceneCallbackRecord();
         gSurvivor = MakeObject();
@@ -313,7 +313,7 @@ protected:
     }
     void TearDown() override
     {
-        GlobalCallbacks::Get().levelLoaded.Unregister(&RecordLevelLoaded);
+        GlobalCallbacks::Get().didLoadScene.Unregister(&RecordDidLoadScene);
         GlobalCallbacks::Get().beforeAwakeFromLoadOfScene.Unregister(&RecordBeforeAwake);
         LoadOperationsTest::TearDown();
     }
@@ -331,7 +331,7 @@ TEST_F(SceneIntegrationTest, SingleLoadSparesSurvivorsAndRestoresTheirHideFlags)
 {
     Integrate(RuntimeSceneManager::kLoadSingle);
     EXPECT_EQ(gEvents, (std::vector<std::string>{"begin", "audio", "unload(survivor marked)", "resetInput", "extract",
-                                                 "global", "afterLevelLoad", "levelLoaded", "time", "end"}));
+                                                 "global", "afterLevelLoad", "didLoadScene", "time", "end"}));
     EXPECT_EQ(gSurvivor->GetHideFlags(), 0);
     EXPECT_EQ(gAlreadyHidden->GetHideFlags(), 4 | 1);
     EXPECT_EQ(gBeforeAwake.calls, 1);

@@ -33,7 +33,7 @@ const HookOwner kLoadHookOwners[] = {
     {"AudioLevelChange", "the audio module", "AudioManager", false},
     {"UnloadAllSceneObjects", "the player's scene manager", nullptr, true},
     {"ResetInputAxes", "the input manager", "InputManager", false},
-    {"AfterLevelLoad", "the player loop", nullptr, false},
+    {"AfterLevelLoad", "the player's unloading", nullptr, true},
     {"NotifyLevelLoaded", "the time manager", "TimeManager", false},
 };
 

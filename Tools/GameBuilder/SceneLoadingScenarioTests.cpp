@@ -14,7 +14,7 @@
 #include "Runtime/Player/SceneManager/QueltScene.h"
 #include "Runtime/Player/SceneManager/SceneLoadPaths.h"
 #include "Runtime/Player/SceneManager/SceneManagerTestClasses.h"
-#include "Runtime/Player/SceneManager/UnloadAllSceneObjects.h"
+#include "Runtime/Player/Unloading/UnloadAllSceneObjects.h"
 #include "Runtime/Serialization/AsyncOperation.h"
 #include "Runtime/Serialization/LoadOperationHooks.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -75,9 +75,9 @@ void OnAfterAwake(const int handle, AwakeFromLoadQueue&, int mode)
 {
     gEvents.push_back("after awake " + HandleLabel(handle) + " mode " + std::to_string(mode));
 }
-void OnLevelLoaded()
+void OnSceneLoaded()
 {
-    gEvents.push_back("level loaded");
+    gEvents.push_back("scene loaded");
 }
 void OnAudio()
 {
@@ -132,7 +132,7 @@ protected:
         callbacks.unloadSceneObjects.Register(&OnUnloadSceneObjects);
         callbacks.beforeAwakeFromLoadOfScene.Register(&OnBeforeAwake);
         callbacks.afterAwakeFromLoadOfScene.Register(&OnAfterAwake);
-        callbacks.levelLoaded.Register(&OnLevelLoaded);
+        callbacks.didLoadScene.Register(&OnSceneLoaded);
         LoadOperationHooks::SetAudioLevelChange(&OnAudio);
         LoadOperationHooks::SetResetInputAxes(&OnResetInput);
         LoadOperationHooks::SetAfterLevelLoad(&OnAfterLevelLoad);
@@ -147,7 +147,7 @@ protected:
         callbacks.unloadSceneObjects.Unregister(&OnUnloadSceneObjects);
         callbacks.beforeAwakeFromLoadOfScene.Unregister(&OnBeforeAwake);
         callbacks.afterAwakeFromLoadOfScene.Unregister(&OnAfterAwake);
-        callbacks.levelLoaded.Unregister(&OnLevelLoaded);
+        callbacks.didLoadScene.Unregister(&OnSceneLoaded);
         LoadOperationHooks::SetAudioLevelChange(nullptr);
         LoadOperationHooks::SetResetInputAxes(nullptr);
         LoadOperationHooks::SetAfterLevelLoad(nullptr);
@@ -232,7 +232,7 @@ TEST_F(SceneLoadingScenarioTest, FirstSceneThenHeldAdditiveLoadThenSingleLoadKee
                            "before awake Start mode 2 active Start",
                            "after awake Start mode 2",
                            "after level load",
-                           "level loaded",
+                           "scene loaded",
                            "time notified",
                            "active null->Start",
                        }));

@@ -17,7 +17,7 @@
 #include "Runtime/Player/SceneManager/SceneLoadPaths.h"
 #include "Runtime/Player/SceneManager/SceneManagerTestClasses.h"
 #include "Runtime/Player/SceneManager/ScriptingRand.h"
-#include "Runtime/Player/SceneManager/UnloadAllSceneObjects.h"
+#include "Runtime/Player/Unloading/UnloadAllSceneObjects.h"
 #include "Runtime/Serialization/LoadOperationHooks.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -18,6 +18,10 @@ public:
     // Calls the method without target or arguments. A managed exception is
     // logged with instance ID 0 and goes no further.
     virtual void InvokeStatic(void* method) = 0;
+    // A collection of the managed heap up to that generation; without a
+    // runtime there is nothing to collect.
+    virtual int GetMaxGCGeneration() { return 0; }
+    virtual void CollectGarbage(int) {}
 };
 
 // Never null: the null service when none is installed.

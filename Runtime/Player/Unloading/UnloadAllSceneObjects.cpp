@@ -1,4 +1,4 @@
-#include "Runtime/Player/SceneManager/UnloadAllSceneObjects.h"
+#include "Runtime/Player/Unloading/UnloadAllSceneObjects.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"

@@ -1,0 +1,128 @@
+#include "Runtime/Player/Unloading/CleanupEngine.h"
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/ObjectMapLock.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ModuleManager.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/SceneManager/PlayerSceneManager.h"
+#include "Runtime/Storage/Async/AsyncReadManager.h"
+
+namespace
+{
+// The hide-flag value that also marks survivors of a level load (flags bit 16).
+const int kSurvivesLevelLoadHideFlag = 4;
+
+void CollectAllInstanceIDs(dynamic_array<int>& ids)
+{
+    ids.clear();
+    Object::FindInstanceIDsOfType(ClassID(Object), ids, true);
+}
+
+bool IsGameObject(const Object& object)
+{
+    return object.IsDerivedFrom(ClassID(GameObject));
+}
+
+bool IsGameManager(const Object& object)
+{
+    return object.IsDerivedFrom(ClassID(GameManager));
+}
+} // namespace
+
+void DestroyAllObjects()
+{
+    GlobalCallbacks::Get().beforeCleanupAllObjects.Invoke();
+
+    dynamic_array<int> ids(kMemTempAlloc);
+    CollectAllInstanceIDs(ids);
+    for (int id : ids)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object != nullptr && IsGameObject(*object) && !object->IsPersistent() &&
+            !object->TestHideFlagAny(kSurvivesLevelLoadHideFlag))
+            DestroyObjectHighLevel(object, false);
+    }
+    CollectAllInstanceIDs(ids);
+    for (int id : ids)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object != nullptr && IsGameObject(*object) && !object->IsPersistent())
+            DestroyObjectHighLevel(object, false);
+    }
+
+    // No load runs any more, so holding the object lock while the managers
+    // leave their files cannot meet the persistent manager's lock order.
+    LockObjectMap();
+    // The text caches, pooled render textures and the active render texture
+    // belong to modules and a graphics stack this player does not have yet.
+    CollectAllInstanceIDs(ids);
+    for (int id : ids)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object != nullptr && !IsGameManager(*object) && !object->TestHideFlagAny(kSurvivesLevelLoadHideFlag))
+            DeleteObjectNoLock(object);
+    }
+    CollectAllInstanceIDs(ids);
+    for (int id : ids)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object != nullptr && !IsGameManager(*object))
+            DeleteObjectNoLock(object);
+    }
+    // Slot 0, the player settings, outlives every other manager: it goes
+    // with the rest below.
+    for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
+    {
+        Object* manager = GetManagerPtrFromContext(slot);
+        if (manager == nullptr)
+            continue;
+        GetPersistentManager().DetachObjectFromFile(manager->GetInstanceID(), false);
+        DeleteObjectNoLock(manager);
+        SetManagerInContext(slot, nullptr);
+    }
+    CollectAllInstanceIDs(ids);
+    for (int id : ids)
+        DeleteObjectNoLock(Object::IDToPointer(id));
+    // Materials' properties and the screenshot writer come with the graphics
+    // stack.
+    UnlockObjectMap();
+}
+
+void CleanupEngine()
+{
+    // The device's shut-down notice comes with the graphics device layer.
+    const bool graphicsInitialized = IsEngineGraphicsInitialized();
+    DestroyAllObjects();
+    // The scene records outlive their objects only until here.
+    ReleasePlayerSceneManager();
+    Object::CleanupAllClasses();
+    ModuleManager::Get().InvokeCleanupAllModules();
+    // The sky mesh's buffers and the render buffer manager come with the
+    // graphics stack.
+    if (graphicsInitialized)
+    {
+        // The shader globals come with the shaders.
+        if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
+            resources->DestroyAllResources();
+        ClearEngineGraphicsInitialized();
+    }
+    StopEngineThreads();
+    ShutdownBackgroundJobQueue();
+    if (graphicsInitialized)
+        DestroyJobSystem();
+    // The hardware cursors and the screen manager have no clean-up of their
+    // own in this player yet.
+    ClearConsoleLogHandlers();
+}
