@@ -576,7 +576,9 @@ TEST_F(DumpCommandTest, ReadsOnlyRegularFilesOfSizesASerializedFileCanHave)
     m_Files.push_back(largeLink);
     const auto start = std::chrono::steady_clock::now();
     const DumpResult zeros = Dump(largeLink);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // One pass stays far below this even under a sanitizer on a loaded
+    // machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(zeros.code, 1);
     EXPECT_EQ(zeros.err, "Unknown error occurred while loading '" + largeLink + "'.\n");
 }

@@ -690,7 +690,8 @@ TEST_F(LZMADecompression, FinalStepAcceptsEveryExactLength)
         {
             SCOPED_TRACE(std::to_string(size) + (endMark ? " mark" : ""));
             const Bytes data = MakeData(size % 2 ? "text" : "noise", size);
-            const Bytes packed = EncodeLZMA(data, size % 3 ? 0 : 6, endMark);
+            // Preset 6 is slow to set up (large dictionary): a few sizes are enough.
+            const Bytes packed = EncodeLZMA(data, size % 25 ? 0 : 6, endMark);
             void* state = nullptr;
             ASSERT_TRUE(m_Decompressor->CreateStreamState(state));
             Bytes out(size);

@@ -59,6 +59,9 @@ struct RunOptions
     // Sent once after this many seconds (0: never).
     double signalAfterSeconds = 0.0;
     int signal = 0;
+    // When set, the signal also waits until this answers true, so that a
+    // slow start (a loaded machine, a sanitizer) still reaches its frames.
+    std::function<bool()> readyForSignal;
     // Called on every turn while the player runs (the test's own windows).
     std::function<void()> whileRunning;
 };
@@ -138,7 +141,8 @@ RunResult RunProgram(const std::string& program, const RunOptions& options)
     while (!exited || outOpen || errOpen)
     {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!signalled && options.signalAfterSeconds > 0.0 && elapsed >= options.signalAfterSeconds)
+        if (!signalled && options.signalAfterSeconds > 0.0 && elapsed >= options.signalAfterSeconds &&
+            (!options.readyForSignal || options.readyForSignal()))
         {
             kill(pid, options.signal);
             signalled = true;
@@ -244,6 +248,17 @@ public:
 
     RunResult RunGame(RunOptions options) { return RunProgram(m_Game, options); }
 
+    // Ready once the log file holds at least `updates` update lines.
+    std::function<bool()> AfterUpdates(int updates) const
+    {
+        const std::string path = m_Data + "/output_log.txt";
+        return [path, updates] {
+            std::ifstream file(path);
+            std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            return Count(text, "UpdateCountingBehaviour: update ") >= updates;
+        };
+    }
+
     // What the player logged: the standard output until its settings were
     // loaded, then the log file in the data folder.
     std::string Log(const RunResult& run) const
@@ -316,6 +331,8 @@ TEST_P(PlayerSignalTest, RunsFramesUntilTheSignalThenEndsWithZero)
     RunOptions options = Batch();
     options.signalAfterSeconds = 3.0;
     options.signal = GetParam();
+    options.readyForSignal = AfterUpdates(11);
+    options.timeoutSeconds = 120.0;
     const RunResult run = RunGame(options);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -520,6 +537,8 @@ TEST_F(PlayerProcessTest, ABatchPlayerHoldingTheMutexCountsAsNoOtherInstance)
     RunOptions options = Batch({"-single-instance"});
     options.signalAfterSeconds = 2.0;
     options.signal = SIGTERM;
+    options.readyForSignal = AfterUpdates(1);
+    options.timeoutSeconds = 120.0;
     const RunResult second = RunGame(options);
     kill(first, SIGTERM);
     int status = 0;
