@@ -147,6 +147,19 @@ public:
     // array of types, or null.
     ScriptingArrayPtr GetRequiredComponentTypes() const;
 
+    // Coroutines and calls with an optional argument (Coroutine.cpp).
+    Coroutine* CreateCoroutine(ScriptingObjectPtr enumerator, const ScriptingMethodMono& method);
+    ScriptingObjectPtr StartCoroutineFromEnumerator(ScriptingObjectPtr enumerator);
+    Coroutine* StartCoroutineByName(const char* name, ScriptingObjectPtr argument);
+    ScriptingObjectPtr StartCoroutineByNameForScript(const char* name, ScriptingObjectPtr argument);
+    Coroutine* StartCoroutineFromMethod(const ScriptingMethodMono& method, ScriptingObjectPtr argument);
+    Coroutine* TryStartCoroutineFromResult(const ScriptingMethodMono& method, ScriptingObjectPtr result);
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineByEnumerator(ScriptingObjectPtr enumerator);
+    void StopCoroutine(Coroutine* coroutine);
+    ScriptingObjectPtr CallMethodWithArgument(const ScriptingMethodMono& method, ScriptingObjectPtr argument,
+                                              ScriptingExceptionPtr* exception);
+
     // Messages.
     static bool WillHandleMessage(Object* receiver, int messageIndex, MessageData& data);
     static void HandleMessage(Object* receiver, int messageIndex, MessageData& data);

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/ScriptingEngineBindings.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
@@ -252,6 +253,7 @@ MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : Sc
         gMono.mono_dl_fallback_register(&FallbackLoadLibrary, &FallbackGetSymbol, &FallbackCloseLibrary, nullptr);
         gClassUserDataOffset = gMono.mono_class_get_userdata_offset();
         RegisterTextAssetBindings();
+        RegisterScriptingEngineBindings();
     }
     CleanupClassIDMaps();
 }
