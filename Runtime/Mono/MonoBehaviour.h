@@ -206,6 +206,8 @@ private:
     void AddToUpdateLists();
     void RemoveFromUpdateLists();
     void RemoveImageFilter();
+    void RegisterGUI();
+    void FreeGUIState();
     // A checked call of the method on the instance; whether it raised.
     bool CallMethodChecked(const ScriptingMethodMono& method);
     // The coroutine-capable call (Start, Main).
@@ -254,6 +256,26 @@ ScriptingObjectPtr InstanceIDToScriptingObject(int instanceID, uint32_t transfer
 // The object when it is a script asset (class 115 or derived), else null.
 MonoScript* ToMonoScript(Object* object);
 
-// The animation module's binding of the behaviour's "m_Enabled".
+// Appends a message's argument to a call of a script's message method;
+// false when a controller-hit argument does not fit the parameter.
+class ScriptingArguments;
+bool AddMessageDataArgument(MessageData& data, const ScriptingMethodMono& method, MonoBehaviour& behaviour,
+                            ScriptingArguments& arguments);
+
+// The animation module's binding of the behaviour's "m_Enabled": one
+// process-wide object, registered while the animation module exists.
+class MonoBehaviourEnabledBinding
+{
+public:
+    float GetFloatValue(const Object& target) const;
+    void SetFloatValue(Object& target, float value) const;
+    void SetPPtrValue(Object&, int) const {}
+    int GetPPtrValue(const Object&) const { return 0; }
+    // Only "m_Enabled" of a curve that is not a reference curve binds.
+    bool GenerateBinding(const char* attribute, bool isReferenceCurve) const;
+    // Bool.
+    int GetValueType() const { return 100001; }
+};
 void RegisterMonoBehaviourEnabledBinding();
 void UnregisterMonoBehaviourEnabledBinding();
+MonoBehaviourEnabledBinding* GetMonoBehaviourEnabledBinding();
