@@ -393,9 +393,10 @@ TEST_F(CoroutineTest, StartsOnInactiveObjectsOrWithoutEnumeratorsAreRefused)
     go.SetSelfActive(false);
     LogCapture log;
     EXPECT_EQ(behaviour.StartCoroutineFromEnumerator(enumerator), nullptr);
-    EXPECT_TRUE(log.Contains("Coroutine couldn't be started because the the game object '"));
+    EXPECT_TRUE(log.Contains("Coroutine couldn't be started because the the game object 'Sleeper' is inactive!"));
     EXPECT_EQ(behaviour.StartCoroutineByName("Forever", nullptr), nullptr);
-    EXPECT_TRUE(log.Contains("Coroutine 'Forever' couldn't be started because the the game object '"));
+    EXPECT_TRUE(log.Contains("Coroutine 'Forever' couldn't be started because the the game object 'Sleeper' is "
+                             "inactive!"));
     go.SetSelfActive(true);
     log.Clear();
     EXPECT_EQ(behaviour.CreateCoroutine(BoxedInt(3), Method(behaviour, "Forever")), nullptr);
@@ -497,4 +498,47 @@ TEST_F(CoroutineTest, CollectedManagedCoroutinesReleaseTheirRecords)
     DrainMainThreadMessages();
     // The collector scans stacks conservatively: most, not surely all, go.
     EXPECT_LT(Live(), 20);
+}
+
+TEST_F(CoroutineTest, DeactivatingTheGameObjectStopsItsCoroutinesForGood)
+{
+    Quelt::GameObject& go = MakeObject("Holder", {"CoroutineScript"});
+    MonoBehaviour& behaviour = BehaviourOf(go);
+    SetTag(behaviour, "c");
+    ASSERT_NE(behaviour.StartCoroutineByName("Forever", nullptr), nullptr);
+    EXPECT_EQ(Trace(), "c:0");
+    EXPECT_EQ(Frame(0.25), "after update: c:1");
+    go.SetSelfActive(false);
+    EXPECT_EQ(Live(), 0);
+    EXPECT_EQ(Frame(0.25), "");
+    go.SetSelfActive(true);
+    EXPECT_EQ(Frame(0.25), "");
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+TEST_F(CoroutineTest, ScriptsStartAndStopCoroutinesByName)
+{
+    MonoBehaviour& behaviour = MakeScript();
+    ScriptingObjectPtr instance = behaviour.GetInstance();
+    ScriptingClassPtr klass = Scripting::GetObjectClass(instance);
+    ScriptingMethodInvoker start(Scripting::FindMethodByName(klass, "StartCoroutine", 2));
+    start.SetTarget(instance);
+    start.Arguments().AddString("Forever");
+    start.Arguments().AddObject(nullptr);
+    ASSERT_NE(start.InvokeReturningObject(), nullptr);
+    EXPECT_EQ(Trace(), "c:0");
+    LogCapture log;
+    ScriptingMethodInvoker missing(Scripting::FindMethodByName(klass, "StartCoroutine", 2));
+    missing.SetTarget(instance);
+    missing.Arguments().AddString("NoSuchMethod");
+    missing.Arguments().AddObject(nullptr);
+    EXPECT_EQ(missing.InvokeReturningObject(), nullptr);
+    EXPECT_TRUE(log.Contains("Coroutine 'NoSuchMethod' couldn't be started!"));
+
+    ScriptingMethodInvoker stop(Scripting::FindMethodByName(klass, "StopCoroutine", 1));
+    stop.SetTarget(instance);
+    stop.Arguments().AddString("Forever");
+    stop.InvokeReturningObject();
+    EXPECT_EQ(Frame(0.25), "");
+    EXPECT_EQ(Live(), 1);
 }

@@ -97,7 +97,7 @@ protected:
     }
 
     // An active game object (under parent, when given) with one behaviour
-    // per script class named, each bound to a new instance of its class.
+    // per script class named, each with a new instance of its class.
     Quelt::GameObject& MakeObject(const char* name, std::vector<const char*> scripts,
                                   Quelt::GameObject* parent = nullptr)
     {
@@ -108,9 +108,8 @@ protected:
             EXPECT_NE(component, nullptr);
             ScriptingClassPtr klass = TestClass(script);
             EXPECT_NE(klass, nullptr) << script;
-            ScriptingObjectPtr instance = Scripting::NewManagedObject(klass);
-            Scripting::RunDefaultConstructorLogged(instance);
-            Scripting::BindWrapperToObject(instance, component);
+            static_cast<MonoBehaviour*>(component)->SetScriptClass(klass);
+            EXPECT_NE(static_cast<MonoBehaviour*>(component)->GetInstance(), nullptr) << script;
         }
         if (parent)
             go.GetComponent<Transform>().SetParent(&parent->GetComponent<Transform>());
