@@ -289,7 +289,13 @@ void DestroyGameObjectHierarchy(Quelt::GameObject& gameObject)
 
     uint32_t count = 0;
     PrepareHierarchy(gameObject, count);
-    DetachFromParent(gameObject);
+    // A game object flagged as destroying is refused by SetParent; it must
+    // still leave its parent's children, or the parent keeps a freed child.
+    Transform* transform = gameObject.QueryComponentTransform<Transform>();
+    if (gameObject.IsDestroying() && transform != nullptr)
+        transform->RemoveFromParent(true);
+    else
+        DetachFromParent(gameObject);
     if (count == 0)
         return;
     BatchDelete batch = CreateBatchDelete(std::min<uint32_t>(count, kMaxBatchDeleteCount));

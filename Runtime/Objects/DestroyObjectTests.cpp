@@ -162,6 +162,21 @@ TEST_F(DestroyObjectTest, HierarchyIsDeactivatedToldAndFreedChildrenFirstOnTheTh
     EXPECT_EQ(gRecords, (std::vector<std::pair<uint32_t, uint32_t>>{{12, 12}}));
 }
 
+TEST_F(DestroyObjectTest, ADestroyedChildLeavesItsParent)
+{
+    Quelt::GameObject& root = Make("Root");
+    Quelt::GameObject& a = Make("A", &root);
+    Make("A1", &a);
+    Quelt::GameObject& b = Make("B", &root);
+    const int aID = a.GetInstanceID();
+    DestroyObjectHighLevel(&a);
+    EXPECT_FALSE(Alive(aID));
+    Transform& transform = root.GetComponent<Transform>();
+    ASSERT_EQ(transform.GetChildrenCount(), 1);
+    EXPECT_EQ(&transform.GetChild(0), &b.GetComponent<Transform>());
+    Flush();
+}
+
 TEST_F(DestroyObjectTest, RecordsHoldAtMost256PointersAndNullSlotsAreSkipped)
 {
     // 150 game objects with transforms: 300 objects.
