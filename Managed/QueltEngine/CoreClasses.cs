@@ -37,13 +37,6 @@ namespace QueltEngine
     {
     }
 
-    public class AttributeHelperEngine
-    {
-        static void CheckIsEditorScript() { }
-        static void GetParentTypeDisallowingMultipleInclusion() { }
-        static void GetRequiredComponents() { }
-    }
-
     public class AudioSettings
     {
         static void InvokeOnAudioConfigurationChanged() { }

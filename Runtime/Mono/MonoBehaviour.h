@@ -108,6 +108,9 @@ public:
     void SetScript(const PPtr<MonoScript>& script, ScriptingObjectPtr instance = nullptr);
     void SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr instance = nullptr);
     void CopyScriptFrom(const MonoBehaviour& source);
+    // On the loading thread, before any field is read: the stored script
+    // reference and an instance of its class (none without script).
+    void BindScriptWhileProducing(int scriptInstanceID, MonoScript* script);
     PPtr<MonoScript> GetScript() const { return m_Script; }
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
     ScriptingClassPtr GetScriptClass() const;
