@@ -4,6 +4,7 @@
 # order, then OnApplicationQuit, and exit code 0.
 #   PlayDemo.sh PLAYER quit WORK   the script quits at its tenth Update
 #   PlayDemo.sh PLAYER term WORK   SIGTERM after the first Update
+#   PlayDemo.sh PLAYER int WORK    SIGINT after the first Update
 set -uo pipefail
 player="$1"
 mode="$2"
@@ -21,13 +22,13 @@ fail() {
 
 "$player" -batchmode -logfile "$log" &
 pid=$!
-if [ "$mode" = term ]; then
+if [ "$mode" != quit ]; then
   for _ in $(seq 1 300); do
     grep -q "^Update 1\b" "$log" 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -TERM "$pid" 2>/dev/null || fail "the player ended before the signal"
+  kill "-${mode^^}" "$pid" 2>/dev/null || fail "the player ended before the signal"
 fi
 # At most a minute; a player that hangs fails the test.
 for _ in $(seq 1 600); do
