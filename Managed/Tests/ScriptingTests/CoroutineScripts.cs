@@ -144,3 +144,17 @@ namespace ScriptingTests
         }
     }
 }
+
+namespace ScriptingTests
+{
+    // The update benchmark's script: the least an Update can do.
+    public class UpdateCounter : QueltEngine.MonoBehaviour
+    {
+        public static int updates;
+
+        void Update()
+        {
+            ++updates;
+        }
+    }
+}
