@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MainThreadMessageQueue.h"
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
+#include "Runtime/Mono/ScriptingEngineBindings.h"
 #include "Runtime/Serialization/AsyncOperation.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -541,4 +542,18 @@ TEST_F(CoroutineTest, ScriptsStartAndStopCoroutinesByName)
     stop.InvokeReturningObject();
     EXPECT_EQ(Frame(0.25), "");
     EXPECT_EQ(Live(), 1);
+}
+
+TEST_F(CoroutineTest, TheFieldsReadInPlaceAreCheckedWhenTheAssembliesLoad)
+{
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    LogCapture log;
+    EXPECT_TRUE(CheckFirstField(core.WaitForSeconds, "m_Seconds", 12));
+    EXPECT_TRUE(CheckFirstField(core.Coroutine, "m_Ptr", 0x18));
+    EXPECT_TRUE(CheckFirstField(nullptr, "m_Ptr", 0x18));
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_FALSE(CheckFirstField(TestClass("MisplacedSeconds"), "m_Seconds", 12));
+    EXPECT_FALSE(CheckFirstField(core.WaitForSeconds, "m_Ptr", 0x18));
+    EXPECT_FALSE(CheckFirstField(core.Coroutine, "m_Ptr", 12));
+    EXPECT_TRUE(log.Contains("The engine assembly's class MisplacedSeconds must have the field m_Seconds first"));
 }

@@ -3,9 +3,12 @@
 #include "Runtime/Core/Allocator/MainThreadMessageQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/ComponentQueries.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
@@ -155,7 +158,41 @@ void Register(const char* name, const void* function)
 {
     Scripting::RegisterInternalCall(name, function);
 }
+
+// ECMA-335 element types of the fields read in place.
+const int kElementTypeR4 = 12;
+const int kElementTypeIntPtr = 0x18;
+
+// Native code reads these fields at the first field's place: a changed
+// engine assembly is reported when it loads.
+void CheckEngineFieldLayouts()
+{
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    CheckFirstField(core.WaitForSeconds, "m_Seconds", kElementTypeR4);
+    CheckFirstField(core.Coroutine, "m_Ptr", kElementTypeIntPtr);
+    CheckFirstField(core.AsyncOperation, "m_Ptr", kElementTypeIntPtr);
+    CheckFirstField(core.WWW, "m_Ptr", kElementTypeIntPtr);
+}
+
+void NothingOnReload()
+{
+}
 } // namespace
+
+bool CheckFirstField(ScriptingClassPtr klass, const char* fieldName, int elementType)
+{
+    // A missing class is the core classes' to report.
+    if (klass == nullptr)
+        return true;
+    MonoClassField* field = Scripting::FindFieldByName(klass, fieldName);
+    if (field && Scripting::GetFieldOffset(field) == int(2 * sizeof(void*)) &&
+        Scripting::GetTypeCode(Scripting::GetFieldType(field)) == elementType)
+        return true;
+    ErrorString(Format("The engine assembly's class %s must have the field %s first, with element type 0x%x",
+                       Scripting::GetClassName(klass), fieldName, unsigned(elementType))
+                    .c_str());
+    return false;
+}
 
 void RegisterCoroutineBindings()
 {
@@ -180,6 +217,12 @@ void RegisterCoroutineBindings()
 
 void RegisterScriptingEngineBindings()
 {
+    static bool layoutCheckRegistered = false;
+    if (!layoutCheckRegistered)
+    {
+        layoutCheckRegistered = true;
+        RegisterScriptingClassCacheCallbacks(&CheckEngineFieldLayouts, &NothingOnReload);
+    }
     Register("QueltEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&DebugLogHandler_Internal_Log));
     Register("QueltEngine.Application::Quit", reinterpret_cast<const void*>(&Application_Quit));
     RegisterCoroutineBindings();

@@ -4,4 +4,11 @@
 // component queries. Registered when the scripting manager starts with a
 // runtime loaded; main thread.
 
+#include "Runtime/Mono/ScriptingTypes.h"
+
 void RegisterScriptingEngineBindings();
+
+// Whether the class's first instance field has that name and ECMA-335
+// element type (true for a null class); logs an error otherwise. Run for
+// the fields native code reads in place each time the assemblies load.
+bool CheckFirstField(ScriptingClassPtr klass, const char* fieldName, int elementType);

@@ -158,3 +158,13 @@ namespace ScriptingTests
         }
     }
 }
+
+namespace ScriptingTests
+{
+    // A wait whose seconds are not its first field.
+    public class MisplacedSeconds : QueltEngine.YieldInstruction
+    {
+        public int before;
+        public float m_Seconds;
+    }
+}
