@@ -301,6 +301,7 @@ void MonoManager::RebuildClassIDToScriptingClass()
 void MonoManager::RebuildCommonMonoClasses()
 {
     FillCommonScriptingClasses(m_CommonClasses);
+    CheckScriptingEngineFieldLayouts();
     const ScriptingMethodMono& setProjectFolder = GetCoreScriptingClasses().StackTraceUtility_SetProjectFolder;
     if (!setProjectFolder.IsValid())
         return;

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
 #include "Runtime/Objects/Behaviours/DelayedCallManager.h"
+#include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -25,10 +26,6 @@
 #include <type_traits>
 #include <unistd.h>
 #include <vector>
-
-// In ScriptBehaviourObjectsTests.cpp.
-Quelt::GameObject& CreateGameObjectForScriptTests(const char* name);
-Quelt::Component* AddComponentForScriptTests(Quelt::GameObject& gameObject, int classID);
 
 class ScriptTestClock : public IDelayedCallTimeSource
 {
@@ -101,10 +98,11 @@ protected:
     Quelt::GameObject& MakeObject(const char* name, std::vector<const char*> scripts,
                                   Quelt::GameObject* parent = nullptr)
     {
-        Quelt::GameObject& go = CreateGameObjectForScriptTests(name);
+        Quelt::GameObject& go = CreateGameObject(name);
         for (const char* script : scripts)
         {
-            Quelt::Component* component = AddComponentForScriptTests(go, ClassID(MonoBehaviour));
+            Quelt::Component* component =
+                AddComponentWithRequirements(go, ClassID(MonoBehaviour), nullptr, nullptr);
             EXPECT_NE(component, nullptr);
             ScriptingClassPtr klass = TestClass(script);
             EXPECT_NE(klass, nullptr) << script;

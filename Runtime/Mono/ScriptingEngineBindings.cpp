@@ -163,9 +163,11 @@ void Register(const char* name, const void* function)
 const int kElementTypeR4 = 12;
 const int kElementTypeIntPtr = 0x18;
 
+} // namespace
+
 // Native code reads these fields at the first field's place: a changed
 // engine assembly is reported when it loads.
-void CheckEngineFieldLayouts()
+void CheckScriptingEngineFieldLayouts()
 {
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     CheckFirstField(core.WaitForSeconds, "m_Seconds", kElementTypeR4);
@@ -173,11 +175,6 @@ void CheckEngineFieldLayouts()
     CheckFirstField(core.AsyncOperation, "m_Ptr", kElementTypeIntPtr);
     CheckFirstField(core.WWW, "m_Ptr", kElementTypeIntPtr);
 }
-
-void NothingOnReload()
-{
-}
-} // namespace
 
 bool CheckFirstField(ScriptingClassPtr klass, const char* fieldName, int elementType)
 {
@@ -217,12 +214,6 @@ void RegisterCoroutineBindings()
 
 void RegisterScriptingEngineBindings()
 {
-    static bool layoutCheckRegistered = false;
-    if (!layoutCheckRegistered)
-    {
-        layoutCheckRegistered = true;
-        RegisterScriptingClassCacheCallbacks(&CheckEngineFieldLayouts, &NothingOnReload);
-    }
     Register("QueltEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&DebugLogHandler_Internal_Log));
     Register("QueltEngine.Application::Quit", reinterpret_cast<const void*>(&Application_Quit));
     RegisterCoroutineBindings();

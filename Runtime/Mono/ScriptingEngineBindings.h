@@ -12,3 +12,5 @@ void RegisterScriptingEngineBindings();
 // element type (true for a null class); logs an error otherwise. Run for
 // the fields native code reads in place each time the assemblies load.
 bool CheckFirstField(ScriptingClassPtr klass, const char* fieldName, int elementType);
+// All of them; the scripting manager runs it once its classes are rebuilt.
+void CheckScriptingEngineFieldLayouts();
