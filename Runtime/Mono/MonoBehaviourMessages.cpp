@@ -16,6 +16,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 
 namespace
 {
@@ -356,6 +357,8 @@ void MonoBehaviour::InitializeClass()
 {
     Quelt::GameObject::RegisterAllMessagesHandler(ClassID(MonoBehaviour), &MonoBehaviour::HandleMessage,
                                                   &MonoBehaviour::WillHandleMessage);
+    RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterAllowNameConversion("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     RegisterMonoBehaviourEnabledBinding();
 }
 
