@@ -454,6 +454,31 @@ TEST_F(MonoBehaviourTest, AScriptableObjectWakesWithoutGameObject)
     EXPECT_EQ(Journal(), "OnDisable,OnDestroy");
 }
 
+TEST_F(MonoBehaviourTest, AStateMachineBehaviourAssetGetsNoCallsButItsCloneDoes)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    MonoScript* script = Script("StateScript");
+    MonoBehaviour* asset = Make<MonoBehaviour>();
+    asset->SetIsPersistent(true);
+    asset->SetScript(PPtr<MonoScript>(script));
+    ASSERT_NE(asset->GetInstance(), nullptr);
+    EXPECT_TRUE(asset->IsStateMachineBehaviourAsset());
+    asset->AwakeFromLoad(kAwakeDefault);
+    MessageData none;
+    MonoBehaviour::HandleMessage(asset, Quelt::GetMessageHandler().MessageNameToID("OnPreRender"), none);
+    EXPECT_EQ(Journal(), "");
+    EXPECT_FALSE(asset->DidAwake());
+    asset->SetIsPersistent(false);
+
+    MonoBehaviour* clone = Make<MonoBehaviour>();
+    clone->CopyScriptFrom(*asset);
+    EXPECT_FALSE(clone->IsStateMachineBehaviourAsset());
+    EXPECT_TRUE(clone->IsScriptableObjectLike());
+    clone->AwakeFromLoad(kAwakeDefault);
+    EXPECT_EQ(Journal(), "Awake,OnEnable");
+}
+
 TEST_F(MonoBehaviourTest, UnusableScriptsLeaveAnInertBehaviour)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
@@ -864,6 +889,25 @@ TEST_F(MonoBehaviourTest, BehavioursLeaveTheirManagersOnRequest)
     EXPECT_EQ(Journal(), "OnDisable,OnDisable");
     Frame();
     EXPECT_EQ(Journal(), "");
+}
+
+TEST_F(MonoBehaviourTest, AReloadReleasesEveryBehavioursManagedSide)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    Quelt::GameObject& go = Root("Reloaded");
+    MonoBehaviour* b = Add(go, "LifeCycle");
+    ASSERT_NE(b, nullptr);
+    ScriptingObjectPtr instance = b->GetInstance();
+    ASSERT_NE(instance, nullptr);
+    LogCapture log;
+    m_Manager->ReloadAssembly();
+    EXPECT_EQ(b->GetInstance(), nullptr);
+    EXPECT_EQ(b->GetScriptCache(), nullptr);
+    EXPECT_EQ(b->GetMethodTable(), nullptr);
+    EXPECT_EQ(Scripting::GetCachedPtrFromScriptingWrapper(instance), nullptr);
+    EXPECT_TRUE(log.Contains("Object::FindAnyObjectOfType<MonoBehaviour> ()"));
+    Frame();
 }
 
 TEST_F(MonoBehaviourTest, ScriptClassQueriesAndExecutionOrderAnswerForBehaviours)

@@ -163,4 +163,11 @@ namespace ScriptingTests.Behaviours
     {
         void OnRenderObject() { Journal.Record("OnRenderObject"); }
     }
+
+    public class StateScript : StateMachineBehaviour
+    {
+        void Awake() { Journal.Record("Awake"); }
+        void OnEnable() { Journal.Record("OnEnable"); }
+        void Update() { Journal.Record("Update"); }
+    }
 }
