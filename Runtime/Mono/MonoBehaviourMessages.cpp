@@ -148,8 +148,8 @@ void MonoBehaviour::HandleMessage(Object* receiver, int messageIndex, MessageDat
     const ScriptingMethodMono method = behaviour.GetMethod(kBuiltinScriptMethodCount + messageIndex);
     if (!method.IsValid())
         return;
-    if (!behaviour.GetEnabled() &&
-        (Quelt::GetMessageHandler().GetMessageIdentifier(messageIndex).options & MessageIdentifier::kSkipDisabledScripts))
+    if (!behaviour.GetEnabled() && (Quelt::GetMessageHandler().GetMessageIdentifier(messageIndex).options &
+                                    MessageIdentifier::kSkipDisabledScripts))
         return;
 
     ScriptingMethodInvoker invoker(method);
@@ -185,8 +185,8 @@ void MonoBehaviour::EnableFilters()
             filter.callback = &MonoBehaviour::RenderImageFilter;
             filter.transformsToLDR = core && core->ImageEffectTransformsToLDR &&
                                      Scripting::MethodHasAttribute(onRenderImage, core->ImageEffectTransformsToLDR);
-            filter.afterOpaque =
-                core && core->ImageEffectOpaque && Scripting::MethodHasAttribute(onRenderImage, core->ImageEffectOpaque);
+            filter.afterOpaque = core && core->ImageEffectOpaque &&
+                                 Scripting::MethodHasAttribute(onRenderImage, core->ImageEffectOpaque);
             hooks.addImageFilter(*camera, filter);
         }
     }
@@ -255,7 +255,7 @@ void* MonoBehaviour::GetAudioFilterDSP() const
 {
     IAudio* audio = GetIAudio();
     return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetScriptFilterDSP(m_AudioCustomFilter)
-                                                               : nullptr;
+                                                              : nullptr;
 }
 
 void MonoBehaviour::SetAudioFilterBypass(bool bypass)

@@ -147,7 +147,8 @@ protected:
     MonoBehaviour* Add(Quelt::GameObject& go, const char* name, QueltStr* error = nullptr)
     {
         Script(name);
-        return static_cast<MonoBehaviour*>(AddComponentWithRequirements(go, ClassID(MonoBehaviour), Class(name), error));
+        return static_cast<MonoBehaviour*>(
+            AddComponentWithRequirements(go, ClassID(MonoBehaviour), Class(name), error));
     }
     // A behaviour as a scene load leaves it before its awakening: attached,
     // script bound, not yet awake.
@@ -490,15 +491,17 @@ TEST_F(MonoBehaviourTest, UnusableScriptsLeaveAnInertBehaviour)
         b->SetScriptClass(Class("AbstractBehaviour"));
         EXPECT_EQ(b->GetInstance(), nullptr);
         EXPECT_EQ(b->GetMethodTable(), nullptr);
-        EXPECT_TRUE(log.Contains("The class named 'ScriptingTests.Behaviours.AbstractBehaviour' is abstract. The script "
-                                 "class can't be abstract!"));
+        EXPECT_TRUE(
+            log.Contains("The class named 'ScriptingTests.Behaviours.AbstractBehaviour' is abstract. The script "
+                         "class can't be abstract!"));
     }
     {
         SCOPED_TRACE("a script reference naming a text asset");
         LogCapture log;
         TextAsset* text = Make<TextAsset>();
         Quelt::GameObject& go = Root("Missing");
-        auto* b = static_cast<MonoBehaviour*>(AddComponentWithRequirements(go, ClassID(MonoBehaviour), nullptr, nullptr));
+        auto* b =
+            static_cast<MonoBehaviour*>(AddComponentWithRequirements(go, ClassID(MonoBehaviour), nullptr, nullptr));
         ASSERT_NE(b, nullptr);
         b->SetScript(PPtr<MonoScript>(text->GetInstanceID()));
         EXPECT_EQ(b->GetInstance(), nullptr);
@@ -668,8 +671,8 @@ TEST_F(MonoBehaviourTest, AMessageReturningAnEnumeratorStartsACoroutine)
     static std::vector<std::string> started;
     started.clear();
     MonoBehaviourCoroutineHooks hooks;
-    hooks.startCoroutineFromEnumerator = [](MonoBehaviour&, ScriptingObjectPtr enumerator,
-                                            const ScriptingMethodMono& method)
+    hooks.startCoroutineFromEnumerator =
+        [](MonoBehaviour&, ScriptingObjectPtr enumerator, const ScriptingMethodMono& method)
     { started.push_back(enumerator ? Scripting::GetMethodName(method) : "null"); };
     SetMonoBehaviourCoroutineHooks(hooks);
     Quelt::GameObject& go = Root("Focus");
@@ -820,7 +823,8 @@ TEST_F(MonoBehaviourTest, ScriptableObjectsFromTypeNameAndNew)
     auto behaviourOf = [](ScriptingObjectPtr instance)
     { return static_cast<MonoBehaviour*>(Scripting::GetCachedPtrFromScriptingWrapper(instance)); };
 
-    ScriptingObjectPtr fromType = Scripting::CreateScriptableObjectFromType(Scripting::TypeObjectForClass(Class("Asset")));
+    ScriptingObjectPtr fromType =
+        Scripting::CreateScriptableObjectFromType(Scripting::TypeObjectForClass(Class("Asset")));
     ASSERT_NE(fromType, nullptr);
     m_Objects.push_back(behaviourOf(fromType));
     EXPECT_EQ(Journal(), "Awake,OnEnable");

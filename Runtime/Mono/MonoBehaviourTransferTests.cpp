@@ -231,8 +231,8 @@ TEST_F(MonoBehaviourTransferTest, AScriptOfAnUnknownClassOrAssemblyLeavesTheBeha
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.className);
-        MonoScript* script = static_cast<MonoScript*>(
-            Object::Produce(ClassID(MonoScript), 0, kMemBaseObject, kCreateObjectDefault));
+        MonoScript* script =
+            static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript), 0, kMemBaseObject, kCreateObjectDefault));
         m_Objects.push_back(script);
         script->SetNames(c.className, "ScriptingTests.Behaviours", c.assembly);
         script->AwakeFromLoad(kAwakeDefault);

@@ -36,9 +36,9 @@ ScriptingObjectPtr Scripting::CreateScriptableObjectByName(const QueltStr& class
     MonoScript* script = manager ? manager->GetMonoScriptManager().FindScriptByClassName(className) : nullptr;
     if (script == nullptr)
     {
-        ErrorString(Format("Instance of %s couldn't be created because there is no script with that name.",
-                           className.c_str())
-                        .c_str());
+        ErrorString(
+            Format("Instance of %s couldn't be created because there is no script with that name.", className.c_str())
+                .c_str());
         return nullptr;
     }
     if (script->GetScriptType() != kScriptTypeScriptableObjectDerived)
