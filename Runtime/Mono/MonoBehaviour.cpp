@@ -154,8 +154,7 @@ namespace
 // The script asset as it stands in memory, never loaded.
 MonoScript* LoadedScript(const PPtr<MonoScript>& script)
 {
-    return script.GetInstanceID() != 0 ? ToMonoScript(Object::IDToPointerThreadSafe(script.GetInstanceID()))
-                                       : nullptr;
+    return script.GetInstanceID() != 0 ? ToMonoScript(Object::IDToPointerThreadSafe(script.GetInstanceID())) : nullptr;
 }
 } // namespace
 
@@ -237,8 +236,8 @@ void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, ScriptingObjectPtr
         return;
     }
     m_Script = script;
-    MonoScript* asset = ToMonoScript(script.GetInstanceID() != 0 ? Object::IDToPointerThreadSafe(script.GetInstanceID())
-                                                                 : nullptr);
+    MonoScript* asset =
+        ToMonoScript(script.GetInstanceID() != 0 ? Object::IDToPointerThreadSafe(script.GetInstanceID()) : nullptr);
     ScriptingClassPtr klass = asset ? asset->GetScriptClass() : nullptr;
     const bool wasAdded = IsAddedToManager();
     if (wasAdded)
@@ -315,9 +314,9 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingClassPtr klass, ScriptingObject
     if (created == nullptr)
     {
         if (Quelt::GameObject::IsWorldPlaying())
-            LogWithInstance(Format("The script behaviour '%s' could not be instantiated!",
-                                   GetScriptFullClassName().c_str()),
-                            kLogModeWarning, GetInstanceID());
+            LogWithInstance(
+                Format("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()),
+                kLogModeWarning, GetInstanceID());
         return;
     }
     Scripting::BindWrapperToObject(created, this);

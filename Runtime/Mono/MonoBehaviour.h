@@ -90,6 +90,8 @@ public:
     // The game object's name when there is one, else m_Name.
     const char* GetName() const override;
     void SetName(const char* name) override;
+    // Each script class has a layout of its own.
+    bool GetNeedsPerObjectTypeTree() const override { return true; }
 
     // Component.
     uint32_t CalculateSupportedMessages() override;
@@ -282,3 +284,14 @@ public:
 void RegisterMonoBehaviourEnabledBinding();
 void UnregisterMonoBehaviourEnabledBinding();
 MonoBehaviourEnabledBinding* GetMonoBehaviourEnabledBinding();
+
+namespace Scripting
+{
+// Script-side creation of scriptable objects: a new script behaviour bound
+// to the class, reset and awakened; its script instance, or null with the
+// reason logged.
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType);
+ScriptingObjectPtr CreateScriptableObjectByName(const QueltStr& className);
+// Gives an instance made with the managed new operator its engine object.
+void CreateScriptableObjectForInstance(ScriptingObjectPtr instance);
+} // namespace Scripting

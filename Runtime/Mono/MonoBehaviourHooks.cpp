@@ -20,8 +20,9 @@ namespace
 {
 MonoBehaviour* AsBehaviour(const Object& object)
 {
-    return object.IsDerivedFrom(ClassID(MonoBehaviour)) ? const_cast<MonoBehaviour*>(static_cast<const MonoBehaviour*>(&object))
-                                                        : nullptr;
+    if (!object.IsDerivedFrom(ClassID(MonoBehaviour)))
+        return nullptr;
+    return const_cast<MonoBehaviour*>(static_cast<const MonoBehaviour*>(&object));
 }
 
 ScriptingClassPtr BehaviourClass(const Object& object)
@@ -98,10 +99,10 @@ ScriptingClassPtr ScriptAssetClass(MonoScript& script)
 
 int ScriptState(MonoScript& script, bool& isEditorScript)
 {
+    // Only type 0 makes a component; scriptable objects (1, 2) are refused
+    // like classes of no script kind.
     isEditorScript = script.IsEditorScript();
-    const int type = script.GetScriptType();
-    // Scriptable objects are valid assets but not components.
-    return type == kScriptTypeMonoBehaviourDerived ? 0 : (type >= 0 ? kScriptTypeClassNotDerivedFromMonoBehaviourOrScriptableObject : type);
+    return script.GetScriptType();
 }
 
 ScriptingObjectPtr CallAttributeHelper(const ScriptingMethodMono& method, ScriptingClassPtr klass)

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 
 namespace
 {
@@ -147,8 +148,8 @@ void MonoBehaviour::HandleMessage(Object* receiver, int messageIndex, MessageDat
     const ScriptingMethodMono method = behaviour.GetMethod(kBuiltinScriptMethodCount + messageIndex);
     if (!method.IsValid())
         return;
-    if (!behaviour.GetEnabled() &&
-        (Quelt::GetMessageHandler().GetMessageIdentifier(messageIndex).options & MessageIdentifier::kSkipDisabledScripts))
+    if (!behaviour.GetEnabled() && (Quelt::GetMessageHandler().GetMessageIdentifier(messageIndex).options &
+                                    MessageIdentifier::kSkipDisabledScripts))
         return;
 
     ScriptingMethodInvoker invoker(method);
@@ -184,8 +185,8 @@ void MonoBehaviour::EnableFilters()
             filter.callback = &MonoBehaviour::RenderImageFilter;
             filter.transformsToLDR = core && core->ImageEffectTransformsToLDR &&
                                      Scripting::MethodHasAttribute(onRenderImage, core->ImageEffectTransformsToLDR);
-            filter.afterOpaque =
-                core && core->ImageEffectOpaque && Scripting::MethodHasAttribute(onRenderImage, core->ImageEffectOpaque);
+            filter.afterOpaque = core && core->ImageEffectOpaque &&
+                                 Scripting::MethodHasAttribute(onRenderImage, core->ImageEffectOpaque);
             hooks.addImageFilter(*camera, filter);
         }
     }
@@ -254,7 +255,7 @@ void* MonoBehaviour::GetAudioFilterDSP() const
 {
     IAudio* audio = GetIAudio();
     return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetScriptFilterDSP(m_AudioCustomFilter)
-                                                               : nullptr;
+                                                              : nullptr;
 }
 
 void MonoBehaviour::SetAudioFilterBypass(bool bypass)
@@ -356,6 +357,8 @@ void MonoBehaviour::InitializeClass()
 {
     Quelt::GameObject::RegisterAllMessagesHandler(ClassID(MonoBehaviour), &MonoBehaviour::HandleMessage,
                                                   &MonoBehaviour::WillHandleMessage);
+    RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterAllowNameConversion("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     RegisterMonoBehaviourEnabledBinding();
 }
 

@@ -2,8 +2,10 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/Behaviours/DelayedCallManager.h"
@@ -31,6 +33,7 @@ namespace fs = std::filesystem;
 extern MessageIdentifier kEnterTrigger;
 extern MessageIdentifier kPreRender;
 extern MessageIdentifier kControllerColliderHit;
+extern MessageIdentifier kPlayerFocus;
 
 namespace
 {
@@ -144,7 +147,8 @@ protected:
     MonoBehaviour* Add(Quelt::GameObject& go, const char* name, QueltStr* error = nullptr)
     {
         Script(name);
-        return static_cast<MonoBehaviour*>(AddComponentWithRequirements(go, ClassID(MonoBehaviour), Class(name), error));
+        return static_cast<MonoBehaviour*>(
+            AddComponentWithRequirements(go, ClassID(MonoBehaviour), Class(name), error));
     }
     // A behaviour as a scene load leaves it before its awakening: attached,
     // script bound, not yet awake.
@@ -451,6 +455,31 @@ TEST_F(MonoBehaviourTest, AScriptableObjectWakesWithoutGameObject)
     EXPECT_EQ(Journal(), "OnDisable,OnDestroy");
 }
 
+TEST_F(MonoBehaviourTest, AStateMachineBehaviourAssetGetsNoCallsButItsCloneDoes)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    MonoScript* script = Script("StateScript");
+    MonoBehaviour* asset = Make<MonoBehaviour>();
+    asset->SetIsPersistent(true);
+    asset->SetScript(PPtr<MonoScript>(script));
+    ASSERT_NE(asset->GetInstance(), nullptr);
+    EXPECT_TRUE(asset->IsStateMachineBehaviourAsset());
+    asset->AwakeFromLoad(kAwakeDefault);
+    MessageData none;
+    MonoBehaviour::HandleMessage(asset, Quelt::GetMessageHandler().MessageNameToID("OnPreRender"), none);
+    EXPECT_EQ(Journal(), "");
+    EXPECT_FALSE(asset->DidAwake());
+    asset->SetIsPersistent(false);
+
+    MonoBehaviour* clone = Make<MonoBehaviour>();
+    clone->CopyScriptFrom(*asset);
+    EXPECT_FALSE(clone->IsStateMachineBehaviourAsset());
+    EXPECT_TRUE(clone->IsScriptableObjectLike());
+    clone->AwakeFromLoad(kAwakeDefault);
+    EXPECT_EQ(Journal(), "Awake,OnEnable");
+}
+
 TEST_F(MonoBehaviourTest, UnusableScriptsLeaveAnInertBehaviour)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
@@ -462,15 +491,17 @@ TEST_F(MonoBehaviourTest, UnusableScriptsLeaveAnInertBehaviour)
         b->SetScriptClass(Class("AbstractBehaviour"));
         EXPECT_EQ(b->GetInstance(), nullptr);
         EXPECT_EQ(b->GetMethodTable(), nullptr);
-        EXPECT_TRUE(log.Contains("The class named 'ScriptingTests.Behaviours.AbstractBehaviour' is abstract. The script "
-                                 "class can't be abstract!"));
+        EXPECT_TRUE(
+            log.Contains("The class named 'ScriptingTests.Behaviours.AbstractBehaviour' is abstract. The script "
+                         "class can't be abstract!"));
     }
     {
         SCOPED_TRACE("a script reference naming a text asset");
         LogCapture log;
         TextAsset* text = Make<TextAsset>();
         Quelt::GameObject& go = Root("Missing");
-        auto* b = static_cast<MonoBehaviour*>(AddComponentWithRequirements(go, ClassID(MonoBehaviour), nullptr, nullptr));
+        auto* b =
+            static_cast<MonoBehaviour*>(AddComponentWithRequirements(go, ClassID(MonoBehaviour), nullptr, nullptr));
         ASSERT_NE(b, nullptr);
         b->SetScript(PPtr<MonoScript>(text->GetInstanceID()));
         EXPECT_EQ(b->GetInstance(), nullptr);
@@ -629,5 +660,273 @@ TEST_F(MonoBehaviourTest, ACloneKeepsItsScript)
     EXPECT_NE(clone->GetInstance(), b->GetInstance());
     EXPECT_TRUE(clone->IsInstanceAlive());
     EXPECT_EQ(Journal(), "Awake,OnEnable");
+}
+// ---------------------------------------------------------------------------
+// Engine hooks, with fake modules behind them.
+
+TEST_F(MonoBehaviourTest, AMessageReturningAnEnumeratorStartsACoroutine)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    static std::vector<std::string> started;
+    started.clear();
+    MonoBehaviourCoroutineHooks hooks;
+    hooks.startCoroutineFromEnumerator =
+        [](MonoBehaviour&, ScriptingObjectPtr enumerator, const ScriptingMethodMono& method)
+    { started.push_back(enumerator ? Scripting::GetMethodName(method) : "null"); };
+    SetMonoBehaviourCoroutineHooks(hooks);
+    Quelt::GameObject& go = Root("Focus");
+    ASSERT_NE(Add(go, "MessageReceiver"), nullptr);
+    MessageData data;
+    data.SetInt(1, kMessageParameterBool);
+    go.SendMessageAny(kPlayerFocus, data);
+    SetMonoBehaviourCoroutineHooks(MonoBehaviourCoroutineHooks());
+    EXPECT_EQ(started, std::vector<std::string>{"OnApplicationFocus"});
+}
+
+TEST_F(MonoBehaviourTest, TheAudioFilterFollowsTheBehavioursManagerMembership)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    struct Audio : IAudio
+    {
+        void* CreateScriptFilter(Object&) override { return &filter; }
+        void DestroyScriptFilter(void* f) override { destroyed += f == &filter; }
+        void* GetOrCreateScriptFilterDSP(void*) override { return &dsp; }
+        void* GetScriptFilterDSP(void*) override { return &dsp; }
+        void SetDSPBypass(void*, bool bypass) override { bypasses.push_back(bypass); }
+        int filter = 0, dsp = 0, destroyed = 0;
+        std::vector<bool> bypasses;
+    } audio;
+    SetIAudio(&audio);
+    Quelt::GameObject& go = Root("Filter");
+    MonoBehaviour* b = Add(go, "AudioFilterUser");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetAudioFilterDSP(), &audio.dsp);
+    b->SetEnabled(false);
+    b->SetEnabled(true);
+    EXPECT_EQ(audio.bypasses, (std::vector<bool>{false, true, false}));
+    Quelt::GameObject& plain = Root("NoFilter");
+    MonoBehaviour* other = Add(plain, "LifeCycle");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->GetOrCreateAudioFilterDSP(), nullptr) << "no OnAudioFilterRead, no filter";
+    DestroyObjectHighLevel(b);
+    EXPECT_EQ(audio.destroyed, 1);
+    SetIAudio(nullptr);
+}
+
+TEST_F(MonoBehaviourTest, OnGUIRegistersWithTheGUIModuleOrSaysItIsStripped)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    struct GUI : IIMGUI
+    {
+        int GetGUITargetAttributeValue(MonoClass*) override { return 6; }
+        void RegisterGUIBehaviour(ListNode<MonoBehaviour>& node) override { list.push_back(node); }
+        bool DoScriptGUI(int display, void* state, int, int, MonoMethod* onGUI, MonoObject* instance, int) override
+        {
+            displays.push_back(display);
+            ScriptingMethodCall call(Scripting::MakeScriptingMethod(onGUI));
+            call.SetTarget(instance);
+            call.Call();
+            return state != nullptr;
+        }
+        List<ListNode<MonoBehaviour>> list;
+        std::vector<int> displays;
+    } gui;
+    SetIIMGUI(&gui);
+    Quelt::GameObject& go = Root("GUI");
+    MonoBehaviour* b = Add(go, "GUIUser");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetGUITargetDisplays(), 6);
+    EXPECT_TRUE(b->GetGUINode().IsInList());
+    EXPECT_TRUE(b->DoGUI(0, 0, 2));
+    EXPECT_EQ(Journal(), "OnGUI");
+    b->SetEnabled(false);
+    EXPECT_FALSE(b->GetGUINode().IsInList());
+    SetIIMGUI(nullptr);
+    b->SetEnabled(true);
+    EXPECT_FALSE(b->GetGUINode().IsInList());
+    EXPECT_FALSE(b->DoGUI(0, 0, 2)) << "without the module nothing runs";
+}
+
+TEST_F(MonoBehaviourTest, AnImageEffectJoinsTheCameraOfItsGameObjectWhenEnabled)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    static std::vector<ImageFilter> added, removed;
+    static Object* camera;
+    added.clear();
+    removed.clear();
+    camera = nullptr;
+    MonoBehaviourRenderHooks hooks;
+    hooks.findCamera = [](Quelt::GameObject&) { return camera; };
+    hooks.addImageFilter = [](Object&, const ImageFilter& filter) { added.push_back(filter); };
+    hooks.removeImageFilter = [](Object&, const ImageFilter& filter) { removed.push_back(filter); };
+    SetMonoBehaviourRenderHooks(hooks);
+
+    Quelt::GameObject& go = Root("Effect");
+    MonoBehaviour* b = Add(go, "ImageEffect");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(added.empty()) << "no camera, no filter";
+    camera = &go;
+    Frame();
+    EXPECT_TRUE(added.empty()) << "a camera added later waits for the next enable";
+    b->SetEnabled(false);
+    b->SetEnabled(true);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].behaviour, b);
+    EXPECT_TRUE(added[0].afterOpaque);
+    EXPECT_FALSE(added[0].transformsToLDR);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_FALSE(removed[0].afterOpaque);
+    Journal();
+    added[0].callback(b, nullptr, nullptr);
+    EXPECT_EQ(Journal(), "OnRenderImage:null");
+    SetMonoBehaviourRenderHooks(MonoBehaviourRenderHooks());
+}
+
+TEST_F(MonoBehaviourTest, OnRenderObjectBehavioursJoinTheFrontOfTheRenderList)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    static List<MonoBehaviourListNode> list;
+    MonoBehaviourRenderHooks hooks;
+    hooks.renderObjectList = [] { return &list; };
+    SetMonoBehaviourRenderHooks(hooks);
+    Quelt::GameObject& go = Root("Render");
+    MonoBehaviour* first = Add(go, "RenderObjectUser");
+    MonoBehaviour* second = Add(go, "RenderObjectUser");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.begin()->GetData(), second);
+    Journal();
+    for (auto& node : list)
+        node.GetData()->CallOnRenderObject();
+    EXPECT_EQ(Journal(), "OnRenderObject,OnRenderObject");
+    first->SetEnabled(false);
+    second->SetEnabled(false);
+    EXPECT_TRUE(list.empty());
+    SetMonoBehaviourRenderHooks(MonoBehaviourRenderHooks());
+}
+
+// ---------------------------------------------------------------------------
+// The scripting manager's script-behaviour operations.
+
+TEST_F(MonoBehaviourTest, ScriptableObjectsFromTypeNameAndNew)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    Script("Asset");
+    Script("LifeCycle");
+    auto behaviourOf = [](ScriptingObjectPtr instance)
+    { return static_cast<MonoBehaviour*>(Scripting::GetCachedPtrFromScriptingWrapper(instance)); };
+
+    ScriptingObjectPtr fromType =
+        Scripting::CreateScriptableObjectFromType(Scripting::TypeObjectForClass(Class("Asset")));
+    ASSERT_NE(fromType, nullptr);
+    m_Objects.push_back(behaviourOf(fromType));
+    EXPECT_EQ(Journal(), "Awake,OnEnable");
+    EXPECT_EQ(Scripting::CreateScriptableObjectFromType(nullptr), nullptr);
+
+    ScriptingObjectPtr byName = Scripting::CreateScriptableObjectByName("Asset");
+    ASSERT_NE(byName, nullptr);
+    m_Objects.push_back(behaviourOf(byName));
+    EXPECT_EQ(behaviourOf(byName)->GetScriptType(), kScriptTypeScriptableObjectDerived);
+    Journal();
+
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } refused[] = {
+        {"NoSuchScript", "Instance of NoSuchScript couldn't be created because there is no script with that name."},
+        {"LifeCycle", "Instance of LifeCycle couldn't be created. The the script class needs to derive from "
+                      "ScriptableObject."},
+    };
+    for (const auto& r : refused)
+    {
+        LogCapture log;
+        EXPECT_EQ(Scripting::CreateScriptableObjectByName(r.name), nullptr);
+        EXPECT_TRUE(log.Contains(r.text)) << r.name;
+    }
+
+    LogCapture log;
+    ScriptingObjectPtr made = Scripting::NewManagedObject(Class("Asset"));
+    Scripting::CreateScriptableObjectForInstance(made);
+    MonoBehaviour* engineObject = behaviourOf(made);
+    ASSERT_NE(engineObject, nullptr);
+    m_Objects.push_back(engineObject);
+    EXPECT_EQ(engineObject->GetInstance(), made);
+    EXPECT_TRUE(log.Contains("ScriptingTests.Behaviours.Asset must be instantiated using the "
+                             "ScriptableObject.CreateInstance method instead of new Asset."));
+    log.Clear();
+    Scripting::CreateScriptableObjectForInstance(made);
+    EXPECT_EQ(log.Count(), 0u) << "an instance with an engine object is left alone";
+
+    // Scriptable objects count as active in scene searches; behaviours
+    // without instance have no wrapper.
+    ScriptingArrayPtr found = FindAllObjectsOfType(Scripting::TypeObjectForClass(Class("Asset")), 1);
+    EXPECT_EQ(Scripting::GetArrayLengthSafe(found), 3);
+    MonoBehaviour* bare = Make<MonoBehaviour>();
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(bare), nullptr);
+}
+
+TEST_F(MonoBehaviourTest, BehavioursLeaveTheirManagersOnRequest)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    Quelt::GameObject& go = Root("Leaving");
+    MonoBehaviour* b = Add(go, "LifeCycle");
+    ASSERT_NE(b, nullptr);
+    MonoScript* asset = Script("Asset");
+    MonoBehaviour* scriptable = Make<MonoBehaviour>();
+    scriptable->SetScript(PPtr<MonoScript>(asset));
+    scriptable->AwakeFromLoad(kAwakeDefault);
+    Journal();
+    dynamic_array<int> ids(kMemTempAlloc);
+    ids.push_back(0);
+    ids.push_back(b->GetInstanceID());
+    ids.push_back(scriptable->GetInstanceID());
+    m_Manager->RemoveBehavioursFromManager(ids);
+    EXPECT_EQ(Journal(), "OnDisable,OnDisable");
+    Frame();
+    EXPECT_EQ(Journal(), "");
+}
+
+TEST_F(MonoBehaviourTest, AReloadReleasesEveryBehavioursManagedSide)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    Quelt::GameObject& go = Root("Reloaded");
+    MonoBehaviour* b = Add(go, "LifeCycle");
+    ASSERT_NE(b, nullptr);
+    ScriptingObjectPtr instance = b->GetInstance();
+    ASSERT_NE(instance, nullptr);
+    LogCapture log;
+    m_Manager->ReloadAssembly();
+    EXPECT_EQ(b->GetInstance(), nullptr);
+    EXPECT_EQ(b->GetScriptCache(), nullptr);
+    EXPECT_EQ(b->GetMethodTable(), nullptr);
+    EXPECT_EQ(Scripting::GetCachedPtrFromScriptingWrapper(instance), nullptr);
+    EXPECT_TRUE(log.Contains("Object::FindAnyObjectOfType<MonoBehaviour> ()"));
+    Frame();
+}
+
+TEST_F(MonoBehaviourTest, ScriptClassQueriesAndExecutionOrderAnswerForBehaviours)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    Quelt::GameObject& go = Root("Queries");
+    MonoBehaviour* b = Add(go, "LifeCycle");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Quelt::GetObjectDescription(b), "Queries (ScriptingTests.Behaviours.LifeCycle)");
+    MonoScript* script = static_cast<MonoScript*>(Object::IDToPointer(b->GetScript().GetInstanceID()));
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(Quelt::QueryComponentByClassOrScript(go, ClassID(MonoBehaviour), script), b);
+    script->SetExecutionOrder(-5);
+    ASSERT_NE(AwakeFromLoadQueue::GetScriptExecutionOrderFunction(), nullptr);
+    EXPECT_EQ(AwakeFromLoadQueue::GetScriptExecutionOrderFunction()(*b), -5);
 }
 } // namespace

@@ -13,9 +13,9 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
 
 namespace
 {
-template <class T> constexpr bool kIsReader =
-    std::is_same_v<T, StreamedBinaryRead<false>> || std::is_same_v<T, StreamedBinaryRead<true>> ||
-    std::is_same_v<T, SafeBinaryRead>;
+template <class T>
+constexpr bool kIsReader = std::is_same_v<T, StreamedBinaryRead<false>> ||
+                           std::is_same_v<T, StreamedBinaryRead<true>> || std::is_same_v<T, SafeBinaryRead>;
 }
 
 template <class TransferFunction> void MonoBehaviour::TransferScriptFields(TransferFunction& transfer)

@@ -513,9 +513,9 @@ bool CollectScriptRequirements(Quelt::GameObject& go, ScriptingClassPtr scriptCl
         }
     }
 
-    if (ScriptingClassPtr single =
-            hooks.parentTypeDisallowingMultipleInclusion ? hooks.parentTypeDisallowingMultipleInclusion(scriptClass)
-                                                         : nullptr)
+    if (ScriptingClassPtr single = hooks.parentTypeDisallowingMultipleInclusion
+                                       ? hooks.parentTypeDisallowingMultipleInclusion(scriptClass)
+                                       : nullptr)
     {
         for (int i = 0, n = go.GetComponentCount(); i < n; ++i)
         {

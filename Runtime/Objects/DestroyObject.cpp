@@ -138,7 +138,8 @@ void CollectHierarchy(Quelt::GameObject& root, BatchDelete& batch)
 const char* ScriptClassNameOf(const Quelt::Component& component)
 {
     const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
-    if (!component.IsDerivedFrom(ClassID(MonoBehaviour)) || hooks.behaviourClass == nullptr || hooks.className == nullptr)
+    if (!component.IsDerivedFrom(ClassID(MonoBehaviour)) || hooks.behaviourClass == nullptr ||
+        hooks.className == nullptr)
         return nullptr;
     ScriptingClassPtr klass = hooks.behaviourClass(component);
     return klass ? hooks.className(klass) : nullptr;
@@ -184,8 +185,8 @@ bool ScriptDependsOn(const Quelt::GameObject& go, const Quelt::Component& depend
         for (int i = 0, n = go.GetComponentCount(); i < n && !metElsewhere; ++i)
         {
             const Quelt::Component* other = go.GetComponentPtrAtIndex(i);
-            metElsewhere = other != nullptr && other != &removed && other != &dependant &&
-                           ComponentSatisfiesType(*other, type);
+            metElsewhere =
+                other != nullptr && other != &removed && other != &dependant && ComponentSatisfiesType(*other, type);
         }
         if (!metElsewhere)
             return true;

@@ -124,10 +124,6 @@ namespace ScriptingTests.Behaviours
         void OnControllerColliderHit(UnrelatedHit hit) { Journal.Record("OnControllerColliderHit"); }
     }
 
-    public class RequiresTransformAndLifeCycle : MonoBehaviour
-    {
-    }
-
     public class GUIUser : MonoBehaviour
     {
         void OnGUI() { Journal.Record("OnGUI"); }
@@ -146,5 +142,32 @@ namespace ScriptingTests.Behaviours
     public class NeedsLifeCycle : MonoBehaviour
     {
         void Awake() { Journal.Record("NeedsLifeCycle.Awake"); }
+    }
+
+    public class AudioFilterUser : MonoBehaviour
+    {
+        void OnAudioFilterRead(float[] data, int channels) { }
+    }
+
+    public class ImageEffect : MonoBehaviour
+    {
+        [ImageEffectOpaque]
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            Journal.Record("OnRenderImage:" + (source == null ? "null" : "texture"));
+        }
+        void Start() { Journal.Record("Start"); }
+    }
+
+    public class RenderObjectUser : MonoBehaviour
+    {
+        void OnRenderObject() { Journal.Record("OnRenderObject"); }
+    }
+
+    public class StateScript : StateMachineBehaviour
+    {
+        void Awake() { Journal.Record("Awake"); }
+        void OnEnable() { Journal.Record("OnEnable"); }
+        void Update() { Journal.Record("Update"); }
     }
 }
