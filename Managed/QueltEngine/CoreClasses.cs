@@ -20,7 +20,7 @@ namespace QueltEngine
     {
     }
 
-    public class Application
+    public partial class Application
     {
         static void CallLogCallback() { }
     }
@@ -35,17 +35,6 @@ namespace QueltEngine
 
     public class AssetBundleRequest : AsyncOperation
     {
-    }
-
-    public class AsyncOperation
-    {
-    }
-
-    public class AttributeHelperEngine
-    {
-        static void CheckIsEditorScript() { }
-        static void GetParentTypeDisallowingMultipleInclusion() { }
-        static void GetRequiredComponents() { }
     }
 
     public class AudioSettings
@@ -84,11 +73,7 @@ namespace QueltEngine
     {
     }
 
-    public class Component : Object
-    {
-    }
-
-    public class Coroutine : YieldInstruction
+    public partial class Component : Object
     {
     }
 
@@ -153,7 +138,7 @@ namespace QueltEngine
     {
     }
 
-    public class MonoBehaviour : Behaviour
+    public partial class MonoBehaviour : Behaviour
     {
     }
 
@@ -224,11 +209,6 @@ namespace QueltEngine
     {
     }
 
-    public class SetupCoroutine
-    {
-        static void InvokeMember() { }
-    }
-
     public sealed class SharedBetweenAnimatorsAttribute : Attribute
     {
     }
@@ -249,22 +229,6 @@ namespace QueltEngine
     {
     }
 
-    public class WaitForEndOfFrame : YieldInstruction
-    {
-    }
-
-    public class WaitForFixedUpdate : YieldInstruction
-    {
-    }
-
-    public class WaitForSeconds : YieldInstruction
-    {
-    }
-
-    public class WWW
-    {
-    }
-
     public class Behaviour : Component
     {
     }
@@ -273,15 +237,11 @@ namespace QueltEngine
     {
     }
 
-    public class GameObject : Object
+    public partial class GameObject : Object
     {
     }
 
     public class Texture : Object
-    {
-    }
-
-    public class YieldInstruction
     {
     }
 

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/ScriptingEngineBindings.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
@@ -252,6 +254,7 @@ MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : Sc
         gMono.mono_dl_fallback_register(&FallbackLoadLibrary, &FallbackGetSymbol, &FallbackCloseLibrary, nullptr);
         gClassUserDataOffset = gMono.mono_class_get_userdata_offset();
         RegisterTextAssetBindings();
+        RegisterScriptingEngineBindings();
     }
     CleanupClassIDMaps();
 }
@@ -299,6 +302,7 @@ void MonoManager::RebuildClassIDToScriptingClass()
 void MonoManager::RebuildCommonMonoClasses()
 {
     FillCommonScriptingClasses(m_CommonClasses);
+    CheckScriptingEngineFieldLayouts();
     const ScriptingMethodMono& setProjectFolder = GetCoreScriptingClasses().StackTraceUtility_SetProjectFolder;
     if (!setProjectFolder.IsValid())
         return;
@@ -511,6 +515,9 @@ MonoManager::AssemblyLoadFailure MonoManager::BeginReloadAssembly(DomainReloadin
     dynamic_array<int> behaviours(kMemMono);
     Object::FindInstanceIDsOfType(ClassIDType(ClassID(MonoBehaviour)), behaviours, false);
     data.behaviourInstanceIDs.assign(behaviours.begin(), behaviours.end());
+    for (int id : behaviours)
+        if (Object* behaviour = Object::IDToPointer(id))
+            static_cast<MonoBehaviour*>(behaviour)->ReleaseManagedSide();
 
     dynamic_array<Object*> objects(kMemTempAlloc);
     Object::FindObjectsOfType(ClassIDType(0), objects, false);
@@ -689,4 +696,23 @@ void SetScriptingManagerAssemblyNames(Object& manager, const std::vector<QueltSt
 std::vector<QueltStr> GetScriptingManagerAssemblyNames(Object& manager)
 {
     return static_cast<MonoManager&>(manager).GetAssemblyNames();
+}
+
+void MonoManager::RemoveBehavioursFromManager(const dynamic_array<int>& behaviours)
+{
+    for (int id : behaviours)
+    {
+        if (id == 0)
+            continue;
+        Object* object = Object::IDToPointer(id);
+        if (object == nullptr)
+            object = ReadObjectFromPersistentManager(id);
+        if (object == nullptr || !object->IsDerivedFrom(ClassID(MonoBehaviour)))
+            continue;
+        MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(object);
+        if (behaviour.IsAddedToManager())
+            behaviour.RemoveFromManager();
+        else
+            behaviour.DisableScriptableObject();
+    }
 }

@@ -213,6 +213,9 @@ public:
     // True when a selected assembly failed to load.
     bool LoadAssemblies(AssemblyMask mask);
     AssemblyLoadFailure ReloadAssembly();
+    // Takes the behaviours out of their managers, or runs the disable
+    // handling of those not added; IDs of 0 are skipped.
+    void RemoveBehavioursFromManager(const dynamic_array<int>& behaviours);
     AssemblyLoadFailure BeginReloadAssembly(DomainReloadingData& data);
     AssemblyLoadFailure EndReloadAssembly(const DomainReloadingData& data, AssemblyMask mask);
     void CleanupClassIDMaps();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Threads/ObjectMapLock.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -158,8 +159,10 @@ bool IsObjectActiveForFind(Object& object)
         return static_cast<Quelt::GameObject&>(object).IsActive();
     if (!object.IsDerivedFrom(ClassID(Component)))
         return true;
-    // Script behaviours of the scriptable-object type count as active once
-    // script behaviours exist; until then every component needs its game object.
+    // Scriptable objects have no game object and count as active.
+    if (object.IsDerivedFrom(ClassID(MonoBehaviour)) &&
+        static_cast<MonoBehaviour&>(object).GetScriptType() == kScriptTypeScriptableObjectDerived)
+        return true;
     Quelt::GameObject* gameObject = static_cast<Quelt::Component&>(object).GetGameObjectPtr();
     return gameObject && gameObject->IsActive();
 }

@@ -57,10 +57,12 @@ void InstallScriptingRuntimeHooks()
     SetLookupManagedFrame(ScriptingHookLookupManagedFrame);
     SetPreloadScripting(&gPreloadScripting);
     SetScriptingStaticCalls(&GetMonoScriptingStaticCalls());
+    InstallMonoBehaviourHooks();
 }
 
 void RemoveScriptingRuntimeHooks()
 {
+    RemoveMonoBehaviourHooks();
     SetScriptingStaticCalls(nullptr);
     SetPreloadScripting(nullptr);
     SetLookupManagedFrame(nullptr);

@@ -7,3 +7,8 @@
 
 void InstallScriptingRuntimeHooks();
 void RemoveScriptingRuntimeHooks();
+
+// The object model's, the loader's and the serialized file's questions about
+// script behaviours (part of the above).
+void InstallMonoBehaviourHooks();
+void RemoveMonoBehaviourHooks();

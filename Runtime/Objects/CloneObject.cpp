@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/RemapPPtrTransfer.h"
+#include "Runtime/Objects/ScriptBehaviourHooks.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Serialization/Transfer/MemoryBlockCacheReader.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
@@ -52,12 +53,19 @@ Object* ProduceEmpty(int classID)
     return Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefaultNoLock);
 }
 
-// Scripted behaviours would take over the source's script here so that its
-// fields can be read; there is no scripting runtime yet, so they are copied
-// like any other class.
+// A script behaviour takes over its source's script first, so that the
+// script's fields can be read into it.
+void TakeOverScript(Object& clone, const Object& source)
+{
+    const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+    if (hooks.takeOverScript != nullptr && clone.IsDerivedFrom(ClassID(MonoBehaviour)))
+        hooks.takeOverScript(clone, source);
+}
+
 Object* ProduceClone(Object& source, CloneTable& table)
 {
     Object* clone = ProduceEmpty(source.GetClassID());
+    TakeOverScript(*clone, source);
     table.emplace_back(source.GetInstanceID(), clone->GetInstanceID());
     return clone;
 }
@@ -80,6 +88,7 @@ Quelt::GameObject* ProduceGameObjectClone(Quelt::GameObject& source, Transform* 
         components[i].typeID = sourceComponents[i].typeID;
         components[i].component = component;
         component->SetGameObjectInternal(clone);
+        TakeOverScript(*component, *sourceComponent);
         table.emplace_back(sourceComponent->GetInstanceID(), component->GetInstanceID());
     }
 

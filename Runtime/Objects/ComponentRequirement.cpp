@@ -3,10 +3,12 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ScriptBehaviourHooks.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace
@@ -135,6 +137,90 @@ bool AllowsMultipleInstances(int classID)
     return uint32_t(classID) < t.multiple.size() && t.multiple[classID];
 }
 
+namespace
+{
+const char* ScriptClassName(ScriptingClassPtr klass)
+{
+    const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+    const char* name = klass && hooks.className ? hooks.className(klass) : nullptr;
+    return name ? name : "";
+}
+
+// Why a script asset cannot be added; empty when it can.
+QueltStr ScriptStateError(MonoScript& script, const char* name)
+{
+    const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+    if (hooks.scriptState == nullptr)
+        return QueltStr();
+    bool editorScript = false;
+    const int state = hooks.scriptState(script, editorScript);
+    if (state == 0)
+        return QueltStr();
+    if (state == -3)
+        return Format("Can't add script behaviour %s. The scripts file name does not match the name of the class "
+                      "defined in the script!",
+                      name);
+    if (editorScript)
+        return Format("Can't add script behaviour %s because it is an editor script. To attach a script it needs to be "
+                      "outside the 'Editor' folder.",
+                      name);
+    switch (state)
+    {
+    case -1:
+        return Format("Script %s has not finished compilation yet. Please wait until compilation of the script has "
+                      "finished and try again.",
+                      name);
+    case -4:
+        return Format("Can't add script behaviour %s. The script class can't be abstract!", name);
+    case -5:
+        return Format("Can't add script behaviour %s. The script can't be an interface!", name);
+    case -6:
+        return Format("Can't add script behaviour %s. Generic MonoBehaviours are not supported!", name);
+    default:
+        return Format("Can't add script behaviour %s. The script needs to derive from MonoBehaviour!", name);
+    }
+}
+
+bool PendingSatisfies(const ComponentsToAdd& pending, ScriptingClassPtr type)
+{
+    const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+    for (const ComponentToAdd& entry : pending)
+    {
+        ScriptingClassPtr klass = entry.scriptClass;
+        if (klass == nullptr && hooks.classForClassID != nullptr)
+            klass = hooks.classForClassID(entry.classID);
+        if (klass != nullptr && hooks.isSubclassOf(klass, type))
+            return true;
+    }
+    return false;
+}
+
+bool ExistingSatisfies(const Quelt::GameObject& go, ScriptingClassPtr type)
+{
+    for (int i = 0, n = go.GetComponentCount(); i < n; ++i)
+        if (const Quelt::Component* c = go.GetComponentPtrAtIndex(i))
+            if (ComponentSatisfiesType(*c, type))
+                return true;
+    return false;
+}
+
+// The engine class a managed type names, or -1 for a script type.
+int EngineClassOfType(ScriptingClassPtr type)
+{
+    const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+    const char* nameSpace = hooks.classNamespace ? hooks.classNamespace(type) : nullptr;
+    if (nameSpace == nullptr || strcasecmp(nameSpace, "QueltEngine") != 0)
+        return -1;
+    const int classID = Object::StringToClassID(ScriptClassName(type));
+    return classID != -1 && Object::IsDerivedFromClassID(classID, ClassID(Component)) ? classID : -1;
+}
+
+QueltStr AbstractRequirementError(int required, const char* goName);
+
+bool CollectScriptRequirements(Quelt::GameObject& go, ScriptingClassPtr scriptClass, ComponentsToAdd& toCreate,
+                               ComponentsToAdd& pending, QueltStr* error);
+} // namespace
+
 bool CollectComponentsToAdd(Quelt::GameObject& go, int classID, ScriptingClassPtr scriptClass,
                             ComponentsToAdd& toCreate, ComponentsToAdd& pending, QueltStr* error)
 {
@@ -196,29 +282,15 @@ bool CollectComponentsToAdd(Quelt::GameObject& go, int classID, ScriptingClassPt
             continue;
         if (IsAbstractClass(required))
         {
-            dynamic_array<ClassIDType> derived;
-            Object::FindAllDerivedClasses(ClassIDType(required), derived, true);
-            std::sort(derived.begin(), derived.end());
-            QueltStr list;
-            for (size_t i = 0; i < derived.size(); ++i)
-            {
-                if (i != 0)
-                    list += " or ";
-                list += "'";
-                list += ClassName(derived[i]);
-                list += "'";
-            }
-            SetError(error, Format("Adding component failed. Add required component of type %s to the game object "
-                                   "'%s' first.",
-                                   list.c_str(), goName));
+            SetError(error, AbstractRequirementError(required, goName));
             return false;
         }
         if (!CollectComponentsToAdd(go, required, nullptr, toCreate, pending, error))
             return false;
     }
 
-    // Script attribute checks (single inclusion, script requirements) belong
-    // to the scripting runtime; without one there are no script classes.
+    if (classID == kClassID_MonoBehaviour && !CollectScriptRequirements(go, scriptClass, toCreate, pending, error))
+        return false;
 
     toCreate.push_back(ComponentToAdd{classID, scriptClass});
     return true;
@@ -239,7 +311,10 @@ Quelt::Component* AddComponentWithRequirements(Quelt::GameObject& go, int classI
     for (const ComponentToAdd& entry : toCreate)
     {
         QueltStr text;
-        result = CreateAndAttachComponent(go, entry.classID, entry.scriptClass, nullptr, error ? &text : nullptr);
+        const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+        MonoScript* script =
+            entry.scriptClass && hooks.findScriptAsset ? hooks.findScriptAsset(entry.scriptClass) : nullptr;
+        result = CreateAndAttachComponent(go, entry.classID, entry.scriptClass, script, error ? &text : nullptr);
         if (error && !text.empty())
             *error += text;
         if (result == nullptr)
@@ -274,8 +349,6 @@ Quelt::Component* AddComponentWithRequirements(Quelt::GameObject& go, int classI
 Quelt::Component* CreateAndAttachComponent(Quelt::GameObject& go, int classID, ScriptingClassPtr scriptClass,
                                            MonoScript* scriptAsset, QueltStr* error)
 {
-    (void)scriptClass;
-    (void)scriptAsset;
     const bool isTransform = classID == ClassID(Transform) || classID == ClassID(RectTransform);
     if (classID == ClassID(Transform) && go.QueryComponentExactTypeImplementation(ClassID(Transform)) != nullptr)
     {
@@ -295,6 +368,14 @@ Quelt::Component* CreateAndAttachComponent(Quelt::GameObject& go, int classID, S
     Quelt::Component* component = static_cast<Quelt::Component*>(object);
     component->Reset();
     go.AddComponentInternal(component);
+    const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+    if (component->IsDerivedFrom(kClassID_MonoBehaviour) && hooks.assignScript != nullptr)
+    {
+        const int instanceID = component->GetInstanceID();
+        hooks.assignScript(*component, scriptClass, scriptAsset);
+        if (Object::IDToPointer(instanceID) != component)
+            return nullptr;
+    }
     component->Reset();
     component->SmartReset();
     if (isTransform)
@@ -315,7 +396,10 @@ Quelt::Component* AddComponentByName(Quelt::GameObject& go, const char* name, Qu
     const int classID = Object::StringToClassID(name);
     if (classID != -1 && Object::IsDerivedFromClassID(classID, ClassID(Component)))
         return AddComponentWithRequirements(go, classID, nullptr, error);
-    // No script assets without a scripting runtime.
+    const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+    if (MonoScript* script = hooks.findScriptByClassName ? hooks.findScriptByClassName(name) : nullptr)
+        if (hooks.scriptAssetClass != nullptr)
+            return AddComponentWithRequirements(go, kClassID_MonoBehaviour, hooks.scriptAssetClass(*script), error);
     if (classID == -1)
         SetError(error, Format("Can't add component because class '%s' doesn't exist!", name));
     else
@@ -390,3 +474,93 @@ void SmartResetObject(Object& object)
     object.SmartReset();
     object.AwakeFromLoad(kAwakeDefault);
 }
+
+namespace
+{
+QueltStr AbstractRequirementError(int required, const char* goName)
+{
+    dynamic_array<ClassIDType> derived;
+    Object::FindAllDerivedClasses(ClassIDType(required), derived, true);
+    std::sort(derived.begin(), derived.end());
+    QueltStr list;
+    for (size_t i = 0; i < derived.size(); ++i)
+    {
+        if (i != 0)
+            list += " or ";
+        list += "'";
+        list += ClassName(derived[i]);
+        list += "'";
+    }
+    return Format("Adding component failed. Add required component of type %s to the game object '%s' first.",
+                  list.c_str(), goName);
+}
+
+bool CollectScriptRequirements(Quelt::GameObject& go, ScriptingClassPtr scriptClass, ComponentsToAdd& toCreate,
+                               ComponentsToAdd& pending, QueltStr* error)
+{
+    const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+    if (scriptClass == nullptr || hooks.isSubclassOf == nullptr)
+        return true;
+    const char* goName = go.GetName();
+    const char* scriptName = ScriptClassName(scriptClass);
+    if (MonoScript* script = hooks.findScriptAsset ? hooks.findScriptAsset(scriptClass) : nullptr)
+    {
+        const QueltStr text = ScriptStateError(*script, scriptName);
+        if (!text.empty())
+        {
+            SetError(error, text);
+            return false;
+        }
+    }
+
+    if (ScriptingClassPtr single = hooks.parentTypeDisallowingMultipleInclusion
+                                       ? hooks.parentTypeDisallowingMultipleInclusion(scriptClass)
+                                       : nullptr)
+    {
+        for (int i = 0, n = go.GetComponentCount(); i < n; ++i)
+        {
+            const Quelt::Component* c = go.GetComponentPtrAtIndex(i);
+            if (c == nullptr || !c->IsDerivedFrom(kClassID_MonoBehaviour))
+                continue;
+            ScriptingClassPtr existing = hooks.behaviourClass ? hooks.behaviourClass(*c) : nullptr;
+            if (existing == nullptr || !hooks.isSubclassOf(existing, single))
+                continue;
+            if (existing == single)
+                SetError(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!",
+                                       scriptName, goName, ScriptClassName(existing)));
+            else
+                SetError(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!\n"
+                                       "A GameObject can only contain one '%s' component.",
+                                       scriptName, goName, ScriptClassName(existing), ScriptClassName(single)));
+            return false;
+        }
+    }
+
+    if (hooks.requiredComponentTypes == nullptr)
+        return true;
+    dynamic_array<ScriptingClassPtr> required(kMemTempAlloc);
+    hooks.requiredComponentTypes(scriptClass, required);
+    for (ScriptingClassPtr type : required)
+    {
+        if (type == nullptr || PendingSatisfies(pending, type) || ExistingSatisfies(go, type))
+            continue;
+        const int engineClass = EngineClassOfType(type);
+        if (engineClass != -1)
+        {
+            if (IsAbstractClass(engineClass))
+            {
+                SetError(error, AbstractRequirementError(engineClass, goName));
+                return false;
+            }
+            if (!CollectComponentsToAdd(go, engineClass, nullptr, toCreate, pending, error))
+                return false;
+            continue;
+        }
+        if (hooks.findScriptAsset == nullptr || hooks.findScriptAsset(type) == nullptr)
+            continue;
+        if (!CollectComponentsToAdd(go, kClassID_MonoBehaviour, type, toCreate, pending, error))
+            return false;
+    }
+    return true;
+}
+} // namespace

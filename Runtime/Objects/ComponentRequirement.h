@@ -17,9 +17,9 @@ class Object;
 
 // A managed script class; null for engine classes. Script requirements are
 // the scripting runtime's, which has none to give without one installed.
-struct ScriptingClass;
-typedef ScriptingClass* ScriptingClassPtr;
-struct MonoScript;
+typedef struct _MonoClass MonoClass;
+typedef MonoClass* ScriptingClassPtr;
+class MonoScript;
 
 // The ascending lists (empty for a class without rules).
 const dynamic_array<int>& GetRequiredComponentClasses(int classID);

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/Objects/ScriptBehaviourHooks.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 #include <algorithm>
@@ -140,9 +141,63 @@ void CollectHierarchy(Quelt::GameObject& root, BatchDelete& batch)
     }
 }
 
+const char* ScriptClassNameOf(const Quelt::Component& component)
+{
+    const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+    if (!component.IsDerivedFrom(ClassID(MonoBehaviour)) || hooks.behaviourClass == nullptr ||
+        hooks.className == nullptr)
+        return nullptr;
+    ScriptingClassPtr klass = hooks.behaviourClass(component);
+    return klass ? hooks.className(klass) : nullptr;
+}
+
 QueltStr ComponentDescription(const Quelt::Component& component)
 {
+    if (const char* name = ScriptClassNameOf(component))
+        return QueltStr(name) + " (Script)";
     return QueltStr(component.GetClassName());
+}
+
+bool ScriptDestructionBegun(const Quelt::Component& component)
+{
+    const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+    return component.IsDerivedFrom(ClassID(MonoBehaviour)) && hooks.isDestroying != nullptr &&
+           hooks.isDestroying(component);
+}
+
+// Whether a script behaviour needs the removed component: one of its
+// script's required types is met by it and by nothing else that stays.
+bool ScriptDependsOn(const Quelt::GameObject& go, const Quelt::Component& dependant, const Quelt::Component& removed,
+                     int replacementClassID)
+{
+    const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+    if (!dependant.IsDerivedFrom(ClassID(MonoBehaviour)) || hooks.requiredComponentTypes == nullptr ||
+        hooks.behaviourClass == nullptr || hooks.isSubclassOf == nullptr)
+        return false;
+    ScriptingClassPtr klass = hooks.behaviourClass(dependant);
+    if (klass == nullptr)
+        return false;
+    dynamic_array<ScriptingClassPtr> required(kMemTempAlloc);
+    hooks.requiredComponentTypes(klass, required);
+    for (ScriptingClassPtr type : required)
+    {
+        if (type == nullptr || !ComponentSatisfiesType(removed, type))
+            continue;
+        if (replacementClassID != -1 && hooks.classForClassID != nullptr)
+            if (ScriptingClassPtr replacement = hooks.classForClassID(replacementClassID))
+                if (hooks.isSubclassOf(replacement, type))
+                    continue;
+        bool metElsewhere = false;
+        for (int i = 0, n = go.GetComponentCount(); i < n && !metElsewhere; ++i)
+        {
+            const Quelt::Component* other = go.GetComponentPtrAtIndex(i);
+            metElsewhere =
+                other != nullptr && other != &removed && other != &dependant && ComponentSatisfiesType(*other, type);
+        }
+        if (!metElsewhere)
+            return true;
+    }
+    return false;
 }
 
 bool RefuseComponentDestruction(Quelt::Component& component, bool skipDependencyCheck)
@@ -188,9 +243,11 @@ bool RefuseComponentDestruction(Quelt::Component& component, bool skipDependency
 
 void DestroyComponent(Quelt::Component& component, bool skipDependencyCheck)
 {
-    // Script behaviours have no destroy-notification state without a
-    // scripting runtime, so the "multiple times" check for them is the game
-    // object's below.
+    if (ScriptDestructionBegun(component))
+    {
+        LogRefusal(kMultipleTimes, 0);
+        return;
+    }
     Quelt::GameObject* go = component.GetGameObjectPtr();
     if (go == nullptr)
     {
@@ -248,7 +305,7 @@ void DestroyGameObject(Quelt::GameObject& go)
 }
 } // namespace
 
-bool CheckComponentRemoval(Quelt::Component& component, int /*replacementClassID*/, QueltStr& error)
+bool CheckComponentRemoval(Quelt::Component& component, int replacementClassID, QueltStr& error)
 {
     error.clear();
     Quelt::GameObject* go = component.GetGameObjectPtr();
@@ -262,22 +319,34 @@ bool CheckComponentRemoval(Quelt::Component& component, int /*replacementClassID
         return false;
     }
 
-    // Script requirements (and so the replacement class) belong to the
-    // scripting runtime; engine requirements are exact class IDs.
+    // Engine requirements are exact class IDs; script requirements are the
+    // managed types a script asks for.
     const int removedClassID = component.GetClassID();
+    const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+    ScriptingClassPtr removedScript =
+        removedClassID == ClassID(MonoBehaviour) && hooks.behaviourClass ? hooks.behaviourClass(component) : nullptr;
     QueltStr dependants;
     int sameKind = 0;
     for (int i = 0; i < go->GetComponentCount(); ++i)
     {
         const int classID = go->GetComponentClassIDAtIndex(i);
-        if (classID == removedClassID)
+        Quelt::Component* other = go->GetComponentPtrAtIndex(i);
+        if (classID == removedClassID &&
+            (removedScript == nullptr || (other && hooks.behaviourClass(*other) == removedScript)))
             ++sameKind;
         const dynamic_array<int>& required = GetRequiredComponentClasses(classID);
         if (std::binary_search(required.begin(), required.end(), removedClassID))
         {
             if (!dependants.empty())
                 dependants += ", ";
-            dependants += go->GetComponentPtrAtIndex(i)->GetClassName();
+            dependants += other->GetClassName();
+        }
+        else if (other != nullptr && other != &component && ScriptDependsOn(*go, *other, component, replacementClassID))
+        {
+            if (!dependants.empty())
+                dependants += ", ";
+            dependants += ScriptClassNameOf(*other);
+            dependants += " (Script)";
         }
     }
     if (!dependants.empty() && sameKind <= 1)

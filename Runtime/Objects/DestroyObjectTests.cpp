@@ -183,6 +183,21 @@ TEST_F(DestroyObjectTest, DestroyingAChildTakesItOutOfItsParentsChildren)
     EXPECT_EQ(gFreedOffMainThread.load(), 4);
 }
 
+TEST_F(DestroyObjectTest, ADestroyedChildLeavesItsParent)
+{
+    Quelt::GameObject& root = Make("Root");
+    Quelt::GameObject& a = Make("A", &root);
+    Make("A1", &a);
+    Quelt::GameObject& b = Make("B", &root);
+    const int aID = a.GetInstanceID();
+    DestroyObjectHighLevel(&a);
+    EXPECT_FALSE(Alive(aID));
+    Transform& transform = root.GetComponent<Transform>();
+    ASSERT_EQ(transform.GetChildrenCount(), 1);
+    EXPECT_EQ(&transform.GetChild(0), &b.GetComponent<Transform>());
+    Flush();
+}
+
 TEST_F(DestroyObjectTest, RecordsHoldAtMost256PointersAndNullSlotsAreSkipped)
 {
     // 150 game objects with transforms: 300 objects.

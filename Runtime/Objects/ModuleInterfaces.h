@@ -17,23 +17,91 @@
     void Set##Interface(Interface* instance);
 
 QUELT_MODULE_INTERFACE(IAnimationStateNetworkProvider)
-QUELT_MODULE_INTERFACE(IAnimation)
 // Nothing in this player implements it: always null.
 QUELT_MODULE_INTERFACE(IApplication)
 QUELT_MODULE_INTERFACE(IEnlighten)
-QUELT_MODULE_INTERFACE(IIMGUI)
-QUELT_MODULE_INTERFACE(IPhysics2D)
-QUELT_MODULE_INTERFACE(IPhysics)
 QUELT_MODULE_INTERFACE(ITextRendering)
 QUELT_MODULE_INTERFACE(ITerrainManager)
 QUELT_MODULE_INTERFACE(ITerrainPhysics)
-QUELT_MODULE_INTERFACE(IAudio)
 QUELT_MODULE_INTERFACE(IUmbra)
 // Set only when cluster rendering is enabled.
 QUELT_MODULE_INTERFACE(IClusterRenderer)
 QUELT_MODULE_INTERFACE(IParticleSystem)
 
 #undef QUELT_MODULE_INTERFACE
+
+#include <cstdint>
+
+class Object;
+typedef struct _MonoObject MonoObject;
+typedef struct _MonoClass MonoClass;
+typedef struct _MonoMethod MonoMethod;
+template <class T> class ListNode;
+class MonoBehaviour;
+
+// The operations the scripting runtime's behaviours call. A module that does
+// not override one answers null or does nothing.
+class IAnimation
+{
+public:
+    virtual ~IAnimation() {}
+    // Registers the binding object of a class's animated property kind.
+    virtual void RegisterGenericBinding(int /*classID*/, int /*bindingType*/, void* /*binding*/) {}
+};
+IAnimation* GetIAnimation();
+void SetIAnimation(IAnimation* instance);
+
+class IIMGUI
+{
+public:
+    virtual ~IIMGUI() {}
+    // The display mask of a script class's OnGUI (1 without attribute).
+    virtual int GetGUITargetAttributeValue(MonoClass* /*scriptClass*/) { return 1; }
+    virtual void RegisterGUIBehaviour(ListNode<MonoBehaviour>& /*node*/) {}
+    // Runs one OnGUI pass; whether it ran.
+    virtual bool DoScriptGUI(int /*display*/, void* /*guiState*/, int /*layoutMode*/, int /*flag*/,
+                             MonoMethod* /*onGUI*/, MonoObject* /*instance*/, int /*instanceID*/)
+    {
+        return false;
+    }
+};
+IIMGUI* GetIIMGUI();
+void SetIIMGUI(IIMGUI* instance);
+
+class IPhysics2D
+{
+public:
+    virtual ~IPhysics2D() {}
+    // The managed Collision2D for a message's payload.
+    virtual MonoObject* CreateManagedCollision2D(void* /*collision*/) { return nullptr; }
+};
+IPhysics2D* GetIPhysics2D();
+void SetIPhysics2D(IPhysics2D* instance);
+
+class IPhysics
+{
+public:
+    virtual ~IPhysics() {}
+    // The managed Collision for a message's payload.
+    virtual MonoObject* CreateManagedCollision(void* /*collision*/) { return nullptr; }
+};
+IPhysics* GetIPhysics();
+void SetIPhysics(IPhysics* instance);
+
+class IAudio
+{
+public:
+    virtual ~IAudio() {}
+    // A behaviour's OnAudioFilterRead filter; created and destroyed on the
+    // main thread, run on the mixing thread.
+    virtual void* CreateScriptFilter(Object& /*behaviour*/) { return nullptr; }
+    virtual void DestroyScriptFilter(void* /*filter*/) {}
+    virtual void* GetOrCreateScriptFilterDSP(void* /*filter*/) { return nullptr; }
+    virtual void* GetScriptFilterDSP(void* /*filter*/) { return nullptr; }
+    virtual void SetDSPBypass(void* /*dsp*/, bool /*bypass*/) {}
+};
+IAudio* GetIAudio();
+void SetIAudio(IAudio* instance);
 
 // The multiplayer transport: a handle without operations.
 class INetwork

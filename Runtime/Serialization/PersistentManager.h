@@ -78,6 +78,12 @@ struct LoadProgress
 class PersistentManager : public IPersistentManager
 {
 public:
+    // Binds a newly produced script behaviour to its script (null when the
+    // script object is missing); installed by the scripting runtime. Runs on
+    // the loading thread under the manager's locks.
+    typedef void ScriptBehaviourBinder(Object& behaviour, int scriptInstanceID, Object* script);
+    static void SetScriptBehaviourBinder(ScriptBehaviourBinder* binder);
+
     struct StreamEntry
     {
         SerializedFile* file = nullptr;

@@ -66,6 +66,12 @@ Object* RequestedEntryObject(LoadingTableEntry* entry)
 
 // --- Producing -------------------------------------------------------------
 
+namespace
+{
+const int kScriptBehaviourClassID = 114;
+PersistentManager::ScriptBehaviourBinder* gScriptBinder = nullptr;
+} // namespace
+
 Object* PersistentManager::ProduceObject(SerializedFile& file, const SerializedObjectIdentifier& identifier,
                                          int instanceID, ObjectCreationMode mode)
 {
@@ -83,11 +89,24 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, const SerializedO
         ErrorString(message);
         return nullptr;
     }
-    // A script behaviour would get its script reference and managed class
-    // here, before any field is read. The object model registers no
-    // behaviour class with a script reference and there is no scripting
-    // runtime to bind to, so objects are produced without a script.
+    // A script behaviour gets its script and managed class before any field
+    // is read, so that the fields land in an instance of the right class.
+    if (classID == kScriptBehaviourClassID && scriptReference.localIdentifierInFile != 0 && gScriptBinder != nullptr)
+    {
+        const int scriptID = LocalIdentifierToInstanceIDInStream(identifier.serializedFileIndex, scriptReference);
+        Object* script = nullptr;
+        if (LoadingTableEntry* entry = m_LoadingTable.Find(scriptID))
+            script = entry->object;
+        if (script == nullptr)
+            script = Object::IDToPointerThreadSafe(scriptID);
+        gScriptBinder(*object, scriptID, script);
+    }
     return object;
+}
+
+void PersistentManager::SetScriptBehaviourBinder(ScriptBehaviourBinder* binder)
+{
+    gScriptBinder = binder;
 }
 
 LoadingTableEntry* PersistentManager::GetOrProduceLoadingEntry(SerializedFile& file,

@@ -389,6 +389,45 @@ TEST_F(SerializedFileTest, StreamedReadShorterThanStoredReportsTheMismatch)
     EXPECT_EQ(r.object->m_Value, 3);
 }
 
+// A script behaviour's mismatch names the script when the scripting runtime
+// can tell it, and says it cannot otherwise.
+TEST_F(SerializedFileTest, AScriptBehavioursMismatchNamesItsProbableScript)
+{
+    FileSpec spec;
+    spec.typeTrees = false;
+    spec.types = {{114, nullptr}};
+    spec.objects = {{1, 114, 114, Bytes("ab", 3)}};
+    spec.objects[0].extraStoredSize = 4;
+    const std::string path = Write(spec);
+    const struct
+    {
+        SerializedFileScriptClassName* lookup;
+        const char* description;
+    } cases[] = {
+        {nullptr, "script unknown or not yet loaded"},
+        {[](Object&, QueltStr& name)
+         {
+             name = "Game.Mover";
+             return true;
+         },
+         "probably Game.Mover?"},
+        {[](Object&, QueltStr&) { return false; }, "script unknown or not yet loaded"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.description);
+        SerializedFile::SetScriptClassNameLookup(c.lookup);
+        OpenedFile file;
+        ASSERT_EQ(Open(file, path), 0);
+        LogCapture log;
+        Read(file, 1);
+        EXPECT_TRUE(log.Contains(std::string("A script behaviour (") + c.description +
+                                 ") has a different serialization layout when loading. (Read 12 bytes but expected 16 "
+                                 "bytes)"));
+    }
+    SerializedFile::SetScriptClassNameLookup(nullptr);
+}
+
 TEST_F(SerializedFileTest, TolerantReadOfLargerStoredObjectGivesNoMessage)
 {
     FileSpec spec;

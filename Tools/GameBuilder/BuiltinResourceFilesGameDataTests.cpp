@@ -53,11 +53,13 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
     const int64_t cubeIdentifier = 10202; // "Cube.fbx" as a Mesh
     {
         GameBuilder builder;
-        // Of the table's classes only the script assets are part of this player yet.
+        // Of the table's classes only the script assets and the script
+        // behaviour (the GUI skin) are part of this player yet.
         const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
-        EXPECT_EQ(placed.size(), 3u);
+        EXPECT_EQ(placed.size(), 4u);
         for (const Object* object : placed)
-            EXPECT_EQ(int(object->GetClassID()), int(ClassID(MonoScript)));
+            EXPECT_TRUE(object->GetClassID() == ClassID(MonoScript) || object->GetClassID() == ClassID(MonoBehaviour))
+                << object->GetClassID();
         // An asset of another class where the cube belongs, referenced from
         // the global assets' preload list.
         TextAsset& wrong = builder.CreateObject<TextAsset>();

@@ -1,5 +1,6 @@
 #include "Tools/GameBuilder/SerializedFileWriter.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
@@ -316,6 +317,29 @@ bool SerializedFileWriter::WriteToBuffer(dynamic_array<uint8_t>& out, QueltStr* 
             BuildObjectTypeTree(*e.object, *tree, kReadWriteFromSerializedFile);
         }
     }
+    // Script behaviours name their script in the script types, so that the
+    // loader can bind the script before the behaviour's fields are read.
+    std::vector<LocalSerializedObjectIdentifier> scriptTypes;
+    std::vector<int16_t> scriptTypeIndex(entries.size(), -1);
+    if (version >= 11)
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            if (!entries[i].object || entries[i].object->GetClassID() != ClassID(MonoBehaviour))
+                continue;
+            LocalSerializedObjectIdentifier script;
+            ResolveReference(static_cast<MonoBehaviour*>(entries[i].object)->GetScript().GetInstanceID(), script);
+            if (script.localIdentifierInFile == 0)
+                continue;
+            size_t index = 0;
+            while (index < scriptTypes.size() &&
+                   (scriptTypes[index].localSerializedFileIndex != script.localSerializedFileIndex ||
+                    scriptTypes[index].localIdentifierInFile != script.localIdentifierInFile))
+                ++index;
+            if (index == scriptTypes.size())
+                scriptTypes.push_back(script);
+            scriptTypeIndex[i] = int16_t(index);
+        }
+
     // Before version 13 a file has type trees exactly when it lists types.
     const bool listTypes = m_Options.typeTrees || version >= 13;
 
@@ -374,12 +398,25 @@ bool SerializedFileWriter::WriteToBuffer(dynamic_array<uint8_t>& out, QueltStr* 
         const int32_t classID = entries[i].StoredClassID();
         meta.U32(uint32_t(classID));
         meta.U16(uint16_t(int16_t(classID)));
-        meta.U16(version >= 11 ? uint16_t(0xFFFF) : uint16_t(0));
+        meta.U16(version >= 11 ? uint16_t(scriptTypeIndex[i]) : uint16_t(0));
         if (version >= 15)
             meta.U8(0);
     }
     if (version >= 11)
-        meta.U32(0); // no script types
+    {
+        meta.U32(uint32_t(scriptTypes.size()));
+        for (const LocalSerializedObjectIdentifier& script : scriptTypes)
+        {
+            meta.U32(uint32_t(script.localSerializedFileIndex));
+            if (version >= 14)
+            {
+                meta.AlignFrom(0, 4);
+                meta.U64(uint64_t(script.localIdentifierInFile));
+            }
+            else
+                meta.U32(uint32_t(int32_t(script.localIdentifierInFile)));
+        }
+    }
     meta.U32(uint32_t(m_Externals.size()));
     for (const FileIdentifier& external : m_Externals)
     {

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
+#include "Runtime/Objects/ScriptBehaviourHooks.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 
@@ -84,6 +85,8 @@ void RectTransform::InvokeReapplyDrivenProperties()
 {
     // The managed side re-applies driven properties; without a managed
     // runtime there is nobody to call.
+    if (auto* reapply = GetScriptBehaviourHooks().reapplyDrivenProperties)
+        reapply(*this);
 }
 
 RectT<float> RectTransform::GetRect()

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Plays the demo game as Tools/play.sh does (the player beside its demo data
+# folder, in batch mode) and checks its log: the script's life cycle in
+# order, then OnApplicationQuit, and exit code 0.
+#   PlayDemo.sh PLAYER quit WORK   the script quits at its tenth Update
+#   PlayDemo.sh PLAYER term WORK   SIGTERM after the first Update
+#   PlayDemo.sh PLAYER int WORK    SIGINT after the first Update
+set -uo pipefail
+player="$1"
+mode="$2"
+work="$3"
+rm -rf "$work"
+mkdir -p "$work"
+log="$work/player.log"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- log ---"
+  cat "$log" 2>/dev/null
+  exit 1
+}
+
+"$player" -batchmode -logfile "$log" &
+pid=$!
+if [ "$mode" != quit ]; then
+  for _ in $(seq 1 300); do
+    grep -q "^Update 1\b" "$log" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "-${mode^^}" "$pid" 2>/dev/null || fail "the player ended before the signal"
+fi
+# At most a minute; a player that hangs fails the test.
+for _ in $(seq 1 600); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  kill -KILL "$pid"
+  fail "the player did not end"
+fi
+wait "$pid"
+rc=$?
+[ "$rc" -eq 0 ] || fail "exit code $rc"
+
+# The script's lines, in the order they were logged.
+lines=$(grep -oE "^(Awake|OnEnable|Start|Update [0-9]+|OnApplicationQuit)\b" "$log" | tr '\n' ',')
+if [ "$mode" = quit ]; then
+  expected="Awake,OnEnable,Start,"
+  for i in $(seq 1 10); do expected+="Update $i,"; done
+  expected+="OnApplicationQuit,"
+  [ "$lines" = "$expected" ] || fail "lines: $lines"
+else
+  [[ "$lines" =~ ^Awake,OnEnable,Start,Update\ 1,(Update\ [0-9]+,)*OnApplicationQuit,$ ]] || fail "lines: $lines"
+  [[ "$lines" == *"Update 10,"* ]] && fail "the signal came too late: $lines"
+fi
+echo "OK: $lines"
