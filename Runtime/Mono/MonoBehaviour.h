@@ -201,7 +201,6 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
 private:
-    template <class TransferFunction> void TransferEngineFields(TransferFunction& transfer);
     template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer);
 
     void RebuildMonoInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
