@@ -8,6 +8,7 @@
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
+#include "Runtime/Objects/Behaviours/DelayedCallClockForTests.h"
 #include "Runtime/Objects/Behaviours/DelayedCallManager.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/ComponentRequirement.h"
@@ -37,18 +38,6 @@ extern MessageIdentifier kPlayerFocus;
 
 namespace
 {
-class BehaviourClock : public IDelayedCallTimeSource
-{
-public:
-    double GetFixedTime() const override { return time; }
-    double GetFrameTime() const override { return time; }
-    double GetCurTime() const override { return time; }
-    int32_t GetFrameCount() const override { return frame; }
-
-    double time = 0.0;
-    int32_t frame = 0;
-};
-
 void DestroyImmediateFromTest(MonoObject* target)
 {
     if (target == nullptr)
@@ -173,7 +162,7 @@ protected:
     }
     void Frame()
     {
-        m_Clock.time += 0.02;
+        m_Clock.frameTime += 0.02;
         ++m_Clock.frame;
         m_Calls->RunDueCalls(DelayedCallManager::kDelayedFrameStart);
         GetFixedBehaviourManager().Tick();
@@ -189,7 +178,7 @@ protected:
     }
 
     MonoManager* m_Manager = nullptr;
-    BehaviourClock m_Clock;
+    DelayedCallTestClock m_Clock;
     DelayedCallManager* m_Calls = nullptr;
     Object* m_PreviousCalls = nullptr;
     std::vector<int> m_Roots;

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
+#include "Runtime/Objects/Behaviours/DelayedCallClockForTests.h"
 #include "Runtime/Objects/Behaviours/DelayedCallManager.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -26,20 +27,6 @@
 #include <type_traits>
 #include <unistd.h>
 #include <vector>
-
-class ScriptTestClock : public IDelayedCallTimeSource
-{
-public:
-    double GetFixedTime() const override { return fixedTime; }
-    double GetFrameTime() const override { return time; }
-    double GetCurTime() const override { return inFixedStep ? fixedTime : time; }
-    int32_t GetFrameCount() const override { return frame; }
-
-    double time = 0.0;
-    double fixedTime = 0.0;
-    bool inFixedStep = false;
-    int32_t frame = 0;
-};
 
 class ScriptBehaviourTest : public ProducedObjectsTestBase
 {
@@ -101,8 +88,7 @@ protected:
         Quelt::GameObject& go = CreateGameObject(name);
         for (const char* script : scripts)
         {
-            Quelt::Component* component =
-                AddComponentWithRequirements(go, ClassID(MonoBehaviour), nullptr, nullptr);
+            Quelt::Component* component = AddComponentWithRequirements(go, ClassID(MonoBehaviour), nullptr, nullptr);
             EXPECT_NE(component, nullptr);
             ScriptingClassPtr klass = TestClass(script);
             EXPECT_NE(klass, nullptr) << script;
@@ -126,7 +112,8 @@ protected:
     }
     static ScriptingMethodMono Method(MonoBehaviour& behaviour, const char* name)
     {
-        return Scripting::FindMethod(Scripting::GetObjectClass(behaviour.GetInstance()), name, Scripting::kInstanceOnly);
+        return Scripting::FindMethod(Scripting::GetObjectClass(behaviour.GetInstance()), name,
+                                     Scripting::kInstanceOnly);
     }
     static void SetField(MonoBehaviour& behaviour, const char* name, void* value)
     {
@@ -150,10 +137,11 @@ protected:
     // the update (what the callback does), the passes after the update and
     // the late update, end of frame. Returns the words of each pass that had
     // any, as "pass: words; ...".
-    template <class Update = void (*)()> std::string Frame(double deltaTime, int fixedSteps = 1, Update update = nullptr)
+    template <class Update = void (*)()>
+    std::string Frame(double deltaTime, int fixedSteps = 1, Update update = nullptr)
     {
         ++m_Clock.frame;
-        m_Clock.time += deltaTime;
+        m_Clock.frameTime += deltaTime;
         std::string passes;
         auto note = [&](const char* name)
         {
@@ -185,7 +173,7 @@ protected:
         return passes;
     }
 
-    ScriptTestClock m_Clock;
+    DelayedCallTestClock m_Clock;
     MonoManager* m_Mono = nullptr;
     DelayedCallManager* m_Calls = nullptr;
     Object* m_PreviousCalls = nullptr;

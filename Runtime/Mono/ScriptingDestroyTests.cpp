@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/ScriptingTestClassesForTests.h"
 #include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Behaviours/DelayedCallClockForTests.h"
 #include "Runtime/Objects/Behaviours/DelayedCallManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentRequirement.h"
@@ -33,18 +34,6 @@ Quelt::GameObject& CreateGameObjectWithComponentForTests(int classID, bool activ
 
 namespace
 {
-class DestroyClock : public IDelayedCallTimeSource
-{
-public:
-    double GetFixedTime() const override { return time; }
-    double GetFrameTime() const override { return time; }
-    double GetCurTime() const override { return time; }
-    int32_t GetFrameCount() const override { return frame; }
-
-    double time = 0.0;
-    int32_t frame = 0;
-};
-
 // Game objects with one stand-in behaviour each, a delayed-call manager on a
 // clock of the test's own, and the batch deletion thread.
 class ScriptingDestroyTest : public ::testing::Test
@@ -90,17 +79,19 @@ protected:
     }
     static Behaviour& BehaviourOf(Quelt::GameObject& go)
     {
-        return *static_cast<Behaviour*>(go.QueryComponentExactTypeImplementation(DirectorPlayerStandIn::GetClassIDStatic()));
+        return *static_cast<Behaviour*>(
+            go.QueryComponentExactTypeImplementation(DirectorPlayerStandIn::GetClassIDStatic()));
     }
     static bool Alive(int id) { return Object::IDToPointer(id) != nullptr; }
+    // Frame and fixed-step time move together here.
     void FrameAt(double time)
     {
-        m_Clock.time = time;
+        m_Clock.frameTime = m_Clock.fixedTime = time;
         ++m_Clock.frame;
         m_Manager->RunDueCalls(DelayedCallManager::kDelayedFrameStep);
     }
 
-    DestroyClock m_Clock;
+    DelayedCallTestClock m_Clock;
     DelayedCallManager* m_Manager = nullptr;
     Object* m_Previous = nullptr;
     std::vector<int> m_Roots;
@@ -121,7 +112,7 @@ TEST_F(ScriptingDestroyTest, ImmediateDelayDisablesTheObjectAndItsDirectChildren
     };
     for (const auto& c : cases)
     {
-        m_Clock.time = 10.0;
+        m_Clock.frameTime = m_Clock.fixedTime = 10.0;
         Quelt::GameObject& root = Make("Root");
         Quelt::GameObject& child = Make("Child", &root);
         Quelt::GameObject& grandchild = Make("Grandchild", &child);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Behaviours/DelayedCallClockForTests.h"
 #include "Runtime/Objects/Behaviours/DelayedCallManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentRequirement.h"
@@ -469,21 +470,6 @@ TEST_F(DestroyObjectTest, HundredThousandObjectsAreFreedWhileTheMainThreadWorks)
     EXPECT_EQ(freed, uint64_t(2 * kRoots * (kChildren + 1) + 2 * kRoots));
 }
 
-// Frame and fixed-step clock of the delayed call manager under test.
-class DestroyClock : public IDelayedCallTimeSource
-{
-public:
-    double GetFixedTime() const override { return fixedTime; }
-    double GetFrameTime() const override { return frameTime; }
-    double GetCurTime() const override { return inFixedStep ? fixedTime : frameTime; }
-    int32_t GetFrameCount() const override { return frame; }
-
-    double fixedTime = 0.0;
-    double frameTime = 0.0;
-    bool inFixedStep = false;
-    int32_t frame = 0;
-};
-
 class DestroyObjectDelayedTest : public DestroyObjectTest
 {
 protected:
@@ -511,7 +497,7 @@ protected:
         m_Manager->RunDueCalls(DelayedCallManager::kDelayedFrameStep);
     }
 
-    DestroyClock m_Clock;
+    DelayedCallTestClock m_Clock;
     DelayedCallManager* m_Manager = nullptr;
     Object* m_Previous = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Behaviours/DelayedCallManager.h"
 
+#include "Runtime/Objects/Behaviours/DelayedCallClockForTests.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
@@ -26,26 +27,6 @@ QUELT_REGISTER_CORE_CLASS(DelayedCallOwner, nullptr, nullptr, nullptr);
 
 namespace
 {
-class TestClock : public IDelayedCallTimeSource
-{
-public:
-    double GetFixedTime() const override { return fixedTime; }
-    double GetFrameTime() const override { return frameTime; }
-    double GetCurTime() const override { return inFixedStep ? fixedTime : frameTime; }
-    int32_t GetFrameCount() const override { return frame; }
-
-    void NextFrame(double dt)
-    {
-        frameTime += dt;
-        ++frame;
-    }
-
-    double fixedTime = 0.0;
-    double frameTime = 0.0;
-    bool inFixedStep = false;
-    int32_t frame = 0;
-};
-
 // userData of every test call: a label and the log it writes to.
 struct Entry
 {
@@ -111,7 +92,7 @@ protected:
     }
     typedef std::vector<std::string> Log;
 
-    TestClock m_Clock;
+    DelayedCallTestClock m_Clock;
     DelayedCallManager* m_Manager = nullptr;
     Object* m_Owner = nullptr;
     std::vector<Entry*> m_Entries;
