@@ -50,6 +50,16 @@ protected:
     // What the files' objects needed until the manager went (archives).
     virtual void AfterReleasingPersistentManager() {}
 
+    // Destroys every live object of the class and its subclasses the way
+    // scripts do (a scene load's objects, between tests).
+    static void DestroyLiveObjectsOfClass(ClassIDType classID)
+    {
+        dynamic_array<int> ids(kMemTempAlloc);
+        Object::FindInstanceIDsOfType(classID, ids, true);
+        for (size_t i = 0; i < ids.size(); ++i)
+            DestroyObjectHighLevel(Object::IDToPointer(ids[i]));
+    }
+
     TestFolder m_Folder;
     bool m_CreatedReadManager = false;
     // Objects made at run time (scene loads) take IDs past the files' highest.

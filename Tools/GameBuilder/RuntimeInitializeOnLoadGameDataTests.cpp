@@ -139,10 +139,7 @@ protected:
     {
         SetScriptingStaticCalls(nullptr);
         ReleasePreloadManager();
-        dynamic_array<int> ids(kMemTempAlloc);
-        Object::FindInstanceIDsOfType(ClassID(GameObject), ids, true);
-        for (size_t i = 0; i < ids.size(); ++i)
-            DestroyObjectHighLevel(Object::IDToPointer(ids[i]));
+        DestroyLiveObjectsOfClass(ClassID(GameObject));
         ReleasePlayerSceneManager();
         CreatePlayerSceneManager();
         GameDataTest::TearDown();

@@ -156,14 +156,8 @@ protected:
         ReleasePreloadManager();
         // Scene objects first (hierarchies at once), then the level managers,
         // then the records, then whatever the files gave.
-        dynamic_array<int> ids(kMemTempAlloc);
-        Object::FindInstanceIDsOfType(ClassID(GameObject), ids, true);
-        for (size_t i = 0; i < ids.size(); ++i)
-            DestroyObjectHighLevel(Object::IDToPointer(ids[i]));
-        ids.clear();
-        Object::FindInstanceIDsOfType(ClassIDType(104), ids, true);
-        for (size_t i = 0; i < ids.size(); ++i)
-            DestroyObjectHighLevel(Object::IDToPointer(ids[i]));
+        DestroyLiveObjectsOfClass(ClassID(GameObject));
+        DestroyLiveObjectsOfClass(ClassIDType(104));
         ReleasePlayerSceneManager();
         CreatePlayerSceneManager();
         GameDataTest::TearDown();

@@ -84,10 +84,7 @@ protected:
         GlobalCallbacks::Get().levelLoaded.Unregister(&OnLevelLoaded);
         GlobalCallbacks::Get().didLoadScene.Unregister(&OnDidLoadScene);
         ReleasePreloadManager();
-        dynamic_array<int> ids(kMemTempAlloc);
-        Object::FindInstanceIDsOfType(ClassID(GameObject), ids, true);
-        for (size_t i = 0; i < ids.size(); ++i)
-            DestroyObjectHighLevel(Object::IDToPointer(ids[i]));
+        DestroyLiveObjectsOfClass(ClassID(GameObject));
         ReleasePlayerSceneManager();
         CreatePlayerSceneManager();
         GameDataTest::TearDown();
