@@ -62,8 +62,12 @@ void DestroyAllObjects()
             DestroyObjectHighLevel(object, false);
     }
 
-    // No load runs any more, so holding the object lock while the managers
-    // leave their files cannot meet the persistent manager's lock order.
+    // The managers leave their files before the object lock is taken:
+    // loading takes the persistent manager's lock and then the object lock,
+    // and the clean-up keeps that order.
+    for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
+        if (Object* manager = GetManagerPtrFromContext(slot))
+            GetPersistentManager().DetachObjectFromFile(manager->GetInstanceID(), false);
     LockObjectMap();
     // The text caches, pooled render textures and the active render texture
     // belong to modules and a graphics stack this player does not have yet.
@@ -88,7 +92,6 @@ void DestroyAllObjects()
         Object* manager = GetManagerPtrFromContext(slot);
         if (manager == nullptr)
             continue;
-        GetPersistentManager().DetachObjectFromFile(manager->GetInstanceID(), false);
         DeleteObjectNoLock(manager);
         SetManagerInContext(slot, nullptr);
     }
