@@ -248,15 +248,17 @@ public:
 
     RunResult RunGame(RunOptions options) { return RunProgram(m_Game, options); }
 
-    // Ready once the log file holds at least `updates` update lines.
-    std::function<bool()> AfterUpdates(int updates) const
+    static std::string ReadFile(const std::string& path)
     {
-        const std::string path = m_Data + "/output_log.txt";
-        return [path, updates] {
-            std::ifstream file(path);
-            std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            return Count(text, "UpdateCountingBehaviour: update ") >= updates;
-        };
+        std::ifstream file(path);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
+    // Ready once the log file holds at least `updates` update lines.
+    std::function<bool()> AfterUpdates(int updates, const std::string& logPath = std::string()) const
+    {
+        const std::string path = logPath.empty() ? m_Data + "/output_log.txt" : logPath;
+        return [path, updates] { return Count(ReadFile(path), "UpdateCountingBehaviour: update ") >= updates; };
     }
 
     // What the player logged: the standard output until its settings were
@@ -534,17 +536,20 @@ TEST_F(PlayerProcessTest, ABatchPlayerHoldingTheMutexCountsAsNoOtherInstance)
     }
     ASSERT_TRUE(ready);
 
-    RunOptions options = Batch({"-single-instance"});
+    // The second logs to a file of its own, so that only its own frames let
+    // the signal go.
+    const std::string secondLog = m_Data + "/second_log.txt";
+    RunOptions options = Batch({"-single-instance", "-logfile", secondLog});
     options.signalAfterSeconds = 2.0;
     options.signal = SIGTERM;
-    options.readyForSignal = AfterUpdates(1);
+    options.readyForSignal = AfterUpdates(1, secondLog);
     options.timeoutSeconds = 120.0;
     const RunResult second = RunGame(options);
     kill(first, SIGTERM);
     int status = 0;
     waitpid(first, &status, 0);
     EXPECT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_GT(Count(Log(second), "UpdateCountingBehaviour: update "), 0);
+    EXPECT_GT(Count(ReadFile(secondLog), "UpdateCountingBehaviour: update "), 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 } // namespace
