@@ -32,6 +32,7 @@ PACKAGES=(
   libmimalloc-dev
   libtbb-dev
   locales
+  mold
 )
 
 missing=()
