@@ -33,6 +33,7 @@ PACKAGES=(
   libtbb-dev
   libglib2.0-dev
   locales
+  mold
 )
 
 missing=()

@@ -6,9 +6,11 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 KIND="${1:?usage: test-sanitizer.sh thread|address [ctest arguments]}"
 shift
+# The corpus replays feed the parsers hostile input, which is for
+# AddressSanitizer to watch; ThreadSanitizer does not build them again.
 case "$KIND" in
-  thread) OPTION=QUELT_SANITIZE_THREAD ;;
-  address) OPTION=QUELT_SANITIZE_ADDRESS ;;
+  thread) OPTION=QUELT_SANITIZE_THREAD; EXTRA=(-DQUELT_BUILD_FUZZ_REGRESSION=OFF) ;;
+  address) OPTION=QUELT_SANITIZE_ADDRESS; EXTRA=() ;;
   *) echo "unknown sanitizer: $KIND" >&2; exit 2 ;;
 esac
 BUILD="$ROOT/build-$KIND"
@@ -19,7 +21,7 @@ export CCACHE_NOHASHDIR=true
 if [ ! -f "$BUILD/build.ninja" ]; then
   # -O1 -g1: the sanitizer trees build in about 40% less time than at -O2 -g,
   # and their reports still name files and lines.
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -D$OPTION=ON -DQUELT_BUILD_BENCHMARKS=OFF \
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -D$OPTION=ON -DQUELT_BUILD_BENCHMARKS=OFF "${EXTRA[@]}" \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
 fi
 cmake --build "$BUILD" -- -j"$(nproc)"

@@ -15,6 +15,12 @@ function(quelt_finish_links)
   endforeach()
 endfunction()
 
+# Test code needs line tables for its traces, not locals: -g1 in place of -g
+# cuts a quarter off the compile time of a test source.
+function(quelt_test_compile_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endfunction()
+
 # quelt_subsystem(<name> [DEPENDS <libs>...] [LIBRARIES <external libs>...]
 #                 [EXCLUDE <subfolders>...])
 #
@@ -52,6 +58,7 @@ function(quelt_subsystem name)
   if(QUELT_BUILD_TESTS AND tests)
     add_executable(${lib}_tests ${tests})
     target_link_libraries(${lib}_tests PRIVATE quelt_test_support ${lib} GTest::gtest GTest::gmock)
+    quelt_test_compile_options(${lib}_tests)
     quelt_link_whole(${lib}_tests)
     gtest_discover_tests(${lib}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 300)
@@ -78,10 +85,13 @@ function(quelt_subsystem name)
     # A fuzzer with a corpus folder also gets a plain runner that replays the
     # corpus as a test, in every build, in a temporary folder of its own.
     set(corpus ${PROJECT_SOURCE_DIR}/Tests/Corpus/${fname})
-    if(QUELT_BUILD_TESTS AND IS_DIRECTORY ${corpus})
+    if(QUELT_BUILD_TESTS AND QUELT_BUILD_FUZZ_REGRESSION AND IS_DIRECTORY ${corpus})
       set(runner ${lib}_${fname}_regression)
       add_executable(${runner} ${f} ${PROJECT_SOURCE_DIR}/Tests/Support/FuzzRegressionMain.cpp)
       target_compile_definitions(${runner} PRIVATE QUELT_FUZZ_REGRESSION_MAIN=1)
+      # The main tests the fuzzer's optional hooks, declared weak, for null:
+      # in one batch with their definitions that test is always false.
+      set_target_properties(${runner} PROPERTIES UNITY_BUILD OFF)
       target_link_libraries(${runner} PRIVATE ${lib})
       quelt_link_whole(${runner})
       add_test(NAME ${runner} COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:${runner}> -DCORPUS=${corpus}

@@ -53,7 +53,8 @@ private:
 #define QUELT_CLASS_REGISTRAR_NAME2(a, b) a##b
 #define QUELT_CLASS_REGISTRAR_NAME(a, b) QUELT_CLASS_REGISTRAR_NAME2(a, b)
 // Use in the class's source file: QUELT_REGISTER_CORE_CLASS(Transform, &Transform::InitializeClass, nullptr, ...).
+// Named by counter, not line: a unity batch holds several sources.
 #define QUELT_REGISTER_CORE_CLASS(ClassName, initializeClass, postInitializeClass, cleanupClass)                       \
-    static CoreClassCallbackRegistrar QUELT_CLASS_REGISTRAR_NAME(gCoreClassRegistrar_, __LINE__)(                      \
+    static CoreClassCallbackRegistrar QUELT_CLASS_REGISTRAR_NAME(gCoreClassRegistrar_, __COUNTER__)(                   \
         ClassName::GetClassIDStatic(), &ClassName::RegisterClass, (initializeClass), (postInitializeClass),            \
         (cleanupClass))
