@@ -3,31 +3,22 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 
 #include <cstring>
-#include <new>
-
-struct IntegrationQueue::Block
-{
-    std::atomic<Block*> next{nullptr};
-    // Bytes written; only the producer changes it.
-    std::atomic<size_t> writePosition{0};
-    uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
-};
 
 namespace
 {
-size_t RoundUpToPowerOfTwo(size_t value)
+// A block holds at least one record; a request beyond the largest block is
+// held to it.
+uint32_t IntegrationBlockMinimum(size_t recordSize, size_t requestedBlockSize)
 {
-    size_t result = 1;
-    while (result < value)
-        result <<= 1;
-    return result;
+    const size_t minimum = requestedBlockSize > recordSize ? requestedBlockSize : recordSize;
+    return minimum > kRingBufferBlockMaxCapacity ? kRingBufferBlockMaxCapacity : uint32_t(minimum);
 }
 } // namespace
 
 IntegrationQueue::IntegrationQueue(size_t recordSize, size_t requestedBlockSize, MemLabelIdentifier label)
     : m_RecordSize(recordSize == 0 ? 1 : recordSize),
-      // A block always holds at least one record.
-      m_BlockCapacity(RoundUpToPowerOfTwo(requestedBlockSize > m_RecordSize ? requestedBlockSize : m_RecordSize)),
+      m_BlockMinimum(IntegrationBlockMinimum(m_RecordSize, requestedBlockSize)),
+      m_BlockCapacity(RingBufferBlockCapacity(m_BlockMinimum)),
       m_Label(label)
 {
 }
@@ -39,15 +30,17 @@ IntegrationQueue::~IntegrationQueue()
 
 IntegrationQueue::Block* IntegrationQueue::AllocateBlock()
 {
-    void* memory = QUELT_MALLOC(m_Label, sizeof(Block) + m_BlockCapacity);
+    Block* block = new Block();
+    InitRingBufferBlock(block, m_Label, m_BlockMinimum);
+    block->next.store(nullptr, std::memory_order_relaxed);
     m_BlockCount.fetch_add(1, std::memory_order_acq_rel);
-    return new (memory) Block();
+    return block;
 }
 
 void IntegrationQueue::FreeBlock(Block* block)
 {
-    block->~Block();
-    QUELT_FREE(m_Label, block);
+    ReleaseRingBufferBlockStorage(*block);
+    delete block;
     m_BlockCount.fetch_sub(1, std::memory_order_acq_rel);
 }
 
@@ -58,7 +51,7 @@ void IntegrationQueue::Push(const void* record)
         m_WriteBlock = AllocateBlock();
         m_Head.store(m_WriteBlock, std::memory_order_release);
     }
-    size_t position = m_WriteBlock->writePosition.load(std::memory_order_relaxed);
+    size_t position = m_WriteBlock->writeCount.load(std::memory_order_relaxed);
     if (position + m_RecordSize > m_BlockCapacity)
     {
         // The tail of this block cannot take the record: continue in a new
@@ -69,8 +62,9 @@ void IntegrationQueue::Push(const void* record)
         m_WriteBlock = block;
         position = 0;
     }
-    std::memcpy(m_WriteBlock->Data() + position, record, m_RecordSize);
-    m_WriteBlock->writePosition.store(position + m_RecordSize, std::memory_order_release);
+    std::memcpy(m_WriteBlock->data + position, record, m_RecordSize);
+    // Blocks are filled once, never wrapped: the count is the position.
+    m_WriteBlock->writeCount.store(uint32_t(position + m_RecordSize), std::memory_order_release);
     // Publishes the bytes (and any new link) to the consumer.
     m_ByteCount.fetch_add(m_RecordSize, std::memory_order_acq_rel);
 }
@@ -86,7 +80,7 @@ IntegrationQueue::Block* IntegrationQueue::AdvanceToReadable()
     }
     // A record is held, so when this block has no unread one it lies in the
     // next block, which is then linked.
-    while (m_ReadPosition + m_RecordSize > m_ReadBlock->writePosition.load(std::memory_order_acquire))
+    while (m_ReadPosition + m_RecordSize > m_ReadBlock->writeCount.load(std::memory_order_acquire))
     {
         Block* next = m_ReadBlock->next.load(std::memory_order_acquire);
         if (next == nullptr)
@@ -101,7 +95,7 @@ IntegrationQueue::Block* IntegrationQueue::AdvanceToReadable()
 const void* IntegrationQueue::Front()
 {
     Block* block = AdvanceToReadable();
-    return block != nullptr ? block->Data() + m_ReadPosition : nullptr;
+    return block != nullptr ? block->data + m_ReadPosition : nullptr;
 }
 
 void IntegrationQueue::Pop()

@@ -9,6 +9,7 @@
 // only be called while the producer is idle (after the load was performed).
 
 #include "Runtime/Core/Allocator/MemoryLabels.h"
+#include "Runtime/Serialization/RingBufferBlock.h"
 
 #include <atomic>
 #include <cstddef>
@@ -49,13 +50,14 @@ public:
     void FreeBlocks();
 
 private:
-    struct Block;
+    typedef RingBufferBlock Block;
     Block* AllocateBlock();
     void FreeBlock(Block* block);
     // Consumer: the block and offset of the oldest record; null when empty.
     Block* AdvanceToReadable();
 
     const size_t m_RecordSize;
+    const uint32_t m_BlockMinimum;
     const size_t m_BlockCapacity;
     const MemLabelIdentifier m_Label;
 
