@@ -56,6 +56,8 @@ public:
     }
     virtual void SetCursorInsideWindow(bool) {}
     virtual void SetShowCursor(bool) {}
+    // The cursor visibility scripts set; the cursor shows until told otherwise.
+    virtual bool GetShowCursor() const { return true; }
     // 0 none, 1 locked, 2 confined to the window. While locking is not
     // allowed the mode in force is 0.
     virtual int GetLockCursor() const { return 0; }
