@@ -1,6 +1,6 @@
-// The collision plane cache beside std::unordered_map on the same keys:
-// a million particle positions stored, then looked up; "ratio" is cache time
-// / map time, aim at least as fast (ratio 1 or below).
+// The collision plane cache beside std::unordered_map on the same keys: a
+// million particle positions stored into an empty table, and looked up in a
+// filled one; "ratio" is cache time / map time, aim at least as fast (1).
 #include "Runtime/Core/Utilities/CollisionPlaneCache.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 
@@ -42,19 +42,65 @@ const std::vector<Particle>& Particles()
     return particles;
 }
 
-void BM_CollisionPlaneCacheVersusUnorderedMap(benchmark::State& state)
+typedef std::unordered_map<uint64_t, CollisionPlaneCache::Entry> PeerMap;
+
+CollisionPlaneCache::Plane BenchmarkPlane()
 {
-    const std::vector<Particle>& particles = Particles();
     CollisionPlaneCache::Plane plane;
     plane.normal = Vector3f(0, 1, 0);
     plane.distance = 1.0f;
-    auto engine = [&] {
+    return plane;
+}
+
+void StoreAll(CollisionPlaneCache& cache)
+{
+    const CollisionPlaneCache::Plane plane = BenchmarkPlane();
+    uint32_t i = 0;
+    for (const Particle& p : Particles())
+        cache.Store(p.position, p.direction, plane, i++, 0, kCellSize);
+}
+
+void StoreAll(PeerMap& map)
+{
+    CollisionPlaneCache::Entry entry;
+    entry.plane = BenchmarkPlane();
+    uint32_t i = 0;
+    for (const Particle& p : Particles())
+    {
+        entry.payload1 = i++;
+        map.insert_or_assign(CollisionPlaneCacheKey(p.position, p.direction, kCellSize), entry);
+    }
+}
+
+// Stores into an empty table, growing from its first size, as the
+// collision module does after its cache was cleared.
+void BM_CollisionPlaneCacheStoreVersusUnorderedMap(benchmark::State& state)
+{
+    auto engine = [] {
         CollisionPlaneCache cache;
-        uint32_t i = 0;
-        for (const Particle& p : particles)
-            cache.Store(p.position, p.direction, plane, i++, 0, kCellSize);
+        StoreAll(cache);
+        benchmark::DoNotOptimize(cache.GetSize());
+    };
+    auto peer = [] {
+        PeerMap map;
+        StoreAll(map);
+        benchmark::DoNotOptimize(map.size());
+    };
+    const bench::BesideSeconds seconds = bench::TimeBeside(state, engine, peer);
+    bench::ReportRatio(state, seconds, "std::unordered_map", 1.0);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
+}
+
+// Looks every particle up in a filled table: the frames after the first.
+void BM_CollisionPlaneCacheFindVersusUnorderedMap(benchmark::State& state)
+{
+    CollisionPlaneCache cache;
+    StoreAll(cache);
+    PeerMap map;
+    StoreAll(map);
+    auto engine = [&cache] {
         uint64_t found = 0;
-        for (const Particle& p : particles)
+        for (const Particle& p : Particles())
         {
             CollisionPlaneCache::Plane out;
             uint32_t a = 0, b = 0;
@@ -62,18 +108,9 @@ void BM_CollisionPlaneCacheVersusUnorderedMap(benchmark::State& state)
         }
         benchmark::DoNotOptimize(found);
     };
-    auto peer = [&] {
-        std::unordered_map<uint64_t, CollisionPlaneCache::Entry> map;
-        uint32_t i = 0;
-        for (const Particle& p : particles)
-        {
-            CollisionPlaneCache::Entry entry;
-            entry.plane = plane;
-            entry.payload1 = i++;
-            map.insert_or_assign(CollisionPlaneCacheKey(p.position, p.direction, kCellSize), entry);
-        }
+    auto peer = [&map] {
         uint64_t found = 0;
-        for (const Particle& p : particles)
+        for (const Particle& p : Particles())
         {
             const auto it = map.find(CollisionPlaneCacheKey(p.position, p.direction, kCellSize));
             found += it != map.end() ? it->second.payload1 : 0;
@@ -82,8 +119,9 @@ void BM_CollisionPlaneCacheVersusUnorderedMap(benchmark::State& state)
     };
     const bench::BesideSeconds seconds = bench::TimeBeside(state, engine, peer);
     bench::ReportRatio(state, seconds, "std::unordered_map", 1.0);
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(2 * kParticles));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
 }
 } // namespace
 
-BENCHMARK(BM_CollisionPlaneCacheVersusUnorderedMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollisionPlaneCacheStoreVersusUnorderedMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollisionPlaneCacheFindVersusUnorderedMap)->Unit(benchmark::kMillisecond);
