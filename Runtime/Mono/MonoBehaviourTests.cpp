@@ -20,6 +20,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/UnusedAssets.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -919,3 +920,51 @@ TEST_F(MonoBehaviourTest, ScriptClassQueriesAndExecutionOrderAnswerForBehaviours
     EXPECT_EQ(AwakeFromLoadQueue::GetScriptExecutionOrderFunction()(*b), -5);
 }
 } // namespace
+
+// The unloading of unused assets with the managed heap taking part: a script
+// object nothing keeps gets OnDisable before it goes; one that a managed
+// static holds stays while scripting takes part, and only then.
+TEST_F(MonoBehaviourTest, UnloadingUnusedAssetsDisablesLooseScriptObjectsAndKeepsThoseAStaticHolds)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    MonoScript* script = Script("Asset");
+    auto makeAsset = [script]
+    {
+        MonoBehaviour* b = static_cast<MonoBehaviour*>(
+            Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+        b->SetScript(PPtr<MonoScript>(script));
+        b->AwakeFromLoad(kAwakeDefault);
+        return b;
+    };
+    MonoBehaviour* loose = makeAsset();
+    MonoBehaviour* held = makeAsset();
+    const int looseID = loose->GetInstanceID(), heldID = held->GetInstanceID();
+    {
+        ScriptingMethodInvoker hold(Scripting::FindMethodByName(Class("StaticHolder"), "Hold", 1));
+        hold.Arguments().AddObject(held->GetInstance());
+        ScriptingExceptionPtr exception = nullptr;
+        hold.Invoke(&exception);
+        ASSERT_EQ(exception, nullptr);
+    }
+    // Everything else in the process stays.
+    dynamic_array<int> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(ClassID(Object), ids, false);
+    for (int id : ids)
+        if (id != looseID && id != heldID)
+            Object::IDToPointer(id)->SetHideFlags(Object::IDToPointer(id)->GetHideFlags() | 32);
+    Journal();
+
+    testing::internal::CaptureStdout();
+    CollectUnusedAssets(true);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Journal(), "OnDisable");
+    EXPECT_FALSE(Alive(looseID));
+    EXPECT_TRUE(Alive(heldID));
+
+    testing::internal::CaptureStdout();
+    CollectUnusedAssets(false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Journal(), "OnDisable");
+    EXPECT_FALSE(Alive(heldID));
+}

@@ -100,6 +100,13 @@ namespace ScriptingTests.Behaviours
         void OnDestroy() { Journal.Record("OnDestroy"); }
     }
 
+    // Keeps an object from a static field only.
+    public static class StaticHolder
+    {
+        public static QueltEngine.Object Held { get; private set; }
+        public static void Hold(QueltEngine.Object target) { Held = target; }
+    }
+
     public class Resettable : MonoBehaviour
     {
         void Reset() { Journal.Record("Reset"); }
