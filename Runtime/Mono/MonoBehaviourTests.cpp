@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -921,6 +922,27 @@ TEST_F(MonoBehaviourTest, ScriptClassQueriesAndExecutionOrderAnswerForBehaviours
 }
 } // namespace
 
+namespace
+{
+// Hide flag 32 on every live object but the given ones, so that an unloading
+// of unused assets can only take those.
+void KeepEverythingBut(std::initializer_list<int> candidates)
+{
+    dynamic_array<int> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(ClassID(Object), ids, false);
+    for (int id : ids)
+        if (std::find(candidates.begin(), candidates.end(), id) == candidates.end())
+            Object::IDToPointer(id)->SetHideFlags(Object::IDToPointer(id)->GetHideFlags() | 32);
+}
+
+void CollectUnusedAssetsQuietly(bool includeScripting)
+{
+    testing::internal::CaptureStdout();
+    CollectUnusedAssets(includeScripting);
+    testing::internal::GetCapturedStdout();
+}
+} // namespace
+
 // The unloading of unused assets with the managed heap taking part: a script
 // object nothing keeps gets OnDisable before it goes; one that a managed
 // static holds stays while scripting takes part, and only then.
@@ -947,24 +969,37 @@ TEST_F(MonoBehaviourTest, UnloadingUnusedAssetsDisablesLooseScriptObjectsAndKeep
         hold.Invoke(&exception);
         ASSERT_EQ(exception, nullptr);
     }
-    // Everything else in the process stays.
-    dynamic_array<int> ids(kMemTempAlloc);
-    Object::FindInstanceIDsOfType(ClassID(Object), ids, false);
-    for (int id : ids)
-        if (id != looseID && id != heldID)
-            Object::IDToPointer(id)->SetHideFlags(Object::IDToPointer(id)->GetHideFlags() | 32);
+    KeepEverythingBut({looseID, heldID});
     Journal();
 
-    testing::internal::CaptureStdout();
-    CollectUnusedAssets(true);
-    testing::internal::GetCapturedStdout();
+    CollectUnusedAssetsQuietly(true);
     EXPECT_EQ(Journal(), "OnDisable");
     EXPECT_FALSE(Alive(looseID));
     EXPECT_TRUE(Alive(heldID));
 
-    testing::internal::CaptureStdout();
-    CollectUnusedAssets(false);
-    testing::internal::GetCapturedStdout();
+    CollectUnusedAssetsQuietly(false);
     EXPECT_EQ(Journal(), "OnDisable");
     EXPECT_FALSE(Alive(heldID));
+}
+
+// A coroutine waiting to resume keeps what its enumerator holds.
+TEST_F(MonoBehaviourTest, UnloadingUnusedAssetsKeepsWhatAPendingCoroutineHolds)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    MonoScript* script = Script("Asset");
+    MonoBehaviour* asset =
+        static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+    asset->SetScript(PPtr<MonoScript>(script));
+    const int assetID = asset->GetInstanceID();
+    Quelt::GameObject& go = Root("Waiter");
+    MonoBehaviour* waiting = Add(go, "Waiting");
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_NE(waiting->StartCoroutineByName("Keep", asset->GetInstance()), nullptr);
+    KeepEverythingBut({assetID});
+
+    CollectUnusedAssetsQuietly(true);
+    EXPECT_TRUE(Alive(assetID));
+    CollectUnusedAssetsQuietly(false);
+    EXPECT_FALSE(Alive(assetID));
 }

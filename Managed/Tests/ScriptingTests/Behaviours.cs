@@ -107,6 +107,17 @@ namespace ScriptingTests.Behaviours
         public static void Hold(QueltEngine.Object target) { Held = target; }
     }
 
+    // A coroutine that holds its argument until it resumes.
+    public class Waiting : MonoBehaviour
+    {
+        public IEnumerator Keep(QueltEngine.Object target)
+        {
+            object kept = target;
+            yield return null;
+            GC.KeepAlive(kept);
+        }
+    }
+
     public class Resettable : MonoBehaviour
     {
         void Reset() { Journal.Record("Reset"); }
