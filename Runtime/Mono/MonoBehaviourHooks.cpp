@@ -204,7 +204,8 @@ void MarkLiveWrappers(void** objects, int count, void* userdata)
     GarbageCollectorThreadState& state = *static_cast<GarbageCollectorThreadState*>(userdata);
     for (int i = 0; i < count; ++i)
         if (objects[i] != nullptr)
-            MarkObjectDependency(Scripting::GetInstanceIDFromScriptingWrapper(static_cast<ScriptingObjectPtr>(objects[i])), state);
+            MarkObjectDependency(
+                Scripting::GetInstanceIDFromScriptingWrapper(static_cast<ScriptingObjectPtr>(objects[i])), state);
 }
 
 void LivenessWorldChanged()
@@ -219,8 +220,8 @@ void* BeginUnusedAssetLiveness(uint32_t maxObjectCount, GarbageCollectorThreadSt
     ScriptingClassPtr filter = Scripting::ClassForClassID(0);
     if (filter == nullptr)
         return nullptr;
-    return Scripting::LivenessCalculationBegin(filter, maxObjectCount, &MarkLiveWrappers, &state,
-                                               &LivenessWorldChanged, &LivenessWorldChanged);
+    return Scripting::LivenessCalculationBegin(filter, maxObjectCount, &MarkLiveWrappers, &state, &LivenessWorldChanged,
+                                               &LivenessWorldChanged);
 }
 
 void UnusedAssetLivenessFromStatics(GarbageCollectorThreadState& state)

@@ -16,9 +16,9 @@ struct PrimitiveRow
 };
 
 const PrimitiveRow kPrimitiveRows[] = {
-    {"Sphere", "New-Sphere.fbx", "SphereCollider"}, {"Capsule", "New-Capsule.fbx", "CapsuleCollider"},
+    {"Sphere", "New-Sphere.fbx", "SphereCollider"},      {"Capsule", "New-Capsule.fbx", "CapsuleCollider"},
     {"Cylinder", "New-Cylinder.fbx", "CapsuleCollider"}, {"Cube", "Cube.fbx", "BoxCollider"},
-    {"Plane", "New-Plane.fbx", "MeshCollider"}, {"Quad", "Quad.fbx", "MeshCollider"},
+    {"Plane", "New-Plane.fbx", "MeshCollider"},          {"Quad", "Quad.fbx", "MeshCollider"},
 };
 static_assert(sizeof(kPrimitiveRows) / sizeof(kPrimitiveRows[0]) == kPrimitiveQuad + 1, "one row per primitive");
 
@@ -29,7 +29,7 @@ bool IsPrimitiveType(int type)
     return type >= kPrimitiveSphere && type <= kPrimitiveQuad;
 }
 
-Quelt::Component* FirstComponentDerivedFrom(Quelt::GameObject& go, int classID)
+Quelt::Component* FirstPrimitiveComponentDerivedFrom(Quelt::GameObject& go, int classID)
 {
     for (int i = 0; i < go.GetComponentCount(); ++i)
         if (Quelt::Component* c = go.GetComponentPtrAtIndex(i); c != nullptr && c->IsDerivedFrom(classID))
@@ -37,7 +37,7 @@ Quelt::Component* FirstComponentDerivedFrom(Quelt::GameObject& go, int classID)
     return nullptr;
 }
 
-Quelt::Component* FirstComponentOfExactly(Quelt::GameObject& go, int classID)
+Quelt::Component* FirstPrimitiveComponentOfExactly(Quelt::GameObject& go, int classID)
 {
     for (int i = 0; i < go.GetComponentCount(); ++i)
         if (Quelt::Component* c = go.GetComponentPtrAtIndex(i); c != nullptr && int(c->GetClassID()) == classID)
@@ -64,26 +64,27 @@ Quelt::GameObject* CreatePrimitiveObject(const char* name, int type)
         return nullptr;
     const PrimitiveRow& row = kPrimitiveRows[type];
     const PrimitiveObjectServices& services = gPrimitiveObjectServices;
-    Quelt::GameObject& go = CreateGameObjectWithComponents(name, "MeshFilter", row.colliderClass, "MeshRenderer", nullptr);
+    Quelt::GameObject& go =
+        CreateGameObjectWithComponents(name, "MeshFilter", row.colliderClass, "MeshRenderer", nullptr);
 
     Object* mesh = services.getBuiltinMesh ? services.getBuiltinMesh(row.meshName) : nullptr;
-    if (Quelt::Component* filter = FirstComponentDerivedFrom(go, ClassID(MeshFilter)))
+    if (Quelt::Component* filter = FirstPrimitiveComponentDerivedFrom(go, ClassID(MeshFilter)))
         if (services.setSharedMesh != nullptr)
             services.setSharedMesh(*filter, mesh);
 
     if (type == kPrimitiveCapsule || type == kPrimitiveCylinder)
     {
-        Quelt::Component* capsule = FirstComponentOfExactly(go, ClassID(CapsuleCollider));
+        Quelt::Component* capsule = FirstPrimitiveComponentOfExactly(go, ClassID(CapsuleCollider));
         if (capsule != nullptr && GetIPhysics() != nullptr)
             GetIPhysics()->SetCapsuleColliderHeight(*capsule, 2.0f);
     }
-    else if (Quelt::Component* collider = FirstComponentDerivedFrom(go, ClassID(Collider)))
+    else if (Quelt::Component* collider = FirstPrimitiveComponentDerivedFrom(go, ClassID(Collider)))
     {
         // Fits itself to the mesh now in the filter.
         SmartResetObject(*collider);
     }
 
-    if (Quelt::Component* renderer = FirstComponentDerivedFrom(go, ClassID(Renderer)))
+    if (Quelt::Component* renderer = FirstPrimitiveComponentDerivedFrom(go, ClassID(Renderer)))
     {
         Object* material = services.getDefaultMaterial ? services.getDefaultMaterial() : nullptr;
         if (material != nullptr && services.setMaterial != nullptr)

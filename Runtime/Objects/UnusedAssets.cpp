@@ -59,16 +59,16 @@ typedef google::dense_hash_map<int32_t, uint32_t, InstanceIDHash, std::equal_to<
 
 UnusedAssetScriptingHooks gUnusedAssetScriptingHooks;
 
-bool IsLeafClass(int classID)
+bool IsUnusedAssetLeafClass(int classID)
 {
     switch (classID)
     {
-    case 27: // Texture
-    case 28: // Texture2D
-    case 43: // Mesh
-    case 78: // TagManager
-    case 84: // RenderTexture
-    case 89: // Cubemap
+    case 27:  // Texture
+    case 28:  // Texture2D
+    case 43:  // Mesh
+    case 78:  // TagManager
+    case 84:  // RenderTexture
+    case 89:  // Cubemap
     case 115: // MonoScript
     case 117: // Texture3D
     case 142: // AssetBundle
@@ -83,16 +83,16 @@ bool IsLeafClass(int classID)
     }
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end)
+double UnusedAssetSecondsSince(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end)
 {
     // Whole nanoseconds, as the performance counter gives them.
     const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
     return double(ns) * 1e-9;
 }
 
-float Milliseconds(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end)
+float UnusedAssetMilliseconds(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end)
 {
-    return float(SecondsSince(start, end)) * 1000.0f;
+    return float(UnusedAssetSecondsSince(start, end)) * 1000.0f;
 }
 } // namespace
 
@@ -110,7 +110,7 @@ struct UnusedAssetCollection
     {
         UnusedAssetEntry& entry = entries[index];
         entry.word |= kUnusedMarkedBit;
-        if (IsLeafClass(entry.EntryClassID()))
+        if (IsUnusedAssetLeafClass(entry.EntryClassID()))
             return;
         if (markingRoots || state == nullptr)
             roots.push_back(index);
@@ -331,7 +331,7 @@ void CollectUnusedAssets(bool includeScripting)
         if (next < 0)
             break;
     }
-    state.markSeconds += float(SecondsSince(markStart, Clock::now()));
+    state.markSeconds += float(UnusedAssetSecondsSince(markStart, Clock::now()));
 
     if (collection.scripting)
     {
@@ -365,6 +365,7 @@ void CollectUnusedAssets(bool includeScripting)
                    liveAtStart - liveNow, liveNow);
     printf_console("Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  "
                    "DeleteObjects: %f ms)\n\n",
-                   Milliseconds(start, deleted), Milliseconds(start, found), Milliseconds(found, mapped),
-                   Milliseconds(mapped, marked), Milliseconds(marked, deleted));
+                   UnusedAssetMilliseconds(start, deleted), UnusedAssetMilliseconds(start, found),
+                   UnusedAssetMilliseconds(found, mapped), UnusedAssetMilliseconds(mapped, marked),
+                   UnusedAssetMilliseconds(marked, deleted));
 }

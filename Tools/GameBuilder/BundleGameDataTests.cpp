@@ -293,7 +293,8 @@ protected:
             std::vector<uint8_t> bytes;
             BuildScript("ThingScript", tree, bytes);
             const int script = bundle.AddStoredObject(9, ClassID(MonoScript), tree, bytes);
-            auto text = [&](const char* name, int64_t local) {
+            auto text = [&](const char* name, int64_t local)
+            {
                 TextAsset& t = builder.CreateObject<TextAsset>();
                 t.SetName(name);
                 t.SetText(name);
@@ -307,7 +308,8 @@ protected:
             const int objectDependency = text("object dependency", 8);
             const int other = text("other", 10);
             bundle.AddAsset("assets/thing.asset", thingText, {script, thingText, textDependency});
-            bundle.AddAsset("assets/thing.asset", thing.GetInstanceID(), {script, thing.GetInstanceID(), objectDependency});
+            bundle.AddAsset("assets/thing.asset", thing.GetInstanceID(),
+                            {script, thing.GetInstanceID(), objectDependency});
             bundle.AddAsset("assets/nothing.asset", 0, {script});
             // Ranges from a crafted file: past the end, before the start, wrapping.
             AssetBundle& object = bundle.GetAssetBundle();
@@ -419,8 +421,8 @@ TEST_F(BundleLookupTest, RangesLeavingThePreloadTableReadOnlyTheirPartInsideIt)
     ASSERT_NE(bundle, nullptr);
     const AssetBundle::PreloadTable& table = bundle->GetPreloadTable();
     ASSERT_EQ(table.size(), 8u);
-    const std::pair<int32_t, int32_t> ranges[] = {{4, INT_MAX}, {-3, 5}, {INT_MAX, INT_MAX}, {INT_MIN, -1},
-                                                  {8, 1},       {7, 1},  {0, 0}};
+    const std::pair<int32_t, int32_t> ranges[] = {{4, INT_MAX}, {-3, 5}, {INT_MAX, INT_MAX}, {INT_MIN, -1}, {8, 1},
+                                                  {7, 1},       {0, 0}};
     const std::vector<int> expected[] = {
         {table[4].GetInstanceID(), table[5].GetInstanceID(), table[6].GetInstanceID(), table[7].GetInstanceID()},
         {table[0].GetInstanceID(), table[1].GetInstanceID()},

@@ -111,19 +111,22 @@ protected:
     void WriteAssets()
     {
         GameBuilder builder;
-        auto script = [&](const char* name) {
+        auto script = [&](const char* name)
+        {
             MonoScript& s = builder.CreateObject<MonoScript>();
             s.SetName(name);
             s.SetNames(name, "", "Assembly-CSharp.dll");
             m_Local[name] = builder.Place(kAssetsFile, s);
             return &s;
         };
-        auto scriptable = [&](const char* name, MonoScript* s) {
+        auto scriptable = [&](const char* name, MonoScript* s)
+        {
             MonoBehaviour& b = builder.CreateObject<MonoBehaviour>();
             b.SetScript(PPtr<MonoScript>(s->GetInstanceID()));
             m_Local[name] = builder.Place(kAssetsFile, b);
         };
-        auto text = [&](const char* name) {
+        auto text = [&](const char* name)
+        {
             TextAsset& t = builder.CreateObject<TextAsset>();
             t.SetName(name);
             t.SetText(name);
