@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/UnusedAssets.h"
 #include "Runtime/Player/AssetBundle/AssetBundle.h"
 #include "Runtime/Player/SceneManager/PlayerSceneManager.h"
@@ -138,6 +139,23 @@ protected:
         scriptable("KeptAsset", script("KeptAssetScript"));
         for (const char* name : {"BundleText", "StaticText", "ManagerText", "CallbackText", "LateText", "FreeText"})
             text(name);
+        // Two prefabs: a root with a child each.
+        for (const char* name : {"KeptPrefab", "FreePrefab"})
+        {
+            Quelt::GameObject& root = builder.CreateGameObject(name);
+            Quelt::GameObject& part = builder.CreateGameObject("Part", &root);
+            builder.PlaceHierarchy(kAssetsFile, root);
+            const std::string prefix(name);
+            for (const auto& object :
+                 {std::make_pair(prefix, static_cast<Object*>(&root)),
+                  std::make_pair(prefix + "Transform", static_cast<Object*>(&root.GetComponent<Transform>())),
+                  std::make_pair(prefix + "Part", static_cast<Object*>(&part)),
+                  std::make_pair(prefix + "PartTransform", static_cast<Object*>(&part.GetComponent<Transform>()))})
+            {
+                QueltStr file;
+                ASSERT_TRUE(builder.FindPlacement(object.second->GetInstanceID(), file, m_Local[object.first]));
+            }
+        }
         QueltStr error;
         ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
     }
@@ -348,4 +366,15 @@ TEST_F(UnusedAssetsTest, TheUnloadOperationRunsTheCollectionWithItsScriptingFlag
     EXPECT_TRUE(Alive("StaticText"));
     LoadOperationHooks::GetCollectUnusedAssets()(0);
     EXPECT_FALSE(Alive("StaticText"));
+}
+
+TEST_F(UnusedAssetsTest, AKeptPrefabKeepsItsComponentsChildrenAndTheirGameObjects)
+{
+    LoadAll();
+    Load("KeptPrefab")->SetHideFlags(32);
+    Collect(false);
+    for (const char* name : {"KeptPrefab", "KeptPrefabTransform", "KeptPrefabPart", "KeptPrefabPartTransform"})
+        EXPECT_TRUE(Alive(name)) << name;
+    for (const char* name : {"FreePrefab", "FreePrefabTransform", "FreePrefabPart", "FreePrefabPartTransform"})
+        EXPECT_FALSE(Alive(name)) << name;
 }
