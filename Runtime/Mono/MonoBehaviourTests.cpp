@@ -21,6 +21,7 @@
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/UnusedAssets.h"
+#include "Runtime/Player/AssetBundle/AssetBundle.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -1002,4 +1003,25 @@ TEST_F(MonoBehaviourTest, UnloadingUnusedAssetsKeepsWhatAPendingCoroutineHolds)
     EXPECT_TRUE(Alive(assetID));
     CollectUnusedAssetsQuietly(false);
     EXPECT_FALSE(Alive(assetID));
+}
+
+// A bundle's typed lookups ask the runtime for the class of each asset's
+// wrapper: a script object is found by its own class and by a base class,
+// not by an unrelated one.
+TEST_F(MonoBehaviourTest, BundleLookupsCompareTheWrappersClassWithTheRequestedType)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    MonoScript* script = Script("Asset");
+    MonoBehaviour* asset = Make<MonoBehaviour>();
+    asset->SetScript(PPtr<MonoScript>(script));
+    AssetBundle* bundle = Make<AssetBundle>();
+    AssetInfo info;
+    info.asset = PPtr<Object>(asset->GetInstanceID());
+    bundle->AddContainerEntry("assets/asset.asset", info);
+
+    EXPECT_EQ(bundle->LoadAssetByName("asset", Scripting::TypeObjectForClass(Class("Asset"))), asset);
+    EXPECT_EQ(bundle->LoadAssetByName("asset", Scripting::TypeObjectForClass(Scripting::ClassForClassID(0))), asset);
+    EXPECT_EQ(bundle->LoadAssetByName("asset", Scripting::TypeObjectForClass(Class("Resettable"))), nullptr);
+    EXPECT_EQ(bundle->LoadAssetByName("asset", nullptr), nullptr);
 }
