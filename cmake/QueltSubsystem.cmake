@@ -22,16 +22,21 @@ function(quelt_test_compile_options target)
 endfunction()
 
 # quelt_subsystem(<name> [DEPENDS <libs>...] [LIBRARIES <external libs>...]
-#                 [EXCLUDE <subfolders>...])
+#                 [EXCLUDE <subfolders>...] [FOLDERS <sibling folders>...])
 #
 # Builds the folder of the calling CMakeLists.txt into the static library
 # quelt_<name>. Next to each source, <Name>Tests.cpp files form the test
 # executable quelt_<name>_tests, <Name>Benchmarks.cpp the benchmark executable
 # quelt_<name>_benchmarks and every <Name>Fuzz.cpp a libFuzzer target of its own.
 function(quelt_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBRARIES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBRARIES;EXCLUDE;FOLDERS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.h)
+  # Sibling folders that build into the same library.
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB_RECURSE more CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c ${folder}/*.h)
+    list(APPEND all ${more})
+  endforeach()
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER all EXCLUDE REGEX "^${dir}/${ex}/")
   endforeach()

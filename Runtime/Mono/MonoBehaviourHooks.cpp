@@ -3,6 +3,8 @@
 
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -13,6 +15,8 @@
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ScriptBehaviourHooks.h"
+#include "Runtime/Objects/UnusedAssets.h"
+#include "Runtime/Player/AssetBundle/AssetBundle.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
@@ -179,6 +183,83 @@ void ReapplyDrivenProperties(Object& rectTransform)
     ScriptingExceptionPtr exception = nullptr;
     invoker.Invoke(&exception);
 }
+// --- Asset bundle lookups ---
+
+ScriptingClassPtr BundleWrapperClassOf(Object& object)
+{
+    ScriptingObjectPtr wrapper = Scripting::ScriptingWrapperFor(&object);
+    return wrapper != nullptr ? Scripting::GetObjectClass(wrapper) : nullptr;
+}
+
+ScriptingClassPtr BundleClassFromSystemType(ScriptingObjectPtr type)
+{
+    return type != nullptr ? Scripting::ClassFromSystemType(type) : nullptr;
+}
+
+// --- Unloading of unused assets ---
+
+// Each batch of managed objects found alive keeps its engine objects.
+void MarkLiveWrappers(void** objects, int count, void* userdata)
+{
+    GarbageCollectorThreadState& state = *static_cast<GarbageCollectorThreadState*>(userdata);
+    for (int i = 0; i < count; ++i)
+        if (objects[i] != nullptr)
+            MarkObjectDependency(
+                Scripting::GetInstanceIDFromScriptingWrapper(static_cast<ScriptingObjectPtr>(objects[i])), state);
+}
+
+void LivenessWorldChanged()
+{
+    GetMemoryManager();
+}
+
+void* BeginUnusedAssetLiveness(uint32_t maxObjectCount, GarbageCollectorThreadState& state)
+{
+    if (GetMonoManagerPtr() == nullptr)
+        return nullptr;
+    ScriptingClassPtr filter = Scripting::ClassForClassID(0);
+    if (filter == nullptr)
+        return nullptr;
+    return Scripting::LivenessCalculationBegin(filter, maxObjectCount, &MarkLiveWrappers, &state, &LivenessWorldChanged,
+                                               &LivenessWorldChanged);
+}
+
+void UnusedAssetLivenessFromStatics(GarbageCollectorThreadState& state)
+{
+    if (state.livenessCalculation != nullptr)
+        Scripting::LivenessCalculationFromStatics(static_cast<QueltLivenessState*>(state.livenessCalculation));
+}
+
+void MarkBehaviourForUnusedAssets(Object& object, GarbageCollectorThreadState& state)
+{
+    MonoBehaviour* behaviour = AsBehaviour(object);
+    if (behaviour == nullptr)
+        return;
+    MarkObjectDependency(behaviour->GetScript().GetInstanceID(), state);
+    QueltLivenessState* liveness = static_cast<QueltLivenessState*>(state.livenessCalculation);
+    if (liveness == nullptr)
+        return;
+    if (ScriptingObjectPtr instance = behaviour->GetInstance())
+        Scripting::LivenessCalculationFromRoot(instance, liveness);
+    // A coroutine's enumerator holds what the coroutine will still use.
+    for (ListNode<Coroutine>& node : behaviour->GetActiveCoroutines())
+        if (Coroutine* coroutine = node.GetData())
+            if (coroutine->m_Enumerator != nullptr)
+                Scripting::LivenessCalculationFromRoot(coroutine->m_Enumerator, liveness);
+}
+
+void EndUnusedAssetLiveness(GarbageCollectorThreadState& state)
+{
+    if (state.livenessCalculation != nullptr)
+        Scripting::LivenessCalculationEnd(static_cast<QueltLivenessState*>(state.livenessCalculation));
+    state.livenessCalculation = nullptr;
+}
+
+void PrepareBehaviourForUnload(Object& object)
+{
+    if (MonoBehaviour* behaviour = AsBehaviour(object))
+        behaviour->DisableScriptableObject();
+}
 } // namespace
 
 void MonoBehaviour::BindScriptWhileProducing(int scriptInstanceID, MonoScript* script)
@@ -210,6 +291,20 @@ void InstallMonoBehaviourHooks()
     hooks.reapplyDrivenProperties = &ReapplyDrivenProperties;
     SetScriptBehaviourHooks(hooks);
 
+    AssetBundleScriptingHooks bundleHooks;
+    bundleHooks.classFromSystemType = &BundleClassFromSystemType;
+    bundleHooks.wrapperClassOf = &BundleWrapperClassOf;
+    bundleHooks.isSubclassOf = &IsSubclassOfQuery;
+    SetAssetBundleScriptingHooks(bundleHooks);
+
+    UnusedAssetScriptingHooks unusedHooks;
+    unusedHooks.beginLiveness = &BeginUnusedAssetLiveness;
+    unusedHooks.livenessFromStatics = &UnusedAssetLivenessFromStatics;
+    unusedHooks.markBehaviour = &MarkBehaviourForUnusedAssets;
+    unusedHooks.endLiveness = &EndUnusedAssetLiveness;
+    unusedHooks.prepareForUnload = &PrepareBehaviourForUnload;
+    SetUnusedAssetScriptingHooks(unusedHooks);
+
     Quelt::ScriptClassQueries queries;
     queries.className = &ClassNameQuery;
     queries.fullClassName = &FullClassNameQuery;
@@ -228,4 +323,6 @@ void RemoveMonoBehaviourHooks()
     AwakeFromLoadQueue::SetScriptExecutionOrderFunction(nullptr);
     Quelt::SetScriptClassQueries(Quelt::ScriptClassQueries());
     SetScriptBehaviourHooks(ScriptBehaviourHooks());
+    SetAssetBundleScriptingHooks(AssetBundleScriptingHooks());
+    SetUnusedAssetScriptingHooks(UnusedAssetScriptingHooks());
 }

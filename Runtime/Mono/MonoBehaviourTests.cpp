@@ -20,11 +20,14 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/UnusedAssets.h"
+#include "Runtime/Player/AssetBundle/AssetBundle.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -919,3 +922,106 @@ TEST_F(MonoBehaviourTest, ScriptClassQueriesAndExecutionOrderAnswerForBehaviours
     EXPECT_EQ(AwakeFromLoadQueue::GetScriptExecutionOrderFunction()(*b), -5);
 }
 } // namespace
+
+namespace
+{
+// Hide flag 32 on every live object but the given ones, so that an unloading
+// of unused assets can only take those.
+void KeepEverythingBut(std::initializer_list<int> candidates)
+{
+    dynamic_array<int> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(ClassID(Object), ids, false);
+    for (int id : ids)
+        if (std::find(candidates.begin(), candidates.end(), id) == candidates.end())
+            Object::IDToPointer(id)->SetHideFlags(Object::IDToPointer(id)->GetHideFlags() | 32);
+}
+
+void CollectUnusedAssetsQuietly(bool includeScripting)
+{
+    testing::internal::CaptureStdout();
+    CollectUnusedAssets(includeScripting);
+    testing::internal::GetCapturedStdout();
+}
+} // namespace
+
+// The unloading of unused assets with the managed heap taking part: a script
+// object nothing keeps gets OnDisable before it goes; one that a managed
+// static holds stays while scripting takes part, and only then.
+TEST_F(MonoBehaviourTest, UnloadingUnusedAssetsDisablesLooseScriptObjectsAndKeepsThoseAStaticHolds)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    MonoScript* script = Script("Asset");
+    auto makeAsset = [script]
+    {
+        MonoBehaviour* b = static_cast<MonoBehaviour*>(
+            Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+        b->SetScript(PPtr<MonoScript>(script));
+        b->AwakeFromLoad(kAwakeDefault);
+        return b;
+    };
+    MonoBehaviour* loose = makeAsset();
+    MonoBehaviour* held = makeAsset();
+    const int looseID = loose->GetInstanceID(), heldID = held->GetInstanceID();
+    {
+        ScriptingMethodInvoker hold(Scripting::FindMethodByName(Class("StaticHolder"), "Hold", 1));
+        hold.Arguments().AddObject(held->GetInstance());
+        ScriptingExceptionPtr exception = nullptr;
+        hold.Invoke(&exception);
+        ASSERT_EQ(exception, nullptr);
+    }
+    KeepEverythingBut({looseID, heldID});
+    Journal();
+
+    CollectUnusedAssetsQuietly(true);
+    EXPECT_EQ(Journal(), "OnDisable");
+    EXPECT_FALSE(Alive(looseID));
+    EXPECT_TRUE(Alive(heldID));
+
+    CollectUnusedAssetsQuietly(false);
+    EXPECT_EQ(Journal(), "OnDisable");
+    EXPECT_FALSE(Alive(heldID));
+}
+
+// A coroutine waiting to resume keeps what its enumerator holds.
+TEST_F(MonoBehaviourTest, UnloadingUnusedAssetsKeepsWhatAPendingCoroutineHolds)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    MonoScript* script = Script("Asset");
+    MonoBehaviour* asset =
+        static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+    asset->SetScript(PPtr<MonoScript>(script));
+    const int assetID = asset->GetInstanceID();
+    Quelt::GameObject& go = Root("Waiter");
+    MonoBehaviour* waiting = Add(go, "Waiting");
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_NE(waiting->StartCoroutineByName("Keep", asset->GetInstance()), nullptr);
+    KeepEverythingBut({assetID});
+
+    CollectUnusedAssetsQuietly(true);
+    EXPECT_TRUE(Alive(assetID));
+    CollectUnusedAssetsQuietly(false);
+    EXPECT_FALSE(Alive(assetID));
+}
+
+// A bundle's typed lookups ask the runtime for the class of each asset's
+// wrapper: a script object is found by its own class and by a base class,
+// not by an unrelated one.
+TEST_F(MonoBehaviourTest, BundleLookupsCompareTheWrappersClassWithTheRequestedType)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    MonoScript* script = Script("Asset");
+    MonoBehaviour* asset = Make<MonoBehaviour>();
+    asset->SetScript(PPtr<MonoScript>(script));
+    AssetBundle* bundle = Make<AssetBundle>();
+    AssetInfo info;
+    info.asset = PPtr<Object>(asset->GetInstanceID());
+    bundle->AddContainerEntry("assets/asset.asset", info);
+
+    EXPECT_EQ(bundle->LoadAssetByName("asset", Scripting::TypeObjectForClass(Class("Asset"))), asset);
+    EXPECT_EQ(bundle->LoadAssetByName("asset", Scripting::TypeObjectForClass(Scripting::ClassForClassID(0))), asset);
+    EXPECT_EQ(bundle->LoadAssetByName("asset", Scripting::TypeObjectForClass(Class("Resettable"))), nullptr);
+    EXPECT_EQ(bundle->LoadAssetByName("asset", nullptr), nullptr);
+}

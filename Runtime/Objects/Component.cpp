@@ -5,6 +5,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/UnusedAssets.h"
 
 QUELT_REGISTER_CORE_CLASS(Quelt::Component, nullptr, nullptr, nullptr);
 
@@ -79,3 +80,8 @@ void Component::CheckConsistency()
 }
 
 } // namespace Quelt
+
+void Quelt::Component::MarkGameObjectAndComponentDependencies(GarbageCollectorThreadState& state) const
+{
+    MarkObjectDependency(m_GameObject.Get() != nullptr ? m_GameObject.Get()->GetInstanceID() : 0, state);
+}

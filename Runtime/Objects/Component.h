@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+struct GarbageCollectorThreadState;
+
 namespace Quelt
 {
 class GameObject;
@@ -50,6 +52,8 @@ class Component : public EditorExtension
 
     GameObject& GetGameObject() const { return *m_GameObject; }
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
+    // Unused-asset marking: the owner (ID 0 without one).
+    void MarkGameObjectAndComponentDependencies(GarbageCollectorThreadState& state) const;
     // 0 without owner.
     int GetGameObjectInstanceID() const;
     // Sets the owner only.

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/UnusedAssets.h"
 
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -805,3 +806,9 @@ void GameObject::CheckConsistency()
 }
 
 } // namespace Quelt
+
+void Quelt::GameObject::MarkGameObjectAndComponentDependencies(GarbageCollectorThreadState& state) const
+{
+    for (const ComponentPair& pair : m_Component)
+        MarkObjectPointer(pair.component, state);
+}

@@ -18,6 +18,7 @@
 
 class Transform;
 class AwakeFromLoadQueue;
+struct GarbageCollectorThreadState;
 
 namespace Quelt
 {
@@ -102,6 +103,8 @@ class GameObject : public EditorExtension
 
     // Accessors. Index arguments are not checked: pass 0 to count - 1.
     int GetComponentCount() const { return int(m_Component.size()); }
+    // Unused-asset marking: every component.
+    void MarkGameObjectAndComponentDependencies(GarbageCollectorThreadState& state) const;
     Component* GetComponentPtrAtIndex(int i) const { return m_Component[i].component; }
     Component& GetComponentAtIndex(int i) const { return *m_Component[i].component; }
     int GetComponentClassIDAtIndex(int i) const { return m_Component[i].typeID; }

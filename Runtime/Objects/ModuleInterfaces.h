@@ -84,6 +84,8 @@ public:
     virtual ~IPhysics() {}
     // The managed Collision for a message's payload.
     virtual MonoObject* CreateManagedCollision(void* /*collision*/) { return nullptr; }
+    // Sets a capsule collider's height when it differs, with its shape.
+    virtual void SetCapsuleColliderHeight(Object& /*capsuleCollider*/, float /*height*/) {}
 };
 IPhysics* GetIPhysics();
 void SetIPhysics(IPhysics* instance);

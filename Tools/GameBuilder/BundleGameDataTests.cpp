@@ -1,5 +1,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Utilities/PathUtilities.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
@@ -25,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
 #include <vector>
 
 namespace
@@ -225,4 +229,220 @@ TEST_F(BundleGameDataTest, SceneOfALoadedSceneBundleIsFoundUnderItsMountPoint)
     EXPECT_EQ(GetAssetBundleManager().GetScenePathInBundle("Level2"), "archive:/BuildPlayer-Level1/BuildPlayer-Level2");
     EXPECT_EQ(GetAssetBundleManager().GetScenePathInBundle("level2"), "") << "scene names are exact";
     EXPECT_EQ(GetAssetBundleManager().GetScenePathInBundle("Level3"), "");
+}
+
+namespace
+{
+// Managed classes as the lookups see them: one stand-in per engine class,
+// deriving as the engine classes do; a type object is its class.
+char gStandInClasses[1024];
+MonoClass* StandInClass(int classID)
+{
+    return reinterpret_cast<MonoClass*>(&gStandInClasses[classID]);
+}
+MonoObject* StandInType(int classID)
+{
+    return reinterpret_cast<MonoObject*>(&gStandInClasses[classID]);
+}
+int StandInClassID(MonoClass* klass)
+{
+    return int(reinterpret_cast<char*>(klass) - gStandInClasses);
+}
+MonoClass* StandInClassFromType(MonoObject* type)
+{
+    return reinterpret_cast<MonoClass*>(type);
+}
+MonoClass* StandInWrapperClass(Object& object)
+{
+    return StandInClass(object.GetClassID());
+}
+bool StandInIsSubclassOf(MonoClass* klass, MonoClass* base)
+{
+    return Object::IsDerivedFromClassID(StandInClassID(klass), StandInClassID(base));
+}
+
+// One bundle: a text asset and a scriptable object under one name (the text
+// first), each with the bundle's script and a dependency of its own, entries
+// whose ranges leave the table, an entry naming nothing, and a main asset.
+class BundleLookupTest : public BundleGameDataTest
+{
+protected:
+    void SetUp() override
+    {
+        BundleGameDataTest::SetUp();
+        m_PreviousHooks = GetAssetBundleScriptingHooks();
+        AssetBundleScriptingHooks hooks;
+        hooks.classFromSystemType = &StandInClassFromType;
+        hooks.wrapperClassOf = &StandInWrapperClass;
+        hooks.isSubclassOf = &StandInIsSubclassOf;
+        SetAssetBundleScriptingHooks(hooks);
+    }
+    void TearDown() override
+    {
+        SetAssetBundleScriptingHooks(m_PreviousHooks);
+        BundleGameDataTest::TearDown();
+    }
+
+    // preloadSize of the main asset: 0 for none.
+    AssetBundle* WriteAndLoad(int32_t mainPreloadSize)
+    {
+        {
+            GameBuilder builder;
+            BundleBuilder bundle(builder, "things", "CAB-t");
+            TypeTree tree;
+            std::vector<uint8_t> bytes;
+            BuildScript("ThingScript", tree, bytes);
+            const int script = bundle.AddStoredObject(9, ClassID(MonoScript), tree, bytes);
+            auto text = [&](const char* name, int64_t local)
+            {
+                TextAsset& t = builder.CreateObject<TextAsset>();
+                t.SetName(name);
+                t.SetText(name);
+                bundle.Place(t, local);
+                return t.GetInstanceID();
+            };
+            const int thingText = text("thing", 5);
+            MonoBehaviour& thing = builder.CreateObject<MonoBehaviour>();
+            bundle.Place(thing, 6);
+            const int textDependency = text("text dependency", 7);
+            const int objectDependency = text("object dependency", 8);
+            const int other = text("other", 10);
+            bundle.AddAsset("assets/thing.asset", thingText, {script, thingText, textDependency});
+            bundle.AddAsset("assets/thing.asset", thing.GetInstanceID(),
+                            {script, thing.GetInstanceID(), objectDependency});
+            bundle.AddAsset("assets/nothing.asset", 0, {script});
+            // Ranges from a crafted file: past the end, before the start, wrapping.
+            AssetBundle& object = bundle.GetAssetBundle();
+            const std::pair<int32_t, int32_t> ranges[] = {{4, INT_MAX}, {-3, 5}, {INT_MAX, INT_MAX}, {INT_MIN, -1}};
+            for (const auto& range : ranges)
+            {
+                AssetInfo info;
+                info.preloadIndex = range.first;
+                info.preloadSize = range.second;
+                info.asset = PPtr<Object>(other);
+                object.AddContainerEntry("assets/other.asset", info);
+            }
+            bundle.AddAsset("assets/z.asset", other, {other});
+            AssetInfo main;
+            main.preloadIndex = 3;
+            main.preloadSize = mainPreloadSize;
+            main.asset = PPtr<Object>(thing.GetInstanceID());
+            object.SetMainAsset(main);
+            QueltStr error;
+            EXPECT_TRUE(bundle.Write((m_Folder / "things.bundle").c_str(), {}, &error)) << error.c_str();
+            m_Path = bundle.GetPlayerPath();
+        }
+        return LoadBundle(m_Folder / "things.bundle");
+    }
+
+    int ID(int64_t local) { return IDOf(m_Path, local); }
+    bool Loaded(int64_t local) { return Object::IDToPointer(ID(local)) != nullptr; }
+    std::vector<int> IDs(const dynamic_array<Object*>& objects)
+    {
+        std::vector<int> ids;
+        for (Object* object : objects)
+            ids.push_back(object ? object->GetInstanceID() : 0);
+        return ids;
+    }
+
+    QueltStr m_Path;
+    AssetBundleScriptingHooks m_PreviousHooks;
+};
+} // namespace
+
+TEST_F(BundleLookupTest, AnAssetOfAnotherTypeUnderTheNameGetsOnlyItsScriptsRead)
+{
+    AssetBundle* bundle = WriteAndLoad(0);
+    ASSERT_NE(bundle, nullptr);
+    Object* found = bundle->LoadAssetByName("Thing", StandInType(ClassID(MonoBehaviour)));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetInstanceID(), ID(6));
+    EXPECT_TRUE(Loaded(9)) << "the script is read first";
+    EXPECT_TRUE(Loaded(5)) << "the text is read to learn its type";
+    EXPECT_FALSE(Loaded(7)) << "the text's own dependency is not read";
+    EXPECT_TRUE(Loaded(8)) << "the matching asset's dependencies are";
+}
+
+TEST_F(BundleLookupTest, TheBaseTypeTakesTheFirstEntryAndAnEmptyNameTheWholeContainer)
+{
+    AssetBundle* bundle = WriteAndLoad(0);
+    ASSERT_NE(bundle, nullptr);
+    Object* first = bundle->LoadAssetByName("assets/THING.asset", StandInType(ClassID(Object)));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetInstanceID(), ID(5));
+
+    dynamic_array<Object*> all(kMemTempAlloc);
+    bundle->LoadAssetsWithSubAssets("", StandInType(ClassID(Object)), all);
+    // Container order; the entry naming nothing gives no element, the
+    // entries with broken ranges still give their asset.
+    EXPECT_EQ(IDs(all), (std::vector<int>{ID(10), ID(10), ID(10), ID(10), ID(5), ID(6), ID(10)}));
+
+    dynamic_array<Object*> texts(kMemTempAlloc);
+    bundle->LoadAssetsWithSubAssets("thing", StandInType(ClassID(TextAsset)), texts);
+    EXPECT_EQ(IDs(texts), (std::vector<int>{ID(5)}));
+    EXPECT_EQ(bundle->LoadAssetByName("nothing", StandInType(ClassID(Object))), nullptr);
+    EXPECT_EQ(bundle->LoadAssetByName("missing", StandInType(ClassID(Object))), nullptr);
+}
+
+TEST_F(BundleLookupTest, WithoutScriptingOrTypeNothingMatches)
+{
+    AssetBundle* bundle = WriteAndLoad(0);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->LoadAssetByName("thing", nullptr), nullptr);
+    SetAssetBundleScriptingHooks(AssetBundleScriptingHooks());
+    EXPECT_EQ(bundle->LoadAssetByName("thing", StandInType(ClassID(Object))), nullptr);
+}
+
+TEST_F(BundleLookupTest, AMainAssetOfPreloadSizeZeroIsNone)
+{
+    AssetBundle* bundle = WriteAndLoad(0);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->GetMainAssetInstanceID(), 0);
+    EXPECT_EQ(bundle->GetMainAsset(), nullptr);
+    EXPECT_FALSE(Loaded(6));
+}
+
+TEST_F(BundleLookupTest, TheMainAssetIsReadWithItsRangeWithoutATypeCheck)
+{
+    AssetBundle* bundle = WriteAndLoad(3);
+    ASSERT_NE(bundle, nullptr);
+    SetAssetBundleScriptingHooks(AssetBundleScriptingHooks());
+    Object* main = bundle->GetMainAsset();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->GetInstanceID(), ID(6));
+    EXPECT_TRUE(Loaded(8)) << "the main asset's range is read with it";
+    EXPECT_FALSE(Loaded(5));
+    EXPECT_EQ(bundle->GetMainAssetInstanceID(), ID(6));
+}
+
+TEST_F(BundleLookupTest, RangesLeavingThePreloadTableReadOnlyTheirPartInsideIt)
+{
+    AssetBundle* bundle = WriteAndLoad(0);
+    ASSERT_NE(bundle, nullptr);
+    const AssetBundle::PreloadTable& table = bundle->GetPreloadTable();
+    ASSERT_EQ(table.size(), 8u);
+    const std::pair<int32_t, int32_t> ranges[] = {{4, INT_MAX}, {-3, 5}, {INT_MAX, INT_MAX}, {INT_MIN, -1}, {8, 1},
+                                                  {7, 1},       {0, 0}};
+    const std::vector<int> expected[] = {
+        {table[4].GetInstanceID(), table[5].GetInstanceID(), table[6].GetInstanceID(), table[7].GetInstanceID()},
+        {table[0].GetInstanceID(), table[1].GetInstanceID()},
+        {},
+        {},
+        {},
+        {table[7].GetInstanceID()},
+        {}};
+    for (size_t i = 0; i < sizeof(ranges) / sizeof(ranges[0]); ++i)
+    {
+        SCOPED_TRACE(i);
+        AssetInfo info;
+        info.preloadIndex = ranges[i].first;
+        info.preloadSize = ranges[i].second;
+        dynamic_array<int> ids(kMemTempAlloc);
+        bundle->AppendPreloadRange(info, ids);
+        EXPECT_EQ(std::vector<int>(ids.begin(), ids.end()), expected[i]);
+        bundle->LoadPreloadRange(info, false);
+    }
+    // Only what lay inside the table was read.
+    EXPECT_TRUE(Loaded(5) && Loaded(6) && Loaded(8) && Loaded(10));
+    EXPECT_FALSE(Loaded(7));
 }

@@ -29,7 +29,7 @@ const HookOwner kLoadHookOwners[] = {
     {"SortObjectsForLoading", "the asset bundle manager", "AssetBundle", false},
     {"GetTextureAsyncFence", "the texture classes", "Texture2D", false},
     {"IsAsyncFenceComplete", "the graphics device's upload manager", nullptr, false},
-    {"CollectUnusedAssets", "the unused-asset collection", nullptr, false},
+    {"CollectUnusedAssets", "the unused-asset collection", nullptr, true},
     {"AudioLevelChange", "the audio module", "AudioManager", false},
     {"UnloadAllSceneObjects", "the player's scene manager", nullptr, true},
     {"ResetInputAxes", "the input manager", "InputManager", false},

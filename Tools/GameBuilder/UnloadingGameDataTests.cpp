@@ -13,6 +13,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/AssetBundle/AssetBundle.h"
 #include "Runtime/Player/AssetBundle/AssetBundleFileNames.h"
@@ -175,8 +176,12 @@ TEST_F(SceneUnloadingTest, SingleLoadKeepsSurvivorsAndAssetsAndDestroysScriptRoo
     EXPECT_EQ(Object::IDToPointer(spawnedID), nullptr) << "a script's root goes";
     EXPECT_EQ(Object::IDToPointer(spawnedChildID), nullptr) << "with its children";
     EXPECT_EQ(Object::IDToPointer(spawnedTransformID), nullptr) << "and their components";
-    TextAsset* notes = dynamic_cast<TextAsset*>(Object::IDToPointer(notesID));
-    ASSERT_NE(notes, nullptr) << "assets are never unloaded with the scene";
+    // The single load's unloading of unused assets took the text nothing
+    // uses; it reads again from its file.
+    EXPECT_EQ(CountOccurrences(printed, " unused Assets to reduce memory usage."), 1u) << printed;
+    EXPECT_EQ(Object::IDToPointer(notesID), nullptr);
+    TextAsset* notes = dynamic_cast<TextAsset*>(PPtrBase::Dereference(notesID));
+    ASSERT_NE(notes, nullptr);
     EXPECT_EQ(notes->GetScript(), "kept across levels");
     EXPECT_NE(RootNamed(*level, "Enemy"), nullptr);
 }

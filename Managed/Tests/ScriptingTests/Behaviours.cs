@@ -100,6 +100,24 @@ namespace ScriptingTests.Behaviours
         void OnDestroy() { Journal.Record("OnDestroy"); }
     }
 
+    // Keeps an object from a static field only.
+    public static class StaticHolder
+    {
+        public static QueltEngine.Object Held { get; private set; }
+        public static void Hold(QueltEngine.Object target) { Held = target; }
+    }
+
+    // A coroutine that holds its argument until it resumes.
+    public class Waiting : MonoBehaviour
+    {
+        public IEnumerator Keep(QueltEngine.Object target)
+        {
+            object kept = target;
+            yield return null;
+            GC.KeepAlive(kept);
+        }
+    }
+
     public class Resettable : MonoBehaviour
     {
         void Reset() { Journal.Record("Reset"); }

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
+#include "Runtime/Objects/UnusedAssets.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
 
 #include <algorithm>
@@ -914,4 +915,11 @@ void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageDat
                         go->SendMessageAny(message, data);
                     return true;
                 });
+}
+
+void Transform::MarkDependencies(GarbageCollectorThreadState& state) const
+{
+    for (int i = 0; i < GetChildrenCount(); ++i)
+        MarkObjectPointer(&GetChild(i), state);
+    MarkObjectDependency(m_Father.Get() != nullptr ? m_Father.Get()->GetInstanceID() : 0, state);
 }

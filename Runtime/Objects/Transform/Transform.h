@@ -148,6 +148,8 @@ class Transform : public Quelt::Component
     Transform* GetParent() const { return m_Father; }
     ImmediatePtr<Transform>& GetParentPtrInternal() { return m_Father; }
     int GetChildrenCount() const { return int(m_Children.size()); }
+    // Unused-asset marking: every child, then the parent (ID 0 without one).
+    void MarkDependencies(GarbageCollectorThreadState& state) const;
     Transform& GetChild(int i) const { return *m_Children[i]; }
     iterator begin() { return m_Children.begin(); }
     iterator end() { return m_Children.end(); }

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Player/AssetBundle/AssetBundleManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,7 +29,18 @@ QueltStr NormalizeQuery(const QueltStr& path)
     }
     return key;
 }
+
+AssetBundleScriptingHooks gAssetBundleScriptingHooks;
 } // namespace
+
+void SetAssetBundleScriptingHooks(const AssetBundleScriptingHooks& hooks)
+{
+    gAssetBundleScriptingHooks = hooks;
+}
+const AssetBundleScriptingHooks& GetAssetBundleScriptingHooks()
+{
+    return gAssetBundleScriptingHooks;
+}
 
 AssetBundle::AssetBundle(MemLabelIdentifier label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_RuntimeCompatibility(1), m_PreloadTable(kMemDynamicArray), m_ArchiveStorage(nullptr),
@@ -76,20 +88,94 @@ bool AssetBundle::Contains(const QueltStr& path) const
 bool AssetBundle::AppendPreloadObjects(int instanceID, dynamic_array<int>& out) const
 {
     bool matched = false;
-    const int64_t tableSize = int64_t(m_PreloadTable.size());
     for (const auto& entry : m_Container)
     {
-        const AssetInfo& info = entry.second;
-        if (info.asset.GetInstanceID() != instanceID)
+        if (entry.second.asset.GetInstanceID() != instanceID)
             continue;
         matched = true;
-        // The range comes from the file: only the part inside the table is used.
-        const int64_t begin = std::max<int64_t>(info.preloadIndex, 0);
-        const int64_t end = std::min<int64_t>(int64_t(info.preloadIndex) + int64_t(info.preloadSize), tableSize);
-        for (int64_t i = begin; i < end; ++i)
-            out.push_back(m_PreloadTable[size_t(i)].GetInstanceID());
+        AppendPreloadRange(entry.second, out);
     }
     return matched;
+}
+
+void AssetBundle::AppendPreloadRange(const AssetInfo& info, dynamic_array<int>& out) const
+{
+    // 64-bit sums: a crafted index and size can not wrap into the table.
+    const int64_t tableSize = int64_t(m_PreloadTable.size());
+    const int64_t begin = std::max<int64_t>(info.preloadIndex, 0);
+    const int64_t end = std::min<int64_t>(int64_t(info.preloadIndex) + int64_t(info.preloadSize), tableSize);
+    for (int64_t i = begin; i < end; ++i)
+        out.push_back(m_PreloadTable[size_t(i)].GetInstanceID());
+}
+
+void AssetBundle::LoadPreloadRange(const AssetInfo& info, bool scriptsOnly) const
+{
+    dynamic_array<int> ids(kMemTempAlloc);
+    AppendPreloadRange(info, ids);
+    if (ids.empty())
+        return;
+    std::vector<QueltStr> dependencies;
+    dependencies.reserve(m_Dependencies.size());
+    for (const RefCountedString& name : m_Dependencies)
+        dependencies.push_back(QueltStr(name.c_str() ? name.c_str() : ""));
+    GetAssetBundleManager().SortObjectsForLoading(dependencies, ids, scriptsOnly);
+    for (size_t i = 0; i < ids.size(); ++i)
+        PPtrBase::Dereference(ids[i]);
+}
+
+void AssetBundle::CollectAssetsOfType(range entries, MonoObject* type, dynamic_array<Object*>& out,
+                                      bool firstOnly) const
+{
+    const AssetBundleScriptingHooks& hooks = gAssetBundleScriptingHooks;
+    if (hooks.classFromSystemType == nullptr || hooks.wrapperClassOf == nullptr || hooks.isSubclassOf == nullptr)
+        return;
+    MonoClass* wanted = hooks.classFromSystemType(type);
+    if (wanted == nullptr)
+        return;
+    for (const_iterator it = entries.first; it != entries.second; ++it)
+    {
+        const AssetInfo& info = it->second;
+        LoadPreloadRange(info, true);
+        Object* object = PPtrBase::Dereference(info.asset.GetInstanceID());
+        if (object == nullptr)
+            continue;
+        MonoClass* klass = hooks.wrapperClassOf(*object);
+        if (klass == nullptr || !hooks.isSubclassOf(klass, wanted))
+            continue;
+        LoadPreloadRange(info, false);
+        out.push_back(object);
+        if (firstOnly)
+            return;
+    }
+}
+
+Object* AssetBundle::LoadAssetByName(const QueltStr& name, MonoObject* type) const
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    CollectAssetsOfType(FindAssetsByPath(name), type, found, true);
+    return found.empty() ? nullptr : found[0];
+}
+
+void AssetBundle::LoadAssetsWithSubAssets(const QueltStr& name, MonoObject* type, dynamic_array<Object*>& out) const
+{
+    CollectAssetsOfType(name.empty() ? GetAllContainerEntries() : FindAssetsByPath(name), type, out, false);
+}
+
+int AssetBundle::GetMainAssetInstanceID() const
+{
+    if (!HasMainAsset())
+        return 0;
+    const int id = m_MainAsset.asset.GetInstanceID();
+    if (Object::IDToPointer(id) != nullptr)
+        return id;
+    LoadPreloadRange(m_MainAsset, false);
+    return id;
+}
+
+Object* AssetBundle::GetMainAsset() const
+{
+    LoadPreloadRange(m_MainAsset, true);
+    return PPtrBase::Dereference(GetMainAssetInstanceID());
 }
 
 void AssetBundle::GetAllAssetNames(NameList& out) const

@@ -24,6 +24,8 @@
 #include <vector>
 
 class ArchiveStorageReader;
+typedef struct _MonoObject MonoObject;
+typedef struct _MonoClass MonoClass;
 
 // One asset of a bundle: its preload range in the bundle's preload table and
 // the asset itself.
@@ -41,6 +43,21 @@ struct AssetInfo
         TRANSFER(asset);
     }
 };
+
+// What the typed lookups ask of the scripting runtime, which installs them
+// while it is loaded; without them no object matches a managed type.
+struct AssetBundleScriptingHooks
+{
+    // The managed class a System.Type stands for, or null.
+    MonoClass* (*classFromSystemType)(MonoObject* systemType) = nullptr;
+    // The class of the object's managed wrapper (made on first request), or
+    // null when it has none.
+    MonoClass* (*wrapperClassOf)(Object& object) = nullptr;
+    // Is or derives from (interfaces included).
+    bool (*isSubclassOf)(MonoClass* klass, MonoClass* base) = nullptr;
+};
+void SetAssetBundleScriptingHooks(const AssetBundleScriptingHooks& hooks);
+const AssetBundleScriptingHooks& GetAssetBundleScriptingHooks();
 
 class AssetBundle : public NamedObject
 {
@@ -70,6 +87,25 @@ public:
     bool Contains(const QueltStr& path) const;
     // Appends the preload objects of every entry whose asset is instanceID.
     bool AppendPreloadObjects(int instanceID, dynamic_array<int>& out) const;
+    // Appends the IDs of the entry's preload range, only the part of it that
+    // lies inside the table (the range comes from the file).
+    void AppendPreloadRange(const AssetInfo& info, dynamic_array<int>& out) const;
+
+    // ---- Asset loads (main thread; they read objects on demand) ----
+    // Reads the entry's preload objects in load order (only the scripts).
+    void LoadPreloadRange(const AssetInfo& info, bool scriptsOnly) const;
+    // The entries' assets whose managed class is or derives from type's, in
+    // container order, each with its preload objects read first.
+    void CollectAssetsOfType(range entries, MonoObject* type, dynamic_array<Object*>& out, bool firstOnly) const;
+    // Null when no entry of the name has an asset of the type.
+    Object* LoadAssetByName(const QueltStr& name, MonoObject* type) const;
+    // An empty name stands for the whole container.
+    void LoadAssetsWithSubAssets(const QueltStr& name, MonoObject* type, dynamic_array<Object*>& out) const;
+    // Null without main asset or when it can not be read; no type check.
+    Object* GetMainAsset() const;
+    // 0 without main asset; its preload objects are read first when it is
+    // not loaded yet.
+    int GetMainAssetInstanceID() const;
     // Distinct keys in container order; nothing for a scene bundle.
     void GetAllAssetNames(NameList& out) const;
     // Every key (equal keys repeated) of a scene bundle; nothing otherwise.
@@ -80,7 +116,7 @@ public:
     // ---- Members ----
     uint32_t GetRuntimeCompatibility() const { return m_RuntimeCompatibility; }
     void SetRuntimeCompatibility(uint32_t value) { m_RuntimeCompatibility = value; }
-    const AssetInfo& GetMainAsset() const { return m_MainAsset; }
+    const AssetInfo& GetMainAssetInfo() const { return m_MainAsset; }
     // A preload size of 0 means the bundle has no main asset.
     bool HasMainAsset() const { return m_MainAsset.preloadSize != 0; }
     void SetMainAsset(const AssetInfo& info) { m_MainAsset = info; }

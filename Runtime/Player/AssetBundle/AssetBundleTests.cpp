@@ -153,8 +153,8 @@ protected:
             EXPECT_EQ(x->second.preloadSize, y->second.preloadSize);
             EXPECT_EQ(x->second.asset, y->second.asset);
         }
-        EXPECT_EQ(a.GetMainAsset().asset, b.GetMainAsset().asset);
-        EXPECT_EQ(a.GetMainAsset().preloadSize, b.GetMainAsset().preloadSize);
+        EXPECT_EQ(a.GetMainAssetInfo().asset, b.GetMainAssetInfo().asset);
+        EXPECT_EQ(a.GetMainAssetInfo().preloadSize, b.GetMainAssetInfo().preloadSize);
         EXPECT_EQ(a.GetRuntimeCompatibility(), b.GetRuntimeCompatibility());
         EXPECT_STREQ(a.GetAssetBundleNameText(), b.GetAssetBundleNameText());
         ASSERT_EQ(a.GetDependencies().size(), b.GetDependencies().size());
@@ -197,7 +197,7 @@ TEST_F(AssetBundleTest, ConstructionGivesTheDocumentedDefaults)
     EXPECT_TRUE(m_Bundle->ShouldIgnoreInGarbageDependencyTracking());
     EXPECT_EQ(m_Bundle->GetRuntimeCompatibility(), 1u);
     EXPECT_FALSE(m_Bundle->HasMainAsset());
-    EXPECT_EQ(m_Bundle->GetMainAsset().asset.GetInstanceID(), 0);
+    EXPECT_EQ(m_Bundle->GetMainAssetInfo().asset.GetInstanceID(), 0);
     EXPECT_EQ(m_Bundle->GetArchiveStorage(), nullptr);
     EXPECT_STREQ(m_Bundle->GetAssetBundleNameText(), "");
     EXPECT_FALSE(m_Bundle->IsStreamedSceneAssetBundle());
@@ -419,7 +419,7 @@ TEST_F(AssetBundleTest, Version1DataIsConvertedToPreloadlessEntries)
     }
     EXPECT_EQ(entries, (std::vector<std::pair<std::string, int>>{
                            {"a/shield.png", 22}, {"a/shield.png", 23}, {"b/sword.png", 21}}));
-    EXPECT_EQ(m_Bundle->GetMainAsset().asset.GetInstanceID(), 21);
+    EXPECT_EQ(m_Bundle->GetMainAssetInfo().asset.GetInstanceID(), 21);
     EXPECT_FALSE(m_Bundle->HasMainAsset()) << "a preload size of 0 counts as no main asset";
     EXPECT_STREQ(m_Bundle->GetAssetBundleNameText(), "");
     EXPECT_TRUE(m_Bundle->GetDependencies().empty());
@@ -472,7 +472,7 @@ TEST_F(AssetBundleTest, RemappingVisitsEveryReferenceButLeavesNamesAlone)
     EXPECT_EQ(functor.seen, (std::vector<int>{101, 102, 103, 104, 105, 106, 13, 11, 11, 12, 11}));
     EXPECT_EQ(m_Bundle->GetPreloadTable()[0].GetInstanceID(), 1101);
     EXPECT_EQ(InstanceIDs(m_Bundle->FindAssetsByPath("textures/hero.png")), (std::vector<int>{1011, 1012}));
-    EXPECT_EQ(m_Bundle->GetMainAsset().asset.GetInstanceID(), 1011);
+    EXPECT_EQ(m_Bundle->GetMainAssetInfo().asset.GetInstanceID(), 1011);
     EXPECT_STREQ(m_Bundle->GetName(), "bundle");
     EXPECT_STREQ(m_Bundle->GetAssetBundleNameText(), "characters");
     EXPECT_STREQ(m_Bundle->GetDependencies()[1].c_str(), "shaders");

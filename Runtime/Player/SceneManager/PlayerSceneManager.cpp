@@ -16,6 +16,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/UnusedAssets.h"
 #include "Runtime/Player/SceneManager/QueltScene.h"
 #include "Runtime/Player/SceneManager/SceneLoadPaths.h"
 #include "Runtime/Serialization/LoadOperations.h"
@@ -26,6 +27,13 @@
 
 namespace
 {
+// Each scene's level managers stay through the unloading of unused assets.
+void MarkPlayerSceneLevelManagers(GarbageCollectorThreadState& state)
+{
+    if (PlayerSceneManager* manager = GetPlayerSceneManagerPtr())
+        manager->MarkLevelManagersAsUsed(state);
+}
+
 PlayerSceneManager* gPlayerSceneManager = nullptr;
 
 void StaticInitializeSceneManager(void*)
@@ -80,10 +88,14 @@ private:
 };
 } // namespace
 
-PlayerSceneManager::PlayerSceneManager() : m_SceneRoots(*this) {}
+PlayerSceneManager::PlayerSceneManager() : m_SceneRoots(*this)
+{
+    GlobalCallbacks::Get().garbageCollectSharedAssets.Register(&MarkPlayerSceneLevelManagers);
+}
 
 PlayerSceneManager::~PlayerSceneManager()
 {
+    GlobalCallbacks::Get().garbageCollectSharedAssets.Unregister(&MarkPlayerSceneLevelManagers);
     m_IntegratingScenes.clear_dealloc();
     m_ActiveScene = nullptr;
     for (size_t i = 0; i < m_Scenes.size(); ++i)
@@ -549,12 +561,11 @@ bool PlayerSceneManager::IsLevelManagerOwnedByScene(GameManager* manager)
     return false;
 }
 
-void PlayerSceneManager::MarkLevelManagersAsUsed(void (*markObjectDependency)(int instanceID))
+void PlayerSceneManager::MarkLevelManagersAsUsed(GarbageCollectorThreadState& state)
 {
     for (size_t i = 0; i < m_Scenes.size(); ++i)
         for (int k = 0; k < QueltScene::kLevelManagerCount; ++k)
-            if (const int id = m_Scenes[i]->GetLevelManagerInstanceID(k))
-                markObjectDependency(id);
+            MarkObjectDependency(m_Scenes[i]->GetLevelManagerInstanceID(k), state);
 }
 
 // ---- Facts for the layers below ----

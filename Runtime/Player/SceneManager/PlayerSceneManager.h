@@ -16,6 +16,7 @@ class AsyncOperation;
 class GameManager;
 class Object;
 class QueltScene;
+struct GarbageCollectorThreadState;
 struct QueltGUID;
 namespace Quelt
 {
@@ -91,7 +92,7 @@ public:
     void MakeLevelManagersGlobal(QueltScene& scene) override;
     bool IsLevelManagerOwnedByScene(GameManager* manager);
     // Marks the level managers of every scene as used (unused-asset collection).
-    void MarkLevelManagersAsUsed(void (*markObjectDependency)(int instanceID));
+    void MarkLevelManagersAsUsed(GarbageCollectorThreadState& state);
 
     // ---- Facts for the layers below ----
     int GetSceneHandle(const QueltScene& scene) const override;
