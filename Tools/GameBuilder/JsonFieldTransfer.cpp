@@ -345,10 +345,10 @@ private:
         Quelt::GameObject* target = m_Find ? m_Find(namePath) : nullptr;
         if (target == nullptr)
             Fail(path, "refers to " + DescriptionQuoted(namePath) + ", which is no game object of the scene");
-        if (classID < 0 || className == "Object" || className == "EditorExtension" ||
-            Object::IsDerivedFromClassID(ClassID(GameObject), classID))
+        // A class this player lacks is no class of the scene's objects.
+        if (classID >= 0 && Object::IsDerivedFromClassID(ClassID(GameObject), classID))
             return target->GetInstanceID();
-        if (!Object::IsDerivedFromClassID(classID, ClassID(Component)))
+        if (classID < 0 || !Object::IsDerivedFromClassID(classID, ClassID(Component)))
             Fail(path, "refers to a " + className + ", which a game object of the scene can not be");
         Quelt::Component* component = target->QueryComponentImplementation(classID);
         if (component == nullptr)
