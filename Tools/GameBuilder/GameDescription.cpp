@@ -309,6 +309,8 @@ private:
     void BuildScene(int index, const rapidjson::Value& scene, const std::string& path)
     {
         const QueltStr sceneFile = GameBuilder::SceneFileName(index);
+        // A scene without objects is still a file the player loads.
+        m_Builder.SetFileOptions(sceneFile.c_str(), SerializedFileWriteOptions());
         m_Builder.GetPreloadData(GameBuilder::SharedAssetsFileName(index).c_str());
         std::vector<ObjectEntry> entries = ReadObjects(scene, path);
 
