@@ -27,7 +27,8 @@ struct GameDescriptionOptions
     bool archive = false;
     // Script classes and their field values are checked through the managed
     // runtime, loaded into this process; without it, script classes are
-    // taken by their full names ("Namespace.Class") and take no values.
+    // taken by their full names ("Namespace.Class") and their values are
+    // left unchecked.
     bool useManagedRuntime = true;
 };
 

@@ -35,12 +35,14 @@ public:
         return !found.className.empty();
     }
 
+    // Without the runtime the values can not be checked; they would not
+    // reach the stored form here either.
     void* SetFields(const ScriptClassName&, const rapidjson::Value& fields, const std::string& path,
                     const SceneObjectFinder&) override
     {
-        if (fields.IsObject() && fields.MemberCount() == 0)
-            return nullptr;
-        throw DescriptionError(path, "script field values need the managed runtime, which this process can not run");
+        if (!fields.IsObject())
+            throw DescriptionError(path, "expects an object of the script's fields");
+        return nullptr;
     }
 
 private:

@@ -6,7 +6,8 @@
 // QueltEngine.MonoBehaviour; a component's field values are checked and
 // set through the runtime's reflection on a new managed instance of the
 // class. The catalog by name resolves "Namespace.Class" without a runtime
-// (processes where the runtime can not run) and refuses field values.
+// (processes where the runtime can not run) and leaves field values
+// unchecked.
 // Main thread.
 
 #include "Tools/GameBuilder/JsonFieldTransfer.h"
