@@ -36,7 +36,7 @@ struct BuilderRun
     std::string err;
 };
 
-std::string ReadAll(const std::string& path)
+std::string ReadBuilderOutput(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -69,15 +69,15 @@ BuilderRun RunBuilder(const TestFolder& folder, std::vector<std::string> argumen
     {
     }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
+    run.out = ReadBuilderOutput(out);
+    run.err = ReadBuilderOutput(err);
     fs::remove(out);
     fs::remove(err);
     return run;
 }
 
 // What the folder holds besides the test's own files.
-std::vector<std::string> Leftovers(const TestFolder& folder, const std::set<std::string>& own)
+std::vector<std::string> BuildLeftovers(const TestFolder& folder, const std::set<std::string>& own)
 {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.Path()))
@@ -154,7 +154,7 @@ std::vector<std::string> Ancestry(const std::map<int64_t, DumpedObject>& objects
     return chain;
 }
 
-bool Has(const std::string& text, const std::string& line)
+bool Mentions(const std::string& text, const std::string& line)
 {
     return text.find(line) != std::string::npos;
 }
@@ -183,7 +183,7 @@ TEST_F(BuildCommandTest, RoundTripDumpShowsEveryValue)
                              "Resources/quelt default resources", "Resources/quelt_builtin_extra",
                              "Managed/Assembly-CSharp.dll", "Managed/QueltEngine.dll", "Mono/x86_64/mono.dll"})
         EXPECT_TRUE(fs::is_regular_file(data + "/" + file)) << file;
-    EXPECT_EQ(Leftovers(m_Folder, {}), std::vector<std::string>{"Game_Data"});
+    EXPECT_EQ(BuildLeftovers(m_Folder, {}), std::vector<std::string>{"Game_Data"});
 
     const std::string managers = RunBuilder(m_Folder, {"dump", data + "/globalgamemanagers"}).out;
     for (const char* line : {
@@ -197,7 +197,7 @@ TEST_F(BuildCommandTest, RoundTripDumpShowsEveryValue)
              "productName (string) = \"Round Trip\"", "defaultScreenWidth (int) = 800",
              // The user tag the description introduced, and the assemblies.
              "[0] (string) = \"Goal\"", "\"Assembly-CSharp.dll\""})
-        EXPECT_TRUE(Has(managers, line)) << line;
+        EXPECT_TRUE(Mentions(managers, line)) << line;
 
     const std::string level0 = RunBuilder(m_Folder, {"dump", data + "/level0"}).out;
     for (const char* line : {
@@ -208,7 +208,7 @@ TEST_F(BuildCommandTest, RoundTripDumpShowsEveryValue)
              // The scripts' assets, with and without a namespace.
              "m_ClassName (string) = \"Spinner\"", "m_Namespace (string) = \"RoundTrip\"",
              "m_ClassName (string) = \"Counter\"", "m_Namespace (string) = \"\""})
-        EXPECT_TRUE(Has(level0, line)) << line;
+        EXPECT_TRUE(Mentions(level0, line)) << line;
     // Position, euler angles (90 degrees about y), quaternion and scales.
     EXPECT_TRUE(std::regex_search(level0, std::regex(R"(m_LocalPosition \(Vector3f\)\n\s+x \(float\) = 2\n\s+y \(float\) = 0\n\s+z \(float\) = 3)")));
     EXPECT_TRUE(std::regex_search(level0, std::regex(R"(m_LocalRotation \(Quaternionf\)\n\s+x \(float\) = 0\n\s+y \(float\) = 0\.707106\d*\n\s+z \(float\) = 0\n\s+w \(float\) = 0\.707106\d*)")));
@@ -222,20 +222,20 @@ TEST_F(BuildCommandTest, RoundTripDumpShowsEveryValue)
     EXPECT_EQ(Ancestry(objects, "Game"), (std::vector<std::string>{"Game"}));
     // Needs the managed-field serialization: until it lands a behaviour's
     // stored form holds no script fields, and these values are not there.
-    if (Has(level0, "speed (float)"))
+    if (Mentions(level0, "speed (float)"))
     {
         for (const char* line : {"speed (float) = 2.5", "precise (double) = 0.125", "turns (int) = -7",
                                  "big (SInt64) = 9007199254740993", "label (string) = \"spin\"",
                                  "[1] (string) = \"right\""})
-            EXPECT_TRUE(Has(level0, line)) << line;
+            EXPECT_TRUE(Mentions(level0, line)) << line;
     }
 
     const std::string level1 = RunBuilder(m_Folder, {"dump", data + "/level1"}).out;
-    EXPECT_TRUE(Has(level1, "m_Name (string) = \"Lamp\""));
+    EXPECT_TRUE(Mentions(level1, "m_Name (string) = \"Lamp\""));
     EXPECT_TRUE(std::regex_search(level1, std::regex(R"(x \(float\) = -1\.5\n\s+y \(float\) = 0\.25\n\s+z \(float\) = 8)")));
     EXPECT_EQ(Ancestry(ParseDump(level1), "Bulb"), (std::vector<std::string>{"Bulb", "Lamp"}));
     const std::string level2 = RunBuilder(m_Folder, {"dump", data + "/level2"}).out;
-    EXPECT_TRUE(Has(level2, "Objects (0)")) << level2;
+    EXPECT_TRUE(Mentions(level2, "Objects (0)")) << level2;
 }
 
 TEST_F(BuildCommandTest, ArchiveHoldsTheSerializedFilesInsteadOfLooseOnes)
@@ -250,8 +250,8 @@ TEST_F(BuildCommandTest, ArchiveHoldsTheSerializedFilesInsteadOfLooseOnes)
     EXPECT_TRUE(fs::is_regular_file(data + "/Managed/Assembly-CSharp.dll"));
     const std::string listing = RunBuilder(m_Folder, {"list", data + "/data.quelt3d"}).out;
     for (const char* node : {"level2", "globalgamemanagers", "sharedassets1.assets", "quelt default resources"})
-        EXPECT_TRUE(Has(listing, node)) << node;
-    EXPECT_FALSE(Has(listing, "Assembly-CSharp"));
+        EXPECT_TRUE(Mentions(listing, node)) << node;
+    EXPECT_FALSE(Mentions(listing, "Assembly-CSharp"));
 }
 
 // Each fault: exit code 1, "<json path>: <message>", and no folder.
@@ -345,7 +345,7 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
         const BuilderRun run = Build();
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_EQ(run.err.substr(0, c.error.size()), c.error) << run.err;
-        EXPECT_EQ(Leftovers(m_Folder, {"game.json", "Mover.cs"}), std::vector<std::string>{});
+        EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Mover.cs"}), std::vector<std::string>{});
     }
 }
 
@@ -356,8 +356,8 @@ TEST_F(BuildCommandTest, ScriptsThatDoNotCompileShowTheCompilersMessages)
     const BuilderRun run = Build();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.rfind("$.scripts: the scripts do not compile: ", 0), 0u) << run.err;
-    EXPECT_TRUE(Has(run.err, "Broken.cs(4,1): error CS")) << run.err;
-    EXPECT_EQ(Leftovers(m_Folder, {"game.json", "Broken.cs"}), std::vector<std::string>{});
+    EXPECT_TRUE(Mentions(run.err, "Broken.cs(4,1): error CS")) << run.err;
+    EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Broken.cs"}), std::vector<std::string>{});
 }
 
 TEST_F(BuildCommandTest, AnOlderGameIsReplacedWholeOrKept)
@@ -367,12 +367,12 @@ TEST_F(BuildCommandTest, AnOlderGameIsReplacedWholeOrKept)
     Write("game.json", R"({"scenes": [{"name": "S", "objects": [{"name": "Second"}]}]})");
     ASSERT_EQ(Build().exitCode, 0);
     const std::string level0 = m_Folder / "Game_Data/level0";
-    EXPECT_TRUE(Has(RunBuilder(m_Folder, {"dump", level0}).out, "\"Second\""));
+    EXPECT_TRUE(Mentions(RunBuilder(m_Folder, {"dump", level0}).out, "\"Second\""));
     // A faulty description leaves the game that was there.
     Write("game.json", R"({"scenes": [{"name": "S", "objects": [{"name": "Third", "layer": -1}]}]})");
     EXPECT_EQ(Build().exitCode, 1);
-    EXPECT_TRUE(Has(RunBuilder(m_Folder, {"dump", level0}).out, "\"Second\""));
-    EXPECT_EQ(Leftovers(m_Folder, {"game.json"}), std::vector<std::string>{"Game_Data"});
+    EXPECT_TRUE(Mentions(RunBuilder(m_Folder, {"dump", level0}).out, "\"Second\""));
+    EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json"}), std::vector<std::string>{"Game_Data"});
 }
 
 // Only a game's folder is replaced: anything else in the way stays as it is.
@@ -399,11 +399,11 @@ TEST_F(BuildCommandTest, NeverReplacesWhatIsNoGameFolder)
         SCOPED_TRACE(c.out);
         const BuilderRun run = Build("game.json", c.out);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(Has(run.err, c.error)) << run.err;
+        EXPECT_TRUE(Mentions(run.err, c.error)) << run.err;
     }
     EXPECT_EQ(TestFolder::ReadText(m_Folder / "Documents/letter.txt"), "precious");
     EXPECT_EQ(TestFolder::ReadText(m_Folder / "file"), "precious");
     EXPECT_TRUE(fs::is_empty(m_Folder / "target"));
-    EXPECT_EQ(Leftovers(m_Folder, {"game.json", "Documents", "file", "target", "link"}), std::vector<std::string>{});
+    EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Documents", "file", "target", "link"}), std::vector<std::string>{});
 }
 } // namespace

@@ -44,7 +44,7 @@ namespace fs = std::filesystem;
 constexpr uint64_t kMaxDescriptionBytes = uint64_t(16) << 20;
 constexpr int kMaxDescriptionNesting = 64;
 
-[[noreturn]] void Fail(const std::string& path, const std::string& message)
+[[noreturn]] void FailDescription(const std::string& path, const std::string& message)
 {
     throw DescriptionError(path, message);
 }
@@ -68,7 +68,7 @@ void CheckNesting(const uint8_t* text, size_t size)
         else if (c == '[' || c == '{')
         {
             if (++depth > kMaxDescriptionNesting)
-                Fail("$", "the description nests deeper than " + std::to_string(kMaxDescriptionNesting) +
+                FailDescription("$", "the description nests deeper than " + std::to_string(kMaxDescriptionNesting) +
                               " levels (at byte " + std::to_string(i) + ")");
         }
         else if (c == ']' || c == '}')
@@ -84,20 +84,20 @@ void ParseDescription(const char* path, rapidjson::Document& document)
     case kInputFileOK:
         break;
     case kInputFileMissing:
-        Fail(path, "no such file");
+        FailDescription(path, "no such file");
     case kInputFileNotRegular:
-        Fail(path, "not a regular file");
+        FailDescription(path, "not a regular file");
     case kInputFileTooLarge:
-        Fail(path, "larger than " + std::to_string(kMaxDescriptionBytes) + " bytes");
+        FailDescription(path, "larger than " + std::to_string(kMaxDescriptionBytes) + " bytes");
     case kInputFileUnreadable:
-        Fail(path, "can not be read");
+        FailDescription(path, "can not be read");
     }
     CheckNesting(bytes.data(), bytes.size());
     // Iterative: the parser's own stack does not grow with the nesting.
     document.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(
         reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (document.HasParseError())
-        Fail("$", std::string("not valid JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
+        FailDescription("$", std::string("not valid JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
                       " (at byte " + std::to_string(document.GetErrorOffset()) + ")");
 }
 
@@ -106,7 +106,7 @@ std::string JsonText(const rapidjson::Value& value)
     return std::string(value.GetString(), value.GetStringLength());
 }
 
-const rapidjson::Value* Member(const rapidjson::Value& object, const char* name)
+const rapidjson::Value* DescriptionMember(const rapidjson::Value& object, const char* name)
 {
     auto it = object.FindMember(name);
     return it == object.MemberEnd() ? nullptr : &it->value;
@@ -117,7 +117,7 @@ void CheckKeys(const rapidjson::Value& object, const std::string& path, std::ini
                const char* what)
 {
     if (!object.IsObject())
-        Fail(path, std::string("expects an object (") + what + ")");
+        FailDescription(path, std::string("expects an object (") + what + ")");
     std::set<std::string> seen;
     for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member)
     {
@@ -128,10 +128,10 @@ void CheckKeys(const rapidjson::Value& object, const std::string& path, std::ini
             std::string list;
             for (const char* key : keys)
                 list += std::string(list.empty() ? "" : ", ") + key;
-            Fail(memberPath, std::string("unknown key of ") + what + " (expected: " + list + ")");
+            FailDescription(memberPath, std::string("unknown key of ") + what + " (expected: " + list + ")");
         }
         if (!seen.insert(name).second)
-            Fail(memberPath, "is given twice");
+            FailDescription(memberPath, "is given twice");
     }
 }
 
@@ -139,10 +139,10 @@ void CheckKeys(const rapidjson::Value& object, const std::string& path, std::ini
 std::string NameText(const rapidjson::Value& value, const std::string& path, const char* what)
 {
     if (!value.IsString())
-        Fail(path, std::string("expects a string (") + what + ")");
+        FailDescription(path, std::string("expects a string (") + what + ")");
     const std::string text = JsonText(value);
     if (text.find('\0') != std::string::npos)
-        Fail(path, std::string("a ") + what + " may not contain a NUL character");
+        FailDescription(path, std::string("a ") + what + " may not contain a NUL character");
     return text;
 }
 
@@ -151,25 +151,25 @@ std::string PartName(const rapidjson::Value& value, const std::string& path, con
 {
     const std::string name = NameText(value, path, what);
     if (name.empty())
-        Fail(path, std::string("a ") + what + " may not be empty");
+        FailDescription(path, std::string("a ") + what + " may not be empty");
     if (name.find('/') != std::string::npos)
-        Fail(path, std::string("a ") + what + " may not contain \"/\", which separates the parts of a name path");
+        FailDescription(path, std::string("a ") + what + " may not contain \"/\", which separates the parts of a name path");
     return name;
 }
 
 template <size_t N> std::array<float, N> Numbers(const rapidjson::Value& value, const std::string& path, const char* what)
 {
     if (!value.IsArray() || value.Size() != N)
-        Fail(path, "expects an array of " + std::to_string(N) + " numbers (" + what + ")");
+        FailDescription(path, "expects an array of " + std::to_string(N) + " numbers (" + what + ")");
     std::array<float, N> numbers{};
     for (size_t i = 0; i < N; ++i)
     {
         const rapidjson::Value& element = value[rapidjson::SizeType(i)];
         if (!element.IsNumber())
-            Fail(DescriptionElementPath(path, i), std::string("expects a number (") + what + ")");
+            FailDescription(DescriptionElementPath(path, i), std::string("expects a number (") + what + ")");
         const double number = element.GetDouble();
         if (!(std::fabs(number) <= 3.4e38))
-            Fail(DescriptionElementPath(path, i), "is out of range for float");
+            FailDescription(DescriptionElementPath(path, i), "is out of range for float");
         numbers[i] = float(number);
     }
     return numbers;
@@ -207,17 +207,17 @@ public:
     static std::vector<QueltStr> ScriptPaths(const rapidjson::Value& root, const fs::path& folder)
     {
         std::vector<QueltStr> paths;
-        const rapidjson::Value* scripts = root.IsObject() ? Member(root, "scripts") : nullptr;
+        const rapidjson::Value* scripts = root.IsObject() ? DescriptionMember(root, "scripts") : nullptr;
         if (scripts == nullptr)
             return paths;
         if (!scripts->IsArray())
-            Fail("$.scripts", "expects an array of paths of C# source files");
+            FailDescription("$.scripts", "expects an array of paths of C# source files");
         for (rapidjson::SizeType i = 0; i < scripts->Size(); ++i)
         {
             const std::string path = DescriptionElementPath("$.scripts", i);
             const std::string text = NameText((*scripts)[i], path, "script path");
             if (text.empty())
-                Fail(path, "a script path may not be empty");
+                FailDescription(path, "a script path may not be empty");
             // Absolute, so that the compiler never takes it for an option.
             const fs::path resolved = fs::absolute(folder / fs::path(text)).lexically_normal();
             switch (CheckInputFile(resolved.c_str()))
@@ -225,9 +225,9 @@ public:
             case kInputFileOK:
                 break;
             case kInputFileMissing:
-                Fail(path, "no such file: " + resolved.string());
+                FailDescription(path, "no such file: " + resolved.string());
             default:
-                Fail(path, "not a readable regular file: " + resolved.string());
+                FailDescription(path, "not a readable regular file: " + resolved.string());
             }
             paths.push_back(QueltStr(resolved.c_str()));
         }
@@ -238,11 +238,11 @@ public:
     {
         m_HasScripts = hasScripts;
         CheckKeys(m_Root, "$", {"scenes", "scripts", "settings"}, "the description");
-        const rapidjson::Value* scenes = Member(m_Root, "scenes");
+        const rapidjson::Value* scenes = DescriptionMember(m_Root, "scenes");
         if (scenes == nullptr)
-            Fail("$", "the description lists no scenes (\"scenes\")");
+            FailDescription("$", "the description lists no scenes (\"scenes\")");
         if (!scenes->IsArray() || scenes->Empty())
-            Fail("$.scenes", "expects a non-empty array of scenes");
+            FailDescription("$.scenes", "expects a non-empty array of scenes");
 
         m_Managers = m_Builder.CreateGlobalManagers();
         if (hasScripts)
@@ -258,12 +258,12 @@ public:
             const std::string path = DescriptionElementPath("$.scenes", i);
             const rapidjson::Value& scene = (*scenes)[i];
             CheckKeys(scene, path, {"name", "objects"}, "a scene");
-            const rapidjson::Value* name = Member(scene, "name");
+            const rapidjson::Value* name = DescriptionMember(scene, "name");
             if (name == nullptr)
-                Fail(path, "the scene has no \"name\"");
+                FailDescription(path, "the scene has no \"name\"");
             const std::string sceneName = PartName(*name, path + ".name", "scene name");
             if (!sceneNames.emplace(sceneName, path).second)
-                Fail(path + ".name", "duplicate scene name " + DescriptionQuoted(sceneName) + " (also " +
+                FailDescription(path + ".name", "duplicate scene name " + DescriptionQuoted(sceneName) + " (also " +
                                          sceneNames[sceneName] + ")");
             scenePaths.push_back(QueltStr(("Assets/Scenes/" + sceneName + ".quelt").c_str()));
         }
@@ -278,7 +278,7 @@ public:
 private:
     void ApplySettings()
     {
-        const rapidjson::Value* settings = Member(m_Root, "settings");
+        const rapidjson::Value* settings = DescriptionMember(m_Root, "settings");
         if (settings == nullptr)
             return;
         CheckKeys(*settings, "$.settings", {"time", "quality", "build", "player"}, "the settings");
@@ -294,13 +294,13 @@ private:
         };
         for (const auto& kind : kinds)
         {
-            const rapidjson::Value* fields = Member(*settings, kind.key);
+            const rapidjson::Value* fields = DescriptionMember(*settings, kind.key);
             if (fields == nullptr)
                 continue;
             const std::string path = std::string("$.settings.") + kind.key;
             Object* manager = m_Managers[size_t(kind.slot)];
             if (manager == nullptr)
-                Fail(path, "this player has no such settings");
+                FailDescription(path, "this player has no such settings");
             // The build list is the description's scenes.
             SetObjectFieldsFromJson(*manager, *fields, path, SceneObjectFinder(), {"scenes"});
         }
@@ -371,12 +371,12 @@ private:
     std::vector<ObjectEntry> ReadObjects(const rapidjson::Value& scene, const std::string& scenePath)
     {
         std::vector<ObjectEntry> entries;
-        const rapidjson::Value* objects = Member(scene, "objects");
+        const rapidjson::Value* objects = DescriptionMember(scene, "objects");
         if (objects == nullptr)
             return entries;
         const std::string objectsPath = scenePath + ".objects";
         if (!objects->IsArray())
-            Fail(objectsPath, "expects an array of game objects");
+            FailDescription(objectsPath, "expects an array of game objects");
         std::unordered_map<std::string, size_t> byPath;
         for (rapidjson::SizeType i = 0; i < objects->Size(); ++i)
         {
@@ -387,17 +387,17 @@ private:
                       {"name", "layer", "tag", "active", "parent", "position", "rotation", "euler", "scale",
                        "components"},
                       "a game object");
-            const rapidjson::Value* name = Member(*entry.json, "name");
+            const rapidjson::Value* name = DescriptionMember(*entry.json, "name");
             if (name == nullptr)
-                Fail(entry.path, "the game object has no \"name\"");
+                FailDescription(entry.path, "the game object has no \"name\"");
             entry.name = PartName(*name, entry.path + ".name", "game object name");
-            if (const rapidjson::Value* parent = Member(*entry.json, "parent"))
+            if (const rapidjson::Value* parent = DescriptionMember(*entry.json, "parent"))
                 entry.parent = NameText(*parent, entry.path + ".parent", "parent name path");
             entry.namePath = entry.parent.empty() ? entry.name : entry.parent + "/" + entry.name;
             entry.depth = size_t(std::count(entry.namePath.begin(), entry.namePath.end(), '/'));
             auto inserted = byPath.emplace(entry.namePath, entries.size());
             if (!inserted.second)
-                Fail(entry.path + ".name", "duplicate name path " + DescriptionQuoted(entry.namePath) + " (also " +
+                FailDescription(entry.path + ".name", "duplicate name path " + DescriptionQuoted(entry.namePath) + " (also " +
                                                entries[inserted.first->second].path + ")");
             entries.push_back(std::move(entry));
         }
@@ -409,9 +409,9 @@ private:
             if (entry.parent.empty() || byPath.count(entry.parent))
                 continue;
             if (entry.parent == entry.name)
-                Fail(entry.path + ".parent", "the game object " + DescriptionQuoted(entry.name) +
+                FailDescription(entry.path + ".parent", "the game object " + DescriptionQuoted(entry.name) +
                                                  " can not be its own parent (a parent cycle)");
-            Fail(entry.path + ".parent", "the parent " + DescriptionQuoted(entry.parent) +
+            FailDescription(entry.path + ".parent", "the parent " + DescriptionQuoted(entry.parent) +
                                              " does not exist in the scene (parents are name paths from a root, "
                                              "such as \"World/Tower\")");
         }
@@ -422,33 +422,33 @@ private:
     {
         Quelt::GameObject& go = *entry.gameObject;
         const rapidjson::Value& json = *entry.json;
-        if (const rapidjson::Value* layer = Member(json, "layer"))
+        if (const rapidjson::Value* layer = DescriptionMember(json, "layer"))
             go.SetLayer(LayerIndex(*layer, entry.path + ".layer"));
-        if (const rapidjson::Value* tag = Member(json, "tag"))
+        if (const rapidjson::Value* tag = DescriptionMember(json, "tag"))
             go.SetTag(TagIndex(NameText(*tag, entry.path + ".tag", "tag"), entry.path + ".tag"));
-        if (const rapidjson::Value* active = Member(json, "active"))
+        if (const rapidjson::Value* active = DescriptionMember(json, "active"))
         {
             if (!active->IsBool())
-                Fail(entry.path + ".active", "expects true or false");
+                FailDescription(entry.path + ".active", "expects true or false");
             go.SetActiveBitInternal(active->GetBool());
         }
         Transform& transform = *go.QueryComponentTransform();
-        if (const rapidjson::Value* position = Member(json, "position"))
+        if (const rapidjson::Value* position = DescriptionMember(json, "position"))
         {
             const auto p = Numbers<3>(*position, entry.path + ".position", "x, y, z");
             transform.SetLocalPosition(Vector3f(p[0], p[1], p[2]));
         }
-        const rapidjson::Value* rotation = Member(json, "rotation");
-        const rapidjson::Value* euler = Member(json, "euler");
+        const rapidjson::Value* rotation = DescriptionMember(json, "rotation");
+        const rapidjson::Value* euler = DescriptionMember(json, "euler");
         if (rotation && euler)
-            Fail(entry.path + ".euler", "a game object takes \"rotation\" or \"euler\", not both");
+            FailDescription(entry.path + ".euler", "a game object takes \"rotation\" or \"euler\", not both");
         if (rotation)
         {
             const auto q = Numbers<4>(*rotation, entry.path + ".rotation", "x, y, z, w");
             const double length = std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] + double(q[2]) * q[2] +
                                             double(q[3]) * q[3]);
             if (std::fabs(length - 1.0) > 1e-3)
-                Fail(entry.path + ".rotation", "is not a unit quaternion (its length is " + std::to_string(length) + ")");
+                FailDescription(entry.path + ".rotation", "is not a unit quaternion (its length is " + std::to_string(length) + ")");
             transform.SetLocalRotation(Quaternionf(q[0], q[1], q[2], q[3]));
         }
         if (euler)
@@ -456,7 +456,7 @@ private:
             const auto e = Numbers<3>(*euler, entry.path + ".euler", "degrees about x, y, z");
             transform.SetLocalEulerAngles(Vector3f(e[0], e[1], e[2]), math::kOrderDefault);
         }
-        if (const rapidjson::Value* scale = Member(json, "scale"))
+        if (const rapidjson::Value* scale = DescriptionMember(json, "scale"))
         {
             const auto s = Numbers<3>(*scale, entry.path + ".scale", "x, y, z");
             transform.SetLocalScale(Vector3f(s[0], s[1], s[2]));
@@ -474,14 +474,14 @@ private:
         if (layer.IsInt64() || layer.IsUint64())
         {
             if (!layer.IsInt64() || layer.GetInt64() < 0 || layer.GetInt64() >= TagManager::kLayerCount)
-                Fail(path, "is out of range (layers are 0 to " + std::to_string(TagManager::kLayerCount - 1) + ")");
+                FailDescription(path, "is out of range (layers are 0 to " + std::to_string(TagManager::kLayerCount - 1) + ")");
             return int(layer.GetInt64());
         }
         const std::string name = NameText(layer, path, "layer number or name");
         TagManager* tags = GetTags();
         const int32_t index = tags ? tags->GetLayerForName(QueltStr(name.c_str())) : -1;
         if (index < 0 || name.empty())
-            Fail(path, "unknown layer " + DescriptionQuoted(name));
+            FailDescription(path, "unknown layer " + DescriptionQuoted(name));
         return index;
     }
 
@@ -490,15 +490,15 @@ private:
     {
         TagManager* tags = GetTags();
         if (tags == nullptr)
-            Fail(path, "this player has no tag manager");
+            FailDescription(path, "this player has no tag manager");
         if (name.empty())
-            Fail(path, "a tag may not be empty");
+            FailDescription(path, "a tag may not be empty");
         const uint32_t existing = tags->GetTagForName(QueltStr(name.c_str()));
         if (existing != 0xFFFFFFFFu)
             return existing;
         const uint32_t tag = uint32_t(TagManager::kFirstUserTag) + m_UserTags;
         if (tag > uint32_t(TagManager::kLastUserTag))
-            Fail(path, "the game has more tags than the player can hold");
+            FailDescription(path, "the game has more tags than the player can hold");
         ++m_UserTags;
         tags->AddTag(tag, QueltStr(name.c_str()));
         return tag;
@@ -507,30 +507,30 @@ private:
     void AddComponents(const ObjectEntry& entry, const QueltStr& sceneFile, std::map<std::string, MonoScript*>& assets,
                        std::vector<ComponentEntry>& components)
     {
-        const rapidjson::Value* list = Member(*entry.json, "components");
+        const rapidjson::Value* list = DescriptionMember(*entry.json, "components");
         if (list == nullptr)
             return;
         const std::string listPath = entry.path + ".components";
         if (!list->IsArray())
-            Fail(listPath, "expects an array of components");
+            FailDescription(listPath, "expects an array of components");
         for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
         {
             ComponentEntry component;
             component.path = DescriptionElementPath(listPath, i);
             const rapidjson::Value& json = (*list)[i];
             CheckKeys(json, component.path, {"class", "fields"}, "a component");
-            const rapidjson::Value* className = Member(json, "class");
+            const rapidjson::Value* className = DescriptionMember(json, "class");
             if (className == nullptr)
-                Fail(component.path, "the component has no \"class\"");
+                FailDescription(component.path, "the component has no \"class\"");
             const std::string name = NameText(*className, component.path + ".class", "class name");
-            component.fields = Member(json, "fields");
+            component.fields = DescriptionMember(json, "fields");
             const int classID = Object::StringToClassID(name.c_str());
             if (classID >= 0 && Object::ClassIDToRTTI(classID) != nullptr && name != "MonoBehaviour")
                 component.object = &AddEngineComponent(*entry.gameObject, classID, name, component.path + ".class");
             else if (m_HasScripts && m_Scripts.Find(name, component.path + ".class", component.script))
                 component.behaviour = &AddScript(*entry.gameObject, component.script, sceneFile, assets);
             else
-                Fail(component.path + ".class", "unknown class " + DescriptionQuoted(name) +
+                FailDescription(component.path + ".class", "unknown class " + DescriptionQuoted(name) +
                                                     " (neither a class of this player nor a script class)");
             components.push_back(component);
         }
@@ -539,20 +539,20 @@ private:
     Object& AddEngineComponent(Quelt::GameObject& go, int classID, const std::string& name, const std::string& path)
     {
         if (!Object::IsDerivedFromClassID(classID, ClassID(Component)))
-            Fail(path, "the class " + DescriptionQuoted(name) + " is no component");
+            FailDescription(path, "the class " + DescriptionQuoted(name) + " is no component");
         if (Object::ClassIDToRTTI(classID)->isAbstract)
-            Fail(path, "the class " + DescriptionQuoted(name) + " is abstract");
+            FailDescription(path, "the class " + DescriptionQuoted(name) + " is abstract");
         // Every game object has its transform already.
         if (Object::IsDerivedFromClassID(classID, ClassID(Transform)))
         {
             Transform* transform = go.QueryComponentTransform();
             if (transform->GetClassID() != classID)
-                Fail(path, "the game object's transform is a " + std::string(transform->GetClassName()));
+                FailDescription(path, "the game object's transform is a " + std::string(transform->GetClassName()));
             return *transform;
         }
         Object* object = m_Builder.CreateObject(classID);
         if (object == nullptr)
-            Fail(path, "the class " + DescriptionQuoted(name) + " can not be created");
+            FailDescription(path, "the class " + DescriptionQuoted(name) + " can not be created");
         go.AddComponentInternal(static_cast<Quelt::Component*>(object));
         return *object;
     }
@@ -583,7 +583,7 @@ private:
     bool m_HasScripts = false;
 };
 
-bool Report(const DescriptionError& fault, std::string* error)
+bool ReportDescriptionFault(const DescriptionError& fault, std::string* error)
 {
     if (error)
         *error = fault.what();
@@ -605,7 +605,7 @@ bool BuildGameFromDescription(const char* descriptionPath, GameBuilder& builder,
     }
     catch (const DescriptionError& fault)
     {
-        return Report(fault, error);
+        return ReportDescriptionFault(fault, error);
     }
 }
 
@@ -623,17 +623,17 @@ bool WriteGameFromDescription(const char* descriptionPath, const char* dataFolde
         // resolve against them.
         QueltStr reason;
         if (!CopyScriptingRuntime(dataFolder, &reason))
-            Fail(dataFolder, reason.c_str());
+            FailDescription(dataFolder, reason.c_str());
         if (!scripts.empty() &&
             !CompileScriptAssembly(scripts, ManagedFolder(dataFolder).c_str(), kDescriptionScriptAssembly, &reason))
-            Fail("$.scripts", std::string("the scripts do not compile: ") + reason.c_str());
+            FailDescription("$.scripts", std::string("the scripts do not compile: ") + reason.c_str());
         std::unique_ptr<ScriptClassCatalog> catalog;
         if (options.useManagedRuntime && !scripts.empty())
         {
             std::string loadError;
             catalog = LoadManagedScriptClassCatalog(dataFolder, kDescriptionScriptAssembly, &loadError);
             if (!catalog)
-                Fail("$.scripts", loadError);
+                FailDescription("$.scripts", loadError);
         }
         else
             catalog = CreateScriptClassCatalogByName(kDescriptionScriptAssembly);
@@ -643,7 +643,7 @@ bool WriteGameFromDescription(const char* descriptionPath, const char* dataFolde
         if (!options.archive)
         {
             if (!builder.WriteDataFolder(dataFolder, &reason))
-                Fail(dataFolder, reason.c_str());
+                FailDescription(dataFolder, reason.c_str());
             return true;
         }
         // The serialized files go through a folder of their own inside the
@@ -658,13 +658,13 @@ bool WriteGameFromDescription(const char* descriptionPath, const char* dataFolde
             fs::rename(staging / kDataArchiveFileName, fs::path(dataFolder) / kDataArchiveFileName, moved);
         fs::remove_all(staging, ignored);
         if (!packed)
-            Fail(dataFolder, reason.c_str());
+            FailDescription(dataFolder, reason.c_str());
         if (moved)
-            Fail(dataFolder, "could not place " + std::string(kDataArchiveFileName) + ": " + moved.message());
+            FailDescription(dataFolder, "could not place " + std::string(kDataArchiveFileName) + ": " + moved.message());
         return true;
     }
     catch (const DescriptionError& fault)
     {
-        return Report(fault, error);
+        return ReportDescriptionFault(fault, error);
     }
 }
