@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -168,7 +169,7 @@ template <size_t N> std::array<float, N> Numbers(const rapidjson::Value& value, 
         if (!element.IsNumber())
             FailDescription(DescriptionElementPath(path, i), std::string("expects a number (") + what + ")");
         const double number = element.GetDouble();
-        if (!(std::fabs(number) <= 3.4e38))
+        if (!(std::fabs(number) <= double(FLT_MAX)))
             FailDescription(DescriptionElementPath(path, i), "is out of range for float");
         numbers[i] = float(number);
     }
