@@ -16,6 +16,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -358,6 +359,23 @@ TEST_F(BuildCommandTest, ScriptsThatDoNotCompileShowTheCompilersMessages)
     EXPECT_EQ(run.err.rfind("$.scripts: the scripts do not compile: ", 0), 0u) << run.err;
     EXPECT_TRUE(Mentions(run.err, "Broken.cs(4,1): error CS")) << run.err;
     EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Broken.cs"}), std::vector<std::string>{});
+}
+
+// A FIFO could block the builder forever: only regular files are read.
+TEST_F(BuildCommandTest, DescriptionsAndScriptsMustBeRegularFiles)
+{
+    ASSERT_EQ(mkfifo((m_Folder / "pipe").c_str(), 0644), 0);
+    BuilderRun run = Build("pipe");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, m_Folder / "pipe" + ": not a regular file\n");
+    run = Build("absent.json");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, m_Folder / "absent.json" + ": no such file\n");
+    Write("game.json", R"({"scenes": [{"name": "S"}], "scripts": ["pipe"]})");
+    run = Build();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "$.scripts[0]: not a readable regular file: " + m_Folder / "pipe" + "\n");
+    EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "pipe"}), std::vector<std::string>{});
 }
 
 TEST_F(BuildCommandTest, AnOlderGameIsReplacedWholeOrKept)
