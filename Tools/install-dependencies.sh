@@ -24,6 +24,7 @@ PACKAGES=(
   liblz4-dev
   liblzma-dev
   libsparsehash-dev
+  rapidjson-dev
   libmono-2.0-dev
   mono-runtime-common
   libmono-corlib4.5-dll

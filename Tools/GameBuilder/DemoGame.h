@@ -1,11 +1,10 @@
 #pragma once
-// The demo game that the build makes and Tools/play.sh plays: the global
-// managers that exist, a first scene with a small hierarchy of game objects,
-// the shared assets with their preload lists, and the managed runtime with
-// the engine's scripting assembly, and the demo's script: its assembly
-// compiled into "Managed", its script asset and a behaviour running it in
-// the first scene. Main thread; the engine
-// must be started (StartEngineForGameBuilder).
+// The demo game that the build makes and Tools/play.sh plays, made from its
+// description (Demo/Demo.json): a first scene with a small hierarchy of
+// game objects and a behaviour running the demo's script (Demo/DemoScript.cs),
+// compiled into "Managed", with the global managers, the shared assets with
+// their preload lists, the built-in resource files and the managed runtime.
+// Main thread; the engine must be started (StartEngineForGameBuilder).
 
 #include "Runtime/Core/Utilities/QueltStr.h"
 
@@ -18,7 +17,11 @@ constexpr const char* kDemoScriptClass = "DemoScript";
 constexpr const char* kDemoScriptNamespace = "Demo";
 constexpr const char* kDemoScriptAssembly = "Assembly-CSharp.dll";
 
-// Places the demo's objects into the builder.
-void BuildDemoGame(GameBuilder& builder);
-// Builds and writes the demo's data folder; false with the reason.
+// The demo's description file in the source tree.
+const char* DemoDescriptionPath();
+
+// Places the demo's objects into the builder (its script class taken by
+// name, without the managed runtime); false with the reason.
+bool BuildDemoGame(GameBuilder& builder, QueltStr* error = nullptr);
+// Builds and writes the demo's data folder in place; false with the reason.
 bool WriteDemoGame(const char* dataFolder, QueltStr* error);

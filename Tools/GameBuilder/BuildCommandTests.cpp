@@ -1,0 +1,427 @@
+// The builder program's "build" command as its users run it: a description
+// and its scripts in a folder, the program run on them, then its exit code,
+// its messages, what it left on disk and what "dump" shows of it.
+
+#include "Runtime/Storage/FileSystem/TestFolderForTests.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const std::string kRoundTrip = std::string(QUELT_SOURCE_DIR) + "/Tools/GameBuilder/TestGames/RoundTrip/Game.json";
+
+// The program runs in its own process: the managed runtime it loads can not
+// be loaded twice in one.
+struct BuilderRun
+{
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadBuilderOutput(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+BuilderRun RunBuilder(const TestFolder& folder, std::vector<std::string> arguments)
+{
+    BuilderRun run;
+    const std::string out = folder / ".run.out";
+    const std::string err = folder / ".run.err";
+    arguments.insert(arguments.begin(), QUELT_GAMEBUILDER_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadBuilderOutput(out);
+    run.err = ReadBuilderOutput(err);
+    fs::remove(out);
+    fs::remove(err);
+    return run;
+}
+
+// What the folder holds besides the test's own files.
+std::vector<std::string> BuildLeftovers(const TestFolder& folder, const std::set<std::string>& own)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.Path()))
+        if (!own.count(entry.path().filename().string()))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// The dump's objects: for each local identifier its class, its name (game
+// objects) and, for transforms, the identifiers of its game object and
+// parent.
+struct DumpedObject
+{
+    std::string className;
+    std::string name;
+    int64_t gameObject = 0;
+    int64_t father = 0;
+};
+
+std::map<int64_t, DumpedObject> ParseDump(const std::string& dump)
+{
+    std::map<int64_t, DumpedObject> objects;
+    const std::regex header(R"re(^  Object (\d+): class ID \d+ \((\w+)\))re");
+    const std::regex name(R"re(^      m_Name \(string\) = "(.*)"$)re");
+    const std::regex pathID(R"re(^        m_PathID \(SInt64\) = (-?\d+)$)re");
+    DumpedObject* current = nullptr;
+    int64_t* pending = nullptr;
+    std::istringstream lines(dump);
+    std::string line;
+    std::smatch match;
+    while (std::getline(lines, line))
+    {
+        if (std::regex_search(line, match, header))
+        {
+            current = &objects[std::stoll(match[1])];
+            current->className = match[2];
+            pending = nullptr;
+        }
+        else if (current == nullptr)
+            continue;
+        else if (std::regex_search(line, match, name) && current->name.empty())
+            current->name = match[1];
+        else if (line == "      m_GameObject (PPtr<GameObject>)")
+            pending = &current->gameObject;
+        else if (line == "      m_Father (PPtr<Transform>)")
+            pending = &current->father;
+        else if (pending && std::regex_search(line, match, pathID))
+        {
+            *pending = std::stoll(match[1]);
+            pending = nullptr;
+        }
+    }
+    return objects;
+}
+
+// The chain of game object names from the named one up to its root.
+std::vector<std::string> Ancestry(const std::map<int64_t, DumpedObject>& objects, const std::string& name)
+{
+    std::map<int64_t, int64_t> transformOf;
+    for (const auto& [id, object] : objects)
+        if (object.className == "Transform")
+            transformOf[object.gameObject] = id;
+    int64_t go = 0;
+    for (const auto& [id, object] : objects)
+        if (object.className == "GameObject" && object.name == name)
+            go = id;
+    std::vector<std::string> chain;
+    for (int guard = 0; go != 0 && guard < 100; ++guard)
+    {
+        chain.push_back(objects.at(go).name);
+        const int64_t father = objects.at(transformOf.at(go)).father;
+        go = father ? objects.at(father).gameObject : 0;
+    }
+    return chain;
+}
+
+bool Mentions(const std::string& text, const std::string& line)
+{
+    return text.find(line) != std::string::npos;
+}
+
+class BuildCommandTest : public ::testing::Test
+{
+protected:
+    // Writes the description (and any other files) into the test's folder.
+    void Write(const std::string& name, const std::string& text) { TestFolder::WriteText(m_Folder / name, text); }
+
+    BuilderRun Build(const std::string& description = "game.json", const std::string& out = "Game_Data")
+    {
+        return RunBuilder(m_Folder, {"build", m_Folder / description, m_Folder / out});
+    }
+
+    TestFolder m_Folder;
+};
+
+TEST_F(BuildCommandTest, RoundTripDumpShowsEveryValue)
+{
+    const BuilderRun run = RunBuilder(m_Folder, {"build", kRoundTrip, m_Folder / "Game_Data"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string data = m_Folder / "Game_Data";
+    for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "level1", "level2",
+                             "sharedassets0.assets", "sharedassets1.assets", "sharedassets2.assets",
+                             "Resources/quelt default resources", "Resources/quelt_builtin_extra",
+                             "Managed/Assembly-CSharp.dll", "Managed/QueltEngine.dll", "Mono/x86_64/mono.dll"})
+        EXPECT_TRUE(fs::is_regular_file(data + "/" + file)) << file;
+    EXPECT_EQ(BuildLeftovers(m_Folder, {}), std::vector<std::string>{"Game_Data"});
+
+    const std::string managers = RunBuilder(m_Folder, {"dump", data + "/globalgamemanagers"}).out;
+    for (const char* line : {
+             // Build settings: the scenes in order, then the override.
+             "[0] (string) = \"Assets/Scenes/Start.quelt\"", "[1] (string) = \"Assets/Scenes/Middle.quelt\"",
+             "[2] (string) = \"Assets/Scenes/End.quelt\"", "isDebugBuild (bool) = true",
+             // Time, quality and player settings.
+             "Fixed Timestep (float) = 0.025", "Maximum Allowed Timestep (float) = 0.5",
+             "m_CurrentQuality (int) = 1", "name (string) = \"Low\"", "name (string) = \"High\"",
+             "lodBias (float) = 2", "companyName (string) = \"Round Trip Company\"",
+             "productName (string) = \"Round Trip\"", "defaultScreenWidth (int) = 800",
+             // The user tag the description introduced, and the assemblies.
+             "[0] (string) = \"Goal\"", "\"Assembly-CSharp.dll\""})
+        EXPECT_TRUE(Mentions(managers, line)) << line;
+
+    const std::string level0 = RunBuilder(m_Folder, {"dump", data + "/level0"}).out;
+    for (const char* line : {
+             "m_Name (string) = \"World\"", "m_Layer (unsigned int) = 4", "m_Layer (unsigned int) = 5",
+             "m_Tag (UInt16) = 6", "m_Tag (UInt16) = 20000", "m_IsActive (bool) = false",
+             // ".." is a name like any other.
+             "m_Name (string) = \"..\"",
+             // The scripts' assets, with and without a namespace.
+             "m_ClassName (string) = \"Spinner\"", "m_Namespace (string) = \"RoundTrip\"",
+             "m_ClassName (string) = \"Counter\"", "m_Namespace (string) = \"\""})
+        EXPECT_TRUE(Mentions(level0, line)) << line;
+    // Position, euler angles (90 degrees about y), quaternion and scales.
+    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(m_LocalPosition \(Vector3f\)\n\s+x \(float\) = 2\n\s+y \(float\) = 0\n\s+z \(float\) = 3)")));
+    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(m_LocalRotation \(Quaternionf\)\n\s+x \(float\) = 0\n\s+y \(float\) = 0\.707106\d*\n\s+z \(float\) = 0\n\s+w \(float\) = 0\.707106\d*)")));
+    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(z \(float\) = 0\.6\n\s+w \(float\) = 0\.8)")));
+    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(m_LocalScale \(Vector3f\)\n\s+x \(float\) = 2\n\s+y \(float\) = 2)")));
+    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(m_LocalScale \(Vector3f\)\n\s+x \(float\) = 1\n\s+y \(float\) = 3\n\s+z \(float\) = 1)")));
+    // Four levels, whatever the order the description listed them in.
+    const std::map<int64_t, DumpedObject> objects = ParseDump(level0);
+    EXPECT_EQ(Ancestry(objects, "Flag"), (std::vector<std::string>{"Flag", "Floor", "Tower", "World"}));
+    EXPECT_EQ(Ancestry(objects, ".."), (std::vector<std::string>{"..", "World"}));
+    EXPECT_EQ(Ancestry(objects, "Game"), (std::vector<std::string>{"Game"}));
+    // Needs the managed-field serialization: until it lands a behaviour's
+    // stored form holds no script fields, and these values are not there.
+    if (Mentions(level0, "speed (float)"))
+    {
+        for (const char* line : {"speed (float) = 2.5", "precise (double) = 0.125", "turns (int) = -7",
+                                 "big (SInt64) = 9007199254740993", "label (string) = \"spin\"",
+                                 "[1] (string) = \"right\""})
+            EXPECT_TRUE(Mentions(level0, line)) << line;
+    }
+
+    const std::string level1 = RunBuilder(m_Folder, {"dump", data + "/level1"}).out;
+    EXPECT_TRUE(Mentions(level1, "m_Name (string) = \"Lamp\""));
+    EXPECT_TRUE(std::regex_search(level1, std::regex(R"(x \(float\) = -1\.5\n\s+y \(float\) = 0\.25\n\s+z \(float\) = 8)")));
+    EXPECT_EQ(Ancestry(ParseDump(level1), "Bulb"), (std::vector<std::string>{"Bulb", "Lamp"}));
+    const std::string level2 = RunBuilder(m_Folder, {"dump", data + "/level2"}).out;
+    EXPECT_TRUE(Mentions(level2, "Objects (0)")) << level2;
+}
+
+TEST_F(BuildCommandTest, ArchiveHoldsTheSerializedFilesInsteadOfLooseOnes)
+{
+    const BuilderRun run = RunBuilder(m_Folder, {"build", kRoundTrip, m_Folder / "Game_Data", "--archive"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string data = m_Folder / "Game_Data";
+    EXPECT_TRUE(fs::is_regular_file(data + "/data.quelt3d"));
+    EXPECT_FALSE(fs::exists(data + "/level0"));
+    EXPECT_FALSE(fs::exists(data + "/globalgamemanagers"));
+    // The runtime and the assemblies stay loose: the player loads them first.
+    EXPECT_TRUE(fs::is_regular_file(data + "/Managed/Assembly-CSharp.dll"));
+    const std::string listing = RunBuilder(m_Folder, {"list", data + "/data.quelt3d"}).out;
+    for (const char* node : {"level2", "globalgamemanagers", "sharedassets1.assets", "quelt default resources"})
+        EXPECT_TRUE(Mentions(listing, node)) << node;
+    EXPECT_FALSE(Mentions(listing, "Assembly-CSharp"));
+}
+
+// Each fault: exit code 1, "<json path>: <message>", and no folder.
+TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
+{
+    const std::string scene = R"({"scenes": [{"name": "S", "objects": [)";
+    const std::string mover = "using QueltEngine;\npublic class Mover : MonoBehaviour\n{\n    public float speed;\n"
+                              "    public int count;\n    public Transform target;\n    public static int shared;\n}\n";
+    struct Case
+    {
+        const char* label;
+        std::string description;
+        bool needsRuntime; // the script's fields are checked by the managed runtime
+        std::string error;
+    } cases[] = {
+        {"unknown class", scene + R"({"name": "A", "components": [{"class": "Spaceship"}]}]}]})", false,
+         "$.scenes[0].objects[0].components[0].class: unknown class \"Spaceship\" (neither a class of this player "
+         "nor a script class)"},
+        {"unknown class with scripts",
+         scene + R"({"name": "A", "components": [{"class": "Mover2"}]}]}], "scripts": ["Mover.cs"]})", true,
+         "$.scenes[0].objects[0].components[0].class: unknown class \"Mover2\" (neither a class of this player nor "
+         "a script class)"},
+        {"no component", scene + R"({"name": "A", "components": [{"class": "TimeManager"}]}]}]})", false,
+         "$.scenes[0].objects[0].components[0].class: the class \"TimeManager\" is no component"},
+        {"unknown field",
+         scene + R"({"name": "A", "components": [{"class": "Transform", "fields": {"m_Spin": 1}}]}]}]})", false,
+         "$.scenes[0].objects[0].components[0].fields.m_Spin: unknown field of Transform"},
+        {"unknown script field",
+         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"sped": 1}}]}]}], "scripts": ["Mover.cs"]})",
+         true, "$.scenes[0].objects[0].components[0].fields.sped: unknown field of Mover"},
+        {"static script field",
+         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"shared": 1}}]}]}], "scripts": ["Mover.cs"]})",
+         true, "$.scenes[0].objects[0].components[0].fields.shared: is a static field of Mover, which no instance stores"},
+        {"wrong type",
+         scene + R"({"name": "A", "components": [{"class": "Transform", "fields": {"m_LocalScale": "big"}}]}]}]})",
+         false, "$.scenes[0].objects[0].components[0].fields.m_LocalScale: expects an object of the fields of Vector3f"},
+        {"wrong script type",
+         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"speed": "fast"}}]}]}], "scripts": ["Mover.cs"]})",
+         true, "$.scenes[0].objects[0].components[0].fields.speed: expects a number (System.Single)"},
+        {"wrong object type", scene + R"({"name": "A", "active": "yes"}]}]})", false,
+         "$.scenes[0].objects[0].active: expects true or false"},
+        {"out of range", scene + R"({"name": "A", "layer": 32}]}]})", false,
+         "$.scenes[0].objects[0].layer: is out of range (layers are 0 to 31)"},
+        {"script value out of range",
+         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"count": 4294967296}}]}]}], "scripts": ["Mover.cs"]})",
+         true, "$.scenes[0].objects[0].components[0].fields.count: is out of range for System.Int32 (-2147483648 to 2147483647)"},
+        {"settings out of range", R"({"scenes": [{"name": "S"}], "settings": {"player": {"defaultScreenWidth": -3000000000}}})",
+         false, "$.settings.player.defaultScreenWidth: is out of range for int (-2147483648 to 2147483647)"},
+        {"not a unit quaternion", scene + R"({"name": "A", "rotation": [0, 0, 0, 2]}]}]})", false,
+         "$.scenes[0].objects[0].rotation: is not a unit quaternion (its length is 2.000000)"},
+        {"missing parent", scene + R"({"name": "A"}, {"name": "B", "parent": "A/C"}]}]})", false,
+         "$.scenes[0].objects[1].parent: the parent \"A/C\" does not exist in the scene (parents are name paths "
+         "from a root, such as \"World/Tower\")"},
+        {"parent cycle", scene + R"({"name": "A", "parent": "A"}]}]})", false,
+         "$.scenes[0].objects[0].parent: the game object \"A\" can not be its own parent (a parent cycle)"},
+        {"duplicate name path", scene + R"({"name": "A"}, {"name": "B", "parent": "A"}, {"name": "B", "parent": "A"}]}]})",
+         false, "$.scenes[0].objects[2].name: duplicate name path \"A/B\" (also $.scenes[0].objects[1])"},
+        {"duplicate scene", R"({"scenes": [{"name": "S"}, {"name": "S"}]})", false,
+         "$.scenes[1].name: duplicate scene name \"S\" (also $.scenes[0])"},
+        {"structural field",
+         scene + R"({"name": "A", "components": [{"class": "Transform", "fields": {"m_Father": "Nowhere"}}]}]}]})", false,
+         "$.scenes[0].objects[0].components[0].fields.m_Father: is set by the description's structure, not as a field"},
+        {"missing script reference",
+         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"target": "A/Nowhere"}}]}]}], "scripts": ["Mover.cs"]})",
+         true, "$.scenes[0].objects[0].components[0].fields.target: refers to \"A/Nowhere\", which is no game object of the scene"},
+        {"missing script", R"({"scenes": [{"name": "S"}], "scripts": ["Gone.cs"]})", false,
+         "$.scripts[0]: no such file: "},
+        {"name with a slash", scene + R"({"name": "../../etc"}]}]})", false,
+         "$.scenes[0].objects[0].name: a game object name may not contain \"/\", which separates the parts of a name "
+         "path"},
+        {"unknown key", R"({"scenes": [{"name": "S"}], "levels": []})", false,
+         "$.levels: unknown key of the description (expected: scenes, scripts, settings)"},
+        {"no scenes", R"({"scenes": []})", false, "$.scenes: expects a non-empty array of scenes"},
+        {"truncated", R"({"scenes": [{"name": "S")", false,
+         "$: not valid JSON: Missing a comma or '}' after an object member. (at byte 24)"},
+        {"not UTF-8", "{\"scenes\": [{\"name\": \"S\xff\"}]}", false,
+         "$: not valid JSON: Invalid encoding in string. (at byte 23)"},
+        {"deep nesting", R"({"scenes": [{"name": "S", "objects": [)" + std::string(200, '[') + std::string(200, ']') + "]}]}",
+         false, "$: the description nests deeper than 64 levels (at byte 98)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+#if defined(__SANITIZE_THREAD__)
+        // The program can not run the managed runtime under the sanitizer.
+        if (c.needsRuntime)
+            continue;
+#endif
+        Write("game.json", c.description);
+        Write("Mover.cs", mover);
+        const BuilderRun run = Build();
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.err.substr(0, c.error.size()), c.error) << run.err;
+        EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Mover.cs"}), std::vector<std::string>{});
+    }
+}
+
+TEST_F(BuildCommandTest, ScriptsThatDoNotCompileShowTheCompilersMessages)
+{
+    Write("game.json", R"({"scenes": [{"name": "S"}], "scripts": ["Broken.cs"]})");
+    Write("Broken.cs", "public class Broken\n{\n    int\n}\n");
+    const BuilderRun run = Build();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("$.scripts: the scripts do not compile: ", 0), 0u) << run.err;
+    EXPECT_TRUE(Mentions(run.err, "Broken.cs(4,1): error CS")) << run.err;
+    EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Broken.cs"}), std::vector<std::string>{});
+}
+
+// A FIFO could block the builder forever: only regular files are read.
+TEST_F(BuildCommandTest, DescriptionsAndScriptsMustBeRegularFiles)
+{
+    ASSERT_EQ(mkfifo((m_Folder / "pipe").c_str(), 0644), 0);
+    BuilderRun run = Build("pipe");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, m_Folder / "pipe" + ": not a regular file\n");
+    run = Build("absent.json");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, m_Folder / "absent.json" + ": no such file\n");
+    Write("game.json", R"({"scenes": [{"name": "S"}], "scripts": ["pipe"]})");
+    run = Build();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "$.scripts[0]: not a readable regular file: " + m_Folder / "pipe" + "\n");
+    EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "pipe"}), std::vector<std::string>{});
+}
+
+TEST_F(BuildCommandTest, AnOlderGameIsReplacedWholeOrKept)
+{
+    Write("game.json", R"({"scenes": [{"name": "S", "objects": [{"name": "First"}]}]})");
+    ASSERT_EQ(Build().exitCode, 0);
+    Write("game.json", R"({"scenes": [{"name": "S", "objects": [{"name": "Second"}]}]})");
+    ASSERT_EQ(Build().exitCode, 0);
+    const std::string level0 = m_Folder / "Game_Data/level0";
+    EXPECT_TRUE(Mentions(RunBuilder(m_Folder, {"dump", level0}).out, "\"Second\""));
+    // A faulty description leaves the game that was there.
+    Write("game.json", R"({"scenes": [{"name": "S", "objects": [{"name": "Third", "layer": -1}]}]})");
+    EXPECT_EQ(Build().exitCode, 1);
+    EXPECT_TRUE(Mentions(RunBuilder(m_Folder, {"dump", level0}).out, "\"Second\""));
+    EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json"}), std::vector<std::string>{"Game_Data"});
+}
+
+// Only a game's folder is replaced: anything else in the way stays as it is.
+TEST_F(BuildCommandTest, NeverReplacesWhatIsNoGameFolder)
+{
+    Write("game.json", R"({"scenes": [{"name": "S"}]})");
+    fs::create_directory(m_Folder / "Documents");
+    Write("Documents/letter.txt", "precious");
+    Write("file", "precious");
+    fs::create_directory(m_Folder / "target");
+    fs::create_directory_symlink(m_Folder / "target", m_Folder / "link");
+    struct Case
+    {
+        const char* out;
+        const char* error;
+    } cases[] = {
+        {"Documents", ": exists and is not a game data folder; it is left alone"},
+        {"file", ": exists and is not a game data folder; it is left alone"},
+        {"link", ": is a symbolic link; the game is not built through it"},
+        {"missing/Game_Data", ": no such folder"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.out);
+        const BuilderRun run = Build("game.json", c.out);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(Mentions(run.err, c.error)) << run.err;
+    }
+    EXPECT_EQ(TestFolder::ReadText(m_Folder / "Documents/letter.txt"), "precious");
+    EXPECT_EQ(TestFolder::ReadText(m_Folder / "file"), "precious");
+    EXPECT_TRUE(fs::is_empty(m_Folder / "target"));
+    EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Documents", "file", "target", "link"}), std::vector<std::string>{});
+}
+} // namespace

@@ -1,0 +1,671 @@
+#include "Tools/GameBuilder/GameDescription.h"
+
+#include "Runtime/Core/Math/Quaternionf.h"
+#include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManagerAssemblyNames.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/Behaviours/TagManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Tools/GameBuilder/ArchiveOutput.h"
+#include "Tools/GameBuilder/BuiltinResourceFiles.h"
+#include "Tools/GameBuilder/DescriptionError.h"
+#include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/InputFile.h"
+#include "Tools/GameBuilder/JsonFieldTransfer.h"
+#include "Tools/GameBuilder/ScriptAssemblyCompiler.h"
+#include "Tools/GameBuilder/ScriptClassCatalog.h"
+#include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A description is outside input: its size and nesting are bounded before
+// it is parsed.
+constexpr uint64_t kMaxDescriptionBytes = uint64_t(16) << 20;
+constexpr int kMaxDescriptionNesting = 64;
+
+[[noreturn]] void FailDescription(const std::string& path, const std::string& message)
+{
+    throw DescriptionError(path, message);
+}
+
+void CheckNesting(const uint8_t* text, size_t size)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < size; ++i)
+    {
+        const uint8_t c = text[i];
+        if (inString)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > kMaxDescriptionNesting)
+                FailDescription("$", "the description nests deeper than " + std::to_string(kMaxDescriptionNesting) +
+                              " levels (at byte " + std::to_string(i) + ")");
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+}
+
+void ParseDescription(const char* path, rapidjson::Document& document)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    switch (ReadInputFile(path, kMaxDescriptionBytes, bytes))
+    {
+    case kInputFileOK:
+        break;
+    case kInputFileMissing:
+        FailDescription(path, "no such file");
+    case kInputFileNotRegular:
+        FailDescription(path, "not a regular file");
+    case kInputFileTooLarge:
+        FailDescription(path, "larger than " + std::to_string(kMaxDescriptionBytes) + " bytes");
+    case kInputFileUnreadable:
+        FailDescription(path, "can not be read");
+    }
+    CheckNesting(bytes.data(), bytes.size());
+    // Iterative: the parser's own stack does not grow with the nesting.
+    document.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(
+        reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (document.HasParseError())
+        FailDescription("$", std::string("not valid JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
+                      " (at byte " + std::to_string(document.GetErrorOffset()) + ")");
+}
+
+std::string JsonText(const rapidjson::Value& value)
+{
+    return std::string(value.GetString(), value.GetStringLength());
+}
+
+const rapidjson::Value* DescriptionMember(const rapidjson::Value& object, const char* name)
+{
+    auto it = object.FindMember(name);
+    return it == object.MemberEnd() ? nullptr : &it->value;
+}
+
+// The object's members are among the allowed keys, each once.
+void CheckKeys(const rapidjson::Value& object, const std::string& path, std::initializer_list<const char*> keys,
+               const char* what)
+{
+    if (!object.IsObject())
+        FailDescription(path, std::string("expects an object (") + what + ")");
+    std::set<std::string> seen;
+    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member)
+    {
+        const std::string name = JsonText(member->name);
+        const std::string memberPath = DescriptionMemberPath(path, name);
+        if (std::find_if(keys.begin(), keys.end(), [&](const char* key) { return name == key; }) == keys.end())
+        {
+            std::string list;
+            for (const char* key : keys)
+                list += std::string(list.empty() ? "" : ", ") + key;
+            FailDescription(memberPath, std::string("unknown key of ") + what + " (expected: " + list + ")");
+        }
+        if (!seen.insert(name).second)
+            FailDescription(memberPath, "is given twice");
+    }
+}
+
+// A name or path as text: a string without NUL characters.
+std::string NameText(const rapidjson::Value& value, const std::string& path, const char* what)
+{
+    if (!value.IsString())
+        FailDescription(path, std::string("expects a string (") + what + ")");
+    const std::string text = JsonText(value);
+    if (text.find('\0') != std::string::npos)
+        FailDescription(path, std::string("a ") + what + " may not contain a NUL character");
+    return text;
+}
+
+// An object or scene name is a part of a name path: not empty, no "/".
+std::string PartName(const rapidjson::Value& value, const std::string& path, const char* what)
+{
+    const std::string name = NameText(value, path, what);
+    if (name.empty())
+        FailDescription(path, std::string("a ") + what + " may not be empty");
+    if (name.find('/') != std::string::npos)
+        FailDescription(path, std::string("a ") + what + " may not contain \"/\", which separates the parts of a name path");
+    return name;
+}
+
+template <size_t N> std::array<float, N> Numbers(const rapidjson::Value& value, const std::string& path, const char* what)
+{
+    if (!value.IsArray() || value.Size() != N)
+        FailDescription(path, "expects an array of " + std::to_string(N) + " numbers (" + what + ")");
+    std::array<float, N> numbers{};
+    for (size_t i = 0; i < N; ++i)
+    {
+        const rapidjson::Value& element = value[rapidjson::SizeType(i)];
+        if (!element.IsNumber())
+            FailDescription(DescriptionElementPath(path, i), std::string("expects a number (") + what + ")");
+        const double number = element.GetDouble();
+        if (!(std::fabs(number) <= double(FLT_MAX)))
+            FailDescription(DescriptionElementPath(path, i), "is out of range for float");
+        numbers[i] = float(number);
+    }
+    return numbers;
+}
+
+struct ObjectEntry
+{
+    const rapidjson::Value* json = nullptr;
+    std::string path;
+    std::string name;
+    std::string parent;
+    std::string namePath;
+    size_t depth = 0;
+    Quelt::GameObject* gameObject = nullptr;
+};
+
+struct ComponentEntry
+{
+    Object* object = nullptr; // null for a script
+    MonoBehaviour* behaviour = nullptr;
+    ScriptClassName script;
+    const rapidjson::Value* fields = nullptr;
+    std::string path;
+};
+
+class DescriptionReader
+{
+public:
+    DescriptionReader(const rapidjson::Value& root, GameBuilder& builder, ScriptClassCatalog& scripts)
+        : m_Root(root), m_Builder(builder), m_Scripts(scripts)
+    {
+    }
+
+    // The scripts' paths, checked, resolved against the description's folder.
+    static std::vector<QueltStr> ScriptPaths(const rapidjson::Value& root, const fs::path& folder)
+    {
+        std::vector<QueltStr> paths;
+        const rapidjson::Value* scripts = root.IsObject() ? DescriptionMember(root, "scripts") : nullptr;
+        if (scripts == nullptr)
+            return paths;
+        if (!scripts->IsArray())
+            FailDescription("$.scripts", "expects an array of paths of C# source files");
+        for (rapidjson::SizeType i = 0; i < scripts->Size(); ++i)
+        {
+            const std::string path = DescriptionElementPath("$.scripts", i);
+            const std::string text = NameText((*scripts)[i], path, "script path");
+            if (text.empty())
+                FailDescription(path, "a script path may not be empty");
+            // Absolute, so that the compiler never takes it for an option.
+            const fs::path resolved = fs::absolute(folder / fs::path(text)).lexically_normal();
+            switch (CheckInputFile(resolved.c_str()))
+            {
+            case kInputFileOK:
+                break;
+            case kInputFileMissing:
+                FailDescription(path, "no such file: " + resolved.string());
+            default:
+                FailDescription(path, "not a readable regular file: " + resolved.string());
+            }
+            paths.push_back(QueltStr(resolved.c_str()));
+        }
+        return paths;
+    }
+
+    void Build(bool hasScripts)
+    {
+        m_HasScripts = hasScripts;
+        CheckKeys(m_Root, "$", {"scenes", "scripts", "settings"}, "the description");
+        const rapidjson::Value* scenes = DescriptionMember(m_Root, "scenes");
+        if (scenes == nullptr)
+            FailDescription("$", "the description lists no scenes (\"scenes\")");
+        if (!scenes->IsArray() || scenes->Empty())
+            FailDescription("$.scenes", "expects a non-empty array of scenes");
+
+        m_Managers = m_Builder.CreateGlobalManagers();
+        if (hasScripts)
+            if (Object* scripting = m_Managers[ManagerContext::kMonoManager])
+                SetScriptingManagerAssemblyNames(*scripting, {"QueltEngine.dll", "", kDescriptionScriptAssembly});
+        m_Builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile);
+        PlaceBuiltinResourceFiles(m_Builder);
+
+        std::vector<QueltStr> scenePaths;
+        std::map<std::string, std::string> sceneNames;
+        for (rapidjson::SizeType i = 0; i < scenes->Size(); ++i)
+        {
+            const std::string path = DescriptionElementPath("$.scenes", i);
+            const rapidjson::Value& scene = (*scenes)[i];
+            CheckKeys(scene, path, {"name", "objects"}, "a scene");
+            const rapidjson::Value* name = DescriptionMember(scene, "name");
+            if (name == nullptr)
+                FailDescription(path, "the scene has no \"name\"");
+            const std::string sceneName = PartName(*name, path + ".name", "scene name");
+            if (!sceneNames.emplace(sceneName, path).second)
+                FailDescription(path + ".name", "duplicate scene name " + DescriptionQuoted(sceneName) + " (also " +
+                                         sceneNames[sceneName] + ")");
+            scenePaths.push_back(QueltStr(("Assets/Scenes/" + sceneName + ".quelt").c_str()));
+        }
+        if (Object* settings = m_Managers[ManagerContext::kBuildSettings])
+            static_cast<BuildSettings*>(settings)->SetScenes(scenePaths);
+        ApplySettings();
+
+        for (rapidjson::SizeType i = 0; i < scenes->Size(); ++i)
+            BuildScene(int(i), (*scenes)[i], DescriptionElementPath("$.scenes", i));
+    }
+
+private:
+    void ApplySettings()
+    {
+        const rapidjson::Value* settings = DescriptionMember(m_Root, "settings");
+        if (settings == nullptr)
+            return;
+        CheckKeys(*settings, "$.settings", {"time", "quality", "build", "player"}, "the settings");
+        const struct
+        {
+            const char* key;
+            int slot;
+        } kinds[] = {
+            {"time", ManagerContext::kTimeManager},
+            {"quality", ManagerContext::kQualitySettings},
+            {"build", ManagerContext::kBuildSettings},
+            {"player", ManagerContext::kPlayerSettings},
+        };
+        for (const auto& kind : kinds)
+        {
+            const rapidjson::Value* fields = DescriptionMember(*settings, kind.key);
+            if (fields == nullptr)
+                continue;
+            const std::string path = std::string("$.settings.") + kind.key;
+            Object* manager = m_Managers[size_t(kind.slot)];
+            if (manager == nullptr)
+                FailDescription(path, "this player has no such settings");
+            // The build list is the description's scenes.
+            SetObjectFieldsFromJson(*manager, *fields, path, SceneObjectFinder(), {"scenes"});
+        }
+    }
+
+    void BuildScene(int index, const rapidjson::Value& scene, const std::string& path)
+    {
+        const QueltStr sceneFile = GameBuilder::SceneFileName(index);
+        // A scene without objects is still a file the player loads.
+        m_Builder.SetFileOptions(sceneFile.c_str(), SerializedFileWriteOptions());
+        m_Builder.GetPreloadData(GameBuilder::SharedAssetsFileName(index).c_str());
+        std::vector<ObjectEntry> entries = ReadObjects(scene, path);
+
+        // Parents before their children, siblings in the description's order.
+        std::vector<ObjectEntry*> order;
+        for (ObjectEntry& entry : entries)
+            order.push_back(&entry);
+        std::stable_sort(order.begin(), order.end(),
+                         [](const ObjectEntry* a, const ObjectEntry* b) { return a->depth < b->depth; });
+        std::unordered_map<std::string, ObjectEntry*> byPath;
+        for (ObjectEntry& entry : entries)
+            byPath[entry.namePath] = &entry;
+        std::vector<Quelt::GameObject*> roots;
+        for (ObjectEntry* entry : order)
+        {
+            Quelt::GameObject* parent = entry->parent.empty() ? nullptr : byPath[entry->parent]->gameObject;
+            entry->gameObject = &m_Builder.CreateGameObject(entry->name.c_str(), parent);
+            if (parent == nullptr)
+                roots.push_back(entry->gameObject);
+        }
+        const SceneObjectFinder find = [&byPath](const std::string& namePath) -> Quelt::GameObject*
+        {
+            auto it = byPath.find(namePath);
+            return it == byPath.end() ? nullptr : it->second->gameObject;
+        };
+
+        // Every component exists before any field is set, so that fields can
+        // refer to components of any object of the scene.
+        std::map<std::string, MonoScript*> scriptAssets;
+        std::vector<ComponentEntry> components;
+        for (ObjectEntry& entry : entries)
+        {
+            SetObjectProperties(entry);
+            AddComponents(entry, sceneFile, scriptAssets, components);
+        }
+        for (ComponentEntry& component : components)
+        {
+            if (component.fields == nullptr)
+                continue;
+            const std::string fieldsPath = component.path + ".fields";
+            if (component.behaviour != nullptr)
+            {
+                // Checked and set on a managed instance of the class. The
+                // behaviour does not take that instance here: its class
+                // resolves only through a player's scripting manager.
+                m_Scripts.SetFields(component.script, *component.fields, fieldsPath, find);
+                continue;
+            }
+            std::vector<std::string> reserved{"m_GameObject"};
+            if (component.object->IsDerivedFrom(ClassID(Transform)))
+                reserved.insert(reserved.end(), {"m_Father", "m_Children"});
+            SetObjectFieldsFromJson(*component.object, *component.fields, fieldsPath, find, reserved);
+        }
+        for (Quelt::GameObject* root : roots)
+            m_Builder.PlaceHierarchy(sceneFile.c_str(), *root);
+    }
+
+    std::vector<ObjectEntry> ReadObjects(const rapidjson::Value& scene, const std::string& scenePath)
+    {
+        std::vector<ObjectEntry> entries;
+        const rapidjson::Value* objects = DescriptionMember(scene, "objects");
+        if (objects == nullptr)
+            return entries;
+        const std::string objectsPath = scenePath + ".objects";
+        if (!objects->IsArray())
+            FailDescription(objectsPath, "expects an array of game objects");
+        std::unordered_map<std::string, size_t> byPath;
+        for (rapidjson::SizeType i = 0; i < objects->Size(); ++i)
+        {
+            ObjectEntry entry;
+            entry.json = &(*objects)[i];
+            entry.path = DescriptionElementPath(objectsPath, i);
+            CheckKeys(*entry.json, entry.path,
+                      {"name", "layer", "tag", "active", "parent", "position", "rotation", "euler", "scale",
+                       "components"},
+                      "a game object");
+            const rapidjson::Value* name = DescriptionMember(*entry.json, "name");
+            if (name == nullptr)
+                FailDescription(entry.path, "the game object has no \"name\"");
+            entry.name = PartName(*name, entry.path + ".name", "game object name");
+            if (const rapidjson::Value* parent = DescriptionMember(*entry.json, "parent"))
+                entry.parent = NameText(*parent, entry.path + ".parent", "parent name path");
+            entry.namePath = entry.parent.empty() ? entry.name : entry.parent + "/" + entry.name;
+            entry.depth = size_t(std::count(entry.namePath.begin(), entry.namePath.end(), '/'));
+            auto inserted = byPath.emplace(entry.namePath, entries.size());
+            if (!inserted.second)
+                FailDescription(entry.path + ".name", "duplicate name path " + DescriptionQuoted(entry.namePath) + " (also " +
+                                               entries[inserted.first->second].path + ")");
+            entries.push_back(std::move(entry));
+        }
+        // Each parent is another object's whole name path. Since an object's
+        // path extends its parent's, only an object naming itself can close
+        // a cycle.
+        for (const ObjectEntry& entry : entries)
+        {
+            if (entry.parent.empty() || byPath.count(entry.parent))
+                continue;
+            if (entry.parent == entry.name)
+                FailDescription(entry.path + ".parent", "the game object " + DescriptionQuoted(entry.name) +
+                                                 " can not be its own parent (a parent cycle)");
+            FailDescription(entry.path + ".parent", "the parent " + DescriptionQuoted(entry.parent) +
+                                             " does not exist in the scene (parents are name paths from a root, "
+                                             "such as \"World/Tower\")");
+        }
+        return entries;
+    }
+
+    void SetObjectProperties(const ObjectEntry& entry)
+    {
+        Quelt::GameObject& go = *entry.gameObject;
+        const rapidjson::Value& json = *entry.json;
+        if (const rapidjson::Value* layer = DescriptionMember(json, "layer"))
+            go.SetLayer(LayerIndex(*layer, entry.path + ".layer"));
+        if (const rapidjson::Value* tag = DescriptionMember(json, "tag"))
+            go.SetTag(TagIndex(NameText(*tag, entry.path + ".tag", "tag"), entry.path + ".tag"));
+        if (const rapidjson::Value* active = DescriptionMember(json, "active"))
+        {
+            if (!active->IsBool())
+                FailDescription(entry.path + ".active", "expects true or false");
+            go.SetActiveBitInternal(active->GetBool());
+        }
+        Transform& transform = *go.QueryComponentTransform();
+        if (const rapidjson::Value* position = DescriptionMember(json, "position"))
+        {
+            const auto p = Numbers<3>(*position, entry.path + ".position", "x, y, z");
+            transform.SetLocalPosition(Vector3f(p[0], p[1], p[2]));
+        }
+        const rapidjson::Value* rotation = DescriptionMember(json, "rotation");
+        const rapidjson::Value* euler = DescriptionMember(json, "euler");
+        if (rotation && euler)
+            FailDescription(entry.path + ".euler", "a game object takes \"rotation\" or \"euler\", not both");
+        if (rotation)
+        {
+            const auto q = Numbers<4>(*rotation, entry.path + ".rotation", "x, y, z, w");
+            const double length = std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] + double(q[2]) * q[2] +
+                                            double(q[3]) * q[3]);
+            if (std::fabs(length - 1.0) > 1e-3)
+                FailDescription(entry.path + ".rotation", "is not a unit quaternion (its length is " + std::to_string(length) + ")");
+            transform.SetLocalRotation(Quaternionf(q[0], q[1], q[2], q[3]));
+        }
+        if (euler)
+        {
+            const auto e = Numbers<3>(*euler, entry.path + ".euler", "degrees about x, y, z");
+            transform.SetLocalEulerAngles(Vector3f(e[0], e[1], e[2]), math::kOrderDefault);
+        }
+        if (const rapidjson::Value* scale = DescriptionMember(json, "scale"))
+        {
+            const auto s = Numbers<3>(*scale, entry.path + ".scale", "x, y, z");
+            transform.SetLocalScale(Vector3f(s[0], s[1], s[2]));
+        }
+    }
+
+    TagManager* GetTags()
+    {
+        Object* tags = m_Managers[ManagerContext::kTagManager];
+        return tags ? static_cast<TagManager*>(tags) : nullptr;
+    }
+
+    int LayerIndex(const rapidjson::Value& layer, const std::string& path)
+    {
+        if (layer.IsInt64() || layer.IsUint64())
+        {
+            if (!layer.IsInt64() || layer.GetInt64() < 0 || layer.GetInt64() >= TagManager::kLayerCount)
+                FailDescription(path, "is out of range (layers are 0 to " + std::to_string(TagManager::kLayerCount - 1) + ")");
+            return int(layer.GetInt64());
+        }
+        const std::string name = NameText(layer, path, "layer number or name");
+        TagManager* tags = GetTags();
+        const int32_t index = tags ? tags->GetLayerForName(QueltStr(name.c_str())) : -1;
+        if (index < 0 || name.empty())
+            FailDescription(path, "unknown layer " + DescriptionQuoted(name));
+        return index;
+    }
+
+    // A tag the game does not have yet is added as a user tag.
+    uint32_t TagIndex(const std::string& name, const std::string& path)
+    {
+        TagManager* tags = GetTags();
+        if (tags == nullptr)
+            FailDescription(path, "this player has no tag manager");
+        if (name.empty())
+            FailDescription(path, "a tag may not be empty");
+        const uint32_t existing = tags->GetTagForName(QueltStr(name.c_str()));
+        if (existing != 0xFFFFFFFFu)
+            return existing;
+        const uint32_t tag = uint32_t(TagManager::kFirstUserTag) + m_UserTags;
+        if (tag > uint32_t(TagManager::kLastUserTag))
+            FailDescription(path, "the game has more tags than the player can hold");
+        ++m_UserTags;
+        tags->AddTag(tag, QueltStr(name.c_str()));
+        return tag;
+    }
+
+    void AddComponents(const ObjectEntry& entry, const QueltStr& sceneFile, std::map<std::string, MonoScript*>& assets,
+                       std::vector<ComponentEntry>& components)
+    {
+        const rapidjson::Value* list = DescriptionMember(*entry.json, "components");
+        if (list == nullptr)
+            return;
+        const std::string listPath = entry.path + ".components";
+        if (!list->IsArray())
+            FailDescription(listPath, "expects an array of components");
+        for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+        {
+            ComponentEntry component;
+            component.path = DescriptionElementPath(listPath, i);
+            const rapidjson::Value& json = (*list)[i];
+            CheckKeys(json, component.path, {"class", "fields"}, "a component");
+            const rapidjson::Value* className = DescriptionMember(json, "class");
+            if (className == nullptr)
+                FailDescription(component.path, "the component has no \"class\"");
+            const std::string name = NameText(*className, component.path + ".class", "class name");
+            component.fields = DescriptionMember(json, "fields");
+            const int classID = Object::StringToClassID(name.c_str());
+            if (classID >= 0 && Object::ClassIDToRTTI(classID) != nullptr && name != "MonoBehaviour")
+                component.object = &AddEngineComponent(*entry.gameObject, classID, name, component.path + ".class");
+            else if (m_HasScripts && m_Scripts.Find(name, component.path + ".class", component.script))
+                component.behaviour = &AddScript(*entry.gameObject, component.script, sceneFile, assets);
+            else
+                FailDescription(component.path + ".class", "unknown class " + DescriptionQuoted(name) +
+                                                    " (neither a class of this player nor a script class)");
+            components.push_back(component);
+        }
+    }
+
+    Object& AddEngineComponent(Quelt::GameObject& go, int classID, const std::string& name, const std::string& path)
+    {
+        if (!Object::IsDerivedFromClassID(classID, ClassID(Component)))
+            FailDescription(path, "the class " + DescriptionQuoted(name) + " is no component");
+        if (Object::ClassIDToRTTI(classID)->isAbstract)
+            FailDescription(path, "the class " + DescriptionQuoted(name) + " is abstract");
+        // Every game object has its transform already.
+        if (Object::IsDerivedFromClassID(classID, ClassID(Transform)))
+        {
+            Transform* transform = go.QueryComponentTransform();
+            if (transform->GetClassID() != classID)
+                FailDescription(path, "the game object's transform is a " + std::string(transform->GetClassName()));
+            return *transform;
+        }
+        Object* object = m_Builder.CreateObject(classID);
+        if (object == nullptr)
+            FailDescription(path, "the class " + DescriptionQuoted(name) + " can not be created");
+        go.AddComponentInternal(static_cast<Quelt::Component*>(object));
+        return *object;
+    }
+
+    MonoBehaviour& AddScript(Quelt::GameObject& go, const ScriptClassName& script, const QueltStr& sceneFile,
+                             std::map<std::string, MonoScript*>& assets)
+    {
+        // One script asset per class and scene, stored in the scene.
+        MonoScript*& asset = assets[script.nameSpace + "." + script.className];
+        if (asset == nullptr)
+        {
+            asset = &m_Builder.CreateObject<MonoScript>();
+            asset->SetName(script.className.c_str());
+            asset->SetNames(script.className.c_str(), script.nameSpace.c_str(), script.assembly.c_str());
+            m_Builder.Place(sceneFile.c_str(), *asset);
+        }
+        MonoBehaviour& behaviour = m_Builder.CreateObject<MonoBehaviour>();
+        go.AddComponentInternal(&behaviour);
+        behaviour.SetScript(PPtr<MonoScript>(asset->GetInstanceID()));
+        return behaviour;
+    }
+
+    const rapidjson::Value& m_Root;
+    GameBuilder& m_Builder;
+    ScriptClassCatalog& m_Scripts;
+    std::vector<Object*> m_Managers;
+    uint32_t m_UserTags = 0;
+    bool m_HasScripts = false;
+};
+
+bool ReportDescriptionFault(const DescriptionError& fault, std::string* error)
+{
+    if (error)
+        *error = fault.what();
+    return false;
+}
+} // namespace
+
+bool BuildGameFromDescription(const char* descriptionPath, GameBuilder& builder, ScriptClassCatalog& scripts,
+                              std::string* error)
+{
+    try
+    {
+        rapidjson::Document document;
+        ParseDescription(descriptionPath, document);
+        const fs::path folder = fs::path(descriptionPath).parent_path();
+        const bool hasScripts = !DescriptionReader::ScriptPaths(document, folder).empty();
+        DescriptionReader(document, builder, scripts).Build(hasScripts);
+        return true;
+    }
+    catch (const DescriptionError& fault)
+    {
+        return ReportDescriptionFault(fault, error);
+    }
+}
+
+bool WriteGameFromDescription(const char* descriptionPath, const char* dataFolder,
+                              const GameDescriptionOptions& options, std::string* error)
+{
+    try
+    {
+        rapidjson::Document document;
+        ParseDescription(descriptionPath, document);
+        const fs::path folder = fs::path(descriptionPath).parent_path();
+        const std::vector<QueltStr> scripts = DescriptionReader::ScriptPaths(document, folder);
+
+        // The runtime and the scripts' assembly first: the script classes
+        // resolve against them.
+        QueltStr reason;
+        if (!CopyScriptingRuntime(dataFolder, &reason))
+            FailDescription(dataFolder, reason.c_str());
+        if (!scripts.empty() &&
+            !CompileScriptAssembly(scripts, ManagedFolder(dataFolder).c_str(), kDescriptionScriptAssembly, &reason))
+            FailDescription("$.scripts", std::string("the scripts do not compile: ") + reason.c_str());
+        std::unique_ptr<ScriptClassCatalog> catalog;
+        if (options.useManagedRuntime && !scripts.empty())
+        {
+            std::string loadError;
+            catalog = LoadManagedScriptClassCatalog(dataFolder, kDescriptionScriptAssembly, &loadError);
+            if (!catalog)
+                FailDescription("$.scripts", loadError);
+        }
+        else
+            catalog = CreateScriptClassCatalogByName(kDescriptionScriptAssembly);
+
+        GameBuilder builder;
+        DescriptionReader(document, builder, *catalog).Build(!scripts.empty());
+        if (!options.archive)
+        {
+            if (!builder.WriteDataFolder(dataFolder, &reason))
+                FailDescription(dataFolder, reason.c_str());
+            return true;
+        }
+        // The serialized files go through a folder of their own inside the
+        // data folder, so that the archive holds them and nothing else.
+        const fs::path staging = fs::path(dataFolder) / ".archive";
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+        const bool packed = builder.WriteDataFolder(staging.c_str(), &reason) &&
+                            WriteDataArchive(builder, staging.c_str(), true, {}, &reason);
+        std::error_code moved;
+        if (packed)
+            fs::rename(staging / kDataArchiveFileName, fs::path(dataFolder) / kDataArchiveFileName, moved);
+        fs::remove_all(staging, ignored);
+        if (!packed)
+            FailDescription(dataFolder, reason.c_str());
+        if (moved)
+            FailDescription(dataFolder, "could not place " + std::string(kDataArchiveFileName) + ": " + moved.message());
+        return true;
+    }
+    catch (const DescriptionError& fault)
+    {
+        return ReportDescriptionFault(fault, error);
+    }
+}
