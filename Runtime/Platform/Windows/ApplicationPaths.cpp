@@ -99,11 +99,15 @@ bool HasControlBytes(const QueltStr& text)
     return false;
 }
 
+// Whole, strict UTF-8: the handler gets the text as the game wrote it.
 bool IsUtf8(const QueltStr& text)
 {
     std::u16string wide(text.size() + 1, u'\0');
-    size_t units = wide.size();
-    return ConvertUTF8ToUTF16Buffer(text.data(), text.size(), wide.data(), &units);
+    const uint8_t* source = reinterpret_cast<const uint8_t*>(text.data());
+    const uint8_t* end = source + text.size();
+    char16_t* target = wide.data();
+    return ConvertUTF8ToUTF16(&source, end, &target, wide.data() + wide.size(), false) == kConversionOK &&
+           source == end;
 }
 } // namespace
 
