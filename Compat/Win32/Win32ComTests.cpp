@@ -165,7 +165,7 @@ TEST(Guid, NewGuidsDifferAndPrintInBraces)
     EXPECT_EQ(CoCreateGuid(nullptr), E_INVALIDARG);
 }
 
-std::u16string Format(const char16_t* format, ...)
+std::u16string FormatFromTemplate(const char16_t* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -182,14 +182,14 @@ std::u16string Format(const char16_t* format, ...)
 
 TEST(FormatMessageFromString, FillsInsertsByNumber)
 {
-    EXPECT_EQ(Format(u"%1!s! %2!s! (%3!u!.%4!u!.%5!u!)%6!s!", u"Windows 7", u"Service Pack 1", 6u, 1u, 7601u,
+    EXPECT_EQ(FormatFromTemplate(u"%1!s! %2!s! (%3!u!.%4!u!.%5!u!)%6!s!", u"Windows 7", u"Service Pack 1", 6u, 1u, 7601u,
                      u" 64bit"),
               u"Windows 7 Service Pack 1 (6.1.7601) 64bit");
-    EXPECT_EQ(Format(u"%2 before %1", u"one", u"two"), u"two before one");
-    EXPECT_EQ(Format(u"%1!08x!|%2!-4d!|%3!5s!", 0xBEEFu, 7, u"ab"), u"0000beef|7   |   ab");
-    EXPECT_EQ(Format(u"100%% %.%!%n%0 never"), u"100% .!\r\n");
-    EXPECT_EQ(Format(u"%1!q!", 1), u"<failed>");
-    EXPECT_EQ(Format(u"%1!s", u"x"), u"<failed>");
-    EXPECT_EQ(Format(u"%100", u"x"), u"<failed>");
+    EXPECT_EQ(FormatFromTemplate(u"%2 before %1", u"one", u"two"), u"two before one");
+    EXPECT_EQ(FormatFromTemplate(u"%1!08x!|%2!-4d!|%3!5s!", 0xBEEFu, 7, u"ab"), u"0000beef|7   |   ab");
+    EXPECT_EQ(FormatFromTemplate(u"100%% %.%!%n%0 never"), u"100% .!\r\n");
+    EXPECT_EQ(FormatFromTemplate(u"%1!q!", 1), u"<failed>");
+    EXPECT_EQ(FormatFromTemplate(u"%1!s", u"x"), u"<failed>");
+    EXPECT_EQ(FormatFromTemplate(u"%100", u"x"), u"<failed>");
 }
 } // namespace

@@ -23,7 +23,7 @@ bool IsFolder(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void MakeFolder(const std::string& path)
+void MakeFolderTree(const std::string& path)
 {
     ASSERT_TRUE(CreateDirectoryRecursive(path.c_str())) << path;
 }
@@ -32,7 +32,7 @@ void MakeFolder(const std::string& path)
 class ApplicationFolder : public ::testing::Test
 {
 protected:
-    ApplicationFolder() : m_Base(m_Root / "base") { MakeFolder(m_Base); }
+    ApplicationFolder() : m_Base(m_Root / "base") { MakeFolderTree(m_Base); }
     std::string Below(const char* company, const char* product)
     {
         return GetApplicationFolderBelow(m_Base.c_str(), company, product).c_str();
@@ -52,9 +52,9 @@ TEST_F(ApplicationFolder, CreatesTheThirdFormWhenNoneExists)
 
 TEST_F(ApplicationFolder, UsesAnExistingFirstOrSecondFormFirst)
 {
-    MakeFolder(m_Base + "/My Co_/Game_ 2");
+    MakeFolderTree(m_Base + "/My Co_/Game_ 2");
     EXPECT_EQ(Below("My Co.", "Game: 2"), m_Base + "/My Co_/Game_ 2");
-    MakeFolder(m_Base + "/My Co./Game:_2");
+    MakeFolderTree(m_Base + "/My Co./Game:_2");
     EXPECT_EQ(Below("My Co.", "Game: 2"), m_Base + "/My Co./Game:_2");
     EXPECT_FALSE(IsFolder(m_Base + "/My Co_/Game: 2"));
 }
