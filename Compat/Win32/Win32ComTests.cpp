@@ -186,6 +186,8 @@ TEST(FormatMessageFromString, FillsInsertsByNumber)
                      u" 64bit"),
               u"Windows 7 Service Pack 1 (6.1.7601) 64bit");
     EXPECT_EQ(FormatFromTemplate(u"%2 before %1", u"one", u"two"), u"two before one");
+    // An insert that is never named is skipped, not read as a text.
+    EXPECT_EQ(FormatFromTemplate(u"%2!u!", 12345, 7u), u"7");
     EXPECT_EQ(FormatFromTemplate(u"%1!08x!|%2!-4d!|%3!5s!", 0xBEEFu, 7, u"ab"), u"0000beef|7   |   ab");
     EXPECT_EQ(FormatFromTemplate(u"100%% %.%!%n%0 never"), u"100% .!\r\n");
     EXPECT_EQ(FormatFromTemplate(u"%1!q!", 1), u"<failed>");

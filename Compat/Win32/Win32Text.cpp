@@ -76,6 +76,7 @@ struct Insert
 {
     std::string spec; // printf flags, width and precision
     char conversion = 's';
+    bool used = false;
 };
 
 bool ParseInserts(const char16_t* text, Insert (&inserts)[100], int& highest)
@@ -118,8 +119,11 @@ bool ParseInserts(const char16_t* text, Insert (&inserts)[100], int& highest)
         }
         if (highest < number)
             highest = number;
-        if (inserts[number].spec.empty() && inserts[number].conversion == 's')
+        if (!inserts[number].used)
+        {
             inserts[number] = insert;
+            inserts[number].used = true;
+        }
     }
     return true;
 }
@@ -211,7 +215,13 @@ DWORD FormatFromString(const char16_t* text, LPWSTR buffer, bool ignoreInserts, 
         va_list args;
         va_copy(args, *arguments);
         for (int number = 1; number <= highest; ++number)
-            values[number] = FormatInsert(inserts[number], args);
+        {
+            // A value no insert names still takes its place in the list.
+            if (inserts[number].used)
+                values[number] = FormatInsert(inserts[number], args);
+            else
+                (void)va_arg(args, void*);
+        }
         va_end(args);
     }
     std::u16string out;
