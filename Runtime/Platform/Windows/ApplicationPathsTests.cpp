@@ -2,7 +2,10 @@
 
 #include "Runtime/Platform/Windows/SystemInfo.h"
 #include "Runtime/Core/Utilities/PathUtilities.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Player/DataFolder.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
 
@@ -124,6 +127,60 @@ TEST(ApplicationPaths, WithoutPlayerSettingsThereIsNoPerGameFolder)
     unsetenv("XDG_DATA_HOME");
     systeminfo::ClearCachesForTests();
     EXPECT_EQ(GetStreamingAssetsPath(), JoinPath(GetDataFolder(), "StreamingAssets"));
+}
+
+// The game's settings name the folders; LocalLow and the temporary folder
+// are folders of the test's own.
+class GameFolders : public ProducedObjectsTestBase
+{
+protected:
+    void SetUp() override
+    {
+        ProducedObjectsTestBase::SetUp();
+        m_Saved = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
+        PlayerSettings* settings = Make<PlayerSettings>();
+        ASSERT_NE(settings, nullptr);
+        settings->companyName = "My Co.";
+        settings->productName = "Game: 2";
+        SetManagerInContext(ManagerContext::kPlayerSettings, settings);
+        setenv("XDG_DATA_HOME", (m_Root / "data").c_str(), 1);
+        setenv("TMPDIR", (m_Root / "tmp").c_str(), 1);
+        systeminfo::ClearCachesForTests();
+    }
+    void TearDown() override
+    {
+        SetManagerInContext(ManagerContext::kPlayerSettings, m_Saved);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("TMPDIR");
+        systeminfo::ClearCachesForTests();
+        ProducedObjectsTestBase::TearDown();
+    }
+    TestFolder m_Root;
+    Object* m_Saved = nullptr;
+};
+
+TEST_F(GameFolders, NamesComeFromThePlayerSettings)
+{
+    EXPECT_EQ(GetCompanyProductFolder(0), "My Co./Game:_2");
+    EXPECT_EQ(GetCompanyProductFolder(1), "My Co_/Game_ 2");
+    EXPECT_EQ(GetCompanyProductFolder(2), "My Co_/Game: 2");
+    EXPECT_EQ(GetCompanyProductName(0), "My Co._Game:_2");
+    EXPECT_EQ(GetCompanyProductName(1), "My Co__Game_ 2");
+    EXPECT_EQ(GetCompanyProductName(2), "My Co__Game: 2");
+}
+
+TEST_F(GameFolders, PersistentAndCachePathsLookUpThenCreate)
+{
+    // The bases themselves are there first; a missing one is made with the
+    // game's folder.
+    EXPECT_EQ(std::string(GetPersistentDataPath().c_str()), m_Root / "data/My Co_/Game: 2");
+    EXPECT_TRUE(IsFolder(m_Root / "data/My Co_/Game: 2"));
+    MakeFolderTree(m_Root / "tmp/My Co./Game:_2");
+    EXPECT_EQ(std::string(GetTemporaryCachePath().c_str()), m_Root / "tmp/My Co./Game:_2");
+    EXPECT_FALSE(IsFolder(m_Root / "tmp/My Co_"));
+    QueltStr path;
+    EXPECT_TRUE(FindApplicationFolder((m_Root / "tmp").c_str(), path));
+    EXPECT_EQ(std::string(path.c_str()), m_Root / "tmp/My Co./Game:_2");
 }
 
 // ---- Opening addresses ----
