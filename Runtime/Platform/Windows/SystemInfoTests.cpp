@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -291,8 +292,11 @@ TEST(SystemInfoDeviceName, IsTheHostName)
 std::map<std::u16string, std::vector<WmiInstance>> gInstances;
 std::vector<std::u16string> gAsked;
 
+std::mutex gAskedLock;
+
 bool FakeInstances(const std::u16string& className, std::vector<WmiInstance>& out)
 {
+    std::lock_guard<std::mutex> lock(gAskedLock);
     gAsked.push_back(className);
     const auto it = gInstances.find(className);
     if (it == gInstances.end())
@@ -433,6 +437,24 @@ TEST_F(DeviceIdentifier, IsKeptForTheProcess)
     gInstances[u"Win32_BIOS"] = {Serial(u"SerialNumber", u"Second")};
     EXPECT_EQ(Compute(true), first);
     EXPECT_EQ(first, Sha1("FirstOS-1"));
+}
+
+TEST_F(DeviceIdentifier, ThreadsAskingAtOnceShareOneComputation)
+{
+    gInstances[u"Win32_BIOS"] = {Serial(u"SerialNumber", u"Bios")};
+    std::vector<std::string> results(8);
+    std::vector<std::thread> threads;
+    for (std::string& result : results)
+        threads.emplace_back([&result] {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            result = systeminfo::GetDeviceUniqueIdentifier().c_str();
+            CoUninitialize();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& result : results)
+        EXPECT_EQ(result, Sha1("BiosOS-1"));
+    EXPECT_EQ(gAsked.size(), 5u);
 }
 
 TEST_F(DeviceIdentifier, ARegistryThatCannotBeWrittenGivesTheZeroGuid)
