@@ -390,7 +390,8 @@ int StringFromGUID2(REFGUID guid, LPOLESTR buffer, int size)
         return 0;
     static const char kHex[] = "0123456789ABCDEF";
     int at = 0;
-    auto put = [&](uint64_t value, int digits) {
+    auto put = [&](uint64_t value, int digits)
+    {
         for (int i = digits - 1; i >= 0; --i)
             buffer[at++] = char16_t(kHex[(value >> (4 * i)) & 0xF]);
     };

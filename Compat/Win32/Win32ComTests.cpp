@@ -25,10 +25,13 @@ TEST(Com, InitialisationBelongsToEachThread)
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), RPC_E_CHANGED_MODE);
-    std::thread([] {
-        IWbemLocator* other = nullptr;
-        EXPECT_EQ(MakeLocator(&other), CO_E_NOTINITIALIZED);
-    }).join();
+    std::thread(
+        []
+        {
+            IWbemLocator* other = nullptr;
+            EXPECT_EQ(MakeLocator(&other), CO_E_NOTINITIALIZED);
+        })
+        .join();
     ASSERT_EQ(MakeLocator(&locator), S_OK);
     ASSERT_NE(locator, nullptr);
     locator->Release();
@@ -182,8 +185,8 @@ std::u16string FormatFromTemplate(const char16_t* format, ...)
 
 TEST(FormatMessageFromString, FillsInsertsByNumber)
 {
-    EXPECT_EQ(FormatFromTemplate(u"%1!s! %2!s! (%3!u!.%4!u!.%5!u!)%6!s!", u"Windows 7", u"Service Pack 1", 6u, 1u, 7601u,
-                     u" 64bit"),
+    EXPECT_EQ(FormatFromTemplate(u"%1!s! %2!s! (%3!u!.%4!u!.%5!u!)%6!s!", u"Windows 7", u"Service Pack 1", 6u, 1u,
+                                 7601u, u" 64bit"),
               u"Windows 7 Service Pack 1 (6.1.7601) 64bit");
     EXPECT_EQ(FormatFromTemplate(u"%2 before %1", u"one", u"two"), u"two before one");
     // An insert that is never named is skipped, not read as a text.

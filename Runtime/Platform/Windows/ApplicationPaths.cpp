@@ -33,12 +33,15 @@ int SpawnDetached(const std::vector<std::string>& arguments)
     if (error != 0)
         return error;
     // The handler may outlive its caller's frame; reap it when it ends.
-    std::thread([child] {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    std::thread(
+        [child]
         {
-        }
-    }).detach();
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+        })
+        .detach();
     return 0;
 }
 

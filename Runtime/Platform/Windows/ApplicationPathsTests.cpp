@@ -88,7 +88,7 @@ TEST_F(ApplicationFolder, NamesOfEveryKind)
 TEST_F(ApplicationFolder, APathThatLeavesTheBaseIsEmpty)
 {
     const char* const names[][2] = {
-        {"", ".."}, {"", "."}, {"", "../escaped"}, {"", "x/../../escaped"},
+        {"", ".."},   {"", "."},       {"", "../escaped"},      {"", "x/../../escaped"},
         {"Co", ".."}, {"Co", "../.."}, {"Co", "../../escaped"}, {"Co", "x/../../../escaped"},
     };
     for (const auto& name : names)

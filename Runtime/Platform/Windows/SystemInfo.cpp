@@ -115,8 +115,8 @@ public:
         HRESULT result = locator->ConnectServer(nameSpace, nullptr, nullptr, nullptr, 0, nullptr, nullptr, &m_Services);
         SysFreeString(nameSpace);
         if (SUCCEEDED(result) && m_Services != nullptr)
-            result = CoSetProxyBlanket(m_Services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
-                                       RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
+            result = CoSetProxyBlanket(m_Services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
+                                       RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
         locator->Release();
         if (FAILED(result) || m_Services == nullptr)
         {
@@ -203,13 +203,12 @@ struct LocaleLanguage
 };
 // ISO 639 codes and the Windows primary language of each.
 const LocaleLanguage kLocaleLanguages[] = {
-    {"af", 0x36}, {"ar", 0x01}, {"eu", 0x2D}, {"be", 0x23}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04},
-    {"cs", 0x05}, {"da", 0x06}, {"nl", 0x13}, {"en", 0x09}, {"et", 0x25}, {"fo", 0x38}, {"fi", 0x0B},
-    {"fr", 0x0C}, {"de", 0x07}, {"el", 0x08}, {"he", 0x0D}, {"iw", 0x0D}, {"hu", 0x0E}, {"is", 0x0F},
-    {"id", 0x21}, {"in", 0x21}, {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12}, {"lv", 0x26}, {"lt", 0x27},
-    {"nb", 0x14}, {"nn", 0x14}, {"no", 0x14}, {"pl", 0x15}, {"pt", 0x16}, {"ro", 0x18}, {"ru", 0x19},
-    {"hr", 0x1A}, {"sr", 0x1A}, {"bs", 0x1A}, {"sk", 0x1B}, {"sl", 0x24}, {"es", 0x0A}, {"sv", 0x1D},
-    {"th", 0x1E}, {"tr", 0x1F}, {"uk", 0x22}, {"vi", 0x2A},
+    {"af", 0x36}, {"ar", 0x01}, {"eu", 0x2D}, {"be", 0x23}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05},
+    {"da", 0x06}, {"nl", 0x13}, {"en", 0x09}, {"et", 0x25}, {"fo", 0x38}, {"fi", 0x0B}, {"fr", 0x0C}, {"de", 0x07},
+    {"el", 0x08}, {"he", 0x0D}, {"iw", 0x0D}, {"hu", 0x0E}, {"is", 0x0F}, {"id", 0x21}, {"in", 0x21}, {"it", 0x10},
+    {"ja", 0x11}, {"ko", 0x12}, {"lv", 0x26}, {"lt", 0x27}, {"nb", 0x14}, {"nn", 0x14}, {"no", 0x14}, {"pl", 0x15},
+    {"pt", 0x16}, {"ro", 0x18}, {"ru", 0x19}, {"hr", 0x1A}, {"sr", 0x1A}, {"bs", 0x1A}, {"sk", 0x1B}, {"sl", 0x24},
+    {"es", 0x0A}, {"sv", 0x1D}, {"th", 0x1E}, {"tr", 0x1F}, {"uk", 0x22}, {"vi", 0x2A},
 };
 
 // Windows primary languages in the order of the system language numbers.
@@ -313,10 +312,9 @@ QueltStr GetOperatingSystem()
         ++csdLength;
     const std::u16string csd(info.szCSDVersion, csdLength);
     const WideString name = Utf8ToWide(GetWindowsVersionName(info));
-    const WideString text =
-        FormatWideMessage(u"%1!s! %2!s! (%3!u!.%4!u!.%5!u!)%6!s!", name.c_str(), csd.c_str(),
-                          unsigned(info.dwMajorVersion), unsigned(info.dwMinorVersion),
-                          unsigned(info.dwBuildNumber & 0xFFFF), u" 64bit");
+    const WideString text = FormatWideMessage(u"%1!s! %2!s! (%3!u!.%4!u!.%5!u!)%6!s!", name.c_str(), csd.c_str(),
+                                              unsigned(info.dwMajorVersion), unsigned(info.dwMinorVersion),
+                                              unsigned(info.dwBuildNumber & 0xFFFF), u" 64bit");
     return WideToText(text);
 }
 
@@ -363,13 +361,15 @@ int GetSystemLanguage()
 
 QueltStr GetDeviceName()
 {
-    return gDeviceName.Get([] {
-        // GetComputerNameW: the host name, from a 1024-character buffer.
-        char name[1025] = {};
-        if (gethostname(name, 1024) != 0 || name[0] == 0)
-            return QueltStr(".");
-        return QueltStr(name);
-    });
+    return gDeviceName.Get(
+        []
+        {
+            // GetComputerNameW: the host name, from a 1024-character buffer.
+            char name[1025] = {};
+            if (gethostname(name, 1024) != 0 || name[0] == 0)
+                return QueltStr(".");
+            return QueltStr(name);
+        });
 }
 
 QueltStr GetDeviceModel()
@@ -385,8 +385,8 @@ QueltStr GetDeviceUniqueIdentifier()
 QueltStr GetStoredDeviceId()
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kDeviceIdKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kDeviceIdKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
         return kZeroGuidText;
     BYTE buffer[128] = {};
     DWORD size = sizeof(buffer);
@@ -412,9 +412,9 @@ QueltStr GetStoredDeviceId()
         GUID guid;
         char16_t guidText[128] = {};
         const int chars = SUCCEEDED(CoCreateGuid(&guid)) ? StringFromGUID2(guid, guidText, 128) : 0;
-        const bool stored = chars > 0 && RegSetValueExW(key, u"DeviceId", 0, REG_SZ,
-                                                        reinterpret_cast<const BYTE*>(guidText),
-                                                        DWORD(chars) * 2) == ERROR_SUCCESS;
+        const bool stored =
+            chars > 0 && RegSetValueExW(key, u"DeviceId", 0, REG_SZ, reinterpret_cast<const BYTE*>(guidText),
+                                        DWORD(chars) * 2) == ERROR_SUCCESS;
         RegCloseKey(key);
         if (!stored)
             return kZeroGuidText;
@@ -432,17 +432,19 @@ QueltStr GetLocalAppDataLowFolder()
 
 QueltStr GetTempFolder()
 {
-    return gTemp.Get([] {
-        // GetTempPathW: $TMPDIR when it is an absolute path, else the C
-        // library's temporary folder; always ending in a separator.
-        const char* variable = getenv("TMPDIR");
-        QueltStr folder = variable != nullptr && variable[0] == '/' ? variable : P_tmpdir;
-        if (folder.empty())
-            return QueltStr();
-        if (folder.back() != '/')
-            folder += '/';
-        return folder;
-    });
+    return gTemp.Get(
+        []
+        {
+            // GetTempPathW: $TMPDIR when it is an absolute path, else the C
+            // library's temporary folder; always ending in a separator.
+            const char* variable = getenv("TMPDIR");
+            QueltStr folder = variable != nullptr && variable[0] == '/' ? variable : P_tmpdir;
+            if (folder.empty())
+                return QueltStr();
+            if (folder.back() != '/')
+                folder += '/';
+            return folder;
+        });
 }
 
 void SetWindowsVersionSource(WindowsVersionSource source)

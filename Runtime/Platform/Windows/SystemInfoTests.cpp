@@ -64,7 +64,10 @@ bool FailingSource(OSVERSIONINFOW&)
 class ScopedVersionSource
 {
 public:
-    explicit ScopedVersionSource(systeminfo::WindowsVersionSource source) { systeminfo::SetWindowsVersionSource(source); }
+    explicit ScopedVersionSource(systeminfo::WindowsVersionSource source)
+    {
+        systeminfo::SetWindowsVersionSource(source);
+    }
     ~ScopedVersionSource() { systeminfo::SetWindowsVersionSource(nullptr); }
 };
 
@@ -124,7 +127,8 @@ TEST(SystemInfoOperatingSystem, AServicePackTextWithoutTerminatorStopsAtTheRecor
     gRecord.dwMajorVersion = 10;
     for (char16_t& c : gRecord.szCSDVersion)
         c = u'x';
-    EXPECT_EQ(std::string(systeminfo::GetOperatingSystem().c_str()), "Windows 10 " + std::string(128, 'x') + " (10.0.0) 64bit");
+    EXPECT_EQ(std::string(systeminfo::GetOperatingSystem().c_str()),
+              "Windows 10 " + std::string(128, 'x') + " (10.0.0) 64bit");
 }
 
 TEST(SystemInfoOperatingSystem, ThisSystemReportsWindows10)
@@ -175,8 +179,8 @@ TEST_F(SystemInfoProcessorKey, ReadsTheFirstProcessorOfCpuInfo)
                "cpu MHz\t\t: 2399.600\n\nprocessor\t: 1\nmodel name\t: Other\ncpu MHz\t\t: 800.000\n");
     EXPECT_EQ(systeminfo::GetProcessorType(), "Fake Processor 9000 ");
     EXPECT_EQ(systeminfo::GetProcessorFrequencyMHz(), 2400);
-    EXPECT_EQ(std::string(systeminfo::GetDeviceModel().c_str()), "Fake Processor 9000  (" +
-                                                std::to_string(systeminfo::GetPhysicalMemoryMB()) + " MB)");
+    EXPECT_EQ(std::string(systeminfo::GetDeviceModel().c_str()),
+              "Fake Processor 9000  (" + std::to_string(systeminfo::GetPhysicalMemoryMB()) + " MB)");
     systeminfo::ClearCachesForTests();
 }
 
@@ -341,13 +345,16 @@ protected:
     static std::string Compute(bool withCom)
     {
         std::string out;
-        std::thread([&] {
-            if (withCom)
-                CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-            out = systeminfo::GetDeviceUniqueIdentifier().c_str();
-            if (withCom)
-                CoUninitialize();
-        }).join();
+        std::thread(
+            [&]
+            {
+                if (withCom)
+                    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+                out = systeminfo::GetDeviceUniqueIdentifier().c_str();
+                if (withCom)
+                    CoUninitialize();
+            })
+            .join();
         return out;
     }
     static std::string StoredValue()
@@ -382,8 +389,8 @@ TEST_F(DeviceIdentifier, SortsTheSerialsOfEachClassAndAddsTheSystemSerial)
 {
     gInstances[u"Win32_BaseBoard"] = {Serial(u"SerialNumber", u"  Board\t")};
     gInstances[u"Win32_BIOS"] = {Serial(u"SerialNumber", u"Bios")};
-    gInstances[u"Win32_DiskDrive"] = {Serial(u"SerialNumber", u"B"), WmiInstance{},
-                                      Serial(u"SerialNumber", u"A"), Serial(u"SerialNumber", u" \t ")};
+    gInstances[u"Win32_DiskDrive"] = {Serial(u"SerialNumber", u"B"), WmiInstance{}, Serial(u"SerialNumber", u"A"),
+                                      Serial(u"SerialNumber", u" \t ")};
     EXPECT_EQ(Compute(true), Sha1("BoardBiosABOS-1"));
     EXPECT_EQ(gAsked.back(), u"Win32_OperatingSystem");
     EXPECT_EQ(StoredValue(), "<no key>");
@@ -445,11 +452,13 @@ TEST_F(DeviceIdentifier, ThreadsAskingAtOnceShareOneComputation)
     std::vector<std::string> results(8);
     std::vector<std::thread> threads;
     for (std::string& result : results)
-        threads.emplace_back([&result] {
-            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-            result = systeminfo::GetDeviceUniqueIdentifier().c_str();
-            CoUninitialize();
-        });
+        threads.emplace_back(
+            [&result]
+            {
+                CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+                result = systeminfo::GetDeviceUniqueIdentifier().c_str();
+                CoUninitialize();
+            });
     for (std::thread& thread : threads)
         thread.join();
     for (const std::string& result : results)
