@@ -268,6 +268,8 @@ struct OpenKey
 {
     int folder;
     REGSAM access;
+    // The processor key, made from procfs on each read (no folder).
+    bool processor = false;
 };
 
 std::mutex gKeysLock;
@@ -399,6 +401,8 @@ LONG Walk(int start, const std::vector<std::u16string>& steps, bool create, Fold
     return ERROR_SUCCESS;
 }
 
+bool IsProcessorKeyPath(const std::vector<std::u16string>& steps);
+
 LONG OpenOrCreate(HKEY key, LPCWSTR subKey, REGSAM desired, bool create, PHKEY result, LPDWORD disposition)
 {
     if (result == nullptr)
@@ -408,6 +412,15 @@ LONG OpenOrCreate(HKEY key, LPCWSTR subKey, REGSAM desired, bool create, PHKEY r
     LONG status = SplitPath(subKey, steps);
     if (status != ERROR_SUCCESS)
         return status;
+    if (!create && key == HKEY_LOCAL_MACHINE && IsProcessorKeyPath(steps))
+    {
+        std::lock_guard<std::mutex> lock(gKeysLock);
+        const uintptr_t id = gNextKey;
+        gNextKey += 4;
+        gKeys[id] = OpenKey{-1, desired & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY), true};
+        *result = reinterpret_cast<HKEY>(id);
+        return ERROR_SUCCESS;
+    }
     int borrowed = -1;
     REGSAM access = 0;
     status = BorrowKey(key, create, borrowed, access);
@@ -568,22 +581,154 @@ bool LoadValue(int folder, const std::u16string& name, StoredValue& out)
     return !shortened || SameName(out.name, name);
 }
 
+// ---- The processor key ----
+// HKEY_LOCAL_MACHINE\HARDWARE\DESCRIPTION\System\CentralProcessor\0 holds
+// what the first processor of /proc/cpuinfo says: "ProcessorNameString"
+// (REG_SZ, its "model name") and "~MHz" (REG_DWORD, its "cpu MHz" rounded).
+
+std::mutex gCpuInfoLock;
+std::string gCpuInfoPath;
+
+bool IsProcessorKeyPath(const std::vector<std::u16string>& steps)
+{
+    static const char16_t* const kSteps[] = {u"HARDWARE", u"DESCRIPTION", u"System", u"CentralProcessor", u"0"};
+    if (steps.size() != 5)
+        return false;
+    for (size_t i = 0; i < 5; ++i)
+        if (!SameName(steps[i], kSteps[i]))
+            return false;
+    return true;
+}
+
+// The value of "key<spaces and tabs>: value" in the first processor's block.
+bool FindCpuInfoField(const std::string& text, const char* key, std::string& out)
+{
+    size_t at = 0;
+    while (at < text.size())
+    {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.empty())
+            return false; // the first processor's block has ended
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        size_t keyEnd = colon;
+        while (keyEnd > 0 && (line[keyEnd - 1] == ' ' || line[keyEnd - 1] == '\t'))
+            --keyEnd;
+        if (line.compare(0, keyEnd, key) != 0 || std::strlen(key) != keyEnd)
+            continue;
+        size_t valueStart = colon + 1;
+        while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t'))
+            ++valueStart;
+        out = line.substr(valueStart);
+        return true;
+    }
+    return false;
+}
+
+bool ReadCpuInfo(std::string& out)
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(gCpuInfoLock);
+        path = gCpuInfoPath.empty() ? "/proc/cpuinfo" : gCpuInfoPath;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // The first processor's block is near the start; a bounded read keeps a
+    // strange file from costing much.
+    out.assign(64 * 1024, '\0');
+    size_t got = 0;
+    while (got < out.size())
+    {
+        const ssize_t n = ::read(fd, &out[got], out.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    out.resize(got);
+    return true;
+}
+
+bool LoadProcessorValue(const std::u16string& name, StoredValue& out)
+{
+    std::string text;
+    if (!ReadCpuInfo(text))
+        return false;
+    std::string field;
+    if (SameName(name, u"ProcessorNameString") && FindCpuInfoField(text, "model name", field))
+    {
+        out.type = REG_SZ;
+        out.name = name;
+        out.data.clear();
+        for (char16_t unit : AnsiToWide(field.c_str(), field.size()))
+        {
+            out.data.push_back(BYTE(unit));
+            out.data.push_back(BYTE(unit >> 8));
+        }
+        out.data.push_back(0);
+        out.data.push_back(0);
+        return true;
+    }
+    if (SameName(name, u"~MHz") && FindCpuInfoField(text, "cpu MHz", field))
+    {
+        char* end = nullptr;
+        const double mhz = std::strtod(field.c_str(), &end);
+        if (end == field.c_str() || !(mhz >= 0 && mhz < 4294967295.0))
+            return false;
+        out.type = REG_DWORD;
+        out.name = name;
+        out.data.clear();
+        PutU32(out.data, uint32_t(mhz + 0.5));
+        return true;
+    }
+    return false;
+}
+
+bool IsProcessorKey(HKEY key, REGSAM& access)
+{
+    std::lock_guard<std::mutex> lock(gKeysLock);
+    std::map<uintptr_t, OpenKey>::const_iterator it = gKeys.find(reinterpret_cast<uintptr_t>(key));
+    if (it == gKeys.end() || !it->second.processor)
+        return false;
+    access = it->second.access;
+    return true;
+}
+
 LONG QueryValue(HKEY key, const std::u16string& name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size,
                 bool ansi)
 {
     if (reserved != nullptr || (data != nullptr && size == nullptr))
         return ERROR_INVALID_PARAMETER;
-    int borrowed = -1;
-    REGSAM access = 0;
-    const LONG status = BorrowKey(key, false, borrowed, access);
-    FolderHandle folder(borrowed);
-    if (status != ERROR_SUCCESS)
-        return status;
-    if ((access & KEY_QUERY_VALUE) == 0)
-        return ERROR_ACCESS_DENIED;
     StoredValue value;
-    if (!LoadValue(folder.Get(), name, value))
-        return ERROR_FILE_NOT_FOUND;
+    REGSAM access = 0;
+    if (IsProcessorKey(key, access))
+    {
+        if ((access & KEY_QUERY_VALUE) == 0)
+            return ERROR_ACCESS_DENIED;
+        if (!LoadProcessorValue(name, value))
+            return ERROR_FILE_NOT_FOUND;
+    }
+    else
+    {
+        int borrowed = -1;
+        const LONG status = BorrowKey(key, false, borrowed, access);
+        FolderHandle folder(borrowed);
+        if (status != ERROR_SUCCESS)
+            return status;
+        if ((access & KEY_QUERY_VALUE) == 0)
+            return ERROR_ACCESS_DENIED;
+        if (!LoadValue(folder.Get(), name, value))
+            return ERROR_FILE_NOT_FOUND;
+    }
     if (ansi && IsStringType(value.type))
         value.data = WideBytesToAnsi(value.data);
     const DWORD needed = DWORD(value.data.size());
@@ -714,7 +859,8 @@ LSTATUS RegCloseKey(HKEY key)
     std::map<uintptr_t, OpenKey>::iterator it = gKeys.find(reinterpret_cast<uintptr_t>(key));
     if (it == gKeys.end())
         return ERROR_INVALID_HANDLE;
-    ::close(it->second.folder);
+    if (it->second.folder >= 0)
+        ::close(it->second.folder);
     gKeys.erase(it);
     return ERROR_SUCCESS;
 }
@@ -794,4 +940,10 @@ std::string GetRegistryFolder()
 {
     std::lock_guard<std::mutex> lock(gFolderLock);
     return gFolder.empty() ? DefaultFolder() : gFolder;
+}
+
+void SetProcessorInfoFile(const char* path)
+{
+    std::lock_guard<std::mutex> lock(gCpuInfoLock);
+    gCpuInfoPath = path != nullptr ? path : "";
 }

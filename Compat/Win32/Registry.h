@@ -118,3 +118,10 @@ LSTATUS SHDeleteKeyW(HKEY key, LPCWSTR subKey);
 void SetRegistryFolder(const char* folder);
 // The folder now in use; empty when none can be found (no home folder).
 std::string GetRegistryFolder();
+
+// HKEY_LOCAL_MACHINE\HARDWARE\DESCRIPTION\System\CentralProcessor\0 is
+// read from this file (procfs cpuinfo's layout) instead of /proc/cpuinfo;
+// null or empty goes back to that. Its "ProcessorNameString" is the first
+// processor's "model name" and its "~MHz" the rounded "cpu MHz"; the key
+// cannot be written, and a processor that lists neither lacks the value.
+void SetProcessorInfoFile(const char* path);

@@ -17,7 +17,6 @@ struct DLLVERSIONINFO
 };
 typedef HRESULT (*DLLGETVERSIONPROC)(DLLVERSIONINFO*);
 
-constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
 
 // A path may use "\\" or "/". Only absolute paths are loaded: a relative one
 // is never searched for (ERROR_MOD_NOT_FOUND); a path that is not a regular

@@ -3,6 +3,8 @@
 #include "Compat/Win32/Win32Error.h"
 #include "Runtime/Core/Utilities/TextEncoding.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -70,10 +72,206 @@ std::u16string Quote(const std::u16string& argument)
     out += u'"';
     return out;
 }
+struct Insert
+{
+    std::string spec; // printf flags, width and precision
+    char conversion = 's';
+    bool used = false;
+};
+
+bool ParseInserts(const char16_t* text, Insert (&inserts)[100], int& highest)
+{
+    highest = 0;
+    for (const char16_t* p = text; *p; ++p)
+    {
+        if (*p != u'%' || p[1] < u'1' || p[1] > u'9')
+        {
+            if (*p == u'%' && p[1] != 0)
+                ++p;
+            continue;
+        }
+        int number = int(*++p - u'0');
+        if (p[1] >= u'0' && p[1] <= u'9')
+            number = number * 10 + int(*++p - u'0');
+        if (p[1] >= u'0' && p[1] <= u'9')
+            return false;
+        Insert insert;
+        if (p[1] == u'!')
+        {
+            const char16_t* end = p + 2;
+            while (*end && *end != u'!')
+                ++end;
+            if (*end != u'!' || end == p + 2)
+                return false;
+            std::string spec;
+            for (const char16_t* q = p + 2; q < end - 1; ++q)
+            {
+                if (!std::strchr("-+ #0123456789.", char(*q)) || *q > 0x7F)
+                    return false;
+                spec.push_back(char(*q));
+            }
+            const char16_t conversion = end[-1];
+            if (conversion > 0x7F || !std::strchr("sScdiuxXo", char(conversion)))
+                return false;
+            insert.spec = spec;
+            insert.conversion = char(conversion);
+            p = end;
+        }
+        if (highest < number)
+            highest = number;
+        if (!inserts[number].used)
+        {
+            inserts[number] = insert;
+            inserts[number].used = true;
+        }
+    }
+    return true;
+}
+
+std::u16string FormatInsert(const Insert& insert, va_list& args)
+{
+    char buffer[128];
+    const std::string format = "%" + insert.spec;
+    switch (insert.conversion)
+    {
+    case 's':
+    case 'S':
+    {
+        QueltStr narrow;
+        if (insert.conversion == 's')
+        {
+            const char16_t* text = va_arg(args, const char16_t*);
+            if (text == nullptr)
+                text = u"";
+            size_t length = 0;
+            while (text[length])
+                ++length;
+            if (insert.spec.empty())
+                return std::u16string(text, length);
+            ConvertUTF16StringToUTF8(text, length, narrow);
+        }
+        else
+        {
+            const char* text = va_arg(args, const char*);
+            narrow = text ? text : "";
+        }
+        const std::string spec = format + "s";
+        const int needed = std::snprintf(nullptr, 0, spec.c_str(), narrow.c_str());
+        if (needed <= 0)
+            return std::u16string();
+        std::string out(size_t(needed) + 1, '\0');
+        std::snprintf(out.data(), out.size(), spec.c_str(), narrow.c_str());
+        out.resize(size_t(needed));
+        return ToWide(out.c_str());
+    }
+    case 'c':
+    {
+        const char16_t c = char16_t(va_arg(args, int));
+        return std::u16string(1, c);
+    }
+    default:
+    {
+        const std::string spec = format + insert.conversion;
+        const unsigned value = va_arg(args, unsigned);
+        std::snprintf(buffer, sizeof(buffer), spec.c_str(), value);
+        return ToWide(buffer);
+    }
+    }
+}
+
+DWORD CopyToLocalBuffer(const std::u16string& out, LPWSTR buffer)
+{
+    char16_t* copy = static_cast<char16_t*>(std::malloc((out.size() + 1) * sizeof(char16_t)));
+    if (copy == nullptr)
+    {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    std::memcpy(copy, out.c_str(), (out.size() + 1) * sizeof(char16_t));
+    *reinterpret_cast<char16_t**>(buffer) = copy;
+    return DWORD(out.size());
+}
+
+DWORD FormatFromString(const char16_t* text, LPWSTR buffer, bool ignoreInserts, va_list* arguments)
+{
+    if (text == nullptr)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (ignoreInserts)
+        return CopyToLocalBuffer(text, buffer);
+    Insert inserts[100];
+    int highest = 0;
+    if (!ParseInserts(text, inserts, highest) || (highest > 0 && arguments == nullptr))
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // The values come one after the other; each is read as its first use says.
+    std::u16string values[100];
+    if (highest > 0)
+    {
+        va_list args;
+        va_copy(args, *arguments);
+        for (int number = 1; number <= highest; ++number)
+        {
+            // A value no insert names still takes its place in the list.
+            if (inserts[number].used)
+                values[number] = FormatInsert(inserts[number], args);
+            else
+                (void)va_arg(args, void*);
+        }
+        va_end(args);
+    }
+    std::u16string out;
+    for (const char16_t* p = text; *p; ++p)
+    {
+        if (*p != u'%')
+        {
+            out += *p;
+            continue;
+        }
+        const char16_t next = p[1];
+        if (next == 0)
+            break;
+        ++p;
+        if (next >= u'1' && next <= u'9')
+        {
+            int number = int(next - u'0');
+            if (p[1] >= u'0' && p[1] <= u'9')
+                number = number * 10 + int(*++p - u'0');
+            if (p[1] == u'!')
+            {
+                ++p;
+                while (*p != u'!')
+                    ++p;
+                ++p;
+                while (*p != u'!')
+                    ++p;
+            }
+            out += values[number];
+        }
+        else if (next == u'0')
+            break;
+        else if (next == u'n')
+            out += u"\r\n";
+        else if (next == u'r')
+            out += u'\r';
+        else if (next == u't')
+            out += u'\t';
+        else
+            out += next;
+    }
+    return CopyToLocalBuffer(out, buffer);
+}
 } // namespace
 
-DWORD FormatMessageW(DWORD flags, const void*, DWORD messageId, DWORD, LPWSTR buffer, DWORD, void*)
+DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD, LPWSTR buffer, DWORD, void* arguments)
 {
+    if ((flags & FORMAT_MESSAGE_FROM_STRING) && (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) && buffer != nullptr)
+        return FormatFromString(static_cast<const char16_t*>(source), buffer,
+                                (flags & FORMAT_MESSAGE_IGNORE_INSERTS) != 0, static_cast<va_list*>(arguments));
     if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || !(flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) || buffer == nullptr)
     {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -56,5 +56,7 @@ typedef const char16_t* LPCWSTR;
 typedef char16_t* LPWSTR;
 typedef const char* LPCSTR;
 
+constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
+
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;

@@ -23,7 +23,7 @@ void CreateJobQueue()
     if (gJobQueue.load())
         return;
     JobQueue* queue =
-        QUELT_NEW(JobQueue, kMemJobScheduler)(CalculateJobQueueWorkerCount(GetPhysicalProcessorCount()), -1,
+        QUELT_NEW(JobQueue, kMemJobScheduler)(CalculateJobQueueWorkerCount(systeminfo::GetPhysicalCoreCount()), -1,
                                               JobQueue::kJobQueueFlagsDefault, "Quelt Job System", "Worker Thread");
     gJobQueue.store(queue);
 }

@@ -3,23 +3,13 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace systeminfo
-{
-int GetProcessorCount()
-{
-    // GetSystemInfo's processor count: the processors online.
-    long count = sysconf(_SC_NPROCESSORS_ONLN);
-    return count > 0 ? int(count) : 1;
-}
-} // namespace systeminfo
-
 namespace
 {
-int ReadTopologyValue(int cpu, const char* name)
+int ReadTopologyValue(const char* cpuFolder, int cpu, const char* name)
 {
-    char path[128];
-    snprintf(path, sizeof(path), "/sys/devices/system/cpu/cpu%d/topology/%s", cpu, name);
-    FILE* file = fopen(path, "r");
+    char path[512];
+    snprintf(path, sizeof(path), "%s/cpu%d/topology/%s", cpuFolder, cpu, name);
+    FILE* file = fopen(path, "re");
     if (!file)
         return -1;
     int value = -1;
@@ -28,22 +18,32 @@ int ReadTopologyValue(int cpu, const char* name)
     fclose(file);
     return value;
 }
+} // namespace
 
-int CountPhysicalCores()
+namespace systeminfo
+{
+int GetProcessorCount()
+{
+    // GetSystemInfo's processor count: the processors online.
+    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? int(count) : 1;
+}
+
+int CountPhysicalCoresIn(const char* cpuFolder)
 {
     // GetLogicalProcessorInformation's core records: one per distinct
-    // (package, core) pair of the processors that the system lists.
+    // (package, core) pair of the processors that the system lists, at most 64.
     const int kMaxCores = 64;
     int packages[kMaxCores];
     int cores[kMaxCores];
     int found = 0;
-    int logical = systeminfo::GetProcessorCount();
+    const int logical = GetProcessorCount();
     for (int cpu = 0; cpu < logical * 4 + 64 && found < kMaxCores; ++cpu)
     {
-        int core = ReadTopologyValue(cpu, "core_id");
+        const int core = ReadTopologyValue(cpuFolder, cpu, "core_id");
         if (core < 0)
             continue;
-        int package = ReadTopologyValue(cpu, "physical_package_id");
+        const int package = ReadTopologyValue(cpuFolder, cpu, "physical_package_id");
         bool known = false;
         for (int i = 0; i < found && !known; ++i)
             known = packages[i] == package && cores[i] == core;
@@ -56,10 +56,16 @@ int CountPhysicalCores()
     }
     return found == 0 ? 1 : found;
 }
-} // namespace
 
-int GetPhysicalProcessorCount()
+int PhysicalCoreCache::Get(const char* cpuFolder)
 {
-    static const int count = CountPhysicalCores();
-    return count;
+    std::call_once(m_Once, [&] { m_Count = CountPhysicalCoresIn(cpuFolder); });
+    return m_Count;
 }
+
+int GetPhysicalCoreCount()
+{
+    static PhysicalCoreCache cache;
+    return cache.Get("/sys/devices/system/cpu");
+}
+} // namespace systeminfo

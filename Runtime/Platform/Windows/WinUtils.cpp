@@ -11,6 +11,7 @@
 #include "Runtime/Core/Utilities/TextEncoding.h"
 
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -96,6 +97,21 @@ ATOM RegisterWindowClass(const char16_t* className, WNDPROC procedure, UINT styl
         printf_console("Failed to register window class %s: %s\n", WideToUtf8(className).c_str(),
                        GetWindowsErrorText(GetLastError()).c_str());
     return atom;
+}
+
+WideString FormatWideMessage(const char16_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char16_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER, format, 0, 0,
+                                        reinterpret_cast<LPWSTR>(&buffer), 0, &args);
+    va_end(args);
+    if (buffer == nullptr)
+        return WideString();
+    WideString out(buffer, length);
+    LocalFree(buffer);
+    return out;
 }
 
 WideString Utf8ToWide(const char* text)

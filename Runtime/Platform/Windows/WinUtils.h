@@ -27,6 +27,10 @@ QueltStr GetWindowsErrorText(DWORD code);
 ATOM RegisterWindowClass(const char16_t* className, WNDPROC procedure, UINT style);
 
 WideString Utf8ToWide(const char* text);
+// The template with its inserts filled ("%1!s!" takes a UTF-16 text,
+// "%3!u!" an unsigned number; see FormatMessageW); empty when the template
+// is malformed.
+WideString FormatWideMessage(const char16_t* format, ...);
 QueltStr WideToUtf8(const char16_t* text);
 
 void EnableProcessDPIAwareness();

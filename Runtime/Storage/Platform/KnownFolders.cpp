@@ -39,5 +39,10 @@ QueltStr GetLocalAppDataFolder()
 
 QueltStr GetLocalAppDataLowFolder()
 {
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+QueltStr GetUserCacheFolder()
+{
     return XdgFolder("XDG_CACHE_HOME", ".cache");
 }

@@ -51,13 +51,36 @@ bool FolderExists(const QueltStr& name)
 }
 } // namespace
 
+QueltStr CompanyNameInForm(const QueltStr& companyName, int form)
+{
+    if (form == 0)
+        return MarkAfterOther(companyName);
+    if (form == 1)
+        return MarkOther(companyName);
+    return MarkReserved(companyName);
+}
+
+QueltStr ProductNameInForm(const QueltStr& productName, int form)
+{
+    if (form == 0)
+        return MarkAfterOther(productName);
+    if (form == 1)
+        return MarkOther(productName);
+    return productName;
+}
+
+QueltStr CompanyProductNameInForm(const QueltStr& companyName, const QueltStr& productName, int form)
+{
+    return CompanyNameInForm(companyName, form) + "_" + ProductNameInForm(productName, form);
+}
+
 QueltStr GetDefaultCacheName(const QueltStr& companyName, const QueltStr& productName)
 {
-    const QueltStr first = MarkAfterOther(companyName) + "_" + MarkAfterOther(productName);
-    if (FolderExists(first))
-        return first;
-    const QueltStr second = MarkOther(companyName) + "_" + MarkOther(productName);
-    if (FolderExists(second))
-        return second;
-    return MarkReserved(companyName) + "_" + productName;
+    for (int form = 0; form < 2; ++form)
+    {
+        const QueltStr name = CompanyProductNameInForm(companyName, productName, form);
+        if (FolderExists(name))
+            return name;
+    }
+    return CompanyProductNameInForm(companyName, productName, 2);
 }

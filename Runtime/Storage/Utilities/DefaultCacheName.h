@@ -5,11 +5,19 @@
 
 #include "Runtime/Core/Utilities/QueltStr.h"
 
-// "<company>_<product>" in the first of three spellings whose folder exists
-// (the bare name made absolute by the file system), else in the third:
-// 1. each character that directly follows one other than an ASCII letter,
-//    digit or white space becomes "_" (never the first);
-// 2. each such other character itself becomes "_";
-// 3. the company's NUL / \ ? * % : | " < > . become "_", the product as is.
-// The player settings' caller passes their "companyName" and "productName".
+// The three spellings of a company or product name as a folder name, byte by
+// byte; "plain" is an ASCII letter, digit or white space:
+// 0. each byte that directly follows one that is not plain becomes "_" (never
+//    the first), judged on the name as given;
+// 1. each byte that is not plain itself becomes "_";
+// 2. the company's NUL / \ ? * % : | " < > . become "_", the product as is.
+// Forms 0 and 1 are only looked up; form 2 is the one that gets created.
+QueltStr CompanyNameInForm(const QueltStr& companyName, int form);
+QueltStr ProductNameInForm(const QueltStr& productName, int form);
+// "<company>_<product>" in that form (the "_" even when a name is empty).
+QueltStr CompanyProductNameInForm(const QueltStr& companyName, const QueltStr& productName, int form);
+
+// "<company>_<product>" in the first of forms 0 and 1 whose folder exists
+// (the bare name made absolute by the file system), else in form 2. The
+// player settings' caller passes their "companyName" and "productName".
 QueltStr GetDefaultCacheName(const QueltStr& companyName, const QueltStr& productName);

@@ -33,3 +33,31 @@ TEST(DefaultCacheName, PicksTheFirstSpellingWhoseFolderExistsElseTheThird)
     ASSERT_EQ(mkdir((folder / "A._ Co_My:_ame").c_str(), 0777), 0);
     EXPECT_EQ(GetDefaultCacheName(company, product), "A._ Co_My:_ame");
 }
+
+TEST(DefaultCacheName, SpellsNamesInEachForm)
+{
+    struct Case
+    {
+        const char* name;
+        const char* company[3];
+        const char* product[3];
+    };
+    const Case cases[] = {
+        {"My Co.", {"My Co.", "My Co_", "My Co_"}, {"My Co.", "My Co_", "My Co."}},
+        {"Game: 2", {"Game:_2", "Game_ 2", "Game_ 2"}, {"Game:_2", "Game_ 2", "Game: 2"}},
+        {"My.Game", {"My._ame", "My_Game", "My_Game"}, {"My._ame", "My_Game", "My.Game"}},
+        // Each byte of a non-ASCII letter is not plain: form 0 marks the
+        // byte after each, form 1 each byte itself, form 2 keeps them.
+        {"Caf\xc3\xa9s", {"Caf\xc3__", "Caf__s", "Caf\xc3\xa9s"}, {"Caf\xc3__", "Caf__s", "Caf\xc3\xa9s"}},
+        {"a/..\\b", {"a/____", "a____b", "a____b"}, {"a/____", "a____b", "a/..\\b"}},
+        {"", {"", "", ""}, {"", "", ""}},
+    };
+    for (const Case& c : cases)
+        for (int form = 0; form < 3; ++form)
+        {
+            EXPECT_EQ(CompanyNameInForm(c.name, form), c.company[form]) << c.name << " " << form;
+            EXPECT_EQ(ProductNameInForm(c.name, form), c.product[form]) << c.name << " " << form;
+        }
+    EXPECT_EQ(CompanyProductNameInForm("", "Game", 2), "_Game");
+    EXPECT_EQ(CompanyProductNameInForm("My Co.", "Game: 2", 1), "My Co__Game_ 2");
+}
