@@ -35,6 +35,16 @@ bool gHandlersInstalled = false;
 struct sigaction gPreviousActions[kSignalCount];
 void* gAlternateStack = nullptr;
 
+// The filter runs on a stack of its own, whatever stack the signal came on
+// (another library's alternate stack may be a few KiB). One filter runs at
+// a time, so one stack does.
+constexpr size_t kFilterStackSize = 512 * 1024;
+void* gFilterStack = nullptr;
+ucontext_t gFilterContext;
+ucontext_t gInterruptedContext;
+EXCEPTION_POINTERS* gFilterPointers = nullptr;
+LONG gFilterVerdict = EXCEPTION_CONTINUE_SEARCH;
+
 long CurrentThreadId()
 {
     return long(syscall(SYS_gettid));
@@ -82,6 +92,29 @@ DWORD ExceptionCodeOf(int signal, const siginfo_t& info, uintptr_t stackPointer)
     }
 }
 
+void RunFilterOnItsStack()
+{
+    const LPTOP_LEVEL_EXCEPTION_FILTER filter = gFilter.load();
+    gFilterVerdict = filter != nullptr ? filter(gFilterPointers) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+LONG RunFilter(EXCEPTION_POINTERS* pointers)
+{
+    gFilterPointers = pointers;
+    gFilterVerdict = EXCEPTION_CONTINUE_SEARCH;
+    if (gFilterStack != nullptr && getcontext(&gFilterContext) == 0)
+    {
+        gFilterContext.uc_stack.ss_sp = gFilterStack;
+        gFilterContext.uc_stack.ss_size = kFilterStackSize;
+        gFilterContext.uc_link = &gInterruptedContext;
+        makecontext(&gFilterContext, &RunFilterOnItsStack, 0);
+        if (swapcontext(&gInterruptedContext, &gFilterContext) == 0)
+            return gFilterVerdict;
+    }
+    RunFilterOnItsStack();
+    return gFilterVerdict;
+}
+
 void RestoreDefaultAction(int signal)
 {
     struct sigaction action;
@@ -120,8 +153,7 @@ void CrashSignalHandler(int signal, siginfo_t* info, void* userContext)
     CONTEXT context;
     FillExceptionFromSignal(signal, info, userContext, record, context);
     EXCEPTION_POINTERS pointers = {&record, &context};
-    const LPTOP_LEVEL_EXCEPTION_FILTER filter = gFilter.load();
-    const LONG verdict = filter != nullptr ? filter(&pointers) : EXCEPTION_CONTINUE_SEARCH;
+    const LONG verdict = RunFilter(&pointers);
     if (verdict == EXCEPTION_CONTINUE_EXECUTION)
     {
         gCrashingThread.store(0);
@@ -160,6 +192,18 @@ void SetUpAlternateStack()
 void InstallHandlers()
 {
     SetUpAlternateStack();
+    if (gFilterStack == nullptr)
+    {
+        // A guard page below, so that an overflow of it ends the process.
+        const size_t page = size_t(getpagesize());
+        void* memory = mmap(nullptr, kFilterStackSize + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                            -1, 0);
+        if (memory != MAP_FAILED)
+        {
+            mprotect(memory, page, PROT_NONE);
+            gFilterStack = static_cast<char*>(memory) + page;
+        }
+    }
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     action.sa_sigaction = &CrashSignalHandler;
