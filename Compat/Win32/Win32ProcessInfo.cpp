@@ -301,19 +301,24 @@ SIZE_T VirtualQuery(const void* address, MEMORY_BASIC_INFORMATION* info, SIZE_T 
     }
     // The last mapping of a file at offset 0: the image a later mapping of
     // the same file belongs to.
-    uintptr_t imageStart = 0;
+    // A small image may show offset 0 on each of its mappings: a mapping
+    // right after one of the same file continues that image.
+    uintptr_t imageStart = 0, imageEnd = 0;
     uint64_t imageDevice = 0, imageInode = 0;
     while (const char* line = reader.Next())
     {
         Mapping mapping;
         if (!ParseMapping(line, mapping))
             continue;
-        if (mapping.inode != 0 && mapping.offset == 0)
+        const bool sameFile = mapping.inode != 0 && mapping.inode == imageInode && mapping.device == imageDevice;
+        if (mapping.inode != 0 && mapping.offset == 0 && !(sameFile && mapping.start == imageEnd))
         {
             imageStart = mapping.start;
             imageDevice = mapping.device;
             imageInode = mapping.inode;
         }
+        if (mapping.inode != 0 && mapping.inode == imageInode && mapping.device == imageDevice)
+            imageEnd = mapping.end;
         if (page < mapping.start)
         {
             // In the gap before this mapping.
