@@ -16,8 +16,8 @@
 
 namespace
 {
-const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
-constexpr size_t kSignalCount = sizeof(kCrashSignals) / sizeof(kCrashSignals[0]);
+const int kFilteredSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr size_t kFilteredSignalCount = sizeof(kFilteredSignals) / sizeof(kFilteredSignals[0]);
 // Room for the filter's report, formatting buffers included.
 constexpr size_t kAlternateStackSize = 256 * 1024;
 // A fault this close to the stack pointer is the stack running out.
@@ -32,7 +32,7 @@ std::atomic<long> gCrashingThread{0};
 // installers from saving each other's handlers as the previous ones.
 std::mutex gInstallMutex;
 bool gHandlersInstalled = false;
-struct sigaction gPreviousActions[kSignalCount];
+struct sigaction gPreviousActions[kFilteredSignalCount];
 void* gAlternateStack = nullptr;
 
 // The filter runs on a stack of its own, whatever stack the signal came on
@@ -45,12 +45,12 @@ ucontext_t gInterruptedContext;
 EXCEPTION_POINTERS* gFilterPointers = nullptr;
 LONG gFilterVerdict = EXCEPTION_CONTINUE_SEARCH;
 
-long CurrentThreadId()
+long CrashingThreadId()
 {
     return long(syscall(SYS_gettid));
 }
 
-DWORD ExceptionCodeOf(int signal, const siginfo_t& info, uintptr_t stackPointer)
+DWORD ExceptionCodeOfSignal(int signal, const siginfo_t& info, uintptr_t stackPointer)
 {
     switch (signal)
     {
@@ -115,7 +115,7 @@ LONG RunFilter(EXCEPTION_POINTERS* pointers)
     return gFilterVerdict;
 }
 
-void RestoreDefaultAction(int signal)
+void RestoreSignalDefaultAction(int signal)
 {
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
@@ -127,7 +127,7 @@ void RestoreDefaultAction(int signal)
 void CrashSignalHandler(int signal, siginfo_t* info, void* userContext)
 {
     const int savedErrno = errno;
-    const long self = CurrentThreadId();
+    const long self = CrashingThreadId();
     long expected = 0;
     if (!gCrashingThread.compare_exchange_strong(expected, self))
     {
@@ -143,7 +143,7 @@ void CrashSignalHandler(int signal, siginfo_t* info, void* userContext)
             errno = savedErrno;
             return;
         }
-        RestoreDefaultAction(signal);
+        RestoreSignalDefaultAction(signal);
         if (info->si_code <= 0)
             raise(signal);
         return;
@@ -163,14 +163,14 @@ void CrashSignalHandler(int signal, siginfo_t* info, void* userContext)
     // The default action: a fault happens again when the instruction is
     // retried; a signal that was sent is sent again, and arrives once the
     // handler returns.
-    for (int crashSignal : kCrashSignals)
-        RestoreDefaultAction(crashSignal);
+    for (int crashSignal : kFilteredSignals)
+        RestoreSignalDefaultAction(crashSignal);
     if (info->si_code <= 0)
         raise(signal);
     errno = savedErrno;
 }
 
-void SetUpAlternateStack()
+void SetUpFilterAlternateStack()
 {
     stack_t current;
     if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
@@ -189,9 +189,9 @@ void SetUpAlternateStack()
     sigaltstack(&stack, nullptr);
 }
 
-void InstallHandlers()
+void InstallFilterHandlers()
 {
-    SetUpAlternateStack();
+    SetUpFilterAlternateStack();
     if (gFilterStack == nullptr)
     {
         // A guard page below, so that an overflow of it ends the process.
@@ -211,27 +211,27 @@ void InstallHandlers()
     // A second fault inside the filter is not taken again: the kernel ends
     // the process by it.
     sigemptyset(&action.sa_mask);
-    for (int signal : kCrashSignals)
+    for (int signal : kFilteredSignals)
         sigaddset(&action.sa_mask, signal);
-    for (size_t i = 0; i < kSignalCount; ++i)
-        sigaction(kCrashSignals[i], &action, &gPreviousActions[i]);
+    for (size_t i = 0; i < kFilteredSignalCount; ++i)
+        sigaction(kFilteredSignals[i], &action, &gPreviousActions[i]);
     gHandlersInstalled = true;
 }
 
-void RemoveHandlers()
+void RemoveFilterHandlers()
 {
-    for (size_t i = 0; i < kSignalCount; ++i)
+    for (size_t i = 0; i < kFilteredSignalCount; ++i)
     {
         struct sigaction current;
         // A handler put in after ours (the managed runtime's) stays.
-        if (sigaction(kCrashSignals[i], nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) &&
+        if (sigaction(kFilteredSignals[i], nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) &&
             current.sa_sigaction == &CrashSignalHandler)
-            sigaction(kCrashSignals[i], &gPreviousActions[i], nullptr);
+            sigaction(kFilteredSignals[i], &gPreviousActions[i], nullptr);
     }
     gHandlersInstalled = false;
 }
 
-bool ReadWholeSmallFile(const char* path, char* buffer, size_t capacity, size_t& length)
+bool ReadProcStatusFile(const char* path, char* buffer, size_t capacity, size_t& length)
 {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -290,7 +290,7 @@ void FillExceptionFromSignal(int signal, const void* signalInfo, const void* use
     (void)userContext;
     const uint64_t pageFaultError = 0;
 #endif
-    record.ExceptionCode = ExceptionCodeOf(signal, info, uintptr_t(context.Rsp));
+    record.ExceptionCode = ExceptionCodeOfSignal(signal, info, uintptr_t(context.Rsp));
     record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
     record.ExceptionAddress = reinterpret_cast<void*>(uintptr_t(context.Rip));
     // A signal that was sent (si_code <= 0) has no faulting address.
@@ -311,9 +311,9 @@ LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_F
     RefreshLocalTimeBias();
     const LPTOP_LEVEL_EXCEPTION_FILTER previous = gFilter.exchange(filter);
     if (filter != nullptr && !gHandlersInstalled)
-        InstallHandlers();
+        InstallFilterHandlers();
     else if (filter == nullptr && gHandlersInstalled)
-        RemoveHandlers();
+        RemoveFilterHandlers();
     return previous;
 }
 
@@ -326,7 +326,7 @@ BOOL IsDebuggerPresent()
 {
     char status[8192];
     size_t length = 0;
-    if (!ReadWholeSmallFile("/proc/self/status", status, sizeof(status), length))
+    if (!ReadProcStatusFile("/proc/self/status", status, sizeof(status), length))
         return FALSE;
     const char* line = std::strstr(status, "TracerPid:");
     if (line == nullptr)

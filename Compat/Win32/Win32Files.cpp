@@ -13,34 +13,34 @@
 
 namespace
 {
-constexpr size_t kMaxPathUnits = 2048;
-constexpr size_t kFileSlots = 64;
-constexpr uint32_t kFreeSlot = 0;
-constexpr uint32_t kTakenSlot = 1;
-constexpr uint32_t kOpenSlot = 0x46494C45; // "FILE"
+constexpr size_t kMaxFilePathUnits = 2048;
+constexpr size_t kFileHandleSlots = 64;
+constexpr uint32_t kFreeFileSlot = 0;
+constexpr uint32_t kTakenFileSlot = 1;
+constexpr uint32_t kOpenFileSlot = 0x46494C45; // "FILE"
 // Seconds from 1601-01-01 to 1970-01-01.
-constexpr int64_t kUnixEpochInFileTimeSeconds = 11644473600LL;
+constexpr int64_t kFileTimeUnixEpochSeconds = 11644473600LL;
 
-struct FileSlot
+struct FileHandleSlot
 {
-    std::atomic<uint32_t> state{kFreeSlot};
+    std::atomic<uint32_t> state{kFreeFileSlot};
     int fd = -1;
     bool writeThrough = false;
 };
-FileSlot gFileSlots[kFileSlots];
+FileHandleSlot gFileHandleSlots[kFileHandleSlots];
 
 std::atomic<long> gLocalTimeBias{0};
 std::atomic<bool> gLocalTimeBiasKnown{false};
 
 // A UTF-16 path into a zero-terminated UTF-8 one with "/" separators;
 // false for a path too long for the buffer.
-bool ToPosixPath(LPCWSTR path, char (&out)[4 * kMaxPathUnits + 1])
+bool FilePathToPosix(LPCWSTR path, char (&out)[4 * kMaxFilePathUnits + 1])
 {
     if (path == nullptr)
         return false;
     size_t units = 0;
     while (path[units] != 0)
-        if (++units >= kMaxPathUnits)
+        if (++units >= kMaxFilePathUnits)
             return false;
     size_t bytes = 0;
     ConvertUTF16ToUTF8Buffer(path, units, out, &bytes);
@@ -51,7 +51,7 @@ bool ToPosixPath(LPCWSTR path, char (&out)[4 * kMaxPathUnits + 1])
     return bytes != 0;
 }
 
-DWORD ErrorFromErrno(int error)
+DWORD FileErrorFromErrno(int error)
 {
     switch (error)
     {
@@ -73,31 +73,31 @@ DWORD ErrorFromErrno(int error)
     }
 }
 
-FileSlot* SlotOf(HANDLE handle)
+FileHandleSlot* FileHandleSlotOf(HANDLE handle)
 {
     const uintptr_t at = reinterpret_cast<uintptr_t>(handle);
-    const uintptr_t first = reinterpret_cast<uintptr_t>(&gFileSlots[0]);
-    if (at < first || at >= first + sizeof(gFileSlots) || (at - first) % sizeof(FileSlot) != 0)
+    const uintptr_t first = reinterpret_cast<uintptr_t>(&gFileHandleSlots[0]);
+    if (at < first || at >= first + sizeof(gFileHandleSlots) || (at - first) % sizeof(FileHandleSlot) != 0)
         return nullptr;
-    FileSlot* slot = reinterpret_cast<FileSlot*>(handle);
-    return slot->state.load() == kOpenSlot ? slot : nullptr;
+    FileHandleSlot* slot = reinterpret_cast<FileHandleSlot*>(handle);
+    return slot->state.load() == kOpenFileSlot ? slot : nullptr;
 }
 
-void FileTimeFromTimespec(const timespec& time, FILETIME* out)
+void FileTimeFromTimespecValue(const timespec& time, FILETIME* out)
 {
-    const uint64_t ticks = uint64_t(int64_t(time.tv_sec) + kUnixEpochInFileTimeSeconds) * 10000000ULL +
+    const uint64_t ticks = uint64_t(int64_t(time.tv_sec) + kFileTimeUnixEpochSeconds) * 10000000ULL +
                            uint64_t(time.tv_nsec) / 100;
     out->dwLowDateTime = DWORD(ticks);
     out->dwHighDateTime = DWORD(ticks >> 32);
 }
 
-uint64_t Ticks(const FILETIME& time)
+uint64_t FileTimeTicks(const FILETIME& time)
 {
     return (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
 // Days since 1970-01-01 into a civil date (proleptic Gregorian).
-void CivilFromDays(int64_t days, int& year, unsigned& month, unsigned& day)
+void DosCivilFromDays(int64_t days, int& year, unsigned& month, unsigned& day)
 {
     days += 719468;
     const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
@@ -113,8 +113,8 @@ void CivilFromDays(int64_t days, int& year, unsigned& month, unsigned& day)
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD flags, HANDLE)
 {
-    char posixPath[4 * kMaxPathUnits + 1];
-    if (!ToPosixPath(path, posixPath))
+    char posixPath[4 * kMaxFilePathUnits + 1];
+    if (!FilePathToPosix(path, posixPath))
     {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return INVALID_HANDLE_VALUE_ID();
@@ -136,11 +136,11 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWOR
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE_ID();
     }
-    FileSlot* slot = nullptr;
-    for (FileSlot& candidate : gFileSlots)
+    FileHandleSlot* slot = nullptr;
+    for (FileHandleSlot& candidate : gFileHandleSlots)
     {
-        uint32_t expected = kFreeSlot;
-        if (candidate.state.compare_exchange_strong(expected, kTakenSlot))
+        uint32_t expected = kFreeFileSlot;
+        if (candidate.state.compare_exchange_strong(expected, kTakenFileSlot))
         {
             slot = &candidate;
             break;
@@ -155,23 +155,23 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWOR
     struct stat info;
     if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     {
-        SetLastError(fd < 0 ? ErrorFromErrno(errno) : ERROR_ACCESS_DENIED);
+        SetLastError(fd < 0 ? FileErrorFromErrno(errno) : ERROR_ACCESS_DENIED);
         if (fd >= 0)
             close(fd);
-        slot->state.store(kFreeSlot);
+        slot->state.store(kFreeFileSlot);
         return INVALID_HANDLE_VALUE_ID();
     }
     // Back to blocking writes for a regular file.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     slot->fd = fd;
     slot->writeThrough = (flags & FILE_FLAG_WRITE_THROUGH) != 0;
-    slot->state.store(kOpenSlot);
+    slot->state.store(kOpenFileSlot);
     return slot;
 }
 
 BOOL WriteFile(HANDLE file, const void* bytes, DWORD count, DWORD* written, void*)
 {
-    FileSlot* slot = SlotOf(file);
+    FileHandleSlot* slot = FileHandleSlotOf(file);
     if (written != nullptr)
         *written = 0;
     if (slot == nullptr)
@@ -188,7 +188,7 @@ BOOL WriteFile(HANDLE file, const void* bytes, DWORD count, DWORD* written, void
             continue;
         if (n <= 0)
         {
-            SetLastError(ErrorFromErrno(errno));
+            SetLastError(FileErrorFromErrno(errno));
             if (written != nullptr)
                 *written = done;
             return FALSE;
@@ -204,7 +204,7 @@ BOOL WriteFile(HANDLE file, const void* bytes, DWORD count, DWORD* written, void
 
 DWORD GetFileSize(HANDLE file, DWORD* high)
 {
-    FileSlot* slot = SlotOf(file);
+    FileHandleSlot* slot = FileHandleSlotOf(file);
     struct stat info;
     if (slot == nullptr || fstat(slot->fd, &info) != 0)
     {
@@ -218,7 +218,7 @@ DWORD GetFileSize(HANDLE file, DWORD* high)
 
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
 {
-    FileSlot* slot = SlotOf(file);
+    FileHandleSlot* slot = FileHandleSlotOf(file);
     struct stat info;
     if (slot == nullptr || fstat(slot->fd, &info) != 0)
     {
@@ -227,18 +227,18 @@ BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME
     }
     // No birth time here: the status change time stands in.
     if (creation != nullptr)
-        FileTimeFromTimespec(info.st_ctim, creation);
+        FileTimeFromTimespecValue(info.st_ctim, creation);
     if (lastAccess != nullptr)
-        FileTimeFromTimespec(info.st_atim, lastAccess);
+        FileTimeFromTimespecValue(info.st_atim, lastAccess);
     if (lastWrite != nullptr)
-        FileTimeFromTimespec(info.st_mtim, lastWrite);
+        FileTimeFromTimespecValue(info.st_mtim, lastWrite);
     return TRUE;
 }
 
 BOOL DeleteFileW(LPCWSTR path)
 {
-    char posixPath[4 * kMaxPathUnits + 1];
-    if (!ToPosixPath(path, posixPath))
+    char posixPath[4 * kMaxFilePathUnits + 1];
+    if (!FilePathToPosix(path, posixPath))
     {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return FALSE;
@@ -251,7 +251,7 @@ BOOL DeleteFileW(LPCWSTR path)
     }
     if (unlink(posixPath) != 0)
     {
-        SetLastError(ErrorFromErrno(errno));
+        SetLastError(FileErrorFromErrno(errno));
         return FALSE;
     }
     return TRUE;
@@ -259,15 +259,15 @@ BOOL DeleteFileW(LPCWSTR path)
 
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES*)
 {
-    char posixPath[4 * kMaxPathUnits + 1];
-    if (!ToPosixPath(path, posixPath))
+    char posixPath[4 * kMaxFilePathUnits + 1];
+    if (!FilePathToPosix(path, posixPath))
     {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return FALSE;
     }
     if (mkdir(posixPath, 0755) != 0)
     {
-        SetLastError(ErrorFromErrno(errno));
+        SetLastError(FileErrorFromErrno(errno));
         return FALSE;
     }
     return TRUE;
@@ -275,15 +275,15 @@ BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES*)
 
 BOOL RemoveDirectoryW(LPCWSTR path)
 {
-    char posixPath[4 * kMaxPathUnits + 1];
-    if (!ToPosixPath(path, posixPath))
+    char posixPath[4 * kMaxFilePathUnits + 1];
+    if (!FilePathToPosix(path, posixPath))
     {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return FALSE;
     }
     if (rmdir(posixPath) != 0)
     {
-        SetLastError(ErrorFromErrno(errno));
+        SetLastError(FileErrorFromErrno(errno));
         return FALSE;
     }
     return TRUE;
@@ -295,9 +295,9 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR copy, BOOL failIfExists)
     if (from == INVALID_HANDLE_VALUE_ID())
         return FALSE;
     // A copy onto itself would empty the file before reading it.
-    char copyPath[4 * kMaxPathUnits + 1];
+    char copyPath[4 * kMaxFilePathUnits + 1];
     struct stat source, target;
-    if (ToPosixPath(copy, copyPath) && stat(copyPath, &target) == 0 && fstat(SlotOf(from)->fd, &source) == 0 &&
+    if (FilePathToPosix(copy, copyPath) && stat(copyPath, &target) == 0 && fstat(FileHandleSlotOf(from)->fd, &source) == 0 &&
         source.st_dev == target.st_dev && source.st_ino == target.st_ino)
     {
         CloseFileHandle(from);
@@ -310,7 +310,7 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR copy, BOOL failIfExists)
         CloseFileHandle(from);
         return FALSE;
     }
-    const int in = SlotOf(from)->fd;
+    const int in = FileHandleSlotOf(from)->fd;
     char buffer[16384];
     bool ok = true;
     for (;;)
@@ -320,7 +320,7 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR copy, BOOL failIfExists)
             continue;
         if (n < 0)
         {
-            SetLastError(ErrorFromErrno(errno));
+            SetLastError(FileErrorFromErrno(errno));
             ok = false;
         }
         if (n <= 0)
@@ -338,21 +338,21 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR copy, BOOL failIfExists)
 
 bool IsFileHandle(HANDLE handle)
 {
-    return SlotOf(handle) != nullptr;
+    return FileHandleSlotOf(handle) != nullptr;
 }
 
 BOOL CloseFileHandle(HANDLE handle)
 {
-    FileSlot* slot = SlotOf(handle);
-    uint32_t expected = kOpenSlot;
-    if (slot == nullptr || !slot->state.compare_exchange_strong(expected, kTakenSlot))
+    FileHandleSlot* slot = FileHandleSlotOf(handle);
+    uint32_t expected = kOpenFileSlot;
+    if (slot == nullptr || !slot->state.compare_exchange_strong(expected, kTakenFileSlot))
     {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     close(slot->fd);
     slot->fd = -1;
-    slot->state.store(kFreeSlot);
+    slot->state.store(kFreeFileSlot);
     return TRUE;
 }
 
@@ -360,7 +360,7 @@ void GetSystemTimeAsFileTime(FILETIME* time)
 {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    FileTimeFromTimespec(now, time);
+    FileTimeFromTimespecValue(now, time);
 }
 
 void RefreshLocalTimeBias()
@@ -387,7 +387,7 @@ BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local)
     }
     if (!gLocalTimeBiasKnown.load())
         RefreshLocalTimeBias();
-    const int64_t ticks = int64_t(Ticks(*utc)) + int64_t(gLocalTimeBias.load()) * 10000000LL;
+    const int64_t ticks = int64_t(FileTimeTicks(*utc)) + int64_t(gLocalTimeBias.load()) * 10000000LL;
     if (ticks < 0)
     {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -405,12 +405,12 @@ BOOL FileTimeToDosDateTime(const FILETIME* time, WORD* date, WORD* dosTime)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const int64_t seconds = int64_t(Ticks(*time) / 10000000ULL) - kUnixEpochInFileTimeSeconds;
+    const int64_t seconds = int64_t(FileTimeTicks(*time) / 10000000ULL) - kFileTimeUnixEpochSeconds;
     const int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
     const int64_t secondOfDay = seconds - days * 86400;
     int year = 0;
     unsigned month = 0, day = 0;
-    CivilFromDays(days, year, month, day);
+    DosCivilFromDays(days, year, month, day);
     if (year < 1980 || year > 2107)
     {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -14,12 +14,12 @@
 
 namespace
 {
-char gCurrentProcess;
-constexpr DWORD kErrorNoneMapped = 1332; // ERROR_NONE_MAPPED
+char gCurrentProcessHandle;
+constexpr DWORD kErrorNoneMappedName = 1332; // ERROR_NONE_MAPPED
 // The top of the 47-bit user address space.
-constexpr uintptr_t kUserSpaceEnd = uintptr_t(0x7FFFFFFFF000ULL);
+constexpr uintptr_t kUserAddressSpaceEnd = uintptr_t(0x7FFFFFFFF000ULL);
 
-struct Mapping
+struct MapsLine
 {
     uintptr_t start;
     uintptr_t end;
@@ -79,7 +79,7 @@ private:
     char m_Line[4096 + 256];
 };
 
-uint64_t ParseHex(const char*& at)
+uint64_t ParseMapsHex(const char*& at)
 {
     uint64_t value = 0;
     for (;; ++at)
@@ -94,7 +94,7 @@ uint64_t ParseHex(const char*& at)
     }
 }
 
-uint64_t ParseDecimal(const char*& at)
+uint64_t ParseMapsDecimal(const char*& at)
 {
     uint64_t value = 0;
     while (*at >= '0' && *at <= '9')
@@ -102,13 +102,13 @@ uint64_t ParseDecimal(const char*& at)
     return value;
 }
 
-bool ParseMapping(const char* line, Mapping& out)
+bool ParseMapsLine(const char* line, MapsLine& out)
 {
     const char* at = line;
-    out.start = uintptr_t(ParseHex(at));
+    out.start = uintptr_t(ParseMapsHex(at));
     if (*at++ != '-')
         return false;
-    out.end = uintptr_t(ParseHex(at));
+    out.end = uintptr_t(ParseMapsHex(at));
     if (*at++ != ' ')
         return false;
     for (int i = 0; i < 4; ++i)
@@ -116,21 +116,21 @@ bool ParseMapping(const char* line, Mapping& out)
     out.perms[4] = '\0';
     if (*at++ != ' ')
         return false;
-    out.offset = ParseHex(at);
+    out.offset = ParseMapsHex(at);
     ++at;
-    const uint64_t major = ParseHex(at);
+    const uint64_t major = ParseMapsHex(at);
     if (*at++ != ':')
         return false;
-    out.device = (major << 32) | ParseHex(at);
+    out.device = (major << 32) | ParseMapsHex(at);
     ++at;
-    out.inode = ParseDecimal(at);
+    out.inode = ParseMapsDecimal(at);
     while (*at == ' ')
         ++at;
     out.path = at;
     return out.end > out.start;
 }
 
-DWORD ProtectionOf(const char* perms)
+DWORD MapsProtection(const char* perms)
 {
     const bool r = perms[0] == 'r', w = perms[1] == 'w', x = perms[2] == 'x';
     if (x)
@@ -140,20 +140,20 @@ DWORD ProtectionOf(const char* perms)
     return r ? PAGE_READONLY : PAGE_NOACCESS;
 }
 
-size_t PageSize()
+size_t SystemPageSize()
 {
     return size_t(getpagesize());
 }
 
 // Copies the path of the file mapped at offset 0 at this address; false
 // when none is.
-bool FindModulePath(uintptr_t base, char* out, size_t capacity, size_t& length)
+bool FindMappedModulePath(uintptr_t base, char* out, size_t capacity, size_t& length)
 {
     ProcLineReader reader("/proc/self/maps");
     while (const char* line = reader.Next())
     {
-        Mapping mapping;
-        if (!ParseMapping(line, mapping) || mapping.start != base)
+        MapsLine mapping;
+        if (!ParseMapsLine(line, mapping) || mapping.start != base)
             continue;
         if (mapping.offset != 0 || mapping.inode == 0 || mapping.path[0] != '/')
             return false;
@@ -170,7 +170,7 @@ bool FindModulePath(uintptr_t base, char* out, size_t capacity, size_t& length)
     return false;
 }
 
-bool ExecutablePath(char* out, size_t capacity, size_t& length)
+bool ReadExecutablePath(char* out, size_t capacity, size_t& length)
 {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
@@ -184,7 +184,7 @@ bool ExecutablePath(char* out, size_t capacity, size_t& length)
 }
 
 // Where the loader put an object's image: its lowest loaded segment.
-bool ImageExtent(const dl_phdr_info& info, uintptr_t& start, uintptr_t& end)
+bool LoadedImageExtent(const dl_phdr_info& info, uintptr_t& start, uintptr_t& end)
 {
     uintptr_t low = UINTPTR_MAX, high = 0;
     for (int i = 0; i < info.dlpi_phnum; ++i)
@@ -197,24 +197,24 @@ bool ImageExtent(const dl_phdr_info& info, uintptr_t& start, uintptr_t& end)
     }
     if (low == UINTPTR_MAX)
         return false;
-    const uintptr_t page = PageSize();
+    const uintptr_t page = SystemPageSize();
     start = (info.dlpi_addr + low) & ~(page - 1);
     end = (info.dlpi_addr + high + page - 1) & ~(page - 1);
     return true;
 }
 
-struct ModuleWalk
+struct LoadedModuleWalk
 {
     HMODULE* modules;
     size_t capacity;
     size_t count;
 };
 
-int CollectModule(dl_phdr_info* info, size_t, void* data)
+int CollectLoadedModule(dl_phdr_info* info, size_t, void* data)
 {
-    ModuleWalk& walk = *static_cast<ModuleWalk*>(data);
+    LoadedModuleWalk& walk = *static_cast<LoadedModuleWalk*>(data);
     uintptr_t start = 0, end = 0;
-    if (!ImageExtent(*info, start, end))
+    if (!LoadedImageExtent(*info, start, end))
         return 0;
     if (walk.count < walk.capacity)
         walk.modules[walk.count] = reinterpret_cast<HMODULE>(start);
@@ -222,18 +222,18 @@ int CollectModule(dl_phdr_info* info, size_t, void* data)
     return 0;
 }
 
-struct ModuleSearch
+struct LoadedModuleSearch
 {
     uintptr_t base;
     bool found;
     MODULEINFO info;
 };
 
-int FindModule(dl_phdr_info* info, size_t, void* data)
+int FindLoadedModule(dl_phdr_info* info, size_t, void* data)
 {
-    ModuleSearch& search = *static_cast<ModuleSearch*>(data);
+    LoadedModuleSearch& search = *static_cast<LoadedModuleSearch*>(data);
     uintptr_t start = 0, end = 0;
-    if (!ImageExtent(*info, start, end) || start != search.base)
+    if (!LoadedImageExtent(*info, start, end) || start != search.base)
         return 0;
     search.found = true;
     search.info.lpBaseOfDll = reinterpret_cast<void*>(start);
@@ -249,7 +249,7 @@ int FindModule(dl_phdr_info* info, size_t, void* data)
 
 // Through a pipe: the kernel copies from our memory and says EFAULT for
 // what is not readable.
-bool ReadThroughPipe(const void* address, void* buffer, size_t size)
+bool ReadMemoryThroughPipe(const void* address, void* buffer, size_t size)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -268,7 +268,7 @@ bool ReadThroughPipe(const void* address, void* buffer, size_t size)
     return ok;
 }
 
-bool ReadSmallFile(const char* path, char* buffer, size_t capacity)
+bool ReadProcFile(const char* path, char* buffer, size_t capacity)
 {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -285,12 +285,12 @@ bool ReadSmallFile(const char* path, char* buffer, size_t capacity)
 SIZE_T VirtualQuery(const void* address, MEMORY_BASIC_INFORMATION* info, SIZE_T length)
 {
     const uintptr_t at = reinterpret_cast<uintptr_t>(address);
-    if (info == nullptr || length < sizeof(MEMORY_BASIC_INFORMATION) || at >= kUserSpaceEnd)
+    if (info == nullptr || length < sizeof(MEMORY_BASIC_INFORMATION) || at >= kUserAddressSpaceEnd)
     {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const uintptr_t page = at & ~(uintptr_t(PageSize()) - 1);
+    const uintptr_t page = at & ~(uintptr_t(SystemPageSize()) - 1);
     std::memset(info, 0, sizeof(*info));
     info->BaseAddress = reinterpret_cast<void*>(page);
     ProcLineReader reader("/proc/self/maps");
@@ -307,8 +307,8 @@ SIZE_T VirtualQuery(const void* address, MEMORY_BASIC_INFORMATION* info, SIZE_T 
     uint64_t imageDevice = 0, imageInode = 0;
     while (const char* line = reader.Next())
     {
-        Mapping mapping;
-        if (!ParseMapping(line, mapping))
+        MapsLine mapping;
+        if (!ParseMapsLine(line, mapping))
             continue;
         const bool sameFile = mapping.inode != 0 && mapping.inode == imageInode && mapping.device == imageDevice;
         if (mapping.inode != 0 && mapping.offset == 0 && !(sameFile && mapping.start == imageEnd))
@@ -329,7 +329,7 @@ SIZE_T VirtualQuery(const void* address, MEMORY_BASIC_INFORMATION* info, SIZE_T 
         }
         if (page >= mapping.end)
             continue;
-        const DWORD protect = ProtectionOf(mapping.perms);
+        const DWORD protect = MapsProtection(mapping.perms);
         const bool inImage = mapping.inode != 0 && mapping.inode == imageInode && mapping.device == imageDevice;
         info->AllocationBase = reinterpret_cast<void*>(inImage ? imageStart : mapping.start);
         info->AllocationProtect = protect;
@@ -339,7 +339,7 @@ SIZE_T VirtualQuery(const void* address, MEMORY_BASIC_INFORMATION* info, SIZE_T 
         info->Type = mapping.inode != 0 ? MEM_IMAGE : MEM_PRIVATE;
         return sizeof(*info);
     }
-    info->RegionSize = kUserSpaceEnd - page;
+    info->RegionSize = kUserAddressSpaceEnd - page;
     info->State = MEM_FREE;
     info->Protect = PAGE_NOACCESS;
     return sizeof(*info);
@@ -347,7 +347,7 @@ SIZE_T VirtualQuery(const void* address, MEMORY_BASIC_INFORMATION* info, SIZE_T 
 
 HANDLE GetCurrentProcess()
 {
-    return &gCurrentProcess;
+    return &gCurrentProcessHandle;
 }
 
 DWORD GetCurrentProcessId()
@@ -359,7 +359,7 @@ BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, SIZE_T
 {
     if (read != nullptr)
         *read = 0;
-    if (process != &gCurrentProcess)
+    if (process != &gCurrentProcessHandle)
     {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -372,7 +372,7 @@ BOOL ReadProcessMemory(HANDLE process, const void* address, void* buffer, SIZE_T
     bool ok = n == ssize_t(size);
     // Where the call is not allowed (a seccomp filter), a pipe does it.
     if (n < 0 && (errno == ENOSYS || errno == EPERM))
-        ok = ReadThroughPipe(address, buffer, size);
+        ok = ReadMemoryThroughPipe(address, buffer, size);
     if (!ok)
     {
         SetLastError(ERROR_PARTIAL_COPY);
@@ -391,8 +391,8 @@ DWORD GetModuleFileNameA(HMODULE module, char* name, DWORD size)
         return 0;
     }
     size_t length = 0;
-    const bool found = module == nullptr ? ExecutablePath(name, size, length)
-                                         : FindModulePath(reinterpret_cast<uintptr_t>(module), name, size, length);
+    const bool found = module == nullptr ? ReadExecutablePath(name, size, length)
+                                         : FindMappedModulePath(reinterpret_cast<uintptr_t>(module), name, size, length);
     if (!found)
     {
         name[0] = '\0';
@@ -444,26 +444,26 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR name, DWORD size)
 
 BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded)
 {
-    if (process != &gCurrentProcess || bytesNeeded == nullptr)
+    if (process != &gCurrentProcessHandle || bytesNeeded == nullptr)
     {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    ModuleWalk walk = {modules, modules != nullptr ? bytes / sizeof(HMODULE) : 0, 0};
-    dl_iterate_phdr(&CollectModule, &walk);
+    LoadedModuleWalk walk = {modules, modules != nullptr ? bytes / sizeof(HMODULE) : 0, 0};
+    dl_iterate_phdr(&CollectLoadedModule, &walk);
     *bytesNeeded = DWORD(walk.count * sizeof(HMODULE));
     return TRUE;
 }
 
 BOOL GetModuleInformation(HANDLE process, HMODULE module, MODULEINFO* info, DWORD bytes)
 {
-    if (process != &gCurrentProcess || info == nullptr || bytes < sizeof(MODULEINFO))
+    if (process != &gCurrentProcessHandle || info == nullptr || bytes < sizeof(MODULEINFO))
     {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    ModuleSearch search = {reinterpret_cast<uintptr_t>(module), false, {}};
-    dl_iterate_phdr(&FindModule, &search);
+    LoadedModuleSearch search = {reinterpret_cast<uintptr_t>(module), false, {}};
+    dl_iterate_phdr(&FindLoadedModule, &search);
     if (!search.found)
     {
         SetLastError(ERROR_MOD_NOT_FOUND);
@@ -489,15 +489,15 @@ void GlobalMemoryStatus(MEMORYSTATUS* status)
             status->dwMemoryLoad =
                 DWORD(100 - uint64_t(status->dwAvailPhys) * 100 / uint64_t(status->dwTotalPhys));
     }
-    status->dwTotalVirtual = kUserSpaceEnd;
-    status->dwAvailVirtual = kUserSpaceEnd;
+    status->dwTotalVirtual = kUserAddressSpaceEnd;
+    status->dwAvailVirtual = kUserAddressSpaceEnd;
     // The first figure of statm: the pages mapped.
     char statm[256];
-    if (ReadSmallFile("/proc/self/statm", statm, sizeof(statm)))
+    if (ReadProcFile("/proc/self/statm", statm, sizeof(statm)))
     {
         const char* at = statm;
-        const uint64_t mapped = ParseDecimal(at) * PageSize();
-        status->dwAvailVirtual = mapped < kUserSpaceEnd ? SIZE_T(kUserSpaceEnd - mapped) : 0;
+        const uint64_t mapped = ParseMapsDecimal(at) * SystemPageSize();
+        status->dwAvailVirtual = mapped < kUserAddressSpaceEnd ? SIZE_T(kUserAddressSpaceEnd - mapped) : 0;
     }
 }
 
@@ -518,7 +518,7 @@ BOOL GetUserNameA(char* buffer, DWORD* size)
         if (uidField == nullptr || uidField[1] < '0' || uidField[1] > '9')
             continue;
         const char* at = uidField + 1;
-        if (ParseDecimal(at) != uid || *at != ':')
+        if (ParseMapsDecimal(at) != uid || *at != ':')
             continue;
         const DWORD needed = DWORD(nameEnd - line) + 1;
         if (buffer == nullptr || *size < needed)
@@ -532,6 +532,6 @@ BOOL GetUserNameA(char* buffer, DWORD* size)
         *size = needed;
         return TRUE;
     }
-    SetLastError(kErrorNoneMapped);
+    SetLastError(kErrorNoneMappedName);
     return FALSE;
 }

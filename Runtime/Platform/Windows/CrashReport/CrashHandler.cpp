@@ -13,31 +13,31 @@
 namespace
 {
 // Lines are formatted after what is pending; past this much it is written.
-constexpr size_t kFlushThreshold = 7168;
-constexpr size_t kLineCapacity = 1024;
-char gOutput[kFlushThreshold + kLineCapacity + 1];
-size_t gPending = 0;
+constexpr size_t kCrashFlushThreshold = 7168;
+constexpr size_t kCrashLineCapacity = 1024;
+char gCrashOutput[kCrashFlushThreshold + kCrashLineCapacity + 1];
+size_t gCrashPending = 0;
 
 std::atomic<CrashHandler*> gInstalledHandler{nullptr};
 std::atomic_flag gReportInProgress = ATOMIC_FLAG_INIT;
 
 // Modules this many and more are not listed (the loader's own count stays
 // far below it).
-constexpr size_t kMaxModules = 4096;
-HMODULE gModules[kMaxModules];
+constexpr size_t kCrashMaxModules = 4096;
+HMODULE gCrashModules[kCrashMaxModules];
 
 // A report at a name that is taken goes to "<name>_<n>" instead.
-constexpr unsigned kMaxFolderCounter = 999;
-constexpr size_t kStackDumpBytes = 8 * 1024;
-constexpr size_t kWidePathUnits = 1024;
-constexpr size_t kModuleNameUnits = 1040;
+constexpr unsigned kCrashMaxFolderCounter = 999;
+constexpr size_t kCrashStackDumpBytes = 8 * 1024;
+constexpr size_t kCrashWidePathUnits = 1024;
+constexpr size_t kCrashModuleNameUnits = 1040;
 
-struct ExceptionText
+struct CrashExceptionText
 {
     DWORD code;
     const char* text;
 };
-const ExceptionText kExceptionTexts[] = {
+const CrashExceptionText kCrashExceptionTexts[] = {
     {0x40010005, "a Control-C"},
     {0x40010008, "a Control-Break"},
     {0x80000002, "a Datatype Misalignment"},
@@ -64,21 +64,21 @@ const ExceptionText kExceptionTexts[] = {
     {0xE06D7363, "a Microsoft C++ Exception"},
 };
 
-const char* const kSkippedModules[] = {
+const char* const kCrashSkippedModules[] = {
     "iexplore.exe",     "firefox.exe",   "Flash9.ocx",         "ntdll.dll",           "Explorer.EXE",
     "QuickTimeH264.qtx", "wmnetmgr.dll", "RPCRT4.dll",         "mshtml.dll",          "ieframe.dll",
     "dirapi.dll",       "mswsock.dll",   "ole32.dll",          "Download.dll",        "WebHelper.dll",
     "AcroIEHelper.dll", "Shockwave 3d Asset.x32", "Flash9b.ocx", "Flash9c.ocx",       "Flash9d.ocx",
     "Flash9e.ocx",      "Flash9f.ocx",   "Flash9g.ocx",
 };
-static_assert(sizeof(kSkippedModules) / sizeof(kSkippedModules[0]) == 23, "the skip list has 23 names");
+static_assert(sizeof(kCrashSkippedModules) / sizeof(kCrashSkippedModules[0]) == 23, "the skip list has 23 names");
 
-const char kMessageFormat[] = "The game crashed.\nThe crash report folder named \"%s\" next to game executable.\nIt "
+const char kCrashMessageFormat[] = "The game crashed.\nThe crash report folder named \"%s\" next to game executable.\nIt "
                               "would be great if you'd send it to the developer of the game!";
 
 // UTF-8 into a UTF-16 buffer, the terminator included; false (and an empty
 // buffer) when it does not fit or is no UTF-8.
-bool ToWideBuffer(const char* text, char16_t* buffer, size_t capacity)
+bool CrashTextToWide(const char* text, char16_t* buffer, size_t capacity)
 {
     buffer[0] = 0;
     const size_t length = std::strlen(text);
@@ -92,19 +92,19 @@ bool ToWideBuffer(const char* text, char16_t* buffer, size_t capacity)
     return true;
 }
 
-void AppendPath(char* out, size_t capacity, const char* a, const char* b, const char* c)
+void JoinCrashPath(char* out, size_t capacity, const char* a, const char* b, const char* c)
 {
     FormatSignalSafe(out, capacity, "%s%s%s", a, b, c);
 }
 
-void ToBackslashes(char* text)
+void CrashPathToBackslashes(char* text)
 {
     for (; *text != '\0'; ++text)
         if (*text == '/')
             *text = '\\';
 }
 
-const char* FileNamePart(const char* path)
+const char* CrashModuleFileName(const char* path)
 {
     const char* name = path;
     for (const char* at = path; *at != '\0'; ++at)
@@ -113,25 +113,25 @@ const char* FileNamePart(const char* path)
     return name;
 }
 
-bool IsSkippedModule(const char* name)
+bool IsSkippedCrashModule(const char* name)
 {
-    for (const char* skipped : kSkippedModules)
+    for (const char* skipped : kCrashSkippedModules)
         if (strcasecmp(name, skipped) == 0)
             return true;
     return false;
 }
 
-bool ReadOwnMemory(const void* address, void* buffer, size_t size)
+bool ReadCrashMemory(const void* address, void* buffer, size_t size)
 {
     return ReadProcessMemory(GetCurrentProcess(), address, buffer, size, nullptr) != FALSE;
 }
 
-int Megabytes(SIZE_T bytes)
+int CrashMegabytes(SIZE_T bytes)
 {
     return int((uint64_t(bytes) + 0xFFFFF) >> 20);
 }
 
-unsigned long long Hex64(DWORD64 value)
+unsigned long long CrashHex64(DWORD64 value)
 {
     return static_cast<unsigned long long>(value);
 }
@@ -167,8 +167,8 @@ HANDLE WindowsFileToolImpl::CreateFile(const char* path, DWORD desiredAccess, DW
                                        SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
                                        DWORD flagsAndAttributes, HANDLE templateFile)
 {
-    char16_t wide[kWidePathUnits];
-    if (!ToWideBuffer(path, wide, kWidePathUnits))
+    char16_t wide[kCrashWidePathUnits];
+    if (!CrashTextToWide(path, wide, kCrashWidePathUnits))
         return INVALID_HANDLE_VALUE_ID();
     return ::CreateFileW(wide, desiredAccess, shareMode, securityAttributes, creationDisposition, flagsAndAttributes,
                          templateFile);
@@ -181,20 +181,20 @@ bool WindowsFileToolImpl::WriteFile(HANDLE file, const void* bytes, DWORD count,
 
 bool WindowsFileToolImpl::DeleteFile(const char* path)
 {
-    char16_t wide[kWidePathUnits];
-    return ToWideBuffer(path, wide, kWidePathUnits) && ::DeleteFileW(wide) != 0;
+    char16_t wide[kCrashWidePathUnits];
+    return CrashTextToWide(path, wide, kCrashWidePathUnits) && ::DeleteFileW(wide) != 0;
 }
 
 bool WindowsFileToolImpl::CreateDirectory(const char* path, SECURITY_ATTRIBUTES* securityAttributes)
 {
-    char16_t wide[kWidePathUnits];
-    return ToWideBuffer(path, wide, kWidePathUnits) && ::CreateDirectoryW(wide, securityAttributes) == 1;
+    char16_t wide[kCrashWidePathUnits];
+    return CrashTextToWide(path, wide, kCrashWidePathUnits) && ::CreateDirectoryW(wide, securityAttributes) == 1;
 }
 
 bool WindowsFileToolImpl::RemoveDirectory(const char* path)
 {
-    char16_t wide[kWidePathUnits];
-    return ToWideBuffer(path, wide, kWidePathUnits) && ::RemoveDirectoryW(wide) == 1;
+    char16_t wide[kCrashWidePathUnits];
+    return CrashTextToWide(path, wide, kCrashWidePathUnits) && ::RemoveDirectoryW(wide) == 1;
 }
 } // namespace detail
 
@@ -219,7 +219,7 @@ WindowsFileTool& GetDefaultWindowsFileTool()
 
 const char* GetExceptionDescription(DWORD code)
 {
-    for (const ExceptionText& entry : kExceptionTexts)
+    for (const CrashExceptionText& entry : kCrashExceptionTexts)
         if (entry.code == code)
             return entry.text;
     return "an Unknown exception type";
@@ -277,17 +277,17 @@ void CrashHandler::SetNames(const char* stamp, unsigned counter)
         FormatSignalSafe(m_FolderName, sizeof(m_FolderName), "Crash_%s", stamp);
     else
         FormatSignalSafe(m_FolderName, sizeof(m_FolderName), "Crash_%s_%u", stamp, counter);
-    AppendPath(m_FolderPath, sizeof(m_FolderPath), m_BaseFolder, "\\", m_FolderName);
+    JoinCrashPath(m_FolderPath, sizeof(m_FolderPath), m_BaseFolder, "\\", m_FolderName);
     const size_t length = std::strlen(m_FolderPath);
     if (length + 1 < sizeof(m_FolderPath))
     {
         m_FolderPath[length] = '\\';
         m_FolderPath[length + 1] = '\0';
     }
-    ToBackslashes(m_FolderName);
-    ToBackslashes(m_FolderPath);
-    AppendPath(m_ErrorLogPath, sizeof(m_ErrorLogPath), m_FolderPath, "error.log", "");
-    AppendPath(m_MinidumpPath, sizeof(m_MinidumpPath), m_FolderPath, "crash.dmp", "");
+    CrashPathToBackslashes(m_FolderName);
+    CrashPathToBackslashes(m_FolderPath);
+    JoinCrashPath(m_ErrorLogPath, sizeof(m_ErrorLogPath), m_FolderPath, "error.log", "");
+    JoinCrashPath(m_MinidumpPath, sizeof(m_MinidumpPath), m_FolderPath, "crash.dmp", "");
 }
 
 void CrashHandler::SetCrashCallback(CrashCallback callback, bool dialogsOff)
@@ -353,7 +353,7 @@ bool CrashHandler::CreateFolder()
             return true;
         if (GetLastError() != DWORD(ERROR_ALREADY_EXISTS))
             return true; // the error log's creation tells
-        if (counter > kMaxFolderCounter)
+        if (counter > kCrashMaxFolderCounter)
             return false;
         SetNames(m_Stamp, counter);
     }
@@ -379,8 +379,8 @@ bool CrashHandler::WriteReport(EXCEPTION_POINTERS* exceptionPointers)
     const void* instruction = reinterpret_cast<const void*>(uintptr_t(exceptionPointers->ContextRecord->Rip));
     if (VirtualQuery(instruction, &memory, sizeof(memory)) != 0 && memory.AllocationBase != nullptr &&
         GetModuleFileNameA(static_cast<HMODULE>(memory.AllocationBase), modulePath, sizeof(modulePath)) != 0)
-        moduleName = FileNamePart(modulePath);
-    if (IsSkippedModule(moduleName))
+        moduleName = CrashModuleFileName(modulePath);
+    if (IsSkippedCrashModule(moduleName))
     {
         gReportInProgress.clear();
         return false;
@@ -406,7 +406,7 @@ bool CrashHandler::WriteReport(EXCEPTION_POINTERS* exceptionPointers)
         return false;
     }
     m_Reporter->AddFile("Error log", m_ErrorLogPath);
-    gPending = 0;
+    gCrashPending = 0;
     WriteErrorLog(file, exceptionPointers, moduleName);
     Flush(file);
     CloseHandle(file);
@@ -424,29 +424,29 @@ bool CrashHandler::WriteReport(EXCEPTION_POINTERS* exceptionPointers)
 void CrashHandler::ShowMessage()
 {
     char text[2048];
-    FormatSignalSafe(text, sizeof(text), kMessageFormat, m_FolderName);
+    FormatSignalSafe(text, sizeof(text), kCrashMessageFormat, m_FolderName);
     char16_t wide[2048];
-    if (!ToWideBuffer(text, wide, 2048))
+    if (!CrashTextToWide(text, wide, 2048))
         wide[0] = 0;
     MessageBoxW(nullptr, wide, u"Oops!", MB_OK);
 }
 
 void CrashHandler::Flush(HANDLE file)
 {
-    if (gPending == 0)
+    if (gCrashPending == 0)
         return;
     DWORD written = 0;
-    m_FileTool->WriteFile(file, gOutput, DWORD(gPending), &written, nullptr);
-    gPending = 0;
+    m_FileTool->WriteFile(file, gCrashOutput, DWORD(gCrashPending), &written, nullptr);
+    gCrashPending = 0;
 }
 
 void CrashHandler::Print(HANDLE file, const char* format, ...)
 {
-    if (gPending > kFlushThreshold)
+    if (gCrashPending > kCrashFlushThreshold)
         Flush(file);
     va_list args;
     va_start(args, format);
-    gPending += FormatSignalSafeV(gOutput + gPending, kLineCapacity + 1, format, args);
+    gCrashPending += FormatSignalSafeV(gCrashOutput + gCrashPending, kCrashLineCapacity + 1, format, args);
     va_end(args);
 }
 
@@ -459,7 +459,7 @@ void CrashHandler::WriteErrorLog(HANDLE file, EXCEPTION_POINTERS* exceptionPoint
     // Addresses and 64-bit registers in all their 16 digits.
     Print(file, "%s caused %s (0x%08x)\r\n  in module %s at %04x:%016llx.\r\n\r\n", moduleName,
           GetExceptionDescription(record.ExceptionCode), record.ExceptionCode, moduleName, unsigned(context.SegCs),
-          Hex64(context.Rip));
+          CrashHex64(context.Rip));
 
     char stamp[64];
     FILETIME now;
@@ -480,39 +480,39 @@ void CrashHandler::WriteErrorLog(HANDLE file, EXCEPTION_POINTERS* exceptionPoint
     MEMORYSTATUS status;
     GlobalMemoryStatus(&status);
     Print(file, "%d%% memory in use.\r\n", int(status.dwMemoryLoad));
-    Print(file, "%d MB physical memory [%d MB free].\r\n", Megabytes(status.dwTotalPhys),
-          Megabytes(status.dwAvailPhys));
-    Print(file, "%d MB paging file [%d MB free].\r\n", Megabytes(status.dwTotalPageFile),
-          Megabytes(status.dwAvailPageFile));
-    Print(file, "%d MB user address space [%d MB free].\r\n", Megabytes(status.dwTotalVirtual),
-          Megabytes(status.dwAvailVirtual));
+    Print(file, "%d MB physical memory [%d MB free].\r\n", CrashMegabytes(status.dwTotalPhys),
+          CrashMegabytes(status.dwAvailPhys));
+    Print(file, "%d MB paging file [%d MB free].\r\n", CrashMegabytes(status.dwTotalPageFile),
+          CrashMegabytes(status.dwAvailPageFile));
+    Print(file, "%d MB user address space [%d MB free].\r\n", CrashMegabytes(status.dwTotalVirtual),
+          CrashMegabytes(status.dwAvailVirtual));
 
     if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2)
         Print(file, "%s location %016llx caused an access violation.\r\n",
               record.ExceptionInformation[0] == 0 ? "Read from" : "Write to",
-              Hex64(record.ExceptionInformation[1]));
+              CrashHex64(record.ExceptionInformation[1]));
 
     Print(file, "\r\n");
     Print(file, "Context:\r\n");
-    Print(file, "RDI:    0x%016llx  RSI: 0x%016llx  RAX:   0x%016llx\r\n", Hex64(context.Rdi), Hex64(context.Rsi),
-          Hex64(context.Rax));
-    Print(file, "RBX:    0x%016llx  RCX: 0x%016llx  RDX:   0x%016llx\r\n", Hex64(context.Rbx), Hex64(context.Rcx),
-          Hex64(context.Rdx));
-    Print(file, "RIP:    0x%016llx  RBP: 0x%016llx  SegCs: 0x%08x\r\n", Hex64(context.Rip), Hex64(context.Rbp),
+    Print(file, "RDI:    0x%016llx  RSI: 0x%016llx  RAX:   0x%016llx\r\n", CrashHex64(context.Rdi), CrashHex64(context.Rsi),
+          CrashHex64(context.Rax));
+    Print(file, "RBX:    0x%016llx  RCX: 0x%016llx  RDX:   0x%016llx\r\n", CrashHex64(context.Rbx), CrashHex64(context.Rcx),
+          CrashHex64(context.Rdx));
+    Print(file, "RIP:    0x%016llx  RBP: 0x%016llx  SegCs: 0x%08x\r\n", CrashHex64(context.Rip), CrashHex64(context.Rbp),
           unsigned(context.SegCs));
-    Print(file, "EFlags: 0x%08x  RSP: 0x%016llx  SegSs: 0x%08x\r\n", unsigned(context.EFlags), Hex64(context.Rsp),
+    Print(file, "EFlags: 0x%08x  RSP: 0x%016llx  SegSs: 0x%08x\r\n", unsigned(context.EFlags), CrashHex64(context.Rsp),
           unsigned(context.SegSs));
-    Print(file, "R8:    0x%016llx  R9: 0x%016llx  R10:   0x%016llx\r\n", Hex64(context.R8), Hex64(context.R9),
-          Hex64(context.R10));
-    Print(file, "R11:    0x%016llx  R12: 0x%016llx  R13:   0x%016llx\r\n", Hex64(context.R11), Hex64(context.R12),
-          Hex64(context.R13));
-    Print(file, "R14:    0x%016llx  R15: 0x%016llx\r\n", Hex64(context.R14), Hex64(context.R15));
+    Print(file, "R8:    0x%016llx  R9: 0x%016llx  R10:   0x%016llx\r\n", CrashHex64(context.R8), CrashHex64(context.R9),
+          CrashHex64(context.R10));
+    Print(file, "R11:    0x%016llx  R12: 0x%016llx  R13:   0x%016llx\r\n", CrashHex64(context.R11), CrashHex64(context.R12),
+          CrashHex64(context.R13));
+    Print(file, "R14:    0x%016llx  R15: 0x%016llx\r\n", CrashHex64(context.R14), CrashHex64(context.R15));
 
     Print(file, "\r\nBytes at CS:EIP:\r\n");
     for (uintptr_t i = 0; i < 16; ++i)
     {
         unsigned char byte = 0;
-        if (ReadOwnMemory(reinterpret_cast<const void*>(uintptr_t(context.Rip) + i), &byte, 1))
+        if (ReadCrashMemory(reinterpret_cast<const void*>(uintptr_t(context.Rip) + i), &byte, 1))
             Print(file, "%02x ", unsigned(byte));
         else
             Print(file, "?? ");
@@ -528,7 +528,7 @@ void CrashHandler::WriteStack(HANDLE file, const CONTEXT& context)
     Print(file, "\r\n\r\nStack:\r\n");
     const uintptr_t start = uintptr_t(context.Rsp);
     // Up to the top of the stack's region, at most 8 KiB.
-    uintptr_t end = start + kStackDumpBytes;
+    uintptr_t end = start + kCrashStackDumpBytes;
     MEMORY_BASIC_INFORMATION memory;
     if (VirtualQuery(reinterpret_cast<const void*>(start), &memory, sizeof(memory)) != 0 &&
         memory.State == MEM_COMMIT)
@@ -541,12 +541,12 @@ void CrashHandler::WriteStack(HANDLE file, const CONTEXT& context)
     for (size_t first = 0; first < words; first += 4)
     {
         const uintptr_t lineAddress = start + first * 4;
-        Print(file, "0x%016llx: ", Hex64(lineAddress));
+        Print(file, "0x%016llx: ", CrashHex64(lineAddress));
         const size_t count = words - first < 4 ? words - first : 4;
         uint32_t values[4] = {};
         for (size_t i = 0; i < count; ++i)
         {
-            if (!ReadOwnMemory(reinterpret_cast<const void*>(lineAddress + 4 * i), &values[i], 4))
+            if (!ReadCrashMemory(reinterpret_cast<const void*>(lineAddress + 4 * i), &values[i], 4))
             {
                 Print(file, "Exception encountered during stack dump.\r\n");
                 return;
@@ -572,26 +572,26 @@ void CrashHandler::WriteStack(HANDLE file, const CONTEXT& context)
 void CrashHandler::WriteModules(HANDLE file)
 {
     DWORD needed = 0;
-    if (!EnumProcessModules(GetCurrentProcess(), gModules, sizeof(gModules), &needed))
+    if (!EnumProcessModules(GetCurrentProcess(), gCrashModules, sizeof(gCrashModules), &needed))
         return;
     size_t count = needed / sizeof(HMODULE);
-    if (count > kMaxModules)
-        count = kMaxModules;
+    if (count > kCrashMaxModules)
+        count = kCrashMaxModules;
     int number = 1;
     for (size_t i = 0; i < count; ++i)
-        if (WriteModuleEntry(file, gModules[i], number))
+        if (WriteModuleEntry(file, gCrashModules[i], number))
             ++number;
 }
 
 bool CrashHandler::WriteModuleEntry(HANDLE file, HMODULE module, int number)
 {
-    char16_t wideName[kModuleNameUnits];
-    const DWORD units = GetModuleFileNameW(module, wideName, kModuleNameUnits);
-    if (units == 0 || units >= kModuleNameUnits)
+    char16_t wideName[kCrashModuleNameUnits];
+    const DWORD units = GetModuleFileNameW(module, wideName, kCrashModuleNameUnits);
+    if (units == 0 || units >= kCrashModuleNameUnits)
         return false;
     // An ELF image where a Windows one would start with "MZ".
     unsigned char magic[4];
-    if (!ReadOwnMemory(module, magic, sizeof(magic)) || std::memcmp(magic, "\x7f" "ELF", 4) != 0)
+    if (!ReadCrashMemory(module, magic, sizeof(magic)) || std::memcmp(magic, "\x7f" "ELF", 4) != 0)
         return false;
 
     DWORD fileSize = 0;
@@ -609,7 +609,7 @@ bool CrashHandler::WriteModuleEntry(HANDLE file, HMODULE module, int number)
 
     char name[1039 + 1];
     size_t bytes = 0;
-    char converted[4 * kModuleNameUnits];
+    char converted[4 * kCrashModuleNameUnits];
     ConvertUTF16ToUTF8Buffer(wideName, units, converted, &bytes);
     if (bytes > sizeof(name) - 1)
         bytes = sizeof(name) - 1;
@@ -622,7 +622,7 @@ bool CrashHandler::WriteModuleEntry(HANDLE file, HMODULE module, int number)
     Print(file, "Module %d\r\n", number);
     Print(file, "%s\r\n", name);
     Print(file, "Image Base: 0x%016llx  Image Size: 0x%08x\r\n",
-          Hex64(reinterpret_cast<uintptr_t>(info.lpBaseOfDll)), unsigned(info.SizeOfImage));
+          CrashHex64(reinterpret_cast<uintptr_t>(info.lpBaseOfDll)), unsigned(info.SizeOfImage));
     Print(file, "File Size:  %-10d  File Time:  %s\r\n", int(fileSize), fileTime);
     Print(file, "Version:\r\n");
     // No version resources here: the texts are empty, the versions 0.

@@ -15,14 +15,14 @@
 
 namespace
 {
-const char kApplicationName[] = "Quelt Player";
-const char kVersionText[] = "Quelt 5.3.1p2_49544457ab1d";
-constexpr size_t kCopyPathUnits = 2048;
+const char kCrashApplicationName[] = "Quelt Player";
+const char kCrashVersionText[] = "Quelt 5.3.1p2_49544457ab1d";
+constexpr size_t kCrashCopyPathUnits = 2048;
 
 CrashHandler* gPlayerCrashHandler = nullptr;
 // The log to copy, converted once at start-up: the callback runs in a
 // signal handler and may not allocate.
-char16_t gDataFolderLog[kCopyPathUnits];
+char16_t gDataFolderLog[kCrashCopyPathUnits];
 } // namespace
 
 void InstallCrashReporter(const QueltStr& logPath)
@@ -30,8 +30,8 @@ void InstallCrashReporter(const QueltStr& logPath)
     if (gPlayerCrashHandler != nullptr)
         return;
     const QueltStr dataFolderLog = GetDataFolder() + "/output_log.txt";
-    ConvertUtf8PathToWide(dataFolderLog.c_str(), gDataFolderLog, kCopyPathUnits);
-    gPlayerCrashHandler = CreateCrashHandler(kApplicationName, kVersionText, GetApplicationFolder().c_str());
+    ConvertUtf8PathToWide(dataFolderLog.c_str(), gDataFolderLog, kCrashCopyPathUnits);
+    gPlayerCrashHandler = CreateCrashHandler(kCrashApplicationName, kCrashVersionText, GetApplicationFolder().c_str());
     gPlayerCrashHandler->SetCrashCallback(&PlayerCrashCallback, GetDialogsDisabled());
     gPlayerCrashHandler->Install();
     if (!logPath.empty())
@@ -62,15 +62,15 @@ void PlayerCrashCallback(const char* crashFolder)
     }
     // The data folder's default log, even when the log went elsewhere:
     // that one is among the report's attached files.
-    char copy[4 * kCopyPathUnits];
+    char copy[4 * kCrashCopyPathUnits];
     const size_t length = std::strlen(crashFolder);
     static const char kLogName[] = "output_log.txt";
     if (gDataFolderLog[0] == 0 || length + sizeof(kLogName) > sizeof(copy))
         return;
     std::memcpy(copy, crashFolder, length);
     std::memcpy(copy + length, kLogName, sizeof(kLogName));
-    char16_t wideCopy[kCopyPathUnits];
-    ConvertUtf8PathToWide(copy, wideCopy, kCopyPathUnits);
+    char16_t wideCopy[kCrashCopyPathUnits];
+    ConvertUtf8PathToWide(copy, wideCopy, kCrashCopyPathUnits);
     if (wideCopy[0] != 0)
         CopyFileW(gDataFolderLog, wideCopy, FALSE);
 }

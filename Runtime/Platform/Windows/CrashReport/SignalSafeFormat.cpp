@@ -4,10 +4,10 @@
 
 namespace
 {
-class BoundedOutput
+class SignalSafeOutput
 {
 public:
-    BoundedOutput(char* out, size_t capacity) : m_Out(out), m_Capacity(capacity) {}
+    SignalSafeOutput(char* out, size_t capacity) : m_Out(out), m_Capacity(capacity) {}
     void Put(char c)
     {
         if (m_Length + 1 < m_Capacity)
@@ -31,7 +31,7 @@ private:
     size_t m_Length = 0;
 };
 
-int Length(const char* text)
+int SignalSafeLength(const char* text)
 {
     int n = 0;
     while (text[n] != '\0')
@@ -39,7 +39,7 @@ int Length(const char* text)
     return n;
 }
 
-void PutField(BoundedOutput& out, const char* text, int length, int width, bool left, char pad)
+void PutSignalSafeField(SignalSafeOutput& out, const char* text, int length, int width, bool left, char pad)
 {
     if (!left)
         out.Repeat(pad, width - length);
@@ -49,7 +49,7 @@ void PutField(BoundedOutput& out, const char* text, int length, int width, bool 
         out.Repeat(' ', width - length);
 }
 
-void PutNumber(BoundedOutput& out, uint64_t value, bool negative, unsigned base, bool upper, int width, bool left,
+void PutSignalSafeNumber(SignalSafeOutput& out, uint64_t value, bool negative, unsigned base, bool upper, int width, bool left,
                bool zero)
 {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -72,13 +72,13 @@ void PutNumber(BoundedOutput& out, uint64_t value, bool negative, unsigned base,
         out.Put('-');
         --width;
     }
-    PutField(out, text, length, width, left, zero && !left ? '0' : ' ');
+    PutSignalSafeField(out, text, length, width, left, zero && !left ? '0' : ' ');
 }
 } // namespace
 
 size_t FormatSignalSafeV(char* out, size_t capacity, const char* format, va_list args)
 {
-    BoundedOutput output(out, capacity);
+    SignalSafeOutput output(out, capacity);
     for (const char* at = format; *at != '\0'; ++at)
     {
         if (*at != '%')
@@ -121,7 +121,7 @@ size_t FormatSignalSafeV(char* out, size_t capacity, const char* format, va_list
                                   : longs == 1 ? int64_t(va_arg(args, long))
                                                : int64_t(va_arg(args, int));
             const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
-            PutNumber(output, magnitude, value < 0, 10, false, width, left, zero);
+            PutSignalSafeNumber(output, magnitude, value < 0, 10, false, width, left, zero);
             break;
         }
         case 'u':
@@ -132,21 +132,21 @@ size_t FormatSignalSafeV(char* out, size_t capacity, const char* format, va_list
                                    : longs >= 2 ? uint64_t(va_arg(args, unsigned long long))
                                    : longs == 1 ? uint64_t(va_arg(args, unsigned long))
                                                 : uint64_t(va_arg(args, unsigned int));
-            PutNumber(output, value, false, *at == 'u' ? 10 : 16, *at == 'X', width, left, zero);
+            PutSignalSafeNumber(output, value, false, *at == 'u' ? 10 : 16, *at == 'X', width, left, zero);
             break;
         }
         case 'p':
         {
             output.Put('0');
             output.Put('x');
-            PutNumber(output, uint64_t(reinterpret_cast<uintptr_t>(va_arg(args, void*))), false, 16, false,
+            PutSignalSafeNumber(output, uint64_t(reinterpret_cast<uintptr_t>(va_arg(args, void*))), false, 16, false,
                       width - 2, left, zero);
             break;
         }
         case 'c':
         {
             const char c = char(va_arg(args, int));
-            PutField(output, &c, 1, width, left, ' ');
+            PutSignalSafeField(output, &c, 1, width, left, ' ');
             break;
         }
         case 's':
@@ -154,7 +154,7 @@ size_t FormatSignalSafeV(char* out, size_t capacity, const char* format, va_list
             const char* text = va_arg(args, const char*);
             if (text == nullptr)
                 text = "(null)";
-            PutField(output, text, Length(text), width, left, ' ');
+            PutSignalSafeField(output, text, SignalSafeLength(text), width, left, ' ');
             break;
         }
         case '%':
