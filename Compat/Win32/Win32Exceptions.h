@@ -2,8 +2,11 @@
 // The unhandled-exception filter over POSIX signals. Installing a filter
 // catches SIGSEGV, SIGBUS, SIGILL and SIGFPE on an alternate stack of the
 // installing thread (so that a stack overflow there still reaches it); other
-// threads take the signal on their own stack. The signal's siginfo and
-// ucontext become the exception record and context. Whatever the filter
+// threads take the signal on their own stack. The filter itself runs on a
+// stack of its own (512 KiB), whichever stack the signal arrived on. The
+// signal's siginfo and ucontext become the exception record and context
+// (a fault within 64 KiB of the stack pointer is a stack overflow; a signal
+// that was sent carries no access parameters). Whatever the filter
 // answers, the signal's default action follows (except for
 // EXCEPTION_CONTINUE_EXECUTION), so the process still dies by its signal.
 // One crash at a time: a thread that faults while another is inside the
