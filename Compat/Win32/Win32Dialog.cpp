@@ -4,6 +4,9 @@
 #include "Runtime/Core/Utilities/TextEncoding.h"
 
 #include <cstdarg>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -54,6 +57,56 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT)
 {
     Record("[message box \"%s\"] %s\n[message box \"%s\"] OK\n", caption ? caption : "", text ? text : "",
            caption ? caption : "");
+    return IDOK;
+}
+
+namespace
+{
+size_t WideToUtf8OnStack(LPCWSTR text, char* out, size_t capacity)
+{
+    size_t units = 0;
+    while (text != nullptr && text[units] != 0 && units < 2048)
+        ++units;
+    // 4 bytes a unit at most: the caller's buffer holds 8 KiB and more.
+    size_t bytes = 0;
+    if (units != 0 && capacity > 4 * units)
+        ConvertUTF16ToUTF8Buffer(text, units, out, &bytes);
+    out[bytes] = '\0';
+    return bytes;
+}
+
+void AppendText(char* out, size_t capacity, size_t& length, const char* text)
+{
+    const size_t n = std::strlen(text);
+    const size_t copied = length + n < capacity ? n : capacity - length;
+    std::memcpy(out + length, text, copied);
+    length += copied;
+}
+} // namespace
+
+int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT)
+{
+    char textUtf8[4 * 2048 + 1];
+    char captionUtf8[4 * 2048 + 1];
+    WideToUtf8OnStack(text, textUtf8, sizeof(textUtf8));
+    WideToUtf8OnStack(caption, captionUtf8, sizeof(captionUtf8));
+    char line[3 * sizeof(textUtf8)];
+    size_t length = 0;
+    const char* parts[] = {"[message box \"", captionUtf8, "\"] ", textUtf8, "\n[message box \"", captionUtf8,
+                           "\"] OK\n"};
+    for (const char* part : parts)
+        AppendText(line, sizeof(line), length, part);
+    for (size_t done = 0; done < length;)
+    {
+        const ssize_t n = write(2, line + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    if (gRecording)
+        gRecorded.append(line, length);
     return IDOK;
 }
 

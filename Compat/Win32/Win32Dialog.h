@@ -30,6 +30,10 @@ inline LPCWSTR IDC_ARROW_ID()
 }
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// Recorded as MessageBoxA is, but neither allocating nor locking while
+// recording is off: a crash report may show it from a signal handler.
+// Texts are cut at 2048 units.
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC procedure, LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 BOOL SetDlgItemTextA(HWND dialog, int item, LPCSTR text);

@@ -1,6 +1,7 @@
 #include "Compat/Win32/Win32Sync.h"
 
 #include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32Files.h"
 #include "Compat/Win32/Win32RuntimeFolder.h"
 
 #include <cerrno>
@@ -97,6 +98,8 @@ HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, L
 
 BOOL CloseHandle(HANDLE handle)
 {
+    if (IsFileHandle(handle))
+        return CloseFileHandle(handle);
     if (handle != nullptr && *static_cast<uint32_t*>(handle) == kEventMagic)
     {
         EventHandle* event = static_cast<EventHandle*>(handle);

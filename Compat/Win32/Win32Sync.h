@@ -16,7 +16,7 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCSTR n
 // Unnamed events only (a name gives ERROR_INVALID_PARAMETER); nothing here
 // waits on them yet.
 HANDLE CreateEventW(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL initialState, LPCWSTR name);
-// A mutex or an event.
+// A mutex, an event or a file (Win32Files.h).
 BOOL CloseHandle(HANDLE handle);
 
 DWORD GetCurrentThreadId();

@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/Behaviours/GlobalEventQueue.h"
 #include "Runtime/Platform/Windows/BatchModeWindow.h"
+#include "Runtime/Platform/Windows/CrashReport/PlayerCrashReporter.h"
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
 #include "Runtime/Platform/Windows/PlayerMessageLoop.h"
 #include "Runtime/Platform/Windows/PlayerPrefs/RegistryPlayerPrefs.h"
@@ -41,15 +42,6 @@ namespace
 {
 const char16_t kMainWindowClass[] = u"QueltWndClass";
 
-// The crash reporter is not part of this player yet: installing and
-// removing it does nothing.
-void InstallCrashReporter(const QueltStr&)
-{
-}
-void DestroyCrashHandler()
-{
-}
-
 void ShutdownScriptingRuntimeOnQuit()
 {
     if (IsScriptingRuntimeLoaded())
@@ -66,7 +58,7 @@ void ShutDownPlayer(const std::locale& previousLocale)
     FinishPlayerShutdown();
     UnloadScriptingRuntime();
     ShutdownPlayerLogging();
-    DestroyCrashHandler();
+    DestroyPlayerCrashHandler();
     UninstallRegistryPlayerPrefs();
     RestoreLocale(previousLocale);
     PlayerFinalCleanup();

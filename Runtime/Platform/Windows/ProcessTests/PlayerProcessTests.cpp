@@ -552,4 +552,35 @@ TEST_F(PlayerProcessTest, ABatchPlayerHoldingTheMutexCountsAsNoOtherInstance)
     EXPECT_GT(Count(ReadFile(secondLog), "UpdateCountingBehaviour: update "), 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+// A crash while the frames run: the report folder next to the executable
+// holds the error log and a copy of the data folder's log, nothing is shown
+// with "silent-crashes", and the process still dies by its signal.
+TEST_F(PlayerProcessTest, ACrashLeavesItsReportAndTheLogNextToTheExecutable)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own fault handler takes the signal";
+#endif
+    WriteGame(GameOptions());
+    RunOptions options = Batch({"-silent-crashes"});
+    options.signalAfterSeconds = 1.0;
+    options.signal = SIGSEGV;
+    options.readyForSignal = AfterUpdates(3);
+    options.timeoutSeconds = 120.0;
+    const RunResult run = RunGame(options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 128 + SIGSEGV) << run.err;
+    std::vector<fs::path> folders;
+    for (auto& entry : fs::directory_iterator(m_Folder.Path()))
+        if (entry.path().filename().string().rfind("Crash_", 0) == 0)
+            folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u) << run.err;
+    const std::string report = ReadFile((folders[0] / "error.log").string());
+    EXPECT_EQ(report.rfind("Quelt Player [version: Quelt 5.3.1p2_49544457ab1d]\r\n\r\n", 0), 0u) << report;
+    EXPECT_NE(report.find("== [end of error.log] =="), std::string::npos);
+    const std::string copied = ReadFile((folders[0] / "output_log.txt").string());
+    EXPECT_GE(Count(copied, "UpdateCountingBehaviour: update "), 3) << copied;
+    EXPECT_NE(copied.find("**** Crash! ****"), std::string::npos) << copied;
+    EXPECT_EQ(run.err.find("[message box"), std::string::npos) << run.err;
+}
 } // namespace
