@@ -100,6 +100,10 @@ bool AwakeFromLoadQueue::IsEmpty() const
 void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
 {
     LockObjectMap();
+    size_t count = 0;
+    for (auto& items : m_ItemArrays)
+        count += items.size();
+    Object::ReserveInstanceIDMap(count);
     for (auto& items : m_ItemArrays)
         for (const Item& item : items)
             if (item.object != nullptr)

@@ -154,6 +154,13 @@ void Object::RegisterInstanceID(Object* object)
     UnlockObjectMap();
 }
 
+void Object::ReserveInstanceIDMap(size_t additional)
+{
+    InstanceIDMapWriteLock lock;
+    if (ms_IDToPointer != nullptr)
+        ms_IDToPointer->resize(ms_IDToPointer->size() + additional);
+}
+
 void Object::RegisterInstanceIDNoLock(Object* object)
 {
     CalculateCachedClassID(object);

@@ -188,6 +188,9 @@ public:
     static void RegisterInstanceID(Object* object);
     // Caches the class ID; caller holds the object lock.
     static void RegisterInstanceIDNoLock(Object* object);
+    // Room for that many more objects in the ID map, so that registering a
+    // loaded file's objects rebuilds the map once at most.
+    static void ReserveInstanceIDMap(size_t additional);
     // False (and logged) when another object holds the ID already.
     static bool InsertObjectInMap(Object* object);
     static void DoneLoadingManagers();

@@ -67,12 +67,34 @@ const LoadingTableEntry* LoadingTable::Find(int32_t instanceID) const
     return const_cast<LoadingTable*>(this)->Find(instanceID);
 }
 
-LoadingTableEntry& LoadingTable::Insert(const LoadingTableEntry& entry)
+LoadingTableEntry* LoadingTable::Find(int32_t instanceID, Probe& probe)
 {
-    if (LoadingTableEntry* existing = Find(entry.instanceID))
-        return *existing;
+    probe = Probe();
+    if (!IsLive(instanceID))
+        return nullptr;
+    probe.instanceID = instanceID;
+    probe.bucket = FindBucket(instanceID, probe.found);
+    probe.changes = m_Changes;
+    return probe.found ? &m_Buckets[probe.bucket] : nullptr;
+}
 
-    size_t bucketCount = m_Buckets.size();
+LoadingTableEntry* LoadingTable::FindUnlessProbed(int32_t instanceID, Probe& probe)
+{
+    if (probe.instanceID == instanceID && probe.changes == m_Changes && probe.bucket < m_Buckets.size())
+        return probe.found ? &m_Buckets[probe.bucket] : nullptr;
+    return Find(instanceID, probe);
+}
+
+LoadingTableEntry* LoadingTable::FindAt(int32_t instanceID, const Probe& probe)
+{
+    if (IsLive(instanceID) && probe.bucket < m_Buckets.size() && m_Buckets[probe.bucket].instanceID == instanceID)
+        return &m_Buckets[probe.bucket];
+    return Find(instanceID);
+}
+
+bool LoadingTable::NeedsRehashForInsert(size_t& bucketCount)
+{
+    bucketCount = m_Buckets.size();
     // Shrinking waits for an insertion so that erasing never moves entries.
     if (m_ConsiderShrink)
     {
@@ -86,16 +108,41 @@ LoadingTableEntry& LoadingTable::Insert(const LoadingTableEntry& entry)
         while ((m_Size + 1) * 2 > bucketCount)
             bucketCount *= 2;
     }
-    if (bucketCount != m_Buckets.size() || (m_Size + m_Deleted + 1) * 2 > bucketCount)
-        Rehash(bucketCount);
+    return bucketCount != m_Buckets.size() || (m_Size + m_Deleted + 1) * 2 > bucketCount;
+}
 
-    bool found;
-    const size_t bucket = FindBucket(entry.instanceID, found);
+LoadingTableEntry& LoadingTable::InsertIntoBucket(size_t bucket, const LoadingTableEntry& entry)
+{
     if (m_Buckets[bucket].instanceID == kDeletedKey)
         --m_Deleted;
     m_Buckets[bucket] = entry;
     ++m_Size;
+    ++m_Changes;
     return m_Buckets[bucket];
+}
+
+LoadingTableEntry& LoadingTable::Insert(const LoadingTableEntry& entry)
+{
+    Probe probe;
+    if (LoadingTableEntry* existing = Find(entry.instanceID, probe))
+        return *existing;
+    return Insert(entry, probe);
+}
+
+LoadingTableEntry& LoadingTable::Insert(const LoadingTableEntry& entry, const Probe& probe)
+{
+    size_t bucketCount;
+    if (NeedsRehashForInsert(bucketCount))
+        Rehash(bucketCount);
+    else if (probe.instanceID == entry.instanceID && probe.changes == m_Changes && !probe.found &&
+             probe.bucket < m_Buckets.size())
+        return InsertIntoBucket(probe.bucket, entry);
+
+    bool found;
+    const size_t bucket = FindBucket(entry.instanceID, found);
+    if (found)
+        return m_Buckets[bucket];
+    return InsertIntoBucket(bucket, entry);
 }
 
 bool LoadingTable::Erase(int32_t instanceID)
@@ -107,8 +154,19 @@ bool LoadingTable::Erase(int32_t instanceID)
     entry->instanceID = kDeletedKey;
     --m_Size;
     ++m_Deleted;
+    ++m_Changes;
     m_ConsiderShrink = true;
     return true;
+}
+
+void LoadingTable::Reserve(size_t additional)
+{
+    m_ConsiderShrink = false;
+    size_t bucketCount = m_Buckets.size();
+    while ((m_Size + additional) * 2 > bucketCount)
+        bucketCount *= 2;
+    if (bucketCount != m_Buckets.size())
+        Rehash(bucketCount);
 }
 
 void LoadingTable::Clear()
@@ -131,6 +189,7 @@ void LoadingTable::ResetBuckets(size_t bucketCount)
     m_Size = 0;
     m_Deleted = 0;
     m_ConsiderShrink = false;
+    ++m_Changes;
 }
 
 void LoadingTable::Rehash(size_t bucketCount)

@@ -49,8 +49,31 @@ public:
     // Grows first when needed. An entry already there is returned unchanged.
     // The instance ID must not be one of the two reserved keys.
     LoadingTableEntry& Insert(const LoadingTableEntry& entry);
+
+    // One probe that serves a lookup, the insertion after it and later
+    // lookups of the same entry, so that loading an object probes once.
+    struct Probe
+    {
+        size_t bucket = 0;
+        uint64_t changes = 0; // the table's change count when probed
+        int32_t instanceID = kEmptyKey;
+        bool found = false;
+    };
+    // Null when absent; the probe remembers where it would go.
+    LoadingTableEntry* Find(int32_t instanceID, Probe& probe);
+    // Insert() that reuses the probe of an absent key when nothing changed
+    // the table since.
+    LoadingTableEntry& Insert(const LoadingTableEntry& entry, const Probe& probe);
+    // Find() that trusts a probe of the same key taken with nothing changed
+    // since (refreshing the probe otherwise).
+    LoadingTableEntry* FindUnlessProbed(int32_t instanceID, Probe& probe);
+    // Find() that first looks in the probe's bucket (valid even after other
+    // changes: a key lies in one bucket at most).
+    LoadingTableEntry* FindAt(int32_t instanceID, const Probe& probe);
     // False when absent.
     bool Erase(int32_t instanceID);
+    // Room for that many more entries without rebuilding.
+    void Reserve(size_t additional);
     // Empty again, with 32 buckets.
     void Clear();
 
@@ -85,9 +108,15 @@ private:
     size_t FindBucket(int32_t instanceID, bool& found) const;
     void Rehash(size_t bucketCount);
     void ResetBuckets(size_t bucketCount);
+    // The bucket count an insertion needs, and whether the table must be rebuilt.
+    bool NeedsRehashForInsert(size_t& bucketCount);
+    LoadingTableEntry& InsertIntoBucket(size_t bucket, const LoadingTableEntry& entry);
 
     dynamic_array<LoadingTableEntry> m_Buckets;
     size_t m_Size;
     size_t m_Deleted;
     bool m_ConsiderShrink;
+    // Counts insertions, erasures and rebuilds: a probe taken at another
+    // count may point at the wrong bucket for an insertion.
+    uint64_t m_Changes = 0;
 };

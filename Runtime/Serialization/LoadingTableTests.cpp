@@ -162,6 +162,77 @@ TEST(LoadingTableTests, RandomisedAgainstAReferenceMap)
         EXPECT_LT(sorted[i - 1], sorted[i]);
 }
 
+// A probe is taken, other keys change (growing, shrinking, reusing deleted
+// buckets) and the probed key is then inserted and found through the probe:
+// a stale probe must never place a key twice or in the wrong bucket.
+TEST(LoadingTableTests, ProbesStayCorrectAcrossOtherChanges)
+{
+    std::mt19937 random(20261217u);
+    std::uniform_int_distribution<int32_t> key(0, 400);
+    std::uniform_int_distribution<int> action(0, 5);
+    LoadingTable table;
+    std::unordered_map<int32_t, LoadingTableEntry> reference;
+    for (int step = 0; step < 20000; ++step)
+    {
+        const int32_t id = key(random) * 2;
+        LoadingTable::Probe probe;
+        const bool present = table.Find(id, probe) != nullptr;
+        ASSERT_EQ(present, reference.count(id) == 1);
+
+        const int32_t other = key(random) * 2;
+        switch (action(random))
+        {
+        case 0:
+        case 1:
+            table.Insert(Entry(other));
+            reference.emplace(other, Entry(other));
+            break;
+        case 2:
+            EXPECT_EQ(table.Erase(other), reference.erase(other) == 1);
+            break;
+        default: // nothing changed: the probe stands for the lookup
+            EXPECT_EQ(table.FindUnlessProbed(id, probe) != nullptr, present);
+            break;
+        }
+
+        LoadingTableEntry& inserted = table.Insert(Entry(id), probe);
+        reference.emplace(id, Entry(id));
+        ASSERT_EQ(inserted.instanceID, id);
+        ASSERT_EQ(table.Size(), reference.size());
+        const LoadingTableEntry* found = table.FindAt(id, probe);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found, table.Find(id));
+        if (step % 7 == 0)
+        {
+            EXPECT_TRUE(table.Erase(id));
+            reference.erase(id);
+            EXPECT_EQ(table.FindAt(id, probe), nullptr);
+        }
+    }
+    size_t visited = 0;
+    table.ForEach([&](LoadingTableEntry& entry) { visited += reference.count(entry.instanceID); });
+    EXPECT_EQ(visited, reference.size());
+}
+
+TEST(LoadingTableTests, ReserveMakesRoomOnceAndKeepsEntries)
+{
+    LoadingTable table;
+    for (int32_t id = 2; id <= 40; id += 2)
+        table.Insert(Entry(id));
+    for (int32_t id = 2; id <= 36; id += 2)
+        table.Erase(id); // leaves the table ready to shrink
+    table.Reserve(1000);
+    const size_t reserved = table.BucketCount();
+    EXPECT_GE(reserved, 2 * (table.Size() + 1000));
+    for (int32_t id = 100; id < 100 + 2 * 1000; id += 2)
+        table.Insert(Entry(id));
+    EXPECT_EQ(table.BucketCount(), reserved);
+    EXPECT_EQ(table.Size(), 1002u);
+    EXPECT_NE(table.Find(38), nullptr);
+    EXPECT_NE(table.Find(40), nullptr);
+    EXPECT_EQ(table.Find(36), nullptr);
+}
+
 TEST(LoadingTableTests, WalkMayEraseWhatItVisitsAndClearResets)
 {
     LoadingTable table;

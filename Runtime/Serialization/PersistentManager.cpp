@@ -517,7 +517,7 @@ Object* PersistentManager::FindOrLoadObjectThreadSafe(int instanceID)
     if (instanceID < 0)
         return nullptr;
     // Produced now, read by the running load's pass over preallocated objects.
-    return PreallocateObject(instanceID);
+    return PreallocateObjectNotInObjectTable(instanceID);
 }
 
 void PersistentManager::LoadObjects(const int* instanceIDs, int count)

@@ -151,6 +151,8 @@ public:
     Object* ReadObject(int instanceID) override;
     Object* LoadObjectThreaded(int instanceID);
     Object* PreallocateObject(int instanceID);
+    // The same for an instance ID the caller found absent from the object table.
+    Object* PreallocateObjectNotInObjectTable(int instanceID);
     void LoadObjectsThreaded(const int* instanceIDs, int count, LoadProgress& progress);
     // 0 on success, 1 when the path cannot be registered or its file is not open.
     int LoadFileCompletelyThreaded(const QueltStr& path, const int64_t* localIdentifiers, int* instanceIDs, int count,
@@ -223,12 +225,13 @@ private:
     // Object loading helpers (PersistentManagerLoading.cpp).
     Object* ProduceObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID,
                           ObjectCreationMode mode);
-    // Under m_LoadingTableMutex.
+    // Under m_LoadingTableMutex. The probe is kept for the entry's later lookups.
     LoadingTableEntry* GetOrProduceLoadingEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
-                                                int instanceID, bool requestLoad);
+                                                int instanceID, bool requestLoad, LoadingTable::Probe& probe);
     // The stream's open file when it holds the object and it was not destroyed.
     SerializedFile* GetFileIfObjectAvailable(const SerializedObjectIdentifier& identifier);
-    void MarkObjectLoaded(int instanceID, const TypeTree* oldType, bool didTypeTreeChange);
+    void MarkObjectLoaded(int instanceID, const LoadingTable::Probe& probe, const TypeTree* oldType,
+                          bool didTypeTreeChange);
     // Requests the object's loading entry, reads it with its file's stream
     // active and marks it loaded. Null when it could not be produced.
     Object* ReadRequestedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID,

@@ -111,10 +111,12 @@ void PersistentManager::SetScriptBehaviourBinder(ScriptBehaviourBinder* binder)
 
 LoadingTableEntry* PersistentManager::GetOrProduceLoadingEntry(SerializedFile& file,
                                                                const SerializedObjectIdentifier& identifier,
-                                                               int instanceID, bool requestLoad)
+                                                               int instanceID, bool requestLoad,
+                                                               LoadingTable::Probe& probe)
 {
-    MutexAutoLock lock(m_LoadingTableMutex);
-    if (LoadingTableEntry* entry = m_LoadingTable.Find(instanceID))
+    // The caller holds m_LoadingTableMutex. A probe of this key that nothing
+    // changed since stands for the lookup.
+    if (LoadingTableEntry* entry = m_LoadingTable.FindUnlessProbed(instanceID, probe))
     {
         if (requestLoad)
             entry->loadRequested = true;
@@ -125,7 +127,7 @@ LoadingTableEntry* PersistentManager::GetOrProduceLoadingEntry(SerializedFile& f
     if (object == nullptr)
         return nullptr;
     LoadingTableEntry entry = {instanceID, nullptr, object, false, false, requestLoad};
-    return &m_LoadingTable.Insert(entry);
+    return &m_LoadingTable.Insert(entry, probe);
 }
 
 SerializedFile* PersistentManager::GetFileIfObjectAvailable(const SerializedObjectIdentifier& identifier)
@@ -141,10 +143,11 @@ SerializedFile* PersistentManager::GetFileIfObjectAvailable(const SerializedObje
     return file;
 }
 
-void PersistentManager::MarkObjectLoaded(int instanceID, const TypeTree* oldType, bool didTypeTreeChange)
+void PersistentManager::MarkObjectLoaded(int instanceID, const LoadingTable::Probe& probe, const TypeTree* oldType,
+                                         bool didTypeTreeChange)
 {
     MutexAutoLock lock(m_LoadingTableMutex);
-    LoadingTableEntry* entry = m_LoadingTable.Find(instanceID);
+    LoadingTableEntry* entry = m_LoadingTable.FindAt(instanceID, probe);
     if (entry == nullptr)
         return;
     if (entry->object != nullptr)
@@ -180,9 +183,10 @@ Object* PersistentManager::ReadRequestedObject(SerializedFile& file, const Seria
                                                int instanceID, bool persistent)
 {
     Object* object;
+    LoadingTable::Probe probe;
     {
         MutexAutoLock lock(m_LoadingTableMutex);
-        object = RequestedEntryObject(GetOrProduceLoadingEntry(file, identifier, instanceID, true));
+        object = RequestedEntryObject(GetOrProduceLoadingEntry(file, identifier, instanceID, true, probe));
     }
     if (object == nullptr)
         return nullptr;
@@ -194,7 +198,7 @@ Object* PersistentManager::ReadRequestedObject(SerializedFile& file, const Seria
         file.ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, persistent, &oldType,
                         &didTypeTreeChange, *object);
     }
-    MarkObjectLoaded(instanceID, oldType, didTypeTreeChange);
+    MarkObjectLoaded(instanceID, probe, oldType, didTypeTreeChange);
     return object;
 }
 
@@ -327,6 +331,10 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
     // read.
     const bool persistent = !useRange;
     {
+        MutexAutoLock lock(m_LoadingTableMutex);
+        m_LoadingTable.Reserve(size_t(count));
+    }
+    {
         ActiveReadStreamScope active(m_ActiveReadStream, index);
         for (int i = 0; i < count; ++i)
         {
@@ -358,8 +366,18 @@ Object* PersistentManager::PreallocateObject(int instanceID)
 {
     if (Object* object = Object::IDToPointer(instanceID))
         return object;
-    if (Object* object = FindInLoadingTable(instanceID))
-        return object;
+    return PreallocateObjectNotInObjectTable(instanceID);
+}
+
+Object* PersistentManager::PreallocateObjectNotInObjectTable(int instanceID)
+{
+    // An entry being loaded is found without waiting for the running load.
+    LoadingTable::Probe probe;
+    {
+        MutexAutoLock lock(m_LoadingTableMutex);
+        if (LoadingTableEntry* entry = m_LoadingTable.Find(instanceID, probe))
+            return entry->object;
+    }
 
     MutexAutoLock managerLock(m_Mutex);
     SerializedObjectIdentifier identifier;
@@ -369,7 +387,7 @@ Object* PersistentManager::PreallocateObject(int instanceID)
     if (file == nullptr)
         return nullptr;
     MutexAutoLock lock(m_LoadingTableMutex);
-    return RequestedEntryObject(GetOrProduceLoadingEntry(*file, identifier, instanceID, false));
+    return RequestedEntryObject(GetOrProduceLoadingEntry(*file, identifier, instanceID, false, probe));
 }
 
 void PersistentManager::LoadRemainingPreallocatedObjects()

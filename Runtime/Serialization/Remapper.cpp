@@ -54,8 +54,10 @@ int32_t Remapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identi
         identifier.localIdentifierInFile <= (int64_t(m_ActiveRangeEnd) - m_ActiveRangeStart) / 2)
         return int32_t(m_ActiveRangeStart + 2 * identifier.localIdentifierInFile);
 
-    SerializedObjectToInstanceIDMap::iterator found = m_SerializedObjectToInstanceID.find(identifier);
-    if (found != m_SerializedObjectToInstanceID.end())
+    // The lower bound is also the insertion hint: files are loaded in
+    // ascending identifier order, so a new entry goes right there.
+    SerializedObjectToInstanceIDMap::iterator found = m_SerializedObjectToInstanceID.lower_bound(identifier);
+    if (found != m_SerializedObjectToInstanceID.end() && !(identifier < found->first))
         return found->second;
 
     if (m_HighestInstanceID > kLargestInstanceID - 2)
@@ -64,8 +66,9 @@ int32_t Remapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identi
         return 0;
     }
     m_HighestInstanceID += 2;
-    m_SerializedObjectToInstanceID.insert(std::make_pair(identifier, m_HighestInstanceID));
-    m_InstanceIDToSerializedObject.insert(std::make_pair(m_HighestInstanceID, identifier));
+    m_SerializedObjectToInstanceID.emplace_hint(found, identifier, m_HighestInstanceID);
+    // The new ID is the highest handed out, so it goes last.
+    m_InstanceIDToSerializedObject.emplace_hint(m_InstanceIDToSerializedObject.end(), m_HighestInstanceID, identifier);
     return m_HighestInstanceID;
 }
 

@@ -251,11 +251,23 @@ void SerializedFile::PatchClassIDs()
 
 const ObjectInfo* SerializedFile::FindObject(int64_t localIdentifier) const
 {
+    // Loads walk the table in ascending order and ask for one object several
+    // times: the last object found, or the one after it, answers most asks.
+    const size_t count = m_Objects.size();
+    const size_t hint = m_FindHint.load(std::memory_order_relaxed);
+    if (hint < count && m_Objects[hint].localIdentifierInFile == localIdentifier)
+        return &m_Objects[hint];
+    if (hint + 1 < count && m_Objects[hint + 1].localIdentifierInFile == localIdentifier)
+    {
+        m_FindHint.store(hint + 1, std::memory_order_relaxed);
+        return &m_Objects[hint + 1];
+    }
     const ObjectInfo* found =
         std::lower_bound(m_Objects.begin(), m_Objects.end(), localIdentifier,
                          [](const ObjectInfo& info, int64_t id) { return info.localIdentifierInFile < id; });
     if (found == m_Objects.end() || found->localIdentifierInFile != localIdentifier)
         return nullptr;
+    m_FindHint.store(size_t(found - m_Objects.begin()), std::memory_order_relaxed);
     return found;
 }
 

@@ -111,6 +111,8 @@ private:
     int64_t m_ReadOffset = 0;
     int64_t m_ReadSize = 0;
     dynamic_array<ObjectInfo> m_Objects;
+    // Where the last lookup ended (a search start, never trusted alone).
+    mutable std::atomic<size_t> m_FindHint{0};
     bool m_SwapEndianess = false;
     uint32_t m_Options = 0;
     bool m_HasTypeTrees = false;

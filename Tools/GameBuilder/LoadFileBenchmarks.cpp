@@ -1,7 +1,10 @@
 // Loading a builder-written scene of 100,000 game objects with their
-// transforms through the persistent manager, against reading the same
-// file's bytes with read().
+// transforms through the persistent manager: as a whole file, against
+// reading the same file's bytes with read(); and as a scene (a reserved
+// instance-ID range, then integration through the awake queue), against a
+// floor that reads the file and allocates and hashes as many plain objects.
 
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
@@ -11,16 +14,17 @@
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -72,9 +76,8 @@ const SceneFile& GetSceneFile()
     return file;
 }
 
-double ReadWithSystemCall(const std::string& path, std::vector<char>& buffer)
+void ReadWithSystemCall(const std::string& path, std::vector<char>& buffer)
 {
-    const auto start = std::chrono::steady_clock::now();
     const int fd = open(path.c_str(), O_RDONLY);
     size_t total = 0;
     for (;;)
@@ -86,7 +89,6 @@ double ReadWithSystemCall(const std::string& path, std::vector<char>& buffer)
     }
     close(fd);
     benchmark::DoNotOptimize(buffer.data());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Destroys what the load made and forgets the file, so that the next load
@@ -121,22 +123,24 @@ void LoadSceneOfGameObjects(benchmark::State& state)
     const QueltStr path(file.path.c_str());
     std::vector<char> buffer(file.bytes + 1);
 
-    double engineSeconds = 0.0;
-    double peerSeconds = 0.0;
+    bench::BesideSeconds seconds;
+    int result = 0;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
-        manager.Lock();
-        const int result = manager.LoadFileCompletely(path);
-        manager.Unlock();
-        engineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        bench::TimeBesideOnce(
+            seconds,
+            [&]
+            {
+                manager.Lock();
+                result = manager.LoadFileCompletely(path);
+                manager.Unlock();
+            },
+            [&] { ReadWithSystemCall(file.path, buffer); });
         if (result != 0)
         {
             state.SkipWithError("the scene did not load");
             break;
         }
-        peerSeconds += ReadWithSystemCall(file.path, buffer);
-
         state.PauseTiming();
         UnloadScene(manager, path);
         state.ResumeTiming();
@@ -144,13 +148,122 @@ void LoadSceneOfGameObjects(benchmark::State& state)
     ReleasePersistentManager();
 
     const double iterations = double(state.iterations());
-    if (engineSeconds > 0.0 && peerSeconds > 0.0)
+    if (seconds.engine > 0.0 && seconds.peer > 0.0)
     {
-        state.counters["objects_per_s"] = double(file.objects) * iterations / engineSeconds;
-        state.counters["MB_per_s"] = double(file.bytes) * iterations / engineSeconds / 1e6;
-        state.counters["read_MB_per_s"] = double(file.bytes) * iterations / peerSeconds / 1e6;
-        state.counters["ratio"] = engineSeconds / peerSeconds;
+        state.counters["objects_per_s"] = double(file.objects) * iterations / seconds.engine;
+        state.counters["MB_per_s"] = double(file.bytes) * iterations / seconds.engine / 1e6;
+        state.counters["read_MB_per_s"] = double(file.bytes) * iterations / seconds.peer / 1e6;
+        bench::ReportRatio(state, seconds, "read()", bench::kNoAim);
     }
 }
 BENCHMARK(LoadSceneOfGameObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What any loader must do at least: the bytes, one allocation per object and
+// one hashed entry per instance ID.
+struct PlainObject
+{
+    int32_t instanceID;
+    int32_t classID;
+    float fields[14];
+};
+
+typedef std::unordered_map<int32_t, PlainObject*> PlainObjectTable;
+
+void ReadAllocateAndHash(const std::string& path, std::vector<char>& buffer, int objects, PlainObjectTable& table)
+{
+    ReadWithSystemCall(path, buffer);
+    table.reserve(size_t(objects));
+    for (int i = 0; i < objects; ++i)
+    {
+        PlainObject* object = new PlainObject();
+        object->instanceID = 2 * (i + 1);
+        object->classID = i & 1 ? 4 : 1;
+        table.emplace(object->instanceID, object);
+    }
+    benchmark::DoNotOptimize(table.size());
+}
+
+// Outside the timing, as the engine's unloading is.
+void FreePlainObjects(PlainObjectTable& table)
+{
+    for (auto& entry : table)
+        delete entry.second;
+    table.clear();
+}
+
+void LoadSceneThroughReservedRange(benchmark::State& state)
+{
+    const SceneFile& file = GetSceneFile();
+    if (!IsFileSystemCreated())
+        CreateFileSystem();
+    if (GetAsyncReadManager() == nullptr)
+        CreateAsyncReadManager();
+    CreatePersistentManager();
+    PersistentManager& manager = GetPlayerPersistentManager();
+    const QueltStr path(file.path.c_str());
+    std::vector<char> buffer(file.bytes + 1);
+
+    bench::BesideSeconds seconds;
+    int result = 0;
+    PlainObjectTable plainObjects;
+    for (auto _ : state)
+    {
+        bench::TimeBesideOnce(
+            seconds,
+            [&]
+            {
+                // As the scene load operation does: its objects take a
+                // reserved range on the loading side, then the main thread
+                // registers and awakes them from the queue.
+                AwakeFromLoadQueue queue(kMemTempAlloc);
+                manager.Lock();
+                dynamic_array<int64_t> identifiers(kMemTempAlloc);
+                manager.GetAllFileIDs(path, identifiers);
+                dynamic_array<int> instanceIDs(kMemTempAlloc);
+                instanceIDs.resize_initialized(identifiers.size(), 0);
+                LoadProgress progress;
+                result = manager.LoadFileCompletelyThreaded(path, identifiers.data(), instanceIDs.data(),
+                                                            int(identifiers.size()), true, progress);
+                manager.MoveLoadedObjectsToAwakeQueue(instanceIDs.data(), int(instanceIDs.size()), queue);
+                manager.UnloadStream(path, true);
+                manager.Unlock();
+                queue.RegisterObjectInstanceIDs();
+                queue.PersistentManagerAwakeFromLoad();
+            },
+            [&] { ReadAllocateAndHash(file.path, buffer, file.objects, plainObjects); });
+        if (result != 0)
+        {
+            state.SkipWithError("the scene did not load");
+            break;
+        }
+
+        state.PauseTiming();
+        // The stream was closed: the scene's objects are found as roots.
+        dynamic_array<Object*> gameObjects(kMemTempAlloc);
+        Object::FindObjectsOfType(ClassID(GameObject), gameObjects, false);
+        // Roots first, then destroyed: each takes its children with it.
+        std::vector<Quelt::GameObject*> roots;
+        for (Object* object : gameObjects)
+        {
+            Quelt::GameObject* gameObject = static_cast<Quelt::GameObject*>(object);
+            Transform* transform = gameObject->QueryComponentTransform();
+            if (transform != nullptr && transform->GetParent() == nullptr)
+                roots.push_back(gameObject);
+        }
+        for (Quelt::GameObject* root : roots)
+            DestroyObjectHighLevel(root, true);
+        FreePlainObjects(plainObjects);
+        state.ResumeTiming();
+    }
+    ReleasePersistentManager();
+
+    const double iterations = double(state.iterations());
+    if (seconds.engine > 0.0 && seconds.peer > 0.0)
+    {
+        state.counters["objects_per_s"] = double(file.objects) * iterations / seconds.engine;
+        bench::ReportRatio(state, seconds, "read() + new + std::unordered_map", bench::kNoAim);
+        bench::ReportAimAtLeast(state, "objects_per_s", 1e6);
+    }
+}
+BENCHMARK(LoadSceneThroughReservedRange)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
