@@ -1,4 +1,9 @@
 #include "Runtime/Mono/Serialization/ManagedFieldsForTests.h"
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Mono/Serialization/SerializationConverterTables.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -12,14 +17,14 @@ namespace
 {
 typedef ManagedFieldsTest PlainFieldConvertersTest;
 
-FieldBytes DoubleBytes(double value)
+FieldBytes PlainDoubleBytes(double value)
 {
     FieldBytes bytes(8);
     std::memcpy(bytes.data(), &value, 8);
     return bytes;
 }
 
-FieldBytes Concat(std::initializer_list<FieldBytes> parts)
+FieldBytes PlainConcat(std::initializer_list<FieldBytes> parts)
 {
     FieldBytes all;
     for (const FieldBytes& part : parts)
@@ -34,7 +39,7 @@ TEST_F(PlainFieldConvertersTest, BoolSByteIntDoubleAreWrittenInDeclarationOrderW
     ScriptingObjectPtr instance = New(Class("Primitives"));
     const FieldBytes bytes = Write(instance);
     const FieldBytes expected =
-        Concat({{0x01, 0, 0, 0}, {0xFF, 0, 0, 0}, {0x07, 0, 0, 0}, DoubleBytes(0.5)});
+        PlainConcat({{0x01, 0, 0, 0}, {0xFF, 0, 0, 0}, {0x07, 0, 0, 0}, PlainDoubleBytes(0.5)});
     EXPECT_EQ(bytes, expected);
 
     ScriptingObjectPtr copy = New(Class("Primitives"));
@@ -275,5 +280,46 @@ TEST_F(PlainFieldConvertersTest, ANestedStructIsReadInPlace)
     ScriptingObjectPtr tolerant = Scripting::NewManagedObject(Class("WithStruct"));
     EXPECT_FALSE(ReadTolerantly(tree, bytes, tolerant));
     EXPECT_EQ(Get<Pt>(tolerant, "p").y, 3.0f);
+}
+
+// Script components move their managed fields after their engine fields,
+// through the list cached on their script cache.
+TEST_F(PlainFieldConvertersTest, AScriptComponentStoresItsFieldsAfterItsEngineFields)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    MonoScript* script = CreateMonoScriptForClass(Class("Primitives"));
+    m_Objects.push_back(script);
+    MonoBehaviour* behaviour = Make<MonoBehaviour>();
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    Set<int32_t>(behaviour->GetInstance(), "count", 11);
+
+    const std::vector<uint8_t> bytes = WriteObjectBytes(*behaviour);
+    const FieldBytes fields = PlainConcat({{0x01, 0, 0, 0}, {0xFF, 0, 0, 0}, {11, 0, 0, 0}, PlainDoubleBytes(0.5)});
+    ASSERT_GE(bytes.size(), fields.size());
+    EXPECT_EQ(FieldBytes(bytes.end() - fields.size(), bytes.end()), fields);
+    ASSERT_NE(behaviour->GetScriptCache(), nullptr);
+    EXPECT_NE(behaviour->GetScriptCache()->m_SerializationCache.load(), nullptr) << "the lists are cached";
+
+    MonoBehaviour* copy = Make<MonoBehaviour>();
+    ReadObjectBytes(bytes, *copy);
+    ASSERT_NE(copy->GetInstance(), nullptr);
+    EXPECT_EQ(Get<int32_t>(copy->GetInstance(), "count"), 11);
+
+    TypeTree tree;
+    ProxyTransfer proxy(tree, 0, behaviour, int(sizeof(MonoBehaviour)));
+    behaviour->VirtualRedirectTransfer(proxy);
+    const std::string dump = DumpTypeTree(tree.Root());
+    char countLine[64];
+    std::snprintf(countLine, sizeof(countLine), "  count int 4 0x800 @0x%x\n",
+                  uint32_t(Scripting::GetFieldOffset(FieldOf(behaviour->GetInstance(), "count"))) | 0x80000000u);
+    EXPECT_NE(dump.find(countLine), std::string::npos) << dump;
+
+    Set<int32_t>(behaviour->GetInstance(), "count", 12);
+    MonoBehaviour* tolerant = Make<MonoBehaviour>();
+    EXPECT_FALSE(ReadObjectBytesTolerantly(tree, WriteObjectBytes(*behaviour), *tolerant).corrupted);
+    ASSERT_NE(tolerant->GetInstance(), nullptr);
+    EXPECT_EQ(Get<int32_t>(tolerant->GetInstance(), "count"), 12);
 }
 } // namespace
