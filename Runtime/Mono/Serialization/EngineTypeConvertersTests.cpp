@@ -49,6 +49,13 @@ protected:
         SetIIMGUI(m_PreviousGUI);
         ManagedFieldsTest::TearDown();
     }
+    // The fixture's manager was made before the runtime was loaded, so it
+    // registered none of the script calls that the value classes need.
+    void LoadAssembliesWithBindings()
+    {
+        RegisterNativeValueHandleBindings();
+        LoadAssemblies();
+    }
     static ScriptingClassPtr EngineClass(const char* name) { return Class(name, "ScriptingTests.EngineTypes"); }
     static ScriptingObjectPtr NewScript(const char* name) { return New(EngineClass(name)); }
 
@@ -106,7 +113,7 @@ FieldBytes LittleEndianFloats(std::initializer_list<float> values)
 TEST_F(EngineTypeConvertersTest, AMatrixIsWrittenRowByRow)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     ScriptingObjectPtr instance = NewScript("OneMatrix");
     // Identity with a translation in the last column (floats 12, 13, 14).
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
@@ -124,7 +131,7 @@ TEST_F(EngineTypeConvertersTest, AMatrixIsWrittenRowByRow)
 TEST_F(EngineTypeConvertersTest, Color32AndLayerMaskInBothByteOrders)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     const FieldBytes stored = {1, 2, 3, 4, 0, 0, 0, 1};
     TypeTree tree;
     Describe(NewScript("ColorAndMask"), tree);
@@ -163,7 +170,7 @@ TEST_F(EngineTypeConvertersTest, Color32AndLayerMaskInBothByteOrders)
 TEST_F(EngineTypeConvertersTest, TheTypeTreeOfEveryValueType)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     TypeTree tree;
     Describe(NewScript("AllValues"), tree);
     const std::string dump = DumpTypeTree(tree.Root());
@@ -197,7 +204,7 @@ TEST_F(EngineTypeConvertersTest, TheTypeTreeOfEveryValueType)
 TEST_F(EngineTypeConvertersTest, EveryValueTypeRoundTripsAndAByteSwappedCopyReadsTheSame)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     ScriptingObjectPtr source = NewScript("AllValues");
     TypeTree tree;
     FieldBytes bytes;
@@ -229,7 +236,7 @@ TEST_F(EngineTypeConvertersTest, EveryValueTypeRoundTripsAndAByteSwappedCopyRead
 TEST_F(EngineTypeConvertersTest, TolerantReadsBetweenTwoVersionsOfAScript)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     {
         // A quaternion reads the members of the "Vector4f" stored under its name.
         TypeTree tree;
@@ -291,7 +298,7 @@ TEST_F(EngineTypeConvertersTest, TolerantReadsBetweenTwoVersionsOfAScript)
 TEST_F(EngineTypeConvertersTest, ANullRectOffsetIsWrittenAsZerosAndReadBackAsANewOne)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     ScriptingObjectPtr instance = NewScript("Offsets");
     const FieldBytes bytes = Write(instance);
     EXPECT_EQ(bytes, FieldBytes(16, 0));
@@ -315,7 +322,7 @@ TEST_F(EngineTypeConvertersTest, ANullRectOffsetIsWrittenAsZerosAndReadBackAsANe
 TEST_F(EngineTypeConvertersTest, ReferencesLandOnlyInFieldsOfTheirClass)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     Quelt::GameObject* go = Make<Quelt::GameObject>();
     ASSERT_NE(go, nullptr);
     ScriptingObjectPtr instance = NewScript("References");
@@ -362,7 +369,7 @@ TEST_F(EngineTypeConvertersTest, ReferencesLandOnlyInFieldsOfTheirClass)
 TEST_F(EngineTypeConvertersTest, RemappingReferences)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     Quelt::GameObject* go = Make<Quelt::GameObject>();
     ASSERT_NE(go, nullptr);
     ScriptingObjectPtr wrapper = Scripting::ScriptingWrapperFor(go);
@@ -384,7 +391,7 @@ TEST_F(EngineTypeConvertersTest, RemappingReferences)
 TEST_F(EngineTypeConvertersTest, ANullStyleIsWrittenAsTheDefaultAndReadBackAsANewStyle)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     InstallStyleClass();
     ScriptingObjectPtr instance = NewScript("Styles");
     const FieldBytes bytes = Write(instance);
@@ -411,7 +418,7 @@ TEST_F(EngineTypeConvertersTest, ANullStyleIsWrittenAsTheDefaultAndReadBackAsANe
 TEST_F(EngineTypeConvertersTest, ARemapOfANullStyleStoresANewOneEvenWithoutWritingBack)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     InstallStyleClass();
     ScriptingObjectPtr instance = NewScript("Styles");
     const int before = StyleCalls();
@@ -430,7 +437,7 @@ TEST_F(EngineTypeConvertersTest, ARemapOfANullStyleStoresANewOneEvenWithoutWriti
 TEST_F(EngineTypeConvertersTest, CurvesAndGradientsThroughTheirFields)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     ScriptingObjectPtr instance = NewScript("CurveAndGradient");
     // Null fields write the values of new objects: 16 curve bytes, then 68.
     const FieldBytes bytes = Write(instance);
@@ -468,12 +475,15 @@ TEST_F(EngineTypeConvertersTest, CurvesAndGradientsThroughTheirFields)
 TEST_F(EngineTypeConvertersTest, CurveKeyCountsPastTheDataReadAsEmptyAndMarkCorruption)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
-    // 16 curve bytes and 68 gradient bytes follow the count: 84 left, so
-    // six keys would fit and seven are one too many.
-    for (int32_t count : {-1, 0x7FFFFFFF, 7})
+    LoadAssembliesWithBindings();
+    // The curve's three ints and the gradient's 68 bytes follow the count:
+    // five keys would fit in what is left, six are one past the end.
+    const FieldBytes written = Write(NewScript("CurveAndGradient"));
+    const int32_t onePastTheEnd = int32_t((written.size() - 4) / 16 + 1);
+    EXPECT_EQ(onePastTheEnd, 6);
+    for (int32_t count : {-1, 0x7FFFFFFF, onePastTheEnd})
     {
-        FieldBytes bytes = Write(NewScript("CurveAndGradient"));
+        FieldBytes bytes = written;
         std::memcpy(bytes.data(), &count, 4);
         LogCapture log;
         ScriptingObjectPtr instance = NewScript("CurveAndGradient");
@@ -487,7 +497,7 @@ TEST_F(EngineTypeConvertersTest, CurveKeyCountsPastTheDataReadAsEmptyAndMarkCorr
 TEST_F(EngineTypeConvertersTest, TheNativeValueClassesHoldTheirPointerFirst)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     LogCapture log;
     EXPECT_TRUE(CheckNativeValueHandleLayouts());
     EXPECT_EQ(log.Count(), 0u);
