@@ -47,6 +47,15 @@ protected:
     void TearDown() override
     {
         SetIIMGUI(m_PreviousGUI);
+        // The native values of the test's objects go with their finalisers,
+        // so none is left for the leak checker.
+        if (m_Loaded)
+        {
+            ScriptingMethodInvoker finalize("ScriptingTests", "ScriptingTests.EngineTypes", "Finalization", "Run");
+            ScriptingExceptionPtr exception = nullptr;
+            finalize.Invoke(&exception);
+            EXPECT_EQ(exception, nullptr);
+        }
         ManagedFieldsTest::TearDown();
     }
     // The fixture's manager was made before the runtime was loaded, so it
@@ -55,6 +64,7 @@ protected:
     {
         RegisterNativeValueHandleBindings();
         LoadAssemblies();
+        m_Loaded = true;
     }
     static ScriptingClassPtr EngineClass(const char* name) { return Class(name, "ScriptingTests.EngineTypes"); }
     static ScriptingObjectPtr NewScript(const char* name) { return New(EngineClass(name)); }
@@ -94,6 +104,7 @@ protected:
         bytes = Write(instance);
     }
 
+    bool m_Loaded = false;
     IIMGUI* m_PreviousGUI = nullptr;
     std::unique_ptr<FakeStyleGUI> m_GUI;
 };
