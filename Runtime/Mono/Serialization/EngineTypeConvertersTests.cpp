@@ -87,8 +87,8 @@ protected:
     {
         int32_t calls = 0;
         MonoClassField* field = Scripting::FindFieldByName(EngineClass("CountingStyle"), "afterDeserialize");
-        gMono.mono_field_static_get_value(gMono.mono_class_vtable(gMono.mono_domain_get(), EngineClass("CountingStyle")),
-                                          field, &calls);
+        gMono.mono_field_static_get_value(
+            gMono.mono_class_vtable(gMono.mono_domain_get(), EngineClass("CountingStyle")), field, &calls);
         return calls;
     }
     static void Remap(ScriptingObjectPtr instance, bool writesBack, GenerateIDFunctor* functor)
@@ -345,7 +345,8 @@ TEST_F(EngineTypeConvertersTest, ReferencesLandOnlyInFieldsOfTheirClass)
     const int32_t id = go->GetInstanceID();
     for (int i = 0; i < 3; ++i)
         std::memcpy(&bytes[size_t(i) * 12], &id, 4);
-    SetObject(instance, "place", Scripting::NewManagedObject(Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "Transform")));
+    SetObject(instance, "place",
+              Scripting::NewManagedObject(Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "Transform")));
     EXPECT_FALSE(Read<false>(bytes, instance));
     ScriptingObjectPtr wrapper = Scripting::ScriptingWrapperFor(go);
     EXPECT_EQ(Get<ScriptingObjectPtr>(instance, "any"), wrapper);
@@ -392,7 +393,8 @@ TEST_F(EngineTypeConvertersTest, RemappingReferences)
     EXPECT_EQ(Get<ScriptingObjectPtr>(instance, "owner"), nullptr);
 
     // Without writing back the field gets the object of its unchanged ID.
-    ScriptingObjectPtr stale = Scripting::NewManagedObject(Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "GameObject"));
+    ScriptingObjectPtr stale =
+        Scripting::NewManagedObject(Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "GameObject"));
     Scripting::SetInstanceIDOnScriptingWrapper(stale, go->GetInstanceID());
     SetObject(instance, "owner", stale);
     Remap(instance, false, &toNothing);
@@ -464,7 +466,8 @@ TEST_F(EngineTypeConvertersTest, CurvesAndGradientsThroughTheirFields)
     const float key[4] = {0.5f, 3.0f, 0.0f, 0.0f};
     const int32_t one = 1;
     std::memcpy(&stored[0], &one, 4);
-    stored.insert(stored.begin() + 4, reinterpret_cast<const uint8_t*>(key), reinterpret_cast<const uint8_t*>(key) + 16);
+    stored.insert(stored.begin() + 4, reinterpret_cast<const uint8_t*>(key),
+                  reinterpret_cast<const uint8_t*>(key) + 16);
     const size_t gradient = 32;
     stored[gradient + 0] = 255; // key 0 red
     stored[gradient + 1] = 0;

@@ -106,18 +106,21 @@ ScriptingClassPtr GetEngineGUIStyleClass()
 void RegisterNativeValueHandleBindings()
 {
     RegisterValueHandleCall("QueltEngine.RectOffset::Init", reinterpret_cast<const void*>(&InitHandle<RectOffset>));
-    RegisterValueHandleCall("QueltEngine.RectOffset::Cleanup", reinterpret_cast<const void*>(&CleanupHandle<RectOffset>));
+    RegisterValueHandleCall("QueltEngine.RectOffset::Cleanup",
+                            reinterpret_cast<const void*>(&CleanupHandle<RectOffset>));
     RegisterValueHandleCall("QueltEngine.RectOffset::get_left", reinterpret_cast<const void*>(&RectOffset_get_left));
     RegisterValueHandleCall("QueltEngine.RectOffset::get_right", reinterpret_cast<const void*>(&RectOffset_get_right));
     RegisterValueHandleCall("QueltEngine.RectOffset::get_top", reinterpret_cast<const void*>(&RectOffset_get_top));
-    RegisterValueHandleCall("QueltEngine.RectOffset::get_bottom", reinterpret_cast<const void*>(&RectOffset_get_bottom));
+    RegisterValueHandleCall("QueltEngine.RectOffset::get_bottom",
+                            reinterpret_cast<const void*>(&RectOffset_get_bottom));
     RegisterValueHandleCall("QueltEngine.RectOffset::set_left", reinterpret_cast<const void*>(&RectOffset_set_left));
     RegisterValueHandleCall("QueltEngine.RectOffset::set_right", reinterpret_cast<const void*>(&RectOffset_set_right));
     RegisterValueHandleCall("QueltEngine.RectOffset::set_top", reinterpret_cast<const void*>(&RectOffset_set_top));
-    RegisterValueHandleCall("QueltEngine.RectOffset::set_bottom", reinterpret_cast<const void*>(&RectOffset_set_bottom));
+    RegisterValueHandleCall("QueltEngine.RectOffset::set_bottom",
+                            reinterpret_cast<const void*>(&RectOffset_set_bottom));
     RegisterValueHandleCall("QueltEngine.AnimationCurve::Init", reinterpret_cast<const void*>(&AnimationCurve_Init));
     RegisterValueHandleCall("QueltEngine.AnimationCurve::Cleanup",
-             reinterpret_cast<const void*>(&CleanupHandle<AnimationCurveTpl<float>>));
+                            reinterpret_cast<const void*>(&CleanupHandle<AnimationCurveTpl<float>>));
     RegisterValueHandleCall("QueltEngine.Gradient::Init", reinterpret_cast<const void*>(&InitHandle<Gradient>));
     RegisterValueHandleCall("QueltEngine.Gradient::Cleanup", reinterpret_cast<const void*>(&CleanupHandle<Gradient>));
     RegisterValueHandleCall("QueltEngine.GUIStyle::Init", reinterpret_cast<const void*>(&InitHandle<GUIStyle>));
