@@ -289,6 +289,22 @@ TEST_F(ArrayFieldsTest, AListOfThreeInABackingArrayOfEightWritesThreeAndReadsBac
     EXPECT_EQ(ListCount(sourceList), 5);
     EXPECT_EQ(IntElements(ListItems(sourceList))[4], 5);
     EXPECT_NE(Describe(source).find("|[1,2,3,4,5]|"), std::string::npos);
+
+    // The tolerant reader commits the same way.
+    MonoObject* tolerant = CallHolder("ListOfThreeInEight");
+    MonoObject* tolerantList = static_cast<MonoObject*>(FieldSlot(tolerant, "intList"));
+    ScriptingArrayPtr tolerantBacking = ListItems(tolerantList);
+    TypeTree tree;
+    BuildTree(tree, nullptr, {"intList"});
+    dynamic_array<uint8_t> threeAgain = Data(Cat({Le32(3), Le32(1), Le32(2), Le32(3)}));
+    EXPECT_FALSE(SafeRead(tree, threeAgain, tolerant, {"intList"}));
+    EXPECT_EQ(ListItems(tolerantList), tolerantBacking);
+    EXPECT_EQ(ListCount(tolerantList), 3);
+    EXPECT_EQ(IntElements(tolerantBacking)[2], 3);
+    dynamic_array<uint8_t> fiveAgain = Data(Cat({Le32(5), Le32(1), Le32(2), Le32(3), Le32(4), Le32(5)}));
+    EXPECT_FALSE(SafeRead(tree, fiveAgain, tolerant, {"intList"}));
+    EXPECT_EQ(Scripting::GetArrayLength(ListItems(tolerantList)), 5);
+    EXPECT_EQ(ListCount(tolerantList), 5);
 }
 
 TEST_F(ArrayFieldsTest, NullFieldsWriteACountOfZeroAndReadBackEmpty)
@@ -358,6 +374,22 @@ TEST_F(ArrayFieldsTest, BadStoredCountsReadAsEmptyAndMarkCorruption)
         else
             EXPECT_EQ(Scripting::GetArrayLength(reinterpret_cast<ScriptingArrayPtr>(value)), 0);
         EXPECT_GT(log.Count(), 0u);
+    }
+}
+
+TEST_F(ArrayFieldsTest, AStringLengthPastTheEndReadsAsAnEmptyElement)
+{
+    for (int32_t length : {-1, 0x7fffffff, 5})
+    {
+        SCOPED_TRACE(length);
+        dynamic_array<uint8_t> bytes = Data(Cat({Le32(1), Le32(length), {'a', 'b', 'c', 'd'}}));
+        MonoObject* holder = NewHolder();
+        LogCapture log;
+        EXPECT_TRUE(Read<false>(holder, bytes, {"strings"}));
+        ScriptingArrayPtr strings = ArrayOf(holder, "strings");
+        ASSERT_NE(strings, nullptr);
+        ASSERT_EQ(Scripting::GetArrayLength(strings), 1);
+        EXPECT_EQ(TestString(Scripting::GetArrayElementObject(strings, 0)), "");
     }
 }
 
