@@ -188,8 +188,8 @@ public:
     // The behaviour's own name (without game object).
     const QueltStr& GetBehaviourName() const { return m_Name; }
 
-    // The script's own fields after the engine fields; installed by the
-    // managed-field serialization. Without one only the engine fields move.
+    // The script's own fields after the engine fields go through the
+    // managed-field serialization; a hook set here replaces it (tests).
     template <class TransferFunction> struct ScriptFieldsTransfer
     {
         typedef void Function(TransferFunction& transfer, MonoBehaviour& behaviour, ScriptingObjectPtr instance,

@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Serialization/TransferScriptingObject.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 
@@ -22,9 +23,13 @@ template <class TransferFunction> void MonoBehaviour::TransferScriptFields(Trans
 {
     ScriptingObjectPtr instance = GetInstance();
     typename ScriptFieldsTransfer<TransferFunction>::Function* hook = ScriptFieldsTransfer<TransferFunction>::hook;
-    if (instance == nullptr || hook == nullptr)
+    if (instance == nullptr)
         return;
-    hook(transfer, *this, instance, GetScriptClass(), m_ScriptCache);
+    if (hook != nullptr)
+        hook(transfer, *this, instance, GetScriptClass(), m_ScriptCache);
+    // The byte-swapping writer moves no managed fields.
+    else if constexpr (!std::is_same_v<TransferFunction, StreamedBinaryWrite<true>>)
+        TransferScriptingObject(transfer, instance, GetScriptClass(), m_ScriptCache);
 }
 
 template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)

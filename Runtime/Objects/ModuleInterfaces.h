@@ -64,6 +64,8 @@ public:
     {
         return false;
     }
+    // The managed GUIStyle class; null while the GUI module has none.
+    virtual MonoClass* GetGUIStyleClass() { return nullptr; }
 };
 IIMGUI* GetIIMGUI();
 void SetIIMGUI(IIMGUI* instance);
