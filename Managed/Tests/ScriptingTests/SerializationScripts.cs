@@ -155,7 +155,7 @@ namespace ScriptingTests.Serialization
         public int hp;
         [SerializeField] private string name;
         public S stats;
-        public List<I> items;
+        public System.Collections.Generic.List<I> items;
 
         public string Name() { return name; }
         public void OnBeforeSerialize() {}

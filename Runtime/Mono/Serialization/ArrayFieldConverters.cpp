@@ -333,39 +333,6 @@ template <class Kind> SerializationConverter ElementConverter(SerializationTrans
     }
 }
 
-SerializationConverter PrimitiveElementConverter(SerializationTransferKind kind, int32_t typeCode)
-{
-    switch (typeCode)
-    {
-    case kManagedTypeBoolean:
-    case kManagedTypeByte:
-        return ElementConverter<ScalarElements<uint8_t>>(kind);
-    case kManagedTypeSByte:
-        return ElementConverter<ScalarElements<int8_t>>(kind);
-    case kManagedTypeChar:
-    case kManagedTypeUInt16:
-        return ElementConverter<ScalarElements<uint16_t>>(kind);
-    case kManagedTypeInt16:
-        return ElementConverter<ScalarElements<int16_t>>(kind);
-    case kManagedTypeInt32:
-        return ElementConverter<ScalarElements<int32_t>>(kind);
-    case kManagedTypeUInt32:
-        return ElementConverter<ScalarElements<uint32_t>>(kind);
-    case kManagedTypeInt64:
-        return ElementConverter<ScalarElements<int64_t>>(kind);
-    case kManagedTypeUInt64:
-        return ElementConverter<ScalarElements<uint64_t>>(kind);
-    case kManagedTypeSingle:
-        return ElementConverter<ScalarElements<float>>(kind);
-    case kManagedTypeDouble:
-        return ElementConverter<ScalarElements<double>>(kind);
-    case kManagedTypeString:
-        return ElementConverter<StringElements>(kind);
-    default:
-        return nullptr;
-    }
-}
-
 // Driver helpers: the accessor of the command's field on the running instance.
 void StreamedWriteArrayDriver(const SerializationCommand& command, CommandRunState& state)
 {
@@ -442,7 +409,7 @@ bool ResizeManagedArrayHandle(ManagedArrayHandle& handle, ScriptingClassPtr elem
     return true;
 }
 
-SerializationConverter GetArrayFieldDriver(SerializationTransferKind kind)
+SerializationConverter GetArrayDriver(SerializationTransferKind kind)
 {
     switch (kind)
     {
@@ -461,58 +428,52 @@ SerializationConverter GetArrayFieldDriver(SerializationTransferKind kind)
     }
 }
 
-SerializationConverter PickArrayElementConverter(SerializationTransferKind kind, const ManagedFieldCandidate& candidate,
-                                                 SerializationCommand& command, bool& holdsReferences)
+SerializationConverter GetArrayElementConverter(SerializationTransferKind kind, ManagedValueKind value)
 {
-    ScriptingClassPtr element = command.elementClass;
-    const int32_t typeCode = command.elementTypeCode;
-    if (element == nullptr)
+    switch (value)
+    {
+    case kManagedValueBool:
+    case kManagedValueByte:
+        return ElementConverter<ScalarElements<uint8_t>>(kind);
+    case kManagedValueSByte:
+        return ElementConverter<ScalarElements<int8_t>>(kind);
+    case kManagedValueChar:
+    case kManagedValueUInt16:
+        return ElementConverter<ScalarElements<uint16_t>>(kind);
+    case kManagedValueInt16:
+        return ElementConverter<ScalarElements<int16_t>>(kind);
+    case kManagedValueInt32:
+        return ElementConverter<ScalarElements<int32_t>>(kind);
+    case kManagedValueUInt32:
+        return ElementConverter<ScalarElements<uint32_t>>(kind);
+    case kManagedValueInt64:
+        return ElementConverter<ScalarElements<int64_t>>(kind);
+    case kManagedValueUInt64:
+        return ElementConverter<ScalarElements<uint64_t>>(kind);
+    case kManagedValueSingle:
+        return ElementConverter<ScalarElements<float>>(kind);
+    case kManagedValueDouble:
+        return ElementConverter<ScalarElements<double>>(kind);
+    case kManagedValueString:
+        return ElementConverter<StringElements>(kind);
+    case kManagedValueVector3:
+        return ElementConverter<ValueElements<Vector3f>>(kind);
+    case kManagedValueVector2:
+        return ElementConverter<ValueElements<Vector2f>>(kind);
+    case kManagedValueQuaternion:
+        return ElementConverter<ValueElements<Quaternionf>>(kind);
+    case kManagedValueAnimationCurve:
+        return ElementConverter<CurveElements>(kind);
+    case kManagedValueGradient:
+        return ElementConverter<GradientElements>(kind);
+    case kManagedValueObjectReference:
+        return ElementConverter<ReferenceElements>(kind);
+    default:
         return nullptr;
-    if (typeCode == kManagedTypeBoolean)
-        command.metaFlags |= kBoolFieldMetaFlag;
-    else if (typeCode == kManagedTypeChar)
-        command.metaFlags |= kCharFieldMetaFlag;
-    if (typeCode >= kManagedTypeBoolean && typeCode <= kManagedTypeString)
-        return PrimitiveElementConverter(kind, typeCode);
-
-    const CoreScriptingClasses* core = candidate.coreClasses ? candidate.coreClasses : GetCoreScriptingClassesPtr();
-    if (core != nullptr)
-    {
-        if (element == core->Vector3)
-            return ElementConverter<ValueElements<Vector3f>>(kind);
-        if (element == core->Vector2)
-            return ElementConverter<ValueElements<Vector2f>>(kind);
-        if (element == core->Quaternion)
-            return ElementConverter<ValueElements<Quaternionf>>(kind);
     }
+}
 
-    if (Scripting::IsEnumClass(element))
-    {
-        const int32_t baseCode = Scripting::GetTypeCode(Scripting::GetEnumBaseType(element));
-        if (baseCode == kManagedTypeByte)
-            return ElementConverter<ScalarElements<uint8_t>>(kind);
-        if (baseCode == kManagedTypeInt32)
-            return ElementConverter<ScalarElements<int32_t>>(kind);
-        if (candidate.field != nullptr)
-        {
-            QueltStr message;
-            Scripting::FormatUnsupportedEnumTypeMessage(message, candidate.field);
-            DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
-        }
-        return nullptr;
-    }
-
-    if (core != nullptr)
-    {
-        if (element == core->AnimationCurve)
-            return ElementConverter<CurveElements>(kind);
-        if (element == core->Gradient)
-            return ElementConverter<GradientElements>(kind);
-        if (typeCode == kManagedTypeClass && core->Object != nullptr && Scripting::IsSubclassOf(element, core->Object))
-        {
-            holdsReferences = true;
-            return ElementConverter<ReferenceElements>(kind);
-        }
-    }
-    return nullptr;
+ScriptingClassPtr GetListElementClass(ScriptingClassPtr listClass)
+{
+    return Scripting::IsGenericList(listClass) ? GetArrayOrListElementClass(listClass) : nullptr;
 }

@@ -7,21 +7,14 @@
 // allocated. Converters keep no state; they run on the thread of the
 // transfer, which must be attached to the runtime.
 
-#include "Runtime/Mono/Serialization/SerializationCommands.h"
+#include "Runtime/Mono/Serialization/SerializationConverterTables.h"
 
 #include <cstdint>
 
 class CachedReader;
 
-// The driver of array and list commands for a transfer kind.
-SerializationConverter GetArrayFieldDriver(SerializationTransferKind kind);
-
-// The element converter of an array or list field for a transfer kind, from
-// the command's element class and element type code; may add meta flags to
-// the command. Null when the elements have no converter of their own (object
-// arrays are the caller's) or are not serialized.
-SerializationConverter PickArrayElementConverter(SerializationTransferKind kind, const ManagedFieldCandidate& candidate,
-                                                 SerializationCommand& command, bool& holdsReferences);
+// The drivers and element converters are reached through the converter
+// tables (GetArrayDriver, GetArrayElementConverter, GetListElementClass).
 
 // A stored element count checked against the bytes left, every element
 // taking at least minimumElementBytes: a negative count or one that would run
@@ -33,10 +26,3 @@ int32_t CheckStoredElementCount(CachedReader& reader, int32_t count, uint32_t mi
 // runtime could not make the array; the handle is unchanged then.
 bool ResizeManagedArrayHandle(ManagedArrayHandle& handle, ScriptingClassPtr elementClass, int32_t count);
 
-// The picker of one kind, for the kind builders' tables.
-template <SerializationTransferKind kKind>
-SerializationConverter PickArrayElementConverterOfKind(const ManagedFieldCandidate& candidate,
-                                                       SerializationCommand& command, bool& holdsReferences)
-{
-    return PickArrayElementConverter(kKind, candidate, command, holdsReferences);
-}

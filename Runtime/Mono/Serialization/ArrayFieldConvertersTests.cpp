@@ -83,13 +83,16 @@ protected:
         command.metaFlags = kScriptFieldMetaFlag;
         command.elementClass = GetArrayOrListElementClass(command.fieldClass);
         command.elementTypeCode = Scripting::GetTypeCode(Scripting::GetClassType(command.elementClass));
-        command.converter = GetArrayFieldDriver(kind);
+        command.converter = GetArrayDriver(kind);
         ManagedFieldCandidate candidate;
         candidate.field = command.field;
         candidate.fieldClass = command.fieldClass;
+        candidate.typeCode = command.typeCode;
+        candidate.name = command.fieldName;
+        candidate.depth = 1;
         candidate.coreClasses = &GetCoreScriptingClasses();
         bool references = false;
-        command.elementConverter = PickArrayElementConverter(kind, candidate, command, references);
+        command.elementConverter = GetSerializationKindBuilder(kind).pickElement(candidate, command, references);
         if (hasConverter)
             *hasConverter = command.elementConverter != nullptr;
         else
