@@ -90,4 +90,80 @@ namespace ScriptingTests.ArrayFields
             return "[" + string.Join(",", parts.ToArray()) + "]";
         }
     }
+
+    [System.Serializable]
+    public class Item
+    {
+        public int id;
+        public string label;
+    }
+
+    [System.Serializable]
+    public struct Pair
+    {
+        public int a;
+        public short b;
+    }
+
+    // A script with arrays and lists of every shape, for whole-object passes.
+    public class Collections : MonoBehaviour
+    {
+        public int[] ints;
+        public bool[] flags;
+        public System.Collections.Generic.List<string> names;
+        public Item[] items;
+        public System.Collections.Generic.List<Pair> pairs;
+        public double[] doubles;
+        public char[] letters;
+
+        public static void Fill(Collections c)
+        {
+            c.ints = new int[] { 5, -6 };
+            c.flags = new bool[] { false, true, true };
+            c.names = new System.Collections.Generic.List<string> { "one", "three" };
+            Item first = new Item();
+            first.id = 11;
+            first.label = "first";
+            Item second = new Item();
+            second.id = 12;
+            second.label = "second";
+            c.items = new Item[] { first, second };
+            Pair p = new Pair();
+            p.a = 3;
+            p.b = -4;
+            c.pairs = new System.Collections.Generic.List<Pair> { p };
+            c.doubles = new double[] { 2.5 };
+            c.letters = new char[] { 'q' };
+        }
+
+        public static string Describe(Collections c)
+        {
+            string text = "";
+            text += c.ints == null ? "null" : string.Join(",", System.Array.ConvertAll(c.ints, x => x.ToString()));
+            text += "|" + (c.flags == null ? "null" : string.Join(",", System.Array.ConvertAll(c.flags, x => x.ToString())));
+            text += "|" + (c.names == null ? "null" : string.Join(",", c.names.ToArray()));
+            text += "|";
+            if (c.items == null)
+                text += "null";
+            else
+                foreach (Item item in c.items)
+                    text += item == null ? "(null)" : "(" + item.id + " " + (item.label == null ? "null" : item.label) + ")";
+            text += "|";
+            if (c.pairs == null)
+                text += "null";
+            else
+                foreach (Pair pair in c.pairs)
+                    text += "(" + pair.a + " " + pair.b + ")";
+            text += "|" + (c.doubles == null ? "null" : string.Join(",", System.Array.ConvertAll(c.doubles, x => x.ToString())));
+            text += "|" + (c.letters == null ? "null" : new string(c.letters));
+            return text;
+        }
+    }
+
+    public class ObjectArrays : MonoBehaviour
+    {
+        public Item[] items;
+
+        public static int Length(ObjectArrays o) { return o.items == null ? -1 : o.items.Length; }
+    }
 }
