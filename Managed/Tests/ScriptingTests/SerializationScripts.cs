@@ -189,6 +189,25 @@ namespace ScriptingTests.Serialization
         public int tail = 3;
     }
 
+    public class WithObjectArray : MonoBehaviour
+    {
+        public I[] items;
+        public Pt[] points;
+        public int tail = 8;
+
+        public static I[] MakeItems(int count, bool leaveLastNull)
+        {
+            I[] items = new I[count];
+            for (int i = 0; i < count; ++i)
+                if (!leaveLastNull || i + 1 < count)
+                {
+                    items[i] = new I();
+                    items[i].id = 10 + i;
+                }
+            return items;
+        }
+    }
+
     public class Callbacks : MonoBehaviour, ISerializationCallbackReceiver
     {
         public static string log = "";

@@ -19,31 +19,31 @@
 namespace
 {
 // The field's storage; null over a template instance without data.
-inline void* FieldStorage(const SerializationCommand& command, const CommandRunState& state)
+inline void* PlainFieldStorage(const SerializationCommand& command, const CommandRunState& state)
 {
     return state.instance.data ? state.instance.FieldAddress(command.fieldOffset) : nullptr;
 }
 
 // Reference stores into managed memory go through the collector's barrier.
-inline void StoreReference(void* slot, ScriptingObjectPtr value)
+inline void StorePlainFieldReference(void* slot, ScriptingObjectPtr value)
 {
     gMono.mono_gc_wbarrier_generic_store(slot, value);
 }
 
-template <size_t kSize> struct WidthType;
-template <> struct WidthType<1>
+template <size_t kSize> struct PlainWidthType;
+template <> struct PlainWidthType<1>
 {
     typedef uint8_t Type;
 };
-template <> struct WidthType<2>
+template <> struct PlainWidthType<2>
 {
     typedef uint16_t Type;
 };
-template <> struct WidthType<4>
+template <> struct PlainWidthType<4>
 {
     typedef uint32_t Type;
 };
-template <> struct WidthType<8>
+template <> struct PlainWidthType<8>
 {
     typedef uint64_t Type;
 };
@@ -76,7 +76,7 @@ QUELT_PRIMITIVE_FORM(kManagedValueDouble, double, "double")
 template <bool kSwap, size_t kSize> void StreamedReadPrimitive(const SerializationCommand& command, CommandRunState& state)
 {
     StreamedBinaryRead<kSwap>& transfer = state.Transfer<StreamedBinaryRead<kSwap>>();
-    typename WidthType<kSize>::Type value;
+    typename PlainWidthType<kSize>::Type value;
     transfer.GetCachedReader().Read(value);
     if constexpr (kSwap)
         SwapEndianBytes(value);
@@ -88,7 +88,7 @@ template <bool kSwap, size_t kSize> void StreamedReadPrimitive(const Serializati
 template <size_t kSize> void StreamedWritePrimitive(const SerializationCommand& command, CommandRunState& state)
 {
     StreamedBinaryWrite<false>& transfer = state.Transfer<StreamedBinaryWrite<false>>();
-    typename WidthType<kSize>::Type value;
+    typename PlainWidthType<kSize>::Type value;
     std::memcpy(&value, state.instance.FieldAddress(command.fieldOffset), kSize);
     transfer.GetCachedWriter().Write(value);
     if constexpr (kSize < 4)
@@ -109,7 +109,7 @@ template <ManagedValueKind kValue> void DescribePrimitive(const SerializationCom
 {
     typedef typename PrimitiveForm<kValue>::Type Type;
     ProxyTransfer& transfer = state.Transfer<ProxyTransfer>();
-    Type* storage = static_cast<Type*>(FieldStorage(command, state));
+    Type* storage = static_cast<Type*>(PlainFieldStorage(command, state));
     Type local{};
     transfer.BeginTransfer(command.fieldName, PrimitiveForm<kValue>::kTypeName, storage, command.metaFlags);
     transfer.TransferBasicData(storage ? *storage : local);
@@ -140,7 +140,7 @@ template <bool kSwap> void StreamedReadString(const SerializationCommand& comman
         reader.Read(&text[0], uint64_t(length));
     }
     transfer.Align();
-    StoreReference(state.instance.FieldAddress(command.fieldOffset),
+    StorePlainFieldReference(state.instance.FieldAddress(command.fieldOffset),
                    reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedString(text.c_str())));
 }
 
@@ -164,7 +164,7 @@ void SafeReadString(const SerializationCommand& command, CommandRunState& state)
     QueltStr text;
     transfer.Transfer(text, command.fieldName);
     if (transfer.DidReadLastProperty())
-        StoreReference(state.instance.FieldAddress(command.fieldOffset),
+        StorePlainFieldReference(state.instance.FieldAddress(command.fieldOffset),
                        reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedString(text.c_str())));
 }
 
@@ -172,7 +172,7 @@ void DescribeString(const SerializationCommand& command, CommandRunState& state)
 {
     ProxyTransfer& transfer = state.Transfer<ProxyTransfer>();
     QueltStr empty;
-    transfer.BeginTransfer(command.fieldName, "string", FieldStorage(command, state), command.metaFlags);
+    transfer.BeginTransfer(command.fieldName, "string", PlainFieldStorage(command, state), command.metaFlags);
     SerializeTraits<QueltStr>::Transfer(empty, transfer);
     transfer.EndTransfer();
 }
@@ -224,26 +224,26 @@ void RemapNested(const SerializationCommand& command, CommandRunState& state)
 // ---------------------------------------------------------------------------
 // Object arrays (element converters; the array driver supplies the handle).
 
-CommandCursor FreshCursor(const CommandCursor& elements)
+CommandCursor FreshElementCursor(const CommandCursor& elements)
 {
     CommandCursor cursor = elements;
     cursor.current = cursor.next = elements.current;
     return cursor;
 }
 
-void RunEachElement(const SerializationCommand& command, CommandRunState& state, const CommandCursor& elements,
+void RunEachObjectElement(const SerializationCommand& command, CommandRunState& state, const CommandCursor& elements,
                     int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
     {
         const ScriptingInstanceRef element = GetArrayElementInstance(state.array->array, i, command.elementClass);
-        CommandCursor cursor = FreshCursor(elements);
+        CommandCursor cursor = FreshElementCursor(elements);
         RunCommandRange(cursor, state.transfer, element);
     }
 }
 
 // A new array of count elements, kept as the one to store back.
-bool ReplaceArray(const SerializationCommand& command, ManagedArrayHandle& handle, int32_t count)
+bool ReplaceObjectArray(const SerializationCommand& command, ManagedArrayHandle& handle, int32_t count)
 {
     ScriptingArrayPtr array = Scripting::NewManagedArray(command.elementClass,
                                                          Scripting::GetArrayElementSize(command.elementClass),
@@ -269,9 +269,9 @@ template <bool kSwap> void StreamedReadObjectElements(const SerializationCommand
     if (!reader.CheckAvailable(uint64_t(uint32_t(count))) || count < 0)
         count = 0;
     ManagedArrayHandle& handle = *state.array;
-    if (count != handle.count && !ReplaceArray(command, handle, count))
+    if (count != handle.count && !ReplaceObjectArray(command, handle, count))
         return;
-    RunEachElement(command, state, elements, count);
+    RunEachObjectElement(command, state, elements, count);
 }
 
 void StreamedWriteObjectElements(const SerializationCommand& command, CommandRunState& state)
@@ -280,7 +280,7 @@ void StreamedWriteObjectElements(const SerializationCommand& command, CommandRun
     const CommandCursor elements = TakeNestedCommands(command, *state.cursor);
     const int32_t count = state.array->array && state.array->count > 0 ? state.array->count : 0;
     transfer.GetCachedWriter().Write(count);
-    RunEachElement(command, state, elements, count);
+    RunEachObjectElement(command, state, elements, count);
 }
 
 void SafeReadObjectElements(const SerializationCommand& command, CommandRunState& state)
@@ -294,7 +294,7 @@ void SafeReadObjectElements(const SerializationCommand& command, CommandRunState
     int32_t count = handle.count > 0 ? handle.count : 0;
     if (transfer.BeginArrayTransfer("Array", "Array", count))
     {
-        if (count == handle.count || ReplaceArray(command, handle, count))
+        if (count == handle.count || ReplaceObjectArray(command, handle, count))
         {
             for (int32_t i = 0; i < count; ++i)
             {
@@ -303,7 +303,7 @@ void SafeReadObjectElements(const SerializationCommand& command, CommandRunState
                 if (found == 0)
                     continue;
                 const ScriptingInstanceRef element = GetArrayElementInstance(handle.array, i, command.elementClass);
-                CommandCursor cursor = FreshCursor(elements);
+                CommandCursor cursor = FreshElementCursor(elements);
                 RunCommandRange(cursor, state.transfer, element);
                 transfer.EndTransfer();
             }
@@ -324,7 +324,7 @@ void DescribeObjectElements(const SerializationCommand& command, CommandRunState
     transfer.BeginArrayTransfer("Array", "Array", size, 0);
     ScriptingInstanceRef element;
     transfer.BeginTransfer("data", "Generic Mono", &element, 0);
-    CommandCursor cursor = FreshCursor(elements);
+    CommandCursor cursor = FreshElementCursor(elements);
     RunCommandRange(cursor, state.transfer, element);
     transfer.EndTransfer();
     transfer.EndArrayTransfer();
@@ -338,7 +338,7 @@ void RemapObjectElements(const SerializationCommand& command, CommandRunState& s
     if (command.metaFlags != 0)
         transfer.PushMetaFlag(command.metaFlags);
     const int32_t count = state.array->array && state.array->count > 0 ? state.array->count : 0;
-    RunEachElement(command, state, elements, count);
+    RunEachObjectElement(command, state, elements, count);
     if (command.metaFlags != 0)
         transfer.PopMetaFlag();
 }
@@ -538,7 +538,7 @@ ScriptingInstanceRef GetNestedInstance(const SerializationCommand& command, cons
         if (object != nullptr)
         {
             Scripting::RunDefaultConstructorLogged(object);
-            StoreReference(storage, object);
+            StorePlainFieldReference(storage, object);
         }
     }
     nested.isObject = 1;
@@ -567,7 +567,7 @@ ScriptingInstanceRef GetArrayElementInstance(ScriptingArrayPtr array, int32_t in
         if (object != nullptr)
         {
             Scripting::RunDefaultConstructorLogged(object);
-            StoreReference(slot, object);
+            StorePlainFieldReference(slot, object);
         }
     }
     element.isObject = 1;

@@ -26,13 +26,13 @@ enum : uint32_t
     kTypeAttributeSerializable = 0x2000,
 };
 
-const CommonScriptingClasses* CommonClassesOrNull()
+const CommonScriptingClasses* SerializationCommonClassesOrNull()
 {
     ScriptingManager* manager = GetMonoManagerPtr();
     return manager ? &manager->GetCommonClasses() : nullptr;
 }
 
-SerializationCommand PrepareFieldCommand(const ManagedFieldCandidate& candidate)
+SerializationCommand PrepareSerializationFieldCommand(const ManagedFieldCandidate& candidate)
 {
     SerializationCommand command;
     command.field = candidate.field;
@@ -47,7 +47,7 @@ SerializationCommand PrepareFieldCommand(const ManagedFieldCandidate& candidate)
     return command;
 }
 
-void AppendCommands(SerializationCommandList& list, const SerializationCommandList& more)
+void AppendSerializationCommands(SerializationCommandList& list, const SerializationCommandList& more)
 {
     const size_t needed = list.commands.size() + more.commands.size();
     if (needed > list.commands.capacity())
@@ -63,12 +63,12 @@ void AppendCommands(SerializationCommandList& list, const SerializationCommandLi
         list.commands.push_back(command);
 }
 
-bool KeepsCommand(const SerializationBuilderState& state, bool holdsReferences)
+bool KeepsSerializationCommand(const SerializationBuilderState& state, bool holdsReferences)
 {
     return state.kind->key.referencesOnly == 0 || holdsReferences;
 }
 
-void InertConverter(const SerializationCommand&, CommandRunState&)
+void InertRemapConverter(const SerializationCommand&, CommandRunState&)
 {
 }
 
@@ -90,7 +90,7 @@ SerializationConverter ConverterForValueKind(SerializationTransferKind kind, Man
     {
         // Nothing to remap: the references-only list drops the command.
         holdsReferences = false;
-        return converter ? converter : &InertConverter;
+        return converter ? converter : &InertRemapConverter;
     }
     holdsReferences = converter != nullptr && ManagedValueHoldsReferences(value);
     return converter;
@@ -132,11 +132,6 @@ template <SerializationTransferKind kKind> SerializationKindBuilder MakeKindBuil
     return builder;
 }
 } // namespace
-
-// Defined with the converters they name.
-SerializationConverter GetNestedObjectConverter(SerializationTransferKind kind);
-SerializationConverter GetObjectElementConverter(SerializationTransferKind kind);
-SerializationConverter GetSerializationCallbackConverter(SerializationTransferKind kind);
 
 namespace
 {
@@ -330,12 +325,12 @@ void AddFieldCommand(const SerializationBuilderState& state, SerializationComman
         AddArrayFieldCommand(state, list, candidate);
         return;
     }
-    SerializationCommand command = PrepareFieldCommand(candidate);
+    SerializationCommand command = PrepareSerializationFieldCommand(candidate);
     bool holdsReferences = false;
     if (SerializationConverter converter = state.kind->pickField(candidate, command, holdsReferences))
     {
         command.converter = converter;
-        if (KeepsCommand(state, holdsReferences))
+        if (KeepsSerializationCommand(state, holdsReferences))
             list.commands.push_back(command);
         return;
     }
@@ -357,7 +352,7 @@ void AddArrayFieldCommand(const SerializationBuilderState& state, SerializationC
 
     ManagedFieldCandidate arrayCandidate = candidate;
     arrayCandidate.depth = candidate.depth + 1;
-    SerializationCommand command = PrepareFieldCommand(candidate);
+    SerializationCommand command = PrepareSerializationFieldCommand(candidate);
     command.elementClass = elementClass;
     command.elementTypeCode = Scripting::GetTypeCode(Scripting::GetClassType(elementClass));
     command.converter = state.kind->arrayDriver;
@@ -366,7 +361,7 @@ void AddArrayFieldCommand(const SerializationBuilderState& state, SerializationC
     if (SerializationConverter element = state.kind->pickElement(arrayCandidate, command, holdsReferences))
     {
         command.elementConverter = element;
-        if (KeepsCommand(state, holdsReferences))
+        if (KeepsSerializationCommand(state, holdsReferences))
             list.commands.push_back(command);
         return;
     }
@@ -392,7 +387,7 @@ void AddNestedObjectCommand(const SerializationBuilderState& state, Serializatio
     command.converter = state.kind->nestedObject;
     command.nestedCount = int32_t(nested.commands.size());
     list.commands.push_back(command);
-    AppendCommands(list, nested);
+    AppendSerializationCommands(list, nested);
 }
 
 void AddNestedArrayCommand(const SerializationBuilderState& state, SerializationCommandList& list,
@@ -412,7 +407,7 @@ void AddNestedArrayCommand(const SerializationBuilderState& state, Serialization
     prepared.nestedCount = int32_t(elements.commands.size());
     prepared.elementTypeName = Scripting::GetClassName(prepared.elementClass);
     list.commands.push_back(prepared);
-    AppendCommands(list, elements);
+    AppendSerializationCommands(list, elements);
 }
 
 void AddSerializationCallbackCommand(const SerializationBuilderState& state, SerializationCommandList& list,
@@ -445,7 +440,7 @@ void AddSerializationCallbackCommand(const SerializationBuilderState& state, Ser
 void BuildSerializationCommands(const SerializationBuilderState& state, SerializationCommandList& list,
                                 bool isBaseClass)
 {
-    const CommonScriptingClasses* common = state.commonClasses ? state.commonClasses : CommonClassesOrNull();
+    const CommonScriptingClasses* common = state.commonClasses ? state.commonClasses : SerializationCommonClassesOrNull();
     if (state.klass == nullptr || common == nullptr)
         return;
     SerializationBuilderState own = state;

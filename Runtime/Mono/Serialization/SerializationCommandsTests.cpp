@@ -87,12 +87,12 @@ TEST(SerializationCommandSet, ALosingSetIsDestroyedAndTheWinnerKept)
     EXPECT_EQ(cache.m_SerializationCache.load(), winner);
 }
 
-void AddJsonLikeSlot(ScriptingClassPtr, SerializationCommandSet& set, uint8_t&)
+void AddJsonLikeCommandSlot(ScriptingClassPtr, SerializationCommandSet& set, uint8_t&)
 {
     AddCommandListToSet(set, {8, 0}, SerializationCommandList());
 }
 
-void FillEverySlot(ScriptingClassPtr, SerializationCommandSet& set, uint8_t&)
+void FillEveryCommandSlot(ScriptingClassPtr, SerializationCommandSet& set, uint8_t&)
 {
     int added = 0;
     while (AddCommandListToSet(set, {uint8_t(20 + added), 0}, SerializationCommandList()))
@@ -102,37 +102,37 @@ void FillEverySlot(ScriptingClassPtr, SerializationCommandSet& set, uint8_t&)
 
 TEST(SerializationCommandSet, ExtraBuildersAddSlotsAfterTheCoreOnesUntilRemoved)
 {
-    RegisterSerializationCommandBuilder(&AddJsonLikeSlot);
-    RegisterSerializationCommandBuilder(&AddJsonLikeSlot);
+    RegisterSerializationCommandBuilder(&AddJsonLikeCommandSlot);
+    RegisterSerializationCommandBuilder(&AddJsonLikeCommandSlot);
     uint8_t depthReported = 0;
     SerializationCommandSet* set = BuildSerializationCommandSet(nullptr, depthReported);
     ASSERT_EQ(set->count, 6) << "a builder registered twice runs once";
     EXPECT_EQ(set->slots[5].key, (TransferKindKey{8, 0}));
     DestroySerializationCommandSet(set, kMemMono);
 
-    RegisterSerializationCommandBuilder(&FillEverySlot);
+    RegisterSerializationCommandBuilder(&FillEveryCommandSlot);
     set = BuildSerializationCommandSet(nullptr, depthReported);
     EXPECT_EQ(set->count, kSerializationCommandSetSlots) << "a full set refuses more slots";
     DestroySerializationCommandSet(set, kMemMono);
 
-    UnregisterSerializationCommandBuilder(&AddJsonLikeSlot);
-    UnregisterSerializationCommandBuilder(&FillEverySlot);
+    UnregisterSerializationCommandBuilder(&AddJsonLikeCommandSlot);
+    UnregisterSerializationCommandBuilder(&FillEveryCommandSlot);
     set = BuildSerializationCommandSet(nullptr, depthReported);
     EXPECT_EQ(set->count, 5);
     DestroySerializationCommandSet(set, kMemMono);
 }
 
 // Converters that log which command ran on which instance.
-std::vector<std::string> gRunLog;
+std::vector<std::string> gCommandRunLog;
 
-void LogConverter(const SerializationCommand& command, CommandRunState& state)
+void LogCommandConverter(const SerializationCommand& command, CommandRunState& state)
 {
-    gRunLog.push_back(std::string(command.fieldName) + "@" + static_cast<const char*>(state.instance.data));
+    gCommandRunLog.push_back(std::string(command.fieldName) + "@" + static_cast<const char*>(state.instance.data));
 }
 
-void NestedConverter(const SerializationCommand& command, CommandRunState& state)
+void NestedCommandConverter(const SerializationCommand& command, CommandRunState& state)
 {
-    LogConverter(command, state);
+    LogCommandConverter(command, state);
     CommandCursor nested = TakeNestedCommands(command, *state.cursor);
     ScriptingInstanceRef inner;
     inner.data = const_cast<char*>("inner");
@@ -150,18 +150,18 @@ TEST(SerializationCommandRun, NestedCommandsRunOnTheirInstanceAndAreSkippedByThe
         command.nestedCount = nested;
         commands.push_back(command);
     };
-    add("a", &LogConverter, 0);
-    add("n", &NestedConverter, 3);
-    add("x", &LogConverter, 0);
-    add("m", &NestedConverter, 1);
-    add("y", &LogConverter, 0);
-    add("b", &LogConverter, 0);
-    gRunLog.clear();
+    add("a", &LogCommandConverter, 0);
+    add("n", &NestedCommandConverter, 3);
+    add("x", &LogCommandConverter, 0);
+    add("m", &NestedCommandConverter, 1);
+    add("y", &LogCommandConverter, 0);
+    add("b", &LogCommandConverter, 0);
+    gCommandRunLog.clear();
     ScriptingInstanceRef outer;
     outer.data = const_cast<char*>("outer");
     RunSerializationCommands(commands, nullptr, outer);
     const std::vector<std::string> expected = {"a@outer", "n@outer", "x@inner", "m@inner", "y@inner", "b@outer"};
-    EXPECT_EQ(gRunLog, expected);
+    EXPECT_EQ(gCommandRunLog, expected);
 }
 
 TEST(SerializationCommandRun, ANestedCountPastTheEndStopsAtTheEnd)
@@ -169,19 +169,19 @@ TEST(SerializationCommandRun, ANestedCountPastTheEndStopsAtTheEnd)
     dynamic_array<SerializationCommand> commands;
     SerializationCommand nested;
     nested.fieldName = "n";
-    nested.converter = &NestedConverter;
+    nested.converter = &NestedCommandConverter;
     nested.nestedCount = 40;
     commands.push_back(nested);
     SerializationCommand last = nested;
     last.fieldName = "z";
-    last.converter = &LogConverter;
+    last.converter = &LogCommandConverter;
     last.nestedCount = 0;
     commands.push_back(last);
-    gRunLog.clear();
+    gCommandRunLog.clear();
     ScriptingInstanceRef outer;
     outer.data = const_cast<char*>("outer");
     RunSerializationCommands(commands, nullptr, outer);
-    EXPECT_EQ(gRunLog, (std::vector<std::string>{"n@outer", "z@inner"}));
+    EXPECT_EQ(gCommandRunLog, (std::vector<std::string>{"n@outer", "z@inner"}));
 }
 
 TEST(ScriptingInstanceRef, StructFieldsLieSixteenBytesBeforeTheirObjectOffsets)

@@ -75,7 +75,16 @@ SerializationConverter GetEngineTypeFieldConverter(SerializationTransferKind kin
 // Arrays and lists: the driver of a kind (the converter of every array
 // command), the element converter of a value kind, and a List`1 class's
 // element class (null when the class is no list the runtime lays out as
-// expected).
+// expected). A driver calls command.elementConverter with the same command
+// and run state, state.array pointing at the field's handle; an object-element
+// converter takes its element commands from state.cursor, and may replace the
+// handle's array (and count) for the driver to store back.
 SerializationConverter GetArrayDriver(SerializationTransferKind kind);
 SerializationConverter GetArrayElementConverter(SerializationTransferKind kind, ManagedValueKind value);
 ScriptingClassPtr GetListElementClass(ScriptingClassPtr listClass);
+
+// The converters this folder places itself: nested objects, object-array
+// elements and serialization callbacks, per kind.
+SerializationConverter GetNestedObjectConverter(SerializationTransferKind kind);
+SerializationConverter GetObjectElementConverter(SerializationTransferKind kind);
+SerializationConverter GetSerializationCallbackConverter(SerializationTransferKind kind);
