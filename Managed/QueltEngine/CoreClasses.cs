@@ -12,10 +12,6 @@ namespace QueltEngine
     {
     }
 
-    public class AnimationCurve
-    {
-    }
-
     public class Animator : Behaviour
     {
     }
@@ -50,10 +46,6 @@ namespace QueltEngine
     {
     }
 
-    public struct Bounds
-    {
-    }
-
     public struct CacheIndex
     {
     }
@@ -63,14 +55,6 @@ namespace QueltEngine
         static void FireOnPostRender() { }
         static void FireOnPreCull() { }
         static void FireOnPreRender() { }
-    }
-
-    public struct Color
-    {
-    }
-
-    public struct Color32
-    {
     }
 
     public partial class Component : Object
@@ -86,10 +70,6 @@ namespace QueltEngine
     {
         static void FireDisplaysUpdated() { }
         static void RecreateDisplayList() { }
-    }
-
-    public class Gradient
-    {
     }
 
     public struct GradientAlphaKey
@@ -122,19 +102,7 @@ namespace QueltEngine
         void OnAfterDeserialize();
     }
 
-    public struct Keyframe
-    {
-    }
-
-    public struct LayerMask
-    {
-    }
-
     public struct LOD
-    {
-    }
-
-    public struct Matrix4x4
     {
     }
 
@@ -155,18 +123,6 @@ namespace QueltEngine
     }
 
     public class ProceduralPropertyDescription
-    {
-    }
-
-    public struct Quaternion
-    {
-    }
-
-    public struct Rect
-    {
-    }
-
-    public class RectOffset
     {
     }
 
@@ -214,18 +170,6 @@ namespace QueltEngine
     }
 
     public class StateMachineBehaviour : ScriptableObject
-    {
-    }
-
-    public struct Vector2
-    {
-    }
-
-    public struct Vector3
-    {
-    }
-
-    public struct Vector4
     {
     }
 

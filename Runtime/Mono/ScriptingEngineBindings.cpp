@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Player/PlayerLoop.h"
 
 #include <cstring>
@@ -174,6 +175,7 @@ void CheckScriptingEngineFieldLayouts()
     CheckFirstField(core.Coroutine, "m_Ptr", kElementTypeIntPtr);
     CheckFirstField(core.AsyncOperation, "m_Ptr", kElementTypeIntPtr);
     CheckFirstField(core.WWW, "m_Ptr", kElementTypeIntPtr);
+    CheckNativeValueHandleLayouts();
 }
 
 bool CheckFirstField(ScriptingClassPtr klass, const char* fieldName, int elementType)
@@ -219,4 +221,5 @@ void RegisterScriptingEngineBindings()
     RegisterCoroutineBindings();
     RegisterScriptMessageBindings();
     RegisterComponentQueryBindings();
+    RegisterNativeValueHandleBindings();
 }

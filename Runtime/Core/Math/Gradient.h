@@ -52,7 +52,8 @@ public:
 
     // Stored as "GradientNEW": "key0".."key7" (each a "ColorRGBA" of version 2
     // holding the packed word "rgba"), "ctime0".."ctime7", "atime0"..
-    // "atime7", "m_NumColorKeys", "m_NumAlphaKeys", then alignment. Needs
+    // "atime7", "m_NumColorKeys", "m_NumAlphaKeys" (all meta flag 0x1), then
+    // alignment. Needs
     // only the transfer object's interface; the kinds are instantiated by
     // the serialization library.
     static const char* GetTypeString() { return "GradientNEW"; }
@@ -72,7 +73,8 @@ public:
 
 static_assert(sizeof(Gradient) == 68, "Gradient is a fixed-size value");
 
-// One colour key as stored.
+// One colour key as stored: its four bytes r, g, b, a in this order in
+// every byte order, so the word is reversed around a reversing kind.
 struct GradientStoredKey
 {
     std::uint32_t rgba;
@@ -83,7 +85,11 @@ struct GradientStoredKey
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        transfer.Transfer(rgba, "rgba");
+        if (transfer.ConvertEndianess())
+            rgba = __builtin_bswap32(rgba);
+        transfer.Transfer(rgba, "rgba", 0x1);
+        if (transfer.ConvertEndianess())
+            rgba = __builtin_bswap32(rgba);
     }
 };
 
@@ -99,16 +105,16 @@ template <class TransferFunction> void Gradient::Transfer(TransferFunction& tran
         // Starts from the current key, so a field the reader does not find
         // keeps its value.
         GradientStoredKey key = {m_Keys[i].GetUInt32()};
-        transfer.Transfer(key, kKeyNames[i]);
+        transfer.Transfer(key, kKeyNames[i], 0x1);
         if (transfer.IsReading())
             m_Keys[i].SetUInt32(key.rgba);
     }
     for (int i = 0; i < kMaxKeys; ++i)
-        transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i]);
+        transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i], 0x1);
     for (int i = 0; i < kMaxKeys; ++i)
-        transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i]);
-    transfer.Transfer(m_NumColorKeys, "m_NumColorKeys");
-    transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys");
+        transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i], 0x1);
+    transfer.Transfer(m_NumColorKeys, "m_NumColorKeys", 0x1);
+    transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys", 0x1);
     transfer.Align();
     if (transfer.IsReading())
     {

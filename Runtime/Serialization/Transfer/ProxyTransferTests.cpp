@@ -194,7 +194,7 @@ TEST(ProxyTransfer, RichClassDumpMatchesTable)
     BuildTree(value, tree);
     const std::vector<DumpRow> expected = {
         {0, "Rich", "Base", -1, 0, 0, 0x8000, 3},
-        {1, "Vector3f", "m_Position", 12, 1, 0, 0, 1},
+        {1, "Vector3f", "m_Position", 12, 1, 0, 0x200000, 1}, // vector-like
         {2, "float", "x", 4, 2, 0, 0, 1},
         {2, "float", "y", 4, 3, 0, 0, 1},
         {2, "float", "z", 4, 4, 0, 0, 1},

@@ -211,7 +211,8 @@ struct SerializeTraits<std::multimap<K, V, C, A>> : MapSerializeTraits<std::mult
 {
 };
 
-// Shared value types of the math library.
+// Shared value types of the math library. The vectors mark their node as
+// vector-like (0x200000) after their members, which do not inherit it.
 template <> struct SerializeTraits<Vector2f>
 {
     typedef Vector2f value_type;
@@ -223,6 +224,7 @@ template <> struct SerializeTraits<Vector2f>
     {
         transfer.Transfer(data.x, "x");
         transfer.Transfer(data.y, "y");
+        transfer.AddMetaFlag(kVectorLikeFlag);
     }
 };
 
@@ -238,5 +240,6 @@ template <> struct SerializeTraits<Vector3f>
         transfer.Transfer(data.x, "x");
         transfer.Transfer(data.y, "y");
         transfer.Transfer(data.z, "z");
+        transfer.AddMetaFlag(kVectorLikeFlag);
     }
 };

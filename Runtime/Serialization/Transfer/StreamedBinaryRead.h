@@ -139,14 +139,16 @@ public:
 
 private:
     // Reads an element count and checks it against the bytes left: every
-    // stored element takes at least one byte (its own size when plain).
+    // stored element takes at least one byte (its own size when plain or
+    // stored as its memory).
     template <class Element> int32_t ReadElementCount()
     {
         int32_t count = 0;
         TransferBasicData(count);
         uint64_t minimumSize = 1;
-        if constexpr (std::is_trivially_copyable_v<Element> && SerializeTraits<Element>::IsBasicType())
-            minimumSize = sizeof(Element);
+        if constexpr (std::is_trivially_copyable_v<Element>)
+            if (SerializeTraits<Element>::IsBasicType() || SerializeTraits<Element>::AllowTransferOptimization())
+                minimumSize = sizeof(Element);
         // A negative count is checked as the huge unsigned value it is.
         if (!m_Cache.CheckAvailable(uint64_t(uint32_t(count)) * minimumSize) || count < 0)
             return 0;
