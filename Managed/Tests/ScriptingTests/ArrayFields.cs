@@ -166,4 +166,87 @@ namespace ScriptingTests.ArrayFields
 
         public static int Length(ObjectArrays o) { return o.items == null ? -1 : o.items.Length; }
     }
+
+    // The same field stored by an older script version and read by a newer one.
+    public class OldPoints : MonoBehaviour
+    {
+        public Vector3[] values;
+
+        public static void Fill(OldPoints o)
+        {
+            o.values = new Vector3[] { new Vector3(1, 2, 3), new Vector3(4, 5, 6), new Vector3(7, 8, 9) };
+        }
+    }
+
+    public class NewPoints : MonoBehaviour
+    {
+        public Vector4[] values;
+
+        public static string Describe(NewPoints n)
+        {
+            if (n.values == null)
+                return "null";
+            string text = "";
+            foreach (Vector4 v in n.values)
+                text += "(" + v.x + " " + v.y + " " + v.z + " " + v.w + ")";
+            return text;
+        }
+    }
+
+    public class ValueArrays : MonoBehaviour
+    {
+        public Vector2[] flats;
+        public Rect[] rects;
+        public Quaternion[] turns;
+        public Matrix4x4[] matrices;
+        public Bounds[] boxes;
+        public Color[] tints;
+        public LayerMask[] masks;
+        public RectOffset[] offsets;
+        public AnimationCurve[] curves;
+
+        public static void Fill(ValueArrays v)
+        {
+            v.flats = new Vector2[] { new Vector2(1, 2) };
+            v.rects = new Rect[] { new Rect(1, 2, 3, 4), new Rect(5, 6, 7, 8) };
+            v.turns = new Quaternion[] { new Quaternion(0, 0, 0, 1) };
+            Matrix4x4 m = new Matrix4x4();
+            m.m00 = 1; m.m11 = 1; m.m22 = 1; m.m33 = 1;
+            m.m03 = 7; m.m13 = 8; m.m23 = 9;
+            v.matrices = new Matrix4x4[] { m };
+            v.boxes = new Bounds[] { new Bounds(new Vector3(1, 2, 3), new Vector3(4, 5, 6)) };
+            v.tints = new Color[] { new Color(0.25f, 0.5f, 0.75f, 1) };
+            LayerMask mask = new LayerMask();
+            mask.value = 0x20;
+            v.masks = new LayerMask[] { mask };
+            v.offsets = new RectOffset[] { new RectOffset(1, 2, 3, 4), null };
+            v.curves = new AnimationCurve[] { new AnimationCurve(), null };
+        }
+
+        public static string Describe(ValueArrays v)
+        {
+            string text = "";
+            foreach (Vector2 f in v.flats) text += "(" + f.x + " " + f.y + ")";
+            text += "|";
+            foreach (Rect r in v.rects) text += "(" + r.x + " " + r.y + " " + r.width + " " + r.height + ")";
+            text += "|";
+            foreach (Quaternion q in v.turns) text += "(" + q.x + " " + q.y + " " + q.z + " " + q.w + ")";
+            text += "|";
+            foreach (Matrix4x4 m in v.matrices)
+                text += "(" + m.m00 + " " + m.m11 + " " + m.m22 + " " + m.m33 + " " + m.m03 + " " + m.m13 + " " + m.m23 + ")";
+            text += "|";
+            foreach (Bounds b in v.boxes)
+                text += "(" + b.center.x + " " + b.center.y + " " + b.center.z + " " + b.extents.x + " " + b.extents.y + " " + b.extents.z + ")";
+            text += "|";
+            foreach (Color c in v.tints) text += "(" + c.r + " " + c.g + " " + c.b + " " + c.a + ")";
+            text += "|";
+            foreach (LayerMask l in v.masks) text += "(" + l.value + ")";
+            text += "|";
+            foreach (RectOffset o in v.offsets)
+                text += o == null ? "(null)" : "(" + o.left + " " + o.right + " " + o.top + " " + o.bottom + ")";
+            text += "|";
+            foreach (AnimationCurve c in v.curves) text += c == null ? "(null)" : "(curve)";
+            return text;
+        }
+    }
 }

@@ -3,14 +3,23 @@
 #include "Runtime/Core/Allocator/MemoryLabels.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/Vector4f.h"
+#include "Runtime/Core/Utilities/BitField.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingMethodInvoker.h"
+#include "Runtime/Mono/Serialization/GUIStyle.h"
 #include "Runtime/Mono/Serialization/ManagedArrayAccessor.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
@@ -56,10 +65,10 @@ template <class T> using ArrayStaging = dynamic_array<T, 16>;
 
 // Elements whose managed bytes are the native value: primitives and the
 // engine's value structs.
-template <class T, bool kSmallScalar> struct PlainElementKind
+template <class T, bool kSmallScalar, bool kStoredAsMemory = true> struct PlainElementKind
 {
     typedef T Native;
-    static constexpr bool kBlockRead = true;
+    static constexpr bool kBlockRead = kStoredAsMemory;
     static constexpr bool kAlignAfter = kSmallScalar && sizeof(T) < 4;
     static constexpr bool kAlignArrayNode = kSmallScalar && std::is_same_v<T, uint8_t>;
     static constexpr uint32_t kMinimumStoredBytes = sizeof(T);
@@ -80,6 +89,8 @@ template <class T, bool kSmallScalar> struct PlainElementKind
 
 template <class T> using ScalarElements = PlainElementKind<T, true>;
 template <class T> using ValueElements = PlainElementKind<T, false>;
+// Held column by column, stored row by row: element by element.
+typedef PlainElementKind<Matrix4x4f, false, false> MatrixElements;
 
 struct StringElements
 {
@@ -166,6 +177,35 @@ template <class T, uint32_t kMinimumBytes> struct NativeWrappedElements
 };
 
 typedef NativeWrappedElements<Gradient, 68> GradientElements;
+typedef NativeWrappedElements<RectOffset, 16> RectOffsetElements;
+typedef NativeWrappedElements<GUIStyle, 348> StyleElements;
+
+// The style class's own hook after the engine wrote values into a style;
+// an exception it throws is logged by the call.
+void CallStyleElementAfterDeserialize(ScriptingObjectPtr style)
+{
+    IIMGUI* gui = GetIIMGUI();
+    ScriptingClassPtr styleClass = gui ? gui->GetGUIStyleClass() : nullptr;
+    if (styleClass == nullptr)
+        return;
+    const ScriptingMethodMono method =
+        Scripting::FindMethod(styleClass, "InternalOnAfterDeserialize", Scripting::kInstanceOnly);
+    if (!method.IsValid())
+        return;
+    ScriptingMethodCall call(method);
+    call.SetTarget(style);
+    call.Call();
+}
+
+// Each style element that was written to hears of it, in index order.
+void CallStyleElementsAfterDeserialize(const ManagedArrayHandle& handle)
+{
+    if (handle.array == nullptr)
+        return;
+    for (int32_t i = 0; i < handle.count; ++i)
+        if (ScriptingObjectPtr element = Scripting::GetArrayElementObject(handle.array, size_t(i)))
+            CallStyleElementAfterDeserialize(element);
+}
 typedef NativeWrappedElements<AnimationCurveTpl<float>, 16> CurveElements;
 
 template <class Kind> const char* StoredElementTypeName()
@@ -195,6 +235,8 @@ void CommitElements(ManagedArrayHandle& handle, ScriptingClassPtr elementClass,
     const int elementSize = Scripting::GetArrayElementSize(elementClass);
     for (int32_t i = 0; i < count; ++i)
         Kind::Commit(handle.array, size_t(i), elementSize, elementClass, transferFlags, staging[size_t(i)]);
+    if constexpr (std::is_same_v<Kind, StyleElements>)
+        CallStyleElementsAfterDeserialize(handle);
 }
 
 // Streamed write: the count, then each element in its stored form.
@@ -303,6 +345,22 @@ void RemapArrayReferences(const SerializationCommand& command, CommandRunState& 
     CommitElements<ReferenceElements>(*state.array, command.elementClass, staging, transfer.GetFlags());
 }
 
+// Styles: each copy's references through the mapper, then back into the
+// element objects (with their after-deserialize calls).
+void RemapArrayStyles(const SerializationCommand& command, CommandRunState& state)
+{
+    RemapPPtrTransfer& transfer = state.Transfer<RemapPPtrTransfer>();
+    ArrayStaging<GUIStyle> staging(kMemTempAlloc);
+    GatherElements<StyleElements>(*state.array, command.elementClass, staging);
+    if (command.metaFlags != 0)
+        transfer.PushMetaFlag(command.metaFlags);
+    for (GUIStyle& style : staging)
+        style.TransferRemap(transfer);
+    if (command.metaFlags != 0)
+        transfer.PopMetaFlag();
+    CommitElements<StyleElements>(*state.array, command.elementClass, staging, transfer.GetFlags());
+}
+
 // Elements that hold no references: nothing to visit in the remapper (their
 // commands do not stay in its lists).
 void RemapArrayWithoutReferences(const SerializationCommand&, CommandRunState&)
@@ -326,6 +384,8 @@ template <class Kind> SerializationConverter ElementConverter(SerializationTrans
     case kSerializeRemap:
         if constexpr (std::is_same_v<Kind, ReferenceElements>)
             return &RemapArrayReferences;
+        else if constexpr (std::is_same_v<Kind, StyleElements>)
+            return &RemapArrayStyles;
         else
             return &RemapArrayWithoutReferences;
     default:
@@ -460,8 +520,26 @@ SerializationConverter GetArrayElementConverter(SerializationTransferKind kind, 
         return ElementConverter<ValueElements<Vector3f>>(kind);
     case kManagedValueVector2:
         return ElementConverter<ValueElements<Vector2f>>(kind);
+    case kManagedValueVector4:
+        return ElementConverter<ValueElements<Vector4f>>(kind);
+    case kManagedValueRect:
+        return ElementConverter<ValueElements<Rectf>>(kind);
     case kManagedValueQuaternion:
         return ElementConverter<ValueElements<Quaternionf>>(kind);
+    case kManagedValueMatrix4x4:
+        return ElementConverter<MatrixElements>(kind);
+    case kManagedValueBounds:
+        return ElementConverter<ValueElements<AABB>>(kind);
+    case kManagedValueColor:
+        return ElementConverter<ValueElements<ColorRGBAf>>(kind);
+    case kManagedValueColor32:
+        return ElementConverter<ValueElements<ColorRGBA32>>(kind);
+    case kManagedValueLayerMask:
+        return ElementConverter<ValueElements<BitField>>(kind);
+    case kManagedValueRectOffset:
+        return ElementConverter<RectOffsetElements>(kind);
+    case kManagedValueGUIStyle:
+        return ElementConverter<StyleElements>(kind);
     case kManagedValueAnimationCurve:
         return ElementConverter<CurveElements>(kind);
     case kManagedValueGradient:

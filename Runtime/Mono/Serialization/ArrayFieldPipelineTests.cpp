@@ -25,6 +25,16 @@ protected:
     {
         return TestString(CallStatic(Collections(), "Describe", instance));
     }
+    static std::string Text(ScriptingClassPtr klass, MonoObject* instance)
+    {
+        return TestString(CallStatic(klass, "Describe", instance));
+    }
+    static ScriptingObjectPtr Filled(ScriptingClassPtr klass)
+    {
+        ScriptingObjectPtr instance = New(klass);
+        CallStatic(klass, "Fill", instance);
+        return instance;
+    }
     static int32_t ItemCount(MonoObject* instance)
     {
         return *static_cast<int32_t*>(gMono.mono_object_unbox(CallStatic(ObjectArrays(), "Length", instance)));
@@ -89,5 +99,91 @@ TEST_F(ArrayFieldPipelineTest, BadObjectArrayCountsReadAsEmpty)
     ScriptingObjectPtr instance = New(ObjectArrays());
     EXPECT_FALSE(Read<false>(good, instance));
     EXPECT_EQ(ItemCount(instance), 2);
+}
+// A newer script reads an array of "Vector3f" into its Vector4 array: the
+// elements sit 12 bytes apart and gain w = 0.
+TEST_F(ArrayFieldPipelineTest, StoredVector3ElementsReadIntoAVector4Array)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    ScriptingObjectPtr old = Filled(Class("OldPoints", "ScriptingTests.ArrayFields"));
+    TypeTree tree;
+    Describe(old, tree);
+    const FieldBytes bytes = Write(old);
+    ASSERT_EQ(bytes.size(), 4u + 3 * 12);
+    ScriptingClassPtr newer = Class("NewPoints", "ScriptingTests.ArrayFields");
+    ScriptingObjectPtr instance = New(newer);
+    EXPECT_FALSE(ReadTolerantly(tree, bytes, instance));
+    EXPECT_EQ(Text(newer, instance), "(1 2 3 0)(4 5 6 0)(7 8 9 0)");
+}
+
+TEST_F(ArrayFieldPipelineTest, EngineValueArraysReadBackInEveryReadingKind)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    ScriptingClassPtr values = Class("ValueArrays", "ScriptingTests.ArrayFields");
+    ScriptingObjectPtr source = Filled(values);
+    // Null offsets and curves are written as their defaults and read back as
+    // new objects.
+    const std::string expected = "(1 2)|(1 2 3 4)(5 6 7 8)|(0 0 0 1)|(1 1 1 1 7 8 9)|(1 2 3 4 5 6)|"
+                                 "(0.25 0.5 0.75 1)|(32)|(1 2 3 4)(0 0 0 0)|(curve)(curve)";
+    const FieldBytes bytes = Write(source);
+
+    ScriptingObjectPtr native = New(values);
+    EXPECT_FALSE(Read<false>(bytes, native));
+    EXPECT_EQ(Text(values, native), expected);
+
+    TypeTree tree;
+    Describe(source, tree);
+    ScriptingObjectPtr tolerant = New(values);
+    EXPECT_FALSE(ReadTolerantly(tree, bytes, tolerant));
+    EXPECT_EQ(Text(values, tolerant), expected);
+
+    FieldBytes swapped = bytes;
+    TypeTreeByteSwapper(swapped).SwapChildren(tree.Root());
+    ScriptingObjectPtr other = New(values);
+    EXPECT_FALSE(Read<true>(swapped, other));
+    EXPECT_EQ(Text(values, other), expected);
+
+    const std::string dump = DumpTypeTree(tree.Root());
+    EXPECT_NE(dump.find("    Array Array -1 0x800\n      size int 4 0x800\n      data Matrix4x4f 64 0x800\n"),
+              std::string::npos)
+        << dump;
+}
+
+TEST_F(ArrayFieldPipelineTest, AMatrixElementIsStoredRowByRow)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    ScriptingObjectPtr source = Filled(Class("ValueArrays", "ScriptingTests.ArrayFields"));
+    const FieldBytes bytes = Write(source);
+    // flats: 4 + 8; rects: 4 + 32; turns: 4 + 16; then the matrices.
+    const size_t at = 12 + 36 + 20;
+    ASSERT_GT(bytes.size(), at + 68);
+    int32_t count = 0;
+    std::memcpy(&count, &bytes[at], 4);
+    ASSERT_EQ(count, 1);
+    float stored[16];
+    std::memcpy(stored, &bytes[at + 4], sizeof(stored));
+    const float expected[16] = {1, 0, 0, 7, 0, 1, 0, 8, 0, 0, 1, 9, 0, 0, 0, 1};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(stored[i], expected[i]) << i;
+}
+
+TEST_F(ArrayFieldPipelineTest, ReadingAsManyOffsetsKeepsTheElementObjects)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    ScriptingClassPtr values = Class("ValueArrays", "ScriptingTests.ArrayFields");
+    ScriptingObjectPtr source = Filled(values);
+    const FieldBytes bytes = Write(source);
+    ScriptingObjectPtr target = Filled(values);
+    ScriptingArrayPtr offsets = Get<ScriptingArrayPtr>(target, "offsets");
+    ASSERT_NE(offsets, nullptr);
+    ScriptingObjectPtr first = Scripting::GetArrayElementObject(offsets, 0);
+    EXPECT_FALSE(Read<false>(bytes, target));
+    EXPECT_EQ(Get<ScriptingArrayPtr>(target, "offsets"), offsets);
+    EXPECT_EQ(Scripting::GetArrayElementObject(offsets, 0), first);
+    EXPECT_NE(Scripting::GetArrayElementObject(offsets, 1), nullptr);
 }
 } // namespace
