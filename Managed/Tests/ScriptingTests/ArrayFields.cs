@@ -249,4 +249,18 @@ namespace ScriptingTests.ArrayFields
             return text;
         }
     }
+
+    public class StyleArrays : MonoBehaviour
+    {
+        public GUIStyle[] styles;
+
+        public static void Fill(StyleArrays s) { s.styles = new GUIStyle[] { null, new GUIStyle() }; }
+    }
+
+    public class GradientArrays : MonoBehaviour
+    {
+        public Gradient[] gradients;
+
+        public static void Fill(GradientArrays g) { g.gradients = new Gradient[] { new Gradient(), null }; }
+    }
 }

@@ -1,8 +1,14 @@
 #include "Runtime/Mono/Serialization/ManagedFieldsForTests.h"
+#include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
+#include "Runtime/Mono/Serialization/GUIStyle.h"
+#include "Runtime/Mono/Serialization/NativeValueHandles.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -185,5 +191,83 @@ TEST_F(ArrayFieldPipelineTest, ReadingAsManyOffsetsKeepsTheElementObjects)
     EXPECT_EQ(Get<ScriptingArrayPtr>(target, "offsets"), offsets);
     EXPECT_EQ(Scripting::GetArrayElementObject(offsets, 0), first);
     EXPECT_NE(Scripting::GetArrayElementObject(offsets, 1), nullptr);
+}
+class StyleClassGUI : public IIMGUI
+{
+public:
+    MonoClass* GetGUIStyleClass() override { return GetEngineGUIStyleClass(); }
+};
+
+TEST_F(ArrayFieldPipelineTest, StyleArraysWriteNullElementsAsTheDefaultStyleAndReadNewObjects)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    StyleClassGUI gui;
+    SetIIMGUI(&gui);
+    ScriptingClassPtr styles = Class("StyleArrays", "ScriptingTests.ArrayFields");
+    ScriptingObjectPtr source = Filled(styles);
+    ScriptingArrayPtr array = Get<ScriptingArrayPtr>(source, "styles");
+    ASSERT_NE(array, nullptr);
+    GUIStyle* named = static_cast<GUIStyle*>(Scripting::GetNativeHandlePtr(Scripting::GetArrayElementObject(array, 1)));
+    ASSERT_NE(named, nullptr);
+    named->m_Name = "named";
+    named->m_FontSize = 12;
+    const FieldBytes bytes = Write(source);
+    // The count, a default style (348 bytes), the named one (8 more for its name).
+    EXPECT_EQ(bytes.size(), 4u + 348 + 356);
+    EXPECT_EQ(Scripting::GetArrayElementObject(array, 0), nullptr);
+
+    ScriptingObjectPtr target = New(styles);
+    EXPECT_FALSE(Read<false>(bytes, target));
+    ScriptingArrayPtr read = Get<ScriptingArrayPtr>(target, "styles");
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(Scripting::GetArrayLength(read), 2);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(Scripting::GetNativeHandlePtr(Scripting::GetArrayElementObject(read, size_t(i))), nullptr) << i;
+    const GUIStyle* first = static_cast<GUIStyle*>(Scripting::GetNativeHandlePtr(Scripting::GetArrayElementObject(read, 0)));
+    const GUIStyle* second = static_cast<GUIStyle*>(Scripting::GetNativeHandlePtr(Scripting::GetArrayElementObject(read, 1)));
+    EXPECT_EQ(std::string(first->m_Name.c_str()), "");
+    EXPECT_TRUE(first->m_RichText);
+    EXPECT_EQ(std::string(second->m_Name.c_str()), "named");
+    EXPECT_EQ(second->m_FontSize, 12);
+    SetIIMGUI(nullptr);
+}
+
+TEST_F(ArrayFieldPipelineTest, GradientElementsAre68BytesAndRepairTheirKeyCounts)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    ScriptingClassPtr gradients = Class("GradientArrays", "ScriptingTests.ArrayFields");
+    ScriptingObjectPtr source = Filled(gradients);
+    ScriptingArrayPtr array = Get<ScriptingArrayPtr>(source, "gradients");
+    Gradient* red = static_cast<Gradient*>(Scripting::GetNativeHandlePtr(Scripting::GetArrayElementObject(array, 0)));
+    ASSERT_NE(red, nullptr);
+    red->m_Keys[0] = ColorRGBA32(255, 0, 0, 255);
+    red->m_NumColorKeys = 1;
+    const FieldBytes bytes = Write(source);
+    ASSERT_EQ(bytes.size(), 4u + 2 * 68);
+    // The null element is the default gradient.
+    const FieldBytes defaults(bytes.begin() + 72, bytes.end());
+    FieldBytes expected(68, 0);
+    std::fill(expected.begin(), expected.begin() + 8, 0xFF);
+    expected[34] = 0xFF; // ctime1 = 65535
+    expected[35] = 0xFF;
+    expected[50] = 0xFF; // atime1 = 65535
+    expected[51] = 0xFF;
+    expected[64] = 2;
+    expected[65] = 2;
+    EXPECT_EQ(defaults, expected);
+
+    ScriptingObjectPtr target = New(gradients);
+    EXPECT_FALSE(Read<false>(bytes, target));
+    ScriptingArrayPtr read = Get<ScriptingArrayPtr>(target, "gradients");
+    ASSERT_EQ(Scripting::GetArrayLength(read), 2);
+    const Gradient* repaired =
+        static_cast<Gradient*>(Scripting::GetNativeHandlePtr(Scripting::GetArrayElementObject(read, 0)));
+    ASSERT_NE(repaired, nullptr);
+    EXPECT_EQ(repaired->m_NumColorKeys, 2);
+    EXPECT_EQ(repaired->m_Keys[1].r, 255);
+    EXPECT_EQ(repaired->m_Keys[1].g, 0);
+    EXPECT_EQ(repaired->m_ColorTimes[1], 65535);
 }
 } // namespace
