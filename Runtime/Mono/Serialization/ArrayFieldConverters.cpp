@@ -2,7 +2,6 @@
 
 #include "Runtime/Core/Allocator/MemoryLabels.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/ColorRGBA.h"
@@ -12,14 +11,11 @@
 #include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/Core/Utilities/BitField.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
-#include "Runtime/Mono/CoreScriptingClasses.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/ScriptingMethodInvoker.h"
+#include "Runtime/Mono/Serialization/EngineTypeConverters.h"
 #include "Runtime/Mono/Serialization/GUIStyle.h"
 #include "Runtime/Mono/Serialization/ManagedArrayAccessor.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
@@ -129,12 +125,10 @@ struct ReferenceElements
     static void Commit(ScriptingArrayPtr array, size_t index, int, ScriptingClassPtr elementClass,
                        uint32_t transferFlags, const Native& value)
     {
-        ScriptingObjectPtr object = InstanceIDToScriptingObject(value.instanceID, transferFlags);
         // Stored data names any object: only a wrapper of the element's class
         // (or one derived from it) may go into the array.
-        if (object != nullptr && !Scripting::IsSubclassOf(Scripting::GetObjectClass(object), elementClass))
-            object = nullptr;
-        StoreManagedReference(Scripting::GetObjectArrayElementPtr(array, index), object);
+        StoreManagedReference(Scripting::GetObjectArrayElementPtr(array, index),
+                              ReferenceForField(value.instanceID, transferFlags, elementClass));
     }
 };
 
@@ -165,10 +159,9 @@ template <class T, uint32_t kMinimumBytes> struct NativeWrappedElements
         ScriptingObjectPtr element = Scripting::GetArrayElementObject(array, index);
         if (element == nullptr)
         {
-            element = Scripting::NewManagedObject(elementClass);
+            element = NewNativeValueObject(elementClass);
             if (element == nullptr)
                 return;
-            Scripting::RunDefaultConstructorLogged(element);
             StoreManagedReference(Scripting::GetObjectArrayElementPtr(array, index), element);
         }
         if (T* native = NativeOf(element))
@@ -180,23 +173,6 @@ typedef NativeWrappedElements<Gradient, 68> GradientElements;
 typedef NativeWrappedElements<RectOffset, 16> RectOffsetElements;
 typedef NativeWrappedElements<GUIStyle, 348> StyleElements;
 
-// The style class's own hook after the engine wrote values into a style;
-// an exception it throws is logged by the call.
-void CallStyleElementAfterDeserialize(ScriptingObjectPtr style)
-{
-    IIMGUI* gui = GetIIMGUI();
-    ScriptingClassPtr styleClass = gui ? gui->GetGUIStyleClass() : nullptr;
-    if (styleClass == nullptr)
-        return;
-    const ScriptingMethodMono method =
-        Scripting::FindMethod(styleClass, "InternalOnAfterDeserialize", Scripting::kInstanceOnly);
-    if (!method.IsValid())
-        return;
-    ScriptingMethodCall call(method);
-    call.SetTarget(style);
-    call.Call();
-}
-
 // Each style element that was written to hears of it, in index order.
 void CallStyleElementsAfterDeserialize(const ManagedArrayHandle& handle)
 {
@@ -204,7 +180,7 @@ void CallStyleElementsAfterDeserialize(const ManagedArrayHandle& handle)
         return;
     for (int32_t i = 0; i < handle.count; ++i)
         if (ScriptingObjectPtr element = Scripting::GetArrayElementObject(handle.array, size_t(i)))
-            CallStyleElementAfterDeserialize(element);
+            CallGUIStyleAfterDeserialize(element);
 }
 typedef NativeWrappedElements<AnimationCurveTpl<float>, 16> CurveElements;
 
