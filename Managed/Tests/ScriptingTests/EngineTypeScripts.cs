@@ -104,3 +104,16 @@ namespace ScriptingTests.EngineTypes
         public int other;
     }
 }
+
+namespace ScriptingTests.EngineTypes
+{
+    public static class Finalization
+    {
+        // Frees the native values of the objects a test left behind.
+        public static void Run()
+        {
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+        }
+    }
+}

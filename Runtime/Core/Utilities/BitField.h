@@ -19,7 +19,7 @@ struct BitField
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        transfer.Transfer(m_Bits, "m_Bits", 0x400001);
+        transfer.Transfer(m_Bits, "m_Bits", 0x400001); // kBitMaskFlag | kHideInEditorMask
         if (transfer.IsReading() && transfer.IsOldVersion(1) && (m_Bits & 0x20u) != 0)
             m_Bits |= 0xFFFF0000u;
     }

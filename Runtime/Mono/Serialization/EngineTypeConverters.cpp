@@ -399,7 +399,8 @@ void CallGUIStyleAfterDeserialize(ScriptingObjectPtr style)
     ScriptingClassPtr styleClass = gui ? gui->GetGUIStyleClass() : nullptr;
     if (style == nullptr || styleClass == nullptr)
         return;
-    ScriptingMethodMono method = Scripting::FindMethod(styleClass, "InternalOnAfterDeserialize", Scripting::kInstanceOnly);
+    ScriptingMethodMono method =
+        Scripting::FindMethod(styleClass, "InternalOnAfterDeserialize", Scripting::kInstanceOnly);
     if (!method.IsValid())
         return;
     ScriptingMethodCall call(method);

@@ -47,6 +47,15 @@ protected:
     void TearDown() override
     {
         SetIIMGUI(m_PreviousGUI);
+        // The native values of the test's objects go with their finalisers,
+        // so none is left for the leak checker.
+        if (m_Loaded)
+        {
+            ScriptingMethodInvoker finalize("ScriptingTests", "ScriptingTests.EngineTypes", "Finalization", "Run");
+            ScriptingExceptionPtr exception = nullptr;
+            finalize.Invoke(&exception);
+            EXPECT_EQ(exception, nullptr);
+        }
         ManagedFieldsTest::TearDown();
     }
     // The fixture's manager was made before the runtime was loaded, so it
@@ -55,6 +64,7 @@ protected:
     {
         RegisterNativeValueHandleBindings();
         LoadAssemblies();
+        m_Loaded = true;
     }
     static ScriptingClassPtr EngineClass(const char* name) { return Class(name, "ScriptingTests.EngineTypes"); }
     static ScriptingObjectPtr NewScript(const char* name) { return New(EngineClass(name)); }
@@ -77,8 +87,8 @@ protected:
     {
         int32_t calls = 0;
         MonoClassField* field = Scripting::FindFieldByName(EngineClass("CountingStyle"), "afterDeserialize");
-        gMono.mono_field_static_get_value(gMono.mono_class_vtable(gMono.mono_domain_get(), EngineClass("CountingStyle")),
-                                          field, &calls);
+        gMono.mono_field_static_get_value(
+            gMono.mono_class_vtable(gMono.mono_domain_get(), EngineClass("CountingStyle")), field, &calls);
         return calls;
     }
     static void Remap(ScriptingObjectPtr instance, bool writesBack, GenerateIDFunctor* functor)
@@ -94,6 +104,7 @@ protected:
         bytes = Write(instance);
     }
 
+    bool m_Loaded = false;
     IIMGUI* m_PreviousGUI = nullptr;
     std::unique_ptr<FakeStyleGUI> m_GUI;
 };
@@ -334,7 +345,8 @@ TEST_F(EngineTypeConvertersTest, ReferencesLandOnlyInFieldsOfTheirClass)
     const int32_t id = go->GetInstanceID();
     for (int i = 0; i < 3; ++i)
         std::memcpy(&bytes[size_t(i) * 12], &id, 4);
-    SetObject(instance, "place", Scripting::NewManagedObject(Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "Transform")));
+    SetObject(instance, "place",
+              Scripting::NewManagedObject(Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "Transform")));
     EXPECT_FALSE(Read<false>(bytes, instance));
     ScriptingObjectPtr wrapper = Scripting::ScriptingWrapperFor(go);
     EXPECT_EQ(Get<ScriptingObjectPtr>(instance, "any"), wrapper);
@@ -381,7 +393,8 @@ TEST_F(EngineTypeConvertersTest, RemappingReferences)
     EXPECT_EQ(Get<ScriptingObjectPtr>(instance, "owner"), nullptr);
 
     // Without writing back the field gets the object of its unchanged ID.
-    ScriptingObjectPtr stale = Scripting::NewManagedObject(Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "GameObject"));
+    ScriptingObjectPtr stale =
+        Scripting::NewManagedObject(Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "GameObject"));
     Scripting::SetInstanceIDOnScriptingWrapper(stale, go->GetInstanceID());
     SetObject(instance, "owner", stale);
     Remap(instance, false, &toNothing);
@@ -453,7 +466,8 @@ TEST_F(EngineTypeConvertersTest, CurvesAndGradientsThroughTheirFields)
     const float key[4] = {0.5f, 3.0f, 0.0f, 0.0f};
     const int32_t one = 1;
     std::memcpy(&stored[0], &one, 4);
-    stored.insert(stored.begin() + 4, reinterpret_cast<const uint8_t*>(key), reinterpret_cast<const uint8_t*>(key) + 16);
+    stored.insert(stored.begin() + 4, reinterpret_cast<const uint8_t*>(key),
+                  reinterpret_cast<const uint8_t*>(key) + 16);
     const size_t gradient = 32;
     stored[gradient + 0] = 255; // key 0 red
     stored[gradient + 1] = 0;

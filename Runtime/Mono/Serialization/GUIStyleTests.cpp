@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/TransferRoundTripForTests.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -192,5 +193,24 @@ TEST(GUIStyle, RemapVisitsBackgroundsThenFont)
         EXPECT_EQ(functor.flags, std::vector<uint32_t>(9, 0x800u));
         EXPECT_EQ(style.m_Normal.m_Background, writesBack ? 101 : 1);
         EXPECT_EQ(style.m_Font, writesBack ? 150 : 50);
+    }
+}
+
+TEST(GUIStyle, NameLengthsPastTheDataReadAsEmpty)
+{
+    GUIStyle style;
+    style.m_Name = "Box";
+    const dynamic_array<uint8_t> written = WriteField<false>(style);
+    // 344 bytes follow the length: one more is one past the end.
+    for (int32_t length : {-1, 0x7FFFFFFF, int32_t(written.size() - 4 + 1)})
+    {
+        dynamic_array<uint8_t> bytes = written;
+        std::memcpy(bytes.data(), &length, 4);
+        LogCapture log;
+        GUIStyle back;
+        back.m_Name = "kept?";
+        const ReadOutcome outcome = ReadField<false>(bytes, back);
+        EXPECT_TRUE(outcome.outOfBounds) << length;
+        EXPECT_TRUE(back.m_Name.empty()) << length;
     }
 }

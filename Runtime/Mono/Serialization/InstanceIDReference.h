@@ -32,7 +32,8 @@ struct InstanceIDReference
 
 // Transfers the ID through a stored reference named name of type typeName.
 template <class TransferFunction>
-void TransferInstanceIDReference(int32_t& instanceID, const char* name, const char* typeName, TransferFunction& transfer)
+void TransferInstanceIDReference(int32_t& instanceID, const char* name, const char* typeName,
+                                 TransferFunction& transfer)
 {
     InstanceIDReference reference{instanceID};
     transfer.TransferWithTypeString(reference, name, typeName);

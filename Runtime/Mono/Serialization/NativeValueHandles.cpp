@@ -92,7 +92,7 @@ void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)
     curve->Sort();
 }
 
-void Register(const char* name, const void* function)
+void RegisterValueHandleCall(const char* name, const void* function)
 {
     Scripting::RegisterInternalCall(name, function);
 }
@@ -105,23 +105,26 @@ ScriptingClassPtr GetEngineGUIStyleClass()
 
 void RegisterNativeValueHandleBindings()
 {
-    Register("QueltEngine.RectOffset::Init", reinterpret_cast<const void*>(&InitHandle<RectOffset>));
-    Register("QueltEngine.RectOffset::Cleanup", reinterpret_cast<const void*>(&CleanupHandle<RectOffset>));
-    Register("QueltEngine.RectOffset::get_left", reinterpret_cast<const void*>(&RectOffset_get_left));
-    Register("QueltEngine.RectOffset::get_right", reinterpret_cast<const void*>(&RectOffset_get_right));
-    Register("QueltEngine.RectOffset::get_top", reinterpret_cast<const void*>(&RectOffset_get_top));
-    Register("QueltEngine.RectOffset::get_bottom", reinterpret_cast<const void*>(&RectOffset_get_bottom));
-    Register("QueltEngine.RectOffset::set_left", reinterpret_cast<const void*>(&RectOffset_set_left));
-    Register("QueltEngine.RectOffset::set_right", reinterpret_cast<const void*>(&RectOffset_set_right));
-    Register("QueltEngine.RectOffset::set_top", reinterpret_cast<const void*>(&RectOffset_set_top));
-    Register("QueltEngine.RectOffset::set_bottom", reinterpret_cast<const void*>(&RectOffset_set_bottom));
-    Register("QueltEngine.AnimationCurve::Init", reinterpret_cast<const void*>(&AnimationCurve_Init));
-    Register("QueltEngine.AnimationCurve::Cleanup",
-             reinterpret_cast<const void*>(&CleanupHandle<AnimationCurveTpl<float>>));
-    Register("QueltEngine.Gradient::Init", reinterpret_cast<const void*>(&InitHandle<Gradient>));
-    Register("QueltEngine.Gradient::Cleanup", reinterpret_cast<const void*>(&CleanupHandle<Gradient>));
-    Register("QueltEngine.GUIStyle::Init", reinterpret_cast<const void*>(&InitHandle<GUIStyle>));
-    Register("QueltEngine.GUIStyle::Cleanup", reinterpret_cast<const void*>(&CleanupHandle<GUIStyle>));
+    RegisterValueHandleCall("QueltEngine.RectOffset::Init", reinterpret_cast<const void*>(&InitHandle<RectOffset>));
+    RegisterValueHandleCall("QueltEngine.RectOffset::Cleanup",
+                            reinterpret_cast<const void*>(&CleanupHandle<RectOffset>));
+    RegisterValueHandleCall("QueltEngine.RectOffset::get_left", reinterpret_cast<const void*>(&RectOffset_get_left));
+    RegisterValueHandleCall("QueltEngine.RectOffset::get_right", reinterpret_cast<const void*>(&RectOffset_get_right));
+    RegisterValueHandleCall("QueltEngine.RectOffset::get_top", reinterpret_cast<const void*>(&RectOffset_get_top));
+    RegisterValueHandleCall("QueltEngine.RectOffset::get_bottom",
+                            reinterpret_cast<const void*>(&RectOffset_get_bottom));
+    RegisterValueHandleCall("QueltEngine.RectOffset::set_left", reinterpret_cast<const void*>(&RectOffset_set_left));
+    RegisterValueHandleCall("QueltEngine.RectOffset::set_right", reinterpret_cast<const void*>(&RectOffset_set_right));
+    RegisterValueHandleCall("QueltEngine.RectOffset::set_top", reinterpret_cast<const void*>(&RectOffset_set_top));
+    RegisterValueHandleCall("QueltEngine.RectOffset::set_bottom",
+                            reinterpret_cast<const void*>(&RectOffset_set_bottom));
+    RegisterValueHandleCall("QueltEngine.AnimationCurve::Init", reinterpret_cast<const void*>(&AnimationCurve_Init));
+    RegisterValueHandleCall("QueltEngine.AnimationCurve::Cleanup",
+                            reinterpret_cast<const void*>(&CleanupHandle<AnimationCurveTpl<float>>));
+    RegisterValueHandleCall("QueltEngine.Gradient::Init", reinterpret_cast<const void*>(&InitHandle<Gradient>));
+    RegisterValueHandleCall("QueltEngine.Gradient::Cleanup", reinterpret_cast<const void*>(&CleanupHandle<Gradient>));
+    RegisterValueHandleCall("QueltEngine.GUIStyle::Init", reinterpret_cast<const void*>(&InitHandle<GUIStyle>));
+    RegisterValueHandleCall("QueltEngine.GUIStyle::Cleanup", reinterpret_cast<const void*>(&CleanupHandle<GUIStyle>));
 }
 
 bool CheckNativeValueHandleLayouts()

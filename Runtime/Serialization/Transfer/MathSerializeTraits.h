@@ -1,9 +1,8 @@
 #pragma once
 // Stored forms of math value types that SerializeTraits.h does not cover.
 // The vectors, quaternions and float colours mark their node as vector-like
-// (0x200000) after their members, so the members do not inherit it; the forms equal their memory except the matrix (stored row by
-// row) and the 32-bit colour (its four bytes in order in every byte order).
-// Any thread.
+// (0x200000) after their members, so the members do not inherit it; the forms equal their memory except the matrix
+// (stored row by row) and the 32-bit colour (its four bytes in order in every byte order). Any thread.
 
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/ColorRGBA.h"

@@ -169,18 +169,20 @@ TEST(MathSerializeTraits, TypeTreeNodes)
         BitField mask;
     } h;
     TypeTree tree;
-    BuildTreeWith(tree, [&](ProxyTransfer& proxy) {
-        proxy.Transfer(h.v3, "v3");
-        proxy.Transfer(h.v2, "v2");
-        proxy.Transfer(h.v4, "v4");
-        proxy.Transfer(h.q, "q");
-        proxy.Transfer(h.rect, "rect");
-        proxy.Transfer(h.matrix, "matrix");
-        proxy.Transfer(h.bounds, "bounds");
-        proxy.Transfer(h.color, "color");
-        proxy.Transfer(h.color32, "color32");
-        proxy.Transfer(h.mask, "mask", 0x800);
-    });
+    BuildTreeWith(tree,
+                  [&](ProxyTransfer& proxy)
+                  {
+                      proxy.Transfer(h.v3, "v3");
+                      proxy.Transfer(h.v2, "v2");
+                      proxy.Transfer(h.v4, "v4");
+                      proxy.Transfer(h.q, "q");
+                      proxy.Transfer(h.rect, "rect");
+                      proxy.Transfer(h.matrix, "matrix");
+                      proxy.Transfer(h.bounds, "bounds");
+                      proxy.Transfer(h.color, "color");
+                      proxy.Transfer(h.color32, "color32");
+                      proxy.Transfer(h.mask, "mask", 0x800);
+                  });
 
     struct Expect
     {

@@ -28,14 +28,14 @@ enum TransferMetaFlags : uint32_t
     kNoTransferFlags = 0,
     kHideInEditorMask = 0x1,
     kStrongReferenceFlag = 0x40,
-    kEditAsToggleFlag = 0x100,     // a bool stored as a byte
-    kScriptFieldFlag = 0x800,      // every field of a script class
+    kEditAsToggleFlag = 0x100, // a bool stored as a byte
+    kScriptFieldFlag = 0x800,  // every field of a script class
     kDebugFieldFlag = 0x1000,
     kAlignAfterFlag = 0x4000,
     kChildAlignsFlag = 0x8000,
-    kVectorLikeFlag = 0x200000,    // a node whose members form one vector-like value
-    kBitMaskFlag = 0x400000,       // the mask of a bit field (with 0x1)
-    kUTF16CharFlag = 0x2000000,    // a managed char stored as UInt16
+    kVectorLikeFlag = 0x200000, // a node whose members form one vector-like value
+    kBitMaskFlag = 0x400000,    // the mask of a bit field (with 0x1)
+    kUTF16CharFlag = 0x2000000, // a managed char stored as UInt16
 };
 
 inline TransferMetaFlags operator|(TransferMetaFlags a, TransferMetaFlags b)

@@ -64,7 +64,8 @@ template <bool kSwap, class Body> ReadOutcome ReadWith(dynamic_array<uint8_t>& b
     return {outOfBounds, outOfBounds};
 }
 
-template <bool kSwap, class T> ReadOutcome ReadField(dynamic_array<uint8_t>& bytes, T& value, const char* name = "value")
+template <bool kSwap, class T>
+ReadOutcome ReadField(dynamic_array<uint8_t>& bytes, T& value, const char* name = "value")
 {
     return ReadWith<kSwap>(bytes, [&](StreamedBinaryRead<kSwap>& reader) { reader.Transfer(value, name); });
 }
@@ -107,6 +108,7 @@ template <class T>
 ReadOutcome SafeReadField(const TypeTree& stored, dynamic_array<uint8_t>& bytes, T& value, uint32_t flags = 0,
                           const char* name = "value")
 {
-    return SafeReadWith(stored, bytes, [&](SafeBinaryRead& reader) { reader.Transfer(value, name); }, flags);
+    return SafeReadWith(
+        stored, bytes, [&](SafeBinaryRead& reader) { reader.Transfer(value, name); }, flags);
 }
 } // namespace TransferTesting
