@@ -339,9 +339,7 @@ void RemapArrayStyles(const SerializationCommand& command, CommandRunState& stat
 
 // Elements that hold no references: nothing to visit in the remapper (their
 // commands do not stay in its lists).
-void RemapArrayWithoutReferences(const SerializationCommand&, CommandRunState&)
-{
-}
+void RemapArrayWithoutReferences(const SerializationCommand&, CommandRunState&) {}
 
 template <class Kind> SerializationConverter ElementConverter(SerializationTransferKind kind)
 {

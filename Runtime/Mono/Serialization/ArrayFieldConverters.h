@@ -25,4 +25,3 @@ int32_t CheckStoredElementCount(CachedReader& reader, int32_t count, uint32_t mi
 // class when the count differs (or the field was null). False when the
 // runtime could not make the array; the handle is unchanged then.
 bool ResizeManagedArrayHandle(ManagedArrayHandle& handle, ScriptingClassPtr elementClass, int32_t count);
-

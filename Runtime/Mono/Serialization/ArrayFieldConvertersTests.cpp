@@ -197,7 +197,7 @@ protected:
     static const std::vector<const char*>& AllValueFields()
     {
         static const std::vector<const char*> fields = {
-            "ints",  "bools",  "sbytes",  "bytes",   "chars",     "shorts",   "ushorts",    "uints",     "longs",
+            "ints",   "bools",  "sbytes",  "bytes",   "chars",     "shorts",   "ushorts", "uints",     "longs",
             "ulongs", "floats", "doubles", "strings", "byteEnums", "intEnums", "intList", "stringList"};
         return fields;
     }
@@ -214,8 +214,8 @@ TEST_F(ArrayFieldsTest, StreamedWriteStoresCountElementsAndPadding)
         // shortEnums holds null: the count 0 alone
         {0, 0, 0, 0},
         // strings: "ab", null as "", "héllo" in UTF-8, ""; each padded to 4
-        {4, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 'h', 0xC3, 0xA9, 'l', 'l', 'o', 0, 0, 0, 0, 0,
-         0},
+        {4, 0, 0, 0, 2,   0,    0,    0,   'a', 'b', 0, 0, 0, 0, 0, 0,
+         6, 0, 0, 0, 'h', 0xC3, 0xA9, 'l', 'l', 'o', 0, 0, 0, 0, 0, 0},
         // intList: its count, not its capacity
         {3, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0},
     });
@@ -248,11 +248,11 @@ TEST_F(ArrayFieldsTest, EveryElementKindReadsBackWhatWasWritten)
 TEST_F(ArrayFieldsTest, TheByteSwappingReaderReversesCountsAndValuesButNotBytes)
 {
     const std::vector<uint8_t> bigEndian = {
-        0, 0, 0, 2, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFE, // ints: 1, -2
-        0, 0, 0, 3, 0, 1, 0xFF, 0xFD, 0, 4, 0, 0,       // shorts: 1, -3, 4, padding
-        0, 0, 0, 2, 1, 2, 0, 0,                         // bytes: 1, 2, padding
-        0, 0, 0, 1, 0, 0, 0, 2, 'h', 'i', 0, 0,         // strings: "hi"
-        0, 0, 0, 1, 0x3F, 0xE0, 0, 0, 0, 0, 0, 0,       // doubles: 0.5
+        0, 0, 0, 2, 0,    0,    0,    1,    0xFF, 0xFF, 0xFF, 0xFE, // ints: 1, -2
+        0, 0, 0, 3, 0,    1,    0xFF, 0xFD, 0,    4,    0,    0,    // shorts: 1, -3, 4, padding
+        0, 0, 0, 2, 1,    2,    0,    0,                            // bytes: 1, 2, padding
+        0, 0, 0, 1, 0,    0,    0,    2,    'h',  'i',  0,    0,    // strings: "hi"
+        0, 0, 0, 1, 0x3F, 0xE0, 0,    0,    0,    0,    0,    0,    // doubles: 0.5
     };
     dynamic_array<uint8_t> bytes = Data(bigEndian);
     MonoObject* holder = NewHolder();
@@ -355,10 +355,20 @@ TEST_F(ArrayFieldsTest, BadStoredCountsReadAsEmptyAndMarkCorruption)
     };
     // Two elements' worth of bytes follow each count.
     const Case cases[] = {
-        {"ints", -1, 4},         {"ints", 0x7fffffff, 4},    {"ints", 3, 4},       {"bools", -1, 1},
-        {"bools", 0x7fffffff, 1}, {"bools", 9, 1},            {"strings", -1, 4},   {"strings", 0x7fffffff, 4},
-        {"strings", 3, 4},       {"intList", -1, 4},         {"intList", 3, 4},    {"intList", 0x7fffffff, 4},
-        {"doubles", 0x7fffffff, 8}, {"doubles", 3, 8},
+        {"ints", -1, 4},
+        {"ints", 0x7fffffff, 4},
+        {"ints", 3, 4},
+        {"bools", -1, 1},
+        {"bools", 0x7fffffff, 1},
+        {"bools", 9, 1},
+        {"strings", -1, 4},
+        {"strings", 0x7fffffff, 4},
+        {"strings", 3, 4},
+        {"intList", -1, 4},
+        {"intList", 3, 4},
+        {"intList", 0x7fffffff, 4},
+        {"doubles", 0x7fffffff, 8},
+        {"doubles", 3, 8},
     };
     for (const Case& c : cases)
     {
@@ -501,8 +511,7 @@ TEST_F(ArrayFieldsTest, TypeTreesNameElementsAndFlagAlignment)
         EXPECT_STREQ(it.Name(), expected[i].name);
         EXPECT_STREQ(it.Type(), expected[i].type);
         EXPECT_EQ(node.m_ByteSize, expected[i].byteSize);
-        EXPECT_EQ(node.m_MetaFlag & ~uint32_t(kChildAlignsFlag),
-                  expected[i].metaFlags & ~uint32_t(kChildAlignsFlag));
+        EXPECT_EQ(node.m_MetaFlag & ~uint32_t(kChildAlignsFlag), expected[i].metaFlags & ~uint32_t(kChildAlignsFlag));
         EXPECT_EQ(node.m_Level, expected[i].level);
     }
 }
@@ -534,8 +543,8 @@ TEST_F(ArrayFieldsTest, ReferenceElementsTakeOnlyWrappersOfTheirClass)
     ScriptingObjectPtr transform = Scripting::ScriptingWrapperFor(&go.GetComponent<Transform>());
     ASSERT_NE(transform, nullptr);
     // Two stored references: the transform, then none.
-    const std::vector<uint8_t> stored = Cat({Le32(2), Le32(go.GetComponent<Transform>().GetInstanceID()), Le32(0),
-                                             Le32(0), Le32(0), Le32(0), Le32(0)});
+    const std::vector<uint8_t> stored =
+        Cat({Le32(2), Le32(go.GetComponent<Transform>().GetInstanceID()), Le32(0), Le32(0), Le32(0), Le32(0), Le32(0)});
     MonoObject* holder = NewHolder();
     dynamic_array<uint8_t> bytes = Data(stored);
     EXPECT_FALSE(Read<false>(holder, bytes, {"components"}));
@@ -576,8 +585,8 @@ TEST_F(ArrayFieldsTest, TheCoreLibraryListLayoutIsFoundByName)
 {
     EXPECT_TRUE(FindManagedListLayout());
     EXPECT_EQ(GetArrayOrListElementClass(Scripting::GetFieldClass(Field("intList"))),
-              Scripting::GetFieldClass(Field("ints")) ? gMono.mono_class_get_element_class(
-                                                             Scripting::GetFieldClass(Field("ints")))
-                                                       : nullptr);
+              Scripting::GetFieldClass(Field("ints"))
+                  ? gMono.mono_class_get_element_class(Scripting::GetFieldClass(Field("ints")))
+                  : nullptr);
 }
 } // namespace

@@ -15,6 +15,28 @@ namespace
 class ArrayFieldPipelineTest : public ManagedFieldsTest
 {
 protected:
+    void TearDown() override
+    {
+        // The native values of the test's objects go with their finalisers.
+        if (m_Loaded)
+        {
+            ScriptingMethodInvoker finalize("ScriptingTests", "ScriptingTests.EngineTypes", "Finalization", "Run");
+            ScriptingExceptionPtr exception = nullptr;
+            finalize.Invoke(&exception);
+            EXPECT_EQ(exception, nullptr);
+        }
+        ManagedFieldsTest::TearDown();
+    }
+    // The value classes' constructors need their script calls, which the
+    // fixture's manager did not register (it was made before the runtime).
+    void LoadAssembliesWithBindings()
+    {
+        RegisterNativeValueHandleBindings();
+        LoadAssemblies();
+        m_Loaded = true;
+    }
+    bool m_Loaded = false;
+
     static ScriptingClassPtr Collections() { return Class("Collections", "ScriptingTests.ArrayFields"); }
     static ScriptingClassPtr ObjectArrays() { return Class("ObjectArrays", "ScriptingTests.ArrayFields"); }
 
@@ -56,7 +78,7 @@ protected:
 TEST_F(ArrayFieldPipelineTest, ArraysAndListsOfEveryShapeReadBackInEveryReadingKind)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     ScriptingObjectPtr source = New(Collections());
     CallStatic(Collections(), "Fill", source);
     const std::string expected = "5,-6|False,True,True|one,three|(11 first)(12 second)|(3 -4)|2.5|q";
@@ -87,7 +109,7 @@ TEST_F(ArrayFieldPipelineTest, ArraysAndListsOfEveryShapeReadBackInEveryReadingK
 TEST_F(ArrayFieldPipelineTest, BadObjectArrayCountsReadAsEmpty)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     // Two stored items: id 1 with label "a", id 2 with an empty label.
     const FieldBytes items = {1, 0, 0, 0, 1, 0, 0, 0, 'a', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
     for (int32_t count : {-1, 0x7fffffff, int32_t(items.size()) + 1})
@@ -111,7 +133,7 @@ TEST_F(ArrayFieldPipelineTest, BadObjectArrayCountsReadAsEmpty)
 TEST_F(ArrayFieldPipelineTest, StoredVector3ElementsReadIntoAVector4Array)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     ScriptingObjectPtr old = Filled(Class("OldPoints", "ScriptingTests.ArrayFields"));
     TypeTree tree;
     Describe(old, tree);
@@ -126,7 +148,7 @@ TEST_F(ArrayFieldPipelineTest, StoredVector3ElementsReadIntoAVector4Array)
 TEST_F(ArrayFieldPipelineTest, EngineValueArraysReadBackInEveryReadingKind)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     ScriptingClassPtr values = Class("ValueArrays", "ScriptingTests.ArrayFields");
     ScriptingObjectPtr source = Filled(values);
     // Null offsets and curves are written as their defaults and read back as
@@ -160,7 +182,7 @@ TEST_F(ArrayFieldPipelineTest, EngineValueArraysReadBackInEveryReadingKind)
 TEST_F(ArrayFieldPipelineTest, AMatrixElementIsStoredRowByRow)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     ScriptingObjectPtr source = Filled(Class("ValueArrays", "ScriptingTests.ArrayFields"));
     const FieldBytes bytes = Write(source);
     // flats: 4 + 8; rects: 4 + 32; turns: 4 + 16; then the matrices.
@@ -179,7 +201,7 @@ TEST_F(ArrayFieldPipelineTest, AMatrixElementIsStoredRowByRow)
 TEST_F(ArrayFieldPipelineTest, ReadingAsManyOffsetsKeepsTheElementObjects)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     ScriptingClassPtr values = Class("ValueArrays", "ScriptingTests.ArrayFields");
     ScriptingObjectPtr source = Filled(values);
     const FieldBytes bytes = Write(source);
@@ -201,7 +223,7 @@ public:
 TEST_F(ArrayFieldPipelineTest, StyleArraysWriteNullElementsAsTheDefaultStyleAndReadNewObjects)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     StyleClassGUI gui;
     SetIIMGUI(&gui);
     ScriptingClassPtr styles = Class("StyleArrays", "ScriptingTests.ArrayFields");
@@ -224,8 +246,10 @@ TEST_F(ArrayFieldPipelineTest, StyleArraysWriteNullElementsAsTheDefaultStyleAndR
     ASSERT_EQ(Scripting::GetArrayLength(read), 2);
     for (int i = 0; i < 2; ++i)
         ASSERT_NE(Scripting::GetNativeHandlePtr(Scripting::GetArrayElementObject(read, size_t(i))), nullptr) << i;
-    const GUIStyle* first = static_cast<GUIStyle*>(Scripting::GetNativeHandlePtr(Scripting::GetArrayElementObject(read, 0)));
-    const GUIStyle* second = static_cast<GUIStyle*>(Scripting::GetNativeHandlePtr(Scripting::GetArrayElementObject(read, 1)));
+    const GUIStyle* first =
+        static_cast<GUIStyle*>(Scripting::GetNativeHandlePtr(Scripting::GetArrayElementObject(read, 0)));
+    const GUIStyle* second =
+        static_cast<GUIStyle*>(Scripting::GetNativeHandlePtr(Scripting::GetArrayElementObject(read, 1)));
     EXPECT_EQ(std::string(first->m_Name.c_str()), "");
     EXPECT_TRUE(first->m_RichText);
     EXPECT_EQ(std::string(second->m_Name.c_str()), "named");
@@ -236,7 +260,7 @@ TEST_F(ArrayFieldPipelineTest, StyleArraysWriteNullElementsAsTheDefaultStyleAndR
 TEST_F(ArrayFieldPipelineTest, GradientElementsAre68BytesAndRepairTheirKeyCounts)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-    LoadAssemblies();
+    LoadAssembliesWithBindings();
     ScriptingClassPtr gradients = Class("GradientArrays", "ScriptingTests.ArrayFields");
     ScriptingObjectPtr source = Filled(gradients);
     ScriptingArrayPtr array = Get<ScriptingArrayPtr>(source, "gradients");
