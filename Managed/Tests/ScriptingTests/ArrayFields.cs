@@ -263,4 +263,35 @@ namespace ScriptingTests.ArrayFields
 
         public static void Fill(GradientArrays g) { g.gradients = new Gradient[] { new Gradient(), null }; }
     }
+
+    // A style class that notes each after-deserialize call, in call order.
+    public class RecordingStyle : GUIStyle
+    {
+        public static System.Collections.Generic.List<RecordingStyle> calls =
+            new System.Collections.Generic.List<RecordingStyle>();
+
+        void InternalOnAfterDeserialize() { calls.Add(this); }
+    }
+
+    public class RecordingStyleArrays : MonoBehaviour
+    {
+        public RecordingStyle[] styles;
+
+        public static void Fill(RecordingStyleArrays r)
+        {
+            r.styles = new RecordingStyle[] { new RecordingStyle(), null, new RecordingStyle() };
+            RecordingStyle.calls.Clear();
+        }
+
+        // Whether the calls since the last fill went to the elements in index order.
+        public static bool CalledInOrder(RecordingStyleArrays r)
+        {
+            if (RecordingStyle.calls.Count != r.styles.Length)
+                return false;
+            for (int i = 0; i < r.styles.Length; ++i)
+                if (!object.ReferenceEquals(RecordingStyle.calls[i], r.styles[i]))
+                    return false;
+            return true;
+        }
+    }
 }

@@ -294,4 +294,23 @@ TEST_F(ArrayFieldPipelineTest, GradientElementsAre68BytesAndRepairTheirKeyCounts
     EXPECT_EQ(repaired->m_Keys[1].g, 0);
     EXPECT_EQ(repaired->m_ColorTimes[1], 65535);
 }
+class RecordingStyleGUI : public IIMGUI
+{
+public:
+    MonoClass* GetGUIStyleClass() override { return TestClass("RecordingStyle", "ScriptingTests.ArrayFields"); }
+};
+
+TEST_F(ArrayFieldPipelineTest, EveryStyleElementReadIsToldInIndexOrderAfterAllAreCopied)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssembliesWithBindings();
+    RecordingStyleGUI gui;
+    SetIIMGUI(&gui);
+    ScriptingClassPtr holder = Class("RecordingStyleArrays", "ScriptingTests.ArrayFields");
+    const FieldBytes bytes = Write(Filled(holder));
+    ScriptingObjectPtr target = Filled(holder);
+    EXPECT_FALSE(Read<false>(bytes, target));
+    EXPECT_TRUE(*static_cast<bool*>(gMono.mono_object_unbox(CallStatic(holder, "CalledInOrder", target))));
+    SetIIMGUI(nullptr);
+}
 } // namespace
