@@ -208,6 +208,21 @@ namespace ScriptingTests.Serialization
         }
     }
 
+    [Serializable]
+    public class RefHolder
+    {
+        public int count;
+        public Texture texture;
+    }
+
+    public class WithReferences : MonoBehaviour
+    {
+        public int plain;
+        public Holder noReferences;
+        public RefHolder holder;
+        public WithReferences other;
+    }
+
     public class Callbacks : MonoBehaviour, ISerializationCallbackReceiver
     {
         public static string log = "";
