@@ -6,6 +6,7 @@
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/Serialization/ManagedArrayAccessor.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -153,6 +154,7 @@ void FillCommonScriptingClasses(CommonScriptingClasses& classes)
     classes.IEnumerator_Current =
         Scripting::FindMethodRequired(corlib, "System.Collections", "IEnumerator", "get_Current");
     classes.IDisposable_Dispose = Scripting::FindMethodRequired(corlib, "System", "IDisposable", "Dispose");
+    FindManagedListLayout();
 
     classes.enumClass = gMono.mono_get_enum_class();
     classes.floatArray = classes.floatSingle ? Scripting::ArrayClassOf(classes.floatSingle, 1) : nullptr;

@@ -155,7 +155,7 @@ namespace ScriptingTests.Serialization
         public int hp;
         [SerializeField] private string name;
         public S stats;
-        public List<I> items;
+        public System.Collections.Generic.List<I> items;
 
         public string Name() { return name; }
         public void OnBeforeSerialize() {}
@@ -206,6 +206,21 @@ namespace ScriptingTests.Serialization
                 }
             return items;
         }
+    }
+
+    [Serializable]
+    public class RefHolder
+    {
+        public int count;
+        public Texture texture;
+    }
+
+    public class WithReferences : MonoBehaviour
+    {
+        public int plain;
+        public Holder noReferences;
+        public RefHolder holder;
+        public WithReferences other;
     }
 
     public class Callbacks : MonoBehaviour, ISerializationCallbackReceiver

@@ -340,6 +340,23 @@ TEST_F(SerializationCommandListTest, ARemapperListKeepsOnlyWhatCanHoldReferences
     EXPECT_TRUE(BuildList(Class("WithStruct"), kSerializeRemap).commands.empty());
 }
 
+TEST_F(SerializationCommandListTest, ARemapperListWalksOnlyNestedObjectsThatHoldReferences)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    if (GetEngineTypeFieldConverter(kSerializeRemap, kManagedValueObjectReference) == nullptr)
+        GTEST_SKIP() << "no reference converter in this build";
+    const SerializationCommandList remap = BuildList(Class("WithReferences"), kSerializeRemap);
+    EXPECT_EQ(FieldNames(remap), (std::vector<std::string>{"holder", "texture", "other"}));
+    ASSERT_EQ(remap.commands.size(), 3u);
+    EXPECT_EQ(remap.commands[0].nestedCount, 1);
+    EXPECT_EQ(remap.commands[0].converter, GetNestedObjectConverter(kSerializeRemap));
+    EXPECT_EQ(remap.commands[0].metaFlags, 0x800u) << "pushed around the nested commands";
+    EXPECT_EQ(remap.commands[2].converter,
+              GetEngineTypeFieldConverter(kSerializeRemap, kManagedValueObjectReference))
+        << "a field of the script's own class is a reference";
+}
+
 TEST_F(SerializationCommandListTest, AChainTenDeepStopsAtDepthEightWithOneMessage)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
