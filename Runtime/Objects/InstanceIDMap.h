@@ -6,7 +6,7 @@
 // lock; lookups and walks take the reader lock, so they are safe on any
 // thread beside a thread that inserts (and rehashes).
 
-#include "Runtime/Core/Allocator/STLAllocator.h"
+#include "Runtime/Core/Allocator/SparseHashAllocator.h"
 #include "Runtime/Core/Utilities/IntegerHash.h"
 
 #include <sparsehash/dense_hash_map>
@@ -23,23 +23,7 @@ struct InstanceIDHash
     size_t operator()(int32_t instanceID) const { return JenkinsIntegerHash(uint32_t(instanceID)); }
 };
 
-// The labelled allocator with the older member types the hash library reads.
-template <class T> class InstanceIDMapAllocator : public stl_allocator<T, kMemSTL, 16>
-{
-public:
-    typedef T* pointer;
-    typedef const T* const_pointer;
-    typedef T& reference;
-    typedef const T& const_reference;
-    template <class U> struct rebind
-    {
-        typedef InstanceIDMapAllocator<U> other;
-    };
-
-    InstanceIDMapAllocator() noexcept = default;
-    template <class U> InstanceIDMapAllocator(const InstanceIDMapAllocator<U>&) noexcept {}
-    size_t max_size() const { return size_t(-1) / sizeof(T); }
-};
+template <class T> using InstanceIDMapAllocator = sparsehash_allocator<T, kMemSTL>;
 
 class InstanceIdToObjectPtrHashMap
     : public google::dense_hash_map<int32_t, Object*, InstanceIDHash, std::equal_to<int32_t>,

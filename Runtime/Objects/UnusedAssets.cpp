@@ -1,7 +1,7 @@
 #include "Runtime/Objects/UnusedAssets.h"
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Core/Allocator/STLAllocator.h"
+#include "Runtime/Core/Allocator/SparseHashAllocator.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -37,24 +37,9 @@ struct UnusedAssetEntry
     bool KeepsItself() const { return (word & kUnusedDontUnloadBit) != 0; }
 };
 
-template <class T> class UnusedAssetMapAllocator : public stl_allocator<T, kMemTempAlloc, 16>
-{
-public:
-    typedef T* pointer;
-    typedef const T* const_pointer;
-    typedef T& reference;
-    typedef const T& const_reference;
-    template <class U> struct rebind
-    {
-        typedef UnusedAssetMapAllocator<U> other;
-    };
-    UnusedAssetMapAllocator() noexcept = default;
-    template <class U> UnusedAssetMapAllocator(const UnusedAssetMapAllocator<U>&) noexcept {}
-    size_t max_size() const { return size_t(-1) / sizeof(T); }
-};
 
 typedef google::dense_hash_map<int32_t, uint32_t, InstanceIDHash, std::equal_to<int32_t>,
-                               UnusedAssetMapAllocator<std::pair<const int32_t, uint32_t>>>
+                               sparsehash_allocator<std::pair<const int32_t, uint32_t>, kMemTempAlloc>>
     UnusedAssetMapping;
 
 UnusedAssetScriptingHooks gUnusedAssetScriptingHooks;

@@ -91,6 +91,17 @@ void ReadWithSystemCall(const std::string& path, std::vector<char>& buffer)
     benchmark::DoNotOptimize(buffer.data());
 }
 
+// The file system, the read manager and a fresh persistent manager.
+PersistentManager& StartPersistentManager()
+{
+    if (!IsFileSystemCreated())
+        CreateFileSystem();
+    if (GetAsyncReadManager() == nullptr)
+        CreateAsyncReadManager();
+    CreatePersistentManager();
+    return GetPlayerPersistentManager();
+}
+
 // Destroys what the load made and forgets the file, so that the next load
 // reads every object again.
 void UnloadScene(PersistentManager& manager, const QueltStr& path)
@@ -114,12 +125,7 @@ void UnloadScene(PersistentManager& manager, const QueltStr& path)
 void LoadSceneOfGameObjects(benchmark::State& state)
 {
     const SceneFile& file = GetSceneFile();
-    if (!IsFileSystemCreated())
-        CreateFileSystem();
-    if (GetAsyncReadManager() == nullptr)
-        CreateAsyncReadManager();
-    CreatePersistentManager();
-    PersistentManager& manager = GetPlayerPersistentManager();
+    PersistentManager& manager = StartPersistentManager();
     const QueltStr path(file.path.c_str());
     std::vector<char> buffer(file.bytes + 1);
 
@@ -194,12 +200,7 @@ void FreePlainObjects(PlainObjectTable& table)
 void LoadSceneThroughReservedRange(benchmark::State& state)
 {
     const SceneFile& file = GetSceneFile();
-    if (!IsFileSystemCreated())
-        CreateFileSystem();
-    if (GetAsyncReadManager() == nullptr)
-        CreateAsyncReadManager();
-    CreatePersistentManager();
-    PersistentManager& manager = GetPlayerPersistentManager();
+    PersistentManager& manager = StartPersistentManager();
     const QueltStr path(file.path.c_str());
     std::vector<char> buffer(file.bytes + 1);
 

@@ -5,7 +5,7 @@
 // keyed by the cell's 64-bit key; it never erases, so it only grows until
 // Clear. One owner; no locking.
 
-#include "Runtime/Core/Allocator/STLAllocator.h"
+#include "Runtime/Core/Allocator/SparseHashAllocator.h"
 #include "Runtime/Core/Math/Vector3f.h"
 
 #include <sparsehash/dense_hash_map>
@@ -47,23 +47,8 @@ public:
     {
         size_t operator()(uint64_t key) const { return size_t(key >> 32); }
     };
-    template <class T> class Allocator : public stl_allocator<T, kMemSTL, 16>
-    {
-    public:
-        typedef T* pointer;
-        typedef const T* const_pointer;
-        typedef T& reference;
-        typedef const T& const_reference;
-        template <class U> struct rebind
-        {
-            typedef Allocator<U> other;
-        };
-        Allocator() noexcept = default;
-        template <class U> Allocator(const Allocator<U>&) noexcept {}
-        size_t max_size() const { return size_t(-1) / sizeof(T); }
-    };
     typedef google::dense_hash_map<uint64_t, Entry, KeyHash, std::equal_to<uint64_t>,
-                                   Allocator<std::pair<const uint64_t, Entry>>>
+                                   sparsehash_allocator<std::pair<const uint64_t, Entry>>>
         Map;
 
     // The key no cell may have: that of the cell (largest float, 2^126,
