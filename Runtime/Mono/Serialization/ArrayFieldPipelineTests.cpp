@@ -15,28 +15,6 @@ namespace
 class ArrayFieldPipelineTest : public ManagedFieldsTest
 {
 protected:
-    void TearDown() override
-    {
-        // The native values of the test's objects go with their finalisers.
-        if (m_Loaded)
-        {
-            ScriptingMethodInvoker finalize("ScriptingTests", "ScriptingTests.EngineTypes", "Finalization", "Run");
-            ScriptingExceptionPtr exception = nullptr;
-            finalize.Invoke(&exception);
-            EXPECT_EQ(exception, nullptr);
-        }
-        ManagedFieldsTest::TearDown();
-    }
-    // The value classes' constructors need their script calls, which the
-    // fixture's manager did not register (it was made before the runtime).
-    void LoadAssembliesWithBindings()
-    {
-        RegisterNativeValueHandleBindings();
-        LoadAssemblies();
-        m_Loaded = true;
-    }
-    bool m_Loaded = false;
-
     static ScriptingClassPtr Collections() { return Class("Collections", "ScriptingTests.ArrayFields"); }
     static ScriptingClassPtr ObjectArrays() { return Class("ObjectArrays", "ScriptingTests.ArrayFields"); }
 

@@ -47,24 +47,7 @@ protected:
     void TearDown() override
     {
         SetIIMGUI(m_PreviousGUI);
-        // The native values of the test's objects go with their finalisers,
-        // so none is left for the leak checker.
-        if (m_Loaded)
-        {
-            ScriptingMethodInvoker finalize("ScriptingTests", "ScriptingTests.EngineTypes", "Finalization", "Run");
-            ScriptingExceptionPtr exception = nullptr;
-            finalize.Invoke(&exception);
-            EXPECT_EQ(exception, nullptr);
-        }
         ManagedFieldsTest::TearDown();
-    }
-    // The fixture's manager was made before the runtime was loaded, so it
-    // registered none of the script calls that the value classes need.
-    void LoadAssembliesWithBindings()
-    {
-        RegisterNativeValueHandleBindings();
-        LoadAssemblies();
-        m_Loaded = true;
     }
     static ScriptingClassPtr EngineClass(const char* name) { return Class(name, "ScriptingTests.EngineTypes"); }
     static ScriptingObjectPtr NewScript(const char* name) { return New(EngineClass(name)); }
@@ -104,7 +87,6 @@ protected:
         bytes = Write(instance);
     }
 
-    bool m_Loaded = false;
     IIMGUI* m_PreviousGUI = nullptr;
     std::unique_ptr<FakeStyleGUI> m_GUI;
 };

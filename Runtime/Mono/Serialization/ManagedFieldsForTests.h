@@ -5,7 +5,9 @@
 
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
+#include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Mono/Serialization/SerializationCommands.h"
 #include "Runtime/Mono/Serialization/TransferScriptingObject.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
@@ -48,12 +50,31 @@ protected:
     }
     void TearDown() override
     {
+        // The native values of the test's objects go with their finalisers,
+        // so none is left for the leak checker.
+        if (m_LoadedWithBindings)
+        {
+            ScriptingMethodInvoker finalize("ScriptingTests", "ScriptingTests.EngineTypes", "Finalization", "Run");
+            ScriptingExceptionPtr exception = nullptr;
+            finalize.Invoke(&exception);
+            EXPECT_EQ(exception, nullptr);
+        }
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             DestroySingleObject(*it);
         m_Objects.clear();
         GetFileSystem()->SetCurrentDirectory(m_Previous.c_str());
         std::filesystem::remove_all(m_Folder);
     }
+    // The fixture's manager was made before the runtime was loaded, so it
+    // registered none of the script calls that the value classes need.
+    void LoadAssembliesWithBindings()
+    {
+        RegisterNativeValueHandleBindings();
+        LoadAssemblies();
+        m_LoadedWithBindings = true;
+    }
+    bool m_LoadedWithBindings = false;
+
     // Call after QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME.
     void LoadAssemblies()
     {
