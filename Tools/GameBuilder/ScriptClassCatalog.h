@@ -7,8 +7,9 @@
 // of its class (its field initialisers run, as when the player loads it),
 // the described values are checked and set on it through the runtime's
 // reflection, and the behaviour's own transfer writes its fields while the
-// catalog lives. No script cache is made for the behaviour, so none of the
-// game's messages (Awake, OnEnable, ...) can run at build time. The catalog
+// catalog lives. The behaviour keeps the missing script's cache that its
+// unresolved script asset gives it (no methods), so none of the game's
+// messages (Awake, OnEnable, ...) can run at build time. The catalog
 // by name resolves "Namespace.Class" without a runtime (processes where the
 // runtime can not run) and leaves field values unchecked and unwritten.
 // Main thread.
