@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays the demo game as Tools/play.sh does (the player beside its demo data
 # folder, in batch mode) and checks its log: the script's life cycle in
-# order, then OnApplicationQuit, and exit code 0.
+# order, then OnApplicationQuit, the script's field values as the demo's
+# description set them, and exit code 0.
 #   PlayDemo.sh PLAYER quit WORK   the script quits at its tenth Update
 #   PlayDemo.sh PLAYER term WORK   SIGTERM after the first Update
 #   PlayDemo.sh PLAYER int WORK    SIGINT after the first Update
@@ -50,6 +51,10 @@ if [ "$mode" = quit ]; then
   for i in $(seq 1 10); do expected+="Update $i,"; done
   expected+="OnApplicationQuit,"
   [ "$lines" = "$expected" ] || fail "lines: $lines"
+  # The script's fields as the description set them.
+  for field in "speed = 2.5" "greeting = Hello from the description" "spawnPoint = 1 2.5 -3" "target = Transform"; do
+    grep -qx "Field $field" "$log" || fail "no line \"Field $field\""
+  done
 else
   [[ "$lines" =~ ^Awake,OnEnable,Start,Update\ 1,(Update\ [0-9]+,)*OnApplicationQuit,$ ]] || fail "lines: $lines"
   [[ "$lines" == *"Update 10,"* ]] && fail "the signal came too late: $lines"

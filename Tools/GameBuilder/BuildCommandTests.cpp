@@ -221,15 +221,56 @@ TEST_F(BuildCommandTest, RoundTripDumpShowsEveryValue)
     EXPECT_EQ(Ancestry(objects, "Flag"), (std::vector<std::string>{"Flag", "Floor", "Tower", "World"}));
     EXPECT_EQ(Ancestry(objects, ".."), (std::vector<std::string>{"..", "World"}));
     EXPECT_EQ(Ancestry(objects, "Game"), (std::vector<std::string>{"Game"}));
-    // Needs the managed-field serialization: until it lands a behaviour's
-    // stored form holds no script fields, and these values are not there.
-    if (Mentions(level0, "speed (float)"))
+#if !defined(__SANITIZE_THREAD__)
+    // The scripts' fields, each as the description gave it; those it left
+    // out keep their initialisers. (Without the managed runtime, under the
+    // thread sanitizer, the builder writes no script fields.)
+    for (const char* line : {"speed (float) = 2.5", "precise (double) = 0.125", "turns (int) = -7",
+                             "big (SInt64) = 9007199254740993", "small (UInt8) = 255", "clockwise (UInt8) = 1",
+                             "label (string) = \"spin\"", "mode (int) = 5", "untouched (float) = 42",
+                             "limit (int) = 3"})
+        EXPECT_TRUE(Mentions(level0, line)) << line;
+    const auto block = [](const std::string& name, const std::string& type, std::vector<std::string> values)
     {
-        for (const char* line : {"speed (float) = 2.5", "precise (double) = 0.125", "turns (int) = -7",
-                                 "big (SInt64) = 9007199254740993", "label (string) = \"spin\"",
-                                 "[1] (string) = \"right\""})
-            EXPECT_TRUE(Mentions(level0, line)) << line;
-    }
+        std::string pattern = "\\n\\s+" + name + " \\(" + type + "\\)";
+        for (const std::string& value : values)
+            pattern += "\\n\\s+\\w+ \\(\\w+\\) = " + value;
+        return std::regex(pattern);
+    };
+    EXPECT_TRUE(std::regex_search(level0, block("offset", "Vector2f", {"1\\.5", "-2"})));
+    EXPECT_TRUE(std::regex_search(level0, block("axis", "Vector3f", {"0", "1", "0"})));
+    EXPECT_TRUE(std::regex_search(level0, block("plane", "Vector4f", {"1", "2", "3", "4"})));
+    EXPECT_TRUE(std::regex_search(level0, block("turn", "Quaternionf", {"0", "0", "0\\.6", "0\\.8"})));
+    EXPECT_TRUE(std::regex_search(level0, block("area", "Rectf", {"1", "2", "3", "4"})));
+    EXPECT_TRUE(std::regex_search(level0, block("tint", "ColorRGBA", {"1", "0\\.5", "0\\.25", "1"})));
+    // Given column by column; stored by rows.
+    EXPECT_TRUE(std::regex_search(level0, block("pose", "Matrix4x4f", {"1", "0", "0", "7", "0", "1", "0", "8", "0",
+                                                                      "0", "1", "9", "0", "0", "0", "1"})));
+    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(marker \(ColorRGBA\)\n\s+rgba \(unsigned int\) = )" +
+                                                     std::to_string(0x400080FFu))))
+        << level0;
+    // References: the Tower's transform, the Game object and its Counter.
+    int64_t tower = 0, towerTransform = 0, game = 0, counter = 0;
+    for (const auto& [id, object] : objects)
+        if (object.className == "GameObject" && object.name == "Tower")
+            tower = id;
+        else if (object.className == "GameObject" && object.name == "Game")
+            game = id;
+    for (const auto& [id, object] : objects)
+        if (object.className == "Transform" && object.gameObject == tower)
+            towerTransform = id;
+        else if (object.className == "MonoBehaviour" && object.gameObject == game)
+            counter = id; // Game's second behaviour, placed after its Spinner
+    ASSERT_NE(towerTransform, 0);
+    const auto reference = [](const std::string& name, int64_t pathID)
+    {
+        return std::regex("\\n\\s+" + name + R"( \(PPtr<\$\w+>\)\n\s+m_FileID \(int\) = 0\n\s+m_PathID \(SInt64\) = )" +
+                          std::to_string(pathID) + "\\n");
+    };
+    EXPECT_TRUE(std::regex_search(level0, reference("target", towerTransform))) << level0;
+    EXPECT_TRUE(std::regex_search(level0, reference("owner", game)));
+    EXPECT_TRUE(std::regex_search(level0, reference("counter", counter)));
+#endif
 
     const std::string level1 = RunBuilder(m_Folder, {"dump", data + "/level1"}).out;
     EXPECT_TRUE(Mentions(level1, "m_Name (string) = \"Lamp\""));
@@ -259,8 +300,13 @@ TEST_F(BuildCommandTest, ArchiveHoldsTheSerializedFilesInsteadOfLooseOnes)
 TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
 {
     const std::string scene = R"({"scenes": [{"name": "S", "objects": [)";
-    const std::string mover = "using QueltEngine;\npublic class Mover : MonoBehaviour\n{\n    public float speed;\n"
-                              "    public int count;\n    public Transform target;\n    public static int shared;\n}\n";
+    const std::string mover = "using QueltEngine;\npublic enum Pace { Slow, Fast }\n"
+                              "public class Mover : MonoBehaviour\n{\n    public float speed;\n"
+                              "    public int count;\n    public Transform target;\n    public static int shared;\n"
+                              "    public Pace pace;\n    public Color32 marker;\n    public Vector3 spot;\n"
+                              "    [System.NonSerialized] public int cache;\n    public Mover other;\n}\n"
+                              "public class Thrower : MonoBehaviour\n{\n"
+                              "    public Thrower() { throw new System.InvalidOperationException(); }\n}\n";
     struct Case
     {
         const char* label;
@@ -318,6 +364,34 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
         {"missing script reference",
          scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"target": "A/Nowhere"}}]}]}], "scripts": ["Mover.cs"]})",
          true, "$.scenes[0].objects[0].components[0].fields.target: refers to \"A/Nowhere\", which is no game object of the scene"},
+        {"not a value of the enum",
+         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"pace": "Sideways"}}]}]}], "scripts": ["Mover.cs"]})",
+         true, "$.scenes[0].objects[0].components[0].fields.pace: \"Sideways\" is no value of Pace (Slow, Fast)"},
+        {"enum number out of range",
+         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"pace": -3000000000}}]}]}], "scripts": ["Mover.cs"]})",
+         true, "$.scenes[0].objects[0].components[0].fields.pace: is out of range for System.Int32"},
+        {"colour component out of range",
+         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"marker": [0, 256, 0, 0]}}]}]}], "scripts": ["Mover.cs"]})",
+         true, "$.scenes[0].objects[0].components[0].fields.marker[1]: is out of range for System.Byte (0 to 255)"},
+        {"vector of the wrong size",
+         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"spot": [1, 2]}}]}]}], "scripts": ["Mover.cs"]})",
+         true, "$.scenes[0].objects[0].components[0].fields.spot: expects an array of the 3 values of QueltEngine.Vector3 "
+               "(x, y, z), or an object of them by name"},
+        {"unknown vector member",
+         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"spot": {"w": 1}}}]}]}], "scripts": ["Mover.cs"]})",
+         true, "$.scenes[0].objects[0].components[0].fields.spot.w: unknown field of QueltEngine.Vector3"},
+        {"field the files do not keep",
+         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"cache": 1}}]}]}], "scripts": ["Mover.cs"]})",
+         true, "$.scenes[0].objects[0].components[0].fields.cache: is not a serialized field of Mover (System.Int32): its "
+               "value would not reach the game's files"},
+        {"engine field of the instance",
+         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"m_InstanceID": 1}}]}]}], "scripts": ["Mover.cs"]})",
+         true, "$.scenes[0].objects[0].components[0].fields.m_InstanceID: is not a serialized field of Mover"},
+        {"script reference to an object without the script",
+         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"other": "B"}}]}, {"name": "B"}]}], "scripts": ["Mover.cs"]})",
+         true, "$.scenes[0].objects[0].components[0].fields.other: refers to \"B\", which has no Mover"},
+        {"constructor raises", scene + R"({"name": "A", "components": [{"class": "Thrower"}]}]}], "scripts": ["Mover.cs"]})",
+         true, "$.scenes[0].objects[0].components[0]: the constructor of Thrower raised System.InvalidOperationException"},
         {"missing script", R"({"scenes": [{"name": "S"}], "scripts": ["Gone.cs"]})", false,
          "$.scripts[0]: no such file: "},
         {"name with a slash", scene + R"({"name": "../../etc"}]}]})", false,
@@ -349,6 +423,54 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
         EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Mover.cs"}), std::vector<std::string>{});
     }
 }
+
+#if !defined(__SANITIZE_THREAD__)
+// The constructor runs for the field initialisers; none of the game's
+// messages may run while the game is built.
+TEST_F(BuildCommandTest, OnlyTheScriptsConstructorsRunAtBuildTime)
+{
+    const std::string marks = m_Folder / "marks";
+    fs::create_directory(marks);
+    std::string script = "using QueltEngine;\nusing System.IO;\npublic class Marker : MonoBehaviour\n{\n"
+                         "    public int kept = 7;\n    public int given;\n"
+                         "    static void Mark(string name) { File.WriteAllText(\"" + marks + "/\" + name, \"\"); }\n"
+                         "    public Marker() { Mark(\"constructor\"); }\n";
+    for (const char* message : {"Awake", "OnEnable", "Start", "Update", "Reset", "OnValidate", "OnDisable", "OnDestroy"})
+        script += std::string("    void ") + message + "() { Mark(\"" + message + "\"); }\n";
+    Write("Marker.cs", script + "}\n");
+    Write("game.json", R"({"scenes": [{"name": "S", "objects": [{"name": "A", "components": [)"
+                       R"({"class": "Marker", "fields": {"given": 3}}]}]}], "scripts": ["Marker.cs"]})");
+    const BuilderRun run = Build();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> ran;
+    for (const fs::directory_entry& entry : fs::directory_iterator(marks))
+        ran.push_back(entry.path().filename().string());
+    EXPECT_EQ(ran, std::vector<std::string>{"constructor"});
+    const std::string level0 = RunBuilder(m_Folder, {"dump", m_Folder / "Game_Data/level0"}).out;
+    EXPECT_TRUE(Mentions(level0, "kept (int) = 7")) << level0;
+    EXPECT_TRUE(Mentions(level0, "given (int) = 3"));
+}
+
+// Arrays reach the files once the player stores them; until then the
+// builder says so rather than dropping them.
+TEST_F(BuildCommandTest, ScriptArraysAreWrittenOrRefused)
+{
+    Write("Lister.cs", "using QueltEngine;\npublic class Lister : MonoBehaviour\n{\n    public int[] steps;\n}\n");
+    Write("game.json", R"({"scenes": [{"name": "S", "objects": [{"name": "A", "components": [)"
+                       R"({"class": "Lister", "fields": {"steps": [4, 5, 6]}}]}]}], "scripts": ["Lister.cs"]})");
+    const BuilderRun run = Build();
+    if (run.exitCode == 0)
+    {
+        const std::string level0 = RunBuilder(m_Folder, {"dump", m_Folder / "Game_Data/level0"}).out;
+        EXPECT_TRUE(std::regex_search(level0, std::regex(R"(\[2\] \(int\) = 6)"))) << level0;
+        return;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "$.scenes[0].objects[0].components[0].fields.steps: is an array or list (System.Int32[]), which "
+                       "this player's files can not store yet; it is not written\n");
+    EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Lister.cs"}), std::vector<std::string>{});
+}
+#endif
 
 TEST_F(BuildCommandTest, ScriptsThatDoNotCompileShowTheCompilersMessages)
 {

@@ -354,10 +354,7 @@ private:
             const std::string fieldsPath = component.path + ".fields";
             if (component.behaviour != nullptr)
             {
-                // Checked and set on a managed instance of the class. The
-                // behaviour does not take that instance here: its class
-                // resolves only through a player's scripting manager.
-                m_Scripts.SetFields(component.script, *component.fields, fieldsPath, find);
+                m_Scripts.SetFields(*component.behaviour, component.script, *component.fields, fieldsPath, find);
                 continue;
             }
             std::vector<std::string> reserved{"m_GameObject"};
@@ -529,7 +526,12 @@ private:
             if (classID >= 0 && Object::ClassIDToRTTI(classID) != nullptr && name != "MonoBehaviour")
                 component.object = &AddEngineComponent(*entry.gameObject, classID, name, component.path + ".class");
             else if (m_HasScripts && m_Scripts.Find(name, component.path + ".class", component.script))
+            {
                 component.behaviour = &AddScript(*entry.gameObject, component.script, sceneFile, assets);
+                // Every behaviour has its instance before any field is set,
+                // so that fields can refer to other scripts.
+                m_Scripts.CreateInstance(*component.behaviour, component.script, component.path);
+            }
             else
                 FailDescription(component.path + ".class", "unknown class " + DescriptionQuoted(name) +
                                                     " (neither a class of this player nor a script class)");

@@ -1,7 +1,16 @@
 #include "Tools/GameBuilder/ScriptClassCatalog.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Serialization/SerializationCommands.h"
+#include "Runtime/Mono/Serialization/TransferScriptingObject.h"
+#include "Runtime/Objects/RemapPPtrTransfer.h"
+#include "Runtime/Serialization/Transfer/ProxyTransfer.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Tools/GameBuilder/DescriptionError.h"
@@ -9,10 +18,12 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -35,14 +46,14 @@ public:
         return !found.className.empty();
     }
 
-    // Without the runtime the values can not be checked; they would not
-    // reach the stored form here either.
-    void* SetFields(const ScriptClassName&, const rapidjson::Value& fields, const std::string& path,
-                    const SceneObjectFinder&) override
+    // Without the runtime there is no instance: the values can not be
+    // checked, nor reach the stored form.
+    void CreateInstance(MonoBehaviour&, const ScriptClassName&, const std::string&) override {}
+    void SetFields(MonoBehaviour&, const ScriptClassName&, const rapidjson::Value& fields, const std::string& path,
+                   const SceneObjectFinder&) override
     {
         if (!fields.IsObject())
             throw DescriptionError(path, "expects an object of the script's fields");
-        return nullptr;
     }
 
 private:
@@ -56,14 +67,46 @@ std::string ManagedClassName(MonoClass* klass)
     return nameSpace.empty() ? name : nameSpace + "." + name;
 }
 
+// The behaviour's transfer writes the fields of the instance it carries. The
+// builder's behaviours hold only a missing script's cache (their script
+// assets resolve no class here), so the class is the instance's and the
+// command list is built for the call.
+template <class TransferFunction>
+void TransferBuilderScriptFields(TransferFunction& transfer, MonoBehaviour&, ScriptingObjectPtr instance,
+                                 ScriptingClassPtr klass, MonoScriptCache* cache)
+{
+    if (klass != nullptr)
+        TransferScriptingObject(transfer, instance, klass, cache);
+    else
+        TransferScriptingObject(transfer, instance, Scripting::GetObjectClass(instance), nullptr);
+}
+
+template <class TransferFunction> class ScopedScriptFieldsHook
+{
+public:
+    typedef MonoBehaviour::ScriptFieldsTransfer<TransferFunction> Hook;
+    ScopedScriptFieldsHook() : m_Previous(Hook::hook) { Hook::hook = &TransferBuilderScriptFields<TransferFunction>; }
+    ~ScopedScriptFieldsHook() { Hook::hook = m_Previous; }
+    ScopedScriptFieldsHook(const ScopedScriptFieldsHook&) = delete;
+    ScopedScriptFieldsHook& operator=(const ScopedScriptFieldsHook&) = delete;
+
+private:
+    typename Hook::Function* m_Previous;
+};
+
+// The runtime's object header precedes an object's fields, not those of a
+// struct stored inline.
+constexpr int kManagedHeaderBytes = int(2 * sizeof(void*));
+
 class ManagedScriptClasses : public ScriptClassCatalog
 {
 public:
     ManagedScriptClasses(MonoImage* engine, MonoImage* scripts, const std::string& assembly)
-        : m_Scripts(scripts), m_Assembly(assembly)
+        : m_Engine(engine), m_Scripts(scripts), m_Assembly(assembly)
     {
         m_Behaviour = gMono.mono_class_from_name(engine, "QueltEngine", "MonoBehaviour");
         m_EngineObject = gMono.mono_class_from_name(engine, "QueltEngine", "Object");
+        m_Rect = gMono.mono_class_from_name(engine, "QueltEngine", "Rect");
     }
 
     bool Find(const std::string& name, const std::string& path, ScriptClassName& found) override
@@ -96,34 +139,32 @@ public:
         return true;
     }
 
-    void* SetFields(const ScriptClassName& script, const rapidjson::Value& fields, const std::string& path,
-                    const SceneObjectFinder& find) override
+    void CreateInstance(MonoBehaviour& behaviour, const ScriptClassName& script, const std::string& path) override
     {
+        PrepareSerialization();
         MonoClass* klass = static_cast<MonoClass*>(script.scriptingClass);
         const std::string owner = ManagedClassName(klass);
-        if (!fields.IsObject())
-            throw DescriptionError(path, "expects an object of the fields of " + owner);
-        // The constructor is the game's code: it does not run at build time.
+        if (Scripting::IsAbstractClass(klass))
+            Fail(path, "the script class " + owner + " is abstract");
         MonoObject* instance = gMono.mono_object_new(gMono.mono_domain_get(), klass);
         if (instance == nullptr)
-            throw DescriptionError(path, "the script class " + owner + " can not be instantiated");
-        std::set<std::string> seen;
-        for (auto member = fields.MemberBegin(); member != fields.MemberEnd(); ++member)
-        {
-            const std::string name(member->name.GetString(), member->name.GetStringLength());
-            const std::string fieldPath = DescriptionMemberPath(path, name);
-            if (!seen.insert(name).second)
-                throw DescriptionError(fieldPath, "is given twice");
-            MonoClassField* field = name.find('\0') == std::string::npos
-                                        ? gMono.mono_class_get_field_from_name(klass, name.c_str())
-                                        : nullptr;
-            if (field == nullptr)
-                throw DescriptionError(fieldPath, "unknown field of " + owner);
-            if (gMono.mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC)
-                throw DescriptionError(fieldPath, "is a static field of " + owner + ", which no instance stores");
-            SetField(instance, field, member->value, fieldPath, find);
-        }
-        return instance;
+            Fail(path, "the script class " + owner + " can not be instantiated");
+        // Bound first, as the player does, so that the constructor's object
+        // is the behaviour's. The constructor runs for the field
+        // initialisers the stored form must keep; no message of the game is
+        // sent, since the behaviour has no script cache.
+        Scripting::BindWrapperToObject(instance, &behaviour);
+        RunConstructor(instance, path);
+    }
+
+    void SetFields(MonoBehaviour& behaviour, const ScriptClassName& script, const rapidjson::Value& fields,
+                   const std::string& path, const SceneObjectFinder& find) override
+    {
+        MonoClass* klass = static_cast<MonoClass*>(script.scriptingClass);
+        MonoObject* instance = behaviour.GetInstance();
+        if (instance == nullptr)
+            Fail(path, "the script behaviour has no managed instance of " + ManagedClassName(klass));
+        SetObjectFields(instance, klass, fields, path, find);
     }
 
 private:
@@ -140,8 +181,88 @@ private:
         return text;
     }
 
-    // Writes one value of the type into storage (a field's or an array
-    // element's); references are stored with the collector's barrier.
+    // The serialization's class tables, filled from the loaded assemblies
+    // once the builder's scripting manager exists (finding classes runs no
+    // managed code).
+    void PrepareSerialization()
+    {
+        if (m_Prepared)
+            return;
+        MonoManager* manager = GetMonoManagerPtr();
+        if (manager == nullptr)
+            return;
+        if (manager->GetCommonClasses().systemObject == nullptr)
+            FillCommonScriptingClasses(manager->GetCommonClasses());
+        m_Prepared = true;
+    }
+
+    static void RunConstructor(MonoObject* instance, const std::string& path)
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        Scripting::RunDefaultConstructor(instance, &exception);
+        if (exception != nullptr)
+            Fail(path, "the constructor of " + ManagedClassName(gMono.mono_object_get_class(instance)) + " raised " +
+                           ManagedClassName(gMono.mono_object_get_class(reinterpret_cast<MonoObject*>(exception))));
+    }
+
+    // The fields the game's files store for instances of the class (its
+    // nested objects' fields included).
+    const std::set<MonoClassField*>& StoredFields(MonoClass* klass)
+    {
+        auto found = m_StoredFields.find(klass);
+        if (found != m_StoredFields.end())
+            return found->second;
+        std::set<MonoClassField*>& fields = m_StoredFields[klass];
+        SerializationBuilderState state;
+        state.klass = klass;
+        state.kind = &GetSerializationKindBuilder(kSerializeStreamedWrite);
+        SerializationCommandList list;
+        BuildSerializationCommands(state, list, false);
+        for (const SerializationCommand& command : list.commands)
+            if (command.field != nullptr)
+                fields.insert(command.field);
+        return fields;
+    }
+
+    void SetObjectFields(MonoObject* object, MonoClass* klass, const rapidjson::Value& fields, const std::string& path,
+                         const SceneObjectFinder& find)
+    {
+        const std::string owner = ManagedClassName(klass);
+        if (!fields.IsObject())
+            Fail(path, "expects an object of the fields of " + owner);
+        const std::set<MonoClassField*>& stored = StoredFields(klass);
+        std::set<std::string> seen;
+        for (auto member = fields.MemberBegin(); member != fields.MemberEnd(); ++member)
+        {
+            const std::string name(member->name.GetString(), member->name.GetStringLength());
+            const std::string fieldPath = DescriptionMemberPath(path, name);
+            if (!seen.insert(name).second)
+                Fail(fieldPath, "is given twice");
+            MonoClassField* field = name.find('\0') == std::string::npos
+                                        ? gMono.mono_class_get_field_from_name(klass, name.c_str())
+                                        : nullptr;
+            if (field == nullptr)
+                Fail(fieldPath, "unknown field of " + owner);
+            if (gMono.mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC)
+                Fail(fieldPath, "is a static field of " + owner + ", which no instance stores");
+            MonoType* type = gMono.mono_field_get_type(field);
+            if (!stored.count(field))
+            {
+                const int kind = gMono.mono_type_get_type(type);
+                if (kind == MONO_TYPE_SZARRAY || kind == MONO_TYPE_GENERICINST)
+                    Fail(fieldPath, "is an array or list (" + TypeName(type) +
+                                        "), which this player's files can not store yet; it is not written");
+                Fail(fieldPath, "is not a serialized field of " + owner + " (" + TypeName(type) +
+                                    "): its value would not reach the game's files");
+            }
+            void* storage = reinterpret_cast<char*>(object) + gMono.mono_field_get_offset(field);
+            Store(type, storage, member->value, fieldPath, find);
+        }
+    }
+
+    // Writes one value of the type into storage (a field's, an array
+    // element's or a struct member's); references are stored with the
+    // collector's barrier.
     void Store(MonoType* type, void* storage, const rapidjson::Value& value, const std::string& path,
                const SceneObjectFinder& find)
     {
@@ -154,42 +275,40 @@ private:
             *static_cast<uint8_t*>(storage) = value.GetBool() ? 1 : 0;
             return;
         case MONO_TYPE_I1:
-            StoreInteger<int8_t>(type, storage, value, path);
-            return;
+            return StoreInteger<int8_t>(type, storage, value, path);
         case MONO_TYPE_U1:
-            StoreInteger<uint8_t>(type, storage, value, path);
-            return;
+            return StoreInteger<uint8_t>(type, storage, value, path);
         case MONO_TYPE_I2:
-            StoreInteger<int16_t>(type, storage, value, path);
-            return;
+            return StoreInteger<int16_t>(type, storage, value, path);
         case MONO_TYPE_U2:
         case MONO_TYPE_CHAR:
-            StoreInteger<uint16_t>(type, storage, value, path);
-            return;
+            return StoreInteger<uint16_t>(type, storage, value, path);
         case MONO_TYPE_I4:
-            StoreInteger<int32_t>(type, storage, value, path);
-            return;
+            return StoreInteger<int32_t>(type, storage, value, path);
         case MONO_TYPE_U4:
-            StoreInteger<uint32_t>(type, storage, value, path);
-            return;
+            return StoreInteger<uint32_t>(type, storage, value, path);
         case MONO_TYPE_I8:
-            StoreInteger<int64_t>(type, storage, value, path);
-            return;
+            return StoreInteger<int64_t>(type, storage, value, path);
         case MONO_TYPE_U8:
-            StoreInteger<uint64_t>(type, storage, value, path);
-            return;
+            return StoreInteger<uint64_t>(type, storage, value, path);
         case MONO_TYPE_R4:
+        {
             if (!value.IsNumber())
                 Fail(path, "expects a number (" + TypeName(type) + ")");
             if (!(std::fabs(value.GetDouble()) <= double(FLT_MAX)))
                 Fail(path, "is out of range for " + TypeName(type));
-            *static_cast<float*>(storage) = float(value.GetDouble());
+            const float number = float(value.GetDouble());
+            std::memcpy(storage, &number, sizeof(number));
             return;
+        }
         case MONO_TYPE_R8:
+        {
             if (!value.IsNumber())
                 Fail(path, "expects a number (" + TypeName(type) + ")");
-            *static_cast<double*>(storage) = value.GetDouble();
+            const double number = value.GetDouble();
+            std::memcpy(storage, &number, sizeof(number));
             return;
+        }
         case MONO_TYPE_STRING:
         {
             if (value.IsNull())
@@ -202,8 +321,20 @@ private:
         }
         case MONO_TYPE_SZARRAY:
             return StoreArray(type, storage, value, path, find);
+        case MONO_TYPE_VALUETYPE:
+        {
+            MonoClass* klass = gMono.mono_class_from_mono_type(type);
+            if (klass != nullptr && gMono.mono_class_is_enum(klass))
+                return StoreEnum(klass, storage, value, path);
+            return StoreStruct(klass, storage, value, path, find);
+        }
         case MONO_TYPE_CLASS:
-            return CheckReference(type, value, path, find);
+        {
+            MonoClass* klass = gMono.mono_class_from_mono_type(type);
+            if (IsEngineObjectClass(klass))
+                return StoreObjectReference(klass, storage, value, path, find);
+            return StoreNestedObject(klass, storage, value, path, find);
+        }
         default:
             Fail(path, "has a type the description can not set (" + TypeName(type) + ")");
         }
@@ -248,26 +379,169 @@ private:
         if (gMono.mono_type_get_type(elementType) == MONO_TYPE_SZARRAY)
             Fail(path, "has a type the description can not set (" + TypeName(type) + ")");
         MonoArray* array = gMono.mono_array_new(gMono.mono_domain_get(), elementClass, value.Size());
+        // Stored before its elements are set, so that the collector sees it.
+        StoreReference(storage, reinterpret_cast<MonoObject*>(array));
         const int elementSize = gMono.mono_array_element_size(arrayClass);
         for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
             Store(elementType, gMono.mono_array_addr_with_size(array, elementSize, i), value[i],
                   DescriptionElementPath(path, i), find);
-        StoreReference(storage, reinterpret_cast<MonoObject*>(array));
     }
 
-    // References to engine objects are checked here; their managed
-    // wrappers belong to the player's scripting manager, so the instance
-    // keeps null until the stored form carries the reference.
-    void CheckReference(MonoType* type, const rapidjson::Value& value, const std::string& path,
-                        const SceneObjectFinder& find)
+    // An enum takes the name of one of its values, or a number its
+    // underlying type holds.
+    void StoreEnum(MonoClass* klass, void* storage, const rapidjson::Value& value, const std::string& path)
     {
-        MonoClass* klass = gMono.mono_class_from_mono_type(type);
-        const bool engineObject = m_EngineObject != nullptr && klass != nullptr &&
-                                  (klass == m_EngineObject || gMono.mono_class_is_subclass_of(klass, m_EngineObject, false));
-        if (!engineObject)
-            Fail(path, "has a type the description can not set (" + TypeName(type) + ")");
-        if (value.IsNull())
+        MonoType* base = gMono.mono_class_enum_basetype(klass);
+        if (!value.IsString())
+        {
+            if (!value.IsNumber())
+                Fail(path, "expects the name of a value of " + ManagedClassName(klass) + ", or its number");
+            rapidjson::Value number;
+            number.CopyFrom(value, m_Scratch.GetAllocator());
+            return Store(base, storage, number, path, SceneObjectFinder());
+        }
+        const std::string name(value.GetString(), value.GetStringLength());
+        MonoVTable* vtable = gMono.mono_class_vtable(gMono.mono_domain_get(), klass);
+        std::string names;
+        void* iterator = nullptr;
+        while (MonoClassField* field = gMono.mono_class_get_fields(klass, &iterator))
+        {
+            if (!(gMono.mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC))
+                continue;
+            const char* fieldName = gMono.mono_field_get_name(field);
+            if (name == fieldName && vtable != nullptr)
+            {
+                alignas(8) uint8_t constant[8] = {};
+                gMono.mono_field_static_get_value(vtable, field, constant);
+                std::memcpy(storage, constant, std::min(sizeof(constant), size_t(gMono.mono_class_array_element_size(klass))));
+                return;
+            }
+            names += std::string(names.empty() ? "" : ", ") + fieldName;
+        }
+        Fail(path, DescriptionQuoted(name) + " is no value of " + ManagedClassName(klass) + " (" + names + ")");
+    }
+
+    // Rect's stored members have names of their own; its properties' names
+    // read better in a description.
+    const char* MemberAlias(MonoClass* klass, const std::string& name) const
+    {
+        if (klass != m_Rect)
+            return nullptr;
+        static const char* const kRectNames[][2] = {
+            {"x", "m_XMin"}, {"y", "m_YMin"}, {"width", "m_Width"}, {"height", "m_Height"}};
+        for (const auto& entry : kRectNames)
+            if (name == entry[0])
+                return entry[1];
+        return nullptr;
+    }
+
+    // A struct (an engine value type such as Vector3, Color or Matrix4x4, or
+    // the game's own) from an object of its members by name, or an array of
+    // all its members' values in their declared order.
+    void StoreStruct(MonoClass* klass, void* storage, const rapidjson::Value& value, const std::string& path,
+                     const SceneObjectFinder& find)
+    {
+        std::vector<MonoClassField*> members;
+        void* iterator = nullptr;
+        while (MonoClassField* field = gMono.mono_class_get_fields(klass, &iterator))
+            if (!(gMono.mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC))
+                members.push_back(field);
+        const std::string owner = ManagedClassName(klass);
+        auto memberStorage = [&](MonoClassField* field)
+        { return static_cast<char*>(storage) + gMono.mono_field_get_offset(field) - kManagedHeaderBytes; };
+        if (value.IsArray())
+        {
+            if (value.Size() != members.size())
+            {
+                std::string names;
+                for (MonoClassField* field : members)
+                    names += std::string(names.empty() ? "" : ", ") + gMono.mono_field_get_name(field);
+                Fail(path, "expects an array of the " + std::to_string(members.size()) + " values of " + owner + " (" +
+                               names + "), or an object of them by name");
+            }
+            for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
+                Store(gMono.mono_field_get_type(members[i]), memberStorage(members[i]), value[i],
+                      DescriptionElementPath(path, i), find);
             return;
+        }
+        if (!value.IsObject())
+            Fail(path, "expects an object of the fields of " + owner + ", or an array of their values");
+        std::set<std::string> seen;
+        for (auto member = value.MemberBegin(); member != value.MemberEnd(); ++member)
+        {
+            const std::string name(member->name.GetString(), member->name.GetStringLength());
+            const std::string memberPath = DescriptionMemberPath(path, name);
+            if (!seen.insert(name).second)
+                Fail(memberPath, "is given twice");
+            const char* alias = MemberAlias(klass, name);
+            const std::string stored = alias ? alias : name;
+            auto found = std::find_if(members.begin(), members.end(), [&](MonoClassField* field)
+                                      { return stored == gMono.mono_field_get_name(field); });
+            if (found == members.end())
+                Fail(memberPath, "unknown field of " + owner);
+            Store(gMono.mono_field_get_type(*found), memberStorage(*found), member->value, memberPath, find);
+        }
+    }
+
+    // A serializable class of the game's, from an object of its fields; the
+    // instance its field initialiser made is kept.
+    void StoreNestedObject(MonoClass* klass, void* storage, const rapidjson::Value& value, const std::string& path,
+                           const SceneObjectFinder& find)
+    {
+        if (value.IsNull())
+            return StoreReference(storage, nullptr);
+        const std::string owner = klass ? ManagedClassName(klass) : std::string("?");
+        if (klass == nullptr || !value.IsObject())
+            Fail(path, "expects an object of the fields of " + owner + ", or null");
+        MonoObject* object = nullptr;
+        std::memcpy(&object, storage, sizeof(object));
+        if (object == nullptr)
+        {
+            if (Scripting::IsAbstractClass(klass))
+                Fail(path, "the class " + owner + " is abstract");
+            object = gMono.mono_object_new(gMono.mono_domain_get(), klass);
+            if (object == nullptr)
+                Fail(path, "the class " + owner + " can not be instantiated");
+            StoreReference(storage, object);
+            RunConstructor(object, path);
+        }
+        SetObjectFields(object, gMono.mono_object_get_class(object), value, path, find);
+    }
+
+    bool IsEngineObjectClass(MonoClass* klass) const
+    {
+        return m_EngineObject != nullptr && klass != nullptr &&
+               (klass == m_EngineObject || gMono.mono_class_is_subclass_of(klass, m_EngineObject, false));
+    }
+
+    // The managed wrapper of an engine object, made for it when it has none.
+    MonoObject* WrapperFor(Object& object, MonoClass* fieldClass, const std::string& path)
+    {
+        if (MonoObject* cached = object.GetCachedScriptingObject())
+            return cached;
+        for (const Object::RTTI* rtti = Object::ClassIDToRTTI(object.GetClassID()); rtti != nullptr;
+             rtti = rtti->base)
+        {
+            MonoClass* klass = gMono.mono_class_from_name(m_Engine, "QueltEngine", rtti->className);
+            if (klass == nullptr)
+                continue;
+            if (klass != fieldClass && !gMono.mono_class_is_subclass_of(klass, fieldClass, false))
+                break;
+            MonoObject* wrapper = gMono.mono_object_new(gMono.mono_domain_get(), klass);
+            if (wrapper == nullptr)
+                break;
+            return Scripting::BindWrapperToObject(wrapper, &object);
+        }
+        Fail(path, std::string("the ") + object.GetClassName() + " has no managed class the field can hold");
+    }
+
+    // References name a game object of the scene by its name path; the
+    // field's class picks the object itself or its component.
+    void StoreObjectReference(MonoClass* klass, void* storage, const rapidjson::Value& value, const std::string& path,
+                              const SceneObjectFinder& find)
+    {
+        if (value.IsNull())
+            return StoreReference(storage, nullptr);
         if (!value.IsString())
             Fail(path, "expects the name path of a game object of the scene, or null");
         const std::string namePath(value.GetString(), value.GetStringLength());
@@ -275,37 +549,45 @@ private:
         if (target == nullptr)
             Fail(path, "refers to " + DescriptionQuoted(namePath) + ", which is no game object of the scene");
         const std::string className = gMono.mono_class_get_name(klass);
-        if (className == "GameObject" || className == "Object")
-            return;
-        const int classID = Object::StringToClassID(className.c_str());
-        if (classID < 0 || !Object::IsDerivedFromClassID(classID, ClassID(Component)))
-            Fail(path, "refers to a " + className + ", which a game object of the scene can not be");
-        if (target->QueryComponentImplementation(classID) == nullptr)
-            Fail(path, "refers to " + DescriptionQuoted(namePath) + ", which has no " + className);
-    }
-
-    void SetField(MonoObject* instance, MonoClassField* field, const rapidjson::Value& value, const std::string& path,
-                  const SceneObjectFinder& find)
-    {
-        MonoType* type = gMono.mono_field_get_type(field);
-        // Built in a slot of its own, then set through the runtime.
-        alignas(8) uint8_t slot[8] = {};
-        Store(type, slot, value, path, find);
-        const int kind = gMono.mono_type_get_type(type);
-        if (kind == MONO_TYPE_STRING || kind == MONO_TYPE_SZARRAY || kind == MONO_TYPE_CLASS)
+        const bool engineClass = gMono.mono_class_get_image(klass) == m_Engine;
+        if (engineClass && (className == "GameObject" || className == "Object"))
+            return StoreReference(storage, WrapperFor(*target, klass, path));
+        // A script class: the first behaviour of the object whose instance is one.
+        if (m_Behaviour != nullptr && (klass == m_Behaviour || gMono.mono_class_is_subclass_of(klass, m_Behaviour, false)))
         {
-            MonoObject* object = nullptr;
-            std::memcpy(&object, slot, sizeof(object));
-            gMono.mono_field_set_value(instance, field, object);
+            for (int i = 0; i < target->GetComponentCount(); ++i)
+            {
+                Object& component = target->GetComponentAtIndex(i);
+                MonoObject* instance = component.GetCachedScriptingObject();
+                if (component.GetClassID() == ClassID(MonoBehaviour) && instance != nullptr &&
+                    gMono.mono_class_is_subclass_of(gMono.mono_object_get_class(instance), klass, false))
+                    return StoreReference(storage, instance);
+            }
+            Fail(path, "refers to " + DescriptionQuoted(namePath) + ", which has no " + ManagedClassName(klass));
         }
-        else
-            gMono.mono_field_set_value(instance, field, slot);
+        const int classID = engineClass ? Object::StringToClassID(className.c_str()) : -1;
+        if (classID < 0 || !Object::IsDerivedFromClassID(classID, ClassID(Component)))
+            Fail(path, "refers to a " + ManagedClassName(klass) + ", which a game object of the scene can not be");
+        Object* component = target->QueryComponentImplementation(classID);
+        if (component == nullptr)
+            Fail(path, "refers to " + DescriptionQuoted(namePath) + ", which has no " + className);
+        StoreReference(storage, WrapperFor(*component, klass, path));
     }
 
+    MonoImage* m_Engine;
     MonoImage* m_Scripts;
     std::string m_Assembly;
     MonoClass* m_Behaviour = nullptr;
     MonoClass* m_EngineObject = nullptr;
+    MonoClass* m_Rect = nullptr;
+    bool m_Prepared = false;
+    std::map<MonoClass*, std::set<MonoClassField*>> m_StoredFields;
+    rapidjson::Document m_Scratch;
+    // While the catalog lives, the behaviours' transfers write the instances
+    // it gave them.
+    ScopedScriptFieldsHook<StreamedBinaryWrite<false>> m_WriteHook;
+    ScopedScriptFieldsHook<ProxyTransfer> m_TypeTreeHook;
+    ScopedScriptFieldsHook<RemapPPtrTransfer> m_RemapHook;
 };
 } // namespace
 

@@ -3,11 +3,15 @@
 // The managed catalog loads the managed runtime (once per process) from a
 // data folder the builder wrote, opens the engine assembly and the game's
 // compiled script assembly, and resolves names to classes deriving from
-// QueltEngine.MonoBehaviour; a component's field values are checked and
-// set through the runtime's reflection on a new managed instance of the
-// class. The catalog by name resolves "Namespace.Class" without a runtime
-// (processes where the runtime can not run) and leaves field values
-// unchecked.
+// QueltEngine.MonoBehaviour. Each script behaviour gets a managed instance
+// of its class (its field initialisers run, as when the player loads it),
+// the described values are checked and set on it through the runtime's
+// reflection, and the behaviour's own transfer writes its fields while the
+// catalog lives. The behaviour keeps the missing script's cache that its
+// unresolved script asset gives it (no methods), so none of the game's
+// messages (Awake, OnEnable, ...) can run at build time. The catalog
+// by name resolves "Namespace.Class" without a runtime (processes where the
+// runtime can not run) and leaves field values unchecked and unwritten.
 // Main thread.
 
 #include "Tools/GameBuilder/JsonFieldTransfer.h"
@@ -16,6 +20,8 @@
 
 #include <memory>
 #include <string>
+
+class MonoBehaviour;
 
 struct ScriptClassName
 {
@@ -32,11 +38,13 @@ public:
     // False when the name is no script class of the game; throws
     // DescriptionError (at path) when it names one wrongly or ambiguously.
     virtual bool Find(const std::string& name, const std::string& path, ScriptClassName& found) = 0;
-    // Checks the values against the class's fields and sets them on a new
-    // managed instance, which it returns (null without runtime). Throws
-    // DescriptionError with the value's path.
-    virtual void* SetFields(const ScriptClassName& script, const rapidjson::Value& fields, const std::string& path,
-                            const SceneObjectFinder& find) = 0;
+    // Gives the behaviour a new managed instance of the class (nothing
+    // without runtime). Throws DescriptionError at path.
+    virtual void CreateInstance(MonoBehaviour& behaviour, const ScriptClassName& script, const std::string& path) = 0;
+    // Checks the values against the class's stored fields and sets them on
+    // the behaviour's instance. Throws DescriptionError with the value's path.
+    virtual void SetFields(MonoBehaviour& behaviour, const ScriptClassName& script, const rapidjson::Value& fields,
+                           const std::string& path, const SceneObjectFinder& find) = 0;
 };
 
 std::unique_ptr<ScriptClassCatalog> CreateScriptClassCatalogByName(const std::string& assembly);

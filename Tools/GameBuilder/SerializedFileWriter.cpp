@@ -304,19 +304,6 @@ bool SerializedFileWriter::WriteToBuffer(dynamic_array<uint8_t>& out, QueltStr* 
         }
     }
 
-    // One type record per class, its tree from the first object of it.
-    std::map<int32_t, std::unique_ptr<TypeTree>> types;
-    for (const Entry& e : entries)
-    {
-        std::unique_ptr<TypeTree>& tree = types[e.StoredClassID()];
-        if (!tree && m_Options.typeTrees && e.stored)
-            tree = std::make_unique<TypeTree>(e.stored->typeTree);
-        else if (!tree && m_Options.typeTrees)
-        {
-            tree = std::make_unique<TypeTree>(kMemTypeTree);
-            BuildObjectTypeTree(*e.object, *tree, kReadWriteFromSerializedFile);
-        }
-    }
     // Script behaviours name their script in the script types, so that the
     // loader can bind the script before the behaviour's fields are read.
     std::vector<LocalSerializedObjectIdentifier> scriptTypes;
@@ -339,6 +326,25 @@ bool SerializedFileWriter::WriteToBuffer(dynamic_array<uint8_t>& out, QueltStr* 
                 scriptTypes.push_back(script);
             scriptTypeIndex[i] = int16_t(index);
         }
+
+    // One type record per class, its tree from the first object of it; each
+    // script of the behaviours has a record of its own (negative type IDs),
+    // since every script class stores its own fields.
+    std::vector<int32_t> typeIDs(entries.size());
+    std::map<int32_t, std::unique_ptr<TypeTree>> types;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const Entry& e = entries[i];
+        typeIDs[i] = scriptTypeIndex[i] >= 0 ? -1 - int32_t(scriptTypeIndex[i]) : e.StoredClassID();
+        std::unique_ptr<TypeTree>& tree = types[typeIDs[i]];
+        if (!tree && m_Options.typeTrees && e.stored)
+            tree = std::make_unique<TypeTree>(e.stored->typeTree);
+        else if (!tree && m_Options.typeTrees)
+        {
+            tree = std::make_unique<TypeTree>(kMemTypeTree);
+            BuildObjectTypeTree(*e.object, *tree, kReadWriteFromSerializedFile);
+        }
+    }
 
     // Before version 13 a file has type trees exactly when it lists types.
     const bool listTypes = m_Options.typeTrees || version >= 13;
@@ -365,14 +371,14 @@ bool SerializedFileWriter::WriteToBuffer(dynamic_array<uint8_t>& out, QueltStr* 
         meta.U8(m_Options.typeTrees ? 1 : 0);
     meta.U32(listTypes ? uint32_t(types.size()) : 0u);
     if (listTypes)
-        for (const auto& [classID, tree] : types)
+        for (const auto& [typeID, tree] : types)
         {
-            meta.U32(uint32_t(classID));
+            meta.U32(uint32_t(typeID));
             if (version >= 13)
             {
-                // Engine classes carry no script ID; the old type hash is not
-                // known to the builder.
-                meta.Zeros(16);
+                // Engine classes carry no script ID, and the builder knows no
+                // script's; the old type hash is not known to it either.
+                meta.Zeros(typeID < 0 ? 32 : 16);
                 if (m_Options.typeTrees)
                     WriteBlobTypeTree(meta, *tree);
             }
@@ -396,7 +402,7 @@ bool SerializedFileWriter::WriteToBuffer(dynamic_array<uint8_t>& out, QueltStr* 
         meta.U32(starts[i]);
         meta.U32(uint32_t(objectBytes[i].size()));
         const int32_t classID = entries[i].StoredClassID();
-        meta.U32(uint32_t(classID));
+        meta.U32(uint32_t(typeIDs[i]));
         meta.U16(uint16_t(int16_t(classID)));
         meta.U16(version >= 11 ? uint16_t(scriptTypeIndex[i]) : uint16_t(0));
         if (version >= 15)

@@ -3,10 +3,16 @@ using QueltEngine;
 
 namespace Demo
 {
-    // The demo game's one script: it logs its life cycle and one line per
-    // frame, and quits the player at its tenth Update.
+    // The demo game's one script: it logs its life cycle, its fields as the
+    // description set them, one line per frame, and quits the player at its
+    // tenth Update.
     public class DemoScript : MonoBehaviour
     {
+        public float speed = 1;
+        public string greeting;
+        public Vector3 spawnPoint;
+        public Transform target;
+
         const int kUpdatesBeforeQuit = 10;
         // Frames a twentieth of a second apart, so the demo plays for half a
         // second rather than a few milliseconds.
@@ -27,6 +33,12 @@ namespace Demo
         void Start()
         {
             Debug.Log("Start");
+            Debug.Log("Field speed = " + speed.ToString(System.Globalization.CultureInfo.InvariantCulture));
+            Debug.Log("Field greeting = " + greeting);
+            Debug.Log("Field spawnPoint = " + spawnPoint.x.ToString(System.Globalization.CultureInfo.InvariantCulture) +
+                      " " + spawnPoint.y.ToString(System.Globalization.CultureInfo.InvariantCulture) + " " +
+                      spawnPoint.z.ToString(System.Globalization.CultureInfo.InvariantCulture));
+            Debug.Log("Field target = " + (target == null ? "null" : target.GetType().Name));
         }
 
         void Update()

@@ -2,8 +2,21 @@ using QueltEngine;
 
 namespace RoundTrip
 {
+    public enum Direction
+    {
+        Forward,
+        Backward = 5,
+    }
+
+    [System.Serializable]
+    public class Gear
+    {
+        public int teeth = 12;
+        public string name;
+    }
+
     // Logs its life cycle; its fields are the description's every managed
-    // field type.
+    // field type, and one its description leaves at its initialiser.
     public class Spinner : MonoBehaviour
     {
         public float speed;
@@ -17,6 +30,18 @@ namespace RoundTrip
         public string[] words;
         public Transform target;
         public GameObject owner;
+        public Direction mode;
+        public Vector2 offset;
+        public Vector3 axis;
+        public Vector4 plane;
+        public Quaternion turn;
+        public Rect area;
+        public Color tint;
+        public Color32 marker;
+        public Matrix4x4 pose;
+        public Counter counter;
+        public Gear gear;
+        public float untouched = 42;
 
         int updates;
 
