@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/VertexData.h"
 
 #include "Runtime/Core/Math/HalfFloat.h"
+#include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/TransferRoundTripForTests.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Tests/Support/LogCapture.h"
@@ -531,6 +532,15 @@ TEST(VertexData, RoundTripsThroughEveryTransferKind)
         names.push_back(std::string(child.Name()) + ":" + child.Type());
     EXPECT_EQ(names, (std::vector<std::string>{"m_CurrentChannels:unsigned int", "m_VertexCount:unsigned int",
                                                "m_Channels:vector", "m_DataSize:TypelessData"}));
+
+    // The reference remapper leaves vertex data alone.
+    {
+        RemapPPtrTransfer remap(0, true);
+        uint8_t* block = source.data.GetDataPtr();
+        remap.Transfer(source.data, "m_VertexData");
+        EXPECT_EQ(source.data.GetDataPtr(), block);
+        expectSame(source.data, "remap");
+    }
 
     // Empty vertex data writes a size of 0 and no bytes.
     OwnedVertexData empty;
