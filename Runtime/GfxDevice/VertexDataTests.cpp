@@ -533,6 +533,19 @@ TEST(VertexData, RoundTripsThroughEveryTransferKind)
     EXPECT_EQ(names, (std::vector<std::string>{"m_CurrentChannels:unsigned int", "m_VertexCount:unsigned int",
                                                "m_Channels:vector", "m_DataSize:TypelessData"}));
 
+    TypeTreeIterator channelsField = field.FirstChild().Next().Next();
+    TypeTreeIterator array = channelsField.FirstChild();
+    ASSERT_TRUE(bool(array));
+    EXPECT_STREQ(array.Name(), "Array");
+    std::vector<std::string> arrayNames;
+    for (TypeTreeIterator child = array.FirstChild(); child; child = child.Next())
+        arrayNames.push_back(std::string(child.Name()) + ":" + child.Type());
+    EXPECT_EQ(arrayNames, (std::vector<std::string>{"size:int", "data:ChannelInfo"}));
+    std::vector<std::string> elementNames;
+    for (TypeTreeIterator child = array.FirstChild().Next().FirstChild(); child; child = child.Next())
+        elementNames.push_back(std::string(child.Name()) + ":" + child.Type());
+    EXPECT_EQ(elementNames, (std::vector<std::string>{"stream:UInt8", "offset:UInt8", "format:UInt8", "dimension:UInt8"}));
+
     // The reference remapper leaves vertex data alone.
     {
         RemapPPtrTransfer remap(0, true);
