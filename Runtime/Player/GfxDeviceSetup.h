@@ -4,18 +4,7 @@
 // the one device this player can make, the null device (type 4), which
 // draws nothing and is always valid. Main thread.
 
-enum GfxDeviceRenderer
-{
-    kGfxRendererOpenGL = 0,
-    kGfxRendererD3D9 = 1,
-    kGfxRendererD3D11 = 2,
-    kGfxRendererNull = 4,
-    kGfxRendererOpenGLES20 = 8,
-    kGfxRendererOpenGLES3x = 11,
-    kGfxRendererOpenGLCore = 17,
-    kGfxRendererD3D12 = 18,
-    kGfxRendererUnset = -1,
-};
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice
 {

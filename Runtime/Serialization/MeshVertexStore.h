@@ -7,42 +7,9 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/Serialization/VertexChannelTypes.h"
 
 #include <cstdint>
-
-// Shader channels; bit c of a channel mask is channel c.
-enum ShaderChannel
-{
-    kShaderChannelVertex = 0,
-    kShaderChannelNormal = 1,
-    kShaderChannelColor = 2,
-    kShaderChannelTexCoord0 = 3,
-    kShaderChannelTexCoord1 = 4,
-    kShaderChannelTexCoord2 = 5,
-    kShaderChannelTexCoord3 = 6,
-    kShaderChannelTangent = 7,
-    kShaderChannelCount = 8,
-};
-
-enum VertexChannelFormat
-{
-    kChannelFormatFloat = 0,
-    kChannelFormatColor = 2, // four bytes r, g, b, a
-};
-
-struct VertexChannelsLayout
-{
-    struct Channel
-    {
-        uint8_t format;
-        uint8_t dimension;
-    };
-    Channel channels[kShaderChannelCount];
-
-    // Position and normal float x 3, colour bytes x 4, texture coordinates
-    // float x 2, tangent float x 4.
-    static VertexChannelsLayout Default();
-};
 
 struct BoneWeights4
 {

@@ -66,3 +66,29 @@ std::uint16_t FloatToHalf(float value)
         m = 0x200u;
     return std::uint16_t((tables.m_Base[biased] | m) | ((bits >> 16) & 0x8000u));
 }
+
+void HalfToFloat(std::uint16_t half, float& out)
+{
+    const std::uint32_t sign = std::uint32_t(half & 0x8000u) << 16;
+    const std::uint32_t exponent = (half >> 10) & 31u;
+    std::uint32_t mantissa = half & 0x3ffu;
+    std::uint32_t bits;
+    if (exponent == 31u)
+        bits = sign | 0x7f800000u | (mantissa << 13);
+    else if (exponent != 0u)
+        bits = sign | ((exponent + 112u) << 23) | (mantissa << 13);
+    else if (mantissa == 0u)
+        bits = sign;
+    else
+    {
+        // Subnormal: shift the leading one up to the implicit bit.
+        std::uint32_t e = 113u;
+        while ((mantissa & 0x400u) == 0u)
+        {
+            mantissa <<= 1;
+            --e;
+        }
+        bits = sign | (e << 23) | ((mantissa & 0x3ffu) << 13);
+    }
+    std::memcpy(&out, &bits, sizeof(out));
+}

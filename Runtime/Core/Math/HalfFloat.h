@@ -1,7 +1,7 @@
 #pragma once
 // Conversion of 32-bit floats to 16-bit half floats through two tables
 // indexed by the float's biased exponent. The mantissa is truncated, not
-// rounded. Any thread.
+// rounded. The way back is exact. Any thread.
 
 #include <cstdint>
 
@@ -18,3 +18,7 @@ void BuildFloatToHalfTables(FloatToHalfTables& tables);
 const FloatToHalfTables& GetFloatToHalfTables();
 
 std::uint16_t FloatToHalf(float value);
+
+// The exact single-precision value of a half: zeros keep their sign,
+// subnormals become normal floats, infinities and NaNs keep their mantissa.
+void HalfToFloat(std::uint16_t half, float& out);

@@ -111,3 +111,55 @@ TEST(HalfFloat, BuildSetsFlagAndTables)
     EXPECT_EQ(t.m_Shift[0], 24);
     EXPECT_EQ(GetFloatToHalfTables().m_Built, 1);
 }
+
+TEST(HalfFloat, HalfToFloatWorkedValues)
+{
+    const struct
+    {
+        std::uint16_t half;
+        std::uint32_t floatBits;
+    } cases[] = {
+        {0x3C00, 0x3F800000u}, // 1
+        {0x0000, 0x00000000u}, // +0
+        {0x8000, 0x80000000u}, // -0 keeps its sign
+        {0x7C00, 0x7F800000u}, // +infinity
+        {0xFC00, 0xFF800000u}, // -infinity
+        {0x0001, 0x33800000u}, // 2^-24, the smallest subnormal
+        {0x03FF, 0x387FC000u}, // the largest subnormal
+        {0x7BFF, 0x477FE000u}, // 65504
+        {0x7E01, 0x7FC02000u}, // NaN keeps its mantissa
+    };
+    for (const auto& c : cases)
+    {
+        float f;
+        HalfToFloat(c.half, f);
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, sizeof(bits));
+        EXPECT_EQ(bits, c.floatBits) << std::hex << c.half;
+    }
+}
+
+TEST(HalfFloat, HalfToFloatOfEveryPatternMatchesTheValue)
+{
+    for (std::uint32_t h = 0; h < 65536; ++h)
+    {
+        const bool negative = (h & 0x8000u) != 0;
+        const int exponent = int((h >> 10) & 31u);
+        const int mantissa = int(h & 0x3ffu);
+        float f;
+        HalfToFloat(std::uint16_t(h), f);
+        ASSERT_EQ(std::signbit(f), negative) << std::hex << h;
+        if (exponent == 31)
+        {
+            ASSERT_EQ(std::isnan(f), mantissa != 0) << std::hex << h;
+            ASSERT_EQ(std::isinf(f), mantissa == 0) << std::hex << h;
+            continue;
+        }
+        // The value worked out in double from its definition.
+        const double magnitude = exponent == 0 ? std::ldexp(double(mantissa), -24)
+                                               : std::ldexp(1.0 + mantissa / 1024.0, exponent - 15);
+        ASSERT_EQ(double(f), negative ? -magnitude : magnitude) << std::hex << h;
+        // And back: every finite half survives the trip.
+        ASSERT_EQ(FloatToHalf(f), std::uint16_t(h)) << std::hex << h;
+    }
+}

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/Behaviours/GlobalEventQueue.h"
 #include "Runtime/Platform/Windows/BatchModeWindow.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Platform/Windows/PlayerPrefs/RegistryPlayerPrefs.h"
 #include "Runtime/Platform/Windows/ShellPlayerSettings.h"
 #include "Runtime/Platform/Windows/SingleInstance.h"
+#include "Runtime/Platform/Windows/SystemInfo.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
 #include "Runtime/Player/DataFolder.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
@@ -133,6 +135,8 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int)
     // Preferences live in the registry under the game's names.
     InstallRegistryPlayerPrefs(&GetPlayerPrefsNames);
     InstallNativePluginLoader(&GetPluginPath);
+    // The capabilities weigh deferred rendering against the installed memory.
+    SetPhysicalMemoryMBQuery(&systeminfo::GetPhysicalMemoryMB);
 
     if (!ParsePlayerCommandLine(GetProcessArgumentCount(), GetProcessArguments()))
     {

@@ -1,0 +1,141 @@
+#pragma once
+// GraphicsCaps: the one process-wide record of what the GPU and driver can
+// do. Default-constructed with the process, filled by the back-end while its
+// device starts, finished by device creation (FinishInit), then only read,
+// from any thread. Its texts are released when the device goes away.
+
+#include "Runtime/Core/Utilities/QueltStr.h"
+
+#include <cstdint>
+
+enum GfxDeviceLevelGL
+{
+    kGfxLevelUninitialized = 0,
+    kGfxLevelES2 = 1,
+    kGfxLevelES3 = 2,
+    kGfxLevelES31 = 3,
+    kGfxLevelES31AEP = 4,
+};
+
+const int kGraphicsCapsTextureFormatCount = 62;
+const int kGraphicsCapsRenderTextureFormatCount = 22;
+// Render texture format entry 1: depth.
+const int kGraphicsCapsDepthRenderTextureFormat = 1;
+
+struct GraphicsCaps
+{
+    GraphicsCaps();
+    ~GraphicsCaps();
+    GraphicsCaps(const GraphicsCaps&) = default;
+    GraphicsCaps& operator=(const GraphicsCaps&) = default;
+
+    // Derived flags, once the back-end filled the record.
+    void FinishInit();
+
+    QueltStr rendererString;
+    QueltStr vendorString;
+    QueltStr driverVersionString;
+    // Printed as "Version:" in the device's start-up log.
+    QueltStr fixedVersionString;
+    QueltStr driverLibraryString;
+
+    uint32_t vendorID;
+    uint32_t rendererID;
+    // Shader capability x 10.
+    int shaderCaps;
+    // Channels a draw may feed from the default vertex streams (bit per
+    // shader channel).
+    int defaultStreamChannels;
+    float videoMemoryMB;
+    int maxAnisoLevel;
+    int maxTexUnits;
+    int maxTexCoords;
+    int maxTexImageUnits;
+    int maxTextureSize;
+    int maxCubeMapSize;
+    int maxRenderTextureSize;
+    int maxMRTs;
+
+    // First feature flags, by position.
+    bool hasRenderTargetArrayIndependentBitDepths; // 1: HDR with deferred shading needs it
+    bool hasAnisoFilter;                           // 2
+    bool hasMipLevelBias;                          // 3
+    bool hasMipMaxLevel;                           // 4
+    bool hasStereoscopic3D;                        // 5
+    bool hasMultiSample;                           // 6
+    bool hasMultiSampleAutoResolve;                // 7
+    bool hasFeature8;
+    bool hasFeature9;
+    bool hasSeparateAlphaBlend;     // 10
+    bool hasBlendSub;               // 11
+    bool hasBlendMinMax;            // 12
+    bool hasBlendLogicOps;          // 13
+    bool hasBlendAdvanced;          // 14
+    bool hasBlendAdvancedCoherent;  // 15: no barrier needed
+    bool hasFeature16;
+    bool hasFeature17; // starts true
+    bool hasFeature18;
+    bool hasFeature19;
+
+    // Formats 1-61 may be asked about.
+    bool supportsTextureFormat[kGraphicsCapsTextureFormatCount];
+    bool supportsRenderTextureFormat[kGraphicsCapsRenderTextureFormatCount];
+    // Bit n: n samples; -1 allows every count. Linear formats, then sRGB,
+    // then the depth buffers (none, 16-bit, 24-bit).
+    int supportedMSAASampleCounts[2 * kGraphicsCapsRenderTextureFormatCount + 3];
+
+    bool has3DTextures;
+    // 0 none, 1 restricted (no mipmaps), 2 full.
+    int npotTextures;
+    int npotRenderTextures;
+    bool compressedTexturesNeedPOT;
+    bool hasComputeShaders;
+    bool hasInstancing;
+    bool hasClearLimitedToViewport;
+    bool presentsThroughBlitCopy;
+    bool hasRenderToTexture;
+    bool hasRenderToCubemap;
+    bool hasStencil;
+    bool hasRawShadowDepth;
+    bool hasPackedDepthStencil;
+    bool hasTwoSidedStencil;
+    bool reversedVertexColorByteOrder;
+    bool hasDeferredLighting;
+    bool hasDeferredShading;
+    int hasSparseTextures;
+    // Major x 10 + minor of a legacy OpenGL context.
+    int legacyOpenGLVersion;
+    // Low words of the shader version codes (0x0200 = 2.0).
+    uint16_t d3d9VertexShaderVersion;
+    uint16_t d3d9PixelShaderVersion;
+    GfxDeviceLevelGL glLevel;
+    int glMajorVersion;
+    int glMinorVersion;
+
+    // An OpenGL Core context that also runs OpenGL ES programs.
+    bool glCoreRunsES2Programs;
+    bool glCoreRunsES3Programs;
+    bool glCoreRunsES31Programs;
+    // Below 3: feature level 9.x.
+    int d3d11FeatureLevel;
+    // Batches go through the dynamic geometry buffer unless the back-end
+    // clears it.
+    bool usesDynamicGeometryBatching;
+    bool hasFeatureA; // starts true
+    bool hasFeatureB; // starts true
+};
+
+GraphicsCaps& GetGraphicsCaps();
+// Each text back to the empty string with its small buffer.
+void ReleaseGraphicsCapsTexts();
+
+// Empty when the GPU meets the minimum of its renderer, else the message.
+QueltStr CheckGPUSupported(int renderer, const GraphicsCaps& caps);
+// Against the process-wide record; the caller passes the main device's
+// renderer.
+QueltStr CheckGPUSupported(int renderer);
+
+// Installed memory in whole megabytes (0 when unreadable), as the shell
+// reads it; the shell installs the query at start-up. Without one, 0.
+typedef int PhysicalMemoryMBQuery();
+void SetPhysicalMemoryMBQuery(PhysicalMemoryMBQuery* query);
