@@ -291,6 +291,69 @@ TEST_F(AssetBundleLoadTest, MemoryContainerWithoutSerializedFilesIsNotAValidBund
     EXPECT_EQ(0u, MemoryFolderCount());
 }
 
+// Writes into a folder of the test instead of a cache and records commits.
+class RecordingCacheOperation : public AssetBundleStreamLoadOperation
+{
+public:
+    RecordingCacheOperation(const std::string& folder) : AssetBundleStreamLoadOperation(QueltStr("Cached"), true)
+    {
+        m_Folder = folder;
+        SetCacheEntryName(QueltStr("entry"));
+    }
+    int commits = 0;
+
+protected:
+    bool PrepareCacheOutput(ArchiveStorageConverter& converter, ArchiveStorageReader&) override
+    {
+        m_OutputFolder = QueltStr(m_Folder.c_str());
+        return CreateDirectoryLogged(m_Folder.c_str()) &&
+               StartOutputInFolder(converter, kArchiveCompressionLZ4, kConvertedChunkSize);
+    }
+    bool CommitToCache() override
+    {
+        ++commits;
+        return true;
+    }
+
+private:
+    std::string m_Folder;
+};
+
+TEST_F(AssetBundleLoadTest, UnchangedCopyIsCheckedBeforeItIsCommitted)
+{
+    // An LZ4 bundle is copied unchanged into an LZ4 cache entry: the converter
+    // reports no CRC, so the copy itself is checked, before the commit.
+    const Bytes bytes = ReadBytes(m_BundlePath);
+    struct
+    {
+        uint32_t crc;
+        int commits;
+        int error;
+    } cases[] = {{DataCRC() ^ 1, 0, kAssetBundleLoadInvalidCRC}, {DataCRC(), 1, 0}};
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        const std::string folder = m_Folder / "entry";
+        RecordingCacheOperation* operation = QUELT_NEW(RecordingCacheOperation, kMemTempAlloc)(folder);
+        operation->SetExpectedCRC(c.crc);
+        if (operation->FeedData(bytes.data(), bytes.size()))
+            operation->FinishData();
+        EXPECT_EQ(c.commits, operation->commits);
+        EXPECT_EQ(c.error, operation->GetError());
+        if (c.error == 0)
+        {
+            EXPECT_TRUE(operation->IntegrateMainThreadAndRelease());
+            Keep(GetAssetBundleFromInstanceID(operation->GetAssetBundleInstanceID()));
+        }
+        else
+        {
+            EXPECT_FALSE(DirectoryExists(folder.c_str()));
+            operation->Release();
+        }
+        operation->Release();
+    }
+}
+
 TEST_F(AssetBundleLoadTest, AsyncLoadsFinishThroughThePreloadManager)
 {
     AssetBundleFileLoadOperation* file = LoadAssetBundleFromFileAsync(QueltStr(m_StreamedPath.c_str()), DataCRC());
