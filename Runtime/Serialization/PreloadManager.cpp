@@ -6,11 +6,16 @@
 #include "Runtime/Serialization/PreloadManagerOperation.h"
 #include "Runtime/Serialization/PreloadManagerServices.h"
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 
 namespace
 {
-PreloadManager* gPreloadManager = nullptr;
+std::atomic<PreloadManager*> gPreloadManager{nullptr};
+// A job worker may be the first to ask for the manager (an asynchronous
+// bundle load hands itself over from a background job).
+std::mutex gPreloadManagerCreation;
 
 // The processor hint of the loading thread (the thread layer ignores it).
 const int kLoadingThreadProcessor = 1;
@@ -263,21 +268,30 @@ void PreloadManager::Stop()
 
 PreloadManager& GetPreloadManager()
 {
-    if (gPreloadManager == nullptr)
-        gPreloadManager = QUELT_NEW(PreloadManager, kMemManager)();
-    return *gPreloadManager;
+    PreloadManager* manager = gPreloadManager.load(std::memory_order_acquire);
+    if (manager != nullptr)
+        return *manager;
+    std::lock_guard<std::mutex> lock(gPreloadManagerCreation);
+    manager = gPreloadManager.load(std::memory_order_relaxed);
+    if (manager == nullptr)
+    {
+        manager = QUELT_NEW(PreloadManager, kMemManager)();
+        gPreloadManager.store(manager, std::memory_order_release);
+    }
+    return *manager;
 }
 
 void StopPreloadManager()
 {
-    if (gPreloadManager != nullptr)
-        gPreloadManager->Stop();
+    if (PreloadManager* manager = gPreloadManager.load(std::memory_order_acquire))
+        manager->Stop();
 }
 
 void ReleasePreloadManager()
 {
-    if (gPreloadManager == nullptr)
+    std::lock_guard<std::mutex> lock(gPreloadManagerCreation);
+    PreloadManager* manager = gPreloadManager.exchange(nullptr, std::memory_order_acq_rel);
+    if (manager == nullptr)
         return;
-    QUELT_DELETE(gPreloadManager, kMemManager);
-    gPreloadManager = nullptr;
+    QUELT_DELETE(manager, kMemManager);
 }

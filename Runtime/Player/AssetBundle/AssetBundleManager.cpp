@@ -112,6 +112,7 @@ AssetBundleManager::NameList::const_iterator AssetBundleManager::LowerBound(cons
 
 AssetBundle*& AssetBundleManager::FindOrInsertName(const char* name)
 {
+    MutexAutoLock lock(m_NamesLock);
     NameList::iterator it = LowerBound(name);
     if (it == m_Names.end() || std::strcmp(TextOf(it->name), name) != 0)
     {
@@ -124,6 +125,7 @@ AssetBundle*& AssetBundleManager::FindOrInsertName(const char* name)
 
 bool AssetBundleManager::RemoveName(const char* name)
 {
+    MutexAutoLock lock(m_NamesLock);
     NameList::iterator it = LowerBound(name);
     if (it == m_Names.end() || std::strcmp(TextOf(it->name), name) != 0)
         return false;
@@ -133,6 +135,7 @@ bool AssetBundleManager::RemoveName(const char* name)
 
 AssetBundle* AssetBundleManager::FindBundleByName(const char* name) const
 {
+    MutexAutoLock lock(m_NamesLock);
     NameList::const_iterator it = LowerBound(name);
     if (it == m_Names.end() || std::strcmp(TextOf(it->name), name) != 0)
         return nullptr;
@@ -141,6 +144,7 @@ AssetBundle* AssetBundleManager::FindBundleByName(const char* name) const
 
 void AssetBundleManager::RegisterAssetBundle(AssetBundle& bundle)
 {
+    MutexAutoLock lock(m_NamesLock);
     const char* name = bundle.GetAssetBundleNameText();
     if (name[0] != '\0')
         FindOrInsertName(name) = &bundle;
@@ -156,6 +160,7 @@ void AssetBundleManager::RegisterAssetBundle(AssetBundle& bundle)
 
 void AssetBundleManager::UnregisterAssetBundle(AssetBundle& bundle)
 {
+    MutexAutoLock lock(m_NamesLock);
     // Only this bundle's entries go: a bundle that never got registered (one
     // refused by the compatibility check) must not drop a live bundle's name.
     const char* name = bundle.GetAssetBundleNameText();
@@ -178,6 +183,7 @@ void AssetBundleManager::UnregisterAssetBundle(AssetBundle& bundle)
 
 QueltStr AssetBundleManager::GetScenePathInBundle(const QueltStr& sceneName) const
 {
+    MutexAutoLock lock(m_NamesLock);
     SceneMap::const_iterator it = m_Scenes.find(sceneName);
     if (it == m_Scenes.end())
         return QueltStr();
@@ -213,6 +219,7 @@ void AssetBundleManager::CollectDependencyObjects(const std::vector<const char*>
 void AssetBundleManager::SortObjectsForLoading(const QueltStr* dependencyNames, size_t dependencyCount,
                                                dynamic_array<int>& ids, bool scriptsOnly) const
 {
+    MutexAutoLock lock(m_NamesLock);
     if (ids.empty())
         return;
     PersistentManager& manager = GetPlayerPersistentManager();

@@ -2,12 +2,13 @@
 // AssetBundleManager: the process-wide registry of loaded bundles: bundle
 // name to bundle, scene name to scene bundle, and the order in which a set of
 // objects is read (scripts first, then by file index and local identifier).
-// Does not own the bundles. No lock: registration, unregistration and the
-// scene lookup run on the main thread; SortObjectsForLoading also runs on the
-// loading thread and must not overlap a registration change.
+// Does not own the bundles. Registration, unregistration and the scene lookup
+// run on the main thread; SortObjectsForLoading also runs on the loading
+// thread while bundles register, so every public call takes the names lock.
 
 #include "Runtime/Core/Allocator/STLAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Core/Utilities/RefCountedString.h"
 
@@ -73,6 +74,7 @@ private:
 
     NameList m_Names;
     SceneMap m_Scenes;
+    mutable Mutex m_NamesLock;
 };
 
 // The process's manager: made by the start-up registry (order 1), or on the

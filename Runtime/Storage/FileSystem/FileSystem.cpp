@@ -45,6 +45,7 @@ FileSystemHandler* FileSystem::GetMemoryHandlerBase() const
 
 FileSystemHandler* FileSystem::FindHandler(const char* path)
 {
+    MutexAutoLock lock(m_MountLock);
     for (size_t i = m_Mounted.size(); i-- > 0;)
         if (m_Mounted[i]->ServesPath(path))
             return m_Mounted[i];
@@ -53,12 +54,14 @@ FileSystemHandler* FileSystem::FindHandler(const char* path)
 
 void FileSystem::Mount(FileSystemHandler* handler)
 {
+    MutexAutoLock lock(m_MountLock);
     if (handler)
         m_Mounted.push_back(handler);
 }
 
 void FileSystem::Unmount(FileSystemHandler* handler)
 {
+    MutexAutoLock lock(m_MountLock);
     size_t kept = 0;
     for (size_t i = 0; i < m_Mounted.size(); ++i)
         if (m_Mounted[i] != handler)
@@ -68,11 +71,13 @@ void FileSystem::Unmount(FileSystemHandler* handler)
 
 bool FileSystem::IsMounted(const FileSystemHandler* handler) const
 {
+    MutexAutoLock lock(m_MountLock);
     return std::find(m_Mounted.begin(), m_Mounted.end(), handler) != m_Mounted.end();
 }
 
 MemoryFileSystemHandler* FileSystem::MountMemoryFileSystem()
 {
+    MutexAutoLock lock(m_MountLock);
     FileSystemHandler* handler = GetMemoryHandlerBase();
     if (handler && !IsMounted(handler))
         Mount(handler);
@@ -106,6 +111,7 @@ void FileSystem::MountDataArchive(const QueltStr& mountPoint, const QueltStr& ar
 
 QueltStr FileSystem::ToAbsolutePath(const char* path)
 {
+    MutexAutoLock lock(m_MountLock);
     for (size_t i = m_Mounted.size(); i-- > 0;)
         if (m_Mounted[i]->IsAbsolutePath(path))
             return QueltStr(path);
@@ -114,6 +120,7 @@ QueltStr FileSystem::ToAbsolutePath(const char* path)
 
 bool FileSystem::IsAbsolutePath(const char* path)
 {
+    MutexAutoLock lock(m_MountLock);
     for (size_t i = m_Mounted.size(); i-- > 0;)
         if (m_Mounted[i]->IsAbsolutePath(path))
             return true;
@@ -144,6 +151,7 @@ bool FileSystem::DeletePath(const char* path, bool recursive)
 
 void FileSystem::CheckMemoryHandlerAfterDelete(FileSystemHandler* resolvingHandler)
 {
+    MutexAutoLock lock(m_MountLock);
     FileSystemHandler* memory = GetMemoryHandlerBase();
     if (memory && resolvingHandler == memory && MemoryFileSystemHandlerIsEmpty(m_MemoryHandler))
         Unmount(memory);

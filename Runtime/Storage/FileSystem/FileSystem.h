@@ -1,11 +1,12 @@
 #pragma once
 // The process-wide virtual file system: picks the handler that serves a path
 // (mounted handlers, last mounted first, else the default handler). Created
-// on the main thread at start-up and destroyed at the end of shut-down. It
-// takes no lock: mounting happens at start-up, at bundle registration and in
-// memory-handler mounting, and is not raced by lookups.
+// on the main thread at start-up and destroyed at the end of shut-down. The
+// mount table has its own lock: the bundle converter's thread mounts "mem:"
+// while other threads look paths up.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Storage/FileSystem/DirectoryEntry.h"
 
@@ -69,6 +70,7 @@ private:
     ChainFileSystemHandler* m_DataArchiveChain; // the default handler once the data archive is mounted
     MemoryFileSystemHandler* m_MemoryHandler;
     dynamic_array<FileSystemHandler*> m_Mounted;
+    mutable Mutex m_MountLock;
 };
 
 void CreateFileSystem();

@@ -1,0 +1,385 @@
+#include "Runtime/Storage/Archive/ArchiveStorageConverter.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Storage/Archive/ArchiveStorageCreator.h"
+#include "Runtime/Storage/Archive/ArchiveStorageReader.h"
+#include "Runtime/Storage/FileSystem/FileEntryForStream.h"
+#include "Runtime/Storage/FileSystem/FileSystemEntry.h"
+#include "Runtime/Storage/Memory/MemoryFileStream.h"
+#include "Runtime/Storage/Memory/WindowMemoryFileData.h"
+
+#include <algorithm>
+
+namespace
+{
+// The incoming window holds this many chunks before the feeder waits.
+const uint64_t kConverterWindowChunks = 7;
+const uint64_t kConverterMinimumHeaderBytes = 12;
+
+// Opens an accessor over a new stream on the incoming data.
+bool OpenIncomingAccessor(FileAccessor& accessor, WindowMemoryFileData* data)
+{
+    MemoryFileStream* stream = QUELT_NEW(MemoryFileStream, kMemFile)(kMemFile, data, kFileModeRead);
+    FileSystemEntry entry;
+    MakeFileEntryForFile(entry, kMemFile, stream, true);
+    return accessor.Open(entry, kFileModeRead, 0);
+}
+} // namespace
+
+ArchiveStorageConverter::ArchiveStorageConverter(ArchiveStorageConverterListener* listener, bool useThread)
+    : m_Listener(listener), m_Transfer(kMemFile), m_UseThread(useThread)
+{
+    // The feeder never waits until the source has opened (its tables may lie
+    // anywhere before the data), and never without a thread: it would wait on
+    // itself.
+    m_Incoming = QUELT_NEW(WindowMemoryFileData, kMemFile)(kMemFile, kIncomingChunkSize, true);
+    m_Thread.SetName("QueltArchiveConverter");
+}
+
+ArchiveStorageConverter::~ArchiveStorageConverter()
+{
+    m_Finishing.store(true, std::memory_order_release);
+    if (m_Thread.IsRunning())
+    {
+        m_Thread.SignalQuit();
+        // The feeder may never wait again: the thread that drained it is gone.
+        m_Incoming->SetWriterBlocking(false);
+        m_WakeUp.Signal();
+        m_Thread.WaitForExit(false);
+    }
+    if (m_Creator)
+        QUELT_DELETE(m_Creator, kMemFile);
+    if (m_RawOutput)
+    {
+        m_RawOutput->Close();
+        QUELT_DELETE(m_RawOutput, kMemFile);
+    }
+    if (m_Reader)
+        m_Reader->Release();
+    if (m_IncomingFileOpen)
+        m_IncomingFile.Close();
+    m_Incoming->Release();
+}
+
+int ArchiveStorageConverter::FeedData(const void* bytes, uint64_t count)
+{
+    const uint64_t received = m_BytesReceived.load(std::memory_order_relaxed);
+    if (count != 0 && m_Incoming->Write(received, count, bytes) != count)
+        return -1;
+    m_BytesReceived.store(received + count, std::memory_order_release);
+    if (!m_UseThread)
+        return ProcessStep();
+    if (m_Failed.load(std::memory_order_acquire))
+        return -1;
+    if (!m_Thread.IsRunning() && !m_Finishing.load(std::memory_order_acquire))
+        m_Thread.Run(&ArchiveStorageConverter::ThreadEntry, this);
+    if (!m_Finishing.load(std::memory_order_acquire))
+        m_WakeUp.Signal();
+    return 0;
+}
+
+void* ArchiveStorageConverter::ThreadEntry(void* userData)
+{
+    ArchiveStorageConverter& self = *static_cast<ArchiveStorageConverter*>(userData);
+    while (!self.m_Thread.IsQuitSignaled())
+    {
+        const uint64_t before = self.m_BytesReceived.load(std::memory_order_acquire);
+        const int result = self.ProcessStep();
+        if (result < 0)
+        {
+            self.m_Failed.store(true, std::memory_order_release);
+            // Nobody drains the window any more.
+            self.m_Incoming->SetWriterBlocking(false);
+            break;
+        }
+        // Wait for bytes both when more are needed and when everything received
+        // so far is passed on; a step that has nothing new to do would spin.
+        if (self.m_Finishing.load(std::memory_order_acquire))
+            continue;
+        if (result == 1 || before == self.m_BytesReceived.load(std::memory_order_acquire))
+            self.m_WakeUp.WaitForSignal();
+    }
+    return nullptr;
+}
+
+int ArchiveStorageConverter::OpenSource()
+{
+    while (m_BytesNeeded == 0)
+    {
+        if (m_Incoming->Size() <= kConverterMinimumHeaderBytes)
+            return 1;
+        FileAccessor header;
+        if (!OpenIncomingAccessor(header, m_Incoming))
+            return -1;
+        QueltStr signature;
+        ArchiveStorageHeader record;
+        int result = ReadArchiveSignature(header, signature);
+        if (result != kArchiveReadOK)
+        {
+            header.Close();
+            return -1;
+        }
+        StorageBlockList blocks(kMemFile);
+        ArchiveNodeList nodes;
+        if (signature == kArchiveSignatureArchive)
+            result = ReadOlderBlockArchive(header, record, blocks, nodes);
+        else if (signature == kArchiveSignatureRaw || signature == kArchiveSignatureWeb)
+            result = ReadLegacyStreamHeader(header, signature, record, blocks);
+        else
+            result = ReadArchiveHeader(header, signature, record);
+        header.Close();
+        if (result != kArchiveReadOK)
+            return result;
+        m_BytesNeeded = record.GetBytesNeededBeforeTables();
+        if (m_BytesNeeded == 0)
+            return 1; // tables at the end of a stream of unknown size: never opens
+    }
+    if (m_Incoming->Size() < m_BytesNeeded)
+        return 1;
+
+    ArchiveStorageReader* reader = QUELT_NEW(ArchiveStorageReader, kMemFile)();
+    MemoryFileStream* stream = QUELT_NEW(MemoryFileStream, kMemFile)(kMemFile, m_Incoming, kFileModeRead);
+    FileSystemEntry entry;
+    MakeFileEntryForFile(entry, kMemFile, stream, true);
+    const int result = reader->Open(entry);
+    if (result != kArchiveReadOK)
+    {
+        reader->Release();
+        return result;
+    }
+    m_Reader = reader;
+    if (!OpenIncomingAccessor(m_IncomingFile, m_Incoming))
+        return -1;
+    m_IncomingFileOpen = true;
+    m_Position.store(0, std::memory_order_relaxed);
+    m_BytesConsumed = 0;
+    m_Total.store(reader->GetUncompressedDataSize(), std::memory_order_relaxed);
+    m_Opened.store(true, std::memory_order_release);
+
+    // A compressed block is freed only once read whole, so the window must
+    // hold the largest block; one larger than the window lifts the bound.
+    uint64_t largest = 0;
+    for (const StorageBlock& block : reader->GetBlocks())
+        largest = std::max<uint64_t>(largest, block.compressedSize);
+    if (m_UseThread && largest + kIncomingChunkSize <= kIncomingChunkSize * (kConverterWindowChunks - 1))
+        m_Incoming->SetWriterBlocking(true);
+    return 0;
+}
+
+void ArchiveStorageConverter::ReleaseConsumed(uint64_t position)
+{
+    m_BytesConsumed = position;
+    m_Incoming->Advance(position);
+}
+
+int ArchiveStorageConverter::CopyRaw()
+{
+    m_Transfer.resize_uninitialized(kRawCopyBufferSize);
+    // Every byte received is copied: the header's total size is 0 for some
+    // layouts, and stopping there would leave an empty copy.
+    for (;;)
+    {
+        const uint64_t position = m_Position.load(std::memory_order_relaxed);
+        const uint64_t available = m_BytesReceived.load(std::memory_order_acquire);
+        if (position >= available)
+            return 0;
+        const uint64_t want = std::min<uint64_t>(available - position, kRawCopyBufferSize);
+        uint64_t got = 0;
+        if (!m_IncomingFile.ReadAt(position, want, m_Transfer.data(), &got))
+            return -1;
+        if (got == 0)
+            return 1;
+        uint64_t written = 0;
+        if (!m_RawOutput->Write(got, m_Transfer.data(), &written) || written != got)
+            return -1;
+        m_Position.store(position + got, std::memory_order_relaxed);
+        if (position + got > m_Total.load(std::memory_order_relaxed))
+            m_Total.store(position + got, std::memory_order_relaxed);
+        ReleaseConsumed(position + got);
+    }
+}
+
+int ArchiveStorageConverter::Recompress()
+{
+    m_Transfer.resize_uninitialized(m_ChunkSize);
+    const uint64_t total = m_Total.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        const uint64_t position = m_Position.load(std::memory_order_relaxed);
+        if (position >= total)
+            return 0;
+        const uint64_t want = std::min<uint64_t>(total - position, m_ChunkSize);
+        uint64_t got = 0;
+        if (!m_Reader->ReadAt(position, want, m_Transfer.data(), &got))
+            return -1;
+        if (got == 0)
+            return 1;
+        if (!m_Creator->AddData(m_Transfer.data(), got))
+            return -1;
+        m_Position.store(position + got, std::memory_order_relaxed);
+        ReleaseConsumed(m_Reader->GetStoredBytesRead());
+    }
+}
+
+int ArchiveStorageConverter::ProcessStep()
+{
+    if (!m_Opened.load(std::memory_order_acquire))
+    {
+        if (const int result = OpenSource())
+            return result;
+        if (!m_Listener || !m_Listener->OnHeaderReady(*this, *m_Reader))
+            return -1;
+    }
+    if (!m_DirectoryReported && m_Reader->IsDirectoryReady())
+    {
+        m_DirectoryReported = true;
+        if (!m_Listener || !m_Listener->OnDirectoryReady(*this, *m_Reader))
+            return -1;
+    }
+    if (m_RawOutput)
+        return CopyRaw();
+    if (m_Creator)
+    {
+        const int result = Recompress();
+        // A legacy stream's directory is known only after its first bytes
+        // were decoded.
+        if (result >= 0 && !m_DirectoryReported && m_Reader->IsDirectoryReady())
+        {
+            m_DirectoryReported = true;
+            if (!m_Listener->OnDirectoryReady(*this, *m_Reader))
+                return -1;
+        }
+        return result;
+    }
+    return -1;
+}
+
+bool ArchiveStorageConverter::NeedsRecompression(const StorageBlockList& blocks, int compression)
+{
+    for (const StorageBlock& block : blocks)
+        if (block.GetCompression() != kArchiveCompressionStored && block.IsStreamed())
+            return true;
+    for (const StorageBlock& block : blocks)
+    {
+        const int type = block.GetCompression();
+        if (compression == kArchiveCompressionLZ4)
+        {
+            if (type != kArchiveCompressionStored && type != kArchiveCompressionLZ4 &&
+                type != kArchiveCompressionLZ4High)
+                return true;
+        }
+        else if (type != compression)
+            return true;
+    }
+    return false;
+}
+
+bool ArchiveStorageConverter::StartOutput(const QueltStr& path, int compression, uint32_t chunkSize)
+{
+    if (m_RawOutput || m_Creator || !m_Reader)
+        return false;
+    if (NeedsRecompression(m_Reader->GetBlocks(), compression))
+    {
+        if (chunkSize == 0)
+            return false;
+        m_ChunkSize = chunkSize;
+        ArchiveStorageCreator* creator = QUELT_NEW(ArchiveStorageCreator, kMemFile)();
+        bool ok = creator->Create(path, false, false);
+        if (ok)
+        {
+            if (compression != kArchiveCompressionStored)
+                ok = creator->BeginChunkedBlock(compression, 1, chunkSize);
+            else
+                ok = creator->BeginStreamedBlock(kArchiveCompressionStored, 1);
+        }
+        if (!ok)
+        {
+            QUELT_DELETE(creator, kMemFile);
+            return false;
+        }
+        m_Creator = creator;
+        return true;
+    }
+    FileAccessor* output = QUELT_NEW(FileAccessor, kMemFile)();
+    if (!output->OpenPath(path.c_str(), kFileModeWrite, 0))
+    {
+        QUELT_DELETE(output, kMemFile);
+        ErrorString(Format("Unable to open archive file for writing: '%s'", path.c_str()).c_str());
+        return false;
+    }
+    m_RawOutput = output;
+    m_Total.store(m_Reader->GetHeader().size, std::memory_order_relaxed);
+    return true;
+}
+
+bool ArchiveStorageConverter::FinishConversion(uint32_t* crcOut)
+{
+    if (crcOut)
+        *crcOut = 0;
+    m_Finishing.store(true, std::memory_order_release);
+    if (m_Thread.IsRunning())
+    {
+        m_Thread.SignalQuit();
+        m_WakeUp.Signal();
+        m_Thread.WaitForExit(false);
+    }
+    if (m_Failed.load(std::memory_order_acquire))
+        return false;
+    if (ProcessStep() != 0)
+    {
+        m_Failed.store(true, std::memory_order_release);
+        return false;
+    }
+    if (m_RawOutput)
+    {
+        const bool closed = m_RawOutput->Close();
+        QUELT_DELETE(m_RawOutput, kMemFile);
+        m_RawOutput = nullptr;
+        if (!closed)
+        {
+            ErrorString("Failed to close archive file after conversion");
+            return false;
+        }
+        return true;
+    }
+    if (!m_Creator || !m_Reader->IsDirectoryReady())
+        return false;
+    for (const ArchiveNode& node : m_Reader->GetNodes())
+        if (!m_Creator->AddNode(node.path, node.flags, node.offset, node.size))
+            return false;
+    const bool finalized = m_Creator->Finalize(crcOut);
+    QUELT_DELETE(m_Creator, kMemFile);
+    m_Creator = nullptr;
+    return finalized;
+}
+
+void ArchiveStorageConverter::SetPriority(ThreadPriority priority)
+{
+    m_Thread.SetPriority(priority);
+}
+
+const ArchiveNodeList* ArchiveStorageConverter::GetSourceNodes() const
+{
+    if (m_Reader && m_Reader->IsDirectoryReady())
+        return &m_Reader->GetNodes();
+    return nullptr;
+}
+
+uint64_t ArchiveStorageConverter::GetSourceFileSize() const
+{
+    return IsOpened() ? m_Reader->GetHeader().size : 0;
+}
+
+uint64_t ArchiveStorageConverter::GetEstimatedSize() const
+{
+    if (!IsOpened())
+        return 0;
+    const ArchiveStorageHeader& header = m_Reader->GetHeader();
+    const uint64_t blocksInfo = 4 + kArchiveBlocksInfoHashSize + kStorageBlockRecordSize * m_Reader->GetBlocks().size();
+    uint64_t nodes = 4;
+    for (const ArchiveNode& node : m_Reader->GetNodes())
+        nodes += kArchiveNodeRecordMinSize + node.path.size();
+    return m_Total.load(std::memory_order_relaxed) + header.GetHeaderSize() + blocksInfo + nodes;
+}

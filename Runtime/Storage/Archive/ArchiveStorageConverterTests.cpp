@@ -1,0 +1,312 @@
+#include "Runtime/Storage/Archive/ArchiveStorageConverter.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Storage/Archive/ArchiveBytesForTests.h"
+#include "Runtime/Storage/Archive/ArchiveStorageCreator.h"
+#include "Runtime/Storage/Archive/ArchiveStorageReader.h"
+#include "Runtime/Storage/FileSystem/TestFolderForTests.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace
+{
+typedef std::vector<uint8_t> Bytes;
+
+Bytes ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Type 1 block form: the properties and the coded data, no size field.
+Bytes ConverterLZMABlock(const Bytes& data)
+{
+    Bytes alone = LZMAAlone(data.data(), data.size());
+    alone.erase(alone.begin() + 5, alone.begin() + 13);
+    return alone;
+}
+
+// Two nodes over the data; the first is a serialized file. A streamed LZMA
+// source is assembled by hand (the writer has no LZMA encoder); the others
+// come from the writer.
+Bytes MakeSource(const std::string& path, const Bytes& data, bool streamed, int compression, uint32_t chunkSize)
+{
+    if (streamed && compression == kArchiveCompressionLZMA)
+    {
+        const std::vector<ArchiveTestNode> nodes = {
+            {0, data.size() / 2, kNodeFlagSerializedFile, "CAB-one"},
+            {data.size() / 2, data.size() - data.size() / 2, 0, "CAB-one.resS"}};
+        const std::vector<ArchiveTestBlock> blocks = {
+            {uint32_t(data.size()), ConverterLZMABlock(data), uint16_t(kArchiveCompressionLZMA | 0x40)}};
+        const Bytes info = AssembleBlocksInfo(blocks, &nodes);
+        return AssembleCurrentLayout(blocks, info, uint32_t(info.size()), 0x40);
+    }
+    ArchiveStorageCreator creator;
+    EXPECT_TRUE(creator.Create(QueltStr(path.c_str()), false, false));
+    EXPECT_TRUE(creator.BeginBlock(streamed, compression, 1, streamed ? 0 : chunkSize));
+    EXPECT_TRUE(creator.AddData(data.data(), data.size()));
+    EXPECT_TRUE(creator.AddNode("CAB-one", kNodeFlagSerializedFile, 0, data.size() / 2));
+    EXPECT_TRUE(creator.AddNode("CAB-one.resS", 0, data.size() / 2, data.size() - data.size() / 2));
+    EXPECT_TRUE(creator.Finalize(nullptr));
+    return ReadWholeFile(path);
+}
+
+struct Listener : ArchiveStorageConverterListener
+{
+    bool OnHeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader&) override
+    {
+        ++headerCalls;
+        bytesAtHeader = fed;
+        return !startOutput || converter.StartOutput(QueltStr(outputPath.c_str()), compression, 65536);
+    }
+    bool OnDirectoryReady(ArchiveStorageConverter&, ArchiveStorageReader&) override
+    {
+        ++directoryCalls;
+        return acceptDirectory;
+    }
+
+    std::string outputPath;
+    int compression = kArchiveCompressionLZ4;
+    bool startOutput = true;
+    bool acceptDirectory = true;
+    int headerCalls = 0;
+    int directoryCalls = 0;
+    uint64_t fed = 0;
+    uint64_t bytesAtHeader = 0;
+};
+
+enum FeedPattern
+{
+    kFeedWhole,
+    kFeedOneByte,
+    kFeedRandom,
+};
+
+bool Feed(ArchiveStorageConverter& converter, Listener& listener, const Bytes& source, FeedPattern pattern)
+{
+    std::mt19937 rng(7);
+    size_t at = 0;
+    while (at < source.size())
+    {
+        size_t n = source.size() - at;
+        if (pattern == kFeedOneByte)
+            n = 1;
+        else if (pattern == kFeedRandom)
+            n = std::min<size_t>(n, 1 + rng() % 100000);
+        listener.fed = at + n;
+        if (converter.FeedData(source.data() + at, n) < 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+// The uncompressed data of an archive file, read through the reader.
+Bytes ReadAllData(const std::string& path)
+{
+    ArchiveStorageReader* reader = QUELT_NEW(ArchiveStorageReader, kMemFile)();
+    Bytes out;
+    if (reader->Open(QueltStr(path.c_str())) == 0)
+    {
+        out.resize(reader->GetUncompressedDataSize());
+        uint64_t got = 0;
+        if (!out.empty() && (!reader->ReadAt(0, out.size(), out.data(), &got) || got != out.size()))
+            out.clear();
+    }
+    reader->Release();
+    return out;
+}
+
+class ArchiveStorageConverterTest : public ::testing::Test
+{
+protected:
+    std::string Path(const char* name) const { return m_Folder / name; }
+
+    TestFolder m_Folder;
+};
+
+struct ConversionCase
+{
+    const char* name;
+    bool sourceStreamed;
+    int sourceCompression;
+    size_t dataSize;
+    int target;
+    FeedPattern pattern;
+    bool threaded;
+    bool expectRawCopy;
+};
+
+class ArchiveStorageConverterCaseTest : public ArchiveStorageConverterTest,
+                                        public ::testing::WithParamInterface<ConversionCase>
+{
+};
+
+TEST_P(ArchiveStorageConverterCaseTest, OutputHoldsTheSourceDataAndNodes)
+{
+    const ConversionCase& c = GetParam();
+    const Bytes data = CompressibleBytes(c.dataSize, 3);
+    const Bytes source = MakeSource(Path("source"), data, c.sourceStreamed, c.sourceCompression, 65536);
+
+    Listener listener;
+    listener.outputPath = Path("out");
+    listener.compression = c.target;
+    ArchiveStorageConverter converter(&listener, c.threaded);
+    ASSERT_TRUE(Feed(converter, listener, source, c.pattern));
+    uint32_t crc = 12345;
+    ASSERT_TRUE(converter.FinishConversion(&crc));
+    EXPECT_EQ(1, listener.headerCalls);
+    EXPECT_EQ(1, listener.directoryCalls);
+    EXPECT_EQ(c.expectRawCopy, converter.IsRawCopy() || crc == 0);
+
+    if (c.expectRawCopy)
+        EXPECT_EQ(source, ReadWholeFile(listener.outputPath));
+    else
+        EXPECT_EQ(uint32_t(crc32(0, data.data(), uInt(data.size()))), crc);
+
+    ArchiveStorageReader* reader = QUELT_NEW(ArchiveStorageReader, kMemFile)();
+    ASSERT_EQ(0, reader->Open(QueltStr(listener.outputPath.c_str())));
+    EXPECT_FALSE(reader->HasStreamedCompressedBlock());
+    ASSERT_EQ(2u, reader->GetNodes().size());
+    EXPECT_EQ(QueltStr("CAB-one"), reader->GetNodes()[0].path);
+    EXPECT_EQ(uint32_t(kNodeFlagSerializedFile), reader->GetNodes()[0].flags);
+    if (c.target == kArchiveCompressionStored)
+    {
+        for (const StorageBlock& block : reader->GetBlocks())
+            EXPECT_EQ(block.compressedSize, block.uncompressedSize);
+    }
+    reader->Release();
+    EXPECT_EQ(data, ReadAllData(listener.outputPath));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ArchiveStorageConverterCaseTest,
+    ::testing::Values(
+        ConversionCase{"LZ4ToLZ4IsCopied", false, kArchiveCompressionLZ4, 200000, kArchiveCompressionLZ4, kFeedWhole,
+                       false, true},
+        ConversionCase{"StoredToLZ4IsCopiedThreaded", false, kArchiveCompressionStored, 200000,
+                       kArchiveCompressionLZ4, kFeedRandom, true, true},
+        ConversionCase{"LZ4ToStoredIsRecompressed", false, kArchiveCompressionLZ4, 200000,
+                       kArchiveCompressionStored, kFeedRandom, false, false},
+        ConversionCase{"StreamedLZMAToLZ4OneByte", true, kArchiveCompressionLZMA, 70000, kArchiveCompressionLZ4,
+                       kFeedOneByte, false, false},
+        ConversionCase{"StreamedLZMAToLZ4OneByteThreaded", true, kArchiveCompressionLZMA, 70000,
+                       kArchiveCompressionLZ4, kFeedOneByte, true, false},
+        // Far more than the incoming window of seven chunks, in one block.
+        ConversionCase{"LargeStreamedLZMAThreaded", true, kArchiveCompressionLZMA, 3000000, kArchiveCompressionLZ4,
+                       kFeedRandom, true, false},
+        ConversionCase{"LargeChunkedBlockThreaded", false, kArchiveCompressionStored, 1500000,
+                       kArchiveCompressionLZ4, kFeedRandom, true, true},
+        ConversionCase{"LargeStreamedLZMAInline", true, kArchiveCompressionLZMA, 3000000, kArchiveCompressionLZ4,
+                       kFeedWhole, false, false}),
+    [](const ::testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ArchiveStorageConverterTest, LegacyWebStreamIsRecompressedAndItsDirectoryComesAfterDecoding)
+{
+    const Bytes payload = CompressibleBytes(50000, 9);
+    const Bytes directory = AssembleLegacyDirectory({{0, payload.size(), 0, "CAB-legacy"}});
+    // The node offsets count from the start of the stream's data.
+    Bytes uncompressed = AssembleLegacyDirectory({{directory.size(), payload.size(), 0, "CAB-legacy"}});
+    uncompressed.insert(uncompressed.end(), payload.begin(), payload.end());
+    const Bytes source = AssembleLegacyWebStream(uncompressed);
+    ASSERT_FALSE(source.empty());
+
+    for (bool threaded : {false, true})
+    {
+        Listener listener;
+        listener.outputPath = Path(threaded ? "out-threaded" : "out-inline");
+        ArchiveStorageConverter converter(&listener, threaded);
+        ASSERT_TRUE(Feed(converter, listener, source, kFeedRandom));
+        uint32_t crc = 0;
+        ASSERT_TRUE(converter.FinishConversion(&crc)) << threaded;
+        EXPECT_FALSE(converter.IsRawCopy());
+        EXPECT_EQ(1, listener.directoryCalls);
+        EXPECT_NE(0u, crc);
+        EXPECT_EQ(uncompressed, ReadAllData(listener.outputPath));
+    }
+}
+
+TEST_F(ArchiveStorageConverterTest, RawCopyOfAnOlderBlockArchiveCopiesEveryByte)
+{
+    // Its header has no total size: the copy must not stop at 0.
+    const Bytes payload = CompressibleBytes(3000, 4);
+    const Bytes source =
+        AssembleOlderBlockArchive({{uint32_t(payload.size()), payload, 0}}, {{0, payload.size(), 4, "CAB-old"}});
+    ASSERT_FALSE(source.empty());
+    Listener listener;
+    listener.outputPath = Path("out");
+    listener.compression = kArchiveCompressionStored;
+    ArchiveStorageConverter converter(&listener, false);
+    ASSERT_TRUE(Feed(converter, listener, source, kFeedRandom));
+    ASSERT_TRUE(converter.FinishConversion(nullptr));
+    EXPECT_EQ(source, ReadWholeFile(listener.outputPath));
+}
+
+TEST_F(ArchiveStorageConverterTest, HeaderCallbackWithoutAnOutputFailsTheNextStep)
+{
+    const Bytes source =
+        MakeSource(Path("source"), CompressibleBytes(1000, 1), false, kArchiveCompressionLZ4, 65536);
+    Listener listener;
+    listener.startOutput = false;
+    ArchiveStorageConverter converter(&listener, false);
+    EXPECT_EQ(-1, converter.FeedData(source.data(), source.size()));
+    EXPECT_EQ(1, listener.headerCalls);
+}
+
+TEST_F(ArchiveStorageConverterTest, RefusedDirectoryStopsTheThreadAndLaterFeedsFail)
+{
+    const Bytes source =
+        MakeSource(Path("source"), CompressibleBytes(300000, 1), false, kArchiveCompressionLZ4, 65536);
+    Listener listener;
+    listener.outputPath = Path("out");
+    listener.acceptDirectory = false;
+    ArchiveStorageConverter converter(&listener, true);
+    Feed(converter, listener, source, kFeedRandom);
+    EXPECT_FALSE(converter.FinishConversion(nullptr));
+    EXPECT_EQ(-1, converter.FeedData(source.data(), 1));
+}
+
+TEST_F(ArchiveStorageConverterTest, BadInputNeverOpensAndFinishFails)
+{
+    const Bytes good =
+        MakeSource(Path("source"), CompressibleBytes(100000, 1), true, kArchiveCompressionLZMA, 65536);
+    Bytes truncated(good.begin(), good.begin() + good.size() / 2);
+    Bytes notAnArchive(5000, 'x');
+    Bytes corrupt = good;
+    for (size_t i = good.size() / 2; i < good.size(); ++i)
+        corrupt[i] ^= 0x5a;
+    struct
+    {
+        const char* name;
+        const Bytes& bytes;
+    } cases[] = {{"truncated", truncated}, {"not an archive", notAnArchive}, {"corrupt", corrupt}};
+    for (const auto& c : cases)
+        for (bool threaded : {false, true})
+        {
+            LogCapture log;
+            Listener listener;
+            listener.outputPath = Path("out");
+            ArchiveStorageConverter converter(&listener, threaded);
+            Feed(converter, listener, c.bytes, kFeedRandom);
+            EXPECT_FALSE(converter.FinishConversion(nullptr)) << c.name << threaded;
+        }
+}
+
+TEST_F(ArchiveStorageConverterTest, NeedsRecompressionFollowsTheTargetType)
+{
+    StorageBlockList lz4(kMemFile);
+    lz4.push_back(StorageBlock{10, 5, kArchiveCompressionLZ4});
+    lz4.push_back(StorageBlock{10, 10, kArchiveCompressionStored});
+    StorageBlockList streamed(kMemFile);
+    streamed.push_back(StorageBlock{10, 5, uint16_t(int(kArchiveCompressionLZMA) | int(kBlockFlagStreamed))});
+    EXPECT_FALSE(ArchiveStorageConverter::NeedsRecompression(lz4, kArchiveCompressionLZ4));
+    EXPECT_TRUE(ArchiveStorageConverter::NeedsRecompression(lz4, kArchiveCompressionStored));
+    EXPECT_TRUE(ArchiveStorageConverter::NeedsRecompression(streamed, kArchiveCompressionLZMA));
+}
+} // namespace

@@ -1,0 +1,314 @@
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/AssetBundle/AssetBundle.h"
+#include "Runtime/Player/AssetBundle/AssetBundleLoadOperation.h"
+#include "Runtime/Player/AssetBundle/AssetBundleManager.h"
+#include "Runtime/Player/AssetBundle/AssetBundleStreamLoadOperation.h"
+#include "Runtime/Player/Unloading/UnloadAssetBundle.h"
+#include "Runtime/Serialization/PreloadManager.h"
+#include "Runtime/Storage/Archive/ArchiveBytesForTests.h"
+#include "Runtime/Storage/Archive/ArchiveStorageReader.h"
+#include "Runtime/Storage/FileSystem/FileSystem.h"
+#include "Runtime/Storage/FileSystem/TestFolderForTests.h"
+#include "Runtime/Storage/Files/FileUtilities.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tools/GameBuilder/BundleBuilder.h"
+#include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/GameDataTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace
+{
+typedef std::vector<uint8_t> Bytes;
+
+Bytes ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The uncompressed data of an archive and its nodes.
+bool ReadArchive(const std::string& path, Bytes& data, std::vector<ArchiveTestNode>& nodes)
+{
+    ArchiveStorageReader* reader = QUELT_NEW(ArchiveStorageReader, kMemFile)();
+    bool ok = reader->Open(QueltStr(path.c_str())) == 0;
+    if (ok)
+    {
+        data.resize(reader->GetUncompressedDataSize());
+        uint64_t got = 0;
+        ok = reader->ReadAt(0, data.size(), data.data(), &got) && got == data.size();
+        for (const ArchiveNode& node : reader->GetNodes())
+            nodes.push_back({node.offset, node.size, node.flags, node.path.c_str()});
+    }
+    reader->Release();
+    return ok;
+}
+
+// The same data and nodes as one streamed LZMA block: not readable in place.
+Bytes AsStreamedLZMA(const Bytes& data, const std::vector<ArchiveTestNode>& nodes)
+{
+    Bytes block = LZMAAlone(data.data(), data.size());
+    block.erase(block.begin() + 5, block.begin() + 13);
+    const std::vector<ArchiveTestBlock> blocks = {{uint32_t(data.size()), block, uint16_t(1 | 0x40)}};
+    const Bytes info = AssembleBlocksInfo(blocks, &nodes);
+    return AssembleCurrentLayout(blocks, info, uint32_t(info.size()), 0x40);
+}
+
+size_t MemoryFolderCount()
+{
+    dynamic_array<DirectoryEntry> entries(kMemTempAlloc);
+    if (!GetFileSystem()->Enumerate("mem:/", entries, false, 0))
+        return 0;
+    return entries.size();
+}
+
+class AssetBundleLoadTest : public GameDataTest
+{
+protected:
+    void SetUp() override
+    {
+        GameDataTest::SetUp();
+        GameBuilder builder;
+        BundleBuilder bundle(builder, "props", "CAB-props");
+        Quelt::GameObject& rock = builder.CreateGameObject("rock");
+        bundle.Place(rock, 5);
+        bundle.AddAsset("assets/rock.prefab", rock.GetInstanceID(), {rock.GetInstanceID()});
+        m_BundlePath = m_Folder / "props.bundle";
+        QueltStr error;
+        ASSERT_TRUE(bundle.Write(m_BundlePath.c_str(), {}, &error)) << error.c_str();
+        ASSERT_TRUE(ReadArchive(m_BundlePath, m_Data, m_Nodes));
+        m_StreamedPath = m_Folder / "props-lzma.bundle";
+        WriteBytes(m_StreamedPath, AsStreamedLZMA(m_Data, m_Nodes));
+    }
+    void TearDown() override
+    {
+        for (AssetBundle* bundle : m_Loaded)
+            UnloadAssetBundle(bundle, true);
+        GameDataTest::TearDown();
+    }
+    AssetBundle* Keep(AssetBundle* bundle)
+    {
+        if (bundle)
+            m_Loaded.push_back(bundle);
+        return bundle;
+    }
+    uint32_t DataCRC() const { return ComputeCRC32(m_Data.data(), m_Data.size()); }
+    template <class F> bool RunFramesUntil(F&& done)
+    {
+        for (int frame = 0; frame < 1000; ++frame)
+        {
+            if (done())
+                return true;
+            GetPreloadManager().IntegrateFinishedOperations();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    std::string m_BundlePath, m_StreamedPath;
+    Bytes m_Data;
+    std::vector<ArchiveTestNode> m_Nodes;
+    std::vector<AssetBundle*> m_Loaded;
+};
+
+TEST(AssetBundleLoadOperationTest, ErrorTableAndFirstErrorWins)
+{
+    EXPECT_STREQ("", GetAssetBundleLoadErrorFormat(0));
+    EXPECT_STREQ("Failed to decompress data for the AssetBundle '%s'.", GetAssetBundleLoadErrorFormat(9));
+    EXPECT_STREQ("The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is already "
+                 "loaded.",
+                 GetAssetBundleLoadErrorFormat(7));
+    EXPECT_STREQ("The AssetBundle '%s' can't be loaded because of internal error.", GetAssetBundleLoadErrorFormat(10));
+
+    AssetBundleLoadOperation* operation = QUELT_NEW(AssetBundleLoadOperation, kMemTempAlloc)(QueltStr("a.bundle"));
+    EXPECT_EQ(2, operation->GetRefCount());
+    EXPECT_EQ(nullptr, operation->GetErrorMessage());
+    {
+        LogCapture log;
+        operation->SetError(kAssetBundleLoadCancelled, nullptr);
+        EXPECT_EQ(0u, log.Count()); // cancelling is not logged
+        operation->SetError(kAssetBundleLoadDecompressFailed, nullptr);
+    }
+    EXPECT_EQ(kAssetBundleLoadCancelled, operation->GetError());
+    EXPECT_STREQ("Cancelled loading AssetBundle 'a.bundle'.", operation->GetErrorMessage());
+    operation->Release();
+    operation->Release();
+}
+
+TEST(AssetBundleLoadOperationTest, HasSerializedFileNodeLooksForFlagFour)
+{
+    ArchiveNodeList nodes;
+    EXPECT_FALSE(AssetBundleLoadOperation::HasSerializedFileNode(nodes));
+    ArchiveNode resource;
+    resource.flags = 1;
+    nodes.push_back(resource);
+    EXPECT_FALSE(AssetBundleLoadOperation::HasSerializedFileNode(nodes));
+    ArchiveNode file;
+    file.flags = 5;
+    nodes.push_back(file);
+    EXPECT_TRUE(AssetBundleLoadOperation::HasSerializedFileNode(nodes));
+}
+
+TEST_F(AssetBundleLoadTest, InPlaceBundleLoadsWithoutACopy)
+{
+    AssetBundle* bundle = Keep(LoadAssetBundleFromFile(QueltStr(m_BundlePath.c_str()), DataCRC()));
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_TRUE(bundle->GetTemporaryFolder().empty());
+    EXPECT_EQ(bundle, GetAssetBundleManager().FindBundleByName("props"));
+}
+
+TEST_F(AssetBundleLoadTest, MissingFileGivesNoBundleAndNoErrorCode)
+{
+    LogCapture log;
+    AssetBundleFileLoadOperation* operation =
+        QUELT_NEW(AssetBundleFileLoadOperation, kMemTempAlloc)(QueltStr((m_Folder / "missing.bundle").c_str()));
+    EXPECT_EQ(-1, operation->OpenArchiveInPlace(operation->GetPath(), false));
+    EXPECT_FALSE(operation->IntegrateMainThreadAndRelease());
+    EXPECT_EQ(0, operation->GetError());
+    EXPECT_TRUE(log.Contains("Unable to open archive file"));
+    operation->Release();
+}
+
+TEST_F(AssetBundleLoadTest, WrongCRCIsRefusedWithBothValues)
+{
+    LogCapture log;
+    const uint32_t wrong = DataCRC() ^ 0x10;
+    EXPECT_EQ(nullptr, LoadAssetBundleFromFile(QueltStr(m_BundlePath.c_str()), wrong));
+    char expected[128];
+    snprintf(expected, sizeof(expected), "CRC Mismatch. Provided %x, calculated %x from data.", wrong, DataCRC());
+    EXPECT_TRUE(log.Contains(expected));
+    // The same CRC over a converted copy is refused as well.
+    EXPECT_EQ(nullptr, LoadAssetBundleFromFile(QueltStr(m_StreamedPath.c_str()), wrong));
+    EXPECT_EQ(0u, MemoryFolderCount());
+}
+
+TEST_F(AssetBundleLoadTest, LoadingTheSameFilesTwiceFailsWithCodeSeven)
+{
+    ASSERT_NE(nullptr, Keep(LoadAssetBundleFromFile(QueltStr(m_BundlePath.c_str()), 0)));
+    LogCapture log;
+    AssetBundleFileLoadOperation* operation = QUELT_NEW(AssetBundleFileLoadOperation, kMemTempAlloc)(QueltStr(m_BundlePath.c_str()));
+    ASSERT_EQ(0, operation->OpenArchiveInPlace(operation->GetPath(), false));
+    EXPECT_FALSE(operation->IntegrateMainThreadAndRelease());
+    EXPECT_EQ(kAssetBundleLoadFilesAlreadyLoaded, operation->GetError());
+    EXPECT_TRUE(log.Contains("another AssetBundle with the same files is already loaded"));
+    operation->Release();
+    EXPECT_NE(nullptr, GetAssetBundleManager().FindBundleByName("props"));
+}
+
+TEST_F(AssetBundleLoadTest, ContainerWithoutSerializedFilesFailsWithCodeFive)
+{
+    std::vector<ArchiveTestNode> nodes = m_Nodes;
+    for (ArchiveTestNode& node : nodes)
+        node.flags = 0;
+    const std::vector<ArchiveTestBlock> blocks = {{uint32_t(m_Data.size()), m_Data, 0}};
+    const Bytes info = AssembleBlocksInfo(blocks, &nodes);
+    const std::string path = m_Folder / "no-files.bundle";
+    WriteBytes(path, AssembleCurrentLayout(blocks, info, uint32_t(info.size()), 0x40));
+    LogCapture log;
+    AssetBundleFileLoadOperation* operation = QUELT_NEW(AssetBundleFileLoadOperation, kMemTempAlloc)(QueltStr(path.c_str()));
+    ASSERT_EQ(0, operation->OpenArchiveInPlace(operation->GetPath(), false));
+    EXPECT_FALSE(operation->IntegrateMainThreadAndRelease());
+    EXPECT_EQ(kAssetBundleLoadNoSerializedData, operation->GetError());
+    operation->Release();
+}
+
+TEST_F(AssetBundleLoadTest, StreamCompressedFileIsConvertedIntoMemoryAndDeletedOnUnload)
+{
+    AssetBundle* bundle = LoadAssetBundleFromFile(QueltStr(m_StreamedPath.c_str()), DataCRC());
+    ASSERT_NE(nullptr, bundle);
+    const QueltStr folder = bundle->GetTemporaryFolder();
+    EXPECT_EQ(0u, folder.find("mem:/"));
+    EXPECT_TRUE(DirectoryExists(folder.c_str()));
+    UnloadAssetBundle(bundle, true);
+    EXPECT_FALSE(DirectoryExists(folder.c_str()));
+}
+
+TEST_F(AssetBundleLoadTest, MemoryBundleLoadsAndTheCallersBytesMayChangeAfterwards)
+{
+    Bytes bytes = ReadBytes(m_StreamedPath);
+    AssetBundle* bundle = Keep(LoadAssetBundleFromMemory(bytes.data(), bytes.size(), 0));
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_EQ(0u, bundle->GetTemporaryFolder().find("mem:/"));
+    // An unchanged copy checks its CRC once, in place.
+    UnloadAssetBundle(bundle, true);
+    m_Loaded.clear();
+    const Bytes lz4 = ReadBytes(m_BundlePath);
+    EXPECT_NE(nullptr, Keep(LoadAssetBundleFromMemory(lz4.data(), lz4.size(), DataCRC())));
+    EXPECT_EQ(nullptr, LoadAssetBundleFromMemory(nullptr, 10, 0));
+}
+
+TEST_F(AssetBundleLoadTest, BadMemoryContainersGiveCodeNineAndLeaveNoFolder)
+{
+    const Bytes good = ReadBytes(m_StreamedPath);
+    Bytes truncated(good.begin(), good.begin() + good.size() * 2 / 3);
+    Bytes corrupt = good;
+    for (size_t i = good.size() / 2; i < good.size(); ++i)
+        corrupt[i] = uint8_t(corrupt[i] * 7 + 1);
+    const Bytes garbage(4000, 'q');
+    const Bytes tiny(good.begin(), good.begin() + 20);
+    const Bytes* cases[] = {&truncated, &corrupt, &garbage, &tiny};
+    for (const Bytes* bytes : cases)
+    {
+        LogCapture log;
+        AssetBundleStreamLoadOperation* operation = QUELT_NEW(AssetBundleStreamLoadOperation, kMemTempAlloc)(QueltStr("Memory"), true);
+        if (operation->FeedData(bytes->data(), bytes->size()))
+            operation->FinishData();
+        EXPECT_FALSE(operation->IntegrateMainThreadAndRelease());
+        EXPECT_EQ(kAssetBundleLoadDecompressFailed, operation->GetError());
+        EXPECT_STREQ("Failed to decompress data for the AssetBundle 'Memory'.", operation->GetErrorMessage());
+        operation->Release();
+        EXPECT_EQ(0u, MemoryFolderCount());
+    }
+}
+
+TEST_F(AssetBundleLoadTest, MemoryContainerWithoutSerializedFilesIsNotAValidBundle)
+{
+    std::vector<ArchiveTestNode> nodes = m_Nodes;
+    for (ArchiveTestNode& node : nodes)
+        node.flags = 0;
+    const Bytes bytes = AsStreamedLZMA(m_Data, nodes);
+    LogCapture log;
+    AssetBundleStreamLoadOperation* operation = QUELT_NEW(AssetBundleStreamLoadOperation, kMemTempAlloc)(QueltStr("Memory"), false);
+    if (operation->FeedData(bytes.data(), bytes.size()))
+        operation->FinishData();
+    EXPECT_FALSE(operation->IntegrateMainThreadAndRelease());
+    EXPECT_EQ(kAssetBundleLoadNotValidBundle, operation->GetError());
+    EXPECT_TRUE(log.Contains("The 'Memory' file is not a valid AssetBundle."));
+    operation->Release();
+    EXPECT_EQ(0u, MemoryFolderCount());
+}
+
+TEST_F(AssetBundleLoadTest, AsyncLoadsFinishThroughThePreloadManager)
+{
+    AssetBundleFileLoadOperation* file = LoadAssetBundleFromFileAsync(QueltStr(m_StreamedPath.c_str()), DataCRC());
+    ASSERT_TRUE(RunFramesUntil([&] { return file->IsDone(); }));
+    AssetBundle* bundle = Keep(GetAssetBundleFromInstanceID(file->GetAssetBundleInstanceID()));
+    ASSERT_NE(nullptr, bundle);
+    file->Release();
+    UnloadAssetBundle(bundle, true);
+    m_Loaded.clear();
+
+    // The handle dropped before the jobs finish: the operation still runs to
+    // the end and frees itself after the integration.
+    const Bytes bytes = ReadBytes(m_StreamedPath);
+    AssetBundleStreamLoadOperation* memory = LoadAssetBundleFromMemoryAsync(bytes.data(), bytes.size(), 0);
+    ASSERT_NE(nullptr, memory);
+    memory->Release();
+    ASSERT_TRUE(RunFramesUntil([&] { return GetAssetBundleManager().FindBundleByName("props") != nullptr; }));
+    Keep(GetAssetBundleManager().FindBundleByName("props"));
+    ASSERT_TRUE(RunFramesUntil([&] { return !GetPreloadManager().HasPendingOperations(); }));
+}
+} // namespace
