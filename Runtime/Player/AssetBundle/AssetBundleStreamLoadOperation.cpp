@@ -7,6 +7,8 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/AssetBundle/AssetBundle.h"
+#include "Runtime/Player/Caching/CacheOutput.h"
+#include "Runtime/Player/Caching/CachingManager.h"
 #include "Runtime/Storage/Archive/ArchiveStorageReader.h"
 #include "Runtime/Storage/FileSystem/FileAccessor.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
@@ -189,15 +191,36 @@ bool AssetBundleStreamLoadOperation::StartOutputInFolder(ArchiveStorageConverter
     return true;
 }
 
-bool AssetBundleStreamLoadOperation::PrepareCacheOutput(ArchiveStorageConverter&, ArchiveStorageReader&)
+bool AssetBundleStreamLoadOperation::PrepareCacheOutput(ArchiveStorageConverter& converter, ArchiveStorageReader&)
 {
-    SetError(kAssetBundleLoadCacheFailed, nullptr);
-    return false;
+    if (PrepareCacheOutputFolder(m_CacheEntryName, static_cast<int64_t>(converter.GetEstimatedSize()), m_OutputFolder))
+    {
+        const int compression =
+            GetCachingManager().GetCompressionEnabled() ? kArchiveCompressionLZ4 : kArchiveCompressionStored;
+        // Temporary and not indexed until committed.
+        SetPathAttributes(m_OutputFolder.c_str(), 3, 3);
+        return StartOutputInFolder(converter, compression, kConvertedChunkSize);
+    }
+    // The cache cannot take it: the bundle goes to memory, not cached.
+    m_CacheEntryName.clear();
+    GetFileSystem()->MountMemoryFileSystem();
+    const ArchiveNodeList* nodes = converter.GetSourceNodes();
+    m_OutputFolder = MakeUniqueOutputFolder("mem:/", nodes && !nodes->empty() ? (*nodes)[0].path : QueltStr());
+    if (m_OutputFolder.empty())
+    {
+        SetError(kAssetBundleLoadCacheFailed, nullptr);
+        return false;
+    }
+    return StartOutputInFolder(converter, kArchiveCompressionLZ4, kConvertedChunkSize);
 }
 
 bool AssetBundleStreamLoadOperation::CommitToCache()
 {
-    return m_CacheEntryName.empty();
+    QueltStr error;
+    if (CommitCacheEntry(m_CacheEntryName, m_OutputFolder, m_LockFile, m_DisplayName, error))
+        return true;
+    SetError(kAssetBundleLoadCacheFailed, error.c_str());
+    return false;
 }
 
 bool AssetBundleStreamLoadOperation::OnHeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader& reader)

@@ -1,5 +1,6 @@
 #include "Runtime/Storage/Utilities/DefaultCacheName.h"
 
+#include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/FileSystem/FileSystemEntry.h"
 
@@ -41,12 +42,12 @@ QueltStr MarkReserved(const QueltStr& name)
     return out;
 }
 
-bool FolderExists(const QueltStr& name)
+bool FolderExists(const QueltStr& path)
 {
     FileSystem* fs = GetFileSystem();
     if (!fs)
         return false;
-    FileSystemEntry entry(fs->ToAbsolutePath(name.c_str()).c_str());
+    FileSystemEntry entry(fs->ToAbsolutePath(path.c_str()).c_str());
     return entry.IsExistingDirectory();
 }
 } // namespace
@@ -74,12 +75,13 @@ QueltStr CompanyProductNameInForm(const QueltStr& companyName, const QueltStr& p
     return CompanyNameInForm(companyName, form) + "_" + ProductNameInForm(productName, form);
 }
 
-QueltStr GetDefaultCacheName(const QueltStr& companyName, const QueltStr& productName)
+QueltStr GetCacheFolderName(const QueltStr& cacheRoot, const QueltStr& companyName, const QueltStr& productName)
 {
+    // The folders live below the root, not in the current (data) folder.
     for (int form = 0; form < 2; ++form)
     {
         const QueltStr name = CompanyProductNameInForm(companyName, productName, form);
-        if (FolderExists(name))
+        if (FolderExists(JoinPath(cacheRoot, name)))
             return name;
     }
     return CompanyProductNameInForm(companyName, productName, 2);

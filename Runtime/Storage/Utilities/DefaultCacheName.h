@@ -18,6 +18,6 @@ QueltStr ProductNameInForm(const QueltStr& productName, int form);
 QueltStr CompanyProductNameInForm(const QueltStr& companyName, const QueltStr& productName, int form);
 
 // "<company>_<product>" in the first of forms 0 and 1 whose folder exists
-// (the bare name made absolute by the file system), else in form 2. The
-// player settings' caller passes their "companyName" and "productName".
-QueltStr GetDefaultCacheName(const QueltStr& companyName, const QueltStr& productName);
+// below the cache root, else in form 2. Nothing is created. The caller passes
+// the player settings' "companyName" and "productName".
+QueltStr GetCacheFolderName(const QueltStr& cacheRoot, const QueltStr& companyName, const QueltStr& productName);

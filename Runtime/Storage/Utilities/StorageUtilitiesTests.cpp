@@ -22,16 +22,21 @@ TEST(GenerateHash, MatchesTheStandardSha1Vectors)
         EXPECT_EQ(GenerateHash(c.input.data(), c.input.size()), c.digest) << c.input.size();
 }
 
-TEST(DefaultCacheName, PicksTheFirstSpellingWhoseFolderExistsElseTheThird)
+TEST(CacheFolderName, PicksTheFirstSpellingWhoseFolderExistsBelowTheRootElseTheThird)
 {
     TestFolder folder;
+    const QueltStr root((folder / "root").c_str());
+    ASSERT_EQ(mkdir(root.c_str(), 0777), 0);
     const QueltStr company("A.B Co"), product("My:Game");
     // Without folders: the third spelling.
-    EXPECT_EQ(GetDefaultCacheName(company, product), "A_B Co_My:Game");
+    EXPECT_EQ(GetCacheFolderName(root, company, product), "A_B Co_My:Game");
+    // A folder in the current folder is not a cache folder.
     ASSERT_EQ(mkdir((folder / "A_B Co_My_Game").c_str(), 0777), 0);
-    EXPECT_EQ(GetDefaultCacheName(company, product), "A_B Co_My_Game");
-    ASSERT_EQ(mkdir((folder / "A._ Co_My:_ame").c_str(), 0777), 0);
-    EXPECT_EQ(GetDefaultCacheName(company, product), "A._ Co_My:_ame");
+    EXPECT_EQ(GetCacheFolderName(root, company, product), "A_B Co_My:Game");
+    ASSERT_EQ(mkdir((folder / "root/A_B Co_My_Game").c_str(), 0777), 0);
+    EXPECT_EQ(GetCacheFolderName(root, company, product), "A_B Co_My_Game");
+    ASSERT_EQ(mkdir((folder / "root/A._ Co_My:_ame").c_str(), 0777), 0);
+    EXPECT_EQ(GetCacheFolderName(root, company, product), "A._ Co_My:_ame");
 }
 
 TEST(DefaultCacheName, SpellsNamesInEachForm)
