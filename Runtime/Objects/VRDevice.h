@@ -12,6 +12,9 @@ public:
     virtual bool IsStereoRenderingActive() const = 0;
     // A device that keeps the player running while it renders in stereo.
     virtual bool KeepsPlayerRunning() const { return true; }
+    // Called by the graphics device on the render thread.
+    virtual void RenderThreadEvent(int eventID) { (void)eventID; }
+    virtual void RenderThreadEndFrame(int frameIndex) { (void)frameIndex; }
 };
 
 IVRDevice* GetIVRDevice();

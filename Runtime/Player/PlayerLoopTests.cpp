@@ -130,10 +130,10 @@ public:
     double slept = 0.0;
 };
 
-class LoopTestDevice : public GfxDevice
+class LoopTestDevice : public GfxDeviceStub
 {
 public:
-    LoopTestDevice() : GfxDevice(kGfxRendererOpenGLCore) {}
+    LoopTestDevice() : GfxDeviceStub(kGfxRendererOpenGLCore) {}
     bool IsValidState() const override { return valid; }
     bool HandleInvalidState() override
     {
@@ -141,29 +141,29 @@ public:
         valid = recovers;
         return recovers;
     }
-    bool IsThreaded() const override { return threaded; }
+    int GetFrameStatsTiming() const override { return threaded ? 1 : 0; }
     void BeginFrame() override
     {
         LoopRecord("BeginFrame");
-        GfxDevice::BeginFrame();
+        GfxDeviceStub::BeginFrame();
     }
     void EndFrame() override
     {
         LoopRecord("EndFrame");
-        GfxDevice::EndFrame();
+        GfxDeviceStub::EndFrame();
     }
-    void PresentFrame() override { LoopRecord("Present"); }
+    void PresentFrame(const ChannelAssigns*) override { LoopRecord("Present"); }
     void ResetFrameStats() override { LoopRecord("ResetFrameStats"); }
     void EndGeometryJobFrame() override { LoopRecord("EndGeometryJobFrame"); }
     bool GetSRGBWrite() const override { return sRGBWrite; }
     void SetSRGBWrite(bool value) override { sRGBWrite = value; }
-    int GetMaxVSyncInterval() const override { return maxVSync; }
+    
 
     bool valid = true;
     bool recovers = true;
     bool threaded = false;
     bool sRGBWrite = true;
-    int maxVSync = 4;
+    void SetMaxVSync(int value) { m_MaxVSyncInterval = value; }
 };
 
 class LoopTestScreen : public IScreenManager
@@ -731,7 +731,7 @@ TEST_F(PlayerLoopTest, FrameRateLimitWaitsOnlyWhenTheDeviceCannotSyncThatSlowly)
     for (const Case& c : cases)
     {
         quality->SetVSyncCount(c.vSync);
-        m_Device.maxVSync = c.maxVSync;
+        m_Device.SetMaxVSync(c.maxVSync);
         UpdateFrameRateLimit();
         m_Clock.slept = 0.0;
         m_Clock.now += 0.001;

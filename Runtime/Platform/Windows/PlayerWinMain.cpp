@@ -119,7 +119,7 @@ void FinishPlayerShutdown()
         else
             gPlayerIsRunning = true;
     }
-    DestroyGfxDevice();
+    ShutdownGfxDevice();
     gPlayerShutdownDone = true;
     gPlayerIsRunning = false;
 }
