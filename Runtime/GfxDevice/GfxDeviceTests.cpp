@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 
+#include "Runtime/Objects/VRDeviceForTests.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,27 @@ TEST(GfxDeviceBase, LODFadeQuantizesToSixteenths)
     EXPECT_EQ(device.GetBuiltinParamValues().vectors[kShaderVecLODFade].y, 0.9375f);
     device.SetLODFade(1.0f);
     EXPECT_EQ(device.GetBuiltinParamValues().vectors[kShaderVecLODFade].y, 15.0f / 16.0f);
+}
+
+TEST(GfxDeviceBase, VRCallsReachTheRenderThreadOperations)
+{
+    struct RecordingVRDevice : VRDeviceForTests
+    {
+        void RenderThreadEvent(int eventID) override { lastEvent = eventID; }
+        void RenderThreadEndFrame(int frameIndex) override { lastFrame = frameIndex; }
+        int lastEvent = -1;
+        int lastFrame = -1;
+    } vr;
+    GfxDeviceStub device;
+    device.IssueVREvent(3);
+    device.SubmitVRFrame(4);
+    SetIVRDevice(&vr);
+    device.IssueVREvent(7);
+    device.SubmitVRFrame(9);
+    EXPECT_EQ(device.QueryVRDevice(1), nullptr);
+    SetIVRDevice(nullptr);
+    EXPECT_EQ(vr.lastEvent, 7);
+    EXPECT_EQ(vr.lastFrame, 9);
 }
 
 int gCleanups = 0;

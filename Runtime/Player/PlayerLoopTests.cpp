@@ -6,7 +6,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/TransformTestFixture.h"
-#include "Runtime/Objects/VRDevice.h"
+#include "Runtime/Objects/VRDeviceForTests.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -256,10 +256,8 @@ public:
     void Run() override { LoopRecord("ExtraHook"); }
 };
 
-class LoopTestVRDevice : public IVRDevice
+class LoopTestVRDevice : public VRDeviceForTests
 {
-public:
-    bool IsStereoRenderingActive() const override { return true; }
 };
 
 // Script messages reach the transform of a test game object.
@@ -745,6 +743,30 @@ TEST_F(PlayerLoopTest, FrameRateLimitWaitsOnlyWhenTheDeviceCannotSyncThatSlowly)
         EXPECT_EQ(c.syncRate, m_Time->GetVSyncFrameRate()) << c.vSync << " of " << c.maxVSync;
         EXPECT_EQ(frames + 1, m_Time->GetFrameCount());
     }
+}
+
+TEST_F(PlayerLoopTest, AVRDeviceThatPacesFramesSkipsTheFrameRateWait)
+{
+    struct PacingVRDevice : VRDeviceForTests
+    {
+        bool OwnsFrameTiming() const override { return true; }
+    } vr;
+    QualitySettings* quality = NewManager<QualitySettings>(ManagerContext::kQualitySettings);
+    // A sync interval the device cannot honour: the limiter waits itself.
+    quality->SetVSyncCount(2);
+    m_Device.SetMaxVSync(1);
+    UpdateFrameRateLimit();
+    m_Clock.slept = 0.0;
+    m_Clock.now += 0.001;
+    UpdateFrameRateLimit();
+    EXPECT_GT(m_Clock.slept, 0.0) << "without a pacing device the limiter waits";
+
+    SetIVRDevice(&vr);
+    m_Clock.slept = 0.0;
+    m_Clock.now += 0.001;
+    UpdateFrameRateLimit();
+    EXPECT_EQ(0.0, m_Clock.slept);
+    SetIVRDevice(nullptr);
 }
 
 TEST_F(PlayerLoopTest, PauseTransitions)
