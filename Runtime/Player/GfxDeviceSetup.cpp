@@ -25,8 +25,15 @@ GfxDeviceRenderer GetRequestedGfxDeviceType()
     return gRequested;
 }
 
+static void SendDeviceRenderEventToPlugins(GfxDevice&, int eventID)
+{
+    SendRenderEventToPlugins(eventID);
+}
+
 GfxDevice* CreateGfxDevice()
 {
+    // The device's plug-in render events reach the plug-ins this layer loads.
+    SetPluginRenderEventsHook(SendDeviceRenderEventToPlugins);
     if (!IsGfxDeviceCreated() && gRequested == kGfxRendererNull)
     {
         SetGfxDevice(QUELT_NEW(GfxDeviceStub, kMemGfxDevice)(kGfxRendererNull));

@@ -292,6 +292,16 @@ TEST_F(NativePluginsTest, RenderEventsRunBetweenStateResetsAndNeedADevice)
                                          "device InvalidateState", "Bar RenderEvent 7", "device InvalidateState"}));
 }
 
+TEST_F(NativePluginsTest, TheDevicesPluginEventReachesTheLoadedPlugins)
+{
+    AddPlugin(QUELT_TEST_PLUGIN_FOO, "Foo");
+    FindAndLoadNativePlugin("Foo");
+    CreateNullDevice();
+    m_Recorder.Clear();
+    GetGfxDevice().IssuePluginEvent(5);
+    EXPECT_EQ(m_Recorder.Lines(), (Lines{"Foo RenderEvent 5"}));
+}
+
 TEST_F(NativePluginsTest, AudioEffectDefinitionsByRecordIndex)
 {
     AddPlugin(QUELT_TEST_PLUGIN_FOO, "Foo");
