@@ -1,8 +1,9 @@
 #pragma once
-// The graphics device as start-up and shut-down see it, until the device
-// layer arrives: the type asked for (by the command line or batch mode) and
-// the one device this player can make, the null device (type 4), which
-// draws nothing and is always valid. Main thread.
+// The graphics device as start-up and shut-down see it: the type asked for
+// (by the command line or batch mode) and the one device this player can
+// make so far, the null device (type 4), which draws nothing and is always
+// valid. The device itself and its global access are the device layer's.
+// Main thread.
 
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 
