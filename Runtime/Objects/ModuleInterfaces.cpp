@@ -95,7 +95,7 @@ PlayerPause GetVRPlayerPauseState(PlayerPause state)
     IVRDevice* device = GetIVRDevice();
     if (device == nullptr || !device->IsStereoRenderingActive())
         return state;
-    if (device->KeepsPlayerRunning())
+    if (device->AllowsPlayerToRun())
     {
         gVRPlayerPauseState = kPlayerRunning;
         return kPlayerRunning;

@@ -1,7 +1,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 
 #include "Runtime/Objects/IRaycast.h"
-#include "Runtime/Objects/VRDevice.h"
+#include "Runtime/Objects/VRDeviceForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -73,11 +73,11 @@ TEST(RaycastBoxTest, BatchedSegmentsAndTheirBounds)
     EXPECT_EQ(bounds.m_Max, Vector3f(3, 4, 7));
 }
 
-class TestVRDevice : public IVRDevice
+class TestVRDevice : public VRDeviceForTests
 {
 public:
     bool IsStereoRenderingActive() const override { return m_Stereo; }
-    bool KeepsPlayerRunning() const override { return m_KeepsRunning; }
+    bool AllowsPlayerToRun() const override { return m_KeepsRunning; }
     bool m_Stereo = true;
     bool m_KeepsRunning = false;
 };
@@ -105,10 +105,7 @@ TEST(VRPauseStateTest, APauseStaysWhileTheDeviceIsActive)
 
 TEST(VRPauseStateTest, TheDeviceBaseKeepsThePlayerRunning)
 {
-    class BaseDevice : public IVRDevice
-    {
-        bool IsStereoRenderingActive() const override { return true; }
-    } device;
+    VRDeviceForTests device;
     SetIVRDevice(&device);
     EXPECT_EQ(GetVRPlayerPauseState(kPlayerPaused), kPlayerRunning);
     SetIVRDevice(nullptr);

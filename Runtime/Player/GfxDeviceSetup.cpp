@@ -10,7 +10,6 @@ struct PluginInterfaces
 namespace
 {
 GfxDeviceRenderer gRequested = kGfxRendererUnset;
-GfxDevice* gDevice = nullptr;
 PluginInterfaces gPluginInterfaces;
 const int kDeviceEventInitialize = 0;
 const int kDeviceEventShutdown = 1;
@@ -26,48 +25,38 @@ GfxDeviceRenderer GetRequestedGfxDeviceType()
     return gRequested;
 }
 
+static void SendDeviceRenderEventToPlugins(GfxDevice&, int eventID)
+{
+    SendRenderEventToPlugins(eventID);
+}
+
 GfxDevice* CreateGfxDevice()
 {
-    if (gDevice == nullptr && gRequested == kGfxRendererNull)
+    // The device's plug-in render events reach the plug-ins this layer loads.
+    SetPluginRenderEventsHook(SendDeviceRenderEventToPlugins);
+    if (!IsGfxDeviceCreated() && gRequested == kGfxRendererNull)
     {
-        gDevice = QUELT_NEW(GfxDevice, kMemGfxDevice)(kGfxRendererNull);
-        NotifyPluginsGraphicsDeviceEvent(gDevice->GetNativeGfxDevice(), gDevice->GetRenderer(), kDeviceEventInitialize);
+        SetGfxDevice(QUELT_NEW(GfxDeviceStub, kMemGfxDevice)(kGfxRendererNull));
+        GfxDevice& device = GetGfxDevice();
+        NotifyPluginsGraphicsDeviceEvent(device.GetNativeGfxDevice(), device.GetRenderer(), kDeviceEventInitialize);
     }
-    return gDevice;
+    return IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
 }
 
-void DestroyGfxDevice()
+void ShutdownGfxDevice()
 {
-    if (gDevice != nullptr)
-        NotifyPluginsGraphicsDeviceEvent(gDevice->GetNativeGfxDevice(), gDevice->GetRenderer(), kDeviceEventShutdown);
-    QUELT_DELETE(gDevice, kMemGfxDevice);
-    gDevice = nullptr;
-}
-
-bool IsGfxDeviceCreated()
-{
-    return gDevice != nullptr;
-}
-
-GfxDevice& GetGfxDevice()
-{
-    return *gDevice;
-}
-
-GfxDevice& GetRealGfxDevice()
-{
-    return *gDevice;
-}
-
-bool IsOnRealGfxDeviceThread()
-{
-    return gDevice == nullptr || !gDevice->IsThreaded();
+    if (IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        NotifyPluginsGraphicsDeviceEvent(device.GetNativeGfxDevice(), device.GetRenderer(), kDeviceEventShutdown);
+    }
+    DestroyGfxDevice();
 }
 
 GfxDevice* SetGfxDeviceForTests(GfxDevice* device)
 {
-    GfxDevice* previous = gDevice;
-    gDevice = device;
+    GfxDevice* previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
+    SetGfxDevice(device);
     return previous;
 }
 

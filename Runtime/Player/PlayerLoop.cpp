@@ -174,7 +174,7 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
         gInPlayerLoop = false;
         return;
     }
-    const bool threadedDevice = device.IsThreaded();
+    const bool threadedDevice = device.GetFrameStatsTiming() == 1;
 
     CALL_PLAYER_LOOP_HOOK(CloudWebServicesUpdate);
     CALL_PLAYER_LOOP_HOOK(NScreenUpdate);
@@ -392,9 +392,10 @@ void UpdateFrameRateLimit()
     if (device.GetRenderer() == kGfxRendererD3D9 && !GetScreenManager().IsFullScreen() && maxVSync > 1)
         maxVSync = 1;
     const float rate = GetEffectiveTargetFrameRate(vSync);
-    // A VR device that paces the frames itself skips this wait, once it
-    // can say so.
-    if (vSync == 0 || vSync > maxVSync)
+    // A VR device that paces the frames itself skips this wait.
+    const IVRDevice* vr = GetIVRDevice();
+    const bool vrPacesFrames = vr != nullptr && vr->OwnsFrameTiming();
+    if ((vSync == 0 || vSync > maxVSync) && !vrPacesFrames)
         time->WaitForFrameRate(rate);
     time->SetVSyncFrameRate(vSync > 0 ? int(rate) : 0);
     time->Update();

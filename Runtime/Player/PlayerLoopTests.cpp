@@ -6,7 +6,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/TransformTestFixture.h"
-#include "Runtime/Objects/VRDevice.h"
+#include "Runtime/Objects/VRDeviceForTests.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -130,10 +130,10 @@ public:
     double slept = 0.0;
 };
 
-class LoopTestDevice : public GfxDevice
+class LoopTestDevice : public GfxDeviceStub
 {
 public:
-    LoopTestDevice() : GfxDevice(kGfxRendererOpenGLCore) {}
+    LoopTestDevice() : GfxDeviceStub(kGfxRendererOpenGLCore) {}
     bool IsValidState() const override { return valid; }
     bool HandleInvalidState() override
     {
@@ -141,29 +141,29 @@ public:
         valid = recovers;
         return recovers;
     }
-    bool IsThreaded() const override { return threaded; }
+    int GetFrameStatsTiming() const override { return threaded ? 1 : 0; }
     void BeginFrame() override
     {
         LoopRecord("BeginFrame");
-        GfxDevice::BeginFrame();
+        GfxDeviceStub::BeginFrame();
     }
     void EndFrame() override
     {
         LoopRecord("EndFrame");
-        GfxDevice::EndFrame();
+        GfxDeviceStub::EndFrame();
     }
-    void PresentFrame() override { LoopRecord("Present"); }
+    void PresentFrame(const ChannelAssigns*) override { LoopRecord("Present"); }
     void ResetFrameStats() override { LoopRecord("ResetFrameStats"); }
     void EndGeometryJobFrame() override { LoopRecord("EndGeometryJobFrame"); }
     bool GetSRGBWrite() const override { return sRGBWrite; }
     void SetSRGBWrite(bool value) override { sRGBWrite = value; }
-    int GetMaxVSyncInterval() const override { return maxVSync; }
+    
 
     bool valid = true;
     bool recovers = true;
     bool threaded = false;
     bool sRGBWrite = true;
-    int maxVSync = 4;
+    void SetMaxVSync(int value) { m_MaxVSyncInterval = value; }
 };
 
 class LoopTestScreen : public IScreenManager
@@ -256,10 +256,8 @@ public:
     void Run() override { LoopRecord("ExtraHook"); }
 };
 
-class LoopTestVRDevice : public IVRDevice
+class LoopTestVRDevice : public VRDeviceForTests
 {
-public:
-    bool IsStereoRenderingActive() const override { return true; }
 };
 
 // Script messages reach the transform of a test game object.
@@ -731,7 +729,7 @@ TEST_F(PlayerLoopTest, FrameRateLimitWaitsOnlyWhenTheDeviceCannotSyncThatSlowly)
     for (const Case& c : cases)
     {
         quality->SetVSyncCount(c.vSync);
-        m_Device.maxVSync = c.maxVSync;
+        m_Device.SetMaxVSync(c.maxVSync);
         UpdateFrameRateLimit();
         m_Clock.slept = 0.0;
         m_Clock.now += 0.001;
@@ -745,6 +743,30 @@ TEST_F(PlayerLoopTest, FrameRateLimitWaitsOnlyWhenTheDeviceCannotSyncThatSlowly)
         EXPECT_EQ(c.syncRate, m_Time->GetVSyncFrameRate()) << c.vSync << " of " << c.maxVSync;
         EXPECT_EQ(frames + 1, m_Time->GetFrameCount());
     }
+}
+
+TEST_F(PlayerLoopTest, AVRDeviceThatPacesFramesSkipsTheFrameRateWait)
+{
+    struct PacingVRDevice : VRDeviceForTests
+    {
+        bool OwnsFrameTiming() const override { return true; }
+    } vr;
+    QualitySettings* quality = NewManager<QualitySettings>(ManagerContext::kQualitySettings);
+    // A sync interval the device cannot honour: the limiter waits itself.
+    quality->SetVSyncCount(2);
+    m_Device.SetMaxVSync(1);
+    UpdateFrameRateLimit();
+    m_Clock.slept = 0.0;
+    m_Clock.now += 0.001;
+    UpdateFrameRateLimit();
+    EXPECT_GT(m_Clock.slept, 0.0) << "without a pacing device the limiter waits";
+
+    SetIVRDevice(&vr);
+    m_Clock.slept = 0.0;
+    m_Clock.now += 0.001;
+    UpdateFrameRateLimit();
+    EXPECT_EQ(0.0, m_Clock.slept);
+    SetIVRDevice(nullptr);
 }
 
 TEST_F(PlayerLoopTest, PauseTransitions)

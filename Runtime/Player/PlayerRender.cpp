@@ -10,7 +10,7 @@ bool gPresentAtEndOfFrame = true;
 
 namespace
 {
-GfxDevice gAbsentDevice(kGfxRendererNull);
+GfxDeviceStub gAbsentDevice(kGfxRendererNull);
 
 void DrawDisplayOverlays(GfxDevice& device, int displayIndex)
 {

@@ -114,7 +114,7 @@ protected:
     }
     RecordingCursorServices services;
     CursorScreen screen;
-    GfxDevice device{kGfxRendererNull};
+    GfxDeviceStub device{kGfxRendererNull};
     GfxDevice* m_PreviousDevice = nullptr;
     FakeTextureStorage cursor;
 };

@@ -266,14 +266,14 @@ TEST_F(PlayerWndProcTest, PaintRedrawsOnlyAFullyPausedRunningPlayerAndAlwaysVali
 
 std::vector<std::string>* gFrameCalls = nullptr;
 
-class RecordingDevice : public GfxDevice
+class RecordingDevice : public GfxDeviceStub
 {
 public:
-    explicit RecordingDevice(bool valid) : GfxDevice(kGfxRendererD3D11), m_Valid(valid) {}
+    explicit RecordingDevice(bool valid) : GfxDeviceStub(kGfxRendererD3D11), m_Valid(valid) {}
     bool IsValidState() const override { return m_Valid; }
     void BeginFrame() override { gFrameCalls->push_back("begin"); }
     void EndFrame() override { gFrameCalls->push_back("end"); }
-    void PresentFrame() override { gFrameCalls->push_back("present"); }
+    void PresentFrame(const ChannelAssigns*) override { gFrameCalls->push_back("present"); }
 
 private:
     bool m_Valid;

@@ -121,7 +121,7 @@ void FinishPlayerShutdown()
         else
             gPlayerIsRunning = true;
     }
-    DestroyGfxDevice();
+    ShutdownGfxDevice();
     gPlayerShutdownDone = true;
     gPlayerIsRunning = false;
 }

@@ -218,7 +218,7 @@ protected:
     {
         DestroyGfxDevice();
         if (renderer != kGfxRendererUnset)
-            SetGfxDeviceForTests(QUELT_NEW(GfxDevice, kMemGfxDevice)(renderer));
+            SetGfxDeviceForTests(QUELT_NEW(GfxDeviceStub, kMemGfxDevice)(renderer));
     }
 
     // A window of the player's class, made the main window.

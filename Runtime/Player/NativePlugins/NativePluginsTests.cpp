@@ -38,14 +38,21 @@ void RecordDeviceEventCallback(int eventType)
 }
 
 // Puts its calls into the plug-ins' log, so that their order shows.
-class RecordingDevice : public GfxDevice
+class RecordingDevice : public GfxDeviceStub
 {
 public:
     RecordingDevice(GfxDeviceRenderer renderer, bool threaded, PluginRecorder& recorder)
-        : GfxDevice(renderer), m_Threaded(threaded), m_Recorder(recorder)
+        : GfxDeviceStub(renderer), m_Threaded(threaded), m_Recorder(recorder)
     {
+        // A threaded device is owned by a worker: register it from another thread.
+        if (m_Threaded)
+            std::thread([this] { SetRealGfxDevice(this); }).join();
     }
-    bool IsThreaded() const override { return m_Threaded; }
+    ~RecordingDevice() override
+    {
+        if (m_Threaded)
+            SetRealGfxDevice(nullptr);
+    }
     void InvalidateState() override { m_Recorder.Record("device InvalidateState"); }
     void AcquireThreadOwnership() override { m_Recorder.Record("device Acquire"); }
     void ReleaseThreadOwnership() override { m_Recorder.Record("device Release"); }
@@ -90,7 +97,7 @@ protected:
     {
         if (IsGfxDeviceCreated())
         {
-            DestroyGfxDevice();
+            ShutdownGfxDevice();
             RequestGfxDeviceType(m_RequestedDevice);
         }
         ReleaseNativePlugins();
@@ -162,7 +169,7 @@ TEST_F(NativePluginsTest, APluginLoadedAfterTheDeviceExistsHearsOfItRightAfterIt
     EXPECT_EQ(GetLastPluginDeviceType(), 4);
 
     m_Recorder.Clear();
-    DestroyGfxDevice();
+    ShutdownGfxDevice();
     EXPECT_EQ(m_Recorder.Lines(), (Lines{"Foo SetGraphicsDevice " + device + " 4 1"}));
 }
 
@@ -283,6 +290,16 @@ TEST_F(NativePluginsTest, RenderEventsRunBetweenStateResetsAndNeedADevice)
     SendRenderEventToPlugins(7);
     EXPECT_EQ(m_Recorder.Lines(), (Lines{"device InvalidateState", "Foo RenderEvent 7", "device InvalidateState",
                                          "device InvalidateState", "Bar RenderEvent 7", "device InvalidateState"}));
+}
+
+TEST_F(NativePluginsTest, TheDevicesPluginEventReachesTheLoadedPlugins)
+{
+    AddPlugin(QUELT_TEST_PLUGIN_FOO, "Foo");
+    FindAndLoadNativePlugin("Foo");
+    CreateNullDevice();
+    m_Recorder.Clear();
+    GetGfxDevice().IssuePluginEvent(5);
+    EXPECT_EQ(m_Recorder.Lines(), (Lines{"Foo RenderEvent 5"}));
 }
 
 TEST_F(NativePluginsTest, AudioEffectDefinitionsByRecordIndex)

@@ -1,0 +1,553 @@
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include "Runtime/GfxDevice/GpuProgram.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Objects/VRDevice.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+GfxDevice* gMainGfxDevice = nullptr;
+GfxDevice* gRealGfxDevice = nullptr;
+std::atomic<Thread::ThreadID> gRealGfxDeviceOwner{0};
+GfxThreadingMode gGfxThreadingMode = kGfxThreadingModeDirect;
+
+// Ids are never reused; both counters are shared by every device.
+std::atomic<uint32_t> gTextureIDCounter{0};
+std::atomic<uint32_t> gComputeBufferIDCounter{0};
+
+std::vector<GfxDeviceCleanupFunc>& GfxDeviceDestroyedCallbacks()
+{
+    static std::vector<GfxDeviceCleanupFunc> callbacks;
+    return callbacks;
+}
+PluginRenderEventsFunc gPluginRenderEvents = nullptr;
+MaxRenderTextureSizeFunc gMaxRenderTextureSize = nullptr;
+
+} // namespace
+
+GfxDevice::GfxDevice()
+{
+    m_BuiltinParamValues.Reset();
+}
+
+GfxDevice::~GfxDevice()
+{
+}
+
+void GfxDevice::InvalidateState()
+{
+    m_UserBackfaceMode = false;
+    m_ForceCullMode = -1;
+}
+
+void GfxDevice::BeforePluginRender()
+{
+    InvalidateState();
+}
+
+void GfxDevice::AfterPluginRender()
+{
+    InvalidateState();
+}
+
+int GfxDevice::GetDeviceLevelGL() const
+{
+    return 0;
+}
+
+void GfxDevice::SetMaxBufferedFrames(int frameCount)
+{
+    m_MaxBufferedFrames = frameCount;
+}
+
+void GfxDevice::SetInvertProjectionMatrix(bool enable)
+{
+    if (enable == m_InvertProjectionMatrix)
+        return;
+    m_InvertProjectionMatrix = enable;
+    m_BuiltinParamValues.GetVectorParam(kShaderVecProjectionParams).x = enable ? -1.0f : 1.0f;
+    Matrix4x4f& projection = m_BuiltinParamValues.GetMatrixParam(kShaderMatProj);
+    projection.m_Data[5] = -projection.m_Data[5];
+    projection.m_Data[13] = -projection.m_Data[13];
+}
+
+void GfxDevice::BlendBarrier()
+{
+}
+
+void GfxDevice::SetStencilRefWhenDisabled(int stencilRef)
+{
+    m_StencilRef = stencilRef;
+}
+
+void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType)
+{
+    SetWorldMatrix(matrix);
+    SetOddNegativeScale((transformType & 4) != 0);
+}
+
+void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool keepAsIs, bool invertY) const
+{
+    if (keepAsIs)
+        return;
+    if (invertY)
+    {
+        m.m_Data[1] = -m.m_Data[1];
+        m.m_Data[5] = -m.m_Data[5];
+        m.m_Data[9] = -m.m_Data[9];
+        m.m_Data[13] = -m.m_Data[13];
+    }
+    // Clip depth from -w..w to 0..w.
+    for (int c = 0; c < 4; ++c)
+        m.Get(2, c) = 0.5f * m.Get(2, c) + 0.5f * m.Get(3, c);
+}
+
+void GfxDevice::SetLODFade(float fade)
+{
+    const float steps = std::floor(16.0f * fade);
+    const float quantized = (steps < 15.0f ? steps : 15.0f) / 16.0f;
+    m_BuiltinParamValues.GetVectorParam(kShaderVecLODFade) = Vector4f(fade, quantized, 0.0f, 0.0f);
+}
+
+void GfxDevice::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
+{
+    SetShaderPropertiesCopied(properties);
+}
+
+GpuProgram* GfxDevice::CreateGpuProgram(int, const char*, CreateGpuProgramOutput&)
+{
+    // Program objects per type come with the GPU program layer.
+    return nullptr;
+}
+
+void GfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr)
+        QUELT_DELETE(program, kMemGfxDevice);
+}
+
+void GfxDevice::RegisterConstantBuffer(int, int) {}
+GfxBuffer* GfxDevice::CreateIndexBuffer() { return nullptr; }
+GfxBuffer* GfxDevice::CreateVertexBuffer() { return nullptr; }
+void GfxDevice::UpdateBuffer(GfxBuffer*, int, int, size_t, const void*, uint32_t) {}
+void* GfxDevice::BeginBufferWrite(GfxBuffer*, size_t, size_t) { return nullptr; }
+void GfxDevice::EndBufferWrite(GfxBuffer*, size_t) {}
+void GfxDevice::DeleteBuffer(GfxBuffer*) {}
+VertexDeclaration* GfxDevice::GetVertexDeclaration(const ChannelLayout&) { return nullptr; }
+void GfxDevice::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange*, int,
+                            VertexDeclaration*, const ChannelAssigns&)
+{
+}
+void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc, const GeometryJobInstruction*, int) {}
+void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc, const GeometryJobInstruction*, int, uint32_t, void*) {}
+void GfxDevice::PutGeometryJobFence(uint32_t) {}
+void GfxDevice::EndGeometryJobFrame() {}
+void GfxDevice::AddDrawCallStats(int, int, int) {}
+void GfxDevice::BeginDynamicBatching(const ChannelAssigns&, uint32_t, uint32_t, VertexDeclaration*, size_t, size_t,
+                                     GfxPrimitiveType)
+{
+}
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f&, const void*, uint32_t, uint32_t, const uint16_t*, uint32_t, int)
+{
+}
+void GfxDevice::EndDynamicBatching(int) {}
+void GfxDevice::AddDynamicBatchStats(int, int, int) {}
+
+void GfxDevice::CountSetPassCall()
+{
+    ++m_SetPassCalls;
+}
+
+void GfxDevice::ReleaseSharedVertexData(SharedVertexData*) {}
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData*) {}
+void GfxDevice::ReleaseSharedTempJobData(SharedTempJobData*) {}
+GpuSkinningInfo* GfxDevice::CreateGpuSkinningInfo() { return nullptr; }
+void GfxDevice::DeleteGpuSkinningInfo(GpuSkinningInfo*) {}
+void GfxDevice::UpdateSkinPoseBuffer(GpuSkinningInfo*, const Matrix4x4f*, int) {}
+void GfxDevice::SkinOnGPU(GfxBuffer*, int, GfxBuffer*, GpuSkinningInfo*, GfxBuffer*, int, int, int, bool) {}
+
+RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
+                                                        int depth, int dim, uint32_t createFlags, uint32_t surfaceFlags)
+{
+    RenderSurfaceHandle handle = AllocRenderSurface(true);
+    RenderSurfaceBase* surface = handle.object;
+    if (surface == nullptr)
+        return handle;
+    surface->textureID = texture;
+    surface->width = width;
+    surface->height = height;
+    surface->samples = samples;
+    surface->depth = depth;
+    surface->dim = dim;
+    surface->flags = surfaceFlags;
+    surface->backBuffer = 0;
+    if (!CreateColorSurfacePlatform(surface, createFlags))
+        surface->flags |= kSurfaceCreateFailed;
+    return handle;
+}
+
+RenderSurfaceHandle GfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dim,
+                                                        uint32_t createFlags, uint32_t surfaceFlags)
+{
+    RenderSurfaceHandle handle = AllocRenderSurface(false);
+    RenderSurfaceBase* surface = handle.object;
+    if (surface == nullptr)
+        return handle;
+    surface->textureID = texture;
+    surface->width = width;
+    surface->height = height;
+    surface->samples = samples;
+    surface->depth = 1;
+    surface->dim = dim;
+    surface->flags = surfaceFlags;
+    surface->backBuffer = 0;
+    if (!CreateDepthSurfacePlatform(surface, createFlags))
+        surface->flags |= kSurfaceCreateFailed;
+    return handle;
+}
+
+void GfxDevice::DestroyRenderSurface(RenderSurfaceHandle& handle)
+{
+    if (!handle.IsValid() || handle.object->backBuffer)
+        return;
+    DestroyRenderSurfacePlatform(handle.object);
+    DeallocRenderSurface(handle);
+    handle.object = nullptr;
+}
+
+void GfxDevice::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle) {}
+void GfxDevice::MarkActiveSurfacesRestoreExpected() {}
+void GfxDevice::MarkSurfaceRestoreExpected(RenderSurfaceHandle) {}
+
+int GfxDevice::GetCurrentTargetWidth() const
+{
+    RenderSurfaceHandle surface = GetActiveRenderColorSurface(0);
+    return surface.IsValid() ? surface.object->width : 0;
+}
+
+int GfxDevice::GetCurrentTargetHeight() const
+{
+    RenderSurfaceHandle surface = GetActiveRenderColorSurface(0);
+    return surface.IsValid() ? surface.object->height : 0;
+}
+
+RenderSurfaceHandle GfxDevice::GetBackBufferColorSurface()
+{
+    return m_BackBufferColor;
+}
+
+RenderSurfaceHandle GfxDevice::GetBackBufferDepthSurface()
+{
+    return m_BackBufferDepth;
+}
+
+void GfxDevice::SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    if (m_BackBufferColor.IsValid() && color.IsValid())
+    {
+        CopyRenderSurfaceDesc(m_BackBufferColor, color);
+        m_BackBufferColor.object->backBuffer = 1;
+    }
+    if (m_BackBufferDepth.IsValid() && depth.IsValid())
+    {
+        CopyRenderSurfaceDesc(m_BackBufferDepth, depth);
+        m_BackBufferDepth.object->backBuffer = 1;
+    }
+}
+
+RenderSurfaceHandle GfxDevice::AllocRenderSurface(bool color)
+{
+    const size_t size = GetRenderSurfaceSize();
+    void* memory = QUELT_MALLOC_ALIGNED(kMemGfxDevice, size, 16);
+    if (memory == nullptr)
+        return RenderSurfaceHandle();
+    std::memset(memory, 0, size);
+    RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(memory);
+    surface->colorSurface = color ? 1 : 0;
+    surface->samples = 1;
+    return RenderSurfaceHandle(surface);
+}
+
+void GfxDevice::DeallocRenderSurface(RenderSurfaceHandle handle)
+{
+    if (handle.object != nullptr)
+        QUELT_FREE(kMemGfxDevice, handle.object);
+}
+
+void GfxDevice::CopyRenderSurfaceDesc(RenderSurfaceHandle destination, RenderSurfaceHandle source)
+{
+    if (destination.IsValid() && source.IsValid() && destination.object != source.object)
+        std::memcpy(destination.object, source.object, GetRenderSurfaceSize());
+}
+
+bool GfxDevice::IsValidTextureSize(int, int width, int height) const
+{
+    const int maxSize = gMaxRenderTextureSize != nullptr ? gMaxRenderTextureSize() : 0;
+    return width <= maxSize && height <= maxSize;
+}
+
+TextureID GfxDevice::CreateTextureID()
+{
+    TextureID id = gTextureIDCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+    // After a wrap, skip 0 (none) and the two patterns the id map keeps for
+    // empty and deleted buckets.
+    while (id == 0 || id == 0xFFFFFFFFu || id == 0xFFFFFFFEu)
+        id = gTextureIDCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+    return id;
+}
+
+void GfxDevice::FreeTextureID(TextureID) {}
+
+void GfxDevice::RegisterNativeTexture(TextureID, intptr_t)
+{
+    // The texture id map arrives with its own type; until then nothing to
+    // register natively.
+}
+
+void GfxDevice::UnregisterNativeTexture(TextureID) {}
+
+TextureTileSize GfxDevice::CreateSparseTexture(TextureID, int, int, int, int, int)
+{
+    return TextureTileSize{1, 1};
+}
+
+void GfxDevice::UploadSparseTextureTile(TextureID, int, int, int, const uint8_t*, size_t, int) {}
+
+void GfxDevice::PresentFrame(const ChannelAssigns*)
+{
+    PresentBuffers();
+}
+
+void GfxDevice::EndDynamicGeometryFrame(uint32_t) {}
+bool GfxDevice::HandleInvalidState() { return true; }
+void GfxDevice::ResetDynamicResources() {}
+uint32_t GfxDevice::InsertCPUFence() { return 0; }
+uint32_t GfxDevice::GetNextCPUFence() { return 0; }
+void GfxDevice::WaitOnCPUFence(uint32_t) {}
+void GfxDevice::AcquireThreadOwnership() {}
+void GfxDevice::ReleaseThreadOwnership() {}
+void GfxDevice::ImmediateShape(float, float, float, float, int) {}
+void GfxDevice::ImmediateVertex(float, float, float) {}
+void GfxDevice::ImmediateNormal(float, float, float) {}
+void GfxDevice::ImmediateColor(float, float, float, float) {}
+void GfxDevice::ImmediateTexCoordAll(float, float, float) {}
+void GfxDevice::ImmediateTexCoord(int, float, float, float) {}
+void GfxDevice::ImmediateBegin(GfxPrimitiveType, const ChannelLayout*) {}
+void GfxDevice::ImmediateEnd() {}
+bool GfxDevice::BeginRecording() { return false; }
+bool GfxDevice::EndRecording(GfxDisplayList**) { return false; }
+void GfxDevice::ReservedNoOp() {}
+void GfxDevice::SetActiveContext(void*) {}
+void GfxDevice::ResetFrameStats() {}
+
+void GfxDevice::StartStatsTimer()
+{
+    m_StatsTimerRunning = true;
+}
+
+void GfxDevice::StopStatsTimer()
+{
+    m_StatsTimerRunning = false;
+}
+
+void GfxDevice::SaveStats() {}
+void GfxDevice::RestoreStats() {}
+void GfxDevice::SynchronizeStats() {}
+
+void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    m_GlobalDepthBias = bias;
+    m_GlobalSlopeDepthBias = slopeBias;
+}
+
+void GfxDevice::SetTextureName(TextureID, const char*) {}
+void GfxDevice::SetRenderSurfaceName(RenderSurfaceHandle, const char*) {}
+void GfxDevice::SetBufferName(GfxBuffer*, const char*) {}
+void GfxDevice::SetGpuProgramName(GpuProgram*, const char*) {}
+void GfxDevice::ResetContextBindings() {}
+void GfxDevice::FlushCommands() {}
+int GfxDevice::GetDefaultRTFormat() const { return 0; }
+int GfxDevice::GetDefaultHDRRTFormat() const { return 2; }
+void* GfxDevice::GetNativeGfxDevice() { return nullptr; }
+intptr_t GfxDevice::GetNativeTexturePointer(TextureID) { return 0; }
+
+void GfxDevice::IssuePluginEvent(int eventID)
+{
+    if (gPluginRenderEvents != nullptr)
+        gPluginRenderEvents(*this, eventID);
+}
+
+void GfxDevice::IssuePluginEventCallback(RenderPluginCallback callback, int eventID)
+{
+    BeforePluginRender();
+    if (callback != nullptr)
+        callback(eventID);
+    AfterPluginRender();
+}
+
+ComputeBufferID GfxDevice::CreateComputeBufferID()
+{
+    ComputeBufferID id = gComputeBufferIDCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+    while (id == 0)
+        id = gComputeBufferIDCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+    return id;
+}
+
+void GfxDevice::FreeComputeBufferID(ComputeBufferID) {}
+void GfxDevice::SetComputeBufferData(ComputeBufferID, const void*, size_t) {}
+void GfxDevice::GetComputeBufferData(ComputeBufferID, void*, size_t) {}
+void GfxDevice::CopyComputeBufferCount(ComputeBufferID, ComputeBufferID, uint32_t) {}
+void GfxDevice::SetRandomWriteTargetTexture(int, TextureID) {}
+void GfxDevice::SetRandomWriteTargetBuffer(int, ComputeBufferID) {}
+void GfxDevice::ClearRandomWriteTargets() {}
+bool GfxDevice::HasActiveRandomWriteTarget() const { return false; }
+ComputeProgramHandle GfxDevice::CreateComputeProgram(const uint8_t*, size_t) { return ComputeProgramHandle(); }
+void GfxDevice::DestroyComputeProgram(ComputeProgramHandle&) {}
+void GfxDevice::ResolveComputeProgramResources(ComputeProgramHandle, ComputeProgramKernel&, void*, void*, bool) {}
+void GfxDevice::CreateComputeConstantBuffers(int, const uint32_t*, ComputeConstantBufferID*) {}
+void GfxDevice::DestroyComputeConstantBuffers(int, const ComputeConstantBufferID*) {}
+void GfxDevice::CreateComputeBuffer(ComputeBufferID, size_t, size_t, uint32_t) {}
+void GfxDevice::DestroyComputeBuffer(ComputeBufferID) {}
+void GfxDevice::SetComputeUniform(ComputeProgramHandle, const ComputeParameter&, size_t, const void*) {}
+void GfxDevice::UpdateComputeConstantBuffers(int, const ComputeConstantBufferID*, uint32_t, size_t, const uint8_t*,
+                                             const uint32_t*, const uint32_t*, const int*)
+{
+}
+void GfxDevice::UpdateComputeResources(int, const void*, int, const void*, int, const void*, int, const void*) {}
+void GfxDevice::ComputeHandleHook(uint64_t&) {}
+void GfxDevice::DispatchComputeProgram(ComputeProgramHandle, int, int, int) {}
+void GfxDevice::DrawNullGeometry(GfxPrimitiveType, int, int) {}
+void GfxDevice::DrawNullGeometryIndirect(GfxPrimitiveType, ComputeBufferID, uint32_t) {}
+void GfxDevice::SetStereoTarget(int) {}
+
+void GfxDevice::IssueVREvent(int eventID)
+{
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->RenderThreadEvent(eventID);
+}
+
+void GfxDevice::SubmitVRFrame(int frameIndex)
+{
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->RenderThreadEndFrame(frameIndex);
+}
+
+void* GfxDevice::QueryVRDevice(int)
+{
+    // No VR device operation answers this query.
+    return nullptr;
+}
+
+int GfxDevice::GetActiveGPUCount() const { return 1; }
+int GfxDevice::GetCurrentGPUIndex() const { return 0; }
+bool GfxDevice::ActivateDisplay(uint32_t) { return false; }
+bool GfxDevice::SetActiveDisplay(uint32_t) { return false; }
+void GfxDevice::AsyncResourceUpload(int, int) {}
+void GfxDevice::SyncAsyncResourceUpload(uint32_t, int) {}
+
+void GfxDevice::CopyContextDataFrom(const GfxDevice& other)
+{
+    if (&other != this)
+        m_BuiltinParamValues = other.m_BuiltinParamValues;
+}
+
+void GfxDevice::RunAfterJobFence(AfterJobFenceFunc func, void* userData, JobFence*)
+{
+    if (func != nullptr)
+        func(userData);
+}
+
+void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*,
+                                               const ShaderPropertySheet*)
+{
+    ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
+void GfxThreadableDevice::OnDeviceCreated(bool) {}
+
+GfxDevice& GetGfxDevice()
+{
+    return *gMainGfxDevice;
+}
+
+void SetGfxDevice(GfxDevice* device)
+{
+    gMainGfxDevice = device;
+}
+
+bool IsGfxDeviceCreated()
+{
+    return gMainGfxDevice != nullptr;
+}
+
+GfxDevice& GetRealGfxDevice()
+{
+    return gRealGfxDevice != nullptr ? *gRealGfxDevice : *gMainGfxDevice;
+}
+
+void SetRealGfxDevice(GfxDevice* device)
+{
+    gRealGfxDevice = device;
+    SetRealGfxDeviceThreadOwnership();
+}
+
+void DestroyRealGfxDevice()
+{
+    if (gRealGfxDevice == nullptr)
+        return;
+    QUELT_DELETE(gRealGfxDevice, kMemGfxDevice);
+    gRealGfxDevice = nullptr;
+}
+
+void SetRealGfxDeviceThreadOwnership()
+{
+    gRealGfxDeviceOwner.store(Thread::GetCurrentThreadID());
+}
+
+bool IsOnRealGfxDeviceThread()
+{
+    return gRealGfxDevice == nullptr || Thread::GetCurrentThreadID() == gRealGfxDeviceOwner.load();
+}
+
+void SetGfxThreadingMode(GfxThreadingMode mode)
+{
+    gGfxThreadingMode = mode;
+}
+
+GfxThreadingMode GetGfxThreadingMode()
+{
+    return gGfxThreadingMode;
+}
+
+void DestroyGfxDevice()
+{
+    if (gMainGfxDevice == nullptr)
+        return;
+    QUELT_DELETE(gMainGfxDevice, kMemGfxDevice);
+    gMainGfxDevice = nullptr;
+    for (GfxDeviceCleanupFunc func : GfxDeviceDestroyedCallbacks())
+        func();
+}
+
+void AddGfxDeviceDestroyedCallback(GfxDeviceCleanupFunc func)
+{
+    GfxDeviceDestroyedCallbacks().push_back(func);
+}
+
+void SetPluginRenderEventsHook(PluginRenderEventsFunc func)
+{
+    gPluginRenderEvents = func;
+}
+
+void SetMaxRenderTextureSizeHook(MaxRenderTextureSizeFunc func)
+{
+    gMaxRenderTextureSize = func;
+}
