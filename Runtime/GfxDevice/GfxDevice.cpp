@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -29,7 +31,6 @@ std::vector<GfxDeviceCleanupFunc>& GfxDeviceDestroyedCallbacks()
     return callbacks;
 }
 PluginRenderEventsFunc gPluginRenderEvents = nullptr;
-MaxRenderTextureSizeFunc gMaxRenderTextureSize = nullptr;
 
 } // namespace
 
@@ -290,7 +291,7 @@ void GfxDevice::CopyRenderSurfaceDesc(RenderSurfaceHandle destination, RenderSur
 
 bool GfxDevice::IsValidTextureSize(int, int width, int height) const
 {
-    const int maxSize = gMaxRenderTextureSize != nullptr ? gMaxRenderTextureSize() : 0;
+    const int maxSize = GetGraphicsCaps().maxRenderTextureSize;
     return width <= maxSize && height <= maxSize;
 }
 
@@ -533,6 +534,9 @@ void DestroyGfxDevice()
         return;
     QUELT_DELETE(gMainGfxDevice, kMemGfxDevice);
     gMainGfxDevice = nullptr;
+    ReleaseGraphicsCapsTexts();
+    DestroyTextureIdMap();
+    // The render textures' id map goes through its registered clean-up.
     for (GfxDeviceCleanupFunc func : GfxDeviceDestroyedCallbacks())
         func();
 }
@@ -547,7 +551,3 @@ void SetPluginRenderEventsHook(PluginRenderEventsFunc func)
     gPluginRenderEvents = func;
 }
 
-void SetMaxRenderTextureSizeHook(MaxRenderTextureSizeFunc func)
-{
-    gMaxRenderTextureSize = func;
-}

@@ -421,6 +421,3 @@ typedef void (*GfxDeviceCleanupFunc)();
 void AddGfxDeviceDestroyedCallback(GfxDeviceCleanupFunc func);
 typedef void (*PluginRenderEventsFunc)(GfxDevice& device, int eventID);
 void SetPluginRenderEventsHook(PluginRenderEventsFunc func);
-// The maximum render texture size that IsValidTextureSize allows.
-typedef int (*MaxRenderTextureSizeFunc)();
-void SetMaxRenderTextureSizeHook(MaxRenderTextureSizeFunc func);

@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include "Runtime/Objects/VRDeviceForTests.h"
 #include "Tests/Support/LogCapture.h"
@@ -12,11 +14,6 @@
 
 namespace
 {
-int MaxTextureSize2048()
-{
-    return 2048;
-}
-
 TEST(GfxDeviceBase, InheritedBodiesOfAMinimalDevice)
 {
     GfxDeviceStub device;
@@ -98,12 +95,16 @@ TEST(GfxDeviceBase, InvertProjectionFlipsElements5And13Once)
 
 TEST(GfxDeviceBase, IsValidTextureSizeAtTheMaximumAndOnePast)
 {
-    SetMaxRenderTextureSizeHook(MaxTextureSize2048);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int previous = caps.maxRenderTextureSize;
+    caps.maxRenderTextureSize = 2048;
     GfxDeviceStub device;
     EXPECT_TRUE(device.IsValidTextureSize(kTexDim2D, 2048, 2048));
     EXPECT_FALSE(device.IsValidTextureSize(kTexDim2D, 2049, 2048));
     EXPECT_FALSE(device.IsValidTextureSize(kTexDim2D, 2048, 2049));
-    SetMaxRenderTextureSizeHook(nullptr);
+    caps.maxRenderTextureSize = 0;
+    EXPECT_FALSE(device.IsValidTextureSize(kTexDim2D, 1, 1));
+    caps.maxRenderTextureSize = previous;
 }
 
 TEST(GfxDeviceBase, TextureAndComputeBufferIDsCountApart)
@@ -170,14 +171,18 @@ TEST(GfxDeviceGlobals, DestroyWithoutDeviceFreesNothing)
 {
     ASSERT_FALSE(IsGfxDeviceCreated());
     AddGfxDeviceDestroyedCallback(CountCleanup);
+    CreateTextureIdMap();
     DestroyGfxDevice();
     EXPECT_EQ(gCleanups, 0);
+    EXPECT_NE(GetTextureIdMap(), nullptr);
 
     SetGfxDevice(QUELT_NEW(GfxDeviceStub, kMemGfxDevice)());
     EXPECT_TRUE(IsGfxDeviceCreated());
     DestroyGfxDevice();
     EXPECT_FALSE(IsGfxDeviceCreated());
     EXPECT_EQ(gCleanups, 1);
+    // The id map goes with the device.
+    EXPECT_EQ(GetTextureIdMap(), nullptr);
 }
 
 TEST(GfxDeviceGlobals, RealDeviceAndItsOwnerThread)

@@ -1,6 +1,7 @@
 #include "Runtime/Player/GfxDeviceSetup.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Player/NativePlugins/NativePlugins.h"
 
 struct PluginInterfaces
@@ -37,6 +38,8 @@ GfxDevice* CreateGfxDevice()
     if (!IsGfxDeviceCreated() && gRequested == kGfxRendererNull)
     {
         SetGfxDevice(QUELT_NEW(GfxDeviceStub, kMemGfxDevice)(kGfxRendererNull));
+        // The texture id map lives from the device's creation to its destruction.
+        CreateTextureIdMap();
         GfxDevice& device = GetGfxDevice();
         NotifyPluginsGraphicsDeviceEvent(device.GetNativeGfxDevice(), device.GetRenderer(), kDeviceEventInitialize);
     }
