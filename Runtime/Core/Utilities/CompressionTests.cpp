@@ -564,34 +564,42 @@ TEST_F(LZMADecompression, StreamWindowIsCappedAtTheKnownOutputSize)
 
 TEST_F(LZMADecompression, StreamingInAnyPiecesEqualsOneShot)
 {
-    const Bytes data = MakeText(700000);
+    // Output steps of a few bytes take one guarded buffer each, so they run
+    // over a shorter text (still many matches long); the large pieces over
+    // one larger than the decoder's buffers.
+    struct Split
+    {
+        size_t inPiece;  // 0: the whole stream
+        size_t outStep;  // 0: the whole output
+        bool shortText;
+    };
+    const Split splits[] = {{1, 131072, false}, {5, 7, true},           {6, 1, true},
+                            {4093, 131072, false}, {131072, 131072, false}, {0, 131072, false},
+                            {0, 0, false},         {65536, 100003, false}};
+    const Bytes texts[] = {MakeText(700000), MakeText(60000)};
     for (bool endMark : {false, true})
     {
-        const Bytes packed = EncodeLZMA(data, 6, endMark);
-        Bytes oneShot(data.size());
-        size_t inSize = packed.size();
-        size_t outSize = oneShot.size();
-        ASSERT_TRUE(m_Decompressor->DecompressMemory(packed.data(), inSize, oneShot.data(), outSize));
-        ASSERT_EQ(data, oneShot);
-        struct Split
+        for (int shortText = 0; shortText < 2; ++shortText)
         {
-            size_t inPiece;
-            size_t outStep;
-        };
-        const Split splits[] = {{1, 131072},
-                                {5, 7},
-                                {6, 1},
-                                {4093, 131072},
-                                {131072, 131072},
-                                {packed.size(), 131072},
-                                {packed.size(), data.size()},
-                                {65536, 100003}};
-        for (const Split& s : splits)
-        {
-            SCOPED_TRACE(std::to_string(s.inPiece) + " / " + std::to_string(s.outStep) + (endMark ? " mark" : ""));
-            Bytes streamed;
-            ASSERT_TRUE(Stream(packed, data.size(), s.inPiece, s.outStep, streamed));
-            EXPECT_TRUE(streamed == oneShot);
+            const Bytes& data = texts[shortText];
+            const Bytes packed = EncodeLZMA(data, 6, endMark);
+            Bytes oneShot(data.size());
+            size_t inSize = packed.size();
+            size_t outSize = oneShot.size();
+            ASSERT_TRUE(m_Decompressor->DecompressMemory(packed.data(), inSize, oneShot.data(), outSize));
+            ASSERT_EQ(data, oneShot);
+            for (const Split& s : splits)
+            {
+                if (s.shortText != (shortText == 1))
+                    continue;
+                const size_t inPiece = s.inPiece != 0 ? s.inPiece : packed.size();
+                const size_t outStep = s.outStep != 0 ? s.outStep : data.size();
+                SCOPED_TRACE(std::to_string(inPiece) + " / " + std::to_string(outStep) + " of " +
+                             std::to_string(data.size()) + (endMark ? " mark" : ""));
+                Bytes streamed;
+                ASSERT_TRUE(Stream(packed, data.size(), inPiece, outStep, streamed));
+                EXPECT_TRUE(streamed == oneShot);
+            }
         }
     }
 }
