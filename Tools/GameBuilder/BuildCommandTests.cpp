@@ -451,24 +451,18 @@ TEST_F(BuildCommandTest, OnlyTheScriptsConstructorsRunAtBuildTime)
     EXPECT_TRUE(Mentions(level0, "given (int) = 3"));
 }
 
-// Arrays reach the files once the player stores them; until then the
-// builder says so rather than dropping them.
-TEST_F(BuildCommandTest, ScriptArraysAreWrittenOrRefused)
+// Script arrays go through the same path as the other fields.
+TEST_F(BuildCommandTest, ScriptArraysAreWritten)
 {
     Write("Lister.cs", "using QueltEngine;\npublic class Lister : MonoBehaviour\n{\n    public int[] steps;\n}\n");
     Write("game.json", R"({"scenes": [{"name": "S", "objects": [{"name": "A", "components": [)"
                        R"({"class": "Lister", "fields": {"steps": [4, 5, 6]}}]}]}], "scripts": ["Lister.cs"]})");
     const BuilderRun run = Build();
-    if (run.exitCode == 0)
-    {
-        const std::string level0 = RunBuilder(m_Folder, {"dump", m_Folder / "Game_Data/level0"}).out;
-        EXPECT_TRUE(std::regex_search(level0, std::regex(R"(\[2\] \(int\) = 6)"))) << level0;
-        return;
-    }
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "$.scenes[0].objects[0].components[0].fields.steps: is an array or list (System.Int32[]), which "
-                       "this player's files can not store yet; it is not written\n");
-    EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Lister.cs"}), std::vector<std::string>{});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string level0 = RunBuilder(m_Folder, {"dump", m_Folder / "Game_Data/level0"}).out;
+    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(steps \(vector\) size 3)"))) << level0;
+    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(\[0\] \(int\) = 4)"))) << level0;
+    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(\[2\] \(int\) = 6)"))) << level0;
 }
 #endif
 
