@@ -51,10 +51,13 @@ if [ "$mode" = quit ]; then
   for i in $(seq 1 10); do expected+="Update $i,"; done
   expected+="OnApplicationQuit,"
   [ "$lines" = "$expected" ] || fail "lines: $lines"
-  # The script's fields as the description set them.
-  for field in "speed = 2.5" "greeting = Hello from the description" "spawnPoint = 1 2.5 -3" "target = Transform"; do
-    grep -qx "Field $field" "$log" || fail "no line \"Field $field\""
-  done
+  # The script's fields as the description set them (a builder without the
+  # managed runtime writes none).
+  if [ -z "${QUELT_DEMO_WITHOUT_SCRIPT_FIELDS:-}" ]; then
+    for field in "speed = 2.5" "greeting = Hello from the description" "spawnPoint = 1 2.5 -3" "target = Transform"; do
+      grep -qx "Field $field" "$log" || fail "no line \"Field $field\""
+    done
+  fi
 else
   [[ "$lines" =~ ^Awake,OnEnable,Start,Update\ 1,(Update\ [0-9]+,)*OnApplicationQuit,$ ]] || fail "lines: $lines"
   [[ "$lines" == *"Update 10,"* ]] && fail "the signal came too late: $lines"

@@ -226,6 +226,12 @@ bool Cache::Open(const QueltStr& name, bool startScan)
     return true;
 }
 
+void Cache::WaitForScan()
+{
+    if (m_Thread.GetThread().HasHandle())
+        m_Thread.WaitForExit(false);
+}
+
 void Cache::StopScan()
 {
     // Ready doubles as the scan's stop request.

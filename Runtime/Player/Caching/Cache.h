@@ -98,6 +98,9 @@ public:
     int GetExpirationDelay() const { return m_ExpirationDelay.load(std::memory_order_relaxed); }
     int64_t GetExpirationTime() const { return m_ExpirationTime.load(std::memory_order_relaxed); }
     bool IsReady() const { return m_Ready.load(std::memory_order_acquire); }
+    // Waits until the index scan has ended and its thread is gone (tests
+    // fork only then: a child inherits the records of unjoined threads).
+    void WaitForScan();
     // Copies of the index records, least recently used first.
     void GetEntries(std::vector<CacheEntry>& out) const;
 

@@ -43,8 +43,8 @@ protected:
         SetCacheClockForTests(&OutputTestClock);
         DestroyCachingManager();
         GetCachingManager().OpenCache("Game", INT64_MAX);
-        while (!GetCache().IsReady())
-            std::this_thread::yield();
+        GetCache().WaitForScan();
+        ASSERT_TRUE(GetCache().IsReady());
     }
     void TearDown() override
     {
