@@ -14,12 +14,7 @@ rm -rf "$work"
 mkdir -p "$work"
 log="$work/player.log"
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- log ---"
-  cat "$log" 2>/dev/null
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
 
 "$player" -batchmode -logfile "$log" &
 pid=$!
@@ -31,17 +26,7 @@ if [ "$mode" != quit ]; then
   done
   kill "-${mode^^}" "$pid" 2>/dev/null || fail "the player ended before the signal"
 fi
-# At most a minute; a player that hangs fails the test.
-for _ in $(seq 1 600); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  kill -KILL "$pid"
-  fail "the player did not end"
-fi
-wait "$pid"
-rc=$?
+wait_for_player "$pid"
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 
 # The script's lines, in the order they were logged.

@@ -17,12 +17,7 @@ rm -rf "$work"
 mkdir -p "$work"
 log="$work/player.log"
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- log ---"
-  cat "$log" 2>/dev/null
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
 
 "$builder" build "$description" "$work/QueltPlayer_Data" >"$work/build.log" 2>&1 ||
   { cat "$work/build.log"; fail "the game builder failed"; }
@@ -31,17 +26,7 @@ cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
 
 "$work/QueltPlayer" -batchmode -logfile "$log" &
 pid=$!
-# At most a minute; a player that hangs fails the test.
-for _ in $(seq 1 600); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  kill -KILL "$pid"
-  fail "the player did not end"
-fi
-wait "$pid"
-rc=$?
+wait_for_player "$pid"
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 
 names=$(IFS='|'; echo "${scripts[*]}")
