@@ -40,7 +40,7 @@ class ArchiveStorageConverter
 {
 public:
     static const uint64_t kIncomingChunkSize = 65536;
-    static const uint64_t kRawCopyBufferSize = 32768;
+    static constexpr uint64_t kRawCopyBufferSize = 32768;
 
     ArchiveStorageConverter(ArchiveStorageConverterListener* listener, bool useThread);
     ~ArchiveStorageConverter();
