@@ -14,7 +14,7 @@ public:
     // Key bit patterns that ids never take: -1 and -2.
     static const TextureID kEmptyKey = 0xFFFFFFFFu;
     static const TextureID kDeletedKey = 0xFFFFFFFEu;
-    static const uint32_t kMinBuckets = 32;
+    static constexpr uint32_t kMinBuckets = 32;
 
     TextureIdMap();
     ~TextureIdMap();

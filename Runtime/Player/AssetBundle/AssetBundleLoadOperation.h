@@ -38,7 +38,7 @@ const char* GetAssetBundleLoadErrorFormat(int code);
 class AssetBundleLoadOperation : public PreloadManagerOperation
 {
 public:
-    static const uint32_t kCRCReadSize = 32768;
+    static constexpr uint32_t kCRCReadSize = 32768;
 
     explicit AssetBundleLoadOperation(const QueltStr& displayName);
     ~AssetBundleLoadOperation() override;

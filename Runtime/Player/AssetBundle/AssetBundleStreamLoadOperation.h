@@ -18,7 +18,7 @@ class AssetBundleStreamLoadOperation : public AssetBundleLoadOperation, public A
 {
 public:
     // Chunk size of the container written into a memory folder.
-    static const uint32_t kConvertedChunkSize = 131072;
+    static constexpr uint32_t kConvertedChunkSize = 131072;
 
     AssetBundleStreamLoadOperation(const QueltStr& displayName, bool threadedConversion);
     ~AssetBundleStreamLoadOperation() override;
@@ -61,7 +61,7 @@ protected:
 class AssetBundleFileLoadOperation : public AssetBundleStreamLoadOperation
 {
 public:
-    static const uint64_t kFileFeedSize = 131072;
+    static constexpr uint64_t kFileFeedSize = 131072;
 
     explicit AssetBundleFileLoadOperation(const QueltStr& path);
 

@@ -39,7 +39,7 @@ public:
 class ArchiveStorageConverter
 {
 public:
-    static const uint64_t kIncomingChunkSize = 65536;
+    static constexpr uint64_t kIncomingChunkSize = 65536;
     static constexpr uint64_t kRawCopyBufferSize = 32768;
 
     ArchiveStorageConverter(ArchiveStorageConverterListener* listener, bool useThread);
