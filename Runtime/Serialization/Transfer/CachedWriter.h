@@ -33,6 +33,9 @@ public:
     // Any size.
     void Write(const void* source, uint64_t size)
     {
+        // An empty array may have no storage at all: nothing to copy.
+        if (size == 0)
+            return;
         if (m_Cur + size < m_BlockEnd)
         {
             std::memcpy(m_Cur, source, size);
