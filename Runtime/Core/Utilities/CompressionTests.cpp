@@ -564,16 +564,16 @@ TEST_F(LZMADecompression, StreamWindowIsCappedAtTheKnownOutputSize)
 
 TEST_F(LZMADecompression, StreamingInAnyPiecesEqualsOneShot)
 {
-    // Output steps of a few bytes take one guarded buffer each, so they run
-    // over a shorter text (still many matches long); the large pieces over
-    // one larger than the decoder's buffers.
+    // One-byte input pieces and output steps of a few bytes take one guarded
+    // buffer per step, so they run over a shorter text (still many matches
+    // long); the large pieces over one larger than the decoder's buffers.
     struct Split
     {
         size_t inPiece;  // 0: the whole stream
         size_t outStep;  // 0: the whole output
         bool shortText;
     };
-    const Split splits[] = {{1, 131072, false}, {5, 7, true},           {6, 1, true},
+    const Split splits[] = {{1, 131072, true},     {5, 7, true},           {6, 1, true},
                             {4093, 131072, false}, {131072, 131072, false}, {0, 131072, false},
                             {0, 0, false},         {65536, 100003, false}};
     const Bytes texts[] = {MakeText(700000), MakeText(60000)};
