@@ -143,7 +143,8 @@ int ArchiveStorageConverter::OpenSource()
     MemoryFileStream* stream = QUELT_NEW(MemoryFileStream, kMemFile)(kMemFile, m_Incoming, kFileModeRead);
     FileSystemEntry entry;
     MakeFileEntryForFile(entry, kMemFile, stream, true);
-    const int result = reader->Open(entry);
+    // Opens on the header and tables alone: the blocks are still arriving.
+    const int result = reader->Open(entry, true);
     if (result != kArchiveReadOK)
     {
         reader->Release();
@@ -158,13 +159,20 @@ int ArchiveStorageConverter::OpenSource()
     m_Total.store(reader->GetUncompressedDataSize(), std::memory_order_relaxed);
     m_Opened.store(true, std::memory_order_release);
 
-    // A compressed block is freed only once read whole, so the window must
-    // hold the largest block; one larger than the window lifts the bound.
-    uint64_t largest = 0;
-    for (const StorageBlock& block : reader->GetBlocks())
-        largest = std::max<uint64_t>(largest, block.compressedSize);
-    if (m_UseThread && largest + kIncomingChunkSize <= kIncomingChunkSize * (kConverterWindowChunks - 1))
+    // A block decoded as a whole is read only once all of it has arrived, so
+    // the window holds the largest such block beside the chunks around it.
+    // Streams and stored data are released as they are read. Without a
+    // thread the feeder never waits: it would wait on itself.
+    if (m_UseThread)
+    {
+        uint64_t largest = 0;
+        for (const StorageBlock& block : reader->GetBlocks())
+            if (block.GetCompression() != kArchiveCompressionStored && !block.IsStreamed())
+                largest = std::max<uint64_t>(largest, block.compressedSize);
+        const uint64_t blockChunks = (largest + kIncomingChunkSize - 1) / kIncomingChunkSize + 3;
+        m_Incoming->SetMaxBufferedBlocks(std::max(kConverterWindowChunks, blockChunks));
         m_Incoming->SetWriterBlocking(true);
+    }
     return 0;
 }
 
@@ -210,6 +218,12 @@ int ArchiveStorageConverter::Recompress()
         const uint64_t position = m_Position.load(std::memory_order_relaxed);
         if (position >= total)
             return 0;
+        // Read only what has arrived: a block decoded as a whole would be
+        // read again from its start at every step until all of it is here.
+        uint64_t keepFrom = 0, needed = 0;
+        m_Reader->GetForwardReadRange(position, keepFrom, needed);
+        if (m_BytesReceived.load(std::memory_order_acquire) < needed)
+            return 1;
         const uint64_t want = std::min<uint64_t>(total - position, m_ChunkSize);
         uint64_t got = 0;
         if (!m_Reader->ReadAt(position, want, m_Transfer.data(), &got))
@@ -219,7 +233,8 @@ int ArchiveStorageConverter::Recompress()
         if (!m_Creator->AddData(m_Transfer.data(), got))
             return -1;
         m_Position.store(position + got, std::memory_order_relaxed);
-        ReleaseConsumed(m_Reader->GetStoredBytesRead());
+        m_Reader->GetForwardReadRange(position + got, keepFrom, needed);
+        ReleaseConsumed(keepFrom);
     }
 }
 

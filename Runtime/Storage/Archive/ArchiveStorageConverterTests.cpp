@@ -8,8 +8,10 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <lz4.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -77,7 +79,8 @@ struct Listener : ArchiveStorageConverterListener
     bool acceptDirectory = true;
     int headerCalls = 0;
     int directoryCalls = 0;
-    uint64_t fed = 0;
+    // Set by the feeder, read by the header callback on the converter's thread.
+    std::atomic<uint64_t> fed{0};
     uint64_t bytesAtHeader = 0;
 };
 
@@ -207,6 +210,125 @@ INSTANTIATE_TEST_SUITE_P(
                        kFeedWhole, false, false}),
     [](const ::testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
 
+// One LZ4 block decoded as a whole, over barely compressible bytes, so that
+// its stored size stays far above the seven chunks of the incoming window.
+Bytes WholeLZ4BlockSource(const Bytes& data)
+{
+    ArchiveTestBlock block;
+    block.uncompressedSize = uint32_t(data.size());
+    block.stored.resize(size_t(LZ4_compressBound(int(data.size()))));
+    const int n = LZ4_compress_default(reinterpret_cast<const char*>(data.data()),
+                                       reinterpret_cast<char*>(block.stored.data()), int(data.size()),
+                                       int(block.stored.size()));
+    block.stored.resize(size_t(n));
+    block.flags = kArchiveCompressionLZ4;
+    const std::vector<ArchiveTestNode> nodes = {{0, data.size(), kNodeFlagSerializedFile, "CAB-big"}};
+    const Bytes info = AssembleBlocksInfo({block}, &nodes);
+    return AssembleCurrentLayout({block}, info, uint32_t(info.size()), 0x40);
+}
+
+Bytes NoisyBytes(size_t size, uint32_t seed)
+{
+    Bytes out(size);
+    std::mt19937 rng(seed);
+    for (uint8_t& b : out)
+        b = uint8_t(rng());
+    return out;
+}
+
+// A chunked LZ4 source from the writer with its tables where asked.
+Bytes ChunkedLZ4Source(const std::string& path, const Bytes& data, bool tablesAfterHeader)
+{
+    ArchiveStorageCreator creator;
+    EXPECT_TRUE(creator.Create(QueltStr(path.c_str()), tablesAfterHeader, false));
+    EXPECT_TRUE(creator.BeginChunkedBlock(kArchiveCompressionLZ4, 1, 65536));
+    EXPECT_TRUE(creator.AddData(data.data(), data.size()));
+    EXPECT_TRUE(creator.AddNode("CAB-one", kNodeFlagSerializedFile, 0, data.size()));
+    EXPECT_TRUE(creator.Finalize(nullptr));
+    return ReadWholeFile(path);
+}
+
+TEST_F(ArchiveStorageConverterTest, SourceOpensOnceItsHeaderAndTablesHaveArrived)
+{
+    const Bytes data = CompressibleBytes(300000, 5);
+    struct
+    {
+        const char* name;
+        Bytes source;
+        bool tablesAtEnd;
+    } cases[] = {
+        {"chunked LZ4", ChunkedLZ4Source(Path("lz4"), data, true), false},
+        {"streamed LZMA", MakeSource(Path("lzma"), data, true, kArchiveCompressionLZMA, 0), false},
+        {"tables at the end", ChunkedLZ4Source(Path("at-end"), data, false), true},
+    };
+    for (auto& c : cases)
+    {
+        // Where the blocks start, read from the whole source.
+        const std::string sourcePath = Path("whole");
+        {
+            std::ofstream out(sourcePath, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(c.source.data()), std::streamsize(c.source.size()));
+        }
+        ArchiveStorageReader* whole = QUELT_NEW(ArchiveStorageReader, kMemFile)();
+        ASSERT_EQ(0, whole->Open(QueltStr(sourcePath.c_str()))) << c.name;
+        const uint64_t opensAt = c.tablesAtEnd ? c.source.size() : whole->GetDataOffset();
+        whole->Release();
+        ASSERT_LT(opensAt, c.source.size() + 1);
+
+        for (bool threaded : {false, true})
+        {
+            Listener listener;
+            listener.outputPath = Path("out");
+            listener.compression = kArchiveCompressionStored;
+            ArchiveStorageConverter converter(&listener, threaded);
+            for (size_t at = 0; at < c.source.size(); ++at)
+            {
+                listener.fed = at + 1;
+                ASSERT_LE(0, converter.FeedData(c.source.data() + at, 1)) << c.name;
+                if (!threaded)
+                {
+                    ASSERT_EQ(at + 1 >= opensAt, converter.IsOpened()) << c.name << " at " << at;
+                }
+            }
+            uint32_t crc = 0;
+            ASSERT_TRUE(converter.FinishConversion(&crc)) << c.name << threaded;
+            EXPECT_EQ(1, listener.headerCalls);
+            // The thread may lag behind the feeder, never run ahead of it.
+            if (threaded)
+            {
+                EXPECT_LE(opensAt, listener.bytesAtHeader) << c.name;
+            }
+            else
+            {
+                EXPECT_EQ(opensAt, listener.bytesAtHeader) << c.name;
+            }
+            EXPECT_EQ(data, ReadAllData(listener.outputPath)) << c.name << threaded;
+        }
+    }
+}
+
+TEST_F(ArchiveStorageConverterTest, BlockDecodedWholeAboveTheWindowConvertsFedInAnyPieces)
+{
+    // 700000 noisy bytes stay about that size as LZ4: more than the 448 KiB
+    // the feeder may otherwise run ahead, and read only once whole.
+    const Bytes data = NoisyBytes(700000, 11);
+    const Bytes source = WholeLZ4BlockSource(data);
+    ASSERT_GT(source.size(), 7u * 65536u);
+    for (FeedPattern pattern : {kFeedWhole, kFeedRandom, kFeedOneByte})
+        for (bool threaded : {false, true})
+        {
+            Listener listener;
+            listener.outputPath = Path("out");
+            listener.compression = kArchiveCompressionStored;
+            ArchiveStorageConverter converter(&listener, threaded);
+            ASSERT_TRUE(Feed(converter, listener, source, pattern)) << pattern << threaded;
+            uint32_t crc = 0;
+            ASSERT_TRUE(converter.FinishConversion(&crc)) << pattern << threaded;
+            EXPECT_EQ(uint32_t(crc32(0, data.data(), uInt(data.size()))), crc);
+            EXPECT_EQ(data, ReadAllData(listener.outputPath)) << pattern << threaded;
+        }
+}
+
 TEST_F(ArchiveStorageConverterTest, LegacyWebStreamIsRecompressedAndItsDirectoryComesAfterDecoding)
 {
     const Bytes payload = CompressibleBytes(50000, 9);
@@ -246,6 +368,29 @@ TEST_F(ArchiveStorageConverterTest, RawCopyOfAnOlderBlockArchiveCopiesEveryByte)
     ASSERT_TRUE(Feed(converter, listener, source, kFeedRandom));
     ASSERT_TRUE(converter.FinishConversion(nullptr));
     EXPECT_EQ(source, ReadWholeFile(listener.outputPath));
+}
+
+TEST_F(ArchiveStorageConverterTest, RawStreamOfVersionOneIsCopiedWholeInEveryFeedingMode)
+{
+    // Version 1 has no complete-size field: the header's total is 0.
+    const Bytes payload = CompressibleBytes(120000, 6);
+    const Bytes directory = AssembleLegacyDirectory({{0, payload.size(), 4, "CAB-raw"}});
+    Bytes stream = AssembleLegacyDirectory({{directory.size(), payload.size(), 4, "CAB-raw"}});
+    stream.insert(stream.end(), payload.begin(), payload.end());
+    const Bytes source = AssembleLegacyStream("QueltRaw", 1, stream, uint32_t(stream.size()));
+    for (FeedPattern pattern : {kFeedOneByte, kFeedRandom, kFeedWhole})
+        for (bool threaded : {false, true})
+        {
+            Listener listener;
+            listener.outputPath = Path("out");
+            ArchiveStorageConverter converter(&listener, threaded);
+            ASSERT_TRUE(Feed(converter, listener, source, pattern));
+            uint32_t crc = 1;
+            ASSERT_TRUE(converter.FinishConversion(&crc)) << pattern << threaded;
+            EXPECT_EQ(0u, crc);
+            EXPECT_EQ(source, ReadWholeFile(listener.outputPath)) << pattern << threaded;
+            EXPECT_EQ(stream, ReadAllData(listener.outputPath));
+        }
 }
 
 TEST_F(ArchiveStorageConverterTest, HeaderCallbackWithoutAnOutputFailsTheNextStep)

@@ -141,7 +141,7 @@ int ArchiveStorageReader::Open(const QueltStr& path)
     return Open(FileSystemEntry(path.c_str()));
 }
 
-int ArchiveStorageReader::Open(const FileSystemEntry& entry)
+int ArchiveStorageReader::Open(const FileSystemEntry& entry, bool dataStillArriving)
 {
     m_ArchiveEntry = entry;
     if (!m_ArchiveFile.Open(m_ArchiveEntry, kFileModeRead, 0))
@@ -149,7 +149,7 @@ int ArchiveStorageReader::Open(const FileSystemEntry& entry)
         LogArchiveError("Unable to open archive file: %s", m_ArchiveEntry.GetPath());
         return kArchiveReadInvalid;
     }
-    const int result = ReadHeaderAndTables();
+    const int result = ReadHeaderAndTables(dataStillArriving);
     if (result == kArchiveReadInvalid)
         LogArchiveError("Unable to read header from archive file: %s", m_ArchiveEntry.GetPath());
     if (result != kArchiveReadOK)
@@ -163,7 +163,7 @@ int ArchiveStorageReader::Open(const FileSystemEntry& entry)
     return kArchiveReadOK;
 }
 
-int ArchiveStorageReader::ReadHeaderAndTables()
+int ArchiveStorageReader::ReadHeaderAndTables(bool dataStillArriving)
 {
     QueltStr signature;
     if (ReadArchiveSignature(m_ArchiveFile, signature) != kArchiveReadOK)
@@ -218,7 +218,7 @@ int ArchiveStorageReader::ReadHeaderAndTables()
         m_StoredStarts[i + 1] = m_StoredStarts[i] + m_Blocks[i].compressedSize;
     }
     const uint64_t skipped = m_SkipSizeField ? kArchiveLegacySizeFieldSize : 0;
-    if (m_DataOffset + m_StoredStarts[blockCount] + skipped > m_ArchiveFile.Size())
+    if (!dataStillArriving && m_DataOffset + m_StoredStarts[blockCount] + skipped > m_ArchiveFile.Size())
         return kArchiveReadIncomplete;
     m_DirectoryReady.store(directoryReady, std::memory_order_release);
     return kArchiveReadOK;
@@ -298,6 +298,63 @@ void ArchiveStorageReader::ReleaseArchiveLock()
 uint64_t ArchiveStorageReader::GetUncompressedDataSize() const
 {
     return m_UncompressedStarts.empty() ? 0 : m_UncompressedStarts.back();
+}
+
+static bool DecodesAsStream(const StorageBlock& block);
+
+uint64_t ArchiveStorageReader::StoredToFileOffset(uint64_t storedPosition) const
+{
+    // The legacy stream's size field sits after the 5 property bytes.
+    const uint64_t skipped =
+        m_SkipSizeField && storedPosition >= kArchiveLZMAPropertiesSize ? kArchiveLegacySizeFieldSize : 0;
+    return m_DataOffset + storedPosition + skipped;
+}
+
+void ArchiveStorageReader::GetForwardReadRange(uint64_t position, uint64_t& keepFrom, uint64_t& needed)
+{
+    const size_t blockCount = m_Blocks.size();
+    if (m_UncompressedStarts.empty() || position >= m_UncompressedStarts[blockCount])
+    {
+        keepFrom = needed = StoredToFileOffset(m_StoredStarts.empty() ? 0 : m_StoredStarts[blockCount]);
+        return;
+    }
+    const uint64_t* starts = m_UncompressedStarts.data();
+    // The last block that starts at or before the position (empty blocks are
+    // passed over as ReadAt does).
+    size_t b = size_t(std::upper_bound(starts, starts + blockCount + 1, position) - starts) - 1;
+    const StorageBlock& info = m_Blocks[b];
+    const uint64_t storedStart = m_StoredStarts[b];
+    const uint64_t storedEnd = StoredToFileOffset(storedStart + info.compressedSize);
+    const uint64_t offset = position - starts[b];
+    if (info.GetCompression() == kArchiveCompressionStored)
+    {
+        keepFrom = StoredToFileOffset(storedStart + offset);
+        needed = std::min(keepFrom + 1, storedEnd);
+        return;
+    }
+    if (!DecodesAsStream(info))
+    {
+        keepFrom = StoredToFileOffset(storedStart);
+        needed = storedEnd;
+        return;
+    }
+    // A stream continues from what its item has read so far; without an item
+    // it starts again at the block's first stored byte.
+    uint64_t read = 0;
+    {
+        MutexAutoLock lock(m_CacheLock);
+        for (const CachedBlock* item : m_CachedBlocks)
+            if (item->blockIndex == b && item->chunkStart <= offset &&
+                offset <= uint64_t(item->chunkStart) + item->decoded.size())
+            {
+                read = item->storedRead;
+                break;
+            }
+    }
+    keepFrom = StoredToFileOffset(storedStart + read);
+    // A stream's first step takes its decoder's properties whole.
+    needed = std::min(read == 0 ? StoredToFileOffset(storedStart + kArchiveLZMAPropertiesSize) : keepFrom + 1,
+                      storedEnd);
 }
 
 size_t ArchiveStorageReader::GetCachedBlockCount()

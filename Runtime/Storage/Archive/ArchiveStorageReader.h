@@ -29,7 +29,10 @@ public:
     ArchiveStorageReader& operator=(const ArchiveStorageReader&) = delete;
 
     // 0 opened, 1 incomplete (a table or field could not be read whole), -1 failed.
-    int Open(const FileSystemEntry& entry);
+    // With dataStillArriving (a source that grows while it is read, as the
+    // converter's incoming data does) the archive opens once its header and
+    // tables are there; its blocks may follow later.
+    int Open(const FileSystemEntry& entry, bool dataStillArriving = false);
     int Open(const QueltStr& path);
 
     // Copies up to size bytes of the uncompressed data at position; true with
@@ -56,6 +59,12 @@ public:
     const FileSystemEntry& GetArchiveEntry() const { return m_ArchiveEntry; }
     uint64_t GetDataOffset() const { return m_DataOffset; }
     uint64_t GetStoredBytesRead() const { return m_StoredBytesRead.load(std::memory_order_relaxed); }
+    // For a source read forward from position while it still arrives: the
+    // file offset before which no byte will be read again (keepFrom), and the
+    // file size the next read needs to make progress (needed): a block
+    // decoded as a whole needs all of its stored bytes, a stream or stored
+    // data one more byte.
+    void GetForwardReadRange(uint64_t position, uint64_t& keepFrom, uint64_t& needed);
     // Items in the decoded-block cache (for tests and statistics).
     size_t GetCachedBlockCount();
 
@@ -69,7 +78,8 @@ protected:
 private:
     struct CachedBlock;
 
-    int ReadHeaderAndTables();
+    int ReadHeaderAndTables(bool dataStillArriving);
+    uint64_t StoredToFileOffset(uint64_t storedPosition) const;
     int ReadCurrentLayoutTables();
     bool ReadStoredBytes(uint64_t position, uint64_t size, void* buffer, uint64_t* countOut);
     bool ReadFromBlock(uint32_t block, uint32_t offset, uint32_t size, uint8_t* buffer, uint32_t* countOut);

@@ -34,7 +34,8 @@ void WindowMemoryFileData::WakeUp::Reset()
 }
 
 WindowMemoryFileData::WindowMemoryFileData(MemLabelIdentifier label, uint64_t blockSize, bool writerNeverWaits)
-    : MemoryFileData(label), m_Held(label), m_Spare(label), m_BlockSize(blockSize), m_WriterNeverWaits(writerNeverWaits)
+    : MemoryFileData(label), m_Held(label), m_Spare(label), m_BlockSize(blockSize),
+      m_MaxBufferedBlocks(kMaxBufferedBlocks), m_WriterNeverWaits(writerNeverWaits)
 {
     m_Held.reserve(8);
     m_Spare.reserve(8);
@@ -74,7 +75,7 @@ uint64_t WindowMemoryFileData::Write(uint64_t position, uint64_t size, const voi
         m_Lock.Lock();
         // Wait again while the room is still not there: a wake-up left over
         // from an earlier Advance must not let the writer run ahead.
-        while (!m_WriterNeverWaits && m_BlockSize * kMaxBufferedBlocks < m_Buffered)
+        while (!m_WriterNeverWaits && m_BlockSize * m_MaxBufferedBlocks < m_Buffered)
         {
             m_Lock.Unlock();
             m_WakeUp.Wait();
@@ -184,6 +185,16 @@ void WindowMemoryFileData::SetWriterBlocking(bool enabled)
         MutexAutoLock lock(m_Lock);
         m_WriterNeverWaits = true;
     }
+    m_WakeUp.Release();
+}
+
+void WindowMemoryFileData::SetMaxBufferedBlocks(uint64_t count)
+{
+    {
+        MutexAutoLock lock(m_Lock);
+        m_MaxBufferedBlocks = count > 0 ? count : 1;
+    }
+    // A writer waiting on the old bound looks again.
     m_WakeUp.Release();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A stream written at its end by one writer thread and read behind it by one
 // reader thread. The reader's Advance recycles the blocks it has passed; the
-// writer waits while more than seven blocks are buffered, unless blocking is
-// off. Write, Read, Advance and SetWriterBlocking may be called from the two
+// writer waits while more than seven blocks (or the number set) are
+// buffered, unless blocking is off. Write, Read, Advance and SetWriterBlocking may be called from the two
 // threads at once.
 
 #include "Runtime/Storage/Memory/MemoryFileData.h"
@@ -26,6 +26,8 @@ public:
     // Recycles every held block that lies wholly before the position.
     void Advance(uint64_t position);
     void SetWriterBlocking(bool enabled);
+    // How many blocks the writer may buffer before it waits (at least one).
+    void SetMaxBufferedBlocks(uint64_t count);
 
     uint64_t GetWindowStart();
 
@@ -53,6 +55,7 @@ private:
     uint64_t m_WindowStart = 0;
     uint64_t m_Buffered = 0;
     uint64_t m_BlockSize;
+    uint64_t m_MaxBufferedBlocks;
     Mutex m_Lock;
     bool m_Ended = false;
     bool m_WriterNeverWaits;
