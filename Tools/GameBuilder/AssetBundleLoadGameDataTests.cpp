@@ -225,6 +225,51 @@ TEST_F(AssetBundleLoadTest, ContainerWithoutSerializedFilesFailsWithCodeFive)
     operation->Release();
 }
 
+TEST_F(AssetBundleLoadTest, BundleOfAnOlderRuntimeIsRefusedUnlessChecksAreOffAndLeavesNothingLoaded)
+{
+    const std::string path = m_Folder / "old.bundle";
+    {
+        GameBuilder builder;
+        BundleBuilder bundle(builder, "old", "CAB-old");
+        bundle.GetAssetBundle().SetRuntimeCompatibility(0);
+        Quelt::GameObject& rock = builder.CreateGameObject("rock");
+        bundle.Place(rock, 5);
+        QueltStr error;
+        ASSERT_TRUE(bundle.Write(path.c_str(), {}, &error)) << error.c_str();
+    }
+    struct
+    {
+        bool checks;
+        int error;
+    } cases[] = {{true, kAssetBundleLoadIncompatible}, {true, kAssetBundleLoadIncompatible}, {false, 0}};
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        AssetBundleFileLoadOperation* operation =
+            QUELT_NEW(AssetBundleFileLoadOperation, kMemTempAlloc)(QueltStr(path.c_str()));
+        ASSERT_EQ(0, operation->OpenArchiveInPlace(operation->GetPath(), false));
+        if (!c.checks)
+            operation->DisableCompatibilityChecks();
+        EXPECT_EQ(c.error == 0, operation->IntegrateMainThreadAndRelease());
+        EXPECT_EQ(c.error, operation->GetError());
+        if (c.error != 0)
+        {
+            char expected[256];
+            snprintf(expected, sizeof(expected),
+                     "The AssetBundle '%s' could not be loaded because it is not compatible with this newer version "
+                     "of the Quelt runtime. Rebuild the AssetBundle to fix this error.",
+                     path.c_str());
+            EXPECT_STREQ(expected, operation->GetErrorMessage());
+            // Its files went with it: the next load, the same files, is not
+            // refused as a duplicate.
+            EXPECT_EQ(nullptr, GetAssetBundleManager().FindBundleByName("old"));
+        }
+        else
+            EXPECT_NE(nullptr, Keep(GetAssetBundleManager().FindBundleByName("old")));
+        operation->Release();
+    }
+}
+
 TEST_F(AssetBundleLoadTest, StreamCompressedFileIsConvertedIntoMemoryAndDeletedOnUnload)
 {
     AssetBundle* bundle = LoadAssetBundleFromFile(QueltStr(m_StreamedPath.c_str()), DataCRC());

@@ -84,6 +84,15 @@ void BundleBuilder::AddAsset(const char* key, int assetInstanceID, const std::ve
     m_Bundle->AddContainerEntry(key, info);
 }
 
+void BundleBuilder::AddFile(const char* nodePath, const char* sourcePath, uint32_t flags)
+{
+    ArchiveInputFile file;
+    file.nodePath = nodePath;
+    file.sourcePath = sourcePath;
+    file.flags = flags;
+    m_ExtraFiles.push_back(file);
+}
+
 bool BundleBuilder::Write(const char* bundlePath, const ArchiveOutputOptions& options, QueltStr* error)
 {
     namespace fs = std::filesystem;
@@ -130,7 +139,9 @@ bool BundleBuilder::Write(const char* bundlePath, const ArchiveOutputOptions& op
         file.nodePath = m_FirstNode.c_str();
         file.sourcePath = staged.string();
         file.flags = kNodeFlagSerializedFile;
-        ok = WriteArchiveFromFiles(bundlePath, {file}, options, error);
+        std::vector<ArchiveInputFile> files = {file};
+        files.insert(files.end(), m_ExtraFiles.begin(), m_ExtraFiles.end());
+        ok = WriteArchiveFromFiles(bundlePath, files, options, error);
     }
     std::error_code ec;
     fs::remove_all(pattern, ec);

@@ -49,6 +49,10 @@ public:
     // to the preload table.
     void AddAsset(const char* key, int assetInstanceID, const std::vector<int>& preloadInstanceIDs);
 
+    // Another file on disk packed after the bundle's own, under nodePath:
+    // the scene files of a scene bundle, for example.
+    void AddFile(const char* nodePath, const char* sourcePath, uint32_t flags);
+
     void SetFileOptions(const SerializedFileWriteOptions& options) { m_Options = options; }
     // Writes the serialized file and packs it as the bundle's only node.
     bool Write(const char* bundlePath, const ArchiveOutputOptions& options = {}, QueltStr* error = nullptr);
@@ -68,4 +72,5 @@ private:
     AssetBundle* m_Bundle;
     std::map<int64_t, int> m_Objects; // local identifier -> instance ID
     std::map<int64_t, Stored> m_Stored;
+    std::vector<ArchiveInputFile> m_ExtraFiles;
 };

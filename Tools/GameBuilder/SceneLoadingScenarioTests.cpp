@@ -10,11 +10,14 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/AssetBundle/AssetBundle.h"
+#include "Runtime/Player/AssetBundle/AssetBundleStreamLoadOperation.h"
 #include "Runtime/Player/SceneManager/PlayerSceneManager.h"
 #include "Runtime/Player/SceneManager/QueltScene.h"
 #include "Runtime/Player/SceneManager/SceneLoadPaths.h"
 #include "Runtime/Player/SceneManager/SceneManagerTestClasses.h"
 #include "Runtime/Player/Unloading/UnloadAllSceneObjects.h"
+#include "Runtime/Player/Unloading/UnloadAssetBundle.h"
 #include "Runtime/Serialization/AsyncOperation.h"
 #include "Runtime/Serialization/LoadOperationHooks.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -23,6 +26,7 @@
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tools/GameBuilder/BundleBuilder.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
 #include "Tools/GameBuilder/MultiSceneGame.h"
@@ -379,5 +383,55 @@ TEST_F(SceneLoadingScenarioTest, ScriptLoadByNameKeepsTheGivenNameAndUnknownName
     EXPECT_EQ(m_Manager->LoadSceneForScript("Castle", -1, true, false), nullptr);
     EXPECT_EQ(m_Manager->GetSceneCount(), 2) << "no record for a scene that cannot be found";
     EXPECT_TRUE(log.Contains("Scene 'Castle' (-1)"));
+}
+
+TEST_F(SceneLoadingScenarioTest, ASceneOfALoadedBundleLoadsByNameThroughTheScriptPath)
+{
+    // The bundle's own file carries the AssetBundle; the scene file is the
+    // second node, both registered under "archive:/BuildPlayer-Castle/".
+    const std::string bundlePath = m_Folder / "castle.bundle";
+    {
+        GameBuilder builder;
+        Quelt::GameObject& knight = builder.CreateGameObject("Knight");
+        builder.CreateGameObject("Sword", &knight);
+        Quelt::GameObject& gate = builder.CreateGameObject("Gate");
+        builder.PlaceHierarchy("BuildPlayer-Castle", knight);
+        builder.PlaceHierarchy("BuildPlayer-Castle", gate);
+        TestFolder staging;
+        QueltStr error;
+        ASSERT_TRUE(builder.WriteFile("BuildPlayer-Castle", staging.Path().c_str(), &error)) << error.c_str();
+
+        BundleBuilder bundle(builder, "castle", "BuildPlayer-Castle.sharedAssets");
+        bundle.GetAssetBundle().SetIsStreamedSceneAssetBundle(true);
+        bundle.AddAsset("assets/scenes/Castle.quelt", 0, {});
+        bundle.AddFile("BuildPlayer-Castle", (staging / "BuildPlayer-Castle").c_str(), kNodeFlagSerializedFile);
+        ASSERT_TRUE(bundle.Write(bundlePath.c_str(), {}, &error)) << error.c_str();
+    }
+    ASSERT_NE(LoadBuildScene("", 0, RuntimeSceneManager::kLoadFirstScene), nullptr);
+    EXPECT_FALSE(CanLoadScene("Castle"));
+
+    AssetBundle* bundle = LoadAssetBundleFromFile(QueltStr(bundlePath.c_str()), 0);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_TRUE(CanLoadScene("Castle"));
+    QueltScene* castle = nullptr;
+    AsyncOperation* operation = m_Manager->LoadSceneForScript("Castle", -1, true, false, &castle);
+    ASSERT_NE(operation, nullptr);
+    ASSERT_TRUE(PumpFrames([&] { return operation->IsDone(); }));
+    operation->Release();
+    ASSERT_TRUE(m_Manager->IsSceneRecord(castle));
+    EXPECT_EQ(castle->GetPath(), "archive:/BuildPlayer-Castle/BuildPlayer-Castle");
+    EXPECT_EQ(castle->GetName(), "Castle");
+    EXPECT_EQ(RootNames(*castle), (std::vector<std::string>{"Knight", "Gate"}));
+    Quelt::GameObject* knight = RootNamed(*castle, "Knight");
+    ASSERT_NE(knight, nullptr);
+    Transform* knightTransform = knight->QueryComponentTransform();
+    ASSERT_NE(knightTransform, nullptr);
+    ASSERT_EQ(knightTransform->GetChildrenCount(), 1);
+    EXPECT_STREQ(knightTransform->GetChild(0).GetGameObject().GetName(), "Sword");
+    EXPECT_EQ(m_Manager->FindSceneByName("castle"), castle);
+
+    EXPECT_TRUE(m_Manager->UnloadAndRemoveScene(castle));
+    UnloadAssetBundle(bundle, true);
+    EXPECT_FALSE(CanLoadScene("Castle")) << "the scene went with its bundle";
 }
 } // namespace

@@ -223,6 +223,12 @@ bool AssetBundleStreamLoadOperation::CommitToCache()
     return false;
 }
 
+bool AssetBundleStreamLoadOperation::LoadFromCache()
+{
+    return LoadCacheEntry(m_CacheEntryName,
+                          [this](const QueltStr& dataPath) { return OpenArchiveInPlace(dataPath, false); });
+}
+
 bool AssetBundleStreamLoadOperation::OnHeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader& reader)
 {
     if (!m_CacheEntryName.empty())
@@ -329,6 +335,14 @@ void FileOpenJob(void* userData)
     GetBackgroundJobQueue().ScheduleJob(&FileConversionJob, operation);
 }
 
+void CacheLoadJob(void* userData)
+{
+    AssetBundleCacheLoadOperation* operation = static_cast<AssetBundleCacheLoadOperation*>(userData);
+    if (operation->GetError() != kAssetBundleLoadCancelled)
+        operation->LoadFromCache();
+    QueueForIntegration(operation);
+}
+
 void MemoryFinishJob(void* userData)
 {
     AssetBundleStreamLoadOperation* operation = static_cast<AssetBundleStreamLoadOperation*>(userData);
@@ -337,6 +351,27 @@ void MemoryFinishJob(void* userData)
     QueueForIntegration(operation);
 }
 } // namespace
+
+AssetBundleCacheLoadOperation::AssetBundleCacheLoadOperation(const QueltStr& url, const Hash128& hash)
+    : AssetBundleStreamLoadOperation(url, true), m_Hash(hash), m_Url(url)
+{
+}
+
+void AssetBundleCacheLoadOperation::Schedule()
+{
+    m_CacheEntryName = GetCachingManager().GetCurrentCache().GetEntryName(m_Url, m_Hash);
+    GetBackgroundJobQueue().ScheduleJob(&CacheLoadJob, this);
+}
+
+AssetBundleStreamLoadOperation* CreateAssetBundleDownloadStream(const QueltStr& url, uint32_t crc,
+                                                                const Hash128* cacheHash)
+{
+    AssetBundleStreamLoadOperation* operation = QUELT_NEW(AssetBundleStreamLoadOperation, kMemTempAlloc)(url, true);
+    operation->SetExpectedCRC(crc);
+    if (cacheHash)
+        operation->SetCacheEntryName(GetCachingManager().GetCurrentCache().GetEntryName(url, *cacheHash));
+    return operation;
+}
 
 AssetBundle* LoadAssetBundleFromFile(const QueltStr& path, uint32_t crc)
 {

@@ -8,6 +8,7 @@
 // FeedData and FinishData are called by one thread at a time; with a
 // threaded conversion the listener callbacks run on the converter's thread.
 // CleanupConversion runs only on the feeding or finishing thread.
+#include "Runtime/Core/Utilities/Hash128.h"
 #include "Runtime/Player/AssetBundle/AssetBundleLoadOperation.h"
 #include "Runtime/Storage/Archive/ArchiveStorageConverter.h"
 #include "Runtime/Storage/Files/File.h"
@@ -27,6 +28,11 @@ public:
     bool FinishData();
     bool FinalizeConversion();
     void CleanupConversion();
+
+    // Opens the current cache's entry m_CacheEntryName in place (the entry
+    // stays the cache's). False, with the entry deleted, when it is missing,
+    // broken or fails the expected CRC: the bundle must be fetched again.
+    bool LoadFromCache();
 
     bool OnHeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader& reader) override;
     bool OnDirectoryReady(ArchiveStorageConverter& converter, ArchiveStorageReader& reader) override;
@@ -71,6 +77,33 @@ public:
 private:
     QueltStr m_Path;
 };
+
+// A download that is already in the cache: Schedule opens its entry on a
+// background job and hands the operation to the preload manager. When the
+// entry is missing or invalid the load ends with no bundle and no error code,
+// and the web layer downloads the bundle into the cache instead.
+class AssetBundleCacheLoadOperation : public AssetBundleStreamLoadOperation
+{
+public:
+    AssetBundleCacheLoadOperation(const QueltStr& url, const Hash128& hash);
+
+    // Takes the entry name from the current cache and queues the cache job.
+    void Schedule();
+    const QueltStr& GetUrl() const { return m_Url; }
+    const Hash128& GetHash() const { return m_Hash; }
+
+private:
+    Hash128 m_Hash;
+    QueltStr m_Url;
+};
+
+// The operation a download feeds: FeedData with each piece as it arrives,
+// FinishData after the last (on the download's thread), then
+// IntegrateMainThreadAndRelease on the main thread. With cacheHash the bundle
+// is written into the current cache under the entry of the URL and hash
+// (into memory when the cache cannot take it); without, into memory.
+AssetBundleStreamLoadOperation* CreateAssetBundleDownloadStream(const QueltStr& url, uint32_t crc,
+                                                                const Hash128* cacheHash);
 
 AssetBundle* LoadAssetBundleFromFile(const QueltStr& path, uint32_t crc);
 AssetBundleFileLoadOperation* LoadAssetBundleFromFileAsync(const QueltStr& path, uint32_t crc);
