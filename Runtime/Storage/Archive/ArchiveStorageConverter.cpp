@@ -65,18 +65,36 @@ ArchiveStorageConverter::~ArchiveStorageConverter()
 
 int ArchiveStorageConverter::FeedData(const void* bytes, uint64_t count)
 {
-    const uint64_t received = m_BytesReceived.load(std::memory_order_relaxed);
-    if (count != 0 && m_Incoming->Write(received, count, bytes) != count)
-        return -1;
-    m_BytesReceived.store(received + count, std::memory_order_release);
     if (!m_UseThread)
+    {
+        const uint64_t received = m_BytesReceived.load(std::memory_order_relaxed);
+        if (count != 0 && m_Incoming->Write(received, count, bytes) != count)
+            return -1;
+        m_BytesReceived.store(received + count, std::memory_order_release);
         return ProcessStep();
+    }
     if (m_Failed.load(std::memory_order_acquire))
         return -1;
     if (!m_Thread.IsRunning() && !m_Finishing.load(std::memory_order_acquire))
         m_Thread.Run(&ArchiveStorageConverter::ThreadEntry, this);
-    if (!m_Finishing.load(std::memory_order_acquire))
-        m_WakeUp.Signal();
+    // One chunk at a time, each made known to the thread at once: the window
+    // may make this writer wait in the middle of a large piece, and the
+    // thread must see what is already there to drain it.
+    const uint8_t* in = static_cast<const uint8_t*>(bytes);
+    uint64_t done = 0;
+    do
+    {
+        const uint64_t n = std::min(count - done, kIncomingChunkSize);
+        const uint64_t received = m_BytesReceived.load(std::memory_order_relaxed);
+        if (n != 0 && m_Incoming->Write(received, n, in + done) != n)
+            return -1;
+        m_BytesReceived.store(received + n, std::memory_order_release);
+        done += n;
+        if (!m_Finishing.load(std::memory_order_acquire))
+            m_WakeUp.Signal();
+        if (m_Failed.load(std::memory_order_acquire))
+            return -1;
+    } while (done < count);
     return 0;
 }
 

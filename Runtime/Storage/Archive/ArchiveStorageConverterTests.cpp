@@ -207,7 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"LargeChunkedBlockThreaded", false, kArchiveCompressionStored, 1500000,
                        kArchiveCompressionLZ4, kFeedRandom, true, true},
         ConversionCase{"LargeStreamedLZMAInline", true, kArchiveCompressionLZMA, 3000000, kArchiveCompressionLZ4,
-                       kFeedWhole, false, false}),
+                       kFeedWhole, false, false},
+        // One piece far larger than the window: the feeder waits inside it.
+        ConversionCase{"LargeStreamedLZMAThreadedInOnePiece", true, kArchiveCompressionLZMA, 3000000,
+                       kArchiveCompressionLZ4, kFeedWhole, true, false},
+        ConversionCase{"LargeChunkedBlockCopiedThreadedInOnePiece", false, kArchiveCompressionStored, 1500000,
+                       kArchiveCompressionLZ4, kFeedWhole, true, true}),
     [](const ::testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
 
 // One LZ4 block decoded as a whole, over barely compressible bytes, so that
