@@ -294,6 +294,42 @@ TEST_F(AssetBundleDownloadTest, PiecesOfEveryKindGiveTheBundleFromMemoryOrFromTh
     }
 }
 
+TEST_F(AssetBundleDownloadTest, ProgressIsReadOnTheMainThreadWhileTheDownloadFeedsAndFinishes)
+{
+    AssetBundleStreamLoadOperation* operation =
+        CreateAssetBundleDownloadStream(QueltStr("http://host/props.bundle"), 0, nullptr);
+    std::atomic<bool> done{false};
+    std::thread download(
+        [&]
+        {
+            for (size_t at = 0; at < m_Streamed.size(); at += 7)
+                if (!operation->FeedData(m_Streamed.data() + at, std::min<size_t>(7, m_Streamed.size() - at)))
+                    break;
+            operation->FinishData();
+            done.store(true);
+        });
+    uint64_t expected = 0;
+    while (!done.load())
+    {
+        const float progress = operation->GetProgress();
+        EXPECT_GE(progress, 0.0f);
+        EXPECT_LE(progress, 1.0f);
+        if (const uint64_t size = operation->GetExpectedSize())
+            expected = size;
+        operation->SetPriority(1);
+    }
+    download.join();
+    // The header's total, once the source had opened.
+    if (expected != 0)
+    {
+        EXPECT_EQ(m_Streamed.size(), expected);
+    }
+    EXPECT_EQ(0.0f, operation->GetProgress()) << "no converter after the finish";
+    EXPECT_TRUE(operation->IntegrateMainThreadAndRelease());
+    Keep(GetAssetBundleFromInstanceID(operation->GetAssetBundleInstanceID()));
+    operation->Release();
+}
+
 TEST_F(AssetBundleDownloadTest, BrokenDownloadsFailWithCodeNineAndLeaveNoFolder)
 {
     Bytes truncated(m_Streamed.begin(), m_Streamed.begin() + m_Streamed.size() * 2 / 3);

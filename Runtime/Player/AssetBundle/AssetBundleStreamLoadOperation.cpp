@@ -70,9 +70,20 @@ AssetBundleStreamLoadOperation::AssetBundleStreamLoadOperation(const QueltStr& d
 
 AssetBundleStreamLoadOperation::~AssetBundleStreamLoadOperation()
 {
-    if (m_Converter)
-        QUELT_DELETE(m_Converter, kMemFile);
+    DestroyConverter();
     m_LockFile.Close();
+}
+
+void AssetBundleStreamLoadOperation::DestroyConverter()
+{
+    ArchiveStorageConverter* converter = nullptr;
+    {
+        MutexAutoLock lock(m_ConverterMutex);
+        std::swap(converter, m_Converter);
+    }
+    // Outside the lock: destruction waits for the converter's thread.
+    if (converter)
+        QUELT_DELETE(converter, kMemFile);
 }
 
 bool AssetBundleStreamLoadOperation::FeedData(const void* bytes, uint64_t count)
@@ -86,8 +97,11 @@ bool AssetBundleStreamLoadOperation::FeedData(const void* bytes, uint64_t count)
         return false;
     if (!m_Converter)
     {
-        m_Converter = QUELT_NEW_ALIGNED(ArchiveStorageConverter, kMemFile, 16)(this, m_ThreadedConversion);
-        m_Converter->SetPriority(ThreadPriority(GetPriority()));
+        ArchiveStorageConverter* converter =
+            QUELT_NEW_ALIGNED(ArchiveStorageConverter, kMemFile, 16)(this, m_ThreadedConversion);
+        converter->SetPriority(ThreadPriority(GetPriority()));
+        MutexAutoLock lock(m_ConverterMutex);
+        m_Converter = converter;
     }
     if (bytes && count != 0 && m_Converter->FeedData(bytes, count) < 0)
     {
@@ -118,8 +132,7 @@ bool AssetBundleStreamLoadOperation::FinalizeConversion()
         return false;
     uint32_t crc = 0;
     const bool finished = m_Converter->FinishConversion(&crc);
-    QUELT_DELETE(m_Converter, kMemFile);
-    m_Converter = nullptr;
+    DestroyConverter();
     if (!finished || m_OutputFolder.empty())
         return false;
     const QueltStr dataPath = JoinPath(m_OutputFolder, "__data");
@@ -160,11 +173,7 @@ bool AssetBundleStreamLoadOperation::FinalizeConversion()
 
 void AssetBundleStreamLoadOperation::CleanupConversion()
 {
-    if (m_Converter)
-    {
-        QUELT_DELETE(m_Converter, kMemFile);
-        m_Converter = nullptr;
-    }
+    DestroyConverter();
     m_LockFile.Close();
     if (!m_OutputFolder.empty())
     {
@@ -253,6 +262,7 @@ bool AssetBundleStreamLoadOperation::OnDirectoryReady(ArchiveStorageConverter& c
 
 float AssetBundleStreamLoadOperation::GetProgress()
 {
+    MutexAutoLock lock(m_ConverterMutex);
     if (!m_Converter || !m_Converter->IsOpened())
         return 0.0f;
     const uint64_t total = m_Converter->GetTotal();
@@ -263,12 +273,14 @@ float AssetBundleStreamLoadOperation::GetProgress()
 
 uint64_t AssetBundleStreamLoadOperation::GetExpectedSize() const
 {
+    MutexAutoLock lock(m_ConverterMutex);
     return m_Converter ? m_Converter->GetSourceFileSize() : 0;
 }
 
 void AssetBundleStreamLoadOperation::SetPriority(int priority)
 {
     AssetBundleLoadOperation::SetPriority(priority);
+    MutexAutoLock lock(m_ConverterMutex);
     if (m_Converter)
         m_Converter->SetPriority(ThreadPriority(priority));
 }

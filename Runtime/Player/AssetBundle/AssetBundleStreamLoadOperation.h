@@ -7,7 +7,9 @@
 //
 // FeedData and FinishData are called by one thread at a time; with a
 // threaded conversion the listener callbacks run on the converter's thread.
-// CleanupConversion runs only on the feeding or finishing thread.
+// CleanupConversion runs only on the feeding or finishing thread. GetProgress,
+// GetExpectedSize and SetPriority may run on the main thread meanwhile: the
+// converter mutex keeps the converter alive while they look at it.
 #include "Runtime/Core/Utilities/Hash128.h"
 #include "Runtime/Player/AssetBundle/AssetBundleLoadOperation.h"
 #include "Runtime/Storage/Archive/ArchiveStorageConverter.h"
@@ -57,7 +59,11 @@ protected:
     // converter's output on "__data" there.
     bool StartOutputInFolder(ArchiveStorageConverter& converter, int compression, uint32_t chunkSize);
 
+    // Only the feeding or finishing thread sets or clears it, under the mutex.
+    void DestroyConverter();
+
     ArchiveStorageConverter* m_Converter = nullptr;
+    mutable Mutex m_ConverterMutex;
     QueltStr m_OutputFolder;
     File m_LockFile;
     QueltStr m_CacheEntryName;
