@@ -15,6 +15,7 @@
 #include "Runtime/Storage/Files/FileUtilities.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {

@@ -59,7 +59,8 @@ protected:
     // converter's output on "__data" there.
     bool StartOutputInFolder(ArchiveStorageConverter& converter, int compression, uint32_t chunkSize);
 
-    // Only the feeding or finishing thread sets or clears it, under the mutex.
+    // Takes the converter out under the mutex and destroys it; the feeding or
+    // finishing thread only, as is setting it.
     void DestroyConverter();
 
     ArchiveStorageConverter* m_Converter = nullptr;
