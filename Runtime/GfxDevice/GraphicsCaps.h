@@ -15,6 +15,15 @@ enum GfxDeviceLevelGL
     kGfxLevelES3 = 2,
     kGfxLevelES31 = 3,
     kGfxLevelES31AEP = 4,
+    kGfxLevelLegacyDesktop = 5,
+    kGfxLevelCore32 = 6,
+    kGfxLevelCore33 = 7,
+    kGfxLevelCore40 = 8,
+    kGfxLevelCore41 = 9,
+    kGfxLevelCore42 = 10,
+    kGfxLevelCore43 = 11,
+    kGfxLevelCore44 = 12,
+    kGfxLevelCore45 = 13,
 };
 
 const int kGraphicsCapsTextureFormatCount = 62;

@@ -1,5 +1,6 @@
 #include "Runtime/Player/SoftwareCursor.h"
 
+#include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/Services/IScreenManager.h"
 #include "Runtime/Player/Services/ISoftwareCursor.h"

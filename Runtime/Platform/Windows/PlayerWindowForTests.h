@@ -11,6 +11,7 @@
 #include "Runtime/Platform/Windows/PlayerMessageLoop.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
+#include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Services/IScreenManager.h"

@@ -5,6 +5,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/GfxDevice/GfxDeviceSelection.h"
+#include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/NativePlugins/TestPlugins/TestPluginsForTests.h"
 #include "Runtime/Player/Services/INativePluginLoader.h"
@@ -98,7 +100,6 @@ protected:
         if (IsGfxDeviceCreated())
         {
             ShutdownGfxDevice();
-            RequestGfxDeviceType(m_RequestedDevice);
         }
         ReleaseNativePlugins();
         SetNativePluginLoader(nullptr);
@@ -108,11 +109,21 @@ protected:
     }
 
     void AddPlugin(const char* built, const std::string& name) { m_Folder.Copy(built, "Plugins/" + name + ".dll"); }
+    // A game whose build settings list the null device.
+    static bool NullDeviceGraphicsAPIs(std::vector<int32_t>& apis)
+    {
+        apis.assign(1, kGfxRendererNull);
+        return true;
+    }
     void CreateNullDevice()
     {
-        m_RequestedDevice = GetRequestedGfxDeviceType();
-        RequestGfxDeviceType(kGfxRendererNull);
-        ASSERT_NE(CreateGfxDevice(), nullptr);
+        const GfxDeviceCreationHooks previous = GetGfxDeviceCreationHooks();
+        GfxDeviceCreationHooks hooks = previous;
+        hooks.getBuildSettingsGraphicsAPIs = &NullDeviceGraphicsAPIs;
+        SetGfxDeviceCreationHooks(hooks);
+        const bool created = CreatePlayerGfxDevice() != nullptr;
+        SetGfxDeviceCreationHooks(previous);
+        ASSERT_TRUE(created);
     }
     std::string Path(const std::string& name) const { return gPluginsFolder + "/" + name + ".dll"; }
     std::string Interfaces() const { return PluginPointerText(GetPluginInterfaces()); }
@@ -120,7 +131,6 @@ protected:
 
     PluginRecorder m_Recorder;
     PluginTestFolder m_Folder;
-    GfxDeviceRenderer m_RequestedDevice = kGfxRendererUnset;
     bool m_MadeQueue = false;
 };
 
