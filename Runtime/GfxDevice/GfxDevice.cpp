@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -9,7 +10,9 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/VRDevice.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -31,16 +34,249 @@ std::vector<GfxDeviceCleanupFunc>& GfxDeviceDestroyedCallbacks()
     return callbacks;
 }
 PluginRenderEventsFunc gPluginRenderEvents = nullptr;
+GfxResourcesReloadFunc gReloadTextures = nullptr;
+GfxResourcesReloadFunc gReleaseRenderTextures = nullptr;
+AsyncUploadQueue* gAsyncUploadQueue = nullptr;
+
+double GfxDeviceSecondsNow()
+{
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+void UnlinkBufferNode(GfxBufferListNode* node)
+{
+    if (node->IsLinked())
+    {
+        node->prev->next = node->next;
+        node->next->prev = node->prev;
+    }
+    node->prev = nullptr;
+    node->next = nullptr;
+}
 
 } // namespace
+
+GfxDeviceStats::GfxDeviceStats()
+{
+    std::memset(&counters, 0, sizeof(counters));
+    screen = ScreenParams{0, 0, 0, 0, 0, 0};
+    screenMemory = 0;
+    timerStart = 0.0;
+    accumulatedTime = 0.0f;
+    m_TimerRunning = false;
+    SetScreenParams(64, 64, 4, 4, 4, 0);
+}
+
+void GfxDeviceStats::SetScreenParams(int width, int height, int colorBytes, int backBytes, int depthBytes,
+                                     int samples)
+{
+    screen.width = width;
+    screen.height = height;
+    if (colorBytes >= 0)
+        screen.colorBytes = colorBytes;
+    if (backBytes >= 0)
+        screen.backBufferBytes = backBytes;
+    if (depthBytes >= 0)
+        screen.depthBytes = depthBytes;
+    if (samples >= 0)
+        screen.samples = samples;
+    // Computed from the arguments, as the caller passed them.
+    const int64_t perPixel = int64_t(depthBytes + colorBytes) * std::max(samples, 1) + backBytes;
+    screenMemory = int32_t(int64_t(width) * perPixel * height);
+}
+
+void GfxDeviceStats::ResetFrame()
+{
+    std::memset(&counters, 0, sizeof(counters));
+}
+
+void GfxDeviceStats::BeginTimer()
+{
+    m_TimerRunning = true;
+    timerStart = GfxDeviceSecondsNow();
+}
+
+void GfxDeviceStats::EndTimer()
+{
+    m_TimerRunning = false;
+    accumulatedTime = float(double(accumulatedTime) + (GfxDeviceSecondsNow() - timerStart));
+}
+
+void GfxDeviceStats::CopyFrameFrom(const GfxDeviceStats& other)
+{
+    counters = other.counters;
+    accumulatedTime = other.accumulatedTime;
+}
 
 GfxDevice::GfxDevice()
 {
     m_BuiltinParamValues.Reset();
+    InitBase();
+}
+
+void GfxDevice::InitBase()
+{
+    m_InsideFrame = false;
+    m_IsRecording = false;
+    m_IsThreadable = false;
+    m_ActiveCubeFace = -1;
+    m_GlobalDepthBias = 0.0f;
+    m_GlobalSlopeDepthBias = 0.0f;
+    m_StencilRef = 0;
+    m_InvertProjectionMatrix = false;
+    m_UserBackfaceMode = false;
+    m_ForceCullMode = -1;
+    m_DepthFormat = 0;
+    for (int stage = 0; stage < kGfxStageCount; ++stage)
+    {
+        m_EmptyStageParams[stage] = StageParams();
+        m_CurrentStageParams[stage] = &m_EmptyStageParams[stage];
+    }
+    m_DynamicGeometryBuffer = nullptr;
+    m_DefaultVertexStreams[0] = nullptr;
+    m_DefaultVertexStreams[1] = nullptr;
+    for (GfxBufferListNode*& head : m_BufferLists)
+    {
+        if (head == nullptr)
+            head = QUELT_NEW(GfxBufferListNode, kMemGfxDevice);
+        head->prev = head;
+        head->next = head;
+    }
 }
 
 GfxDevice::~GfxDevice()
 {
+    CleanupBase();
+}
+
+void GfxDevice::CleanupBase()
+{
+    GfxDevice::EndGeometryJobFrame();
+    DestroyDynamicGeometryBuffer();
+    for (GfxBufferListNode*& head : m_BufferLists)
+    {
+        if (head == nullptr)
+            continue;
+        // Buffers that outlive the device keep no links into freed memory.
+        while (head->next != head)
+            UnlinkBufferNode(head->next);
+        QUELT_DELETE(head, kMemGfxDevice);
+        head = nullptr;
+    }
+    std::vector<GeometryJobEntry>().swap(m_GeometryJobs);
+    std::vector<uint32_t>().swap(m_OpenGeometryJobFences);
+}
+
+void GfxDevice::CleanupBaseResources()
+{
+    // The dynamic geometry buffer deletes its device buffers through this
+    // device, so it goes while the back-end still exists.
+    DestroyDynamicGeometryBuffer();
+    for (GfxBuffer*& stream : m_DefaultVertexStreams)
+    {
+        if (stream != nullptr)
+            DeleteBuffer(stream);
+        stream = nullptr;
+    }
+}
+
+DynamicGeometryBuffer* GfxDevice::GetDynamicGeometryBuffer()
+{
+    if (m_DynamicGeometryBuffer == nullptr)
+        m_DynamicGeometryBuffer = CreateDynamicGeometryBuffer();
+    return m_DynamicGeometryBuffer;
+}
+
+void GfxDevice::DestroyDynamicGeometryBuffer()
+{
+    if (m_DynamicGeometryBuffer == nullptr)
+        return;
+    DynamicGeometryBuffer* buffer = m_DynamicGeometryBuffer;
+    m_DynamicGeometryBuffer = nullptr;
+    QUELT_DELETE(buffer, kMemGfxDevice);
+}
+
+void GfxDevice::RegisterBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    GfxBufferListNode* head = m_BufferLists[buffer->GetKind()];
+    if (head == nullptr || head->next == buffer)
+        return;
+    UnlinkBufferNode(buffer);
+    buffer->prev = head;
+    buffer->next = head->next;
+    head->next->prev = buffer;
+    head->next = buffer;
+}
+
+void GfxDevice::UnregisterBuffer(GfxBuffer* buffer)
+{
+    if (buffer != nullptr)
+        UnlinkBufferNode(buffer);
+}
+
+void GfxDevice::ReleaseDynamicBuffers()
+{
+    for (int kind = 0; kind < kGfxBufferKindCount; ++kind)
+        ForEachBuffer(GfxBufferKind(kind), [](GfxBuffer* buffer) {
+            if (buffer->GetUsageMode() == kGfxBufferUsageDynamic || buffer->GetUsageMode() == kGfxBufferUsageStream)
+                buffer->ReleaseDeviceMemory();
+        });
+}
+
+void GfxDevice::ReleaseAllBuffers()
+{
+    for (int kind = 0; kind < kGfxBufferKindCount; ++kind)
+        ForEachBuffer(GfxBufferKind(kind), [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
+}
+
+VertexStreamSource GfxDevice::GetDefaultVertexBuffer(int stream, int vertexCount)
+{
+    VertexStreamSource source;
+    source.stride = 8;
+    if (stream != 0 && stream != 1)
+    {
+        ErrorString("Default vertex streams are 0 and 1");
+        return source;
+    }
+    GfxBuffer*& buffer = m_DefaultVertexStreams[stream];
+    if (buffer == nullptr)
+        buffer = CreateVertexBuffer();
+    if (buffer == nullptr)
+        return source;
+    source.buffer = buffer;
+
+    size_t count = size_t(std::max(vertexCount, 1));
+    if (buffer->GetBufferSize() >= 8 * count)
+        return source;
+    size_t elements = 1;
+    while (elements < count)
+        elements <<= 1;
+    uint32_t first = 0xFFFFFFFFu;
+    uint32_t second = 0;
+    if (stream == 1)
+    {
+        // Read as colours the first word is blue and the second red on every
+        // device, whichever byte order it keeps colours in.
+        const bool swapped = GetGraphicsCaps().reversedVertexColorByteOrder;
+        first = swapped ? 0xFFu : 0xFF0000u;
+        second = swapped ? 0xFF0000u : 0xFFu;
+    }
+    std::vector<uint32_t> words(elements * 2);
+    for (size_t i = 0; i < elements; ++i)
+    {
+        words[2 * i] = first;
+        words[2 * i + 1] = second;
+    }
+    UpdateBuffer(buffer, kGfxBufferUsageStatic, 1, elements * 8, words.data(), 0);
+    return source;
+}
+
+bool GfxDevice::IsGeometryJobFenceOpen(uint32_t fence) const
+{
+    return std::binary_search(m_OpenGeometryJobFences.begin(), m_OpenGeometryJobFences.end(), fence);
 }
 
 void GfxDevice::InvalidateState()
@@ -151,7 +387,17 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc, const GeometryJobInstructi
 void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc, const GeometryJobInstruction*, int, uint32_t, void*) {}
 void GfxDevice::PutGeometryJobFence(uint32_t) {}
 void GfxDevice::EndGeometryJobFrame() {}
-void GfxDevice::AddDrawCallStats(int, int, int) {}
+
+void GfxDevice::AddDrawCallStats(int primitives, int vertices, int batches)
+{
+    if (!m_Stats.IsTimerRunning())
+        return;
+    GfxDeviceStats::Counters& c = m_Stats.counters;
+    c.drawCalls += 1;
+    c.drawBatches += batches;
+    c.drawPrimitives += primitives;
+    c.drawVertices += vertices;
+}
 void GfxDevice::BeginDynamicBatching(const ChannelAssigns&, uint32_t, uint32_t, VertexDeclaration*, size_t, size_t,
                                      GfxPrimitiveType)
 {
@@ -160,11 +406,21 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f&, const void*, uint32_t, uint3
 {
 }
 void GfxDevice::EndDynamicBatching(int) {}
-void GfxDevice::AddDynamicBatchStats(int, int, int) {}
+
+void GfxDevice::AddDynamicBatchStats(int primitives, int vertices, int meshes)
+{
+    if (!m_Stats.IsTimerRunning())
+        return;
+    GfxDeviceStats::Counters& c = m_Stats.counters;
+    c.dynamicBatches += 1;
+    c.batchedMeshes += meshes;
+    c.batchedPrimitives += primitives;
+    c.batchedVertices += vertices;
+}
 
 void GfxDevice::CountSetPassCall()
 {
-    ++m_SetPassCalls;
+    ++m_Stats.counters.setPassCalls;
 }
 
 void GfxDevice::ReleaseSharedVertexData(SharedVertexData*) {}
@@ -347,20 +603,32 @@ bool GfxDevice::BeginRecording() { return false; }
 bool GfxDevice::EndRecording(GfxDisplayList**) { return false; }
 void GfxDevice::ReservedNoOp() {}
 void GfxDevice::SetActiveContext(void*) {}
-void GfxDevice::ResetFrameStats() {}
+
+void GfxDevice::ResetFrameStats()
+{
+    m_Stats.ResetFrame();
+}
 
 void GfxDevice::StartStatsTimer()
 {
-    m_StatsTimerRunning = true;
+    m_Stats.BeginTimer();
 }
 
 void GfxDevice::StopStatsTimer()
 {
-    m_StatsTimerRunning = false;
+    m_Stats.EndTimer();
 }
 
-void GfxDevice::SaveStats() {}
-void GfxDevice::RestoreStats() {}
+void GfxDevice::SaveStats()
+{
+    m_SavedStats.CopyFrameFrom(m_Stats);
+}
+
+void GfxDevice::RestoreStats()
+{
+    m_Stats.CopyFrameFrom(m_SavedStats);
+}
+
 void GfxDevice::SynchronizeStats() {}
 
 void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
@@ -451,8 +719,28 @@ int GfxDevice::GetActiveGPUCount() const { return 1; }
 int GfxDevice::GetCurrentGPUIndex() const { return 0; }
 bool GfxDevice::ActivateDisplay(uint32_t) { return false; }
 bool GfxDevice::SetActiveDisplay(uint32_t) { return false; }
-void GfxDevice::AsyncResourceUpload(int, int) {}
-void GfxDevice::SyncAsyncResourceUpload(uint32_t, int) {}
+
+void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB)
+{
+    AsyncUploadQueue* queue = gAsyncUploadQueue;
+    if (queue == nullptr)
+        return;
+    const double start = GfxDeviceSecondsNow();
+    const double slice = timeSliceMs / 1000.0;
+    while (queue->UploadNext(*this, bufferSizeMB))
+    {
+        if (GfxDeviceSecondsNow() - start >= slice)
+            break;
+    }
+}
+
+void GfxDevice::SyncAsyncResourceUpload(uint32_t uploadFence, int bufferSizeMB)
+{
+    // Without a queue nothing was queued that the fence could wait for.
+    while (gAsyncUploadQueue != nullptr && !gAsyncUploadQueue->HasFenceCompleted(uploadFence))
+        AsyncResourceUpload(2, bufferSizeMB);
+}
+
 
 void GfxDevice::CopyContextDataFrom(const GfxDevice& other)
 {
@@ -549,5 +837,46 @@ void AddGfxDeviceDestroyedCallback(GfxDeviceCleanupFunc func)
 void SetPluginRenderEventsHook(PluginRenderEventsFunc func)
 {
     gPluginRenderEvents = func;
+}
+
+void SetGfxResourcesReloadHooks(GfxResourcesReloadFunc reloadTextures, GfxResourcesReloadFunc releaseRenderTextures)
+{
+    gReloadTextures = reloadTextures;
+    gReleaseRenderTextures = releaseRenderTextures;
+}
+
+void ReloadGfxResources(uint32_t flags)
+{
+    if ((flags & kReloadTextures) && gReloadTextures != nullptr)
+        gReloadTextures();
+    if (flags & kReloadShaders)
+        ErrorString("Cannot reload shaders on this platform");
+    if ((flags & kReloadRenderTextures) && gReleaseRenderTextures != nullptr)
+        gReleaseRenderTextures();
+}
+
+RectT<int> FlipRectVertically(const RectT<int>& rect, int targetHeight)
+{
+    RectT<int> flipped = rect;
+    flipped.y = targetHeight - rect.y - rect.height;
+    if (flipped.y < 0)
+    {
+        // What lies above the top edge is cut off.
+        flipped.height += flipped.y;
+        flipped.y = 0;
+    }
+    if (flipped.height < 0)
+        flipped.height = 0;
+    return flipped;
+}
+
+void SetAsyncUploadQueue(AsyncUploadQueue* queue)
+{
+    gAsyncUploadQueue = queue;
+}
+
+AsyncUploadQueue* GetAsyncUploadQueue()
+{
+    return gAsyncUploadQueue;
 }
 

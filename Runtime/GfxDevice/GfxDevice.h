@@ -7,14 +7,18 @@
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-class ChannelAssigns;
-class GfxBuffer;
 class GfxDisplayList;
 class GpuProgram;
 class GpuProgramParameters;
@@ -31,7 +35,6 @@ struct GfxDepthState;
 struct GfxStencilState;
 struct GfxRasterState;
 struct GfxRenderTargetSetup;
-struct GeometryJobInstruction;
 struct GpuSkinningInfo;
 struct SharedVertexData;
 struct SharedTextureData;
@@ -39,9 +42,6 @@ struct SharedTempJobData;
 struct ComputeProgramKernel;
 struct ComputeParameter;
 struct CreateGpuProgramOutput;
-struct ChannelLayout;
-struct DrawBuffersRange;
-struct VertexStreamSource;
 struct GfxTextureBinding;
 struct JobFence;
 
@@ -349,29 +349,104 @@ public:
     virtual void RunAfterJobFence(AfterJobFenceFunc func, void* userData, JobFence* fence); // 198
     virtual DynamicGeometryBuffer* CreateDynamicGeometryBuffer() = 0;                // 199
 
+    // Construction and destruction of the base, for back-ends and the client.
+    void InitBase();
+    void CleanupBase();
+    // Each back-end calls this first in its destructor, while its device can
+    // still delete buffers.
+    void CleanupBaseResources();
+
+    // Made through slot 199 on first use; null when the device makes none.
+    DynamicGeometryBuffer* GetDynamicGeometryBuffer();
+    bool HasDynamicGeometryBuffer() const { return m_DynamicGeometryBuffer != nullptr; }
+    // Back-ends call this when they lose or reset the device.
+    void DestroyDynamicGeometryBuffer();
+
+    // The device's list of live buffers, one per kind.
+    void RegisterBuffer(GfxBuffer* buffer);
+    void UnregisterBuffer(GfxBuffer* buffer);
+    // Device lost or reset: dynamic and stream buffers, or every buffer, give
+    // their device memory back.
+    void ReleaseDynamicBuffers();
+    void ReleaseAllBuffers();
+    // Visits every registered buffer of the kind, newest first.
+    template <class Func> void ForEachBuffer(GfxBufferKind kind, Func func) const
+    {
+        const GfxBufferListNode* head = m_BufferLists[kind];
+        if (head == nullptr)
+            return;
+        for (GfxBufferListNode* node = head->next; node != head;)
+        {
+            GfxBufferListNode* next = node->next;
+            func(static_cast<GfxBuffer*>(node));
+            node = next;
+        }
+    }
+
+    // Stream 0 or 1 of the default vertex data, 8 bytes per vertex, for at
+    // least vertexCount vertices (where a shader reads a channel the mesh
+    // lacks). The buffer is null when the device makes no buffers.
+    VertexStreamSource GetDefaultVertexBuffer(int stream, int vertexCount);
+
+    GfxDeviceStats& GetFrameStats() { return m_Stats; }
+    const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
+    const GfxDeviceStats& GetSavedStats() const { return m_SavedStats; }
+
     GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
     bool IsInsideFrame() const { return m_InsideFrame; }
+    bool IsRecording() const { return m_IsRecording; }
     bool IsThreadable() const { return m_IsThreadable; }
+    int GetActiveCubeFace() const { return m_ActiveCubeFace; }
     bool GetInvertProjectionMatrix() const { return m_InvertProjectionMatrix; }
     bool GetUserBackfaceMode() const { return m_UserBackfaceMode; }
     int GetForceCullMode() const { return m_ForceCullMode; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    int GetDepthFormat() const { return m_DepthFormat; }
     int GetStencilRefWhenDisabled() const { return m_StencilRef; }
     float GetGlobalDepthBias() const { return m_GlobalDepthBias; }
     float GetGlobalSlopeDepthBias() const { return m_GlobalSlopeDepthBias; }
-    int GetSetPassCallCount() const { return m_SetPassCalls; }
+    int GetSetPassCallCount() const { return m_Stats.counters.setPassCalls; }
     // The largest vertical sync interval the device can honour.
     int GetMaxVSyncInterval() const { return m_MaxVSyncInterval; }
+    // Whether a geometry job fence is scheduled and not yet put.
+    bool IsGeometryJobFenceOpen(uint32_t fence) const;
 
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
 
+    // The parameter values of the program bound at each stage.
+    struct StageParams
+    {
+        int32_t programIndex = -1;
+        uint64_t values = 0;
+    };
+
 protected:
+    // The bookkeeping of one geometry job fence.
+    struct GeometryJobEntry
+    {
+        GfxBuffer* vertexBuffer = nullptr;
+        GfxBuffer* indexBuffer = nullptr;
+        size_t vertexBytes = 0;
+        size_t indexBytes = 0;
+        JobGroupID jobGroup;
+        // Vertex and index counts taken from the dynamic geometry buffer.
+        uint32_t dynamicVertexCount = 0;
+        uint32_t dynamicIndexCount = 0;
+        bool dynamic = false;
+    };
+    void SettleGeometryJobEntry(uint32_t index);
+
     BuiltinShaderParamValues m_BuiltinParamValues;
+    GfxDeviceStats m_Stats;
+    GfxDeviceStats m_SavedStats;
     bool m_InsideFrame = false;
     bool m_IsRecording = false;
     bool m_IsThreadable = false;
     int m_ActiveCubeFace = -1;
+    GfxBuffer* m_DefaultVertexStreams[2] = {nullptr, nullptr};
+    const StageParams* m_CurrentStageParams[kGfxStageCount];
+    StageParams m_EmptyStageParams[kGfxStageCount];
     float m_GlobalDepthBias = 0.0f;
     float m_GlobalSlopeDepthBias = 0.0f;
     int m_StencilRef = 0;
@@ -384,8 +459,11 @@ protected:
     int m_MaxVSyncInterval = 4;
     RenderSurfaceHandle m_BackBufferColor;
     RenderSurfaceHandle m_BackBufferDepth;
-    int m_SetPassCalls = 0;
-    bool m_StatsTimerRunning = false;
+    std::vector<GeometryJobEntry> m_GeometryJobs;
+    // Fences scheduled and not yet put, sorted.
+    std::vector<uint32_t> m_OpenGeometryJobFences;
+    DynamicGeometryBuffer* m_DynamicGeometryBuffer = nullptr;
+    GfxBufferListNode* m_BufferLists[kGfxBufferKindCount] = {nullptr, nullptr};
 };
 
 // A device that the graphics worker thread may own.
@@ -421,3 +499,37 @@ typedef void (*GfxDeviceCleanupFunc)();
 void AddGfxDeviceDestroyedCallback(GfxDeviceCleanupFunc func);
 typedef void (*PluginRenderEventsFunc)(GfxDevice& device, int eventID);
 void SetPluginRenderEventsHook(PluginRenderEventsFunc func);
+
+// After a device reset or a mode switch. Bit 2: reload every texture; bit 1:
+// shaders (not possible here, logged); bit 0: release every render texture
+// so that it is made again on next use. Handled in that order.
+enum
+{
+    kReloadRenderTextures = 1,
+    kReloadShaders = 2,
+    kReloadTextures = 4,
+};
+void ReloadGfxResources(uint32_t flags);
+// The layers that own textures and render textures install their part.
+typedef void (*GfxResourcesReloadFunc)();
+void SetGfxResourcesReloadHooks(GfxResourcesReloadFunc reloadTextures, GfxResourcesReloadFunc releaseRenderTextures);
+
+// Back-buffer rows run the other way on the Direct3D back-ends: y becomes
+// targetHeight - y - height, then y and the height are clamped at 0 (the
+// height loses what was cut off at the top).
+RectT<int> FlipRectVertically(const RectT<int>& rect, int targetHeight);
+
+// The queue of asynchronous uploads, installed by the texture layer's upload
+// manager; without one nothing is queued. Called on the thread that owns the
+// device.
+class AsyncUploadQueue
+{
+public:
+    virtual ~AsyncUploadQueue() {}
+    // Takes the next queued instruction, waits for its job fence, uploads it
+    // on the device and marks it done; false when the queue is empty.
+    virtual bool UploadNext(GfxDevice& device, int bufferSizeMB) = 0;
+    virtual bool HasFenceCompleted(uint32_t uploadFence) const = 0;
+};
+void SetAsyncUploadQueue(AsyncUploadQueue* queue);
+AsyncUploadQueue* GetAsyncUploadQueue();

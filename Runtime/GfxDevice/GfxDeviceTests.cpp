@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include "Runtime/Objects/VRDeviceForTests.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -209,5 +210,380 @@ TEST(GfxDeviceGlobals, RealDeviceAndItsOwnerThread)
     SetGfxThreadingMode(kGfxThreadingModeThreaded);
     EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeThreaded);
     SetGfxThreadingMode(kGfxThreadingModeDirect);
+}
+
+TEST(RecordingGfxDevice, RecordsCallsAndMapsBuffersInsideThem)
+{
+    RecordingGfxDevice device;
+    GfxBuffer* buffer = device.CreateVertexBuffer();
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    device.UpdateBuffer(buffer, kGfxBufferUsageDynamic, 1, sizeof(bytes), bytes, 0);
+    uint8_t* mapped = static_cast<uint8_t*>(device.BeginBufferWrite(buffer, 1, 3));
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(mapped[0], 2);
+    mapped[2] = 9;
+    device.EndBufferWrite(buffer, 3);
+    EXPECT_EQ(device.BeginBufferWrite(buffer, 2, 3), nullptr) << "past the end";
+    EXPECT_EQ(RecordingGfxDevice::AsRecordingBuffer(buffer)->GetData(), (std::vector<uint8_t>{1, 2, 3, 9}));
+    device.SetBufferMappingFails(true);
+    EXPECT_EQ(device.BeginBufferWrite(buffer, 0, 1), nullptr);
+    device.DeleteBuffer(buffer);
+    EXPECT_TRUE(device.GetLiveBuffers().empty());
+
+    EXPECT_EQ(device.CallTexts(),
+              (std::vector<std::string>{"CreateVertexBuffer()", "UpdateBuffer(vb1, 1, 1, 4, ptr, 0)",
+                                        "BeginBufferWrite(vb1, 1, 3)", "EndBufferWrite(vb1, 3)",
+                                        "BeginBufferWrite(vb1, 2, 3)", "BeginBufferWrite(vb1, 0, 1)",
+                                        "DeleteBuffer(vb1)"}));
+    EXPECT_EQ(device.CountCalls("BeginBufferWrite"), 3);
+    device.SetRecordCalls(false);
+    device.SetStencilRefWhenDisabled(3);
+    EXPECT_EQ(device.CountCalls("SetStencilRefWhenDisabled"), 1) << "counted while not recording";
+    EXPECT_EQ(device.GetCalls().size(), 7u);
+}
+
+TEST(RecordingGfxDevice, ScriptedCapabilitiesLastAsLongAsTheDevice)
+{
+    const bool before = GetGraphicsCaps().reversedVertexColorByteOrder;
+    {
+        RecordingGfxDevice device(kGfxRendererD3D9,
+                                  [&](GraphicsCaps& caps) { caps.reversedVertexColorByteOrder = !before; });
+        EXPECT_EQ(device.GetRenderer(), kGfxRendererD3D9);
+        EXPECT_EQ(GetGraphicsCaps().reversedVertexColorByteOrder, !before);
+    }
+    EXPECT_EQ(GetGraphicsCaps().reversedVertexColorByteOrder, before);
+}
+
+TEST(GfxDeviceBase, RenderSurfacesAreReturnedWithTheFailureFlag)
+{
+    struct Case
+    {
+        bool color;
+        bool platformFails;
+        uint32_t expectedFlags;
+    };
+    const Case cases[] = {
+        {true, false, 0x5},
+        {true, true, 0x5 | kSurfaceCreateFailed},
+        {false, false, 0x5},
+        {false, true, 0x5 | kSurfaceCreateFailed},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.color ? "colour" : "depth") << (c.platformFails ? ", failing" : ""));
+        RecordingGfxDevice device;
+        device.SetSurfaceCreationFails(c.platformFails);
+        RenderSurfaceHandle handle =
+            c.color ? device.CreateRenderColorSurface(7, 32, 16, 2, 4, kTexDim3D, 0x100, 0x5)
+                    : device.CreateRenderDepthSurface(7, 32, 16, 2, kTexDim2D, 0x100, 0x5);
+        ASSERT_TRUE(handle.IsValid());
+        const RenderSurfaceBase& surface = *handle.object;
+        EXPECT_EQ(surface.flags, c.expectedFlags);
+        EXPECT_EQ(surface.textureID, 7u);
+        EXPECT_EQ(surface.width, 32);
+        EXPECT_EQ(surface.height, 16);
+        EXPECT_EQ(surface.samples, 2);
+        EXPECT_EQ(surface.depth, c.color ? 4 : 1);
+        EXPECT_EQ(surface.colorSurface, c.color ? 1 : 0);
+        EXPECT_EQ(surface.backBuffer, 0);
+        const std::string platform = c.color ? "CreateColorSurfacePlatform(rs3, 256)" : "CreateDepthSurfacePlatform(rs3, 256)";
+        EXPECT_EQ(device.CallTexts(c.color ? "CreateColorSurfacePlatform" : "CreateDepthSurfacePlatform"),
+                  std::vector<std::string>{platform});
+
+        device.DestroyRenderSurface(handle);
+        EXPECT_FALSE(handle.IsValid());
+        EXPECT_EQ(device.GetLiveSurfaceCount(), 2) << "only the back buffer's";
+        EXPECT_EQ(device.CallTexts("DestroyRenderSurfacePlatform"), std::vector<std::string>{"DestroyRenderSurfacePlatform(rs3)"});
+    }
+}
+
+TEST(GfxDeviceBase, BackBufferSurfacesSurviveDestroy)
+{
+    RecordingGfxDevice device;
+    for (RenderSurfaceHandle handle : {device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()})
+    {
+        const RenderSurfaceHandle kept = handle;
+        device.DestroyRenderSurface(handle);
+        EXPECT_EQ(handle.object, kept.object);
+    }
+    RenderSurfaceHandle none;
+    device.DestroyRenderSurface(none);
+    EXPECT_EQ(device.CountCalls("DestroyRenderSurfacePlatform"), 0);
+    EXPECT_EQ(device.GetLiveSurfaceCount(), 2);
+}
+
+TEST(GfxDeviceBase, DefaultVertexStreamsGrowByPowersOfTwo)
+{
+    struct Step
+    {
+        int vertexCount;
+        // 0 when the call uploads nothing.
+        size_t uploadedBytes;
+    };
+    const Step steps[] = {{0, 8}, {1, 0}, {5, 64}, {6, 0}, {8, 0}, {9, 128}};
+    for (int stream = 0; stream < 2; ++stream)
+    {
+        RecordingGfxDevice device;
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(testing::Message() << "stream " << stream << ", " << step.vertexCount << " vertices");
+            device.ClearCalls();
+            const VertexStreamSource source = device.GetDefaultVertexBuffer(stream, step.vertexCount);
+            EXPECT_EQ(source.stride, 8u);
+            ASSERT_NE(source.buffer, nullptr);
+            const std::vector<std::string> uploads = device.CallTexts("UpdateBuffer");
+            if (step.uploadedBytes == 0)
+            {
+                EXPECT_TRUE(uploads.empty());
+                continue;
+            }
+            const std::string name = RecordingGfxDevice::FormatBuffer(source.buffer);
+            EXPECT_EQ(uploads,
+                      std::vector<std::string>{"UpdateBuffer(" + name + ", 0, 1, " + std::to_string(step.uploadedBytes) + ", ptr, 0)"});
+        }
+        EXPECT_EQ(device.CountCalls("CreateVertexBuffer"), 0) << "made once, by the first call";
+        EXPECT_EQ(device.GetLiveBuffers().size(), 1u);
+    }
+}
+
+TEST(GfxDeviceBase, DefaultVertexStreamContents)
+{
+    struct Case
+    {
+        int stream;
+        bool reversedColors;
+        uint32_t first;
+        uint32_t second;
+    };
+    const Case cases[] = {
+        {0, false, 0xFFFFFFFFu, 0},
+        {0, true, 0xFFFFFFFFu, 0},
+        {1, false, 0xFF0000u, 0xFFu},
+        {1, true, 0xFFu, 0xFF0000u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "stream " << c.stream << (c.reversedColors ? ", reversed colours" : ""));
+        RecordingGfxDevice device(kGfxRendererNull,
+                                  [&](GraphicsCaps& caps) { caps.reversedVertexColorByteOrder = c.reversedColors; });
+        const VertexStreamSource source = device.GetDefaultVertexBuffer(c.stream, 3);
+        const std::vector<uint8_t>& bytes = RecordingGfxDevice::AsRecordingBuffer(source.buffer)->GetData();
+        ASSERT_EQ(bytes.size(), 32u);
+        for (size_t element = 0; element < 4; ++element)
+        {
+            uint32_t words[2];
+            std::memcpy(words, bytes.data() + element * 8, 8);
+            EXPECT_EQ(words[0], c.first);
+            EXPECT_EQ(words[1], c.second);
+        }
+    }
+}
+
+TEST(GfxDeviceBase, DefaultStreamsGoWithTheBaseResources)
+{
+    RecordingGfxDevice device;
+    device.GetDefaultVertexBuffer(0, 1);
+    device.GetDefaultVertexBuffer(1, 1);
+    device.ClearCalls();
+    device.CleanupBaseResources();
+    EXPECT_EQ(device.CallTexts("DeleteBuffer"), (std::vector<std::string>{"DeleteBuffer(vb1)", "DeleteBuffer(vb2)"}));
+    EXPECT_TRUE(device.GetLiveBuffers().empty());
+}
+
+TEST(GfxDeviceBase, BufferRegistryReleasesByUsage)
+{
+    RecordingGfxDevice device;
+    const GfxBufferUsage usages[] = {kGfxBufferUsageStatic, kGfxBufferUsageDynamic, kGfxBufferUsageStream};
+    std::vector<GfxBuffer*> buffers;
+    for (GfxBufferUsage usage : usages)
+    {
+        GfxBuffer* buffer = usage == kGfxBufferUsageStream ? device.CreateIndexBuffer() : device.CreateVertexBuffer();
+        device.UpdateBuffer(buffer, usage, 1, 16, nullptr, 0);
+        buffers.push_back(buffer);
+    }
+    // Registering again keeps one entry.
+    device.RegisterBuffer(buffers[0]);
+    device.RegisterBuffer(buffers[1]);
+    std::vector<GfxBuffer*> vertexList;
+    device.ForEachBuffer(kGfxBufferKindVertex, [&](GfxBuffer* b) { vertexList.push_back(b); });
+    EXPECT_EQ(vertexList, (std::vector<GfxBuffer*>{buffers[1], buffers[0]})) << "newest first";
+
+    device.ReleaseDynamicBuffers();
+    EXPECT_FALSE(buffers[0]->IsLost());
+    EXPECT_TRUE(buffers[1]->IsLost());
+    EXPECT_TRUE(buffers[2]->IsLost());
+    device.ReleaseAllBuffers();
+    EXPECT_TRUE(buffers[0]->IsLost());
+
+    device.UnregisterBuffer(buffers[0]);
+    EXPECT_FALSE(buffers[0]->IsLinked());
+    vertexList.clear();
+    device.ForEachBuffer(kGfxBufferKindVertex, [&](GfxBuffer* b) { vertexList.push_back(b); });
+    EXPECT_EQ(vertexList, std::vector<GfxBuffer*>{buffers[1]});
+}
+
+TEST(GfxDeviceBase, LODFadeOnTheDevice)
+{
+    struct Case
+    {
+        float fade;
+        Vector4f expected;
+    };
+    const Case cases[] = {
+        {0.97f, Vector4f(0.97f, 0.9375f, 0, 0)},
+        {1.0f, Vector4f(1.0f, 15.0f / 16.0f, 0, 0)},
+        {0.0f, Vector4f(0, 0, 0, 0)},
+        {0.5f, Vector4f(0.5f, 0.5f, 0, 0)},
+    };
+    RecordingGfxDevice device;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fade);
+        device.SetLODFade(c.fade);
+        const Vector4f& value = device.GetBuiltinParamValues().GetVectorParam(kShaderVecLODFade);
+        EXPECT_EQ(value.x, c.expected.x);
+        EXPECT_EQ(value.y, c.expected.y);
+        EXPECT_EQ(value.z, 0.0f);
+        EXPECT_EQ(value.w, 0.0f);
+    }
+}
+
+TEST(GfxDeviceStats, ScreenParamsAndTheirEstimate)
+{
+    GfxDeviceStats stats;
+    EXPECT_EQ(stats.screen.width, 64);
+    EXPECT_EQ(stats.screen.height, 64);
+    EXPECT_EQ(stats.screenMemory, 49152);
+    stats.SetScreenParams(100, 50, 4, 4, 4, 4);
+    EXPECT_EQ(stats.screen.samples, 4);
+    EXPECT_EQ(stats.screenMemory, 100 * ((4 + 4) * 4 + 4) * 50);
+    stats.SetScreenParams(100, 50, -1, 2, -1, -3);
+    EXPECT_EQ(stats.screen.samples, 4) << "a negative count keeps the previous";
+    EXPECT_EQ(stats.screen.colorBytes, 4);
+    EXPECT_EQ(stats.screen.backBufferBytes, 2);
+    EXPECT_EQ(stats.screen.depthBytes, 4);
+}
+
+TEST(GfxDeviceStats, CountersRunWithTheTimerExceptSetPasses)
+{
+    RecordingGfxDevice device;
+    const GfxDeviceStats::Counters& c = device.GetFrameStats().counters;
+    device.AddDrawCallStats(10, 30, 1);
+    device.AddDynamicBatchStats(4, 8, 2);
+    device.CountSetPassCall();
+    EXPECT_EQ(c.drawCalls, 0);
+    EXPECT_EQ(c.dynamicBatches, 0);
+    EXPECT_EQ(c.setPassCalls, 1);
+
+    device.StartStatsTimer();
+    device.AddDrawCallStats(10, 30, 1);
+    device.AddDrawCallStats(5, 6, 2);
+    device.AddDynamicBatchStats(4, 8, 2);
+    device.StopStatsTimer();
+    EXPECT_EQ(c.drawCalls, 2);
+    EXPECT_EQ(c.drawPrimitives, 15);
+    EXPECT_EQ(c.drawVertices, 36);
+    EXPECT_EQ(c.drawBatches, 3);
+    EXPECT_EQ(c.dynamicBatches, 1);
+    EXPECT_EQ(c.batchedMeshes, 2);
+    EXPECT_EQ(c.batchedPrimitives, 4);
+    EXPECT_EQ(c.batchedVertices, 8);
+    EXPECT_GE(device.GetFrameStats().accumulatedTime, 0.0f);
+
+    device.SaveStats();
+    device.GetFrameStats().SetScreenParams(10, 10, 1, 1, 1, 1);
+    device.ResetFrameStats();
+    EXPECT_EQ(c.drawCalls, 0);
+    EXPECT_EQ(device.GetFrameStats().screen.width, 10) << "the screen stays";
+    device.RestoreStats();
+    EXPECT_EQ(c.drawCalls, 2);
+    EXPECT_EQ(c.setPassCalls, 1);
+    EXPECT_EQ(device.GetFrameStats().screen.width, 10) << "restoring leaves the screen";
+}
+
+TEST(GfxDeviceBase, FlipRectVertically)
+{
+    struct Case
+    {
+        RectT<int> rect;
+        int height;
+        RectT<int> expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 10, 20}, 100, {0, 80, 10, 20}},
+        {{5, 70, 10, 20}, 100, {5, 10, 10, 20}},
+        {{0, 90, 10, 20}, 100, {0, 0, 10, 10}},  // cut at the top edge
+        {{0, 150, 10, 20}, 100, {0, 0, 10, 0}}, // wholly above
+        {{0, -10, 10, 20}, 100, {0, 90, 10, 20}},
+    };
+    for (const Case& c : cases)
+    {
+        const RectT<int> flipped = FlipRectVertically(c.rect, c.height);
+        SCOPED_TRACE(testing::Message() << c.rect.y << " in " << c.height);
+        EXPECT_EQ(flipped.x, c.expected.x);
+        EXPECT_EQ(flipped.y, c.expected.y);
+        EXPECT_EQ(flipped.width, c.expected.width);
+        EXPECT_EQ(flipped.height, c.expected.height);
+    }
+}
+
+std::vector<std::string>* gReloadOrder = nullptr;
+
+TEST(GfxDeviceBase, ReloadGfxResourcesInItsOrder)
+{
+    std::vector<std::string> order;
+    gReloadOrder = &order;
+    SetGfxResourcesReloadHooks([] { gReloadOrder->push_back("textures"); },
+                               [] { gReloadOrder->push_back("render textures"); });
+    LogCapture log;
+    ReloadGfxResources(kReloadRenderTextures | kReloadShaders | kReloadTextures);
+    EXPECT_EQ(order, (std::vector<std::string>{"textures", "render textures"}));
+    EXPECT_TRUE(log.Contains("Cannot reload shaders on this platform"));
+    order.clear();
+    ReloadGfxResources(kReloadRenderTextures);
+    EXPECT_EQ(order, std::vector<std::string>{"render textures"});
+    SetGfxResourcesReloadHooks(nullptr, nullptr);
+    gReloadOrder = nullptr;
+}
+
+class CountingUploadQueue : public AsyncUploadQueue
+{
+public:
+    bool UploadNext(GfxDevice&, int bufferSizeMB) override
+    {
+        lastBufferSize = bufferSizeMB;
+        if (queued == 0)
+            return false;
+        --queued;
+        ++uploaded;
+        return true;
+    }
+    bool HasFenceCompleted(uint32_t fence) const override { return uploaded >= int(fence); }
+    int queued = 0;
+    int uploaded = 0;
+    int lastBufferSize = 0;
+};
+
+TEST(GfxDeviceBase, AsyncUploadsRunUntilTheQueueEmptiesOrTheFenceCompletes)
+{
+    RecordingGfxDevice device;
+    device.AsyncResourceUpload(10, 4); // no queue: nothing to do
+    CountingUploadQueue queue;
+    SetAsyncUploadQueue(&queue);
+    queue.queued = 5;
+    device.AsyncResourceUpload(1000, 16);
+    EXPECT_EQ(queue.uploaded, 5);
+    EXPECT_EQ(queue.lastBufferSize, 16);
+    // A zero slice still takes one.
+    queue.queued = 3;
+    device.AsyncResourceUpload(0, 16);
+    EXPECT_EQ(queue.uploaded, 6);
+    device.SyncAsyncResourceUpload(7, 8);
+    EXPECT_GE(queue.uploaded, 7);
+    const int uploaded = queue.uploaded;
+    queue.queued = 2;
+    device.SyncAsyncResourceUpload(2, 8);
+    EXPECT_EQ(queue.uploaded, uploaded) << "already done";
+    SetAsyncUploadQueue(nullptr);
 }
 } // namespace

@@ -127,6 +127,11 @@ struct GraphicsCaps
     bool glCoreRunsES31Programs;
     // Below 3: feature level 9.x.
     int d3d11FeatureLevel;
+    // The device draws quads itself; without it they become triangles.
+    bool hasNativeQuads;
+    // Vertex inputs are generic attributes (slot 12 + channel) rather than
+    // the fixed position, colour, normal and texture coordinate inputs.
+    bool usesGenericVertexAttributes;
     // Batches go through the dynamic geometry buffer unless the back-end
     // clears it.
     bool usesDynamicGeometryBatching;
