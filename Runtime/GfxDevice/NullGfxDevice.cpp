@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -89,6 +90,31 @@ NullGfxDevice::NullGfxDevice()
 
 NullGfxDevice::~NullGfxDevice()
 {
+    // The default vertex streams and the immediate-mode buffer's buffers are
+    // this device's objects: they go while DeleteBuffer is still ours.
+    CleanupBaseResources();
+}
+
+GfxBuffer* NullGfxDevice::CreateIndexBuffer()
+{
+    GfxBuffer* buffer = QUELT_NEW(GfxBuffer, kMemGfxDevice)(kGfxBufferKindIndex);
+    RegisterBuffer(buffer);
+    return buffer;
+}
+
+GfxBuffer* NullGfxDevice::CreateVertexBuffer()
+{
+    GfxBuffer* buffer = QUELT_NEW(GfxBuffer, kMemGfxDevice)(kGfxBufferKindVertex);
+    RegisterBuffer(buffer);
+    return buffer;
+}
+
+void NullGfxDevice::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    UnregisterBuffer(buffer);
+    QUELT_DELETE(buffer, kMemGfxDevice);
 }
 
 DeviceBlendState* NullGfxDevice::CreateBlendState(const GfxBlendState&)

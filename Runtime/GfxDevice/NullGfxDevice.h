@@ -56,6 +56,10 @@ public:
     void DestroySubProgram(ShaderLang::SubProgram* subProgram) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void RegisterConstantBuffer(int, int) override {}
+    // Empty buffer objects: nothing is ever uploaded or mapped.
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
     void UpdateBuffer(GfxBuffer*, int, int, size_t, const void*, uint32_t) override {}
     void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
     void EndBufferWrite(GfxBuffer*, size_t) override {}

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -267,4 +269,38 @@ TEST_F(NullGfxDeviceTest, ProgramsAreMadeAndFreedAndBuffersAreNeverMapped)
     EXPECT_FALSE(m_Device->IsShaderActive(1));
     EXPECT_EQ(m_Device->BeginBufferWrite(nullptr, 0, 64), nullptr);
 }
+TEST_F(NullGfxDeviceTest, BuffersAreEmptyObjectsListedByKindUntilDeleted)
+{
+    GfxBuffer* index = m_Device->CreateIndexBuffer();
+    GfxBuffer* vertex = m_Device->CreateVertexBuffer();
+    ASSERT_NE(index, nullptr);
+    ASSERT_NE(vertex, nullptr);
+    EXPECT_EQ(index->GetKind(), kGfxBufferKindIndex);
+    EXPECT_EQ(vertex->GetKind(), kGfxBufferKindVertex);
+    EXPECT_EQ(index->GetBufferSize(), 0u);
+    // Nothing is uploaded or mapped, so callers skip writing and drawing.
+    m_Device->UpdateBuffer(vertex, kGfxBufferUsageDynamic, 1, 256, nullptr, 0);
+    EXPECT_EQ(m_Device->BeginBufferWrite(vertex, 0, 64), nullptr);
+
+    auto listed = [this](GfxBufferKind kind)
+    {
+        std::vector<GfxBuffer*> buffers;
+        m_Device->ForEachBuffer(kind, [&buffers](GfxBuffer* b) { buffers.push_back(b); });
+        return buffers;
+    };
+    EXPECT_EQ(listed(kGfxBufferKindIndex), std::vector<GfxBuffer*>{index});
+    EXPECT_EQ(listed(kGfxBufferKindVertex), std::vector<GfxBuffer*>{vertex});
+    m_Device->DeleteBuffer(index);
+    m_Device->DeleteBuffer(nullptr);
+    EXPECT_TRUE(listed(kGfxBufferKindIndex).empty());
+
+    // The default streams are this device's buffers too; destroying the
+    // device frees them (a leak shows under the sanitizer).
+    const VertexStreamSource stream = m_Device->GetDefaultVertexBuffer(0, 5);
+    EXPECT_NE(stream.buffer, nullptr);
+    EXPECT_EQ(stream.stride, 8u);
+    EXPECT_EQ(listed(kGfxBufferKindVertex).size(), 2u);
+    m_Device->DeleteBuffer(vertex);
+}
+
 } // namespace
