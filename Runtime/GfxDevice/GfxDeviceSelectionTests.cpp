@@ -262,6 +262,42 @@ TEST_F(GfxDeviceSelectionTest, ADeviceMadeNotToBeTheMainOneIsNotInstalled)
     DestroyTextureIdMap();
 }
 
+std::vector<std::string> gAfterCreationSteps;
+void RecordRenderTextureIdMap()
+{
+    gAfterCreationSteps.push_back(std::string("render texture id map, device installed: ") +
+                                  (IsGfxDeviceCreated() ? "yes" : "no"));
+}
+void RecordBackBufferActive()
+{
+    gAfterCreationSteps.push_back("back buffer active");
+}
+
+TEST_F(GfxDeviceSelectionTest, AfterSuccessTheDeviceIsInstalledThenTheIdMapsAndTheBackBufferFollow)
+{
+    GfxDeviceCreationHooks hooks = GetGfxDeviceCreationHooks();
+    hooks.createRenderTextureIdMap = &RecordRenderTextureIdMap;
+    hooks.setBackBufferActive = &RecordBackBufferActive;
+    SetGfxDeviceCreationHooks(hooks);
+    gAfterCreationSteps.clear();
+
+    // Nothing after a total failure.
+    gBuildSettingsAPIs = &kListEmpty;
+    gWorkingRenderers = {};
+    EXPECT_EQ(CreateGfxDevice(0), nullptr);
+    EXPECT_TRUE(gAfterCreationSteps.empty());
+    EXPECT_EQ(GetTextureIdMap(), nullptr);
+
+    gWorkingRenderers = {2};
+    ASSERT_NE(CreateGfxDevice(0), nullptr);
+    EXPECT_EQ(gAfterCreationSteps,
+              (std::vector<std::string>{"render texture id map, device installed: yes", "back buffer active"}));
+    EXPECT_NE(GetTextureIdMap(), nullptr);
+    // Destroying the device takes the map with it.
+    DestroyGfxDevice();
+    EXPECT_EQ(GetTextureIdMap(), nullptr);
+}
+
 TEST(GfxDeviceTypeNames, TableNamesAndThreadability)
 {
     const struct
