@@ -38,8 +38,8 @@ bool IsRendererInTable(int renderer)
     return renderer >= 0 && renderer < kGfxRendererTypeCount;
 }
 
-GfxDeviceSelection gSelection;
-GfxDeviceCreationHooks gHooks;
+GfxDeviceSelection gDeviceSelection;
+GfxDeviceCreationHooks gCreationHooks;
 
 // The back-ends are libraries above this one that register their own
 // factories; until one does, its renderer cannot be made.
@@ -67,12 +67,12 @@ bool IsOpenGLESOrCoreRenderer(int renderer)
 
 int SelectionProcessorCount()
 {
-    return gHooks.getProcessorCount != nullptr ? gHooks.getProcessorCount() : systeminfo::GetProcessorCount();
+    return gCreationHooks.getProcessorCount != nullptr ? gCreationHooks.getProcessorCount() : systeminfo::GetProcessorCount();
 }
 
 bool SelectionIsInteractive()
 {
-    return gHooks.isInteractiveSession != nullptr ? gHooks.isInteractiveSession() : IsInteractiveSession();
+    return gCreationHooks.isInteractiveSession != nullptr ? gCreationHooks.isInteractiveSession() : IsInteractiveSession();
 }
 
 // Direct creation when the flags say so, else behind a client.
@@ -91,24 +91,24 @@ void FinishGfxDeviceCreation(GfxDevice* device, uint32_t flags)
     GetGraphicsCaps().FinishInit();
     // Both id maps live from the device's creation to its destruction.
     CreateTextureIdMap();
-    if (gHooks.createRenderTextureIdMap != nullptr)
-        gHooks.createRenderTextureIdMap();
-    if (gHooks.setBackBufferActive != nullptr)
-        gHooks.setBackBufferActive();
+    if (gCreationHooks.createRenderTextureIdMap != nullptr)
+        gCreationHooks.createRenderTextureIdMap();
+    if (gCreationHooks.setBackBufferActive != nullptr)
+        gCreationHooks.setBackBufferActive();
 }
 } // namespace
 
 void ParseGfxDeviceArgs()
 {
     if (HasARGV("force-gfx-direct"))
-        gSelection.threading = kGfxThreadingRequestDirect;
+        gDeviceSelection.threading = kGfxThreadingRequestDirect;
     else if (HasARGV("force-gfx-st"))
-        gSelection.threading = kGfxThreadingRequestSingleThreaded;
+        gDeviceSelection.threading = kGfxThreadingRequestSingleThreaded;
     else if (HasARGV("force-gfx-mt"))
-        gSelection.threading = kGfxThreadingRequestMultiThreaded;
+        gDeviceSelection.threading = kGfxThreadingRequestMultiThreaded;
 
     if (HasARGV("force-d3d9"))
-        gSelection.forcedRenderer = kGfxRendererD3D9;
+        gDeviceSelection.forcedRenderer = kGfxRendererD3D9;
 
     // Among the core options the lowest version listed wins.
     const struct
@@ -124,8 +124,8 @@ void ParseGfxDeviceArgs()
     {
         if (HasARGV(core.option))
         {
-            gSelection.forcedLevelGL = core.level;
-            gSelection.forcedRenderer = kGfxRendererOpenGLCore;
+            gDeviceSelection.forcedLevelGL = core.level;
+            gDeviceSelection.forcedRenderer = kGfxRendererOpenGLCore;
             break;
         }
     }
@@ -150,29 +150,29 @@ void ParseGfxDeviceArgs()
     {
         if (!HasARGV(entry.option))
             continue;
-        gSelection.forcedRenderer = entry.renderer;
+        gDeviceSelection.forcedRenderer = entry.renderer;
         // The Direct3D options leave the level alone.
         if (entry.level != kGfxLevelUninitialized)
-            gSelection.forcedLevelGL = entry.level;
+            gDeviceSelection.forcedLevelGL = entry.level;
     }
 
     if (HasARGV("force-d3d9-ref"))
-        gSelection.referenceRasterizer = true;
+        gDeviceSelection.referenceRasterizer = true;
 }
 
 const GfxDeviceSelection& GetGfxDeviceSelection()
 {
-    return gSelection;
+    return gDeviceSelection;
 }
 
 void ResetGfxDeviceSelection()
 {
-    gSelection = GfxDeviceSelection();
+    gDeviceSelection = GfxDeviceSelection();
 }
 
 GfxDeviceLevelGL GetForcedGfxDeviceLevelGL()
 {
-    return gSelection.forcedLevelGL;
+    return gDeviceSelection.forcedLevelGL;
 }
 
 const char* GetDeviceTypeName(int renderer)
@@ -212,10 +212,10 @@ GfxDevice* CreateGfxDeviceOfType(int renderer, bool useReference, uint32_t flags
     // Only the OpenGL back-ends take a level.
     request.levelGL = kGfxLevelUninitialized;
     if (renderer == kGfxRendererOpenGL)
-        request.levelGL = gSelection.forcedLevelGL;
+        request.levelGL = gDeviceSelection.forcedLevelGL;
     else if (IsOpenGLESOrCoreRenderer(renderer))
         request.levelGL =
-            gSelection.forcedLevelGL != kGfxLevelUninitialized ? gSelection.forcedLevelGL : kGfxLevelCore45;
+            gDeviceSelection.forcedLevelGL != kGfxLevelUninitialized ? gDeviceSelection.forcedLevelGL : kGfxLevelCore45;
     // Only Direct3D 9 has a reference rasterizer.
     request.useReference = useReference && renderer == kGfxRendererD3D9;
     request.flags = flags;
@@ -234,7 +234,7 @@ GfxDevice* CreateClientGfxDevice(int renderer, uint32_t flags)
 GfxDevice* CreateGfxDeviceFromBuildSettings(uint32_t flags)
 {
     std::vector<int32_t> apis;
-    if (gHooks.getBuildSettingsGraphicsAPIs == nullptr || !gHooks.getBuildSettingsGraphicsAPIs(apis))
+    if (gCreationHooks.getBuildSettingsGraphicsAPIs == nullptr || !gCreationHooks.getBuildSettingsGraphicsAPIs(apis))
         return nullptr;
     for (int32_t renderer : apis)
     {
@@ -255,7 +255,7 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
     GlobalCallbacks::Get().beforeGraphicsDeviceCreation.Invoke();
 
     const bool canThread = SelectionProcessorCount() > 1 && SelectionIsInteractive();
-    switch (gSelection.threading)
+    switch (gDeviceSelection.threading)
     {
     case kGfxThreadingRequestMultiThreaded:
         flags |= kGfxCreateThreaded;
@@ -273,11 +273,11 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
             flags |= kGfxCreateThreaded;
         break;
     }
-    if (gSelection.referenceRasterizer)
+    if (gDeviceSelection.referenceRasterizer)
         flags |= kGfxCreateReferenceRasterizer;
 
     GfxDevice* device = nullptr;
-    const int forced = gSelection.forcedRenderer;
+    const int forced = gDeviceSelection.forcedRenderer;
     if (IsRendererInTable(forced))
     {
         printf_console("Forcing GfxDevice: %s\n", GetDeviceTypeName(forced));
@@ -303,10 +303,10 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
 
 void SetGfxDeviceCreationHooks(const GfxDeviceCreationHooks& hooks)
 {
-    gHooks = hooks;
+    gCreationHooks = hooks;
 }
 
 const GfxDeviceCreationHooks& GetGfxDeviceCreationHooks()
 {
-    return gHooks;
+    return gCreationHooks;
 }

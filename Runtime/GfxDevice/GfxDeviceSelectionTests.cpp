@@ -34,13 +34,13 @@ std::ostream& operator<<(std::ostream& out, const FactoryCall& c)
     return out << "{" << c.renderer << ", flags " << c.flags << ", level " << c.levelGL << ", ref " << c.useReference
                << "}";
 }
-typedef std::vector<FactoryCall> Calls;
+typedef std::vector<FactoryCall> FactoryCalls;
 
-std::vector<FactoryCall> gCalls;
+std::vector<FactoryCall> gFactoryCalls;
 std::vector<int> gWorkingRenderers;
 GfxDevice* RecordingFactory(const GfxDeviceFactoryRequest& request)
 {
-    gCalls.push_back({request.renderer, request.flags, int(request.levelGL), request.useReference});
+    gFactoryCalls.push_back({request.renderer, request.flags, int(request.levelGL), request.useReference});
     const bool works = std::find(gWorkingRenderers.begin(), gWorkingRenderers.end(), request.renderer) !=
                        gWorkingRenderers.end();
     return works ? QUELT_NEW(GfxDeviceStub, kMemGfxDevice)(GfxDeviceRenderer(request.renderer)) : nullptr;
@@ -55,10 +55,10 @@ bool FakeBuildSettingsAPIs(std::vector<int32_t>& apis)
     apis = *gBuildSettingsAPIs;
     return true;
 }
-int gProcessorCount = 4;
+int gFakeProcessorCount = 4;
 int FakeProcessorCount()
 {
-    return gProcessorCount;
+    return gFakeProcessorCount;
 }
 int gBeforeCreationCalls = 0;
 void CountBeforeCreation()
@@ -85,7 +85,7 @@ protected:
         hooks.getProcessorCount = &FakeProcessorCount;
         SetGfxDeviceCreationHooks(hooks);
         GlobalCallbacks::Get().beforeGraphicsDeviceCreation.Register(&CountBeforeCreation);
-        gCalls.clear();
+        gFactoryCalls.clear();
         gBeforeCreationCalls = 0;
         FreeFatalErrorDetails();
         ResetGfxDeviceSelection();
@@ -139,7 +139,7 @@ TEST_F(GfxDeviceSelectionTest, OptionsBuildSettingsProcessorsAndBatchModeDecideW
         const std::vector<int32_t>* buildSettings;
         int processors;
         std::vector<int> working;
-        Calls expected;
+        FactoryCalls expected;
         int created; // -1: no device
     } cases[] = {
         {"threadable first entry behind a threaded client", {}, &kListD3D11, 4, {2}, {{2, 1, 0, false}}, 2},
@@ -187,11 +187,11 @@ TEST_F(GfxDeviceSelectionTest, OptionsBuildSettingsProcessorsAndBatchModeDecideW
         SetArguments(c.options);
         ParseGfxDeviceArgs();
         gBuildSettingsAPIs = c.buildSettings;
-        gProcessorCount = c.processors;
+        gFakeProcessorCount = c.processors;
         gWorkingRenderers = c.working;
 
         GfxDevice* device = CreateGfxDevice(0);
-        EXPECT_EQ(gCalls, c.expected);
+        EXPECT_EQ(gFactoryCalls, c.expected);
         EXPECT_EQ(gBeforeCreationCalls, 1);
         if (c.created < 0)
         {
@@ -257,7 +257,7 @@ TEST_F(GfxDeviceSelectionTest, ADeviceMadeNotToBeTheMainOneIsNotInstalled)
     GfxDevice* device = CreateGfxDevice(kGfxCreateNotMainDevice);
     ASSERT_NE(device, nullptr);
     EXPECT_FALSE(IsGfxDeviceCreated());
-    EXPECT_EQ(gCalls, (Calls{{2, 1 | kGfxCreateNotMainDevice, 0, false}}));
+    EXPECT_EQ(gFactoryCalls, (FactoryCalls{{2, 1 | kGfxCreateNotMainDevice, 0, false}}));
     QUELT_DELETE(device, kMemGfxDevice);
     DestroyTextureIdMap();
 }

@@ -25,7 +25,7 @@ struct alignas(16) OpaqueDescriptor
     }
 };
 
-bool IsIdentity(const Matrix4x4f& m)
+bool IsNullDeviceIdentity(const Matrix4x4f& m)
 {
     return std::memcmp(&m, &Matrix4x4f::identity, sizeof(Matrix4x4f)) == 0;
 }
@@ -185,11 +185,11 @@ TEST_F(NullGfxDeviceTest, SettersLeaveTheAnswersUnchanged)
     m_Device->SetViewMatrix(scaled);
     m_Device->SetProjectionMatrix(scaled);
     m_Device->SetInvertProjectionMatrix(true);
-    EXPECT_TRUE(IsIdentity(m_Device->GetWorldMatrix()));
-    EXPECT_TRUE(IsIdentity(m_Device->GetViewMatrix()));
-    EXPECT_TRUE(IsIdentity(m_Device->GetProjectionMatrix()));
-    EXPECT_TRUE(IsIdentity(m_Device->GetWorldViewMatrix()));
-    EXPECT_TRUE(IsIdentity(m_Device->GetDeviceProjectionMatrix()));
+    EXPECT_TRUE(IsNullDeviceIdentity(m_Device->GetWorldMatrix()));
+    EXPECT_TRUE(IsNullDeviceIdentity(m_Device->GetViewMatrix()));
+    EXPECT_TRUE(IsNullDeviceIdentity(m_Device->GetProjectionMatrix()));
+    EXPECT_TRUE(IsNullDeviceIdentity(m_Device->GetWorldViewMatrix()));
+    EXPECT_TRUE(IsNullDeviceIdentity(m_Device->GetDeviceProjectionMatrix()));
     EXPECT_FALSE(m_Device->GetInvertProjectionMatrix());
 
     m_Device->SetViewport(RectT<int>(10, 20, 300, 400));
