@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImmediateModeBuffer.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 
@@ -170,8 +171,10 @@ void GfxDevice::CleanupBase()
 
 void GfxDevice::CleanupBaseResources()
 {
-    // The dynamic geometry buffer deletes its device buffers through this
-    // device, so it goes while the back-end still exists.
+    // The immediate-mode and dynamic geometry buffers delete their device
+    // buffers through this device, so they go while the back-end still
+    // exists.
+    DestroyImmediateModeBuffer();
     DestroyDynamicGeometryBuffer();
     for (GfxBuffer*& stream : m_DefaultVertexStreams)
     {
@@ -283,6 +286,8 @@ void GfxDevice::InvalidateState()
 {
     m_UserBackfaceMode = false;
     m_ForceCullMode = -1;
+    if (m_ImmediateMode)
+        m_ImmediateMode->ResetVertex();
 }
 
 void GfxDevice::BeforePluginRender()
@@ -583,22 +588,19 @@ void GfxDevice::PresentFrame(const ChannelAssigns*)
     PresentBuffers();
 }
 
-void GfxDevice::EndDynamicGeometryFrame(uint32_t) {}
 bool GfxDevice::HandleInvalidState() { return true; }
+void GfxDevice::EndDynamicGeometryFrame(uint32_t frameNumber)
+{
+    if (DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer())
+        buffer->NewFrame(frameNumber);
+}
+
 void GfxDevice::ResetDynamicResources() {}
 uint32_t GfxDevice::InsertCPUFence() { return 0; }
 uint32_t GfxDevice::GetNextCPUFence() { return 0; }
 void GfxDevice::WaitOnCPUFence(uint32_t) {}
 void GfxDevice::AcquireThreadOwnership() {}
 void GfxDevice::ReleaseThreadOwnership() {}
-void GfxDevice::ImmediateShape(float, float, float, float, int) {}
-void GfxDevice::ImmediateVertex(float, float, float) {}
-void GfxDevice::ImmediateNormal(float, float, float) {}
-void GfxDevice::ImmediateColor(float, float, float, float) {}
-void GfxDevice::ImmediateTexCoordAll(float, float, float) {}
-void GfxDevice::ImmediateTexCoord(int, float, float, float) {}
-void GfxDevice::ImmediateBegin(GfxPrimitiveType, const ChannelLayout*) {}
-void GfxDevice::ImmediateEnd() {}
 bool GfxDevice::BeginRecording() { return false; }
 bool GfxDevice::EndRecording(GfxDisplayList**) { return false; }
 void GfxDevice::ReservedNoOp() {}

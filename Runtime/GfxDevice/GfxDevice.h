@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class GfxDisplayList;
@@ -25,6 +26,7 @@ class GpuProgramParameters;
 class ShaderPropertySheet;
 class VertexDeclaration;
 class DynamicGeometryBuffer;
+class ImmediateModeBuffer;
 class ImageReference;
 struct DeviceBlendState;
 struct DeviceDepthState;
@@ -272,7 +274,7 @@ public:
     virtual void ImmediateColor(float r, float g, float b, float a);                 // 132
     virtual void ImmediateTexCoordAll(float x, float y, float z);                    // 133
     virtual void ImmediateTexCoord(int unit, float x, float y, float z);             // 134
-    virtual void ImmediateBegin(GfxPrimitiveType type, const ChannelLayout* layout); // 135
+    virtual void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels); // 135
     virtual void ImmediateEnd();                                                     // 136
     virtual bool BeginRecording();                                                   // 137
     virtual bool EndRecording(GfxDisplayList** outDisplayList);                      // 138
@@ -421,6 +423,11 @@ public:
         uint64_t values = 0;
     };
 
+    // The base's immediate-mode calls draw through it; made on first use.
+    ImmediateModeBuffer& GetImmediateModeBuffer();
+    // While the device can still delete the buffer's own device buffers.
+    void DestroyImmediateModeBuffer();
+
 protected:
     // The bookkeeping of one geometry job fence.
     struct GeometryJobEntry
@@ -464,6 +471,11 @@ protected:
     std::vector<uint32_t> m_OpenGeometryJobFences;
     DynamicGeometryBuffer* m_DynamicGeometryBuffer = nullptr;
     GfxBufferListNode* m_BufferLists[kGfxBufferKindCount] = {nullptr, nullptr};
+    struct ImmediateModeBufferDeleter
+    {
+        void operator()(ImmediateModeBuffer* buffer) const;
+    };
+    std::unique_ptr<ImmediateModeBuffer, ImmediateModeBufferDeleter> m_ImmediateMode;
 };
 
 // A device that the graphics worker thread may own.

@@ -1329,10 +1329,10 @@ void RecordingGfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
     GfxThreadableDevice::ImmediateTexCoord(unit, x, y, z);
 }
 
-void RecordingGfxDevice::ImmediateBegin(GfxPrimitiveType type, const ChannelLayout* layout)
+void RecordingGfxDevice::ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels)
 {
-    Record(135, type, layout);
-    GfxThreadableDevice::ImmediateBegin(type, layout);
+    Record(135, type, channels);
+    GfxThreadableDevice::ImmediateBegin(type, channels);
 }
 
 void RecordingGfxDevice::ImmediateEnd()

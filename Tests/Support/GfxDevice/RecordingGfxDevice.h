@@ -275,7 +275,7 @@ public:
     void ImmediateColor(float r, float g, float b, float a) override;
     void ImmediateTexCoordAll(float x, float y, float z) override;
     void ImmediateTexCoord(int unit, float x, float y, float z) override;
-    void ImmediateBegin(GfxPrimitiveType type, const ChannelLayout* layout) override;
+    void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels) override;
     void ImmediateEnd() override;
     bool BeginRecording() override;
     bool EndRecording(GfxDisplayList** outDisplayList) override;
