@@ -274,6 +274,33 @@ TEST(ImmediateModeOwnBuffer, ALostBufferIsMadeAgainAndANullMappingOpensNothing)
     EXPECT_TRUE(device.GetDraws().empty());
 }
 
+TEST(ImmediateModeOnTheDevice, TheBaseSlotsDrawThroughTheDevicesBuffer)
+{
+    ImmediateRecordingDevice device;
+    ImmediateDeviceInstaller installer(device);
+    GetGraphicsCaps().hasNativeQuads = false;
+    GetGraphicsCaps().usesDynamicGeometryBatching = true;
+    device.EndDynamicGeometryFrame(AdvanceDynamicGeometryFrame());
+
+    // A cube: six quads drawn as twelve triangles from the dynamic buffer.
+    device.ImmediateShape(0, 0, 0, 1, 0);
+    ASSERT_EQ(device.GetDraws().size(), 1u);
+    EXPECT_EQ(device.Draw(0).ranges[0].topology, kPrimitiveTriangles);
+    EXPECT_EQ(device.Draw(0).ranges[0].indexCount, 36u);
+    EXPECT_EQ(device.CountCalls("ImmediateVertex"), 24);
+
+    // Invalidating the state resets the current vertex, here its colour.
+    device.ImmediateColor(0.5f, 0.5f, 0.5f, 0.5f);
+    EXPECT_EQ(device.GetImmediateModeBuffer().GetCurrentVertex().color[0], 0.5f);
+    device.InvalidateState();
+    EXPECT_EQ(device.GetImmediateModeBuffer().GetCurrentVertex().color[0], 1.0f);
+    device.ImmediateTexCoord(4, 1, 1, 1);
+    device.ImmediateTexCoordAll(0.5f, 0, 0);
+    EXPECT_EQ(device.GetImmediateModeBuffer().GetCurrentVertex().texCoords[3][0], 0.5f);
+    device.ImmediateNormal(0, 0, 1);
+    EXPECT_EQ(device.GetImmediateModeBuffer().GetCurrentVertex().normal[2], 1.0f);
+}
+
 // Records what the base's shapes emit through the immediate-mode calls.
 class ShapeRecordingDevice : public RecordingGfxDevice
 {
