@@ -111,7 +111,8 @@ public:
     SharedMeshRenderingData& operator=(const SharedMeshRenderingData&) = delete;
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // Frees the block with its buffers when the last reference goes.
+    // Frees the block (made under the VertexData label) with its buffers
+    // when the last reference goes.
     void Release();
     int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 

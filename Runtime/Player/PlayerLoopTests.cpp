@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/Behaviours/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -158,7 +159,9 @@ public:
     void EndGeometryJobFrame() override { LoopRecord("EndGeometryJobFrame"); }
     bool GetSRGBWrite() const override { return sRGBWrite; }
     void SetSRGBWrite(bool value) override { sRGBWrite = value; }
-    
+    void EndDynamicGeometryFrame(uint32_t frame) override { endedDynamicFrames.push_back(frame); }
+
+    std::vector<uint32_t> endedDynamicFrames;
 
     bool valid = true;
     bool recovers = true;
@@ -620,6 +623,17 @@ TEST_F(PlayerLoopTest, NestedCallIsRefusedOnceAndTimeAdvancesOnce)
     PlayerLoop(false, true, nullptr);
     EXPECT_EQ(1u, log.Count());
     EXPECT_EQ(framesBefore + 2, m_Time->GetFrameCount());
+}
+
+TEST_F(PlayerLoopTest, EveryFrameEndsItsDynamicGeometryOnTheDevice)
+{
+    Prime(true, false);
+    m_Device.endedDynamicFrames.clear();
+    const uint32_t first = GetDynamicGeometryFrame();
+    Frame(0, true, false);
+    Frame(1);
+    EXPECT_EQ(m_Device.endedDynamicFrames, (std::vector<uint32_t>{first, first + 1}));
+    EXPECT_EQ(GetDynamicGeometryFrame(), first + 2);
 }
 
 TEST_F(PlayerLoopTest, LostDeviceSkipsTheFrameOrOnlyItsRendering)

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Player/Services/IScreenManager.h"
 #include "Runtime/Player/Services/ISoftwareCursor.h"
 
@@ -115,7 +116,7 @@ protected:
     }
     RecordingCursorServices services;
     CursorScreen screen;
-    GfxDeviceStub device{kGfxRendererNull};
+    RecordingGfxDevice device{kGfxRendererNull};
     GfxDevice* m_PreviousDevice = nullptr;
     FakeTextureStorage cursor;
 };
