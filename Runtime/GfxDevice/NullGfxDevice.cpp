@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -183,7 +184,9 @@ RenderSurfaceHandle NullGfxDevice::GetActiveRenderDepthSurface() const
 
 DynamicGeometryBuffer* NullGfxDevice::CreateDynamicGeometryBuffer()
 {
-    return nullptr;
+    // Over this device's own (never mapped) buffers, so every chunk request
+    // fails and callers skip writing and drawing.
+    return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(*this, kGfxBufferUsageDynamic, 0, 0);
 }
 
 GfxDevice* CreateNullGfxDevice()

@@ -101,7 +101,7 @@ public:
     void ImmediateColor(float, float, float, float) override {}
     void ImmediateTexCoordAll(float, float, float) override {}
     void ImmediateTexCoord(int, float, float, float) override {}
-    void ImmediateBegin(GfxPrimitiveType, const ChannelLayout*) override {}
+    void ImmediateBegin(GfxPrimitiveType, const ChannelAssigns*) override {}
     void ImmediateEnd() override {}
     // Success with no pixels written: the caller's buffer stays as it was.
     bool CaptureScreenshot(int, int, int, int, uint8_t*) override { return true; }

@@ -1,6 +1,9 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -303,4 +306,43 @@ TEST_F(NullGfxDeviceTest, BuffersAreEmptyObjectsListedByKindUntilDeleted)
     m_Device->DeleteBuffer(vertex);
 }
 
+// The null device maps nothing: every caller that writes geometry must find
+// out from a null pointer or a failed chunk, and nothing may run on one.
+TEST_F(NullGfxDeviceTest, GeneratedGeometryFailsCleanlyAndNoJobRunsOnAFailedMapping)
+{
+    DynamicGeometryBuffer* dynamic = m_Device->GetDynamicGeometryBuffer();
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_EQ(m_Device->GetDynamicGeometryBuffer(), dynamic) << "made once";
+    DynamicGeometryChunkHandle chunk;
+    EXPECT_FALSE(dynamic->GetChunk(24, 4, 6, kPrimitiveTriangles, chunk));
+    EXPECT_EQ(chunk.vertexData, nullptr);
+    EXPECT_EQ(chunk.indexData, nullptr);
+    dynamic->ReleaseChunk(chunk, 0, 0);
+
+    ChannelAssigns channels;
+    const float vertices[4 * 3] = {};
+    const uint16_t quad[4] = {0, 1, 2, 3};
+    m_Device->StartStatsTimer();
+    m_Device->BeginDynamicBatching(channels, 1, 12, nullptr, 4, 4, kPrimitiveQuads);
+    m_Device->DynamicBatchMesh(Matrix4x4f::identity, vertices, 0, 4, quad, 4, 0);
+    m_Device->EndDynamicBatching(0);
+    EXPECT_EQ(m_Device->GetFrameStats().counters.dynamicBatches, 0);
+
+    static bool jobRan;
+    jobRan = false;
+    GfxBuffer* buffer = m_Device->CreateVertexBuffer();
+    GeometryJobData data;
+    GeometryJobInstruction instruction;
+    instruction.fence = 3;
+    instruction.jobData = &data;
+    instruction.vertexBuffer = buffer;
+    instruction.vertexSize = 64;
+    m_Device->ScheduleGeometryJobs([](void*) { jobRan = true; }, &instruction, 1);
+    EXPECT_EQ(data.vertices, nullptr);
+    m_Device->PutGeometryJobFence(3);
+    m_Device->EndGeometryJobFrame();
+    EXPECT_FALSE(jobRan);
+    m_Device->EndDynamicGeometryFrame(1);
+    m_Device->DeleteBuffer(buffer);
+}
 } // namespace
