@@ -939,4 +939,34 @@ TEST(GfxDeviceBase, PluginCallbacksRunBetweenTheRenderBrackets)
                                         "InvalidateState()"}));
     gPluginEventDevice = nullptr;
 }
+
+TEST(GfxDeviceBase, DeviceProjectionMapsDepthToZeroToW)
+{
+    struct Case
+    {
+        bool keepAsIs;
+        bool invertY;
+    };
+    const Case cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+    Matrix4x4f source;
+    for (int i = 0; i < 16; ++i)
+        source.m_Data[i] = float(i + 1);
+    RecordingGfxDevice device;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "keep " << c.keepAsIs << ", invert " << c.invertY);
+        Matrix4x4f m = source;
+        device.CalculateDeviceProjectionMatrix(m, c.keepAsIs, c.invertY);
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+            {
+                float expected = source.Get(row, column);
+                if (!c.keepAsIs && c.invertY && row == 1)
+                    expected = -expected;
+                if (!c.keepAsIs && row == 2)
+                    expected = 0.5f * source.Get(2, column) + 0.5f * source.Get(3, column);
+                EXPECT_EQ(m.Get(row, column), expected) << row << ", " << column;
+            }
+    }
+}
 } // namespace
