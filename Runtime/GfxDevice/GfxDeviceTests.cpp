@@ -843,43 +843,53 @@ TEST(GfxDeviceGeometryJobs, JobsRunOnlyWithTheirMemoryMapped)
 
 TEST(GfxDeviceGeometryJobs, DynamicJobsShareOneChunkAlignedToEachStride)
 {
-    RecordingGfxDevice device;
-    device.SetDynamicGeometryBufferFactory(MakePackedDynamicGeometry);
-    CountingJobData jobs[3];
-    GeometryJobInstruction instructions[3];
-    const uint32_t strides[3] = {12, 8, 8};
-    const size_t vertexSizes[3] = {36, 16, 0};
-    const size_t indexSizes[3] = {6, 0, 4};
-    for (int i = 0; i < 3; ++i)
+    for (bool withJobQueue : {false, true})
     {
-        jobs[i].fill = uint8_t(i + 1);
-        instructions[i].jobData = &jobs[i].writes;
-        instructions[i].vertexStride = strides[i];
-        instructions[i].vertexSize = vertexSizes[i];
-        instructions[i].indexSize = indexSizes[i];
-    }
-    DynamicGeometryChunkHandle chunk;
-    device.ScheduleDynamicGeometryJobs(FillGeometryJob, instructions, 3, 9, &chunk);
-    ASSERT_NE(chunk.vertexData, nullptr);
-    uint8_t* base = static_cast<uint8_t*>(chunk.vertexData);
-    EXPECT_EQ(jobs[0].writes.vertices, base);
-    EXPECT_EQ(jobs[1].writes.vertices, base + 40) << "36 raised to a multiple of 8";
-    EXPECT_EQ(jobs[2].writes.vertices, nullptr) << "writes no vertices";
-    EXPECT_EQ(jobs[0].writes.indices, chunk.indexData);
-    EXPECT_EQ(jobs[1].writes.indices, nullptr);
-    EXPECT_EQ(jobs[2].writes.indices, reinterpret_cast<uint8_t*>(chunk.indexData) + 6);
-    for (const CountingJobData& job : jobs)
-        EXPECT_EQ(job.runs, 1);
-    EXPECT_TRUE(device.IsGeometryJobFenceOpen(9));
+        SCOPED_TRACE(withJobQueue ? "on the job system" : "at once");
+        if (withJobQueue)
+            CreateJobQueue();
+        {
+            RecordingGfxDevice device;
+            device.SetDynamicGeometryBufferFactory(MakePackedDynamicGeometry);
+            CountingJobData jobs[3];
+            GeometryJobInstruction instructions[3];
+            const uint32_t strides[3] = {12, 8, 8};
+            const size_t vertexSizes[3] = {36, 16, 0};
+            const size_t indexSizes[3] = {6, 0, 4};
+            for (int i = 0; i < 3; ++i)
+            {
+                jobs[i].fill = uint8_t(i + 1);
+                instructions[i].jobData = &jobs[i].writes;
+                instructions[i].vertexStride = strides[i];
+                instructions[i].vertexSize = vertexSizes[i];
+                instructions[i].indexSize = indexSizes[i];
+            }
+            DynamicGeometryChunkHandle chunk;
+            device.ScheduleDynamicGeometryJobs(FillGeometryJob, instructions, 3, 9, &chunk);
+            ASSERT_NE(chunk.vertexData, nullptr);
+            uint8_t* base = static_cast<uint8_t*>(chunk.vertexData);
+            EXPECT_EQ(jobs[0].writes.vertices, base);
+            EXPECT_EQ(jobs[1].writes.vertices, base + 40) << "36 raised to a multiple of 8";
+            EXPECT_EQ(jobs[2].writes.vertices, nullptr) << "writes no vertices";
+            EXPECT_EQ(jobs[0].writes.indices, chunk.indexData);
+            EXPECT_EQ(jobs[1].writes.indices, nullptr);
+            EXPECT_EQ(jobs[2].writes.indices, reinterpret_cast<uint8_t*>(chunk.indexData) + 6);
+            EXPECT_TRUE(device.IsGeometryJobFenceOpen(9));
 
-    device.PutGeometryJobFence(9);
-    // 56 bytes at the common stride 24 are 3 vertices; 5 indices.
-    DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
-    const DynamicGeometryChunkInfo* info = buffer->GetChunkInfo(chunk);
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->stride, 24u);
-    EXPECT_EQ(info->vertexCount, 3u);
-    EXPECT_EQ(info->indexCount, 5u);
+            device.PutGeometryJobFence(9);
+            for (const CountingJobData& job : jobs)
+                EXPECT_EQ(job.runs, 1);
+            // 56 bytes at the common stride 24 are 3 vertices; 5 indices.
+            DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
+            const DynamicGeometryChunkInfo* info = buffer->GetChunkInfo(chunk);
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(info->stride, 24u);
+            EXPECT_EQ(info->vertexCount, 3u);
+            EXPECT_EQ(info->indexCount, 5u);
+        }
+        if (withJobQueue)
+            DestroyJobQueue();
+    }
 }
 
 TEST(GfxDeviceGeometryJobs, AFailedDynamicChunkRunsNoJob)
