@@ -843,43 +843,53 @@ TEST(GfxDeviceGeometryJobs, JobsRunOnlyWithTheirMemoryMapped)
 
 TEST(GfxDeviceGeometryJobs, DynamicJobsShareOneChunkAlignedToEachStride)
 {
-    RecordingGfxDevice device;
-    device.SetDynamicGeometryBufferFactory(MakePackedDynamicGeometry);
-    CountingJobData jobs[3];
-    GeometryJobInstruction instructions[3];
-    const uint32_t strides[3] = {12, 8, 8};
-    const size_t vertexSizes[3] = {36, 16, 0};
-    const size_t indexSizes[3] = {6, 0, 4};
-    for (int i = 0; i < 3; ++i)
+    for (bool withJobQueue : {false, true})
     {
-        jobs[i].fill = uint8_t(i + 1);
-        instructions[i].jobData = &jobs[i].writes;
-        instructions[i].vertexStride = strides[i];
-        instructions[i].vertexSize = vertexSizes[i];
-        instructions[i].indexSize = indexSizes[i];
-    }
-    DynamicGeometryChunkHandle chunk;
-    device.ScheduleDynamicGeometryJobs(FillGeometryJob, instructions, 3, 9, &chunk);
-    ASSERT_NE(chunk.vertexData, nullptr);
-    uint8_t* base = static_cast<uint8_t*>(chunk.vertexData);
-    EXPECT_EQ(jobs[0].writes.vertices, base);
-    EXPECT_EQ(jobs[1].writes.vertices, base + 40) << "36 raised to a multiple of 8";
-    EXPECT_EQ(jobs[2].writes.vertices, nullptr) << "writes no vertices";
-    EXPECT_EQ(jobs[0].writes.indices, chunk.indexData);
-    EXPECT_EQ(jobs[1].writes.indices, nullptr);
-    EXPECT_EQ(jobs[2].writes.indices, reinterpret_cast<uint8_t*>(chunk.indexData) + 6);
-    for (const CountingJobData& job : jobs)
-        EXPECT_EQ(job.runs, 1);
-    EXPECT_TRUE(device.IsGeometryJobFenceOpen(9));
+        SCOPED_TRACE(withJobQueue ? "on the job system" : "at once");
+        if (withJobQueue)
+            CreateJobQueue();
+        {
+            RecordingGfxDevice device;
+            device.SetDynamicGeometryBufferFactory(MakePackedDynamicGeometry);
+            CountingJobData jobs[3];
+            GeometryJobInstruction instructions[3];
+            const uint32_t strides[3] = {12, 8, 8};
+            const size_t vertexSizes[3] = {36, 16, 0};
+            const size_t indexSizes[3] = {6, 0, 4};
+            for (int i = 0; i < 3; ++i)
+            {
+                jobs[i].fill = uint8_t(i + 1);
+                instructions[i].jobData = &jobs[i].writes;
+                instructions[i].vertexStride = strides[i];
+                instructions[i].vertexSize = vertexSizes[i];
+                instructions[i].indexSize = indexSizes[i];
+            }
+            DynamicGeometryChunkHandle chunk;
+            device.ScheduleDynamicGeometryJobs(FillGeometryJob, instructions, 3, 9, &chunk);
+            ASSERT_NE(chunk.vertexData, nullptr);
+            uint8_t* base = static_cast<uint8_t*>(chunk.vertexData);
+            EXPECT_EQ(jobs[0].writes.vertices, base);
+            EXPECT_EQ(jobs[1].writes.vertices, base + 40) << "36 raised to a multiple of 8";
+            EXPECT_EQ(jobs[2].writes.vertices, nullptr) << "writes no vertices";
+            EXPECT_EQ(jobs[0].writes.indices, chunk.indexData);
+            EXPECT_EQ(jobs[1].writes.indices, nullptr);
+            EXPECT_EQ(jobs[2].writes.indices, reinterpret_cast<uint8_t*>(chunk.indexData) + 6);
+            EXPECT_TRUE(device.IsGeometryJobFenceOpen(9));
 
-    device.PutGeometryJobFence(9);
-    // 56 bytes at the common stride 24 are 3 vertices; 5 indices.
-    DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
-    const DynamicGeometryChunkInfo* info = buffer->GetChunkInfo(chunk);
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->stride, 24u);
-    EXPECT_EQ(info->vertexCount, 3u);
-    EXPECT_EQ(info->indexCount, 5u);
+            device.PutGeometryJobFence(9);
+            for (const CountingJobData& job : jobs)
+                EXPECT_EQ(job.runs, 1);
+            // 56 bytes at the common stride 24 are 3 vertices; 5 indices.
+            DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
+            const DynamicGeometryChunkInfo* info = buffer->GetChunkInfo(chunk);
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(info->stride, 24u);
+            EXPECT_EQ(info->vertexCount, 3u);
+            EXPECT_EQ(info->indexCount, 5u);
+        }
+        if (withJobQueue)
+            DestroyJobQueue();
+    }
 }
 
 TEST(GfxDeviceGeometryJobs, AFailedDynamicChunkRunsNoJob)
@@ -938,5 +948,35 @@ TEST(GfxDeviceBase, PluginCallbacksRunBetweenTheRenderBrackets)
                                         "InvalidateState()", "SetStencilRefWhenDisabled(42)", "AfterPluginRender()",
                                         "InvalidateState()"}));
     gPluginEventDevice = nullptr;
+}
+
+TEST(GfxDeviceBase, DeviceProjectionMapsDepthToZeroToW)
+{
+    struct Case
+    {
+        bool keepAsIs;
+        bool invertY;
+    };
+    const Case cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+    Matrix4x4f source;
+    for (int i = 0; i < 16; ++i)
+        source.m_Data[i] = float(i + 1);
+    RecordingGfxDevice device;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "keep " << c.keepAsIs << ", invert " << c.invertY);
+        Matrix4x4f m = source;
+        device.CalculateDeviceProjectionMatrix(m, c.keepAsIs, c.invertY);
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+            {
+                float expected = source.Get(row, column);
+                if (!c.keepAsIs && c.invertY && row == 1)
+                    expected = -expected;
+                if (!c.keepAsIs && row == 2)
+                    expected = 0.5f * source.Get(2, column) + 0.5f * source.Get(3, column);
+                EXPECT_EQ(m.Get(row, column), expected) << row << ", " << column;
+            }
+    }
 }
 } // namespace

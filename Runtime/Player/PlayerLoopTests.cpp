@@ -20,6 +20,7 @@
 #include "Runtime/Player/Services/IScriptingStaticCalls.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TimeManagerClock.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -132,10 +133,10 @@ public:
     double slept = 0.0;
 };
 
-class LoopTestDevice : public GfxDeviceStub
+class LoopTestDevice : public RecordingGfxDevice
 {
 public:
-    LoopTestDevice() : GfxDeviceStub(kGfxRendererOpenGLCore) {}
+    LoopTestDevice() : RecordingGfxDevice(kGfxRendererOpenGLCore) {}
     bool IsValidState() const override { return valid; }
     bool HandleInvalidState() override
     {
@@ -147,12 +148,12 @@ public:
     void BeginFrame() override
     {
         LoopRecord("BeginFrame");
-        GfxDeviceStub::BeginFrame();
+        RecordingGfxDevice::BeginFrame();
     }
     void EndFrame() override
     {
         LoopRecord("EndFrame");
-        GfxDeviceStub::EndFrame();
+        RecordingGfxDevice::EndFrame();
     }
     void PresentFrame(const ChannelAssigns*) override { LoopRecord("Present"); }
     void ResetFrameStats() override { LoopRecord("ResetFrameStats"); }
