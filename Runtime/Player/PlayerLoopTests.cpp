@@ -9,7 +9,6 @@
 #include "Runtime/Objects/Transform/TransformTestFixture.h"
 #include "Runtime/Objects/VRDeviceForTests.h"
 #include "Runtime/Player/BuildSettings.h"
-#include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerRender.h"
