@@ -7,20 +7,26 @@
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-class ChannelAssigns;
-class GfxBuffer;
 class GfxDisplayList;
 class GpuProgram;
 class GpuProgramParameters;
 class ShaderPropertySheet;
 class VertexDeclaration;
-class DynamicGeometryBuffer;
+class ImmediateModeBuffer;
 class ImageReference;
 struct DeviceBlendState;
 struct DeviceDepthState;
@@ -31,7 +37,6 @@ struct GfxDepthState;
 struct GfxStencilState;
 struct GfxRasterState;
 struct GfxRenderTargetSetup;
-struct GeometryJobInstruction;
 struct GpuSkinningInfo;
 struct SharedVertexData;
 struct SharedTextureData;
@@ -39,9 +44,6 @@ struct SharedTempJobData;
 struct ComputeProgramKernel;
 struct ComputeParameter;
 struct CreateGpuProgramOutput;
-struct ChannelLayout;
-struct DrawBuffersRange;
-struct VertexStreamSource;
 struct GfxTextureBinding;
 struct JobFence;
 
@@ -85,7 +87,8 @@ struct ComputeProgramHandle
 };
 
 typedef uint32_t ComputeConstantBufferID;
-typedef void (*GeometryJobFunc)(void* data);
+// Receives the instruction's job data, which starts with a GeometryJobData.
+typedef void (*GeometryJobFunc)(void* jobData);
 typedef void (*RenderPluginCallback)(int eventID);
 typedef void (*AfterJobFenceFunc)(void* userData);
 
@@ -180,7 +183,7 @@ public:
     virtual void ScheduleGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions,
                                       int count);                                    // 60
     virtual void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions,
-                                             int count, uint32_t fence, void* dependency); // 61
+                                             int count, uint32_t fence, DynamicGeometryChunkHandle* chunk); // 61
     virtual void PutGeometryJobFence(uint32_t fence);                                // 62
     virtual void EndGeometryJobFrame();                                              // 63
     virtual void AddDrawCallStats(int primitives, int vertices, int batches);        // 64
@@ -272,7 +275,7 @@ public:
     virtual void ImmediateColor(float r, float g, float b, float a);                 // 132
     virtual void ImmediateTexCoordAll(float x, float y, float z);                    // 133
     virtual void ImmediateTexCoord(int unit, float x, float y, float z);             // 134
-    virtual void ImmediateBegin(GfxPrimitiveType type, const ChannelLayout* layout); // 135
+    virtual void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels); // 135
     virtual void ImmediateEnd();                                                     // 136
     virtual bool BeginRecording();                                                   // 137
     virtual bool EndRecording(GfxDisplayList** outDisplayList);                      // 138
@@ -349,29 +352,133 @@ public:
     virtual void RunAfterJobFence(AfterJobFenceFunc func, void* userData, JobFence* fence); // 198
     virtual DynamicGeometryBuffer* CreateDynamicGeometryBuffer() = 0;                // 199
 
+    // Construction and destruction of the base, for back-ends and the client.
+    void InitBase();
+    void CleanupBase();
+    // Each back-end calls this first in its destructor, while its device can
+    // still delete buffers.
+    void CleanupBaseResources();
+
+    // Made through slot 199 on first use; null when the device makes none.
+    DynamicGeometryBuffer* GetDynamicGeometryBuffer();
+    bool HasDynamicGeometryBuffer() const { return m_DynamicGeometryBuffer != nullptr; }
+    // Back-ends call this when they lose or reset the device.
+    void DestroyDynamicGeometryBuffer();
+
+    // The device's list of live buffers, one per kind.
+    void RegisterBuffer(GfxBuffer* buffer);
+    void UnregisterBuffer(GfxBuffer* buffer);
+    // Device lost or reset: dynamic and stream buffers, or every buffer, give
+    // their device memory back.
+    void ReleaseDynamicBuffers();
+    void ReleaseAllBuffers();
+    // Visits every registered buffer of the kind, newest first.
+    template <class Func> void ForEachBuffer(GfxBufferKind kind, Func func) const
+    {
+        const GfxBufferListNode* head = m_BufferLists[kind];
+        if (head == nullptr)
+            return;
+        for (GfxBufferListNode* node = head->next; node != head;)
+        {
+            GfxBufferListNode* next = node->next;
+            func(static_cast<GfxBuffer*>(node));
+            node = next;
+        }
+    }
+
+    // Stream 0 or 1 of the default vertex data, 8 bytes per vertex, for at
+    // least vertexCount vertices (where a shader reads a channel the mesh
+    // lacks). The buffer is null when the device makes no buffers.
+    VertexStreamSource GetDefaultVertexBuffer(int stream, int vertexCount);
+
+    GfxDeviceStats& GetFrameStats() { return m_Stats; }
+    const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
+    const GfxDeviceStats& GetSavedStats() const { return m_SavedStats; }
+
     GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
     bool IsInsideFrame() const { return m_InsideFrame; }
+    bool IsRecording() const { return m_IsRecording; }
     bool IsThreadable() const { return m_IsThreadable; }
+    int GetActiveCubeFace() const { return m_ActiveCubeFace; }
     bool GetInvertProjectionMatrix() const { return m_InvertProjectionMatrix; }
     bool GetUserBackfaceMode() const { return m_UserBackfaceMode; }
     int GetForceCullMode() const { return m_ForceCullMode; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    int GetDepthFormat() const { return m_DepthFormat; }
     int GetStencilRefWhenDisabled() const { return m_StencilRef; }
     float GetGlobalDepthBias() const { return m_GlobalDepthBias; }
     float GetGlobalSlopeDepthBias() const { return m_GlobalSlopeDepthBias; }
-    int GetSetPassCallCount() const { return m_SetPassCalls; }
+    int GetSetPassCallCount() const { return m_Stats.counters.setPassCalls; }
     // The largest vertical sync interval the device can honour.
     int GetMaxVSyncInterval() const { return m_MaxVSyncInterval; }
+    // Whether a geometry job fence is scheduled and not yet put.
+    bool IsGeometryJobFenceOpen(uint32_t fence) const;
 
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
 
+    // The parameter values of the program bound at each stage.
+    struct StageParams
+    {
+        int32_t programIndex = -1;
+        uint64_t values = 0;
+    };
+
+    // The base's immediate-mode calls draw through it; made on first use.
+    ImmediateModeBuffer& GetImmediateModeBuffer();
+    // While the device can still delete the buffer's own device buffers.
+    void DestroyImmediateModeBuffer();
+
 protected:
+    // The bookkeeping of one geometry job fence.
+    struct GeometryJobEntry
+    {
+        GfxBuffer* vertexBuffer = nullptr;
+        GfxBuffer* indexBuffer = nullptr;
+        size_t vertexBytes = 0;
+        size_t indexBytes = 0;
+        JobGroupID jobGroup;
+        // Vertex and index counts taken from the dynamic geometry buffer.
+        uint32_t dynamicVertexCount = 0;
+        uint32_t dynamicIndexCount = 0;
+        bool dynamic = false;
+        // The job arguments of a dynamic group, freed once it is done.
+        void* jobBatch = nullptr;
+    };
+    void SettleGeometryJobEntry(uint32_t index);
+    GeometryJobEntry& GeometryJobEntryFor(uint32_t fence);
+    void OpenGeometryJobFence(uint32_t fence);
+
+    // The batch between BeginDynamicBatching and EndDynamicBatching.
+    struct DynamicBatch
+    {
+        bool active = false;
+        ChannelAssigns channels;
+        uint32_t channelMask = 0;
+        uint32_t stride = 0;
+        VertexDeclaration* declaration = nullptr;
+        GfxPrimitiveType topology = kPrimitiveTriangles;
+        // What the chunk holds, and what was written.
+        size_t maxVertices = 0;
+        size_t maxIndices = 0;
+        uint32_t vertexCount = 0;
+        uint32_t indexCount = 0;
+        uint32_t meshCount = 0;
+        uint8_t* vertexWrite = nullptr;
+        uint16_t* indexWrite = nullptr;
+        double startTime = 0.0;
+    };
+
     BuiltinShaderParamValues m_BuiltinParamValues;
+    GfxDeviceStats m_Stats;
+    GfxDeviceStats m_SavedStats;
     bool m_InsideFrame = false;
     bool m_IsRecording = false;
     bool m_IsThreadable = false;
     int m_ActiveCubeFace = -1;
+    GfxBuffer* m_DefaultVertexStreams[2] = {nullptr, nullptr};
+    const StageParams* m_CurrentStageParams[kGfxStageCount];
+    StageParams m_EmptyStageParams[kGfxStageCount];
     float m_GlobalDepthBias = 0.0f;
     float m_GlobalSlopeDepthBias = 0.0f;
     int m_StencilRef = 0;
@@ -384,8 +491,21 @@ protected:
     int m_MaxVSyncInterval = 4;
     RenderSurfaceHandle m_BackBufferColor;
     RenderSurfaceHandle m_BackBufferDepth;
-    int m_SetPassCalls = 0;
-    bool m_StatsTimerRunning = false;
+    std::vector<GeometryJobEntry> m_GeometryJobs;
+    // Fences scheduled and not yet put, sorted.
+    std::vector<uint32_t> m_OpenGeometryJobFences;
+    // The chunk of the dynamic geometry jobs being filled.
+    DynamicGeometryChunkHandle m_GeometryJobChunk;
+    DynamicGeometryBuffer* m_DynamicGeometryBuffer = nullptr;
+    GfxBufferListNode* m_BufferLists[kGfxBufferKindCount] = {nullptr, nullptr};
+    struct ImmediateModeBufferDeleter
+    {
+        void operator()(ImmediateModeBuffer* buffer) const;
+    };
+    std::unique_ptr<ImmediateModeBuffer, ImmediateModeBufferDeleter> m_ImmediateMode;
+    DynamicBatch m_DynamicBatch;
+    // The batch's chunk (id and write pointers).
+    DynamicGeometryChunkHandle m_DynamicBatchChunk;
 };
 
 // A device that the graphics worker thread may own.
@@ -421,3 +541,37 @@ typedef void (*GfxDeviceCleanupFunc)();
 void AddGfxDeviceDestroyedCallback(GfxDeviceCleanupFunc func);
 typedef void (*PluginRenderEventsFunc)(GfxDevice& device, int eventID);
 void SetPluginRenderEventsHook(PluginRenderEventsFunc func);
+
+// After a device reset or a mode switch. Bit 2: reload every texture; bit 1:
+// shaders (not possible here, logged); bit 0: release every render texture
+// so that it is made again on next use. Handled in that order.
+enum
+{
+    kReloadRenderTextures = 1,
+    kReloadShaders = 2,
+    kReloadTextures = 4,
+};
+void ReloadGfxResources(uint32_t flags);
+// The layers that own textures and render textures install their part.
+typedef void (*GfxResourcesReloadFunc)();
+void SetGfxResourcesReloadHooks(GfxResourcesReloadFunc reloadTextures, GfxResourcesReloadFunc releaseRenderTextures);
+
+// Back-buffer rows run the other way on the Direct3D back-ends: y becomes
+// targetHeight - y - height, then y and the height are clamped at 0 (the
+// height loses what was cut off at the top).
+RectT<int> FlipRectVertically(const RectT<int>& rect, int targetHeight);
+
+// The queue of asynchronous uploads, installed by the texture layer's upload
+// manager; without one nothing is queued. Called on the thread that owns the
+// device.
+class AsyncUploadQueue
+{
+public:
+    virtual ~AsyncUploadQueue() {}
+    // Takes the next queued instruction, waits for its job fence, uploads it
+    // on the device and marks it done; false when the queue is empty.
+    virtual bool UploadNext(GfxDevice& device, int bufferSizeMB) = 0;
+    virtual bool HasFenceCompleted(uint32_t uploadFence) const = 0;
+};
+void SetAsyncUploadQueue(AsyncUploadQueue* queue);
+AsyncUploadQueue* GetAsyncUploadQueue();

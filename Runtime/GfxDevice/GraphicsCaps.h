@@ -15,6 +15,15 @@ enum GfxDeviceLevelGL
     kGfxLevelES3 = 2,
     kGfxLevelES31 = 3,
     kGfxLevelES31AEP = 4,
+    kGfxLevelLegacyDesktop = 5,
+    kGfxLevelCore32 = 6,
+    kGfxLevelCore33 = 7,
+    kGfxLevelCore40 = 8,
+    kGfxLevelCore41 = 9,
+    kGfxLevelCore42 = 10,
+    kGfxLevelCore43 = 11,
+    kGfxLevelCore44 = 12,
+    kGfxLevelCore45 = 13,
 };
 
 const int kGraphicsCapsTextureFormatCount = 62;
@@ -118,6 +127,11 @@ struct GraphicsCaps
     bool glCoreRunsES31Programs;
     // Below 3: feature level 9.x.
     int d3d11FeatureLevel;
+    // The device draws quads itself; without it they become triangles.
+    bool hasNativeQuads;
+    // Vertex inputs are generic attributes (slot 12 + channel) rather than
+    // the fixed position, colour, normal and texture coordinate inputs.
+    bool usesGenericVertexAttributes;
     // Batches go through the dynamic geometry buffer unless the back-end
     // clears it.
     bool usesDynamicGeometryBatching;

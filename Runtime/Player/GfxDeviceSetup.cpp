@@ -1,7 +1,7 @@
 #include "Runtime/Player/GfxDeviceSetup.h"
 
-#include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/GfxDeviceSelection.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/NativePlugins/NativePlugins.h"
 
 struct PluginInterfaces
@@ -10,40 +10,43 @@ struct PluginInterfaces
 
 namespace
 {
-GfxDeviceRenderer gRequested = kGfxRendererUnset;
 PluginInterfaces gPluginInterfaces;
 const int kDeviceEventInitialize = 0;
 const int kDeviceEventShutdown = 1;
-} // namespace
 
-void RequestGfxDeviceType(GfxDeviceRenderer renderer)
+bool GetBuildSettingsGraphicsAPIs(std::vector<int32_t>& apis)
 {
-    gRequested = renderer;
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr)
+        return false;
+    apis.assign(settings->GetGraphicsAPIs().begin(), settings->GetGraphicsAPIs().end());
+    return true;
 }
 
-GfxDeviceRenderer GetRequestedGfxDeviceType()
-{
-    return gRequested;
-}
-
-static void SendDeviceRenderEventToPlugins(GfxDevice&, int eventID)
+void SendDeviceRenderEventToPlugins(GfxDevice&, int eventID)
 {
     SendRenderEventToPlugins(eventID);
 }
+} // namespace
 
-GfxDevice* CreateGfxDevice()
+void InstallPlayerGfxDeviceHooks()
+{
+    GfxDeviceCreationHooks hooks = GetGfxDeviceCreationHooks();
+    hooks.getBuildSettingsGraphicsAPIs = &GetBuildSettingsGraphicsAPIs;
+    SetGfxDeviceCreationHooks(hooks);
+}
+
+GfxDevice* CreatePlayerGfxDevice()
 {
     // The device's plug-in render events reach the plug-ins this layer loads.
     SetPluginRenderEventsHook(SendDeviceRenderEventToPlugins);
-    if (!IsGfxDeviceCreated() && gRequested == kGfxRendererNull)
-    {
-        SetGfxDevice(QUELT_NEW(GfxDeviceStub, kMemGfxDevice)(kGfxRendererNull));
-        // The texture id map lives from the device's creation to its destruction.
-        CreateTextureIdMap();
-        GfxDevice& device = GetGfxDevice();
-        NotifyPluginsGraphicsDeviceEvent(device.GetNativeGfxDevice(), device.GetRenderer(), kDeviceEventInitialize);
-    }
-    return IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
+    if (IsGfxDeviceCreated())
+        return &GetGfxDevice();
+    if (CreateGfxDevice(0) == nullptr)
+        return nullptr;
+    GfxDevice& device = GetGfxDevice();
+    NotifyPluginsGraphicsDeviceEvent(device.GetNativeGfxDevice(), device.GetRenderer(), kDeviceEventInitialize);
+    return &device;
 }
 
 void ShutdownGfxDevice()

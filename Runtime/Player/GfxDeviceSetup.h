@@ -1,17 +1,17 @@
 #pragma once
-// The graphics device as start-up and shut-down see it: the type asked for
-// (by the command line or batch mode) and the one device this player can
-// make so far, the null device (type 4), which draws nothing and is always
-// valid. The device itself and its global access are the device layer's.
-// Main thread.
+// The graphics device as start-up and shut-down see it: the device layer
+// chooses and creates it (GfxDeviceSelection) from the command line and the
+// build settings; the player supplies what that choice reads of it and tells
+// the native plug-ins. The device itself and its global access are the
+// device layer's. Main thread.
 
-#include "Runtime/GfxDevice/GfxDeviceStub.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 
-// Batch mode asks for the null device; so may the command line later.
-void RequestGfxDeviceType(GfxDeviceRenderer renderer);
-GfxDeviceRenderer GetRequestedGfxDeviceType();
-// The requested device; null when it is one this player cannot make.
-GfxDevice* CreateGfxDevice();
+// Hands the device layer the build settings' graphics API list.
+void InstallPlayerGfxDeviceHooks();
+// Creates the main device with flags 0 unless one exists, and tells the
+// plug-ins; null when no device could be made.
+GfxDevice* CreatePlayerGfxDevice();
 // Tells the plug-ins the device goes away, then destroys it.
 void ShutdownGfxDevice();
 // Installs a device the caller owns in place of the created one (null for

@@ -19,6 +19,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/VRDevice.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -310,8 +311,8 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
         input.ResetInputAxes();
 
     GetMemoryManager().FrameMaintenance(false);
-    // The dynamic geometry buffer's frame number advances here once the
-    // device layer has one.
+    // This frame's dynamic geometry expires; the device recycles its memory.
+    device.EndDynamicGeometryFrame(AdvanceDynamicGeometryFrame());
     if (threadedDevice)
         device.ResetFrameStats();
     gInPlayerLoop = false;

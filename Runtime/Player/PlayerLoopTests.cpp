@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/Behaviours/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Player/Services/IScriptingStaticCalls.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TimeManagerClock.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -130,10 +132,10 @@ public:
     double slept = 0.0;
 };
 
-class LoopTestDevice : public GfxDeviceStub
+class LoopTestDevice : public RecordingGfxDevice
 {
 public:
-    LoopTestDevice() : GfxDeviceStub(kGfxRendererOpenGLCore) {}
+    LoopTestDevice() : RecordingGfxDevice(kGfxRendererOpenGLCore) {}
     bool IsValidState() const override { return valid; }
     bool HandleInvalidState() override
     {
@@ -145,19 +147,21 @@ public:
     void BeginFrame() override
     {
         LoopRecord("BeginFrame");
-        GfxDeviceStub::BeginFrame();
+        RecordingGfxDevice::BeginFrame();
     }
     void EndFrame() override
     {
         LoopRecord("EndFrame");
-        GfxDeviceStub::EndFrame();
+        RecordingGfxDevice::EndFrame();
     }
     void PresentFrame(const ChannelAssigns*) override { LoopRecord("Present"); }
     void ResetFrameStats() override { LoopRecord("ResetFrameStats"); }
     void EndGeometryJobFrame() override { LoopRecord("EndGeometryJobFrame"); }
     bool GetSRGBWrite() const override { return sRGBWrite; }
     void SetSRGBWrite(bool value) override { sRGBWrite = value; }
-    
+    void EndDynamicGeometryFrame(uint32_t frame) override { endedDynamicFrames.push_back(frame); }
+
+    std::vector<uint32_t> endedDynamicFrames;
 
     bool valid = true;
     bool recovers = true;
@@ -619,6 +623,17 @@ TEST_F(PlayerLoopTest, NestedCallIsRefusedOnceAndTimeAdvancesOnce)
     PlayerLoop(false, true, nullptr);
     EXPECT_EQ(1u, log.Count());
     EXPECT_EQ(framesBefore + 2, m_Time->GetFrameCount());
+}
+
+TEST_F(PlayerLoopTest, EveryFrameEndsItsDynamicGeometryOnTheDevice)
+{
+    Prime(true, false);
+    m_Device.endedDynamicFrames.clear();
+    const uint32_t first = GetDynamicGeometryFrame();
+    Frame(0, true, false);
+    Frame(1);
+    EXPECT_EQ(m_Device.endedDynamicFrames, (std::vector<uint32_t>{first, first + 1}));
+    EXPECT_EQ(GetDynamicGeometryFrame(), first + 2);
 }
 
 TEST_F(PlayerLoopTest, LostDeviceSkipsTheFrameOrOnlyItsRendering)

@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerRender.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Services/IScreenManager.h"

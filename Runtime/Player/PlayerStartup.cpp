@@ -115,7 +115,8 @@ bool InitializeEngineGraphics()
         printf_console("Initialize engine version: %s\n", kEngineVersion);
         versionLogged = true;
     }
-    if (CreateGfxDevice() == nullptr)
+    InstallPlayerGfxDeviceHooks();
+    if (CreatePlayerGfxDevice() == nullptr)
         return false;
     CreateJobSystem();
     Object::CallPostInitializeClass();

@@ -28,6 +28,11 @@ bool IsGameDataFolder(const fs::path& folder)
 
 int RunBuildCommand(const char* descriptionPath, const char* outDir, bool archive, FILE* err)
 {
+    return RunBuildCommand(descriptionPath, outDir, archive, false, err);
+}
+
+int RunBuildCommand(const char* descriptionPath, const char* outDir, bool archive, bool meantToBeSeen, FILE* err)
+{
     const fs::path out = fs::absolute(fs::path(outDir)).lexically_normal();
     if (out.empty() || out.filename().empty() || out.filename() == "." || out.filename() == "..")
         return FailBuild(err, std::string(outDir) + ": not a folder name to build into");
@@ -51,6 +56,7 @@ int RunBuildCommand(const char* descriptionPath, const char* outDir, bool archiv
 
     GameDescriptionOptions options;
     options.archive = archive;
+    options.meantToBeSeen = meantToBeSeen;
     options.useManagedRuntime = CanRunManagedRuntimeInProcess();
     std::string error;
     std::error_code ignored;

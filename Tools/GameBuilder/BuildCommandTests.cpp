@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -507,6 +508,45 @@ TEST_F(BuildCommandTest, AnOlderGameIsReplacedWholeOrKept)
     EXPECT_EQ(Build().exitCode, 1);
     EXPECT_TRUE(Mentions(RunBuilder(m_Folder, {"dump", level0}).out, "\"Second\""));
     EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json"}), std::vector<std::string>{"Game_Data"});
+}
+
+// Games are meant for batch runs and list the null device; "--windowed"
+// makes one meant to be seen, which lists OpenGL Core. A flag given twice
+// or one the command does not take is a usage fault.
+TEST_F(BuildCommandTest, TheGraphicsAPIsFollowWhetherTheGameIsMeantToBeSeen)
+{
+    Write("game.json", R"({"scenes": [{"name": "S"}]})");
+    const struct
+    {
+        std::vector<std::string> flags;
+        const char* api;
+    } cases[] = {
+        {{}, "[0] (int) = 4"},
+        {{"--windowed"}, "[0] (int) = 17"},
+        {{"--windowed", "--archive"}, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> arguments = {"build", m_Folder / "game.json", m_Folder / "Game_Data"};
+        arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
+        const BuilderRun run = RunBuilder(m_Folder, arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        if (c.api == nullptr)
+            continue;
+        const std::string managers = RunBuilder(m_Folder, {"dump", m_Folder / "Game_Data/globalgamemanagers"}).out;
+        const size_t at = managers.find("m_GraphicsAPIs (vector) size 1");
+        ASSERT_NE(at, std::string::npos) << managers;
+        EXPECT_EQ(managers.compare(managers.find('[', at), std::strlen(c.api), c.api), 0) << managers.substr(at, 80);
+    }
+    for (const std::vector<std::string>& flags :
+         {std::vector<std::string>{"--windowed", "--windowed"}, std::vector<std::string>{"--seen"}})
+    {
+        std::vector<std::string> arguments = {"build", m_Folder / "game.json", m_Folder / "Other_Data"};
+        arguments.insert(arguments.end(), flags.begin(), flags.end());
+        EXPECT_EQ(RunBuilder(m_Folder, arguments).exitCode, 2);
+        EXPECT_FALSE(fs::exists(m_Folder / "Other_Data"));
+    }
+    EXPECT_EQ(RunBuilder(m_Folder, {"demo", m_Folder / "Demo_Data", "--archive"}).exitCode, 2);
 }
 
 // Only a game's folder is replaced: anything else in the way stays as it is.

@@ -70,3 +70,33 @@ TEST_F(BuildSettingsGameDataTest, BuiltSettingsLoadBackThroughTheGlobalManagers)
     EXPECT_TRUE(loaded.GetHasClusterRendering());
     EXPECT_TRUE(loaded.GetUsesOnMouseEvents());
 }
+
+TEST_F(BuildSettingsGameDataTest, BuiltGamesListTheNullDeviceUnlessMeantToBeSeen)
+{
+    const struct
+    {
+        bool seen;
+        int32_t api;
+    } cases[] = {{false, 4}, {true, 17}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.seen);
+        TearDown();
+        SetUp();
+        {
+            GameBuilder builder;
+            builder.SetMeantToBeSeen(c.seen);
+            builder.CreateGlobalManagers();
+            builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile);
+            QueltStr error;
+            ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
+        }
+        const std::string managers = m_Folder / GameBuilder::kGlobalManagersFile;
+        const std::string assets = m_Folder / GameBuilder::kGlobalManagersAssetsFile;
+        ASSERT_EQ(LoadGlobalManagers(managers.c_str(), assets.c_str(), 1u << ManagerContext::kBuildSettings), "");
+        ASSERT_TRUE(IsManagerContextAvailable(ManagerContext::kBuildSettings));
+        const auto& apis = GetBuildSettings().GetGraphicsAPIs();
+        ASSERT_EQ(apis.size(), 1u);
+        EXPECT_EQ(apis[0], c.api);
+    }
+}

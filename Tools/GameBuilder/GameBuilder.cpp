@@ -8,6 +8,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Tools/GameBuilder/BuiltinResourceFiles.h"
@@ -127,6 +129,11 @@ bool GameBuilder::SetGlobalManager(int slot, Object& manager)
     return Place(kGlobalManagersFile, manager, slot + 1) == slot + 1;
 }
 
+std::vector<int32_t> GameBuilder::GraphicsAPIsFor(bool meantToBeSeen)
+{
+    return {meantToBeSeen ? int32_t(kGfxRendererOpenGLCore) : int32_t(kGfxRendererNull)};
+}
+
 std::vector<Object*> GameBuilder::CreateGlobalManagers()
 {
     std::vector<Object*> managers(ManagerContext::kGlobalManagerCount, nullptr);
@@ -152,6 +159,8 @@ std::vector<Object*> GameBuilder::CreateGlobalManagers()
                 settings.productName = kProductName;
                 settings.usePlayerLog = true;
             }
+            if (classID == ClassID(BuildSettings))
+                static_cast<BuildSettings*>(manager)->SetGraphicsAPIs(GraphicsAPIsFor(m_MeantToBeSeen));
             SetGlobalManager(slot, *manager);
             managers[slot] = manager;
         }

@@ -59,8 +59,14 @@ public:
     // Every global manager whose class this player has, created and set in
     // its slot, as a built game carries them; by slot, null where none. The
     // player settings carry the builder's company and product names and
-    // write the player log.
+    // write the player log; the build settings list the graphics APIs of
+    // the game's kind (SetMeantToBeSeen).
     std::vector<Object*> CreateGlobalManagers();
+    // Games are meant for batch runs unless told otherwise: their build
+    // settings list the null device. A game meant to be seen lists OpenGL
+    // Core. Set before CreateGlobalManagers.
+    void SetMeantToBeSeen(bool seen) { m_MeantToBeSeen = seen; }
+    static std::vector<int32_t> GraphicsAPIsFor(bool meantToBeSeen);
     // The file's PreloadData at identifier 1, created on first use.
     PreloadData& GetPreloadData(const char* fileName);
 
@@ -93,4 +99,5 @@ private:
     std::map<QueltStr, FileEntry> m_Files;
     std::unordered_map<int, Placement> m_Placements;
     std::vector<int> m_Created;
+    bool m_MeantToBeSeen = false;
 };

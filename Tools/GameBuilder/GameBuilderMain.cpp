@@ -18,24 +18,49 @@ namespace
 {
 void PrintUsage(FILE* to)
 {
-    std::fputs("usage: GameBuilder build DESCRIPTION.json DIR [--archive]\n"
+    std::fputs("usage: GameBuilder build DESCRIPTION.json DIR [--archive] [--windowed]\n"
                "                                         write the described game's data folder as DIR\n"
-               "       GameBuilder demo DIR              write the demo game's data folder as DIR\n"
+               "       GameBuilder demo DIR [--windowed] write the demo game's data folder as DIR\n"
+               "         --windowed: the game is meant to be seen (OpenGL Core, not the null device)\n"
                "       GameBuilder seeds DIR             write a serialized file of each class into DIR (fuzz seeds)\n"
                "       GameBuilder dump FILE             print the contents of a serialized file\n"
                "       GameBuilder list ARCHIVE          print an archive's header, blocks and nodes\n"
                "       GameBuilder extract ARCHIVE DIR   write every node of an archive as a file under DIR\n",
                to);
 }
+
+// The build and demo commands' flags after their fixed arguments, each at
+// most once; false for anything else.
+bool ReadBuildFlags(int argc, char** argv, int first, bool allowArchive, bool* archive, bool* windowed)
+{
+    for (int i = first; i < argc; ++i)
+    {
+        bool* flag = nullptr;
+        if (allowArchive && std::strcmp(argv[i], "--archive") == 0)
+            flag = archive;
+        else if (std::strcmp(argv[i], "--windowed") == 0)
+            flag = windowed;
+        if (flag == nullptr || *flag)
+            return false;
+        *flag = true;
+    }
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool extract = argc == 4 && std::strcmp(argv[1], "extract") == 0;
-    const bool build = std::strcmp(argc > 1 ? argv[1] : "", "build") == 0 &&
-                       (argc == 4 || (argc == 5 && std::strcmp(argv[4], "--archive") == 0));
-    if (!extract && !build && (argc != 3 || (std::strcmp(argv[1], "demo") != 0 && std::strcmp(argv[1], "dump") != 0 &&
-                                   std::strcmp(argv[1], "list") != 0 && std::strcmp(argv[1], "seeds") != 0)))
+    bool archive = false;
+    bool windowed = false;
+    const char* command = argc > 1 ? argv[1] : "";
+    const bool extract = argc == 4 && std::strcmp(command, "extract") == 0;
+    const bool build = std::strcmp(command, "build") == 0 && argc >= 4 &&
+                       ReadBuildFlags(argc, argv, 4, true, &archive, &windowed);
+    const bool demo = std::strcmp(command, "demo") == 0 && argc >= 3 &&
+                      ReadBuildFlags(argc, argv, 3, false, &archive, &windowed);
+    if (!extract && !build && !demo &&
+        (argc != 3 || (std::strcmp(command, "dump") != 0 && std::strcmp(command, "list") != 0 &&
+                       std::strcmp(command, "seeds") != 0)))
     {
         PrintUsage(stderr);
         return 2;
@@ -51,9 +76,9 @@ int main(int argc, char** argv)
     if (extract)
         return RunExtractCommand(argv[2], argv[3], stdout, stderr);
     if (build)
-        return RunBuildCommand(argv[2], argv[3], argc == 5, stderr);
-    if (std::strcmp(argv[1], "demo") == 0)
-        return RunBuildCommand(DemoDescriptionPath(), argv[2], false, stderr);
+        return RunBuildCommand(argv[2], argv[3], archive, windowed, stderr);
+    if (demo)
+        return RunBuildCommand(DemoDescriptionPath(), argv[2], false, windowed, stderr);
 
     QueltStr error;
     if (!WriteClassSeedFiles(argv[2], &error))

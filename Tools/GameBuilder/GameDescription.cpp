@@ -642,6 +642,7 @@ bool WriteGameFromDescription(const char* descriptionPath, const char* dataFolde
             catalog = CreateScriptClassCatalogByName(kDescriptionScriptAssembly);
 
         GameBuilder builder;
+        builder.SetMeantToBeSeen(options.meantToBeSeen);
         DescriptionReader(document, builder, *catalog).Build(!scripts.empty());
         if (!options.archive)
         {

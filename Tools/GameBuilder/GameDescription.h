@@ -30,6 +30,9 @@ struct GameDescriptionOptions
     // taken by their full names ("Namespace.Class") and their values are
     // left unchecked.
     bool useManagedRuntime = true;
+    // The game is meant to be seen: its build settings list OpenGL Core in
+    // place of the null device of games meant for batch runs.
+    bool meantToBeSeen = false;
 };
 
 // Reads the description and places its objects into the builder, resolving

@@ -9,7 +9,7 @@
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
 #include "Runtime/Platform/Windows/SingleInstance.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
-#include "Runtime/Player/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceSelection.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -40,12 +40,10 @@ int FirstValueAsInt(const char* option, bool* given)
     return *given ? int(std::strtol(value.c_str(), nullptr, 10)) : 0;
 }
 
-// The graphics options that decide the device; batch mode asks for the
-// null device.
+// The graphics options that decide the device.
 void ReadGfxDeviceCommandLine()
 {
-    if (IsBatchMode())
-        RequestGfxDeviceType(kGfxRendererNull);
+    ParseGfxDeviceArgs();
 }
 } // namespace
 
@@ -58,6 +56,7 @@ void ResetPlayerCommandLineOptions()
     gMultiDisplay = false;
     gPopupWindow = false;
     gBatchMode = false;
+    ResetGfxDeviceSelection();
 }
 
 bool ParsePlayerCommandLine(int argc, const char* const* argv)

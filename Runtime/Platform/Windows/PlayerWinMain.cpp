@@ -195,7 +195,6 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int)
     BatchModeWindowCell* batchWindow = nullptr;
     if (gBatchMode)
     {
-        RequestGfxDeviceType(kGfxRendererNull);
         const WideString title = Utf8ToWide(GetProductNameSetting().c_str());
         batchWindow = CreateBatchModeWindow(title.c_str());
         if (batchWindow == nullptr)

@@ -5,7 +5,10 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/GfxDevice/GfxDeviceSelection.h"
+#include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Player/NativePlugins/TestPlugins/TestPluginsForTests.h"
 #include "Runtime/Player/Services/INativePluginLoader.h"
 
@@ -38,11 +41,11 @@ void RecordDeviceEventCallback(int eventType)
 }
 
 // Puts its calls into the plug-ins' log, so that their order shows.
-class RecordingDevice : public GfxDeviceStub
+class RecordingDevice : public RecordingGfxDevice
 {
 public:
     RecordingDevice(GfxDeviceRenderer renderer, bool threaded, PluginRecorder& recorder)
-        : GfxDeviceStub(renderer), m_Threaded(threaded), m_Recorder(recorder)
+        : RecordingGfxDevice(renderer), m_Threaded(threaded), m_Recorder(recorder)
     {
         // A threaded device is owned by a worker: register it from another thread.
         if (m_Threaded)
@@ -98,7 +101,6 @@ protected:
         if (IsGfxDeviceCreated())
         {
             ShutdownGfxDevice();
-            RequestGfxDeviceType(m_RequestedDevice);
         }
         ReleaseNativePlugins();
         SetNativePluginLoader(nullptr);
@@ -108,11 +110,21 @@ protected:
     }
 
     void AddPlugin(const char* built, const std::string& name) { m_Folder.Copy(built, "Plugins/" + name + ".dll"); }
+    // A game whose build settings list the null device.
+    static bool NullDeviceGraphicsAPIs(std::vector<int32_t>& apis)
+    {
+        apis.assign(1, kGfxRendererNull);
+        return true;
+    }
     void CreateNullDevice()
     {
-        m_RequestedDevice = GetRequestedGfxDeviceType();
-        RequestGfxDeviceType(kGfxRendererNull);
-        ASSERT_NE(CreateGfxDevice(), nullptr);
+        const GfxDeviceCreationHooks previous = GetGfxDeviceCreationHooks();
+        GfxDeviceCreationHooks hooks = previous;
+        hooks.getBuildSettingsGraphicsAPIs = &NullDeviceGraphicsAPIs;
+        SetGfxDeviceCreationHooks(hooks);
+        const bool created = CreatePlayerGfxDevice() != nullptr;
+        SetGfxDeviceCreationHooks(previous);
+        ASSERT_TRUE(created);
     }
     std::string Path(const std::string& name) const { return gPluginsFolder + "/" + name + ".dll"; }
     std::string Interfaces() const { return PluginPointerText(GetPluginInterfaces()); }
@@ -120,7 +132,6 @@ protected:
 
     PluginRecorder m_Recorder;
     PluginTestFolder m_Folder;
-    GfxDeviceRenderer m_RequestedDevice = kGfxRendererUnset;
     bool m_MadeQueue = false;
 };
 

@@ -1,0 +1,78 @@
+// A frame of 50,000 quads through the dynamic geometry buffer (each chunk
+// got, filled, released and drawn) against memcpy of the same bytes.
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kQuadChunksPerFrame = 50000;
+// Position, colour and one set of texture coordinates.
+constexpr uint32_t kQuadStride = 24;
+constexpr uint32_t kQuadVertexBytes = 4 * kQuadStride;
+// Two triangles per quad once converted.
+constexpr uint32_t kQuadIndexBytes = 6 * 2;
+
+void BM_DynamicGeometryQuadFrame(benchmark::State& state)
+{
+    // The shared buffers of the Direct3D back-ends, on a device without quads.
+    RecordingGfxDevice device(kGfxRendererNull, [](GraphicsCaps& caps) { caps.hasNativeQuads = false; });
+    device.SetDynamicGeometryBufferFactory([](GfxDevice& owner) -> DynamicGeometryBuffer* {
+        return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(owner, 2, 0x400000, 0x10000);
+    });
+    // Calls are counted, not kept: the frame's work is the buffer's.
+    device.SetRecordCalls(false);
+    DynamicGeometryBuffer& buffer = *device.GetDynamicGeometryBuffer();
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexInputVertex);
+    const uint32_t channelMask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
+                                 (1u << kShaderChannelTexCoord0);
+
+    std::vector<uint8_t> source(kQuadVertexBytes);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t(i * 7);
+    const uint16_t quadIndices[6] = {0, 1, 2, 0, 2, 3};
+    std::vector<uint8_t> peerOut(size_t(kQuadChunksPerFrame) * (kQuadVertexBytes + kQuadIndexBytes));
+
+    auto runEngine = [&] {
+        DynamicGeometryChunkHandle handle;
+        for (uint32_t i = 0; i < kQuadChunksPerFrame; ++i)
+        {
+            if (!buffer.GetChunk(kQuadStride, 4, 0, kPrimitiveQuads, handle))
+            {
+                state.SkipWithError("no chunk");
+                return;
+            }
+            std::memcpy(handle.vertexData, source.data(), kQuadVertexBytes);
+            buffer.ReleaseChunk(handle, 4, 0);
+            buffer.DrawChunk(handle, channels, channelMask, nullptr);
+        }
+        device.EndDynamicGeometryFrame(AdvanceDynamicGeometryFrame());
+        benchmark::ClobberMemory();
+    };
+    auto runPeer = [&] {
+        uint8_t* out = peerOut.data();
+        for (uint32_t i = 0; i < kQuadChunksPerFrame; ++i)
+        {
+            std::memcpy(out, source.data(), kQuadVertexBytes);
+            std::memcpy(out + kQuadVertexBytes, quadIndices, kQuadIndexBytes);
+            out += kQuadVertexBytes + kQuadIndexBytes;
+            benchmark::DoNotOptimize(out);
+        }
+        benchmark::ClobberMemory();
+    };
+    const bench::BesideSeconds seconds = bench::TimeBeside(state, runEngine, runPeer);
+    bench::ReportRatio(state, seconds, "memcpy", 2.0);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQuadChunksPerFrame);
+    if (device.CountCalls("DrawBuffers") != int(state.iterations()) * int(kQuadChunksPerFrame))
+        state.SkipWithError("a chunk was not drawn");
+}
+BENCHMARK(BM_DynamicGeometryQuadFrame)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The graphics device the play command ends up with: the demo game (built
+# for batch runs, so its build settings list the null device) logs the null
+# device's lines; with "-force-glcore" the forced renderer is named first and,
+# as no OpenGL Core device can be made here, the null device of the build
+# settings follows; a game of a hundred frames plays them all on it; a game
+# meant to be seen lists only OpenGL Core, so its start-up stops with the
+# device creation's fatal details.
+#   PlayNullDevice.sh BUILDER PLAYER FRAMES_DESCRIPTION WORK
+# PLAYER sits beside the demo game's data folder, as the play command runs it.
+set -uo pipefail
+builder="$1"
+player="$2"
+description="$3"
+work="$4"
+rm -rf "$work"
+mkdir -p "$work"
+
+source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
+
+null_device_lines="NullGfxDevice:
+    Version:  NULL 1.0 [1.0]
+    Renderer: Null Device
+    Vendor:   Quelt Technologies"
+
+# The first line of the text in the log, or 0.
+line_of() {
+  grep -nxF -- "$1" "$log" | head -n 1 | cut -d: -f1 || true
+}
+
+# Runs the player with the arguments and expects the exit code (0 unless
+# EXPECTED_RC says otherwise).
+play() {
+  local program="$1"
+  shift
+  "$program" -batchmode -logfile "$log" "$@" &
+  wait_for_player $!
+  [ "$rc" -eq "${EXPECTED_RC:-0}" ] || fail "exit code $rc"
+}
+
+# The play command.
+log="$work/demo.log"
+play "$player"
+grep -qzF -- "$null_device_lines" "$log" || fail "no null device lines"
+grep -q "^Forcing GfxDevice" "$log" && fail "a renderer was forced without an option"
+
+# Forced OpenGL Core, falling back to the build settings' null device.
+log="$work/glcore.log"
+play "$player" -force-glcore
+forcing=$(line_of "Forcing GfxDevice: OpenGL Core")
+null=$(line_of "NullGfxDevice:")
+[ -n "$forcing" ] && [ "$forcing" -gt 0 ] || fail "no line \"Forcing GfxDevice: OpenGL Core\""
+[ -n "$null" ] && [ "$null" -gt "$forcing" ] || fail "the null device does not follow the forced renderer"
+grep -qzF -- "$null_device_lines" "$log" || fail "no null device lines"
+
+# A hundred frames on the null device.
+log="$work/frames.log"
+"$builder" build "$description" "$work/QueltPlayer_Data" >"$work/build.log" 2>&1 ||
+  { cat "$work/build.log"; fail "the game builder failed"; }
+cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+play "$work/QueltPlayer"
+grep -qzF -- "$null_device_lines" "$log" || fail "no null device lines"
+frames=$(grep -cE "^Frame [0-9]+$" "$log")
+expected=$(seq 1 100 | sed 's/^/Frame /' | tr '\n' ',')
+actual=$(grep -E "^Frame [0-9]+$" "$log" | tr '\n' ',')
+[ "$actual" = "$expected" ] || fail "$frames frame lines: $actual"
+
+# Meant to be seen: nothing this player makes.
+log="$work/seen.log"
+mkdir -p "$work/Seen"
+"$builder" demo "$work/Seen/QueltPlayer_Data" --windowed >"$work/seen-build.log" 2>&1 ||
+  { cat "$work/seen-build.log"; fail "the game builder failed"; }
+cp "$player" "$work/Seen/QueltPlayer" || fail "could not copy the player"
+EXPECTED_RC=1 play "$work/Seen/QueltPlayer" -no-dialogs
+grep -qF "Failed to initialize Direct3D." "$log" || fail "no device creation details"
+grep -qF "NullGfxDevice:" "$log" && fail "a null device for a game meant to be seen"
+echo "OK: null device, forced OpenGL Core falling back to it, 100 frames, no device for a game meant to be seen"
