@@ -4,29 +4,30 @@
 // jobs write through the pointers the device mapped for them, and the fence
 // settles the writes on the main thread.
 
+#include "Runtime/Core/Jobs/JobTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 
 class GfxBuffer;
 
-// Where a job writes: filled by the device before the job runs. A null
-// pointer means there is no memory to write (the job is then not run).
-struct GeometryJobWrites
+// The leading fields of every geometry job's data: where the job writes,
+// filled by the device before the job is scheduled.
+struct GeometryJobData
 {
     void* vertices = nullptr;
-    size_t vertexSize = 0;
     void* indices = nullptr;
-    size_t indexSize = 0;
+    uint32_t vertexSize = 0;
+    uint32_t indexSize = 0;
 };
 
 // One geometry job. The low 24 bits of the fence index the device's
-// bookkeeping. The job function receives userData; it finds its write
-// pointers in the result record.
+// bookkeeping; the job function receives jobData, after the dependency.
 struct GeometryJobInstruction
 {
     uint32_t fence = 0;
-    GeometryJobWrites* result = nullptr;
-    void* userData = nullptr;
+    GeometryJobData* jobData = nullptr;
+    JobGroupID dependency;
 
     GfxBuffer* vertexBuffer = nullptr;
     size_t vertexOffset = 0;

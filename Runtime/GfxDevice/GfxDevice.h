@@ -10,6 +10,7 @@
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -25,7 +26,6 @@ class GpuProgram;
 class GpuProgramParameters;
 class ShaderPropertySheet;
 class VertexDeclaration;
-class DynamicGeometryBuffer;
 class ImmediateModeBuffer;
 class ImageReference;
 struct DeviceBlendState;
@@ -87,7 +87,8 @@ struct ComputeProgramHandle
 };
 
 typedef uint32_t ComputeConstantBufferID;
-typedef void (*GeometryJobFunc)(void* data);
+// Receives the instruction's job data, which starts with a GeometryJobData.
+typedef void (*GeometryJobFunc)(void* jobData);
 typedef void (*RenderPluginCallback)(int eventID);
 typedef void (*AfterJobFenceFunc)(void* userData);
 
@@ -182,7 +183,7 @@ public:
     virtual void ScheduleGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions,
                                       int count);                                    // 60
     virtual void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions,
-                                             int count, uint32_t fence, void* dependency); // 61
+                                             int count, uint32_t fence, DynamicGeometryChunkHandle* chunk); // 61
     virtual void PutGeometryJobFence(uint32_t fence);                                // 62
     virtual void EndGeometryJobFrame();                                              // 63
     virtual void AddDrawCallStats(int primitives, int vertices, int batches);        // 64
@@ -441,8 +442,32 @@ protected:
         uint32_t dynamicVertexCount = 0;
         uint32_t dynamicIndexCount = 0;
         bool dynamic = false;
+        // The job arguments of a dynamic group, freed once it is done.
+        void* jobBatch = nullptr;
     };
     void SettleGeometryJobEntry(uint32_t index);
+    GeometryJobEntry& GeometryJobEntryFor(uint32_t fence);
+    void OpenGeometryJobFence(uint32_t fence);
+
+    // The batch between BeginDynamicBatching and EndDynamicBatching.
+    struct DynamicBatch
+    {
+        bool active = false;
+        ChannelAssigns channels;
+        uint32_t channelMask = 0;
+        uint32_t stride = 0;
+        VertexDeclaration* declaration = nullptr;
+        GfxPrimitiveType topology = kPrimitiveTriangles;
+        // What the chunk holds, and what was written.
+        size_t maxVertices = 0;
+        size_t maxIndices = 0;
+        uint32_t vertexCount = 0;
+        uint32_t indexCount = 0;
+        uint32_t meshCount = 0;
+        uint8_t* vertexWrite = nullptr;
+        uint16_t* indexWrite = nullptr;
+        double startTime = 0.0;
+    };
 
     BuiltinShaderParamValues m_BuiltinParamValues;
     GfxDeviceStats m_Stats;
@@ -469,6 +494,8 @@ protected:
     std::vector<GeometryJobEntry> m_GeometryJobs;
     // Fences scheduled and not yet put, sorted.
     std::vector<uint32_t> m_OpenGeometryJobFences;
+    // The chunk of the dynamic geometry jobs being filled.
+    DynamicGeometryChunkHandle m_GeometryJobChunk;
     DynamicGeometryBuffer* m_DynamicGeometryBuffer = nullptr;
     GfxBufferListNode* m_BufferLists[kGfxBufferKindCount] = {nullptr, nullptr};
     struct ImmediateModeBufferDeleter
@@ -476,6 +503,9 @@ protected:
         void operator()(ImmediateModeBuffer* buffer) const;
     };
     std::unique_ptr<ImmediateModeBuffer, ImmediateModeBufferDeleter> m_ImmediateMode;
+    DynamicBatch m_DynamicBatch;
+    // The batch's chunk (id and write pointers).
+    DynamicGeometryChunkHandle m_DynamicBatchChunk;
 };
 
 // A device that the graphics worker thread may own.

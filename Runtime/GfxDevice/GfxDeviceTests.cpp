@@ -1,6 +1,9 @@
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/VertexWriters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
@@ -64,7 +67,7 @@ TEST(GfxDeviceBase, InheritedBodiesOfAMinimalDevice)
 
 TEST(GfxDeviceBase, InvertProjectionFlipsElements5And13Once)
 {
-    GfxDeviceStub device;
+    RecordingGfxDevice device;
     Matrix4x4f projection;
     for (int i = 0; i < 16; ++i)
         projection.m_Data[i] = float(i + 1);
@@ -99,7 +102,7 @@ TEST(GfxDeviceBase, IsValidTextureSizeAtTheMaximumAndOnePast)
     GraphicsCaps& caps = GetGraphicsCaps();
     const int previous = caps.maxRenderTextureSize;
     caps.maxRenderTextureSize = 2048;
-    GfxDeviceStub device;
+    RecordingGfxDevice device;
     EXPECT_TRUE(device.IsValidTextureSize(kTexDim2D, 2048, 2048));
     EXPECT_FALSE(device.IsValidTextureSize(kTexDim2D, 2049, 2048));
     EXPECT_FALSE(device.IsValidTextureSize(kTexDim2D, 2048, 2049));
@@ -111,14 +114,14 @@ TEST(GfxDeviceBase, IsValidTextureSizeAtTheMaximumAndOnePast)
 TEST(GfxDeviceBase, TextureAndComputeBufferIDsCountApart)
 {
     // Run first in its own process by CTest, so both counters start at 0.
-    GfxDeviceStub device;
+    RecordingGfxDevice device;
     const TextureID firstTexture = device.CreateTextureID();
     const ComputeBufferID firstBuffer = device.CreateComputeBufferID();
     EXPECT_EQ(firstTexture, 1u);
     EXPECT_EQ(firstBuffer, 1u);
     EXPECT_EQ(device.CreateTextureID(), 2u);
     EXPECT_EQ(device.CreateTextureID(), 3u);
-    GfxDeviceStub other;
+    RecordingGfxDevice other;
     EXPECT_EQ(other.CreateComputeBufferID(), 2u);
     EXPECT_EQ(other.CreateTextureID(), 4u);
 }
@@ -126,7 +129,7 @@ TEST(GfxDeviceBase, TextureAndComputeBufferIDsCountApart)
 TEST(GfxDeviceBase, ThreadableDeviceRefusesMainThreadShaders)
 {
     LogCapture log;
-    GfxDeviceStub device;
+    RecordingGfxDevice device;
     EXPECT_TRUE(device.IsThreadable());
     device.SetShadersMainThread(nullptr, nullptr, nullptr);
     EXPECT_TRUE(log.Contains("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"));
@@ -134,7 +137,7 @@ TEST(GfxDeviceBase, ThreadableDeviceRefusesMainThreadShaders)
 
 TEST(GfxDeviceBase, LODFadeQuantizesToSixteenths)
 {
-    GfxDeviceStub device;
+    RecordingGfxDevice device;
     device.SetLODFade(0.97f);
     EXPECT_EQ(device.GetBuiltinParamValues().vectors[kShaderVecLODFade].y, 0.9375f);
     device.SetLODFade(1.0f);
@@ -150,7 +153,7 @@ TEST(GfxDeviceBase, VRCallsReachTheRenderThreadOperations)
         int lastEvent = -1;
         int lastFrame = -1;
     } vr;
-    GfxDeviceStub device;
+    RecordingGfxDevice device;
     device.IssueVREvent(3);
     device.SubmitVRFrame(4);
     SetIVRDevice(&vr);
@@ -177,7 +180,7 @@ TEST(GfxDeviceGlobals, DestroyWithoutDeviceFreesNothing)
     EXPECT_EQ(gCleanups, 0);
     EXPECT_NE(GetTextureIdMap(), nullptr);
 
-    SetGfxDevice(QUELT_NEW(GfxDeviceStub, kMemGfxDevice)());
+    SetGfxDevice(QUELT_NEW(RecordingGfxDevice, kMemGfxDevice)());
     EXPECT_TRUE(IsGfxDeviceCreated());
     DestroyGfxDevice();
     EXPECT_FALSE(IsGfxDeviceCreated());
@@ -188,12 +191,12 @@ TEST(GfxDeviceGlobals, DestroyWithoutDeviceFreesNothing)
 
 TEST(GfxDeviceGlobals, RealDeviceAndItsOwnerThread)
 {
-    GfxDeviceStub main;
+    RecordingGfxDevice main;
     SetGfxDevice(&main);
     EXPECT_EQ(&GetRealGfxDevice(), &main);
     EXPECT_TRUE(IsOnRealGfxDeviceThread());
     bool onWorker = false;
-    GfxDeviceStub* real = QUELT_NEW(GfxDeviceStub, kMemGfxDevice)();
+    RecordingGfxDevice* real = QUELT_NEW(RecordingGfxDevice, kMemGfxDevice)();
     std::thread([&] {
         SetRealGfxDevice(real);
         onWorker = IsOnRealGfxDeviceThread();
@@ -422,6 +425,35 @@ TEST(GfxDeviceBase, BufferRegistryReleasesByUsage)
     EXPECT_EQ(vertexList, std::vector<GfxBuffer*>{buffers[1]});
 }
 
+TEST(GfxDeviceBase, ABufferOutlivingItsDeviceKeepsNoLinks)
+{
+    RecordingGfxBuffer outside(kGfxBufferKindIndex, 99);
+    {
+        RecordingGfxDevice device;
+        device.RegisterBuffer(&outside);
+        EXPECT_TRUE(outside.IsLinked());
+    }
+    EXPECT_FALSE(outside.IsLinked());
+}
+
+TEST(GfxDeviceBase, OpenGeometryJobsEndWhileTheDeviceStillExists)
+{
+    RecordingGfxDevice device;
+    GfxBuffer* vertices = device.CreateVertexBuffer();
+    device.UpdateBuffer(vertices, kGfxBufferUsageDynamic, 1, 16, nullptr, 0);
+    GeometryJobData data;
+    GeometryJobInstruction instruction;
+    instruction.fence = 5;
+    instruction.jobData = &data;
+    instruction.vertexBuffer = vertices;
+    instruction.vertexSize = 16;
+    device.ScheduleGeometryJobs([](void*) {}, &instruction, 1);
+    device.ClearCalls();
+    device.CleanupBaseResources();
+    EXPECT_EQ(device.CallTexts("EndBufferWrite"), std::vector<std::string>{"EndBufferWrite(vb1, 16)"});
+    EXPECT_FALSE(RecordingGfxDevice::AsRecordingBuffer(vertices)->IsMapped());
+}
+
 TEST(GfxDeviceBase, LODFadeOnTheDevice)
 {
     struct Case
@@ -585,5 +617,326 @@ TEST(GfxDeviceBase, AsyncUploadsRunUntilTheQueueEmptiesOrTheFenceCompletes)
     device.SyncAsyncResourceUpload(2, 8);
     EXPECT_EQ(queue.uploaded, uploaded) << "already done";
     SetAsyncUploadQueue(nullptr);
+}
+
+DynamicGeometryBuffer* MakePackedDynamicGeometry(GfxDevice& device)
+{
+    return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 2, 0, 0);
+}
+
+// A mesh of positions only: quad q has the corners (q, 0..3, 0).
+struct PositionMesh
+{
+    explicit PositionMesh(uint32_t vertexCount) : positions(vertexCount)
+    {
+        std::memset(&data, 0, sizeof(data));
+        for (uint32_t i = 0; i < vertexCount; ++i)
+            positions[i] = Vector3f(float(i / 4), float(i % 4), 0);
+        data.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+        data.streams[0] = StreamInfo{1u << kShaderChannelVertex, 0, 12};
+        data.buffer = reinterpret_cast<uint8_t*>(positions.data());
+        data.bufferSize = vertexCount * 12;
+        data.vertexCount = vertexCount;
+    }
+    std::vector<Vector3f> positions;
+    VertexBufferData data;
+};
+
+TEST(GfxDeviceDynamicBatching, QuadBatchesDrawTwoTrianglesPerQuad)
+{
+    for (uint32_t quads : {1u, 3u, 10u})
+    {
+        SCOPED_TRACE(testing::Message() << quads << " quads");
+        RecordingGfxDevice device;
+        device.SetDynamicGeometryBufferFactory(MakePackedDynamicGeometry);
+        const PositionMesh mesh(4);
+        const uint16_t quad[4] = {0, 1, 2, 3};
+        Matrix4x4f moved = Matrix4x4f::identity;
+        moved.SetTranslate(Vector3f(10, 0, 0));
+        ChannelAssigns channels;
+        channels.Bind(kShaderChannelVertex, kVertexInputVertex);
+        device.StartStatsTimer();
+        device.BeginDynamicBatching(channels, 1u << kShaderChannelVertex, 12, nullptr, 4 * quads, 4 * quads,
+                                    kPrimitiveQuads);
+        for (uint32_t q = 0; q < quads; ++q)
+            device.DynamicBatchMesh(moved, &mesh.data, 0, 4, quad, 4, 0);
+        device.ClearCalls();
+        device.EndDynamicBatching(5);
+        device.StopStatsTimer();
+
+        EXPECT_EQ(device.CallTexts("SetWorldMatrixAndType"), std::vector<std::string>{"SetWorldMatrixAndType({}, 5)"});
+        EXPECT_EQ(std::memcmp(&device.GetWorldMatrix(), &Matrix4x4f::identity, sizeof(Matrix4x4f)), 0);
+        ASSERT_EQ(device.GetDraws().size(), 1u);
+        const RecordedGfxDraw& draw = device.GetDraws()[0];
+        ASSERT_EQ(draw.ranges.size(), 1u);
+        EXPECT_EQ(draw.ranges[0].topology, kPrimitiveTriangles);
+        EXPECT_EQ(draw.ranges[0].indexCount, 6 * quads);
+        EXPECT_EQ(draw.ranges[0].vertexCount, 4 * quads);
+        std::vector<uint16_t> expected;
+        for (uint16_t q = 0; q < quads; ++q)
+            for (uint16_t corner : {0, 1, 2, 0, 2, 3})
+                expected.push_back(uint16_t(4 * q + corner));
+        EXPECT_EQ(draw.indices[0], expected);
+        // Positions went through the matrix.
+        ASSERT_EQ(draw.vertices[0].size(), 4 * quads * 12u);
+        Vector3f third;
+        std::memcpy(&third, draw.vertices[0].data() + 2 * 12, 12);
+        EXPECT_EQ(third.x, 10.0f);
+        EXPECT_EQ(third.y, 2.0f);
+
+        const GfxDeviceStats::Counters& c = device.GetFrameStats().counters;
+        EXPECT_EQ(c.dynamicBatches, 1);
+        EXPECT_EQ(c.batchedMeshes, int(quads));
+        EXPECT_EQ(c.batchedPrimitives, int(2 * quads));
+        EXPECT_EQ(c.batchedVertices, int(4 * quads));
+    }
+}
+
+TEST(GfxDeviceDynamicBatching, StripsAreJoinedByDegenerateTriangles)
+{
+    RecordingGfxDevice device;
+    device.SetDynamicGeometryBufferFactory(MakePackedDynamicGeometry);
+    const PositionMesh mesh(4);
+    const uint16_t strip[3] = {0, 1, 2};
+    ChannelAssigns channels;
+    device.StartStatsTimer();
+    device.BeginDynamicBatching(channels, 1, 12, nullptr, 8, 16, kPrimitiveTriangleStrip);
+    device.DynamicBatchMesh(Matrix4x4f::identity, &mesh.data, 0, 4, strip, 3, 0);
+    device.DynamicBatchMesh(Matrix4x4f::identity, &mesh.data, 0, 4, strip, 3, 0);
+    device.EndDynamicBatching(0);
+    ASSERT_EQ(device.GetDraws().size(), 1u);
+    EXPECT_EQ(device.GetDraws()[0].ranges[0].topology, kPrimitiveTriangleStrip);
+    // Each odd strip repeats its last index; the second joins by two
+    // degenerate indices and is rebased by the four vertices before it.
+    EXPECT_EQ(device.GetDraws()[0].indices[0], (std::vector<uint16_t>{0, 1, 2, 2, 2, 4, 4, 5, 6, 6}));
+    EXPECT_EQ(device.GetFrameStats().counters.batchedPrimitives, 10 - 2);
+}
+
+TEST(GfxDeviceDynamicBatching, WithoutAChunkNothingIsDrawn)
+{
+    struct Case
+    {
+        const char* name;
+        bool withBuffer;
+        bool mappingFails;
+    };
+    const Case cases[] = {{"no dynamic geometry", false, false}, {"mapping fails", true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingGfxDevice device;
+        if (c.withBuffer)
+            device.SetDynamicGeometryBufferFactory(MakePackedDynamicGeometry);
+        device.SetBufferMappingFails(c.mappingFails);
+        const PositionMesh mesh(4);
+        const uint16_t quad[4] = {0, 1, 2, 3};
+        ChannelAssigns channels;
+        device.StartStatsTimer();
+        device.BeginDynamicBatching(channels, 1, 12, nullptr, 4, 4, kPrimitiveQuads);
+        device.DynamicBatchMesh(Matrix4x4f::identity, &mesh.data, 0, 4, quad, 4, 0);
+        device.EndDynamicBatching(0);
+        EXPECT_TRUE(device.GetDraws().empty());
+        EXPECT_EQ(device.CountCalls("SetWorldMatrixAndType"), 0);
+        EXPECT_EQ(device.GetFrameStats().counters.dynamicBatches, 0);
+    }
+}
+
+TEST(GfxDeviceDynamicBatching, AMeshPastTheChunkIsLeftOut)
+{
+    LogCapture log;
+    RecordingGfxDevice device;
+    device.SetDynamicGeometryBufferFactory(MakePackedDynamicGeometry);
+    const PositionMesh mesh(8);
+    const uint16_t quads[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    ChannelAssigns channels;
+    device.BeginDynamicBatching(channels, 1, 12, nullptr, 4, 4, kPrimitiveQuads);
+    device.DynamicBatchMesh(Matrix4x4f::identity, &mesh.data, 0, 8, quads, 8, 0);
+    device.DynamicBatchMesh(Matrix4x4f::identity, &mesh.data, 0, 4, quads, 4, 0);
+    device.EndDynamicBatching(0);
+    EXPECT_TRUE(log.Contains("Dynamic batch mesh does not fit into the batch's chunk"));
+    ASSERT_EQ(device.GetDraws().size(), 1u);
+    EXPECT_EQ(device.GetDraws()[0].ranges[0].indexCount, 6u) << "the mesh that fits";
+}
+
+// A geometry job's data: the device's part, then the job's own.
+struct CountingJobData
+{
+    GeometryJobData writes;
+    int runs = 0;
+    uint8_t fill = 0;
+};
+
+void FillGeometryJob(void* data)
+{
+    CountingJobData& job = *static_cast<CountingJobData*>(data);
+    ++job.runs;
+    if (job.writes.vertices != nullptr)
+        std::memset(job.writes.vertices, job.fill, job.writes.vertexSize);
+    if (job.writes.indices != nullptr)
+        std::memset(job.writes.indices, job.fill, job.writes.indexSize);
+}
+
+TEST(GfxDeviceGeometryJobs, JobsRunOnlyWithTheirMemoryMapped)
+{
+    struct Case
+    {
+        const char* name;
+        bool withJobQueue;
+        bool mappingFails;
+        size_t indexOffset; // past the index buffer's 8 bytes: that mapping fails
+        bool runs;
+    };
+    const Case cases[] = {
+        {"mapped", false, false, 0, true},
+        {"mapped, on the job system", true, false, 0, true},
+        {"mapping fails", false, true, 0, false},
+        {"index range outside its buffer", false, false, 6, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.withJobQueue)
+            CreateJobQueue();
+        {
+            RecordingGfxDevice device;
+            GfxBuffer* vertices = device.CreateVertexBuffer();
+            GfxBuffer* indices = device.CreateIndexBuffer();
+            device.UpdateBuffer(vertices, kGfxBufferUsageDynamic, 1, 16, nullptr, 0);
+            device.UpdateBuffer(indices, kGfxBufferUsageDynamic, 1, 8, nullptr, 0);
+            device.SetBufferMappingFails(c.mappingFails);
+            CountingJobData job;
+            job.fill = 7;
+            GeometryJobInstruction instruction;
+            instruction.fence = 0x1000003;
+            instruction.jobData = &job.writes;
+            instruction.vertexBuffer = vertices;
+            instruction.vertexSize = 16;
+            instruction.indexBuffer = indices;
+            instruction.indexOffset = c.indexOffset;
+            instruction.indexSize = 4;
+            device.ClearCalls();
+            device.ScheduleGeometryJobs(FillGeometryJob, &instruction, 1);
+            EXPECT_EQ(device.IsGeometryJobFenceOpen(instruction.fence), c.runs);
+            device.PutGeometryJobFence(instruction.fence);
+            EXPECT_FALSE(device.IsGeometryJobFenceOpen(instruction.fence));
+            EXPECT_EQ(job.runs, c.runs ? 1 : 0);
+            EXPECT_EQ(job.writes.vertices != nullptr, c.runs);
+            EXPECT_EQ(job.writes.indices != nullptr, c.runs);
+            const std::vector<std::string> ends = device.CallTexts("EndBufferWrite");
+            if (c.runs)
+            {
+                EXPECT_EQ(ends, (std::vector<std::string>{"EndBufferWrite(vb1, 16)", "EndBufferWrite(ib2, 4)"}));
+                EXPECT_EQ(RecordingGfxDevice::AsRecordingBuffer(vertices)->GetData(), std::vector<uint8_t>(16, 7));
+            }
+            else if (!c.mappingFails)
+                EXPECT_EQ(ends, std::vector<std::string>{"EndBufferWrite(vb1, 0)"}) << "what mapped is closed";
+            else
+                EXPECT_TRUE(ends.empty());
+            // Putting it again changes nothing.
+            device.PutGeometryJobFence(instruction.fence);
+            EXPECT_EQ(device.CountCalls("EndBufferWrite"), int(ends.size()));
+        }
+        if (c.withJobQueue)
+            DestroyJobQueue();
+    }
+}
+
+TEST(GfxDeviceGeometryJobs, DynamicJobsShareOneChunkAlignedToEachStride)
+{
+    RecordingGfxDevice device;
+    device.SetDynamicGeometryBufferFactory(MakePackedDynamicGeometry);
+    CountingJobData jobs[3];
+    GeometryJobInstruction instructions[3];
+    const uint32_t strides[3] = {12, 8, 8};
+    const size_t vertexSizes[3] = {36, 16, 0};
+    const size_t indexSizes[3] = {6, 0, 4};
+    for (int i = 0; i < 3; ++i)
+    {
+        jobs[i].fill = uint8_t(i + 1);
+        instructions[i].jobData = &jobs[i].writes;
+        instructions[i].vertexStride = strides[i];
+        instructions[i].vertexSize = vertexSizes[i];
+        instructions[i].indexSize = indexSizes[i];
+    }
+    DynamicGeometryChunkHandle chunk;
+    device.ScheduleDynamicGeometryJobs(FillGeometryJob, instructions, 3, 9, &chunk);
+    ASSERT_NE(chunk.vertexData, nullptr);
+    uint8_t* base = static_cast<uint8_t*>(chunk.vertexData);
+    EXPECT_EQ(jobs[0].writes.vertices, base);
+    EXPECT_EQ(jobs[1].writes.vertices, base + 40) << "36 raised to a multiple of 8";
+    EXPECT_EQ(jobs[2].writes.vertices, nullptr) << "writes no vertices";
+    EXPECT_EQ(jobs[0].writes.indices, chunk.indexData);
+    EXPECT_EQ(jobs[1].writes.indices, nullptr);
+    EXPECT_EQ(jobs[2].writes.indices, reinterpret_cast<uint8_t*>(chunk.indexData) + 6);
+    for (const CountingJobData& job : jobs)
+        EXPECT_EQ(job.runs, 1);
+    EXPECT_TRUE(device.IsGeometryJobFenceOpen(9));
+
+    device.PutGeometryJobFence(9);
+    // 56 bytes at the common stride 24 are 3 vertices; 5 indices.
+    DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
+    const DynamicGeometryChunkInfo* info = buffer->GetChunkInfo(chunk);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->stride, 24u);
+    EXPECT_EQ(info->vertexCount, 3u);
+    EXPECT_EQ(info->indexCount, 5u);
+}
+
+TEST(GfxDeviceGeometryJobs, AFailedDynamicChunkRunsNoJob)
+{
+    RecordingGfxDevice device;
+    device.SetDynamicGeometryBufferFactory(MakePackedDynamicGeometry);
+    device.SetBufferMappingFails(true);
+    CountingJobData job;
+    GeometryJobInstruction instruction;
+    instruction.jobData = &job.writes;
+    instruction.vertexStride = 12;
+    instruction.vertexSize = 24;
+    DynamicGeometryChunkHandle chunk;
+    device.ScheduleDynamicGeometryJobs(FillGeometryJob, &instruction, 1, 4, &chunk);
+    EXPECT_EQ(job.runs, 0);
+    EXPECT_EQ(job.writes.vertices, nullptr);
+    EXPECT_EQ(chunk.vertexData, nullptr);
+    EXPECT_FALSE(device.IsGeometryJobFenceOpen(4)) << "complete";
+    device.PutGeometryJobFence(4);
+    device.EndGeometryJobFrame();
+}
+
+TEST(GfxDeviceGeometryJobs, TheFrameEndSettlesEveryOpenFence)
+{
+    RecordingGfxDevice device;
+    GfxBuffer* vertices = device.CreateVertexBuffer();
+    device.UpdateBuffer(vertices, kGfxBufferUsageDynamic, 1, 64, nullptr, 0);
+    CountingJobData jobs[2];
+    GeometryJobInstruction instructions[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        instructions[i].fence = uint32_t(i + 1);
+        instructions[i].jobData = &jobs[i].writes;
+        instructions[i].vertexBuffer = vertices;
+        instructions[i].vertexOffset = size_t(i) * 32;
+        instructions[i].vertexSize = 32;
+    }
+    device.ScheduleGeometryJobs(FillGeometryJob, instructions, 2);
+    device.ClearCalls();
+    device.EndGeometryJobFrame();
+    EXPECT_EQ(device.CallTexts("EndBufferWrite"),
+              (std::vector<std::string>{"EndBufferWrite(vb1, 32)", "EndBufferWrite(vb1, 32)"}));
+    EXPECT_FALSE(device.IsGeometryJobFenceOpen(1));
+    EXPECT_FALSE(device.IsGeometryJobFenceOpen(2));
+}
+
+RecordingGfxDevice* gPluginEventDevice = nullptr;
+
+TEST(GfxDeviceBase, PluginCallbacksRunBetweenTheRenderBrackets)
+{
+    RecordingGfxDevice device;
+    gPluginEventDevice = &device;
+    device.IssuePluginEventCallback([](int eventID) { gPluginEventDevice->SetStencilRefWhenDisabled(eventID); }, 42);
+    EXPECT_EQ(device.CallTexts(),
+              (std::vector<std::string>{"IssuePluginEventCallback(ptr, 42)", "BeforePluginRender()",
+                                        "InvalidateState()", "SetStencilRefWhenDisabled(42)", "AfterPluginRender()",
+                                        "InvalidateState()"}));
+    gPluginEventDevice = nullptr;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "Runtime/Player/SoftwareCursor.h"
 
 #include "Runtime/Player/GfxDeviceSetup.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Player/Services/IScreenManager.h"
 #include "Runtime/Player/Services/ISoftwareCursor.h"
 
@@ -114,7 +115,7 @@ protected:
     }
     RecordingCursorServices services;
     CursorScreen screen;
-    GfxDeviceStub device{kGfxRendererNull};
+    RecordingGfxDevice device{kGfxRendererNull};
     GfxDevice* m_PreviousDevice = nullptr;
     FakeTextureStorage cursor;
 };

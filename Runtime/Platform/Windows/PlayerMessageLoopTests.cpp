@@ -266,17 +266,13 @@ TEST_F(PlayerWndProcTest, PaintRedrawsOnlyAFullyPausedRunningPlayerAndAlwaysVali
 
 std::vector<std::string>* gFrameCalls = nullptr;
 
-class RecordingDevice : public GfxDeviceStub
+class RecordingDevice : public RecordingGfxDevice
 {
 public:
-    explicit RecordingDevice(bool valid) : GfxDeviceStub(kGfxRendererD3D11), m_Valid(valid) {}
-    bool IsValidState() const override { return m_Valid; }
+    explicit RecordingDevice(bool valid) : RecordingGfxDevice(kGfxRendererD3D11) { SetValidState(valid); }
     void BeginFrame() override { gFrameCalls->push_back("begin"); }
     void EndFrame() override { gFrameCalls->push_back("end"); }
     void PresentFrame(const ChannelAssigns*) override { gFrameCalls->push_back("present"); }
-
-private:
-    bool m_Valid;
 };
 
 TEST_F(PlayerWndProcTest, TheDefaultRepaintDrawsDisplayZeroOnceAndPresents)

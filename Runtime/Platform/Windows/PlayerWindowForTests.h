@@ -12,6 +12,7 @@
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Services/IScreenManager.h"
 
@@ -218,7 +219,7 @@ protected:
     {
         DestroyGfxDevice();
         if (renderer != kGfxRendererUnset)
-            SetGfxDeviceForTests(QUELT_NEW(GfxDeviceStub, kMemGfxDevice)(renderer));
+            SetGfxDeviceForTests(QUELT_NEW(RecordingGfxDevice, kMemGfxDevice)(renderer));
     }
 
     // A window of the player's class, made the main window.

@@ -208,9 +208,9 @@ void SendRenderEventToPlugins(int eventID)
             if (record.entryPoints.renderEvent == nullptr)
                 continue;
             // The plug-in draws with the device behind the engine's back.
-            device.InvalidateState();
+            device.BeforePluginRender();
             record.entryPoints.renderEvent(eventID);
-            device.InvalidateState();
+            device.AfterPluginRender();
         }
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Player/NativePlugins/TestPlugins/TestPluginsForTests.h"
 #include "Runtime/Player/Services/INativePluginLoader.h"
 
@@ -38,11 +39,11 @@ void RecordDeviceEventCallback(int eventType)
 }
 
 // Puts its calls into the plug-ins' log, so that their order shows.
-class RecordingDevice : public GfxDeviceStub
+class RecordingDevice : public RecordingGfxDevice
 {
 public:
     RecordingDevice(GfxDeviceRenderer renderer, bool threaded, PluginRecorder& recorder)
-        : GfxDeviceStub(renderer), m_Threaded(threaded), m_Recorder(recorder)
+        : RecordingGfxDevice(renderer), m_Threaded(threaded), m_Recorder(recorder)
     {
         // A threaded device is owned by a worker: register it from another thread.
         if (m_Threaded)

@@ -290,11 +290,13 @@ void* RecordingGfxBuffer::Map(size_t offset, size_t size)
 }
 
 RecordingGfxDevice::RecordingGfxDevice(GfxDeviceRenderer renderer, const CapsScript& caps)
-    : m_SavedCaps(GetGraphicsCaps())
 {
     m_Renderer = renderer;
     if (caps)
+    {
+        m_SavedCaps = std::make_unique<GraphicsCaps>(GetGraphicsCaps());
         caps(GetGraphicsCaps());
+    }
     // The back buffer's two surfaces, which DestroyRenderSurface leaves alone.
     const bool colors[2] = {true, false};
     for (bool color : colors)
@@ -330,7 +332,8 @@ RecordingGfxDevice::~RecordingGfxDevice()
     }
     m_BackBufferColor = RenderSurfaceHandle();
     m_BackBufferDepth = RenderSurfaceHandle();
-    GetGraphicsCaps() = m_SavedCaps;
+    if (m_SavedCaps)
+        GetGraphicsCaps() = *m_SavedCaps;
 }
 
 std::vector<std::string> RecordingGfxDevice::CallTexts(const char* name) const
@@ -894,10 +897,10 @@ void RecordingGfxDevice::ScheduleGeometryJobs(GeometryJobFunc func, const Geomet
     GfxThreadableDevice::ScheduleGeometryJobs(func, instructions, count);
 }
 
-void RecordingGfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count, uint32_t fence, void* dependency)
+void RecordingGfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count, uint32_t fence, DynamicGeometryChunkHandle* chunk)
 {
-    Record(61, func, instructions, count, fence, dependency);
-    GfxThreadableDevice::ScheduleDynamicGeometryJobs(func, instructions, count, fence, dependency);
+    Record(61, func, instructions, count, fence, chunk);
+    GfxThreadableDevice::ScheduleDynamicGeometryJobs(func, instructions, count, fence, chunk);
 }
 
 void RecordingGfxDevice::PutGeometryJobFence(uint32_t fence)

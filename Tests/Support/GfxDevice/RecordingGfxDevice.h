@@ -96,7 +96,7 @@ public:
     typedef std::function<DynamicGeometryBuffer*(GfxDevice&)> DynamicGeometryFactory;
 
     // The capabilities start from the process-wide record as it is, then
-    // the script changes them; both are undone when the device goes.
+    // the script changes them; a scripted device undoes that when it goes.
     explicit RecordingGfxDevice(GfxDeviceRenderer renderer = kGfxRendererNull, const CapsScript& caps = CapsScript());
     ~RecordingGfxDevice() override;
 
@@ -201,7 +201,7 @@ public:
     VertexDeclaration* GetVertexDeclaration(const ChannelLayout& layout) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override;
     void ScheduleGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count) override;
-    void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count, uint32_t fence, void* dependency) override;
+    void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count, uint32_t fence, DynamicGeometryChunkHandle* chunk) override;
     void PutGeometryJobFence(uint32_t fence) override;
     void EndGeometryJobFrame() override;
     void AddDrawCallStats(int primitives, int vertices, int batches) override;
@@ -384,7 +384,8 @@ private:
     bool m_RecordCalls = true;
     std::vector<RecordedGfxDraw> m_Draws;
 
-    GraphicsCaps m_SavedCaps;
+    // What the capabilities were before the script, when there is one.
+    std::unique_ptr<GraphicsCaps> m_SavedCaps;
     bool m_SurfaceCreationFails = false;
     bool m_BufferMappingFails = false;
     bool m_ValidState = true;
