@@ -55,7 +55,8 @@ uint32_t AdvanceDynamicGeometryFrame()
 {
     const uint32_t ending = gDynamicGeometryFrame.load(std::memory_order_relaxed);
     gFrameChunkIds.store(0, std::memory_order_relaxed);
-    gDynamicGeometryFrame.store(ending + 1, std::memory_order_relaxed);
+    // Bit 31 marks render-thread handles, so main-thread frames wrap below it.
+    gDynamicGeometryFrame.store((ending + 1) & ~kRenderThreadChunkFrame, std::memory_order_relaxed);
     return ending;
 }
 

@@ -68,10 +68,13 @@ void BM_DynamicGeometryQuadFrame(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     };
+    // The device buffers are made in the first frame and reused after it;
+    // the steady frames are what is measured.
+    runEngine();
     const bench::BesideSeconds seconds = bench::TimeBeside(state, runEngine, runPeer);
     bench::ReportRatio(state, seconds, "memcpy", 2.0);
     state.SetItemsProcessed(int64_t(state.iterations()) * kQuadChunksPerFrame);
-    if (device.CountCalls("DrawBuffers") != int(state.iterations()) * int(kQuadChunksPerFrame))
+    if (device.CountCalls("DrawBuffers") != int(state.iterations() + 1) * int(kQuadChunksPerFrame))
         state.SkipWithError("a chunk was not drawn");
 }
 BENCHMARK(BM_DynamicGeometryQuadFrame)->Unit(benchmark::kMillisecond);
