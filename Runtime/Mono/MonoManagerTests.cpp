@@ -903,7 +903,11 @@ TEST_F(MonoManagerTest, ADestroyedManagerKeepsNoTextOfItsAssemblyNames)
         {
             Names names{"QueltEngine.dll", ""};
             for (char c = 'a'; c < 'i'; ++c)
-                names.push_back(QueltStr(kLength, c) + ".dll");
+            {
+                QueltStr name(kLength, c);
+                name += ".dll";
+                names.push_back(name);
+            }
             manager->SetAssemblyNames(names);
         }
         const uint64_t before = strings->GetUsedBytes();

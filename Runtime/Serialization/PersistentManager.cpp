@@ -89,7 +89,7 @@ PersistentManager::PersistentManager()
 PersistentManager::~PersistentManager()
 {
     {
-        MutexAutoLock lock(m_Mutex);
+        LockScope lock(*this);
         for (StreamEntry& entry : m_Streams)
         {
             QUELT_DELETE(entry.destroyedObjects, kMemSerialization);
@@ -143,7 +143,7 @@ PersistentManager& GetPlayerPersistentManager()
 void PersistentManager::DoneLoadingManagers()
 {
     {
-        MutexAutoLock lock(m_Mutex);
+        LockScope lock(*this);
         m_Remapper->RaiseHighestInstanceID(10000);
     }
     Object::DoneLoadingManagers();
@@ -168,25 +168,25 @@ void PersistentManager::AddStream()
 
 int PersistentManager::InsertPathName(const QueltStr& path, bool create)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     return InsertPathNameInternal(path, create);
 }
 
 int PersistentManager::InsertFileIdentifier(const FileIdentifier& identifier, bool create)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     return InsertFileIdentifierInternal(identifier, create);
 }
 
 QueltStr PersistentManager::PathIDToPathName(int index)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     return PathIDToPathNameInternal(index);
 }
 
 FileIdentifier PersistentManager::PathIDToFileIdentifier(int index)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     return PathIDToFileIdentifierInternal(index);
 }
 
@@ -201,7 +201,7 @@ QueltStr PersistentManager::ResolvePath(const QueltStr& path) const
 
 void PersistentManager::SetPathRemap(const QueltStr& from, const QueltStr& to)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     auto it = std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), from,
                                [](const PathRemapEntry& e, const QueltStr& p) { return StrICmp(e.first, p) < 0; });
     const bool found = it != m_PathRemap.end() && StrICmp(it->first, from) == 0;
@@ -216,9 +216,37 @@ void PersistentManager::SetPathRemap(const QueltStr& from, const QueltStr& to)
         m_PathRemap.insert(it, PathRemapEntry(from, to));
 }
 
+void PersistentManager::Lock()
+{
+    const PlatformThread::ThreadID self = PlatformThread::GetCurrentThreadID();
+    if (m_LockOwner.load(std::memory_order_relaxed) != self)
+    {
+        m_Mutex.Lock();
+        m_LockOwner.store(self, std::memory_order_relaxed);
+    }
+    ++m_LockDepth;
+}
+
+void PersistentManager::Unlock()
+{
+    // A thread that does not hold the lock has nothing to release.
+    if (!IsLockedByCurrentThread())
+        return;
+    if (--m_LockDepth == 0)
+    {
+        m_LockOwner.store(0, std::memory_order_relaxed);
+        m_Mutex.Unlock();
+    }
+}
+
 PersistentManager::StreamEntry& PersistentManager::GetStream(int index)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
+    return GetStreamLocked(index);
+}
+
+PersistentManager::StreamEntry& PersistentManager::GetStreamLocked(int index)
+{
     StreamEntry& entry = m_Streams[index];
     if (entry.file != nullptr)
         return entry;
@@ -283,16 +311,16 @@ void PersistentManager::BuildExternalReferenceMaps(StreamEntry& openedEntry, int
 
 SerializedFile* PersistentManager::GetSerializedFile(const QueltStr& path)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     const int index = InsertPathNameInternal(path, true);
     if (index == -1)
         return nullptr;
-    return GetStream(index).file;
+    return GetStreamLocked(index).file;
 }
 
 bool PersistentManager::IsStreamLoaded(const QueltStr& path)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     const int index = InsertPathNameInternal(path, false);
     return index != -1 && m_Streams[index].file != nullptr;
 }
@@ -301,7 +329,7 @@ bool PersistentManager::IsExternalStream(const QueltStr& path)
 {
     // The set holds each stream's name as first registered, so any case of
     // the path finds it.
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     const int index = InsertPathNameInternal(path, false);
     if (index == -1)
         return false;
@@ -313,7 +341,7 @@ bool PersistentManager::IsExternalStream(const QueltStr& path)
 bool PersistentManager::LoadExternalStream(const QueltStr& pathName, const QueltStr& filePath, uint32_t flags,
                                            int64_t offset, int64_t size)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     const int index = InsertPathNameInternal(pathName, true);
     if (index == -1)
         return false;
@@ -349,7 +377,7 @@ bool PersistentManager::LoadExternalStream(const QueltStr& pathName, const Quelt
 
 int PersistentManager::LookupInstanceID(const QueltStr& path, int64_t localIdentifierInFile)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     const int index = InsertPathNameInternal(path, true);
     if (index == -1)
         return 0;
@@ -358,14 +386,20 @@ int PersistentManager::LookupInstanceID(const QueltStr& path, int64_t localIdent
 
 bool PersistentManager::InstanceIDToSerializedObjectIdentifier(int instanceID, SerializedObjectIdentifier& identifier)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     return m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier);
 }
 
 int PersistentManager::LocalIdentifierToInstanceIDInStream(int streamIndex,
                                                            const LocalSerializedObjectIdentifier& localIdentifier)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
+    return LocalIdentifierToInstanceIDLocked(streamIndex, localIdentifier);
+}
+
+int PersistentManager::LocalIdentifierToInstanceIDLocked(int streamIndex,
+                                                         const LocalSerializedObjectIdentifier& localIdentifier)
+{
     if (localIdentifier.localIdentifierInFile == 0 || streamIndex < 0 || streamIndex >= int(m_Streams.size()))
         return 0;
     int32_t globalIndex = streamIndex;
@@ -384,15 +418,14 @@ int PersistentManager::LocalIdentifierToInstanceIDInStream(int streamIndex,
 void PersistentManager::LocalSerializedObjectIdentifierToInstanceID(
     const LocalSerializedObjectIdentifier& localIdentifier, int& instanceID)
 {
-    MutexAutoLock lock(m_Mutex);
-    instanceID =
-        m_ActiveReadStream == -1 ? 0 : LocalIdentifierToInstanceIDInStream(m_ActiveReadStream, localIdentifier);
+    LockScope lock(*this);
+    instanceID = m_ActiveReadStream == -1 ? 0 : LocalIdentifierToInstanceIDLocked(m_ActiveReadStream, localIdentifier);
 }
 
 void PersistentManager::InstanceIDToLocalSerializedObjectIdentifier(int instanceID,
                                                                     LocalSerializedObjectIdentifier& localIdentifier)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     localIdentifier = LocalSerializedObjectIdentifier();
     const int w = m_ActiveWriteStream;
     // No write stream (the player never sets one): nothing to convert into.
@@ -421,11 +454,11 @@ void PersistentManager::InstanceIDToLocalSerializedObjectIdentifier(int instance
 
 int PersistentManager::GetClassIDFromPathAndFileID(const QueltStr& path, int64_t localIdentifierInFile)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     const int index = InsertPathNameInternal(path, true);
     if (index == -1)
         return -1;
-    SerializedFile* file = GetStream(index).file;
+    SerializedFile* file = GetStreamLocked(index).file;
     if (file == nullptr || !file->HasObject(localIdentifierInFile))
         return -1;
     return file->GetClassID(localIdentifierInFile);
@@ -433,11 +466,11 @@ int PersistentManager::GetClassIDFromPathAndFileID(const QueltStr& path, int64_t
 
 int PersistentManager::GetSerializedClassID(int instanceID)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     SerializedObjectIdentifier identifier;
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
         return -1;
-    SerializedFile* file = GetStream(identifier.serializedFileIndex).file;
+    SerializedFile* file = GetStreamLocked(identifier.serializedFileIndex).file;
     if (file == nullptr || !file->HasObject(identifier.localIdentifierInFile))
         return -1;
     return file->GetClassID(identifier.localIdentifierInFile);
@@ -453,11 +486,11 @@ bool PersistentManager::IsDestroyed(const StreamEntry& entry, int64_t localIdent
 
 bool PersistentManager::IsObjectAvailable(int instanceID)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     SerializedObjectIdentifier identifier;
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
         return false;
-    const StreamEntry& entry = GetStream(identifier.serializedFileIndex);
+    const StreamEntry& entry = GetStreamLocked(identifier.serializedFileIndex);
     if (entry.file == nullptr || !entry.file->HasObject(identifier.localIdentifierInFile) ||
         IsDestroyed(entry, identifier.localIdentifierInFile))
         return false;
@@ -467,12 +500,17 @@ bool PersistentManager::IsObjectAvailable(int instanceID)
 
 void PersistentManager::GetAllFileIDs(const QueltStr& path, dynamic_array<int64_t>& localIdentifiers)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
+    GetAllFileIDsLocked(path, localIdentifiers);
+}
+
+void PersistentManager::GetAllFileIDsLocked(const QueltStr& path, dynamic_array<int64_t>& localIdentifiers)
+{
     localIdentifiers.clear();
     const int index = InsertPathNameInternal(path, true);
     if (index == -1)
         return;
-    const StreamEntry& entry = GetStream(index);
+    const StreamEntry& entry = GetStreamLocked(index);
     if (entry.file == nullptr)
         return;
     entry.file->GetProducibleFileIDs(localIdentifiers);
@@ -486,8 +524,8 @@ void PersistentManager::GetAllFileIDs(const QueltStr& path, dynamic_array<int64_
 void PersistentManager::GetAllFileIDsAndClassIDs(const QueltStr& path, dynamic_array<int64_t>& localIdentifiers,
                                                  dynamic_array<int>& classIDs)
 {
-    MutexAutoLock lock(m_Mutex);
-    GetAllFileIDs(path, localIdentifiers);
+    LockScope lock(*this);
+    GetAllFileIDsLocked(path, localIdentifiers);
     classIDs.clear();
     if (localIdentifiers.empty())
         return;
@@ -499,7 +537,7 @@ void PersistentManager::GetAllFileIDsAndClassIDs(const QueltStr& path, dynamic_a
 
 void PersistentManager::GetLoadedInstanceIDsAtPath(const QueltStr& path, std::set<int>& instanceIDs)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     const int index = InsertPathNameInternal(path, false);
     if (index != -1)
         m_Remapper->GetLoadedInstanceIDsOfFile(index, instanceIDs);
@@ -522,7 +560,7 @@ Object* PersistentManager::FindOrLoadObjectThreadSafe(int instanceID)
 
 void PersistentManager::LoadObjects(const int* instanceIDs, int count)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     LoadProgress progress;
     LoadObjectsThreaded(instanceIDs, count, progress);
     AwakeAllLoadedObjects();
@@ -552,7 +590,7 @@ void PersistentManager::UnloadStreamInternal(int index, bool forgetDestroyedObje
 
 void PersistentManager::UnloadStream(const QueltStr& path, bool forgetDestroyedObjects)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     const int index = InsertPathNameInternal(path, false);
     if (index != -1)
         UnloadStreamInternal(index, forgetDestroyedObjects);
@@ -560,7 +598,7 @@ void PersistentManager::UnloadStream(const QueltStr& path, bool forgetDestroyedO
 
 void PersistentManager::UnloadUnusedSerializedFiles()
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     int unloaded = 0;
     int kept = 0;
     for (size_t i = 0; i < m_Streams.size(); ++i)
@@ -585,13 +623,13 @@ void PersistentManager::DetachObjectFromFile(int instanceID, bool markDestroyedI
     Object* object = Object::IDToPointerThreadSafe(instanceID);
     if (object != nullptr && !object->IsPersistent())
         return;
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     if (markDestroyedInFile)
     {
         SerializedObjectIdentifier identifier;
         if (m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
         {
-            StreamEntry& entry = GetStream(identifier.serializedFileIndex);
+            StreamEntry& entry = GetStreamLocked(identifier.serializedFileIndex);
             if (entry.file != nullptr)
             {
                 if (entry.destroyedObjects == nullptr)
@@ -607,7 +645,7 @@ void PersistentManager::DetachObjectFromFile(int instanceID, bool markDestroyedI
 
 bool PersistentManager::RemoveStreamFromRemapper(const QueltStr& path)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     const int index = InsertPathNameInternal(path, false);
     if (index == -1)
         return false;
@@ -621,11 +659,11 @@ bool PersistentManager::RemoveStreamFromRemapper(const QueltStr& path)
 
 QueltStr PersistentManager::GetLoadErrorMessage(const QueltStr& path)
 {
-    MutexAutoLock lock(m_Mutex);
+    LockScope lock(*this);
     const int index = InsertPathNameInternal(path, true);
     if (index == -1)
         return QueltStr();
-    const int loadError = GetStream(index).loadError;
+    const int loadError = GetStreamLocked(index).loadError;
     if (loadError == kSerializedFileReadInvalid)
         return Format("Unknown error occurred while loading '%s'.", path.c_str());
     if (loadError == kSerializedFileReadNewer)

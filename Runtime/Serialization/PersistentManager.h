@@ -5,20 +5,25 @@
 // IDs (through the Remapper), and the loading table of objects read off the
 // main thread until the main thread integrates them.
 //
-// Threads: the main thread and the loading thread. m_Mutex (recursive)
-// guards streams, paths, path remaps, the remapper and the active streams;
+// Threads: the main thread and the loading thread. The manager lock
+// (m_Mutex) guards streams, paths, path remaps, the remapper and the active
+// streams. It is taken once per thread: a call made while the calling thread
+// holds it (the reference conversions and preallocations of a running load)
+// goes on without taking it again;
 // m_LoadingTableMutex the loading table; m_ExternalStreamsMutex the set of
 // external streams. Lock order: m_Mutex, then m_LoadingTableMutex, then the
 // object-table lock.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Serialization/LoadingTable.h"
 #include "Runtime/Serialization/SerializedObjectIdentifier.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -126,8 +131,13 @@ public:
                             int64_t size);
     // An empty `to` removes the remap of `from`.
     void SetPathRemap(const QueltStr& from, const QueltStr& to);
-    void Lock() { m_Mutex.Lock(); }
-    void Unlock() { m_Mutex.Unlock(); }
+    // The manager lock; nested Lock and Unlock pairs on one thread balance.
+    void Lock();
+    void Unlock();
+    bool IsLockedByCurrentThread() const
+    {
+        return m_LockOwner.load(std::memory_order_relaxed) == PlatformThread::GetCurrentThreadID();
+    }
 
     // ---- Identifiers ----
     int LookupInstanceID(const QueltStr& path, int64_t localIdentifierInFile) override;
@@ -217,6 +227,36 @@ protected:
     void AddStream();
 
 private:
+    // Takes the manager lock for its scope unless this thread holds it already.
+    class LockScope
+    {
+    public:
+        explicit LockScope(PersistentManager& manager)
+            : m_Manager(manager.IsLockedByCurrentThread() ? nullptr : &manager)
+        {
+            if (m_Manager != nullptr)
+                m_Manager->Lock();
+        }
+        ~LockScope()
+        {
+            if (m_Manager != nullptr)
+                m_Manager->Unlock();
+        }
+        LockScope(const LockScope&) = delete;
+        LockScope& operator=(const LockScope&) = delete;
+
+    private:
+        PersistentManager* m_Manager;
+    };
+
+    // The bodies of the calls of the same names; the caller holds the lock.
+    StreamEntry& GetStreamLocked(int index);
+    int LocalIdentifierToInstanceIDLocked(int streamIndex, const LocalSerializedObjectIdentifier& localIdentifier);
+    void GetAllFileIDsLocked(const QueltStr& path, dynamic_array<int64_t>& localIdentifiers);
+    Object* LoadObjectThreadedLocked(int instanceID);
+    // Reads what was preallocated and not read yet.
+    void LoadRemainingPreallocatedObjectsLocked();
+
     void BuildExternalReferenceMaps(StreamEntry& entry, int index);
     QueltStr ResolvePath(const QueltStr& path) const;
     void UnloadStreamInternal(int index, bool forgetDestroyedObjects);
@@ -238,7 +278,6 @@ private:
                                 bool persistent);
     // Sets to 0 the IDs already in the loading table or the object table.
     void SkipLoadedInstanceIDs(int* instanceIDs, int count);
-    void LoadRemainingPreallocatedObjects();
 
 protected:
     dynamic_array<StreamEntry> m_Streams;
@@ -252,6 +291,10 @@ protected:
     int32_t m_ActiveWriteStream = -1;
     PathSet m_ExternalStreams;
     Mutex m_Mutex;
+    // The thread holding m_Mutex (0: none) and how often it took it through
+    // Lock; both written by the holder only.
+    std::atomic<PlatformThread::ThreadID> m_LockOwner{0};
+    int m_LockDepth = 0;
     Mutex m_LoadingTableMutex;
     Mutex m_ExternalStreamsMutex;
     LoadingTable m_LoadingTable;

@@ -1,8 +1,9 @@
 // The persistent manager's object loading: producing objects from their
 // file's entries, reading them into the loading table (on demand or in bulk
 // on the loading thread) and integrating them on the main thread.
-// Lock order everywhere: m_Mutex, then m_LoadingTableMutex, then the
-// object-table lock.
+// Lock order everywhere: the manager lock, then m_LoadingTableMutex, then the
+// object-table lock. The manager lock is taken once, by the outermost call;
+// what runs under it calls the Locked bodies.
 
 #include "Runtime/Serialization/PersistentManager.h"
 
@@ -93,7 +94,7 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, const SerializedO
     // is read, so that the fields land in an instance of the right class.
     if (classID == kScriptBehaviourClassID && scriptReference.localIdentifierInFile != 0 && gScriptBinder != nullptr)
     {
-        const int scriptID = LocalIdentifierToInstanceIDInStream(identifier.serializedFileIndex, scriptReference);
+        const int scriptID = LocalIdentifierToInstanceIDLocked(identifier.serializedFileIndex, scriptReference);
         Object* script = nullptr;
         if (LoadingTableEntry* entry = m_LoadingTable.Find(scriptID))
             script = entry->object;
@@ -134,7 +135,7 @@ SerializedFile* PersistentManager::GetFileIfObjectAvailable(const SerializedObje
 {
     if (identifier.serializedFileIndex < 0 || identifier.serializedFileIndex >= int(m_Streams.size()))
         return nullptr;
-    StreamEntry& stream = GetStream(identifier.serializedFileIndex);
+    StreamEntry& stream = GetStreamLocked(identifier.serializedFileIndex);
     SerializedFile* file = stream.file;
     if (file == nullptr || !file->HasObject(identifier.localIdentifierInFile))
         return nullptr;
@@ -161,7 +162,12 @@ void PersistentManager::MarkObjectLoaded(int instanceID, const LoadingTable::Pro
 
 Object* PersistentManager::LoadObjectThreaded(int instanceID)
 {
-    MutexAutoLock managerLock(m_Mutex);
+    LockScope managerLock(*this);
+    return LoadObjectThreadedLocked(instanceID);
+}
+
+Object* PersistentManager::LoadObjectThreadedLocked(int instanceID)
+{
     {
         MutexAutoLock lock(m_LoadingTableMutex);
         LoadingTableEntry* entry = m_LoadingTable.Find(instanceID);
@@ -209,13 +215,13 @@ Object* PersistentManager::ReadObject(int instanceID)
     if (Object* integrated = IntegrateLoadedObject(instanceID))
         return integrated;
 
-    MutexAutoLock managerLock(m_Mutex);
+    LockScope managerLock(*this);
     if (m_ActiveReadStream != -1)
     {
         ErrorString(kRecursiveSerializationMessage);
         return nullptr;
     }
-    Object* object = LoadObjectThreaded(instanceID);
+    Object* object = LoadObjectThreadedLocked(instanceID);
     if (object != nullptr)
         FlushLoadingTable();
     return object;
@@ -241,7 +247,7 @@ void PersistentManager::SkipLoadedInstanceIDs(int* instanceIDs, int count)
 
 void PersistentManager::LoadObjectsThreaded(const int* instanceIDs, int count, LoadProgress& progress)
 {
-    MutexAutoLock managerLock(m_Mutex);
+    LockScope managerLock(*this);
     dynamic_array<int> ids(kMemTempAlloc);
     if (count > 0)
         ids.assign(instanceIDs, instanceIDs + count);
@@ -262,20 +268,20 @@ void PersistentManager::LoadObjectsThreaded(const int* instanceIDs, int count, L
         if (Object* object = ReadRequestedObject(*file, identifier, instanceID, true))
             progress.CallLoadedCallbacks(object);
     }
-    LoadRemainingPreallocatedObjects();
+    LoadRemainingPreallocatedObjectsLocked();
 }
 
 int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const int64_t* localIdentifiers,
                                                   int* instanceIDs, int count, bool reserveInstanceIDRange,
                                                   LoadProgress& progress)
 {
-    MutexAutoLock managerLock(m_Mutex);
-    const int index = InsertPathName(path, true);
+    LockScope managerLock(*this);
+    const int index = InsertPathNameInternal(path, true);
     if (index == -1)
         return 1;
     // Keep the file, not the stream entry: opening other files while reading
     // may grow the stream table.
-    SerializedFile* file = GetStream(index).file;
+    SerializedFile* file = GetStreamLocked(index).file;
     if (file == nullptr)
         return 1;
 
@@ -283,7 +289,7 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
     dynamic_array<int> ownInstanceIDs(kMemTempAlloc);
     if (count == -1)
     {
-        GetAllFileIDs(path, allIdentifiers);
+        GetAllFileIDsLocked(path, allIdentifiers);
         localIdentifiers = allIdentifiers.data();
         count = int(allIdentifiers.size());
         progress.total += float(count);
@@ -347,13 +353,13 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
                 progress.CallLoadedCallbacks(object);
         }
     }
-    LoadRemainingPreallocatedObjects();
+    LoadRemainingPreallocatedObjectsLocked();
     return 0;
 }
 
 int PersistentManager::LoadFileCompletely(const QueltStr& path)
 {
-    MutexAutoLock managerLock(m_Mutex);
+    LockScope managerLock(*this);
     LoadProgress progress;
     const int result = LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, progress);
     AwakeAllLoadedObjects();
@@ -379,7 +385,7 @@ Object* PersistentManager::PreallocateObjectNotInObjectTable(int instanceID)
             return entry->object;
     }
 
-    MutexAutoLock managerLock(m_Mutex);
+    LockScope managerLock(*this);
     SerializedObjectIdentifier identifier;
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
         return nullptr;
@@ -390,9 +396,8 @@ Object* PersistentManager::PreallocateObjectNotInObjectTable(int instanceID)
     return RequestedEntryObject(GetOrProduceLoadingEntry(*file, identifier, instanceID, false, probe));
 }
 
-void PersistentManager::LoadRemainingPreallocatedObjects()
+void PersistentManager::LoadRemainingPreallocatedObjectsLocked()
 {
-    MutexAutoLock managerLock(m_Mutex);
     // An object that could not be read stays preallocated; it is tried once,
     // so such an entry cannot keep the loop going forever.
     dynamic_array<int> tried(kMemTempAlloc);
@@ -412,7 +417,7 @@ void PersistentManager::LoadRemainingPreallocatedObjects()
         if (pending.empty())
             return;
         for (int instanceID : pending)
-            LoadObjectThreaded(instanceID);
+            LoadObjectThreadedLocked(instanceID);
         for (int instanceID : pending)
             tried.push_back(instanceID);
         std::sort(tried.begin(), tried.end());
@@ -490,11 +495,11 @@ void PersistentManager::AwakeAllLoadedObjects()
 
 void PersistentManager::FlushLoadingTable()
 {
-    MutexAutoLock managerLock(m_Mutex);
+    LockScope managerLock(*this);
     MutexAutoLock lock(m_LoadingTableMutex);
     while (!m_LoadingTable.Empty())
     {
-        LoadRemainingPreallocatedObjects();
+        LoadRemainingPreallocatedObjectsLocked();
         AwakeAllLoadedObjects();
     }
 }
@@ -519,7 +524,7 @@ bool PersistentManager::ReloadObjectFromFile(Object* object)
 {
     if (object == nullptr)
         return false;
-    MutexAutoLock managerLock(m_Mutex);
+    LockScope managerLock(*this);
     const int instanceID = object->GetInstanceID();
     SerializedObjectIdentifier identifier;
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))

@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -519,5 +522,37 @@ TEST_F(PersistentManagerTest, TerrainScriptInTheDefaultResourcesTurnsABehaviourI
     EXPECT_EQ(m_Manager->GetClassIDFromPathAndFileID(p, 2), 114);
     EXPECT_TRUE(PersistentManager::IsScriptClassID(-3));
     EXPECT_FALSE(PersistentManager::IsScriptClassID(114));
+}
+TEST_F(PersistentManagerTest, NestedLocksKeepOtherThreadsOutUntilTheOutermostUnlock)
+{
+    const QueltStr path = WriteFile("locked.assets");
+    m_Manager->Lock();
+    m_Manager->Lock();
+    EXPECT_TRUE(m_Manager->IsLockedByCurrentThread());
+    std::atomic<bool> entered{false};
+    std::atomic<bool> strayUnlockDone{false};
+    std::thread other(
+        [&]
+        {
+            // Releasing a lock this thread never took changes nothing.
+            m_Manager->Unlock();
+            EXPECT_FALSE(m_Manager->IsLockedByCurrentThread());
+            strayUnlockDone = true;
+            m_Manager->InsertPathName(path, true);
+            entered = true;
+        });
+    while (!strayUnlockDone)
+        std::this_thread::yield();
+    m_Manager->Unlock();
+    // The calls made under the lock take it no more.
+    EXPECT_NE(m_Manager->InsertPathName(path, true), -1);
+    EXPECT_NE(m_Manager->GetSerializedFile(path), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(entered);
+    EXPECT_TRUE(m_Manager->IsLockedByCurrentThread());
+    m_Manager->Unlock();
+    other.join();
+    EXPECT_TRUE(entered);
+    EXPECT_FALSE(m_Manager->IsLockedByCurrentThread());
 }
 } // namespace

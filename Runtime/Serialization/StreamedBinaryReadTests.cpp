@@ -170,6 +170,43 @@ Mixed MakeMixed()
     return m;
 }
 
+// A record of fixed-size fields without gaps, stored as its memory: arrays of
+// it may be read as one block. Its twin is read field by field.
+template <bool kPlain> struct Record
+{
+    int32_t id = 0;
+    float weight = 0;
+    int16_t x = 0;
+    uint16_t y = 0;
+    uint32_t mask = 0;
+
+    static const char* GetTypeString() { return "Record"; }
+    static bool MightContainPPtr() { return false; }
+    static bool AllowTransferOptimization() { return kPlain; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(id);
+        TRANSFER(weight);
+        TRANSFER(x);
+        TRANSFER(y);
+        TRANSFER(mask);
+    }
+    template <bool kOther> bool operator==(const Record<kOther>& o) const
+    {
+        return id == o.id && weight == o.weight && x == o.x && y == o.y && mask == o.mask;
+    }
+};
+static_assert(sizeof(Record<true>) == 16, "the record has no gaps");
+
+template <bool kPlain> dynamic_array<Record<kPlain>> MakeRecords(size_t count)
+{
+    dynamic_array<Record<kPlain>> records(kMemTempAlloc);
+    records.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        records[i] = {int32_t(i) - 7, float(i) * 0.25f, int16_t(-int(i)), uint16_t(i * 3), uint32_t(i) * 0x01010101u};
+    return records;
+}
+
 void ExpectSame(const Mixed& a, const Mixed& b)
 {
     EXPECT_EQ(a.b, b.b);
@@ -364,6 +401,45 @@ TEST(StreamedBinaryRoundTrip, LongStreamsCrossManyBlocks)
     const ReadResult r = ReadValue<true>(bytes, back);
     EXPECT_EQ(back, texts);
     EXPECT_EQ(r.consumed, bytes.size());
+}
+
+// Many blocks of records, in both byte orders: the plain records (one block
+// where no reversal is needed) store and read as their field-by-field twins.
+template <bool kSwap> void ExpectPlainRecordsReadAsTheirTwins()
+{
+    dynamic_array<Record<true>> plain = MakeRecords<true>(5000);
+    dynamic_array<Record<false>> twin = MakeRecords<false>(5000);
+    const Bytes plainBytes = WriteValue<kSwap>(plain);
+    EXPECT_EQ(plainBytes, WriteValue<kSwap>(twin));
+    EXPECT_GT(plainBytes.size(), 10 * MemoryCacheWriter::kBlockSize);
+
+    dynamic_array<Record<true>> back(kMemTempAlloc);
+    const ReadResult r = ReadValue<kSwap>(plainBytes, back);
+    EXPECT_EQ(r.consumed, plainBytes.size());
+    EXPECT_FALSE(r.corrupted);
+    ASSERT_EQ(back.size(), twin.size());
+    for (size_t i = 0; i < back.size(); ++i)
+        ASSERT_TRUE(back[i] == twin[i]) << i;
+}
+
+TEST(StreamedBinaryRoundTrip, PlainRecordArraysReadAsTheirFieldByFieldTwins)
+{
+    ExpectPlainRecordsReadAsTheirTwins<false>();
+    ExpectPlainRecordsReadAsTheirTwins<true>();
+}
+
+TEST(StreamedBinaryBadInput, PlainRecordCountPastTheEndReadsAsEmpty)
+{
+    // Two records claimed, 20 bytes after the count: fewer than two records
+    // need, though more than two bytes.
+    Bytes bytes = {2, 0, 0, 0};
+    bytes.resize(4 + 20, 0x5A);
+    LogCapture log;
+    dynamic_array<Record<true>> records = MakeRecords<true>(1);
+    const ReadResult r = ReadValue<false>(bytes, records);
+    EXPECT_TRUE(records.empty());
+    EXPECT_TRUE(r.corrupted);
+    EXPECT_TRUE(log.Contains("is corrupted!"));
 }
 
 TEST(StreamedBinaryBadInput, TruncatedValueReadsZerosAndMarksCorruption)

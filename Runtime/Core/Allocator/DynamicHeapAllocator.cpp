@@ -7,6 +7,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 
 #include <cstring>
+#include <sys/mman.h>
 
 // Takes the heap's lock for its scope when asked to.
 class DynamicHeapAllocator::OptionalLock
@@ -122,13 +123,57 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
     // Large allocations still alive now are left to the process end.
 }
 
+namespace
+{
+constexpr size_t kHeapMappedUnit = 1024 * 1024;
+constexpr size_t kHeapHugePage = 2 * 1024 * 1024;
+
+// Pools (whole mebibytes) come straight from the kernel, so that a fresh pool
+// costs a few faults instead of one per page: those of whole huge pages are
+// aligned to them and asked to use them, smaller ones are mapped populated.
+// An emptied pool still goes back to the system at once.
+bool IsHeapMappedSize(size_t size)
+{
+    return size >= kHeapMappedUnit && size % kHeapMappedUnit == 0;
+}
+
+void* MapHeapMemory(size_t size)
+{
+    if (size % kHeapHugePage != 0)
+    {
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        return p == MAP_FAILED ? nullptr : p;
+    }
+    char* raw = static_cast<char*>(
+        mmap(nullptr, size + kHeapHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (raw == MAP_FAILED)
+        return nullptr;
+    char* start = reinterpret_cast<char*>((uintptr_t(raw) + kHeapHugePage - 1) & ~uintptr_t(kHeapHugePage - 1));
+    const size_t head = size_t(start - raw);
+    if (head != 0)
+        munmap(raw, head);
+    if (kHeapHugePage - head != 0)
+        munmap(start + size, kHeapHugePage - head);
+    madvise(start, size, MADV_HUGEPAGE);
+    return start;
+}
+} // namespace
+
 void* DynamicHeapAllocator::SystemAllocate(size_t size)
 {
+    if (IsHeapMappedSize(size))
+        return MapHeapMemory(size);
     return SystemAllocator::Allocate(size);
 }
 
 void DynamicHeapAllocator::SystemDeallocate(void* p, size_t size)
 {
+    if (IsHeapMappedSize(size))
+    {
+        if (p != nullptr)
+            munmap(p, size);
+        return;
+    }
     SystemAllocator::Deallocate(p, size);
 }
 

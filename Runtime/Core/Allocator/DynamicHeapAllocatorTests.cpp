@@ -109,6 +109,32 @@ TEST_F(DynamicHeap, PoolIsReleasedWithItsLastBlock)
     EXPECT_FALSE(heap.Contains(b));
 }
 
+TEST_F(DynamicHeap, EveryByteOfAPoolIsUsableWhateverItsSize)
+{
+    // Whole huge pages, whole mebibytes between them, and sizes of neither.
+    for (size_t poolSize : {size_t(1) << 20, size_t(2) << 20, size_t(3) << 20, size_t(4) << 20, size_t(1536) << 10})
+    {
+        TestHeap heap(poolSize, 0);
+        std::vector<char*> blocks;
+        while (heap.GetPoolCount() < 3)
+        {
+            char* block = static_cast<char*>(heap.Allocate(poolSize / 16, 16));
+            ASSERT_NE(nullptr, block) << poolSize;
+            std::memset(block, 0x5A, poolSize / 16);
+            blocks.push_back(block);
+        }
+        EXPECT_EQ(3 * poolSize, heap.GetReservedBytes()) << poolSize;
+        for (char* block : blocks)
+        {
+            EXPECT_EQ(0x5A, block[poolSize / 16 - 1]) << poolSize;
+            heap.Deallocate(block);
+        }
+        EXPECT_EQ(0u, heap.GetReservedBytes()) << poolSize;
+        EXPECT_EQ(0, heap.GetPoolCount()) << poolSize;
+        EXPECT_TRUE(heap.CheckIntegrity()) << poolSize;
+    }
+}
+
 TEST_F(DynamicHeap, SplitSizeSeparatesSmallAndLargePools)
 {
     TestHeap heap(kPool, 1024);

@@ -238,8 +238,9 @@ TEST(PrintConsoleLines, WritesOneLinePerLine)
     EXPECT_EQ(CaptureStdout([] { PrintConsoleLines("\r\nabcdef\r\nxy\r", 4); }), "abcd\nef\nxy\n");
     EXPECT_EQ(CaptureStdout([] { PrintConsoleLines("abc", 0); }), "abc\n");
     const std::string longLine(1500, 'q');
-    EXPECT_EQ(CaptureStdout([&] { PrintConsoleLines(longLine.c_str()); }),
-              std::string(1023, 'q') + "\n" + std::string(477, 'q') + "\n");
+    std::string expected(1023, 'q');
+    expected.append("\n").append(477, 'q').append("\n");
+    EXPECT_EQ(CaptureStdout([&] { PrintConsoleLines(longLine.c_str()); }), expected);
 }
 
 class LogStringOnceTest : public ::testing::Test

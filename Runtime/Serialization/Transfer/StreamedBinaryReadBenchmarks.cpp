@@ -1,16 +1,17 @@
 // StreamedBinaryRead<0> from a memory stream beside memcpy of the same
 // bytes into a destination of the same size, in the same iteration: an
-// array of 1,000,000 small records (read field by field) and one 64 MiB
+// array of 1,000,000 small records (read field by field), the same count of
+// plain records (stored as their memory, read as one block) and one 64 MiB
 // byte blob (one block copy). "ratio" is engine time / memcpy time.
 #include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
 #include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 
 namespace
@@ -36,6 +37,30 @@ struct SmallRecord
     }
 };
 
+// 16 stored bytes of fixed-size fields without gaps: its stored form is its
+// memory, so that an array of it is one block.
+struct PlainRecord
+{
+    int32_t id = 0;
+    float weight = 0;
+    int16_t x = 0;
+    uint16_t y = 0;
+    uint32_t mask = 0;
+
+    static const char* GetTypeString() { return "PlainRecord"; }
+    static bool MightContainPPtr() { return false; }
+    static bool AllowTransferOptimization() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(id);
+        TRANSFER(weight);
+        TRANSFER(x);
+        TRANSFER(y);
+        TRANSFER(mask);
+    }
+};
+static_assert(sizeof(PlainRecord) == 16, "no gaps between the fields");
+
 template <class T> void WriteStream(T& value, dynamic_array<uint8_t>& out)
 {
     MemoryCacheWriter backEnd(out);
@@ -55,7 +80,7 @@ template <class T> void ReadStream(dynamic_array<uint8_t>& stream, T& value)
     cache.FinishReading();
 }
 
-template <class T> void RunBesideMemcpy(benchmark::State& state, T& source)
+template <class T> void RunBesideMemcpy(benchmark::State& state, T& source, double aim = bench::kNoAim)
 {
     dynamic_array<uint8_t> stream(kMemTempAlloc);
     WriteStream(source, stream);
@@ -64,22 +89,22 @@ template <class T> void RunBesideMemcpy(benchmark::State& state, T& source)
     dynamic_array<uint8_t> peer(kMemTempAlloc);
     peer.resize_initialized(stream.size(), 1);
 
-    double engineSeconds = 0, peerSeconds = 0;
-    for (auto _ : state)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        ReadStream(stream, destination);
-        benchmark::DoNotOptimize(destination);
-        auto t1 = std::chrono::steady_clock::now();
-        std::memcpy(peer.data(), stream.data(), stream.size());
-        benchmark::DoNotOptimize(peer.data());
-        benchmark::ClobberMemory();
-        auto t2 = std::chrono::steady_clock::now();
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        peerSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
+    const bench::BesideSeconds seconds = bench::TimeBeside(
+        state,
+        [&]
+        {
+            ReadStream(stream, destination);
+            benchmark::DoNotOptimize(destination);
+            benchmark::ClobberMemory();
+        },
+        [&]
+        {
+            std::memcpy(peer.data(), stream.data(), stream.size());
+            benchmark::DoNotOptimize(peer.data());
+            benchmark::ClobberMemory();
+        });
     state.counters["bytes"] = double(stream.size());
-    state.counters["ratio"] = peerSeconds > 0 ? engineSeconds / peerSeconds : 0;
+    bench::ReportRatio(state, seconds, "memcpy", aim);
 }
 
 void BM_StreamedBinaryRead_SmallRecords(benchmark::State& state)
@@ -96,6 +121,21 @@ void BM_StreamedBinaryRead_SmallRecords(benchmark::State& state)
     RunBesideMemcpy(state, records);
 }
 BENCHMARK(BM_StreamedBinaryRead_SmallRecords)->Unit(benchmark::kMillisecond);
+
+void BM_StreamedBinaryRead_PlainRecords(benchmark::State& state)
+{
+    dynamic_array<PlainRecord> records(kMemTempAlloc);
+    records.resize(1000000);
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        records[i].id = int32_t(i);
+        records[i].weight = float(i) * 0.5f;
+        records[i].x = int16_t(i);
+        records[i].mask = uint32_t(i) * 3u;
+    }
+    RunBesideMemcpy(state, records, 1.5);
+}
+BENCHMARK(BM_StreamedBinaryRead_PlainRecords)->Unit(benchmark::kMillisecond);
 
 void BM_StreamedBinaryRead_Blob64MiB(benchmark::State& state)
 {
