@@ -57,8 +57,23 @@ namespace ScriptingTests.Json
     [Serializable]
     public class StyleField
     {
-        public GUIStyle style;
-        public GUIStyle[] styles;
+        public ScriptingTests.EngineTypes.CountingStyle style;
+        public ScriptingTests.EngineTypes.CountingStyle[] styles;
+    }
+
+    [Serializable]
+    public class Wide
+    {
+        public long value = -1;
+        public ulong other = 1;
+    }
+
+    [Serializable]
+    public class NotFinite
+    {
+        public float nan = float.NaN;
+        public double up = double.PositiveInfinity;
+        public float[] values = { float.NegativeInfinity, 1 };
     }
 
     [Serializable]
