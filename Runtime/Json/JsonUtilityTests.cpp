@@ -578,6 +578,30 @@ TEST_F(JsonUtilityTest, FieldsThatAreNotSerializedAndTheLongEnumeration)
     EXPECT_EQ(Get<int32_t>(back, "hidden"), 6);
 }
 
+TEST_F(JsonUtilityTest, NestingStopsAtTheDepthLimit)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    Load();
+    // Depths 0 to 7 keep their class fields; the Ping at depth 8 keeps only n.
+    std::string expected = R"({"n":1})";
+    for (int depth = 7; depth >= 0; --depth)
+        expected = depth % 2 ? R"({"ping":)" + expected + "}" : R"({"pong":)" + expected + R"(,"n":1})";
+    for (int call = 0; call < 2; ++call)
+    {
+        LogCapture log;
+        EXPECT_EQ(ToJson(NewJson("Ping")), expected);
+        // Every call builds its own list, and reports once.
+        size_t reports = 0;
+        for (const LogCapture::Entry& entry : log.Entries())
+            if (entry.text.find("Serialization depth limit exceeded at 'ScriptingTests.Json::Ping'") != std::string::npos)
+                ++reports;
+        EXPECT_EQ(reports, 1u);
+    }
+    ScriptingObjectPtr read = FromJson(expected.c_str(), "Ping");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(ToJson(read), expected);
+}
+
 TEST_F(JsonUtilityTest, CallbacksRunOnceEach)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();

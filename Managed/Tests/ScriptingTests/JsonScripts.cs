@@ -215,6 +215,20 @@ namespace ScriptingTests.Json
         public int level = 2;
     }
 
+    // Each holds the other: only the depth limit ends the nesting.
+    [Serializable]
+    public class Ping
+    {
+        public Pong pong;
+        public int n = 1;
+    }
+
+    [Serializable]
+    public class Pong
+    {
+        public Ping ping;
+    }
+
     [Serializable]
     public class Empty
     {
