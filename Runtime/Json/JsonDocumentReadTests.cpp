@@ -1,5 +1,7 @@
 #include "Runtime/Json/JsonDocumentRead.h"
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
+
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 #include "Tests/Support/LogCapture.h"
@@ -587,4 +589,18 @@ TEST(JsonDocumentRead, ManyMembersAndElementsReadBack)
         parsed->Transfer(values, ("m" + std::to_string(i)).c_str());
         ASSERT_EQ((std::vector<int>{i, -i}), values) << i;
     }
+}
+
+TEST(JsonDocumentRead, ReaderAndDocumentAreTempAlloc)
+{
+    if (IsSystemAllocatorBuild())
+        GTEST_SKIP() << "every label goes to the system allocator";
+    AllocatorBase* temp = GetMemoryManager().GetAllocator(kMemTempAlloc);
+    ParsedJson parsed("{\"a\":[1,2],\"b\":{\"c\":\"text\"}}");
+    ASSERT_TRUE(parsed.Ok());
+    EXPECT_EQ(temp, GetMemoryManager().GetAllocatorContainingPtr(&*parsed));
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(&*parsed) % 16);
+    const JsonDocument& document = parsed->GetDocument();
+    EXPECT_EQ(temp, GetMemoryManager().GetAllocatorContainingPtr(&*document.MemberBegin()));
+    EXPECT_EQ(temp, GetMemoryManager().GetAllocatorContainingPtr(&document["a"][0]));
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Json/JsonDocumentWrite.h"
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
+
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -322,4 +324,38 @@ TEST(JsonDocumentWrite, ManyNestedMembersRenderInOrder)
     }
     expected += "}";
     EXPECT_EQ(expected, Render(writer));
+}
+
+TEST(JsonDocumentWrite, EmptyDocumentIsAnEmptyObjectInBothModes)
+{
+    JsonDocumentWrite writer(kJsonTransferInstructionFlags);
+    EXPECT_EQ("{}", Render(writer));
+    EXPECT_EQ("{}", Render(writer, true));
+    JsonWriteEmpty empty;
+    writer.Transfer(empty, "e");
+    EXPECT_EQ("{\n    \"e\": {}\n}", Render(writer, true));
+}
+
+TEST(JsonDocumentWrite, DocumentStorageIsTempAllocAlignedTo16)
+{
+    if (IsSystemAllocatorBuild())
+        GTEST_SKIP() << "every label goes to the system allocator";
+    AllocatorBase* temp = GetMemoryManager().GetAllocator(kMemTempAlloc);
+    JsonAllocator allocator;
+    void* block = allocator.Malloc(24);
+    EXPECT_EQ(temp, GetMemoryManager().GetAllocatorContainingPtr(block));
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 16);
+    block = allocator.Realloc(block, 24, 4096);
+    EXPECT_EQ(temp, GetMemoryManager().GetAllocatorContainingPtr(block));
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 16);
+    EXPECT_EQ(nullptr, allocator.Realloc(block, 4096, 0));
+    EXPECT_EQ(nullptr, allocator.Malloc(0));
+
+    JsonDocumentWrite writer(kJsonTransferInstructionFlags);
+    QueltStr text("a string long enough to be stored outside its node");
+    writer.Transfer(text, "s");
+    const JsonNode& member = writer.GetDocument().MemberBegin()->value;
+    EXPECT_EQ(temp, GetMemoryManager().GetAllocatorContainingPtr(&*writer.GetDocument().MemberBegin()));
+    EXPECT_EQ(temp, GetMemoryManager().GetAllocatorContainingPtr(member.GetString()));
+    EXPECT_EQ(temp, GetMemoryManager().GetAllocatorContainingPtr(writer.NewNode()));
 }
