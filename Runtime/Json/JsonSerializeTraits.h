@@ -86,3 +86,7 @@ template <class T> const char* GetJsonTypeString(const T* data = nullptr)
     else
         return JsonSerializeTraits<T>::GetTypeString(data);
 }
+
+// The engine value types' own JSON forms, visible wherever a transfer may
+// meet them, so that none falls back to its stored form.
+#include "Runtime/Json/JsonValueForms.h"

@@ -1,6 +1,6 @@
 // The game builder program: writes a game's data folder from a description
-// (or the demo's), or prints a serialized file, or lists or extracts an
-// archive.
+// (or the demo's), or prints a serialized file or a JSON text, or lists or
+// extracts an archive.
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
@@ -10,6 +10,7 @@
 #include "Tools/GameBuilder/DumpCommand.h"
 #include "Tools/GameBuilder/FuzzSeeds.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
+#include "Tools/GameBuilder/JsonCommand.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@ void PrintUsage(FILE* to)
                "       GameBuilder demo DIR              write the demo game's data folder as DIR\n"
                "       GameBuilder seeds DIR             write a serialized file of each class into DIR (fuzz seeds)\n"
                "       GameBuilder dump FILE             print the contents of a serialized file\n"
+               "       GameBuilder json FILE             print a JSON text as the engine reads and writes it\n"
                "       GameBuilder list ARCHIVE          print an archive's header, blocks and nodes\n"
                "       GameBuilder extract ARCHIVE DIR   write every node of an archive as a file under DIR\n",
                to);
@@ -35,6 +37,7 @@ int main(int argc, char** argv)
     const bool build = std::strcmp(argc > 1 ? argv[1] : "", "build") == 0 &&
                        (argc == 4 || (argc == 5 && std::strcmp(argv[4], "--archive") == 0));
     if (!extract && !build && (argc != 3 || (std::strcmp(argv[1], "demo") != 0 && std::strcmp(argv[1], "dump") != 0 &&
+                                   std::strcmp(argv[1], "json") != 0 &&
                                    std::strcmp(argv[1], "list") != 0 && std::strcmp(argv[1], "seeds") != 0)))
     {
         PrintUsage(stderr);
@@ -42,6 +45,9 @@ int main(int argc, char** argv)
     }
     InitializeMainThreadMemory();
     ExecuteStaticInitCallbacks();
+    // Text in, text out: no engine objects.
+    if (std::strcmp(argv[1], "json") == 0)
+        return RunJsonCommand(argv[2], stdout, stderr);
     StartEngineForGameBuilder();
 
     if (std::strcmp(argv[1], "dump") == 0)
