@@ -198,8 +198,8 @@ void ReadJsonReference(const SerializationCommand& command, CommandRunState& sta
     reference.instanceID = InstanceIDOfWrapper(JsonFieldObject(command, state));
     transfer.Transfer(reference, command.fieldName, command.metaFlags);
     if (transfer.DidReadLastProperty())
-        StoreJsonFieldObject(command, state, ReferenceForField(reference.instanceID, transfer.GetFlags(),
-                                                               command.fieldClass));
+        StoreJsonFieldObject(command, state,
+                             ReferenceForField(reference.instanceID, transfer.GetFlags(), command.fieldClass));
 }
 
 // ---------------------------------------------------------------------------
@@ -227,8 +227,8 @@ struct JsonStringElements
     typedef QueltStr Native;
     static void Gather(ScriptingArrayPtr array, size_t index, int, ScriptingClassPtr, Native& out)
     {
-        out = TextUpToZero(
-            scripting_cpp_string_for(reinterpret_cast<ScriptingStringPtr>(Scripting::GetArrayElementObject(array, index))));
+        out = TextUpToZero(scripting_cpp_string_for(
+            reinterpret_cast<ScriptingStringPtr>(Scripting::GetArrayElementObject(array, index))));
     }
     static void Commit(ScriptingArrayPtr array, size_t index, int, ScriptingClassPtr, uint32_t, const Native& value)
     {
@@ -361,7 +361,8 @@ template <class Kind> SerializationConverter JsonElementConverter(bool write)
 // Nested objects and object arrays.
 
 // The member pattern around an object that body fills with members.
-template <class Body> void WriteJsonObjectMember(JsonWriter& transfer, const char* name, uint32_t metaFlags, Body&& body)
+template <class Body>
+void WriteJsonObjectMember(JsonWriter& transfer, const char* name, uint32_t metaFlags, Body&& body)
 {
     transfer.TransferMember(name, metaFlags,
                             [&]
@@ -431,37 +432,37 @@ void ReadJsonObjectElements(const SerializationCommand& command, CommandRunState
     ManagedArrayHandle& handle = *state.array;
     JsonReader& transfer = state.Transfer<JsonReader>();
     const char* elementName = command.elementTypeName ? command.elementTypeName : "Generic Mono";
-    transfer.TransferMember(
-        command.fieldName, "Array", command.metaFlags,
-        [&]
-        {
-            const JsonNode* node = transfer.GetCurrentNode();
-            if (node->IsNull())
-            {
-                ResizeManagedArrayHandle(handle, command.elementClass, 0);
-                return;
-            }
-            if (!node->IsArray())
-            {
-                JsonDocumentRead::LogUnexpectedNodeType();
-                return;
-            }
-            const int32_t count = int32_t(node->Size());
-            if (!ResizeManagedArrayHandle(handle, command.elementClass, count))
-                return;
-            const char* typeName = transfer.GetTypeName();
-            for (int32_t i = 0; i < count; ++i)
-            {
-                // Matched by position, each element read as an object of its class.
-                transfer.SetCurrentNode(&(*node)[rapidjson::SizeType(i)]);
-                transfer.SetTypeName(elementName);
-                const ScriptingInstanceRef element = GetArrayElementInstance(handle.array, i, command.elementClass);
-                CommandCursor cursor = RestartElementCursor(elements);
-                RunCommandRange(cursor, state.transfer, element);
-            }
-            transfer.SetCurrentNode(node);
-            transfer.SetTypeName(typeName);
-        });
+    transfer.TransferMember(command.fieldName, "Array", command.metaFlags,
+                            [&]
+                            {
+                                const JsonNode* node = transfer.GetCurrentNode();
+                                if (node->IsNull())
+                                {
+                                    ResizeManagedArrayHandle(handle, command.elementClass, 0);
+                                    return;
+                                }
+                                if (!node->IsArray())
+                                {
+                                    JsonDocumentRead::LogUnexpectedNodeType();
+                                    return;
+                                }
+                                const int32_t count = int32_t(node->Size());
+                                if (!ResizeManagedArrayHandle(handle, command.elementClass, count))
+                                    return;
+                                const char* typeName = transfer.GetTypeName();
+                                for (int32_t i = 0; i < count; ++i)
+                                {
+                                    // Matched by position, each element read as an object of its class.
+                                    transfer.SetCurrentNode(&(*node)[rapidjson::SizeType(i)]);
+                                    transfer.SetTypeName(elementName);
+                                    const ScriptingInstanceRef element =
+                                        GetArrayElementInstance(handle.array, i, command.elementClass);
+                                    CommandCursor cursor = RestartElementCursor(elements);
+                                    RunCommandRange(cursor, state.transfer, element);
+                                }
+                                transfer.SetCurrentNode(node);
+                                transfer.SetTypeName(typeName);
+                            });
 }
 
 // ---------------------------------------------------------------------------
@@ -660,7 +661,8 @@ void TransferJsonScriptingObject(void* transfer, const SerializationKindBuilder&
     if (instance == nullptr || klass == nullptr)
         return;
     uint8_t depthReported = 0;
-    const dynamic_array<SerializationCommand>* commands = GetCachedSerializationCommands(cache, kind.key, depthReported);
+    const dynamic_array<SerializationCommand>* commands =
+        GetCachedSerializationCommands(cache, kind.key, depthReported);
     SerializationCommandList temporary;
     if (commands == nullptr)
     {

@@ -124,9 +124,7 @@ const JsonUtility::InternalCallRow kJsonInternalCalls[] = {
 };
 
 // The module defines no engine classes.
-void RegisterJsonClasses(ClassRegistrationContext&)
-{
-}
+void RegisterJsonClasses(ClassRegistrationContext&) {}
 } // namespace
 
 ScriptingObjectPtr JsonUtility::FromJsonInternal(ScriptingStringPtr json, ScriptingObjectPtr object,

@@ -93,8 +93,7 @@ protected:
 
     static MonoObject* CallJson(const char* method, ScriptingArguments arguments = {})
     {
-        ScriptingMethodInvoker invoker(
-            Scripting::FindMethodByName(JsonClass("Calls"), method, -1));
+        ScriptingMethodInvoker invoker(Scripting::FindMethodByName(JsonClass("Calls"), method, -1));
         invoker.Arguments() = arguments;
         MonoException* exception = nullptr;
         MonoObject* result = invoker.Invoke(&exception);
@@ -254,24 +253,24 @@ TEST_F(JsonUtilityTest, ValuesOfAnotherKindConvertByTheReadersRules)
         int64_t expected;
     };
     const Case cases[] = {
-        {R"({"count":2.9})", "count", 2},           {R"({"count":"42"})", "count", 42},
-        {R"({"count":true})", "count", 0},          {R"({"ushortValue":-1})", "ushortValue", 65535},
-        {R"({"flag":"TRUE"})", "flag", 1},          {R"({"flag":"yes"})", "flag", 0},
-        {R"({"octet":256})", "octet", 0},           {R"({"smallEnum":1})", "smallEnum", 1},
-        {R"({"count":1e30})", "count", INT32_MAX},
+        {R"({"count":2.9})", "count", 2},          {R"({"count":"42"})", "count", 42},
+        {R"({"count":true})", "count", 0},         {R"({"ushortValue":-1})", "ushortValue", 65535},
+        {R"({"flag":"TRUE"})", "flag", 1},         {R"({"flag":"yes"})", "flag", 0},
+        {R"({"octet":256})", "octet", 0},          {R"({"smallEnum":1})", "smallEnum", 1},
+        {R"({"count":1e30})", "count", INT32_MAX}, {R"({"count":-2.9})", "count", -2},
+        {R"({"count":null})", "count", 0},
     };
     for (const Case& c : cases)
     {
         ScriptingObjectPtr target = NewJson("Numbers");
         ASSERT_EQ(Overwrite(c.json, target), "") << c.json;
+        // The field's own bytes, zero-extended.
         int64_t value = 0;
         gMono.mono_field_get_value(target, FieldOf(target, c.field), &value);
         const size_t size = size_t(Scripting::GetArrayElementSize(
             Scripting::ClassFromType(Scripting::GetFieldType(FieldOf(target, c.field)))));
-        // Only the field's own bytes.
-        if (size < 8)
-            value &= (int64_t(1) << (8 * size)) - 1;
-        EXPECT_EQ(value, c.expected & ((size < 8) ? (int64_t(1) << (8 * size)) - 1 : -1)) << c.json;
+        const int64_t mask = size < 8 ? (int64_t(1) << (8 * size)) - 1 : -1;
+        EXPECT_EQ(value, c.expected & mask) << c.json;
     }
 }
 
@@ -353,8 +352,8 @@ TEST_F(JsonUtilityTest, ClassesWithANativeValue)
     EXPECT_EQ(padding->m_Left, 3);
     EXPECT_EQ(padding->m_Right, 0);
     EXPECT_EQ(Get<ScriptingObjectPtr>(values, "gradient"), nullptr);
-    AnimationCurveTpl<float>* curve = static_cast<AnimationCurveTpl<float>*>(
-        Scripting::GetNativeHandlePtr(Get<ScriptingObjectPtr>(values, "curve")));
+    AnimationCurveTpl<float>* curve =
+        static_cast<AnimationCurveTpl<float>*>(Scripting::GetNativeHandlePtr(Get<ScriptingObjectPtr>(values, "curve")));
     ASSERT_EQ(curve->GetKeyCount(), 1);
     EXPECT_EQ(curve->GetKey(0).value, 2.0f);
 
@@ -380,8 +379,7 @@ TEST_F(JsonUtilityTest, StylesNeedTheGUIModule)
     InstallStyleClass();
     ScriptingObjectPtr holder = NewJson("StyleField");
     const std::string written = ToJson(holder);
-    EXPECT_EQ(written.rfind(R"({"style":{"m_Name":"","m_Normal":{"m_Background":{"instanceID":0},)", 0), 0u)
-        << written;
+    EXPECT_EQ(written.rfind(R"({"style":{"m_Name":"","m_Normal":{"m_Background":{"instanceID":0},)", 0), 0u) << written;
     EXPECT_NE(written.find(R"("m_StretchHeight":false},"styles":[]})"), std::string::npos) << written;
 
     const int32_t callsBefore = StaticInt(counting, "afterDeserialize");
@@ -393,8 +391,9 @@ TEST_F(JsonUtilityTest, StylesNeedTheGUIModule)
     EXPECT_EQ(style->m_FontSize, 12);
     ScriptingArrayPtr styles = Array(holder, "styles");
     ASSERT_EQ(Scripting::GetArrayLength(styles), 2);
-    EXPECT_EQ(static_cast<GUIStyle*>(Scripting::GetNativeHandlePtr(Scripting::GetArrayElementObject(styles, 0)))->m_Name,
-              "a");
+    EXPECT_EQ(
+        static_cast<GUIStyle*>(Scripting::GetNativeHandlePtr(Scripting::GetArrayElementObject(styles, 0)))->m_Name,
+        "a");
     // Once for the field, once for each element.
     EXPECT_EQ(StaticInt(counting, "afterDeserialize") - callsBefore, 3);
 }
@@ -507,8 +506,7 @@ TEST_F(JsonUtilityTest, ObjectArraysAndListsWithNullSlots)
     ASSERT_EQ(ListCount(items, "list"), 2);
     // A null slot is filled with a new object while the list is written.
     Scripting::SetArrayElementObject(Array(Get<ScriptingObjectPtr>(items, "list"), "_items"), 1, nullptr);
-    EXPECT_EQ(ToJson(items),
-              R"({"list":[{"id":1,"label":"new"},{"id":5,"label":"new"}],"array":[],"pairs":[]})");
+    EXPECT_EQ(ToJson(items), R"({"list":[{"id":1,"label":"new"},{"id":5,"label":"new"}],"array":[],"pairs":[]})");
     ASSERT_NE(ListItem(items, "list", 1), nullptr);
     EXPECT_EQ(Get<int32_t>(ListItem(items, "list", 1), "id"), 5);
 
@@ -566,8 +564,8 @@ TEST_F(JsonUtilityTest, FieldsThatAreNotSerializedAndTheLongEnumeration)
     Load();
     LogCapture log;
     EXPECT_EQ(ToJson(NewJson("Skipped")), R"({"kept":4,"shown":7})");
-    EXPECT_TRUE(log.Contains(
-        "Unsupported enum type 'ScriptingTests.Json.WideEnum' used for field 'wide' in class 'Skipped'"));
+    EXPECT_TRUE(
+        log.Contains("Unsupported enum type 'ScriptingTests.Json.WideEnum' used for field 'wide' in class 'Skipped'"));
     log.Clear();
     ScriptingObjectPtr back = FromJson(R"({"kept":1,"wide":3,"ignored":1,"hidden":1})", "Skipped");
     ASSERT_NE(back, nullptr);
@@ -593,7 +591,8 @@ TEST_F(JsonUtilityTest, NestingStopsAtTheDepthLimit)
         // Every call builds its own list, and reports once.
         size_t reports = 0;
         for (const LogCapture::Entry& entry : log.Entries())
-            if (entry.text.find("Serialization depth limit exceeded at 'ScriptingTests.Json::Ping'") != std::string::npos)
+            if (entry.text.find("Serialization depth limit exceeded at 'ScriptingTests.Json::Ping'") !=
+                std::string::npos)
                 ++reports;
         EXPECT_EQ(reports, 1u);
     }
@@ -673,9 +672,8 @@ TEST_F(JsonUtilityTest, TheChecksOfEachCallInTheirOrder)
         const char* error;
     };
     ScriptingClassPtr gameObjectClass = Scripting::GetObjectClass(engineObject);
-    ScriptingClassPtr intArray = Scripting::ArrayClassOf(Scripting::ClassFromNameInImage(
-                                                             Scripting::GetCoreLibraryImage(), "System", "Int32"),
-                                                         1);
+    ScriptingClassPtr intArray = Scripting::ArrayClassOf(
+        Scripting::ClassFromNameInImage(Scripting::GetCoreLibraryImage(), "System", "Int32"), 1);
     const FromCase fromCases[] = {
         {nullptr, nullptr, ""},
         {"", nullptr, ""},
@@ -686,7 +684,8 @@ TEST_F(JsonUtilityTest, TheChecksOfEachCallInTheirOrder)
          "System.ArgumentException|Cannot deserialize JSON to new instances of type 'AbstractData.'"},
         {"{", JsonClass("Script"),
          "System.ArgumentException|Cannot deserialize JSON to new instances of type 'Script.'"},
-        {"{}", JsonClass("Asset"), "System.ArgumentException|Cannot deserialize JSON to new instances of type 'Asset.'"},
+        {"{}", JsonClass("Asset"),
+         "System.ArgumentException|Cannot deserialize JSON to new instances of type 'Asset.'"},
         {"{}", gameObjectClass,
          "System.ArgumentException|Cannot deserialize JSON to new instances of type 'GameObject.'"},
         {"[]", intArray, "System.ArgumentException|Cannot deserialize JSON to new instances of type 'Int32[].'"},
@@ -719,7 +718,8 @@ TEST_F(JsonUtilityTest, TheChecksOfEachCallInTheirOrder)
         {"{}", nullptr, "System.ArgumentNullException|objectToOverwrite"},
         {"{", engineObject,
          "System.ArgumentException|Engine types cannot be overwritten from JSON outside of the Editor."},
-        {R"({"id":1)", item, "System.ArgumentException|JSON parse error: Missing a comma or '}' after an object member."},
+        {R"({"id":1)", item,
+         "System.ArgumentException|JSON parse error: Missing a comma or '}' after an object member."},
         {R"([{"id":1}])", item, "System.ArgumentException|JSON must represent an object type."},
     };
     for (const OverwriteCase& c : overwriteCases)
@@ -770,8 +770,8 @@ TEST_F(JsonUtilityTest, SixtyFourBitIntegersUnderTheHexFlag)
         RunSerializationCommands(writeList.commands, &writer, root);
         QueltStr text;
         writer.OutputToString(text, false);
-        EXPECT_STREQ(text.c_str(), hex ? R"({"value":"ffffffffffffffff","other":"0100000000000000"})"
-                                       : R"({"value":-1,"other":1})");
+        EXPECT_STREQ(text.c_str(),
+                     hex ? R"({"value":"ffffffffffffffff","other":"0100000000000000"})" : R"({"value":-1,"other":1})");
 
         SerializationCommandList readList;
         state.kind = &GetJsonReadKindBuilder();
