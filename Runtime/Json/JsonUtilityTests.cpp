@@ -733,6 +733,48 @@ TEST_F(JsonUtilityTest, TheChecksOfEachCallInTheirOrder)
     EXPECT_EQ(GetString(script, "title"), "s");
 }
 
+TEST_F(JsonUtilityTest, HostileTextIsRefusedOrReadWithoutHarm)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    Load();
+    std::string deep;
+    for (int i = 0; i < 600; ++i)
+        deep += R"({"inner":)";
+    deep += "{}" + std::string(600, '}');
+    std::string many = R"({"array":[)";
+    for (int i = 0; i < 20000; ++i)
+        many += i ? ",{}" : "{}";
+    many += "]}";
+    struct Case
+    {
+        std::string json;
+        const char* error;
+        int64_t arrayLength; // of "array" afterwards; -1 for null
+    };
+    const Case cases[] = {
+        {deep, "System.ArgumentException|JSON parse error: Terminate parsing due to Handler error.", -1},
+        {R"({"array":[{"id":1},{"id")",
+         "System.ArgumentException|JSON parse error: Missing a colon after a name of object member.", -1},
+        {R"({"array":[1,"x",null,[],{"other":[]}],"pairs":[5]})", "", 5},
+        {R"({"array":{"0":{"id":1}},"list":"text","pairs":true})", "", -1},
+        {many, "", 20000},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptingObjectPtr items = NewJson("Items");
+        LogCapture log;
+        EXPECT_EQ(Overwrite(c.json.c_str(), items), c.error) << c.json.substr(0, 60);
+        ScriptingArrayPtr array = Array(items, "array");
+        EXPECT_EQ(array ? Scripting::GetArrayLength(array) : -1, c.arrayLength) << c.json.substr(0, 60);
+        // Elements that are no objects, or name no field, keep their defaults.
+        if (array)
+        {
+            for (int64_t i = 0; i < Scripting::GetArrayLength(array); ++i)
+                ASSERT_EQ(Get<int32_t>(Scripting::GetArrayElementObject(array, size_t(i)), "id"), 5);
+        }
+    }
+}
+
 TEST_F(JsonUtilityTest, TextAfterAnEmbeddedZeroIsNotRead)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
