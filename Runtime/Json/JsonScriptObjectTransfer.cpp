@@ -1,7 +1,6 @@
 #include "Runtime/Json/JsonScriptObjectTransfer.h"
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/ColorRGBA.h"

@@ -19,8 +19,6 @@ namespace
 {
 const uint32_t kJsonTransferFlags = 0x4000;
 const int kMonoBehaviourClassID = 114;
-const int kManagedArrayTypeCode = 29;
-const int kManagedStringTypeCode = 14;
 
 // Derived from the scripting base class QueltEngine.Object.
 bool IsEngineType(ScriptingClassPtr klass)
@@ -33,16 +31,6 @@ bool IsEngineType(ScriptingClassPtr klass)
 bool IsScriptType(ScriptingClassPtr klass)
 {
     return IsEngineType(klass) && Scripting::ClassIDForManagedClass(klass) == kMonoBehaviourClassID;
-}
-
-// Classes the runtime can make no plain instance of: these are refused like
-// abstract classes rather than handed to the allocator.
-bool CannotBeInstantiated(ScriptingClassPtr klass)
-{
-    if (Scripting::IsAbstractClass(klass) || Scripting::IsInterfaceClass(klass) || Scripting::IsGenericClass(klass))
-        return true;
-    const int typeCode = Scripting::GetTypeCode(Scripting::GetClassType(klass));
-    return typeCode == kManagedArrayTypeCode || typeCode == kManagedStringTypeCode;
 }
 
 // Everything owned is released before this returns, so that the caller
@@ -98,7 +86,7 @@ ScriptingObjectPtr JsonUtility_FromJson(ScriptingStringPtr json, ScriptingObject
     if (type == nullptr)
         Scripting::RaiseArgumentNullException("type");
     ScriptingClassPtr klass = Scripting::ClassFromSystemType(type);
-    if (klass == nullptr || CannotBeInstantiated(klass) || IsEngineType(klass))
+    if (klass == nullptr || Scripting::IsAbstractClass(klass) || IsEngineType(klass))
         Scripting::RaiseArgumentException("Cannot deserialize JSON to new instances of type '%s.'",
                                           klass ? Scripting::GetClassName(klass) : "");
     return JsonUtility::FromJsonInternal(json, nullptr, klass);

@@ -672,8 +672,8 @@ TEST_F(JsonUtilityTest, TheChecksOfEachCallInTheirOrder)
         const char* error;
     };
     ScriptingClassPtr gameObjectClass = Scripting::GetObjectClass(engineObject);
-    ScriptingClassPtr intArray = Scripting::ArrayClassOf(
-        Scripting::ClassFromNameInImage(Scripting::GetCoreLibraryImage(), "System", "Int32"), 1);
+    // Interfaces are abstract.
+    ScriptingClassPtr receiver = GetCoreScriptingClasses().ISerializationCallbackReceiver;
     const FromCase fromCases[] = {
         {nullptr, nullptr, ""},
         {"", nullptr, ""},
@@ -688,7 +688,8 @@ TEST_F(JsonUtilityTest, TheChecksOfEachCallInTheirOrder)
          "System.ArgumentException|Cannot deserialize JSON to new instances of type 'Asset.'"},
         {"{}", gameObjectClass,
          "System.ArgumentException|Cannot deserialize JSON to new instances of type 'GameObject.'"},
-        {"[]", intArray, "System.ArgumentException|Cannot deserialize JSON to new instances of type 'Int32[].'"},
+        {"{}", receiver,
+         "System.ArgumentException|Cannot deserialize JSON to new instances of type 'ISerializationCallbackReceiver.'"},
         {"{", JsonClass("Item"), "System.ArgumentException|JSON parse error: Missing a name for object member."},
         {"{}{}", JsonClass("Item"),
          "System.ArgumentException|JSON parse error: The document root must not follow by other values."},
