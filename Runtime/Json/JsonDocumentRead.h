@@ -287,6 +287,8 @@ template <class Container> void JsonDocumentRead::TransferArray(Container& eleme
     {
         const size_t positions = BeginNode(&(*node)[rapidjson::SizeType(i)]);
         m_TypeName = GetJsonTypeString<Element>();
+        // Each element is a node of its own: its version is its own.
+        PushMetaFlag(0);
         decltype(auto) element = *it;
         if constexpr (std::is_reference_v<decltype(element)>)
             TransferValue(element);
@@ -297,6 +299,7 @@ template <class Container> void JsonDocumentRead::TransferArray(Container& eleme
             TransferValue(copy);
             *it = copy;
         }
+        PopMetaFlag();
         EndNode(positions);
     }
     m_CurrentNode = node;

@@ -562,6 +562,20 @@ TEST(JsonDocumentRead, VersionComesFromTheNodeBeingRead)
     EXPECT_EQ(1, parsed->GetVersion());
 }
 
+TEST(JsonDocumentRead, ArrayElementsHaveVersionsOfTheirOwn)
+{
+    JsonReadParsed parsed("{\"list\":[{\"serializedVersion\":\"2\"},{},{\"serializedVersion\":3}]}");
+    ASSERT_TRUE(parsed.Ok());
+    std::vector<JsonReadVersioned> list;
+    parsed->Transfer(list, "list", kJsonHex64Flag);
+    ASSERT_EQ(3u, list.size());
+    EXPECT_EQ(2, list[0].version);
+    EXPECT_EQ(1, list[1].version);
+    EXPECT_EQ(3, list[2].version);
+    // The array member's own entry is untouched by its elements.
+    EXPECT_EQ(0u, parsed->GetMetaFlags());
+}
+
 TEST(JsonDocumentRead, MetaFlagsCombineWithTheEnclosingEntries)
 {
     JsonReadParsed parsed("{}");
