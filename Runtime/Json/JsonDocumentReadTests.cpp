@@ -16,10 +16,10 @@
 namespace
 {
 // Parses in place from a copy that lives as long as the reader.
-class ParsedJson
+class JsonReadParsed
 {
 public:
-    explicit ParsedJson(const std::string& text) : m_Text(text.begin(), text.end())
+    explicit JsonReadParsed(const std::string& text) : m_Text(text.begin(), text.end())
     {
         m_Text.push_back('\0');
         m_Reader.reset(JsonDocumentRead::ParseJson(m_Text.data(), true, m_Error, &m_Offset));
@@ -37,16 +37,16 @@ private:
     JsonDocumentReadPtr m_Reader;
 };
 
-std::string ParseError(const std::string& text)
+std::string JsonReadParseError(const std::string& text)
 {
-    ParsedJson parsed(text);
+    JsonReadParsed parsed(text);
     return parsed.Ok() ? std::string("(parsed)") : parsed.Error();
 }
 
 // Reads {"v": json} into a value that starts as initial.
-template <class T> T ReadOne(const std::string& json, T initial, uint32_t metaFlags = 0)
+template <class T> T JsonReadOne(const std::string& json, T initial, uint32_t metaFlags = 0)
 {
-    ParsedJson parsed("{\"v\":" + json + "}");
+    JsonReadParsed parsed("{\"v\":" + json + "}");
     EXPECT_TRUE(parsed.Ok()) << json << ": " << parsed.Error();
     T value = initial;
     if (parsed.Ok())
@@ -54,7 +54,7 @@ template <class T> T ReadOne(const std::string& json, T initial, uint32_t metaFl
     return value;
 }
 
-std::string Nested(int depth)
+std::string JsonReadNested(int depth)
 {
     std::string text = "{\"a\":";
     for (int i = 1; i < depth; ++i)
@@ -121,7 +121,7 @@ TEST(JsonDocumentRead, ParseErrorsGiveTheirTexts)
         {"{\"a\":1e}", "Miss exponent in number."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(std::string("JSON parse error: ") + c.message, ParseError(c.text)) << c.text;
+        EXPECT_EQ(std::string("JSON parse error: ") + c.message, JsonReadParseError(c.text)) << c.text;
 }
 
 TEST(JsonDocumentRead, EveryErrorCodeHasItsText)
@@ -154,7 +154,7 @@ TEST(JsonDocumentRead, EveryErrorCodeHasItsText)
 
 TEST(JsonDocumentRead, ParseErrorsReportTheirByteOffset)
 {
-    ParsedJson parsed("{\"a\":1 \"b\":2}");
+    JsonReadParsed parsed("{\"a\":1 \"b\":2}");
     EXPECT_FALSE(parsed.Ok());
     EXPECT_EQ(7u, parsed.Offset());
 }
@@ -162,31 +162,31 @@ TEST(JsonDocumentRead, ParseErrorsReportTheirByteOffset)
 TEST(JsonDocumentRead, RootsThatAreNotObjectsAreRefused)
 {
     for (const char* text : {"[1,2]", "3", "\"text\"", "true", "false", "null", "[]", " [{}] "})
-        EXPECT_EQ("JSON must represent an object type.", ParseError(text)) << text;
-    EXPECT_EQ("(parsed)", ParseError(" {} \n"));
+        EXPECT_EQ("JSON must represent an object type.", JsonReadParseError(text)) << text;
+    EXPECT_EQ("(parsed)", JsonReadParseError(" {} \n"));
 }
 
 TEST(JsonDocumentRead, TheTextEndsAtItsFirstZeroByte)
 {
-    EXPECT_EQ("(parsed)", ParseError(std::string("{}\0{", 4)));
+    EXPECT_EQ("(parsed)", JsonReadParseError(std::string("{}\0{", 4)));
     EXPECT_EQ("JSON parse error: Missing a closing quotation mark in string.",
-              ParseError(std::string("{\"a\":\"x\0\"}", 10)));
+              JsonReadParseError(std::string("{\"a\":\"x\0\"}", 10)));
 }
 
 TEST(JsonDocumentRead, NestingIsCappedWithTheTerminationError)
 {
-    EXPECT_EQ("(parsed)", ParseError(Nested(JsonDocumentRead::kMaxNestingDepth)));
+    EXPECT_EQ("(parsed)", JsonReadParseError(JsonReadNested(JsonDocumentRead::kMaxNestingDepth)));
     EXPECT_EQ("JSON parse error: Terminate parsing due to Handler error.",
-              ParseError(Nested(JsonDocumentRead::kMaxNestingDepth + 1)));
+              JsonReadParseError(JsonReadNested(JsonDocumentRead::kMaxNestingDepth + 1)));
     // Far past the cap, with and without closing brackets: refused, no
     // deep recursion.
-    EXPECT_EQ("JSON parse error: Terminate parsing due to Handler error.", ParseError(Nested(200000)));
+    EXPECT_EQ("JSON parse error: Terminate parsing due to Handler error.", JsonReadParseError(JsonReadNested(200000)));
     EXPECT_EQ("JSON parse error: Terminate parsing due to Handler error.",
-              ParseError("{\"a\":" + std::string(200000, '[')));
+              JsonReadParseError("{\"a\":" + std::string(200000, '[')));
     std::string objects;
     for (int i = 0; i < 100000; ++i)
         objects += "{\"a\":";
-    EXPECT_EQ("JSON parse error: Terminate parsing due to Handler error.", ParseError(objects));
+    EXPECT_EQ("JSON parse error: Terminate parsing due to Handler error.", JsonReadParseError(objects));
 }
 
 TEST(JsonDocumentRead, ParsingOutOfPlaceLeavesTheTextAlone)
@@ -211,7 +211,7 @@ TEST(JsonDocumentRead, ANullTextIsAnEmptyDocument)
 
 TEST(JsonDocumentRead, ReaderStartsAtTheRootWithJsonFlags)
 {
-    ParsedJson parsed("{}");
+    JsonReadParsed parsed("{}");
     ASSERT_TRUE(parsed.Ok());
     EXPECT_EQ(kJsonTransferInstructionFlags, parsed->GetFlags());
     EXPECT_EQ(BuildTargetSelection(5, 0), parsed->GetBuildingTarget());
@@ -227,7 +227,7 @@ TEST(JsonDocumentRead, ReaderStartsAtTheRootWithJsonFlags)
 
 TEST(JsonDocumentRead, MembersAreFoundByExactNameAndTheFirstWins)
 {
-    ParsedJson parsed("{\"a\":1,\"a\":2,\"ab\":3,\"A\":4}");
+    JsonReadParsed parsed("{\"a\":1,\"a\":2,\"ab\":3,\"A\":4}");
     ASSERT_TRUE(parsed.Ok());
     int a = 0, ab = 0, upper = 0, missing = 9;
     parsed->Transfer(a, "a");
@@ -242,7 +242,7 @@ TEST(JsonDocumentRead, MembersAreFoundByExactNameAndTheFirstWins)
 
 TEST(JsonDocumentRead, DidReadFlagFollowsEachMember)
 {
-    ParsedJson parsed("{\"a\":1,\"p\":{\"a\":2}}");
+    JsonReadParsed parsed("{\"a\":1,\"p\":{\"a\":2}}");
     ASSERT_TRUE(parsed.Ok());
     int value = 0;
     parsed->Transfer(value, "a");
@@ -260,7 +260,7 @@ TEST(JsonDocumentRead, DidReadFlagFollowsEachMember)
 
 TEST(JsonDocumentRead, SkippedMembersKeepTheirValues)
 {
-    EXPECT_EQ(5, ReadOne<int>("1", 5, kJsonSkipMemberFlag));
+    EXPECT_EQ(5, JsonReadOne<int>("1", 5, kJsonSkipMemberFlag));
 }
 
 TEST(JsonDocumentRead, ConversionsIntoIntegers)
@@ -281,65 +281,65 @@ TEST(JsonDocumentRead, ConversionsIntoIntegers)
         {"1e300", 2147483647}, {"-0.5", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, ReadOne<int32_t>(c.json, 77)) << c.json;
+        EXPECT_EQ(c.expected, JsonReadOne<int32_t>(c.json, 77)) << c.json;
 }
 
 TEST(JsonDocumentRead, ConversionsIntoNarrowAndUnsignedIntegersKeepLowBits)
 {
-    EXPECT_EQ(65535, ReadOne<uint16_t>("-1", 1));
-    EXPECT_EQ(4464, ReadOne<uint16_t>("70000", 1));
-    EXPECT_EQ(4464, ReadOne<uint16_t>("\"70000\"", 1));
-    EXPECT_EQ(65535, ReadOne<uint16_t>("-1.5", 1));
-    EXPECT_EQ(44, ReadOne<uint8_t>("300", 1));
-    EXPECT_EQ(0, ReadOne<uint8_t>("-1e30", 1));
-    EXPECT_EQ(255, ReadOne<uint8_t>("1e30", 1));
-    EXPECT_EQ(-56, ReadOne<int8_t>("200", 1));
-    EXPECT_EQ(-1, ReadOne<int8_t>("1e10", 1));
-    EXPECT_EQ(-2, ReadOne<int8_t>("-2.9", 1));
-    EXPECT_EQ(-32768, ReadOne<int16_t>("32768", 1));
-    EXPECT_EQ(0, ReadOne<int16_t>("null", 1));
-    EXPECT_EQ(4294967295u, ReadOne<uint32_t>("-1", 1));
-    EXPECT_EQ(4294967295u, ReadOne<uint32_t>("4294967295", 1));
-    EXPECT_EQ(0u, ReadOne<uint32_t>("4294967296", 1));
-    EXPECT_EQ(4294967295u, ReadOne<uint32_t>("1e30", 1));
-    EXPECT_EQ(0u, ReadOne<uint32_t>("-1e30", 1));
-    EXPECT_EQ(2u, ReadOne<uint32_t>("2.9", 1));
-    EXPECT_EQ(4294967295u, ReadOne<uint32_t>("\"-1\"", 1));
-    EXPECT_EQ(0u, ReadOne<uint32_t>("true", 1));
+    EXPECT_EQ(65535, JsonReadOne<uint16_t>("-1", 1));
+    EXPECT_EQ(4464, JsonReadOne<uint16_t>("70000", 1));
+    EXPECT_EQ(4464, JsonReadOne<uint16_t>("\"70000\"", 1));
+    EXPECT_EQ(65535, JsonReadOne<uint16_t>("-1.5", 1));
+    EXPECT_EQ(44, JsonReadOne<uint8_t>("300", 1));
+    EXPECT_EQ(0, JsonReadOne<uint8_t>("-1e30", 1));
+    EXPECT_EQ(255, JsonReadOne<uint8_t>("1e30", 1));
+    EXPECT_EQ(-56, JsonReadOne<int8_t>("200", 1));
+    EXPECT_EQ(-1, JsonReadOne<int8_t>("1e10", 1));
+    EXPECT_EQ(-2, JsonReadOne<int8_t>("-2.9", 1));
+    EXPECT_EQ(-32768, JsonReadOne<int16_t>("32768", 1));
+    EXPECT_EQ(0, JsonReadOne<int16_t>("null", 1));
+    EXPECT_EQ(4294967295u, JsonReadOne<uint32_t>("-1", 1));
+    EXPECT_EQ(4294967295u, JsonReadOne<uint32_t>("4294967295", 1));
+    EXPECT_EQ(0u, JsonReadOne<uint32_t>("4294967296", 1));
+    EXPECT_EQ(4294967295u, JsonReadOne<uint32_t>("1e30", 1));
+    EXPECT_EQ(0u, JsonReadOne<uint32_t>("-1e30", 1));
+    EXPECT_EQ(2u, JsonReadOne<uint32_t>("2.9", 1));
+    EXPECT_EQ(4294967295u, JsonReadOne<uint32_t>("\"-1\"", 1));
+    EXPECT_EQ(0u, JsonReadOne<uint32_t>("true", 1));
 }
 
 TEST(JsonDocumentRead, ConversionsIntoSixtyFourBitIntegers)
 {
     const int64_t kMin = std::numeric_limits<int64_t>::min();
     const int64_t kMax = std::numeric_limits<int64_t>::max();
-    EXPECT_EQ(kMax, ReadOne<int64_t>("9223372036854775807", 1));
-    EXPECT_EQ(kMin, ReadOne<int64_t>("-9223372036854775808", 1));
-    EXPECT_EQ(kMax, ReadOne<int64_t>("18446744073709551615", 1));
-    EXPECT_EQ(kMax, ReadOne<int64_t>("1e30", 1));
-    EXPECT_EQ(kMin, ReadOne<int64_t>("-1e30", 1));
-    EXPECT_EQ(-2, ReadOne<int64_t>("-2.5", 1));
-    EXPECT_EQ(0, ReadOne<int64_t>("\"5\"", 1));
-    EXPECT_EQ(0, ReadOne<int64_t>("true", 1));
-    EXPECT_EQ(std::numeric_limits<uint64_t>::max(), ReadOne<uint64_t>("18446744073709551615", 1));
-    EXPECT_EQ(std::numeric_limits<uint64_t>::max(), ReadOne<uint64_t>("-1", 1));
-    EXPECT_EQ(std::numeric_limits<uint64_t>::max(), ReadOne<uint64_t>("1e30", 1));
-    EXPECT_EQ(3u, ReadOne<uint64_t>("3.7", 1));
+    EXPECT_EQ(kMax, JsonReadOne<int64_t>("9223372036854775807", 1));
+    EXPECT_EQ(kMin, JsonReadOne<int64_t>("-9223372036854775808", 1));
+    EXPECT_EQ(kMax, JsonReadOne<int64_t>("18446744073709551615", 1));
+    EXPECT_EQ(kMax, JsonReadOne<int64_t>("1e30", 1));
+    EXPECT_EQ(kMin, JsonReadOne<int64_t>("-1e30", 1));
+    EXPECT_EQ(-2, JsonReadOne<int64_t>("-2.5", 1));
+    EXPECT_EQ(0, JsonReadOne<int64_t>("\"5\"", 1));
+    EXPECT_EQ(0, JsonReadOne<int64_t>("true", 1));
+    EXPECT_EQ(std::numeric_limits<uint64_t>::max(), JsonReadOne<uint64_t>("18446744073709551615", 1));
+    EXPECT_EQ(std::numeric_limits<uint64_t>::max(), JsonReadOne<uint64_t>("-1", 1));
+    EXPECT_EQ(std::numeric_limits<uint64_t>::max(), JsonReadOne<uint64_t>("1e30", 1));
+    EXPECT_EQ(3u, JsonReadOne<uint64_t>("3.7", 1));
 }
 
 TEST(JsonDocumentRead, HexSixtyFourBitMembersNeedExactlySixteenDigits)
 {
-    EXPECT_EQ(-1, ReadOne<int64_t>("\"ffffffffffffffff\"", 5, kJsonHex64Flag));
-    EXPECT_EQ(-1, ReadOne<int64_t>("\"FFFFFFFFFFFFFFFF\"", 5, kJsonHex64Flag));
-    EXPECT_EQ(1u, ReadOne<uint64_t>("\"0100000000000000\"", 5, kJsonHex64Flag));
-    EXPECT_EQ(0x0807060504030201u, ReadOne<uint64_t>("\"0102030405060708\"", 5, kJsonHex64Flag));
+    EXPECT_EQ(-1, JsonReadOne<int64_t>("\"ffffffffffffffff\"", 5, kJsonHex64Flag));
+    EXPECT_EQ(-1, JsonReadOne<int64_t>("\"FFFFFFFFFFFFFFFF\"", 5, kJsonHex64Flag));
+    EXPECT_EQ(1u, JsonReadOne<uint64_t>("\"0100000000000000\"", 5, kJsonHex64Flag));
+    EXPECT_EQ(0x0807060504030201u, JsonReadOne<uint64_t>("\"0102030405060708\"", 5, kJsonHex64Flag));
     for (const char* bad : {"\"ffff\"", "\"\"", "\"01000000000000000\"", "\"zz00000000000000\"",
                             "\"01000000000000 0\"", "7", "null", "true", "{}", "[\"0100000000000000\"]"})
     {
-        EXPECT_EQ(5, ReadOne<int64_t>(bad, 5, kJsonHex64Flag)) << bad;
-        EXPECT_EQ(5u, ReadOne<uint64_t>(bad, 5, kJsonHex64Flag)) << bad;
+        EXPECT_EQ(5, JsonReadOne<int64_t>(bad, 5, kJsonHex64Flag)) << bad;
+        EXPECT_EQ(5u, JsonReadOne<uint64_t>(bad, 5, kJsonHex64Flag)) << bad;
     }
     // A zero byte escaped inside the digits ends the text early.
-    EXPECT_EQ(5, ReadOne<int64_t>("\"01000000\\u00000000000\"", 5, kJsonHex64Flag));
+    EXPECT_EQ(5, JsonReadOne<int64_t>("\"01000000\\u00000000000\"", 5, kJsonHex64Flag));
 }
 
 TEST(JsonDocumentRead, ConversionsIntoBool)
@@ -356,27 +356,27 @@ TEST(JsonDocumentRead, ConversionsIntoBool)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(c.expected, ReadOne<bool>(c.json, false)) << c.json;
-        EXPECT_EQ(c.expected, ReadOne<bool>(c.json, true)) << c.json;
+        EXPECT_EQ(c.expected, JsonReadOne<bool>(c.json, false)) << c.json;
+        EXPECT_EQ(c.expected, JsonReadOne<bool>(c.json, true)) << c.json;
     }
 }
 
 TEST(JsonDocumentRead, ConversionsIntoFloatsAndDoubles)
 {
-    EXPECT_EQ(1.5f, ReadOne<float>("\"1.5\"", 9.0f));
-    EXPECT_EQ(1.0f, ReadOne<float>("\"1e3\"", 9.0f));
-    EXPECT_EQ(1000.0f, ReadOne<float>("1e3", 9.0f));
-    EXPECT_EQ(0.1f, ReadOne<float>("0.10000000149011612", 9.0f));
-    EXPECT_EQ(2.0f, ReadOne<float>("2", 9.0f));
-    EXPECT_EQ(float(9007199254740993LL), ReadOne<float>("9007199254740993", 9.0f));
-    EXPECT_EQ(0.0f, ReadOne<float>("true", 9.0f));
-    EXPECT_EQ(0.0f, ReadOne<float>("\"x\"", 9.0f));
-    EXPECT_EQ(0.0f, ReadOne<float>("null", 9.0f));
-    EXPECT_EQ(0.1, ReadOne<double>("0.1", 9.0));
-    EXPECT_EQ(-3.0, ReadOne<double>("-3", 9.0));
-    EXPECT_EQ(2.5, ReadOne<double>("\"2.5\"", 9.0));
-    EXPECT_EQ(1e300, ReadOne<double>("1e300", 9.0));
-    EXPECT_EQ(0.0, ReadOne<double>("[]", 9.0));
+    EXPECT_EQ(1.5f, JsonReadOne<float>("\"1.5\"", 9.0f));
+    EXPECT_EQ(1.0f, JsonReadOne<float>("\"1e3\"", 9.0f));
+    EXPECT_EQ(1000.0f, JsonReadOne<float>("1e3", 9.0f));
+    EXPECT_EQ(0.1f, JsonReadOne<float>("0.10000000149011612", 9.0f));
+    EXPECT_EQ(2.0f, JsonReadOne<float>("2", 9.0f));
+    EXPECT_EQ(float(9007199254740993LL), JsonReadOne<float>("9007199254740993", 9.0f));
+    EXPECT_EQ(0.0f, JsonReadOne<float>("true", 9.0f));
+    EXPECT_EQ(0.0f, JsonReadOne<float>("\"x\"", 9.0f));
+    EXPECT_EQ(0.0f, JsonReadOne<float>("null", 9.0f));
+    EXPECT_EQ(0.1, JsonReadOne<double>("0.1", 9.0));
+    EXPECT_EQ(-3.0, JsonReadOne<double>("-3", 9.0));
+    EXPECT_EQ(2.5, JsonReadOne<double>("\"2.5\"", 9.0));
+    EXPECT_EQ(1e300, JsonReadOne<double>("1e300", 9.0));
+    EXPECT_EQ(0.0, JsonReadOne<double>("[]", 9.0));
 }
 
 TEST(JsonDocumentRead, ConversionsIntoText)
@@ -406,20 +406,20 @@ TEST(JsonDocumentRead, ConversionsIntoText)
     };
     for (const Case& c : cases)
     {
-        const QueltStr text = ReadOne<QueltStr>(c.json, QueltStr("old"));
+        const QueltStr text = JsonReadOne<QueltStr>(c.json, QueltStr("old"));
         EXPECT_EQ(std::string(c.expected), std::string(text.c_str(), text.size())) << c.json;
-        const std::string temp = ReadOne<std::string>(c.json, "old");
+        const std::string temp = JsonReadOne<std::string>(c.json, "old");
         EXPECT_EQ(std::string(c.expected), temp) << c.json;
     }
     // A huge double stays within the buffer.
-    const std::string big = ReadOne<std::string>("1e308", "");
+    const std::string big = JsonReadOne<std::string>("1e308", "");
     EXPECT_EQ(0u, big.find("1000000000"));
     EXPECT_EQ(".000000", big.substr(big.size() - 7));
 }
 
 TEST(JsonDocumentRead, TypesReadTheirMembersAndLeaveMissingOnes)
 {
-    ParsedJson parsed("{\"p\":{\"b\":5,\"extra\":1},\"q\":7,\"r\":{}}");
+    JsonReadParsed parsed("{\"p\":{\"b\":5,\"extra\":1},\"q\":7,\"r\":{}}");
     ASSERT_TRUE(parsed.Ok());
     JsonReadPair p, q, r;
     p.a = q.a = r.a = 11;
@@ -435,7 +435,7 @@ TEST(JsonDocumentRead, TypesReadTheirMembersAndLeaveMissingOnes)
 
 TEST(JsonDocumentRead, ArraysStandInForTypesByPosition)
 {
-    ParsedJson parsed("{\"v\":[1,2,3],\"w\":[1],\"u\":[4,5,6,7],\"p\":[8]}");
+    JsonReadParsed parsed("{\"v\":[1,2,3],\"w\":[1],\"u\":[4,5,6,7],\"p\":[8]}");
     ASSERT_TRUE(parsed.Ok());
     Vector3f v(0, 0, 0), w(9, 9, 9), u(0, 0, 0);
     parsed->Transfer(v, "v");
@@ -456,7 +456,7 @@ TEST(JsonDocumentRead, ArraysStandInForTypesByPosition)
 
 TEST(JsonDocumentRead, VectorsOfArraysKeepAPositionPerElement)
 {
-    ParsedJson parsed("{\"list\":[[1,2,3],{\"y\":5},[7]]}");
+    JsonReadParsed parsed("{\"list\":[[1,2,3],{\"y\":5},[7]]}");
     ASSERT_TRUE(parsed.Ok());
     std::vector<Vector3f> list;
     parsed->Transfer(list, "list");
@@ -468,7 +468,7 @@ TEST(JsonDocumentRead, VectorsOfArraysKeepAPositionPerElement)
 
 TEST(JsonDocumentRead, ArrayReads)
 {
-    ParsedJson parsed("{\"ints\":[1,2.5,\"3\",true],\"none\":null,\"obj\":{\"a\":1},\"num\":4,"
+    JsonReadParsed parsed("{\"ints\":[1,2.5,\"3\",true],\"none\":null,\"obj\":{\"a\":1},\"num\":4,"
                       "\"words\":[\"a\",1,null],\"ids\":[\"0100000000000000\",\"bad\"],"
                       "\"pairs\":[{\"a\":1},{\"b\":2}],\"flags\":[true,0,\"TRUE\"]}");
     ASSERT_TRUE(parsed.Ok());
@@ -516,7 +516,7 @@ TEST(JsonDocumentRead, RenamedFieldsAreFoundUnderTheirOldNames)
     renames.Add("JsonReadPair", "oldB", "b");
     renames.Add("JsonReadPair", "aOld", "a");
     renames.Add("JsonReadPair", "aOlder", "a");
-    ParsedJson parsed("{\"p\":{\"oldB\":2,\"aOlder\":3,\"aOld\":4},\"q\":{\"b\":5,\"oldB\":6},"
+    JsonReadParsed parsed("{\"p\":{\"oldB\":2,\"aOlder\":3,\"aOld\":4},\"q\":{\"b\":5,\"oldB\":6},"
                       "\"oldB\":7,\"r\":{\"oldB\":8}}");
     ASSERT_TRUE(parsed.Ok());
     parsed->SetAllowNameConversions(&renames);
@@ -542,7 +542,7 @@ TEST(JsonDocumentRead, RenamedFieldsAreFoundUnderTheirOldNames)
 
 TEST(JsonDocumentRead, VersionComesFromTheNodeBeingRead)
 {
-    ParsedJson parsed("{\"text\":{\"serializedVersion\":\"2\"},\"number\":{\"serializedVersion\":3},"
+    JsonReadParsed parsed("{\"text\":{\"serializedVersion\":\"2\"},\"number\":{\"serializedVersion\":3},"
                       "\"none\":{},\"array\":[1],\"odd\":{\"serializedVersion\":true}}");
     ASSERT_TRUE(parsed.Ok());
     struct Case
@@ -562,9 +562,23 @@ TEST(JsonDocumentRead, VersionComesFromTheNodeBeingRead)
     EXPECT_EQ(1, parsed->GetVersion());
 }
 
+TEST(JsonDocumentRead, ArrayElementsHaveVersionsOfTheirOwn)
+{
+    JsonReadParsed parsed("{\"list\":[{\"serializedVersion\":\"2\"},{},{\"serializedVersion\":3}]}");
+    ASSERT_TRUE(parsed.Ok());
+    std::vector<JsonReadVersioned> list;
+    parsed->Transfer(list, "list", kJsonHex64Flag);
+    ASSERT_EQ(3u, list.size());
+    EXPECT_EQ(2, list[0].version);
+    EXPECT_EQ(1, list[1].version);
+    EXPECT_EQ(3, list[2].version);
+    // The array member's own entry is untouched by its elements.
+    EXPECT_EQ(0u, parsed->GetMetaFlags());
+}
+
 TEST(JsonDocumentRead, MetaFlagsCombineWithTheEnclosingEntries)
 {
-    ParsedJson parsed("{}");
+    JsonReadParsed parsed("{}");
     ASSERT_TRUE(parsed.Ok());
     parsed->PushMetaFlag(0x10);
     parsed->PushMetaFlag(0x1);
@@ -581,7 +595,7 @@ TEST(JsonDocumentRead, ManyMembersAndElementsReadBack)
     for (int i = 0; i < 2000; ++i)
         text += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":[" + std::to_string(i) + "," + std::to_string(-i) + "]";
     text += "}";
-    ParsedJson parsed(text);
+    JsonReadParsed parsed(text);
     ASSERT_TRUE(parsed.Ok());
     for (int i = 0; i < 2000; i += 97)
     {
@@ -596,7 +610,7 @@ TEST(JsonDocumentRead, ReaderAndDocumentAreTempAlloc)
     if (IsSystemAllocatorBuild())
         GTEST_SKIP() << "every label goes to the system allocator";
     AllocatorBase* temp = GetMemoryManager().GetAllocator(kMemTempAlloc);
-    ParsedJson parsed("{\"a\":[1,2],\"b\":{\"c\":\"text\"}}");
+    JsonReadParsed parsed("{\"a\":[1,2],\"b\":{\"c\":\"text\"}}");
     ASSERT_TRUE(parsed.Ok());
     EXPECT_EQ(temp, GetMemoryManager().GetAllocatorContainingPtr(&*parsed));
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(&*parsed) % 16);

@@ -14,7 +14,7 @@
 
 namespace
 {
-std::string Render(const JsonDocumentWrite& writer, bool prettyPrint = false)
+std::string JsonWriteRender(const JsonDocumentWrite& writer, bool prettyPrint = false)
 {
     QueltStr text;
     writer.OutputToString(text, prettyPrint);
@@ -48,14 +48,14 @@ struct JsonWriteWide
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(id, "id"); }
 };
 
-template <class T> std::string WriteOne(T value, uint32_t metaFlags = 0)
+template <class T> std::string JsonWriteOne(T value, uint32_t metaFlags = 0)
 {
     JsonDocumentWrite writer(kJsonTransferInstructionFlags);
     writer.Transfer(value, "v", metaFlags);
-    return Render(writer);
+    return JsonWriteRender(writer);
 }
 
-struct NumberCase
+struct JsonWriteNumberCase
 {
     const char* what;
     std::function<std::string()> write;
@@ -67,40 +67,40 @@ TEST(JsonDocumentWrite, PrimitiveMembersRenderByTheirKindAndLayout)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<NumberCase> cases = {
-        {"float 0.1 keeps its exact value", [] { return WriteOne(0.1f); }, "0.10000000149011612"},
-        {"float 1", [] { return WriteOne(1.0f); }, "1.0"},
-        {"float 1e-5 below 0.0001", [] { return WriteOne(1e-5f); }, "0.000009999999747378752"},
-        {"double 1e20 spelled out", [] { return WriteOne(1e20); }, "100000000000000000000.0"},
-        {"double 1e21 with exponent", [] { return WriteOne(1e21); }, "1e21"},
-        {"double 1e-7 with exponent", [] { return WriteOne(1e-7); }, "1e-7"},
-        {"double 0.000001 spelled out", [] { return WriteOne(0.000001); }, "0.000001"},
-        {"double 1.5e-7", [] { return WriteOne(1.5e-7); }, "1.5e-7"},
-        {"double 1e300", [] { return WriteOne(1e300); }, "1e300"},
-        {"double 123.456", [] { return WriteOne(123.456); }, "123.456"},
-        {"double 100", [] { return WriteOne(100.0); }, "100.0"},
-        {"double -2.5", [] { return WriteOne(-2.5); }, "-2.5"},
-        {"double negative zero", [] { return WriteOne(-0.0); }, "0.0"},
-        {"float negative zero", [] { return WriteOne(-0.0f); }, "0.0"},
-        {"double NaN", [nan] { return WriteOne(nan); }, "null"},
-        {"double infinity", [inf] { return WriteOne(inf); }, "null"},
-        {"float minus infinity", [] { return WriteOne(-std::numeric_limits<float>::infinity()); }, "null"},
-        {"UInt8 200", [] { return WriteOne(uint8_t(200)); }, "200"},
-        {"SInt8 -3", [] { return WriteOne(int8_t(-3)); }, "-3"},
-        {"SInt16 -32768", [] { return WriteOne(int16_t(-32768)); }, "-32768"},
-        {"UInt16 65535", [] { return WriteOne(uint16_t(65535)); }, "65535"},
-        {"int -5", [] { return WriteOne(int32_t(-5)); }, "-5"},
-        {"unsigned int 4000000000", [] { return WriteOne(uint32_t(4000000000u)); }, "4000000000"},
-        {"SInt64 -1", [] { return WriteOne(int64_t(-1)); }, "-1"},
-        {"SInt64 -1 as hex", [] { return WriteOne(int64_t(-1), kJsonHex64Flag); }, "\"ffffffffffffffff\""},
-        {"UInt64 1 as hex, low byte first", [] { return WriteOne(uint64_t(1), kJsonHex64Flag); },
+    const std::vector<JsonWriteNumberCase> cases = {
+        {"float 0.1 keeps its exact value", [] { return JsonWriteOne(0.1f); }, "0.10000000149011612"},
+        {"float 1", [] { return JsonWriteOne(1.0f); }, "1.0"},
+        {"float 1e-5 below 0.0001", [] { return JsonWriteOne(1e-5f); }, "0.000009999999747378752"},
+        {"double 1e20 spelled out", [] { return JsonWriteOne(1e20); }, "100000000000000000000.0"},
+        {"double 1e21 with exponent", [] { return JsonWriteOne(1e21); }, "1e21"},
+        {"double 1e-7 with exponent", [] { return JsonWriteOne(1e-7); }, "1e-7"},
+        {"double 0.000001 spelled out", [] { return JsonWriteOne(0.000001); }, "0.000001"},
+        {"double 1.5e-7", [] { return JsonWriteOne(1.5e-7); }, "1.5e-7"},
+        {"double 1e300", [] { return JsonWriteOne(1e300); }, "1e300"},
+        {"double 123.456", [] { return JsonWriteOne(123.456); }, "123.456"},
+        {"double 100", [] { return JsonWriteOne(100.0); }, "100.0"},
+        {"double -2.5", [] { return JsonWriteOne(-2.5); }, "-2.5"},
+        {"double negative zero", [] { return JsonWriteOne(-0.0); }, "0.0"},
+        {"float negative zero", [] { return JsonWriteOne(-0.0f); }, "0.0"},
+        {"double NaN", [nan] { return JsonWriteOne(nan); }, "null"},
+        {"double infinity", [inf] { return JsonWriteOne(inf); }, "null"},
+        {"float minus infinity", [] { return JsonWriteOne(-std::numeric_limits<float>::infinity()); }, "null"},
+        {"UInt8 200", [] { return JsonWriteOne(uint8_t(200)); }, "200"},
+        {"SInt8 -3", [] { return JsonWriteOne(int8_t(-3)); }, "-3"},
+        {"SInt16 -32768", [] { return JsonWriteOne(int16_t(-32768)); }, "-32768"},
+        {"UInt16 65535", [] { return JsonWriteOne(uint16_t(65535)); }, "65535"},
+        {"int -5", [] { return JsonWriteOne(int32_t(-5)); }, "-5"},
+        {"unsigned int 4000000000", [] { return JsonWriteOne(uint32_t(4000000000u)); }, "4000000000"},
+        {"SInt64 -1", [] { return JsonWriteOne(int64_t(-1)); }, "-1"},
+        {"SInt64 -1 as hex", [] { return JsonWriteOne(int64_t(-1), kJsonHex64Flag); }, "\"ffffffffffffffff\""},
+        {"UInt64 1 as hex, low byte first", [] { return JsonWriteOne(uint64_t(1), kJsonHex64Flag); },
          "\"0100000000000000\""},
-        {"SInt64 minimum", [] { return WriteOne(std::numeric_limits<int64_t>::min()); }, "-9223372036854775808"},
-        {"UInt64 maximum", [] { return WriteOne(std::numeric_limits<uint64_t>::max()); }, "18446744073709551615"},
-        {"bool true", [] { return WriteOne(true); }, "true"},
-        {"bool false", [] { return WriteOne(false); }, "false"},
+        {"SInt64 minimum", [] { return JsonWriteOne(std::numeric_limits<int64_t>::min()); }, "-9223372036854775808"},
+        {"UInt64 maximum", [] { return JsonWriteOne(std::numeric_limits<uint64_t>::max()); }, "18446744073709551615"},
+        {"bool true", [] { return JsonWriteOne(true); }, "true"},
+        {"bool false", [] { return JsonWriteOne(false); }, "false"},
     };
-    for (const NumberCase& c : cases)
+    for (const JsonWriteNumberCase& c : cases)
         EXPECT_EQ(std::string("{\"v\":") + c.expected + "}", c.write()) << c.what;
 }
 
@@ -111,7 +111,7 @@ TEST(JsonDocumentWrite, BoolWithAnyNonZeroByteIsTrue)
     std::memcpy(&value, &two, 1);
     JsonDocumentWrite writer(kJsonTransferInstructionFlags);
     writer.TransferMember("v", 0, [&] { writer.TransferBasicData(value); });
-    EXPECT_EQ("{\"v\":true}", Render(writer));
+    EXPECT_EQ("{\"v\":true}", JsonWriteRender(writer));
 }
 
 TEST(JsonDocumentWrite, HexFlagOfAnEnclosingMemberReachesNestedIntegers)
@@ -124,7 +124,7 @@ TEST(JsonDocumentWrite, HexFlagOfAnEnclosingMemberReachesNestedIntegers)
     writer.Transfer(wide, "plain");
     EXPECT_EQ("{\"w\":{\"id\":\"ffffffffffffffff\"},\"ids\":[\"0100000000000000\",\"feffffffffffffff\"],"
               "\"plain\":{\"id\":-1}}",
-              Render(writer));
+              JsonWriteRender(writer));
 }
 
 TEST(JsonDocumentWrite, StringsAreEscapedAndOtherBytesCopied)
@@ -132,7 +132,7 @@ TEST(JsonDocumentWrite, StringsAreEscapedAndOtherBytesCopied)
     QueltStr text("q\"b\\n\nt\tc\x01" "d\x1f" "r\r" "f\f" "b\b/\xc3\xa9");
     JsonDocumentWrite writer(kJsonTransferInstructionFlags);
     writer.Transfer(text, "s");
-    EXPECT_EQ("{\"s\":\"q\\\"b\\\\n\\nt\\tc\\u0001d\\u001Fr\\rf\\fb\\b/\xc3\xa9\"}", Render(writer));
+    EXPECT_EQ("{\"s\":\"q\\\"b\\\\n\\nt\\tc\\u0001d\\u001Fr\\rf\\fb\\b/\xc3\xa9\"}", JsonWriteRender(writer));
 }
 
 TEST(JsonDocumentWrite, StringsEndAtTheirFirstZeroByte)
@@ -144,7 +144,7 @@ TEST(JsonDocumentWrite, StringsEndAtTheirFirstZeroByte)
     writer.Transfer(text, "s");
     std::vector<QueltStr> list = {text};
     writer.Transfer(list, "l");
-    EXPECT_EQ("{\"s\":\"ab\",\"l\":[\"ab\"]}", Render(writer));
+    EXPECT_EQ("{\"s\":\"ab\",\"l\":[\"ab\"]}", JsonWriteRender(writer));
 }
 
 TEST(JsonDocumentWrite, MemberNamesAreCopiedAndEscaped)
@@ -154,7 +154,7 @@ TEST(JsonDocumentWrite, MemberNamesAreCopiedAndEscaped)
     JsonDocumentWrite writer(kJsonTransferInstructionFlags);
     writer.Transfer(value, name);
     name[0] = 'z';
-    EXPECT_EQ("{\"a\\\"b\":1}", Render(writer));
+    EXPECT_EQ("{\"a\\\"b\":1}", JsonWriteRender(writer));
 }
 
 TEST(JsonDocumentWrite, MembersKeepTransferOrderAndDuplicateNames)
@@ -164,7 +164,7 @@ TEST(JsonDocumentWrite, MembersKeepTransferOrderAndDuplicateNames)
     writer.Transfer(b, "b");
     writer.Transfer(a, "a");
     writer.Transfer(again, "b");
-    EXPECT_EQ("{\"b\":2,\"a\":1,\"b\":3}", Render(writer));
+    EXPECT_EQ("{\"b\":2,\"a\":1,\"b\":3}", JsonWriteRender(writer));
 }
 
 TEST(JsonDocumentWrite, SkipFlagLeavesMembersAndArrayElementsOut)
@@ -175,7 +175,7 @@ TEST(JsonDocumentWrite, SkipFlagLeavesMembersAndArrayElementsOut)
     writer.Transfer(hidden, "hidden", kJsonSkipMemberFlag | 0x800);
     writer.Transfer(shown, "shown");
     writer.TransferMember("kept", 0, [&] { writer.TransferArray(values, kJsonSkipMemberFlag); });
-    EXPECT_EQ("{\"shown\":2,\"kept\":[]}", Render(writer));
+    EXPECT_EQ("{\"shown\":2,\"kept\":[]}", JsonWriteRender(writer));
 }
 
 TEST(JsonDocumentWrite, VersionComesFirstAsText)
@@ -185,14 +185,14 @@ TEST(JsonDocumentWrite, VersionComesFirstAsText)
     JsonDocumentWrite writer(kJsonTransferInstructionFlags);
     writer.Transfer(versioned, "t");
     writer.Transfer(empty, "e");
-    EXPECT_EQ("{\"t\":{\"serializedVersion\":\"2\",\"x\":1.0},\"e\":{}}", Render(writer));
+    EXPECT_EQ("{\"t\":{\"serializedVersion\":\"2\",\"x\":1.0},\"e\":{}}", JsonWriteRender(writer));
 }
 
 TEST(JsonDocumentWrite, RootVersionOnAnEmptyDocument)
 {
     JsonDocumentWrite writer(kJsonTransferInstructionFlags);
     writer.SetVersion(-12);
-    EXPECT_EQ("{\"serializedVersion\":\"-12\"}", Render(writer));
+    EXPECT_EQ("{\"serializedVersion\":\"-12\"}", JsonWriteRender(writer));
 }
 
 TEST(JsonDocumentWrite, ArraysOfPrimitivesStringsAndTypes)
@@ -216,7 +216,7 @@ TEST(JsonDocumentWrite, ArraysOfPrimitivesStringsAndTypes)
     EXPECT_EQ("{\"small\":[-1,2],\"floats\":[0.5,0.0],\"none\":[],\"words\":[\"x\",\"\"],"
               "\"objects\":[{\"serializedVersion\":\"2\",\"x\":1.0},{\"serializedVersion\":\"2\",\"x\":2.5}],"
               "\"flags\":[true,false]}",
-              Render(writer));
+              JsonWriteRender(writer));
 }
 
 TEST(JsonDocumentWrite, IndentedOutputHasFourSpacesAndLineFeeds)
@@ -241,8 +241,8 @@ TEST(JsonDocumentWrite, IndentedOutputHasFourSpacesAndLineFeeds)
               "    },\n"
               "    \"e\": []\n"
               "}",
-              Render(writer, true));
-    EXPECT_EQ("{\"a\":1,\"v\":{\"x\":1.0},\"e\":[]}", Render(writer));
+              JsonWriteRender(writer, true));
+    EXPECT_EQ("{\"a\":1,\"v\":{\"x\":1.0},\"e\":[]}", JsonWriteRender(writer));
 }
 
 TEST(JsonDocumentWrite, RenderingTwiceGivesTheSameTextAndReplacesTheTarget)
@@ -268,7 +268,7 @@ TEST(JsonDocumentWrite, MembersAddedToANumberAreDroppedWithAnError)
         writer.Transfer(x, "x");
     });
     writer.Transfer(after, "after");
-    EXPECT_EQ("{\"bad\":1,\"after\":6}", Render(writer));
+    EXPECT_EQ("{\"bad\":1,\"after\":6}", JsonWriteRender(writer));
     ASSERT_EQ(1u, log.Count());
     EXPECT_TRUE(log.Contains("Unexpected node type."));
     EXPECT_EQ(kLogTypeError, log.Entries()[0].type);
@@ -289,7 +289,7 @@ TEST(JsonDocumentWrite, PoolNodesKeepTheirAddressesWhileThePoolGrows)
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(i, more[size_t(i)]->GetInt());
     writer.AppendToNode(*writer.GetCurrentNode(), "held", *held);
-    EXPECT_EQ("{\"held\":42}", Render(writer));
+    EXPECT_EQ("{\"held\":42}", JsonWriteRender(writer));
 }
 
 TEST(JsonDocumentWrite, ConstructionKeepsFlagsAndName)
@@ -323,17 +323,17 @@ TEST(JsonDocumentWrite, ManyNestedMembersRenderInOrder)
         expected += (i ? ",\"" : "\"") + names[size_t(i)] + "\":{\"id\":" + std::to_string(i) + "}";
     }
     expected += "}";
-    EXPECT_EQ(expected, Render(writer));
+    EXPECT_EQ(expected, JsonWriteRender(writer));
 }
 
 TEST(JsonDocumentWrite, EmptyDocumentIsAnEmptyObjectInBothModes)
 {
     JsonDocumentWrite writer(kJsonTransferInstructionFlags);
-    EXPECT_EQ("{}", Render(writer));
-    EXPECT_EQ("{}", Render(writer, true));
+    EXPECT_EQ("{}", JsonWriteRender(writer));
+    EXPECT_EQ("{}", JsonWriteRender(writer, true));
     JsonWriteEmpty empty;
     writer.Transfer(empty, "e");
-    EXPECT_EQ("{\n    \"e\": {}\n}", Render(writer, true));
+    EXPECT_EQ("{\n    \"e\": {}\n}", JsonWriteRender(writer, true));
 }
 
 TEST(JsonDocumentWrite, DocumentStorageIsTempAllocAlignedTo16)
