@@ -55,7 +55,6 @@ public:
     const OldNameSet* FindOldNames(const char* typeName, const char* name) const;
 
 private:
-
     bool m_OwnsStrings;
     std::map<std::pair<const char*, const char*>, std::set<const char*, Less>, Less> m_Table;
     std::deque<QueltStr> m_Strings;
