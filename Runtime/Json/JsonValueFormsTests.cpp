@@ -23,6 +23,7 @@
 #include "Runtime/Mono/Serialization/InstanceIDReference.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ namespace
 {
 // The compact text of one member "v" holding value, without the root's
 // braces and the member name: {"v":FORM} gives FORM.
-template <class T> std::string WriteForm(T value, uint32_t metaFlags = 0)
+template <class T> std::string WriteValueForm(T value, uint32_t metaFlags = 0)
 {
     JsonDocumentWrite writer(kJsonTransferInstructionFlags);
     writer.Transfer(value, "v", metaFlags);
@@ -53,12 +54,12 @@ template <class T> std::string WriteForm(T value, uint32_t metaFlags = 0)
 }
 
 // A parsed text and its reader; the text outlives the reader.
-struct ParsedForm
+struct ParsedValueForm
 {
     std::string text;
     JsonDocumentReadPtr reader;
 
-    explicit ParsedForm(const std::string& form) : text("{\"v\":" + form + "}")
+    explicit ParsedValueForm(const std::string& form) : text("{\"v\":" + form + "}")
     {
         QueltStr error;
         reader.reset(JsonDocumentRead::ParseJson(text.data(), true, error));
@@ -67,15 +68,15 @@ struct ParsedForm
 };
 
 // value after reading the form into it as member "v".
-template <class T> T ReadForm(const std::string& form, T value, uint32_t metaFlags = 0)
+template <class T> T ReadValueForm(const std::string& form, T value, uint32_t metaFlags = 0)
 {
-    ParsedForm parsed(form);
+    ParsedValueForm parsed(form);
     if (parsed.reader)
         parsed.reader->Transfer(value, "v", metaFlags);
     return value;
 }
 
-Matrix4x4f MatrixOfIndices()
+Matrix4x4f ValueFormMatrixOfIndices()
 {
     Matrix4x4f matrix;
     for (int i = 0; i < 16; ++i)
@@ -83,7 +84,7 @@ Matrix4x4f MatrixOfIndices()
     return matrix;
 }
 
-Keyframe MakeKey(float time, float value, float inSlope, float outSlope)
+Keyframe ValueFormKey(float time, float value, float inSlope, float outSlope)
 {
     Keyframe key(time, value);
     key.inSlope = inSlope;
@@ -91,14 +92,14 @@ Keyframe MakeKey(float time, float value, float inSlope, float outSlope)
     return key;
 }
 
-struct WrittenCase
+struct WrittenValueFormCase
 {
     const char* what;
     std::function<std::string()> write;
     const char* expected;
 };
 
-class JsonValueFormWriteTest : public ::testing::TestWithParam<WrittenCase>
+class JsonValueFormWriteTest : public ::testing::TestWithParam<WrittenValueFormCase>
 {
 };
 
@@ -107,52 +108,52 @@ TEST_P(JsonValueFormWriteTest, GivesTheFormsMembersInOrder)
     EXPECT_EQ(GetParam().write(), GetParam().expected);
 }
 
-const WrittenCase kWrittenCases[] = {
-    {"Vector2f", [] { return WriteForm(Vector2f(1.0f, 2.5f)); }, R"({"x":1.0,"y":2.5})"},
-    {"Vector3f", [] { return WriteForm(Vector3f(1.0f, 2.5f, -3.0f)); }, R"({"x":1.0,"y":2.5,"z":-3.0})"},
-    {"Vector4f", [] { return WriteForm(Vector4f(1.0f, 2.0f, 3.0f, 4.0f)); },
+const WrittenValueFormCase kWrittenValueFormCases[] = {
+    {"Vector2f", [] { return WriteValueForm(Vector2f(1.0f, 2.5f)); }, R"({"x":1.0,"y":2.5})"},
+    {"Vector3f", [] { return WriteValueForm(Vector3f(1.0f, 2.5f, -3.0f)); }, R"({"x":1.0,"y":2.5,"z":-3.0})"},
+    {"Vector4f", [] { return WriteValueForm(Vector4f(1.0f, 2.0f, 3.0f, 4.0f)); },
      R"({"x":1.0,"y":2.0,"z":3.0,"w":4.0})"},
-    {"Quaternionf", [] { return WriteForm(Quaternionf(0.0f, 0.5f, 0.0f, 1.0f)); },
+    {"Quaternionf", [] { return WriteValueForm(Quaternionf(0.0f, 0.5f, 0.0f, 1.0f)); },
      R"({"x":0.0,"y":0.5,"z":0.0,"w":1.0})"},
-    {"Rectf", [] { return WriteForm(Rectf(1.0f, 2.0f, 3.0f, 4.5f)); },
+    {"Rectf", [] { return WriteValueForm(Rectf(1.0f, 2.0f, 3.0f, 4.5f)); },
      R"({"serializedVersion":"2","x":1.0,"y":2.0,"width":3.0,"height":4.5})"},
-    {"ColorRGBAf", [] { return WriteForm(ColorRGBAf(1.0f, 0.5f, 0.25f, 0.0f)); },
+    {"ColorRGBAf", [] { return WriteValueForm(ColorRGBAf(1.0f, 0.5f, 0.25f, 0.0f)); },
      R"({"r":1.0,"g":0.5,"b":0.25,"a":0.0})"},
-    {"ColorRGBA32", [] { return WriteForm(ColorRGBA32(255, 0, 128, 255)); }, R"({"r":255,"g":0,"b":128,"a":255})"},
-    {"Matrix4x4f row by row", [] { return WriteForm(MatrixOfIndices()); },
+    {"ColorRGBA32", [] { return WriteValueForm(ColorRGBA32(255, 0, 128, 255)); }, R"({"r":255,"g":0,"b":128,"a":255})"},
+    {"Matrix4x4f row by row", [] { return WriteValueForm(ValueFormMatrixOfIndices()); },
      R"({"e00":0.0,"e01":4.0,"e02":8.0,"e03":12.0,"e10":1.0,"e11":5.0,"e12":9.0,"e13":13.0,)"
      R"("e20":2.0,"e21":6.0,"e22":10.0,"e23":14.0,"e30":3.0,"e31":7.0,"e32":11.0,"e33":15.0})"},
-    {"AABB", [] { return WriteForm(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.5f, 0.5f, 0.5f))); },
+    {"AABB", [] { return WriteValueForm(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.5f, 0.5f, 0.5f))); },
      R"({"m_Center":{"x":1.0,"y":2.0,"z":3.0},"m_Extent":{"x":0.5,"y":0.5,"z":0.5}})"},
-    {"BitField", [] { return WriteForm(BitField(0xFFFFFFFFu)); }, R"({"serializedVersion":"2","m_Bits":4294967295})"},
-    {"Keyframe", [] { return WriteForm(MakeKey(1.0f, 2.0f, 0.5f, -0.5f)); },
+    {"BitField", [] { return WriteValueForm(BitField(0xFFFFFFFFu)); }, R"({"serializedVersion":"2","m_Bits":4294967295})"},
+    {"Keyframe", [] { return WriteValueForm(ValueFormKey(1.0f, 2.0f, 0.5f, -0.5f)); },
      R"({"time":1.0,"value":2.0,"inSlope":0.5,"outSlope":-0.5})"},
-    {"RectOffset", [] { return WriteForm(RectOffset{1, -2, 3, 4}); },
+    {"RectOffset", [] { return WriteValueForm(RectOffset{1, -2, 3, 4}); },
      R"({"m_Left":1,"m_Right":-2,"m_Top":3,"m_Bottom":4})"},
-    {"PPtr", [] { return WriteForm(PPtr<Object>(1234)); }, R"({"m_FileID":1234,"m_PathID":0})"},
-    {"PPtr under the hex flag", [] { return WriteForm(PPtr<Object>(1234), kJsonHex64Flag); },
+    {"PPtr", [] { return WriteValueForm(PPtr<Object>(1234)); }, R"({"m_FileID":1234,"m_PathID":0})"},
+    {"PPtr under the hex flag", [] { return WriteValueForm(PPtr<Object>(1234), kJsonHex64Flag); },
      R"({"m_FileID":1234,"m_PathID":"0000000000000000"})"},
-    {"null PPtr", [] { return WriteForm(PPtr<Object>()); }, R"({"m_FileID":0,"m_PathID":0})"},
-    {"InstanceIDReference", [] { return WriteForm(InstanceIDReference{-56}); }, R"({"m_FileID":-56,"m_PathID":0})"},
+    {"null PPtr", [] { return WriteValueForm(PPtr<Object>()); }, R"({"m_FileID":0,"m_PathID":0})"},
+    {"InstanceIDReference", [] { return WriteValueForm(InstanceIDReference{-56}); }, R"({"m_FileID":-56,"m_PathID":0})"},
     {"GUIStyleState",
      []
      {
          GUIStyleState state;
          state.m_Background = 77;
          state.m_TextColor = ColorRGBAf(0.5f, 0.0f, 1.0f, 1.0f);
-         return WriteForm(state);
+         return WriteValueForm(state);
      },
      R"({"m_Background":{"instanceID":77},"m_TextColor":{"r":0.5,"g":0.0,"b":1.0,"a":1.0}})"},
     {"AnimationCurve",
      []
      {
          AnimationCurveTpl<float> curve;
-         curve.AddKey(MakeKey(0.0f, 1.0f, 0.0f, 2.0f));
-         return WriteForm(curve);
+         curve.AddKey(ValueFormKey(0.0f, 1.0f, 0.0f, 2.0f));
+         return WriteValueForm(curve);
      },
      R"({"serializedVersion":"2","m_Curve":[{"time":0.0,"value":1.0,"inSlope":0.0,"outSlope":2.0}],)"
      R"("m_PreInfinity":2,"m_PostInfinity":2,"m_RotationOrder":4})"},
-    {"AnimationCurve without keys", [] { return WriteForm(AnimationCurveTpl<float>()); },
+    {"AnimationCurve without keys", [] { return WriteValueForm(AnimationCurveTpl<float>()); },
      R"({"serializedVersion":"2","m_Curve":[],"m_PreInfinity":2,"m_PostInfinity":2,"m_RotationOrder":4})"},
     {"Gradient, all eight slots whatever the counts",
      []
@@ -161,7 +162,7 @@ const WrittenCase kWrittenCases[] = {
          gradient.m_Keys[7] = ColorRGBA32(1, 2, 3, 4);
          gradient.m_ColorTimes[7] = 100;
          gradient.m_AlphaTimes[6] = 200;
-         return WriteForm(gradient);
+         return WriteValueForm(gradient);
      },
      R"({"key0":{"r":255,"g":255,"b":255,"a":255},"key1":{"r":255,"g":255,"b":255,"a":255},)"
      R"("key2":{"r":0,"g":0,"b":0,"a":0},"key3":{"r":0,"g":0,"b":0,"a":0},"key4":{"r":0,"g":0,"b":0,"a":0},)"
@@ -170,19 +171,19 @@ const WrittenCase kWrittenCases[] = {
      R"("atime0":0,"atime1":65535,"atime2":0,"atime3":0,"atime4":0,"atime5":0,"atime6":200,"atime7":0,)"
      R"("m_NumColorKeys":2,"m_NumAlphaKeys":2})"},
     {"array of ColorRGBA32",
-     [] { return WriteForm(dynamic_array<ColorRGBA32>{ColorRGBA32(255, 0, 128, 255), ColorRGBA32(1, 2, 3, 4)}); },
+     [] { return WriteValueForm(dynamic_array<ColorRGBA32>{ColorRGBA32(255, 0, 128, 255), ColorRGBA32(1, 2, 3, 4)}); },
      R"([{"r":255,"g":0,"b":128,"a":255},{"r":1,"g":2,"b":3,"a":4}])"},
-    {"array of Vector2f", [] { return WriteForm(std::vector<Vector2f>{Vector2f(1.0f, 2.0f), Vector2f(-1.0f, 0.5f)}); },
+    {"array of Vector2f", [] { return WriteValueForm(std::vector<Vector2f>{Vector2f(1.0f, 2.0f), Vector2f(-1.0f, 0.5f)}); },
      R"([{"x":1.0,"y":2.0},{"x":-1.0,"y":0.5}])"},
-    {"array of BitField", [] { return WriteForm(std::vector<BitField>{BitField(1u), BitField(0u)}); },
+    {"array of BitField", [] { return WriteValueForm(std::vector<BitField>{BitField(1u), BitField(0u)}); },
      R"([{"serializedVersion":"2","m_Bits":1},{"serializedVersion":"2","m_Bits":0}])"},
-    {"array of PPtr", [] { return WriteForm(std::vector<PPtr<Object>>{PPtr<Object>(5), PPtr<Object>()}); },
+    {"array of PPtr", [] { return WriteValueForm(std::vector<PPtr<Object>>{PPtr<Object>(5), PPtr<Object>()}); },
      R"([{"m_FileID":5,"m_PathID":0},{"m_FileID":0,"m_PathID":0}])"},
-    {"empty array of Rectf", [] { return WriteForm(std::vector<Rectf>()); }, "[]"},
+    {"empty array of Rectf", [] { return WriteValueForm(std::vector<Rectf>()); }, "[]"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, JsonValueFormWriteTest, ::testing::ValuesIn(kWrittenCases),
-                         [](const ::testing::TestParamInfo<WrittenCase>& info)
+INSTANTIATE_TEST_SUITE_P(Forms, JsonValueFormWriteTest, ::testing::ValuesIn(kWrittenValueFormCases),
+                         [](const ::testing::TestParamInfo<WrittenValueFormCase>& info)
                          {
                              std::string name;
                              for (const char* c = info.param.what; *c != 0; ++c)
@@ -198,8 +199,8 @@ TEST(JsonValueFormWrite, GUIStyleWritesItsTwentySixMembersInStoredOrder)
     style.m_Font = 12;
     style.m_Hover.m_Background = 3;
     style.m_Padding.m_Top = 7;
-    const std::string text = WriteForm(style);
-    ParsedForm parsed(text);
+    const std::string text = WriteValueForm(style);
+    ParsedValueForm parsed(text);
     ASSERT_NE(parsed.reader, nullptr);
     const JsonNode& form = parsed.reader->GetDocument()["v"];
     std::vector<std::string> names;
@@ -236,18 +237,18 @@ TEST(JsonValueFormWrite, MemberUnderTheSkipFlagIsAbsent)
 
 TEST(JsonValueFormRead, PartialObjectsChangeOnlyTheMembersTheyName)
 {
-    EXPECT_EQ(ReadForm(R"({"y":7})", Vector3f(1.0f, 2.0f, 3.0f)), Vector3f(1.0f, 7.0f, 3.0f));
-    EXPECT_EQ(ReadForm(R"({})", Vector3f(1.0f, 2.0f, 3.0f)), Vector3f(1.0f, 2.0f, 3.0f));
-    EXPECT_EQ(ReadForm(R"({"w":9,"q":1})", Quaternionf(1.0f, 2.0f, 3.0f, 4.0f)), Quaternionf(1.0f, 2.0f, 3.0f, 9.0f));
-    const AABB box = ReadForm(R"({"m_Center":{"y":1},"m_Other":{"x":5}})",
+    EXPECT_EQ(ReadValueForm(R"({"y":7})", Vector3f(1.0f, 2.0f, 3.0f)), Vector3f(1.0f, 7.0f, 3.0f));
+    EXPECT_EQ(ReadValueForm(R"({})", Vector3f(1.0f, 2.0f, 3.0f)), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(ReadValueForm(R"({"w":9,"q":1})", Quaternionf(1.0f, 2.0f, 3.0f, 4.0f)), Quaternionf(1.0f, 2.0f, 3.0f, 9.0f));
+    const AABB box = ReadValueForm(R"({"m_Center":{"y":1},"m_Other":{"x":5}})",
                               AABB(Vector3f(5.0f, 6.0f, 7.0f), Vector3f(8.0f, 9.0f, 10.0f)));
     EXPECT_EQ(box, AABB(Vector3f(5.0f, 1.0f, 7.0f), Vector3f(8.0f, 9.0f, 10.0f)));
-    const ColorRGBAf color = ReadForm(R"({"a":0.5,"g":"0.25"})", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    const ColorRGBAf color = ReadValueForm(R"({"a":0.5,"g":"0.25"})", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     EXPECT_EQ(color, ColorRGBAf(1.0f, 0.25f, 1.0f, 0.5f));
-    const RectOffset offset = ReadForm(R"({"m_Bottom":-4})", RectOffset{1, 2, 3, 4});
+    const RectOffset offset = ReadValueForm(R"({"m_Bottom":-4})", RectOffset{1, 2, 3, 4});
     EXPECT_EQ(offset.m_Left, 1);
     EXPECT_EQ(offset.m_Bottom, -4);
-    const Keyframe key = ReadForm(R"({"outSlope":3})", MakeKey(1.0f, 2.0f, 0.5f, 0.5f));
+    const Keyframe key = ReadValueForm(R"({"outSlope":3})", ValueFormKey(1.0f, 2.0f, 0.5f, 0.5f));
     EXPECT_EQ(key.time, 1.0f);
     EXPECT_EQ(key.inSlope, 0.5f);
     EXPECT_EQ(key.outSlope, 3.0f);
@@ -255,40 +256,40 @@ TEST(JsonValueFormRead, PartialObjectsChangeOnlyTheMembersTheyName)
 
 TEST(JsonValueFormRead, ArraysInPlaceOfTheObjectAreReadByPosition)
 {
-    EXPECT_EQ(ReadForm("[1,2,3]", Vector3f()), Vector3f(1.0f, 2.0f, 3.0f));
-    EXPECT_EQ(ReadForm("[1]", Vector3f(7.0f, 8.0f, 9.0f)), Vector3f(1.0f, 8.0f, 9.0f));
-    EXPECT_EQ(ReadForm("[1,2,3,4,5]", Vector2f()), Vector2f(1.0f, 2.0f));
-    EXPECT_EQ(ReadForm("[[1,2,3],[4,5,6]]", AABB()), AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(4.0f, 5.0f, 6.0f)));
+    EXPECT_EQ(ReadValueForm("[1,2,3]", Vector3f()), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(ReadValueForm("[1]", Vector3f(7.0f, 8.0f, 9.0f)), Vector3f(1.0f, 8.0f, 9.0f));
+    EXPECT_EQ(ReadValueForm("[1,2,3,4,5]", Vector2f()), Vector2f(1.0f, 2.0f));
+    EXPECT_EQ(ReadValueForm("[[1,2,3],[4,5,6]]", AABB()), AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(4.0f, 5.0f, 6.0f)));
 }
 
 TEST(JsonValueFormRead, MembersOfOtherJsonTypesConvertOrGiveZero)
 {
-    EXPECT_EQ(ReadForm(R"({"x":"1.5","y":true,"z":null})", Vector3f(9.0f, 9.0f, 9.0f)), Vector3f(1.5f, 0.0f, 0.0f));
+    EXPECT_EQ(ReadValueForm(R"({"x":"1.5","y":true,"z":null})", Vector3f(9.0f, 9.0f, 9.0f)), Vector3f(1.5f, 0.0f, 0.0f));
     // A byte keeps the low 8 bits of a larger number.
-    EXPECT_EQ(ReadForm(R"({"r":261,"g":"7","b":-1,"a":2.9})", ColorRGBA32()), ColorRGBA32(5, 7, 255, 2));
+    EXPECT_EQ(ReadValueForm(R"({"r":261,"g":"7","b":-1,"a":2.9})", ColorRGBA32()), ColorRGBA32(5, 7, 255, 2));
 }
 
 TEST(JsonValueFormRead, RectfReadsTheSameWithAndWithoutItsVersion)
 {
     const Rectf expected(1.0f, 2.0f, 3.0f, 4.0f);
-    EXPECT_EQ(ReadForm(R"({"x":1,"y":2,"width":3,"height":4})", Rectf()), expected);
-    EXPECT_EQ(ReadForm(R"({"serializedVersion":"2","x":1,"y":2,"width":3,"height":4})", Rectf()), expected);
-    EXPECT_EQ(ReadForm(R"({"serializedVersion":"7","x":1,"y":2,"width":3,"height":4})", Rectf()), expected);
+    EXPECT_EQ(ReadValueForm(R"({"x":1,"y":2,"width":3,"height":4})", Rectf()), expected);
+    EXPECT_EQ(ReadValueForm(R"({"serializedVersion":"2","x":1,"y":2,"width":3,"height":4})", Rectf()), expected);
+    EXPECT_EQ(ReadValueForm(R"({"serializedVersion":"7","x":1,"y":2,"width":3,"height":4})", Rectf()), expected);
 }
 
 TEST(JsonValueFormRead, MatrixMembersNameRowThenColumn)
 {
-    const Matrix4x4f matrix = ReadForm(WriteForm(MatrixOfIndices()), Matrix4x4f());
+    const Matrix4x4f matrix = ReadValueForm(WriteValueForm(ValueFormMatrixOfIndices()), Matrix4x4f());
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(matrix[i], float(i)) << "element " << i;
-    const Matrix4x4f one = ReadForm(R"({"e01":4,"e12":9})", Matrix4x4f());
+    const Matrix4x4f one = ReadValueForm(R"({"e01":4,"e12":9})", Matrix4x4f());
     EXPECT_EQ(one[4], 4.0f);
     EXPECT_EQ(one.Get(0, 1), 4.0f);
     EXPECT_EQ(one[9], 9.0f);
     EXPECT_EQ(one.Get(1, 2), 9.0f);
 }
 
-struct BitFieldCase
+struct BitFieldFormCase
 {
     const char* form;
     uint32_t before;
@@ -297,7 +298,7 @@ struct BitFieldCase
 
 TEST(JsonValueFormRead, BitFieldOfVersionOneWithBitFiveGetsTheUpperSixteenBits)
 {
-    const BitFieldCase cases[] = {
+    const BitFieldFormCase cases[] = {
         {R"({"m_Bits":32})", 0, 0xFFFF0020u},
         {R"({"serializedVersion":"1","m_Bits":32})", 0, 0xFFFF0020u},
         {R"({"serializedVersion":1,"m_Bits":33})", 0, 0xFFFF0021u},
@@ -313,13 +314,13 @@ TEST(JsonValueFormRead, BitFieldOfVersionOneWithBitFiveGetsTheUpperSixteenBits)
         {R"({})", 0x20u, 0x20u},
         {R"({"serializedVersion":"2"})", 0x20u, 0x20u},
     };
-    for (const BitFieldCase& c : cases)
-        EXPECT_EQ(ReadForm(c.form, BitField(c.before)).m_Bits, c.after) << c.form;
+    for (const BitFieldFormCase& c : cases)
+        EXPECT_EQ(ReadValueForm(c.form, BitField(c.before)).m_Bits, c.after) << c.form;
 }
 
 TEST(JsonValueFormRead, BitFieldVersionIsLookedUpForEachElementOfAnArray)
 {
-    const std::vector<BitField> fields = ReadForm(
+    const std::vector<BitField> fields = ReadValueForm(
         R"([{"m_Bits":32},{"serializedVersion":"2","m_Bits":32},{"m_Bits":32},{"serializedVersion":"2","m_Bits":33}])",
         std::vector<BitField>());
     ASSERT_EQ(fields.size(), 4u);
@@ -329,7 +330,7 @@ TEST(JsonValueFormRead, BitFieldVersionIsLookedUpForEachElementOfAnArray)
     EXPECT_EQ(fields[3].m_Bits, 33u);
 }
 
-struct ReferenceCase
+struct ReferenceFormCase
 {
     const char* form;
     int32_t before;
@@ -338,7 +339,7 @@ struct ReferenceCase
 
 TEST(JsonValueFormRead, PersistentReferenceTakesTheInstanceIDFromFileID)
 {
-    const ReferenceCase cases[] = {
+    const ReferenceFormCase cases[] = {
         {R"({"m_FileID":1234})", 0, 1234},
         {R"({"m_FileID":1234,"m_PathID":0})", 0, 1234},
         {R"({"m_FileID":1234,"m_PathID":987654321})", 0, 1234},
@@ -352,19 +353,56 @@ TEST(JsonValueFormRead, PersistentReferenceTakesTheInstanceIDFromFileID)
         {"[]", 99, 99},
         {"[42,0]", 99, 42},
     };
-    for (const ReferenceCase& c : cases)
+    for (const ReferenceFormCase& c : cases)
     {
-        EXPECT_EQ(ReadForm(c.form, PPtr<Object>(c.before)).GetInstanceID(), c.after) << c.form;
-        EXPECT_EQ(ReadForm(c.form, InstanceIDReference{c.before}).instanceID, c.after) << c.form;
+        EXPECT_EQ(ReadValueForm(c.form, PPtr<Object>(c.before)).GetInstanceID(), c.after) << c.form;
+        EXPECT_EQ(ReadValueForm(c.form, InstanceIDReference{c.before}).instanceID, c.after) << c.form;
     }
 }
 
 TEST(JsonValueFormRead, PersistentReferenceRoundTripsUnderTheHexFlag)
 {
-    const std::string text = WriteForm(PPtr<Object>(-77), kJsonHex64Flag);
-    EXPECT_EQ(ReadForm(text, PPtr<Object>(), kJsonHex64Flag).GetInstanceID(), -77);
+    const std::string text = WriteValueForm(PPtr<Object>(-77), kJsonHex64Flag);
+    EXPECT_EQ(ReadValueForm(text, PPtr<Object>(), kJsonHex64Flag).GetInstanceID(), -77);
     // A path that is not sixteen hex digits is no reason to drop the ID.
-    EXPECT_EQ(ReadForm(R"({"m_FileID":3,"m_PathID":"12"})", PPtr<Object>(), kJsonHex64Flag).GetInstanceID(), 3);
+    EXPECT_EQ(ReadValueForm(R"({"m_FileID":3,"m_PathID":"12"})", PPtr<Object>(), kJsonHex64Flag).GetInstanceID(), 3);
+}
+
+// Objects of file 3 by local identifier: instance ID n is identifier 100 n.
+class ValueFormFileLocalReferences : public NullPersistentManager
+{
+public:
+    void InstanceIDToLocalIdentifier(int instanceID, LocalSerializedObjectIdentifier& out) override
+    {
+        out.localSerializedFileIndex = 3;
+        out.localIdentifierInFile = int64_t(instanceID) * 100;
+    }
+    void LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier, int& outInstanceID) override
+    {
+        outInstanceID = identifier.localSerializedFileIndex == 3 ? int(identifier.localIdentifierInFile / 100) : 0;
+    }
+};
+
+TEST(JsonValueFormBothWays, ReferencesForASerializedFileCarryTheFileLocalPair)
+{
+    ValueFormFileLocalReferences manager;
+    SetPersistentManager(&manager);
+    JsonDocumentWrite writer(kJsonTransferInstructionFlags | kReadWriteFromSerializedFile);
+    PPtr<Object> written(12);
+    writer.Transfer(written, "v");
+    QueltStr text;
+    writer.OutputToString(text, false);
+    EXPECT_EQ(text, R"({"v":{"m_FileID":3,"m_PathID":1200}})");
+
+    std::string readable(text.c_str(), text.size());
+    QueltStr error;
+    JsonDocumentReadPtr reader(JsonDocumentRead::ParseJson(readable.data(), true, error));
+    ASSERT_NE(reader, nullptr) << error.c_str();
+    reader->SetFlags(kJsonTransferInstructionFlags | kReadWriteFromSerializedFile);
+    PPtr<Object> read;
+    reader->Transfer(read, "v");
+    SetPersistentManager(nullptr);
+    EXPECT_EQ(read.GetInstanceID(), 12);
 }
 
 TEST(JsonValueFormRead, StyleStateBackgroundUsesTheInstanceForm)
@@ -372,7 +410,7 @@ TEST(JsonValueFormRead, StyleStateBackgroundUsesTheInstanceForm)
     GUIStyleState state;
     state.m_Background = 55;
     state.m_TextColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
-    const ReferenceCase cases[] = {
+    const ReferenceFormCase cases[] = {
         {R"({"m_Background":{"instanceID":8}})", 55, 8},
         {R"({"m_Background":{"instanceID":"9"}})", 55, 9},
         // Present without "instanceID": no object.
@@ -382,12 +420,12 @@ TEST(JsonValueFormRead, StyleStateBackgroundUsesTheInstanceForm)
         // Absent: kept.
         {R"({"m_TextColor":{"r":1}})", 55, 55},
     };
-    for (const ReferenceCase& c : cases)
+    for (const ReferenceFormCase& c : cases)
     {
         state.m_Background = c.before;
-        EXPECT_EQ(ReadForm(c.form, state).m_Background, c.after) << c.form;
+        EXPECT_EQ(ReadValueForm(c.form, state).m_Background, c.after) << c.form;
     }
-    EXPECT_EQ(ReadForm(R"({"m_TextColor":{"r":1}})", state).m_TextColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(ReadValueForm(R"({"m_TextColor":{"r":1}})", state).m_TextColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
 }
 
 TEST(JsonValueFormRead, GradientWithFewerThanTwoKeysIsRepaired)
@@ -403,7 +441,7 @@ TEST(JsonValueFormRead, GradientWithFewerThanTwoKeysIsRepaired)
     gradient.m_NumColorKeys = 5;
     gradient.m_NumAlphaKeys = 6;
 
-    const Gradient colors = ReadForm(R"({"m_NumColorKeys":1})", gradient);
+    const Gradient colors = ReadValueForm(R"({"m_NumColorKeys":1})", gradient);
     EXPECT_EQ(colors.m_NumColorKeys, 2);
     EXPECT_EQ(colors.m_Keys[1], ColorRGBA32(1, 2, 3, 14)); // key 0's colour, its own alpha
     EXPECT_EQ(colors.m_ColorTimes[0], 0);
@@ -416,7 +454,7 @@ TEST(JsonValueFormRead, GradientWithFewerThanTwoKeysIsRepaired)
         EXPECT_EQ(colors.m_ColorTimes[i], gradient.m_ColorTimes[i]) << i;
     }
 
-    const Gradient alphas = ReadForm(R"({"m_NumAlphaKeys":0,"key0":{"a":99}})", gradient);
+    const Gradient alphas = ReadValueForm(R"({"m_NumAlphaKeys":0,"key0":{"a":99}})", gradient);
     EXPECT_EQ(alphas.m_NumAlphaKeys, 2);
     EXPECT_EQ(alphas.m_Keys[0], ColorRGBA32(1, 2, 3, 99));
     EXPECT_EQ(alphas.m_Keys[1], ColorRGBA32(11, 12, 13, 99));
@@ -426,14 +464,14 @@ TEST(JsonValueFormRead, GradientWithFewerThanTwoKeysIsRepaired)
     EXPECT_EQ(alphas.m_ColorTimes[1], 101);
 
     // Two or more keys are left as they are.
-    const Gradient kept = ReadForm(R"({"m_NumColorKeys":2,"ctime1":7})", gradient);
+    const Gradient kept = ReadValueForm(R"({"m_NumColorKeys":2,"ctime1":7})", gradient);
     EXPECT_EQ(kept.m_ColorTimes[1], 7);
     EXPECT_EQ(kept.m_Keys[1], gradient.m_Keys[1]);
 }
 
 TEST(JsonValueFormRead, GradientCountsBeyondTheEightSlotsAreCut)
 {
-    const Gradient gradient = ReadForm(R"({"m_NumColorKeys":200,"m_NumAlphaKeys":9})", Gradient());
+    const Gradient gradient = ReadValueForm(R"({"m_NumColorKeys":200,"m_NumAlphaKeys":9})", Gradient());
     EXPECT_EQ(gradient.m_NumColorKeys, Gradient::kMaxKeys);
     EXPECT_EQ(gradient.m_NumAlphaKeys, Gradient::kMaxKeys);
 }
@@ -441,8 +479,8 @@ TEST(JsonValueFormRead, GradientCountsBeyondTheEightSlotsAreCut)
 TEST(JsonValueFormRead, CurveKeysFollowTheArrayAndTheCacheIsResetAlways)
 {
     AnimationCurveTpl<float> twoKeys;
-    twoKeys.AddKey(MakeKey(0.0f, 0.0f, 1.0f, 1.0f));
-    twoKeys.AddKey(MakeKey(1.0f, 1.0f, 1.0f, 1.0f));
+    twoKeys.AddKey(ValueFormKey(0.0f, 0.0f, 1.0f, 1.0f));
+    twoKeys.AddKey(ValueFormKey(1.0f, 1.0f, 1.0f, 1.0f));
     twoKeys.SetPreInfinityInternal(kInternalRepeat);
 
     struct CurveCase
@@ -462,7 +500,7 @@ TEST(JsonValueFormRead, CurveKeysFollowTheArrayAndTheCacheIsResetAlways)
         AnimationCurveTpl<float> curve = twoKeys;
         curve.Evaluate(0.5f);
         ASSERT_NE(curve.m_Cache.time, std::numeric_limits<float>::infinity());
-        ParsedForm parsed(c.form);
+        ParsedValueForm parsed(c.form);
         ASSERT_NE(parsed.reader, nullptr);
         parsed.reader->Transfer(curve, "v");
         EXPECT_EQ(curve.m_Cache.time, std::numeric_limits<float>::infinity()) << c.form;
@@ -470,7 +508,7 @@ TEST(JsonValueFormRead, CurveKeysFollowTheArrayAndTheCacheIsResetAlways)
         EXPECT_EQ(curve.GetPreInfinityInternal(), c.preInfinity) << c.form;
     }
 
-    const AnimationCurveTpl<float> read = ReadForm(
+    const AnimationCurveTpl<float> read = ReadValueForm(
         R"({"m_Curve":[{"time":1,"value":2,"inSlope":3,"outSlope":4},{"value":5}],"m_PostInfinity":1,"m_RotationOrder":2})",
         AnimationCurveTpl<float>());
     ASSERT_EQ(read.GetKeyCount(), 2);
@@ -488,9 +526,9 @@ TEST(JsonValueFormRead, CurveKeysFollowTheArrayAndTheCacheIsResetAlways)
 TEST(JsonValueFormRead, CurveKeysOfAnotherJsonTypeAreLoggedAndKept)
 {
     AnimationCurveTpl<float> curve;
-    curve.AddKey(MakeKey(0.0f, 3.0f, 0.0f, 0.0f));
+    curve.AddKey(ValueFormKey(0.0f, 3.0f, 0.0f, 0.0f));
     LogCapture log;
-    const AnimationCurveTpl<float> read = ReadForm(R"({"m_Curve":{"time":1}})", curve);
+    const AnimationCurveTpl<float> read = ReadValueForm(R"({"m_Curve":{"time":1}})", curve);
     EXPECT_TRUE(log.Contains("Unexpected node type.")) << log.Count();
     ASSERT_EQ(read.GetKeyCount(), 1);
     EXPECT_EQ(read.GetKey(0).value, 3.0f);
@@ -504,7 +542,7 @@ TEST(JsonValueFormRead, StyleReadLeavesWhatTheTextLacks)
     style.m_FixedWidth = 10.0f;
     style.m_Normal.m_Background = 6;
     style.m_Margin = RectOffset{1, 2, 3, 4};
-    const GUIStyle read = ReadForm(
+    const GUIStyle read = ReadValueForm(
         R"({"m_Name":"Box","m_Normal":{"m_TextColor":{"g":1}},"m_Margin":{"m_Top":9},"m_Font":{},"m_WordWrap":"TRUE"})",
         style);
     EXPECT_EQ(read.m_Name, "Box");
@@ -520,7 +558,7 @@ TEST(JsonValueFormRead, StyleReadLeavesWhatTheTextLacks)
 
 TEST(JsonValueFormRead, ArraysOfFormsResizeToTheTextAndNullEmptiesThem)
 {
-    const std::vector<ColorRGBA32> colors = ReadForm(R"([{"r":255,"g":0,"b":128,"a":255},[1,2,3,4],{"g":9}])",
+    const std::vector<ColorRGBA32> colors = ReadValueForm(R"([{"r":255,"g":0,"b":128,"a":255},[1,2,3,4],{"g":9}])",
                                                      std::vector<ColorRGBA32>(5, ColorRGBA32(7, 7, 7, 7)));
     ASSERT_EQ(colors.size(), 3u);
     EXPECT_EQ(colors[0], ColorRGBA32(255, 0, 128, 255));
@@ -528,58 +566,58 @@ TEST(JsonValueFormRead, ArraysOfFormsResizeToTheTextAndNullEmptiesThem)
     // An element that is kept from before keeps what the text lacks.
     EXPECT_EQ(colors[2], ColorRGBA32(7, 9, 7, 7));
 
-    const dynamic_array<Vector3f> grown = ReadForm(R"([{"x":1},{"y":2}])", dynamic_array<Vector3f>());
+    const dynamic_array<Vector3f> grown = ReadValueForm(R"([{"x":1},{"y":2}])", dynamic_array<Vector3f>());
     ASSERT_EQ(grown.size(), 2u);
     EXPECT_EQ(grown[0], Vector3f(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(grown[1], Vector3f(0.0f, 2.0f, 0.0f));
 
-    EXPECT_TRUE(ReadForm("null", std::vector<Rectf>(3)).empty());
+    EXPECT_TRUE(ReadValueForm("null", std::vector<Rectf>(3)).empty());
 
     LogCapture log;
-    EXPECT_EQ(ReadForm(R"({"x":1})", std::vector<Vector2f>(2)).size(), 2u);
+    EXPECT_EQ(ReadValueForm(R"({"x":1})", std::vector<Vector2f>(2)).size(), 2u);
     EXPECT_TRUE(log.Contains("Unexpected node type."));
 }
 
 // ---- Both ways ----
 
 // The value read back equals the value written, and writes the same text.
-template <class T> void ExpectRoundTrip(const T& value, const T& start)
+template <class T> void ExpectValueFormRoundTrip(const T& value, const T& start)
 {
-    const std::string text = WriteForm(value);
-    const T read = ReadForm(text, start);
+    const std::string text = WriteValueForm(value);
+    const T read = ReadValueForm(text, start);
     if constexpr (std::equality_comparable<T>)
     {
         EXPECT_TRUE(read == value) << text;
     }
-    EXPECT_EQ(WriteForm(read), text);
+    EXPECT_EQ(WriteValueForm(read), text);
 }
 
 TEST(JsonValueFormBothWays, EveryFormReadsBackWhatWasWritten)
 {
-    ExpectRoundTrip(Vector2f(0.1f, -3.5f), Vector2f());
-    ExpectRoundTrip(Vector3f(1.0f, 2.5f, -3.0f), Vector3f());
-    ExpectRoundTrip(Vector4f(1e-7f, 3e30f, -0.0f, 7.0f), Vector4f());
-    ExpectRoundTrip(Quaternionf(0.1f, 0.2f, 0.3f, 0.9f), Quaternionf());
-    ExpectRoundTrip(Rectf(-1.0f, 2.0f, 0.3f, 400.0f), Rectf());
-    ExpectRoundTrip(ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f), ColorRGBAf());
-    ExpectRoundTrip(ColorRGBA32(255, 0, 128, 255), ColorRGBA32());
-    ExpectRoundTrip(MatrixOfIndices(), Matrix4x4f());
-    ExpectRoundTrip(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(4.0f, 5.0f, 6.0f)), AABB());
-    ExpectRoundTrip(PPtr<Object>(1234), PPtr<Object>());
-    ExpectRoundTrip(PPtr<Object>(-8), PPtr<Object>(3));
-    ExpectRoundTrip(std::vector<ColorRGBA32>{ColorRGBA32(255, 0, 128, 255)}, std::vector<ColorRGBA32>());
-    ExpectRoundTrip(std::vector<Vector4f>{Vector4f(1.0f, 2.0f, 3.0f, 4.0f)}, std::vector<Vector4f>(5));
+    ExpectValueFormRoundTrip(Vector2f(0.1f, -3.5f), Vector2f());
+    ExpectValueFormRoundTrip(Vector3f(1.0f, 2.5f, -3.0f), Vector3f());
+    ExpectValueFormRoundTrip(Vector4f(1e-7f, 3e30f, -0.0f, 7.0f), Vector4f());
+    ExpectValueFormRoundTrip(Quaternionf(0.1f, 0.2f, 0.3f, 0.9f), Quaternionf());
+    ExpectValueFormRoundTrip(Rectf(-1.0f, 2.0f, 0.3f, 400.0f), Rectf());
+    ExpectValueFormRoundTrip(ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f), ColorRGBAf());
+    ExpectValueFormRoundTrip(ColorRGBA32(255, 0, 128, 255), ColorRGBA32());
+    ExpectValueFormRoundTrip(ValueFormMatrixOfIndices(), Matrix4x4f());
+    ExpectValueFormRoundTrip(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(4.0f, 5.0f, 6.0f)), AABB());
+    ExpectValueFormRoundTrip(PPtr<Object>(1234), PPtr<Object>());
+    ExpectValueFormRoundTrip(PPtr<Object>(-8), PPtr<Object>(3));
+    ExpectValueFormRoundTrip(std::vector<ColorRGBA32>{ColorRGBA32(255, 0, 128, 255)}, std::vector<ColorRGBA32>());
+    ExpectValueFormRoundTrip(std::vector<Vector4f>{Vector4f(1.0f, 2.0f, 3.0f, 4.0f)}, std::vector<Vector4f>(5));
 
     // Version 2 is written, so a mask with bit 5 comes back unchanged.
     for (uint32_t bits : {0u, 0x20u, 0xFFFFFFFFu, 0x12345678u})
-        EXPECT_EQ(ReadForm(WriteForm(BitField(bits)), BitField()).m_Bits, bits);
+        EXPECT_EQ(ReadValueForm(WriteValueForm(BitField(bits)), BitField()).m_Bits, bits);
 
     AnimationCurveTpl<float> curve;
-    curve.AddKey(MakeKey(0.0f, 1.0f, 0.1f, 0.2f));
-    curve.AddKey(MakeKey(2.0f, -1.0f, 0.3f, 0.4f));
+    curve.AddKey(ValueFormKey(0.0f, 1.0f, 0.1f, 0.2f));
+    curve.AddKey(ValueFormKey(2.0f, -1.0f, 0.3f, 0.4f));
     curve.SetPostInfinityInternal(kInternalPingPong);
     curve.SetRotationOrder(math::kOrderXYZ);
-    ExpectRoundTrip(curve, AnimationCurveTpl<float>());
+    ExpectValueFormRoundTrip(curve, AnimationCurveTpl<float>());
 
     Gradient gradient;
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
@@ -590,7 +628,7 @@ TEST(JsonValueFormBothWays, EveryFormReadsBackWhatWasWritten)
     }
     gradient.m_NumColorKeys = 8;
     gradient.m_NumAlphaKeys = 3;
-    const Gradient readGradient = ReadForm(WriteForm(gradient), Gradient());
+    const Gradient readGradient = ReadValueForm(WriteValueForm(gradient), Gradient());
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
     {
         EXPECT_EQ(readGradient.m_Keys[i], gradient.m_Keys[i]) << i;
@@ -622,8 +660,8 @@ TEST(JsonValueFormBothWays, EveryFormReadsBackWhatWasWritten)
     style.m_FixedHeight = 32.0f;
     style.m_StretchWidth = false;
     style.m_StretchHeight = true;
-    const GUIStyle readStyle = ReadForm(WriteForm(style), GUIStyle());
-    EXPECT_EQ(WriteForm(readStyle), WriteForm(style));
+    const GUIStyle readStyle = ReadValueForm(WriteValueForm(style), GUIStyle());
+    EXPECT_EQ(WriteValueForm(readStyle), WriteValueForm(style));
     EXPECT_EQ(readStyle.m_Name, style.m_Name);
     EXPECT_EQ(readStyle.m_OnFocused.m_Background, 107);
     EXPECT_EQ(readStyle.m_Overflow.m_Bottom, 9);

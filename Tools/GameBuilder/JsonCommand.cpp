@@ -13,7 +13,7 @@ namespace
 {
 // A text this long is no hand-made file; parsing it would take several
 // times its size in nodes.
-constexpr uint64_t kMaxJsonCommandBytes = 64u << 20;
+constexpr uint64_t kMaxJsonCommandBytes = 16u << 20;
 
 void WriteParsedValue(const JsonNode& value, JsonDocumentWrite& writer);
 

@@ -25,14 +25,14 @@ extern char** environ;
 
 namespace
 {
-struct JsonRun
+struct JsonCommandRun
 {
     int code = -1;
     std::string out;
     std::string err;
 };
 
-JsonRun RunJsonOnPath(const std::string& path)
+JsonCommandRun RunJsonCommandOnPath(const std::string& path)
 {
     char* outText = nullptr;
     char* errText = nullptr;
@@ -40,7 +40,7 @@ JsonRun RunJsonOnPath(const std::string& path)
     size_t errSize = 0;
     FILE* out = open_memstream(&outText, &outSize);
     FILE* err = open_memstream(&errText, &errSize);
-    JsonRun run;
+    JsonCommandRun run;
     run.code = RunJsonCommand(path.c_str(), out, err);
     std::fclose(out);
     std::fclose(err);
@@ -55,18 +55,18 @@ JsonRun RunJsonOnPath(const std::string& path)
 class JsonCommandTest : public ::testing::Test
 {
 protected:
-    JsonRun RunOnText(const std::string& text)
+    JsonCommandRun RunOnText(const std::string& text)
     {
         const std::string path = m_Folder / "text.json";
         TestFolder::WriteText(path, text);
-        return RunJsonOnPath(path);
+        return RunJsonCommandOnPath(path);
     }
 
     TestFolder m_Folder;
 };
 
 // An object holding depth - 1 nested containers around a number.
-std::string Nested(int depth, const char* open, const char* close)
+std::string NestedJsonText(int depth, const char* open, const char* close)
 {
     std::string text = "{\"a\":";
     for (int i = 1; i < depth; ++i)
@@ -77,7 +77,7 @@ std::string Nested(int depth, const char* open, const char* close)
     return text + "}";
 }
 
-std::string LongArray(int count)
+std::string LongJsonArray(int count)
 {
     std::string text = "{\"a\":[0";
     for (int i = 1; i < count; ++i)
@@ -85,7 +85,7 @@ std::string LongArray(int count)
     return text + "]}";
 }
 
-struct AcceptedCase
+struct AcceptedJsonCase
 {
     const char* what;
     std::string text;
@@ -96,7 +96,7 @@ struct AcceptedCase
 
 TEST_F(JsonCommandTest, EveryTextWhoseRootIsAnObjectIsWrittenBackIndented)
 {
-    const AcceptedCase cases[] = {
+    const AcceptedJsonCase cases[] = {
         {"empty object", "{}", "{}"},
         {"white space around and inside", " \t\r\n{ \n\t} \r\n", "{}"},
         {"the indented sample", R"({"a":1,"v":{"x":1.0},"e":[]})",
@@ -124,14 +124,14 @@ TEST_F(JsonCommandTest, EveryTextWhoseRootIsAnObjectIsWrittenBackIndented)
          "{\n    \"a\": \"\xE2\x82\xAC\xF4\x8F\xBF\xBF\"\n}"},
         {"duplicate and empty names", R"({"a":1,"a":2,"":""})",
          "{\n    \"a\": 1,\n    \"a\": 2,\n    \"\": \"\"\n}"},
-        {"a text as deep as the nesting cap", Nested(JsonDocumentRead::kMaxNestingDepth, "[", "]"), nullptr},
-        {"objects as deep as the nesting cap", Nested(JsonDocumentRead::kMaxNestingDepth, "{\"b\":", "}"), nullptr},
+        {"a text as deep as the nesting cap", NestedJsonText(JsonDocumentRead::kMaxNestingDepth, "[", "]"), nullptr},
+        {"objects as deep as the nesting cap", NestedJsonText(JsonDocumentRead::kMaxNestingDepth, "{\"b\":", "}"), nullptr},
         {"an escaped zero in a string", R"({"a":"x\u0000y"})", nullptr},
-        {"a long array", LongArray(20000), nullptr},
+        {"a long array", LongJsonArray(20000), nullptr},
     };
-    for (const AcceptedCase& c : cases)
+    for (const AcceptedJsonCase& c : cases)
     {
-        const JsonRun run = RunOnText(c.text);
+        const JsonCommandRun run = RunOnText(c.text);
         EXPECT_EQ(run.code, 0) << c.what << ": " << run.err;
         EXPECT_EQ(run.err, "") << c.what;
         ASSERT_FALSE(run.out.empty()) << c.what;
@@ -146,14 +146,14 @@ TEST_F(JsonCommandTest, EveryTextWhoseRootIsAnObjectIsWrittenBackIndented)
 TEST_F(JsonCommandTest, WrittenTextReadsBackToItself)
 {
     const std::string text = R"({"a":[1,-2,3.25,"x",{"b":[[],{}]}],"c":{"d":true,"e":null},"f":1e-7})";
-    const JsonRun first = RunOnText(text);
+    const JsonCommandRun first = RunOnText(text);
     ASSERT_EQ(first.code, 0) << first.err;
-    const JsonRun second = RunOnText(first.out);
+    const JsonCommandRun second = RunOnText(first.out);
     ASSERT_EQ(second.code, 0) << second.err;
     EXPECT_EQ(second.out, first.out);
 }
 
-struct RefusedCase
+struct RefusedJsonCase
 {
     std::string text;
     const char* message;
@@ -163,7 +163,7 @@ struct RefusedCase
 TEST_F(JsonCommandTest, EveryMalformedTextIsRefusedWithTheReadersMessageAndOffset)
 {
     const std::string deep = JsonDocumentRead::GetParseErrorText(16);
-    const RefusedCase cases[] = {
+    const RefusedJsonCase cases[] = {
         {"", "The document is empty.", 0},
         {" \n\t ", "The document is empty.", 4},
         {"{", "Missing a name for object member.", 1},
@@ -219,8 +219,8 @@ TEST_F(JsonCommandTest, EveryMalformedTextIsRefusedWithTheReadersMessageAndOffse
         {R"({"a":1} x)", "The document root must not follow by other values.", 8},
         {R"({} // comment)", "The document root must not follow by other values.", 3},
         {R"(/* comment */ {})", "Invalid value.", 0},
-        {Nested(JsonDocumentRead::kMaxNestingDepth + 1, "[", "]"), deep.c_str(), 0},
-        {Nested(JsonDocumentRead::kMaxNestingDepth + 1, "{\"b\":", "}"), deep.c_str(), 0},
+        {NestedJsonText(JsonDocumentRead::kMaxNestingDepth + 1, "[", "]"), deep.c_str(), 0},
+        {NestedJsonText(JsonDocumentRead::kMaxNestingDepth + 1, "{\"b\":", "}"), deep.c_str(), 0},
         {std::string(100000, '['), deep.c_str(), 0},
         {"{\"a\":" + std::string(100000, '['), deep.c_str(), 0},
         {"{\"a\":" + std::string(100000, '{'), "Missing a name for object member.", 6},
@@ -230,10 +230,10 @@ TEST_F(JsonCommandTest, EveryMalformedTextIsRefusedWithTheReadersMessageAndOffse
         {"true", "JSON must represent an object type.", 0},
         {"null", "JSON must represent an object type.", 0},
     };
-    for (const RefusedCase& c : cases)
+    for (const RefusedJsonCase& c : cases)
     {
         const std::string shown = c.text.substr(0, 40);
-        const JsonRun run = RunOnText(c.text);
+        const JsonCommandRun run = RunOnText(c.text);
         EXPECT_EQ(run.code, 1) << shown;
         EXPECT_EQ(run.out, "") << shown;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << shown << ": " << run.err;
@@ -248,14 +248,14 @@ TEST_F(JsonCommandTest, EveryMalformedTextIsRefusedWithTheReadersMessageAndOffse
 
 TEST_F(JsonCommandTest, ParseErrorsAreNamedAsSuch)
 {
-    const JsonRun run = RunOnText("{");
+    const JsonCommandRun run = RunOnText("{");
     EXPECT_EQ(run.err, "'" + (m_Folder / "text.json") +
                            "': JSON parse error: Missing a name for object member. (byte offset 1)\n");
 }
 
 TEST_F(JsonCommandTest, TextWithAZeroByteIsRefusedWhereItIs)
 {
-    const JsonRun run = RunOnText(std::string("{\"a\":1}\0{\"b\"", 12));
+    const JsonCommandRun run = RunOnText(std::string("{\"a\":1}\0{\"b\"", 12));
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("zero byte"), std::string::npos) << run.err;
@@ -268,12 +268,12 @@ TEST_F(JsonCommandTest, PathsThatAreNoRegularFileAreRefused)
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     const std::string link = m_Folder / "link-to-fifo";
     ASSERT_EQ(0, symlink(fifo.c_str(), link.c_str()));
-    struct PathCase
+    struct JsonPathCase
     {
         std::string path;
         const char* message;
     };
-    const PathCase cases[] = {
+    const JsonPathCase cases[] = {
         {fifo, "it is not a regular file"},
         {link, "it is not a regular file"},
         {m_Folder.Path(), "it is not a regular file"},
@@ -281,9 +281,9 @@ TEST_F(JsonCommandTest, PathsThatAreNoRegularFileAreRefused)
         {m_Folder / "missing.json", "the file does not exist"},
         {m_Folder / "missing-folder/text.json", "the file does not exist"},
     };
-    for (const PathCase& c : cases)
+    for (const JsonPathCase& c : cases)
     {
-        const JsonRun run = RunJsonOnPath(c.path);
+        const JsonCommandRun run = RunJsonCommandOnPath(c.path);
         EXPECT_EQ(run.code, 1) << c.path;
         EXPECT_EQ(run.out, "") << c.path;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.path << ": " << run.err;
@@ -292,21 +292,21 @@ TEST_F(JsonCommandTest, PathsThatAreNoRegularFileAreRefused)
     TestFolder::WriteText(m_Folder / "real.json", "{\"a\":1}");
     const std::string good = m_Folder / "link-to-real";
     ASSERT_EQ(0, symlink((m_Folder / "real.json").c_str(), good.c_str()));
-    EXPECT_EQ(RunJsonOnPath(good).out, "{\n    \"a\": 1\n}\n");
+    EXPECT_EQ(RunJsonCommandOnPath(good).out, "{\n    \"a\": 1\n}\n");
 }
 
 // The program itself: its exit codes and streams, and no crash on a text
 // that would exhaust the stack of an unbounded parse.
-struct ProgramRun
+struct JsonProgramRun
 {
     int status = -1;
     std::string out;
     std::string err;
 };
 
-ProgramRun RunProgram(const TestFolder& folder, std::vector<std::string> arguments)
+JsonProgramRun RunJsonProgram(const TestFolder& folder, std::vector<std::string> arguments)
 {
-    ProgramRun run;
+    JsonProgramRun run;
     const std::string out = folder / ".run.out";
     const std::string err = folder / ".run.err";
     arguments.insert(arguments.begin(), QUELT_GAMEBUILDER_PROGRAM);
@@ -340,24 +340,24 @@ TEST_F(JsonCommandTest, ProgramExitsWithZeroOrOne)
     TestFolder::WriteText(m_Folder / "bad.json", R"({"a":[1,2})");
     TestFolder::WriteText(m_Folder / "deep.json", "{\"a\":" + std::string(1000000, '['));
 
-    const ProgramRun good = RunProgram(m_Folder, {"json", m_Folder / "good.json"});
+    const JsonProgramRun good = RunJsonProgram(m_Folder, {"json", m_Folder / "good.json"});
     EXPECT_EQ(good.status, 0) << good.err;
     EXPECT_EQ(good.out, "{\n    \"a\": [\n        1,\n        2\n    ],\n    \"b\": {}\n}\n");
 
-    const ProgramRun bad = RunProgram(m_Folder, {"json", m_Folder / "bad.json"});
+    const JsonProgramRun bad = RunJsonProgram(m_Folder, {"json", m_Folder / "bad.json"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, "");
     EXPECT_NE(bad.err.find("Missing a comma or ']' after an array element. (byte offset 9)"), std::string::npos)
         << bad.err;
 
-    const ProgramRun deep = RunProgram(m_Folder, {"json", m_Folder / "deep.json"});
+    const JsonProgramRun deep = RunJsonProgram(m_Folder, {"json", m_Folder / "deep.json"});
     EXPECT_EQ(deep.status, 1) << deep.err;
     EXPECT_NE(deep.err.find(JsonDocumentRead::GetParseErrorText(16)), std::string::npos) << deep.err;
 
-    const ProgramRun missing = RunProgram(m_Folder, {"json", m_Folder / "missing.json"});
+    const JsonProgramRun missing = RunJsonProgram(m_Folder, {"json", m_Folder / "missing.json"});
     EXPECT_EQ(missing.status, 1);
 
-    const ProgramRun usage = RunProgram(m_Folder, {"json"});
+    const JsonProgramRun usage = RunJsonProgram(m_Folder, {"json"});
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(usage.err.find("GameBuilder json FILE"), std::string::npos) << usage.err;
 }
