@@ -864,3 +864,10 @@ TEST_F(JsonUtilityTest, TheModuleAddsAndRemovesTheJsonLists)
     EXPECT_EQ(keys(script), "1 3 5 6 7e ");
 }
 } // namespace
+
+// Mono keeps runtime-lifetime allocations it never frees; the leak check at
+// exit would report them in every process that starts it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
