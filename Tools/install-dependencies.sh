@@ -30,6 +30,7 @@ PACKAGES=(
   libmono-corlib4.5-dll
   mono-mcs
   jq
+  python3
   libmimalloc-dev
   libtbb-dev
   libglib2.0-dev

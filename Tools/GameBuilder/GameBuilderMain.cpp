@@ -1,6 +1,6 @@
 // The game builder program: writes a game's data folder from a description
-// (or the demo's), or prints a serialized file, or lists or extracts an
-// archive.
+// (or the demo's), or prints a serialized file or a JSON text, or lists or
+// extracts an archive.
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
@@ -10,6 +10,7 @@
 #include "Tools/GameBuilder/DumpCommand.h"
 #include "Tools/GameBuilder/FuzzSeeds.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
+#include "Tools/GameBuilder/JsonCommand.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@ void PrintUsage(FILE* to)
                "         --windowed: the game is meant to be seen (OpenGL Core, not the null device)\n"
                "       GameBuilder seeds DIR             write a serialized file of each class into DIR (fuzz seeds)\n"
                "       GameBuilder dump FILE             print the contents of a serialized file\n"
+               "       GameBuilder json FILE             print a JSON text as the engine reads and writes it\n"
                "       GameBuilder list ARCHIVE          print an archive's header, blocks and nodes\n"
                "       GameBuilder extract ARCHIVE DIR   write every node of an archive as a file under DIR\n",
                to);
@@ -60,6 +62,7 @@ int main(int argc, char** argv)
                       ReadBuildFlags(argc, argv, 3, false, &archive, &windowed);
     if (!extract && !build && !demo &&
         (argc != 3 || (std::strcmp(command, "dump") != 0 && std::strcmp(command, "list") != 0 &&
+                       std::strcmp(command, "json") != 0 &&
                        std::strcmp(command, "seeds") != 0)))
     {
         PrintUsage(stderr);
@@ -67,6 +70,9 @@ int main(int argc, char** argv)
     }
     InitializeMainThreadMemory();
     ExecuteStaticInitCallbacks();
+    // Text in, text out: no engine objects.
+    if (std::strcmp(argv[1], "json") == 0)
+        return RunJsonCommand(argv[2], stdout, stderr);
     StartEngineForGameBuilder();
 
     if (std::strcmp(argv[1], "dump") == 0)

@@ -78,6 +78,15 @@ bool AllowNameConversions::Accepts(const char* typeName, const char* name, const
     return it != m_Table.end() && it->second.count(oldName) != 0;
 }
 
+const AllowNameConversions::OldNameSet* AllowNameConversions::FindOldNames(const char* typeName,
+                                                                         const char* name) const
+{
+    if (!typeName || !name)
+        return nullptr;
+    auto it = m_Table.find(std::make_pair(typeName, name));
+    return it != m_Table.end() ? &it->second : nullptr;
+}
+
 AllowNameConversions& GetAllowNameConversions()
 {
     return gAllowNameConversions;

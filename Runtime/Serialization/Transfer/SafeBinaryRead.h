@@ -48,6 +48,13 @@ private:
     };
     const char* Keep(const char* text);
 
+public:
+    typedef std::set<const char*, Less> OldNameSet;
+    // The accepted old names of (typeName, name) in the table's order, or
+    // null when there are none.
+    const OldNameSet* FindOldNames(const char* typeName, const char* name) const;
+
+private:
     bool m_OwnsStrings;
     std::map<std::pair<const char*, const char*>, std::set<const char*, Less>, Less> m_Table;
     std::deque<QueltStr> m_Strings;
