@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 namespace
@@ -89,7 +90,13 @@ QueltStr DoubleToString(double value)
 
 int StringToInt(const char* text)
 {
-    return static_cast<int>(std::strtol(text, nullptr, 10));
+    // A number past the 32-bit range keeps its sign's limit rather than its low bits.
+    const long value = std::strtol(text, nullptr, 10);
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int>(value);
 }
 
 float SimpleStringToFloat(const char* text, int* usedCount)

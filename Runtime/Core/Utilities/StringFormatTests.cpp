@@ -34,12 +34,16 @@ TEST(StringFormat, IntegersToText)
     EXPECT_EQ(DoubleToString(0.25), "0.250000");
 }
 
-TEST(StringFormat, StringToIntFollowsStrtol)
+TEST(StringFormat, StringToIntFollowsStrtolClampedTo32Bits)
 {
     EXPECT_EQ(StringToInt("  -17abc"), -17);
     EXPECT_EQ(StringToInt("+8"), 8);
     EXPECT_EQ(StringToInt("x1"), 0);
     EXPECT_EQ(StringToInt(""), 0);
+    EXPECT_EQ(StringToInt("2147483647"), 2147483647);
+    EXPECT_EQ(StringToInt("99999999999"), 2147483647);
+    EXPECT_EQ(StringToInt("-2147483648"), -2147483647 - 1);
+    EXPECT_EQ(StringToInt("-99999999999999999999999"), -2147483647 - 1);
 }
 
 TEST(StringFormat, SimpleStringToFloat)
