@@ -20,6 +20,7 @@
 #include "Runtime/Storage/Files/FileUtilities.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/GameBuilder/BundleBuilder.h"
+#include "Tools/GameBuilder/BundleBytesForTests.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
 
@@ -39,46 +40,6 @@ namespace download_stream_tests
 namespace
 {
 typedef std::vector<uint8_t> Bytes;
-
-Bytes ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFileBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// The bundle's uncompressed data and nodes, read back through the reader.
-bool ReadBundleData(const std::string& path, Bytes& data, std::vector<ArchiveTestNode>& nodes)
-{
-    ArchiveStorageReader* reader = QUELT_NEW(ArchiveStorageReader, kMemFile)();
-    bool ok = reader->Open(QueltStr(path.c_str())) == 0;
-    if (ok)
-    {
-        data.resize(reader->GetUncompressedDataSize());
-        uint64_t got = 0;
-        ok = reader->ReadAt(0, data.size(), data.data(), &got) && got == data.size();
-        for (const ArchiveNode& node : reader->GetNodes())
-            nodes.push_back({node.offset, node.size, node.flags, node.path.c_str()});
-    }
-    reader->Release();
-    return ok;
-}
-
-// One streamed LZMA block, its tables after the header: what a server sends
-// that cannot be read in place.
-Bytes StreamedLZMABundle(const Bytes& data, const std::vector<ArchiveTestNode>& nodes)
-{
-    Bytes block = LZMAAlone(data.data(), data.size());
-    block.erase(block.begin() + 5, block.begin() + 13);
-    const std::vector<ArchiveTestBlock> blocks = {{uint32_t(data.size()), block, uint16_t(1 | 0x40)}};
-    const Bytes info = AssembleBlocksInfo(blocks, &nodes);
-    return AssembleCurrentLayout(blocks, info, uint32_t(info.size()), 0x40);
-}
 
 size_t ChildCount(const char* folder)
 {

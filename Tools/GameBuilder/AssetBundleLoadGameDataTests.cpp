@@ -14,6 +14,7 @@
 #include "Runtime/Storage/Files/FileUtilities.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/GameBuilder/BundleBuilder.h"
+#include "Tools/GameBuilder/BundleBytesForTests.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
 
@@ -27,45 +28,6 @@
 namespace
 {
 typedef std::vector<uint8_t> Bytes;
-
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// The uncompressed data of an archive and its nodes.
-bool ReadArchive(const std::string& path, Bytes& data, std::vector<ArchiveTestNode>& nodes)
-{
-    ArchiveStorageReader* reader = QUELT_NEW(ArchiveStorageReader, kMemFile)();
-    bool ok = reader->Open(QueltStr(path.c_str())) == 0;
-    if (ok)
-    {
-        data.resize(reader->GetUncompressedDataSize());
-        uint64_t got = 0;
-        ok = reader->ReadAt(0, data.size(), data.data(), &got) && got == data.size();
-        for (const ArchiveNode& node : reader->GetNodes())
-            nodes.push_back({node.offset, node.size, node.flags, node.path.c_str()});
-    }
-    reader->Release();
-    return ok;
-}
-
-// The same data and nodes as one streamed LZMA block: not readable in place.
-Bytes AsStreamedLZMA(const Bytes& data, const std::vector<ArchiveTestNode>& nodes)
-{
-    Bytes block = LZMAAlone(data.data(), data.size());
-    block.erase(block.begin() + 5, block.begin() + 13);
-    const std::vector<ArchiveTestBlock> blocks = {{uint32_t(data.size()), block, uint16_t(1 | 0x40)}};
-    const Bytes info = AssembleBlocksInfo(blocks, &nodes);
-    return AssembleCurrentLayout(blocks, info, uint32_t(info.size()), 0x40);
-}
 
 size_t MemoryFolderCount()
 {
@@ -89,9 +51,9 @@ protected:
         m_BundlePath = m_Folder / "props.bundle";
         QueltStr error;
         ASSERT_TRUE(bundle.Write(m_BundlePath.c_str(), {}, &error)) << error.c_str();
-        ASSERT_TRUE(ReadArchive(m_BundlePath, m_Data, m_Nodes));
+        ASSERT_TRUE(ReadBundleData(m_BundlePath, m_Data, m_Nodes));
         m_StreamedPath = m_Folder / "props-lzma.bundle";
-        WriteBytes(m_StreamedPath, AsStreamedLZMA(m_Data, m_Nodes));
+        WriteFileBytes(m_StreamedPath, StreamedLZMABundle(m_Data, m_Nodes));
     }
     void TearDown() override
     {
@@ -216,7 +178,7 @@ TEST_F(AssetBundleLoadTest, ContainerWithoutSerializedFilesFailsWithCodeFive)
     const std::vector<ArchiveTestBlock> blocks = {{uint32_t(m_Data.size()), m_Data, 0}};
     const Bytes info = AssembleBlocksInfo(blocks, &nodes);
     const std::string path = m_Folder / "no-files.bundle";
-    WriteBytes(path, AssembleCurrentLayout(blocks, info, uint32_t(info.size()), 0x40));
+    WriteFileBytes(path, AssembleCurrentLayout(blocks, info, uint32_t(info.size()), 0x40));
     LogCapture log;
     AssetBundleFileLoadOperation* operation = QUELT_NEW(AssetBundleFileLoadOperation, kMemTempAlloc)(QueltStr(path.c_str()));
     ASSERT_EQ(0, operation->OpenArchiveInPlace(operation->GetPath(), false));
@@ -283,21 +245,21 @@ TEST_F(AssetBundleLoadTest, StreamCompressedFileIsConvertedIntoMemoryAndDeletedO
 
 TEST_F(AssetBundleLoadTest, MemoryBundleLoadsAndTheCallersBytesMayChangeAfterwards)
 {
-    Bytes bytes = ReadBytes(m_StreamedPath);
+    Bytes bytes = ReadFileBytes(m_StreamedPath);
     AssetBundle* bundle = Keep(LoadAssetBundleFromMemory(bytes.data(), bytes.size(), 0));
     ASSERT_NE(nullptr, bundle);
     EXPECT_EQ(0u, bundle->GetTemporaryFolder().find("mem:/"));
     // An unchanged copy checks its CRC once, in place.
     UnloadAssetBundle(bundle, true);
     m_Loaded.clear();
-    const Bytes lz4 = ReadBytes(m_BundlePath);
+    const Bytes lz4 = ReadFileBytes(m_BundlePath);
     EXPECT_NE(nullptr, Keep(LoadAssetBundleFromMemory(lz4.data(), lz4.size(), DataCRC())));
     EXPECT_EQ(nullptr, LoadAssetBundleFromMemory(nullptr, 10, 0));
 }
 
 TEST_F(AssetBundleLoadTest, BadMemoryContainersGiveCodeNineAndLeaveNoFolder)
 {
-    const Bytes good = ReadBytes(m_StreamedPath);
+    const Bytes good = ReadFileBytes(m_StreamedPath);
     Bytes truncated(good.begin(), good.begin() + good.size() * 2 / 3);
     Bytes corrupt = good;
     for (size_t i = good.size() / 2; i < good.size(); ++i)
@@ -324,7 +286,7 @@ TEST_F(AssetBundleLoadTest, MemoryContainerWithoutSerializedFilesIsNotAValidBund
     std::vector<ArchiveTestNode> nodes = m_Nodes;
     for (ArchiveTestNode& node : nodes)
         node.flags = 0;
-    const Bytes bytes = AsStreamedLZMA(m_Data, nodes);
+    const Bytes bytes = StreamedLZMABundle(m_Data, nodes);
     LogCapture log;
     AssetBundleStreamLoadOperation* operation = QUELT_NEW(AssetBundleStreamLoadOperation, kMemTempAlloc)(QueltStr("Memory"), false);
     if (operation->FeedData(bytes.data(), bytes.size()))
@@ -368,7 +330,7 @@ TEST_F(AssetBundleLoadTest, UnchangedCopyIsCheckedBeforeItIsCommitted)
 {
     // An LZ4 bundle is copied unchanged into an LZ4 cache entry: the converter
     // reports no CRC, so the copy itself is checked, before the commit.
-    const Bytes bytes = ReadBytes(m_BundlePath);
+    const Bytes bytes = ReadFileBytes(m_BundlePath);
     struct
     {
         uint32_t crc;
@@ -411,7 +373,7 @@ TEST_F(AssetBundleLoadTest, AsyncLoadsFinishThroughThePreloadManager)
 
     // The handle dropped before the jobs finish: the operation still runs to
     // the end and frees itself after the integration.
-    const Bytes bytes = ReadBytes(m_StreamedPath);
+    const Bytes bytes = ReadFileBytes(m_StreamedPath);
     AssetBundleStreamLoadOperation* memory = LoadAssetBundleFromMemoryAsync(bytes.data(), bytes.size(), 0);
     ASSERT_NE(nullptr, memory);
     memory->Release();
