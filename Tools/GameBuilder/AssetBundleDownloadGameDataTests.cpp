@@ -172,8 +172,8 @@ protected:
     // A cached download's load, run to its end; the handle is released.
     AssetBundle* LoadCached(const Hash128& hash, uint32_t crc, int* error = nullptr)
     {
-        AssetBundleCacheLoadOperation* operation = QUELT_NEW(AssetBundleCacheLoadOperation, kMemTempAlloc)(
-            QueltStr("http://mirror/props.bundle"), hash);
+        AssetBundleCacheLoadOperation* operation =
+            QUELT_NEW(AssetBundleCacheLoadOperation, kMemTempAlloc)(QueltStr("http://mirror/props.bundle"), hash);
         operation->SetExpectedCRC(crc);
         operation->Schedule();
         EXPECT_TRUE(RunFramesUntil([&] { return operation->IsDone(); }));
@@ -220,9 +220,8 @@ TEST_F(AssetBundleDownloadTest, PiecesOfEveryKindGiveTheBundleFromMemoryOrFromTh
         const Hash128 hash(++version, 7);
         QueltStr folder;
         int error = -1;
-        AssetBundle* bundle =
-            Download(c.streamed ? m_Streamed : m_InPlace, c.pattern, c.cached ? &hash : nullptr, DataCRC(), &folder,
-                     &error);
+        AssetBundle* bundle = Download(c.streamed ? m_Streamed : m_InPlace, c.pattern, c.cached ? &hash : nullptr,
+                                       DataCRC(), &folder, &error);
         ASSERT_NE(nullptr, bundle) << c.name;
         EXPECT_EQ(0, error) << c.name;
         EXPECT_STREQ("props", bundle->GetAssetBundleNameText()) << c.name;
@@ -233,8 +232,8 @@ TEST_F(AssetBundleDownloadTest, PiecesOfEveryKindGiveTheBundleFromMemoryOrFromTh
         ASSERT_NE(nullptr, rock) << c.name;
         EXPECT_STREQ("rock", static_cast<Quelt::GameObject*>(rock)->GetName()) << c.name;
 
-        const QueltStr entry = CurrentCache().GetFolderPath(
-            Cache::GetEntryName("http://host/files/props.bundle?t=1", hash), false);
+        const QueltStr entry =
+            CurrentCache().GetFolderPath(Cache::GetEntryName("http://host/files/props.bundle?t=1", hash), false);
         if (c.cached)
         {
             // The entry belongs to the cache: the bundle holds no folder.
@@ -328,8 +327,7 @@ TEST_F(AssetBundleDownloadTest, ACachedDownloadOpensItsEntryAndStampsIt)
     ASSERT_NE(nullptr, bundle);
     EXPECT_EQ(0, error);
     EXPECT_TRUE(bundle->GetTemporaryFolder().empty());
-    const QueltStr entry =
-        CurrentCache().GetFolderPath(Cache::GetEntryName("http://host/props.bundle", hash), false);
+    const QueltStr entry = CurrentCache().GetFolderPath(Cache::GetEntryName("http://host/props.bundle", hash), false);
     int64_t lastUsed = 0;
     EXPECT_TRUE(ReadEntryInfo(entry, &lastUsed, nullptr));
     EXPECT_EQ(FixedCacheClock(), lastUsed);

@@ -161,7 +161,8 @@ TEST_F(AssetBundleLoadTest, LoadingTheSameFilesTwiceFailsWithCodeSeven)
 {
     ASSERT_NE(nullptr, Keep(LoadAssetBundleFromFile(QueltStr(m_BundlePath.c_str()), 0)));
     LogCapture log;
-    AssetBundleFileLoadOperation* operation = QUELT_NEW(AssetBundleFileLoadOperation, kMemTempAlloc)(QueltStr(m_BundlePath.c_str()));
+    AssetBundleFileLoadOperation* operation =
+        QUELT_NEW(AssetBundleFileLoadOperation, kMemTempAlloc)(QueltStr(m_BundlePath.c_str()));
     ASSERT_EQ(0, operation->OpenArchiveInPlace(operation->GetPath(), false));
     EXPECT_FALSE(operation->IntegrateMainThreadAndRelease());
     EXPECT_EQ(kAssetBundleLoadFilesAlreadyLoaded, operation->GetError());
@@ -180,7 +181,8 @@ TEST_F(AssetBundleLoadTest, ContainerWithoutSerializedFilesFailsWithCodeFive)
     const std::string path = m_Folder / "no-files.bundle";
     WriteFileBytes(path, AssembleCurrentLayout(blocks, info, uint32_t(info.size()), 0x40));
     LogCapture log;
-    AssetBundleFileLoadOperation* operation = QUELT_NEW(AssetBundleFileLoadOperation, kMemTempAlloc)(QueltStr(path.c_str()));
+    AssetBundleFileLoadOperation* operation =
+        QUELT_NEW(AssetBundleFileLoadOperation, kMemTempAlloc)(QueltStr(path.c_str()));
     ASSERT_EQ(0, operation->OpenArchiveInPlace(operation->GetPath(), false));
     EXPECT_FALSE(operation->IntegrateMainThreadAndRelease());
     EXPECT_EQ(kAssetBundleLoadNoSerializedData, operation->GetError());
@@ -270,7 +272,8 @@ TEST_F(AssetBundleLoadTest, BadMemoryContainersGiveCodeNineAndLeaveNoFolder)
     for (const Bytes* bytes : cases)
     {
         LogCapture log;
-        AssetBundleStreamLoadOperation* operation = QUELT_NEW(AssetBundleStreamLoadOperation, kMemTempAlloc)(QueltStr("Memory"), true);
+        AssetBundleStreamLoadOperation* operation =
+            QUELT_NEW(AssetBundleStreamLoadOperation, kMemTempAlloc)(QueltStr("Memory"), true);
         if (operation->FeedData(bytes->data(), bytes->size()))
             operation->FinishData();
         EXPECT_FALSE(operation->IntegrateMainThreadAndRelease());
@@ -288,7 +291,8 @@ TEST_F(AssetBundleLoadTest, MemoryContainerWithoutSerializedFilesIsNotAValidBund
         node.flags = 0;
     const Bytes bytes = StreamedLZMABundle(m_Data, nodes);
     LogCapture log;
-    AssetBundleStreamLoadOperation* operation = QUELT_NEW(AssetBundleStreamLoadOperation, kMemTempAlloc)(QueltStr("Memory"), false);
+    AssetBundleStreamLoadOperation* operation =
+        QUELT_NEW(AssetBundleStreamLoadOperation, kMemTempAlloc)(QueltStr("Memory"), false);
     if (operation->FeedData(bytes.data(), bytes.size()))
         operation->FinishData();
     EXPECT_FALSE(operation->IntegrateMainThreadAndRelease());

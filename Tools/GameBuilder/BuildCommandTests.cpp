@@ -3,6 +3,7 @@
 // its messages, what it left on disk and what "dump" shows of it.
 
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
+#include "Tools/GameBuilder/CommandRunForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -28,55 +29,6 @@ namespace
 namespace fs = std::filesystem;
 
 const std::string kRoundTrip = std::string(QUELT_SOURCE_DIR) + "/Tools/GameBuilder/TestGames/RoundTrip/Game.json";
-
-// The program runs in its own process: the managed runtime it loads can not
-// be loaded twice in one.
-struct BuilderRun
-{
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadBuilderOutput(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-BuilderRun RunBuilder(const TestFolder& folder, std::vector<std::string> arguments)
-{
-    BuilderRun run;
-    const std::string out = folder / ".run.out";
-    const std::string err = folder / ".run.err";
-    arguments.insert(arguments.begin(), QUELT_GAMEBUILDER_PROGRAM);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadBuilderOutput(out);
-    run.err = ReadBuilderOutput(err);
-    fs::remove(out);
-    fs::remove(err);
-    return run;
-}
 
 // What the folder holds besides the test's own files.
 std::vector<std::string> BuildLeftovers(const TestFolder& folder, const std::set<std::string>& own)
@@ -167,9 +119,9 @@ protected:
     // Writes the description (and any other files) into the test's folder.
     void Write(const std::string& name, const std::string& text) { TestFolder::WriteText(m_Folder / name, text); }
 
-    BuilderRun Build(const std::string& description = "game.json", const std::string& out = "Game_Data")
+    CommandRun Build(const std::string& description = "game.json", const std::string& out = "Game_Data")
     {
-        return RunBuilder(m_Folder, {"build", m_Folder / description, m_Folder / out});
+        return RunBuilderProgram(m_Folder, {"build", m_Folder / description, m_Folder / out});
     }
 
     TestFolder m_Folder;
@@ -177,8 +129,8 @@ protected:
 
 TEST_F(BuildCommandTest, RoundTripDumpShowsEveryValue)
 {
-    const BuilderRun run = RunBuilder(m_Folder, {"build", kRoundTrip, m_Folder / "Game_Data"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const CommandRun run = RunBuilderProgram(m_Folder, {"build", kRoundTrip, m_Folder / "Game_Data"});
+    ASSERT_EQ(run.code, 0) << run.err;
     const std::string data = m_Folder / "Game_Data";
     for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "level1", "level2",
                              "sharedassets0.assets", "sharedassets1.assets", "sharedassets2.assets",
@@ -187,36 +139,43 @@ TEST_F(BuildCommandTest, RoundTripDumpShowsEveryValue)
         EXPECT_TRUE(fs::is_regular_file(data + "/" + file)) << file;
     EXPECT_EQ(BuildLeftovers(m_Folder, {}), std::vector<std::string>{"Game_Data"});
 
-    const std::string managers = RunBuilder(m_Folder, {"dump", data + "/globalgamemanagers"}).out;
-    for (const char* line : {
-             // Build settings: the scenes in order, then the override.
-             "[0] (string) = \"Assets/Scenes/Start.quelt\"", "[1] (string) = \"Assets/Scenes/Middle.quelt\"",
-             "[2] (string) = \"Assets/Scenes/End.quelt\"", "isDebugBuild (bool) = true",
-             // Time, quality and player settings.
-             "Fixed Timestep (float) = 0.025", "Maximum Allowed Timestep (float) = 0.5",
-             "m_CurrentQuality (int) = 1", "name (string) = \"Low\"", "name (string) = \"High\"",
-             "lodBias (float) = 2", "companyName (string) = \"Round Trip Company\"",
-             "productName (string) = \"Round Trip\"", "defaultScreenWidth (int) = 800",
-             // The user tag the description introduced, and the assemblies.
-             "[0] (string) = \"Goal\"", "\"Assembly-CSharp.dll\""})
+    const std::string managers = RunBuilderProgram(m_Folder, {"dump", data + "/globalgamemanagers"}).out;
+    for (const char* line :
+         {// Build settings: the scenes in order, then the override.
+          "[0] (string) = \"Assets/Scenes/Start.quelt\"", "[1] (string) = \"Assets/Scenes/Middle.quelt\"",
+          "[2] (string) = \"Assets/Scenes/End.quelt\"", "isDebugBuild (bool) = true",
+          // Time, quality and player settings.
+          "Fixed Timestep (float) = 0.025", "Maximum Allowed Timestep (float) = 0.5", "m_CurrentQuality (int) = 1",
+          "name (string) = \"Low\"", "name (string) = \"High\"", "lodBias (float) = 2",
+          "companyName (string) = \"Round Trip Company\"", "productName (string) = \"Round Trip\"",
+          "defaultScreenWidth (int) = 800",
+          // The user tag the description introduced, and the assemblies.
+          "[0] (string) = \"Goal\"", "\"Assembly-CSharp.dll\""})
         EXPECT_TRUE(Mentions(managers, line)) << line;
 
-    const std::string level0 = RunBuilder(m_Folder, {"dump", data + "/level0"}).out;
-    for (const char* line : {
-             "m_Name (string) = \"World\"", "m_Layer (unsigned int) = 4", "m_Layer (unsigned int) = 5",
-             "m_Tag (UInt16) = 6", "m_Tag (UInt16) = 20000", "m_IsActive (bool) = false",
-             // ".." is a name like any other.
-             "m_Name (string) = \"..\"",
-             // The scripts' assets, with and without a namespace.
-             "m_ClassName (string) = \"Spinner\"", "m_Namespace (string) = \"RoundTrip\"",
-             "m_ClassName (string) = \"Counter\"", "m_Namespace (string) = \"\""})
+    const std::string level0 = RunBuilderProgram(m_Folder, {"dump", data + "/level0"}).out;
+    for (const char* line : {"m_Name (string) = \"World\"", "m_Layer (unsigned int) = 4", "m_Layer (unsigned int) = 5",
+                             "m_Tag (UInt16) = 6", "m_Tag (UInt16) = 20000", "m_IsActive (bool) = false",
+                             // ".." is a name like any other.
+                             "m_Name (string) = \"..\"",
+                             // The scripts' assets, with and without a namespace.
+                             "m_ClassName (string) = \"Spinner\"", "m_Namespace (string) = \"RoundTrip\"",
+                             "m_ClassName (string) = \"Counter\"", "m_Namespace (string) = \"\""})
         EXPECT_TRUE(Mentions(level0, line)) << line;
     // Position, euler angles (90 degrees about y), quaternion and scales.
-    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(m_LocalPosition \(Vector3f\)\n\s+x \(float\) = 2\n\s+y \(float\) = 0\n\s+z \(float\) = 3)")));
-    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(m_LocalRotation \(Quaternionf\)\n\s+x \(float\) = 0\n\s+y \(float\) = 0\.707106\d*\n\s+z \(float\) = 0\n\s+w \(float\) = 0\.707106\d*)")));
+    EXPECT_TRUE(std::regex_search(
+        level0,
+        std::regex(R"(m_LocalPosition \(Vector3f\)\n\s+x \(float\) = 2\n\s+y \(float\) = 0\n\s+z \(float\) = 3)")));
+    EXPECT_TRUE(std::regex_search(
+        level0,
+        std::regex(
+            R"(m_LocalRotation \(Quaternionf\)\n\s+x \(float\) = 0\n\s+y \(float\) = 0\.707106\d*\n\s+z \(float\) = 0\n\s+w \(float\) = 0\.707106\d*)")));
     EXPECT_TRUE(std::regex_search(level0, std::regex(R"(z \(float\) = 0\.6\n\s+w \(float\) = 0\.8)")));
-    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(m_LocalScale \(Vector3f\)\n\s+x \(float\) = 2\n\s+y \(float\) = 2)")));
-    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(m_LocalScale \(Vector3f\)\n\s+x \(float\) = 1\n\s+y \(float\) = 3\n\s+z \(float\) = 1)")));
+    EXPECT_TRUE(
+        std::regex_search(level0, std::regex(R"(m_LocalScale \(Vector3f\)\n\s+x \(float\) = 2\n\s+y \(float\) = 2)")));
+    EXPECT_TRUE(std::regex_search(
+        level0,
+        std::regex(R"(m_LocalScale \(Vector3f\)\n\s+x \(float\) = 1\n\s+y \(float\) = 3\n\s+z \(float\) = 1)")));
     // Four levels, whatever the order the description listed them in.
     const std::map<int64_t, DumpedObject> objects = ParseDump(level0);
     EXPECT_EQ(Ancestry(objects, "Flag"), (std::vector<std::string>{"Flag", "Floor", "Tower", "World"}));
@@ -226,10 +185,10 @@ TEST_F(BuildCommandTest, RoundTripDumpShowsEveryValue)
     // The scripts' fields, each as the description gave it; those it left
     // out keep their initialisers. (Without the managed runtime, under the
     // thread sanitizer, the builder writes no script fields.)
-    for (const char* line : {"speed (float) = 2.5", "precise (double) = 0.125", "turns (int) = -7",
-                             "big (SInt64) = 9007199254740993", "small (UInt8) = 255", "clockwise (UInt8) = 1",
-                             "label (string) = \"spin\"", "mode (int) = 5", "untouched (float) = 42",
-                             "limit (int) = 3"})
+    for (const char* line :
+         {"speed (float) = 2.5", "precise (double) = 0.125", "turns (int) = -7", "big (SInt64) = 9007199254740993",
+          "small (UInt8) = 255", "clockwise (UInt8) = 1", "label (string) = \"spin\"", "mode (int) = 5",
+          "untouched (float) = 42", "limit (int) = 3"})
         EXPECT_TRUE(Mentions(level0, line)) << line;
     const auto block = [](const std::string& name, const std::string& type, std::vector<std::string> values)
     {
@@ -245,10 +204,11 @@ TEST_F(BuildCommandTest, RoundTripDumpShowsEveryValue)
     EXPECT_TRUE(std::regex_search(level0, block("area", "Rectf", {"1", "2", "3", "4"})));
     EXPECT_TRUE(std::regex_search(level0, block("tint", "ColorRGBA", {"1", "0\\.5", "0\\.25", "1"})));
     // Given column by column; stored by rows.
-    EXPECT_TRUE(std::regex_search(level0, block("pose", "Matrix4x4f", {"1", "0", "0", "7", "0", "1", "0", "8", "0",
-                                                                      "0", "1", "9", "0", "0", "0", "1"})));
-    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(marker \(ColorRGBA\)\n\s+rgba \(unsigned int\) = )" +
-                                                     std::to_string(0x400080FFu))))
+    EXPECT_TRUE(std::regex_search(
+        level0,
+        block("pose", "Matrix4x4f", {"1", "0", "0", "7", "0", "1", "0", "8", "0", "0", "1", "9", "0", "0", "0", "1"})));
+    EXPECT_TRUE(std::regex_search(
+        level0, std::regex(R"(marker \(ColorRGBA\)\n\s+rgba \(unsigned int\) = )" + std::to_string(0x400080FFu))))
         << level0;
     // References: the Tower's transform, the Game object and its Counter.
     int64_t tower = 0, towerTransform = 0, game = 0, counter = 0;
@@ -273,25 +233,26 @@ TEST_F(BuildCommandTest, RoundTripDumpShowsEveryValue)
     EXPECT_TRUE(std::regex_search(level0, reference("counter", counter)));
 #endif
 
-    const std::string level1 = RunBuilder(m_Folder, {"dump", data + "/level1"}).out;
+    const std::string level1 = RunBuilderProgram(m_Folder, {"dump", data + "/level1"}).out;
     EXPECT_TRUE(Mentions(level1, "m_Name (string) = \"Lamp\""));
-    EXPECT_TRUE(std::regex_search(level1, std::regex(R"(x \(float\) = -1\.5\n\s+y \(float\) = 0\.25\n\s+z \(float\) = 8)")));
+    EXPECT_TRUE(
+        std::regex_search(level1, std::regex(R"(x \(float\) = -1\.5\n\s+y \(float\) = 0\.25\n\s+z \(float\) = 8)")));
     EXPECT_EQ(Ancestry(ParseDump(level1), "Bulb"), (std::vector<std::string>{"Bulb", "Lamp"}));
-    const std::string level2 = RunBuilder(m_Folder, {"dump", data + "/level2"}).out;
+    const std::string level2 = RunBuilderProgram(m_Folder, {"dump", data + "/level2"}).out;
     EXPECT_TRUE(Mentions(level2, "Objects (0)")) << level2;
 }
 
 TEST_F(BuildCommandTest, ArchiveHoldsTheSerializedFilesInsteadOfLooseOnes)
 {
-    const BuilderRun run = RunBuilder(m_Folder, {"build", kRoundTrip, m_Folder / "Game_Data", "--archive"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const CommandRun run = RunBuilderProgram(m_Folder, {"build", kRoundTrip, m_Folder / "Game_Data", "--archive"});
+    ASSERT_EQ(run.code, 0) << run.err;
     const std::string data = m_Folder / "Game_Data";
     EXPECT_TRUE(fs::is_regular_file(data + "/data.quelt3d"));
     EXPECT_FALSE(fs::exists(data + "/level0"));
     EXPECT_FALSE(fs::exists(data + "/globalgamemanagers"));
     // The runtime and the assemblies stay loose: the player loads them first.
     EXPECT_TRUE(fs::is_regular_file(data + "/Managed/Assembly-CSharp.dll"));
-    const std::string listing = RunBuilder(m_Folder, {"list", data + "/data.quelt3d"}).out;
+    const std::string listing = RunBuilderProgram(m_Folder, {"list", data + "/data.quelt3d"}).out;
     for (const char* node : {"level2", "globalgamemanagers", "sharedassets1.assets", "quelt default resources"})
         EXPECT_TRUE(Mentions(listing, node)) << node;
     EXPECT_FALSE(Mentions(listing, "Assembly-CSharp"));
@@ -328,26 +289,35 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
          scene + R"({"name": "A", "components": [{"class": "Transform", "fields": {"m_Spin": 1}}]}]}]})", false,
          "$.scenes[0].objects[0].components[0].fields.m_Spin: unknown field of Transform"},
         {"unknown script field",
-         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"sped": 1}}]}]}], "scripts": ["Mover.cs"]})",
+         scene +
+             R"({"name": "A", "components": [{"class": "Mover", "fields": {"sped": 1}}]}]}], "scripts": ["Mover.cs"]})",
          true, "$.scenes[0].objects[0].components[0].fields.sped: unknown field of Mover"},
         {"static script field",
-         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"shared": 1}}]}]}], "scripts": ["Mover.cs"]})",
-         true, "$.scenes[0].objects[0].components[0].fields.shared: is a static field of Mover, which no instance stores"},
+         scene +
+             R"({"name": "A", "components": [{"class": "Mover", "fields": {"shared": 1}}]}]}], "scripts": ["Mover.cs"]})",
+         true,
+         "$.scenes[0].objects[0].components[0].fields.shared: is a static field of Mover, which no instance stores"},
         {"wrong type",
          scene + R"({"name": "A", "components": [{"class": "Transform", "fields": {"m_LocalScale": "big"}}]}]}]})",
-         false, "$.scenes[0].objects[0].components[0].fields.m_LocalScale: expects an object of the fields of Vector3f"},
+         false,
+         "$.scenes[0].objects[0].components[0].fields.m_LocalScale: expects an object of the fields of Vector3f"},
         {"wrong script type",
-         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"speed": "fast"}}]}]}], "scripts": ["Mover.cs"]})",
+         scene +
+             R"({"name": "A", "components": [{"class": "Mover", "fields": {"speed": "fast"}}]}]}], "scripts": ["Mover.cs"]})",
          true, "$.scenes[0].objects[0].components[0].fields.speed: expects a number (System.Single)"},
         {"wrong object type", scene + R"({"name": "A", "active": "yes"}]}]})", false,
          "$.scenes[0].objects[0].active: expects true or false"},
         {"out of range", scene + R"({"name": "A", "layer": 32}]}]})", false,
          "$.scenes[0].objects[0].layer: is out of range (layers are 0 to 31)"},
         {"script value out of range",
-         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"count": 4294967296}}]}]}], "scripts": ["Mover.cs"]})",
-         true, "$.scenes[0].objects[0].components[0].fields.count: is out of range for System.Int32 (-2147483648 to 2147483647)"},
-        {"settings out of range", R"({"scenes": [{"name": "S"}], "settings": {"player": {"defaultScreenWidth": -3000000000}}})",
-         false, "$.settings.player.defaultScreenWidth: is out of range for int (-2147483648 to 2147483647)"},
+         scene +
+             R"({"name": "A", "components": [{"class": "Mover", "fields": {"count": 4294967296}}]}]}], "scripts": ["Mover.cs"]})",
+         true,
+         "$.scenes[0].objects[0].components[0].fields.count: is out of range for System.Int32 (-2147483648 to "
+         "2147483647)"},
+        {"settings out of range",
+         R"({"scenes": [{"name": "S"}], "settings": {"player": {"defaultScreenWidth": -3000000000}}})", false,
+         "$.settings.player.defaultScreenWidth: is out of range for int (-2147483648 to 2147483647)"},
         {"not a unit quaternion", scene + R"({"name": "A", "rotation": [0, 0, 0, 2]}]}]})", false,
          "$.scenes[0].objects[0].rotation: is not a unit quaternion (its length is 2.000000)"},
         {"missing parent", scene + R"({"name": "A"}, {"name": "B", "parent": "A/C"}]}]})", false,
@@ -355,44 +325,60 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
          "from a root, such as \"World/Tower\")"},
         {"parent cycle", scene + R"({"name": "A", "parent": "A"}]}]})", false,
          "$.scenes[0].objects[0].parent: the game object \"A\" can not be its own parent (a parent cycle)"},
-        {"duplicate name path", scene + R"({"name": "A"}, {"name": "B", "parent": "A"}, {"name": "B", "parent": "A"}]}]})",
-         false, "$.scenes[0].objects[2].name: duplicate name path \"A/B\" (also $.scenes[0].objects[1])"},
+        {"duplicate name path",
+         scene + R"({"name": "A"}, {"name": "B", "parent": "A"}, {"name": "B", "parent": "A"}]}]})", false,
+         "$.scenes[0].objects[2].name: duplicate name path \"A/B\" (also $.scenes[0].objects[1])"},
         {"duplicate scene", R"({"scenes": [{"name": "S"}, {"name": "S"}]})", false,
          "$.scenes[1].name: duplicate scene name \"S\" (also $.scenes[0])"},
         {"structural field",
-         scene + R"({"name": "A", "components": [{"class": "Transform", "fields": {"m_Father": "Nowhere"}}]}]}]})", false,
+         scene + R"({"name": "A", "components": [{"class": "Transform", "fields": {"m_Father": "Nowhere"}}]}]}]})",
+         false,
          "$.scenes[0].objects[0].components[0].fields.m_Father: is set by the description's structure, not as a field"},
         {"missing script reference",
-         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"target": "A/Nowhere"}}]}]}], "scripts": ["Mover.cs"]})",
-         true, "$.scenes[0].objects[0].components[0].fields.target: refers to \"A/Nowhere\", which is no game object of the scene"},
+         scene +
+             R"({"name": "A", "components": [{"class": "Mover", "fields": {"target": "A/Nowhere"}}]}]}], "scripts": ["Mover.cs"]})",
+         true,
+         "$.scenes[0].objects[0].components[0].fields.target: refers to \"A/Nowhere\", which is no game object of the "
+         "scene"},
         {"not a value of the enum",
-         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"pace": "Sideways"}}]}]}], "scripts": ["Mover.cs"]})",
+         scene +
+             R"({"name": "A", "components": [{"class": "Mover", "fields": {"pace": "Sideways"}}]}]}], "scripts": ["Mover.cs"]})",
          true, "$.scenes[0].objects[0].components[0].fields.pace: \"Sideways\" is no value of Pace (Slow, Fast)"},
         {"enum number out of range",
-         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"pace": -3000000000}}]}]}], "scripts": ["Mover.cs"]})",
+         scene +
+             R"({"name": "A", "components": [{"class": "Mover", "fields": {"pace": -3000000000}}]}]}], "scripts": ["Mover.cs"]})",
          true, "$.scenes[0].objects[0].components[0].fields.pace: is out of range for System.Int32"},
         {"colour component out of range",
-         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"marker": [0, 256, 0, 0]}}]}]}], "scripts": ["Mover.cs"]})",
+         scene +
+             R"({"name": "A", "components": [{"class": "Mover", "fields": {"marker": [0, 256, 0, 0]}}]}]}], "scripts": ["Mover.cs"]})",
          true, "$.scenes[0].objects[0].components[0].fields.marker[1]: is out of range for System.Byte (0 to 255)"},
         {"vector of the wrong size",
-         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"spot": [1, 2]}}]}]}], "scripts": ["Mover.cs"]})",
-         true, "$.scenes[0].objects[0].components[0].fields.spot: expects an array of the 3 values of QueltEngine.Vector3 "
-               "(x, y, z), or an object of them by name"},
+         scene +
+             R"({"name": "A", "components": [{"class": "Mover", "fields": {"spot": [1, 2]}}]}]}], "scripts": ["Mover.cs"]})",
+         true,
+         "$.scenes[0].objects[0].components[0].fields.spot: expects an array of the 3 values of QueltEngine.Vector3 "
+         "(x, y, z), or an object of them by name"},
         {"unknown vector member",
-         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"spot": {"w": 1}}}]}]}], "scripts": ["Mover.cs"]})",
+         scene +
+             R"({"name": "A", "components": [{"class": "Mover", "fields": {"spot": {"w": 1}}}]}]}], "scripts": ["Mover.cs"]})",
          true, "$.scenes[0].objects[0].components[0].fields.spot.w: unknown field of QueltEngine.Vector3"},
         {"field the files do not keep",
-         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"cache": 1}}]}]}], "scripts": ["Mover.cs"]})",
-         true, "$.scenes[0].objects[0].components[0].fields.cache: is not a serialized field of Mover (System.Int32): its "
-               "value would not reach the game's files"},
+         scene +
+             R"({"name": "A", "components": [{"class": "Mover", "fields": {"cache": 1}}]}]}], "scripts": ["Mover.cs"]})",
+         true,
+         "$.scenes[0].objects[0].components[0].fields.cache: is not a serialized field of Mover (System.Int32): its "
+         "value would not reach the game's files"},
         {"engine field of the instance",
-         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"m_InstanceID": 1}}]}]}], "scripts": ["Mover.cs"]})",
+         scene +
+             R"({"name": "A", "components": [{"class": "Mover", "fields": {"m_InstanceID": 1}}]}]}], "scripts": ["Mover.cs"]})",
          true, "$.scenes[0].objects[0].components[0].fields.m_InstanceID: is not a serialized field of Mover"},
         {"script reference to an object without the script",
-         scene + R"({"name": "A", "components": [{"class": "Mover", "fields": {"other": "B"}}]}, {"name": "B"}]}], "scripts": ["Mover.cs"]})",
+         scene +
+             R"({"name": "A", "components": [{"class": "Mover", "fields": {"other": "B"}}]}, {"name": "B"}]}], "scripts": ["Mover.cs"]})",
          true, "$.scenes[0].objects[0].components[0].fields.other: refers to \"B\", which has no Mover"},
-        {"constructor raises", scene + R"({"name": "A", "components": [{"class": "Thrower"}]}]}], "scripts": ["Mover.cs"]})",
-         true, "$.scenes[0].objects[0].components[0]: the constructor of Thrower raised System.InvalidOperationException"},
+        {"constructor raises",
+         scene + R"({"name": "A", "components": [{"class": "Thrower"}]}]}], "scripts": ["Mover.cs"]})", true,
+         "$.scenes[0].objects[0].components[0]: the constructor of Thrower raised System.InvalidOperationException"},
         {"missing script", R"({"scenes": [{"name": "S"}], "scripts": ["Gone.cs"]})", false,
          "$.scripts[0]: no such file: "},
         {"name with a slash", scene + R"({"name": "../../etc"}]}]})", false,
@@ -405,8 +391,9 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
          "$: not valid JSON: Missing a comma or '}' after an object member. (at byte 24)"},
         {"not UTF-8", "{\"scenes\": [{\"name\": \"S\xff\"}]}", false,
          "$: not valid JSON: Invalid encoding in string. (at byte 23)"},
-        {"deep nesting", R"({"scenes": [{"name": "S", "objects": [)" + std::string(200, '[') + std::string(200, ']') + "]}]}",
-         false, "$: the description nests deeper than 64 levels (at byte 98)"},
+        {"deep nesting",
+         R"({"scenes": [{"name": "S", "objects": [)" + std::string(200, '[') + std::string(200, ']') + "]}]}", false,
+         "$: the description nests deeper than 64 levels (at byte 98)"},
     };
     for (const Case& c : cases)
     {
@@ -418,8 +405,8 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
 #endif
         Write("game.json", c.description);
         Write("Mover.cs", mover);
-        const BuilderRun run = Build();
-        EXPECT_EQ(run.exitCode, 1) << run.err;
+        const CommandRun run = Build();
+        EXPECT_EQ(run.code, 1) << run.err;
         EXPECT_EQ(run.err.substr(0, c.error.size()), c.error) << run.err;
         EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Mover.cs"}), std::vector<std::string>{});
     }
@@ -434,20 +421,23 @@ TEST_F(BuildCommandTest, OnlyTheScriptsConstructorsRunAtBuildTime)
     fs::create_directory(marks);
     std::string script = "using QueltEngine;\nusing System.IO;\npublic class Marker : MonoBehaviour\n{\n"
                          "    public int kept = 7;\n    public int given;\n"
-                         "    static void Mark(string name) { File.WriteAllText(\"" + marks + "/\" + name, \"\"); }\n"
+                         "    static void Mark(string name) { File.WriteAllText(\"" +
+                         marks +
+                         "/\" + name, \"\"); }\n"
                          "    public Marker() { Mark(\"constructor\"); }\n";
-    for (const char* message : {"Awake", "OnEnable", "Start", "Update", "Reset", "OnValidate", "OnDisable", "OnDestroy"})
+    for (const char* message :
+         {"Awake", "OnEnable", "Start", "Update", "Reset", "OnValidate", "OnDisable", "OnDestroy"})
         script += std::string("    void ") + message + "() { Mark(\"" + message + "\"); }\n";
     Write("Marker.cs", script + "}\n");
     Write("game.json", R"({"scenes": [{"name": "S", "objects": [{"name": "A", "components": [)"
                        R"({"class": "Marker", "fields": {"given": 3}}]}]}], "scripts": ["Marker.cs"]})");
-    const BuilderRun run = Build();
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const CommandRun run = Build();
+    ASSERT_EQ(run.code, 0) << run.err;
     std::vector<std::string> ran;
     for (const fs::directory_entry& entry : fs::directory_iterator(marks))
         ran.push_back(entry.path().filename().string());
     EXPECT_EQ(ran, std::vector<std::string>{"constructor"});
-    const std::string level0 = RunBuilder(m_Folder, {"dump", m_Folder / "Game_Data/level0"}).out;
+    const std::string level0 = RunBuilderProgram(m_Folder, {"dump", m_Folder / "Game_Data/level0"}).out;
     EXPECT_TRUE(Mentions(level0, "kept (int) = 7")) << level0;
     EXPECT_TRUE(Mentions(level0, "given (int) = 3"));
 }
@@ -458,9 +448,9 @@ TEST_F(BuildCommandTest, ScriptArraysAreWritten)
     Write("Lister.cs", "using QueltEngine;\npublic class Lister : MonoBehaviour\n{\n    public int[] steps;\n}\n");
     Write("game.json", R"({"scenes": [{"name": "S", "objects": [{"name": "A", "components": [)"
                        R"({"class": "Lister", "fields": {"steps": [4, 5, 6]}}]}]}], "scripts": ["Lister.cs"]})");
-    const BuilderRun run = Build();
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string level0 = RunBuilder(m_Folder, {"dump", m_Folder / "Game_Data/level0"}).out;
+    const CommandRun run = Build();
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string level0 = RunBuilderProgram(m_Folder, {"dump", m_Folder / "Game_Data/level0"}).out;
     EXPECT_TRUE(std::regex_search(level0, std::regex(R"(steps \(vector\) size 3)"))) << level0;
     EXPECT_TRUE(std::regex_search(level0, std::regex(R"(\[0\] \(int\) = 4)"))) << level0;
     EXPECT_TRUE(std::regex_search(level0, std::regex(R"(\[2\] \(int\) = 6)"))) << level0;
@@ -471,8 +461,8 @@ TEST_F(BuildCommandTest, ScriptsThatDoNotCompileShowTheCompilersMessages)
 {
     Write("game.json", R"({"scenes": [{"name": "S"}], "scripts": ["Broken.cs"]})");
     Write("Broken.cs", "public class Broken\n{\n    int\n}\n");
-    const BuilderRun run = Build();
-    EXPECT_EQ(run.exitCode, 1);
+    const CommandRun run = Build();
+    EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err.rfind("$.scripts: the scripts do not compile: ", 0), 0u) << run.err;
     EXPECT_TRUE(Mentions(run.err, "Broken.cs(4,1): error CS")) << run.err;
     EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Broken.cs"}), std::vector<std::string>{});
@@ -482,15 +472,15 @@ TEST_F(BuildCommandTest, ScriptsThatDoNotCompileShowTheCompilersMessages)
 TEST_F(BuildCommandTest, DescriptionsAndScriptsMustBeRegularFiles)
 {
     ASSERT_EQ(mkfifo((m_Folder / "pipe").c_str(), 0644), 0);
-    BuilderRun run = Build("pipe");
-    EXPECT_EQ(run.exitCode, 1);
+    CommandRun run = Build("pipe");
+    EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err, m_Folder / "pipe" + ": not a regular file\n");
     run = Build("absent.json");
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err, m_Folder / "absent.json" + ": no such file\n");
     Write("game.json", R"({"scenes": [{"name": "S"}], "scripts": ["pipe"]})");
     run = Build();
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err, "$.scripts[0]: not a readable regular file: " + m_Folder / "pipe" + "\n");
     EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "pipe"}), std::vector<std::string>{});
 }
@@ -498,15 +488,15 @@ TEST_F(BuildCommandTest, DescriptionsAndScriptsMustBeRegularFiles)
 TEST_F(BuildCommandTest, AnOlderGameIsReplacedWholeOrKept)
 {
     Write("game.json", R"({"scenes": [{"name": "S", "objects": [{"name": "First"}]}]})");
-    ASSERT_EQ(Build().exitCode, 0);
+    ASSERT_EQ(Build().code, 0);
     Write("game.json", R"({"scenes": [{"name": "S", "objects": [{"name": "Second"}]}]})");
-    ASSERT_EQ(Build().exitCode, 0);
+    ASSERT_EQ(Build().code, 0);
     const std::string level0 = m_Folder / "Game_Data/level0";
-    EXPECT_TRUE(Mentions(RunBuilder(m_Folder, {"dump", level0}).out, "\"Second\""));
+    EXPECT_TRUE(Mentions(RunBuilderProgram(m_Folder, {"dump", level0}).out, "\"Second\""));
     // A faulty description leaves the game that was there.
     Write("game.json", R"({"scenes": [{"name": "S", "objects": [{"name": "Third", "layer": -1}]}]})");
-    EXPECT_EQ(Build().exitCode, 1);
-    EXPECT_TRUE(Mentions(RunBuilder(m_Folder, {"dump", level0}).out, "\"Second\""));
+    EXPECT_EQ(Build().code, 1);
+    EXPECT_TRUE(Mentions(RunBuilderProgram(m_Folder, {"dump", level0}).out, "\"Second\""));
     EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json"}), std::vector<std::string>{"Game_Data"});
 }
 
@@ -529,11 +519,12 @@ TEST_F(BuildCommandTest, TheGraphicsAPIsFollowWhetherTheGameIsMeantToBeSeen)
     {
         std::vector<std::string> arguments = {"build", m_Folder / "game.json", m_Folder / "Game_Data"};
         arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
-        const BuilderRun run = RunBuilder(m_Folder, arguments);
-        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const CommandRun run = RunBuilderProgram(m_Folder, arguments);
+        ASSERT_EQ(run.code, 0) << run.err;
         if (c.api == nullptr)
             continue;
-        const std::string managers = RunBuilder(m_Folder, {"dump", m_Folder / "Game_Data/globalgamemanagers"}).out;
+        const std::string managers =
+            RunBuilderProgram(m_Folder, {"dump", m_Folder / "Game_Data/globalgamemanagers"}).out;
         const size_t at = managers.find("m_GraphicsAPIs (vector) size 1");
         ASSERT_NE(at, std::string::npos) << managers;
         EXPECT_EQ(managers.compare(managers.find('[', at), std::strlen(c.api), c.api), 0) << managers.substr(at, 80);
@@ -543,10 +534,10 @@ TEST_F(BuildCommandTest, TheGraphicsAPIsFollowWhetherTheGameIsMeantToBeSeen)
     {
         std::vector<std::string> arguments = {"build", m_Folder / "game.json", m_Folder / "Other_Data"};
         arguments.insert(arguments.end(), flags.begin(), flags.end());
-        EXPECT_EQ(RunBuilder(m_Folder, arguments).exitCode, 2);
+        EXPECT_EQ(RunBuilderProgram(m_Folder, arguments).code, 2);
         EXPECT_FALSE(fs::exists(m_Folder / "Other_Data"));
     }
-    EXPECT_EQ(RunBuilder(m_Folder, {"demo", m_Folder / "Demo_Data", "--archive"}).exitCode, 2);
+    EXPECT_EQ(RunBuilderProgram(m_Folder, {"demo", m_Folder / "Demo_Data", "--archive"}).code, 2);
 }
 
 // Only a game's folder is replaced: anything else in the way stays as it is.
@@ -571,13 +562,14 @@ TEST_F(BuildCommandTest, NeverReplacesWhatIsNoGameFolder)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.out);
-        const BuilderRun run = Build("game.json", c.out);
-        EXPECT_EQ(run.exitCode, 1);
+        const CommandRun run = Build("game.json", c.out);
+        EXPECT_EQ(run.code, 1);
         EXPECT_TRUE(Mentions(run.err, c.error)) << run.err;
     }
     EXPECT_EQ(TestFolder::ReadText(m_Folder / "Documents/letter.txt"), "precious");
     EXPECT_EQ(TestFolder::ReadText(m_Folder / "file"), "precious");
     EXPECT_TRUE(fs::is_empty(m_Folder / "target"));
-    EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Documents", "file", "target", "link"}), std::vector<std::string>{});
+    EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Documents", "file", "target", "link"}),
+              std::vector<std::string>{});
 }
 } // namespace

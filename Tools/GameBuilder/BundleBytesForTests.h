@@ -42,7 +42,8 @@ inline bool ReadBundleData(const std::string& path, std::vector<uint8_t>& data, 
 
 // The same data and nodes as one streamed LZMA block, its tables after the
 // header: what a server sends that cannot be read in place.
-inline std::vector<uint8_t> StreamedLZMABundle(const std::vector<uint8_t>& data, const std::vector<ArchiveTestNode>& nodes)
+inline std::vector<uint8_t> StreamedLZMABundle(const std::vector<uint8_t>& data,
+                                               const std::vector<ArchiveTestNode>& nodes)
 {
     std::vector<uint8_t> block = LZMAAlone(data.data(), data.size());
     block.erase(block.begin() + 5, block.begin() + 13);

@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/Transfer/TransferBase.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tools/GameBuilder/CommandRunForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -206,21 +207,12 @@ struct DumpResult
 
 DumpResult Dump(const std::string& path)
 {
-    char* outText = nullptr;
-    char* errText = nullptr;
-    size_t outSize = 0;
-    size_t errSize = 0;
-    FILE* out = open_memstream(&outText, &outSize);
-    FILE* err = open_memstream(&errText, &errSize);
+    const CommandRun run =
+        CaptureCommandRun([&](FILE* out, FILE* err) { return RunDumpCommand(path.c_str(), out, err); });
     DumpResult result;
-    result.code = RunDumpCommand(path.c_str(), out, err);
-    std::fclose(out);
-    std::fclose(err);
-    result.out.assign(outText, outSize);
-    result.err.assign(errText, errSize);
-    // The streams' buffers come from the C library.
-    std::free(outText);
-    std::free(errText);
+    result.code = run.code;
+    result.out = run.out;
+    result.err = run.err;
     result.lines = SplitLines(result.out);
     return result;
 }

@@ -7,6 +7,7 @@
 
 #include "Runtime/Json/JsonDocumentRead.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
+#include "Tools/GameBuilder/CommandRunForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -25,37 +26,15 @@ extern char** environ;
 
 namespace
 {
-struct JsonCommandRun
+CommandRun RunJsonCommandOnPath(const std::string& path)
 {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-JsonCommandRun RunJsonCommandOnPath(const std::string& path)
-{
-    char* outText = nullptr;
-    char* errText = nullptr;
-    size_t outSize = 0;
-    size_t errSize = 0;
-    FILE* out = open_memstream(&outText, &outSize);
-    FILE* err = open_memstream(&errText, &errSize);
-    JsonCommandRun run;
-    run.code = RunJsonCommand(path.c_str(), out, err);
-    std::fclose(out);
-    std::fclose(err);
-    run.out.assign(outText, outSize);
-    run.err.assign(errText, errSize);
-    // The streams' buffers come from the C library.
-    std::free(outText);
-    std::free(errText);
-    return run;
+    return CaptureCommandRun([&](FILE* out, FILE* err) { return RunJsonCommand(path.c_str(), out, err); });
 }
 
 class JsonCommandTest : public ::testing::Test
 {
 protected:
-    JsonCommandRun RunOnText(const std::string& text)
+    CommandRun RunOnText(const std::string& text)
     {
         const std::string path = m_Folder / "text.json";
         TestFolder::WriteText(path, text);
@@ -103,8 +82,7 @@ TEST_F(JsonCommandTest, EveryTextWhoseRootIsAnObjectIsWrittenBackIndented)
          "{\n    \"a\": 1,\n    \"v\": {\n        \"x\": 1.0\n    },\n    \"e\": []\n}"},
         {"white space between every token", "{ \"a\" : [ 1 , { } , [ ] ] , \"b\" : null }",
          "{\n    \"a\": [\n        1,\n        {},\n        []\n    ],\n    \"b\": null\n}"},
-        {"literals", R"({"n":null,"t":true,"f":false})",
-         "{\n    \"n\": null,\n    \"t\": true,\n    \"f\": false\n}"},
+        {"literals", R"({"n":null,"t":true,"f":false})", "{\n    \"n\": null,\n    \"t\": true,\n    \"f\": false\n}"},
         {"integers of every kind",
          R"({"a":0,"b":-2147483648,"c":4294967295,"d":-9223372036854775808,"e":18446744073709551615})",
          "{\n    \"a\": 0,\n    \"b\": -2147483648,\n    \"c\": 4294967295,\n    \"d\": -9223372036854775808,\n"
@@ -118,20 +96,21 @@ TEST_F(JsonCommandTest, EveryTextWhoseRootIsAnObjectIsWrittenBackIndented)
          "{\n    \"a\": 1.2345678901234566e29\n}"},
         {"escapes", R"({"s":"\"\\\/\b\f\n\r\t\u0041\u0001\u001F"})",
          "{\n    \"s\": \"\\\"\\\\/\\b\\f\\n\\r\\tA\\u0001\\u001F\"\n}"},
-        {"escaped and raw characters beyond ASCII", "{\"\\u00e9\":\"\\uD83D\\uDE00\",\"\xC3\xA9\":\"\xF0\x9F\x98\x80\"}",
+        {"escaped and raw characters beyond ASCII",
+         "{\"\\u00e9\":\"\\uD83D\\uDE00\",\"\xC3\xA9\":\"\xF0\x9F\x98\x80\"}",
          "{\n    \"\xC3\xA9\": \"\xF0\x9F\x98\x80\",\n    \"\xC3\xA9\": \"\xF0\x9F\x98\x80\"\n}"},
         {"three- and four-byte characters up to U+10FFFF", "{\"a\":\"\xE2\x82\xAC\xF4\x8F\xBF\xBF\"}",
          "{\n    \"a\": \"\xE2\x82\xAC\xF4\x8F\xBF\xBF\"\n}"},
-        {"duplicate and empty names", R"({"a":1,"a":2,"":""})",
-         "{\n    \"a\": 1,\n    \"a\": 2,\n    \"\": \"\"\n}"},
+        {"duplicate and empty names", R"({"a":1,"a":2,"":""})", "{\n    \"a\": 1,\n    \"a\": 2,\n    \"\": \"\"\n}"},
         {"a text as deep as the nesting cap", NestedJsonText(JsonDocumentRead::kMaxNestingDepth, "[", "]"), nullptr},
-        {"objects as deep as the nesting cap", NestedJsonText(JsonDocumentRead::kMaxNestingDepth, "{\"b\":", "}"), nullptr},
+        {"objects as deep as the nesting cap", NestedJsonText(JsonDocumentRead::kMaxNestingDepth, "{\"b\":", "}"),
+         nullptr},
         {"an escaped zero in a string", R"({"a":"x\u0000y"})", nullptr},
         {"a long array", LongJsonArray(20000), nullptr},
     };
     for (const AcceptedJsonCase& c : cases)
     {
-        const JsonCommandRun run = RunOnText(c.text);
+        const CommandRun run = RunOnText(c.text);
         EXPECT_EQ(run.code, 0) << c.what << ": " << run.err;
         EXPECT_EQ(run.err, "") << c.what;
         ASSERT_FALSE(run.out.empty()) << c.what;
@@ -146,9 +125,9 @@ TEST_F(JsonCommandTest, EveryTextWhoseRootIsAnObjectIsWrittenBackIndented)
 TEST_F(JsonCommandTest, WrittenTextReadsBackToItself)
 {
     const std::string text = R"({"a":[1,-2,3.25,"x",{"b":[[],{}]}],"c":{"d":true,"e":null},"f":1e-7})";
-    const JsonCommandRun first = RunOnText(text);
+    const CommandRun first = RunOnText(text);
     ASSERT_EQ(first.code, 0) << first.err;
-    const JsonCommandRun second = RunOnText(first.out);
+    const CommandRun second = RunOnText(first.out);
     ASSERT_EQ(second.code, 0) << second.err;
     EXPECT_EQ(second.out, first.out);
 }
@@ -233,7 +212,7 @@ TEST_F(JsonCommandTest, EveryMalformedTextIsRefusedWithTheReadersMessageAndOffse
     for (const RefusedJsonCase& c : cases)
     {
         const std::string shown = c.text.substr(0, 40);
-        const JsonCommandRun run = RunOnText(c.text);
+        const CommandRun run = RunOnText(c.text);
         EXPECT_EQ(run.code, 1) << shown;
         EXPECT_EQ(run.out, "") << shown;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << shown << ": " << run.err;
@@ -248,14 +227,14 @@ TEST_F(JsonCommandTest, EveryMalformedTextIsRefusedWithTheReadersMessageAndOffse
 
 TEST_F(JsonCommandTest, ParseErrorsAreNamedAsSuch)
 {
-    const JsonCommandRun run = RunOnText("{");
+    const CommandRun run = RunOnText("{");
     EXPECT_EQ(run.err, "'" + (m_Folder / "text.json") +
                            "': JSON parse error: Missing a name for object member. (byte offset 1)\n");
 }
 
 TEST_F(JsonCommandTest, TextWithAZeroByteIsRefusedWhereItIs)
 {
-    const JsonCommandRun run = RunOnText(std::string("{\"a\":1}\0{\"b\"", 12));
+    const CommandRun run = RunOnText(std::string("{\"a\":1}\0{\"b\"", 12));
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("zero byte"), std::string::npos) << run.err;
@@ -283,7 +262,7 @@ TEST_F(JsonCommandTest, PathsThatAreNoRegularFileAreRefused)
     };
     for (const JsonPathCase& c : cases)
     {
-        const JsonCommandRun run = RunJsonCommandOnPath(c.path);
+        const CommandRun run = RunJsonCommandOnPath(c.path);
         EXPECT_EQ(run.code, 1) << c.path;
         EXPECT_EQ(run.out, "") << c.path;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.path << ": " << run.err;
@@ -297,42 +276,6 @@ TEST_F(JsonCommandTest, PathsThatAreNoRegularFileAreRefused)
 
 // The program itself: its exit codes and streams, and no crash on a text
 // that would exhaust the stack of an unbounded parse.
-struct JsonProgramRun
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-JsonProgramRun RunJsonProgram(const TestFolder& folder, std::vector<std::string> arguments)
-{
-    JsonProgramRun run;
-    const std::string out = folder / ".run.out";
-    const std::string err = folder / ".run.err";
-    arguments.insert(arguments.begin(), QUELT_GAMEBUILDER_PROGRAM);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = TestFolder::ReadText(out);
-    run.err = TestFolder::ReadText(err);
-    return run;
-}
 
 TEST_F(JsonCommandTest, ProgramExitsWithZeroOrOne)
 {
@@ -340,25 +283,25 @@ TEST_F(JsonCommandTest, ProgramExitsWithZeroOrOne)
     TestFolder::WriteText(m_Folder / "bad.json", R"({"a":[1,2})");
     TestFolder::WriteText(m_Folder / "deep.json", "{\"a\":" + std::string(1000000, '['));
 
-    const JsonProgramRun good = RunJsonProgram(m_Folder, {"json", m_Folder / "good.json"});
-    EXPECT_EQ(good.status, 0) << good.err;
+    const CommandRun good = RunBuilderProgram(m_Folder, {"json", m_Folder / "good.json"});
+    EXPECT_EQ(good.code, 0) << good.err;
     EXPECT_EQ(good.out, "{\n    \"a\": [\n        1,\n        2\n    ],\n    \"b\": {}\n}\n");
 
-    const JsonProgramRun bad = RunJsonProgram(m_Folder, {"json", m_Folder / "bad.json"});
-    EXPECT_EQ(bad.status, 1);
+    const CommandRun bad = RunBuilderProgram(m_Folder, {"json", m_Folder / "bad.json"});
+    EXPECT_EQ(bad.code, 1);
     EXPECT_EQ(bad.out, "");
     EXPECT_NE(bad.err.find("Missing a comma or ']' after an array element. (byte offset 9)"), std::string::npos)
         << bad.err;
 
-    const JsonProgramRun deep = RunJsonProgram(m_Folder, {"json", m_Folder / "deep.json"});
-    EXPECT_EQ(deep.status, 1) << deep.err;
+    const CommandRun deep = RunBuilderProgram(m_Folder, {"json", m_Folder / "deep.json"});
+    EXPECT_EQ(deep.code, 1) << deep.err;
     EXPECT_NE(deep.err.find(JsonDocumentRead::GetParseErrorText(16)), std::string::npos) << deep.err;
 
-    const JsonProgramRun missing = RunJsonProgram(m_Folder, {"json", m_Folder / "missing.json"});
-    EXPECT_EQ(missing.status, 1);
+    const CommandRun missing = RunBuilderProgram(m_Folder, {"json", m_Folder / "missing.json"});
+    EXPECT_EQ(missing.code, 1);
 
-    const JsonProgramRun usage = RunJsonProgram(m_Folder, {"json"});
-    EXPECT_EQ(usage.status, 2);
+    const CommandRun usage = RunBuilderProgram(m_Folder, {"json"});
+    EXPECT_EQ(usage.code, 2);
     EXPECT_NE(usage.err.find("GameBuilder json FILE"), std::string::npos) << usage.err;
 }
 } // namespace
