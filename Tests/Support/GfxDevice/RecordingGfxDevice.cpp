@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 namespace
 {
@@ -372,7 +373,11 @@ void RecordingGfxDevice::ClearCalls()
 
 RecordingGfxBuffer* RecordingGfxDevice::AsRecordingBuffer(GfxBuffer* buffer)
 {
-    return dynamic_cast<RecordingGfxBuffer*>(buffer);
+    // Every mapping asks this; with a final class one type compare does what
+    // a cast's walk of the hierarchy would.
+    if (buffer == nullptr || typeid(*buffer) != typeid(RecordingGfxBuffer))
+        return nullptr;
+    return static_cast<RecordingGfxBuffer*>(buffer);
 }
 
 const ChannelLayout* RecordingGfxDevice::GetDeclarationLayout(const VertexDeclaration* declaration)
@@ -392,7 +397,7 @@ std::string RecordingGfxDevice::FormatBuffer(const GfxBuffer* buffer)
 {
     if (buffer == nullptr)
         return "null";
-    const RecordingGfxBuffer* own = dynamic_cast<const RecordingGfxBuffer*>(buffer);
+    const RecordingGfxBuffer* own = AsRecordingBuffer(const_cast<GfxBuffer*>(buffer));
     return own != nullptr ? own->GetName() : "buffer";
 }
 

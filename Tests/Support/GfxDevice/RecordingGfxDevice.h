@@ -48,8 +48,9 @@ struct RecordedGfxDraw
     std::vector<std::vector<uint8_t>> vertices;
 };
 
-// A buffer in CPU memory.
-class RecordingGfxBuffer : public GfxBuffer
+// A buffer in CPU memory. Final: the device tells its own buffers by their
+// exact type.
+class RecordingGfxBuffer final : public GfxBuffer
 {
 public:
     RecordingGfxBuffer(GfxBufferKind kind, int id) : GfxBuffer(kind), m_Id(id) {}
