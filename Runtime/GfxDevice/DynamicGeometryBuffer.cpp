@@ -275,27 +275,22 @@ void DynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle& handle, 
     if ((chunk->indexed && chunk->indexCount == 0) || chunk->vertexCount == 0)
         return;
 
-    DrawBuffersRange range;
-    range.topology = GfxPrimitiveType(chunk->topology);
     uint32_t firstVertex = 0;
     uint32_t stride = chunk->stride;
+    uint32_t vertexCount = chunk->vertexCount;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = chunk->indexCount;
     if (subRange != nullptr)
     {
         firstVertex = subRange->firstVertex;
-        range.vertexCount = subRange->vertexCount;
-        range.firstIndexByte = subRange->firstIndexByte;
-        range.indexCount = subRange->indexCount;
+        vertexCount = subRange->vertexCount;
+        firstIndexByte = subRange->firstIndexByte;
+        indexCount = subRange->indexCount;
         stride = subRange->stride;
     }
-    else
-    {
-        range.vertexCount = chunk->vertexCount;
-        range.indexCount = chunk->indexCount;
-    }
-    if (chunk->indexed)
-        range.baseVertex = firstVertex;
-    else
-        range.firstVertex = firstVertex;
+    // Built whole, so the callee's copy of it reads what was stored at once.
+    const DrawBuffersRange range{GfxPrimitiveType(chunk->topology), firstIndexByte, indexCount,
+                                 chunk->indexed ? firstVertex : 0u, chunk->indexed ? 0u : firstVertex, vertexCount};
     DrawChunkImpl(*chunk, channels, channelMask, declaration, range, stride);
 }
 
@@ -438,15 +433,7 @@ void ChunkedDynamicGeometryBuffer::DrawChunkImpl(const DynamicGeometryChunkInfo&
 {
     if (chunk.vertexBuffer == nullptr || stride == 0)
         return;
-    // Field by field: the caller has just stored the range piecewise, and one
-    // wide load of it would wait on all of those stores.
-    DrawBuffersRange draw;
-    draw.topology = range.topology;
-    draw.firstIndexByte = range.firstIndexByte;
-    draw.indexCount = range.indexCount;
-    draw.baseVertex = range.baseVertex;
-    draw.firstVertex = range.firstVertex;
-    draw.vertexCount = range.vertexCount;
+    DrawBuffersRange draw = range;
     // The chunk's place in the shared buffer, in whole vertices, comes before
     // the caller's own first vertex. Offsets below 4 GiB divide in 32 bits.
     const size_t vertexByteOffset = chunk.vertexByteOffset;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <typeinfo>
 
 namespace
 {
@@ -369,15 +368,6 @@ void RecordingGfxDevice::ClearCalls()
     m_Calls.clear();
     m_Draws.clear();
     std::fill(std::begin(m_SlotCounts), std::end(m_SlotCounts), 0);
-}
-
-RecordingGfxBuffer* RecordingGfxDevice::AsRecordingBuffer(GfxBuffer* buffer)
-{
-    // Every mapping asks this; with a final class one type compare does what
-    // a cast's walk of the hierarchy would.
-    if (buffer == nullptr || typeid(*buffer) != typeid(RecordingGfxBuffer))
-        return nullptr;
-    return static_cast<RecordingGfxBuffer*>(buffer);
 }
 
 const ChannelLayout* RecordingGfxDevice::GetDeclarationLayout(const VertexDeclaration* declaration)

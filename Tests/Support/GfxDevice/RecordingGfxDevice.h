@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 // Number of recorded slots: the device's 200 and the threadable pair.
@@ -125,7 +126,14 @@ public:
 
     // Live objects.
     std::vector<RecordingGfxBuffer*> GetLiveBuffers() const { return m_Buffers; }
-    static RecordingGfxBuffer* AsRecordingBuffer(GfxBuffer* buffer);
+    // Null for a buffer another device made. Every mapping asks this; with a
+    // final class one type compare does what a cast's walk would.
+    static RecordingGfxBuffer* AsRecordingBuffer(GfxBuffer* buffer)
+    {
+        if (buffer == nullptr || typeid(*buffer) != typeid(RecordingGfxBuffer))
+            return nullptr;
+        return static_cast<RecordingGfxBuffer*>(buffer);
+    }
     int GetLiveSurfaceCount() const { return int(m_Surfaces.size()); }
     size_t GetVertexDeclarationCount() const { return m_Declarations.GetCount(); }
     // The layout a declaration of this device was made for.
