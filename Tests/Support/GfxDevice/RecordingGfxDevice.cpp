@@ -883,7 +883,8 @@ VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(const ChannelLayout&
 void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels)
 {
     Record(59, indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
-    RecordDraw(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
+    if (m_RecordCalls)
+        RecordDraw(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
 }
 
 void RecordingGfxDevice::ScheduleGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count)

@@ -357,8 +357,13 @@ private:
     template <class... Args> void Record(int slot, const Args&... args) const
     {
         ++m_SlotCounts[slot];
-        if (!m_RecordCalls)
-            return;
+        if (m_RecordCalls)
+            RecordCall(slot, args...);
+    }
+    // Out of line, so a slot with recording off pays for a count and a test
+    // and not for the frame the argument texts need.
+    template <class... Args> __attribute__((noinline)) void RecordCall(int slot, const Args&... args) const
+    {
         RecordedGfxCall call;
         call.slot = slot;
         call.name = GetRecordedGfxSlotName(slot);
