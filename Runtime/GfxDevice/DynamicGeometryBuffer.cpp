@@ -65,7 +65,7 @@ uint32_t GetDynamicGeometryFrame()
     return gDynamicGeometryFrame.load(std::memory_order_relaxed);
 }
 
-DynamicGeometryBuffer::DynamicGeometryBuffer() : m_QuadIndices(kMemTempAlloc)
+DynamicGeometryBuffer::DynamicGeometryBuffer() : m_QuadIndices(kMemTempAlloc), m_Caps(&GetGraphicsCaps())
 {
     m_RenderThread = !Thread::CurrentThreadIsMainThread();
 }
@@ -107,7 +107,12 @@ void DynamicGeometryBuffer::ResetRenderThreadIds()
 DynamicGeometryChunkInfo& DynamicGeometryBuffer::ChunkRecordFor(const DynamicGeometryChunkHandle& handle)
 {
     dynamic_array<DynamicGeometryChunkInfo>& list = ChunkListOf(handle);
-    if (handle.chunkId >= list.size())
+    if (handle.chunkId == list.size())
+    {
+        // Ids run in order, so the next record is nearly always the new one.
+        list.push_back(DynamicGeometryChunkInfo());
+    }
+    else if (handle.chunkId > list.size())
     {
         const size_t wanted = size_t(handle.chunkId) + 1;
         if (wanted > list.capacity())
@@ -160,7 +165,7 @@ bool DynamicGeometryBuffer::GetChunk(uint32_t stride, uint32_t vertexCount, uint
 
     bool ok = true;
     size_t indexBytes = size_t(indexCount) * 2;
-    if (topology == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuads)
+    if (topology == kPrimitiveQuads && !m_Caps->hasNativeQuads)
     {
         // Quads become triangles at release; until then the indices wait here.
         m_QuadIndices.resize_uninitialized(indexCount);
@@ -201,10 +206,14 @@ void DynamicGeometryBuffer::ReleaseChunk(DynamicGeometryChunkHandle& handle, uin
     // Never more than was reserved: the rest is not ours to end or draw.
     chunk->vertexCount = verticesWritten < chunk->vertexCount ? verticesWritten : chunk->vertexCount;
     chunk->indexCount = indicesWritten < chunk->indexCount ? indicesWritten : chunk->indexCount;
-    if (chunk->topology == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuads)
+    if (chunk->topology == kPrimitiveQuads && !m_Caps->hasNativeQuads)
     {
         ConvertQuadChunkToTriangles(*chunk);
-        m_QuadIndices.clear_dealloc();
+        // Quads without indices never filled the scratch.
+        if (m_QuadIndices.capacity() != 0)
+            m_QuadIndices.clear_dealloc();
+        else
+            m_QuadIndices.clear();
     }
     ReleaseChunkImpl(handle, chunk->vertexCount, chunk->indexCount);
 }
@@ -266,27 +275,22 @@ void DynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle& handle, 
     if ((chunk->indexed && chunk->indexCount == 0) || chunk->vertexCount == 0)
         return;
 
-    DrawBuffersRange range;
-    range.topology = GfxPrimitiveType(chunk->topology);
     uint32_t firstVertex = 0;
     uint32_t stride = chunk->stride;
+    uint32_t vertexCount = chunk->vertexCount;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = chunk->indexCount;
     if (subRange != nullptr)
     {
         firstVertex = subRange->firstVertex;
-        range.vertexCount = subRange->vertexCount;
-        range.firstIndexByte = subRange->firstIndexByte;
-        range.indexCount = subRange->indexCount;
+        vertexCount = subRange->vertexCount;
+        firstIndexByte = subRange->firstIndexByte;
+        indexCount = subRange->indexCount;
         stride = subRange->stride;
     }
-    else
-    {
-        range.vertexCount = chunk->vertexCount;
-        range.indexCount = chunk->indexCount;
-    }
-    if (chunk->indexed)
-        range.baseVertex = firstVertex;
-    else
-        range.firstVertex = firstVertex;
+    // Built whole, so the callee's copy of it reads what was stored at once.
+    const DrawBuffersRange range{GfxPrimitiveType(chunk->topology), firstIndexByte, indexCount,
+                                 chunk->indexed ? firstVertex : 0u, chunk->indexed ? 0u : firstVertex, vertexCount};
     DrawChunkImpl(*chunk, channels, channelMask, declaration, range, stride);
 }
 
@@ -375,7 +379,9 @@ void* ChunkedDynamicGeometryBuffer::AllocateMemory(BufferList& list, bool indexB
     }
     GfxBuffer* buffer = list.buffers[list.current];
     const size_t size = bytes > list.minChunkSize ? bytes : list.minChunkSize;
-    if (!EnsureBufferSize(buffer, size))
+    const size_t held = buffer->GetBufferSize();
+    const bool exactSizes = m_BufferMode == 1 || m_BufferMode == 4;
+    if ((exactSizes ? held != size : held < size) && !EnsureBufferSize(buffer, size))
         return nullptr;
     outBuffer = buffer;
     void* memory = m_Device.BeginBufferWrite(buffer, list.writeOffset, bytes);
@@ -429,8 +435,11 @@ void ChunkedDynamicGeometryBuffer::DrawChunkImpl(const DynamicGeometryChunkInfo&
         return;
     DrawBuffersRange draw = range;
     // The chunk's place in the shared buffer, in whole vertices, comes before
-    // the caller's own first vertex.
-    const uint32_t chunkFirstVertex = uint32_t(chunk.vertexByteOffset / stride);
+    // the caller's own first vertex. Offsets below 4 GiB divide in 32 bits.
+    const size_t vertexByteOffset = chunk.vertexByteOffset;
+    const uint32_t chunkFirstVertex = vertexByteOffset <= 0xFFFFFFFFu
+                                          ? uint32_t(vertexByteOffset) / stride
+                                          : uint32_t(vertexByteOffset / stride);
     if (chunk.indexed)
     {
         if (chunk.indexBuffer == nullptr)
@@ -450,8 +459,7 @@ void ChunkedDynamicGeometryBuffer::DrawChunkImpl(const DynamicGeometryChunkInfo&
     // Channels the shader reads that the chunk lacks, from the device's
     // default streams, numbered in channel order as the declaration numbers
     // them: one stream for normal and tangent, one for the rest.
-    const uint32_t missing =
-        channels.GetSourceMap() & ~channelMask & uint32_t(GetGraphicsCaps().defaultStreamChannels);
+    const uint32_t missing = channels.GetSourceMap() & ~channelMask & uint32_t(m_Caps->defaultStreamChannels);
     if (missing != 0)
     {
         const uint32_t vertexCount = draw.firstVertex + draw.baseVertex + draw.vertexCount;

@@ -19,6 +19,7 @@
 class ChannelAssigns;
 class GfxBuffer;
 class GfxDevice;
+struct GraphicsCaps;
 class VertexDeclaration;
 struct DrawBuffersRange;
 
@@ -113,6 +114,8 @@ protected:
     void ConvertQuadChunkToTriangles(DynamicGeometryChunkInfo& chunk);
 
     dynamic_array<uint16_t> m_QuadIndices;
+    // The process-wide capabilities record, read on every chunk.
+    const GraphicsCaps* m_Caps;
     bool m_LastChunkSucceeded = false;
     bool m_RenderThread = false;
 };

@@ -370,11 +370,6 @@ void RecordingGfxDevice::ClearCalls()
     std::fill(std::begin(m_SlotCounts), std::end(m_SlotCounts), 0);
 }
 
-RecordingGfxBuffer* RecordingGfxDevice::AsRecordingBuffer(GfxBuffer* buffer)
-{
-    return dynamic_cast<RecordingGfxBuffer*>(buffer);
-}
-
 const ChannelLayout* RecordingGfxDevice::GetDeclarationLayout(const VertexDeclaration* declaration)
 {
     const RecordingVertexDeclaration* own = dynamic_cast<const RecordingVertexDeclaration*>(declaration);
@@ -392,7 +387,7 @@ std::string RecordingGfxDevice::FormatBuffer(const GfxBuffer* buffer)
 {
     if (buffer == nullptr)
         return "null";
-    const RecordingGfxBuffer* own = dynamic_cast<const RecordingGfxBuffer*>(buffer);
+    const RecordingGfxBuffer* own = AsRecordingBuffer(const_cast<GfxBuffer*>(buffer));
     return own != nullptr ? own->GetName() : "buffer";
 }
 
@@ -888,7 +883,8 @@ VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(const ChannelLayout&
 void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels)
 {
     Record(59, indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
-    RecordDraw(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
+    if (m_RecordCalls)
+        RecordDraw(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
 }
 
 void RecordingGfxDevice::ScheduleGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count)

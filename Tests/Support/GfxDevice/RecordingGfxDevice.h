@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 // Number of recorded slots: the device's 200 and the threadable pair.
@@ -48,8 +49,9 @@ struct RecordedGfxDraw
     std::vector<std::vector<uint8_t>> vertices;
 };
 
-// A buffer in CPU memory.
-class RecordingGfxBuffer : public GfxBuffer
+// A buffer in CPU memory. Final: the device tells its own buffers by their
+// exact type.
+class RecordingGfxBuffer final : public GfxBuffer
 {
 public:
     RecordingGfxBuffer(GfxBufferKind kind, int id) : GfxBuffer(kind), m_Id(id) {}
@@ -124,7 +126,14 @@ public:
 
     // Live objects.
     std::vector<RecordingGfxBuffer*> GetLiveBuffers() const { return m_Buffers; }
-    static RecordingGfxBuffer* AsRecordingBuffer(GfxBuffer* buffer);
+    // Null for a buffer another device made. Every mapping asks this; with a
+    // final class one type compare does what a cast's walk would.
+    static RecordingGfxBuffer* AsRecordingBuffer(GfxBuffer* buffer)
+    {
+        if (buffer == nullptr || typeid(*buffer) != typeid(RecordingGfxBuffer))
+            return nullptr;
+        return static_cast<RecordingGfxBuffer*>(buffer);
+    }
     int GetLiveSurfaceCount() const { return int(m_Surfaces.size()); }
     size_t GetVertexDeclarationCount() const { return m_Declarations.GetCount(); }
     // The layout a declaration of this device was made for.
@@ -348,8 +357,13 @@ private:
     template <class... Args> void Record(int slot, const Args&... args) const
     {
         ++m_SlotCounts[slot];
-        if (!m_RecordCalls)
-            return;
+        if (m_RecordCalls)
+            RecordCall(slot, args...);
+    }
+    // Out of line, so a slot with recording off pays for a count and a test
+    // and not for the frame the argument texts need.
+    template <class... Args> __attribute__((noinline)) void RecordCall(int slot, const Args&... args) const
+    {
         RecordedGfxCall call;
         call.slot = slot;
         call.name = GetRecordedGfxSlotName(slot);
