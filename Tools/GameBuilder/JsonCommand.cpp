@@ -140,8 +140,9 @@ int RunJsonCommand(const char* path, FILE* out, FILE* err)
     }
 
     // The reader ends the text at its first zero byte, which JSON text never
-    // holds: refused here, so that no trailing bytes go unseen.
-    if (const void* zero = std::memchr(bytes.data(), 0, bytes.size()))
+    // holds: refused here, so that no trailing bytes go unseen. An empty file
+    // has no storage to search.
+    if (const void* zero = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size()))
     {
         const size_t at = size_t(static_cast<const uint8_t*>(zero) - bytes.data());
         std::fprintf(err, "'%s': a zero byte is no JSON text (byte offset %zu)\n", path, at);
