@@ -36,6 +36,18 @@ PACKAGES=(
   libglib2.0-dev
   locales
   mold
+  libstb-dev
+  libmeshoptimizer-dev
+  flex
+  bison
+  libegl-dev
+  libgl-dev
+  libgles-dev
+  libgl1-mesa-dri
+  libegl-mesa0
+  libx11-dev
+  xvfb
+  xauth
 )
 
 missing=()
