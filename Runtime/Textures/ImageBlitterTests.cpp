@@ -104,7 +104,9 @@ TEST(PixelConverters, DirectPairsAreExactlyTheTable)
             PixelConverterChain chain;
             const bool reachable = BuildIntegerConverterChain(chain, TextureFormat(s), TextureFormat(d));
             if (s != d)
+            {
                 EXPECT_EQ(reachable, s != 21 && d != 21) << s << " to " << d;
+            }
         }
 }
 
