@@ -1,6 +1,6 @@
 #include "Runtime/Textures/TextureFormat.h"
 
-#include "Runtime/Core/Math/GammaToLinearSpace.h"
+#include "Runtime/Core/Math/SRGBCurves.h"
 
 #include <gtest/gtest.h>
 
