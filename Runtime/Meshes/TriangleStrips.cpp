@@ -245,9 +245,8 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
 {
     const size_t n = m_FaceCount;
     const size_t edgeCount = 3 * n;
-    ScratchArray<uint32_t> first, second, owner;
-    if (!m_Faces.Allocate(n) || !first.Allocate(edgeCount) || !second.Allocate(edgeCount) ||
-        !owner.Allocate(edgeCount))
+    ScratchArray<uint32_t> first, second;
+    if (!m_Faces.Allocate(n) || !first.Allocate(edgeCount) || !second.Allocate(edgeCount))
         return false;
     const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     for (size_t t = 0; t < n; ++t)
@@ -263,12 +262,12 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
             const uint32_t a = face.ref[pairs[e][0]], b = face.ref[pairs[e][1]];
             first[3 * t + e] = std::min(a, b);
             second[3 * t + e] = std::max(a, b);
-            owner[3 * t + e] = uint32_t(t);
         }
     }
+    // Edge 3t + e belongs to face t, so the ranks start in face order and
+    // the stable sorts order by second, then first reference, then face.
     RadixSorter sorter;
-    if (!sorter.Sort(owner.data(), edgeCount, true) || !sorter.Sort(first.data(), edgeCount, true) ||
-        !sorter.Sort(second.data(), edgeCount, true))
+    if (!sorter.Sort(first.data(), edgeCount, true) || !sorter.Sort(second.data(), edgeCount, true))
         return false;
     const uint32_t* ranks = sorter.GetRanks();
     for (size_t i = 0; i < edgeCount;)
@@ -281,7 +280,7 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
             return false;
         if (j - i == 2)
         {
-            const uint32_t f0 = owner[ranks[i]], f1 = owner[ranks[i + 1]];
+            const uint32_t f0 = ranks[i] / 3, f1 = ranks[i + 1] / 3;
             const int e0 = m_Faces[f0].FindEdge(a, b), e1 = m_Faces[f1].FindEdge(a, b);
             m_Faces[f0].link[e0] = f1 | (uint32_t(e1) << 30);
             m_Faces[f1].link[e1] = f0 | (uint32_t(e0) << 30);
@@ -378,7 +377,12 @@ bool StripBuilder::Build(const uint32_t* indices, dynamic_array<uint32_t>& strip
     std::memset(m_Tags.data(), 0, n);
     std::memset(m_CandidateMarks.data(), 0, n * sizeof(uint32_t));
 
-    WordChain stripIndices, stripLengths;
+    // The strips are joined into one as they are made: degenerate triangles
+    // between them, each strip starting on an even position so that it
+    // keeps its winding.
+    WordChain joined;
+    size_t total = 0;
+    uint32_t previousLast = 0;
     size_t facesDone = 0;
     for (size_t k = 0; k < n && facesDone < n; ++k)
     {
@@ -390,9 +394,9 @@ bool StripBuilder::Build(const uint32_t* indices, dynamic_array<uint32_t>& strip
         BestStrip(face, best, length, firstLength);
         uint32_t* s = m_Strips[best].data();
         const uint32_t* faces = m_StripFaces[best].data();
-        for (size_t f = 0; f + 2 < length; ++f)
+        const size_t stripFaces = length - 2;
+        for (size_t f = 0; f < stripFaces; ++f)
             m_Tags[faces[f]] = 1;
-        facesDone += length - 2;
 
         // Keep the first triangle's winding.
         if ((firstLength & 1) != 0)
@@ -410,54 +414,33 @@ bool StripBuilder::Build(const uint32_t* indices, dynamic_array<uint32_t>& strip
                 }
             }
         }
-        for (size_t i = 0; i < length; ++i)
-            if (!stripIndices.Append(s[i]))
-                return false;
-        if (!stripLengths.Append(uint32_t(length)))
-            return false;
-    }
 
-    // One strip: pieces joined by degenerate triangles, each piece starting
-    // on an even position so that it keeps its winding.
-    ScratchArray<uint32_t> pieces, lengths;
-    if (!pieces.Allocate(stripIndices.GetCount()) || !lengths.Allocate(stripLengths.GetCount()))
-        return false;
-    stripIndices.CopyTo(pieces.data());
-    stripLengths.CopyTo(lengths.data());
-    WordChain joined;
-    size_t total = 0;
-    const uint32_t* piece = pieces.data();
-    const uint32_t* previousLast = nullptr;
-    for (size_t k = 0; k < stripLengths.GetCount(); ++k)
-    {
-        const uint32_t* p = piece;
-        size_t length = lengths[k];
-        piece += length;
-        if (k > 0)
+        if (facesDone > 0)
         {
-            if (!joined.Append(*previousLast) || !joined.Append(p[0]))
+            if (!joined.Append(previousLast) || !joined.Append(s[0]))
                 return false;
             total += 2;
             if ((total & 1) != 0)
             {
-                if (p[0] == p[1])
+                if (s[0] == s[1])
                 {
-                    ++p;
+                    ++s;
                     --length;
                 }
                 else
                 {
-                    if (!joined.Append(p[0]))
+                    if (!joined.Append(s[0]))
                         return false;
                     total += 1;
                 }
             }
         }
         for (size_t i = 0; i < length; ++i)
-            if (!joined.Append(p[i]))
+            if (!joined.Append(s[i]))
                 return false;
         total += length;
-        previousLast = p + length - 1;
+        previousLast = s[length - 1];
+        facesDone += stripFaces;
     }
 
     strip.clear_dealloc();
