@@ -137,6 +137,10 @@ struct GraphicsCaps
     bool usesDynamicGeometryBatching;
     bool hasFeatureA; // starts true
     bool hasFeatureB; // starts true
+    // Vertex channels the device reads as stored; meshes widen the others
+    // to 32-bit floats before upload.
+    bool hasHalfFloatVertexChannels = true;
+    bool hasByteVertexChannels = true;
 };
 
 GraphicsCaps& GetGraphicsCaps();

@@ -5,15 +5,10 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Ray.h"
 
 #include <cstddef>
 #include <cstdint>
-
-struct Ray
-{
-    Vector3f m_Origin;
-    Vector3f m_Direction;
-};
 
 struct BatchedRaycast
 {

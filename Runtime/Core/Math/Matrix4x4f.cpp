@@ -321,6 +321,30 @@ bool Matrix4x4f::Invert_General3D(const Matrix4x4f& in, Matrix4x4f& out)
     return true;
 }
 
+bool Matrix4x4f::PerspectiveMultiplyPoint3(const Vector3f& p, Vector3f& out) const
+{
+    const float w = m_Data[3] * p.x + m_Data[7] * p.y + m_Data[11] * p.z + m_Data[15];
+    if (!(std::fabs(w) > 1.0e-7f))
+    {
+        out = Vector3f::zero;
+        return false;
+    }
+    out = MultiplyPoint3(p) / w;
+    return true;
+}
+
+bool Matrix4x4f::PerspectiveMultiplyVector3(const Vector3f& v, Vector3f& out) const
+{
+    const float w = m_Data[3] * v.x + m_Data[7] * v.y + m_Data[11] * v.z;
+    if (!(std::fabs(w) > 1.0e-7f))
+    {
+        out = Vector3f::zero;
+        return false;
+    }
+    out = MultiplyVector3(v) / w;
+    return true;
+}
+
 bool Matrix4x4f::IsPerspective() const
 {
     // A NaN compares unequal, so it counts as perspective.

@@ -93,6 +93,11 @@ public:
             r[i] = m_Data[i] * v.x + m_Data[4 + i] * v.y + m_Data[8 + i] * v.z + m_Data[12 + i] * v.w;
         out = r;
     }
+    // With division by w = row 3 · (p, 1); false, and the zero vector, when
+    // |w| is not above 1e-7.
+    bool PerspectiveMultiplyPoint3(const Vector3f& p, Vector3f& out) const;
+    // The same without the translation column (w = row 3 · (v, 0)).
+    bool PerspectiveMultiplyVector3(const Vector3f& v, Vector3f& out) const;
     // The inverse only for a rotation without scale.
     Vector3f InverseMultiplyPoint3Affine(const Vector3f& p) const
     {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 uint32_t UpdateCRC32(uint32_t crc, const void* data, size_t length);
 // The plain one-table loop, one byte at a time; UpdateCRC32 gives the same
@@ -18,4 +19,9 @@ inline uint32_t FinalizeCRC32(uint32_t crc)
 inline uint32_t ComputeCRC32(const void* data, size_t length)
 {
     return FinalizeCRC32(UpdateCRC32(FinalizeCRC32(0), data, length));
+}
+// Of a zero-terminated text, without its terminator (name hashes).
+inline uint32_t ComputeStringCRC32(const char* text)
+{
+    return ComputeCRC32(text, std::strlen(text));
 }
