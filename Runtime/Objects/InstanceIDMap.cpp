@@ -1,6 +1,24 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 
+#include <linux/membarrier.h>
+#include <mutex>
+#include <pthread.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
+
+#if defined(__SANITIZE_THREAD__)
+// A lookup's reads of the table race with a writer by design and are
+// validated by the sequence count afterwards; the race detector is told to
+// look away from them (the count itself is atomic and still synchronises).
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+#define QUELT_IGNORE_READS_BEGIN() AnnotateIgnoreReadsBegin(__FILE__, __LINE__)
+#define QUELT_IGNORE_READS_END() AnnotateIgnoreReadsEnd(__FILE__, __LINE__)
+#else
+#define QUELT_IGNORE_READS_BEGIN() ((void)0)
+#define QUELT_IGNORE_READS_END() ((void)0)
+#endif
 
 InstanceIdToObjectPtrHashMap::InstanceIdToObjectPtrHashMap(size_t buckets)
     // The table takes the fewest buckets that keep this many entries below
@@ -27,10 +45,71 @@ void Pause(int& spins)
 std::atomic<uint32_t> gNextStripe{0};
 thread_local InstanceIDMapAccess::Stripe* t_Stripe = nullptr;
 thread_local uint32_t t_ReadDepth = 0;
+
+// This thread's lookup slot; the marker below when every slot is taken, and
+// the thread's lookups then walk instead.
+thread_local InstanceIDMapAccess::ReaderSlot* t_ReaderSlot = nullptr;
+InstanceIDMapAccess::ReaderSlot gNoReaderSlot;
+// The thread holds the writer side: a table it lets go of waits for lookups.
+thread_local bool t_Writing = false;
+
+// A writer that frees a table makes every other running thread pass a full
+// barrier (membarrier), so that a lookup's slot store is seen before the
+// writer looks at the slots, and the lookup itself needs no barrier. Where
+// the kernel offers no such call, each lookup pays for a barrier instead.
+std::once_flag gReaderSetUp;
+bool gHasMembarrier = false;
+bool gLookupsFence = false;
+pthread_key_t gReaderSlotKey;
+
+void ReleaseReaderSlot(void* slot)
+{
+    static_cast<InstanceIDMapAccess::ReaderSlot*>(slot)->owned.store(0, std::memory_order_release);
+}
+
+void SetUpReaders()
+{
+    const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+    gHasMembarrier = commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+                     syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    gLookupsFence = !gHasMembarrier;
+    pthread_key_create(&gReaderSlotKey, ReleaseReaderSlot);
+}
+
+// Loads that must not move past the sequence checks around them; on x86 a
+// compiler barrier.
+inline void LoadFence()
+{
+    std::atomic_thread_fence(std::memory_order_acquire);
+}
+
+using MapValue = InstanceIdToObjectPtrHashMap::value_type;
+
+// Quadratic probing as the map does it: the n-th probe moves n buckets on.
+// Bounded, because a table being changed may have no empty bucket left in
+// the part this lookup sees.
+inline Object* ProbeTable(const MapValue* table, size_t bucketCount, int32_t instanceID)
+{
+    const size_t mask = bucketCount - 1;
+    size_t bucket = InstanceIDHash()(instanceID) & mask;
+    for (size_t probe = 1; probe <= bucketCount; ++probe)
+    {
+        const int32_t key = table[bucket].first;
+        if (key == instanceID)
+            return table[bucket].second;
+        if (key == InstanceIdToObjectPtrHashMap::kEmptyKey)
+            return nullptr;
+        bucket = (bucket + probe) & mask;
+    }
+    return nullptr;
+}
 } // namespace
 
 InstanceIDMapAccess::Stripe InstanceIDMapAccess::ms_Stripes[InstanceIDMapAccess::kStripeCount];
 std::atomic<uint32_t> InstanceIDMapAccess::ms_Writer{0};
+alignas(64) std::atomic<uint32_t> InstanceIDMapAccess::ms_Sequence{0};
+InstanceIDMapAccess::ReaderSlot InstanceIDMapAccess::ms_ReaderSlots[InstanceIDMapAccess::kReaderSlotCount];
+std::atomic<uint32_t> InstanceIDMapAccess::ms_ReaderSlotCount{0};
 
 void InstanceIDMapAccess::LockShared()
 {
@@ -72,9 +151,146 @@ void InstanceIDMapAccess::LockExclusive()
     for (Stripe& stripe : ms_Stripes)
         while (stripe.readers.load(std::memory_order_seq_cst) != 0)
             Pause(spins);
+    // Odd from here on: lookups under way will read again, new ones wait.
+    ms_Sequence.store(ms_Sequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    t_Writing = true;
 }
 
 void InstanceIDMapAccess::UnlockExclusive()
 {
+    t_Writing = false;
+    ms_Sequence.store(ms_Sequence.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     ms_Writer.store(0, std::memory_order_release);
+}
+
+InstanceIDMapAccess::ReaderSlot* InstanceIDMapAccess::ClaimReaderSlot()
+{
+    std::call_once(gReaderSetUp, SetUpReaders);
+    for (uint32_t i = 0; i < kReaderSlotCount; ++i)
+    {
+        ReaderSlot& slot = ms_ReaderSlots[i];
+        uint32_t free = 0;
+        if (slot.owned.load(std::memory_order_relaxed) != 0 ||
+            !slot.owned.compare_exchange_strong(free, 1, std::memory_order_acq_rel))
+            continue;
+        // Writers scan the slots up to the highest one ever claimed.
+        uint32_t count = ms_ReaderSlotCount.load(std::memory_order_relaxed);
+        while (count < i + 1 &&
+               !ms_ReaderSlotCount.compare_exchange_weak(count, i + 1, std::memory_order_seq_cst))
+        {
+        }
+        pthread_setspecific(gReaderSlotKey, &slot);
+        t_ReaderSlot = &slot;
+        return &slot;
+    }
+    t_ReaderSlot = &gNoReaderSlot;
+    return &gNoReaderSlot;
+}
+
+Object* InstanceIDMapAccess::FindUnderWalk(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID)
+{
+    InstanceIDMapReadLock walk;
+    if (map == nullptr)
+        return nullptr;
+    InstanceIdToObjectPtrHashMap::const_iterator it = map->find(instanceID);
+    return it == map->end() ? nullptr : it->second;
+}
+
+// Leaves the lookup while a writer works, so that a writer that waits for
+// lookups to end is not kept waiting by this one; returns the slot's state
+// once inside again.
+uint32_t InstanceIDMapAccess::StepAsideForWriter(ReaderSlot& slot, uint32_t state)
+{
+    slot.state.store(state + 1, std::memory_order_release);
+    int spins = 0;
+    while (ms_Sequence.load(std::memory_order_acquire) & 1u)
+        Pause(spins);
+    state += 2;
+    slot.state.store(state, std::memory_order_relaxed);
+    if (gLookupsFence)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    return state;
+}
+
+Object* InstanceIDMapAccess::Find(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID)
+{
+    if (instanceID == InstanceIdToObjectPtrHashMap::kEmptyKey || instanceID == InstanceIdToObjectPtrHashMap::kDeletedKey)
+        return nullptr;
+    ReaderSlot* slot = t_ReaderSlot;
+    if (__builtin_expect(slot == nullptr, 0))
+        slot = ClaimReaderSlot();
+    if (__builtin_expect(slot == &gNoReaderSlot, 0))
+        return FindUnderWalk(map, instanceID);
+
+    // Odd while inside.
+    uint32_t state = slot->state.load(std::memory_order_relaxed) + 1;
+    slot->state.store(state, std::memory_order_relaxed);
+    if (gLookupsFence)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+
+    Object* result;
+    for (;;)
+    {
+        const uint32_t sequence = ms_Sequence.load(std::memory_order_acquire);
+        if (__builtin_expect(sequence & 1u, 0))
+        {
+            state = StepAsideForWriter(*slot, state);
+            continue;
+        }
+        QUELT_IGNORE_READS_BEGIN();
+        const InstanceIdToObjectPtrHashMap* current = map;
+        const MapValue* table = nullptr;
+        size_t bucketCount = 0;
+        if (current != nullptr)
+        {
+            bucketCount = current->bucket_count();
+            table = current->begin(0).pos;
+        }
+        QUELT_IGNORE_READS_END();
+        LoadFence();
+        // The table and its size are of one state only when no writer came
+        // between; then the table stays readable until this lookup ends.
+        if (ms_Sequence.load(std::memory_order_relaxed) != sequence)
+            continue;
+        QUELT_IGNORE_READS_BEGIN();
+        result = table != nullptr ? ProbeTable(table, bucketCount, instanceID) : nullptr;
+        QUELT_IGNORE_READS_END();
+        LoadFence();
+        if (ms_Sequence.load(std::memory_order_relaxed) == sequence)
+            break;
+    }
+    slot->state.store(state + 1, std::memory_order_release);
+    return result;
+}
+
+void InstanceIDMapAccess::SynchronizeReaders()
+{
+    const uint32_t count = ms_ReaderSlotCount.load(std::memory_order_acquire);
+    if (count == 0)
+        return; // no thread has looked anything up yet
+    if (gHasMembarrier)
+        syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    int spins = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ReaderSlot& slot = ms_ReaderSlots[i];
+        const uint32_t state = slot.state.load(std::memory_order_acquire);
+        if ((state & 1u) == 0)
+            continue;
+        while (slot.state.load(std::memory_order_acquire) == state)
+            Pause(spins);
+    }
+}
+
+void InstanceIDMapAccess::ReleaseTable(void* table)
+{
+    // Only the map that writers change under the writer side is ever looked
+    // up; any other map's tables go at once.
+    if (t_Writing)
+        SynchronizeReaders();
+    free_alloc_internal(table, kMemSTL);
 }

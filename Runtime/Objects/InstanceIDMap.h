@@ -3,7 +3,7 @@
 // Jenkins' integer hash, doubling above half full, shrinking below a fifth
 // live at the next insertion, never below 32 buckets). Its changes are made
 // under the object lock and, around the table itself, the map's writer
-// lock; lookups and walks take the reader lock, so they are safe on any
+// lock; lookups and walks need no lock of their own, so they are safe on any
 // thread beside a thread that inserts (and rehashes).
 
 #include "Runtime/Core/Allocator/SparseHashAllocator.h"
@@ -12,6 +12,7 @@
 #include <sparsehash/dense_hash_map>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -23,7 +24,20 @@ struct InstanceIDHash
     size_t operator()(int32_t instanceID) const { return JenkinsIntegerHash(uint32_t(instanceID)); }
 };
 
-template <class T> using InstanceIDMapAllocator = sparsehash_allocator<T, kMemSTL>;
+// The map's tables: a table let go of inside a write (a rehash) is freed
+// only once no lookup can still be reading it.
+template <class T> class InstanceIDMapAllocator : public sparsehash_allocator<T, kMemSTL>
+{
+public:
+    template <class U> struct rebind
+    {
+        typedef InstanceIDMapAllocator<U> other;
+    };
+
+    InstanceIDMapAllocator() noexcept = default;
+    template <class U> InstanceIDMapAllocator(const InstanceIDMapAllocator<U>&) noexcept {}
+    void deallocate(T* p, size_t n) noexcept;
+};
 
 class InstanceIdToObjectPtrHashMap
     : public google::dense_hash_map<int32_t, Object*, InstanceIDHash, std::equal_to<int32_t>,
@@ -41,14 +55,19 @@ public:
     explicit InstanceIdToObjectPtrHashMap(size_t buckets = kInitialBuckets);
 };
 
-// Lookups take no shared lock: a reader counts itself in its own thread's
-// stripe (a cache line no other reader writes), so readers on many threads
-// never wait for or slow one another. A writer (insert, erase) claims the
-// writer flag, then waits until every stripe is empty; readers that arrive
-// meanwhile step back until it is done. A thread that already reads may read
-// again inside (a visitor looking objects up during a walk) without waiting.
-// Writers are rare and short; never take the writer side while reading on
-// the same thread.
+// Two kinds of reader, neither of which writes a line that another thread
+// reads on its way:
+// - A lookup (Find) is optimistic: it reads the table between two reads of
+//   a sequence count that writers make odd while they change the map, and
+//   reads again when the count moved. Its thread's own slot says when it is
+//   inside a lookup, so that a writer that let go of a table (a rehash)
+//   frees it only after every lookup that may still read it has ended.
+// - A walk (LockShared) keeps writers out while it runs: it counts itself in
+//   its thread's stripe, and a writer waits until every stripe is empty. A
+//   thread that already walks may walk again inside (a visitor walking or
+//   looking objects up) without waiting.
+// Writers are rare and short and run under the object lock; never take the
+// writer side while walking or looking up on the same thread.
 class InstanceIDMapAccess
 {
 public:
@@ -57,19 +76,47 @@ public:
     static void LockExclusive();
     static void UnlockExclusive();
 
+    // The object stored under the ID in *map (null when map is null or the
+    // ID is absent); any thread.
+    static Object* Find(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID);
+    // Returns once every lookup that began before the call has ended: then
+    // memory that lookups could reach before the call may be freed.
+    static void SynchronizeReaders();
+    // A table of the map that is no longer in use.
+    static void ReleaseTable(void* table);
+
     enum
     {
-        kStripeCount = 16
+        kStripeCount = 16,
+        kReaderSlotCount = 256
     };
     struct alignas(64) Stripe
     {
         std::atomic<uint32_t> readers{0};
     };
+    // One per thread that looks up: odd while it is inside a lookup.
+    struct alignas(64) ReaderSlot
+    {
+        std::atomic<uint32_t> state{0};
+        std::atomic<uint32_t> owned{0};
+    };
 
 private:
+    static ReaderSlot* ClaimReaderSlot();
+    static Object* FindUnderWalk(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID);
+    static uint32_t StepAsideForWriter(ReaderSlot& slot, uint32_t state);
+
     static Stripe ms_Stripes[kStripeCount];
     static std::atomic<uint32_t> ms_Writer;
+    alignas(64) static std::atomic<uint32_t> ms_Sequence;
+    static ReaderSlot ms_ReaderSlots[kReaderSlotCount];
+    static std::atomic<uint32_t> ms_ReaderSlotCount;
 };
+
+template <class T> void InstanceIDMapAllocator<T>::deallocate(T* p, size_t) noexcept
+{
+    InstanceIDMapAccess::ReleaseTable(p);
+}
 
 class InstanceIDMapReadLock
 {

@@ -73,6 +73,66 @@ TEST_F(InstanceIDMapReaders, LookupsStayRightWhileTheTableGrows)
     EXPECT_EQ(Object::IDToPointer(ids[0]), nullptr);
 }
 
+// Readers keep looking up objects that stay alive while the main thread
+// makes and destroys many others, so that the table grows and then shrinks
+// under them: every lookup gives the live object, and a destroyed one is
+// gone.
+TEST_F(InstanceIDMapReaders, LookupsStayRightWhileTheTableGrowsAndShrinks)
+{
+    constexpr int kKept = 1000;
+    constexpr int kPassing = 70000; // past half of 131,072 buckets, then below a fifth live
+    constexpr int kReaders = 4;
+    std::vector<Object*> kept;
+    std::vector<int> keptIDs;
+    for (int i = 0; i < kKept; ++i)
+    {
+        kept.push_back(Object::Produce(TestBaseObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        keptIDs.push_back(kept.back()->GetInstanceID());
+    }
+    const size_t bucketsBefore = Object::GetIDToPointerMapInternal()->bucket_count();
+    std::atomic<bool> done{false};
+    std::atomic<long> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r)
+    {
+        readers.emplace_back(
+            [&, r]
+            {
+                uint32_t seed = 1234u + uint32_t(r);
+                while (!done.load(std::memory_order_acquire))
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    const int index = int(seed % uint32_t(kKept));
+                    if (Object::IDToPointer(keptIDs[index]) != kept[index])
+                        wrong.fetch_add(1, std::memory_order_relaxed);
+                }
+            });
+    }
+    std::vector<Object*> passing;
+    passing.reserve(kPassing);
+    for (int i = 0; i < kPassing; ++i)
+        passing.push_back(Object::Produce(TestBaseObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    const size_t bucketsGrown = Object::GetIDToPointerMapInternal()->bucket_count();
+    const int lastPassingID = passing.back()->GetInstanceID();
+    for (Object* object : passing)
+        DestroySingleObject(object);
+    // The shrink waits for the next insertion.
+    Object* after = Object::Produce(TestBaseObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    const size_t bucketsShrunk = Object::GetIDToPointerMapInternal()->bucket_count();
+    done.store(true, std::memory_order_release);
+    for (std::thread& reader : readers)
+        reader.join();
+
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(bucketsGrown, bucketsBefore);
+    EXPECT_LT(bucketsShrunk, bucketsGrown);
+    EXPECT_EQ(Object::IDToPointer(lastPassingID), nullptr);
+    EXPECT_EQ(Object::IDToPointer(after->GetInstanceID()), after);
+    DestroySingleObject(after);
+    for (Object* object : kept)
+        DestroySingleObject(object);
+}
+
 // A thread that already reads (a walk whose visitor looks objects up) reads
 // again without waiting, even while a writer on another thread waits for it.
 TEST_F(InstanceIDMapReaders, ANestedReadDoesNotWaitForAWaitingWriter)

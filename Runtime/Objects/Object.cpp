@@ -85,6 +85,9 @@ void Object::StaticDestroy()
         map = ms_IDToPointer;
         ms_IDToPointer = nullptr;
     }
+    // A lookup that read the map's address before it was cleared may still
+    // be reading the map.
+    InstanceIDMapAccess::SynchronizeReaders();
     QUELT_DELETE(map, kMemBaseObject);
 }
 
@@ -220,12 +223,7 @@ Object* Object::Produce(int classID, int instanceID, MemLabelIdentifier label, O
 
 Object* Object::IDToPointer(int instanceID)
 {
-    InstanceIDMapReadLock lock;
-    const InstanceIdToObjectPtrHashMap* map = ms_IDToPointer;
-    if (map == nullptr)
-        return nullptr;
-    InstanceIdToObjectPtrHashMap::const_iterator it = map->find(instanceID);
-    return it == map->end() ? nullptr : it->second;
+    return InstanceIDMapAccess::Find(ms_IDToPointer, instanceID);
 }
 
 Object* Object::IDToPointerNoThreadCheck(int instanceID)

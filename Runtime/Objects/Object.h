@@ -201,8 +201,8 @@ public:
 
     static Object* Produce(int classID, int instanceID, MemLabelIdentifier label, ObjectCreationMode mode);
 
-    // Lookups. Never load. These read under the map's reader lock, so they
-    // are safe beside a thread that changes the map.
+    // Lookups. Never load. They take no lock and are safe beside a thread
+    // that changes the map.
     static Object* IDToPointer(int instanceID);
     static Object* IDToPointerNoThreadCheck(int instanceID);
     // Under the object lock.

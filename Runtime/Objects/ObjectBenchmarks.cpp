@@ -69,9 +69,9 @@ template <class Lookup> double TimeLookups(const std::vector<int>& ids, Lookup l
     return Seconds(start, end);
 }
 
-// Engine: IDToPointer (the striped reader count + dense hash map). Peer:
-// std::unordered_map<int, Object*>. Also reported: the bare dense map (the
-// cost of the reader count) and the lookup under the object lock instead.
+// Engine: IDToPointer (the optimistic read of the dense hash map). Peer:
+// std::unordered_map<int, Object*>. Also reported: the bare dense map (what
+// the safety against writers costs) and the lookup under the object lock.
 void BM_IDToPointerVsUnorderedMap(benchmark::State& state)
 {
     LiveObjects& live = GetLiveObjects();
@@ -102,8 +102,8 @@ void BM_IDToPointerVsUnorderedMap(benchmark::State& state)
     const double lookups = double(state.iterations()) * kLookupsPerRound;
     state.counters["engine_ns"] = seconds.engine / lookups * 1e9;
     state.counters["peer_ns"] = seconds.peer / lookups * 1e9;
-    state.counters["reader_count_vs_bare"] = seconds.engine / bare;
-    state.counters["object_lock_vs_reader_count"] = mutex / seconds.engine;
+    state.counters["lookup_vs_bare"] = seconds.engine / bare;
+    state.counters["object_lock_vs_lookup"] = mutex / seconds.engine;
     bench::ReportRatio(state, seconds, "std::unordered_map::find", 1.1);
 }
 BENCHMARK(BM_IDToPointerVsUnorderedMap);

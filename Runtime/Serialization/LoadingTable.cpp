@@ -150,13 +150,18 @@ bool LoadingTable::Erase(int32_t instanceID)
     LoadingTableEntry* entry = Find(instanceID);
     if (entry == nullptr)
         return false;
-    *entry = EmptyEntry();
-    entry->instanceID = kDeletedKey;
+    Erase(*entry);
+    return true;
+}
+
+void LoadingTable::Erase(LoadingTableEntry& entry)
+{
+    entry = EmptyEntry();
+    entry.instanceID = kDeletedKey;
     --m_Size;
     ++m_Deleted;
     ++m_Changes;
     m_ConsiderShrink = true;
-    return true;
 }
 
 void LoadingTable::Reserve(size_t additional)

@@ -72,6 +72,8 @@ public:
     LoadingTableEntry* FindAt(int32_t instanceID, const Probe& probe);
     // False when absent.
     bool Erase(int32_t instanceID);
+    // Erases an entry that Find returned, without searching for it again.
+    void Erase(LoadingTableEntry& entry);
     // Room for that many more entries without rebuilding.
     void Reserve(size_t additional);
     // Empty again, with 32 buckets.

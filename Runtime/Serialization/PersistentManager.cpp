@@ -550,10 +550,21 @@ Object* PersistentManager::FindOrLoadObjectThreadSafe(int instanceID)
 {
     if (instanceID == 0)
         return nullptr;
-    if (Object* object = Object::IDToPointerThreadSafe(instanceID))
-        return object;
+    // Run-time objects live in the object table alone.
     if (instanceID < 0)
-        return nullptr;
+        return Object::IDToPointer(instanceID);
+    // An object is in one table at most: integration moves it from the
+    // loading table into the object table under the loading table's lock.
+    // Most references a load follows name objects of that load, so the
+    // loading table is asked first; what it lacks now is either in the
+    // object table already or in neither.
+    {
+        MutexAutoLock lock(m_LoadingTableMutex);
+        if (LoadingTableEntry* entry = m_LoadingTable.Find(instanceID))
+            return entry->object;
+    }
+    if (Object* object = Object::IDToPointer(instanceID))
+        return object;
     // Produced now, read by the running load's pass over preallocated objects.
     return PreallocateObjectNotInObjectTable(instanceID);
 }

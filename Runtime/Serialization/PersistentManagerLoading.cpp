@@ -436,7 +436,7 @@ Object* PersistentManager::IntegrateLoadedObject(int instanceID)
         return nullptr;
     }
     Object* object = entry->object;
-    m_LoadingTable.Erase(instanceID);
+    m_LoadingTable.Erase(*entry);
     if (object != nullptr)
         Object::RegisterInstanceID(object);
     m_LoadingTableMutex.Unlock();
@@ -463,7 +463,7 @@ void PersistentManager::MoveLoadedObjectsToAwakeQueue(const int* instanceIDs, in
             continue;
         if (entry->object != nullptr)
             queue.Add(*entry->object, entry->oldType, entry->didTypeTreeChange);
-        m_LoadingTable.Erase(instanceIDs[i]);
+        m_LoadingTable.Erase(*entry);
     }
 }
 

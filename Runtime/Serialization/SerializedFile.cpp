@@ -262,6 +262,14 @@ const ObjectInfo* SerializedFile::FindObject(int64_t localIdentifier) const
         m_FindHint.store(hint + 1, std::memory_order_relaxed);
         return &m_Objects[hint + 1];
     }
+    // References run ahead of the walk; in a file whose identifiers have no
+    // gaps the identifier gives the position.
+    if (count != 0)
+    {
+        const uint64_t offset = uint64_t(localIdentifier) - uint64_t(m_Objects[0].localIdentifierInFile);
+        if (offset < count && m_Objects[offset].localIdentifierInFile == localIdentifier)
+            return &m_Objects[offset];
+    }
     const ObjectInfo* found =
         std::lower_bound(m_Objects.begin(), m_Objects.end(), localIdentifier,
                          [](const ObjectInfo& info, int64_t id) { return info.localIdentifierInFile < id; });

@@ -236,7 +236,10 @@ void MemoryManager::InitializeDefaultAllocators()
             continue;
         for (ThreadPairAllocator* pair : {defaultAllocator, gfx, cache, typeTree, profiler})
             if (m_AllocatorMap[label] == pair)
+            {
                 m_PairMap[label] = pair;
+                m_SmallBlockMap[label] = pair->GetBucketAllocator();
+            }
     }
 
     m_Initialized = true;
@@ -265,7 +268,31 @@ __attribute__((always_inline)) inline void* MemoryManager::AllocateInlined(size_
                                                                             MemLabelIdentifier label, int options,
                                                                             const char* file, int line)
 {
-    // Most allocations: a regular label on a pair, no overflow.
+    // Most allocations: a small block of a label on a pair. Alignments up to
+    // 16 all round to 16, and sizes of at most 128 cannot overflow.
+    if (uint32_t(label) < uint32_t(kMemLabelCount))
+    {
+        SmallBucketAllocator* bucket = m_SmallBlockMap[label];
+        if (bucket && size <= bucket->GetMaxBucketSize() && alignment <= 16)
+        {
+            if (void* p = bucket->TryAllocateServed(size))
+                return p;
+        }
+    }
+    return AllocateNotSmallEntry(size, alignment, label, options, file, line);
+}
+
+// Six arguments, as the entry point has: the call after a miss is a jump.
+void* MemoryManager::AllocateNotSmallEntry(size_t size, size_t alignment, MemLabelIdentifier label, int options,
+                                           const char* file, int line)
+{
+    return GetMemoryManager().AllocateNotSmall(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateNotSmall(size_t size, size_t alignment, MemLabelIdentifier label, int options,
+                                      const char* file, int line)
+{
+    // Next: a regular label on a pair, no overflow.
     if (uint32_t(label) < uint32_t(kMemLabelCount))
     {
         if (ThreadPairAllocator* pair = m_PairMap[label])
@@ -274,6 +301,8 @@ __attribute__((always_inline)) inline void* MemoryManager::AllocateInlined(size_
             alignment = RoundAlignment(alignment);
             if (!WouldOverflow(size, alignment))
             {
+                // A small request whose bucket list was empty: the pair adds
+                // pages to it, or else serves it from its heap.
                 void* p = pair->AllocateInline(size, alignment);
                 if (__builtin_expect(!p, 0) && !(options & kAllocateOptionReturnNullIfOutOfMemory))
                     OutOfMemoryError(size, alignment, label, line, file);
@@ -381,9 +410,30 @@ __attribute__((always_inline)) inline void MemoryManager::DeallocateInlined(void
         return;
     if (uint32_t(label) < uint32_t(kMemLabelCount))
     {
+        SmallBucketAllocator* bucket = m_SmallBlockMap[label];
+        if (bucket && bucket->ContainsInline(p))
+        {
+            bucket->DeallocateContained(p);
+            return;
+        }
+    }
+    DeallocateNotSmallEntry(p, label);
+}
+
+void MemoryManager::DeallocateNotSmallEntry(void* p, MemLabelIdentifier label)
+{
+    GetMemoryManager().DeallocateNotSmall(p, label);
+}
+
+void MemoryManager::DeallocateNotSmall(void* p, MemLabelIdentifier label)
+{
+    if (uint32_t(label) < uint32_t(kMemLabelCount))
+    {
         if (ThreadPairAllocator* pair = m_PairMap[label])
         {
-            if (!pair->TryDeallocateInline(p))
+            // The pair's bucket allocator (the label's small-block entry)
+            // was ruled out above.
+            if (!pair->TryDeallocateFromHeap(p))
                 Deallocate(p);
             return;
         }
@@ -511,6 +561,8 @@ void MemoryManager::ThreadCleanup()
     m_TempAllocator = nullptr;
     m_Active = false;
     for (ThreadPairAllocator*& entry : m_PairMap)
+        entry = nullptr;
+    for (SmallBucketAllocator*& entry : m_SmallBlockMap)
         entry = nullptr;
     // Destructors only: the objects stay in the static area.
     for (int i = m_NumAllocators - 1; i >= 0; --i)
@@ -656,7 +708,9 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelIden
 void* malloc_internal(uint64_t size, uint64_t alignment, MemLabelIdentifier label, int options, const char* file,
                       int line)
 {
-    return GetMemoryManager().AllocateInlined(size, alignment, label, options, file, line);
+    if (__builtin_expect(gMemoryManager == nullptr, 0))
+        GetMemoryManager();
+    return gMemoryManager->AllocateInlined(size, alignment, label, options, file, line);
 }
 
 void* calloc_internal(uint64_t count, uint64_t size, int alignment, MemLabelIdentifier label, int options,
@@ -682,7 +736,9 @@ void* realloc_internal(void* p, uint64_t size, int alignment, MemLabelIdentifier
 
 void free_alloc_internal(void* p, MemLabelIdentifier label)
 {
-    GetMemoryManager().DeallocateInlined(p, label);
+    if (__builtin_expect(gMemoryManager == nullptr, 0))
+        GetMemoryManager();
+    gMemoryManager->DeallocateInlined(p, label);
 }
 
 void* operator new(size_t size, MemLabelIdentifier label, int alignment, const char* file, int line)

@@ -87,6 +87,14 @@ private:
     __attribute__((noinline)) void* AllocateSlow(size_t size, size_t alignment, MemLabelIdentifier label,
                                                  int options, const char* file, int line);
     __attribute__((noinline)) void DeallocateSlow(void* p, MemLabelIdentifier label);
+    // Everything but a small block served or freed by the bucket allocator.
+    __attribute__((noinline)) void* AllocateNotSmall(size_t size, size_t alignment, MemLabelIdentifier label,
+                                                     int options, const char* file, int line);
+    __attribute__((noinline)) void DeallocateNotSmall(void* p, MemLabelIdentifier label);
+    __attribute__((noinline)) static void* AllocateNotSmallEntry(size_t size, size_t alignment,
+                                                                 MemLabelIdentifier label, int options,
+                                                                 const char* file, int line);
+    __attribute__((noinline)) static void DeallocateNotSmallEntry(void* p, MemLabelIdentifier label);
     // The custom allocator that holds the block, or null.
     AllocatorBase* FindCustomOwner(const void* p);
     // With every label on the platform allocator, which claims any block,
@@ -113,6 +121,9 @@ private:
     // The label map's entry where it is a pair and the label is regular (the
     // common case), else null; all null while inactive. Lets routing call the pair by its exact class.
     ThreadPairAllocator* m_PairMap[kMemLabelCount] = {};
+    // The bucket allocator in front of the label's pair, where it has one:
+    // small blocks are served and freed with no call beyond it.
+    SmallBucketAllocator* m_SmallBlockMap[kMemLabelCount] = {};
 };
 
 MemoryManager& GetMemoryManager();

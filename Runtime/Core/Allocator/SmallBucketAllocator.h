@@ -61,6 +61,18 @@ public:
         CountAllocation(bucket);
         return element;
     }
+    // The memory manager's first try: a request that Serves, from its
+    // bucket's free list alone; null when the list is empty (the caller then
+    // goes the way that adds pages). No call on the way.
+    __attribute__((always_inline)) void* TryAllocateServed(size_t size)
+    {
+        Bucket& bucket = BucketForSize(size);
+        void* element = bucket.freeList.Pop();
+        if (__builtin_expect(element == nullptr, 0))
+            return nullptr;
+        CountAllocation(bucket);
+        return element;
+    }
     // The large blocks are few (one in the player): a range test or two.
     bool ContainsInline(const void* p) const
     {
@@ -77,7 +89,7 @@ public:
     {
         Bucket& bucket = BucketForSize(ElementSizeOf(p));
         bucket.freeList.Push(static_cast<AtomicNode*>(p));
-        if (Thread::CurrentThreadIsMainThread())
+        if (Thread::CurrentThreadIsMainThreadCached())
             bucket.mainUsedCount.store(bucket.mainUsedCount.load(std::memory_order_relaxed) - 1,
                                        std::memory_order_relaxed);
         else
@@ -142,7 +154,7 @@ private:
     void CountAllocation(Bucket& bucket)
     {
         uint32_t used;
-        if (Thread::CurrentThreadIsMainThread())
+        if (Thread::CurrentThreadIsMainThreadCached())
         {
             // Only the main thread writes this part: a load and a store.
             const uint32_t mainUsed = bucket.mainUsedCount.load(std::memory_order_relaxed) + 1;

@@ -35,6 +35,12 @@ public:
             if (void* p = m_BucketAllocator->AllocateServed(size))
                 return p;
         }
+        return AllocateFromHeap(size, alignment);
+    }
+    // The heaps' part of AllocateInline, for a caller that asked the bucket
+    // allocator already.
+    void* AllocateFromHeap(size_t size, size_t alignment)
+    {
         if (Thread::CurrentThreadIsMainThread())
         {
             DelayedFreeList* list = m_DelayedFree.load(std::memory_order_acquire);
@@ -51,11 +57,18 @@ public:
             m_BucketAllocator->DeallocateContained(p);
             return true;
         }
+        return TryDeallocateFromHeap(p);
+    }
+    // The heaps' part of TryDeallocateInline, for a block the bucket
+    // allocator is known not to hold.
+    bool TryDeallocateFromHeap(void* p)
+    {
         if (Thread::CurrentThreadIsMainThread())
             return m_MainHeap->DynamicHeapAllocator::TryDeallocate(p) ||
                    m_ThreadHeap->DynamicHeapAllocator::TryDeallocate(p);
         return TryDeallocateOnOtherThread(p);
     }
+    SmallBucketAllocator* GetBucketAllocator() const { return m_BucketAllocator; }
     void* Reallocate(void* p, size_t size, int alignment) override;
     void Deallocate(void* p) override { TryDeallocate(p); }
     // False for a pointer that neither heap nor the bucket allocator owns.

@@ -81,6 +81,14 @@ public:
     static bool EqualsCurrentThreadIDForAssert(ThreadID id);
     static bool EqualsThreadID(ThreadID a, ThreadID b) { return a == b; }
     static bool CurrentThreadIsMainThread() { return GetCurrentThreadID() == mainThreadId; }
+    // The same without a call: every assignment of mainThreadId asks the main
+    // thread for its ID, which caches it, so a thread whose cache is still
+    // empty is not the main thread.
+    static bool CurrentThreadIsMainThreadCached()
+    {
+        const ThreadID id = gCurrentThreadIDCache;
+        return id != 0 && id == mainThreadId;
+    }
     // Whole milliseconds, truncated; under 1 ms only yields.
     static void Sleep(double seconds);
     static void SetCurrentThreadProcessor(int processor);
