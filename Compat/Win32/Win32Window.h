@@ -252,6 +252,13 @@ LONG_PTR GetWindowLongPtrW(HWND window, int index);
 bool GetWindowTitleUtf8(HWND window, char* buffer, size_t capacity);
 
 BOOL SetWindowTextW(HWND window, LPCWSTR text);
+
+// A window's device context: one per window (as with CS_OWNDC), valid while
+// the window lives; releasing it changes nothing.
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
+// Null for a context no live window gave out.
+HWND WindowFromDC(HDC dc);
 HWND GetParent(HWND window);
 
 // Without a display there is no frame: the client area is the whole window,
