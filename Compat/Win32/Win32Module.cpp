@@ -128,8 +128,27 @@ HRESULT ShellDllGetVersion(DLLVERSIONINFO* info)
 }
 } // namespace
 
+namespace
+{
+const char kOpenGLLibrary[] = "libOpenGL.so.0";
+
+HMODULE CountLoaded(void* handle)
+{
+    if (handle == nullptr)
+    {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(gLoadedMutex);
+    ++gLoaded[handle];
+    return handle;
+}
+} // namespace
+
 HMODULE LoadLibraryW(LPCWSTR name)
 {
+    if (name != nullptr && NameIs(name, "opengl32.dll"))
+        return CountLoaded(dlopen(kOpenGLLibrary, RTLD_NOW | RTLD_LOCAL));
     if (name != nullptr && NameIs(name, "shell32.dll"))
     {
         const char* version = getenv("QUELT_COMPAT_SHELL32_VERSION");
@@ -176,6 +195,18 @@ HMODULE GetModuleHandleA(LPCSTR name)
         return &gExecutable;
     if (name != nullptr && strcasecmp(name, "user32.dll") == 0)
         return &gUser32;
+    if (name != nullptr && strcasecmp(name, "opengl32.dll") == 0)
+    {
+        // Only while something has it loaded; the handle is the one that
+        // LoadLibraryW counted.
+        void* handle = dlopen(kOpenGLLibrary, RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr)
+        {
+            dlclose(handle);
+            if (IsLoadedLibrary(handle))
+                return handle;
+        }
+    }
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
 }

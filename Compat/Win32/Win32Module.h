@@ -1,7 +1,8 @@
 #pragma once
 // Libraries by name, for the few the shell asks for: "shell32.dll" with its
-// "DllGetVersion" and "user32.dll" (already loaded, with nothing looked up by
-// name). Any other library must be given by its absolute path and is loaded
+// "DllGetVersion", "user32.dll" (already loaded, with nothing looked up by
+// name) and "opengl32.dll", which is the system's libOpenGL (its OpenGL
+// entry points; WGL is Compat/WGL). Any other library must be given by its absolute path and is loaded
 // with the system's loader (native plug-ins); other names fail with
 // ERROR_MOD_NOT_FOUND. Any thread.
 
