@@ -5,6 +5,7 @@
 // from any thread. Its texts are released when the device goes away.
 
 #include "Runtime/Core/Utilities/QueltStr.h"
+#include "Runtime/GfxDevice/GraphicsCapsGL.h"
 
 #include <cstdint>
 
@@ -137,6 +138,9 @@ struct GraphicsCaps
     bool usesDynamicGeometryBatching;
     bool hasFeatureA; // starts true
     bool hasFeatureB; // starts true
+
+    // Members from here on have their own initialisers.
+    GraphicsCapsGL gl;
 };
 
 GraphicsCaps& GetGraphicsCaps();
