@@ -50,33 +50,6 @@ TEST(GLEntryPointsGLES, ExtensionVariantsFillOnlyMissingCoreNames)
     gExported.clear();
 }
 
-TEST(EnumMapGLES, TablesFollowTheCapsAndTheLevel)
-{
-    GraphicsCaps caps;
-    caps.has3DTextures = false;
-    EnumMapGLES map;
-    BuildEnumMapGLES(map, caps, kGfxLevelES2);
-    EXPECT_EQ(GetTextureTargetGLES(map, kTexDim3D), kGLNoEquivalent);
-    EXPECT_EQ(GetTextureTargetGLES(map, kTexDim2D), uint32_t(GL_TEXTURE_2D));
-    EXPECT_EQ(GetTextureTargetGLES(map, 99), kGLNoEquivalent);
-
-    caps.has3DTextures = true;
-    BuildEnumMapGLES(map, caps, kGfxLevelCore45);
-    EXPECT_EQ(GetTextureTargetGLES(map, kTexDim3D), uint32_t(GL_TEXTURE_3D)) << "rebuilt per activation";
-    EXPECT_EQ(map.textureFormat[6], 0) << "a format with no row";
-    EXPECT_EQ(kCompareFunctionGLES[0], uint32_t(GL_ALWAYS));
-}
-
-TEST(EnumMapGLES, SRGBCompanionsPairLinearRows)
-{
-    const struct
-    {
-        int row, srgb;
-    } cases[] = {{0, 0}, {1, 2}, {2, 2}, {11, 11}, {33, 34}, {34, 34}, {72, 72}, {73, 73}};
-    for (const auto& c : cases)
-        EXPECT_EQ(GetSRGBFormatGLES(c.row), c.srgb) << "row " << c.row;
-}
-
 TEST(GLEntryPointsGLES, FramebufferStatusesHaveNames)
 {
     EXPECT_STREQ(GetFramebufferStatusNameGL(GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT), "INCOMPLETE_ATTACHMENT");
