@@ -1,5 +1,7 @@
 #include "Compat/WGL/WGL.h"
 
+#include "Compat/WGL/GLEntryExports.h"
+
 #include "Compat/Win32/Win32Display.h"
 #include "Compat/Win32/Win32Error.h"
 #include "Compat/Win32/Win32Module.h"
@@ -49,6 +51,9 @@ struct Context
     EGLConfig config = nullptr;
     bool current = false;
     std::thread::id owner;
+    // The GL extensions of the EGL context they were read from.
+    EGLContext extensionsOf = EGL_NO_CONTEXT;
+    std::set<std::string> glExtensions;
 };
 
 std::recursive_mutex& Lock()
@@ -192,6 +197,24 @@ void BuildRealFormats()
     }
 }
 
+void ReadGLExtensions(Context& context);
+
+// Whether the current context has the GL entry; without one, the library's
+// own answer stands.
+bool IsExportedByCurrentContext(const char* name)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (tCurrent == nullptr)
+        return true;
+    Context& context = *tCurrent;
+    if (context.extensionsOf != context.egl)
+        ReadGLExtensions(context);
+    std::set<std::string> extensions = context.glExtensions;
+    for (const std::string& hidden : gHidden)
+        extensions.erase(hidden);
+    return IsGLEntryExported(name, context.es, extensions);
+}
+
 // Locked.
 bool EnsureDisplay()
 {
@@ -200,6 +223,7 @@ bool EnsureDisplay()
     // WGL is part of "OpenGL32.dll": while it is in use the library is loaded.
     static HMODULE openGL = LoadLibraryW(u"opengl32.dll");
     (void)openGL;
+    SetOpenGLExportFilter(&IsExportedByCurrentContext);
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay == nullptr)
@@ -900,6 +924,50 @@ BOOL wglShareLists(HGLRC shareHandle, HGLRC handle)
     return wasCurrent ? MakeCurrent(dc, *context) : TRUE;
 }
 
+namespace
+{
+// The current context's GL extensions, by index where the context has the
+// indexed query, else from the one string.
+void ReadGLExtensions(Context& context)
+{
+    typedef const unsigned char* (*GetString)(unsigned name);
+    typedef const unsigned char* (*GetStringi)(unsigned name, unsigned index);
+    typedef void (*GetIntegerv)(unsigned name, int* value);
+    typedef unsigned (*GetError)();
+    const unsigned kExtensions = 0x1F03;
+    const unsigned kExtensionCount = 0x821D;
+    auto getString = reinterpret_cast<GetString>(eglGetProcAddress("glGetString"));
+    auto getStringi = reinterpret_cast<GetStringi>(eglGetProcAddress("glGetStringi"));
+    auto getIntegerv = reinterpret_cast<GetIntegerv>(eglGetProcAddress("glGetIntegerv"));
+    auto getError = reinterpret_cast<GetError>(eglGetProcAddress("glGetError"));
+    context.extensionsOf = context.egl;
+    context.glExtensions.clear();
+    int count = 0;
+    if (getIntegerv && getStringi)
+        getIntegerv(kExtensionCount, &count);
+    for (int i = 0; i < count; ++i)
+        if (const unsigned char* extension = getStringi(kExtensions, unsigned(i)))
+            context.glExtensions.insert(reinterpret_cast<const char*>(extension));
+    if (count <= 0 && getString)
+    {
+        const unsigned char* all = getString(kExtensions);
+        const std::string text = all ? reinterpret_cast<const char*>(all) : "";
+        for (size_t at = 0; at < text.size();)
+        {
+            const size_t end = std::min(text.find(' ', at), text.size());
+            if (end > at)
+                context.glExtensions.insert(text.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    // A query the context lacks leaves an error the engine did not make.
+    if (getError)
+        while (getError() != 0)
+        {
+        }
+}
+} // namespace
+
 PROC wglGetProcAddress(LPCSTR name)
 {
     if (name == nullptr)
@@ -912,7 +980,7 @@ PROC wglGetProcAddress(LPCSTR name)
                 return EnsureDisplay() && Offered(entry.extension) ? entry.entry : nullptr;
         return nullptr;
     }
-    if (tCurrent == nullptr)
+    if (tCurrent == nullptr || !IsExportedByCurrentContext(name))
         return nullptr;
     return reinterpret_cast<PROC>(eglGetProcAddress(name));
 }

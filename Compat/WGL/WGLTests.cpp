@@ -326,3 +326,47 @@ TEST_F(WGLTest, APresentedClearReachesTheXServer)
     EXPECT_EQ(rgb, 0xff0000u);
 }
 } // namespace
+
+TEST_F(WGLTest, EntriesTheContextLacksResolveToNull)
+{
+    SKIP_WITHOUT_EGL();
+    HDC dc = MakeWindowDC();
+    ASSERT_NE(dc, nullptr);
+    HGLRC legacy = Keep(wglCreateContext(dc));
+    ASSERT_TRUE(wglMakeCurrent(dc, legacy));
+    HGLRC core = MakeAttribContext(dc, nullptr, 4, 5, WGL_CONTEXT_CORE_PROFILE_BIT_ARB);
+    HGLRC es = MakeAttribContext(dc, nullptr, 3, 2, WGL_CONTEXT_ES2_PROFILE_BIT_EXT);
+    ASSERT_NE(core, nullptr);
+    ASSERT_NE(es, nullptr);
+    HMODULE openGL = GetModuleHandleA("OpenGL32.dll");
+    ASSERT_NE(openGL, nullptr);
+    const struct
+    {
+        HGLRC context;
+        const char* name;
+        bool exported;
+    } cases[] = {
+        {core, "glDrawArrays", true},
+        {core, "glTextureStorage2D", true},
+        {core, "glPatchParameteriOES", false},
+        {core, "glDebugMessageCallbackKHR", false},
+        {core, "glDebugMessageCallbackARB", true},
+        {es, "glDrawArrays", true},
+        {es, "glDebugMessageCallbackKHR", true},
+        {es, "glPolygonMode", false},
+        {es, "glTextureStorage2D", false},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(wglMakeCurrent(dc, c.context));
+        const bool fromWGL = wglGetProcAddress(c.name) != nullptr;
+        // The library answers for core names only, and as the context does.
+        const bool fromLibrary = GetProcAddress(openGL, c.name) != nullptr;
+        EXPECT_EQ(fromWGL, c.exported) << c.name << (c.context == es ? " on OpenGL ES" : " on core");
+        EXPECT_TRUE(!fromLibrary || c.exported) << c.name << " from the library";
+    }
+    // A hidden extension takes its entries along.
+    ASSERT_TRUE(wglMakeCurrent(dc, core));
+    WGLHideExtensionForTests("GL_ARB_debug_output");
+    EXPECT_EQ(wglGetProcAddress("glDebugMessageCallbackARB"), nullptr);
+}

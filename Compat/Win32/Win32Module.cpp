@@ -131,6 +131,16 @@ HRESULT ShellDllGetVersion(DLLVERSIONINFO* info)
 namespace
 {
 const char kOpenGLLibrary[] = "libOpenGL.so.0";
+std::atomic<OpenGLExportFilter> gOpenGLExportFilter{nullptr};
+
+bool IsOpenGLLibrary(HMODULE module)
+{
+    void* handle = dlopen(kOpenGLLibrary, RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return false;
+    dlclose(handle);
+    return handle == module;
+}
 
 HMODULE CountLoaded(void* handle)
 {
@@ -219,12 +229,20 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name)
     {
         // Ordinals (names below 0x10000) are not offered.
         FARPROC symbol = reinterpret_cast<uintptr_t>(name) > 0xFFFF ? LookUpOwnExport(module, name) : nullptr;
+        const OpenGLExportFilter filter = gOpenGLExportFilter.load();
+        if (symbol != nullptr && filter != nullptr && IsOpenGLLibrary(module) && !filter(name))
+            symbol = nullptr;
         if (symbol == nullptr)
             SetLastError(ERROR_PROC_NOT_FOUND);
         return symbol;
     }
     SetLastError(module == &gShell32 || module == &gUser32 ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
     return nullptr;
+}
+
+void SetOpenGLExportFilter(OpenGLExportFilter filter)
+{
+    gOpenGLExportFilter.store(filter);
 }
 
 void SetShellVersion(DWORD major, DWORD minor)

@@ -32,6 +32,11 @@ HMODULE GetModuleHandleA(LPCSTR name);
 // Null with ERROR_PROC_NOT_FOUND for a name the library does not export
 // itself (names of the libraries it depends on are not its exports).
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+// What "OpenGL32.dll" exports depends on the context the WGL layer has
+// current, which that layer answers through this hook (null: every name the
+// library has).
+typedef bool (*OpenGLExportFilter)(const char* name);
+void SetOpenGLExportFilter(OpenGLExportFilter filter);
 
 // The version shell32's DllGetVersion reports: 6.1 unless set here or by the
 // environment variable "QUELT_COMPAT_SHELL32_VERSION" ("major.minor"), which
