@@ -128,8 +128,37 @@ HRESULT ShellDllGetVersion(DLLVERSIONINFO* info)
 }
 } // namespace
 
+namespace
+{
+const char kOpenGLLibrary[] = "libOpenGL.so.0";
+std::atomic<OpenGLExportFilter> gOpenGLExportFilter{nullptr};
+
+bool IsOpenGLLibrary(HMODULE module)
+{
+    void* handle = dlopen(kOpenGLLibrary, RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return false;
+    dlclose(handle);
+    return handle == module;
+}
+
+HMODULE CountLoaded(void* handle)
+{
+    if (handle == nullptr)
+    {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(gLoadedMutex);
+    ++gLoaded[handle];
+    return handle;
+}
+} // namespace
+
 HMODULE LoadLibraryW(LPCWSTR name)
 {
+    if (name != nullptr && NameIs(name, "opengl32.dll"))
+        return CountLoaded(dlopen(kOpenGLLibrary, RTLD_NOW | RTLD_LOCAL));
     if (name != nullptr && NameIs(name, "shell32.dll"))
     {
         const char* version = getenv("QUELT_COMPAT_SHELL32_VERSION");
@@ -176,6 +205,18 @@ HMODULE GetModuleHandleA(LPCSTR name)
         return &gExecutable;
     if (name != nullptr && strcasecmp(name, "user32.dll") == 0)
         return &gUser32;
+    if (name != nullptr && strcasecmp(name, "opengl32.dll") == 0)
+    {
+        // Only while something has it loaded; the handle is the one that
+        // LoadLibraryW counted.
+        void* handle = dlopen(kOpenGLLibrary, RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr)
+        {
+            dlclose(handle);
+            if (IsLoadedLibrary(handle))
+                return handle;
+        }
+    }
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
 }
@@ -188,12 +229,20 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name)
     {
         // Ordinals (names below 0x10000) are not offered.
         FARPROC symbol = reinterpret_cast<uintptr_t>(name) > 0xFFFF ? LookUpOwnExport(module, name) : nullptr;
+        const OpenGLExportFilter filter = gOpenGLExportFilter.load();
+        if (symbol != nullptr && filter != nullptr && IsOpenGLLibrary(module) && !filter(name))
+            symbol = nullptr;
         if (symbol == nullptr)
             SetLastError(ERROR_PROC_NOT_FOUND);
         return symbol;
     }
     SetLastError(module == &gShell32 || module == &gUser32 ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
     return nullptr;
+}
+
+void SetOpenGLExportFilter(OpenGLExportFilter filter)
+{
+    gOpenGLExportFilter.store(filter);
 }
 
 void SetShellVersion(DWORD major, DWORD minor)

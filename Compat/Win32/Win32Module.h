@@ -1,7 +1,8 @@
 #pragma once
 // Libraries by name, for the few the shell asks for: "shell32.dll" with its
-// "DllGetVersion" and "user32.dll" (already loaded, with nothing looked up by
-// name). Any other library must be given by its absolute path and is loaded
+// "DllGetVersion", "user32.dll" (already loaded, with nothing looked up by
+// name) and "opengl32.dll", which is the system's libOpenGL (its OpenGL
+// entry points; WGL is Compat/WGL). Any other library must be given by its absolute path and is loaded
 // with the system's loader (native plug-ins); other names fail with
 // ERROR_MOD_NOT_FOUND. Any thread.
 
@@ -31,6 +32,11 @@ HMODULE GetModuleHandleA(LPCSTR name);
 // Null with ERROR_PROC_NOT_FOUND for a name the library does not export
 // itself (names of the libraries it depends on are not its exports).
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+// What "OpenGL32.dll" exports depends on the context the WGL layer has
+// current, which that layer answers through this hook (null: every name the
+// library has).
+typedef bool (*OpenGLExportFilter)(const char* name);
+void SetOpenGLExportFilter(OpenGLExportFilter filter);
 
 // The version shell32's DllGetVersion reports: 6.1 unless set here or by the
 // environment variable "QUELT_COMPAT_SHELL32_VERSION" ("major.minor"), which

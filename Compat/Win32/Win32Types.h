@@ -32,10 +32,13 @@ constexpr LONG ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr LONG ERROR_CLASS_DOES_NOT_EXIST = 1411;
 constexpr LONG ERROR_CLASS_HAS_WINDOWS = 1412;
 constexpr LONG ERROR_TIMEOUT = 1460;
+constexpr LONG ERROR_INVALID_PIXEL_FORMAT = 2000;
 
 // Handles are opaque pointers, as in the Windows headers.
 struct HWND__;
 typedef HWND__* HWND;
+struct HDC__;
+typedef HDC__* HDC;
 typedef void* HANDLE;
 typedef void* HINSTANCE;
 typedef void* HMODULE;

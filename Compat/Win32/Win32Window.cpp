@@ -1,6 +1,8 @@
 #include "Compat/Win32/Win32Window.h"
 
+#include "Compat/Win32/Win32Display.h"
 #include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32WindowX11.h"
 #include "Compat/Win32/Win32RuntimeFolder.h"
 #include "Runtime/Core/Utilities/TextEncoding.h"
 
@@ -62,6 +64,8 @@ struct Window
     std::thread::id owner;
     int listenFd = -1;
     std::string socketPath;
+    // Its X11 window while a display is open, else 0.
+    unsigned long x11 = 0;
 };
 
 // Posted messages in order, in a ring that keeps its largest size: a thread
@@ -413,12 +417,74 @@ void ServeConnection(int listenFd)
     close(fd);
 }
 
+// Applies what the X server said about the windows: a new size is sent as
+// WM_SIZE, an exposed window becomes due to be painted, the window
+// manager's close is posted as WM_CLOSE. True when a window of this thread
+// has something new.
+bool ApplyX11Events()
+{
+    std::vector<X11Windows::Event> events;
+    X11Windows::TakeEvents(events);
+    bool own = false;
+    for (const X11Windows::Event& event : events)
+    {
+        HWND resized = nullptr;
+        int width = 0, height = 0;
+        int wakeFd = -1;
+        {
+            std::lock_guard<std::recursive_mutex> lock(Lock());
+            for (auto& entry : gWindows)
+            {
+                Window& window = entry.second;
+                if (window.x11 != event.window)
+                    continue;
+                const HWND handle = MakeHandle(Pid(), entry.first);
+                own = own || window.owner == std::this_thread::get_id();
+                if (event.kind == X11Windows::Event::kResized &&
+                    (event.width != window.width || event.height != window.height))
+                {
+                    window.width = event.width;
+                    window.height = event.height;
+                    resized = handle;
+                    width = event.width;
+                    height = event.height;
+                }
+                else if (event.kind == X11Windows::Event::kExposed && window.visible)
+                {
+                    window.needsPaint = true;
+                    auto queue = gQueues.find(window.owner);
+                    if (queue != gQueues.end() && queue->second.waiting)
+                        wakeFd = queue->second.wakeFd;
+                }
+                else if (event.kind == X11Windows::Event::kCloseRequested)
+                {
+                    MSG close = {};
+                    close.hwnd = handle;
+                    close.message = WM_CLOSE;
+                    wakeFd = PostToQueueLocked(window.owner, close);
+                }
+                break;
+            }
+        }
+        Wake(wakeFd);
+        if (resized != nullptr)
+            SendMessageW(resized, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(width), WORD(height)));
+    }
+    return own;
+}
+
 // Waits up to timeoutMs (-1: no limit) for a posted message, a termination
-// signal or a message from another process, and handles the last two.
+// signal, a message from another process or an X event, and handles the last
+// three.
 void WaitForInput(int timeoutMs)
 {
+    if (ApplyX11Events())
+        timeoutMs = 0;
     std::vector<pollfd> fds;
     int wakeFd = -1;
+    const int x11Fd = X11Windows::ConnectionFd();
+    if (x11Fd != -1)
+        fds.push_back({x11Fd, POLLIN, 0});
     {
         std::lock_guard<std::recursive_mutex> lock(Lock());
         Queue& queue = OwnQueue();
@@ -439,7 +505,9 @@ void WaitForInput(int timeoutMs)
     {
         if (!(p.revents & POLLIN))
             continue;
-        if (p.fd == wakeFd)
+        if (p.fd == x11Fd)
+            ApplyX11Events();
+        else if (p.fd == wakeFd)
         {
             uint64_t count;
             ssize_t n = read(wakeFd, &count, sizeof(count));
@@ -638,6 +706,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         window.visible = (style & WS_VISIBLE) != 0;
         window.needsPaint = window.visible;
         window.zOrder = gNextZOrder++;
+        window.x11 = X11Windows::Create(window.x, window.y, window.width, window.height, window.title, window.visible);
         ++entry->windowCount;
         handle = MakeHandle(Pid(), id);
         proc = window.proc;
@@ -706,6 +775,7 @@ BOOL DestroyWindow(HWND handle)
         close(window->listenFd);
         unlink(window->socketPath.c_str());
     }
+    X11Windows::Destroy(window->x11);
     auto cls = gClasses.find(window->atom);
     if (cls != gClasses.end())
         --cls->second.windowCount;
@@ -783,6 +853,7 @@ LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value)
         window->style = DWORD(value);
         window->visible = (window->style & WS_VISIBLE) != 0;
         window->iconic = (window->style & WS_MINIMIZE) != 0;
+        X11Windows::SetVisible(window->x11, window->visible);
         return previous;
     }
     if (index == GWL_EXSTYLE)
@@ -849,6 +920,8 @@ BOOL ShowWindow(HWND handle, int showCommand)
     if (window->visible && !wasVisible)
         window->needsPaint = true;
     window->iconic = showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINIMIZED;
+    if (window->visible != (wasVisible != FALSE))
+        X11Windows::SetVisible(window->x11, window->visible);
     return wasVisible;
 }
 
@@ -1042,7 +1115,87 @@ BOOL SetWindowTextW(HWND handle, LPCWSTR text)
         return FALSE;
     }
     window->title = WideToUtf8(text);
+    X11Windows::SetTitle(window->x11, window->title);
     return TRUE;
+}
+
+HDC GetDC(HWND handle)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (FindWindow(handle) == nullptr)
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    // The window's one context carries its handle.
+    return reinterpret_cast<HDC>(handle);
+}
+
+int ReleaseDC(HWND handle, HDC dc)
+{
+    return WindowFromDC(dc) == handle && handle != nullptr ? 1 : 0;
+}
+
+HWND WindowFromDC(HDC dc)
+{
+    const HWND handle = reinterpret_cast<HWND>(dc);
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    return FindWindow(handle) != nullptr ? handle : nullptr;
+}
+
+bool OpenWindowDisplay(const char* name)
+{
+    return X11Windows::Open(name);
+}
+
+void CloseWindowDisplay()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        for (auto& entry : gWindows)
+        {
+            X11Windows::Destroy(entry.second.x11);
+            entry.second.x11 = 0;
+        }
+    }
+    X11Windows::Close();
+}
+
+bool IsWindowDisplayOpen()
+{
+    return X11Windows::IsOpen();
+}
+
+void* GetWindowDisplay()
+{
+    return X11Windows::GetDisplay();
+}
+
+unsigned long GetWindowDisplayVisualId()
+{
+    return X11Windows::GetVisualId();
+}
+
+unsigned long GetWindowX11Handle(HWND handle)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    return window != nullptr ? window->x11 : 0;
+}
+
+bool ReadWindowPixelForTests(HWND handle, int x, int y, uint32_t* rgb)
+{
+    return X11Windows::ReadPixel(GetWindowX11Handle(handle), x, y, rgb);
+}
+
+bool ResizeX11WindowForTests(HWND handle, int width, int height)
+{
+    return X11Windows::ResizeForTests(GetWindowX11Handle(handle), width, height);
+}
+
+bool RequestX11CloseForTests(HWND handle)
+{
+    return X11Windows::RequestCloseForTests(GetWindowX11Handle(handle));
 }
 
 HWND GetParent(HWND handle)
@@ -1064,6 +1217,8 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
+        const bool wasVisible = window->visible;
+        const int oldX = window->x, oldY = window->y, oldWidth = window->width, oldHeight = window->height;
         if (!(flags & SWP_NOMOVE))
         {
             window->x = x;
@@ -1089,6 +1244,10 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
             window->visible = false;
         newWidth = window->width;
         newHeight = window->height;
+        if (window->x != oldX || window->y != oldY || newWidth != oldWidth || newHeight != oldHeight)
+            X11Windows::MoveResize(window->x11, window->x, window->y, newWidth, newHeight);
+        if (window->visible != wasVisible)
+            X11Windows::SetVisible(window->x11, window->visible);
     }
     if (resized)
         SendMessageW(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(newWidth), WORD(newHeight)));

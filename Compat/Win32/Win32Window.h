@@ -89,6 +89,8 @@ constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_THICKFRAME = 0x00040000;
 constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
 constexpr DWORD WS_OVERLAPPEDWINDOW =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
@@ -252,6 +254,13 @@ LONG_PTR GetWindowLongPtrW(HWND window, int index);
 bool GetWindowTitleUtf8(HWND window, char* buffer, size_t capacity);
 
 BOOL SetWindowTextW(HWND window, LPCWSTR text);
+
+// A window's device context: one per window (as with CS_OWNDC), valid while
+// the window lives; releasing it changes nothing.
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
+// Null for a context no live window gave out.
+HWND WindowFromDC(HDC dc);
 HWND GetParent(HWND window);
 
 // Without a display there is no frame: the client area is the whole window,

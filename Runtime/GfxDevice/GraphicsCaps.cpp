@@ -60,6 +60,7 @@ GraphicsCaps::~GraphicsCaps()
     ReleaseCapsText(driverVersionString);
     ReleaseCapsText(fixedVersionString);
     ReleaseCapsText(driverLibraryString);
+    ReleaseCapsText(gl.extensions);
 }
 
 void GraphicsCaps::FinishInit()
@@ -87,6 +88,7 @@ void ReleaseGraphicsCapsTexts()
     ReleaseCapsText(caps.driverVersionString);
     ReleaseCapsText(caps.fixedVersionString);
     ReleaseCapsText(caps.driverLibraryString);
+    ReleaseCapsText(caps.gl.extensions);
 }
 
 void SetPhysicalMemoryMBQuery(PhysicalMemoryMBQuery* query)

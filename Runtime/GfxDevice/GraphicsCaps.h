@@ -5,6 +5,7 @@
 // from any thread. Its texts are released when the device goes away.
 
 #include "Runtime/Core/Utilities/QueltStr.h"
+#include "Runtime/GfxDevice/GraphicsCapsGL.h"
 
 #include <cstdint>
 
@@ -137,10 +138,13 @@ struct GraphicsCaps
     bool usesDynamicGeometryBatching;
     bool hasFeatureA; // starts true
     bool hasFeatureB; // starts true
+
+    // Members from here on have their own initialisers.
     // Vertex channels the device reads as stored; meshes widen the others
     // to 32-bit floats before upload.
     bool hasHalfFloatVertexChannels = true;
     bool hasByteVertexChannels = true;
+    GraphicsCapsGL gl;
 };
 
 GraphicsCaps& GetGraphicsCaps();

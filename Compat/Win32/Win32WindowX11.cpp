@@ -1,0 +1,223 @@
+#include "Compat/Win32/Win32WindowX11.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <mutex>
+
+namespace
+{
+std::mutex gMutex;
+Display* gDisplay = nullptr;
+Atom gDeleteWindow = 0;
+Atom gProtocols = 0;
+
+// Xlib's default handler ends the process on any protocol error; a request
+// on a window the server already dropped is no reason to.
+int IgnoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+int Shift(unsigned long mask)
+{
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0)
+    {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+} // namespace
+
+namespace X11Windows
+{
+bool Open(const char* name)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay != nullptr)
+        return true;
+    // Before the first connection: EGL and the message loop use it from
+    // different threads.
+    XInitThreads();
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr)
+        return false;
+    XSetErrorHandler(&IgnoreErrors);
+    gDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    gProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    gDisplay = display;
+    return true;
+}
+
+void Close()
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr)
+        return;
+    XCloseDisplay(gDisplay);
+    gDisplay = nullptr;
+}
+
+bool IsOpen()
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gDisplay != nullptr;
+}
+
+void* GetDisplay()
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gDisplay;
+}
+
+unsigned long GetVisualId()
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gDisplay ? XVisualIDFromVisual(DefaultVisual(gDisplay, DefaultScreen(gDisplay))) : 0;
+}
+
+unsigned long Create(int x, int y, int width, int height, const std::string& title, bool visible)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr)
+        return 0;
+    const int screen = DefaultScreen(gDisplay);
+    // X has no empty windows.
+    const unsigned w = unsigned(width > 0 ? width : 1);
+    const unsigned h = unsigned(height > 0 ? height : 1);
+    ::Window window = XCreateSimpleWindow(gDisplay, RootWindow(gDisplay, screen), x, y, w, h, 0,
+                                          BlackPixel(gDisplay, screen), BlackPixel(gDisplay, screen));
+    if (window == 0)
+        return 0;
+    XSelectInput(gDisplay, window, StructureNotifyMask | ExposureMask);
+    XSetWMProtocols(gDisplay, window, &gDeleteWindow, 1);
+    XStoreName(gDisplay, window, title.c_str());
+    if (visible)
+        XMapWindow(gDisplay, window);
+    // The window must exist on the server before another connection (EGL's)
+    // makes a surface of it.
+    XSync(gDisplay, False);
+    return window;
+}
+
+void Destroy(unsigned long window)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr || window == 0)
+        return;
+    XDestroyWindow(gDisplay, window);
+    XSync(gDisplay, False);
+}
+
+void SetVisible(unsigned long window, bool visible)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr || window == 0)
+        return;
+    if (visible)
+        XMapWindow(gDisplay, window);
+    else
+        XUnmapWindow(gDisplay, window);
+    XFlush(gDisplay);
+}
+
+void MoveResize(unsigned long window, int x, int y, int width, int height)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr || window == 0)
+        return;
+    XMoveResizeWindow(gDisplay, window, x, y, unsigned(width > 0 ? width : 1), unsigned(height > 0 ? height : 1));
+    XFlush(gDisplay);
+}
+
+void SetTitle(unsigned long window, const std::string& title)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr || window == 0)
+        return;
+    XStoreName(gDisplay, window, title.c_str());
+    XFlush(gDisplay);
+}
+
+bool ReadPixel(unsigned long window, int x, int y, uint32_t* rgb)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr || window == 0 || x < 0 || y < 0)
+        return false;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(gDisplay, window, &attributes) || x >= attributes.width || y >= attributes.height)
+        return false;
+    XImage* image = XGetImage(gDisplay, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    auto channel = [&](unsigned long mask) { return uint32_t((pixel & mask) >> Shift(mask)) & 0xff; };
+    *rgb = (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
+    XDestroyImage(image);
+    return true;
+}
+
+bool ResizeForTests(unsigned long window, int width, int height)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr || window == 0)
+        return false;
+    XResizeWindow(gDisplay, window, unsigned(width), unsigned(height));
+    XSync(gDisplay, False);
+    return true;
+}
+
+bool RequestCloseForTests(unsigned long window)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr || window == 0)
+        return false;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = gProtocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(gDeleteWindow);
+    XSendEvent(gDisplay, window, False, NoEventMask, &event);
+    XSync(gDisplay, False);
+    return true;
+}
+
+int ConnectionFd()
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gDisplay ? XConnectionNumber(gDisplay) : -1;
+}
+
+void TakeEvents(std::vector<Event>& events)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr)
+        return;
+    while (XPending(gDisplay) > 0)
+    {
+        XEvent event;
+        XNextEvent(gDisplay, &event);
+        switch (event.type)
+        {
+        case ConfigureNotify:
+            events.push_back({Event::kResized, event.xconfigure.window, event.xconfigure.width,
+                              event.xconfigure.height});
+            break;
+        case Expose:
+            // The last of a series stands for all of them.
+            if (event.xexpose.count == 0)
+                events.push_back({Event::kExposed, event.xexpose.window, 0, 0});
+            break;
+        case ClientMessage:
+            if (event.xclient.message_type == gProtocols && Atom(event.xclient.data.l[0]) == gDeleteWindow)
+                events.push_back({Event::kCloseRequested, event.xclient.window, 0, 0});
+            break;
+        default:
+            break;
+        }
+    }
+}
+} // namespace X11Windows

@@ -1,0 +1,134 @@
+#pragma once
+// The OpenGL rendering contexts of the process, over WGL: a hidden master
+// window with the master context that every other context shares objects
+// with, one context per rendered window, making contexts current, swapping
+// and tearing down. Both OpenGL devices and the display windows of the shell
+// go through it. The process-wide handles and sets are changed only under
+// the device's thread ownership, which the calls here take themselves when
+// called from a thread that does not own the real device.
+
+#include "Compat/WGL/WGL.h"
+#include "Compat/Win32/Win32Window.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
+#include <set>
+#include <string>
+
+// One rendering context and the window it draws into. Owned by this layer.
+struct GLContext
+{
+    HDC dc;
+    HGLRC rc;
+    HWND window;
+};
+
+struct GraphicsContextHandle
+{
+    GraphicsContextHandle() : object(nullptr) {}
+    explicit GraphicsContextHandle(GLContext* context) : object(context) {}
+    bool IsValid() const { return object != nullptr; }
+    bool operator==(const GraphicsContextHandle& other) const { return object == other.object; }
+    bool operator!=(const GraphicsContextHandle& other) const { return object != other.object; }
+    GLContext* object;
+};
+
+// Every live context, the master's among them. Made on first use.
+std::set<GLContext*>& GetGLContexts();
+
+GraphicsContextHandle GetMasterGraphicsContext();
+void SetMasterGraphicsContext(GraphicsContextHandle handle);
+GraphicsContextHandle GetActiveGraphicsContext();
+void SetActiveGraphicsContext(GraphicsContextHandle handle);
+// The level the master was made at; window contexts are made at it too.
+GfxDeviceLevelGL GetMasterContextLevel();
+void SetMasterContextLevel(GfxDeviceLevelGL level);
+// The class of the master's hidden window, set before it is made.
+void SetMasterContextClassName(const char16_t* name);
+
+// The WGL extension entries and flags, read on the first context of the
+// process. Only the profile and ES-profile flags change what is made here.
+struct WGLExtensions
+{
+    PFNWGLGETEXTENSIONSSTRINGEXTPROC GetExtensionsStringEXT;
+    PFNWGLCREATECONTEXTATTRIBSARBPROC CreateContextAttribsARB;
+    PFNWGLGETPIXELFORMATATTRIBFVARBPROC GetPixelFormatAttribfvARB;
+    PFNWGLGETPIXELFORMATATTRIBIVARBPROC GetPixelFormatAttribivARB;
+    PFNWGLCHOOSEPIXELFORMATARBPROC ChoosePixelFormatARB;
+    PFNWGLSWAPINTERVALEXTPROC SwapIntervalEXT;
+    bool hasFramebufferSRGBARB;
+    bool hasFramebufferSRGBEXT;
+    bool hasCreateContextProfile;
+    bool hasCreateContextRobustness;
+    bool hasRobustnessIsolation;
+    bool hasContextFlushControl;
+    bool hasCreateContextESProfile;
+    bool hasSwapControlTear;
+    bool hasDelayBeforeSwap;
+};
+// Needs a current context.
+void LoadWGLExtensions();
+const WGLExtensions& GetWGLExtensions();
+
+struct GLContextVersion
+{
+    int major;
+    int minor;
+    int profileMask;
+};
+// The entry of a level (1 to 13); level 13's with "force-desktop-glcontext",
+// or for the ES levels without the ES-profile extension.
+GLContextVersion GetGLContextVersion(int level);
+
+// The back-buffer size fits the sample count; samples receives the chosen
+// format's count (0 on the legacy path).
+bool SetupPixelFormat(int width, int height, HWND window, HDC dc, bool doubleBuffered, bool legacyOnly,
+                      int antiAliasing, int* samples);
+// A context current on this thread, or null; obtained is the level made
+// (0 on failure).
+HGLRC CreateGLContext(HDC dc, HGLRC share, int level, int* obtained);
+
+// The level obtained, 0 on failure (the reason is in the fatal error
+// details).
+int CreateMasterGraphicsContext(int level);
+bool IsMasterGraphicsContextValid();
+void CreateGLContextForWindow(GraphicsContextHandle* handle, HWND window, int width, int height, int antiAliasing,
+                              int* samples, int* samples2);
+// Also makes the new context the active one and activates it.
+void CreateActiveGLContextForWindow(GraphicsContextHandle* handle, HWND window, int width, int height,
+                                    int antiAliasing, int* samples);
+// The calling thread's current device and rendering contexts with the window.
+GLContext* MakeGLContextFromCurrent(HWND window);
+
+// Flag 1: the device keeps its state; flag 2: no context-switch step.
+enum
+{
+    kGLContextKeepDeviceState = 1,
+    kGLContextNoContextSwitch = 2,
+};
+bool MakeGLContextCurrent(GLContext& context, int flags);
+bool ActivateGraphicsContext(GraphicsContextHandle handle, bool skipDeviceNotify, int flags);
+bool ActivateMasterGraphicsContext();
+void PresentGraphicsContext(GraphicsContextHandle handle);
+void DestroyGraphicsContext(GraphicsContextHandle handle);
+// Activates the master and returns null.
+GraphicsContextHandle DestroyActiveGraphicsContext();
+void DestroyMasterGraphicsContext();
+
+// What the OpenGL ES device forwards its own operations to.
+bool ContextIsValidState();
+bool ContextHandleInvalidState(bool* resetNeeded);
+void ContextAcquireThreadOwnership();
+void ContextReleaseThreadOwnership();
+void ContextPresentBuffers();
+
+// The shell's rule that fits a sample count to the video memory (width,
+// height, colour bytes per sample, bytes per pixel, depth bytes per sample,
+// requested samples). Until the shell installs it, the request is the answer.
+typedef int (*FitAntiAliasingFunc)(int width, int height, int colorBytes, int frontBytes, int depthBytes,
+                                   int samples);
+void SetFitAntiAliasingToVideoMemory(FitAntiAliasingFunc func);
+int FitAntiAliasingToVideoMemory(int width, int height, int colorBytes, int frontBytes, int depthBytes, int samples);
+
+// The table's profile is fixed at its first lookup; tests read the option
+// again after this.
+void ResetGLContextVersionTableForTests();
