@@ -1,6 +1,6 @@
 #pragma once
 // What the OpenGL tests share: a runtime folder of the test's own, the WGL
-// switches undone, every context destroyed and the command line restored at
+// switches undone, every context destroyed and the command line cleared at
 // the end, and an X server where a test asks for one.
 
 #include "Compat/WGL/WGL.h"
@@ -12,8 +12,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+#include <filesystem>
 #include <memory>
 #include <string>
+
+// Marks every loaded Mesa driver as never unloaded: the leak report at exit
+// can then name the driver's own allocations.
+inline void KeepGLDriversLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const size_t length = info->dlpi_name ? std::strlen(info->dlpi_name) : 0;
+            if (length > 7 && std::strcmp(info->dlpi_name + length - 7, "_dri.so") == 0)
+                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
 
 class ContextGLTest : public ::testing::Test
 {
@@ -27,16 +45,19 @@ protected:
     }
     void TearDown() override
     {
+        KeepGLDriversLoaded();
         while (GetActiveGraphicsContext().IsValid() && GetActiveGraphicsContext() != GetMasterGraphicsContext())
             DestroyActiveGraphicsContext();
         DestroyMasterGraphicsContext();
         WGLResetForTests();
         CloseWindowDisplay();
         m_Server.reset();
-        SetArguments({});
+        // The arguments die with the fixture: leave no command line behind.
+        SetupArgv(0, nullptr);
         ResetGLContextVersionTableForTests();
         unsetenv("XDG_RUNTIME_DIR");
-        std::system(("rm -rf " + m_Folder).c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
     }
     // The command line, program name first; kept for the test's life.
     void SetArguments(std::initializer_list<const char*> options)
