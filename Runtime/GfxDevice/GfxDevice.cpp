@@ -1224,6 +1224,11 @@ void SetGfxResourcesReloadHooks(GfxResourcesReloadFunc reloadTextures, GfxResour
     gReleaseRenderTextures = releaseRenderTextures;
 }
 
+void SetGfxTextureReloadHook(GfxResourcesReloadFunc reloadTextures)
+{
+    gReloadTextures = reloadTextures;
+}
+
 void ReloadGfxResources(uint32_t flags)
 {
     if ((flags & kReloadTextures) && gReloadTextures != nullptr)

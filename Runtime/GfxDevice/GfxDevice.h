@@ -39,7 +39,7 @@ struct GfxRasterState;
 struct GfxRenderTargetSetup;
 struct GpuSkinningInfo;
 struct SharedVertexData;
-struct SharedTextureData;
+class SharedTextureData;
 struct SharedTempJobData;
 struct ComputeProgramKernel;
 struct ComputeParameter;
@@ -556,6 +556,8 @@ void ReloadGfxResources(uint32_t flags);
 // The layers that own textures and render textures install their part.
 typedef void (*GfxResourcesReloadFunc)();
 void SetGfxResourcesReloadHooks(GfxResourcesReloadFunc reloadTextures, GfxResourcesReloadFunc releaseRenderTextures);
+// The texture part alone, leaving the render textures' hook as it is.
+void SetGfxTextureReloadHook(GfxResourcesReloadFunc reloadTextures);
 
 // Back-buffer rows run the other way on the Direct3D back-ends: y becomes
 // targetHeight - y - height, then y and the height are clamped at 0 (the
