@@ -46,6 +46,15 @@ SharedTextureData* SharedTextureData::Copy(const SharedTextureData& other)
     return QUELT_NEW(SharedTextureData, kMemTexture)(other);
 }
 
+SharedTextureData* SharedTextureData::CreateBorrowing(uint8_t* data, size_t size, int width, int height,
+                                                     TextureFormat format, int imageSize, int imageCount, int mipCount)
+{
+    SharedTextureData* record = QUELT_NEW(SharedTextureData, kMemTexture)(kMemTexture, width, height, format, imageSize,
+                                                                          imageCount, mipCount, false, false);
+    record->m_Data.assign_external(data, size);
+    return record;
+}
+
 void SharedTextureData::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)

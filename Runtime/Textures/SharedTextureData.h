@@ -30,6 +30,10 @@ public:
     static SharedTextureData* Create(MemLabelIdentifier dataLabel, int width, int height, TextureFormat format,
                                      int imageSize, int imageCount, int mipCount, bool fill, bool allocate);
     static SharedTextureData* Copy(const SharedTextureData& other);
+    // A record over bytes it does not own (an upload's ring-buffer space):
+    // the bytes must outlive it.
+    static SharedTextureData* CreateBorrowing(uint8_t* data, size_t size, int width, int height, TextureFormat format,
+                                              int imageSize, int imageCount, int mipCount);
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // The last holder deletes the record.
