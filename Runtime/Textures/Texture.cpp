@@ -165,8 +165,10 @@ Texture* Texture::FindTextureByID(TextureID id)
 
 void Texture::TextureIDMapInsert(TextureID id, Texture* texture)
 {
-    if (gTextureIDMap != nullptr)
-        gTextureIDMap->insert(std::make_pair(id, texture));
+    // Made on first use too: code that runs before the class start-up.
+    if (gTextureIDMap == nullptr)
+        gTextureIDMap = QUELT_NEW(TextureIDMap, kMemTexture)();
+    gTextureIDMap->insert(std::make_pair(id, texture));
 }
 
 void Texture::TextureIDMapErase(TextureID id)
