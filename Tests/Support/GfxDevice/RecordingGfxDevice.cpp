@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Serialization/LoadOperationHooks.h"
+#include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -826,6 +827,7 @@ bool RecordingGfxDevice::IsShaderActive(int programType) const
 void RecordingGfxDevice::DestroySubProgram(ShaderLang::SubProgram* subProgram)
 {
     Record(49, subProgram);
+    ShaderLang::DeleteSubProgram(*this, subProgram);
 }
 
 void RecordingGfxDevice::DestroyGpuProgram(GpuProgram* program)
