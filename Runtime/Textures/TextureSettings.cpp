@@ -26,6 +26,9 @@ int TextureSettings::GetEffectiveAniso() const
 void TextureSettings::Apply(TextureID id, TextureDimension dimension, bool hasMipMap, int colorSpace,
                             int shadowMode) const
 {
+    // Tools load textures without a device; the settings apply on the next upload.
+    if (!IsGfxDeviceCreated())
+        return;
     GetGfxDevice().SetTextureParams(id, dimension, m_FilterMode, m_WrapMode, GetEffectiveAniso(), m_MipBias,
                                     hasMipMap, colorSpace, shadowMode);
 }
