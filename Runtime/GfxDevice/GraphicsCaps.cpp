@@ -51,6 +51,7 @@ GraphicsCaps::GraphicsCaps()
     usesDynamicGeometryBatching = true;
     hasFeatureA = true;
     hasFeatureB = true;
+    needsHalfTexelOffset = false;
 }
 
 GraphicsCaps::~GraphicsCaps()

@@ -137,6 +137,9 @@ struct GraphicsCaps
     bool usesDynamicGeometryBatching;
     bool hasFeatureA; // starts true
     bool hasFeatureB; // starts true
+    // Pixel centres lie half a pixel off the texel grid (Direct3D 9):
+    // projections over pixels are shifted by half a pixel.
+    bool needsHalfTexelOffset;
 };
 
 GraphicsCaps& GetGraphicsCaps();
