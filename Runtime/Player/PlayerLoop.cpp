@@ -24,6 +24,7 @@
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerRender.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -283,10 +284,12 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
 
     if (performRendering)
     {
-        // In batch mode only the renderer scene and the camera lists are
-        // brought up to date, once the render loops exist.
+        // In batch mode nothing is drawn: the cameras only drop their
+        // intermediate renderers.
         if (!batchMode)
             PlayerRender(false);
+        else
+            GetRenderManager().ClearCamerasIntermediateRenderers();
         RunDelayedCalls(DelayedCallManager::kDelayedFrameEnd);
         CALL_PLAYER_LOOP_HOOK(VREndOfFrame);
         // A pending screenshot is written here once screenshots exist.

@@ -18,6 +18,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/GraphicsSettings.h"
+#include "Runtime/Player/PlayerRender.h"
 #include "Runtime/Player/SceneManager/PlayerSceneManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -131,6 +132,7 @@ bool InitializeEngineGraphics()
         versionLogged = true;
     }
     InstallPlayerGfxDeviceHooks();
+    InstallPlayerRenderScreen();
     if (CreatePlayerGfxDevice() == nullptr)
         return false;
     CreateJobSystem();
@@ -158,6 +160,9 @@ bool PlayerInitEngineGraphics()
         printf_console("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
+    // Once, now that the managers' assets are loaded.
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmUpPreloadedShaders();
     InstallDelayedCallClock();
     SetBuiltinTimeQuery(&QueryShaderTime);
     UpdateBuiltinTimeParameters(-1.0f);
