@@ -1,6 +1,7 @@
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Serialization/LoadOperationHooks.h"
 #include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
 
 #include <algorithm>
@@ -368,6 +369,7 @@ void RecordingGfxDevice::ClearCalls()
 {
     m_Calls.clear();
     m_Draws.clear();
+    m_TextureUploads.clear();
     std::fill(std::begin(m_SlotCounts), std::end(m_SlotCounts), 0);
 }
 
@@ -1172,6 +1174,13 @@ void RecordingGfxDevice::UnregisterNativeTexture(TextureID texture)
 void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount, uint32_t uploadFlags, int lightmapFormat, int colorSpace)
 {
     Record(107, texture, dim, data, dataSize, width, height, format, mipCount, uploadFlags, lightmapFormat, colorSpace);
+    if (m_RecordCalls)
+    {
+        RecordedTextureUpload upload{texture, width, height, format, mipCount, uploadFlags, {}};
+        if (data != nullptr)
+            upload.bytes.assign(data, data + dataSize);
+        m_TextureUploads.push_back(std::move(upload));
+    }
 }
 
 void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y, int width, int height, int format, int colorSpace)
@@ -1694,10 +1703,10 @@ void RecordingGfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB)
     GfxThreadableDevice::AsyncResourceUpload(timeSliceMs, bufferSizeMB);
 }
 
-void RecordingGfxDevice::SyncAsyncResourceUpload(uint32_t uploadFence, int bufferSizeMB)
+void RecordingGfxDevice::SyncAsyncResourceUpload(const AsyncFence& fence, int bufferSizeMB)
 {
-    Record(196, uploadFence, bufferSizeMB);
-    GfxThreadableDevice::SyncAsyncResourceUpload(uploadFence, bufferSizeMB);
+    Record(196, fence.words[1], bufferSizeMB);
+    GfxThreadableDevice::SyncAsyncResourceUpload(fence, bufferSizeMB);
 }
 
 void RecordingGfxDevice::CopyContextDataFrom(const GfxDevice& other)
