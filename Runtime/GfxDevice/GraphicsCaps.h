@@ -137,6 +137,22 @@ struct GraphicsCaps
     bool usesDynamicGeometryBatching;
     bool hasFeatureA; // starts true
     bool hasFeatureB; // starts true
+
+    // Render texture capabilities, after the block the constructor zeroes.
+    bool hasNativeDepthTexture = false;
+    bool hasNativeShadowMap = false;
+    bool hasRenderTo3D = false;
+    // The depth surface of a colour render texture can be sampled, unless
+    // the driver is known to get it wrong.
+    bool hasSampledRenderTargetDepth = false;
+    bool sampledRenderTargetDepthBroken = false;
+    bool hasMipMappedRenderTextures = false;
+    bool mipMappedCubeRenderTexturesBroken = false;
+    bool mipMapped3DRenderTexturesBroken = false;
+    // Texture coordinates start at the bottom: no vertical flip is needed.
+    bool usesBottomUpTexcoords = false;
+    bool hasHalfRenderTextureLinearFilter = true;
+    bool hasFloatRenderTextureLinearFilter = true;
 };
 
 GraphicsCaps& GetGraphicsCaps();
