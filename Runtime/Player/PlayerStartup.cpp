@@ -25,6 +25,7 @@
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 
 namespace
 {
@@ -82,6 +83,7 @@ bool InitializeEngineNoGraphics()
     StartBatchDeletionThread();
     RegisterAllClassCallbacks();
     Object::InitializeAllClasses();
+    CreateRenderBufferManager();
     if (GetAsyncReadManager() == nullptr)
         CreateAsyncReadManager();
     gEngineThreadsStarted = true;

@@ -105,7 +105,10 @@ void RenderTexture::InitializeClass()
     hooks.createRenderTextureIdMap = &RenderTexture::CreateSurfaceMap;
     hooks.setBackBufferActive = &SetBackBufferActive;
     SetGfxDeviceCreationHooks(hooks);
-    AddGfxDeviceDestroyedCallback(&RenderTexture::DestroySurfaceMap);
+    static bool destroyCallbackAdded = false;
+    if (!destroyCallbackAdded)
+        AddGfxDeviceDestroyedCallback(&RenderTexture::DestroySurfaceMap);
+    destroyCallbackAdded = true;
 }
 
 void RenderTexture::CleanupClass()
