@@ -13,12 +13,15 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/VRDevice.h"
+#include "Runtime/Serialization/LoadOperationHooks.h"
+#include "Runtime/Textures/SharedTextureData.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace
@@ -66,6 +69,7 @@ GfxDeviceStats::GfxDeviceStats()
     std::memset(&counters, 0, sizeof(counters));
     screen = ScreenParams{0, 0, 0, 0, 0, 0};
     screenMemory = 0;
+    renderTextureBytes = 0;
     timerStart = 0.0;
     accumulatedTime = 0.0f;
     m_TimerRunning = false;
@@ -801,7 +805,12 @@ void GfxDevice::CountSetPassCall()
 }
 
 void GfxDevice::ReleaseSharedVertexData(SharedVertexData*) {}
-void GfxDevice::ReleaseSharedTextureData(SharedTextureData*) {}
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    // Nothing is in flight on an unthreaded device: the reference goes now.
+    if (data != nullptr)
+        data->Release();
+}
 void GfxDevice::ReleaseSharedTempJobData(SharedTempJobData*) {}
 GpuSkinningInfo* GfxDevice::CreateGpuSkinningInfo() { return nullptr; }
 void GfxDevice::DeleteGpuSkinningInfo(GpuSkinningInfo*) {}
@@ -1096,25 +1105,21 @@ bool GfxDevice::SetActiveDisplay(uint32_t) { return false; }
 
 void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB)
 {
-    AsyncUploadQueue* queue = gAsyncUploadQueue;
-    if (queue == nullptr)
-        return;
-    const double start = GfxDeviceSecondsNow();
-    const double slice = timeSliceMs / 1000.0;
-    while (queue->UploadNext(*this, bufferSizeMB))
-    {
-        if (GfxDeviceSecondsNow() - start >= slice)
-            break;
-    }
+    if (AsyncUploadQueue* queue = gAsyncUploadQueue)
+        queue->TimeSlicedUpload(*this, timeSliceMs, bufferSizeMB);
 }
 
-void GfxDevice::SyncAsyncResourceUpload(uint32_t uploadFence, int bufferSizeMB)
+void GfxDevice::SyncAsyncResourceUpload(const AsyncFence& fence, int bufferSizeMB)
 {
     // Without a queue nothing was queued that the fence could wait for.
-    while (gAsyncUploadQueue != nullptr && !gAsyncUploadQueue->HasFenceCompleted(uploadFence))
+    while (gAsyncUploadQueue != nullptr && !gAsyncUploadQueue->IsFenceDone(fence))
+    {
         AsyncResourceUpload(2, bufferSizeMB);
+        // While the read thread works, give it the core.
+        if (!gAsyncUploadQueue->IsFenceDone(fence))
+            std::this_thread::yield();
+    }
 }
-
 
 void GfxDevice::CopyContextDataFrom(const GfxDevice& other)
 {
@@ -1217,6 +1222,11 @@ void SetGfxResourcesReloadHooks(GfxResourcesReloadFunc reloadTextures, GfxResour
 {
     gReloadTextures = reloadTextures;
     gReleaseRenderTextures = releaseRenderTextures;
+}
+
+void SetGfxTextureReloadHook(GfxResourcesReloadFunc reloadTextures)
+{
+    gReloadTextures = reloadTextures;
 }
 
 void ReloadGfxResources(uint32_t flags)

@@ -39,13 +39,14 @@ struct GfxRasterState;
 struct GfxRenderTargetSetup;
 struct GpuSkinningInfo;
 struct SharedVertexData;
-struct SharedTextureData;
+class SharedTextureData;
 struct SharedTempJobData;
 struct ComputeProgramKernel;
 struct ComputeParameter;
 struct CreateGpuProgramOutput;
 struct GfxTextureBinding;
 struct JobFence;
+struct AsyncFence;
 
 namespace ShaderLang
 {
@@ -347,7 +348,7 @@ public:
     virtual bool ActivateDisplay(uint32_t displayIndex);                             // 193
     virtual bool SetActiveDisplay(uint32_t displayIndex);                            // 194
     virtual void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB);             // 195
-    virtual void SyncAsyncResourceUpload(uint32_t uploadFence, int bufferSizeMB);    // 196
+    virtual void SyncAsyncResourceUpload(const AsyncFence& fence, int bufferSizeMB); // 196
     virtual void CopyContextDataFrom(const GfxDevice& other);                        // 197
     virtual void RunAfterJobFence(AfterJobFenceFunc func, void* userData, JobFence* fence); // 198
     virtual DynamicGeometryBuffer* CreateDynamicGeometryBuffer() = 0;                // 199
@@ -555,23 +556,25 @@ void ReloadGfxResources(uint32_t flags);
 // The layers that own textures and render textures install their part.
 typedef void (*GfxResourcesReloadFunc)();
 void SetGfxResourcesReloadHooks(GfxResourcesReloadFunc reloadTextures, GfxResourcesReloadFunc releaseRenderTextures);
+// The texture part alone, leaving the render textures' hook as it is.
+void SetGfxTextureReloadHook(GfxResourcesReloadFunc reloadTextures);
 
 // Back-buffer rows run the other way on the Direct3D back-ends: y becomes
 // targetHeight - y - height, then y and the height are clamped at 0 (the
 // height loses what was cut off at the top).
 RectT<int> FlipRectVertically(const RectT<int>& rect, int targetHeight);
 
-// The queue of asynchronous uploads, installed by the texture layer's upload
+// The asynchronous texture upload, installed by the texture layer's upload
 // manager; without one nothing is queued. Called on the thread that owns the
 // device.
 class AsyncUploadQueue
 {
 public:
     virtual ~AsyncUploadQueue() {}
-    // Takes the next queued instruction, waits for its job fence, uploads it
-    // on the device and marks it done; false when the queue is empty.
-    virtual bool UploadNext(GfxDevice& device, int bufferSizeMB) = 0;
-    virtual bool HasFenceCompleted(uint32_t uploadFence) const = 0;
+    // One pass: read results, uploads within the slice, ring-buffer upkeep,
+    // new reads.
+    virtual void TimeSlicedUpload(GfxDevice& device, int timeSliceMs, int bufferSizeMB) = 0;
+    virtual bool IsFenceDone(const AsyncFence& fence) const = 0;
 };
 void SetAsyncUploadQueue(AsyncUploadQueue* queue);
 AsyncUploadQueue* GetAsyncUploadQueue();

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/Serialization/LoadOperationHooks.h"
 #include "Runtime/GfxDevice/VertexWriters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -581,41 +582,35 @@ TEST(GfxDeviceBase, ReloadGfxResourcesInItsOrder)
 class CountingUploadQueue : public AsyncUploadQueue
 {
 public:
-    bool UploadNext(GfxDevice&, int bufferSizeMB) override
+    void TimeSlicedUpload(GfxDevice&, int timeSliceMs, int bufferSizeMB) override
     {
+        lastSlice = timeSliceMs;
         lastBufferSize = bufferSizeMB;
-        if (queued == 0)
-            return false;
-        --queued;
-        ++uploaded;
-        return true;
+        ++passes;
     }
-    bool HasFenceCompleted(uint32_t fence) const override { return uploaded >= int(fence); }
-    int queued = 0;
-    int uploaded = 0;
+    bool IsFenceDone(const AsyncFence& fence) const override { return passes >= int(fence.words[1]); }
+    int passes = 0;
+    int lastSlice = 0;
     int lastBufferSize = 0;
 };
 
-TEST(GfxDeviceBase, AsyncUploadsRunUntilTheQueueEmptiesOrTheFenceCompletes)
+TEST(GfxDeviceBase, AsyncUploadPassesRunOncePerCallOrUntilTheFenceCompletes)
 {
     RecordingGfxDevice device;
     device.AsyncResourceUpload(10, 4); // no queue: nothing to do
     CountingUploadQueue queue;
     SetAsyncUploadQueue(&queue);
-    queue.queued = 5;
-    device.AsyncResourceUpload(1000, 16);
-    EXPECT_EQ(queue.uploaded, 5);
+    device.AsyncResourceUpload(7, 16);
+    EXPECT_EQ(queue.passes, 1);
+    EXPECT_EQ(queue.lastSlice, 7);
     EXPECT_EQ(queue.lastBufferSize, 16);
-    // A zero slice still takes one.
-    queue.queued = 3;
-    device.AsyncResourceUpload(0, 16);
-    EXPECT_EQ(queue.uploaded, 6);
-    device.SyncAsyncResourceUpload(7, 8);
-    EXPECT_GE(queue.uploaded, 7);
-    const int uploaded = queue.uploaded;
-    queue.queued = 2;
-    device.SyncAsyncResourceUpload(2, 8);
-    EXPECT_EQ(queue.uploaded, uploaded) << "already done";
+    AsyncFence fence;
+    fence.words[1] = 5;
+    device.SyncAsyncResourceUpload(fence, 8);
+    EXPECT_EQ(queue.passes, 5);
+    EXPECT_EQ(queue.lastSlice, 2) << "waiting passes take 2 ms each";
+    device.SyncAsyncResourceUpload(fence, 8);
+    EXPECT_EQ(queue.passes, 5) << "already done";
     SetAsyncUploadQueue(nullptr);
 }
 

@@ -51,7 +51,6 @@ GraphicsCaps::GraphicsCaps()
     usesDynamicGeometryBatching = true;
     hasFeatureA = true;
     hasFeatureB = true;
-    needsHalfTexelOffset = false;
 }
 
 GraphicsCaps::~GraphicsCaps()

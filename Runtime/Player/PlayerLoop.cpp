@@ -34,6 +34,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 
 #include <cmath>
 
@@ -197,8 +198,10 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
     CALL_PLAYER_LOOP_HOOK(UpdateWebRequests);
     // The download objects advance here once the web module exists.
     GetPreloadManager().IntegrateFinishedOperations();
-    // The renderer scene's pending changes and the render texture pool's
-    // collection join with the render loops.
+    // A temporary render texture nobody borrowed for 15 frames goes.
+    if (RenderBufferManager* pool = GetRenderBufferManager())
+        pool->GarbageCollect(15);
+    // The renderer scene's pending changes join with the render loops.
     CALL_PLAYER_LOOP_HOOK(TextRenderingUpdate);
     CALL_PLAYER_LOOP_HOOK(UIPrepareCanvases);
 

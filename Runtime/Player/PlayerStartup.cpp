@@ -26,6 +26,7 @@
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 
 namespace
 {
@@ -83,6 +84,7 @@ bool InitializeEngineNoGraphics()
     StartBatchDeletionThread();
     RegisterAllClassCallbacks();
     Object::InitializeAllClasses();
+    CreateRenderBufferManager();
     if (GetAsyncReadManager() == nullptr)
         CreateAsyncReadManager();
     gEngineThreadsStarted = true;

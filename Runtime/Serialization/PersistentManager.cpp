@@ -140,6 +140,11 @@ PersistentManager& GetPlayerPersistentManager()
     return *gPlayerPersistentManager;
 }
 
+bool IsPersistentManagerCreated()
+{
+    return gPlayerPersistentManager != nullptr;
+}
+
 void PersistentManager::DoneLoadingManagers()
 {
     {

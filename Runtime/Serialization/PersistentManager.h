@@ -326,3 +326,4 @@ void CreatePersistentManager();
 void ReleasePersistentManager();
 // The concrete manager; only between Create and Release.
 PersistentManager& GetPlayerPersistentManager();
+bool IsPersistentManagerCreated();

@@ -1,6 +1,7 @@
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Serialization/LoadOperationHooks.h"
 #include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
 
 #include <algorithm>
@@ -313,6 +314,10 @@ RecordingGfxDevice::RecordingGfxDevice(GfxDeviceRenderer renderer, const CapsScr
         (color ? m_BackBufferColor : m_BackBufferDepth) = handle;
     }
     m_Viewport = RectT<int>{0, 0, kRecordingBackBufferWidth, kRecordingBackBufferHeight};
+    m_BoundTargets = std::make_unique<GfxRenderTargetSetup>();
+    m_BoundTargets->color[0] = m_BackBufferColor;
+    m_BoundTargets->depth = m_BackBufferDepth;
+    m_BoundTargets->colorCount = 1;
     // A test sees only its own calls.
     ClearCalls();
 }
@@ -368,6 +373,7 @@ void RecordingGfxDevice::ClearCalls()
 {
     m_Calls.clear();
     m_Draws.clear();
+    m_TextureUploads.clear();
     std::fill(std::begin(m_SlotCounts), std::end(m_SlotCounts), 0);
 }
 
@@ -994,6 +1000,7 @@ void RecordingGfxDevice::SkinOnGPU(GfxBuffer* source, int sourceStream, GfxBuffe
 void RecordingGfxDevice::SetRenderTargets(const GfxRenderTargetSetup& setup)
 {
     Record(77, setup);
+    *m_BoundTargets = setup;
 }
 
 RenderSurfaceHandle RecordingGfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth, int dim, uint32_t createFlags, uint32_t surfaceFlags)
@@ -1045,19 +1052,19 @@ void RecordingGfxDevice::MarkSurfaceRestoreExpected(RenderSurfaceHandle handle)
 RenderSurfaceHandle RecordingGfxDevice::GetActiveRenderColorSurface(int index) const
 {
     Record(86, index);
-    return index == 0 ? m_BackBufferColor : RenderSurfaceHandle();
+    return index >= 0 && index < m_BoundTargets->colorCount ? m_BoundTargets->color[index] : RenderSurfaceHandle();
 }
 
 RenderSurfaceHandle RecordingGfxDevice::GetActiveRenderDepthSurface() const
 {
     Record(87);
-    return m_BackBufferDepth;
+    return m_BoundTargets->depth;
 }
 
 int RecordingGfxDevice::GetActiveRenderTargetCount() const
 {
     Record(88);
-    return 1;
+    return m_BoundTargets->colorCount;
 }
 
 int RecordingGfxDevice::GetCurrentTargetWidth() const
@@ -1172,6 +1179,13 @@ void RecordingGfxDevice::UnregisterNativeTexture(TextureID texture)
 void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount, uint32_t uploadFlags, int lightmapFormat, int colorSpace)
 {
     Record(107, texture, dim, data, dataSize, width, height, format, mipCount, uploadFlags, lightmapFormat, colorSpace);
+    if (m_RecordCalls)
+    {
+        RecordedTextureUpload upload{texture, width, height, format, mipCount, uploadFlags, {}};
+        if (data != nullptr)
+            upload.bytes.assign(data, data + dataSize);
+        m_TextureUploads.push_back(std::move(upload));
+    }
 }
 
 void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y, int width, int height, int format, int colorSpace)
@@ -1694,10 +1708,10 @@ void RecordingGfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB)
     GfxThreadableDevice::AsyncResourceUpload(timeSliceMs, bufferSizeMB);
 }
 
-void RecordingGfxDevice::SyncAsyncResourceUpload(uint32_t uploadFence, int bufferSizeMB)
+void RecordingGfxDevice::SyncAsyncResourceUpload(const AsyncFence& fence, int bufferSizeMB)
 {
-    Record(196, uploadFence, bufferSizeMB);
-    GfxThreadableDevice::SyncAsyncResourceUpload(uploadFence, bufferSizeMB);
+    Record(196, fence.words[1], bufferSizeMB);
+    GfxThreadableDevice::SyncAsyncResourceUpload(fence, bufferSizeMB);
 }
 
 void RecordingGfxDevice::CopyContextDataFrom(const GfxDevice& other)

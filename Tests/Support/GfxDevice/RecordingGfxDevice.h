@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
@@ -47,6 +48,18 @@ struct RecordedGfxDraw
     // count.
     std::vector<std::vector<uint16_t>> indices;
     std::vector<std::vector<uint8_t>> vertices;
+};
+
+// One UploadTexture2D call with a copy of the bytes it was given.
+struct RecordedTextureUpload
+{
+    TextureID texture;
+    int width;
+    int height;
+    int format;
+    int mipCount;
+    uint32_t flags;
+    std::vector<uint8_t> bytes;
 };
 
 // A buffer in CPU memory. Final: the device tells its own buffers by their
@@ -115,6 +128,10 @@ public:
     // Off: only counts (benchmarks), no texts and no draw copies.
     void SetRecordCalls(bool record) { m_RecordCalls = record; }
     const std::vector<RecordedGfxDraw>& GetDraws() const { return m_Draws; }
+    // 2D texture uploads while recording is on; ClearCalls forgets them.
+    const std::vector<RecordedTextureUpload>& GetTextureUploads() const { return m_TextureUploads; }
+    // The set-up of the last SetRenderTargets; the back buffer's before one.
+    const GfxRenderTargetSetup& GetBoundRenderTargets() const { return *m_BoundTargets; }
 
     // Scripted answers.
     void SetSurfaceCreationFails(bool fails) { m_SurfaceCreationFails = fails; }
@@ -345,7 +362,7 @@ public:
     bool ActivateDisplay(uint32_t displayIndex) override;
     bool SetActiveDisplay(uint32_t displayIndex) override;
     void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB) override;
-    void SyncAsyncResourceUpload(uint32_t uploadFence, int bufferSizeMB) override;
+    void SyncAsyncResourceUpload(const AsyncFence& fence, int bufferSizeMB) override;
     void CopyContextDataFrom(const GfxDevice& other) override;
     void RunAfterJobFence(AfterJobFenceFunc func, void* userData, JobFence* fence) override;
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
@@ -397,6 +414,7 @@ private:
     mutable int m_SlotCounts[kRecordedGfxSlotCount] = {};
     bool m_RecordCalls = true;
     std::vector<RecordedGfxDraw> m_Draws;
+    std::vector<RecordedTextureUpload> m_TextureUploads;
 
     // What the capabilities were before the script, when there is one.
     std::unique_ptr<GraphicsCaps> m_SavedCaps;
@@ -420,6 +438,7 @@ private:
     Matrix4x4f m_WorldView = Matrix4x4f::identity;
     Matrix4x4f m_Projection = Matrix4x4f::identity;
     RectT<int> m_Viewport;
+    std::unique_ptr<GfxRenderTargetSetup> m_BoundTargets;
     RectT<int> m_Scissor;
     bool m_ScissorEnabled = false;
     bool m_SRGBWrite = false;

@@ -1,0 +1,25 @@
+#pragma once
+// Turns crunch-compressed texture data (formats 28 and 29) into DXT data
+// through the crunch decompressor. Any thread; the output is the caller's.
+
+#include "Runtime/Core/Allocator/MemoryLabels.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+#include <cstdint>
+
+inline bool IsCrunchedTextureFormat(TextureFormat format)
+{
+    return format == kTexFormatDXT1Crunched || format == kTexFormatDXT5Crunched;
+}
+
+// The chain of every face, face after face, in DXT1, DXT3 or DXT5 (returned
+// in format, with its byte count in size); null, with an error logged, when
+// the data does not unpack.
+uint8_t* DecompressCrunchTexture(const uint8_t* data, uint32_t& size, TextureFormat& format, int mipCount,
+                                 int width, int height, int faceCount, MemLabelIdentifier label);
+
+// A temporary record (TempAlloc) with the decompressed bytes of a crunched
+// record; null, after logging "Decrunching failed.", when that fails. Other
+// formats give null without a message.
+SharedTextureData* DecrunchTextureData(const SharedTextureData& data);

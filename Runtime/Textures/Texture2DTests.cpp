@@ -1,0 +1,285 @@
+#include "Runtime/Textures/Texture2D.h"
+
+#include "Runtime/Objects/ObjectBytesForTests.h"
+#include "Runtime/Textures/TextureDeviceForTests.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <cstring>
+#include <functional>
+
+namespace
+{
+class Texture2DTest : public TextureDeviceTest
+{
+protected:
+    // Fills level 0 of image 0 with a pattern of bytes.
+    static void Fill(Texture2D& texture)
+    {
+        uint8_t* data = texture.GetWritableImageData(0);
+        for (int i = 0; i < texture.GetRawImageDataSize(); ++i)
+            data[i] = uint8_t(i * 7 + 3);
+    }
+    static std::vector<uint8_t> Bytes(const Texture2D& texture)
+    {
+        const SharedTextureData* data = texture.GetSharedTextureData();
+        return data == nullptr ? std::vector<uint8_t>()
+                               : std::vector<uint8_t>(data->GetData(), data->GetData() + data->GetImageSize() * data->GetImageCount());
+    }
+};
+
+// The stored form of a texture, by hand, after the name.
+struct StoredTextureBytes : StoredBytes
+{
+    explicit StoredTextureBytes(bool big = false) : StoredBytes(big) {}
+    void Fields(int width, int height, int imageSize, int format, int mipCount, bool readable, int imageCount,
+                const std::vector<uint8_t>& pixels, uint32_t byteCount, const std::string& streamPath = "",
+                uint32_t offset = 0, uint32_t size = 0)
+    {
+        Str("t");
+        I32(width);
+        I32(height);
+        I32(imageSize);
+        I32(format);
+        I32(mipCount);
+        Byte(readable);
+        Byte(1);
+        Align();
+        I32(imageCount);
+        I32(2);
+        I32(1), I32(1), F32(0.0f), I32(0);
+        I32(0);
+        I32(0);
+        U32(byteCount);
+        data.insert(data.end(), pixels.begin(), pixels.end());
+        Align();
+        U32(offset);
+        U32(size);
+        Str(streamPath);
+    }
+};
+// The version-1 layout up to the mip flag.
+struct StoredTextureV1
+{
+    QueltStr name = "v1";
+    int32_t width = 256, height = 64, imageSize = 0, format = kTexFormatAlpha8;
+    bool mipMap = true;
+    static const char* GetTypeString() { return "Texture2D"; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(width, "m_Width");
+        transfer.Transfer(height, "m_Height");
+        transfer.Transfer(imageSize, "m_CompleteImageSize");
+        transfer.Transfer(format, "m_TextureFormat");
+        transfer.Transfer(mipMap, "m_MipMap");
+    }
+};
+} // namespace
+
+TEST_F(Texture2DTest, InitTextureChecksSizeAndFormat)
+{
+    const struct
+    {
+        int width, height, format;
+        bool ok;
+        const char* message;
+    } cases[] = {
+        {16385, 4, kTexFormatRGBA32, false, "Texture has out of range width / height"},
+        {-1, 4, kTexFormatRGBA32, false, "Texture has out of range width / height"},
+        {16384, 1, kTexFormatAlpha8, true, nullptr},
+        {4, 4, 27, false, "TextureFormat is invalid!"},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        Texture2D* texture = Make<Texture2D>();
+        EXPECT_EQ(texture->InitTexture(c.width, c.height, TextureFormat(c.format), 0), c.ok) << c.width;
+        if (c.message != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.message)) << c.message;
+        }
+    }
+    Texture2D* texture = Make<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32, kTextureInitMipMap, 1, 9));
+    EXPECT_EQ(texture->CountMipmaps(), 1) << "more levels than the size has gives one";
+    EXPECT_EQ(Make<Texture2D>()->GetTextureFormat(), kTexFormatARGB32);
+}
+
+TEST_F(Texture2DTest, NewPixelsReadCDAndRecordsShareUntilWritten)
+{
+    Texture2D* texture = MakeTexture(4, 4, kTexFormatRGBA32);
+    ASSERT_NE(texture->GetImageData(0), nullptr);
+    EXPECT_EQ(texture->GetImageData(0)[17], 0xCD);
+    const SharedTextureData* before = texture->GetSharedTextureData();
+    texture->UnshareTextureData();
+    EXPECT_EQ(texture->GetSharedTextureData(), before) << "held once: kept";
+    SharedTextureData* held = texture->AcquireSharedTextureData();
+    Fill(*texture);
+    EXPECT_NE(texture->GetSharedTextureData(), held);
+    EXPECT_EQ(held->GetData()[0], 0xCD) << "the other holder's bytes stay";
+    EXPECT_EQ(texture->GetImageData(0)[0], 3);
+    held->Release();
+}
+
+TEST_F(Texture2DTest, ResizeRefusesCompressedFormatsAndUnreadableTextures)
+{
+    Texture2D* texture = MakeTexture(8, 8, kTexFormatDXT1);
+    LogCapture log;
+    EXPECT_FALSE(texture->Resize(16, 16));
+    EXPECT_TRUE(log.Contains("Can't resize to a compressed texture format"));
+    texture->SetIsReadable(false);
+    EXPECT_FALSE(texture->ResizeWithFormat(16, 16, kTexFormatRGBA32, 0));
+    EXPECT_TRUE(log.Contains("Texture is not readable."));
+}
+
+TEST_F(Texture2DTest, StoredFormRoundTripsThroughEveryTransferKind)
+{
+    Texture2D* texture = MakeTexture(8, 4, kTexFormatRGBA32, kTextureInitMipMap);
+    Fill(*texture);
+    texture->SetName("pattern");
+    texture->SetWrapMode(1);
+    texture->SetUsageModeNoDirtyNoApply(3);
+    texture->SetStoredColorSpaceNoDirtyNoApply(1);
+    const std::vector<uint8_t> little = WriteObjectBytes<false>(*texture);
+    const std::vector<uint8_t> big = WriteObjectBytes<true>(*texture);
+
+    auto check = [&](Texture2D& copy, const char* kind) {
+        EXPECT_EQ(copy.GetDataWidth(), 8) << kind;
+        EXPECT_EQ(copy.GetDataHeight(), 4) << kind;
+        EXPECT_EQ(copy.GetTextureFormat(), kTexFormatRGBA32) << kind;
+        EXPECT_EQ(copy.CountMipmaps(), 4) << kind;
+        EXPECT_EQ(copy.GetWrapMode(), 1) << kind;
+        EXPECT_EQ(copy.GetUsageMode(), 3) << kind;
+        EXPECT_EQ(copy.GetStoredColorSpace(), 1) << kind;
+        EXPECT_EQ(Bytes(copy), Bytes(*texture)) << kind;
+    };
+    Texture2D* a = Make<Texture2D>();
+    ReadObjectBytes<false>(little, *a);
+    check(*a, "streamed");
+    Texture2D* b = Make<Texture2D>();
+    ReadObjectBytes<true>(big, *b);
+    check(*b, "swapped");
+
+    TypeTree tree;
+    ProxyTransfer proxy(tree, 0, texture, int(sizeof(Texture2D)));
+    texture->VirtualRedirectTransfer(proxy);
+    Texture2D* c = Make<Texture2D>();
+    ReadObjectBytesTolerantly(tree, little, *c);
+    check(*c, "type tree");
+
+    // The tree against the stored layout: names, types and meta flags.
+    const struct
+    {
+        const char* name;
+        const char* type;
+        uint32_t flags;
+    } expected[] = {
+        {"m_Name", "string", 0},        {"m_Width", "int", 0x10},           {"m_Height", "int", 0x10},
+        {"m_CompleteImageSize", "int", 0x10}, {"m_TextureFormat", "int", 0x1}, {"m_MipCount", "int", 0x10},
+        {"m_IsReadable", "bool", 0},    {"m_ReadAllowed", "bool", 0x10},    {"m_ImageCount", "int", 0x10},
+        {"m_TextureDimension", "int", 0x1}, {"m_TextureSettings", "GLTextureSettings", 0},
+        {"m_LightmapFormat", "int", 0}, {"m_ColorSpace", "int", 0},         {"image data", "TypelessData", 0x1},
+        {"m_StreamData", "StreamingInfo", 0},
+    };
+    TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ(root.Type(), "Texture2D");
+    EXPECT_EQ(root.GetNode().m_Version, 2);
+    TypeTreeIterator field = root.FirstChild();
+    for (const auto& e : expected)
+    {
+        ASSERT_FALSE(field.IsNull()) << e.name;
+        EXPECT_STREQ(field.Name(), e.name);
+        EXPECT_STREQ(field.Type(), e.type) << e.name;
+        EXPECT_EQ(field.GetNode().m_MetaFlag & 0x11, e.flags) << e.name;
+        field = field.Next();
+    }
+    EXPECT_TRUE(field.IsNull());
+}
+
+TEST_F(Texture2DTest, OtherByteOrderSwapsEachComponent)
+{
+    // RGB565 and RGBAHalf are swapped per 16-bit component, RGBA32 not at all.
+    const struct
+    {
+        TextureFormat format;
+        int bytesPerPixel;
+        std::vector<uint8_t> stored, read;
+    } cases[] = {
+        {kTexFormatRGB565, 2, {0x12, 0x34, 0x56, 0x78}, {0x34, 0x12, 0x78, 0x56}},
+        {kTexFormatRGBAHalf, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+         {2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11, 14, 13, 16, 15}},
+        {kTexFormatRGBA32, 4, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {kTexFormatRFloat, 4, {1, 2, 3, 4, 5, 6, 7, 8}, {4, 3, 2, 1, 8, 7, 6, 5}},
+    };
+    for (const auto& c : cases)
+    {
+        StoredTextureBytes stored(true);
+        stored.Fields(2, 1, 2 * c.bytesPerPixel, c.format, 1, true, 1, c.stored, uint32_t(c.stored.size()));
+        Texture2D* texture = Make<Texture2D>();
+        ReadObjectBytes<true>(stored.data, *texture);
+        EXPECT_EQ(Bytes(*texture), c.read) << c.format;
+    }
+}
+
+TEST_F(Texture2DTest, VersionOneMipFlagGivesTheChainOfTheSize)
+{
+    for (bool mipMap : {true, false})
+    {
+        StoredTextureV1 stored;
+        stored.mipMap = mipMap;
+        stored.imageSize = mipMap ? CalculateFullMipChainSize(256, 64, kTexFormatAlpha8) : 256 * 64;
+        TypeTree tree;
+        std::vector<uint8_t> bytes;
+        BuildStoredForm(stored, tree, bytes);
+        Texture2D* texture = Make<Texture2D>();
+        ReadObjectBytesTolerantly(tree, bytes, *texture);
+        EXPECT_EQ(texture->CountMipmaps(), mipMap ? 9 : 1);
+    }
+}
+
+TEST_F(Texture2DTest, BadStoredRecordsLeaveNoData)
+{
+    const std::vector<uint8_t> pixels(64, 0x11);
+    const struct
+    {
+        const char* name;
+        int width, height, imageSize, format, mipCount, imageCount;
+        uint32_t byteCount;
+    } cases[] = {
+        {"huge width", 40000, 4, 64, kTexFormatRGBA32, 1, 1, 64},
+        {"invalid format", 4, 4, 64, 25, 1, 1, 64},
+        {"image size too small for the level", 8, 8, 64, kTexFormatRGBA32, 1, 1, 64},
+        {"byte count above the images", 4, 4, 64, kTexFormatRGBA32, 1, 1, 60},
+        {"two images of a 2D texture", 4, 4, 32, kTexFormatRGBA32, 1, 2, 64},
+        {"mip count of 20", 4, 4, 64, kTexFormatRGBA32, 20, 1, 64},
+        {"negative image count", 4, 4, 64, kTexFormatRGBA32, 1, -1, 64},
+    };
+    for (const auto& c : cases)
+    {
+        StoredTextureBytes stored;
+        stored.Fields(c.width, c.height, c.imageSize, c.format, c.mipCount, true, c.imageCount, pixels, c.byteCount);
+        Texture2D* texture = Make<Texture2D>();
+        LogCapture log;
+        ReadObjectBytesMayEnd(stored.data, *texture);
+        EXPECT_EQ(texture->GetSharedTextureData(), nullptr) << c.name;
+        EXPECT_TRUE(log.Contains("has invalid stored data")) << c.name;
+    }
+    // A byte count past the end of the record reads as none.
+    StoredTextureBytes stored;
+    stored.Fields(4, 4, 64, kTexFormatRGBA32, 1, true, 1, {}, 0x7FFFFFF0u);
+    Texture2D* texture = Make<Texture2D>();
+    ReadObjectBytesMayEnd(stored.data, *texture);
+    ASSERT_NE(texture->GetSharedTextureData(), nullptr);
+    EXPECT_EQ(texture->GetImageData(0)[0], 0xCD) << "nothing read past the record";
+}
+
+TEST_F(Texture2DTest, UnreadableRecordWithoutBytesHasNoPixels)
+{
+    StoredTextureBytes stored;
+    stored.Fields(4, 4, 64, kTexFormatRGBA32, 1, false, 1, {}, 0);
+    Texture2D* texture = Make<Texture2D>();
+    ReadObjectBytes(stored.data, *texture);
+    ASSERT_NE(texture->GetSharedTextureData(), nullptr);
+    EXPECT_FALSE(texture->GetSharedTextureData()->HasData());
+}

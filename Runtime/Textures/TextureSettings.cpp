@@ -1,0 +1,53 @@
+#include "Runtime/Textures/TextureSettings.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+int gUserMinAniso = 1;
+int gUserMaxAniso = 16;
+
+void TextureSettings::Reset()
+{
+    m_FilterMode = kTexFilterBilinear;
+    m_Aniso = 1;
+    m_MipBias = 0.0f;
+    m_WrapMode = kTexWrapRepeat;
+}
+
+int TextureSettings::GetEffectiveAniso() const
+{
+    if (m_Aniso == 0 || m_FilterMode == kTexFilterNearest)
+        return 1;
+    if (m_Aniso < gUserMinAniso)
+        return gUserMinAniso;
+    return m_Aniso < gUserMaxAniso ? m_Aniso : gUserMaxAniso;
+}
+
+void TextureSettings::Apply(TextureID id, TextureDimension dimension, bool hasMipMap, int colorSpace,
+                            int shadowMode) const
+{
+    GetGfxDevice().SetTextureParams(id, dimension, m_FilterMode, m_WrapMode, GetEffectiveAniso(), m_MipBias,
+                                    hasMipMap, colorSpace, shadowMode);
+}
+
+void TextureSettings::CheckConsistency()
+{
+    m_FilterMode = m_FilterMode < 0 ? 0 : (m_FilterMode > 2 ? 2 : m_FilterMode);
+    m_WrapMode = m_WrapMode < 0 ? 0 : (m_WrapMode > 1 ? 1 : m_WrapMode);
+}
+
+void TextureSettings::SetAnisoLimits(int minimum, int maximum)
+{
+    gUserMinAniso = minimum;
+    gUserMaxAniso = maximum;
+    if (minimum < 1)
+        ErrorString("gUserMinAniso < 1");
+    if (maximum > 16)
+        ErrorString("gUserMaxAniso > 16");
+}
+
+void TextureSettings::GetAnisoLimits(int& minimum, int& maximum)
+{
+    minimum = gUserMinAniso;
+    maximum = gUserMaxAniso;
+}
