@@ -55,6 +55,7 @@ void InstallPlayerRenderScreen()
 {
     SetRenderScreen(&gPlayerRenderScreen);
     SetRenderInverseDeltaTimeFunc(&ActiveInverseDeltaTime);
+    InstallCameraRenderTargetServices();
 }
 
 GfxDevice& GetPlayerGfxDevice()

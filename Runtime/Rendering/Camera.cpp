@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -313,25 +314,36 @@ void Camera::WindowSizeHasChanged()
     RecomputeImplicitAspect();
 }
 
-Object* Camera::GetTargetTexture() const
+RenderTexture* Camera::GetTargetTexture() const
 {
-    return PPtrBase::Dereference(m_TargetTexture.GetInstanceID());
+    return m_TargetTexture.Get();
 }
 
-void Camera::SetTargetTexture(Object* texture, RenderSurfaceHandle color, RenderSurfaceHandle depth)
+void Camera::SetTargetTexture(RenderTexture* texture)
 {
-    Object* textures[1] = {texture};
+    RenderSurfaceHandle color, depth;
+    if (texture != nullptr)
+    {
+        color = texture->GetColorSurfaceHandle();
+        depth = texture->GetDepthSurfaceHandle();
+    }
+    else if (IsGfxDeviceCreated())
+    {
+        color = GetGfxDevice().GetBackBufferColorSurface();
+        depth = GetGfxDevice().GetBackBufferDepthSurface();
+    }
+    RenderTexture* textures[1] = {texture};
     SetTargetTextureBuffers(texture, 1, &color, depth, textures);
 }
 
 void Camera::SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
-                              Object* const* textures)
+                              RenderTexture* const* textures)
 {
     SetTargetTextureBuffers(nullptr, count, colors, depth, textures);
 }
 
-void Camera::SetTargetTextureBuffers(Object* texture, int count, const RenderSurfaceHandle* colors,
-                                     RenderSurfaceHandle depth, Object* const* textures)
+void Camera::SetTargetTextureBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
+                                     RenderSurfaceHandle depth, RenderTexture* const* textures)
 {
     count = std::clamp(count, 0, kMaxCameraColorBuffers);
     const int32_t textureID = texture != nullptr ? texture->GetInstanceID() : 0;
@@ -371,7 +383,7 @@ void Camera::SetTargetTextureBuffers(Object* texture, int count, const RenderSur
         manager.SetCurrentCamera(this);
 }
 
-void Camera::OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, Object* texture)
+void Camera::OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture)
 {
     const bool isTarget = texture != nullptr && texture->GetInstanceID() == m_TargetTexture.GetInstanceID();
     if (isTarget && texture->IsPersistent())
@@ -413,7 +425,7 @@ void Camera::ResetReplacementShader()
     m_ReplacementTag.clear();
 }
 
-Object* Camera::GetBuiltinRenderTexture(int type) const
+RenderTexture* Camera::GetBuiltinRenderTexture(int type) const
 {
     if (type == 2)
         return m_CurrentTargetTexture;

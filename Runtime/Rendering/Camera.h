@@ -22,6 +22,7 @@
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 class CullResults;
+class RenderTexture;
 class ShadowMapCache;
 class Shader;
 struct MessageData;
@@ -32,13 +33,6 @@ struct CameraRenderingParams
     Matrix4x4f worldToCamera;
     Matrix4x4f projection;
     Vector3f position;
-};
-
-// The stored type of a render texture reference until the render texture
-// class is built.
-struct CameraTargetTextureReference
-{
-    static const char* GetPPtrTypeString() { return "PPtr<RenderTexture>"; }
 };
 
 const int kMaxCameraColorBuffers = 8;
@@ -119,8 +113,8 @@ public:
     void SetOpaqueSortMode(int mode) { m_OpaqueSortMode = mode; }
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
     void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
-    Object* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
-    void SetCurrentTargetTexture(Object* texture) { m_CurrentTargetTexture = texture; }
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
     unsigned GetDepthTextureMode() const { return m_DepthTextureMode; }
     void SetDepthTextureMode(unsigned mode) { m_DepthTextureMode = mode; }
     bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
@@ -169,17 +163,17 @@ public:
     void WindowSizeHasChanged();
 
     // Null while the camera renders to the screen; loaded on demand.
-    Object* GetTargetTexture() const;
+    RenderTexture* GetTargetTexture() const;
     int GetTargetTextureInstanceID() const { return m_TargetTexture.GetInstanceID(); }
     // The texture's surfaces, or the back buffer's for null; moves the
     // camera between the render manager's on- and off-screen lists.
-    void SetTargetTexture(Object* texture, RenderSurfaceHandle color, RenderSurfaceHandle depth);
+    void SetTargetTexture(RenderTexture* texture);
     void SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
-                          Object* const* textures);
-    void SetTargetTextureBuffers(Object* texture, int count, const RenderSurfaceHandle* colors,
-                                 RenderSurfaceHandle depth, Object* const* textures);
+                          RenderTexture* const* textures);
+    void SetTargetTextureBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
+                                 RenderSurfaceHandle depth, RenderTexture* const* textures);
     // A texture's surfaces are going away.
-    void OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, Object* texture);
+    void OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture);
 
     // Null when none is set.
     Object* GetReplacementShader() const;
@@ -189,7 +183,7 @@ public:
     const QueltStr& GetReplacementShaderTag() const { return m_ReplacementTag; }
 
     // Null outside 0 to 14 other than the two named types.
-    Object* GetBuiltinRenderTexture(int type) const;
+    RenderTexture* GetBuiltinRenderTexture(int type) const;
     bool GetShouldUseOpaqueDepthSorting() const;
 
     void CopyFrom(const Camera& other);
@@ -275,12 +269,12 @@ private:
     mutable Matrix4x4f m_StereoViewMatrices[2];
     mutable Matrix4x4f m_StereoProjectionMatrices[2];
     ShadowMapCache* m_ShadowCache = nullptr;
-    PPtr<CameraTargetTextureReference> m_TargetTexture;
+    PPtr<RenderTexture> m_TargetTexture;
     RenderSurfaceHandle m_TargetColorBuffers[kMaxCameraColorBuffers];
     int m_TargetColorBufferCount = 1;
     RenderSurfaceHandle m_TargetDepthBuffer;
-    Object* m_TargetBufferTextures[kMaxCameraColorBuffers] = {};
-    Object* m_CurrentTargetTexture = nullptr;
+    RenderTexture* m_TargetBufferTextures[kMaxCameraColorBuffers] = {};
+    RenderTexture* m_CurrentTargetTexture = nullptr;
     int m_TargetDisplay = 0;
     unsigned m_TargetEye = 3;
     // Not stored: set by scripts at run time.

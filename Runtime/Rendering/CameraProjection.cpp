@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/VRDevice.h"
 #include "Runtime/Rendering/RenderScreen.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,8 +198,8 @@ CameraRenderingParams Camera::ExtractCameraRenderingParams() const
 
 RectT<float> Camera::GetTargetRect() const
 {
-    // A render texture's own size joins with the render textures; an
-    // explicit colour surface that is not the screen gives its size.
+    if (const RenderTexture* texture = GetTargetTexture())
+        return RectT<float>(0.0f, 0.0f, float(texture->GetWidth()), float(texture->GetHeight()));
     const RenderSurfaceBase* color = m_TargetColorBuffers[0].object;
     if (color != nullptr && color->backBuffer == 0)
         return RectT<float>(0.0f, 0.0f, float(color->width), float(color->height));
@@ -227,7 +228,9 @@ RectT<float> Camera::GetCameraRect(bool) const
 
 RectT<float> Camera::GetRenderRectangle() const
 {
-    // The size of a current target other than the camera's own joins with the render textures.
+    if (m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != GetTargetTexture())
+        return RectT<float>(0.0f, 0.0f, float(m_CurrentTargetTexture->GetWidth()),
+                            float(m_CurrentTargetTexture->GetHeight()));
     return GetCameraRect(false);
 }
 

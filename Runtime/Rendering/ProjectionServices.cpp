@@ -27,16 +27,6 @@ Plane NormalizedPlane(const Vector4f& row3, const Vector4f& row, float sign)
 }
 } // namespace
 
-RectT<int> RoundRectToInt(const RectT<float>& rect)
-{
-    RectT<int> out;
-    out.x = int(std::floor(rect.x + 0.5f));
-    out.y = int(std::floor(rect.y + 0.5f));
-    out.width = int(rect.x + rect.width + 0.5f) - out.x;
-    out.height = int(rect.y + rect.height + 0.5f) - out.y;
-    return out;
-}
-
 void SetDeviceViewport(GfxDevice& device, const RectT<float>& rect)
 {
     device.SetViewport(RoundRectToInt(rect));

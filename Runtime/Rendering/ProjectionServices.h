@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Textures/RenderTargetServices.h"
 
 class GfxDevice;
 
@@ -32,9 +33,7 @@ enum
     kPlaneFrustumNum
 };
 
-// x and y rounded to the nearest pixel, the far edges rounded the same way
-// and truncated toward zero.
-RectT<int> RoundRectToInt(const RectT<float>& rect);
+// RoundRectToInt (the render targets' own) snaps a rectangle to pixels.
 void SetDeviceViewport(GfxDevice& device, const RectT<float>& rect);
 
 // Six planes (left, right, bottom, top, near, far), each normalized.

@@ -5,6 +5,9 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderScreen.h"
+#include "Runtime/Rendering/ShadowMapCache.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTargetServices.h"
 
 #include <algorithm>
 
@@ -177,7 +180,7 @@ void RenderManager::WindowSizeHasChanged()
             camera->WindowSizeHasChanged();
 }
 
-void RenderManager::OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, Object* texture)
+void RenderManager::OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture)
 {
     for (int32_t id : m_OffscreenCameras)
         if (Camera* camera = ResolveCamera(id))
@@ -223,6 +226,38 @@ void RenderManager::ClearCamerasIntermediateRenderers()
 void RenderManager::OnDeviceCleanup()
 {
     ClearCamerasIntermediateRenderers();
+}
+
+namespace
+{
+bool QueryCurrentCamera(CurrentCameraInfo& out)
+{
+    const Camera* camera = GetRenderManager().GetCurrentCamera();
+    if (camera == nullptr)
+        return false;
+    out.pixelRect = camera->GetCameraRect(true);
+    out.screenViewport = RoundRectToInt(out.pixelRect);
+    out.isRendering = camera->IsCurrentlyRendering();
+    return true;
+}
+
+void SurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture)
+{
+    GetRenderManager().OnRenderSurfaceDestroyed(surface.object, texture);
+}
+
+void ReleaseShadowMap(RenderTexture* texture)
+{
+    if (RenderBufferManager* pool = GetRenderBufferManager())
+        pool->ReleaseTempBuffer(texture);
+}
+} // namespace
+
+void InstallCameraRenderTargetServices()
+{
+    SetCurrentCameraQuery(&QueryCurrentCamera);
+    SetRenderSurfaceDestroyedNotice(&SurfaceDestroyed);
+    SetShadowMapReleaseFunc(&ReleaseShadowMap);
 }
 
 void RenderAllCameras()

@@ -17,7 +17,7 @@ class CullResults;
 class RenderNodeQueue;
 class ShaderPassContext;
 struct RenderSurfaceBase;
-class Object;
+class RenderTexture;
 
 // Something drawn by the render loops at its render queue (halos,
 // projectors).
@@ -54,7 +54,7 @@ public:
     void RenderCameras(int displayIndex);
 
     void WindowSizeHasChanged();
-    void OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, Object* texture);
+    void OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture);
 
     void AddRenderObject(RenderObject* object, int renderQueue);
     void RemoveRenderObject(RenderObject* object);
@@ -86,6 +86,11 @@ private:
 };
 
 RenderManager& GetRenderManager();
+
+// Tells the render textures who renders now and whom to tell when their
+// surfaces go, and lets shadow maps go back to the pool; the shell calls it
+// at start-up with the screen.
+void InstallCameraRenderTargetServices();
 
 // Renders the whole frame's cameras: off-screen ones, then each active
 // display's; the player loop calls it in place of its own camera step.

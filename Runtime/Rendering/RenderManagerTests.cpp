@@ -3,6 +3,7 @@
 #include "Runtime/Objects/VRDeviceForTests.h"
 #include "Runtime/Rendering/CameraForTests.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,12 +42,14 @@ protected:
     std::vector<Camera*> m_Rendered;
 };
 
-// A target texture stands in as any object until render textures exist.
-Object* MakeTargetStandIn(std::vector<Object*>& owned)
+RenderTexture* MakeTarget(std::vector<Object*>& owned)
 {
-    Object* o = Object::Produce(ClassIDType(43), 0, kMemBaseObject, kCreateObjectDefault);
-    owned.push_back(o);
-    return o;
+    RenderTexture* texture = static_cast<RenderTexture*>(
+        Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->SetWidth(256);
+    texture->SetHeight(128);
+    owned.push_back(texture);
+    return texture;
 }
 
 class RecordingRenderObject : public OnRenderObjectNode
@@ -123,13 +126,14 @@ TEST_F(RenderManagerTest, ATargetChangeMovesTheCameraBetweenLists)
     std::vector<Object*> owned;
     Camera* onscreen = MakeCameraObject(0.0f);
     Camera* offscreen = MakeCameraObject(5.0f);
-    Object* texture = MakeTargetStandIn(owned);
-    offscreen->SetTargetTexture(texture, RenderSurfaceHandle(), RenderSurfaceHandle());
+    RenderTexture* texture = MakeTarget(owned);
+    offscreen->SetTargetTexture(texture);
+    EXPECT_EQ(offscreen->GetCameraRect(true), RectT<float>(0, 0, 256, 128)) << "the texture's size";
     RenderManager& manager = GetRenderManager();
     EXPECT_EQ(manager.GetOffscreenCameras(), (RenderManager::CameraList{offscreen->GetInstanceID()}));
     RenderAllCameras();
     EXPECT_EQ(m_Rendered, (std::vector<Camera*>{offscreen, onscreen})) << "off-screen cameras first";
-    offscreen->SetTargetTexture(nullptr, RenderSurfaceHandle(), RenderSurfaceHandle());
+    offscreen->SetTargetTexture(nullptr);
     EXPECT_TRUE(manager.GetOffscreenCameras().empty());
     EXPECT_EQ(manager.GetOnscreenCameras().size(), 2u);
     for (Object* o : owned)
