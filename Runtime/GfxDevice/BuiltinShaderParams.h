@@ -26,6 +26,7 @@ enum BuiltinShaderVectorParam
     kShaderVecColorSpaceGrey = 84,
     kShaderVecColorSpaceDouble = 85,
     kShaderVecColorSpaceLuminance = 86,
+    kShaderVecCameraWorldClipPlanes0 = 88, // to 93
     kShaderVecColorSpaceDielectricSpec = 97,
     kShaderVecBuiltinCount = 118,
 };

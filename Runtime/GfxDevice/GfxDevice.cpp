@@ -69,6 +69,7 @@ GfxDeviceStats::GfxDeviceStats()
     std::memset(&counters, 0, sizeof(counters));
     screen = ScreenParams{0, 0, 0, 0, 0, 0};
     screenMemory = 0;
+    renderTextureBytes = 0;
     timerStart = 0.0;
     accumulatedTime = 0.0f;
     m_TimerRunning = false;

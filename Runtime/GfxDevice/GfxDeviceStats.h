@@ -55,6 +55,8 @@ public:
     ScreenParams screen;
     // Bytes the back buffer and its depth take.
     int32_t screenMemory;
+    // Bytes the render textures' surfaces take; kept across frames.
+    int64_t renderTextureBytes;
 
     // The statistics timer; seconds.
     double timerStart;

@@ -144,6 +144,24 @@ struct GraphicsCaps
     // to 32-bit floats before upload.
     bool hasHalfFloatVertexChannels = true;
     bool hasByteVertexChannels = true;
+    // Render texture capabilities.
+    bool hasNativeDepthTexture = false;
+    bool hasNativeShadowMap = false;
+    bool hasRenderTo3D = false;
+    // The depth surface of a colour render texture can be sampled, unless
+    // the driver is known to get it wrong.
+    bool hasSampledRenderTargetDepth = false;
+    bool sampledRenderTargetDepthBroken = false;
+    bool hasMipMappedRenderTextures = false;
+    bool mipMappedCubeRenderTexturesBroken = false;
+    bool mipMapped3DRenderTexturesBroken = false;
+    // Texture coordinates start at the bottom: no vertical flip is needed.
+    bool usesBottomUpTexcoords = false;
+    bool hasHalfRenderTextureLinearFilter = true;
+    bool hasFloatRenderTextureLinearFilter = true;
+    // Pixel centres lie half a pixel off the texel grid (Direct3D 9):
+    // projections over pixels are shifted by half a pixel.
+    bool needsHalfTexelOffset = false;
     GraphicsCapsGL gl;
 };
 

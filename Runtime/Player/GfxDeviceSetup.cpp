@@ -3,6 +3,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/NativePlugins/NativePlugins.h"
+#include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/Textures/RenderTargetServices.h"
 
 struct PluginInterfaces
 {
@@ -23,6 +25,13 @@ bool GetBuildSettingsGraphicsAPIs(std::vector<int32_t>& apis)
     return true;
 }
 
+void GetScreenManagerSize(int& width, int& height)
+{
+    const IScreenManager& screen = GetScreenManager();
+    width = screen.GetWidth();
+    height = screen.GetHeight();
+}
+
 void SendDeviceRenderEventToPlugins(GfxDevice&, int eventID)
 {
     SendRenderEventToPlugins(eventID);
@@ -34,6 +43,8 @@ void InstallPlayerGfxDeviceHooks()
     GfxDeviceCreationHooks hooks = GetGfxDeviceCreationHooks();
     hooks.getBuildSettingsGraphicsAPIs = &GetBuildSettingsGraphicsAPIs;
     SetGfxDeviceCreationHooks(hooks);
+    // The back buffer's viewport when no camera renders.
+    SetScreenSizeQuery(&GetScreenManagerSize);
 }
 
 GfxDevice* CreatePlayerGfxDevice()

@@ -24,6 +24,7 @@
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerRender.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 
 #include <cmath>
 
@@ -196,8 +198,10 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
     CALL_PLAYER_LOOP_HOOK(UpdateWebRequests);
     // The download objects advance here once the web module exists.
     GetPreloadManager().IntegrateFinishedOperations();
-    // The renderer scene's pending changes and the render texture pool's
-    // collection join with the render loops.
+    // A temporary render texture nobody borrowed for 15 frames goes.
+    if (RenderBufferManager* pool = GetRenderBufferManager())
+        pool->GarbageCollect(15);
+    // The renderer scene's pending changes join with the render loops.
     CALL_PLAYER_LOOP_HOOK(TextRenderingUpdate);
     CALL_PLAYER_LOOP_HOOK(UIPrepareCanvases);
 
@@ -283,10 +287,12 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
 
     if (performRendering)
     {
-        // In batch mode only the renderer scene and the camera lists are
-        // brought up to date, once the render loops exist.
+        // In batch mode nothing is drawn: the cameras only drop their
+        // intermediate renderers.
         if (!batchMode)
             PlayerRender(false);
+        else
+            GetRenderManager().ClearCamerasIntermediateRenderers();
         RunDelayedCalls(DelayedCallManager::kDelayedFrameEnd);
         CALL_PLAYER_LOOP_HOOK(VREndOfFrame);
         // A pending screenshot is written here once screenshots exist.

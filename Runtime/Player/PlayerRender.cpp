@@ -5,6 +5,9 @@
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderScreen.h"
 
 bool gFramePendingPresent = false;
 bool gPresentAtEndOfFrame = true;
@@ -12,6 +15,29 @@ bool gPresentAtEndOfFrame = true;
 namespace
 {
 GfxDeviceStub gAbsentDevice(kGfxRendererNull);
+
+// The shell's screen as the cameras see it.
+class PlayerRenderScreen final : public IRenderScreen
+{
+public:
+    int GetWidth() const override { return GetScreenManager().GetWidth(); }
+    int GetHeight() const override { return GetScreenManager().GetHeight(); }
+    bool IsStereoscopic() const override { return GetScreenManager().IsStereoscopic(); }
+    int GetDisplayCount() const override { return GetScreenManager().GetDisplayCount(); }
+    bool GetDisplaySize(int index, int& width, int& height) const override
+    {
+        // One display so far: the screen.
+        return IRenderScreen::GetDisplaySize(index, width, height);
+    }
+    bool IsDisplayActive(int index) const override { return GetScreenManager().IsDisplayActive(index); }
+};
+
+PlayerRenderScreen gPlayerRenderScreen;
+
+float ActiveInverseDeltaTime()
+{
+    return GetTimeManager().GetActiveTrack().inverseDeltaTime;
+}
 
 void DrawDisplayOverlays(GfxDevice& device, int displayIndex)
 {
@@ -24,6 +50,13 @@ void DrawDisplayOverlays(GfxDevice& device, int displayIndex)
     device.SetSRGBWrite(sRGBWrite);
 }
 } // namespace
+
+void InstallPlayerRenderScreen()
+{
+    SetRenderScreen(&gPlayerRenderScreen);
+    SetRenderInverseDeltaTimeFunc(&ActiveInverseDeltaTime);
+    InstallCameraRenderTargetServices();
+}
 
 GfxDevice& GetPlayerGfxDevice()
 {
@@ -48,10 +81,9 @@ void PlayerRender(bool presentNow)
     }
     GfxDevice& device = GetPlayerGfxDevice();
     IScreenManager& screen = GetScreenManager();
-    // Off-screen cameras render here, then the back buffer becomes the
-    // target, once the render loops exist.
     if (!device.IsInsideFrame())
         device.BeginFrame();
+    GetRenderManager().RenderOffscreenCameras();
 
     const int displayCount = screen.GetDisplayCount();
     for (int displayIndex = 0; displayIndex < displayCount; ++displayIndex)
@@ -59,7 +91,7 @@ void PlayerRender(bool presentNow)
         if (!screen.IsDisplayActive(displayIndex))
             continue;
         screen.SelectDisplay(displayIndex);
-        // The display's surface becomes current and its cameras render here.
+        GetRenderManager().RenderCameras(displayIndex);
         if (gPlayerLoopCallbacks.UIRenderOverlays)
             gPlayerLoopCallbacks.UIRenderOverlays(displayIndex);
         // The second eye draws into the right-eye back buffer.

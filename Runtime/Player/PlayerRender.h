@@ -13,6 +13,9 @@ extern bool gFramePendingPresent;
 // Each end-of-frame present test clears it.
 extern bool gPresentAtEndOfFrame;
 
+// Hands the shell's screen and the frame time to the cameras.
+void InstallPlayerRenderScreen();
+
 // The device the frame draws with; a null device while none is created.
 GfxDevice& GetPlayerGfxDevice();
 

@@ -18,6 +18,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/GraphicsSettings.h"
+#include "Runtime/Player/PlayerRender.h"
 #include "Runtime/Player/SceneManager/PlayerSceneManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 
 namespace
 {
@@ -82,6 +84,7 @@ bool InitializeEngineNoGraphics()
     StartBatchDeletionThread();
     RegisterAllClassCallbacks();
     Object::InitializeAllClasses();
+    CreateRenderBufferManager();
     if (GetAsyncReadManager() == nullptr)
         CreateAsyncReadManager();
     gEngineThreadsStarted = true;
@@ -131,6 +134,7 @@ bool InitializeEngineGraphics()
         versionLogged = true;
     }
     InstallPlayerGfxDeviceHooks();
+    InstallPlayerRenderScreen();
     if (CreatePlayerGfxDevice() == nullptr)
         return false;
     CreateJobSystem();
@@ -158,6 +162,9 @@ bool PlayerInitEngineGraphics()
         printf_console("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
+    // Once, now that the managers' assets are loaded.
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmUpPreloadedShaders();
     InstallDelayedCallClock();
     SetBuiltinTimeQuery(&QueryShaderTime);
     UpdateBuiltinTimeParameters(-1.0f);

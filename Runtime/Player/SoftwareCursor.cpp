@@ -6,12 +6,12 @@
 
 #include <cmath>
 
-GfxDeviceMatrixState::GfxDeviceMatrixState(GfxDevice& device) : m_Device(device)
+ScreenDrawingMatrixState::ScreenDrawingMatrixState(GfxDevice& device) : m_Device(device)
 {
     GetScreenDrawing().GetDeviceMatrices(m_World, m_View, m_Projection);
 }
 
-GfxDeviceMatrixState::~GfxDeviceMatrixState()
+ScreenDrawingMatrixState::~ScreenDrawingMatrixState()
 {
     GetScreenDrawing().RestoreDeviceMatrices(m_World, m_View, m_Projection);
 }
@@ -26,7 +26,7 @@ void DrawSoftwareCursor()
     // Called with the device ready; a paint before it exists draws nothing.
     if (!IsGfxDeviceCreated())
         return;
-    GfxDeviceMatrixState saved(GetGfxDevice());
+    ScreenDrawingMatrixState saved(GetGfxDevice());
     LoadFullScreenPixelMatrix();
 
     const Vector2f mouse = GetCursorState().GetMousePosition();

@@ -7,15 +7,16 @@
 
 class GfxDevice;
 
-// Saves the device's world, view and projection matrices; the end of the
-// scope restores them (projection, view, world).
-class GfxDeviceMatrixState
+// Saves the device's world, view and projection matrices through the screen
+// drawing service; the end of the scope restores them (projection, view,
+// world).
+class ScreenDrawingMatrixState
 {
 public:
-    explicit GfxDeviceMatrixState(GfxDevice& device);
-    ~GfxDeviceMatrixState();
-    GfxDeviceMatrixState(const GfxDeviceMatrixState&) = delete;
-    GfxDeviceMatrixState& operator=(const GfxDeviceMatrixState&) = delete;
+    explicit ScreenDrawingMatrixState(GfxDevice& device);
+    ~ScreenDrawingMatrixState();
+    ScreenDrawingMatrixState(const ScreenDrawingMatrixState&) = delete;
+    ScreenDrawingMatrixState& operator=(const ScreenDrawingMatrixState&) = delete;
 
 private:
     GfxDevice& m_Device;

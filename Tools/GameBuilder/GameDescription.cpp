@@ -282,7 +282,7 @@ private:
         const rapidjson::Value* settings = DescriptionMember(m_Root, "settings");
         if (settings == nullptr)
             return;
-        CheckKeys(*settings, "$.settings", {"time", "quality", "build", "player"}, "the settings");
+        CheckKeys(*settings, "$.settings", {"time", "quality", "build", "player", "graphics"}, "the settings");
         const struct
         {
             const char* key;
@@ -292,6 +292,7 @@ private:
             {"quality", ManagerContext::kQualitySettings},
             {"build", ManagerContext::kBuildSettings},
             {"player", ManagerContext::kPlayerSettings},
+            {"graphics", ManagerContext::kGraphicsSettings},
         };
         for (const auto& kind : kinds)
         {

@@ -18,6 +18,8 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/SceneManager/PlayerSceneManager.h"
 #include "Runtime/Storage/Async/AsyncReadManager.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 namespace
 {
@@ -44,6 +46,8 @@ bool IsGameManager(const Object& object)
 void DestroyAllObjects()
 {
     GlobalCallbacks::Get().beforeCleanupAllObjects.Invoke();
+    if (RenderBufferManager* pool = GetRenderBufferManager())
+        pool->Cleanup();
 
     dynamic_array<int> ids(kMemTempAlloc);
     CollectAllInstanceIDs(ids);
@@ -107,13 +111,15 @@ void CleanupEngine()
 {
     // The device's shut-down notice comes with the graphics device layer.
     const bool graphicsInitialized = IsEngineGraphicsInitialized();
+    if (IsGfxDeviceCreated())
+        RenderTexture::ReleaseAll();
     DestroyAllObjects();
     // The scene records outlive their objects only until here.
     ReleasePlayerSceneManager();
     Object::CleanupAllClasses();
     ModuleManager::Get().InvokeCleanupAllModules();
-    // The sky mesh's buffers and the render buffer manager come with the
-    // graphics stack.
+    ReleaseRenderBufferManager();
+    // The sky mesh's buffers come with the graphics stack.
     if (graphicsInitialized)
     {
         // The shader globals come with the shaders.

@@ -9,6 +9,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Services/IScriptingStaticCalls.h"
 #include "Runtime/Serialization/LoadOperationHooks.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 
 namespace
 {
@@ -34,8 +35,9 @@ Object* ManagerOfClass(int slot, ClassIDType classID)
 void PostLevelLoadCleanup()
 {
     GlobalCallbacks::Get().levelLoaded.Invoke();
-    // Pooled temporary render textures and the device's cached state belong
-    // to the graphics stack, which this player does not have yet.
+    // No free temporary render texture outlives the scenes it served.
+    if (RenderBufferManager* pool = GetRenderBufferManager())
+        pool->GarbageCollect(0);
     ClearLogOnceSet();
 
     IScriptingStaticCalls& scripting = GetScriptingStaticCalls();

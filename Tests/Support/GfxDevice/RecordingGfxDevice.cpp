@@ -314,6 +314,10 @@ RecordingGfxDevice::RecordingGfxDevice(GfxDeviceRenderer renderer, const CapsScr
         (color ? m_BackBufferColor : m_BackBufferDepth) = handle;
     }
     m_Viewport = RectT<int>{0, 0, kRecordingBackBufferWidth, kRecordingBackBufferHeight};
+    m_BoundTargets = std::make_unique<GfxRenderTargetSetup>();
+    m_BoundTargets->color[0] = m_BackBufferColor;
+    m_BoundTargets->depth = m_BackBufferDepth;
+    m_BoundTargets->colorCount = 1;
     // A test sees only its own calls.
     ClearCalls();
 }
@@ -996,6 +1000,7 @@ void RecordingGfxDevice::SkinOnGPU(GfxBuffer* source, int sourceStream, GfxBuffe
 void RecordingGfxDevice::SetRenderTargets(const GfxRenderTargetSetup& setup)
 {
     Record(77, setup);
+    *m_BoundTargets = setup;
 }
 
 RenderSurfaceHandle RecordingGfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth, int dim, uint32_t createFlags, uint32_t surfaceFlags)
@@ -1047,19 +1052,19 @@ void RecordingGfxDevice::MarkSurfaceRestoreExpected(RenderSurfaceHandle handle)
 RenderSurfaceHandle RecordingGfxDevice::GetActiveRenderColorSurface(int index) const
 {
     Record(86, index);
-    return index == 0 ? m_BackBufferColor : RenderSurfaceHandle();
+    return index >= 0 && index < m_BoundTargets->colorCount ? m_BoundTargets->color[index] : RenderSurfaceHandle();
 }
 
 RenderSurfaceHandle RecordingGfxDevice::GetActiveRenderDepthSurface() const
 {
     Record(87);
-    return m_BackBufferDepth;
+    return m_BoundTargets->depth;
 }
 
 int RecordingGfxDevice::GetActiveRenderTargetCount() const
 {
     Record(88);
-    return 1;
+    return m_BoundTargets->colorCount;
 }
 
 int RecordingGfxDevice::GetCurrentTargetWidth() const

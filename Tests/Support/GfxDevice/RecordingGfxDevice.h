@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
@@ -129,6 +130,8 @@ public:
     const std::vector<RecordedGfxDraw>& GetDraws() const { return m_Draws; }
     // 2D texture uploads while recording is on; ClearCalls forgets them.
     const std::vector<RecordedTextureUpload>& GetTextureUploads() const { return m_TextureUploads; }
+    // The set-up of the last SetRenderTargets; the back buffer's before one.
+    const GfxRenderTargetSetup& GetBoundRenderTargets() const { return *m_BoundTargets; }
 
     // Scripted answers.
     void SetSurfaceCreationFails(bool fails) { m_SurfaceCreationFails = fails; }
@@ -435,6 +438,7 @@ private:
     Matrix4x4f m_WorldView = Matrix4x4f::identity;
     Matrix4x4f m_Projection = Matrix4x4f::identity;
     RectT<int> m_Viewport;
+    std::unique_ptr<GfxRenderTargetSetup> m_BoundTargets;
     RectT<int> m_Scissor;
     bool m_ScissorEnabled = false;
     bool m_SRGBWrite = false;

@@ -1,0 +1,282 @@
+#include "Runtime/Rendering/Camera.h"
+
+#include "Runtime/Core/Math/Quaternionf.h"
+#include "Runtime/Objects/VRDeviceForTests.h"
+#include "Runtime/Rendering/CameraForTests.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+const double kPi = 3.14159265358979323846;
+
+class CameraProjectionTest : public CameraTestBase
+{
+};
+
+void ExpectNear(const Vector3f& a, const Vector3f& b, float tolerance)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+// Independent formulas, in double precision.
+double PerspectiveElement(int r, int c, double fov, double aspect, double n, double f)
+{
+    const double cot = 1.0 / std::tan(fov * kPi / 360.0);
+    if (r == 0 && c == 0)
+        return cot / aspect;
+    if (r == 1 && c == 1)
+        return cot;
+    if (r == 2 && c == 2)
+        return -(f + n) / (f - n);
+    if (r == 2 && c == 3)
+        return -2.0 * f * n / (f - n);
+    if (r == 3 && c == 2)
+        return -1.0;
+    return 0.0;
+}
+
+double OrthoElement(int r, int c, double l, double ri, double b, double t, double n, double f)
+{
+    if (r == 0 && c == 0)
+        return 2.0 / (ri - l);
+    if (r == 1 && c == 1)
+        return 2.0 / (t - b);
+    if (r == 2 && c == 2)
+        return -2.0 / (f - n);
+    if (r == 0 && c == 3)
+        return -(ri + l) / (ri - l);
+    if (r == 1 && c == 3)
+        return -(t + b) / (t - b);
+    if (r == 2 && c == 3)
+        return -(f + n) / (f - n);
+    if (r == 3 && c == 3)
+        return 1.0;
+    return 0.0;
+}
+
+class FakeVR : public VRDeviceForTests
+{
+public:
+    float GetFieldOfView() const override { return 110.0f; }
+    float GetAspect() const override { return 0.9f; }
+    bool IsStereoRenderingActive() const override { return true; }
+    bool GetActive() const override { return true; }
+    bool OverridesFieldOfView() const override { return true; }
+    bool OverridesAspect() const override { return true; }
+};
+} // namespace
+
+TEST_F(CameraProjectionTest, ImplicitProjectionsMatchTheFormulas)
+{
+    struct Case
+    {
+        bool ortho;
+        float fov, aspect, size, n, f;
+    } cases[] = {{false, 60, 4.0f / 3.0f, 5, 0.3f, 1000}, {false, 90, 1, 5, 1, 10},
+                 {true, 60, 2, 5, 0.3f, 1000}, {true, 60, 0.5f, 2, -5, 5}};
+    for (const Case& k : cases)
+    {
+        Camera* c = Make<Camera>();
+        c->Reset();
+        c->SetOrthographic(k.ortho);
+        c->SetFov(k.fov);
+        c->SetAspect(k.aspect);
+        c->SetOrthographicSize(k.size);
+        c->SetNear(k.n);
+        c->SetFar(k.f);
+        const Matrix4x4f& p = c->GetProjectionMatrix();
+        for (int r = 0; r < 4; ++r)
+            for (int col = 0; col < 4; ++col)
+            {
+                const double s = k.size, a = k.aspect;
+                const double expected = k.ortho ? OrthoElement(r, col, -s * a, s * a, -s, s, k.n, k.f)
+                                                : PerspectiveElement(r, col, k.fov, k.aspect, k.n, k.f);
+                EXPECT_NEAR(p.Get(r, col), expected, 1e-5 * (1.0 + std::fabs(expected))) << r << "," << col;
+            }
+    }
+}
+
+TEST_F(CameraProjectionTest, NearAndFarOfExplicitMatrices)
+{
+    Camera* c = Make<Camera>();
+    c->Reset();
+    Matrix4x4f p;
+    p.SetPerspective(40.0f, 1.2f, 2.0f, 50.0f);
+    c->SetProjectionMatrix(p);
+    EXPECT_NEAR(c->GetProjectionNear(), 2.0, 1e-4);
+    EXPECT_NEAR(c->GetProjectionFar(), 50.0, 1e-2);
+    Matrix4x4f o;
+    o.SetOrtho(-3, 3, -2, 2, 1.5f, 20.0f);
+    c->SetProjectionMatrix(o);
+    EXPECT_NEAR(c->GetProjectionNear(), 1.5, 1e-4);
+    EXPECT_NEAR(c->GetProjectionFar(), 20.0, 1e-3);
+    // An oblique near plane: the fields answer.
+    Matrix4x4f oblique = p;
+    oblique.Get(2, 0) = 0.3f;
+    c->SetProjectionMatrix(oblique);
+    EXPECT_FLOAT_EQ(c->GetProjectionNear(), 0.3f);
+    EXPECT_EQ(c->GetProjectionFar(), 1000.0f);
+}
+
+TEST_F(CameraProjectionTest, SkyboxProjectionOfAnExplicitOffCentreMatrix)
+{
+    Camera* c = Make<Camera>();
+    c->Reset();
+    const double l = -0.1, r = 0.3, b = -0.2, t = 0.1, n = 0.3;
+    Matrix4x4f p;
+    p.SetPerspective(float(l), float(r), float(t), float(b), float(n), 1000.0f);
+    c->SetProjectionMatrix(p);
+    Matrix4x4f sky;
+    const double wanted = 0.003;
+    c->GetSkyboxProjectionMatrix(float(wanted), sky);
+    // The same frustum scaled to the wanted near plane.
+    const double k = wanted / n, L = l * k, R = r * k, B = b * k, T = t * k;
+    EXPECT_NEAR(sky.Get(0, 0), 2 * wanted / (R - L), 1e-4);
+    EXPECT_NEAR(sky.Get(1, 1), 2 * wanted / (T - B), 1e-4);
+    EXPECT_NEAR(sky.Get(0, 2), (R + L) / (R - L), 1e-5);
+    EXPECT_NEAR(sky.Get(1, 2), (T + B) / (T - B), 1e-5);
+    EXPECT_NEAR(sky.Get(2, 3), -2.0 * 1000.0 * wanted / (1000.0 - wanted), 1e-5);
+}
+
+TEST_F(CameraProjectionTest, CameraRectOfViewportsOnTheScreen)
+{
+    struct Case
+    {
+        RectT<float> viewport, pixels;
+    } cases[] = {
+        {{0.5f, 0.5f, 1, 1}, {400, 300, 400, 300}},
+        {{-0.5f, 0, 1, 1}, {0, 0, 400, 600}},
+        {{0, 0, 1, 1}, {0, 0, 800, 600}},
+        {{0.25f, 0.25f, 0.5f, 0.5f}, {200, 150, 400, 300}},
+        {{1.5f, 0, 1, 1}, {1200, 0, 0, 600}},
+    };
+    for (const Case& k : cases)
+    {
+        Camera* c = Make<Camera>();
+        c->Reset();
+        c->SetNormalizedViewportRect(k.viewport);
+        EXPECT_EQ(c->GetCameraRect(true), k.pixels) << k.viewport.x;
+    }
+}
+
+TEST_F(CameraProjectionTest, ADisplayTargetUsesThatDisplaysSize)
+{
+    m_Screen.displays = {{800, 600}, {1024, 768}};
+    Camera* c = Make<Camera>();
+    c->Reset();
+    c->SetTargetDisplay(1);
+    EXPECT_EQ(c->GetCameraRect(true), RectT<float>(0, 0, 1024, 768));
+    EXPECT_FLOAT_EQ(c->GetAspect(), 1024.0f / 768.0f);
+    c->SetTargetDisplay(5);
+    EXPECT_EQ(c->GetCameraRect(true), RectT<float>(0, 0, 800, 600)) << "past the last display: the screen";
+}
+
+TEST_F(CameraProjectionTest, RoundTripsAndRaysInBothProjections)
+{
+    for (bool ortho : {false, true})
+    {
+        SCOPED_TRACE(ortho ? "orthographic" : "perspective");
+        Camera* c = MakeCameraObject();
+        c->SetOrthographic(ortho);
+        c->ResetAspect();
+        Transform& t = c->GetComponent<Transform>();
+        t.SetPosition(Vector3f(2, 1, -4));
+        t.SetRotation(Quaternionf(0.0f, std::sin(0.2f), 0.0f, std::cos(0.2f)));
+        const Vector3f world(3.0f, 1.5f, 6.0f);
+        bool ok = false;
+        const Vector3f screen = c->WorldToScreenPoint(world, &ok);
+        EXPECT_TRUE(ok);
+        ExpectNear(c->ScreenToWorldPoint(screen), world, 2e-3f);
+        const Vector3f viewport = c->WorldToViewportPoint(world);
+        ExpectNear(c->ViewportToWorldPoint(viewport), world, 2e-3f);
+
+        const Ray ray = c->ScreenPointToRay(Vector2f(screen.x, screen.y));
+        // The ray passes through the world point.
+        const Vector3f toPoint = world - ray.m_Origin;
+        const Vector3f along = ray.m_Direction * Dot(toPoint, ray.m_Direction);
+        ExpectNear(ray.m_Origin + along, world, 2e-3f);
+        EXPECT_NEAR(Magnitude(ray.m_Direction), 1.0f, 1e-5f);
+    }
+}
+
+TEST_F(CameraProjectionTest, AnOrthographicRayThroughTheCentreStartsOnTheNearPlane)
+{
+    Camera* c = MakeCameraObject();
+    c->SetOrthographic(true);
+    const Ray ray = c->ViewportPointToRay(Vector2f(0.5f, 0.5f));
+    ExpectNear(ray.m_Direction, Vector3f(0, 0, 1), 1e-6f);
+    ExpectNear(ray.m_Origin, Vector3f(0, 0, 0.3f), 1e-4f);
+}
+
+TEST_F(CameraProjectionTest, APointOnTheCameraPlaneDoesNotProject)
+{
+    Camera* c = MakeCameraObject();
+    bool ok = true;
+    EXPECT_EQ(c->WorldToScreenPoint(Vector3f(1, 1, 0), &ok), Vector3f(0, 0, 0));
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(CameraProjectionTest, ViewportToCameraPointIsRightAtEveryDepth)
+{
+    for (bool ortho : {false, true})
+        for (float depth : {0.3f, 1.0f, 10.0f, 500.0f})
+        {
+            Camera* c = Make<Camera>();
+            c->Reset();
+            c->SetOrthographic(ortho);
+            c->SetAspect(1.5f);
+            const Vector3f p(0.8f, 0.25f, depth);
+            const Vector3f out = c->ViewportToCameraPoint(p);
+            const double halfHeight = ortho ? 5.0 : std::tan(60.0 * kPi / 360.0) * depth;
+            EXPECT_NEAR(out.x, (2.0 * p.x - 1.0) * halfHeight * 1.5, 1e-3 * (1 + depth)) << depth;
+            EXPECT_NEAR(out.y, (2.0 * p.y - 1.0) * halfHeight, 1e-3 * (1 + depth)) << depth;
+            EXPECT_EQ(out.z, depth);
+        }
+}
+
+TEST_F(CameraProjectionTest, FrustumPlanesAndLayerDistances)
+{
+    Camera* c = MakeCameraObject();
+    c->GetComponent<Transform>().SetPosition(Vector3f(0, 0, 5));
+    Plane planes[kPlaneFrustumNum];
+    float baseFar = 0.0f;
+    c->CalculateFrustumPlanes(planes, c->GetWorldToClipMatrix(), c->GetFar(), baseFar, true);
+    ExpectNear(planes[kPlaneFrustumNear].normal, Vector3f(0, 0, 1), 1e-6f);
+    EXPECT_NEAR(planes[kPlaneFrustumNear].distance, -5.3f, 1e-5f);
+    EXPECT_NEAR(baseFar, 5.0f, 1e-5f);
+    EXPECT_NEAR(planes[kPlaneFrustumFar].distance, 1005.0f, 1e-3f);
+    // A point at 60 degrees vertical field of view: the top plane passes
+    // through (0, tan 30, 1) relative to the camera.
+    const Vector3f edge(0.0f, float(std::tan(kPi / 6.0)) * 10.0f, 15.0f);
+    EXPECT_NEAR(planes[kPlaneFrustumTop].GetDistanceToPoint(edge), 0.0f, 1e-4f);
+    EXPECT_GT(planes[kPlaneFrustumLeft].GetDistanceToPoint(Vector3f(0, 0, 15)), 0.0f);
+
+    float distances[kLayerCount] = {};
+    distances[3] = 50.0f;
+    c->SetLayerCullDistances(distances);
+    float out[kLayerCount];
+    c->CalculateFarCullDistances(out, baseFar);
+    EXPECT_NEAR(out[0], 1005.0f, 1e-3f);
+    EXPECT_NEAR(out[3], 55.0f, 1e-4f);
+}
+
+TEST_F(CameraProjectionTest, AVRDeviceOverridesFieldOfViewAndAspect)
+{
+    FakeVR vr;
+    SetIVRDevice(&vr);
+    Camera* c = MakeCameraObject();
+    EXPECT_EQ(c->GetFov(), 110.0f) << "stored from the device";
+    EXPECT_FLOAT_EQ(c->GetAspect(), 0.9f);
+    c->SetFov(45.0f);
+    EXPECT_EQ(c->GetFov(), 45.0f) << "the camera's own value until reset";
+    c->SetAspect(2.0f);
+    EXPECT_EQ(c->GetAspect(), 2.0f);
+    SetIVRDevice(nullptr);
+    c->ResetAspect();
+    EXPECT_FLOAT_EQ(c->GetAspect(), 800.0f / 600.0f);
+}

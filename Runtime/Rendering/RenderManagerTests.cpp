@@ -1,0 +1,222 @@
+#include "Runtime/Rendering/RenderManager.h"
+
+#include "Runtime/Objects/VRDeviceForTests.h"
+#include "Runtime/Rendering/CameraForTests.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<Camera*>* gRendered = nullptr;
+std::function<void(Camera&)> gDuringRender;
+
+void RecordingRenderStep(Camera& camera, CullResults&)
+{
+    if (gRendered != nullptr)
+        gRendered->push_back(&camera);
+    if (gDuringRender)
+        gDuringRender(camera);
+}
+
+class RenderManagerTest : public CameraTestBase
+{
+protected:
+    void SetUp() override
+    {
+        CameraTestBase::SetUp();
+        gRendered = &m_Rendered;
+        SetCameraRenderStep(&RecordingRenderStep);
+    }
+    void TearDown() override
+    {
+        SetCameraRenderStep(nullptr);
+        gRendered = nullptr;
+        gDuringRender = nullptr;
+        CameraTestBase::TearDown();
+    }
+    std::vector<Camera*> m_Rendered;
+};
+
+RenderTexture* MakeTarget(std::vector<Object*>& owned)
+{
+    RenderTexture* texture = static_cast<RenderTexture*>(
+        Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->SetWidth(256);
+    texture->SetHeight(128);
+    owned.push_back(texture);
+    return texture;
+}
+
+class RecordingRenderObject : public OnRenderObjectNode
+{
+public:
+    std::string name;
+    std::vector<std::string>* log = nullptr;
+    bool unlinkSelf = false;
+    OnRenderObjectNode* addDuring = nullptr;
+    void CallOnRenderObject() override
+    {
+        log->push_back(name);
+        if (unlinkSelf)
+            RemoveFromList();
+        if (addDuring != nullptr)
+            GetRenderManager().AddOnRenderObject(*addDuring);
+    }
+};
+
+class StubRenderObject : public RenderObject
+{
+public:
+    void AddToRenderNodeQueue(RenderNodeQueue&, int) override {}
+    void RenderRenderObject(const CullResults&, ShaderPassContext&) override {}
+};
+} // namespace
+
+TEST_F(RenderManagerTest, CamerasRenderByDepthAndEqualDepthsKeepTheirOrder)
+{
+    Camera* first = MakeCameraObject(0.0f);
+    Camera* second = MakeCameraObject(-1.0f);
+    Camera* third = MakeCameraObject(0.0f);
+    RenderAllCameras();
+    EXPECT_EQ(m_Rendered, (std::vector<Camera*>{second, first, third}));
+    EXPECT_EQ(GetRenderManager().GetCurrentCamera(), third);
+}
+
+TEST_F(RenderManagerTest, SetDepthResortsAnEnabledCameraOnly)
+{
+    Camera* a = MakeCameraObject(0.0f);
+    Camera* b = MakeCameraObject(1.0f);
+    a->SetDepth(2.0f);
+    RenderAllCameras();
+    EXPECT_EQ(m_Rendered, (std::vector<Camera*>{b, a}));
+    Camera* off = MakeCameraObject(5.0f, false);
+    off->SetDepth(-5.0f);
+    EXPECT_EQ(GetRenderManager().GetOnscreenCameras().size(), 2u);
+}
+
+TEST_F(RenderManagerTest, ChangesDuringAPassApplyAfterIt)
+{
+    Camera* a = MakeCameraObject(0.0f);
+    Camera* b = MakeCameraObject(1.0f);
+    Camera* c = nullptr;
+    gDuringRender = [&](Camera& camera) {
+        if (&camera == a)
+        {
+            b->SetEnabled(false);
+            c = MakeCameraObject(2.0f);
+            EXPECT_EQ(GetRenderManager().GetOnscreenCameras().size(), 2u) << "queued, not applied";
+        }
+    };
+    RenderAllCameras();
+    EXPECT_EQ(m_Rendered, (std::vector<Camera*>{a})) << "the disabled camera is skipped at its turn";
+    gDuringRender = nullptr;
+    EXPECT_EQ(GetRenderManager().GetOnscreenCameras(), (RenderManager::CameraList{a->GetInstanceID(), c->GetInstanceID()}));
+    m_Rendered.clear();
+    RenderAllCameras();
+    EXPECT_EQ(m_Rendered, (std::vector<Camera*>{a, c}));
+}
+
+TEST_F(RenderManagerTest, ATargetChangeMovesTheCameraBetweenLists)
+{
+    std::vector<Object*> owned;
+    Camera* onscreen = MakeCameraObject(0.0f);
+    Camera* offscreen = MakeCameraObject(5.0f);
+    RenderTexture* texture = MakeTarget(owned);
+    offscreen->SetTargetTexture(texture);
+    EXPECT_EQ(offscreen->GetCameraRect(true), RectT<float>(0, 0, 256, 128)) << "the texture's size";
+    RenderManager& manager = GetRenderManager();
+    EXPECT_EQ(manager.GetOffscreenCameras(), (RenderManager::CameraList{offscreen->GetInstanceID()}));
+    RenderAllCameras();
+    EXPECT_EQ(m_Rendered, (std::vector<Camera*>{offscreen, onscreen})) << "off-screen cameras first";
+    offscreen->SetTargetTexture(nullptr);
+    EXPECT_TRUE(manager.GetOffscreenCameras().empty());
+    EXPECT_EQ(manager.GetOnscreenCameras().size(), 2u);
+    for (Object* o : owned)
+        DestroySingleObject(o);
+}
+
+TEST_F(RenderManagerTest, AnInactiveDisplayIsSkipped)
+{
+    m_Screen.displays = {{800, 600}, {800, 600}};
+    m_Screen.active = {true, false};
+    Camera* main = MakeCameraObject(0.0f);
+    Camera* side = MakeCameraObject(1.0f);
+    side->SetTargetDisplay(1);
+    RenderAllCameras();
+    EXPECT_EQ(m_Rendered, (std::vector<Camera*>{main}));
+    m_Screen.active = {true, true};
+    m_Rendered.clear();
+    RenderAllCameras();
+    EXPECT_EQ(m_Rendered, (std::vector<Camera*>{main, side}));
+}
+
+TEST_F(RenderManagerTest, RemovingTheCurrentCameraMakesTheFirstOnscreenOneCurrent)
+{
+    Camera* a = MakeCameraObject(0.0f);
+    Camera* b = MakeCameraObject(1.0f);
+    RenderManager& manager = GetRenderManager();
+    manager.SetCurrentCamera(b);
+    b->SetEnabled(false);
+    EXPECT_EQ(manager.GetCurrentCamera(), a);
+    a->SetEnabled(false);
+    EXPECT_EQ(manager.GetCurrentCamera(), nullptr);
+}
+
+TEST_F(RenderManagerTest, RenderObjectsShareQueuesInInsertionOrderAndRemoveEverywhere)
+{
+    StubRenderObject x, y;
+    RenderManager& manager = GetRenderManager();
+    manager.AddRenderObject(&x, 3000);
+    manager.AddRenderObject(&y, 2501);
+    manager.AddRenderObject(&y, 3000);
+    std::vector<std::pair<int, RenderObject*>> seen(manager.GetRenderObjects().begin(), manager.GetRenderObjects().end());
+    EXPECT_EQ(seen, (std::vector<std::pair<int, RenderObject*>>{{2501, &y}, {3000, &x}, {3000, &y}}));
+    manager.RemoveRenderObject(&y);
+    EXPECT_EQ(manager.GetRenderObjects().size(), 1u);
+    manager.RemoveRenderObject(&x);
+    EXPECT_TRUE(manager.GetRenderObjects().empty());
+}
+
+TEST_F(RenderManagerTest, ABehaviourUnlinkingItselfInOnRenderObjectLeavesTheOthers)
+{
+    std::vector<std::string> log;
+    RecordingRenderObject a, b, c, late;
+    a.name = "a";
+    b.name = "b";
+    c.name = "c";
+    late.name = "late";
+    for (RecordingRenderObject* node : {&a, &b, &c, &late})
+        node->log = &log;
+    b.unlinkSelf = true;
+    a.addDuring = &late;
+    RenderManager& manager = GetRenderManager();
+    manager.AddOnRenderObject(a);
+    manager.AddOnRenderObject(b);
+    manager.AddOnRenderObject(c);
+    manager.InvokeOnRenderObject();
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c"})) << "one added in the loop waits";
+    log.clear();
+    a.addDuring = nullptr;
+    manager.InvokeOnRenderObject();
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "late", "c"})) << "appended behind the one that added it";
+    for (RecordingRenderObject* node : {&a, &b, &c, &late})
+        node->RemoveFromList();
+}
+
+TEST_F(RenderManagerTest, WithoutAVRDeviceAStereoScreenCameraRendersNothingFromItsStereoPass)
+{
+    m_Screen.stereo = true;
+    MakeCameraObject(0.0f);
+    RenderAllCameras();
+    EXPECT_TRUE(m_Rendered.empty());
+    VRDeviceForTests vr;
+    SetIVRDevice(&vr);
+    RenderAllCameras();
+    EXPECT_EQ(m_Rendered.size(), 1u);
+    SetIVRDevice(nullptr);
+}

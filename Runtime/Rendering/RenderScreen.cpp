@@ -1,0 +1,35 @@
+#include "Runtime/Rendering/RenderScreen.h"
+
+namespace
+{
+class NoScreen final : public IRenderScreen
+{
+public:
+    int GetWidth() const override { return 0; }
+    int GetHeight() const override { return 0; }
+};
+
+NoScreen gNoScreen;
+IRenderScreen* gScreen = &gNoScreen;
+InverseDeltaTimeFunc gInverseDeltaTime = nullptr;
+} // namespace
+
+IRenderScreen& GetRenderScreen()
+{
+    return *gScreen;
+}
+
+void SetRenderScreen(IRenderScreen* screen)
+{
+    gScreen = screen != nullptr ? screen : &gNoScreen;
+}
+
+void SetRenderInverseDeltaTimeFunc(InverseDeltaTimeFunc func)
+{
+    gInverseDeltaTime = func;
+}
+
+float GetRenderInverseDeltaTime()
+{
+    return gInverseDeltaTime != nullptr ? gInverseDeltaTime() : 0.0f;
+}
