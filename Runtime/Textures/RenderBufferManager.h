@@ -5,6 +5,7 @@
 // frames is destroyed. Made at engine start-up, freed at shut-down. Main
 // thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <set>
