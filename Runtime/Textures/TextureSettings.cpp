@@ -26,6 +26,9 @@ int TextureSettings::GetEffectiveAniso() const
 void TextureSettings::Apply(TextureID id, TextureDimension dimension, bool hasMipMap, int colorSpace,
                             int shadowMode) const
 {
+    // Objects made with no device (the builder) have no sampler to set.
+    if (!IsGfxDeviceCreated())
+        return;
     GetGfxDevice().SetTextureParams(id, dimension, m_FilterMode, m_WrapMode, GetEffectiveAniso(), m_MipBias,
                                     hasMipMap, colorSpace, shadowMode);
 }

@@ -50,16 +50,17 @@ TEST_F(BuiltinResourceFilesTest, TheDemoGameShipsBothBuiltinFiles)
 
 TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRemap)
 {
-    const int64_t softIdentifier = 10001; // "Soft.psd" as a Texture2D
+    const int64_t softIdentifier = 105; // "Internal-Halo.shader", a class this player lacks yet
     {
         GameBuilder builder;
         // Of the table's classes only the script assets, the script
-        // behaviour (the GUI skin) and the meshes are part of this player yet.
+        // behaviour (the GUI skin), the meshes and the textures are part of
+        // this player yet.
         const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
-        EXPECT_EQ(placed.size(), 17u);
+        EXPECT_EQ(placed.size(), 50u);
         for (const Object* object : placed)
             EXPECT_TRUE(object->GetClassID() == ClassID(MonoScript) || object->GetClassID() == ClassID(MonoBehaviour) ||
-                        object->GetClassID() == ClassID(Mesh))
+                        object->GetClassID() == ClassID(Mesh) || object->IsDerivedFrom(ClassID(Texture)))
                 << object->GetClassID();
         // An asset of another class where the texture belongs, referenced from
         // the global assets' preload list.
@@ -72,7 +73,7 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
     }
     MapBuiltinFile();
     m_Builtins.RegisterDefaultResources();
-    const int soft = m_Builtins.GetResourceInstanceID(28, "Soft.psd");
+    const int soft = m_Builtins.GetResourceInstanceID(48, "Internal-Halo.shader");
     ASSERT_NE(soft, 0);
     EXPECT_EQ(Object::IDToPointer(soft), nullptr) << "registration loads nothing";
 
@@ -91,8 +92,8 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
     // The request loads the object from the data folder's file and refuses it
     // for its class.
     LogCapture log;
-    EXPECT_EQ(m_Builtins.GetResource(28, "Soft.psd"), nullptr);
-    EXPECT_TRUE(log.Contains("The resource Soft.psd could not be loaded from the resource file!"));
+    EXPECT_EQ(m_Builtins.GetResource(48, "Internal-Halo.shader"), nullptr);
+    EXPECT_TRUE(log.Contains("The resource Internal-Halo.shader could not be loaded from the resource file!"));
     Object* loaded = Object::IDToPointer(soft);
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(int(loaded->GetClassID()), int(ClassID(TextAsset)));
