@@ -146,6 +146,8 @@ void Texture::SetStoredColorSpace(TextureColorSpace space)
 
 intptr_t Texture::GetNativeTexturePtr()
 {
+    if (!IsGfxDeviceCreated())
+        return 0;
     return GetGfxDevice().GetNativeTexturePointer(m_TexID);
 }
 

@@ -109,7 +109,7 @@ void Texture2D::UploadTexture(bool forceCreate)
         ErrorStringObject("No texture data available to upload", GetInstanceID());
         return;
     }
-    if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0)
+    if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0 || !IsGfxDeviceCreated())
         return;
     SharedTextureData* scaled = nullptr;
     SharedTextureData* unscaled = nullptr;

@@ -26,7 +26,7 @@ int TextureSettings::GetEffectiveAniso() const
 void TextureSettings::Apply(TextureID id, TextureDimension dimension, bool hasMipMap, int colorSpace,
                             int shadowMode) const
 {
-    // Objects made with no device (the builder) have no sampler to set.
+    // Tools load textures without a device; the settings apply on the next upload.
     if (!IsGfxDeviceCreated())
         return;
     GetGfxDevice().SetTextureParams(id, dimension, m_FilterMode, m_WrapMode, GetEffectiveAniso(), m_MipBias,

@@ -50,7 +50,7 @@ TEST_F(BuiltinResourceFilesTest, TheDemoGameShipsBothBuiltinFiles)
 
 TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRemap)
 {
-    const int64_t softIdentifier = 105; // "Internal-Halo.shader", a class this player lacks yet
+    const int64_t fontIdentifier = 10102; // "Arial.ttf" as a Font
     {
         GameBuilder builder;
         // Of the table's classes only the script assets, the script
@@ -60,22 +60,22 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
         EXPECT_EQ(placed.size(), 50u);
         for (const Object* object : placed)
             EXPECT_TRUE(object->GetClassID() == ClassID(MonoScript) || object->GetClassID() == ClassID(MonoBehaviour) ||
-                        object->GetClassID() == ClassID(Mesh) || object->IsDerivedFrom(ClassID(Texture)))
+                        object->GetClassID() == ClassID(Mesh) || object->GetClassID() == ClassID(Texture2D))
                 << object->GetClassID();
-        // An asset of another class where the texture belongs, referenced from
+        // An asset of another class where the font belongs, referenced from
         // the global assets' preload list.
         TextAsset& wrong = builder.CreateObject<TextAsset>();
-        wrong.SetText("not a texture");
-        ASSERT_EQ(builder.Place("Resources/quelt default resources", wrong, softIdentifier), softIdentifier);
+        wrong.SetText("not a font");
+        ASSERT_EQ(builder.Place("Resources/quelt default resources", wrong, fontIdentifier), fontIdentifier);
         builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile).m_Assets.push_back(PPtr<Object>(&wrong));
         QueltStr error;
         ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
     }
     MapBuiltinFile();
     m_Builtins.RegisterDefaultResources();
-    const int soft = m_Builtins.GetResourceInstanceID(48, "Internal-Halo.shader");
-    ASSERT_NE(soft, 0);
-    EXPECT_EQ(Object::IDToPointer(soft), nullptr) << "registration loads nothing";
+    const int font = m_Builtins.GetResourceInstanceID(128, "Arial.ttf");
+    ASSERT_NE(font, 0);
+    EXPECT_EQ(Object::IDToPointer(font), nullptr) << "registration loads nothing";
 
     // Other files store the built-in file under the player's own path name,
     // so their references meet the rows' instance IDs.
@@ -87,15 +87,15 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
     Object* preload = PPtrBase::Dereference(GetPlayerPersistentManager().LookupInstanceID(assets, 1));
     ASSERT_NE(preload, nullptr);
     ASSERT_EQ(static_cast<PreloadData*>(preload)->m_Assets.size(), 1u);
-    EXPECT_EQ(static_cast<PreloadData*>(preload)->m_Assets[0].GetInstanceID(), soft);
+    EXPECT_EQ(static_cast<PreloadData*>(preload)->m_Assets[0].GetInstanceID(), font);
 
     // The request loads the object from the data folder's file and refuses it
     // for its class.
     LogCapture log;
-    EXPECT_EQ(m_Builtins.GetResource(48, "Internal-Halo.shader"), nullptr);
-    EXPECT_TRUE(log.Contains("The resource Internal-Halo.shader could not be loaded from the resource file!"));
-    Object* loaded = Object::IDToPointer(soft);
+    EXPECT_EQ(m_Builtins.GetResource(128, "Arial.ttf"), nullptr);
+    EXPECT_TRUE(log.Contains("The resource Arial.ttf could not be loaded from the resource file!"));
+    Object* loaded = Object::IDToPointer(font);
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(int(loaded->GetClassID()), int(ClassID(TextAsset)));
-    EXPECT_EQ(static_cast<TextAsset*>(loaded)->GetScript(), "not a texture");
+    EXPECT_EQ(static_cast<TextAsset*>(loaded)->GetScript(), "not a font");
 }

@@ -28,7 +28,7 @@ const HookOwner kLoadHookOwners[] = {
     {"FindResources", "the resource manager", "ResourceManager", false},
     {"SortObjectsForLoading", "the asset bundle manager", "AssetBundle", false},
     {"GetTextureAsyncFence", "the texture classes", "Texture2D", false},
-    {"IsAsyncFenceComplete", "the graphics device's upload manager", "Texture2D", false},
+    {"IsAsyncFenceComplete", "the texture upload manager", nullptr, true},
     {"CollectUnusedAssets", "the unused-asset collection", nullptr, true},
     {"AudioLevelChange", "the audio module", "AudioManager", false},
     {"UnloadAllSceneObjects", "the player's scene manager", nullptr, true},
@@ -41,7 +41,7 @@ const HookOwner kPreloadServiceOwners[] = {
     // Installed by loading the managed runtime, which the builder never does.
     {"PreloadScripting", "the scripting runtime (while loaded)", nullptr, false},
     {"AsyncUploadSettingsSource", "the quality settings", "QualitySettings", false},
-    {"AsyncUploadDevice", "the graphics device", "Texture2D", false},
+    {"AsyncUploadDevice", "the texture upload manager", nullptr, true},
     {"ProceduralMaterialSystem", "the procedural materials", "ProceduralMaterial", false},
 };
 
