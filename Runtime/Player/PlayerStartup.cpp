@@ -26,6 +26,7 @@
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 
 namespace
@@ -142,6 +143,9 @@ bool InitializeEngineGraphics()
     Quelt::GameObject::InitializeMessageHandlers();
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
         settings->LoadShaders();
+    // The render settings' class set-up makes them once it exists.
+    if (IsGfxDeviceCreated())
+        InitializeBuiltinTextures();
     gEngineGraphicsInitialized = true;
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
     return true;

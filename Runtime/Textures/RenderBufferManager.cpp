@@ -8,6 +8,8 @@
 #include "Runtime/Textures/RenderTargetServices.h"
 #include "Runtime/Textures/RenderTexture.h"
 
+#include <algorithm>
+
 namespace
 {
 RenderBufferManager* gRenderBufferManager = nullptr;
@@ -53,6 +55,25 @@ RenderBufferManager::~RenderBufferManager()
 {
 }
 
+void RenderBufferManager::Take(int32_t instanceID)
+{
+    std::vector<int32_t>::iterator it = std::lower_bound(m_Taken.begin(), m_Taken.end(), instanceID);
+    if (it == m_Taken.end() || *it != instanceID)
+        m_Taken.insert(it, instanceID);
+}
+
+RenderBufferManager::TempKey RenderBufferManager::KeyOf(const RenderTexture& t)
+{
+    return TempKey{t.GetWidth(),
+                   t.GetHeight(),
+                   int16_t(t.GetDepthFormat()),
+                   int16_t(t.GetColorFormat()),
+                   uint8_t(t.GetDimension()),
+                   uint8_t(t.GetAntiAliasing()),
+                   uint8_t(t.GetSRGBReadWrite()),
+                   uint8_t(t.GetSampleOnlyDepth())};
+}
+
 RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthFormat, int colorFormat,
                                                   uint32_t flags, int readWrite, int antiAliasing)
 {
@@ -84,15 +105,23 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     const TextureDimension dimension = cube ? kTexDimCube : kTexDim2D;
     const bool sampleOnlyDepth = (flags & kRTSampleOnlyDepth) != 0;
     const bool fromScript = (flags & kRTCreatedFromScript) != 0;
+    const TempKey wanted{width,
+                         height,
+                         int16_t(depthFormat),
+                         int16_t(colorFormat),
+                         uint8_t(dimension),
+                         uint8_t(antiAliasing),
+                         uint8_t(sRGB),
+                         uint8_t(sampleOnlyDepth)};
     for (std::deque<FreeEntry>::iterator it = m_Free.begin(); it != m_Free.end(); ++it)
     {
-        RenderTexture* texture = LiveRenderTexture(it->instanceID);
-        if (texture == nullptr || texture->GetDepthFormat() != depthFormat || texture->GetColorFormat() != colorFormat ||
-            texture->GetDimension() != dimension || texture->GetSRGBReadWrite() != sRGB ||
-            texture->GetAntiAliasing() != antiAliasing || texture->GetSampleOnlyDepth() != sampleOnlyDepth ||
-            texture->GetWidth() != width || texture->GetHeight() != height)
+        if (!(it->key == wanted))
             continue;
-        m_Taken.insert(it->instanceID);
+        // The object may have gone or been changed since its release.
+        RenderTexture* texture = LiveRenderTexture(it->instanceID);
+        if (texture == nullptr || !(KeyOf(*texture) == wanted))
+            continue;
+        Take(it->instanceID);
         m_Free.erase(it);
         TextureSettings& settings = texture->GetSettings();
         settings.Reset();
@@ -124,7 +153,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     // A failed creation logs its own error; the next binding tries again.
     if (!fromScript)
         texture->Create();
-    m_Taken.insert(texture->GetInstanceID());
+    Take(texture->GetInstanceID());
     return texture;
 }
 
@@ -132,15 +161,16 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
 {
     if (texture == nullptr)
         return;
-    std::set<int32_t>::iterator it = m_Taken.find(texture->GetInstanceID());
-    if (it == m_Taken.end())
+    std::vector<int32_t>::iterator it =
+        std::lower_bound(m_Taken.begin(), m_Taken.end(), texture->GetInstanceID());
+    if (it == m_Taken.end() || *it != texture->GetInstanceID())
     {
         ErrorStringObject("Attempting to release RenderTexture that were not gotten as a temp buffer",
                           texture->GetInstanceID());
         return;
     }
     m_Taken.erase(it);
-    m_Free.push_back(FreeEntry{m_FrameCounter, texture->GetInstanceID()});
+    m_Free.push_back(FreeEntry{m_FrameCounter, texture->GetInstanceID(), KeyOf(*texture)});
 }
 
 void RenderBufferManager::GarbageCollect(int frames)
@@ -162,7 +192,7 @@ void RenderBufferManager::GarbageCollect(int frames)
 
 void RenderBufferManager::Cleanup()
 {
-    std::set<int32_t> taken;
+    std::vector<int32_t> taken;
     taken.swap(m_Taken);
     for (int32_t id : taken)
         DestroyPooledTexture(id);

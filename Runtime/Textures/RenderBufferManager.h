@@ -5,9 +5,10 @@
 // frames is destroyed. Made at engine start-up, freed at shut-down. Main
 // thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <set>
+#include <vector>
 
 class RenderTexture;
 
@@ -50,13 +51,31 @@ public:
     uint32_t GetCreationCount() const { return m_CreationCount; }
 
 private:
+    // The description as it was at release, to skip most entries without
+    // looking their objects up.
+    struct TempKey
+    {
+        int32_t width, height;
+        int16_t depthFormat, colorFormat;
+        uint8_t dimension, antiAliasing, sRGB, sampleOnlyDepth;
+        bool operator==(const TempKey& o) const
+        {
+            return width == o.width && height == o.height && depthFormat == o.depthFormat &&
+                   colorFormat == o.colorFormat && dimension == o.dimension && antiAliasing == o.antiAliasing &&
+                   sRGB == o.sRGB && sampleOnlyDepth == o.sampleOnlyDepth;
+        }
+    };
+    static TempKey KeyOf(const RenderTexture& texture);
     struct FreeEntry
     {
         int32_t releaseStamp;
         int32_t instanceID;
+        TempKey key;
     };
     std::deque<FreeEntry> m_Free;
-    std::set<int32_t> m_Taken;
+    // Instance IDs of the textures handed out, sorted.
+    std::vector<int32_t> m_Taken;
+    void Take(int32_t instanceID);
     uint32_t m_CreationCount = 0;
     int32_t m_FrameCounter = 0;
 };

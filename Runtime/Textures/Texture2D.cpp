@@ -383,3 +383,12 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     transfer.TransferResourceImage(kStreamingResourceImage, "m_StreamData", m_StreamData, nullptr, 0);
     m_StreamRefused = false;
 }
+
+// The cube map's transfer runs this one first, from its own source.
+template void Texture2D::Transfer<StreamedBinaryWrite<false>>(StreamedBinaryWrite<false>&);
+template void Texture2D::Transfer<StreamedBinaryWrite<true>>(StreamedBinaryWrite<true>&);
+template void Texture2D::Transfer<StreamedBinaryRead<false>>(StreamedBinaryRead<false>&);
+template void Texture2D::Transfer<StreamedBinaryRead<true>>(StreamedBinaryRead<true>&);
+template void Texture2D::Transfer<SafeBinaryRead>(SafeBinaryRead&);
+template void Texture2D::Transfer<ProxyTransfer>(ProxyTransfer&);
+template void Texture2D::Transfer<RemapPPtrTransfer>(RemapPPtrTransfer&);

@@ -1211,6 +1211,8 @@ void RecordingGfxDevice::DeleteTexture(TextureID texture)
 TextureTileSize RecordingGfxDevice::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace)
 {
     Record(112, texture, width, height, format, mipCount, colorSpace);
+    if (m_SparseTile.width > 0)
+        return m_SparseTile;
     return GfxThreadableDevice::CreateSparseTexture(texture, width, height, format, mipCount, colorSpace);
 }
 

@@ -137,6 +137,8 @@ public:
     void SetSurfaceCreationFails(bool fails) { m_SurfaceCreationFails = fails; }
     void SetBufferMappingFails(bool fails) { m_BufferMappingFails = fails; }
     void SetValidState(bool valid) { m_ValidState = valid; }
+    // What CreateSparseTexture answers; the base's 1 x 1 until set.
+    void SetSparseTileSize(int width, int height) { m_SparseTile = TextureTileSize{width, height}; }
     // What slot 199 answers; without a factory, null. The object is freed
     // with QUELT_DELETE under kMemGfxDevice like every device's.
     void SetDynamicGeometryBufferFactory(const DynamicGeometryFactory& factory) { m_DynamicGeometryFactory = factory; }
@@ -421,6 +423,7 @@ private:
     bool m_SurfaceCreationFails = false;
     bool m_BufferMappingFails = false;
     bool m_ValidState = true;
+    TextureTileSize m_SparseTile = {0, 0};
     DynamicGeometryFactory m_DynamicGeometryFactory;
 
     int m_NextBufferId = 0;

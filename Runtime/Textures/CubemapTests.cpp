@@ -1,0 +1,139 @@
+#include "Runtime/Textures/Cubemap.h"
+
+#include "Runtime/Textures/TextureDeviceForTests.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+class CubemapTest : public TextureDeviceTest
+{
+protected:
+    // An RGBAFloat cube whose every pixel differs, so that a blend shows.
+    Cubemap* MakeNoisyCube(int size)
+    {
+        Cubemap* cube = Make<Cubemap>();
+        EXPECT_TRUE(cube->InitTexture(size, size, kTexFormatRGBAFloat, kTextureInitMipMap, 6, -1));
+        uint32_t seed = 12345;
+        for (int face = 0; face < 6; ++face)
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    const float v = float(seed >> 8) / float(1 << 24);
+                    cube->SetPixel(face, x, y, ColorRGBAf(v, 1.0f - v, v * 0.5f, 1.0f));
+                }
+        return cube;
+    }
+};
+
+const int kCorners[6][4] = {{7, 6, 5, 4}, {2, 3, 0, 1}, {2, 6, 3, 7}, {1, 5, 0, 4}, {3, 7, 1, 5}, {6, 2, 4, 0}};
+const int kNeighbours[6][4][2] = {
+    {{4, 1}, {5, 0}, {2, 1}, {3, 1}}, {{5, 1}, {4, 0}, {2, 0}, {3, 0}}, {{1, 2}, {0, 2}, {5, 2}, {4, 2}},
+    {{1, 3}, {0, 3}, {4, 3}, {5, 3}}, {{1, 1}, {0, 0}, {2, 3}, {3, 2}}, {{0, 1}, {1, 0}, {2, 2}, {3, 3}},
+};
+
+void EdgeXY(int edge, int k, int s, int& x, int& y)
+{
+    x = edge == 0 ? 0 : edge == 1 ? s - 1 : k;
+    y = edge == 2 ? 0 : edge == 3 ? s - 1 : k;
+}
+} // namespace
+
+TEST_F(CubemapTest, FacesMustBeSquareAndPowersOfTwo)
+{
+    Cubemap* cube = Make<Cubemap>();
+    LogCapture log;
+    EXPECT_FALSE(cube->InitTexture(64, 32, kTexFormatRGBA32));
+    EXPECT_TRUE(log.Contains("Cubemap faces must be square"));
+    EXPECT_FALSE(cube->InitTexture(48, 48, kTexFormatRGBA32));
+    EXPECT_TRUE(log.Contains("Texture has non-power of two size"));
+    EXPECT_TRUE(cube->InitTexture(32, 32, kTexFormatRGBA32, 0, 1));
+    EXPECT_EQ(cube->GetImageCount(), 6) << "the image count given is ignored";
+}
+
+TEST_F(CubemapTest, SmoothEdgesMakesSeamsAndCornersEqual)
+{
+    const int s = 8;
+    Cubemap* cube = MakeNoisyCube(s);
+    cube->SmoothEdges(2);
+    for (int face = 0; face < 6; ++face)
+        for (int edge = 0; edge < 4; ++edge)
+        {
+            const int other = kNeighbours[face][edge][0], otherEdge = kNeighbours[face][edge][1];
+            const bool reverse = edge == otherEdge || edge + otherEdge == 3;
+            for (int k = 1; k < s - 1; ++k)
+            {
+                int ax, ay, bx, by;
+                EdgeXY(edge, k, s, ax, ay);
+                EdgeXY(otherEdge, reverse ? s - 1 - k : k, s, bx, by);
+                const ColorRGBAf a = cube->GetPixel(face, ax, ay), b = cube->GetPixel(other, bx, by);
+                ASSERT_FLOAT_EQ(a.r, b.r) << face << " " << edge << " " << k;
+                ASSERT_FLOAT_EQ(a.g, b.g);
+            }
+        }
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        std::vector<float> values;
+        for (int face = 0; face < 6; ++face)
+            for (int k = 0; k < 4; ++k)
+                if (kCorners[face][k] == corner)
+                    values.push_back(cube->GetPixel(face, (k & 1) ? s - 1 : 0, (k & 2) ? s - 1 : 0).r);
+        ASSERT_EQ(values.size(), 3u);
+        EXPECT_FLOAT_EQ(values[0], values[1]) << corner;
+        EXPECT_FLOAT_EQ(values[0], values[2]) << corner;
+    }
+}
+
+TEST_F(CubemapTest, OneByOneLevelsBecomeTheAverageOfTheFaces)
+{
+    float pixels[6][4];
+    float* faces[6];
+    for (int f = 0; f < 6; ++f)
+    {
+        for (int c = 0; c < 4; ++c)
+            pixels[f][c] = float(f * 4 + c);
+        faces[f] = pixels[f];
+    }
+    FixupCubeEdges(faces, 1, 4, 2, 1);
+    for (int f = 0; f < 6; ++f)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(pixels[f][c], float(c) + 10.0f);
+}
+
+TEST_F(CubemapTest, SmoothEdgesWithoutWidthOrMipsChangesNothing)
+{
+    Cubemap* cube = MakeNoisyCube(8);
+    const ColorRGBAf before = cube->GetPixel(0, 0, 3);
+    cube->SmoothEdges(0);
+    EXPECT_FLOAT_EQ(cube->GetPixel(0, 0, 3).r, before.r);
+    Cubemap* flat = Make<Cubemap>();
+    ASSERT_TRUE(flat->InitTexture(8, 8, kTexFormatRGBAFloat, 0, 6, -1));
+    flat->SetPixel(0, 0, 3, ColorRGBAf(0.25f, 0, 0, 1));
+    flat->SmoothEdges(4);
+    EXPECT_FLOAT_EQ(flat->GetPixel(0, 0, 3).r, 0.25f);
+}
+
+TEST_F(CubemapTest, UploadSendsSixFacesAndClamps)
+{
+    Cubemap* cube = Make<Cubemap>();
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, -1));
+    cube->SetWrapMode(0);
+    Device().ClearCalls();
+    cube->UpdateImageDataDontTouchMipmap();
+    const std::vector<std::string> uploads = Device().CallTexts("UploadTextureCube");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_NE(uploads[0].find(", 384, 64, 4, 4, 1, 3, "), std::string::npos) << uploads[0];
+    EXPECT_EQ(cube->GetWrapMode(), 1);
+}
+
+TEST_F(CubemapTest, CompressedMipsAreNotRebuilt)
+{
+    Cubemap* cube = Make<Cubemap>();
+    ASSERT_TRUE(cube->InitTexture(8, 8, kTexFormatDXT5, kTextureInitMipMap, 6, -1));
+    LogCapture log;
+    cube->RebuildMipMap();
+    EXPECT_TRUE(log.Contains("Rebuilding mipmaps of compressed textures is not supported"));
+}
