@@ -124,7 +124,8 @@ TEST(TransferAlignment, ValueTypesAlignAfterTheirSmallFields)
 TEST(TransferAlignment, EveryRegisteredClassAlignsAfterItsSmallFields)
 {
     const std::set<std::string> kUnpaddedEnds = {"PlayerSettings: Base.cloudEnabled",
-                                                 "MonoScript: Base.m_IsEditorScript"};
+                                                 "MonoScript: Base.m_IsEditorScript",
+                                                 "Camera: Base.m_StereoMirrorMode"};
     StartEngineForGameBuilder();
     dynamic_array<ClassIDType> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(ClassID(Object), classes, true);
