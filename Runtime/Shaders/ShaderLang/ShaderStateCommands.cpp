@@ -65,11 +65,12 @@ bool ShaderParserContext::ParseValue(FloatOrProperty& value)
     return ParseClassValue(kTokNumber, value);
 }
 
-// A keyword of the value class (or a number), or a bracketed property name.
+// A keyword of the value class (or a number), or a bracketed property name;
+// kTokOn takes only the name, the switches having read their keywords.
 bool ShaderParserContext::ParseClassValue(int token, FloatOrProperty& value)
 {
     int next = Peek();
-    if (next == token)
+    if (next == token && token != kTokOn)
     {
         value = FloatOrProperty::Literal(token == kTokNumber ? m_Value.number : float(m_Value.integer));
         Consume();
@@ -95,7 +96,7 @@ bool ShaderParserContext::ParseSwitch(FloatOrProperty& value)
         value = FloatOrProperty::Literal(0);
         return true;
     }
-    return ParseClassValue(kTokBracketName, value);
+    return ParseClassValue(kTokOn, value);
 }
 
 bool ShaderParserContext::ParseOnOff(bool& value)
