@@ -1,35 +1,15 @@
 #pragma once
-// Stand-ins until the property names, keywords and error list land.
+// Stand-in until the error list lands.
 
 #include "Runtime/Core/Utilities/QueltStr.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
 
 #include <cstdint>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
-
-struct ShaderKeywordSet
-{
-    uint64_t bits[2] = {0, 0};
-    void Enable(int index) { bits[index >> 6] |= uint64_t(1) << (index & 63); }
-    bool IsEnabled(int index) const { return (bits[index >> 6] >> (index & 63)) & 1; }
-    bool operator==(const ShaderKeywordSet& o) const { return bits[0] == o.bits[0] && bits[1] == o.bits[1]; }
-    bool operator!=(const ShaderKeywordSet& o) const { return !(*this == o); }
-};
-
-namespace ShaderLang
-{
-// -1 when the registry is full.
-int GetOrRegisterKeyword(const char* name);
-
-struct FastPropertyName
-{
-    int index = -1;
-    void Init(const char* name);
-    const char* GetName() const;
-};
-} // namespace ShaderLang
 
 class ShaderErrorList
 {

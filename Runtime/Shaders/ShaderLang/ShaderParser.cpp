@@ -817,7 +817,7 @@ int32_t ShaderPropertyIndex(const char* name)
 
 void EnableShaderKeyword(ShaderKeywordSet& set, const char* name)
 {
-    int index = GetOrRegisterKeyword(name);
+    int index = GetOrCreateShaderKeyword(name);
     if (index >= 0)
         set.Enable(index);
 }

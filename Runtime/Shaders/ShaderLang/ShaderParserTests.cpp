@@ -43,11 +43,11 @@ ParsedShaderPtr Parse(const std::string& text, ShaderErrorList& errors, GfxDevic
     return ParsedShaderPtr(ParseShaderText(text.data(), text.size(), renderer, errors));
 }
 
-int Tag(const char* text)
+int TagIndex(const char* text)
 {
     return GetShaderTagID(text);
 }
-int Name(const char* text)
+int PropertyIndex(const char* text)
 {
     return ShaderPropertyIndex(text);
 }
@@ -133,14 +133,14 @@ TEST(ShaderParser, TheTeamCorpusParsesIntoItsFields)
          {
              const ParsedSubShader& sub = *s.subShaders[0];
              EXPECT_EQ(sub.lod, 300);
-             EXPECT_EQ(FindShaderTag(sub.tags, Tag("QUEUE")), Tag("Geometry"));
-             EXPECT_EQ(FindShaderTag(sub.tags, Tag("rendertype")), Tag("Transparent"));
+             EXPECT_EQ(FindShaderTag(sub.tags, TagIndex("QUEUE")), TagIndex("Geometry"));
+             EXPECT_EQ(FindShaderTag(sub.tags, TagIndex("rendertype")), TagIndex("Transparent"));
              const ParsedPassState& first = NormalPass(s, 0, 0).state;
              EXPECT_EQ(first.name, "FIRST");
-             EXPECT_EQ(FindShaderTag(first.tags, Tag("Queue")), Tag("Geometry"));
-             EXPECT_EQ(FindShaderTag(first.tags, Tag("LightMode")), Tag("forwardbase"));
+             EXPECT_EQ(FindShaderTag(first.tags, TagIndex("Queue")), TagIndex("Geometry"));
+             EXPECT_EQ(FindShaderTag(first.tags, TagIndex("LightMode")), TagIndex("forwardbase"));
              EXPECT_EQ(NormalPass(s, 0, 1).state.name, "SECOND");
-             EXPECT_EQ(FindShaderTag(NormalPass(s, 0, 1).state.tags, Tag("LightMode")), -1);
+             EXPECT_EQ(FindShaderTag(NormalPass(s, 0, 1).state.tags, TagIndex("LightMode")), -1);
          }},
         {"usepass.shader",
          {},
@@ -162,7 +162,7 @@ TEST(ShaderParser, TheTeamCorpusParsesIntoItsFields)
              const auto& named = static_cast<const ParsedGrabPass&>(*passes[1]);
              EXPECT_EQ(named.textureName, "_Last");
              EXPECT_EQ(named.name, "GRABBER");
-             EXPECT_EQ(FindShaderTag(named.tags, Tag("LIGHTMODE")), Tag("Always"));
+             EXPECT_EQ(FindShaderTag(named.tags, TagIndex("LIGHTMODE")), TagIndex("Always"));
          }},
         {"fallback.shader",
          {},
@@ -193,8 +193,8 @@ TEST(ShaderParser, TheTeamCorpusParsesIntoItsFields)
              const ParsedSubProgram& dx = *pass.programs[1]->subPrograms[1];
              EXPECT_EQ(std::string(dx.code.begin(), dx.code.end()), "dx code");
              EXPECT_EQ(dx.gpuProgramIndex, 7);
-             EXPECT_TRUE(dx.keywords.IsEnabled(GetOrRegisterKeyword("A")));
-             EXPECT_TRUE(dx.keywords.IsEnabled(GetOrRegisterKeyword("B")));
+             EXPECT_TRUE(dx.keywords.IsEnabled(GetOrCreateShaderKeyword("A")));
+             EXPECT_TRUE(dx.keywords.IsEnabled(GetOrCreateShaderKeyword("B")));
              EXPECT_EQ(dx.channels.channels[0], 0);
              EXPECT_EQ(dx.channels.channels[5], 4);
              EXPECT_EQ(dx.channels.channels[15], 7);
@@ -236,8 +236,8 @@ TEST(ShaderParser, TheTeamCorpusParsesIntoItsFields)
              ExpectValue(separate.blendOpColor, 2);
              ExpectValue(separate.blendOpAlpha, 4);
              const ParsedPassState& bound = NormalPass(s, 0, 1).state;
-             ExpectValue(bound.blendSource, 0, Name("_Src"));
-             ExpectValue(bound.blendDestinationAlpha, 0, Name("_Dst"));
+             ExpectValue(bound.blendSource, 0, PropertyIndex("_Src"));
+             ExpectValue(bound.blendDestinationAlpha, 0, PropertyIndex("_Dst"));
              const ParsedPassState& off = NormalPass(s, 0, 2).state;
              ExpectValue(off.blendSource, 1);
              ExpectValue(off.blendDestination, 0);
@@ -251,11 +251,11 @@ TEST(ShaderParser, TheTeamCorpusParsesIntoItsFields)
              ExpectValue(a.zWrite, 0);
              ExpectValue(a.cull, 1);
              ExpectValue(a.offsetFactor, -1);
-             ExpectValue(a.offsetUnits, 0, Name("_Units"));
+             ExpectValue(a.offsetUnits, 0, PropertyIndex("_Units"));
              const ParsedPassState& b = NormalPass(s, 0, 1).state;
-             ExpectValue(b.zTest, 0, Name("_ZTest"));
-             ExpectValue(b.zWrite, 0, Name("_ZWrite"));
-             ExpectValue(b.cull, 0, Name("_Cull"));
+             ExpectValue(b.zTest, 0, PropertyIndex("_ZTest"));
+             ExpectValue(b.zWrite, 0, PropertyIndex("_ZWrite"));
+             ExpectValue(b.cull, 0, PropertyIndex("_Cull"));
              const ParsedPassState& c = NormalPass(s, 0, 2).state;
              ExpectValue(c.zTest, 0);
              ExpectValue(c.cull, 0);
@@ -267,7 +267,7 @@ TEST(ShaderParser, TheTeamCorpusParsesIntoItsFields)
          {
              const ParsedPassState& st = NormalPass(s, 0, 0).state;
              ExpectValue(st.stencilRef, 2);
-             ExpectValue(st.stencilReadMask, 0, Name("_Read"));
+             ExpectValue(st.stencilReadMask, 0, PropertyIndex("_Read"));
              ExpectValue(st.stencilWriteMask, 7);
              ExpectValue(st.stencilComp, 3);
              ExpectValue(st.stencilPass, 2);
@@ -277,7 +277,7 @@ TEST(ShaderParser, TheTeamCorpusParsesIntoItsFields)
              ExpectValue(st.stencilPassFront, 5);
              ExpectValue(st.stencilFailFront, 1);
              ExpectValue(st.stencilZFailFront, 0);
-             ExpectValue(st.stencilCompBack, 0, Name("_Comp"));
+             ExpectValue(st.stencilCompBack, 0, PropertyIndex("_Comp"));
              ExpectValue(st.stencilPassBack, 3);
              ExpectValue(st.stencilFailBack, 7);
              ExpectValue(st.stencilZFailBack, 2);
@@ -290,11 +290,11 @@ TEST(ShaderParser, TheTeamCorpusParsesIntoItsFields)
              const ParsedNormalPass& pass = NormalPass(s, 0, 0);
              const ParsedPassState& st = pass.state;
              EXPECT_EQ(st.diffuse.r.val, 1.0f);
-             EXPECT_EQ(st.ambient.name, Name("_Amb"));
+             EXPECT_EQ(st.ambient.name, PropertyIndex("_Amb"));
              EXPECT_EQ(st.ambient.r.val, 0.0f);
              EXPECT_EQ(st.specular.a.val, 1.0f);
              EXPECT_EQ(st.emission.a.val, 0.0f);
-             ExpectValue(st.shininess, 0, Name("_Shin"));
+             ExpectValue(st.shininess, 0, PropertyIndex("_Shin"));
              EXPECT_EQ(st.fogMode, 3);
              EXPECT_EQ(st.fogColor.name, -1);
              ExpectValue(st.fogDensity, 0.5f);
@@ -302,7 +302,7 @@ TEST(ShaderParser, TheTeamCorpusParsesIntoItsFields)
              ExpectValue(st.fogEnd, 100);
              EXPECT_TRUE(st.lighting);
              EXPECT_TRUE(st.separateSpecular);
-             EXPECT_EQ(st.color.name, Name("_Color"));
+             EXPECT_EQ(st.color.name, PropertyIndex("_Color"));
              EXPECT_EQ(st.colorMaterial, 1);
              ExpectValue(st.colorMask, 14);
              EXPECT_EQ(st.alphaTestFunction, 5);
@@ -315,7 +315,7 @@ TEST(ShaderParser, TheTeamCorpusParsesIntoItsFields)
              EXPECT_EQ(st.channels.channels[1], -1);
              EXPECT_EQ(st.channels.channels[14], 3);
              ASSERT_EQ(pass.stages.size(), 4u);
-             EXPECT_EQ(pass.stages[0].texture, Name("_MainTex"));
+             EXPECT_EQ(pass.stages[0].texture, PropertyIndex("_MainTex"));
              EXPECT_TRUE(pass.stages[0].hasConstantColor);
              EXPECT_EQ(pass.stages[0].constantColor.a.val, 0.5f);
              EXPECT_EQ(pass.stages[0].colorCombiner, 0x02010103u);
@@ -327,11 +327,11 @@ TEST(ShaderParser, TheTeamCorpusParsesIntoItsFields)
              EXPECT_EQ(pass.stages[3].alphaCombiner, 0x01050004u);
              const ParsedPassState& bracketed = NormalPass(s, 0, 1).state;
              EXPECT_EQ(bracketed.alphaTestFunction, 0);
-             ExpectValue(bracketed.alphaTestReference, 0, Name("_Ref"));
+             ExpectValue(bracketed.alphaTestReference, 0, PropertyIndex("_Ref"));
              ExpectValue(bracketed.colorMask, 0);
              EXPECT_EQ(NormalPass(s, 0, 2).state.alphaTestFunction, 4);
              ExpectValue(NormalPass(s, 0, 2).state.colorMask, 0);
-             ExpectValue(NormalPass(s, 0, 3).state.colorMask, 0, Name("_Mask"));
+             ExpectValue(NormalPass(s, 0, 3).state.colorMask, 0, PropertyIndex("_Mask"));
          }},
         {"combiners.shader",
          {"warning: Support for SetTexture combiner +- has been removed @3",
