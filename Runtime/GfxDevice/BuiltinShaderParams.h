@@ -18,6 +18,15 @@ enum BuiltinShaderVectorParam
     kShaderVecLightAtten0 = 24,
     kShaderVecProjectionParams = 38,
     kShaderVecLODFade = 60,
+    kShaderVecTime = 70,
+    kShaderVecSinTime = 71,
+    kShaderVecCosTime = 72,
+    kShaderVecPiTime = 73,
+    kShaderVecDeltaTime = 74,
+    kShaderVecColorSpaceGrey = 84,
+    kShaderVecColorSpaceDouble = 85,
+    kShaderVecColorSpaceLuminance = 86,
+    kShaderVecColorSpaceDielectricSpec = 97,
     kShaderVecBuiltinCount = 118,
 };
 

@@ -368,10 +368,9 @@ void GfxDevice::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
     SetShaderPropertiesCopied(properties);
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(int, const char*, CreateGpuProgramOutput&)
+GpuProgram* GfxDevice::CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output)
 {
-    // Program objects per type come with the GPU program layer.
-    return nullptr;
+    return CreateGpuProgramOfType(programType, source, output);
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)

@@ -6,6 +6,11 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+namespace ShaderLang
+{
+void DeleteSubProgram(GfxDevice& device, SubProgram* subProgram);
+}
+
 class GfxDeviceStub : public GfxThreadableDevice
 {
 public:
@@ -60,7 +65,7 @@ public:
     void SetTextureParams(TextureID, int, int, int, int, float, bool, int, int) override {}
     void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
     bool IsShaderActive(int) const override { return false; }
-    void DestroySubProgram(ShaderLang::SubProgram*) override {}
+    void DestroySubProgram(ShaderLang::SubProgram* subProgram) override { ShaderLang::DeleteSubProgram(*this, subProgram); }
     void SetRenderTargets(const GfxRenderTargetSetup&) override {}
     void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
     void DiscardContents(RenderSurfaceHandle&) override {}

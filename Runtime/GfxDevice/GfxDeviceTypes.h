@@ -25,6 +25,15 @@ typedef uint32_t ComputeBufferID;
 const TextureID kNoTextureID = 0;
 const ComputeBufferID kNoComputeBufferID = 0;
 
+// One texture bound to a shader stage, as GfxDevice::SetTextures takes it
+// (12 bytes).
+struct GfxTextureBinding
+{
+    int32_t textureUnit;
+    int32_t samplerUnit;
+    TextureID texture;
+};
+
 enum GfxPrimitiveType
 {
     kPrimitiveTriangles = 0,

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
 
 namespace
 {
@@ -144,10 +145,9 @@ GpuProgram* NullGfxDevice::CreateGpuProgram(int, const char*, CreateGpuProgramOu
     return QUELT_NEW(GpuProgram, kMemGfxDevice)();
 }
 
-void NullGfxDevice::DestroySubProgram(ShaderLang::SubProgram*)
+void NullGfxDevice::DestroySubProgram(ShaderLang::SubProgram* subProgram)
 {
-    // Sub-programs belong to the shader runtime, which this player does not
-    // build yet: nothing can have handed one to the device.
+    ShaderLang::DeleteSubProgram(*this, subProgram);
 }
 
 void NullGfxDevice::DestroyGpuProgram(GpuProgram* program)

@@ -5,26 +5,9 @@
 
 namespace
 {
-ShaderLang::PropertyNameTableFunction gPropertyNameTable = nullptr;
-
 // Beyond this the text is converted rather than copied.
 constexpr int32_t kStackPropertyNameUnits = 255;
 } // namespace
-
-namespace ShaderLang
-{
-void FastPropertyName::Init(const char* name)
-{
-    index = gPropertyNameTable ? gPropertyNameTable(name) : -1;
-}
-
-PropertyNameTableFunction SetPropertyNameTable(PropertyNameTableFunction table)
-{
-    const PropertyNameTableFunction previous = gPropertyNameTable;
-    gPropertyNameTable = table;
-    return previous;
-}
-} // namespace ShaderLang
 
 ShaderLang::FastPropertyName PropertyNameFromScriptString(const ICallString& name)
 {

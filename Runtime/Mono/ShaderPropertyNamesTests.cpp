@@ -6,26 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
-#include <vector>
 
 namespace
 {
-// A name table that interns in order and records what it was asked.
-std::map<std::string, int> gNames;
-std::vector<std::string> gAsked;
-int FakeNameTable(const char* name)
-{
-    gAsked.push_back(name);
-    const auto it = gNames.find(name);
-    if (it != gNames.end())
-        return it->second;
-    const int id = int(gNames.size()) + 100;
-    gNames[name] = id;
-    return id;
-}
-
 int gConversions = 0;
 int gFrees = 0;
 decltype(gMono.mono_string_to_utf8) gRealToUTF8 = nullptr;
@@ -53,14 +37,10 @@ class PropertyNameFromScriptStringTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        gNames.clear();
-        gAsked.clear();
         gConversions = gFrees = 0;
-        m_Previous = ShaderLang::SetPropertyNameTable(&FakeNameTable);
     }
     void TearDown() override
     {
-        ShaderLang::SetPropertyNameTable(m_Previous);
         if (gRealToUTF8)
         {
             gMono.mono_string_to_utf8 = gRealToUTF8;
@@ -76,16 +56,14 @@ protected:
         gMono.mono_string_to_utf8 = &CountingToUTF8;
         gMono.g_free = &CountingFree;
     }
-    ShaderLang::PropertyNameTableFunction m_Previous = nullptr;
 };
 } // namespace
 
-TEST_F(PropertyNameFromScriptStringTest, NullStringIsTheInvalidNameWithoutAskingTheTable)
+TEST_F(PropertyNameFromScriptStringTest, NullStringIsTheInvalidName)
 {
     const ShaderLang::FastPropertyName name = PropertyNameFromScriptString(ICallString());
     EXPECT_EQ(name.index, -1);
     EXPECT_FALSE(name.IsValid());
-    EXPECT_TRUE(gAsked.empty());
 }
 
 TEST_F(PropertyNameFromScriptStringTest, BothPathsGiveTheIdOfTheUTF8Text)
@@ -111,25 +89,14 @@ TEST_F(PropertyNameFromScriptStringTest, BothPathsGiveTheIdOfTheUTF8Text)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        gAsked.clear();
         gConversions = gFrees = 0;
         ShaderLang::FastPropertyName native;
         native.Init(c.utf8.c_str());
         const ShaderLang::FastPropertyName name = PropertyNameFromScriptString(ICallString(PropertyNameManagedString(c.units)));
         EXPECT_EQ(name.index, native.index);
         EXPECT_NE(name.index, -1);
-        ASSERT_EQ(gAsked.size(), 2u);
-        EXPECT_EQ(gAsked[1], c.utf8);
+        EXPECT_EQ(std::string(name.GetName()), c.utf8);
         EXPECT_EQ(gConversions, c.converted ? 1 : 0);
         EXPECT_EQ(gFrees, c.converted ? 1 : 0);
     }
-}
-
-TEST(ShaderPropertyNameTable, WithoutATableEveryNameIsInvalid)
-{
-    const ShaderLang::PropertyNameTableFunction previous = ShaderLang::SetPropertyNameTable(nullptr);
-    ShaderLang::FastPropertyName name;
-    name.Init("_Color");
-    EXPECT_EQ(name.index, -1);
-    ShaderLang::SetPropertyNameTable(previous);
 }

@@ -1,6 +1,7 @@
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -824,6 +825,7 @@ bool RecordingGfxDevice::IsShaderActive(int programType) const
 void RecordingGfxDevice::DestroySubProgram(ShaderLang::SubProgram* subProgram)
 {
     Record(49, subProgram);
+    ShaderLang::DeleteSubProgram(*this, subProgram);
 }
 
 void RecordingGfxDevice::DestroyGpuProgram(GpuProgram* program)

@@ -1,0 +1,225 @@
+#include "Runtime/Shaders/ShaderLang/ShaderParameterValues.h"
+
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+namespace
+{
+DefaultTextureBindingFunction gDefaultTextureBinding = nullptr;
+
+const Vector4f kZeroVector;
+
+// The stored value of the name in the first sheet that holds it.
+template <class T>
+const T* FindInSheets(ShaderLang::FastPropertyName name, ShaderPropertyType type, const ShaderPropertySheet* first,
+                      const ShaderPropertySheet* second, ShaderLang::ShaderParamSource& outSource)
+{
+    const ShaderPropertySheet* sheets[2] = {first, second};
+    for (int s = 0; s < 2; ++s)
+    {
+        if (sheets[s] == nullptr)
+            continue;
+        const int offset = sheets[s]->FindPropertyOffset(name, type);
+        if (offset >= 0)
+        {
+            outSource = ShaderLang::ShaderParamSource{s == 0 ? ShaderLang::kParamFromFirstSheet
+                                                             : ShaderLang::kParamFromSecondSheet,
+                                                      offset};
+            return &sheets[s]->GetValueAt<T>(offset);
+        }
+    }
+    return nullptr;
+}
+
+// A built-in name of the kind the lookup reads, with its number; a built-in
+// name of another kind has no value of this kind (its number could lie
+// beyond this kind's table).
+bool IsBuiltinOfKind(ShaderLang::FastPropertyName name, uint32_t kind)
+{
+    return name.IsBuiltin() && name.Kind() == kind;
+}
+
+bool Fits(const BuiltinTexEntry& entry, int dimension)
+{
+    return entry.textureID != kNoTextureID && (dimension == kTexDimAny || entry.texDim == dimension);
+}
+} // namespace
+
+namespace ShaderLang
+{
+float GetFloatValueForParameter(FastPropertyName name, const ShaderPropertySheet* first,
+                                const ShaderPropertySheet* second, const BuiltinShaderParamValues& builtins,
+                                ShaderParamSource& outSource)
+{
+    if (!name.IsValid())
+    {
+        outSource = ShaderParamSource{kParamWithoutName, -1};
+        return 0.0f;
+    }
+    if (name.IsBuiltin())
+    {
+        if (IsBuiltinOfKind(name, kPropertyNameBuiltinVector))
+        {
+            outSource = ShaderParamSource{kParamFromBuiltin, name.Number()};
+            return builtins.vectors[name.Number()].x;
+        }
+    }
+    else if (const float* value = FindInSheets<float>(name, kShaderPropFloat, first, second, outSource))
+        return *value;
+    outSource = ShaderParamSource{kParamFromDefault, -1};
+    return 0.0f;
+}
+
+const Vector4f& GetVectorValueForParameter(FastPropertyName name, const ShaderPropertySheet* first,
+                                           const ShaderPropertySheet* second, const BuiltinShaderParamValues& builtins,
+                                           ShaderParamSource& outSource)
+{
+    if (!name.IsValid())
+    {
+        outSource = ShaderParamSource{kParamWithoutName, -1};
+        return kZeroVector;
+    }
+    if (name.IsBuiltin())
+    {
+        if (IsBuiltinOfKind(name, kPropertyNameBuiltinVector))
+        {
+            outSource = ShaderParamSource{kParamFromBuiltin, name.Number()};
+            return builtins.vectors[name.Number()];
+        }
+    }
+    else if (const Vector4f* value = FindInSheets<Vector4f>(name, kShaderPropVector, first, second, outSource))
+        return *value;
+    outSource = ShaderParamSource{kParamFromDefault, -1};
+    return kZeroVector;
+}
+
+const Matrix4x4f& GetMatrixValueForParameter(FastPropertyName name, const ShaderPropertySheet* first,
+                                             const ShaderPropertySheet* second,
+                                             const BuiltinShaderParamValues& builtins, ShaderParamSource& outSource)
+{
+    if (!name.IsValid())
+    {
+        outSource = ShaderParamSource{kParamWithoutName, -1};
+        return Matrix4x4f::identity;
+    }
+    if (name.IsBuiltin())
+    {
+        if (IsBuiltinOfKind(name, kPropertyNameBuiltinMatrix))
+        {
+            outSource = ShaderParamSource{kParamFromBuiltin, name.Number()};
+            return builtins.matrices[name.Number()];
+        }
+    }
+    else if (const Matrix4x4f* value = FindInSheets<Matrix4x4f>(name, kShaderPropMatrix, first, second, outSource))
+        return *value;
+    outSource = ShaderParamSource{kParamFromDefault, -1};
+    return Matrix4x4f::identity;
+}
+
+ComputeBufferID GetBufferValueForParameter(FastPropertyName name, const ShaderPropertySheet* first,
+                                           const ShaderPropertySheet* second, ShaderParamSource& outSource)
+{
+    if (!name.IsValid())
+    {
+        outSource = ShaderParamSource{kParamWithoutName, -1};
+        return kNoComputeBufferID;
+    }
+    const ShaderPropertySheet* sheets[2] = {first, second};
+    for (int s = 0; s < 2; ++s)
+    {
+        if (sheets[s] == nullptr)
+            continue;
+        const int offset = sheets[s]->FindPropertyOffset(name, kShaderPropBuffer);
+        // A stored 0 (no buffer) lets the global value through.
+        if (offset >= 0 && sheets[s]->GetValueAt<ComputeBufferID>(offset) != kNoComputeBufferID)
+        {
+            outSource = ShaderParamSource{s == 0 ? kParamFromFirstSheet : kParamFromSecondSheet, offset};
+            return sheets[s]->GetValueAt<ComputeBufferID>(offset);
+        }
+    }
+    outSource = ShaderParamSource{kParamFromDefault, -1};
+    return kNoComputeBufferID;
+}
+
+const BuiltinTexEntry* GetBuiltinTextureEntry(const BuiltinShaderParamValues& builtins, int number, int dimension)
+{
+    if (number < 0 || number >= kShaderTexBuiltinCount)
+        return nullptr;
+    const BuiltinTexEntry& entry = builtins.textures[number];
+    return dimension == kTexDimAny || (entry.textureID != kNoTextureID && entry.texDim == dimension) ? &entry
+                                                                                                    : nullptr;
+}
+
+const BuiltinTexEntry* GetTextureValueForParameter(FastPropertyName name, int dimension,
+                                                   const ShaderPropertySheet* first,
+                                                   const ShaderPropertySheet* second,
+                                                   const BuiltinShaderParamValues& builtins,
+                                                   ShaderParamSource& outSource)
+{
+    if (!name.IsValid())
+    {
+        outSource = ShaderParamSource{kParamWithoutName, -1};
+        return nullptr;
+    }
+    if (name.IsBuiltin())
+    {
+        if (!IsBuiltinOfKind(name, kPropertyNameBuiltinTexture))
+        {
+            outSource = ShaderParamSource{kParamFromDefault, -1};
+            return &DefaultTextureBindingFor(dimension);
+        }
+        outSource = ShaderParamSource{kParamFromBuiltin, name.Number()};
+        return GetBuiltinTextureEntry(builtins, name.Number(), dimension);
+    }
+    const ShaderPropertySheet* sheets[2] = {first, second};
+    for (int s = 0; s < 2; ++s)
+    {
+        if (sheets[s] == nullptr)
+            continue;
+        const int offset = sheets[s]->FindPropertyOffset(name, kShaderPropTexture);
+        if (offset < 0)
+            continue;
+        const ShaderPropertyTexture& value = sheets[s]->GetValueAt<ShaderPropertyTexture>(offset);
+        if (Fits(value.binding, dimension))
+        {
+            outSource = ShaderParamSource{s == 0 ? kParamFromFirstSheet : kParamFromSecondSheet, offset};
+            return &value.binding;
+        }
+        // The property's declared default ("white", "bump", ...) stands in.
+        FastPropertyName defaultTexture;
+        defaultTexture.index = value.binding.value;
+        if (IsBuiltinOfKind(defaultTexture, kPropertyNameBuiltinTexture))
+        {
+            if (const BuiltinTexEntry* entry = GetBuiltinTextureEntry(builtins, defaultTexture.Number(), dimension))
+            {
+                outSource = ShaderParamSource{kParamFromBuiltin, defaultTexture.Number()};
+                return entry;
+            }
+        }
+    }
+    outSource = ShaderParamSource{kParamFromDefault, -1};
+    return &DefaultTextureBindingFor(dimension);
+}
+
+GfxTextureBinding MakeTextureBinding(const BuiltinTexEntry& entry, int registerIndex, int samplerIndex)
+{
+    const TextureID texture =
+        entry.textureID != kNoTextureID ? entry.textureID : DefaultTextureBindingFor(entry.texDim).textureID;
+    return GfxTextureBinding{registerIndex, samplerIndex, texture};
+}
+} // namespace ShaderLang
+
+void SetDefaultTextureBindingFunction(DefaultTextureBindingFunction function)
+{
+    gDefaultTextureBinding = function;
+}
+
+const BuiltinTexEntry& DefaultTextureBindingFor(int dimension)
+{
+    static const BuiltinTexEntry kNone[kTexDimAny + 1] = {
+        {kNoTextureID, 0, kTexDimAny, -1}, {kNoTextureID, 1, kTexDimAny, -1}, {kNoTextureID, 2, kTexDimAny, -1},
+        {kNoTextureID, 3, kTexDimAny, -1}, {kNoTextureID, 4, kTexDimAny, -1}, {kNoTextureID, 5, kTexDimAny, -1},
+    };
+    if (dimension < 0 || dimension > kTexDimAny)
+        dimension = kTexDimNone;
+    return gDefaultTextureBinding != nullptr ? gDefaultTextureBinding(dimension) : kNone[dimension];
+}
