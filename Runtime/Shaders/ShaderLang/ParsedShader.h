@@ -5,7 +5,7 @@
 // and read on the main thread.
 
 #include "Runtime/Core/Utilities/QueltStr.h"
-#include "Runtime/Shaders/ShaderLang/ShaderLangDependencies.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
 
 #include <cstdint>

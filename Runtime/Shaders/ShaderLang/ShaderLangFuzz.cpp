@@ -4,7 +4,7 @@
 // give a result or refuse the input, never crash, hang or read past it.
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
-#include "Runtime/Shaders/ShaderLang/ShaderLangDependencies.h"
+#include "Runtime/Shaders/ShaderLang/ShaderErrorList.h"
 #include "Runtime/Shaders/ShaderLang/ShaderParser.h"
 #include "Runtime/Shaders/ShaderLang/SubProgramRecord.h"
 

@@ -6,7 +6,8 @@
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
-#include "Runtime/Shaders/ShaderLang/ShaderLangDependencies.h"
+#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderLang/ShaderErrorList.h"
 #include "Runtime/Shaders/ShaderLang/ShaderParserContext.h"
 
 #include <cstring>

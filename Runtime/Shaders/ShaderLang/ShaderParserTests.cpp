@@ -1,6 +1,6 @@
 #include "Runtime/Shaders/ShaderLang/ShaderParser.h"
 
-#include "Runtime/Shaders/ShaderLang/ShaderLangDependencies.h"
+#include "Runtime/Shaders/ShaderLang/ShaderErrorList.h"
 #include "Runtime/Shaders/ShaderLang/ShaderParserContext.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ std::string ReadCorpusText(const char* name)
 std::vector<std::string> Messages(const ShaderErrorList& errors)
 {
     std::vector<std::string> texts;
-    for (const auto& entry : errors.GetErrors())
+    for (const ShaderError& entry : errors)
         texts.push_back(std::string(entry.warning ? "warning: " : "") + entry.message.c_str() + " @" +
                         std::to_string(entry.line));
     return texts;

@@ -171,7 +171,7 @@ int GetSubProgramRecordType(const uint8_t* start, const uint8_t* end)
     if (start == nullptr || end - start < 8)
         return 0;
     RecordReader in(start, end);
-    uint32_t magic, type;
+    uint32_t magic = 0, type = 0;
     in.Word(magic);
     in.Word(type);
     return magic == kSubProgramRecordMagic ? int(type) : 0;
