@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
 
+#include "Runtime/Core/Utilities/StaticInitCleanup.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 
 #include <cerrno>
@@ -40,6 +41,16 @@ TagRegistry& Registry()
     }
     return *g_Tags;
 }
+
+void InitTagsAtStartUp(void*)
+{
+    InitShaderTagRegistry();
+}
+void CleanupTagsAtShutDown(void*)
+{
+    CleanupShaderTagRegistry();
+}
+StaticInitCleanupRegistrar gShaderTagRegistration(&InitTagsAtStartUp, &CleanupTagsAtShutDown, 0);
 } // namespace
 
 void InitShaderTagRegistry()
