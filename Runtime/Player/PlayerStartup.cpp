@@ -21,6 +21,7 @@
 #include "Runtime/Player/SceneManager/PlayerSceneManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Shaders/BuiltinTimeParameters.h"
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
@@ -30,6 +31,20 @@ namespace
 const char kEngineVersion[] = "5.3.1p2 (49544457ab1d)";
 bool gEngineGraphicsInitialized = false;
 bool gEngineThreadsStarted = false;
+
+// Shaders' time values come from the time manager, when it is loaded.
+BuiltinTimeValues QueryShaderTime()
+{
+    BuiltinTimeValues values;
+    if (Object* object = GetManagerPtrFromContext(ManagerContext::kTimeManager))
+    {
+        const TimeManager& time = *static_cast<TimeManager*>(object);
+        values.timeSinceLevelLoad = time.GetTimeSinceLevelLoad();
+        values.deltaTime = time.GetDeltaTime();
+        values.smoothDeltaTime = time.GetSmoothDeltaTime();
+    }
+    return values;
+}
 
 // The delayed calls run on the time manager's clock.
 class TimeManagerCallClock final : public IDelayedCallTimeSource
@@ -144,6 +159,8 @@ bool PlayerInitEngineGraphics()
         return false;
     }
     InstallDelayedCallClock();
+    SetBuiltinTimeQuery(&QueryShaderTime);
+    UpdateBuiltinTimeParameters(-1.0f);
     return true;
 }
 

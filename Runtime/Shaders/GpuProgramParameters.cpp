@@ -187,33 +187,45 @@ void GpuProgramParameters::WriteValueList(const ValueParameterArray& list, const
                                           const ShaderPropertySheet* second, const BuiltinShaderParamValues& builtins,
                                           GpuProgramValueStream& out, GfxPatchInfo* patches) const
 {
+    // The whole list at once, written through one pointer.
+    size_t bytes = 4;
+    for (const ValueParameter& param : list)
+        bytes += param.isMatrix || param.arraySize > 1 ? 4 + 64 : 4 + 16;
+    const size_t start = out.size();
+    uint8_t* write = out.Append(bytes);
     for (size_t i = 0; i < list.size(); ++i)
     {
         const ValueParameter& param = list[i];
-        out.WriteInt(int32_t(i));
-        const size_t location = out.size();
+        const int32_t index = int32_t(i);
+        std::memcpy(write, &index, 4);
+        write += 4;
+        const size_t location = start + size_t(write - (out.data() + start));
         ShaderParamSource source;
         if (param.isMatrix || param.arraySize > 1)
         {
             const Matrix4x4f& value = ShaderLang::GetMatrixValueForParameter(param.name, first, second, builtins, source);
-            out.WriteBytes(value.GetPtr(), 64);
+            std::memcpy(write, value.GetPtr(), 64);
+            write += 64;
             AddPatch(patches, kGfxPatchMatrix, param.name, source, location);
         }
         else if (param.columns == 1)
         {
-            const float value = ShaderLang::GetFloatValueForParameter(param.name, first, second, builtins, source);
-            const float padded[4] = {value, 0.0f, 0.0f, 0.0f};
-            out.WriteBytes(padded, 16);
+            const float padded[4] = {ShaderLang::GetFloatValueForParameter(param.name, first, second, builtins, source),
+                                     0.0f, 0.0f, 0.0f};
+            std::memcpy(write, padded, 16);
+            write += 16;
             AddPatch(patches, kGfxPatchFloat, param.name, source, location);
         }
         else
         {
             const Vector4f& value = ShaderLang::GetVectorValueForParameter(param.name, first, second, builtins, source);
-            out.WriteBytes(value.GetPtr(), 16);
+            std::memcpy(write, value.GetPtr(), 16);
+            write += 16;
             AddPatch(patches, kGfxPatchVector, param.name, source, location);
         }
     }
-    out.WriteInt(-1);
+    const int32_t end = -1;
+    std::memcpy(write, &end, 4);
 }
 
 void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* first, const ShaderPropertySheet* second,

@@ -141,21 +141,6 @@ FastPropertyName ShaderPropertySheet::GetName(int index) const
     return name;
 }
 
-int ShaderPropertySheet::FindPropertyIndex(FastPropertyName name, ShaderPropertyType type) const
-{
-    const int32_t* names = m_Names.data();
-    for (int i = m_Bounds[type], end = m_Bounds[type + 1]; i < end; ++i)
-        if (names[i] == name.index)
-            return i;
-    return -1;
-}
-
-int ShaderPropertySheet::FindPropertyOffset(FastPropertyName name, ShaderPropertyType type) const
-{
-    const int index = FindPropertyIndex(name, type);
-    return index < 0 ? -1 : m_Offsets[size_t(index)];
-}
-
 bool ShaderPropertySheet::HasProperty(FastPropertyName name) const
 {
     return std::find(m_Names.begin(), m_Names.end(), name.index) != m_Names.end();

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class Texture;
 
@@ -93,10 +94,38 @@ public:
     uint8_t GetFlags(int index) const { return m_Flags[size_t(index)]; }
     bool IsEmpty() const { return GetPropertyCount() == 0; }
 
-    // The entry of that name in the type's section, or -1.
-    int FindPropertyIndex(ShaderLang::FastPropertyName name, ShaderPropertyType type) const;
+    // The first entry of that name in the type's section, or -1. Every
+    // parameter of every draw looks its value up here: four names are
+    // compared at a time, so the search takes one branch per four entries.
+    int FindPropertyIndex(ShaderLang::FastPropertyName name, ShaderPropertyType type) const
+    {
+        const int32_t* names = m_Names.data();
+        int i = m_Bounds[type];
+        const int end = m_Bounds[type + 1];
+#if defined(__SSE2__)
+        typedef int32_t Int4 __attribute__((vector_size(16)));
+        typedef float Float4 __attribute__((vector_size(16)));
+        const Int4 key = {name.index, name.index, name.index, name.index};
+        for (; i + 4 <= end; i += 4)
+        {
+            Int4 four;
+            std::memcpy(&four, names + i, sizeof(four));
+            const int hits = __builtin_ia32_movmskps(reinterpret_cast<Float4>(four == key));
+            if (hits != 0)
+                return i + __builtin_ctz(unsigned(hits));
+        }
+#endif
+        for (; i < end; ++i)
+            if (names[i] == name.index)
+                return i;
+        return -1;
+    }
     // Its value offset, or -1.
-    int FindPropertyOffset(ShaderLang::FastPropertyName name, ShaderPropertyType type) const;
+    int FindPropertyOffset(ShaderLang::FastPropertyName name, ShaderPropertyType type) const
+    {
+        const int index = FindPropertyIndex(name, type);
+        return index < 0 ? -1 : m_Offsets.data()[index];
+    }
     bool HasProperty(ShaderLang::FastPropertyName name) const;
     // The stored bytes at a value offset.
     template <class T> const T& GetValueAt(int offset) const

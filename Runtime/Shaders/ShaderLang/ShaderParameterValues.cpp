@@ -6,30 +6,6 @@ namespace
 {
 DefaultTextureBindingFunction gDefaultTextureBinding = nullptr;
 
-const Vector4f kZeroVector;
-
-// The stored value of the name in the first sheet that holds it.
-template <class T>
-const T* FindInSheets(ShaderLang::FastPropertyName name, ShaderPropertyType type, const ShaderPropertySheet* first,
-                      const ShaderPropertySheet* second, ShaderLang::ShaderParamSource& outSource)
-{
-    const ShaderPropertySheet* sheets[2] = {first, second};
-    for (int s = 0; s < 2; ++s)
-    {
-        if (sheets[s] == nullptr)
-            continue;
-        const int offset = sheets[s]->FindPropertyOffset(name, type);
-        if (offset >= 0)
-        {
-            outSource = ShaderLang::ShaderParamSource{s == 0 ? ShaderLang::kParamFromFirstSheet
-                                                             : ShaderLang::kParamFromSecondSheet,
-                                                      offset};
-            return &sheets[s]->GetValueAt<T>(offset);
-        }
-    }
-    return nullptr;
-}
-
 // A built-in name of the kind the lookup reads, with its number; a built-in
 // name of another kind has no value of this kind (its number could lie
 // beyond this kind's table).
@@ -46,75 +22,6 @@ bool Fits(const BuiltinTexEntry& entry, int dimension)
 
 namespace ShaderLang
 {
-float GetFloatValueForParameter(FastPropertyName name, const ShaderPropertySheet* first,
-                                const ShaderPropertySheet* second, const BuiltinShaderParamValues& builtins,
-                                ShaderParamSource& outSource)
-{
-    if (!name.IsValid())
-    {
-        outSource = ShaderParamSource{kParamWithoutName, -1};
-        return 0.0f;
-    }
-    if (name.IsBuiltin())
-    {
-        if (IsBuiltinOfKind(name, kPropertyNameBuiltinVector))
-        {
-            outSource = ShaderParamSource{kParamFromBuiltin, name.Number()};
-            return builtins.vectors[name.Number()].x;
-        }
-    }
-    else if (const float* value = FindInSheets<float>(name, kShaderPropFloat, first, second, outSource))
-        return *value;
-    outSource = ShaderParamSource{kParamFromDefault, -1};
-    return 0.0f;
-}
-
-const Vector4f& GetVectorValueForParameter(FastPropertyName name, const ShaderPropertySheet* first,
-                                           const ShaderPropertySheet* second, const BuiltinShaderParamValues& builtins,
-                                           ShaderParamSource& outSource)
-{
-    if (!name.IsValid())
-    {
-        outSource = ShaderParamSource{kParamWithoutName, -1};
-        return kZeroVector;
-    }
-    if (name.IsBuiltin())
-    {
-        if (IsBuiltinOfKind(name, kPropertyNameBuiltinVector))
-        {
-            outSource = ShaderParamSource{kParamFromBuiltin, name.Number()};
-            return builtins.vectors[name.Number()];
-        }
-    }
-    else if (const Vector4f* value = FindInSheets<Vector4f>(name, kShaderPropVector, first, second, outSource))
-        return *value;
-    outSource = ShaderParamSource{kParamFromDefault, -1};
-    return kZeroVector;
-}
-
-const Matrix4x4f& GetMatrixValueForParameter(FastPropertyName name, const ShaderPropertySheet* first,
-                                             const ShaderPropertySheet* second,
-                                             const BuiltinShaderParamValues& builtins, ShaderParamSource& outSource)
-{
-    if (!name.IsValid())
-    {
-        outSource = ShaderParamSource{kParamWithoutName, -1};
-        return Matrix4x4f::identity;
-    }
-    if (name.IsBuiltin())
-    {
-        if (IsBuiltinOfKind(name, kPropertyNameBuiltinMatrix))
-        {
-            outSource = ShaderParamSource{kParamFromBuiltin, name.Number()};
-            return builtins.matrices[name.Number()];
-        }
-    }
-    else if (const Matrix4x4f* value = FindInSheets<Matrix4x4f>(name, kShaderPropMatrix, first, second, outSource))
-        return *value;
-    outSource = ShaderParamSource{kParamFromDefault, -1};
-    return Matrix4x4f::identity;
-}
-
 ComputeBufferID GetBufferValueForParameter(FastPropertyName name, const ShaderPropertySheet* first,
                                            const ShaderPropertySheet* second, ShaderParamSource& outSource)
 {
