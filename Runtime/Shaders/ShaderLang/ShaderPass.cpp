@@ -42,11 +42,6 @@ int Clamp(float value, int low, int high)
     return int(clamped);
 }
 
-bool IsPropertyIndex(const FloatOrProperty& value)
-{
-    return value.name != -1 && (uint32_t(value.name) & kPropertyNameKindMask) == 0;
-}
-
 bool IsAdvancedBlendOp(int op)
 {
     return op >= 21 && op <= 35;
@@ -357,7 +352,7 @@ void Pass::CollectStatePropertyNames(const ShaderPropertySheet& defaults, dynami
     for (int i = 0; i < PassStateValues::kValueCount; ++i)
     {
         const FloatOrProperty& value = m_State.At(i);
-        if (!IsPropertyIndex(value))
+        if (!IsMaterialProperty(value))
             continue;
         if (std::find(m_StatePropertyNames.begin(), m_StatePropertyNames.end(), value.name) ==
             m_StatePropertyNames.end())

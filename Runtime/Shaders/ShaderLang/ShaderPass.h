@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxStateDescriptors.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
 
@@ -204,6 +205,12 @@ private:
     int m_GrabTextureName = -1;
     PropertyNamesSet m_ProgramPropertyNames;
 };
+
+// Bound to a property that is not one of the device's built-in values.
+inline bool IsMaterialProperty(const FloatOrProperty& value)
+{
+    return value.name != -1 && (uint32_t(value.name) & kPropertyNameKindMask) == 0;
+}
 
 // Evaluates a render-state value: a literal, a built-in vector's x, or the
 // float of the property in the material sheet, then the global one (0 when
