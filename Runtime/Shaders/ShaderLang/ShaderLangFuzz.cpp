@@ -1,9 +1,13 @@
 // Feeds arbitrary bytes to the shader language's two readers of outside
 // data: bytes that begin with the record magic go to the compiled sub-program
-// record reader, every other input to the shader text parser. Either must
-// give a result or refuse the input, never crash, hang or read past it.
+// record reader, every other input to the shader text parser, and a text that
+// parses on to the conversion into a runtime shader on a stub device. Each
+// must give a result or refuse the input, never crash, hang or read past it.
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
+#include "Runtime/GfxDevice/GfxDeviceStub.h"
+#include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderLang/ShaderConversion.h"
 #include "Runtime/Shaders/ShaderLang/ShaderErrorList.h"
 #include "Runtime/Shaders/ShaderLang/ShaderParser.h"
 #include "Runtime/Shaders/ShaderLang/SubProgramRecord.h"
@@ -22,6 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     InitializeMainThreadMemory();
     ExecuteStaticInitCallbacks();
+    static GfxDeviceStub device;
+    SetGfxDevice(&device);
     return 0;
 }
 
@@ -46,6 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ShaderErrorList errors;
     ParsedShader* shader = ParseShaderText(reinterpret_cast<const char*>(bytes.data()), size, kGfxRendererNull, errors);
     gLastInputOpened = shader != nullptr;
+    if (shader != nullptr && !errors.HasErrors())
+    {
+        ShaderLang::RuntimeShader* runtime = ShaderLang::CreateRuntimeShader(*shader, nullptr, false, errors, nullptr);
+        if (runtime != nullptr)
+        {
+            runtime->PostLoad();
+            QUELT_DELETE(runtime, kMemShader);
+        }
+    }
     DestroyParsedShader(shader);
     return 0;
 }
