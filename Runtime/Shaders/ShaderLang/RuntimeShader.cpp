@@ -310,7 +310,8 @@ int RuntimeShader::GetSubShaderQueue(int index) const
 
 ShaderPropertySheet* RuntimeShader::CreateDefaultProperties(MemLabelIdentifier label) const
 {
-    return QUELT_NEW(ShaderPropertySheet, kMemShader)(label, *m_DefaultProperties);
+    // Under the contents' label: that is the one the sheet frees itself with.
+    return QUELT_NEW(ShaderPropertySheet, label)(label, *m_DefaultProperties);
 }
 
 const char* RuntimeShader::FindDependency(const QueltStr& name) const

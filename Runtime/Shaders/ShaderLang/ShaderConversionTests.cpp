@@ -110,6 +110,32 @@ TEST_F(ShaderConversionTest, AShaderThatFallsBackToItselfKeepsNoFallback)
     EXPECT_TRUE(HasMessage("can't fallback to the same shader name 'Self'", true));
 }
 
+TEST_F(ShaderConversionTest, AFallbackAppendsCopiesOfItsSubShaders)
+{
+    RuntimeShader* base = Convert(std::string("Shader \"Base\" { SubShader { LOD 100 Pass { ") + kPrograms +
+                                  " } } SubShader { Pass { " + kPrograms + " } } }");
+    ASSERT_NE(base, nullptr);
+    m_Assets.shaders["Base"] = base;
+    struct Case
+    {
+        const char* fallback;
+        int subShaders;
+    };
+    const Case cases[] = {{"Base", 3}, {"Missing", 1}};
+    for (const Case& c : cases)
+    {
+        auto shader = ConvertOwned(std::string("Shader \"F\" { SubShader { Pass { ") + kPrograms +
+                                   " } } Fallback \"" + c.fallback + "\" }");
+        ASSERT_TRUE(shader) << c.fallback;
+        ASSERT_EQ(shader->GetSubShaderCount(), c.subShaders) << c.fallback;
+        if (c.subShaders == 3)
+        {
+            EXPECT_EQ(shader->GetSubShader(1).GetLOD(), 100);
+            EXPECT_EQ(shader->GetSubShader(1).GetPass(0), base->GetSubShader(0).GetPass(0));
+        }
+    }
+}
+
 TEST_F(ShaderConversionTest, NothingToRunGivesNullAndTheWarningDependsOnWhereTheShaderCameFrom)
 {
     const std::string unsupported = "Shader \"U\" { SubShader { Pass { } } ";
