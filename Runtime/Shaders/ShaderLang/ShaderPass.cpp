@@ -316,11 +316,19 @@ int Pass::ComputeStateHash(const ShaderPropertySheet* material, const ShaderProp
     const size_t count = m_StatePropertyNames.size();
     if (count == 0)
         return 0;
-    dynamic_array<float> values(kMemTempAlloc);
-    values.resize_uninitialized(count);
+    // Short lists, the usual case, hash from the stack.
+    const size_t kStackValues = (2000 - 15) / sizeof(float);
+    float stackValues[kStackValues];
+    dynamic_array<float> heapValues(kMemTempAlloc);
+    float* values = stackValues;
+    if (count > kStackValues)
+    {
+        heapValues.resize_uninitialized(count);
+        values = heapValues.data();
+    }
     for (size_t i = 0; i < count; ++i)
         values[i] = EvaluateStateValue(FloatOrProperty::Property(m_StatePropertyNames[i]), material, global);
-    return int(MurmurHash2A(values.data(), count * sizeof(float), kStateHashSeed));
+    return int(MurmurHash2A(values, count * sizeof(float), kStateHashSeed));
 }
 
 int Pass::ComputeProgramHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet* material,
