@@ -447,6 +447,14 @@ size_t PaddedFlagBytes(size_t count)
 {
     return (count + 3) & ~size_t(3);
 }
+
+// An empty sheet's arrays have no storage, and memcpy must not see their null.
+uint8_t* AppendBytes(uint8_t* out, const void* source, size_t size)
+{
+    if (size != 0)
+        std::memcpy(out, source, size);
+    return out + size;
+}
 } // namespace
 
 size_t ShaderPropertySheet::GetFlattenedSize() const
@@ -458,20 +466,15 @@ size_t ShaderPropertySheet::GetFlattenedSize() const
 void ShaderPropertySheet::Flatten(uint8_t* buffer) const
 {
     const size_t count = size_t(GetPropertyCount());
-    uint8_t* out = buffer;
-    std::memcpy(out, m_Bounds, sizeof(m_Bounds));
-    out += sizeof(m_Bounds);
-    std::memcpy(out, m_Names.data(), 4 * count);
-    out += 4 * count;
-    std::memcpy(out, m_Offsets.data(), 4 * count);
-    out += 4 * count;
-    std::memcpy(out, m_Flags.data(), count);
+    uint8_t* out = AppendBytes(buffer, m_Bounds, sizeof(m_Bounds));
+    out = AppendBytes(out, m_Names.data(), 4 * count);
+    out = AppendBytes(out, m_Offsets.data(), 4 * count);
+    out = AppendBytes(out, m_Flags.data(), count);
     // The padding is zeroed so that equal sheets flatten to equal bytes.
-    std::memset(out + count, 0, PaddedFlagBytes(count) - count);
-    out += PaddedFlagBytes(count);
-    std::memcpy(out, m_Values.data(), m_Values.size());
-    out += m_Values.size();
-    std::memcpy(out, &m_Hash, 4);
+    std::memset(out, 0, PaddedFlagBytes(count) - count);
+    out += PaddedFlagBytes(count) - count;
+    out = AppendBytes(out, m_Values.data(), m_Values.size());
+    AppendBytes(out, &m_Hash, 4);
 }
 
 void ShaderPropertySheet::AttachFlattened(const uint8_t* block, size_t size)
