@@ -101,12 +101,14 @@ void ReleaseFrameTextures()
     for (const NamedGrab& grab : g_NamedGrabs)
         if (grab.texture != nullptr)
             services.ReleaseTempBuffer(grab.texture);
-    g_NamedGrabs.clear();
+    // Freed, not kept: nothing of it may outlive the memory manager.
+    g_NamedGrabs.clear_dealloc();
 }
 
 void ResetFrame()
 {
     g_UnnamedTexture = nullptr;
-    g_NamedGrabs.clear();
+    // Freed, not kept: nothing of it may outlive the memory manager.
+    g_NamedGrabs.clear_dealloc();
 }
 } // namespace GrabPass
