@@ -57,6 +57,12 @@ const Shader* const kAsset = reinterpret_cast<const Shader*>(&g_AssetStandIn);
 
 const char* const kPrograms = "Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } }";
 
+struct RuntimeShaderDeleter
+{
+    void operator()(RuntimeShader* shader) const { QUELT_DELETE(shader, kMemShader); }
+};
+typedef std::unique_ptr<RuntimeShader, RuntimeShaderDeleter> OwnedRuntimeShader;
+
 class ShaderConversionTest : public ::testing::Test
 {
 protected:
@@ -81,10 +87,7 @@ protected:
             shader->PostLoad();
         return shader;
     }
-    std::unique_ptr<RuntimeShader> ConvertOwned(const std::string& text)
-    {
-        return std::unique_ptr<RuntimeShader>(Convert(text));
-    }
+    OwnedRuntimeShader ConvertOwned(const std::string& text) { return OwnedRuntimeShader(Convert(text)); }
     bool HasMessage(const std::string& text, bool warning) const
     {
         for (const ShaderError& e : m_Errors)
