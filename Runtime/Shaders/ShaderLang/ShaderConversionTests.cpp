@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -305,6 +306,18 @@ TEST_F(SubProgramLoadingTest, ARecordBecomesASubProgramWithItsBuffers)
     EXPECT_NE(m_Device.CallTexts("RegisterConstantBuffer")[0].find(", 32)"), std::string::npos);
     EXPECT_EQ(m_Names.count(FastPropertyName::IndexOf("_InCB")), 1u);
     EXPECT_TRUE(sub->GetChannels().GetTargetMap() & 1u);
+    DeleteSubProgram(m_Device, sub);
+}
+
+TEST_F(SubProgramLoadingTest, AConstantBufferSizeNearTheIntLimitIsRoundedBelowIt)
+{
+    ParsedSubProgram parsed;
+    parsed.constantBuffers.emplace_back();
+    parsed.constantBuffers.back().name = "CB";
+    parsed.constantBuffers.back().size = INT_MAX;
+    SubProgram* sub = CreateSubProgram(parsed, m_Names, kAsset);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->GetParameters().GetConstantBuffers()[0].size, INT_MAX & ~15);
     DeleteSubProgram(m_Device, sub);
 }
 

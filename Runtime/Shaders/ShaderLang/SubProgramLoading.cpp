@@ -11,6 +11,9 @@
 #include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderLang/SubProgramRecord.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 
 namespace ShaderLang
@@ -76,7 +79,9 @@ SubProgram* CreateFromParsed(const ParsedSubProgram& parsed, PropertyNamesSet& n
         for (const ParsedConstantBufferBinding& binding : parsed.constantBufferBindings)
             if (binding.name == buffer.name)
                 bindPoint = binding.bindIndex;
-        const int size = buffer.size < 0 ? 0 : (buffer.size + 15) & ~15;
+        // Rounded up to whole vectors; a size near the int limit stays below it.
+        const int size = buffer.size <= 0 ? 0 : int(std::min<int64_t>((int64_t(buffer.size) + 15) & ~int64_t(15),
+                                                                      INT_MAX & ~15));
         const int index = params.AddConstantBuffer(buffer.name.c_str(), size, bindPoint);
         device.RegisterConstantBuffer(FastPropertyName::IndexOf(buffer.name.c_str()), size);
         AddProgramParameters(params, buffer.matrixParams, buffer.vectorParams, index, names);
