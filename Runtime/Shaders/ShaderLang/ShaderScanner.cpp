@@ -376,6 +376,13 @@ ScanState g_Scan;
 // Read by every message of a parse.
 int g_ShaderScanLine = 1;
 
+// "#line" can put the count at the int limit; it stays there.
+void NextLine()
+{
+    if (g_ShaderScanLine < INT_MAX)
+        ++g_ShaderScanLine;
+}
+
 char At(size_t position)
 {
     return position < g_Scan.length ? g_Scan.input[position] : '\0';
@@ -565,12 +572,12 @@ bool SkipBlockComment()
                 return true;
         }
         else if (c == '\n')
-            ++g_ShaderScanLine;
+            NextLine();
         else if (c == '\r')
         {
             if (At(p) == '\n' && !AtEnd(p))
                 ++p;
-            ++g_ShaderScanLine;
+            NextLine();
         }
     }
     ReportParseError("Block comment not closed (EOF in comment)");
@@ -823,11 +830,11 @@ int ShaderScanNextToken(ShaderTokenValue& value)
                 for (size_t i = p + 1; i + 1 < p + best; ++i)
                 {
                     if (At(i) == '\n')
-                        ++g_ShaderScanLine;
+                        NextLine();
                 }
                 return ReturnText(kTokString, p + 1, best - 2, value);
             case kLineBreak:
-                ++g_ShaderScanLine;
+                NextLine();
                 break;
             case kBlockComment:
                 if (!SkipBlockComment())

@@ -122,6 +122,8 @@ TEST(ShaderScanner, TokensFollowTheModes)
         {"nested comments", "/* a /* b */ c */ pass // rest\nx", "pass identifier:x@2"},
         {"comment lines", "/* a\r\nb\n*/ x", "identifier:x@3"},
         {"#line", "#line 10\npass\nx", "pass@10 identifier:x@11"},
+        {"#line at the int limit", "#line 99999999999\npass\n\"a\nb\"\nx",
+         "pass@2147483647 string:a\nb@2147483647 identifier:x@2147483647"},
         {"#line with a letter after it", "#line5 #lines", "identifier:#line5 identifier:#lines"},
         {"ztest then a comparison", "ZTest LEqual Less", "ztest comparison=4 identifier:Less"},
         {"stencil comparisons stay", "Stencil { Comp Less Pass Replace }",
