@@ -40,6 +40,7 @@ public:
     GpuProgramParameters& GetParameters() { return m_Parameters; }
     const GpuProgramParameters& GetParameters() const { return m_Parameters; }
     const ChannelAssigns& GetChannels() const { return m_Channels; }
+    ChannelAssigns& GetChannels() { return m_Channels; }
     GpuProgram* GetGpuProgram() const { return m_GpuProgram; }
     const ShaderKeywordSet& GetKeywords() const { return m_Keywords; }
     int GetProgramType() const { return m_ProgramType; }

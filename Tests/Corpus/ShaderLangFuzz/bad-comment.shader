@@ -1,0 +1,1 @@
+Shader "Test/Bad" { SubShader { Pass { } } /* open

@@ -1,0 +1,1 @@
+Shader "Test/Bad" { SubShader { Pass { SetTexture [_A] ZWrite Off } } }

@@ -1,0 +1,3 @@
+Shader "Test/Bad" {
+SubShader { ZWrite Off }
+}

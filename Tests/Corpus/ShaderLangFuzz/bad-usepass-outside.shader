@@ -1,0 +1,1 @@
+Shader "Test/Bad" { UsePass "A/B" }

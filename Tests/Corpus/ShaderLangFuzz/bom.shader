@@ -1,0 +1,1 @@
+﻿Shader "Test/Bom" { SubShader { Pass { } } }

@@ -1,0 +1,5 @@
+Shader "Test/FallbackOff" {
+Fallback "Earlier"
+SubShader { Pass { } }
+Fallback Off
+}

@@ -1,0 +1,3 @@
+Shader "Test/UsePass" {
+SubShader { UsePass "Other/Shader/FORWARD" Pass { } }
+}
