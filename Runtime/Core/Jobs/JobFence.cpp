@@ -57,6 +57,9 @@ void ClearJobGroupID(JobGroupID& fence)
 
 void WaitForJobGroupAndClear(JobGroupID& fence)
 {
+    // An empty fence needs no queue: there may be none (no job system yet).
+    if (fence.group == nullptr)
+        return;
     GetJobQueue()->WaitForJobGroup(fence, false);
     fence.group = nullptr;
 }
