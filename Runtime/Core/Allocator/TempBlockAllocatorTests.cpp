@@ -17,7 +17,10 @@ TEST(TempBlockAllocator, WhatDoesNotFitComesFromTheGeneralAllocatorAndGoesBackTh
     std::memset(large, 'x', 40 * 1024);
     EXPECT_EQ(strings.GetPtrSize(small), 100u);
     EXPECT_TRUE(general->Contains(large));
+#if !QUELT_SYSTEM_ALLOCATOR
+    // The system allocator claims every pointer; the engine's heaps know their own.
     EXPECT_FALSE(general->Contains(small));
+#endif
     EXPECT_EQ(strings.GetOverflowBytesInUse() >= 40 * 1024, true);
     strings.Deallocate(large);
     EXPECT_EQ(strings.GetOverflowBytesInUse(), 0);
