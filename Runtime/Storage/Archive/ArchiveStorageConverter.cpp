@@ -47,8 +47,9 @@ ArchiveStorageConverter::~ArchiveStorageConverter()
         // The feeder may never wait again: the thread that drained it is gone.
         m_Incoming->SetWriterBlocking(false);
         m_WakeUp.Signal();
-        m_Thread.WaitForExit(false);
     }
+    // Joins the thread, or releases the handle of one that already ended.
+    m_Thread.WaitForExit(false);
     if (m_Creator)
         QUELT_DELETE(m_Creator, kMemFile);
     if (m_RawOutput)
@@ -356,8 +357,8 @@ bool ArchiveStorageConverter::FinishConversion(uint32_t* crcOut)
     {
         m_Thread.SignalQuit();
         m_WakeUp.Signal();
-        m_Thread.WaitForExit(false);
     }
+    m_Thread.WaitForExit(false);
     if (m_Failed.load(std::memory_order_acquire))
         return false;
     if (ProcessStep() != 0)
