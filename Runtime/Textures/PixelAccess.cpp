@@ -180,14 +180,10 @@ void ReadPixelAsColorRGBAf(const uint8_t* pixel, TextureFormat format, ColorRGBA
     out = c;
 }
 
-void WritePixelFromColorRGBA32(uint8_t* pixel, const ColorRGBA32& color, TextureFormat format)
+// Packs one integer-format pixel, each channel's field made by fieldOf(channel,
+// bits); formats that can not be written log the error and write nothing.
+template <class FieldOf> void WriteIntegerPixel(uint8_t* pixel, TextureFormat format, FieldOf fieldOf)
 {
-    if (IsComponentFormat(format) && format != kTexFormatARGBFloat)
-    {
-        const float k = 0.003921569f;
-        WriteComponentPixel(pixel, format, ColorRGBAf(color.r * k, color.g * k, color.b * k, color.a * k));
-        return;
-    }
     if (!IsWritableIntegerFormat(format))
     {
         ErrorString(kUnsupportedWriteFormat);
@@ -199,9 +195,22 @@ void WritePixelFromColorRGBA32(uint8_t* pixel, const ColorRGBA32& color, Texture
     {
         const FormatChannelLayout::Channel& c = layout.channels[ch];
         if (c.bits)
-            word |= (uint32_t(GetLayoutChannel(color, ch)) >> (8 - c.bits)) << c.shift;
+            word |= fieldOf(ch, uint32_t(c.bits)) << c.shift;
     }
     StorePixelWord(pixel, layout.bytesPerPixel, word);
+}
+
+void WritePixelFromColorRGBA32(uint8_t* pixel, const ColorRGBA32& color, TextureFormat format)
+{
+    if (IsComponentFormat(format) && format != kTexFormatARGBFloat)
+    {
+        const float k = 0.003921569f;
+        WriteComponentPixel(pixel, format, ColorRGBAf(color.r * k, color.g * k, color.b * k, color.a * k));
+        return;
+    }
+    WriteIntegerPixel(pixel, format, [&](int ch, uint32_t bits) {
+        return uint32_t(GetLayoutChannel(color, ch)) >> (8 - bits);
+    });
 }
 
 void WritePixelFromColorRGBAf(uint8_t* pixel, const ColorRGBAf& color, TextureFormat format)
@@ -211,20 +220,7 @@ void WritePixelFromColorRGBAf(uint8_t* pixel, const ColorRGBAf& color, TextureFo
         WriteComponentPixel(pixel, format, color);
         return;
     }
-    if (!IsWritableIntegerFormat(format))
-    {
-        ErrorString(kUnsupportedWriteFormat);
-        return;
-    }
-    const FormatChannelLayout& layout = GetFormatChannelLayout(format);
-    uint32_t word = 0;
-    for (int ch = 0; ch < 4; ++ch)
-    {
-        const FormatChannelLayout::Channel& c = layout.channels[ch];
-        if (c.bits)
-            word |= FloatToField(GetLayoutChannel(color, ch), c.bits) << c.shift;
-    }
-    StorePixelWord(pixel, layout.bytesPerPixel, word);
+    WriteIntegerPixel(pixel, format, [&](int ch, uint32_t bits) { return FloatToField(GetLayoutChannel(color, ch), bits); });
 }
 
 ColorRGBAf GetImagePixel(const uint8_t* pixels, int width, int height, TextureFormat format, bool clamp, int x, int y)
