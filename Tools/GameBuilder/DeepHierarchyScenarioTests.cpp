@@ -21,13 +21,13 @@ class DeepHierarchyScenarioTest : public SceneLoadTest<>
 {
 protected:
     // A million; QUELT_DEEP_HIERARCHY_DEPTH sets another depth by hand. The
-    // walks run on one thread, so the thread sanitizer build, many times
-    // slower, checks a tenth of it.
+    // walks run on one thread, so the sanitizer builds, many times slower,
+    // check a tenth of it: still far past any depth recursion would survive.
     static int Depth()
     {
         if (const char* depth = std::getenv("QUELT_DEEP_HIERARCHY_DEPTH"))
             return std::max(2, std::atoi(depth));
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
         return 100000;
 #else
         return 1000000;
