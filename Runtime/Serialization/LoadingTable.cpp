@@ -53,6 +53,11 @@ size_t LoadingTable::FindBucket(int32_t instanceID, bool& found) const
     }
 }
 
+void LoadingTable::Prefetch(int32_t instanceID) const
+{
+    __builtin_prefetch(&m_Buckets[Hash(instanceID) & (m_Buckets.size() - 1)]);
+}
+
 LoadingTableEntry* LoadingTable::Find(int32_t instanceID)
 {
     if (!IsLive(instanceID))

@@ -76,6 +76,10 @@ public:
     void Erase(LoadingTableEntry& entry);
     // Room for that many more entries without rebuilding.
     void Reserve(size_t additional);
+    // Starts fetching the first bucket a lookup of this key visits: walks
+    // over a list of keys call it a few keys ahead, so that the random
+    // bucket accesses of a large table overlap.
+    void Prefetch(int32_t instanceID) const;
     // Empty again, with 32 buckets.
     void Clear();
 

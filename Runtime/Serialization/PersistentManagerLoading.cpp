@@ -70,6 +70,9 @@ Object* RequestedEntryObject(LoadingTableEntry* entry)
 namespace
 {
 const int kScriptBehaviourClassID = 114;
+// How many keys ahead walks over instance-ID lists prefetch loading-table
+// buckets: far enough to hide a memory access behind reading the objects.
+const int kPrefetchDistance = 4;
 PersistentManager::ScriptBehaviourBinder* gScriptBinder = nullptr;
 } // namespace
 
@@ -344,6 +347,8 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
         ActiveReadStreamScope active(m_ActiveReadStream, index);
         for (int i = 0; i < count; ++i)
         {
+            if (i + kPrefetchDistance < count)
+                m_LoadingTable.Prefetch(instanceIDs[i + kPrefetchDistance]);
             progress.Step();
             const int instanceID = instanceIDs[i];
             if (instanceID == 0)
@@ -458,6 +463,8 @@ void PersistentManager::MoveLoadedObjectsToAwakeQueue(const int* instanceIDs, in
     queue.Reserve(size_t(count));
     for (int i = 0; i < count; ++i)
     {
+        if (i + kPrefetchDistance < count)
+            m_LoadingTable.Prefetch(instanceIDs[i + kPrefetchDistance]);
         LoadingTableEntry* entry = m_LoadingTable.Find(instanceIDs[i]);
         if (entry == nullptr)
             continue;
