@@ -343,7 +343,10 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     transfer.Transfer(m_UsageMode, "m_LightmapFormat");
     transfer.Transfer(m_ColorSpace, "m_ColorSpace");
 
+    // Pixels kept in a resource file are not in the object as well.
     uint32_t byteCount = uint32_t(uint64_t(uint32_t(imageCount)) * uint32_t(imageSize));
+    if (!transfer.IsReading() && (!m_StreamData.path.empty() || m_TexData == nullptr || m_TexData->GetData() == nullptr))
+        byteCount = 0;
     transfer.TransferTypeless(&byteCount, "image data", kHideInEditorMask);
 
     if (!transfer.IsReading())
