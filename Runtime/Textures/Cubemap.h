@@ -20,6 +20,8 @@ public:
                      int mipCount = -1, intptr_t nativeTexture = 0) override;
     void RebuildMipMap() override;
     void UploadTexture(bool forceCreate) override;
+    // The six faces stream as one block: no scaled or padded copies.
+    void UpdateFileTextureUploadInstruction(FileTextureUploadInstruction* instruction) override;
     TextureDimension GetDimension() const override { return kTexDimCube; }
     // Blends the pixels within width of every seam, level by level.
     void SmoothEdges(int width);

@@ -1,8 +1,12 @@
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/DXTCompression.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/SparseTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tools/GameBuilder/DescriptionAssets.h"
 #include "Tools/GameBuilder/GameBuilder.h"
@@ -123,6 +127,29 @@ protected:
     std::unique_ptr<RecordingGfxDevice> m_Device;
     GfxDevice* m_Previous = nullptr;
 };
+
+// An image of one colour, with alpha down its rows.
+RgbaImage Flat(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+{
+    RgbaImage image = SmoothImage(width, height);
+    for (size_t i = 0; i < image.pixels.size(); i += 4)
+    {
+        image.pixels[i] = r;
+        image.pixels[i + 1] = g;
+        image.pixels[i + 2] = b;
+    }
+    return image;
+}
+
+// Level 0 of an image bottom row first, as RGBA32 bytes.
+std::vector<uint8_t> BottomRowFirst(const RgbaImage& image)
+{
+    std::vector<uint8_t> bytes;
+    for (int y = image.height - 1; y >= 0; --y)
+        bytes.insert(bytes.end(), image.pixels.begin() + ptrdiff_t(y) * image.width * 4,
+                     image.pixels.begin() + ptrdiff_t(y + 1) * image.width * 4);
+    return bytes;
+}
 
 struct TextureCase
 {
@@ -286,4 +313,87 @@ TEST_F(TextureAssetsGameDataTest, BadAssetsAndImagesNameTheirPlace)
         const std::string fault = Build(std::string("[") + c.asset + "]");
         EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << fault;
     }
+}
+
+TEST_F(TextureAssetsGameDataTest, CubeVolumeSparseAndRenderTexturesRoundTrip)
+{
+    const uint8_t faceColors[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    std::vector<RgbaImage> faces;
+    std::string faceList;
+    for (int f = 0; f < 6; ++f)
+    {
+        faces.push_back(Flat(8, 8, faceColors[f][0], faceColors[f][1], faceColors[f][2]));
+        WritePng("face" + std::to_string(f) + ".png", faces.back(), kPngRGBA);
+        faceList += std::string(f ? ", " : "") + "\"face" + std::to_string(f) + ".png\"";
+    }
+    std::vector<RgbaImage> slices;
+    std::string sliceList;
+    for (int z = 0; z < 4; ++z)
+    {
+        slices.push_back(Flat(4, 4, uint8_t(z * 60), 10, 20));
+        WritePng("slice" + std::to_string(z) + ".png", slices.back(), kPngRGBA);
+        sliceList += std::string(z ? ", " : "") + "\"slice" + std::to_string(z) + ".png\"";
+    }
+    ASSERT_EQ(Build("[" R"({"name": "Sky", "class": "Cubemap", "mipmaps": true, "faces": [)" + faceList + "]}, " +
+                    R"({"name": "StreamedSky", "class": "Cubemap", "mipmaps": true, "streamed": true, "faces": [)" +
+                    faceList + "]}, " + R"({"name": "Fog", "class": "Texture3D", "mipmaps": true, "slices": [)" +
+                    sliceList + "]}, " +
+                    R"({"name": "Tiles", "class": "SparseTexture", "fields": {"m_Width": 1000, "m_Height": 500, "m_MipCount": 3, "m_Format": 4}}, )"
+                    R"({"name": "Target", "class": "RenderTexture", "fields": {"m_Width": 256, "m_Height": 128, "m_DepthFormat": 2, "m_AntiAliasing": 4}})"
+                    "]"),
+              "");
+
+    Cubemap* sky = Load<Cubemap>(1);
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->GetImageCount(), 6);
+    EXPECT_EQ(sky->CountMipmaps(), 4);
+    EXPECT_EQ(sky->GetWrapMode(), 1) << "uploads clamp";
+    for (int f = 0; f < 6; ++f)
+    {
+        const std::vector<uint8_t> expected = BottomRowFirst(faces[size_t(f)]);
+        EXPECT_EQ(std::vector<uint8_t>(sky->GetImageData(f), sky->GetImageData(f) + expected.size()), expected) << f;
+    }
+    ASSERT_EQ(m_Device->GetCubeUploads().size(), 1u);
+    const RecordedCubeUpload inlineUpload = m_Device->GetCubeUploads()[0];
+    const size_t faceSize = size_t(sky->GetRawImageDataSize());
+    EXPECT_EQ(inlineUpload.faceDataSize, faceSize);
+    EXPECT_EQ(inlineUpload.bytes, std::vector<uint8_t>(sky->GetImageData(0), sky->GetImageData(0) + 6 * faceSize));
+
+    Cubemap* streamed = Load<Cubemap>(2);
+    ASSERT_NE(streamed, nullptr);
+    ASSERT_EQ(m_Device->GetCubeUploads().size(), 2u) << "the stream went up";
+    const RecordedCubeUpload& streamedUpload = m_Device->GetCubeUploads()[1];
+    EXPECT_EQ(streamedUpload.texture, streamed->GetTextureID());
+    EXPECT_EQ(streamedUpload.size, 8);
+    EXPECT_EQ(streamedUpload.mipCount, 4);
+    EXPECT_EQ(streamedUpload.faceDataSize, faceSize);
+    EXPECT_EQ(streamedUpload.bytes, ResourceBytes(streamed->GetStreamData()));
+    EXPECT_EQ(streamedUpload.bytes, inlineUpload.bytes) << "the same faces, streamed";
+    EXPECT_EQ(streamed->GetWrapMode(), 1);
+
+    Texture3D* fog = Load<Texture3D>(3);
+    ASSERT_NE(fog, nullptr);
+    EXPECT_EQ(fog->GetDepth(), 4);
+    EXPECT_EQ(fog->GetDataSize(), 292u) << "4 x 4 x 4 with mips";
+    std::vector<uint8_t> level0;
+    for (const RgbaImage& slice : slices)
+    {
+        const std::vector<uint8_t> bytes = BottomRowFirst(slice);
+        level0.insert(level0.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(std::vector<uint8_t>(fog->GetData(), fog->GetData() + level0.size()), level0);
+    EXPECT_EQ(fog->GetData()[fog->GetLevelOffset(2)], uint8_t((0 + 60 + 120 + 180) / 4)) << "averaged down to 1 x 1 x 1";
+
+    SparseTexture* tiles = Load<SparseTexture>(4);
+    ASSERT_NE(tiles, nullptr);
+    EXPECT_EQ(tiles->GetDataWidth(), 1000);
+    EXPECT_EQ(tiles->GetDataHeight(), 500);
+    EXPECT_EQ(tiles->GetTextureFormat(), kTexFormatRGBA32);
+
+    RenderTexture* target = Load<RenderTexture>(5);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetWidth(), 256);
+    EXPECT_EQ(target->GetHeight(), 128);
+    EXPECT_EQ(target->GetDepthFormat(), 2);
+    EXPECT_EQ(target->GetAntiAliasing(), 4);
 }
