@@ -277,6 +277,14 @@ void Cubemap::UploadTexture(bool forceCreate)
         ReleaseTextureData();
 }
 
+const char* Cubemap::CheckStoredLayout(int width, int height, int format, int imageSize, int imageCount, int mipCount,
+                                       uint32_t byteCount) const
+{
+    if ((width != 0 || height != 0 || imageCount != 0) && (imageCount != 6 || width != height))
+        return "a cube map holds six square faces";
+    return Super::CheckStoredLayout(width, height, format, imageSize, imageCount, mipCount, byteCount);
+}
+
 void Cubemap::UpdateFileTextureUploadInstruction(FileTextureUploadInstruction* instruction)
 {
     m_TextureSettings.m_WrapMode = 1;

@@ -33,6 +33,9 @@ public:
 
 protected:
     int GetMaxImageCount() const override { return 6; }
+    // Six square faces, or none: uploads read six faces of the stored size.
+    const char* CheckStoredLayout(int width, int height, int format, int imageSize, int imageCount, int mipCount,
+                                  uint32_t byteCount) const override;
 
 private:
     dynamic_array<PPtr<Texture2D>> m_SourceTextures;

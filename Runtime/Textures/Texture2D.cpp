@@ -285,6 +285,9 @@ const char* Texture2D::CheckStoredLayout(int width, int height, int format, int 
     const bool crunched = f == kTexFormatDXT1Crunched || f == kTexFormatDXT5Crunched;
     if (width == 0 || height == 0)
         return imageSize == 0 && byteCount == 0 ? nullptr : "data for an empty size";
+    // Uploads read whole images of the stored size.
+    if (imageCount == 0)
+        return "no image for a size";
     const int maxMips = CalculateMipMapCount3D(DeviceSize(width, f, true), DeviceSize(height, f, true), 1);
     if (mipCount < 1 || mipCount > maxMips)
         return "wrong mip count";
@@ -316,7 +319,8 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     int32_t imageSize = m_TexData != nullptr ? m_TexData->GetImageSize() : 0;
     int32_t format = m_TexData != nullptr ? int32_t(m_TexData->GetFormat()) : m_TextureFormat;
     int32_t mipCount = m_TexData != nullptr ? m_TexData->GetMipCount() : 1;
-    int32_t imageCount = m_TexData != nullptr ? m_TexData->GetImageCount() : 0;
+    // A layout without the image count holds the class's images.
+    int32_t imageCount = transfer.IsReading() ? GetMaxImageCount() : m_TexData != nullptr ? m_TexData->GetImageCount() : 0;
 
     transfer.Transfer(width, "m_Width", 0x10);
     transfer.Transfer(height, "m_Height", 0x10);
