@@ -152,23 +152,17 @@ bool DecodePngImage(const uint8_t* bytes, size_t size, RgbaImage& image, std::st
 bool ReadPngImageFile(const char* path, RgbaImage& image, std::string* error)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    switch (ReadInputFile(path, kMaxPngFileBytes, bytes))
-    {
-    case kInputFileOK:
+    const InputFileStatus status = ReadInputFile(path, kMaxPngFileBytes, bytes);
+    if (status == kInputFileOK)
         return DecodePngImage(bytes.data(), bytes.size(), image, error);
-    case kInputFileMissing:
-        *error = std::string("no such file: ") + path;
-        return false;
-    case kInputFileNotRegular:
-        *error = std::string("not a regular file: ") + path;
-        return false;
-    case kInputFileTooLarge:
-        *error = std::string("larger than ") + std::to_string(kMaxPngFileBytes) + " bytes: " + path;
-        return false;
-    default:
-        *error = std::string("can not be read: ") + path;
-        return false;
-    }
+    image = RgbaImage();
+    if (error)
+        *error = (status == kInputFileMissing       ? std::string("no such file")
+                  : status == kInputFileNotRegular ? std::string("not a regular file")
+                  : status == kInputFileTooLarge   ? "larger than " + std::to_string(kMaxPngFileBytes) + " bytes"
+                                                   : std::string("can not be read")) +
+                 ": " + path;
+    return false;
 }
 
 bool EncodePngImage(const RgbaImage& image, PngEncodeChannels channels, std::vector<uint8_t>& out)

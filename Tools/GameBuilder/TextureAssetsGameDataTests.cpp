@@ -339,7 +339,8 @@ TEST_F(TextureAssetsGameDataTest, CubeVolumeSparseAndRenderTexturesRoundTrip)
                     faceList + "]}, " + R"({"name": "Fog", "class": "Texture3D", "mipmaps": true, "slices": [)" +
                     sliceList + "]}, " +
                     R"({"name": "Tiles", "class": "SparseTexture", "fields": {"m_Width": 1000, "m_Height": 500, "m_MipCount": 3, "m_Format": 4}}, )"
-                    R"({"name": "Target", "class": "RenderTexture", "fields": {"m_Width": 256, "m_Height": 128, "m_DepthFormat": 2, "m_AntiAliasing": 4}})"
+                    R"({"name": "Target", "class": "RenderTexture", "fields": {"m_Width": 256, "m_Height": 128, "m_DepthFormat": 2, "m_AntiAliasing": 4}}, )"
+                    R"({"name": "Odd", "class": "RenderTexture", "fields": {"m_Width": 0, "m_AntiAliasing": 16, "m_ColorFormat": 99, "m_DepthFormat": -1}})"
                     "]"),
               "");
 
@@ -396,4 +397,12 @@ TEST_F(TextureAssetsGameDataTest, CubeVolumeSparseAndRenderTexturesRoundTrip)
     EXPECT_EQ(target->GetHeight(), 128);
     EXPECT_EQ(target->GetDepthFormat(), 2);
     EXPECT_EQ(target->GetAntiAliasing(), 4);
+
+    // A record no render texture can have is clamped when it loads.
+    RenderTexture* odd = Load<RenderTexture>(6);
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->GetWidth(), 1);
+    EXPECT_EQ(odd->GetAntiAliasing(), 8);
+    EXPECT_EQ(odd->GetColorFormat(), 0);
+    EXPECT_EQ(odd->GetDepthFormat(), 2);
 }
