@@ -20,6 +20,7 @@ PACKAGES=(
   libunwind-dev
   libdw-dev
   zlib1g-dev
+  libpng-dev
   libssl-dev
   liblz4-dev
   liblzma-dev

@@ -38,7 +38,9 @@ public:
         int32_t drawPrimitives;
         int32_t drawVertices;
         int32_t setPassCalls;
-        int32_t reserved32[12];
+        // Copies of the current target into render textures.
+        int32_t screenGrabs;
+        int32_t reserved32[11];
     };
 
     Counters counters;

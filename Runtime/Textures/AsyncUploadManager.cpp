@@ -121,7 +121,7 @@ void DoDeCruncherJob(FileTextureUploadInstruction* instruction)
         return;
     }
     instruction->format = format;
-    instruction->dataSize = size / uint32_t(faces);
+    instruction->dataSize = size;
     if (faces != 1)
         instruction->faceDataSize = size / 6;
 }
@@ -443,7 +443,7 @@ void AsyncUploadManager::UploadInstruction(GfxDevice& device, FileTextureUploadI
     else if (ok && dimension == kTexDimCube)
     {
         const AsyncImageRecord stored = instruction.StoredRecord();
-        device.UploadTextureCube(instruction.textureID, stored.data, size_t(instruction.dataSize) * 6,
+        device.UploadTextureCube(instruction.textureID, stored.data, instruction.dataSize,
                                  instruction.faceDataSize, instruction.width, instruction.format,
                                  instruction.GetMipCount(), instruction.uploadFlags, instruction.GetColorSpace());
         ApplyInstructionSettings(device, instruction, instruction.textureID, kTexDimCube);

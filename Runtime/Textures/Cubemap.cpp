@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/CrunchTextureDecompression.h"
 #include "Runtime/Textures/PixelAccess.h"
 #include "Runtime/Textures/TextureMipChain.h"
@@ -274,6 +275,27 @@ void Cubemap::UploadTexture(bool forceCreate)
     device.SetTextureName(m_TexID, GetName());
     if (!m_IsReadable)
         ReleaseTextureData();
+}
+
+const char* Cubemap::CheckStoredLayout(int width, int height, int format, int imageSize, int imageCount, int mipCount,
+                                       uint32_t byteCount) const
+{
+    if ((width != 0 || height != 0 || imageCount != 0) && (imageCount != 6 || width != height))
+        return "a cube map holds six square faces";
+    return Super::CheckStoredLayout(width, height, format, imageSize, imageCount, mipCount, byteCount);
+}
+
+void Cubemap::UpdateFileTextureUploadInstruction(FileTextureUploadInstruction* instruction)
+{
+    m_TextureSettings.m_WrapMode = 1;
+    instruction->faceDataSize = uint32_t(m_TexData->GetImageSize());
+    instruction->dataSize = uint32_t(uint64_t(instruction->faceDataSize) * uint32_t(m_TexData->GetImageCount()));
+    instruction->imageCount = 1;
+    instruction->width = GetGLWidth();
+    instruction->height = GetGLHeight();
+    instruction->SetWrapMode(1);
+    instruction->SetBit(FileTextureUploadInstruction::kNeedsCopyBit, false);
+    instruction->SetBit(FileTextureUploadInstruction::kUploadUnscaledBit, false);
 }
 
 void Cubemap::SmoothEdges(int width)

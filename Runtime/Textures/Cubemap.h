@@ -20,6 +20,8 @@ public:
                      int mipCount = -1, intptr_t nativeTexture = 0) override;
     void RebuildMipMap() override;
     void UploadTexture(bool forceCreate) override;
+    // The six faces stream as one block: no scaled or padded copies.
+    void UpdateFileTextureUploadInstruction(FileTextureUploadInstruction* instruction) override;
     TextureDimension GetDimension() const override { return kTexDimCube; }
     // Blends the pixels within width of every seam, level by level.
     void SmoothEdges(int width);
@@ -31,6 +33,9 @@ public:
 
 protected:
     int GetMaxImageCount() const override { return 6; }
+    // Six square faces, or none: uploads read six faces of the stored size.
+    const char* CheckStoredLayout(int width, int height, int format, int imageSize, int imageCount, int mipCount,
+                                  uint32_t byteCount) const override;
 
 private:
     dynamic_array<PPtr<Texture2D>> m_SourceTextures;

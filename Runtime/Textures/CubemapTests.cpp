@@ -1,9 +1,11 @@
 #include "Runtime/Textures/Cubemap.h"
 
+#include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Textures/TextureDeviceForTests.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -136,4 +138,35 @@ TEST_F(CubemapTest, CompressedMipsAreNotRebuilt)
     LogCapture log;
     cube->RebuildMipMap();
     EXPECT_TRUE(log.Contains("Rebuilding mipmaps of compressed textures is not supported"));
+}
+
+TEST_F(CubemapTest, StoredRecordsWithoutSixSquareFacesLeaveNoData)
+{
+    // A 2D texture's record read as a cube map holds one face; a cube's
+    // record with its sizes changed to 16 x 4 keeps every count right.
+    Texture2D* flat = Make<Texture2D>();
+    flat->SetName("c");
+    ASSERT_TRUE(flat->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, 1));
+    std::vector<uint8_t> oneFace = WriteObjectBytes(*flat);
+    oneFace.insert(oneFace.end(), 4, 0); // no source textures
+    Cubemap* cube = Make<Cubemap>();
+    cube->SetName("c");
+    ASSERT_TRUE(cube->InitTexture(8, 8, kTexFormatRGBA32, 0));
+    std::vector<uint8_t> oblong = WriteObjectBytes(*cube);
+    const int32_t sizes[2] = {16, 4};
+    memcpy(&oblong[8], sizes, sizeof(sizes)); // after the name "c" and its padding
+    for (const std::vector<uint8_t>* bytes : {&oneFace, &oblong})
+    {
+        Cubemap* read = Make<Cubemap>();
+        LogCapture log;
+        ReadObjectBytesMayEnd(*bytes, *read);
+        EXPECT_EQ(read->GetSharedTextureData(), nullptr);
+        EXPECT_TRUE(log.Contains("has invalid stored data: a cube map holds six square faces"));
+        Device().ClearCalls();
+        read->UploadTexture(true);
+        EXPECT_TRUE(Device().GetCubeUploads().empty()) << "nothing read past a face";
+    }
+    Cubemap* good = Make<Cubemap>();
+    ReadObjectBytes(WriteObjectBytes(*cube), *good);
+    EXPECT_EQ(good->GetImageCount(), 6);
 }

@@ -600,7 +600,11 @@ void RenderTexture::GrabPixels(int x, int y, int width, int height)
     }
     width = std::min(width, m_Width);
     height = std::min(height, m_Height);
-    GetGfxDevice().GrabIntoRenderTexture(surface, m_DepthHandle, x, y, width, height);
+    GfxDevice& device = GetGfxDevice();
+    device.GrabIntoRenderTexture(surface, m_DepthHandle, x, y, width, height);
+    // Counted while the frame statistics are gathered.
+    if (device.GetFrameStats().IsTimerRunning())
+        ++device.GetFrameStats().counters.screenGrabs;
 }
 
 void RenderTexture::CorrectVerticalTexelSize(bool positive)

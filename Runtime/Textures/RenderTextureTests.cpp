@@ -344,3 +344,20 @@ TEST_F(RenderTextureTest, GrabPixelsClipsToTheTexture)
     ASSERT_EQ(grabs.size(), 1u);
     EXPECT_NE(grabs[0].find(", 0, 0, 64, 64)"), std::string::npos) << grabs[0];
 }
+
+TEST_F(RenderTextureTest, GrabsAreCountedWhileStatisticsAreGathered)
+{
+    RenderTexture* texture = MakeRenderTexture(64, 64);
+    GfxDeviceStats& stats = Device().GetFrameStats();
+    stats.ResetFrame();
+    texture->GrabPixels(0, 0, 64, 64);
+    EXPECT_EQ(stats.counters.screenGrabs, 0) << "not gathering";
+    Device().StartStatsTimer();
+    texture->GrabPixels(0, 0, 64, 64);
+    texture->GrabPixels(0, 0, 32, 32);
+    Device().StopStatsTimer();
+    texture->GrabPixels(0, 0, 64, 64);
+    EXPECT_EQ(stats.counters.screenGrabs, 2);
+    stats.ResetFrame();
+    EXPECT_EQ(stats.counters.screenGrabs, 0) << "a new frame";
+}

@@ -31,40 +31,6 @@ uint32_t NextPowerOfTwo(uint32_t v)
     return v + 1;
 }
 
-// Every 16-bit or 32-bit component turned around; byte formats and
-// compressed blocks are sequences of bytes and stay as read.
-void SwapPixelComponents(uint8_t* data, size_t size, TextureFormat format)
-{
-    int componentBytes = 0;
-    switch (format)
-    {
-    case kTexFormatARGB4444:
-    case kTexFormatRGB565:
-    case kTexFormatR16:
-    case kTexFormatRGBA4444:
-    case kTexFormatRHalf:
-    case kTexFormatRGHalf:
-    case kTexFormatRGBAHalf: componentBytes = 2; break;
-    case kTexFormatARGBFloat:
-    case kTexFormatRFloat:
-    case kTexFormatRGFloat:
-    case kTexFormatRGBAFloat:
-    case kTexFormatRGBFloat: componentBytes = 4; break;
-    default: return;
-    }
-    const size_t count = size / componentBytes;
-    for (size_t i = 0; i < count; ++i)
-    {
-        uint8_t* p = data + i * componentBytes;
-        if (componentBytes == 2)
-            std::swap(p[0], p[1]);
-        else
-        {
-            std::swap(p[0], p[3]);
-            std::swap(p[1], p[2]);
-        }
-    }
-}
 } // namespace
 
 int GetTextureDeviceSize(int size, TextureFormat format, bool mipMap)
@@ -285,6 +251,9 @@ const char* Texture2D::CheckStoredLayout(int width, int height, int format, int 
     const bool crunched = f == kTexFormatDXT1Crunched || f == kTexFormatDXT5Crunched;
     if (width == 0 || height == 0)
         return imageSize == 0 && byteCount == 0 ? nullptr : "data for an empty size";
+    // Uploads read whole images of the stored size.
+    if (imageCount == 0)
+        return "no image for a size";
     const int maxMips = CalculateMipMapCount3D(DeviceSize(width, f, true), DeviceSize(height, f, true), 1);
     if (mipCount < 1 || mipCount > maxMips)
         return "wrong mip count";
@@ -316,7 +285,8 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     int32_t imageSize = m_TexData != nullptr ? m_TexData->GetImageSize() : 0;
     int32_t format = m_TexData != nullptr ? int32_t(m_TexData->GetFormat()) : m_TextureFormat;
     int32_t mipCount = m_TexData != nullptr ? m_TexData->GetMipCount() : 1;
-    int32_t imageCount = m_TexData != nullptr ? m_TexData->GetImageCount() : 0;
+    // A layout without the image count holds the class's images.
+    int32_t imageCount = transfer.IsReading() ? GetMaxImageCount() : m_TexData != nullptr ? m_TexData->GetImageCount() : 0;
 
     transfer.Transfer(width, "m_Width", 0x10);
     transfer.Transfer(height, "m_Height", 0x10);
@@ -343,7 +313,10 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     transfer.Transfer(m_UsageMode, "m_LightmapFormat");
     transfer.Transfer(m_ColorSpace, "m_ColorSpace");
 
+    // Pixels kept in a resource file are not in the object as well.
     uint32_t byteCount = uint32_t(uint64_t(uint32_t(imageCount)) * uint32_t(imageSize));
+    if (!transfer.IsReading() && (!m_StreamData.path.empty() || m_TexData == nullptr || m_TexData->GetData() == nullptr))
+        byteCount = 0;
     transfer.TransferTypeless(&byteCount, "image data", kHideInEditorMask);
 
     if (!transfer.IsReading())

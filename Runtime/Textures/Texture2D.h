@@ -147,8 +147,8 @@ protected:
     void RefuseStoredData(const char* reason);
     // Whether the stored fields describe data InitTexture would make; the
     // reason when not.
-    const char* CheckStoredLayout(int width, int height, int format, int imageSize, int imageCount, int mipCount,
-                                  uint32_t byteCount) const;
+    virtual const char* CheckStoredLayout(int width, int height, int format, int imageSize, int imageCount,
+                                          int mipCount, uint32_t byteCount) const;
     // The largest image count of the class (6 for cube maps).
     virtual int GetMaxImageCount() const { return 1; }
     // The device size of one dimension for this texture's mip flag.

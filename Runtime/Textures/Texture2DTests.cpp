@@ -254,6 +254,7 @@ TEST_F(Texture2DTest, BadStoredRecordsLeaveNoData)
         {"two images of a 2D texture", 4, 4, 32, kTexFormatRGBA32, 1, 2, 64},
         {"mip count of 20", 4, 4, 64, kTexFormatRGBA32, 20, 1, 64},
         {"negative image count", 4, 4, 64, kTexFormatRGBA32, 1, -1, 64},
+        {"no image for a size", 4, 4, 64, kTexFormatRGBA32, 1, 0, 0},
     };
     for (const auto& c : cases)
     {

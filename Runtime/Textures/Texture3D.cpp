@@ -297,4 +297,6 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
                                                    kMemTexture, 0, __FILE__, __LINE__));
     SetTexelSize(1.0f / float(width), 1.0f / float(height));
     transfer.TransferTypelessData(byteCount, m_Data);
+    if (transfer.ConvertEndianess() || transfer.HasFlag(kSwapEndianess))
+        SwapPixelComponents(m_Data, byteCount, m_Format);
 }

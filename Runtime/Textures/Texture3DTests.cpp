@@ -114,3 +114,33 @@ TEST_F(Texture3DTest, StoredRecordsMustMatchTheirByteCount)
         EXPECT_TRUE(log.Contains("Texture3D stored data does not match")) << c.name;
     }
 }
+
+TEST_F(Texture3DTest, OtherByteOrderSwapsEachComponent)
+{
+    // The byte-swapping writer stores the fields turned around and the
+    // pixels as they are, as a machine of the other byte order would.
+    const struct
+    {
+        TextureFormat format;
+        int componentBytes; // 0: bytes stay
+    } cases[] = {
+        {kTexFormatRGB565, 2}, {kTexFormatR16, 2}, {kTexFormatARGB4444, 2}, {kTexFormatARGBFloat, 4}, {kTexFormatRGBA32, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        Texture3D* written = Make<Texture3D>();
+        ASSERT_TRUE(written->InitTexture(2, 2, 2, c.format, false));
+        for (uint32_t i = 0; i < written->GetDataSize(); ++i)
+            written->GetWritableData()[i] = uint8_t(i * 5 + 1);
+        Texture3D* read = Make<Texture3D>();
+        ReadObjectBytes<true>(WriteObjectBytes<true>(*written), *read);
+        ASSERT_EQ(read->GetDataSize(), written->GetDataSize());
+        for (uint32_t i = 0; i < read->GetDataSize(); ++i)
+        {
+            const uint32_t k = c.componentBytes == 0 ? i : i / c.componentBytes * c.componentBytes +
+                                                               (c.componentBytes - 1 - i % c.componentBytes);
+            EXPECT_EQ(read->GetData()[i], written->GetData()[k]) << i;
+        }
+    }
+}

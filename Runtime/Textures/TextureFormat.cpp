@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -329,4 +330,37 @@ Vector4f GetTextureHDRDecodeValuesScaled(int usageMode, bool linearColorSpace, f
 Vector4f GetTextureHDRDecodeValues(int usageMode, bool linearColorSpace)
 {
     return GetTextureHDRDecodeValuesScaled(usageMode, linearColorSpace, 1.0f);
+}
+
+void SwapPixelComponents(uint8_t* data, size_t size, TextureFormat format)
+{
+    int componentBytes = 0;
+    switch (format)
+    {
+    case kTexFormatARGB4444:
+    case kTexFormatRGB565:
+    case kTexFormatR16:
+    case kTexFormatRGBA4444:
+    case kTexFormatRHalf:
+    case kTexFormatRGHalf:
+    case kTexFormatRGBAHalf: componentBytes = 2; break;
+    case kTexFormatARGBFloat:
+    case kTexFormatRFloat:
+    case kTexFormatRGFloat:
+    case kTexFormatRGBAFloat:
+    case kTexFormatRGBFloat: componentBytes = 4; break;
+    default: return;
+    }
+    const size_t count = size / componentBytes;
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint8_t* p = data + i * componentBytes;
+        if (componentBytes == 2)
+            std::swap(p[0], p[1]);
+        else
+        {
+            std::swap(p[0], p[3]);
+            std::swap(p[1], p[2]);
+        }
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Math/Vector4f.h"
 
+#include <cstddef>
 #include <cstdint>
 
 enum TextureFormat : int32_t
@@ -124,6 +125,9 @@ int CalculateImageSize(int width, int height, TextureFormat format);
 int CalculateMipMapCount3D(int width, int height, int depth);
 int CalculateMipChainSize(int width, int height, TextureFormat format, int levelCount);
 int CalculateFullMipChainSize(int width, int height, TextureFormat format);
+// Turns every 16-bit or 32-bit component of pixels stored in the other byte
+// order around; byte formats and compressed blocks stay as they are.
+void SwapPixelComponents(uint8_t* data, size_t size, TextureFormat format);
 
 // Over render texture format numbers.
 bool IsDepthRenderTextureFormat(int rtFormat);

@@ -276,5 +276,27 @@ bool GameBuilder::WriteDataFolder(const char* folder, QueltStr* error)
     for (const auto& entry : m_Files)
         if (!WriteFileInto(entry.first.c_str(), output, error))
             return false;
+    for (const auto& [name, bytes] : m_ResourceFiles)
+    {
+        std::string written;
+        if (!output.WriteFile(name.c_str(), bytes.data(), bytes.size(), &written))
+        {
+            SetError(error, written.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GameBuilder::AppendResourceData(const char* fileName, const void* bytes, size_t size, uint32_t& offset)
+{
+    std::vector<uint8_t>& file = m_ResourceFiles[QueltStr(fileName)];
+    const uint64_t start = (uint64_t(file.size()) + 15) & ~uint64_t(15);
+    if (start + size > 0xFFFFFFFFu)
+        return false;
+    file.resize(size_t(start), 0);
+    const uint8_t* first = static_cast<const uint8_t*>(bytes);
+    file.insert(file.end(), first, first + size);
+    offset = uint32_t(start);
     return true;
 }

@@ -70,6 +70,12 @@ public:
     // The file's PreloadData at identifier 1, created on first use.
     PreloadData& GetPreloadData(const char* fileName);
 
+    // Bytes kept beside the serialized files (textures' "m_StreamData"):
+    // appended to the named resource file, which is written with the other
+    // files, each start aligned to 16 bytes. False when the file would pass
+    // the 32-bit offsets that point into it.
+    bool AppendResourceData(const char* fileName, const void* bytes, size_t size, uint32_t& offset);
+
     void SetFileOptions(const char* fileName, const SerializedFileWriteOptions& options);
     bool FindPlacement(int instanceID, QueltStr& fileName, int64_t& localIdentifier) const;
     std::vector<QueltStr> GetFileNames() const;
@@ -97,6 +103,7 @@ private:
     bool WriteFileInto(const char* fileName, OutputFolder& output, QueltStr* error);
 
     std::map<QueltStr, FileEntry> m_Files;
+    std::map<QueltStr, std::vector<uint8_t>> m_ResourceFiles;
     std::unordered_map<int, Placement> m_Placements;
     std::vector<int> m_Created;
     bool m_MeantToBeSeen = false;

@@ -13,7 +13,9 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Tools/GameBuilder/ArchiveOutput.h"
 #include "Tools/GameBuilder/BuiltinResourceFiles.h"
+#include "Tools/GameBuilder/DescriptionAssets.h"
 #include "Tools/GameBuilder/DescriptionError.h"
+#include "Tools/GameBuilder/DescriptionValues.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/InputFile.h"
 #include "Tools/GameBuilder/JsonFieldTransfer.h"
@@ -44,11 +46,6 @@ namespace fs = std::filesystem;
 // it is parsed.
 constexpr uint64_t kMaxDescriptionBytes = uint64_t(16) << 20;
 constexpr int kMaxDescriptionNesting = 64;
-
-[[noreturn]] void FailDescription(const std::string& path, const std::string& message)
-{
-    throw DescriptionError(path, message);
-}
 
 void CheckNesting(const uint8_t* text, size_t size)
 {
@@ -100,62 +97,6 @@ void ParseDescription(const char* path, rapidjson::Document& document)
     if (document.HasParseError())
         FailDescription("$", std::string("not valid JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
                       " (at byte " + std::to_string(document.GetErrorOffset()) + ")");
-}
-
-std::string JsonText(const rapidjson::Value& value)
-{
-    return std::string(value.GetString(), value.GetStringLength());
-}
-
-const rapidjson::Value* DescriptionMember(const rapidjson::Value& object, const char* name)
-{
-    auto it = object.FindMember(name);
-    return it == object.MemberEnd() ? nullptr : &it->value;
-}
-
-// The object's members are among the allowed keys, each once.
-void CheckKeys(const rapidjson::Value& object, const std::string& path, std::initializer_list<const char*> keys,
-               const char* what)
-{
-    if (!object.IsObject())
-        FailDescription(path, std::string("expects an object (") + what + ")");
-    std::set<std::string> seen;
-    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member)
-    {
-        const std::string name = JsonText(member->name);
-        const std::string memberPath = DescriptionMemberPath(path, name);
-        if (std::find_if(keys.begin(), keys.end(), [&](const char* key) { return name == key; }) == keys.end())
-        {
-            std::string list;
-            for (const char* key : keys)
-                list += std::string(list.empty() ? "" : ", ") + key;
-            FailDescription(memberPath, std::string("unknown key of ") + what + " (expected: " + list + ")");
-        }
-        if (!seen.insert(name).second)
-            FailDescription(memberPath, "is given twice");
-    }
-}
-
-// A name or path as text: a string without NUL characters.
-std::string NameText(const rapidjson::Value& value, const std::string& path, const char* what)
-{
-    if (!value.IsString())
-        FailDescription(path, std::string("expects a string (") + what + ")");
-    const std::string text = JsonText(value);
-    if (text.find('\0') != std::string::npos)
-        FailDescription(path, std::string("a ") + what + " may not contain a NUL character");
-    return text;
-}
-
-// An object or scene name is a part of a name path: not empty, no "/".
-std::string PartName(const rapidjson::Value& value, const std::string& path, const char* what)
-{
-    const std::string name = NameText(value, path, what);
-    if (name.empty())
-        FailDescription(path, std::string("a ") + what + " may not be empty");
-    if (name.find('/') != std::string::npos)
-        FailDescription(path, std::string("a ") + what + " may not contain \"/\", which separates the parts of a name path");
-    return name;
 }
 
 template <size_t N> std::array<float, N> Numbers(const rapidjson::Value& value, const std::string& path, const char* what)
@@ -235,10 +176,10 @@ public:
         return paths;
     }
 
-    void Build(bool hasScripts)
+    void Build(bool hasScripts, const fs::path& folder)
     {
         m_HasScripts = hasScripts;
-        CheckKeys(m_Root, "$", {"scenes", "scripts", "settings"}, "the description");
+        CheckKeys(m_Root, "$", {"scenes", "scripts", "settings", "assets"}, "the description");
         const rapidjson::Value* scenes = DescriptionMember(m_Root, "scenes");
         if (scenes == nullptr)
             FailDescription("$", "the description lists no scenes (\"scenes\")");
@@ -251,6 +192,7 @@ public:
                 SetScriptingManagerAssemblyNames(*scripting, {"QueltEngine.dll", "", kDescriptionScriptAssembly});
         m_Builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile);
         PlaceBuiltinResourceFiles(m_Builder);
+        BuildDescriptionAssets(m_Root, folder, m_Builder, m_Managers[ManagerContext::kResourceManager]);
 
         std::vector<QueltStr> scenePaths;
         std::map<std::string, std::string> sceneNames;
@@ -604,7 +546,7 @@ bool BuildGameFromDescription(const char* descriptionPath, GameBuilder& builder,
         ParseDescription(descriptionPath, document);
         const fs::path folder = fs::path(descriptionPath).parent_path();
         const bool hasScripts = !DescriptionReader::ScriptPaths(document, folder).empty();
-        DescriptionReader(document, builder, scripts).Build(hasScripts);
+        DescriptionReader(document, builder, scripts).Build(hasScripts, folder);
         return true;
     }
     catch (const DescriptionError& fault)
@@ -644,7 +586,7 @@ bool WriteGameFromDescription(const char* descriptionPath, const char* dataFolde
 
         GameBuilder builder;
         builder.SetMeantToBeSeen(options.meantToBeSeen);
-        DescriptionReader(document, builder, *catalog).Build(!scripts.empty());
+        DescriptionReader(document, builder, *catalog).Build(!scripts.empty(), folder);
         if (!options.archive)
         {
             if (!builder.WriteDataFolder(dataFolder, &reason))

@@ -374,6 +374,7 @@ void RecordingGfxDevice::ClearCalls()
     m_Calls.clear();
     m_Draws.clear();
     m_TextureUploads.clear();
+    m_CubeUploads.clear();
     std::fill(std::begin(m_SlotCounts), std::end(m_SlotCounts), 0);
 }
 
@@ -1196,6 +1197,13 @@ void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t
 void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
 {
     Record(109, texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags, colorSpace);
+    if (m_RecordCalls)
+    {
+        RecordedCubeUpload upload{texture, faceDataSize, size, format, mipCount, uploadFlags, {}};
+        if (data != nullptr)
+            upload.bytes.assign(data, data + dataSize);
+        m_CubeUploads.push_back(std::move(upload));
+    }
 }
 
 void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format, int mipCount, uint32_t uploadFlags)

@@ -62,6 +62,18 @@ struct RecordedTextureUpload
     std::vector<uint8_t> bytes;
 };
 
+// One UploadTextureCube call with a copy of the six faces' bytes.
+struct RecordedCubeUpload
+{
+    TextureID texture;
+    size_t faceDataSize;
+    int size;
+    int format;
+    int mipCount;
+    uint32_t flags;
+    std::vector<uint8_t> bytes;
+};
+
 // A buffer in CPU memory. Final: the device tells its own buffers by their
 // exact type.
 class RecordingGfxBuffer final : public GfxBuffer
@@ -130,6 +142,7 @@ public:
     const std::vector<RecordedGfxDraw>& GetDraws() const { return m_Draws; }
     // 2D texture uploads while recording is on; ClearCalls forgets them.
     const std::vector<RecordedTextureUpload>& GetTextureUploads() const { return m_TextureUploads; }
+    const std::vector<RecordedCubeUpload>& GetCubeUploads() const { return m_CubeUploads; }
     // The set-up of the last SetRenderTargets; the back buffer's before one.
     const GfxRenderTargetSetup& GetBoundRenderTargets() const { return *m_BoundTargets; }
 
@@ -417,6 +430,7 @@ private:
     bool m_RecordCalls = true;
     std::vector<RecordedGfxDraw> m_Draws;
     std::vector<RecordedTextureUpload> m_TextureUploads;
+    std::vector<RecordedCubeUpload> m_CubeUploads;
 
     // What the capabilities were before the script, when there is one.
     std::unique_ptr<GraphicsCaps> m_SavedCaps;

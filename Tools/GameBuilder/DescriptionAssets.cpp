@@ -1,0 +1,223 @@
+#include "Tools/GameBuilder/DescriptionAssets.h"
+
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture3D.h"
+#include "Tools/GameBuilder/DescriptionError.h"
+#include "Tools/GameBuilder/DescriptionValues.h"
+#include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/JsonFieldTransfer.h"
+#include "Tools/GameBuilder/TextureWriter.h"
+
+#include <map>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// Fields that an image texture takes from its image, or the description
+// from its structure.
+const std::vector<std::string> kImageTextureFields = {
+    "m_Name",        "m_Width",          "m_Height",           "m_CompleteImageSize", "m_TextureFormat",
+    "m_MipCount",    "m_IsReadable",     "m_ImageCount",       "m_TextureDimension",  "image data",
+    "m_StreamData",  "m_Depth",          "m_Format",           "m_DataSize",
+};
+
+struct AssetEntry
+{
+    const rapidjson::Value& json;
+    std::string path;
+    fs::path folder;
+};
+
+bool OptionalBool(const AssetEntry& asset, const char* key, bool fallback)
+{
+    const rapidjson::Value* value = DescriptionMember(asset.json, key);
+    if (value == nullptr)
+        return fallback;
+    if (!value->IsBool())
+        FailDescription(asset.path + "." + key, "expects true or false");
+    return value->GetBool();
+}
+
+TextureFormat ImageFormat(const AssetEntry& asset)
+{
+    const rapidjson::Value* value = DescriptionMember(asset.json, "format");
+    if (value == nullptr)
+        return kTexFormatRGBA32;
+    const std::string name = NameText(*value, asset.path + ".format", "texture format name");
+    const TextureFormat format = TextureWriterFormatFromName(name);
+    if (format == kTexFormatNone)
+        FailDescription(asset.path + ".format",
+                        "unknown texture format " + DescriptionQuoted(name) + " (expected: " + TextureWriterFormatNames() + ")");
+    return format;
+}
+
+RgbaImage ReadImage(const rapidjson::Value& value, const std::string& path, const fs::path& folder)
+{
+    const std::string text = NameText(value, path, "PNG file path");
+    if (text.empty())
+        FailDescription(path, "an image path may not be empty");
+    const fs::path resolved = fs::absolute(folder / fs::path(text)).lexically_normal();
+    RgbaImage image;
+    std::string error;
+    if (!ReadPngImageFile(resolved.c_str(), image, &error))
+        FailDescription(path, error);
+    return image;
+}
+
+std::vector<RgbaImage> ReadImages(const AssetEntry& asset, const char* key, const char* what)
+{
+    const rapidjson::Value* list = DescriptionMember(asset.json, key);
+    const std::string path = asset.path + "." + key;
+    if (list == nullptr)
+        FailDescription(asset.path, std::string("the asset has no \"") + key + "\" (" + what + ")");
+    if (!list->IsArray() || list->Empty())
+        FailDescription(path, std::string("expects an array of PNG file paths (") + what + ")");
+    std::vector<RgbaImage> images;
+    for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+        images.push_back(ReadImage((*list)[i], DescriptionElementPath(path, i), asset.folder));
+    return images;
+}
+
+void Check(bool made, const AssetEntry& asset, const std::string& error)
+{
+    if (!made)
+        FailDescription(asset.path, error);
+}
+
+// A 2D texture or cube map may keep its pixels beside the assets file.
+Object& FinishStreamable(GameBuilder& builder, Texture2D& texture, const AssetEntry& asset, bool streamed)
+{
+    if (const rapidjson::Value* fields = DescriptionMember(asset.json, "fields"))
+        SetObjectFieldsFromJson(texture, *fields, asset.path + ".fields", SceneObjectFinder(), kImageTextureFields);
+    if (streamed)
+    {
+        std::string error;
+        Check(StreamTexturePixels(builder, texture, kDescriptionAssetsFile, &error), asset, error);
+    }
+    else
+        texture.SetIsReadable(OptionalBool(asset, "readable", true));
+    return texture;
+}
+
+bool Streamed(const AssetEntry& asset)
+{
+    const bool streamed = OptionalBool(asset, "streamed", false);
+    if (streamed && OptionalBool(asset, "readable", false))
+        FailDescription(asset.path + ".readable",
+                        "a streamed texture is not readable: its pixels go to the device, not into the object");
+    return streamed;
+}
+
+Object& WriteTexture2D(GameBuilder& builder, const AssetEntry& asset)
+{
+    CheckKeys(asset.json, asset.path, {"name", "class", "image", "format", "mipmaps", "readable", "streamed", "fields"},
+              "a 2D texture");
+    const rapidjson::Value* image = DescriptionMember(asset.json, "image");
+    if (image == nullptr)
+        FailDescription(asset.path, "the texture has no \"image\" (a PNG file)");
+    const bool streamed = Streamed(asset);
+    std::string error;
+    Texture2D* texture = CreateTexture2DFromImage(builder, ReadImage(*image, asset.path + ".image", asset.folder),
+                                                  ImageFormat(asset), OptionalBool(asset, "mipmaps", false), &error);
+    Check(texture != nullptr, asset, error);
+    return FinishStreamable(builder, *texture, asset, streamed);
+}
+
+Object& WriteCubemap(GameBuilder& builder, const AssetEntry& asset)
+{
+    CheckKeys(asset.json, asset.path, {"name", "class", "faces", "format", "mipmaps", "readable", "streamed", "fields"},
+              "a cube map");
+    const bool streamed = Streamed(asset);
+    std::string error;
+    Cubemap* cubemap = CreateCubemapFromImages(builder, ReadImages(asset, "faces", "+X, -X, +Y, -Y, +Z, -Z"),
+                                               ImageFormat(asset), OptionalBool(asset, "mipmaps", false), &error);
+    Check(cubemap != nullptr, asset, error);
+    return FinishStreamable(builder, *cubemap, asset, streamed);
+}
+
+Object& WriteTexture3D(GameBuilder& builder, const AssetEntry& asset)
+{
+    CheckKeys(asset.json, asset.path, {"name", "class", "slices", "format", "mipmaps", "fields"}, "a volume texture");
+    std::string error;
+    Texture3D* texture = CreateTexture3DFromImages(builder, ReadImages(asset, "slices", "from depth 0"),
+                                                   ImageFormat(asset), OptionalBool(asset, "mipmaps", false), &error);
+    Check(texture != nullptr, asset, error);
+    if (const rapidjson::Value* fields = DescriptionMember(asset.json, "fields"))
+        SetObjectFieldsFromJson(*texture, *fields, asset.path + ".fields", SceneObjectFinder(), kImageTextureFields);
+    return *texture;
+}
+
+// Render and sparse textures hold no pixels: their stored fields say it all.
+Object& WriteByFields(GameBuilder& builder, const AssetEntry& asset, int classID)
+{
+    CheckKeys(asset.json, asset.path, {"name", "class", "fields"}, "an asset of that class");
+    Object* object = builder.CreateObject(classID);
+    if (object == nullptr)
+        FailDescription(asset.path + ".class", "the class can not be created");
+    if (const rapidjson::Value* fields = DescriptionMember(asset.json, "fields"))
+        SetObjectFieldsFromJson(*object, *fields, asset.path + ".fields", SceneObjectFinder(), {"m_Name"});
+    return *object;
+}
+
+QueltStr LowerCase(const std::string& text)
+{
+    QueltStr lower(text.c_str());
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return lower;
+}
+} // namespace
+
+void BuildDescriptionAssets(const rapidjson::Value& root, const fs::path& folder, GameBuilder& builder,
+                            Object* resourceManager)
+{
+    const rapidjson::Value* assets = DescriptionMember(root, "assets");
+    if (assets == nullptr)
+        return;
+    if (!assets->IsArray())
+        FailDescription("$.assets", "expects an array of assets");
+    if (resourceManager == nullptr)
+        FailDescription("$.assets", "this player has no resource manager to find them by");
+    std::map<std::string, std::string> names;
+    for (rapidjson::SizeType i = 0; i < assets->Size(); ++i)
+    {
+        const AssetEntry asset{(*assets)[i], DescriptionElementPath("$.assets", i), folder};
+        if (!asset.json.IsObject())
+            FailDescription(asset.path, "expects an object (an asset)");
+        const rapidjson::Value* name = DescriptionMember(asset.json, "name");
+        const rapidjson::Value* className = DescriptionMember(asset.json, "class");
+        if (name == nullptr)
+            FailDescription(asset.path, "the asset has no \"name\"");
+        if (className == nullptr)
+            FailDescription(asset.path, "the asset has no \"class\"");
+        const std::string assetName = NameText(*name, asset.path + ".name", "asset name");
+        if (assetName.empty())
+            FailDescription(asset.path + ".name", "an asset name may not be empty");
+        const QueltStr key = LowerCase(assetName);
+        if (!names.emplace(key.c_str(), asset.path).second)
+            FailDescription(asset.path + ".name", "duplicate asset name " + DescriptionQuoted(assetName) + " (also " +
+                                                      names[key.c_str()] + "; names compare without case)");
+        const std::string classText = NameText(*className, asset.path + ".class", "class name");
+        Object* object = nullptr;
+        if (classText == "Texture2D")
+            object = &WriteTexture2D(builder, asset);
+        else if (classText == "Cubemap")
+            object = &WriteCubemap(builder, asset);
+        else if (classText == "Texture3D")
+            object = &WriteTexture3D(builder, asset);
+        else if (classText == "SparseTexture" || classText == "RenderTexture")
+            object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()));
+        else
+            FailDescription(asset.path + ".class", "the builder writes no asset of the class " +
+                                                       DescriptionQuoted(classText) +
+                                                       " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
+                                                       "RenderTexture)");
+        object->SetName(assetName.c_str());
+        builder.Place(kDescriptionAssetsFile, *object);
+        static_cast<ResourceManager*>(resourceManager)->AddResource(key, PPtr<Object>(object->GetInstanceID()));
+    }
+}
