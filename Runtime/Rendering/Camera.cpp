@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Camera.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -13,8 +14,10 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderScreen.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
+#include "Runtime/Rendering/ShadowSupport.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderLang/ShaderTags.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 #include <algorithm>
@@ -29,7 +32,32 @@ namespace
 const ColorRGBAf kDefaultBackgroundColor(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 5.0f / 255.0f);
 // The render loop's intermediate render texture slots.
 const int kBuiltinRenderTextureSlots = 15;
+
+RenderTexture* ResolveRenderTexture(int32_t instanceID)
+{
+    Object* object = PPtrBase::Dereference(instanceID);
+    if (object == nullptr ||
+        !(object->GetClassID() == ClassID(RenderTexture) || object->IsDerivedFrom(ClassID(RenderTexture))))
+        return nullptr;
+    return static_cast<RenderTexture*>(object);
 }
+
+void GetBackBufferSurfaces(RenderSurfaceHandle& color, RenderSurfaceHandle& depth)
+{
+    if (IsGfxDeviceCreated())
+    {
+        color = GetGfxDevice().GetBackBufferColorSurface();
+        depth = GetGfxDevice().GetBackBufferDepthSurface();
+    }
+}
+
+bool SameSize(const RenderSurfaceBase* a, const RenderSurfaceBase* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return a->width == b->width && a->height == b->height;
+}
+} // namespace
 
 Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_WorldToCameraMatrix(Matrix4x4f::identity), m_ProjectionMatrix(Matrix4x4f::identity),
@@ -534,6 +562,27 @@ void Camera::UpdateVelocity()
 
 void Camera::Cull(CullResults& results)
 {
+    CameraCullingParameters params;
+    params.camera = this;
+    params.cullingFlags = CameraCullingParameters::kCullLightsAndShadows |
+                          (m_OcclusionCulling ? CameraCullingParameters::kCullOcclusion : 0);
+    CustomCull(params, results);
+}
+
+void Camera::StandaloneCull(Object* replacementShader, const QueltStr& tag, CullResults& results)
+{
+    CameraCullingParameters params;
+    params.camera = this;
+    params.replacementShader = replacementShader;
+    params.replacementTagID = tag.empty() ? -1 : ShaderLang::GetShaderTagID(tag);
+    params.cullingFlags = CameraCullingParameters::kCullEvenWhenDisabled |
+                          CameraCullingParameters::kCullLightsAndShadows |
+                          (m_OcclusionCulling ? CameraCullingParameters::kCullOcclusion : 0);
+    CustomCull(params, results);
+}
+
+void Camera::CustomCull(const CameraCullingParameters& params, CullResults& results)
+{
     if (m_IsCulling)
     {
         ErrorStringObject("Recursive culling with the same camera is not possible.", GetInstanceID());
@@ -543,10 +592,21 @@ void Camera::Cull(CullResults& results)
         return;
     if (GetGameObjectPtr() != nullptr)
         SendMessage(kPreCull);
-    if (!(IsActive() && GetEnabled()))
+    if (!(IsActive() && GetEnabled()) && (params.cullingFlags & CameraCullingParameters::kCullEvenWhenDisabled) == 0)
         return;
     m_IsCulling = true;
     results.renderPath = m_RenderingPath;
+    results.cullingFlags = params.cullingFlags;
+    if (params.replacementShader != nullptr)
+    {
+        results.replacementShader = params.replacementShader;
+        results.replacementTagID = params.replacementTagID;
+    }
+    else if (Object* shader = GetReplacementShader())
+    {
+        results.replacementShader = shader;
+        results.replacementTagID = m_ReplacementTag.empty() ? -1 : ShaderLang::GetShaderTagID(m_ReplacementTag);
+    }
     // Scene culling joins with the renderer scene.
     results.isValid = true;
     m_IsCulling = false;
@@ -568,35 +628,327 @@ void Camera::Render(CullResults& results, int flags)
     m_IsRendering = true;
     UpdateVelocity();
     GetRenderManager().SetCurrentCamera(this);
-    const bool replacement = (flags & 0x20) != 0;
+    GlobalCallbacks::Get().beforeCameraRender.Invoke(this);
+    const bool replacement = (flags & kRenderFlagReplacementShader) != 0;
     if (!replacement && GetGameObjectPtr() != nullptr)
         SendMessage(kPreRender);
+    if (IsGfxDeviceCreated())
+        SetupRender(ExtractCameraRenderingParams(), flags | kRenderFlagPrepareImageFilters);
     if (CameraRenderStepFunc step = GetCameraRenderStep())
         step(*this, results);
     if (!replacement && GetGameObjectPtr() != nullptr)
         SendMessage(kPostRender);
-    if ((flags & 1) != 0 || GetEnabled())
+    const bool renderLayers = (flags & kRenderFlagStandalone) != 0 || GetEnabled();
+    if (renderLayers && results.replacementShader == nullptr)
         GetRenderManager().InvokeOnRenderObject();
     m_IsRendering = false;
     m_CurrentTargetTexture = GetTargetTexture();
     results.WaitForCullingJobs();
-    if ((flags & 0x40) == 0)
+    if ((flags & kRenderFlagKeepIntermediateRenderers) == 0)
         ClearIntermediateRenderers(0);
     if (!GetStereoEnabled())
         m_ShadowCache->Clear();
 }
 
+void Camera::SetupRender(const CameraRenderingParams& params, int flags)
+{
+    GfxDevice& device = GetGfxDevice();
+    // No image effects yet: the camera renders straight into its target.
+    m_CurrentTargetTexture = GetTargetTexture();
+    if ((flags & kRenderFlagSetupViewportAndTarget) != 0)
+    {
+        if (m_CurrentTargetTexture != nullptr)
+        {
+            m_CurrentTargetTexture->Create();
+            if (!GetGraphicsCaps().hasRenderToTexture || !m_CurrentTargetTexture->IsCreated())
+                m_CurrentTargetTexture = nullptr;
+        }
+        const bool backBuffer = ApplyRenderTexture();
+        RectT<float> viewport = GetCameraRect(false);
+        if (!backBuffer && m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != GetTargetTexture())
+            viewport = RectT<float>(0.0f, 0.0f, float(m_CurrentTargetTexture->GetWidth()),
+                                    float(m_CurrentTargetTexture->GetHeight()));
+        SetDeviceViewport(device, viewport);
+    }
+    device.SetProjectionMatrix(params.projection);
+    device.SetViewMatrix(params.worldToCamera);
+}
+
+int Camera::GetStereoEyeBegin() const
+{
+    return m_StereoMirrorMode || (m_TargetEye & 1u) != 0 ? 0 : 1;
+}
+
+int Camera::GetStereoEyeEnd() const
+{
+    return !m_StereoMirrorMode && (m_TargetEye & 2u) != 0 ? 2 : 1;
+}
+
+bool Camera::IsSingleCullStereoCamera() const
+{
+    return (GetStereoEnabled() && m_ImplicitStereoViewMatrices && m_ImplicitStereoProjectionMatrices &&
+            m_TargetEye == 3) ||
+           m_StereoMirrorMode;
+}
+
+CameraRenderingParams Camera::ExtractStereoCameraRenderingParams(int eye)
+{
+    const Matrix4x4f view = GetStereoViewMatrix(eye);
+    SetWorldToCameraMatrix(view);
+    SetProjectionMatrix(GetStereoProjectionMatrix(eye));
+    CameraRenderingParams params;
+    params.worldToCamera = view;
+    params.projection = m_ProjectionMatrix;
+    Matrix4x4f eyeToWorld;
+    Matrix4x4f::Invert_Full(view, eyeToWorld);
+    params.position = eyeToWorld.GetPosition();
+    return params;
+}
+
 void Camera::RenderStereo(int flags)
 {
+    MatrixState saved;
+    SaveMatrixState(saved);
+    const RectT<float> savedViewport = m_NormalizedViewPortRect;
+    IVRDevice* vr = GetIVRDevice();
     // Without a VR device there is nothing to render both eyes into.
-    if (GetIVRDevice() == nullptr)
+    if (vr == nullptr)
         return;
     m_IsRenderingStereo = true;
-    CullResults results;
-    Cull(results);
-    if (IsActive() && GetEnabled())
-        Render(results, flags);
-    results.WaitForCullingJobs();
-    m_IsRenderingStereo = false;
+    vr->BeginStereoRendering(*this);
+    const int eyeBegin = GetStereoEyeBegin(), eyeEnd = GetStereoEyeEnd();
+    CullResults results[2];
+    const bool singleCull = IsSingleCullStereoCamera();
+    if (singleCull)
+    {
+        Matrix4x4f view, projection;
+        float separation = 0.0f;
+        vr->GetStereoCullingParameters(view, projection, separation);
+        SetWorldToCameraMatrix(view);
+        SetProjectionMatrix(projection);
+        Cull(results[0]);
+    }
+    else
+    {
+        m_IsRenderingStereo = false;
+        for (int eye = eyeBegin; eye < eyeEnd; ++eye)
+        {
+            ExtractStereoCameraRenderingParams(eye);
+            Cull(results[eye]);
+        }
+    }
+    for (int eye = eyeBegin; eye < eyeEnd; ++eye)
+    {
+        vr->SetStereoTarget(eye);
+        ExtractStereoCameraRenderingParams(eye);
+        const int eyeFlags = eye + 1 < eyeEnd ? flags | kRenderFlagKeepIntermediateRenderers : flags;
+        Render(singleCull ? results[0] : results[eye], eyeFlags);
+        vr->EndEye(eye);
+        m_NormalizedViewPortRect = savedViewport;
+        RecomputeImplicitAspect();
+    }
+    vr->SetStereoTarget(0);
+    RenderSurfaceHandle backColor, backDepth;
+    GetBackBufferSurfaces(backColor, backDepth);
+    SetTargetTextureBuffers(nullptr, 1, &backColor, backDepth, nullptr);
+    vr->EndStereoRendering();
+    m_CurrentTargetTexture = GetTargetTexture();
+    if (IsGfxDeviceCreated())
+        ApplyRenderTexture();
     m_ShadowCache->Clear();
+    m_NormalizedViewPortRect = savedViewport;
+    RecomputeImplicitAspect();
+    RestoreMatrixState(saved);
+    m_IsRenderingStereo = false;
+    for (CullResults& r : results)
+        r.WaitForCullingJobs();
+}
+
+namespace
+{
+// What a standalone render puts back.
+struct SavedRenderState
+{
+    RectT<int> viewport;
+    RenderTexture* activeTexture = nullptr;
+    bool sRGBWrite = false;
+    int32_t currentCamera = 0;
+    Matrix4x4f view, world, projection;
+};
+
+void SaveRenderState(GfxDevice& device, SavedRenderState& state)
+{
+    state.viewport = device.GetViewport();
+    state.activeTexture = RenderTexture::GetActive();
+    state.sRGBWrite = device.GetSRGBWrite();
+    state.currentCamera = GetRenderManager().GetCurrentCameraID();
+    state.view = device.GetViewMatrix();
+    state.world = device.GetWorldMatrix();
+    state.projection = device.GetProjectionMatrix();
+}
+
+void RestoreRenderState(GfxDevice& device, const SavedRenderState& state)
+{
+    RenderManager& manager = GetRenderManager();
+    Camera* camera = static_cast<Camera*>(PPtrBase::Dereference(state.currentCamera));
+    if (camera != nullptr)
+    {
+        manager.SetCurrentCamera(camera);
+        camera->StandaloneSetup();
+    }
+    else
+        manager.SetCurrentCamera(nullptr);
+    RenderTexture::SetActive(state.activeTexture);
+    device.SetSRGBWrite(state.sRGBWrite);
+    device.SetViewport(state.viewport);
+    device.SetProjectionMatrix(state.projection);
+    device.SetViewMatrix(state.view);
+    device.SetWorldMatrix(state.world);
+    UpdateDeviceWorldClipPlanes(device);
+}
+} // namespace
+
+void Camera::StandaloneRender(unsigned flags, Object* replacementShader, const QueltStr& tag)
+{
+    // Renderer updates join with the renderers.
+    GlobalCallbacks::Get().beforeCameraStandaloneRender.Invoke(*this);
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const bool restore = (flags & kRenderFlagDontRestoreRenderState) == 0;
+    SavedRenderState saved;
+    if (restore)
+        SaveRenderState(device, saved);
+    GetRenderManager().SetCurrentCamera(this);
+    RecomputeImplicitAspect();
+    CullResults results;
+    StandaloneCull(replacementShader, tag, results);
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+        device.BeginFrame();
+    if (!device.IsValidState())
+    {
+        results.WaitForCullingJobs();
+        if (beganFrame)
+            device.EndFrame();
+        return;
+    }
+    const int renderFlags = int(flags) | kRenderFlagStandalone |
+                            (replacementShader != nullptr ? kRenderFlagReplacementShader : 0);
+    Render(results, renderFlags);
+    if (restore)
+        RestoreRenderState(device, saved);
+    results.WaitForCullingJobs();
+    if (beganFrame)
+        device.EndFrame();
+}
+
+void Camera::StandaloneSetup()
+{
+    GetRenderManager().SetCurrentCamera(this);
+    if (IsGfxDeviceCreated())
+        SetupRender(ExtractCameraRenderingParams(), kRenderFlagStandalone | kRenderFlagSetupViewportAndTarget);
+}
+
+void Camera::SaveMatrixState(MatrixState& state) const
+{
+    state.worldToCamera = m_WorldToCameraMatrix;
+    state.projection = m_ProjectionMatrix;
+    state.skyboxProjection = m_SkyboxProjectionMatrix;
+    state.implicitWorldToCamera = m_ImplicitWorldToCameraMatrix;
+    state.implicitProjection = m_ImplicitProjectionMatrix;
+    state.implicitSkyboxProjection = m_ImplicitSkyboxProjectionMatrix;
+}
+
+void Camera::RestoreMatrixState(const MatrixState& state)
+{
+    m_WorldToCameraMatrix = state.worldToCamera;
+    m_ProjectionMatrix = state.projection;
+    m_SkyboxProjectionMatrix = state.skyboxProjection;
+    m_ImplicitWorldToCameraMatrix = state.implicitWorldToCamera;
+    m_ImplicitProjectionMatrix = state.implicitProjection;
+    m_ImplicitSkyboxProjectionMatrix = state.implicitSkyboxProjection;
+    MarkAllDirty();
+}
+
+void Camera::GetTemporarySettings(CameraTemporarySettings& out) const
+{
+    out.renderingPath = m_RenderingPath;
+    out.fieldOfView = m_FieldOfView;
+    out.aspect = m_Aspect;
+    out.implicitFieldOfView = m_ImplicitFieldOfView;
+    out.implicitAspect = m_ImplicitAspect;
+}
+
+void Camera::SetTemporarySettings(const CameraTemporarySettings& settings)
+{
+    m_RenderingPath = settings.renderingPath;
+    m_FieldOfView = settings.fieldOfView;
+    m_Aspect = settings.aspect;
+    m_ImplicitFieldOfView = settings.implicitFieldOfView;
+    m_ImplicitAspect = settings.implicitAspect;
+    MarkProjectionDirty();
+}
+
+void Camera::SetTargetBuffersScript(int count, const ScriptingRenderBuffer* colors, const ScriptingRenderBuffer* depth)
+{
+    if (count < 1 || colors == nullptr || depth == nullptr)
+    {
+        ErrorStringObject("Camera.SetTargetBuffers needs at least one color buffer and a depth buffer.",
+                          GetInstanceID());
+        return;
+    }
+    count = std::min(count, kMaxCameraColorBuffers);
+    RenderSurfaceHandle backColor, backDepth;
+    GetBackBufferSurfaces(backColor, backDepth);
+    RenderSurfaceHandle handles[kMaxCameraColorBuffers];
+    RenderTexture* textures[kMaxCameraColorBuffers] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        handles[i] = colors[i].m_BufferPtr != nullptr ? RenderSurfaceHandle(colors[i].m_BufferPtr) : backColor;
+        textures[i] = ResolveRenderTexture(colors[i].m_RenderTextureInstanceID);
+    }
+    const RenderSurfaceHandle depthHandle = depth->m_BufferPtr != nullptr ? RenderSurfaceHandle(depth->m_BufferPtr)
+                                                                           : backDepth;
+    const RenderTexture* depthTexture = ResolveRenderTexture(depth->m_RenderTextureInstanceID);
+
+    const bool fromTexture = textures[0] != nullptr;
+    for (int i = 1; i < count; ++i)
+        if ((textures[i] != nullptr) != fromTexture)
+        {
+            ErrorStringObject("You're trying to mix color buffers from RenderTexture and from screen.",
+                              GetInstanceID());
+            return;
+        }
+    if ((depthTexture != nullptr) != fromTexture)
+    {
+        ErrorStringObject("You're trying to mix color and depth buffers from RenderTexture and from screen.",
+                          GetInstanceID());
+        return;
+    }
+    for (int i = 0; i <= count; ++i)
+    {
+        const RenderSurfaceBase* surface = i < count ? handles[i].object : depthHandle.object;
+        if (!SameSize(surface, handles[0].object))
+        {
+            ErrorStringObject("Camera.SetTargetBuffers can only accept RenderBuffers with same size.",
+                              GetInstanceID());
+            return;
+        }
+    }
+    SetTargetTextureBuffers(nullptr, count, handles, depthHandle, textures);
+}
+
+bool Camera::ApplyRenderTexture()
+{
+    if (m_CurrentTargetTexture != nullptr)
+        RenderTexture::SetActive(m_CurrentTargetTexture);
+    else
+    {
+        m_CurrentTargetTexture = m_TargetBufferTextures[0];
+        RenderTexture::SetActive(m_TargetColorBufferCount, m_TargetColorBuffers, m_TargetDepthBuffer,
+                                 m_TargetBufferTextures, 0, -1, 0);
+    }
+    const RenderSurfaceHandle bound = GetGfxDevice().GetActiveRenderColorSurface(0);
+    return bound.object != nullptr && bound.object->backBuffer != 0;
 }

@@ -217,6 +217,6 @@ TEST_F(RenderManagerTest, WithoutAVRDeviceAStereoScreenCameraRendersNothingFromI
     VRDeviceForTests vr;
     SetIVRDevice(&vr);
     RenderAllCameras();
-    EXPECT_EQ(m_Rendered.size(), 1u);
+    EXPECT_EQ(m_Rendered.size(), 2u) << "target eye 3: both eyes from one culling";
     SetIVRDevice(nullptr);
 }
