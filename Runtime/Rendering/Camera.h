@@ -352,6 +352,7 @@ private:
     bool ShouldReregister() const;
     void UpdateVelocity();
     bool UnprojectScreenPoint(const Vector3f& p, Vector3f& out) const;
+    void ResetTargetToBackBuffer();
     // Binds the target and viewport (flag 2) and loads the matrices; the
     // camera's shader values and keywords join with the render set-up.
     void SetupRender(const CameraRenderingParams& params, int flags);
