@@ -195,6 +195,7 @@ public:
     int GetRenderingPath() const { return m_RenderingPath; }
     void SetRenderingPath(int path) { m_RenderingPath = path; }
     bool IsCurrentlyRendering() const { return m_IsRendering; }
+    std::vector<Object*>& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     ShadowMapCache& GetShadowMapCache() { return *m_ShadowCache; }
 
     // Setters that invalidate cached matrices.
