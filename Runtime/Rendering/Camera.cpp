@@ -335,7 +335,7 @@ RenderTexture* Camera::GetBuiltinRenderTexture(int type) const
     if (type == 2)
         return m_CurrentTargetTexture;
     if (type == 1)
-        return m_TargetBufferTextures[0];
+        return IsGfxDeviceCreated() ? RenderTexture::GetActive(0) : nullptr;
     // The type comes from command buffers: anything outside the loop's slots is none.
     if (type < 0 || type >= kBuiltinRenderTextureSlots)
         return nullptr;

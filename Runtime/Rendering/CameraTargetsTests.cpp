@@ -112,3 +112,16 @@ TEST_F(CameraTargetsTest, ApplyRenderTextureBindsTheCurrentTargetOrTheScreen)
     EXPECT_EQ(RenderTexture::GetActive(), target);
     EXPECT_EQ(GetGfxDevice().GetActiveRenderColorSurface(0).object, target->GetColorSurfaceHandle().object);
 }
+
+TEST_F(CameraTargetsTest, BuiltinRenderTexturesAreTheActiveOneAndTheCurrentTarget)
+{
+    RenderTexture* active = Created(32, 32);
+    RenderTexture* target = Created(64, 64);
+    Camera* camera = MakeCameraObject();
+    camera->SetCurrentTargetTexture(target);
+    RenderTexture::SetActive(active);
+    EXPECT_EQ(camera->GetBuiltinRenderTexture(1), active);
+    EXPECT_EQ(camera->GetBuiltinRenderTexture(2), target);
+    for (int slot : {0, 3, 14})
+        EXPECT_EQ(camera->GetBuiltinRenderTexture(slot), nullptr) << "the loop's slots are empty outside a render";
+}
