@@ -140,6 +140,12 @@ void Camera::RemoveFromManager()
 
 void Camera::MainThreadCleanup()
 {
+    if (RenderTexture* target = GetTargetTexture())
+    {
+        // Forgotten first: the camera is going and needs no notice of it.
+        m_TargetTexture.SetInstanceID(0);
+        target->Release();
+    }
     if (!GetStereoEnabled())
         m_ShadowCache->Clear();
     ClearIntermediateRenderers(0);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 class CameraTargetsTest : public CameraTestBaseOver<RenderTextureDeviceTest>
@@ -124,4 +126,16 @@ TEST_F(CameraTargetsTest, BuiltinRenderTexturesAreTheActiveOneAndTheCurrentTarge
     EXPECT_EQ(camera->GetBuiltinRenderTexture(2), target);
     for (int slot : {0, 3, 14})
         EXPECT_EQ(camera->GetBuiltinRenderTexture(slot), nullptr) << "the loop's slots are empty outside a render";
+}
+
+TEST_F(CameraTargetsTest, ADestroyedCameraReleasesItsTargetTexturesSurfacesQuietly)
+{
+    RenderTexture* target = Created(64, 64);
+    Camera* camera = Make<Camera>();
+    camera->SetTargetTexture(target);
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), camera));
+    LogCapture log;
+    DestroySingleObject(camera);
+    EXPECT_FALSE(target->IsCreated());
+    EXPECT_EQ(log.Count(), 0u);
 }
