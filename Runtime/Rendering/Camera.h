@@ -326,6 +326,9 @@ public:
     void StandaloneRender(unsigned flags, Object* replacementShader, const QueltStr& tag);
     // Makes the camera current and binds its target, viewport and matrices.
     void StandaloneSetup();
+    // Binds the target and viewport (flag 2) and loads the matrices; the
+    // camera's shader values and keywords join with the render set-up.
+    void SetupRender(const CameraRenderingParams& params, int flags);
     bool GetStereoEnabled() const;
     void ClearIntermediateRenderers(size_t start = 0);
 
@@ -354,9 +357,6 @@ private:
     void UpdateVelocity();
     bool UnprojectScreenPoint(const Vector3f& p, Vector3f& out) const;
     void ResetTargetToBackBuffer();
-    // Binds the target and viewport (flag 2) and loads the matrices; the
-    // camera's shader values and keywords join with the render set-up.
-    void SetupRender(const CameraRenderingParams& params, int flags);
 
     mutable Matrix4x4f m_WorldToCameraMatrix;
     mutable Matrix4x4f m_ProjectionMatrix;

@@ -255,7 +255,7 @@ void RestoreRenderState(GfxDevice& device, const SavedRenderState& state)
     if (camera != nullptr)
     {
         manager.SetCurrentCamera(camera);
-        camera->StandaloneSetup();
+        camera->SetupRender(camera->ExtractCameraRenderingParams(), 0);
     }
     else
         manager.SetCurrentCamera(nullptr);

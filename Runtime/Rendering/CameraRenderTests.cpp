@@ -240,3 +240,16 @@ TEST_F(CameraRenderTest, EveryRenderRaisesTheBeforeRenderCallbackWithItsCamera)
     GlobalCallbacks::Get().beforeCameraRender.Unregister(record);
     EXPECT_EQ(cameras, std::vector<Camera*>{camera});
 }
+
+TEST_F(CameraRenderTest, StandaloneSetupMakesTheCameraCurrentAndLoadsItsViewportAndMatrices)
+{
+    Camera* camera = MakeCameraObject();
+    camera->SetNormalizedViewportRect(RectT<float>(0.5f, 0.0f, 0.5f, 1.0f));
+    camera->GetComponent<Transform>().SetPosition(Vector3f(0, 0, 4));
+    camera->StandaloneSetup();
+    GfxDevice& device = GetGfxDevice();
+    EXPECT_EQ(GetRenderManager().GetCurrentCamera(), camera);
+    EXPECT_EQ(device.GetViewport(), RectT<int>(400, 0, 400, 600));
+    EXPECT_TRUE(SameMatrix(device.GetProjectionMatrix(), camera->GetProjectionMatrix()));
+    EXPECT_TRUE(SameMatrix(device.GetViewMatrix(), camera->GetWorldToCameraMatrix()));
+}
