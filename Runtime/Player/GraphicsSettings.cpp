@@ -69,9 +69,7 @@ namespace
 Shader* ResolveShader(const PPtr<Shader>& reference)
 {
     Object* object = PPtrBase::Dereference(reference.GetInstanceID());
-    if (object == nullptr || !(object->GetClassID() == ClassID(Shader) || object->IsDerivedFrom(ClassID(Shader))))
-        return nullptr;
-    return static_cast<Shader*>(object);
+    return object != nullptr && object->IsDerivedFrom(ClassID(Shader)) ? static_cast<Shader*>(object) : nullptr;
 }
 
 // Passes of the active sub-shader; -1 without a runtime form or sub-shaders.

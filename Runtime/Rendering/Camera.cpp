@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/RenderScreen.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -319,14 +320,15 @@ void Camera::WindowSizeHasChanged()
     RecomputeImplicitAspect();
 }
 
-Object* Camera::GetReplacementShader() const
+Shader* Camera::GetReplacementShader() const
 {
-    return PPtrBase::Dereference(m_ReplacementShader.GetInstanceID());
+    Object* object = PPtrBase::Dereference(m_ReplacementShader.GetInstanceID());
+    return object != nullptr && object->IsDerivedFrom(ClassID(Shader)) ? static_cast<Shader*>(object) : nullptr;
 }
 
-void Camera::SetReplacementShader(int shaderInstanceID, const QueltStr& tag)
+void Camera::SetReplacementShader(Shader* shader, const QueltStr& tag)
 {
-    m_ReplacementShader.SetInstanceID(shaderInstanceID);
+    m_ReplacementShader.SetInstanceID(shader != nullptr ? shader->GetInstanceID() : 0);
     m_ReplacementTag = tag;
 }
 

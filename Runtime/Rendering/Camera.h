@@ -55,7 +55,7 @@ struct CameraCullingParameters
         kCullLightsAndShadows = 4
     };
     Camera* camera = nullptr;
-    Object* replacementShader = nullptr;
+    Shader* replacementShader = nullptr;
     int replacementTagID = -1;
     int cullingFlags = 0;
 };
@@ -235,9 +235,9 @@ public:
     // A texture's surfaces are going away.
     void OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture);
 
-    // Null when none is set.
-    Object* GetReplacementShader() const;
-    void SetReplacementShader(int shaderInstanceID, const QueltStr& tag);
+    // Null when none is set or it is gone.
+    Shader* GetReplacementShader() const;
+    void SetReplacementShader(Shader* shader, const QueltStr& tag);
     void ResetReplacementShader();
     const QueltStr& GetReplacementTag() const { return m_ReplacementTag; }
     const QueltStr& GetReplacementShaderTag() const { return m_ReplacementTag; }
@@ -318,12 +318,12 @@ public:
 
     // Culling and rendering as the render manager drives them.
     void Cull(CullResults& results);
-    void StandaloneCull(Object* replacementShader, const QueltStr& tag, CullResults& results);
+    void StandaloneCull(Shader* replacementShader, const QueltStr& tag, CullResults& results);
     void CustomCull(const CameraCullingParameters& params, CullResults& results);
     void Render(CullResults& results, int flags);
     void RenderStereo(int flags);
     // Scripts' render outside the camera loop.
-    void StandaloneRender(unsigned flags, Object* replacementShader, const QueltStr& tag);
+    void StandaloneRender(unsigned flags, Shader* replacementShader, const QueltStr& tag);
     // Makes the camera current and binds its target, viewport and matrices.
     void StandaloneSetup();
     // Binds the target and viewport (flag 2) and loads the matrices; the
@@ -375,7 +375,7 @@ private:
     int m_TargetDisplay = 0;
     unsigned m_TargetEye = 3;
     // Not stored: set by scripts at run time.
-    PPtr<Object> m_ReplacementShader;
+    PPtr<Shader> m_ReplacementShader;
     QueltStr m_ReplacementTag;
     std::vector<Object*> m_IntermediateRenderers;
     unsigned m_ClearFlags = kSkybox;

@@ -32,7 +32,7 @@ void Camera::Cull(CullResults& results)
     CustomCull(params, results);
 }
 
-void Camera::StandaloneCull(Object* replacementShader, const QueltStr& tag, CullResults& results)
+void Camera::StandaloneCull(Shader* replacementShader, const QueltStr& tag, CullResults& results)
 {
     CameraCullingParameters params;
     params.camera = this;
@@ -65,7 +65,7 @@ void Camera::CustomCull(const CameraCullingParameters& params, CullResults& resu
         results.replacementShader = params.replacementShader;
         results.replacementTagID = params.replacementTagID;
     }
-    else if (Object* shader = GetReplacementShader())
+    else if (Shader* shader = GetReplacementShader())
     {
         results.replacementShader = shader;
         results.replacementTagID = m_ReplacementTag.empty() ? -1 : ShaderLang::GetShaderTagID(m_ReplacementTag);
@@ -269,7 +269,7 @@ void RestoreRenderState(GfxDevice& device, const SavedRenderState& state)
 }
 } // namespace
 
-void Camera::StandaloneRender(unsigned flags, Object* replacementShader, const QueltStr& tag)
+void Camera::StandaloneRender(unsigned flags, Shader* replacementShader, const QueltStr& tag)
 {
     // Renderer updates join with the renderers.
     GlobalCallbacks::Get().beforeCameraStandaloneRender.Invoke(*this);

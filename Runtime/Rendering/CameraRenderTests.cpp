@@ -5,6 +5,8 @@
 #include "Runtime/Rendering/CameraForTests.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/ShaderTags.h"
 #include "Runtime/Textures/RenderTextureDeviceForTests.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -252,4 +254,35 @@ TEST_F(CameraRenderTest, StandaloneSetupMakesTheCameraCurrentAndLoadsItsViewport
     EXPECT_EQ(device.GetViewport(), RectT<int>(400, 0, 400, 600));
     EXPECT_TRUE(SameMatrix(device.GetProjectionMatrix(), camera->GetProjectionMatrix()));
     EXPECT_TRUE(SameMatrix(device.GetViewMatrix(), camera->GetWorldToCameraMatrix()));
+}
+
+TEST_F(CameraRenderTest, AReplacementShaderRenderSkipsThePostLayers)
+{
+    class Counting : public OnRenderObjectNode
+    {
+    public:
+        int calls = 0;
+        void CallOnRenderObject() override { ++calls; }
+    } node;
+    GetRenderManager().AddOnRenderObject(node);
+    Shader* replacement = Make<Shader>();
+    Camera* camera = MakeCameraObject();
+    std::vector<std::pair<const Shader*, int>> seen;
+    gStep = [&](Camera&, CullResults& results) { seen.push_back({results.replacementShader, results.replacementTagID}); };
+    camera->StandaloneRender(kRenderFlagSetupViewportAndTarget, replacement, QueltStr("RenderType"));
+    EXPECT_EQ(node.calls, 0);
+    camera->StandaloneRender(kRenderFlagSetupViewportAndTarget, nullptr, QueltStr());
+    EXPECT_EQ(node.calls, 1);
+    // The camera's own replacement shader, with no tag.
+    camera->SetReplacementShader(replacement, QueltStr());
+    CullResults results;
+    camera->Cull(results);
+    camera->Render(results, kRenderFlagSetupViewportAndTarget);
+    node.RemoveFromList();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].first, replacement);
+    EXPECT_EQ(seen[0].second, ShaderLang::GetShaderTagID("RenderType"));
+    EXPECT_EQ(seen[1].first, nullptr);
+    EXPECT_EQ(seen[2], (std::pair<const Shader*, int>(replacement, -1)));
+    EXPECT_EQ(node.calls, 1) << "post layers skipped for the camera's own replacement too";
 }

@@ -14,10 +14,8 @@ namespace
 RenderTexture* ResolveRenderTexture(int32_t instanceID)
 {
     Object* object = PPtrBase::Dereference(instanceID);
-    if (object == nullptr ||
-        !(object->GetClassID() == ClassID(RenderTexture) || object->IsDerivedFrom(ClassID(RenderTexture))))
-        return nullptr;
-    return static_cast<RenderTexture*>(object);
+    return object != nullptr && object->IsDerivedFrom(ClassID(RenderTexture)) ? static_cast<RenderTexture*>(object)
+                                                                                : nullptr;
 }
 
 void GetBackBufferSurfaces(RenderSurfaceHandle& color, RenderSurfaceHandle& depth)

@@ -5,7 +5,7 @@
 // replacement shader the render uses. Constructed, filled, rendered and
 // destroyed on the main thread.
 
-class Object;
+class Shader;
 
 class CullResults
 {
@@ -14,7 +14,7 @@ public:
     int renderPath = -1;
     int cullingFlags = 0;
     // Null without a replacement shader; the tag ID is -1 for none.
-    Object* replacementShader = nullptr;
+    Shader* replacementShader = nullptr;
     int replacementTagID = -1;
     // Joins the culling jobs; none run yet.
     void WaitForCullingJobs() {}
