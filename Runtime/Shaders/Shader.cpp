@@ -138,7 +138,12 @@ Shader::~Shader()
 void Shader::ReleaseOwnRuntimeShader()
 {
     if (m_RuntimeShader != nullptr && m_RuntimeShader != s_DefaultRuntimeShader)
+    {
+        // Materials key their recordings by pass address: a later pass at
+        // the same address must not replay this one's.
+        Quelt::Material::ResetAllMaterialsCachedPasses();
         QUELT_DELETE(m_RuntimeShader, kMemShader);
+    }
     m_RuntimeShader = nullptr;
 }
 
@@ -163,7 +168,23 @@ void Shader::AwakeFromLoadThreaded()
 void Shader::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    // A shader made in code gets its text through SetScript; until then
+    // there is nothing to parse.
+    if (mode == kAwakeCreatedFromCode && GetScript().empty() && !m_NeedsParsing)
+        return;
     ParseIfNeeded();
+}
+
+bool Shader::SetScriptForStorage(const QueltStr& text)
+{
+    AssignText(text);
+    ShaderErrorList errors;
+    ParsedShader* parsed = ParseShaderText(text.data(), text.size(), kGfxRendererNull, errors);
+    m_ShaderName = parsed != nullptr ? parsed->name : QueltStr();
+    if (parsed != nullptr)
+        DestroyParsedShader(parsed);
+    m_NeedsParsing = true;
+    return parsed != nullptr;
 }
 
 bool Shader::SetScript(const QueltStr& text, bool)
@@ -213,11 +234,14 @@ void Shader::ParseScript()
     ReleaseOwnRuntimeShader();
 
     ShaderErrorList errors;
-    ParsedShader* parsed = nullptr;
     const GfxDeviceRenderer renderer = IsGfxDeviceCreated() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
     const QueltStr& text = GetScript();
-    RuntimeShader* runtime = ShaderLang::ParseShaderAndCreate(text.data(), text.size(), &m_Dependencies,
-                                                              m_ShaderIsBaked, parsed, errors, renderer, this);
+    // Converted even when no subshader is left, so that such a shader is
+    // told apart from one whose text failed.
+    ParsedShader* parsed = ParseShaderText(text.data(), text.size(), renderer, errors);
+    RuntimeShader* runtime = nullptr;
+    if (parsed != nullptr && !errors.HasErrors())
+        runtime = ShaderLang::ConvertParsedShader(*parsed, &m_Dependencies, m_ShaderIsBaked, errors, this);
     if (parsed != nullptr)
         DestroyParsedShader(parsed);
 
@@ -354,6 +378,11 @@ template <class TransferFunction> void Shader::Transfer(TransferFunction& transf
     // Written empty: the blob is only kept until the text is parsed.
     uint32_t decompressedSize = 0;
     dynamic_array<uint8_t> compressed(kMemTempAlloc);
+    if (transfer.IsWriting() && !m_StoredBlob.empty())
+    {
+        decompressedSize = m_StoredDecompressedSize;
+        compressed.assign(m_StoredBlob.begin(), m_StoredBlob.end());
+    }
     transfer.Transfer(decompressedSize, "decompressedSize");
     transfer.Transfer(compressed, "m_SubProgramBlob");
     transfer.Align();

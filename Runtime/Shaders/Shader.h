@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class ShaderPropertySheet;
 
@@ -45,6 +46,11 @@ public:
     bool SetScript(const QueltStr& text) { return SetScript(text, false); }
     QueltStr GetDefinedName() const override { return m_ShaderName; }
 
+    // Stores the text and the name it declares without building a runtime
+    // form, for writing (the game builder has no device); the next awake
+    // parses it. False when the grammar rejects the text.
+    bool SetScriptForStorage(const QueltStr& text);
+
     void ParseIfNeeded();
     // ParseIfNeeded that keeps the parser's current shader name intact.
     void EnsureParsed();
@@ -63,6 +69,14 @@ public:
     // Takes an unpacked blob; false (and an empty blob) when its index does
     // not fit inside it. Reading uses the same check.
     bool SetSubProgramBlob(const uint8_t* data, size_t size);
+
+    // What the game builder packed for the file: written in place of the
+    // empty blob. Reading never sets it, so copies still write none.
+    void SetStoredSubProgramBlob(uint32_t decompressedSize, const std::vector<uint8_t>& compressed)
+    {
+        m_StoredDecompressedSize = decompressedSize;
+        m_StoredBlob = compressed;
+    }
 
     ShaderLang::ShaderDependencyList& GetDependencies() { return m_Dependencies; }
     const ShaderLang::ShaderDependencyList& GetDependencies() const { return m_Dependencies; }
@@ -113,6 +127,8 @@ private:
     ShaderLang::ShaderDependencyList m_Dependencies;
     bool m_ShaderIsBaked = false;
     bool m_NeedsParsing = false;
+    uint32_t m_StoredDecompressedSize = 0;
+    std::vector<uint8_t> m_StoredBlob;
 };
 
 // Where the built-in error and clear shaders come from: the player installs

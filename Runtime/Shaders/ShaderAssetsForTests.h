@@ -69,6 +69,9 @@ protected:
     void SetUp() override
     {
         ProducedObjectsTestBase::SetUp();
+        // The class set-up that the engine's start runs.
+        Shader::InitializeClass();
+        Quelt::Material::InitializeClass();
         CreateSharedPassContext();
         s_Current = this;
         m_PreviousLookup = SetBuiltinShaderLookup(&Lookup);
