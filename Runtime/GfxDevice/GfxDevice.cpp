@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCleanupCallbacks.h"
 
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -976,7 +977,16 @@ void GfxDevice::EndDynamicGeometryFrame(uint32_t frameNumber)
         buffer->NewFrame(frameNumber);
 }
 
-void GfxDevice::ResetDynamicResources() {}
+CallbackArray& GetGfxDeviceCleanupCallbacks()
+{
+    static CallbackArray callbacks;
+    return callbacks;
+}
+
+void GfxDevice::ResetDynamicResources()
+{
+    GetGfxDeviceCleanupCallbacks().Invoke();
+}
 uint32_t GfxDevice::InsertCPUFence() { return 0; }
 uint32_t GfxDevice::GetNextCPUFence() { return 0; }
 void GfxDevice::WaitOnCPUFence(uint32_t) {}

@@ -5,13 +5,15 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 
 QUELT_REGISTER_CORE_CLASS(GraphicsSettings, nullptr, nullptr, nullptr);
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(GraphicsSettings)
 
 namespace
 {
-CustomRenderPathServices gServices;
+VariantCollectionWarmUpFunc gWarmUp = nullptr;
 // Engine-internal objects: hidden and never saved.
 const int kEngineInternalHideFlags = 61;
 } // namespace
@@ -51,33 +53,49 @@ void GraphicsSettings::WarmUpPreloadedShaders()
         Object* collection = Object::IDToPointer(instanceID);
         if (collection == nullptr)
             collection = ReadObjectFromPersistentManager(instanceID);
-        if (collection != nullptr && gServices.warmUpVariantCollection != nullptr)
-            gServices.warmUpVariantCollection(collection);
+        if (collection != nullptr && gWarmUp != nullptr)
+            gWarmUp(collection);
     }
 }
 
-void SetCustomRenderPathServices(const CustomRenderPathServices& services)
+void SetVariantCollectionWarmUp(VariantCollectionWarmUpFunc func)
 {
-    gServices = services;
+    gWarmUp = func;
 }
 
-void SetupCustomRenderPathMaterial(const BuiltinShaderSettings& setting, Object*& cachedMaterial, int requiredPasses)
+namespace
 {
-    Object* shader = PPtrBase::Dereference(setting.m_Shader.GetInstanceID());
-    if (shader == nullptr || gServices.activeSubShaderPassCount == nullptr)
+// A reference from a file may name an object of another class.
+Shader* ResolveShader(const PPtr<Shader>& reference)
+{
+    Object* object = PPtrBase::Dereference(reference.GetInstanceID());
+    return object != nullptr && object->IsDerivedFrom(ClassID(Shader)) ? static_cast<Shader*>(object) : nullptr;
+}
+
+// Passes of the active sub-shader; -1 without a runtime form or sub-shaders.
+int ActiveSubShaderPassCount(const Shader& shader)
+{
+    const ShaderLang::RuntimeShader* runtime = shader.GetRuntimeShader();
+    if (runtime == nullptr || runtime->GetSubShaderCount() == 0)
+        return -1;
+    return runtime->GetActiveSubShader().GetPassCount();
+}
+} // namespace
+
+void SetupCustomRenderPathMaterial(const BuiltinShaderSettings& setting, Quelt::Material*& cachedMaterial,
+                                   int requiredPasses)
+{
+    Shader* shader = ResolveShader(setting.m_Shader);
+    if (shader == nullptr)
         return;
-    if (gServices.activeSubShaderPassCount(shader) < requiredPasses)
+    if (ActiveSubShaderPassCount(*shader) < requiredPasses)
     {
         DebugStringToFile(Format("This custom render path shader needs to have at least %i passes.", requiredPasses).c_str(),
                           0, __FILE__, __LINE__, kLogModeError, shader->GetInstanceID());
         return;
     }
     if (cachedMaterial == nullptr)
-    {
-        if (gServices.createMaterial != nullptr)
-            cachedMaterial = gServices.createMaterial(shader, kEngineInternalHideFlags);
-    }
-    else if (gServices.getMaterialShader != nullptr && gServices.getMaterialShader(cachedMaterial) != shader &&
-             gServices.setMaterialShader != nullptr)
-        gServices.setMaterialShader(cachedMaterial, shader);
+        cachedMaterial = Quelt::Material::CreateMaterial(*shader, kEngineInternalHideFlags);
+    else if (cachedMaterial->GetShader() != shader)
+        cachedMaterial->SetShader(shader);
 }

@@ -10,14 +10,11 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <vector>
 
-// The stored types of the references until shaders and collections are built.
-struct GraphicsSettingsShaderReference
-{
-    static const char* GetPPtrTypeString() { return "PPtr<Shader>"; }
-};
+// The stored type of the collection references until collections are built.
 struct GraphicsSettingsVariantCollectionReference
 {
     static const char* GetPPtrTypeString() { return "PPtr<ShaderVariantCollection>"; }
@@ -25,7 +22,7 @@ struct GraphicsSettingsVariantCollectionReference
 
 struct BuiltinShaderSettings
 {
-    PPtr<GraphicsSettingsShaderReference> m_Shader;
+    PPtr<Shader> m_Shader;
     int32_t m_Mode = 1;
 
     static const char* GetTypeString() { return "BuiltinShaderSettings"; }
@@ -62,9 +59,7 @@ class GraphicsSettings : public GlobalGameManager
         kDeferredReflections = 1,
         kLegacyDeferredLighting = 2
     };
-    typedef std::vector<PPtr<GraphicsSettingsShaderReference>,
-                        stl_allocator<PPtr<GraphicsSettingsShaderReference>, kMemRenderer>>
-        ShaderList;
+    typedef std::vector<PPtr<Shader>, stl_allocator<PPtr<Shader>, kMemRenderer>> ShaderList;
     typedef std::vector<PPtr<GraphicsSettingsVariantCollectionReference>,
                         stl_allocator<PPtr<GraphicsSettingsVariantCollectionReference>, kMemRenderer>>
         VariantCollectionList;
@@ -111,22 +106,19 @@ private:
 // Null before the global managers are loaded.
 GraphicsSettings* GetGraphicsSettingsPtr();
 
-// What the settings need of shaders and materials, installed by them; until
-// then custom render path materials are not made and nothing is warmed up.
-struct CustomRenderPathServices
+// How a preloaded collection prepares its variants; installed by the variant
+// collections. Without it nothing is warmed up.
+typedef void (*VariantCollectionWarmUpFunc)(Object* collection);
+void SetVariantCollectionWarmUp(VariantCollectionWarmUpFunc func);
+
+namespace Quelt
 {
-    // Passes of the shader's active sub-shader; -1 when it has no sub-shaders.
-    int (*activeSubShaderPassCount)(Object* shader) = nullptr;
-    // A new material for the shader with the given hide flags.
-    Object* (*createMaterial)(Object* shader, int hideFlags) = nullptr;
-    Object* (*getMaterialShader)(Object* material) = nullptr;
-    void (*setMaterialShader)(Object* material, Object* shader) = nullptr;
-    // Prepares the variants of a collection.
-    void (*warmUpVariantCollection)(Object* collection) = nullptr;
-};
-void SetCustomRenderPathServices(const CustomRenderPathServices& services);
+class Material;
+}
 
 // Turns a built-in shader setting into the loop's material: created for the
 // shader, or given the shader when it holds another; left alone (with an
-// error) when the shader has too few passes, and when the shader is none.
-void SetupCustomRenderPathMaterial(const BuiltinShaderSettings& setting, Object*& cachedMaterial, int requiredPasses);
+// error) when the shader's active sub-shader has too few passes, and when
+// the shader is none.
+void SetupCustomRenderPathMaterial(const BuiltinShaderSettings& setting, Quelt::Material*& cachedMaterial,
+                                   int requiredPasses);

@@ -4,11 +4,11 @@
 #include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
+#include "Runtime/Shaders/ShaderAssetsForTests.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,78 +42,34 @@ std::vector<uint8_t> SettingsBytes(bool big)
     return b.data;
 }
 
-std::vector<std::string> gLog;
-bool RecordLog(LogType, const char* format, va_list args)
-{
-    char text[512];
-    std::vsnprintf(text, sizeof(text), format, args);
-    gLog.push_back(text);
-    return true;
-}
-
-// A shader stand-in: any object; its pass count and the materials' shaders
-// are kept by the test.
-int gPasses = 0;
-std::vector<std::pair<Object*, Object*>> gMaterials; // material, shader
-int gCreated = 0;
 std::vector<Object*> gWarmed;
-
-int PassCount(Object*)
-{
-    return gPasses;
-}
-Object* CreateMaterial(Object* shader, int hideFlags)
-{
-    EXPECT_EQ(hideFlags, 61);
-    ++gCreated;
-    Object* material = Object::Produce(ClassIDType(43), 0, kMemBaseObject, kCreateObjectDefault);
-    gMaterials.push_back({material, shader});
-    return material;
-}
-Object* MaterialShader(Object* material)
-{
-    for (auto& entry : gMaterials)
-        if (entry.first == material)
-            return entry.second;
-    return nullptr;
-}
-void SetMaterialShader(Object* material, Object* shader)
-{
-    for (auto& entry : gMaterials)
-        if (entry.first == material)
-            entry.second = shader;
-}
 void WarmUp(Object* collection)
 {
     gWarmed.push_back(collection);
 }
 
-class CustomRenderPathTest : public ProducedObjectsTestBase
+// A shader whose one sub-shader has the given number of passes.
+std::string ShaderWithPasses(const char* name, int passes)
+{
+    std::string text = std::string("Shader \"") + name + "\" { SubShader { ";
+    for (int i = 0; i < passes; ++i)
+        text += "Pass { " + ShaderProgramsForTests() + " } ";
+    return text + "} }";
+}
+
+class CustomRenderPathTest : public ShaderAssetTest
 {
 protected:
     void SetUp() override
     {
-        ProducedObjectsTestBase::SetUp();
-        CustomRenderPathServices services;
-        services.activeSubShaderPassCount = &PassCount;
-        services.createMaterial = &CreateMaterial;
-        services.getMaterialShader = &MaterialShader;
-        services.setMaterialShader = &SetMaterialShader;
-        services.warmUpVariantCollection = &WarmUp;
-        SetCustomRenderPathServices(services);
-        gLog.clear();
-        gCreated = 0;
+        ShaderAssetTest::SetUp();
+        SetVariantCollectionWarmUp(&WarmUp);
         gWarmed.clear();
-        AddConsoleLogHandler(&RecordLog);
     }
     void TearDown() override
     {
-        RemoveConsoleLogHandler(&RecordLog);
-        SetCustomRenderPathServices(CustomRenderPathServices());
-        for (auto& entry : gMaterials)
-            DestroySingleObject(entry.first);
-        gMaterials.clear();
-        ProducedObjectsTestBase::TearDown();
+        SetVariantCollectionWarmUp(nullptr);
+        ShaderAssetTest::TearDown();
     }
     Object* MakeStandIn() { return Make<GraphicsSettings>(); }
 };
@@ -187,39 +143,47 @@ TEST_F(GraphicsSettingsTest, SmartResetKeepsTheShaderReferences)
 
 TEST_F(CustomRenderPathTest, AOnePassShaderLogsTheNeededCountAndMakesNoMaterial)
 {
-    Object* shader = MakeStandIn();
+    Shader* onePass = MakeShader(ShaderWithPasses("Custom/OnePass", 1));
     BuiltinShaderSettings setting;
-    setting.m_Shader.SetInstanceID(shader->GetInstanceID());
-    Object* material = nullptr;
-    gPasses = 1;
-    SetupCustomRenderPathMaterial(setting, material, 2);
+    setting.m_Shader = onePass;
+    Quelt::Material* material = nullptr;
+    {
+        LogCapture log;
+        SetupCustomRenderPathMaterial(setting, material, 2);
+        EXPECT_TRUE(log.Contains("This custom render path shader needs to have at least 2 passes."));
+    }
     EXPECT_EQ(material, nullptr);
-    ASSERT_FALSE(gLog.empty());
-    EXPECT_NE(gLog.back().find("This custom render path shader needs to have at least 2 passes."), std::string::npos);
-    gPasses = 2;
+    // Replaced by a two-pass shader, the next frame makes the material.
+    Shader* twoPass = MakeShader(ShaderWithPasses("Custom/TwoPass", 2));
+    setting.m_Shader = twoPass;
     SetupCustomRenderPathMaterial(setting, material, 2);
     ASSERT_NE(material, nullptr);
-    EXPECT_EQ(MaterialShader(material), shader);
+    Keep(material);
+    EXPECT_EQ(material->GetShader(), twoPass);
+    EXPECT_EQ(material->GetHideFlags(), 61) << "engine-internal: hidden and never saved";
 }
 
 TEST_F(CustomRenderPathTest, ANewShaderSwapsIntoTheExistingMaterial)
 {
-    Object* first = MakeStandIn();
-    Object* second = MakeStandIn();
-    gPasses = 3;
+    Shader* first = MakeShader(ShaderWithPasses("Custom/First", 3));
+    Shader* second = MakeShader(ShaderWithPasses("Custom/Second", 2));
     BuiltinShaderSettings setting;
-    setting.m_Shader.SetInstanceID(first->GetInstanceID());
-    Object* material = nullptr;
+    setting.m_Shader = first;
+    Quelt::Material* material = nullptr;
     SetupCustomRenderPathMaterial(setting, material, 2);
-    Object* made = material;
-    setting.m_Shader.SetInstanceID(second->GetInstanceID());
+    ASSERT_NE(material, nullptr);
+    Keep(material);
+    Quelt::Material* made = material;
+    setting.m_Shader = second;
     SetupCustomRenderPathMaterial(setting, material, 2);
     EXPECT_EQ(material, made);
-    EXPECT_EQ(gCreated, 1);
-    EXPECT_EQ(MaterialShader(material), second);
-    setting.m_Shader.SetInstanceID(0);
-    SetupCustomRenderPathMaterial(setting, material, 2);
-    EXPECT_EQ(MaterialShader(material), second) << "no shader: nothing happens";
+    EXPECT_EQ(material->GetShader(), second);
+    for (int id : {0, MakeStandIn()->GetInstanceID()})
+    {
+        setting.m_Shader.SetInstanceID(id);
+        SetupCustomRenderPathMaterial(setting, material, 2);
+        EXPECT_EQ(material->GetShader(), second) << id << ": no shader, nothing happens";
+    }
 }
 
 TEST_F(CustomRenderPathTest, WarmUpVisitsLoadedCollectionsInOrderSkippingNone)

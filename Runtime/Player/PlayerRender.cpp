@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Services/IScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -39,6 +40,12 @@ float ActiveInverseDeltaTime()
     return GetTimeManager().GetActiveTrack().inverseDeltaTime;
 }
 
+// None before the global managers are loaded.
+float CurrentShadowDistance()
+{
+    return GetQualitySettingsPtr() != nullptr ? GetCurrentShadowDistance() : 0.0f;
+}
+
 void DrawDisplayOverlays(GfxDevice& device, int displayIndex)
 {
     // Overlays are drawn in the back buffer's own encoding.
@@ -55,6 +62,7 @@ void InstallPlayerRenderScreen()
 {
     SetRenderScreen(&gPlayerRenderScreen);
     SetRenderInverseDeltaTimeFunc(&ActiveInverseDeltaTime);
+    SetRenderShadowDistanceFunc(&CurrentShadowDistance);
     InstallCameraRenderTargetServices();
 }
 

@@ -9,11 +9,11 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/VRDevice.h"
-#include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderScreen.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -29,7 +29,7 @@ namespace
 const ColorRGBAf kDefaultBackgroundColor(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 5.0f / 255.0f);
 // The render loop's intermediate render texture slots.
 const int kBuiltinRenderTextureSlots = 15;
-}
+} // namespace
 
 Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_WorldToCameraMatrix(Matrix4x4f::identity), m_ProjectionMatrix(Matrix4x4f::identity),
@@ -141,6 +141,12 @@ void Camera::RemoveFromManager()
 
 void Camera::MainThreadCleanup()
 {
+    if (RenderTexture* target = GetTargetTexture())
+    {
+        // Forgotten first: the camera is going and needs no notice of it.
+        m_TargetTexture.SetInstanceID(0);
+        target->Release();
+    }
     if (!GetStereoEnabled())
         m_ShadowCache->Clear();
     ClearIntermediateRenderers(0);
@@ -314,108 +320,15 @@ void Camera::WindowSizeHasChanged()
     RecomputeImplicitAspect();
 }
 
-RenderTexture* Camera::GetTargetTexture() const
+Shader* Camera::GetReplacementShader() const
 {
-    return m_TargetTexture.Get();
+    Object* object = PPtrBase::Dereference(m_ReplacementShader.GetInstanceID());
+    return object != nullptr && object->IsDerivedFrom(ClassID(Shader)) ? static_cast<Shader*>(object) : nullptr;
 }
 
-void Camera::SetTargetTexture(RenderTexture* texture)
+void Camera::SetReplacementShader(Shader* shader, const QueltStr& tag)
 {
-    RenderSurfaceHandle color, depth;
-    if (texture != nullptr)
-    {
-        color = texture->GetColorSurfaceHandle();
-        depth = texture->GetDepthSurfaceHandle();
-    }
-    else if (IsGfxDeviceCreated())
-    {
-        color = GetGfxDevice().GetBackBufferColorSurface();
-        depth = GetGfxDevice().GetBackBufferDepthSurface();
-    }
-    RenderTexture* textures[1] = {texture};
-    SetTargetTextureBuffers(texture, 1, &color, depth, textures);
-}
-
-void Camera::SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
-                              RenderTexture* const* textures)
-{
-    SetTargetTextureBuffers(nullptr, count, colors, depth, textures);
-}
-
-void Camera::SetTargetTextureBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
-                                     RenderSurfaceHandle depth, RenderTexture* const* textures)
-{
-    count = std::clamp(count, 0, kMaxCameraColorBuffers);
-    const int32_t textureID = texture != nullptr ? texture->GetInstanceID() : 0;
-    if (textureID == m_TargetTexture.GetInstanceID())
-    {
-        bool same = texture != nullptr;
-        if (!same)
-        {
-            same = count == m_TargetColorBufferCount && depth.object == m_TargetDepthBuffer.object;
-            for (int i = 0; same && i < count; ++i)
-                same = colors[i].object == m_TargetColorBuffers[i].object;
-        }
-        if (same)
-            return;
-    }
-
-    RenderManager& manager = GetRenderManager();
-    const bool wasCurrent = manager.GetCurrentCameraID() == GetInstanceID();
-    const bool renderedIntoTexture = m_TargetTexture.GetInstanceID() != 0 || m_TargetBufferTextures[0] != nullptr;
-
-    m_TargetTexture.SetInstanceID(textureID);
-    for (int i = 0; i < kMaxCameraColorBuffers; ++i)
-    {
-        m_TargetColorBuffers[i] = i < count ? colors[i] : RenderSurfaceHandle();
-        m_TargetBufferTextures[i] = i < count && textures != nullptr ? textures[i] : nullptr;
-    }
-    m_TargetColorBufferCount = count;
-    m_TargetDepthBuffer = depth;
-    RecomputeImplicitAspect();
-
-    if (IsAddedToManager())
-    {
-        manager.RemoveCamera(this);
-        manager.AddCamera(this);
-    }
-    if (wasCurrent && renderedIntoTexture && (texture != nullptr || m_TargetBufferTextures[0] != nullptr))
-        manager.SetCurrentCamera(this);
-}
-
-void Camera::OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture)
-{
-    const bool isTarget = texture != nullptr && texture->GetInstanceID() == m_TargetTexture.GetInstanceID();
-    if (isTarget && texture->IsPersistent())
-    {
-        // An asset's surfaces come back when it is created again.
-        m_TargetColorBufferCount = 1;
-        m_TargetColorBuffers[0] = RenderSurfaceHandle();
-        m_TargetDepthBuffer = RenderSurfaceHandle();
-        return;
-    }
-    if (isTarget || (surface != nullptr && (surface == m_TargetColorBuffers[0].object ||
-                                            surface == m_TargetDepthBuffer.object)))
-    {
-        RenderSurfaceHandle color, depth;
-        if (IsGfxDeviceCreated())
-        {
-            color = GetGfxDevice().GetBackBufferColorSurface();
-            depth = GetGfxDevice().GetBackBufferDepthSurface();
-        }
-        SetTargetTextureBuffers(nullptr, 1, &color, depth, nullptr);
-        ErrorStringObject("Releasing render texture that is set as Camera.targetTexture!", GetInstanceID());
-    }
-}
-
-Object* Camera::GetReplacementShader() const
-{
-    return PPtrBase::Dereference(m_ReplacementShader.GetInstanceID());
-}
-
-void Camera::SetReplacementShader(int shaderInstanceID, const QueltStr& tag)
-{
-    m_ReplacementShader.SetInstanceID(shaderInstanceID);
+    m_ReplacementShader.SetInstanceID(shader != nullptr ? shader->GetInstanceID() : 0);
     m_ReplacementTag = tag;
 }
 
@@ -430,7 +343,7 @@ RenderTexture* Camera::GetBuiltinRenderTexture(int type) const
     if (type == 2)
         return m_CurrentTargetTexture;
     if (type == 1)
-        return m_TargetBufferTextures[0];
+        return IsGfxDeviceCreated() ? RenderTexture::GetActive(0) : nullptr;
     // The type comes from command buffers: anything outside the loop's slots is none.
     if (type < 0 || type >= kBuiltinRenderTextureSlots)
         return nullptr;
@@ -525,78 +438,43 @@ void Camera::ClearIntermediateRenderers(size_t start)
         m_IntermediateRenderers.resize(start);
 }
 
-void Camera::UpdateVelocity()
+void Camera::SaveMatrixState(MatrixState& state) const
 {
-    const Vector3f position = GetPosition();
-    m_Velocity = (position - m_LastPosition) * GetRenderInverseDeltaTime();
-    m_LastPosition = position;
+    state.worldToCamera = m_WorldToCameraMatrix;
+    state.projection = m_ProjectionMatrix;
+    state.skyboxProjection = m_SkyboxProjectionMatrix;
+    state.implicitWorldToCamera = m_ImplicitWorldToCameraMatrix;
+    state.implicitProjection = m_ImplicitProjectionMatrix;
+    state.implicitSkyboxProjection = m_ImplicitSkyboxProjectionMatrix;
 }
 
-void Camera::Cull(CullResults& results)
+void Camera::RestoreMatrixState(const MatrixState& state)
 {
-    if (m_IsCulling)
-    {
-        ErrorStringObject("Recursive culling with the same camera is not possible.", GetInstanceID());
-        return;
-    }
-    if (!IsValidToRender())
-        return;
-    if (GetGameObjectPtr() != nullptr)
-        SendMessage(kPreCull);
-    if (!(IsActive() && GetEnabled()))
-        return;
-    m_IsCulling = true;
-    results.renderPath = m_RenderingPath;
-    // Scene culling joins with the renderer scene.
-    results.isValid = true;
-    m_IsCulling = false;
+    m_WorldToCameraMatrix = state.worldToCamera;
+    m_ProjectionMatrix = state.projection;
+    m_SkyboxProjectionMatrix = state.skyboxProjection;
+    m_ImplicitWorldToCameraMatrix = state.implicitWorldToCamera;
+    m_ImplicitProjectionMatrix = state.implicitProjection;
+    m_ImplicitSkyboxProjectionMatrix = state.implicitSkyboxProjection;
+    MarkAllDirty();
 }
 
-void Camera::Render(CullResults& results, int flags)
+void Camera::GetTemporarySettings(CameraTemporarySettings& out) const
 {
-    if (!IsValidToRender() || !results.isValid)
-        return;
-    if (m_IsRendering)
-    {
-        DebugStringToFile("Attempting to render from a camera that is currently rendering. Create a copy of the "
-                          "camera (Camera.CopyFrom) if you wish to do this.",
-                          0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
-        return;
-    }
-    if (IsGfxDeviceCreated() && !GetGfxDevice().IsInsideFrame())
-        GetGfxDevice().BeginFrame();
-    m_IsRendering = true;
-    UpdateVelocity();
-    GetRenderManager().SetCurrentCamera(this);
-    const bool replacement = (flags & 0x20) != 0;
-    if (!replacement && GetGameObjectPtr() != nullptr)
-        SendMessage(kPreRender);
-    if (CameraRenderStepFunc step = GetCameraRenderStep())
-        step(*this, results);
-    if (!replacement && GetGameObjectPtr() != nullptr)
-        SendMessage(kPostRender);
-    if ((flags & 1) != 0 || GetEnabled())
-        GetRenderManager().InvokeOnRenderObject();
-    m_IsRendering = false;
-    m_CurrentTargetTexture = GetTargetTexture();
-    results.WaitForCullingJobs();
-    if ((flags & 0x40) == 0)
-        ClearIntermediateRenderers(0);
-    if (!GetStereoEnabled())
-        m_ShadowCache->Clear();
+    out.renderingPath = m_RenderingPath;
+    out.fieldOfView = m_FieldOfView;
+    out.aspect = m_Aspect;
+    out.implicitFieldOfView = m_ImplicitFieldOfView;
+    out.implicitAspect = m_ImplicitAspect;
 }
 
-void Camera::RenderStereo(int flags)
+void Camera::SetTemporarySettings(const CameraTemporarySettings& settings)
 {
-    // Without a VR device there is nothing to render both eyes into.
-    if (GetIVRDevice() == nullptr)
-        return;
-    m_IsRenderingStereo = true;
-    CullResults results;
-    Cull(results);
-    if (IsActive() && GetEnabled())
-        Render(results, flags);
-    results.WaitForCullingJobs();
-    m_IsRenderingStereo = false;
-    m_ShadowCache->Clear();
+    m_RenderingPath = settings.renderingPath;
+    m_FieldOfView = settings.fieldOfView;
+    m_Aspect = settings.aspect;
+    m_ImplicitFieldOfView = settings.implicitFieldOfView;
+    m_ImplicitAspect = settings.implicitAspect;
+    MarkProjectionDirty();
 }
+

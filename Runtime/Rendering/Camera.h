@@ -35,6 +35,53 @@ struct CameraRenderingParams
     Vector3f position;
 };
 
+// A render buffer as scripts hand it over: the owning render texture's
+// instance ID (0 for the screen) and its surface (null for the back buffer's).
+struct ScriptingRenderBuffer
+{
+    int32_t m_RenderTextureInstanceID = 0;
+    RenderSurfaceBase* m_BufferPtr = nullptr;
+};
+
+class Camera;
+
+// What one culling is asked to do.
+struct CameraCullingParameters
+{
+    enum
+    {
+        kCullEvenWhenDisabled = 1,
+        kCullOcclusion = 2,
+        kCullLightsAndShadows = 4
+    };
+    Camera* camera = nullptr;
+    Shader* replacementShader = nullptr;
+    int replacementTagID = -1;
+    int cullingFlags = 0;
+};
+
+// Render flags of Render, StandaloneRender and the render set-up.
+enum
+{
+    kRenderFlagStandalone = 1,
+    kRenderFlagSetupViewportAndTarget = 2,
+    kRenderFlagPrepareImageFilters = 4,
+    kRenderFlagDontRestoreRenderState = 8,
+    kRenderFlagReplacementShader = 0x20,
+    kRenderFlagKeepIntermediateRenderers = 0x40
+};
+
+// Rendering path, field of view and aspect with their implicit flags, put
+// back after a temporary change.
+struct CameraTemporarySettings
+{
+    int renderingPath = -1;
+    float fieldOfView = 60.0f;
+    float aspect = 1.0f;
+    bool implicitFieldOfView = true;
+    bool implicitAspect = true;
+};
+
 const int kMaxCameraColorBuffers = 8;
 const int kLayerCount = 32;
 const int kRenderCameraEventCount = 23;
@@ -43,6 +90,16 @@ class Camera : public Behaviour
 {
     QUELT_DECLARE_SEALED_OBJECT_CLASS(Camera, Behaviour, ClassIDType(20), "Camera")
 public:
+    // The matrices a temporary change of view or projection puts back.
+    struct MatrixState
+    {
+        Matrix4x4f worldToCamera;
+        Matrix4x4f projection;
+        Matrix4x4f skyboxProjection;
+        bool implicitWorldToCamera = true;
+        bool implicitProjection = true;
+        bool implicitSkyboxProjection = true;
+    };
     enum ClearMode
     {
         kSkybox = 1,
@@ -124,6 +181,8 @@ public:
     void SetStereoSeparation(float separation) { m_StereoSeparation = separation; }
     float GetStereoSeparation() const;
     float GetStereoConvergence() const { return m_StereoConvergence; }
+    void GetTemporarySettings(CameraTemporarySettings& out) const;
+    void SetTemporarySettings(const CameraTemporarySettings& settings);
     void SetStereoConvergence(float convergence) { m_StereoConvergence = convergence; }
     int GetTargetDisplay() const { return m_TargetDisplay; }
     unsigned GetTargetEye() const { return m_TargetEye; }
@@ -136,6 +195,7 @@ public:
     int GetRenderingPath() const { return m_RenderingPath; }
     void SetRenderingPath(int path) { m_RenderingPath = path; }
     bool IsCurrentlyRendering() const { return m_IsRendering; }
+    std::vector<Object*>& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     ShadowMapCache& GetShadowMapCache() { return *m_ShadowCache; }
 
     // Setters that invalidate cached matrices.
@@ -175,9 +235,9 @@ public:
     // A texture's surfaces are going away.
     void OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture);
 
-    // Null when none is set.
-    Object* GetReplacementShader() const;
-    void SetReplacementShader(int shaderInstanceID, const QueltStr& tag);
+    // Null when none is set or it is gone.
+    Shader* GetReplacementShader() const;
+    void SetReplacementShader(Shader* shader, const QueltStr& tag);
     void ResetReplacementShader();
     const QueltStr& GetReplacementTag() const { return m_ReplacementTag; }
     const QueltStr& GetReplacementShaderTag() const { return m_ReplacementTag; }
@@ -187,6 +247,17 @@ public:
     bool GetShouldUseOpaqueDepthSorting() const;
 
     void CopyFrom(const Camera& other);
+
+    void SaveMatrixState(MatrixState& state) const;
+    // Marks every cached matrix dirty.
+    void RestoreMatrixState(const MatrixState& state);
+
+    // Scripts' target buffers: checked for a mix of texture and screen
+    // buffers and for one size, else an error and the old targets stay.
+    void SetTargetBuffersScript(int count, const ScriptingRenderBuffer* colors, const ScriptingRenderBuffer* depth);
+    // Binds where the camera renders; true when colour target 0 is the
+    // back buffer.
+    bool ApplyRenderTexture();
 
     // Geometry.
     const Matrix4x4f& GetWorldToCameraMatrix() const;
@@ -228,11 +299,36 @@ public:
     void CalculateFrustumPlanes(Plane* planes, const Matrix4x4f& worldToClip, float farDistance, float& baseFar,
                                 bool useTransform) const;
     void CalculateFarCullDistances(float* out, float baseFar) const;
+    // The far plane, or the quality level's shadow distance when nearer.
+    float CalculateShadowDistance() const;
+    // Shadows can be drawn at all and no oblique near plane clips them.
+    bool CalculateCanDoShadows() const;
+
+    // The device's world and projection matrices for the skybox.
+    void SetupSkyboxMatrices(GfxDevice& device) const;
+    void SetupStereoSkyboxMatrices(GfxDevice& device) const;
+
+    // Stereo: the eyes rendered are begin up to but excluding end.
+    int GetStereoEyeBegin() const;
+    int GetStereoEyeEnd() const;
+    bool IsSingleCullStereoCamera() const;
+    bool IsSingleRenderStereoCamera() const { return false; }
+    // Makes the eye's view and projection the camera's explicit ones.
+    CameraRenderingParams ExtractStereoCameraRenderingParams(int eye);
 
     // Culling and rendering as the render manager drives them.
     void Cull(CullResults& results);
+    void StandaloneCull(Shader* replacementShader, const QueltStr& tag, CullResults& results);
+    void CustomCull(const CameraCullingParameters& params, CullResults& results);
     void Render(CullResults& results, int flags);
     void RenderStereo(int flags);
+    // Scripts' render outside the camera loop.
+    void StandaloneRender(unsigned flags, Shader* replacementShader, const QueltStr& tag);
+    // Makes the camera current and binds its target, viewport and matrices.
+    void StandaloneSetup();
+    // Binds the target and viewport (flag 2) and loads the matrices; the
+    // camera's shader values and keywords join with the render set-up.
+    void SetupRender(const CameraRenderingParams& params, int flags);
     bool GetStereoEnabled() const;
     void ClearIntermediateRenderers(size_t start = 0);
 
@@ -260,6 +356,7 @@ private:
     bool ShouldReregister() const;
     void UpdateVelocity();
     bool UnprojectScreenPoint(const Vector3f& p, Vector3f& out) const;
+    void ResetTargetToBackBuffer();
 
     mutable Matrix4x4f m_WorldToCameraMatrix;
     mutable Matrix4x4f m_ProjectionMatrix;
@@ -278,7 +375,7 @@ private:
     int m_TargetDisplay = 0;
     unsigned m_TargetEye = 3;
     // Not stored: set by scripts at run time.
-    PPtr<Object> m_ReplacementShader;
+    PPtr<Shader> m_ReplacementShader;
     QueltStr m_ReplacementTag;
     std::vector<Object*> m_IntermediateRenderers;
     unsigned m_ClearFlags = kSkybox;

@@ -40,12 +40,13 @@ public:
     }
 };
 
-class CameraTestBase : public ProducedObjectsTestBase
+// Over the plain object fixture, or over one that also makes a device.
+template <class Base = ProducedObjectsTestBase> class CameraTestBaseOver : public Base
 {
 protected:
     void SetUp() override
     {
-        ProducedObjectsTestBase::SetUp();
+        Base::SetUp();
         SetRenderScreen(&m_Screen);
     }
     void TearDown() override
@@ -53,7 +54,7 @@ protected:
         // Deactivates the cameras, which leave the render manager.
         for (Quelt::GameObject* go : m_GameObjects)
             DestroyObjectHighLevel(go);
-        ProducedObjectsTestBase::TearDown();
+        Base::TearDown();
         SetRenderScreen(nullptr);
     }
 
@@ -83,3 +84,5 @@ protected:
     ScreenForTests m_Screen;
     std::vector<Quelt::GameObject*> m_GameObjects;
 };
+
+typedef CameraTestBaseOver<> CameraTestBase;

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/VRDevice.h"
 #include "Runtime/Rendering/RenderScreen.h"
+#include "Runtime/Rendering/ShadowSupport.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 #include <algorithm>
@@ -395,4 +396,44 @@ void Camera::CalculateFarCullDistances(float* out, float baseFar) const
 {
     for (int i = 0; i < kLayerCount; ++i)
         out[i] = baseFar + (m_LayerCullDistances[i] != 0.0f ? m_LayerCullDistances[i] : m_FarClip);
+}
+
+float Camera::CalculateShadowDistance() const
+{
+    return std::min(m_FarClip, GetRenderShadowDistance());
+}
+
+bool Camera::CalculateCanDoShadows() const
+{
+    // An oblique near plane would cut the shadow cascades off at the wrong depth.
+    const Matrix4x4f& p = GetProjectionMatrix();
+    return AreShadowsPossible(true) && p.Get(2, 0) == 0.0f && p.Get(2, 1) == 0.0f;
+}
+
+void Camera::SetupSkyboxMatrices(GfxDevice& device) const
+{
+    Matrix4x4f world;
+    world.SetTranslate(GetPosition());
+    const float scale = 10.0f * m_FarClip;
+    world.Scale(Vector3f(scale, scale, scale));
+    device.SetWorldMatrix(world);
+
+    // The skybox is drawn on the far plane: depth pinned just inside it.
+    const float zNear = 0.01f * m_NearClip;
+    Matrix4x4f projection = Matrix4x4f::identity;
+    if (!m_Orthographic)
+        GetSkyboxProjectionMatrix(zNear, projection);
+    projection.Get(2, 2) = -0.999999f;
+    projection.Get(3, 2) = -1.0f;
+    projection.Get(2, 3) = -1.999999f * zNear;
+    device.SetProjectionMatrix(projection);
+}
+
+void Camera::SetupStereoSkyboxMatrices(GfxDevice& device) const
+{
+    Matrix4x4f world;
+    world.SetTranslate(GetPosition());
+    const float scale = 0.99f * m_FarClip / std::sqrt(3.0f);
+    world.Scale(Vector3f(scale, scale, scale));
+    device.SetWorldMatrix(world);
 }

@@ -3,6 +3,8 @@
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Objects/VRDeviceForTests.h"
 #include "Runtime/Rendering/CameraForTests.h"
+#include "Runtime/Rendering/ShadowSupport.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -279,4 +281,95 @@ TEST_F(CameraProjectionTest, AVRDeviceOverridesFieldOfViewAndAspect)
     SetIVRDevice(nullptr);
     c->ResetAspect();
     EXPECT_FLOAT_EQ(c->GetAspect(), 800.0f / 600.0f);
+}
+
+TEST_F(CameraProjectionTest, SkyboxMatricesPinTheSkyToTheFarPlane)
+{
+    struct Case
+    {
+        bool ortho;
+        bool stereo;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const Case& k : cases)
+    {
+        RecordingGfxDevice device;
+        Matrix4x4f previous;
+        previous.SetTranslate(Vector3f(9, 9, 9));
+        device.SetProjectionMatrix(previous);
+        Camera* c = MakeCameraObject();
+        c->SetOrthographic(k.ortho);
+        c->SetNear(0.5f);
+        c->SetFar(200.0f);
+        c->GetComponent<Transform>().SetPosition(Vector3f(1, 2, 3));
+        if (k.stereo)
+            c->SetupStereoSkyboxMatrices(device);
+        else
+            c->SetupSkyboxMatrices(device);
+        const double scale = k.stereo ? 0.99 * 200.0 / std::sqrt(3.0) : 10.0 * 200.0;
+        const Matrix4x4f& world = device.GetWorldMatrix();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(world.Get(i, i), scale, scale * 1e-6) << k.ortho << k.stereo;
+        EXPECT_EQ(world.GetPosition(), Vector3f(1, 2, 3));
+        const Matrix4x4f& p = device.GetProjectionMatrix();
+        if (k.stereo)
+        {
+            EXPECT_EQ(p.Get(0, 3), 9.0f) << "the projection is left alone";
+            continue;
+        }
+        const double n = 0.01 * 0.5;
+        EXPECT_FLOAT_EQ(p.Get(2, 2), -0.999999f);
+        EXPECT_FLOAT_EQ(p.Get(3, 2), -1.0f);
+        EXPECT_NEAR(p.Get(2, 3), -1.999999 * n, 1e-9);
+        const double m00 = k.ortho ? 1.0 : PerspectiveElement(0, 0, 60.0, 800.0 / 600.0, n, 200.0);
+        EXPECT_NEAR(p.Get(0, 0), m00, 1e-5) << k.ortho;
+        EXPECT_EQ(p.Get(3, 3), k.ortho ? 1.0f : 0.0f) << "orthographic starts from the identity";
+    }
+}
+
+namespace
+{
+bool gShadowsPossible = false;
+bool ShadowsPossibleForTests(bool)
+{
+    return gShadowsPossible;
+}
+float gShadowDistance = 0.0f;
+float ShadowDistanceForTests()
+{
+    return gShadowDistance;
+}
+} // namespace
+
+TEST_F(CameraProjectionTest, ShadowDistanceAndWhetherShadowsCanBeDrawn)
+{
+    SetShadowsPossibleFunc(&ShadowsPossibleForTests);
+    SetRenderShadowDistanceFunc(&ShadowDistanceForTests);
+    struct Case
+    {
+        float farClip, qualityDistance, distance;
+        bool possible, oblique, canDo;
+    } cases[] = {
+        {1000, 150, 150, true, false, true},
+        {50, 150, 50, true, false, true},
+        {1000, 150, 150, false, false, false},
+        {1000, 150, 150, true, true, false},
+    };
+    for (const Case& k : cases)
+    {
+        Camera* c = MakeCameraObject();
+        c->SetFar(k.farClip);
+        gShadowDistance = k.qualityDistance;
+        gShadowsPossible = k.possible;
+        if (k.oblique)
+        {
+            Matrix4x4f p = c->GetProjectionMatrix();
+            p.Get(2, 0) = 0.1f;
+            c->SetProjectionMatrix(p);
+        }
+        EXPECT_EQ(c->CalculateShadowDistance(), k.distance);
+        EXPECT_EQ(c->CalculateCanDoShadows(), k.canDo) << k.possible << k.oblique;
+    }
+    SetShadowsPossibleFunc(nullptr);
+    SetRenderShadowDistanceFunc(nullptr);
+    EXPECT_FALSE(AreShadowsPossible(true)) << "none until the shadow maps say so";
 }

@@ -364,3 +364,39 @@ TEST_F(CameraTest, CopyFromTakesTheSettingsAndTheTransform)
     EXPECT_EQ(b->GetNormalizedViewportRect(), a->GetNormalizedViewportRect());
     EXPECT_EQ(b->GetPosition(), Vector3f(1, 2, 3));
 }
+
+TEST_F(CameraTest, SavedMatricesAndTemporarySettingsComeBackWithTheirImplicitFlags)
+{
+    Camera* c = MakeCameraObject();
+    Matrix4x4f view, projection;
+    view.SetTranslate(Vector3f(0, 0, -5));
+    projection.SetPerspective(40.0f, 2.0f, 1.0f, 50.0f);
+    c->SetWorldToCameraMatrix(view);
+    c->SetProjectionMatrix(projection);
+    Camera::MatrixState saved;
+    c->SaveMatrixState(saved);
+    c->ResetWorldToCameraMatrix();
+    c->ResetProjectionMatrix();
+    const float implicitCell = c->GetWorldToClipMatrix().Get(0, 0);
+    c->RestoreMatrixState(saved);
+    EXPECT_FALSE(c->IsImplicitWorldToCameraMatrix());
+    EXPECT_FALSE(c->IsImplicitProjectionMatrix());
+    EXPECT_FALSE(c->IsImplicitSkyboxProjectionMatrix());
+    EXPECT_EQ(c->GetProjectionMatrix().Get(0, 0), projection.Get(0, 0));
+    EXPECT_NE(c->GetWorldToClipMatrix().Get(0, 0), implicitCell) << "the cached product is rebuilt";
+    EXPECT_EQ(c->GetWorldToClipMatrix().Get(0, 0), projection.Get(0, 0));
+
+    c->ResetProjectionMatrix();
+    CameraTemporarySettings settings;
+    c->GetTemporarySettings(settings);
+    const float before = c->GetProjectionMatrix().Get(1, 1);
+    c->SetFov(20.0f);
+    c->SetAspect(3.0f);
+    c->SetRenderingPath(3);
+    EXPECT_NE(c->GetProjectionMatrix().Get(1, 1), before);
+    c->SetTemporarySettings(settings);
+    EXPECT_TRUE(c->IsImplicitFieldOfView());
+    EXPECT_TRUE(c->IsImplicitAspect());
+    EXPECT_EQ(c->GetRenderingPath(), -1);
+    EXPECT_EQ(c->GetProjectionMatrix().Get(1, 1), before) << "the projection is marked dirty";
+}

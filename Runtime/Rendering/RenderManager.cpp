@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/RenderManager.h"
 
+#include "Runtime/GfxDevice/GfxDeviceCleanupCallbacks.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Camera.h"
@@ -246,6 +247,11 @@ void SurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture)
     GetRenderManager().OnRenderSurfaceDestroyed(surface.object, texture);
 }
 
+void DeviceCleanup()
+{
+    GetRenderManager().OnDeviceCleanup();
+}
+
 void ReleaseShadowMap(RenderTexture* texture)
 {
     if (RenderBufferManager* pool = GetRenderBufferManager())
@@ -258,6 +264,15 @@ void InstallCameraRenderTargetServices()
     SetCurrentCameraQuery(&QueryCurrentCamera);
     SetRenderSurfaceDestroyedNotice(&SurfaceDestroyed);
     SetShadowMapReleaseFunc(&ReleaseShadowMap);
+    // Once, however often the shell installs; a full list logs and refuses.
+    CallbackArray& cleanup = GetGfxDeviceCleanupCallbacks();
+    if (!cleanup.IsRegistered(&DeviceCleanup))
+        cleanup.Register(&DeviceCleanup);
+}
+
+void UninstallCameraRenderTargetServices()
+{
+    GetGfxDeviceCleanupCallbacks().Unregister(&DeviceCleanup);
 }
 
 void RenderAllCameras()

@@ -88,9 +88,11 @@ private:
 RenderManager& GetRenderManager();
 
 // Tells the render textures who renders now and whom to tell when their
-// surfaces go, and lets shadow maps go back to the pool; the shell calls it
-// at start-up with the screen.
+// surfaces go, lets shadow maps go back to the pool, and has the device's
+// clean-up drop the cameras' intermediate renderers; the shell calls it at
+// start-up with the screen, and the uninstall at shut-down.
 void InstallCameraRenderTargetServices();
+void UninstallCameraRenderTargetServices();
 
 // Renders the whole frame's cameras: off-screen ones, then each active
 // display's; the player loop calls it in place of its own camera step.

@@ -1,13 +1,17 @@
 #include "Runtime/Rendering/RenderManager.h"
 
+#include "Runtime/GfxDevice/GfxDeviceCleanupCallbacks.h"
 #include "Runtime/Objects/VRDeviceForTests.h"
 #include "Runtime/Rendering/CameraForTests.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -217,6 +221,55 @@ TEST_F(RenderManagerTest, WithoutAVRDeviceAStereoScreenCameraRendersNothingFromI
     VRDeviceForTests vr;
     SetIVRDevice(&vr);
     RenderAllCameras();
-    EXPECT_EQ(m_Rendered.size(), 1u);
+    EXPECT_EQ(m_Rendered.size(), 2u) << "target eye 3: both eyes from one culling";
     SetIVRDevice(nullptr);
+}
+
+namespace
+{
+template <int N> void FillerCallback() {}
+template <int... N> void FillList(CallbackArray& list, std::integer_sequence<int, N...>)
+{
+    (list.Register(&FillerCallback<N>), ...);
+}
+template <int... N> void EmptyList(CallbackArray& list, std::integer_sequence<int, N...>)
+{
+    (list.Unregister(&FillerCallback<N>), ...);
+}
+} // namespace
+
+TEST_F(RenderManagerTest, TheDevicesCleanupDropsEveryCamerasIntermediateRenderers)
+{
+    InstallCameraRenderTargetServices();
+    InstallCameraRenderTargetServices();
+    CallbackArray& cleanup = GetGfxDeviceCleanupCallbacks();
+    EXPECT_EQ(cleanup.GetNumRegistered(), 1u) << "registered once however often installed";
+    Camera* onscreen = MakeCameraObject();
+    std::vector<Object*> owned;
+    Camera* offscreen = MakeCameraObject();
+    offscreen->SetTargetTexture(MakeTarget(owned));
+    for (Camera* camera : {onscreen, offscreen})
+        camera->GetIntermediateRenderers().assign(3, nullptr);
+    RecordingGfxDevice device;
+    device.ResetDynamicResources();
+    EXPECT_TRUE(onscreen->GetIntermediateRenderers().empty());
+    EXPECT_TRUE(offscreen->GetIntermediateRenderers().empty());
+    offscreen->SetTargetTexture(nullptr);
+    for (Object* object : owned)
+        DestroySingleObject(object);
+    UninstallCameraRenderTargetServices();
+    EXPECT_EQ(cleanup.GetNumRegistered(), 0u);
+}
+
+TEST_F(RenderManagerTest, AFullCleanupListRefusesTheRenderManager)
+{
+    CallbackArray& cleanup = GetGfxDeviceCleanupCallbacks();
+    FillList(cleanup, std::make_integer_sequence<int, CallbackArray::kMaxCallback>());
+    LogCapture log;
+    InstallCameraRenderTargetServices();
+    EXPECT_TRUE(log.Contains("Callback registration failed. Increase kMaxCallback."));
+    EXPECT_EQ(cleanup.GetNumRegistered(), uint32_t(CallbackArray::kMaxCallback));
+    EmptyList(cleanup, std::make_integer_sequence<int, CallbackArray::kMaxCallback>());
+    UninstallCameraRenderTargetServices();
+    EXPECT_EQ(cleanup.GetNumRegistered(), 0u);
 }

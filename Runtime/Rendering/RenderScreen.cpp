@@ -12,6 +12,7 @@ public:
 NoScreen gNoScreen;
 IRenderScreen* gScreen = &gNoScreen;
 InverseDeltaTimeFunc gInverseDeltaTime = nullptr;
+ShadowDistanceFunc gShadowDistance = nullptr;
 } // namespace
 
 IRenderScreen& GetRenderScreen()
@@ -32,4 +33,14 @@ void SetRenderInverseDeltaTimeFunc(InverseDeltaTimeFunc func)
 float GetRenderInverseDeltaTime()
 {
     return gInverseDeltaTime != nullptr ? gInverseDeltaTime() : 0.0f;
+}
+
+void SetRenderShadowDistanceFunc(ShadowDistanceFunc func)
+{
+    gShadowDistance = func;
+}
+
+float GetRenderShadowDistance()
+{
+    return gShadowDistance != nullptr ? gShadowDistance() : 0.0f;
 }

@@ -35,3 +35,8 @@ void SetRenderScreen(IRenderScreen* screen);
 typedef float (*InverseDeltaTimeFunc)();
 void SetRenderInverseDeltaTimeFunc(InverseDeltaTimeFunc func);
 float GetRenderInverseDeltaTime();
+
+// The current quality level's shadow distance (0 until installed).
+typedef float (*ShadowDistanceFunc)();
+void SetRenderShadowDistanceFunc(ShadowDistanceFunc func);
+float GetRenderShadowDistance();

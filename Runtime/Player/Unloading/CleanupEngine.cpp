@@ -17,6 +17,7 @@
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/SceneManager/PlayerSceneManager.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -114,6 +115,8 @@ void CleanupEngine()
     if (IsGfxDeviceCreated())
         RenderTexture::ReleaseAll();
     DestroyAllObjects();
+    // The render manager leaves the device's clean-up list.
+    UninstallCameraRenderTargetServices();
     // The scene records outlive their objects only until here.
     ReleasePlayerSceneManager();
     Object::CleanupAllClasses();

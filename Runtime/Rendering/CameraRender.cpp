@@ -1,0 +1,312 @@
+// What a camera does when asked to see: culling into its results, the
+// render with its messages and clean-up, both eyes for stereo, and scripts'
+// renders outside the camera loop.
+#include "Runtime/Rendering/Camera.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/VRDevice.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderScreen.h"
+#include "Runtime/Rendering/ShadowMapCache.h"
+#include "Runtime/Shaders/ShaderLang/ShaderTags.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+void Camera::UpdateVelocity()
+{
+    const Vector3f position = GetPosition();
+    m_Velocity = (position - m_LastPosition) * GetRenderInverseDeltaTime();
+    m_LastPosition = position;
+}
+
+void Camera::Cull(CullResults& results)
+{
+    CameraCullingParameters params;
+    params.camera = this;
+    params.cullingFlags = CameraCullingParameters::kCullLightsAndShadows |
+                          (m_OcclusionCulling ? CameraCullingParameters::kCullOcclusion : 0);
+    CustomCull(params, results);
+}
+
+void Camera::StandaloneCull(Shader* replacementShader, const QueltStr& tag, CullResults& results)
+{
+    CameraCullingParameters params;
+    params.camera = this;
+    params.replacementShader = replacementShader;
+    params.replacementTagID = tag.empty() ? -1 : ShaderLang::GetShaderTagID(tag);
+    params.cullingFlags = CameraCullingParameters::kCullEvenWhenDisabled |
+                          CameraCullingParameters::kCullLightsAndShadows |
+                          (m_OcclusionCulling ? CameraCullingParameters::kCullOcclusion : 0);
+    CustomCull(params, results);
+}
+
+void Camera::CustomCull(const CameraCullingParameters& params, CullResults& results)
+{
+    if (m_IsCulling)
+    {
+        ErrorStringObject("Recursive culling with the same camera is not possible.", GetInstanceID());
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+    if (GetGameObjectPtr() != nullptr)
+        SendMessage(kPreCull);
+    if (!(IsActive() && GetEnabled()) && (params.cullingFlags & CameraCullingParameters::kCullEvenWhenDisabled) == 0)
+        return;
+    m_IsCulling = true;
+    results.renderPath = m_RenderingPath;
+    results.cullingFlags = params.cullingFlags;
+    if (params.replacementShader != nullptr)
+    {
+        results.replacementShader = params.replacementShader;
+        results.replacementTagID = params.replacementTagID;
+    }
+    else if (Shader* shader = GetReplacementShader())
+    {
+        results.replacementShader = shader;
+        results.replacementTagID = m_ReplacementTag.empty() ? -1 : ShaderLang::GetShaderTagID(m_ReplacementTag);
+    }
+    // Scene culling joins with the renderer scene.
+    results.isValid = true;
+    m_IsCulling = false;
+}
+
+void Camera::Render(CullResults& results, int flags)
+{
+    if (!IsValidToRender() || !results.isValid)
+        return;
+    if (m_IsRendering)
+    {
+        DebugStringToFile("Attempting to render from a camera that is currently rendering. Create a copy of the "
+                          "camera (Camera.CopyFrom) if you wish to do this.",
+                          0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        return;
+    }
+    if (IsGfxDeviceCreated() && !GetGfxDevice().IsInsideFrame())
+        GetGfxDevice().BeginFrame();
+    m_IsRendering = true;
+    UpdateVelocity();
+    GetRenderManager().SetCurrentCamera(this);
+    GlobalCallbacks::Get().beforeCameraRender.Invoke(this);
+    const bool replacement = (flags & kRenderFlagReplacementShader) != 0;
+    if (!replacement && GetGameObjectPtr() != nullptr)
+        SendMessage(kPreRender);
+    if (IsGfxDeviceCreated())
+        SetupRender(ExtractCameraRenderingParams(), flags | kRenderFlagPrepareImageFilters);
+    if (CameraRenderStepFunc step = GetCameraRenderStep())
+        step(*this, results);
+    if (!replacement && GetGameObjectPtr() != nullptr)
+        SendMessage(kPostRender);
+    const bool renderLayers = (flags & kRenderFlagStandalone) != 0 || GetEnabled();
+    if (renderLayers && results.replacementShader == nullptr)
+        GetRenderManager().InvokeOnRenderObject();
+    m_IsRendering = false;
+    m_CurrentTargetTexture = GetTargetTexture();
+    results.WaitForCullingJobs();
+    if ((flags & kRenderFlagKeepIntermediateRenderers) == 0)
+        ClearIntermediateRenderers(0);
+    if (!GetStereoEnabled())
+        m_ShadowCache->Clear();
+}
+
+void Camera::SetupRender(const CameraRenderingParams& params, int flags)
+{
+    GfxDevice& device = GetGfxDevice();
+    // No image effects yet: the camera renders straight into its target.
+    m_CurrentTargetTexture = GetTargetTexture();
+    if ((flags & kRenderFlagSetupViewportAndTarget) != 0)
+    {
+        if (m_CurrentTargetTexture != nullptr)
+        {
+            m_CurrentTargetTexture->Create();
+            if (!GetGraphicsCaps().hasRenderToTexture || !m_CurrentTargetTexture->IsCreated())
+                m_CurrentTargetTexture = nullptr;
+        }
+        const bool backBuffer = ApplyRenderTexture();
+        RectT<float> viewport = GetCameraRect(false);
+        if (!backBuffer && m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != GetTargetTexture())
+            viewport = RectT<float>(0.0f, 0.0f, float(m_CurrentTargetTexture->GetWidth()),
+                                    float(m_CurrentTargetTexture->GetHeight()));
+        SetDeviceViewport(device, viewport);
+    }
+    device.SetProjectionMatrix(params.projection);
+    device.SetViewMatrix(params.worldToCamera);
+}
+
+int Camera::GetStereoEyeBegin() const
+{
+    return m_StereoMirrorMode || (m_TargetEye & 1u) != 0 ? 0 : 1;
+}
+
+int Camera::GetStereoEyeEnd() const
+{
+    return !m_StereoMirrorMode && (m_TargetEye & 2u) != 0 ? 2 : 1;
+}
+
+bool Camera::IsSingleCullStereoCamera() const
+{
+    return (GetStereoEnabled() && m_ImplicitStereoViewMatrices && m_ImplicitStereoProjectionMatrices &&
+            m_TargetEye == 3) ||
+           m_StereoMirrorMode;
+}
+
+CameraRenderingParams Camera::ExtractStereoCameraRenderingParams(int eye)
+{
+    const Matrix4x4f view = GetStereoViewMatrix(eye);
+    SetWorldToCameraMatrix(view);
+    SetProjectionMatrix(GetStereoProjectionMatrix(eye));
+    CameraRenderingParams params;
+    params.worldToCamera = view;
+    params.projection = m_ProjectionMatrix;
+    Matrix4x4f eyeToWorld;
+    Matrix4x4f::Invert_Full(view, eyeToWorld);
+    params.position = eyeToWorld.GetPosition();
+    return params;
+}
+
+void Camera::RenderStereo(int flags)
+{
+    MatrixState saved;
+    SaveMatrixState(saved);
+    const RectT<float> savedViewport = m_NormalizedViewPortRect;
+    IVRDevice* vr = GetIVRDevice();
+    // Without a VR device there is nothing to render both eyes into.
+    if (vr == nullptr)
+        return;
+    m_IsRenderingStereo = true;
+    vr->BeginStereoRendering(*this);
+    const int eyeBegin = GetStereoEyeBegin(), eyeEnd = GetStereoEyeEnd();
+    CullResults results[2];
+    const bool singleCull = IsSingleCullStereoCamera();
+    if (singleCull)
+    {
+        Matrix4x4f view, projection;
+        float separation = 0.0f;
+        vr->GetStereoCullingParameters(view, projection, separation);
+        SetWorldToCameraMatrix(view);
+        SetProjectionMatrix(projection);
+        Cull(results[0]);
+    }
+    else
+    {
+        m_IsRenderingStereo = false;
+        for (int eye = eyeBegin; eye < eyeEnd; ++eye)
+        {
+            ExtractStereoCameraRenderingParams(eye);
+            Cull(results[eye]);
+        }
+    }
+    for (int eye = eyeBegin; eye < eyeEnd; ++eye)
+    {
+        vr->SetStereoTarget(eye);
+        ExtractStereoCameraRenderingParams(eye);
+        const int eyeFlags = eye + 1 < eyeEnd ? flags | kRenderFlagKeepIntermediateRenderers : flags;
+        Render(singleCull ? results[0] : results[eye], eyeFlags);
+        vr->EndEye(eye);
+        m_NormalizedViewPortRect = savedViewport;
+        RecomputeImplicitAspect();
+    }
+    vr->SetStereoTarget(0);
+    ResetTargetToBackBuffer();
+    vr->EndStereoRendering();
+    m_CurrentTargetTexture = GetTargetTexture();
+    if (IsGfxDeviceCreated())
+        ApplyRenderTexture();
+    m_ShadowCache->Clear();
+    m_NormalizedViewPortRect = savedViewport;
+    RecomputeImplicitAspect();
+    RestoreMatrixState(saved);
+    m_IsRenderingStereo = false;
+    for (CullResults& r : results)
+        r.WaitForCullingJobs();
+}
+
+namespace
+{
+// What a standalone render puts back.
+struct SavedRenderState
+{
+    RectT<int> viewport;
+    RenderTexture* activeTexture = nullptr;
+    bool sRGBWrite = false;
+    int32_t currentCamera = 0;
+    Matrix4x4f view, world, projection;
+};
+
+void SaveRenderState(GfxDevice& device, SavedRenderState& state)
+{
+    state.viewport = device.GetViewport();
+    state.activeTexture = RenderTexture::GetActive();
+    state.sRGBWrite = device.GetSRGBWrite();
+    state.currentCamera = GetRenderManager().GetCurrentCameraID();
+    state.view = device.GetViewMatrix();
+    state.world = device.GetWorldMatrix();
+    state.projection = device.GetProjectionMatrix();
+}
+
+void RestoreRenderState(GfxDevice& device, const SavedRenderState& state)
+{
+    RenderManager& manager = GetRenderManager();
+    Camera* camera = static_cast<Camera*>(PPtrBase::Dereference(state.currentCamera));
+    if (camera != nullptr)
+    {
+        manager.SetCurrentCamera(camera);
+        camera->SetupRender(camera->ExtractCameraRenderingParams(), 0);
+    }
+    else
+        manager.SetCurrentCamera(nullptr);
+    RenderTexture::SetActive(state.activeTexture);
+    device.SetSRGBWrite(state.sRGBWrite);
+    device.SetViewport(state.viewport);
+    device.SetProjectionMatrix(state.projection);
+    device.SetViewMatrix(state.view);
+    device.SetWorldMatrix(state.world);
+    UpdateDeviceWorldClipPlanes(device);
+}
+} // namespace
+
+void Camera::StandaloneRender(unsigned flags, Shader* replacementShader, const QueltStr& tag)
+{
+    // Renderer updates join with the renderers.
+    GlobalCallbacks::Get().beforeCameraStandaloneRender.Invoke(*this);
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const bool restore = (flags & kRenderFlagDontRestoreRenderState) == 0;
+    SavedRenderState saved;
+    if (restore)
+        SaveRenderState(device, saved);
+    GetRenderManager().SetCurrentCamera(this);
+    RecomputeImplicitAspect();
+    CullResults results;
+    StandaloneCull(replacementShader, tag, results);
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+        device.BeginFrame();
+    if (!device.IsValidState())
+    {
+        results.WaitForCullingJobs();
+        if (beganFrame)
+            device.EndFrame();
+        return;
+    }
+    const int renderFlags = int(flags) | kRenderFlagStandalone |
+                            (replacementShader != nullptr ? kRenderFlagReplacementShader : 0);
+    Render(results, renderFlags);
+    if (restore)
+        RestoreRenderState(device, saved);
+    results.WaitForCullingJobs();
+    if (beganFrame)
+        device.EndFrame();
+}
+
+void Camera::StandaloneSetup()
+{
+    GetRenderManager().SetCurrentCamera(this);
+    if (IsGfxDeviceCreated())
+        SetupRender(ExtractCameraRenderingParams(), kRenderFlagStandalone | kRenderFlagSetupViewportAndTarget);
+}
