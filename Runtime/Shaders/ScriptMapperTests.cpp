@@ -2,9 +2,9 @@
 
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
+#include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/ShaderAssetsForTests.h"
 
-#include <set>
 
 namespace
 {
@@ -114,6 +114,11 @@ TEST_F(ScriptMapperTest, AddingAShaderAgainMovesItAndADestroyedOneIsSkipped)
     m_Objects.pop_back();
     DestroySingleObject(gone);
     EXPECT_EQ(m_Mapper->FindShader("Test/Moved"), shader) << "the next entry under the name answers";
+
+    // A stored map may name an object of another class.
+    Object* notAShader = Make<CGProgram>();
+    m_Mapper->AddBuiltinShader("Test/Wrong", PPtr<Shader>(notAShader->GetInstanceID()));
+    EXPECT_EQ(m_Mapper->FindShader("Test/Wrong"), nullptr);
 }
 
 TEST_F(ScriptMapperTest, DependenciesComeFromTheListWhenBakedAndAreRecordedOnceOtherwise)
