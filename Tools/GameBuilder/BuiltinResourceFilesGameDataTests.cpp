@@ -1,6 +1,6 @@
 #include "Tools/GameBuilder/BuiltinResourceFiles.h"
 
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
