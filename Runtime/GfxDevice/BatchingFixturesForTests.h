@@ -23,7 +23,7 @@ public:
     void Render(int, const ChannelAssigns&) override {}
     int GetLayer() const override { return 0; }
     int GetMaterialCount() const override { return 1; }
-    PPtr<Material> GetMaterial(int) const override { return PPtr<Material>(); }
+    PPtr<Quelt::Material> GetMaterial(int) const override { return PPtr<Quelt::Material>(); }
     int GetStaticBatchIndex() const override { return staticBatchIndex; }
     Mesh* GetMesh() const override { return mesh; }
     Mesh* GetAdditionalVertexStreams() const override { return second; }
