@@ -4,7 +4,7 @@
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/GfxDevice/OpenGL/DebugOutputGL.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
-#include "Runtime/GfxDevice/OpenGL/GLES/GLCapsGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/CapsDetectionGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLEntryPointsGLES.h"
 
 #include <algorithm>
@@ -70,8 +70,9 @@ void GLFunctionsGLES::Activate(const GLContextDefaultsGLES&, GfxDeviceLevelGL le
     caps.glLevel = level;
     m_Level = level;
     LoadGLEntryPoints(*this, level, resolve);
-    FillGLCapsGLES(*this, caps);
-    BuildEnumMapGLES(*m_EnumMap, caps, level);
+    DetectCaps(*this, caps, m_Level);
+    BuildEnumMapGLES(*m_EnumMap, caps, m_Level);
+    ProbeRenderTextureFormats(*this, caps);
     if (caps.gl.hasDebugOutput)
         SetupDebugOutputGLES(*this);
 }

@@ -125,6 +125,8 @@ public:
     void ResetStateCache(const GLContextDefaultsGLES& context);
     bool IsCacheValid() const { return m_CacheValid; }
     GfxDeviceLevelGL GetLevel() const { return m_Level; }
+    // The caps detection lowers it to what the driver offers.
+    void SetLevel(GfxDeviceLevelGL level) { m_Level = level; }
     const EnumMapGLES& GetEnumMap() const { return *m_EnumMap; }
     DebugHandlerGLES& GetDebugHandler() { return *m_DebugHandler; }
 
