@@ -371,6 +371,27 @@ void GLFunctionsGLES::BindProgram(GLuint name, bool hasTessellation)
     glUseProgram(name);
 }
 
+void GLFunctionsGLES::DeleteProgram(GLuint& name)
+{
+    if (name == 0 || name == kUnknownName)
+        return;
+    if (m_Program == name)
+    {
+        m_Program = 0;
+        glUseProgram(0);
+    }
+    glDeleteProgram(name);
+    name = kUnknownName;
+}
+
+void GLFunctionsGLES::DeleteShader(GLuint& name)
+{
+    if (name == 0 || name == kUnknownName)
+        return;
+    glDeleteShader(name);
+    name = kUnknownName;
+}
+
 void GLFunctionsGLES::SetVertexAttrib(int index, GLuint buffer, int kind, int componentCount, int vertexType,
                                       int stride, uintptr_t offset)
 {

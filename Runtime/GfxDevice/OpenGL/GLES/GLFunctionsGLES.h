@@ -154,6 +154,11 @@ public:
     void BindShaderStorageBuffer(int point, GLuint name);
     void BindAtomicCounterBuffer(int point, GLuint name);
     void BindProgram(GLuint name, bool hasTessellation);
+    GLuint GetCurrentProgram() const { return m_Program; }
+    // A current program is unbound first; 0 and -1 are ignored; the name
+    // becomes -1.
+    void DeleteProgram(GLuint& name);
+    void DeleteShader(GLuint& name);
     void SetVertexAttrib(int index, GLuint buffer, int kind, int componentCount, int vertexType, int stride,
                          uintptr_t offset);
     void DisableVertexAttrib(int index);
