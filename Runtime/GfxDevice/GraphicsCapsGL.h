@@ -52,4 +52,49 @@ struct GraphicsCapsGL
     int maxAtomicCounterBufferBindings = 0;
     int maxTextureUnits = 0;
     int maxVertexAttributes = 0;
+
+    // What the device's own detection settles (the final level, versions,
+    // vendors and the feature decisions every other path of the device
+    // reads). Names shared with the function layer's fields above are
+    // those fields.
+    int apiLevel = 0;
+    bool extensionsIgnored = false;
+    int maxVertexAttribs = 0;
+    int maxSamples = 0;
+    bool hasVertexTextureFetch = false;
+    int transformFeedbackLevel = 0;
+    int maxStorageBufferBindings = 0;
+    int maxUniformBlockSize = 0;
+    int maxVertexUniformComponents = 0;
+    int esMajorVersion = 0;
+    int defaultColorFormat = 0;
+    int bufferCopyMode = 0;
+    bool isPowerVR = false, isMali = false, isAdreno = false, isTegra = false, isIntel = false, isAMD = false,
+         isVivante = false;
+    bool adrenoFramebufferPath = false, tiledFramebufferPath = false;
+    bool hasSRGBTextures = false, hasSRGBDecode = false, hasSRGBDXT = false, hasSRGBPVRTC = false;
+    bool hasES3Compatibility = false, hasES31Compatibility = false;
+    bool hasProgramBinary = false;
+    bool hasGeometryShaders = false, hasTessellation = false;
+    bool useUniformBufferForSkinning = false;
+    bool hasFramebufferBlit = false, hasMultisampleBlit = false, hasSRGBWriteControl = false,
+         hasMultisampleBlitScaled = false, hasInvalidateFramebuffer = false, hasDrawBuffers = false,
+         needsDrawBufferNone = false;
+    int textureSwizzleLevel = 0;
+    bool isESProfile = false;
+    bool hasHalfFloatLinearFilter = false, hasFloatLinearFilter = false, hasMultisampleTextures = false;
+    bool isAboveES2 = false;
+    bool hasDesktopContext = false;
+    bool hasMapBufferRange = false, hasIndirectParameters = false, hasClearBuffer = false,
+         hasVertexArrayObjects = false, hasDrawIndirect = false, hasBaseVertex = false,
+         hasPackedDepthStencil = false, hasStencilTexturing = false;
+    bool avoidDirectStateAccess = false;
+    bool hasHighpFragment = false;
+    bool hasShaderTextureLod = false;
+    bool maliBufferPath = false;
+    bool isCoreProfile = false, hasES2Compatibility = false, hasImplementationReadFormat = false,
+         hasNVDepthNonlinear = false, hasNVCoverageSample = false, hasRenderToMipLevels = false;
+    int majorVersion = 0, minorVersion = 0;
 };
+// The device's name for it.
+typedef GraphicsCapsGL GLCaps;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The graphics device the play command ends up with: the demo game (built
 # for batch runs, so its build settings list the null device) logs the null
-# device's lines; with "-force-glcore" the forced renderer is named first and,
-# as no OpenGL Core device can be made here, the null device of the build
-# settings follows; a game of a hundred frames plays them all on it; a game
-# meant to be seen lists only OpenGL Core, so its start-up stops with the
-# device creation's fatal details.
+# device's lines; with "-force-glcore" the forced renderer is named first and
+# the OpenGL Core device starts (where Mesa makes no context, the null device
+# of the build settings follows); a game of a hundred frames plays them all on
+# the null device; a game meant to be seen lists only OpenGL Core and gets
+# that device (or, without a context, stops with the device creation's fatal
+# details).
 #   PlayNullDevice.sh BUILDER PLAYER FRAMES_DESCRIPTION WORK
 # PLAYER sits beside the demo game's data folder, as the play command runs it.
 set -uo pipefail
@@ -44,14 +45,19 @@ play "$player"
 grep -qzF -- "$null_device_lines" "$log" || fail "no null device lines"
 grep -q "^Forcing GfxDevice" "$log" && fail "a renderer was forced without an option"
 
-# Forced OpenGL Core, falling back to the build settings' null device.
+# Forced OpenGL Core: the OpenGL device, or the build settings' null device
+# where no context can be made.
 log="$work/glcore.log"
 play "$player" -force-glcore
 forcing=$(line_of "Forcing GfxDevice: OpenGL Core")
-null=$(line_of "NullGfxDevice:")
 [ -n "$forcing" ] && [ "$forcing" -gt 0 ] || fail "no line \"Forcing GfxDevice: OpenGL Core\""
-[ -n "$null" ] && [ "$null" -gt "$forcing" ] || fail "the null device does not follow the forced renderer"
-grep -qzF -- "$null_device_lines" "$log" || fail "no null device lines"
+if grep -q "^OPENGL LOG: Creating OpenGL " "$log"; then
+  grep -qF "NullGfxDevice:" "$log" && fail "a null device besides the forced OpenGL Core device"
+else
+  null=$(line_of "NullGfxDevice:")
+  [ -n "$null" ] && [ "$null" -gt "$forcing" ] || fail "the null device does not follow the forced renderer"
+  grep -qzF -- "$null_device_lines" "$log" || fail "no null device lines"
+fi
 
 # A hundred frames on the null device.
 log="$work/frames.log"
@@ -65,13 +71,19 @@ expected=$(seq 1 100 | sed 's/^/Frame /' | tr '\n' ',')
 actual=$(grep -E "^Frame [0-9]+$" "$log" | tr '\n' ',')
 [ "$actual" = "$expected" ] || fail "$frames frame lines: $actual"
 
-# Meant to be seen: nothing this player makes.
+# Meant to be seen: the OpenGL Core device, or no device without a context.
 log="$work/seen.log"
 mkdir -p "$work/Seen"
 "$builder" demo "$work/Seen/QueltPlayer_Data" --windowed >"$work/seen-build.log" 2>&1 ||
   { cat "$work/seen-build.log"; fail "the game builder failed"; }
 cp "$player" "$work/Seen/QueltPlayer" || fail "could not copy the player"
-EXPECTED_RC=1 play "$work/Seen/QueltPlayer" -no-dialogs
-grep -qF "Failed to initialize Direct3D." "$log" || fail "no device creation details"
+"$work/Seen/QueltPlayer" -batchmode -logfile "$log" -no-dialogs &
+wait_for_player $!
+if [ "$rc" -eq 0 ]; then
+  grep -q "^OPENGL LOG: Creating OpenGL " "$log" || fail "no OpenGL device for a game meant to be seen"
+else
+  [ "$rc" -eq 1 ] || fail "exit code $rc"
+  grep -qF "Failed to initialize Direct3D." "$log" || fail "no device creation details"
+fi
 grep -qF "NullGfxDevice:" "$log" && fail "a null device for a game meant to be seen"
-echo "OK: null device, forced OpenGL Core falling back to it, 100 frames, no device for a game meant to be seen"
+echo "OK: null device, forced OpenGL Core, 100 frames, OpenGL Core for a game meant to be seen"

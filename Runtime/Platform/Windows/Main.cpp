@@ -4,6 +4,7 @@
 #include "Compat/Win32/Win32Module.h"
 #include "Compat/Win32/Win32Text.h"
 #include "Compat/Win32/Win32Window.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/GfxDeviceGLES.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
 
 #include <string>
@@ -11,6 +12,8 @@
 int main(int argc, char** argv)
 {
     SetCommandLineFromArguments(argc, argv);
+    // The back-ends this executable links put their factories in the table.
+    RegisterGfxDeviceFactoriesGLES();
     // The command line handed to WinMain leaves out the program.
     std::string arguments;
     for (int i = 1; i < argc; ++i)

@@ -4,7 +4,7 @@
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/GfxDevice/OpenGL/DebugOutputGL.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
-#include "Runtime/GfxDevice/OpenGL/GLES/GLCapsGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/CapsDetectionGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLEntryPointsGLES.h"
 
 #include <algorithm>
@@ -70,8 +70,9 @@ void GLFunctionsGLES::Activate(const GLContextDefaultsGLES&, GfxDeviceLevelGL le
     caps.glLevel = level;
     m_Level = level;
     LoadGLEntryPoints(*this, level, resolve);
-    FillGLCapsGLES(*this, caps);
-    BuildEnumMapGLES(*m_EnumMap, caps, level);
+    DetectCaps(*this, caps, m_Level);
+    BuildEnumMapGLES(*m_EnumMap, caps, m_Level);
+    ProbeRenderTextureFormats(*this, caps);
     if (caps.gl.hasDebugOutput)
         SetupDebugOutputGLES(*this);
 }
@@ -368,6 +369,27 @@ void GLFunctionsGLES::BindProgram(GLuint name, bool hasTessellation)
         return;
     m_Program = name;
     glUseProgram(name);
+}
+
+void GLFunctionsGLES::DeleteProgram(GLuint& name)
+{
+    if (name == 0 || name == kUnknownName)
+        return;
+    if (m_Program == name)
+    {
+        m_Program = 0;
+        glUseProgram(0);
+    }
+    glDeleteProgram(name);
+    name = kUnknownName;
+}
+
+void GLFunctionsGLES::DeleteShader(GLuint& name)
+{
+    if (name == 0 || name == kUnknownName)
+        return;
+    glDeleteShader(name);
+    name = kUnknownName;
 }
 
 void GLFunctionsGLES::SetVertexAttrib(int index, GLuint buffer, int kind, int componentCount, int vertexType,

@@ -125,6 +125,8 @@ public:
     void ResetStateCache(const GLContextDefaultsGLES& context);
     bool IsCacheValid() const { return m_CacheValid; }
     GfxDeviceLevelGL GetLevel() const { return m_Level; }
+    // The caps detection lowers it to what the driver offers.
+    void SetLevel(GfxDeviceLevelGL level) { m_Level = level; }
     const EnumMapGLES& GetEnumMap() const { return *m_EnumMap; }
     DebugHandlerGLES& GetDebugHandler() { return *m_DebugHandler; }
 
@@ -152,6 +154,11 @@ public:
     void BindShaderStorageBuffer(int point, GLuint name);
     void BindAtomicCounterBuffer(int point, GLuint name);
     void BindProgram(GLuint name, bool hasTessellation);
+    GLuint GetCurrentProgram() const { return m_Program; }
+    // A current program is unbound first; 0 and -1 are ignored; the name
+    // becomes -1.
+    void DeleteProgram(GLuint& name);
+    void DeleteShader(GLuint& name);
     void SetVertexAttrib(int index, GLuint buffer, int kind, int componentCount, int vertexType, int stride,
                          uintptr_t offset);
     void DisableVertexAttrib(int index);

@@ -3,49 +3,20 @@
 // call repeats the state already set, which is what the cache exists for.
 #include "Compat/WGL/WGL.h"
 #include "Runtime/GfxDevice/OpenGL/ContextGL.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/BenchmarkRuntimeFolderGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
-
 namespace
 {
 constexpr int kRedundantCalls = 1000000;
-
-// Mesa wants a runtime folder; one of the run's own when none is set.
-class RuntimeFolder
-{
-public:
-    RuntimeFolder()
-    {
-        if (std::getenv("XDG_RUNTIME_DIR") != nullptr)
-            return;
-        char pattern[] = "/tmp/qgl-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            return;
-        m_Folder = pattern;
-        setenv("XDG_RUNTIME_DIR", m_Folder.c_str(), 1);
-    }
-    ~RuntimeFolder()
-    {
-        if (m_Folder.empty())
-            return;
-        unsetenv("XDG_RUNTIME_DIR");
-        rmdir(m_Folder.c_str());
-    }
-
-private:
-    std::string m_Folder;
-};
 } // namespace
 
 static void BM_RedundantBindsAndEnablesVsRawGL(benchmark::State& state)
 {
-    RuntimeFolder folder;
+    BenchmarkRuntimeFolderGLES folder;
     if (!WGLIsAvailableForTests() || CreateMasterGraphicsContext(kGfxLevelCore45) != kGfxLevelCore45)
     {
         state.SkipWithError("no OpenGL 4.5 context from EGL on this machine (no Mesa llvmpipe?)");

@@ -1,0 +1,78 @@
+#include "Runtime/GfxDevice/OpenGL/GLES/DeviceGLESForTests.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/LitQuadGLESForTests.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+int gUniform4Calls;
+PFNGLUNIFORM4FVPROC gDriverUniform4fv;
+void APIENTRY CountingUniform4fv(GLint location, GLsizei count, const GLfloat* value)
+{
+    ++gUniform4Calls;
+    gDriverUniform4fv(location, count, value);
+}
+
+class DrawsGLESTest : public DeviceGLESTest
+{
+protected:
+    // The lit, textured quad over the whole 32 x 32 target, read back.
+    std::vector<uint8_t> DrawQuad(bool twice = false)
+    {
+        GfxDeviceGLES& device = *m_Device;
+        LitQuadGLES quad(device);
+        EXPECT_TRUE(quad.IsReady());
+        EXPECT_GE(quad.output.parameters->GetPerDrawMatrix(kShaderPerDrawMatrixMVP).index, 0);
+        device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        GLFunctionsGLES& gl = device.GetFunctions();
+        gDriverUniform4fv = gl.glUniform4fv;
+        gl.glUniform4fv = &CountingUniform4fv;
+        gUniform4Calls = 0;
+        for (int pass = 0; pass < (twice ? 2 : 1); ++pass)
+            quad.Draw();
+        m_Uniform4Calls = gUniform4Calls;
+        gl.glUniform4fv = gDriverUniform4fv;
+        std::vector<uint8_t> pixels(32 * 32 * 4);
+        EXPECT_TRUE(device.CaptureScreenshot(0, 0, 32, 32, pixels.data()));
+        EXPECT_EQ(device.GetFrameStats().counters.drawPrimitives, twice ? 4 : 2);
+        return pixels;
+    }
+    int m_Uniform4Calls = 0;
+};
+
+void ExpectPixel(const std::vector<uint8_t>& pixels, int x, int y, int r, int g, int b, const char* label)
+{
+    const uint8_t* p = &pixels[size_t(y * 32 + x) * 4];
+    EXPECT_NEAR(p[0], r, 1) << label << " at " << x << "," << y;
+    EXPECT_NEAR(p[1], g, 1) << label << " at " << x << "," << y;
+    EXPECT_NEAR(p[2], b, 1) << label << " at " << x << "," << y;
+}
+} // namespace
+
+TEST_F(DrawsGLESTest, ALitTexturedQuadGivesTheExpectedPixels)
+{
+    SKIP_WITHOUT_GL();
+    for (bool directStateAccess : {true, false})
+    {
+        ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+        ASSERT_TRUE(GetGraphicsCaps().gl.hasDirectStateAccess);
+        GetGraphicsCaps().gl.hasDirectStateAccess = directStateAccess;
+        const char* label = directStateAccess ? "direct state access" : "bind path";
+        const std::vector<uint8_t> pixels = DrawQuad();
+        // Texels at half light: red, green below; blue, white above.
+        ExpectPixel(pixels, 8, 8, 128, 0, 0, label);
+        ExpectPixel(pixels, 24, 8, 0, 128, 0, label);
+        ExpectPixel(pixels, 8, 24, 0, 0, 128, label);
+        ExpectPixel(pixels, 24, 24, 128, 128, 128, label);
+        DestroyDevice();
+    }
+}
+
+TEST_F(DrawsGLESTest, AnEqualVectorIsSentOnce)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    DrawQuad(true);
+    EXPECT_EQ(m_Uniform4Calls, 1);
+}

@@ -1,0 +1,594 @@
+#include "Runtime/GfxDevice/OpenGL/GLES/GfxDeviceGLES.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDeviceSelection.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/OpenGL/ContextGL.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/DataBufferGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/ProgramReflectionGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/ShaderProgramGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/TexturesGLES.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+#include <cstring>
+
+namespace
+{
+GfxDeviceLevelGL gRequestedLevelGL = kGfxLevelUninitialized;
+GLDeviceState* gDeviceStateGLES = nullptr;
+
+bool IsESLevel(int level)
+{
+    return level >= kGfxLevelES2 && level <= kGfxLevelES31AEP;
+}
+
+const DeviceDepthStateGLES* AsGLES(const DeviceDepthState* state)
+{
+    return reinterpret_cast<const DeviceDepthStateGLES*>(state);
+}
+const DeviceBlendStateGLES* AsGLES(const DeviceBlendState* state)
+{
+    return reinterpret_cast<const DeviceBlendStateGLES*>(state);
+}
+const DeviceRasterStateGLES* AsGLES(const DeviceRasterState* state)
+{
+    return reinterpret_cast<const DeviceRasterStateGLES*>(state);
+}
+} // namespace
+
+VertexDeclaration* VertexDeclarationCacheGLES::CreateVertexDeclaration(const ChannelLayout& layout)
+{
+    return QUELT_NEW(VertexDeclarationGLES, kMemGfxDevice)(layout);
+}
+
+void VertexDeclarationCacheGLES::DestroyVertexDeclaration(VertexDeclaration* declaration)
+{
+    QUELT_DELETE(declaration, kMemGfxDevice);
+}
+
+void FramebufferManagerGLES::SetViewport(const RectT<int>& rect)
+{
+    m_GL.glViewport(rect.x, rect.y, rect.width, rect.height);
+}
+
+void FramebufferManagerGLES::SetScissor(const RectT<int>& rect)
+{
+    m_GL.glScissor(rect.x, rect.y, rect.width, rect.height);
+}
+
+void FramebufferManagerGLES::Rebind()
+{
+    m_GL.BindFramebuffer(0, m_Default);
+}
+
+GfxDeviceGLES::GfxDeviceGLES() : GfxDeviceStub(kGfxRendererUnset) {}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    if (!m_Initialized)
+        return;
+    // The device's GL objects go while their context is still current.
+    CleanupBaseResources();
+    DestroyDynamicGeometryBuffer();
+    BufferPoolGLES::DestroyGlobal();
+    m_VertexDeclarations.Clear();
+    m_UniformBuffers.Clear();
+    if (m_VertexArray != 0)
+        m_Api.DeleteVertexArray(m_VertexArray);
+    delete m_Framebuffers;
+    m_Framebuffers = nullptr;
+    if (gDeviceStateGLES == &m_State)
+        gDeviceStateGLES = nullptr;
+    DestroyMasterGraphicsContext();
+}
+
+bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
+{
+    gRequestedLevelGL = level;
+    SetMasterContextClassName(u"WindowGLClassName");
+    const int reached = CreateMasterGraphicsContext(level);
+    if (reached == 0)
+        return false;
+    const GraphicsContextHandle master = GetMasterGraphicsContext();
+    if (!master.IsValid())
+        return false;
+    SetActiveGraphicsContext(master);
+    MakeGLContextCurrent(*master.object, kGLContextNoContextSwitch);
+    gDeviceStateGLES = &m_State;
+    m_Renderer = reached == kGfxLevelES2 ? kGfxRendererOpenGLES20
+                 : IsESLevel(reached)    ? kGfxRendererOpenGLES3x
+                                         : kGfxRendererOpenGLCore;
+    m_Framebuffers = new FramebufferManagerGLES(m_Api);
+    m_Api.Activate(GLContextDefaultsGLES(), GfxDeviceLevelGL(reached));
+    m_Initialized = true;
+    const GLCaps& gl = GetGraphicsCaps().gl;
+    printf_console("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
+    printf_console("OPENGL LOG: Creating OpenGL%s%d.%d graphics device\n", IsESLevel(gl.apiLevel) ? " ES " : " ",
+                   gl.majorVersion, gl.minorVersion);
+
+    GfxDepthState noDepth;
+    noDepth.depthWrite = 0;
+    noDepth.depthFunc = 8;
+    m_State.defaultDepth = InternDepthState(m_State, noDepth);
+    GfxBlendState noColor;
+    noColor.renderTargetWriteMask = 0;
+    m_State.noColorWrites = InternBlendState(m_State, noColor);
+    m_State.opaque = InternBlendState(m_State, GfxBlendState());
+    InvalidateState();
+
+    m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
+    return true;
+}
+
+int GfxDeviceGLES::GetFramebufferManagerValue() const
+{
+    return m_Framebuffers ? int(m_Framebuffers->GetDefaultFramebuffer()) : 0;
+}
+
+void GfxDeviceGLES::InvalidateState()
+{
+    // The winding flags outlive the reset: the front face is set from both.
+    const bool userBackface = m_UserBackfaceMode;
+    GfxDevice::InvalidateState();
+    m_UserBackfaceMode = userBackface;
+    m_MatrixDirty = 7;
+    m_State.matrixDirty = 7;
+    if (!m_Initialized)
+        return;
+    GLContextDefaultsGLES defaults;
+    if (GetGraphicsCaps().gl.hasVertexArrayObject)
+    {
+        if (m_VertexArray == 0)
+            m_VertexArray = m_Api.GenVertexArray();
+        defaults.defaultVertexArray = m_VertexArray;
+    }
+    m_Api.ResetStateCache(defaults);
+    // What the reset put into GL: the device's own states over it.
+    m_State.forceApply = true;
+    m_State.depth = nullptr;
+    m_State.blend = nullptr;
+    m_State.raster = nullptr;
+    m_State.stencil = nullptr;
+    ApplyDepthState(m_Api, m_State, m_State.defaultDepth);
+    ApplyBlendState(m_Api, m_State, m_State.opaque, GetBlendSupport());
+    m_State.forceApply = false;
+    m_Api.glFrontFace(m_UserBackfaceMode == m_OddNegativeScale ? GL_CW : GL_CCW);
+    m_Program = nullptr;
+    m_Framebuffers->Rebind();
+}
+
+void GfxDeviceGLES::RecreateDeviceResources()
+{
+    BufferPoolGLES::Get().ResetAll();
+    ForEachBuffer(kGfxBufferKindVertex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
+    ForEachBuffer(kGfxBufferKindIndex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
+    DestroyDynamicGeometryBuffer();
+    ReloadGfxResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
+    m_Framebuffers->Rebind();
+    InvalidateState();
+}
+
+void GfxDeviceGLES::SetLineSmoothing(bool enable)
+{
+    if (!GetGraphicsCaps().gl.isCoreProfile)
+        return;
+    if (enable)
+        m_Api.Enable(kGLCapLineSmooth);
+    else
+        m_Api.Disable(kGLCapLineSmooth);
+}
+
+int GfxDeviceGLES::GetDefaultHDRRTFormat() const
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.supportsRenderTextureFormat[2] ? 2 : caps.gl.defaultColorFormat;
+}
+
+intptr_t GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    const GLTextureRecord* record = FindTextureRecordGLES(texture);
+    return record ? intptr_t(record->name) : 0;
+}
+
+BlendSupportGLES GfxDeviceGLES::GetBlendSupport() const
+{
+    BlendSupportGLES support;
+    support.minMax = GetGraphicsCaps().hasBlendMinMax;
+    support.advanced = GetGraphicsCaps().hasBlendAdvanced;
+    return support;
+}
+
+void GfxDeviceGLES::Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil)
+{
+    m_Framebuffers->MakeCurrentFramebufferBound();
+    const float rgba[4] = {color.r, color.g, color.b, color.a};
+    ClearWithState(m_Api, m_State, flags, rgba, depth, int(stencil), GetGraphicsCaps().gl.hasNVCoverageSample,
+                   GetBlendSupport());
+}
+
+DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
+{
+    return reinterpret_cast<DeviceBlendState*>(const_cast<DeviceBlendStateGLES*>(InternBlendState(m_State, state)));
+}
+
+DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
+{
+    return reinterpret_cast<DeviceDepthState*>(const_cast<DeviceDepthStateGLES*>(InternDepthState(m_State, state)));
+}
+
+DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
+{
+    return reinterpret_cast<DeviceStencilState*>(
+        const_cast<DeviceStencilStateGLES*>(InternStencilState(m_State, state)));
+}
+
+DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
+{
+    return reinterpret_cast<DeviceRasterState*>(const_cast<DeviceRasterStateGLES*>(InternRasterState(m_State, state)));
+}
+
+void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
+{
+    const DeviceBlendStateGLES* next = AsGLES(state);
+    if (next != nullptr && next->writeMask == 0)
+        next = m_State.noColorWrites;
+    ApplyBlendState(m_Api, m_State, next, GetBlendSupport());
+}
+
+void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
+{
+    const DeviceRasterStateGLES* next = AsGLES(state);
+    if (next == nullptr)
+        return;
+    if (m_GlobalDepthBias != 0.0f || m_GlobalSlopeDepthBias != 0.0f || m_ForceCullMode != -1)
+    {
+        DeviceRasterStateGLES adjusted = *next;
+        if (m_GlobalDepthBias != 0.0f || m_GlobalSlopeDepthBias != 0.0f)
+        {
+            // Toward zero, as a C conversion does.
+            adjusted.depthBias = int32_t(float(next->depthBias) + m_GlobalDepthBias);
+            adjusted.slopeScaledDepthBias = next->slopeScaledDepthBias + m_GlobalSlopeDepthBias;
+        }
+        if (m_ForceCullMode != -1)
+            adjusted.cullMode = m_ForceCullMode;
+        next = InternState(m_State.rasterStates, adjusted);
+    }
+    ApplyRasterState(m_Api, m_State, next);
+}
+
+void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
+{
+    ApplyDepthState(m_Api, m_State, AsGLES(state));
+}
+
+void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    const DeviceStencilStateGLES* next = reinterpret_cast<const DeviceStencilStateGLES*>(state);
+    if (next == nullptr || (next == m_State.stencil && stencilRef == m_State.stencilRef))
+        return;
+    m_State.stencil = next;
+    m_State.stencilRef = stencilRef;
+    m_Api.SetStencilState(next, stencilRef);
+}
+
+void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
+{
+    if (m_UserBackfaceMode == enable)
+        return;
+    m_UserBackfaceMode = enable;
+    m_Api.glFrontFace(m_UserBackfaceMode == m_OddNegativeScale ? GL_CW : GL_CCW);
+}
+
+void GfxDeviceGLES::SetOddNegativeScale(bool odd)
+{
+    if (m_OddNegativeScale == odd)
+        return;
+    m_OddNegativeScale = odd;
+    m_Api.glFrontFace(m_UserBackfaceMode == m_OddNegativeScale ? GL_CW : GL_CCW);
+}
+
+void GfxDeviceGLES::SetForceCullMode(int cullMode)
+{
+    if (m_ForceCullMode == cullMode)
+        return;
+    m_ForceCullMode = cullMode;
+    if (m_State.raster != nullptr)
+    {
+        const DeviceRasterStateGLES* current = m_State.raster;
+        m_State.raster = nullptr;
+        m_State.forceApply = false;
+        SetRasterState(reinterpret_cast<const DeviceRasterState*>(current));
+    }
+}
+
+void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    m_World = matrix;
+    m_MatrixDirty |= 1;
+    m_State.matrixDirty |= 1;
+}
+
+void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    m_View = matrix;
+    m_MatrixDirty |= 3;
+    m_State.matrixDirty |= 3;
+    m_BuiltinParamValues.GetMatrixParam(kShaderMatView) = matrix;
+    m_World = Matrix4x4f::identity;
+}
+
+void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_Projection = matrix;
+    m_BuiltinParamValues.GetMatrixParam(kShaderMatProj) = matrix;
+    m_MatrixDirty |= 4;
+    m_State.matrixDirty |= 4;
+}
+
+const Matrix4x4f& GfxDeviceGLES::GetWorldViewMatrix() const
+{
+    if (m_MatrixDirty & 3)
+    {
+        m_WorldView = m_View * m_World;
+        m_MatrixDirty &= ~3u;
+    }
+    return m_WorldView;
+}
+
+void GfxDeviceGLES::SetViewport(const RectT<int>& rect)
+{
+    m_Viewport = rect;
+    m_Framebuffers->SetViewport(rect);
+}
+
+void GfxDeviceGLES::SetScissorRect(const RectT<int>& rect)
+{
+    m_Api.Enable(kGLCapScissorTest);
+    m_Scissor = rect;
+    m_ScissorEnabled = true;
+    m_Framebuffers->SetScissor(rect);
+}
+
+void GfxDeviceGLES::DisableScissor()
+{
+    m_Api.Disable(kGLCapScissorTest);
+    m_ScissorEnabled = false;
+}
+
+void GfxDeviceGLES::SetTextures(int, int count, const GfxTextureBinding* textures)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const GLTextureRecord* record = FindTextureRecordGLES(textures[i].texture);
+        m_Api.SetActiveTextureUnit(textures[i].textureUnit);
+        m_Api.BindTexture(record ? record->name : 0, record ? TextureDimension(record->target) : kTexDim2D);
+    }
+}
+
+void GfxDeviceGLES::SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias,
+                                     bool hasMipMaps, int, int)
+{
+    SetTextureSamplingGLES(m_Api, texture, dim, filter, wrap, anisoLevel, mipBias, hasMipMaps);
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int, const uint8_t* data, size_t dataSize, int width, int height,
+                                    int format, int mipCount, uint32_t, int, int colorSpace)
+{
+    m_Stats.counters.uploadBytes +=
+        int64_t(UploadTextureGLES(m_Api, texture, kTexDim2D, data, dataSize, 0, width, height, 1, format, mipCount,
+                                  colorSpace != 0));
+}
+
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x,
+                                           int y, int width, int height, int format, int)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (data == nullptr || width <= 0 || height <= 0 || format <= 0 || format >= kGLESTextureFormatCount ||
+        dataSize < size_t(CalculateImageSize(width, height, TextureFormat(format))) ||
+        GetUploadFormatGLES(format, caps) != format)
+    {
+        ErrorString("Texture sub-image upload refused: short data or a format this device converts");
+        return;
+    }
+    GLTextureRecord* record = GetOrCreateTextureRecordGLES(m_Api, kTexDim2D, texture);
+    m_Api.SetActiveTextureUnit(0);
+    m_Api.BindTexture(record->name, kTexDim2D);
+    const FormatDescGLES& row = m_Api.GetEnumMap().format[m_Api.GetEnumMap().textureFormat[format]];
+    if (row.flags & kFormatFlagCompressed)
+        m_Api.glCompressedTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, row.internalFormat,
+                                        GLsizei(dataSize), data);
+    else
+        m_Api.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, row.externalFormat, row.type, data);
+}
+
+void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                      int size, int format, int mipCount, uint32_t, int colorSpace)
+{
+    m_Stats.counters.uploadBytes += int64_t(UploadTextureGLES(m_Api, texture, kTexDimCube, data, dataSize,
+                                                              faceDataSize, size, size, 1, format, mipCount,
+                                                              colorSpace != 0));
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                    int depth, int format, int mipCount, uint32_t)
+{
+    if (!GetGraphicsCaps().has3DTextures)
+        return;
+    m_Stats.counters.uploadBytes += int64_t(
+        UploadTextureGLES(m_Api, texture, kTexDim3D, data, dataSize, 0, width, height, depth, format, mipCount, false));
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    DeleteTextureGLES(m_Api, texture);
+}
+
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture)
+{
+    GLTextureRecord* record = GetOrCreateTextureRecordGLES(m_Api, 0, texture);
+    record->name = GLuint(nativeTexture);
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    if (GLTextureRecord* record = FindTextureRecordGLES(texture))
+    {
+        TextureIdMap::RemoveTexture(texture);
+        QUELT_DELETE(record, kMemGfxDevice);
+    }
+}
+
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    if (const GLTextureRecord* record = FindTextureRecordGLES(texture))
+        m_Api.SetObjectLabel(8, record->name, -1, name);
+}
+
+GpuProgram* GfxDeviceGLES::CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output)
+{
+    const bool glsl = programType >= kShaderGpuProgramGLES31AEP && programType <= kShaderGpuProgramGLCore43;
+    if (!glsl)
+        return GfxDevice::CreateGpuProgram(programType, source, output);
+    if (output.parameters == nullptr)
+        output.parameters = QUELT_NEW(GpuProgramParameters, kMemShader)();
+    if (output.channelAssigns == nullptr)
+        output.channelAssigns = QUELT_NEW(ChannelAssigns, kMemShader)();
+    return CreateGLShaderProgram(source, output.name, *output.channelAssigns, *output.parameters);
+}
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                                         const uint8_t* const* paramsBuffer)
+{
+    GpuProgram* program = programs ? programs[kGfxStageVertex] : nullptr;
+    GLShaderProgram* glsl = program && program->GetProgramType() == 6 ? static_cast<GLShaderProgram*>(program) : nullptr;
+    if (glsl == nullptr || !glsl->IsSupported())
+    {
+        m_Program = nullptr;
+        m_ProgramParams = nullptr;
+        m_Api.BindProgram(0, false);
+        return;
+    }
+    if (glsl != m_Program)
+        m_State.matrixDirty = 7;
+    m_Program = glsl;
+    m_ProgramParams = params ? params[kGfxStageVertex] : nullptr;
+    const uint8_t* stream = paramsBuffer ? paramsBuffer[kGfxStageVertex] : nullptr;
+    if (m_ProgramParams == nullptr)
+    {
+        m_Api.BindProgram(glsl->program, glsl->hasHull || glsl->hasDomain);
+        return;
+    }
+    stream = ApplyProgramParametersGLES(m_Api, *glsl, *m_ProgramParams, stream, &m_UniformBuffers);
+    if (stream == nullptr)
+        return;
+    // Then the texture bindings: their count and the bindings.
+    int32_t count = 0;
+    std::memcpy(&count, stream, 4);
+    stream += 4;
+    if (count > 0 && count <= 64)
+    {
+        GfxTextureBinding bindings[64];
+        std::memcpy(bindings, stream, sizeof(GfxTextureBinding) * size_t(count));
+        SetTextures(kGfxStageFragment, count, bindings);
+    }
+}
+
+bool GfxDeviceGLES::IsShaderActive(int) const
+{
+    return m_Program != nullptr;
+}
+
+void GfxDeviceGLES::RegisterConstantBuffer(int nameID, int size)
+{
+    m_UniformBuffers.Add(nameID, size);
+}
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const ChannelLayout& layout)
+{
+    return m_VertexDeclarations.GetVertexDeclaration(layout);
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+    m_InsideFrame = true;
+    m_Framebuffers->MakeCurrentFramebufferBound();
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    if (DynamicGeometryBuffer* buffer = m_DynamicGeometryBuffer)
+        (void)buffer;
+    m_InsideFrame = false;
+}
+
+void GfxDeviceGLES::PresentBuffers()
+{
+    ContextPresentBuffers();
+    BufferPoolGLES::Get().OnFrameEnd();
+}
+
+bool GfxDeviceGLES::IsValidState() const
+{
+    return ContextIsValidState();
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    bool reset = false;
+    if (!ContextHandleInvalidState(&reset))
+        return false;
+    if (reset)
+        RecreateDeviceResources();
+    return true;
+}
+
+void GfxDeviceGLES::FinishRendering()
+{
+    m_Api.Submit(kGLSubmitFinish);
+}
+
+bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
+{
+    if (rgba32 == nullptr || width <= 0 || height <= 0)
+        return false;
+    m_Framebuffers->MakeCurrentFramebufferBound();
+    m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    return m_Api.glGetError() == GL_NO_ERROR;
+}
+
+GfxDevice* CreateGfxDeviceGLES(GfxDeviceLevelGL level)
+{
+    GfxDeviceGLES* device = QUELT_NEW(GfxDeviceGLES, kMemGfxDevice)();
+    if (!device->Init(level))
+    {
+        QUELT_DELETE(device, kMemGfxDevice);
+        return nullptr;
+    }
+    return device;
+}
+
+namespace
+{
+GfxDevice* CreateGfxDeviceGLESOfRequest(const GfxDeviceFactoryRequest& request)
+{
+    GfxDeviceLevelGL level = request.levelGL;
+    // Each renderer starts from the top of its family unless a level was forced.
+    if (request.renderer == kGfxRendererOpenGLES20)
+        level = kGfxLevelES2;
+    else if (request.renderer == kGfxRendererOpenGLES3x && !IsESLevel(level))
+        level = kGfxLevelES31AEP;
+    else if (request.renderer == kGfxRendererOpenGLCore && level < kGfxLevelCore32)
+        level = kGfxLevelCore45;
+    return CreateGfxDeviceGLES(level);
+}
+} // namespace
+
+void RegisterGfxDeviceFactoriesGLES()
+{
+    for (int renderer : {int(kGfxRendererOpenGLES20), int(kGfxRendererOpenGLES3x), int(kGfxRendererOpenGLCore)})
+        SetGfxDeviceFactory(renderer, &CreateGfxDeviceGLESOfRequest);
+}

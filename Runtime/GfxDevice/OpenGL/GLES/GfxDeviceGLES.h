@@ -1,0 +1,171 @@
+#pragma once
+// GfxDeviceGLES: the graphics device over OpenGL Core 3.2 to 4.5 and OpenGL
+// ES 2.0 to 3.1, for the renderers 8 (OpenGL ES 2), 11 (OpenGL ES 3) and 17
+// (OpenGL Core). It owns its function table with the state cache, the
+// render-state objects, the uniform buffers and the vertex declarations;
+// GL objects of buffers and textures are its records. Until render targets
+// exist it draws into the current context's default framebuffer. Runs on
+// the thread that owns it, without locks; one per process.
+
+#include "Runtime/GfxDevice/GfxDeviceStub.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/RenderStatesGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/UniformBufferListGLES.h"
+
+class GLShaderProgram;
+class GpuProgramParameters;
+
+// The channel layout is the whole declaration.
+class VertexDeclarationGLES : public VertexDeclaration
+{
+public:
+    explicit VertexDeclarationGLES(const ChannelLayout& l) : layout(l) {}
+    ChannelLayout layout;
+};
+
+class VertexDeclarationCacheGLES : public VertexDeclarationCache
+{
+public:
+    ~VertexDeclarationCacheGLES() override { Clear(); }
+
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const ChannelLayout& layout) override;
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
+};
+
+// What this device knows of the current context's framebuffers: the
+// default one, the viewport and the scissor.
+class FramebufferManagerGLES
+{
+public:
+    explicit FramebufferManagerGLES(GLFunctionsGLES& gl) : m_GL(gl) {}
+    void MakeCurrentFramebufferBound() { m_GL.BindFramebuffer(0, m_Default); }
+    void SetViewport(const RectT<int>& rect);
+    void SetScissor(const RectT<int>& rect);
+    GLuint GetDefaultFramebuffer() const { return m_Default; }
+    // Forgets what was bound and binds again.
+    void Rebind();
+
+private:
+    GLFunctionsGLES& m_GL;
+    GLuint m_Default = 0;
+};
+
+class GfxDeviceGLES : public GfxDeviceStub
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    virtual bool Init(GfxDeviceLevelGL level);
+    virtual int GetFramebufferManagerValue() const;
+    virtual void RecreateDeviceResources();
+    virtual void SetLineSmoothing(bool enable);
+
+    void InvalidateState() override;
+    int GetDeviceLevelGL() const override { return GetGraphicsCaps().gl.apiLevel; }
+    int GetDefaultHDRRTFormat() const override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override;
+
+    void Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetOddNegativeScale(bool odd) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    const Matrix4x4f& GetWorldViewMatrix() const override;
+    const Matrix4x4f& GetViewMatrix() const override { return m_View; }
+    void SetViewport(const RectT<int>& rect) override;
+    void SetScissorRect(const RectT<int>& rect) override;
+    void DisableScissor() override;
+
+    void SetTextures(int stage, int count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias,
+                          bool hasMipMaps, int colorSpace, int shadowSamplingMode) override;
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int lightmapFormat, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+
+    GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override;
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                              const uint8_t* const* paramsBuffer) override;
+    bool IsShaderActive(int programType) const override;
+    void RegisterConstantBuffer(int nameID, int size) override;
+
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int usageMode, int target, size_t size, const void* data,
+                      uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    VertexDeclaration* GetVertexDeclaration(const ChannelLayout& layout) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ChannelAssigns& channels) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void BeforeDrawCall() override;
+
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentBuffers() override;
+    bool IsValidState() const override;
+    bool HandleInvalidState() override;
+    void FinishRendering() override;
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+
+    // Binds the vertex inputs the channels use to the streams.
+    void BindVertexInputs(const ChannelAssigns& channels, const ChannelLayout& layout, const VertexStreamSource* streams,
+                          int firstVertex, int streamCount, int defaultVertexCount);
+
+    GLFunctionsGLES& GetFunctions() { return m_Api; }
+    GLDeviceState& GetDeviceState() { return m_State; }
+    UniformBufferListGLES& GetUniformBuffers() { return m_UniformBuffers; }
+    GLShaderProgram* GetCurrentProgram() const { return m_Program; }
+
+private:
+    BlendSupportGLES GetBlendSupport() const;
+    void ApplyDepth(const DeviceDepthStateGLES* state);
+
+    GLFunctionsGLES m_Api;
+    GLDeviceState m_State;
+    FramebufferManagerGLES* m_Framebuffers = nullptr;
+    VertexDeclarationCacheGLES m_VertexDeclarations;
+    UniformBufferListGLES m_UniformBuffers;
+    GLuint m_VertexArray = 0;
+    bool m_Initialized = false;
+
+    GLShaderProgram* m_Program = nullptr;
+    const GpuProgramParameters* m_ProgramParams = nullptr;
+
+    Matrix4x4f m_View = Matrix4x4f::identity;
+    mutable Matrix4x4f m_WorldView = Matrix4x4f::identity;
+    mutable uint32_t m_MatrixDirty = 7;
+    bool m_OddNegativeScale = false;
+};
+
+// Null when the device cannot start at the level.
+GfxDevice* CreateGfxDeviceGLES(GfxDeviceLevelGL level);
+// Puts the device's factory into the selection's table for renderers 8, 11
+// and 17. The player calls it at start-up.
+void RegisterGfxDeviceFactoriesGLES();

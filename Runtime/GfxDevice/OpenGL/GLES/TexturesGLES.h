@@ -1,0 +1,61 @@
+#pragma once
+// Textures of the OpenGL / OpenGL ES device: one record per TextureID in the
+// shared id map, storage and level uploads on the direct-state-access path
+// or by binding, the upload format a device falls back to, and the rules
+// for compressed data the device cannot sample. Device thread.
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/GLIncludesGLES.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class GLFunctionsGLES;
+struct GraphicsCaps;
+
+struct GLTextureRecord
+{
+    GLuint name = 0;
+    uint32_t writeStamp = 0;
+    // 2 2D, 3 3D, 4 cube.
+    int target = kTexDim2D;
+};
+
+GLTextureRecord* GetOrCreateTextureRecordGLES(GLFunctionsGLES& gl, int dimension, TextureID id);
+GLTextureRecord* FindTextureRecordGLES(TextureID id);
+// Unbinds it from every cached unit, deletes it and its record. Ids
+// without a record are ignored.
+void DeleteTextureGLES(GLFunctionsGLES& gl, TextureID id);
+
+// The format a texture of that format goes up as on this device.
+int GetUploadFormatGLES(int format, const GraphicsCaps& caps);
+
+// Whether the data goes up as DXT and whether it must be decoded on the
+// processor first; the usage mode comes back settled (2 RGBM stays only
+// where the caps keep it encoded).
+void ClassifyCompressedTextureFormat(int format, int& usageMode, int colorSpace, const GraphicsCaps& caps,
+                                     bool& uploadAsDXT, bool& decompress);
+// Decodes a block-compressed image into RGBA32 of at least 4 x 4 pixels;
+// false when no decoder exists for the format.
+bool DecompressTextureImageForUpload(int width, int height, int format, const uint8_t* data,
+                                     std::vector<uint8_t>& buffer, int& rowBytes, int usageMode);
+
+// The storage of a texture bound (or named, on the direct path): the level
+// count actually allocated (levels below the format's smallest mip edge
+// are dropped).
+int CreateTextureStorageGLES(GLFunctionsGLES& gl, GLuint name, int dimension, int row, int levels, int width,
+                             int height, int depth);
+
+// One whole level (face -1 except for cube maps).
+void UploadTextureLevelGLES(GLFunctionsGLES& gl, GLuint name, int dimension, int face, int row, int level, int width,
+                            int height, int depth, size_t bytes, const void* data);
+
+// A 2D, cube (faceBytes per face) or 3D upload with its mip chain. The
+// bytes that went to GL, or 0 when the data is refused (too short for the
+// chain, or a format that cannot be decoded here).
+size_t UploadTextureGLES(GLFunctionsGLES& gl, TextureID id, int dimension, const uint8_t* data, size_t dataSize,
+                         size_t faceBytes, int width, int height, int depth, int format, int mipCount, bool sRGB);
+
+void SetTextureSamplingGLES(GLFunctionsGLES& gl, TextureID id, int dimension, int filter, int wrap, int anisoLevel,
+                            float mipBias, bool hasMipMaps);

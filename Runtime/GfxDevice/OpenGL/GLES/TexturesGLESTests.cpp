@@ -1,0 +1,181 @@
+#include "Runtime/GfxDevice/OpenGL/GLES/TexturesGLES.h"
+
+#include "Runtime/GfxDevice/OpenGL/GLES/DeviceGLESForTests.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <vector>
+
+TEST(TexturesGLES, CompressedFormatsAreClassifiedByTheCaps)
+{
+    const struct
+    {
+        int format;
+        int usage;
+        int colorSpace;
+        bool dxtSupported;
+        bool rgbmCaps;
+        bool asDXT, decompress;
+        int usageOut;
+    } cases[] = {
+        {kTexFormatDXT1, 0, 1, true, false, true, false, 0},
+        {kTexFormatDXT5, 2, 0, true, false, false, true, 2},
+        {kTexFormatDXT5, 2, 0, true, true, true, false, 0},
+        {kTexFormatDXT5, 0, 2, true, false, false, true, 0},
+        {kTexFormatDXT3, 0, 0, false, false, false, true, 0},
+        {48, 0, 0, true, false, false, true, 0},
+        {kTexFormatETC_RGB4, 0, 0, true, false, false, true, 0},
+        {kTexFormatRGBA32, 7, 0, true, false, false, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        GraphicsCaps caps;
+        for (int f = 10; f <= 12; ++f)
+            caps.supportsTextureFormat[f] = c.dxtSupported;
+        caps.maxTexUnits = c.rgbmCaps ? 4 : 2;
+        caps.hasFeature9 = c.rgbmCaps;
+        int usage = c.usage;
+        bool asDXT = false, decompress = false;
+        ClassifyCompressedTextureFormat(c.format, usage, c.colorSpace, caps, asDXT, decompress);
+        EXPECT_EQ(asDXT, c.asDXT) << c.format << "/" << c.usage;
+        EXPECT_EQ(decompress, c.decompress) << c.format << "/" << c.usage;
+        EXPECT_EQ(usage, c.usageOut) << c.format << "/" << c.usage;
+    }
+}
+
+TEST(TexturesGLES, ASmallDXTLevelDecodesIntoAWholeBlock)
+{
+    // One opaque white DXT1 block.
+    const uint8_t block[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    std::vector<uint8_t> buffer;
+    int rowBytes = 0;
+    ASSERT_TRUE(DecompressTextureImageForUpload(2, 2, kTexFormatDXT1, block, buffer, rowBytes, 0));
+    EXPECT_EQ(buffer.size(), 4u * 4u * 4u);
+    EXPECT_EQ(rowBytes, 8);
+    EXPECT_EQ(buffer[0], 255);
+    EXPECT_FALSE(DecompressTextureImageForUpload(4, 4, kTexFormatETC_RGB4, block, buffer, rowBytes, 0))
+        << "no decoder for the mobile formats";
+}
+
+TEST(TexturesGLES, UploadFormatsFollowTheDevice)
+{
+    GraphicsCaps caps;
+    caps.gl.isCoreProfile = true;
+    caps.gl.textureSwizzleLevel = 2;
+    caps.supportsTextureFormat[14] = false;
+    caps.supportsTextureFormat[kTexFormatARGBFloat] = false;
+    caps.supportsTextureFormat[kTexFormatDXT5] = false;
+    const struct
+    {
+        int format, upload;
+    } cases[] = {
+        {kTexFormatARGB4444, kTexFormatRGBA4444}, {kTexFormatARGB32, kTexFormatRGBA32},
+        {kTexFormatBGR24, kTexFormatRGB24},        {kTexFormatBGRA32, kTexFormatRGBA32},
+        {kTexFormatDXT5, kTexFormatRGBA32},        {kTexFormatAlpha8, kTexFormatAlpha8},
+        {kTexFormatRGB565, kTexFormatRGB565},      {kTexFormatARGBFloat, kTexFormatRGBA32},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetUploadFormatGLES(c.format, caps), c.upload) << c.format;
+    caps.gl.textureSwizzleLevel = 1;
+    EXPECT_EQ(GetUploadFormatGLES(kTexFormatAlpha8, caps), kTexFormatRGBA32);
+}
+
+using TexturesGLESTest = DeviceGLESTest;
+
+TEST_F(TexturesGLESTest, EachFormatGoesUpAndReadsBack)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    GLFunctionsGLES& gl = m_Device->GetFunctions();
+    auto getTexImage = GLEntry<void (*)(GLenum, GLint, GLenum, GLenum, void*)>("glGetTexImage");
+    ASSERT_NE(getTexImage, nullptr);
+    const int formats[] = {kTexFormatAlpha8,  kTexFormatRGB24,    kTexFormatRGBA32,  kTexFormatRGB565,
+                           kTexFormatR16,     kTexFormatRGBA4444, kTexFormatRHalf,   kTexFormatRGHalf,
+                           kTexFormatRGBAHalf, kTexFormatRFloat,  kTexFormatRGFloat, kTexFormatRGBAFloat};
+    TextureID id = 500;
+    for (int format : formats)
+    {
+        ++id;
+        const int bytes = CalculateImageSize(4, 4, TextureFormat(format));
+        std::vector<uint8_t> data(static_cast<size_t>(bytes));
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = uint8_t(i * 7 + 3);
+        // Floats stay finite: a small positive pattern.
+        if (IsFloatTextureFormat(TextureFormat(format)))
+            for (size_t i = 0; i < data.size() / 4; ++i)
+                reinterpret_cast<float*>(data.data())[i] = float(i) * 0.25f;
+        if (IsHalfTextureFormat(TextureFormat(format)))
+            for (size_t i = 0; i < data.size() / 2; ++i)
+                reinterpret_cast<uint16_t*>(data.data())[i] = uint16_t(0x3C00 + i);
+        m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 4, 4, format, 1, 0, 0, 0);
+        const GLTextureRecord* record = FindTextureRecordGLES(id);
+        ASSERT_NE(record, nullptr);
+        const FormatDescGLES& row = gl.GetEnumMap().format[gl.GetEnumMap().textureFormat[format]];
+        std::vector<uint8_t> back(data.size(), 0xEE);
+        gl.SetActiveTextureUnit(0);
+        gl.BindTexture(record->name, kTexDim2D);
+        getTexImage(GL_TEXTURE_2D, 0, row.externalFormat, row.type, back.data());
+        EXPECT_EQ(back, data) << "format " << format;
+        EXPECT_EQ(gl.glGetError(), GLenum(GL_NO_ERROR)) << "format " << format;
+        m_Device->DeleteTexture(id);
+        EXPECT_EQ(FindTextureRecordGLES(id), nullptr);
+    }
+}
+
+TEST_F(TexturesGLESTest, ShortDataIsRefusedAndETCChainsStopAtTheirSmallestLevel)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    GLFunctionsGLES& gl = m_Device->GetFunctions();
+    const struct
+    {
+        int width, height, mips;
+        size_t bytes;
+        bool refused;
+    } cases[] = {
+        {8, 8, 4, 8 * 8 * 4 + 4 * 4 * 4 + 2 * 2 * 4 + 4, false},
+        {8, 8, 4, 8 * 8 * 4 + 4 * 4 * 4 + 2 * 2 * 4, true},
+        {8, 8, 1, 8 * 8 * 4 - 1, true},
+        {8, 8, 1, 8 * 8 * 4, false},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<uint8_t> data(c.bytes, 0x40);
+        LogCapture log;
+        m_Device->UploadTexture2D(900, kTexDim2D, data.data(), data.size(), c.width, c.height, kTexFormatRGBA32, c.mips,
+                                  0, 0, 0);
+        EXPECT_EQ(log.Contains("Texture upload refused: the mip chain needs"), c.refused) << c.bytes;
+        m_Device->DeleteTexture(900);
+    }
+
+    // ETC rows end their chains at 4 x 4.
+    const int row = gl.GetEnumMap().textureFormat[kTexFormatETC2_RGB];
+    ASSERT_TRUE(gl.GetEnumMap().format[row].flags & kFormatFlagMipChainEndsAt4);
+    GLTextureRecord* record = GetOrCreateTextureRecordGLES(gl, kTexDim2D, 901);
+    gl.SetActiveTextureUnit(0);
+    gl.BindTexture(record->name, kTexDim2D);
+    EXPECT_EQ(CreateTextureStorageGLES(gl, record->name, kTexDim2D, row, 10, 512, 512, 1), 8);
+    EXPECT_EQ(CreateTextureStorageGLES(gl, record->name, kTexDim2D, gl.GetEnumMap().textureFormat[kTexFormatRGBA32], 1,
+                                       4, 4, 1),
+              1);
+    m_Device->DeleteTexture(901);
+}
+
+TEST_F(TexturesGLESTest, DeletingATextureClearsItsCachedUnits)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    GLFunctionsGLES& gl = m_Device->GetFunctions();
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    m_Device->UploadTexture2D(902, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, 0, 0, 0);
+    const GfxTextureBinding bindings[2] = {{0, 0, 902}, {3, 3, 902}};
+    m_Device->SetTextures(kGfxStageFragment, 2, bindings);
+    m_Device->DeleteTexture(902);
+    m_Device->DeleteTexture(902);
+    for (int unit : {0, 3})
+    {
+        gl.glActiveTexture(GL_TEXTURE0 + unit);
+        EXPECT_EQ(gl.GetInteger(GL_TEXTURE_BINDING_2D), 0) << unit;
+    }
+}
