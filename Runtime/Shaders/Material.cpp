@@ -95,10 +95,9 @@ CachedMaterialsHead* s_AllCachedMaterials = nullptr;
 Material* s_DefaultMaterial = nullptr;
 Material* s_DefaultDiffuseMaterial = nullptr;
 
-Shader* ResolveShaderReference(PPtr<Shader> reference)
+Shader* ShaderOf(PPtr<Shader> reference)
 {
-    // A file's reference may name an object of another class.
-    return dynamic_cast<Shader*>(static_cast<Object*>(PPtr<Object>(reference.GetInstanceID())));
+    return ResolveShaderReference(reference.GetInstanceID());
 }
 
 Texture* ResolveTextureReference(PPtr<Texture> reference)
@@ -111,7 +110,7 @@ Texture* ResolveTextureReference(PPtr<Texture> reference)
 // The shader a build or a queue question uses: its own or the error shader.
 Shader* ShaderOrErrorShader(PPtr<Shader> reference)
 {
-    Shader* shader = ResolveShaderReference(reference);
+    Shader* shader = ShaderOf(reference);
     return shader != nullptr ? shader : Shader::GetErrorShader();
 }
 
@@ -300,7 +299,7 @@ void Material::AwakeFromLoad(AwakeFromLoadMode mode)
 void Material::Reset()
 {
     Super::Reset();
-    ResetWithShader(ResolveShaderReference(m_Shader));
+    ResetWithShader(ShaderOf(m_Shader));
 }
 
 void Material::ResetWithShader(Shader* shader)
@@ -336,7 +335,7 @@ void Material::SetShader(Shader* shader)
 
 bool Material::ShaderHasErrors() const
 {
-    Shader* shader = ResolveShaderReference(m_Shader);
+    Shader* shader = ShaderOf(m_Shader);
     return shader == nullptr || shader->GetRuntimeShader() == Shader::GetDefaultRuntimeShader();
 }
 
@@ -472,7 +471,7 @@ void Material::DidModifyShaderKeywordSet()
 
 void Material::UpdateHashesOnPropertyChange(FastPropertyName name)
 {
-    Shader* shader = ResolveShaderReference(m_Shader);
+    Shader* shader = ShaderOf(m_Shader);
     if (shader == nullptr || m_SharedData == nullptr || !m_SharedData->Has(SharedMaterialData::kBuilt))
         return;
     SharedMaterialData& data = GetWritableSharedMaterialData();
@@ -814,7 +813,7 @@ void Material::UpdateHashes()
     data.flags &= ~uint32_t(SharedMaterialData::kHashesDirty);
     data.shadowCasterHash = 0;
     data.stateKeyHash = 0;
-    Shader* shader = ResolveShaderReference(m_Shader);
+    Shader* shader = ShaderOf(m_Shader);
     if (shader == nullptr || !data.Has(SharedMaterialData::kBuilt) || shader->GetRuntimeShader() == nullptr)
         return;
     const ShaderPropertySheet* global = g_SharedPassContext != nullptr ? &g_SharedPassContext->properties : nullptr;
@@ -897,7 +896,7 @@ SharedMaterialData* Material::AcquireSharedMaterialData()
     SharedMaterialData& data = GetSharedMaterialData();
     data.AddRef();
     if (data.shader == nullptr)
-        data.shader = ResolveShaderReference(m_Shader);
+        data.shader = ShaderOf(m_Shader);
     return &data;
 }
 
@@ -920,7 +919,7 @@ Material* Material::CreateMaterial(const Material& source, int hideFlags, bool)
     material->SetHideFlags(hideFlags);
     material->SetName(source.GetName());
     material->m_Shader = source.m_Shader;
-    material->GetWritableSharedMaterialData().shader = ResolveShaderReference(source.m_Shader);
+    material->GetWritableSharedMaterialData().shader = ShaderOf(source.m_Shader);
     material->m_SavedProperties.AddMissingFrom(source.m_SavedProperties);
     material->BuildProperties();
     material->CopySettingsFromOther(source);
@@ -1008,7 +1007,7 @@ template <class TransferFunction> void Material::Transfer(TransferFunction& tran
     transfer.SetVersion(6);
     if (transfer.IsWriting() && (m_SharedData == nullptr || !m_SharedData->Has(SharedMaterialData::kBuilt)))
     {
-        Shader* shader = ResolveShaderReference(m_Shader);
+        Shader* shader = ShaderOf(m_Shader);
         if (shader != nullptr && shader->GetRuntimeShader() != nullptr)
             m_SavedProperties.AddDefaultProperties(shader->GetRuntimeShader()->GetDefaultProperties());
     }

@@ -106,7 +106,7 @@ Shader* NameToObjectMap::Find(const QueltStr& name) const
     auto range = m_NameToObject.equal_range(name);
     for (auto it = range.first; it != range.second; ++it)
     {
-        Shader* shader = it->second;
+        Shader* shader = ResolveShaderReference(it->second.GetInstanceID());
         if (shader == nullptr)
             continue;
         if (found == nullptr || !shader->TestHideFlag(kHiddenShaderFlags))
@@ -194,7 +194,7 @@ Shader* FindDependencyShader(const QueltStr& name, ShaderLang::ShaderDependencyL
         {
             for (int id : *dependencies)
             {
-                Shader* candidate = PPtr<Shader>(id);
+                Shader* candidate = ResolveShaderReference(id);
                 if (candidate == nullptr)
                     continue;
                 candidate->EnsureParsed();

@@ -12,6 +12,8 @@
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangServices.h"
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 
 class Shader;
@@ -70,7 +72,13 @@ public:
         Super::Transfer(transfer);
         if ((transfer.GetFlags() & kSkipShaderMapUnlessPreloading) == 0 || m_PreloadShaders)
             transfer.Transfer(m_Shaders, "m_Shaders");
-        transfer.Transfer(m_PreloadShaders, "m_PreloadShaders");
+        bool preload = m_PreloadShaders;
+        transfer.Transfer(preload, "m_PreloadShaders");
+        transfer.Align();
+        // A damaged file may hold any byte there: read it as a byte.
+        uint8_t stored;
+        std::memcpy(&stored, &preload, 1);
+        m_PreloadShaders = stored != 0;
     }
 
 private:

@@ -2,9 +2,9 @@
 
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
+#include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/ShaderAssetsForTests.h"
 
-#include <set>
 
 namespace
 {
@@ -114,6 +114,11 @@ TEST_F(ScriptMapperTest, AddingAShaderAgainMovesItAndADestroyedOneIsSkipped)
     m_Objects.pop_back();
     DestroySingleObject(gone);
     EXPECT_EQ(m_Mapper->FindShader("Test/Moved"), shader) << "the next entry under the name answers";
+
+    // A stored map may name an object of another class.
+    Object* notAShader = Make<CGProgram>();
+    m_Mapper->AddBuiltinShader("Test/Wrong", PPtr<Shader>(notAShader->GetInstanceID()));
+    EXPECT_EQ(m_Mapper->FindShader("Test/Wrong"), nullptr);
 }
 
 TEST_F(ScriptMapperTest, DependenciesComeFromTheListWhenBakedAndAreRecordedOnceOtherwise)
@@ -148,7 +153,7 @@ TEST_F(ScriptMapperTest, TheShaderMapIsLeftOutUnderItsFlagUnlessShadersPreload)
     m_Mapper->AddShader(*Named("Test/Stored"));
     const std::vector<uint8_t> full = WriteObjectBytes(*m_Mapper);
     const std::vector<uint8_t> skipped = WriteObjectBytes(*m_Mapper, ScriptMapper::kSkipShaderMapUnlessPreloading);
-    EXPECT_EQ(skipped.size(), 1u) << "only the preload switch";
+    EXPECT_EQ(skipped.size(), 4u) << "only the preload switch, aligned";
     m_Mapper->SetPreloadShaders(true);
     EXPECT_EQ(WriteObjectBytes(*m_Mapper, ScriptMapper::kSkipShaderMapUnlessPreloading).size(), full.size());
 

@@ -138,7 +138,12 @@ Shader::~Shader()
 void Shader::ReleaseOwnRuntimeShader()
 {
     if (m_RuntimeShader != nullptr && m_RuntimeShader != s_DefaultRuntimeShader)
+    {
+        // Materials key their recordings by pass address: a later pass at
+        // the same address must not replay this one's.
+        Quelt::Material::ResetAllMaterialsCachedPasses();
         QUELT_DELETE(m_RuntimeShader, kMemShader);
+    }
     m_RuntimeShader = nullptr;
 }
 
@@ -400,7 +405,12 @@ template <class TransferFunction> void Shader::Transfer(TransferFunction& transf
     transfer.Transfer(baked, "m_ShaderIsBaked");
     transfer.Align();
     if (transfer.IsReading())
-        m_ShaderIsBaked = baked;
+    {
+        // A damaged file may hold any byte there: read it as a byte.
+        uint8_t stored;
+        std::memcpy(&stored, &baked, 1);
+        m_ShaderIsBaked = stored != 0;
+    }
 }
 
 Shader* Shader::GetDependency(const QueltStr& name)

@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangServices.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
@@ -130,6 +131,13 @@ private:
     uint32_t m_StoredDecompressedSize = 0;
     std::vector<uint8_t> m_StoredBlob;
 };
+
+// The shader a stored reference names, loading it when needed; null when it
+// names nothing or an object of another class.
+inline Shader* ResolveShaderReference(int instanceID)
+{
+    return instanceID == 0 ? nullptr : dynamic_cast<Shader*>(static_cast<Object*>(PPtr<Object>(instanceID)));
+}
 
 // Where the built-in error and clear shaders come from: the player installs
 // its built-in resources at graphics start-up; tests install their own.
