@@ -19,16 +19,23 @@
 QUELT_MODULE_INTERFACE(IAnimationStateNetworkProvider)
 // Nothing in this player implements it: always null.
 QUELT_MODULE_INTERFACE(IApplication)
-QUELT_MODULE_INTERFACE(IEnlighten)
 QUELT_MODULE_INTERFACE(ITextRendering)
 QUELT_MODULE_INTERFACE(ITerrainManager)
 QUELT_MODULE_INTERFACE(ITerrainPhysics)
-QUELT_MODULE_INTERFACE(IUmbra)
 // Set only when cluster rendering is enabled.
 QUELT_MODULE_INTERFACE(IClusterRenderer)
 QUELT_MODULE_INTERFACE(IParticleSystem)
 
 #undef QUELT_MODULE_INTERFACE
+
+// Interfaces whose operations the rendering core calls: declared in their
+// own headers (Runtime/Lighting/IEnlighten.h, Runtime/Rendering/IUmbra.h).
+class IEnlighten;
+IEnlighten* GetIEnlighten();
+void SetIEnlighten(IEnlighten* instance);
+class IUmbra;
+IUmbra* GetIUmbra();
+void SetIUmbra(IUmbra* instance);
 
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Core/Utilities/QueltGUID.h"
+#include "Runtime/Lighting/LightingServices.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/Behaviours/DelayedCallManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -92,8 +93,20 @@ void RegisterBuiltinResourceFiles(const QueltStr& dataFolder)
     persistent.SetPathRemap("resources/quelt_builtin_extra", "Resources/quelt_builtin_extra");
 }
 
+namespace
+{
+Object* FindBuiltinResourceForLighting(int classID, const char* name)
+{
+    BuiltinResourceManager* manager = GetBuiltinResourceManager();
+    return manager != nullptr ? manager->GetResource(classID, name) : nullptr;
+}
+} // namespace
+
 bool InitializeEngineNoGraphics()
 {
+    LightingServices lighting = GetLightingServices();
+    lighting.findBuiltinResource = &FindBuiltinResourceForLighting;
+    SetLightingServices(lighting);
     Thread::mainThreadId = Thread::GetCurrentThreadID();
     StartBatchDeletionThread();
     RegisterAllClassCallbacks();
@@ -160,9 +173,8 @@ bool InitializeEngineGraphics()
     Quelt::GameObject::InitializeMessageHandlers();
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
         settings->LoadShaders();
-    // The render settings' class set-up makes them once it exists.
-    if (IsGfxDeviceCreated())
-        InitializeBuiltinTextures();
+    // The built-in textures come from the render settings' class set-up
+    // (post-initialisation, once the device exists).
     // Shaders that can not run share the error shader's form from now on.
     if (BuiltinResourceManager* resources = GetBuiltinResourceManager(); resources && !resources->AreAllResourcesAllowed())
         InitializeBuiltinResources();

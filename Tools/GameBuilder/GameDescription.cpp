@@ -23,6 +23,7 @@
 #include "Tools/GameBuilder/ScriptAssemblyCompiler.h"
 #include "Tools/GameBuilder/ScriptClassCatalog.h"
 #include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
+#include "Tools/GameBuilder/SceneManagersWriter.h"
 #include "Tools/GameBuilder/ShaderWriter.h"
 
 #include <rapidjson/document.h>
@@ -204,7 +205,7 @@ public:
         {
             const std::string path = DescriptionElementPath("$.scenes", i);
             const rapidjson::Value& scene = (*scenes)[i];
-            CheckKeys(scene, path, {"name", "objects"}, "a scene");
+            CheckKeys(scene, path, {"name", "objects", "settings"}, "a scene");
             const rapidjson::Value* name = DescriptionMember(scene, "name");
             if (name == nullptr)
                 FailDescription(path, "the scene has no \"name\"");
@@ -311,6 +312,23 @@ private:
         }
         for (Quelt::GameObject* root : roots)
             m_Builder.PlaceHierarchy(sceneFile.c_str(), *root);
+        BuildSceneManagers(scene, path, sceneFile, find);
+    }
+
+    void BuildSceneManagers(const rapidjson::Value& scene, const std::string& scenePath, const QueltStr& sceneFile,
+                            const SceneObjectFinder& find)
+    {
+        const rapidjson::Value* settings = DescriptionMember(scene, "settings");
+        if (settings == nullptr)
+            return;
+        const std::string path = scenePath + ".settings";
+        size_t count = 0;
+        const SceneManagerKind* kinds = GetSceneManagerKinds(count);
+        CheckKeys(*settings, path, {"occlusion", "render", "lightmap"}, "the scene's settings");
+        for (size_t i = 0; i < count; ++i)
+            if (const rapidjson::Value* fields = DescriptionMember(*settings, kinds[i].key))
+                SetObjectFieldsFromJson(PlaceSceneManager(m_Builder, sceneFile, kinds[i].classID), *fields,
+                                        path + "." + kinds[i].key, find);
     }
 
     std::vector<ObjectEntry> ReadObjects(const rapidjson::Value& scene, const std::string& scenePath)

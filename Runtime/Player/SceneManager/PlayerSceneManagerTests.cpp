@@ -220,7 +220,9 @@ TEST_F(PlayerSceneManagerTest, CreatedSceneIsLoadedWithAFreshManagerNamedAfterIt
     EXPECT_TRUE(scene->GetPath().empty());
     EXPECT_TRUE(scene->GetSharedAssetsPath().empty());
     EXPECT_EQ(m_Manager->RawActiveScene(), nullptr);
-    EXPECT_EQ(scene->GetLevelManagerInstanceID(0), 0) << "SceneSettings is not registered in this player";
+    Object* sceneSettings = Object::IDToPointer(scene->GetLevelManagerInstanceID(0));
+    ASSERT_NE(sceneSettings, nullptr);
+    EXPECT_EQ(int(sceneSettings->GetClassID()), 29);
     Object* renderSettings = Object::IDToPointer(scene->GetLevelManagerInstanceID(1));
     ASSERT_NE(renderSettings, nullptr);
     EXPECT_EQ(int(renderSettings->GetClassID()), 104);

@@ -1,0 +1,37 @@
+#include "Runtime/Lighting/GlobalShaderState.h"
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+void SetBuiltinVectorByName(const char* name, const Vector4f& value)
+{
+    int index = -1;
+    InitBuiltinParamNames();
+    if (IsGfxDeviceCreated() && IsBuiltinVectorParam(name, index))
+        GetGfxDevice().GetBuiltinParamValues().vectors[index] = value;
+}
+
+Vector4f GetBuiltinVectorByName(const char* name)
+{
+    int index = -1;
+    InitBuiltinParamNames();
+    if (IsGfxDeviceCreated() && IsBuiltinVectorParam(name, index))
+        return GetGfxDevice().GetBuiltinParamValues().vectors[index];
+    return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void SetKeywordByName(ShaderPassContext& context, const char* keyword, bool enabled)
+{
+    const int index = GetOrCreateShaderKeyword(keyword);
+    if (enabled)
+        context.keywords.Enable(index);
+    else
+        context.keywords.Disable(index);
+}
+
+bool IsKeywordEnabledByName(const ShaderPassContext& context, const char* keyword)
+{
+    return context.keywords.IsEnabled(GetOrCreateShaderKeyword(keyword));
+}

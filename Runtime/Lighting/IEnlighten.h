@@ -1,0 +1,24 @@
+#pragma once
+// The realtime GI module's interface as the rendering core calls it; null
+// (GetIEnlighten) while no GI module is set up, and callers test for that.
+// Main thread.
+
+#include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/Core/Utilities/QueltStr.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+
+class Object;
+
+class IEnlighten
+{
+public:
+    virtual ~IEnlighten() {}
+    // The renderer's realtime emissive colour; false when it is not mapped.
+    virtual bool SetEmissive(Object& renderer, const ColorRGBAf& colour) = 0;
+    virtual bool UpdateMaterialsForRenderer(int rendererInstanceID) = 0;
+    // Loads what is missing from the folder and follows the scene mapping;
+    // an empty folder only follows the mapping.
+    virtual void UpdateScene(const QueltStr& giFolder) = 0;
+    virtual void LoadSceneGI(int sceneHandle) = 0;
+    virtual void UpdateAllMaterials() = 0;
+};

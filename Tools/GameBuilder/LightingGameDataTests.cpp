@@ -1,0 +1,106 @@
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Lighting/IEnlighten.h"
+#include "Runtime/Lighting/LightProbeGroup.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/SceneSettings.h"
+#include "Runtime/Lighting/Skybox.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/GameDataTestFixture.h"
+#include "Tools/GameBuilder/GameDescription.h"
+#include "Tools/GameBuilder/ScriptClassCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace
+{
+class LightingGameDataTest : public GameDataTest
+{
+protected:
+    void TearDown() override
+    {
+        SetManagerInContext(ManagerContext::kRenderSettings, nullptr);
+        SetManagerInContext(ManagerContext::kLightmapSettings, nullptr);
+        SetManagerInContext(ManagerContext::kSceneSettings, nullptr);
+        GameDataTest::TearDown();
+    }
+    template <class T> T* FindLoaded()
+    {
+        dynamic_array<Object*> found(kMemTempAlloc);
+        Object::FindObjectsOfType(T::GetClassIDStatic(), found, true);
+        // Sorted by instance ID: the file's object is the one loaded last.
+        return found.empty() ? nullptr : static_cast<T*>(found.back());
+    }
+    bool Build(const std::string& description, std::string& error)
+    {
+        const std::string path = m_Folder / "game.json";
+        std::ofstream(path) << description;
+        GameBuilder builder;
+        std::unique_ptr<ScriptClassCatalog> scripts = CreateScriptClassCatalogByName("Assembly-CSharp");
+        if (!BuildGameFromDescription(path.c_str(), builder, *scripts, &error))
+            return false;
+        QueltStr written;
+        const bool ok = builder.WriteDataFolder((m_Folder / "Data").c_str(), &written);
+        error = written.c_str();
+        return ok;
+    }
+};
+} // namespace
+
+TEST_F(LightingGameDataTest, ASceneWithoutGIDataLoadsAndDrawsWithoutTheGIModule)
+{
+    std::string error;
+    ASSERT_TRUE(Build(R"({"scenes": [{"name": "Lit",
+        "objects": [{"name": "Eye", "components": [{"class": "Skybox"}, {"class": "LightProbeGroup"}]}],
+        "settings": {"render": {"m_Fog": true, "m_FogMode": 2, "m_FogDensity": 0.05, "m_AmbientMode": 3},
+                     "lightmap": {"m_LightmapsMode": 2}, "occlusion": {}}}]})",
+                      error))
+        << error;
+    ASSERT_EQ(GetPlayerPersistentManager().LoadFileCompletely(QueltStr((m_Folder / "Data/level0").c_str())), 0);
+    RenderSettings* render = FindLoaded<RenderSettings>();
+    LightmapSettings* lightmaps = FindLoaded<LightmapSettings>();
+    SceneSettings* occlusion = FindLoaded<SceneSettings>();
+    ASSERT_NE(render, nullptr);
+    ASSERT_NE(lightmaps, nullptr);
+    ASSERT_NE(occlusion, nullptr);
+    EXPECT_NE(FindLoaded<Skybox>(), nullptr);
+    EXPECT_NE(FindLoaded<LightProbeGroup>(), nullptr);
+    EXPECT_TRUE(render->GetUseFog());
+    EXPECT_EQ(render->GetFogMode(), 2);
+    EXPECT_FLOAT_EQ(render->GetFogDensity(), 0.05f);
+    EXPECT_EQ(render->GetDefaultReflectionResolution(), 128) << "defaults for what the description leaves";
+    EXPECT_EQ(lightmaps->GetLightmapsMode(), 2);
+    EXPECT_EQ(lightmaps->GetRuntimeCPUUsage(), 25);
+    EXPECT_FALSE(lightmaps->GetEnlightenSceneMapping().HasSystems());
+    EXPECT_EQ(occlusion->GetTome(), nullptr);
+
+    // The scene becomes current without a GI module.
+    ASSERT_EQ(GetIEnlighten(), nullptr);
+    SetManagerInContext(ManagerContext::kRenderSettings, render);
+    SetManagerInContext(ManagerContext::kLightmapSettings, lightmaps);
+    render->AwakeFromLoad(kAwakeDefault);
+    lightmaps->AwakeFromLoad(kAwakeDefault);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    OnSceneLoadedLightmaps(1, queue, 0);
+    EXPECT_TRUE(lightmaps->GetLightmapSceneRanges().empty());
+    ShaderPassContext context(kMemTempAlloc);
+    LightmapIndices indices;
+    indices.staticIndex = 0;
+    lightmaps->SetupLightmapShaderState(indices, context);
+    OnSceneUnloadedLightmaps(1);
+    EXPECT_EQ(render->GetFinalAmbientProbe()[0], render->GetFinalAmbientProbe()[0]) << "a number, not NaN";
+}
+
+TEST_F(LightingGameDataTest, UnknownSceneSettingsNameTheirPlace)
+{
+    std::string error;
+    EXPECT_FALSE(Build(R"({"scenes": [{"name": "S", "settings": {"fog": {}}}]})", error));
+    EXPECT_NE(error.find("$.scenes[0].settings.fog"), std::string::npos) << error;
+    EXPECT_FALSE(Build(R"({"scenes": [{"name": "S", "settings": {"render": {"m_Fogg": true}}}]})", error));
+    EXPECT_NE(error.find("$.scenes[0].settings.render.m_Fogg"), std::string::npos) << error;
+}
