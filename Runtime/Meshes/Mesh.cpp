@@ -16,7 +16,6 @@
 #include <string>
 
 QUELT_REGISTER_CORE_CLASS(Mesh, nullptr, nullptr, nullptr);
-QUELT_IMPLEMENT_OBJECT_SERIALIZE(Mesh)
 
 namespace
 {

@@ -3,18 +3,13 @@
 #include "Runtime/Core/Utilities/CommonStrings.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/Meshes/CookingPhysicsForTests.h"
 #include "Runtime/Meshes/MeshTestFixture.h"
 
 #include <cstring>
 
 namespace
 {
-int gCollisionReleases = 0;
-void CountCollisionRelease(void*)
-{
-    ++gCollisionReleases;
-}
-
 // Everything of a shared record that an edit could change, as bytes.
 std::vector<uint8_t> Snapshot(const SharedMeshData& data)
 {
@@ -190,8 +185,8 @@ TEST_F(MeshTest, AddingAUserOfAnotherMeshMovesIt)
 TEST_F(MeshTest, DirtyChannelsSetTheDirtyBitsAndDropTheBoneBoxesOnlyForPositionsOrIndices)
 {
     Mesh* mesh = Track(MakeTwoBoneArmMesh(1));
-    int cooked = 0;
-    mesh->GetCollisionMeshData().cookedMeshes = &cooked;
+    CookingPhysicsForTests physics;
+    ASSERT_NE(mesh->GetSharedPxMesh(), nullptr);
     ASSERT_EQ(mesh->GetCachedBonesBounds().size(), 2u);
 
     mesh->SetChannelsDirty(1u << kShaderChannelTexCoord0, false);
@@ -199,7 +194,6 @@ TEST_F(MeshTest, DirtyChannelsSetTheDirtyBitsAndDropTheBoneBoxesOnlyForPositions
     mesh->SetChannelsDirty(1u << kShaderChannelVertex, false);
     EXPECT_TRUE(mesh->IsSharedPhysicsMeshDirty());
     EXPECT_EQ(mesh->GetCachedBonesBounds().size(), 2u);
-    mesh->GetCollisionMeshData().cookedMeshes = nullptr;
 }
 
 TEST_F(MeshTest, CleanupTellsEveryUserAndReturnsTheMeshID)
@@ -213,10 +207,8 @@ TEST_F(MeshTest, CleanupTellsEveryUserAndReturnsTheMeshID)
     calls.assetDeleted = [](IntermediateRenderer& r) { gDeletedFor.push_back(&r); };
     SetMeshIntermediateUserCalls(calls);
     gDeletedFor.clear();
-    int cooked = 0;
-    gCollisionReleases = 0;
-    mesh->GetCollisionMeshData().cookedMeshes = &cooked;
-    mesh->GetCollisionMeshData().release = &CountCollisionRelease;
+    CookingPhysicsForTests physics;
+    ASSERT_NE(mesh->GetSharedPxMesh(), nullptr);
 
     mesh->AwakeFromLoad(kAwakeDefault);
     const uint32_t id = mesh->GetInternalMeshID();
@@ -228,7 +220,7 @@ TEST_F(MeshTest, CleanupTellsEveryUserAndReturnsTheMeshID)
     EXPECT_FALSE(user.node.IsInList());
     EXPECT_FALSE(drawing.IsInList());
     EXPECT_EQ(gDeletedFor, (std::vector<IntermediateRenderer*>{renderer}));
-    EXPECT_EQ(gCollisionReleases, 1);
+    EXPECT_EQ(physics.calls, (std::vector<std::string>{"cook triangles", "release 1"}));
     // The freed slot is the next one handed out.
     EXPECT_EQ(GetMeshIDAllocator().AllocateIndex(), id);
     GetMeshIDAllocator().FreeIndex(id);
