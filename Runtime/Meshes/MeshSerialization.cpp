@@ -171,11 +171,15 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
     const bool raw = m_MeshCompression == 0 || transfer.HasFlag(kIsCloningObject);
     if (raw)
     {
+        // 16-bit values in a byte array: the transfer leaves them alone. The
+        // data is ours alone by now (unshared above).
+        const bool swap = transfer.ConvertEndianess();
+        if (IsWriter<TransferFunction>() && swap)
+            ByteSwapIndices();
         transfer.Transfer(data.m_IndexBuffer, "m_IndexBuffer", kFieldFlags);
         transfer.Align();
-        if constexpr (IsReader<TransferFunction>())
-            if (transfer.ConvertEndianess())
-                ByteSwapIndices();
+        if (swap)
+            ByteSwapIndices();
         transfer.Transfer(data.m_Skin, "m_Skin", kFieldFlags);
         bool oldArrays = false;
         if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
