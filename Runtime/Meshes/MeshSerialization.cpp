@@ -344,6 +344,8 @@ void Mesh::DropInconsistentData()
     UnshareMeshData();
     SharedMeshData& data = GetWritableData();
     data.m_VertexData.Deallocate();
+    VertexData empty;
+    data.m_VertexData.Swap(empty);
     data.m_IndexBuffer.clear_dealloc();
     data.m_SubMeshes.clear_dealloc();
     data.m_Skin.clear_dealloc();
