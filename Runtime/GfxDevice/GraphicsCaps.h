@@ -162,6 +162,8 @@ struct GraphicsCaps
     // Pixel centres lie half a pixel off the texel grid (Direct3D 9):
     // projections over pixels are shifted by half a pixel.
     bool needsHalfTexelOffset = false;
+    // Draws whose arguments a compute buffer holds.
+    bool hasIndirectDraw = false;
     GraphicsCapsGL gl;
 };
 

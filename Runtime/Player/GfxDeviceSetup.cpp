@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/NativePlugins/NativePlugins.h"
-#include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Textures/RenderTargetServices.h"
 
 struct PluginInterfaces
@@ -27,7 +27,7 @@ bool GetBuildSettingsGraphicsAPIs(std::vector<int32_t>& apis)
 
 void GetScreenManagerSize(int& width, int& height)
 {
-    const IScreenManager& screen = GetScreenManager();
+    const ScreenManager& screen = GetScreenManager();
     width = screen.GetWidth();
     height = screen.GetHeight();
 }

@@ -29,7 +29,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Services/IPlayerInput.h"
-#include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Player/Services/IScriptingStaticCalls.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -305,7 +305,7 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
 
     // The drawn frame belongs to the old back buffer: the next one is
     // presented as soon as it is drawn.
-    if (GetScreenManager().ApplyPendingChanges())
+    if (GetScreenManager().ApplyRequestedResolution())
     {
         gFramePendingPresent = false;
         gPresentAtEndOfFrame = true;
@@ -377,7 +377,7 @@ float GetEffectiveTargetFrameRate(int vSyncCount)
     float rate = float(gTargetFrameRate);
     if (vSyncCount > 0)
     {
-        int refreshRate = GetScreenManager().GetCurrentRefreshRate();
+        int refreshRate = GetScreenManager().GetCurrentResolution().refreshRate;
         if (refreshRate < 1)
             refreshRate = 60;
         rate = float(refreshRate) / float(vSyncCount);
@@ -396,7 +396,7 @@ void UpdateFrameRateLimit()
     const int vSync = quality != nullptr ? quality->GetCurrentLevel().vSyncCount : 0;
     const GfxDevice& device = GetPlayerGfxDevice();
     int maxVSync = device.GetMaxVSyncInterval();
-    if (device.GetRenderer() == kGfxRendererD3D9 && !GetScreenManager().IsFullScreen() && maxVSync > 1)
+    if (device.GetRenderer() == kGfxRendererD3D9 && !GetScreenManager().IsFullscreen() && maxVSync > 1)
         maxVSync = 1;
     const float rate = GetEffectiveTargetFrameRate(vSync);
     // A VR device that paces the frames itself skips this wait.
@@ -410,12 +410,12 @@ void UpdateFrameRateLimit()
 
 void UpdateCursorInsideWindow()
 {
-    IScreenManager& screen = GetScreenManager();
+    ScreenManager& screen = GetScreenManager();
     int screenX = 0, screenY = 0, clientX = 0, clientY = 0;
     bool inside = false;
     if (screen.GetCursorOverWindow(screenX, screenY, clientX, clientY))
     {
-        if (screen.IsFullScreen())
+        if (screen.IsFullscreen())
         {
             RectT<int> view;
             screen.GetGameViewRect(view.x, view.y, view.width, view.height);
@@ -462,10 +462,10 @@ bool RequestPlayerQuit(bool force)
         return false;
     // The audio module stops here once it exists.
     ForEachNetworkManager([](GameManager& manager) { manager.NetworkOnApplicationQuit(); });
-    IScreenManager& screen = GetScreenManager();
+    ScreenManager& screen = GetScreenManager();
     screen.SetShowCursor(true);
     screen.SetCursorInsideWindow(false);
-    screen.SetLockCursor(false);
+    screen.SetCursorLockState(kCursorLockNone);
     screen.SetAllowCursorLock(false);
     StopPreloadManager();
     return true;

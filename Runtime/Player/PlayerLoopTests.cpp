@@ -15,7 +15,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Services/IPlayerInput.h"
-#include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Player/Services/IScriptingStaticCalls.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TimeManagerClock.h"
@@ -170,20 +170,15 @@ public:
     void SetMaxVSync(int value) { m_MaxVSyncInterval = value; }
 };
 
-class LoopTestScreen : public IScreenManager
+class LoopTestScreen : public ScreenManager
 {
 public:
-    int GetRequestedWidth() const override { return -1; }
-    int GetRequestedHeight() const override { return -1; }
-    int GetRequestedFullScreen() const override { return -1; }
-    int GetRequestedRefreshRate() const override { return -1; }
     int GetWidth() const override { return 640; }
     int GetHeight() const override { return 480; }
-    bool IsFullScreen() const override { return fullScreen; }
-    int GetCurrentRefreshRate() const override { return refreshRate; }
-    void RequestScreenMode(int, int, bool, int) override {}
+    bool IsFullscreen() const override { return fullScreen; }
+    Resolution GetCurrentResolution() const override { return {GetWidth(), GetHeight(), refreshRate}; }
 
-    bool ApplyPendingChanges() override
+    bool ApplyRequestedResolution() override
     {
         const bool changed = pendingChange;
         pendingChange = false;

@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
-#include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderScreen.h"
@@ -80,7 +80,7 @@ void PlayerRender(bool presentNow)
         return;
     }
     GfxDevice& device = GetPlayerGfxDevice();
-    IScreenManager& screen = GetScreenManager();
+    ScreenManager& screen = GetScreenManager();
     if (!device.IsInsideFrame())
         device.BeginFrame();
     GetRenderManager().RenderOffscreenCameras();

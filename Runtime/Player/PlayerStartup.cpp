@@ -28,6 +28,7 @@
 #include "Runtime/Storage/Files/FileUtilities.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 
 namespace
 {
@@ -92,6 +93,10 @@ bool InitializeEngineNoGraphics()
     Quelt::GameObject::InitializeMessageIdentifiers();
     InitializeManagerContext();
     ModuleManager::Get().InvokeSetup();
+    // The platform shell's screen when it installed its factory; a screen a
+    // test installed stays.
+    if (GetScreenManagerPtr() == nullptr)
+        CreateScreenManager();
     Object::CallInitializeClass();
     return true;
 }

@@ -7,7 +7,7 @@
 #include "Runtime/Player/Services/ILODGroupManager.h"
 #include "Runtime/Player/Services/IPlayerPrefs.h"
 #include "Runtime/Player/Services/IPlayerSettingsValues.h"
-#include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Player/Services/ITextureSettings.h"
 #include "Runtime/Player/Services/IVRScreenChange.h"
 
@@ -392,16 +392,16 @@ float GetCurrentShadowDistance()
 
 void ReapplyScreenMode()
 {
-    IScreenManager& screen = GetScreenManager();
+    ScreenManager& screen = GetScreenManager();
     const int requestedWidth = screen.GetRequestedWidth();
     const int requestedHeight = screen.GetRequestedHeight();
-    const int requestedFullScreen = screen.GetRequestedFullScreen();
+    const int requestedFullScreen = screen.GetRequestedFullscreen();
     const int requestedRefreshRate = screen.GetRequestedRefreshRate();
     const int width = requestedWidth != -1 ? requestedWidth : screen.GetWidth();
     const int height = requestedHeight != -1 ? requestedHeight : screen.GetHeight();
-    const bool fullScreen = requestedFullScreen != -1 ? requestedFullScreen != 0 : screen.IsFullScreen();
-    const int refreshRate = requestedRefreshRate != -1 ? requestedRefreshRate : screen.GetCurrentRefreshRate();
-    screen.RequestScreenMode(width, height, fullScreen, refreshRate);
+    const bool fullScreen = requestedFullScreen != -1 ? requestedFullScreen != 0 : screen.IsFullscreen();
+    const int refreshRate = requestedRefreshRate != -1 ? requestedRefreshRate : screen.GetCurrentResolution().refreshRate;
+    screen.RequestResolution(width, height, fullScreen ? 1 : 0, refreshRate);
 
     IVRScreenChange* vr = GetVRScreenChange();
     if (vr != nullptr && GetPlayerSettingsValues().GetVirtualRealitySupported())

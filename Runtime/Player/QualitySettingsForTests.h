@@ -11,7 +11,7 @@
 #include "Runtime/Player/Services/IPlayerPrefs.h"
 #include "Runtime/Player/Services/MemoryPlayerPrefs.h"
 #include "Runtime/Player/Services/IPlayerSettingsValues.h"
-#include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Player/Services/ITextureSettings.h"
 #include "Runtime/Player/Services/IVRScreenChange.h"
 #include "Runtime/Serialization/Transfer/CachedWriter.h"
@@ -46,7 +46,7 @@ public:
     std::map<std::string, int> values;
 };
 
-class RecordingScreen : public IScreenManager
+class RecordingScreen : public ScreenManager
 {
 public:
     struct Mode
@@ -55,21 +55,17 @@ public:
     };
     explicit RecordingScreen(std::vector<std::string>& calls) : m_Calls(calls) {}
 
-    int GetRequestedWidth() const override { return requested.width; }
-    int GetRequestedHeight() const override { return requested.height; }
-    int GetRequestedFullScreen() const override { return requested.fullScreen; }
-    int GetRequestedRefreshRate() const override { return requested.refreshRate; }
     int GetWidth() const override { return current.width; }
     int GetHeight() const override { return current.height; }
-    bool IsFullScreen() const override { return current.fullScreen != 0; }
-    int GetCurrentRefreshRate() const override { return current.refreshRate; }
-    void RequestScreenMode(int width, int height, bool fullScreen, int refreshRate) override
+    bool IsFullscreen() const override { return current.fullScreen != 0; }
+    Resolution GetCurrentResolution() const override { return {current.width, current.height, current.refreshRate}; }
+    void RequestResolution(int width, int height, int fullScreen, int refreshRate) override
     {
         m_Calls.push_back("screen " + std::to_string(width) + "x" + std::to_string(height) + " full " +
-                          std::to_string(int(fullScreen)) + " @" + std::to_string(refreshRate));
+                          std::to_string(fullScreen) + " @" + std::to_string(refreshRate));
+        ScreenManager::RequestResolution(width, height, fullScreen, refreshRate);
     }
 
-    Mode requested = {-1, -1, -1, -1};
     Mode current = {640, 480, 0, 60};
 
 private:

@@ -291,7 +291,7 @@ TEST_F(QualitySettingsTest, OnlyAnExpensiveChangeOfAntiAliasingOrVSyncRequestsTh
 
 TEST_F(QualitySettingsTest, ReappliedScreenModeMixesPendingAndCurrentValues)
 {
-    m_Services.screen.requested = {1024, -1, 1, -1};
+    m_Services.screen.ScreenManager::RequestResolution(1024, -1, 1, -1);
     m_Services.screen.current = {800, 600, 0, 75};
     m_Settings->SetAntiAliasing(8);
     EXPECT_EQ(m_Services.calls, std::vector<std::string>{"screen 1024x600 full 1 @75"});

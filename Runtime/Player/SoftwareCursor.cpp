@@ -1,7 +1,7 @@
 #include "Runtime/Player/SoftwareCursor.h"
 
 #include "Runtime/Player/GfxDeviceSetup.h"
-#include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Player/Services/ISoftwareCursor.h"
 
 #include <cmath>

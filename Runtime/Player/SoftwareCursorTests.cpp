@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
-#include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Player/Services/ISoftwareCursor.h"
 
 #include <gtest/gtest.h>
@@ -78,19 +78,14 @@ public:
     }
 };
 
-class CursorScreen : public IScreenManager
+class CursorScreen : public ScreenManager
 {
 public:
     bool shown = true;
-    int GetRequestedWidth() const override { return -1; }
-    int GetRequestedHeight() const override { return -1; }
-    int GetRequestedFullScreen() const override { return -1; }
-    int GetRequestedRefreshRate() const override { return -1; }
     int GetWidth() const override { return 640; }
     int GetHeight() const override { return 480; }
-    bool IsFullScreen() const override { return false; }
-    int GetCurrentRefreshRate() const override { return 60; }
-    void RequestScreenMode(int, int, bool, int) override {}
+    bool IsFullscreen() const override { return false; }
+    Resolution GetCurrentResolution() const override { return {GetWidth(), GetHeight(), 60}; }
     bool GetShowCursor() const override { return shown; }
 };
 

@@ -8,7 +8,7 @@
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Services/IPlayerPrefs.h"
-#include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 
 #include <cstdlib>
 
@@ -83,8 +83,8 @@ void CreateMainWindow()
 
 void OnMainWindowResized(HWND window, int width, int height)
 {
-    IScreenManager& screen = GetScreenManager();
-    if (!screen.IsFullScreen() && width == screen.GetWidth() && height == screen.GetHeight())
+    ScreenManager& screen = GetScreenManager();
+    if (!screen.IsFullscreen() && width == screen.GetWidth() && height == screen.GetHeight())
         return;
     if (window != screen.GetWindow())
         return;

@@ -9,7 +9,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 
 #include <chrono>
 #include <thread>
@@ -66,14 +66,14 @@ void OnDeactivate(HWND window, const PlayerWindowServices& services)
 {
     const PlayerSettings* settings = GetPlayerSettings();
     const bool visibleInBackground = settings != nullptr && settings->GetVisibleInBackground();
-    IScreenManager& screen = GetScreenManager();
+    ScreenManager& screen = GetScreenManager();
     if (gPlayerHasFocus && !gPlayerQuitting)
     {
         screen.SetAllowCursorLock(false);
         if (!services.getRunInBackground())
             services.setPlayerPause(1, true);
     }
-    if (screen.IsFullScreen() && !visibleInBackground)
+    if (screen.IsFullscreen() && !visibleInBackground)
         ShowWindow(window, SW_MINIMIZE);
     services.notifyPlayerFocus(false);
     if (services.deactivateInput)
@@ -222,8 +222,8 @@ LRESULT PlayerMainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         if (wParam == VK_RETURN && (lParam & kKeyWasDown) == 0 && settings != nullptr &&
             settings->GetAllowFullscreenSwitch())
         {
-            IScreenManager& screen = GetScreenManager();
-            screen.RequestSetFullscreen(!screen.IsFullScreen());
+            ScreenManager& screen = GetScreenManager();
+            screen.RequestSetFullscreen(!screen.IsFullscreen());
             return 0;
         }
         break;
@@ -250,8 +250,8 @@ LRESULT PlayerMainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         GetClientRect(window, &client);
         OnMainWindowResized(window, client.right - client.left, client.bottom - client.top);
         // A confined cursor follows the moved window.
-        IScreenManager& screen = GetScreenManager();
-        screen.SetLockCursor(screen.GetLockCursor());
+        ScreenManager& screen = GetScreenManager();
+        screen.SetCursorLockState(screen.GetCursorLockState());
         break;
     }
 

@@ -27,7 +27,7 @@
 #include "Runtime/Player/NativePlugins/NativePlugins.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
 

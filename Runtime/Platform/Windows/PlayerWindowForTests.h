@@ -15,24 +15,19 @@
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/Services/IScreenManager.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 
 #include <functional>
 #include <utility>
 #include <vector>
 
-class WindowRecordingScreen : public IScreenManager
+class WindowRecordingScreen : public ScreenManager
 {
 public:
-    int GetRequestedWidth() const override { return -1; }
-    int GetRequestedHeight() const override { return -1; }
-    int GetRequestedFullScreen() const override { return -1; }
-    int GetRequestedRefreshRate() const override { return -1; }
     int GetWidth() const override { return width; }
     int GetHeight() const override { return height; }
-    bool IsFullScreen() const override { return fullScreen; }
-    int GetCurrentRefreshRate() const override { return 60; }
-    void RequestScreenMode(int, int, bool, int) override {}
+    bool IsFullscreen() const override { return fullScreen; }
+    Resolution GetCurrentResolution() const override { return {GetWidth(), GetHeight(), 60}; }
 
     bool SetWindow(HWND window) override
     {
@@ -44,8 +39,8 @@ public:
     HWND GetWindow() const override { return window; }
     void RequestSetFullscreen(bool value) override { fullScreenRequests.push_back(value); }
     int GetSleepTimeout() const override { return sleepTimeout; }
-    int GetLockCursor() const override { return allowLock ? lockMode : 0; }
-    void SetLockCursor(int mode) override { lockRequests.push_back(mode); }
+    int GetCursorLockState() const override { return allowLock ? lockMode : 0; }
+    void SetCursorLockState(int mode) override { lockRequests.push_back(mode); }
     void SetAllowCursorLock(bool allow) override
     {
         allowLock = allow;

@@ -1,5 +1,7 @@
 #include "Runtime/Player/Unloading/CleanupEngine.h"
 
+#include "Runtime/GfxDevice/ScreenManager.h"
+
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -131,7 +133,7 @@ void CleanupEngine()
     ShutdownBackgroundJobQueue();
     if (graphicsInitialized)
         DestroyJobSystem();
-    // The hardware cursors and the screen manager have no clean-up of their
-    // own in this player yet.
+    // The hardware cursors have no clean-up of their own in this player yet.
+    DestroyScreenManager();
     ClearConsoleLogHandlers();
 }

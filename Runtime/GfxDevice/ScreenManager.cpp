@@ -1,0 +1,163 @@
+#include "Runtime/GfxDevice/ScreenManager.h"
+
+#include <cstdlib>
+
+ScreenManager::ScreenManager() = default;
+ScreenManager::~ScreenManager() = default;
+
+void ScreenManager::RequestResolution(int width, int height, int fullscreen, int refreshRate)
+{
+    m_RequestedWidth = width;
+    m_RequestedHeight = height;
+    m_RequestedFullscreen = fullscreen;
+    m_RequestedRefreshRate = refreshRate;
+}
+
+bool ScreenManager::ApplyRequestedResolution()
+{
+    if (m_RequestedWidth == -1 && m_RequestedHeight == -1 && m_RequestedFullscreen == -1 &&
+        m_RequestedRefreshRate == -1)
+        return false;
+    const int refreshRate = m_RequestedRefreshRate != -1 ? m_RequestedRefreshRate : GetCurrentResolution().refreshRate;
+    const bool fullscreen = m_RequestedFullscreen != -1 ? m_RequestedFullscreen != 0 : IsFullscreen();
+    const int height = m_RequestedHeight != -1 ? m_RequestedHeight : GetHeight();
+    const int width = m_RequestedWidth != -1 ? m_RequestedWidth : GetWidth();
+    SetResolutionImmediate(width, height, fullscreen, refreshRate);
+    m_RequestedWidth = m_RequestedHeight = m_RequestedFullscreen = m_RequestedRefreshRate = -1;
+    return true;
+}
+
+bool ScreenManager::SetResolutionImmediate(int, int, bool, int)
+{
+    return false;
+}
+
+Resolution& ScreenManager::GetCurrentResolutionInto(Resolution& out) const
+{
+    out = GetCurrentResolution();
+    return out;
+}
+
+Resolution ScreenManager::GetCurrentResolution() const
+{
+    Resolution current;
+    current.width = GetWidth();
+    current.height = GetHeight();
+    current.refreshRate = 0;
+    return current;
+}
+
+void ScreenManager::SetCursorInsideWindow(bool inside)
+{
+    m_CursorInWindow = inside;
+    SetShowCursor(GetShowCursor() && GetCursorLockState() != kCursorLocked);
+}
+
+void ScreenManager::SetAllowedOrientations(uint32_t mask, bool on)
+{
+    m_AllowedOrientations = on ? (m_AllowedOrientations | mask) : (m_AllowedOrientations & ~mask);
+}
+
+bool ScreenManager::GetCursorOverWindow(int& screenX, int& screenY, int& clientX, int& clientY) const
+{
+    screenX = screenY = clientX = clientY = 0;
+    return false;
+}
+
+void ScreenManager::GetGameViewRect(int& left, int& top, int& width, int& height) const
+{
+    left = top = 0;
+    width = GetWidth();
+    height = GetHeight();
+}
+
+void ScreenManager::SetFullscreen(bool fullscreen)
+{
+    if (fullscreen == IsFullscreen())
+        return;
+    SetResolutionImmediate(GetWidth(), GetHeight(), fullscreen, GetCurrentResolution().refreshRate);
+}
+
+void ScreenManager::SetAllowCursorLock(bool allow)
+{
+    m_AllowCursorLock = allow;
+    if (!allow)
+        SetCursorLockState(kCursorLockNone);
+}
+
+int FindClosestResolution(const std::vector<Resolution>& resolutions, int width, int height)
+{
+    int best = -1;
+    long bestDistance = 0;
+    for (size_t i = 0; i < resolutions.size(); ++i)
+    {
+        const long distance = std::labs(long(resolutions[i].width) - width) + std::labs(long(resolutions[i].height) - height);
+        if (best == -1 || distance < bestDistance)
+        {
+            best = int(i);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+namespace
+{
+// The screen of a player without a window.
+class HeadlessScreenManager final : public ScreenManager
+{
+public:
+    int GetWidth() const override { return 0; }
+    int GetHeight() const override { return 0; }
+};
+
+HeadlessScreenManager gHeadlessScreen;
+ScreenManagerFactory gScreenFactory = nullptr;
+// Made by CreateScreenManager (owned) or installed (not owned).
+ScreenManager* gScreen = nullptr;
+bool gScreenOwned = false;
+
+void DropScreen()
+{
+    if (gScreenOwned)
+        delete gScreen;
+    gScreen = nullptr;
+    gScreenOwned = false;
+}
+} // namespace
+
+void SetScreenManagerFactory(ScreenManagerFactory factory)
+{
+    gScreenFactory = factory;
+}
+
+ScreenManager& CreateScreenManager()
+{
+    DropScreen();
+    gScreen = gScreenFactory != nullptr ? gScreenFactory() : nullptr;
+    if (gScreen == nullptr)
+        gScreen = new HeadlessScreenManager();
+    gScreenOwned = true;
+    return *gScreen;
+}
+
+ScreenManager& GetScreenManager()
+{
+    return gScreen != nullptr ? *gScreen : gHeadlessScreen;
+}
+
+ScreenManager* GetScreenManagerPtr()
+{
+    return gScreen;
+}
+
+void DestroyScreenManager()
+{
+    DropScreen();
+}
+
+void SetScreenManager(ScreenManager* screen)
+{
+    DropScreen();
+    gScreen = screen;
+}
