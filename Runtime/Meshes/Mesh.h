@@ -158,10 +158,21 @@ struct MeshIntermediateUserCalls
 };
 void SetMeshIntermediateUserCalls(const MeshIntermediateUserCalls& calls);
 
-// The device upload of a mesh's dirty halves, installed by the drawing code;
-// without it the dirty bits stay set.
+// Stands in for the device upload of a mesh's dirty halves (tests of what
+// draws meshes); null restores the upload.
 typedef void (*MeshUploadFunction)(Mesh& mesh);
 void SetMeshUploadFunction(MeshUploadFunction upload);
+
+struct MeshBuffers;
+struct DrawBuffersRange;
+class GfxDevice;
+// Appends the device's default streams for channels that the device must
+// bind, the shader wants and the mesh lacks: one stream for normals and
+// tangents, one for every other channel.
+void AddDefaultVertexStreams(GfxDevice& device, MeshBuffers& buffers, uint32_t vertexCount, uint32_t wantedChannels,
+                             uint32_t availableChannels);
+void AddDefaultVertexStreamsForRange(GfxDevice& device, MeshBuffers& buffers, const DrawBuffersRange& range,
+                                     uint32_t wantedChannels, uint32_t availableChannels);
 
 // The process-wide source of internal mesh IDs (made at start-up).
 class VersionedIndexAllocator;
@@ -315,7 +326,22 @@ public:
     void SetOwner(int ownerInstanceID) { m_Owner.SetInstanceID(ownerInstanceID); }
     // Runs the upload when either dirty bit is set.
     void CreateMeshIfNeeded();
+    // Uploads what the dirty bits say into a private rendering record.
     void CreateMesh();
+    // Dynamic meshes only: a lost buffer marks its half dirty.
+    void CheckIfBuffersLost();
+    // The mesh's index buffer and streams (appended to buffers when
+    // append), a second mesh's streams, default streams the device needs
+    // and the declaration for the wanted channels. False, with a cleared
+    // record, for a mesh without vertices or never uploaded.
+    bool GetMeshBuffers(MeshBuffers& buffers, uint32_t wantedChannels, Mesh* additionalStreams = nullptr,
+                        bool append = false);
+    // 4, 2 or 1 bones a vertex; made on first request, null without skin,
+    // upload or index buffer.
+    GfxBuffer* QueryGpuSkinSourceBuffer(int bonesPerVertex);
+    bool IsSuitableSizeForDynamicBatching() const;
+    void UnloadFromGfxDevice();
+    void ReloadToGfxDevice();
     GfxBuffer* GetGpuSkinSourceBuffer(int kind) const { return m_GpuSkinSourceBuffers[kind]; }
     void InvalidateGpuSkinSourceBuffers();
 

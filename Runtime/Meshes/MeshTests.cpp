@@ -127,16 +127,18 @@ TEST_F(MeshTest, UnsharingARecordNobodyElseHoldsKeepsIt)
     EXPECT_EQ(&mesh->GetSharedMeshRenderingData(), rendering);
 }
 
-TEST_F(MeshTest, UnsharingTheRenderingRecordLeavesTheHolderItsBuffersAndAsksForAWholeUpload)
+TEST_F(MeshTest, UnsharingTheRenderingRecordLeavesTheHolderItsRecordAndSharesItsFormat)
 {
     Mesh* mesh = Track(MakeQuadMesh());
+    mesh->AwakeFromLoad(kAwakeDefault);
     SharedMeshRenderingData* held = mesh->AcquireSharedMeshRenderingData();
     MeshVertexFormat* format = GetMeshVertexFormatManager().GetDefaultMeshVertexFormat(1);
     held->vertexFormat = format;
+    const uint32_t flags = mesh->GetMeshFlags();
     mesh->UnshareMeshRenderingData();
     EXPECT_NE(&mesh->GetSharedMeshRenderingData(), held);
-    EXPECT_EQ(mesh->GetSharedMeshRenderingData().vertexFormat, nullptr);
-    EXPECT_EQ(mesh->GetMeshFlags() & (kVertexDataDirty | kIndexDataDirty), kVertexDataDirty | kIndexDataDirty);
+    EXPECT_EQ(mesh->GetSharedMeshRenderingData().vertexFormat, format);
+    EXPECT_EQ(mesh->GetMeshFlags(), flags) << "the buffers are shared, not lost";
     EXPECT_EQ(held->vertexFormat, format);
     EXPECT_EQ(held->GetRefCount(), 1);
     held->Release();
