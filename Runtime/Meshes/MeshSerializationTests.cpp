@@ -383,3 +383,50 @@ TEST_F(MeshSerializationTest, CopyingACompressedMeshCopiesItsRawDataAndItsLevel)
     EXPECT_NE(std::memcmp(read->GetVertexDataPointer(), source->GetVertexDataPointer(), source->GetVertexDataSize()),
               0);
 }
+
+TEST_F(MeshSerializationTest, UsageFlagsCookTheSharedMeshesOnTheLoadingThreadOnce)
+{
+    CookingPhysicsForTests physics;
+    for (int32_t flags : {0, 2, 4, 6})
+    {
+        physics.calls.clear();
+        StoredMesh stored;
+        FillConsistentMesh(stored);
+        stored.usageFlags = flags;
+        Mesh* mesh = ReadStreamed(stored);
+        mesh->AwakeFromLoadThreaded();
+        std::vector<std::string> expected;
+        if ((flags & 4) != 0)
+            expected.push_back("cook triangles");
+        if ((flags & 2) != 0)
+            expected.push_back("cook convex");
+        EXPECT_EQ(physics.calls, expected) << flags;
+        // Asked later, an existing kit mesh is handed out again.
+        mesh->GetSharedPxMesh();
+        mesh->GetSharedPxConvexMesh();
+        EXPECT_EQ(physics.calls.size(), 2u) << flags;
+    }
+}
+
+TEST_F(MeshSerializationTest, SharedKitMeshesGoStaleOnGeometryEditsOnly)
+{
+    CookingPhysicsForTests physics;
+    Mesh* mesh = Track(MakeQuadMesh());
+    std::vector<Vector3f> positions(4);
+    mesh->ExtractVertexArray(positions.data());
+    mesh->SetVertices(positions.data(), 4);
+    EXPECT_FALSE(mesh->IsSharedPhysicsMeshDirty()) << "nothing cooked yet";
+
+    physics.failCooking = true;
+    EXPECT_EQ(mesh->GetSharedPxMesh(), nullptr);
+    physics.failCooking = false;
+    EXPECT_NE(mesh->GetSharedPxMesh(), nullptr) << "a failed cook is tried again";
+    std::vector<Vector2f> uvs(4, Vector2f(0.5f, 0.5f));
+    mesh->SetUv(0, uvs.data(), 4);
+    EXPECT_FALSE(mesh->IsSharedPhysicsMeshDirty());
+    mesh->SetVertices(positions.data(), 4);
+    EXPECT_TRUE(mesh->IsSharedPhysicsMeshDirty());
+    mesh->SetUv(0, uvs.data(), 4);
+    EXPECT_TRUE(mesh->IsSharedPhysicsMeshDirty()) << "once stale, stays stale";
+    EXPECT_EQ(physics.calls, (std::vector<std::string>{"cook triangles", "cook triangles"}));
+}
