@@ -3,7 +3,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Objects/RemapPPtrTransfer.h"

@@ -492,7 +492,7 @@ TEST_F(MonoManagerTest, RecordWrappersAreMadeAgainOnceCollected)
 // ---------------------------------------------------------------------------
 // Text assets.
 
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 
 TEST_F(MonoManagerTest, TextAssetRepairsTextThatIsNotUTF8)
 {

@@ -7,7 +7,7 @@
 
 #include "Runtime/Core/Utilities/Hash128.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Player/Hash128SerializeTraits.h"
 
 class MonoScript : public TextAsset

@@ -25,6 +25,7 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerRender.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -312,7 +313,8 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
     }
 
     input.ClearFrameState();
-    // The shader module's end-of-frame step joins with the shaders.
+    // Shaders whose programs failed this frame are re-checked or demoted.
+    Shader::ProcessPendingShaders();
     if (!textFieldInputBefore && input.GetTextFieldInput())
         input.ResetInputAxes();
 

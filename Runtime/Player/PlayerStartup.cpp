@@ -16,6 +16,7 @@
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/GraphicsSettings.h"
 #include "Runtime/Player/PlayerRender.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Shaders/BuiltinTimeParameters.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
@@ -35,6 +37,16 @@ namespace
 const char kEngineVersion[] = "5.3.1p2 (49544457ab1d)";
 bool gEngineGraphicsInitialized = false;
 bool gEngineThreadsStarted = false;
+
+// The built-in shaders by file name; quietly none when the game's built-in
+// resources lack one.
+Shader* FindBuiltinShader(const char* fileName)
+{
+    BuiltinResourceManager* resources = GetBuiltinResourceManager();
+    if (resources == nullptr || resources->GetResourceInstanceID(ClassID(Shader), fileName) == 0)
+        return nullptr;
+    return dynamic_cast<Shader*>(resources->GetResource(ClassID(Shader), fileName));
+}
 
 // Shaders' time values come from the time manager, when it is loaded.
 BuiltinTimeValues QueryShaderTime()
@@ -151,6 +163,11 @@ bool InitializeEngineGraphics()
     // The render settings' class set-up makes them once it exists.
     if (IsGfxDeviceCreated())
         InitializeBuiltinTextures();
+    // Shaders that can not run share the error shader's form from now on.
+    if (BuiltinResourceManager* resources = GetBuiltinResourceManager(); resources && !resources->AreAllResourcesAllowed())
+        InitializeBuiltinResources();
+    SetBuiltinShaderLookup(&FindBuiltinShader);
+    Shader::GetErrorShader();
     gEngineGraphicsInitialized = true;
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
     return true;

@@ -3,7 +3,9 @@
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/ShaderWriter.h"
 
 std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
 {
@@ -20,7 +22,12 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
         const Object::RTTI* rtti = Object::ClassIDToRTTI(table[i].classID);
         if (rtti == nullptr || rtti->isAbstract)
             continue;
-        Object* object = builder.CreateObject(table[i].classID);
+        // Of the built-in shaders only those the team wrote go in.
+        const char* shaderText = nullptr;
+        if (table[i].classID == ClassID(Shader) && (shaderText = TeamMadeShaderText(table[i].name)) == nullptr)
+            continue;
+        Object* object = shaderText != nullptr ? &CreateShaderAsset(builder, shaderText)
+                                               : builder.CreateObject(table[i].classID);
         if (object == nullptr)
             continue;
         object->SetName(table[i].name);

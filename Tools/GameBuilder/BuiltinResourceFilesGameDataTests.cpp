@@ -1,6 +1,6 @@
 #include "Tools/GameBuilder/BuiltinResourceFiles.h"
 
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -54,14 +54,20 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
     {
         GameBuilder builder;
         // Of the table's classes only the script assets, the script
-        // behaviour (the GUI skin), the meshes and the textures are part of
-        // this player yet.
+        // behaviour (the GUI skin), the meshes, the textures, the materials
+        // and the three shaders the team wrote are part of this player yet.
         const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
-        EXPECT_EQ(placed.size(), 50u);
+        EXPECT_EQ(placed.size(), 55u);
+        int shaders = 0;
         for (const Object* object : placed)
+        {
+            shaders += object->GetClassID() == ClassID(Shader) ? 1 : 0;
             EXPECT_TRUE(object->GetClassID() == ClassID(MonoScript) || object->GetClassID() == ClassID(MonoBehaviour) ||
-                        object->GetClassID() == ClassID(Mesh) || object->GetClassID() == ClassID(Texture2D))
+                        object->GetClassID() == ClassID(Mesh) || object->GetClassID() == ClassID(Texture2D) ||
+                        object->GetClassID() == ClassID(Material) || object->GetClassID() == ClassID(Shader))
                 << object->GetClassID();
+        }
+        EXPECT_EQ(shaders, 3);
         // An asset of another class where the font belongs, referenced from
         // the global assets' preload list.
         TextAsset& wrong = builder.CreateObject<TextAsset>();

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Tools/GameBuilder/ArchiveOutput.h"
 #include "Tools/GameBuilder/BuiltinResourceFiles.h"
 #include "Tools/GameBuilder/DescriptionError.h"
@@ -20,6 +21,7 @@
 #include "Tools/GameBuilder/ScriptAssemblyCompiler.h"
 #include "Tools/GameBuilder/ScriptClassCatalog.h"
 #include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
+#include "Tools/GameBuilder/ShaderWriter.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -250,7 +252,9 @@ public:
             if (Object* scripting = m_Managers[ManagerContext::kMonoManager])
                 SetScriptingManagerAssemblyNames(*scripting, {"QueltEngine.dll", "", kDescriptionScriptAssembly});
         m_Builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile);
-        PlaceBuiltinResourceFiles(m_Builder);
+        const std::vector<Object*> builtins = PlaceBuiltinResourceFiles(m_Builder);
+        if (Object* mapper = m_Managers[ManagerContext::kScriptMapper])
+            AddShadersToNameMap(*static_cast<ScriptMapper*>(mapper), builtins);
 
         std::vector<QueltStr> scenePaths;
         std::map<std::string, std::string> sceneNames;

@@ -1,13 +1,8 @@
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
-#include "Runtime/Mono/ScriptingObjectWrapper.h"
-#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
-
-#include <cstring>
 
 QUELT_REGISTER_CORE_CLASS(TextAsset, nullptr, nullptr, nullptr);
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(TextAsset)
@@ -57,7 +52,10 @@ bool IsValidUTF8(const char* bytes, size_t length)
 bool TextAsset::SetScript(const QueltStr& text, bool containsBinaryData)
 {
     m_Script = text;
-    if (!containsBinaryData && GetMonoManagerPtr() && !IsValidUTF8(text.data(), text.size()))
+    // Only while a scripting runtime is loaded: its string conversion is
+    // what would refuse the bytes.
+    const bool runtimeLoaded = GetManagerPtrFromContext(ManagerContext::kMonoManager) != nullptr;
+    if (!containsBinaryData && runtimeLoaded && !IsValidUTF8(text.data(), text.size()))
     {
         m_Script.clear();
         for (char c : text)
@@ -65,38 +63,4 @@ bool TextAsset::SetScript(const QueltStr& text, bool containsBinaryData)
                 m_Script.push_back(c);
     }
     return true;
-}
-
-namespace
-{
-TextAsset& TextAssetFromWrapper(ScriptingObjectPtr self)
-{
-    TextAsset* asset = self ? static_cast<TextAsset*>(Scripting::GetCachedPtrFromScriptingWrapper(self)) : nullptr;
-    if (!asset)
-        Scripting::RaiseNullExceptionObject(self);
-    return *asset;
-}
-
-ScriptingStringPtr TextAsset_get_text(ScriptingObjectPtr self)
-{
-    const QueltStr& script = TextAssetFromWrapper(self).GetScript();
-    return Scripting::NewManagedStringFromBuffer(script.data(), std::strlen(script.c_str()));
-}
-
-ScriptingArrayPtr TextAsset_get_bytes(ScriptingObjectPtr self)
-{
-    const QueltStr& script = TextAssetFromWrapper(self).GetScript();
-    ScriptingArrayPtr array = Scripting::NewManagedArray(GetScriptingManager().GetCommonClasses().byteClass, 1,
-                                                         script.size());
-    if (!script.empty())
-        std::memcpy(Scripting::GetArrayElementPtr(array, 0, 1), script.data(), script.size());
-    return array;
-}
-} // namespace
-
-void RegisterTextAssetBindings()
-{
-    Scripting::RegisterInternalCall("QueltEngine.TextAsset::get_text", reinterpret_cast<const void*>(&TextAsset_get_text));
-    Scripting::RegisterInternalCall("QueltEngine.TextAsset::get_bytes",
-                                    reinterpret_cast<const void*>(&TextAsset_get_bytes));
 }

@@ -19,6 +19,8 @@ public:
     // Always true.
     virtual bool SetScript(const QueltStr& text, bool containsBinaryData);
     virtual QueltStr GetScriptClassName() const { return QueltStr(); }
+    // The name the asset's content declares; the object name for plain text.
+    virtual QueltStr GetDefinedName() const { return QueltStr(GetName()); }
 
     // Without the UTF-8 check.
     void AssignText(const QueltStr& text) { m_Script = text; }
@@ -42,7 +44,3 @@ private:
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // code points above U+10FFFF): the verdict of the runtime's string conversion.
 bool IsValidUTF8(const char* bytes, size_t length);
-
-// The script-side accessors; registered as internal calls by the scripting
-// manager while a runtime is loaded.
-void RegisterTextAssetBindings();
