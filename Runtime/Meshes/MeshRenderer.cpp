@@ -30,8 +30,8 @@ MeshRenderer::~MeshRenderer()
 void MeshRenderer::InitializeClass()
 {
     auto modified = [](Object* receiver, int, MessageData&) { static_cast<MeshRenderer*>(receiver)->OnMeshModified(); };
-    Quelt::GameObject::RegisterMessageHandler(ClassID(MeshRenderer), kDidModifyBounds, modified, ClassID(Mesh));
-    Quelt::GameObject::RegisterMessageHandler(ClassID(MeshRenderer), kDidModifyMesh, modified, ClassID(Mesh));
+    Quelt::GameObject::RegisterMessageHandler(ClassID(MeshRenderer), kDidModifyBounds, modified, 0);
+    Quelt::GameObject::RegisterMessageHandler(ClassID(MeshRenderer), kDidModifyMesh, modified, 0);
     // The mesh unlinks the node itself while it is cleaned up.
     Quelt::GameObject::RegisterMessageHandler(
         ClassID(MeshRenderer), kDidDeleteMesh,

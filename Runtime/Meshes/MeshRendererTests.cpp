@@ -86,6 +86,14 @@ TEST_F(MeshRendererTest, TheFilterPushesItsMeshToARendererAddedBeforeOrAfterIt)
     MeshRenderer* renderer = later.QueryComponent<MeshRenderer>();
     EXPECT_EQ(renderer->GetCachedMesh(), cube) << "no further call needed";
     EXPECT_EQ(renderer->GetSharedMesh(), Ref(cube));
+
+    // The mesh's changes reach its renderers: bounds are recomputed.
+    renderer->GetLocalAABB();
+    ASSERT_FALSE(renderer->IsBoundsDirty());
+    std::vector<Vector3f> positions(cube->GetVertexCount(), Vector3f(3, 3, 3));
+    cube->SetVertices(positions.data(), positions.size());
+    EXPECT_TRUE(renderer->IsBoundsDirty());
+    EXPECT_TRUE(both.QueryComponent<MeshRenderer>()->IsBoundsDirty());
 }
 
 TEST_F(MeshRendererTest, ADestroyedMeshLeavesTheRendererWithoutANode)

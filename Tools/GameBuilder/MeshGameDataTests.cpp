@@ -3,6 +3,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Tools/GameBuilder/BuiltinResourceFiles.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
 #include "Tools/GameBuilder/MeshWriter.h"
@@ -180,4 +181,51 @@ TEST_F(MeshGameDataTest, ByteSwappedFilesGiveTheSameFloatsIndicesAndColourBytes)
     EXPECT_EQ(std::memcmp(a->GetVertexDataPointer(), b->GetVertexDataPointer(), a->GetVertexDataSize()), 0);
     EXPECT_EQ(std::vector<uint8_t>(a->GetIndexBuffer().begin(), a->GetIndexBuffer().end()),
               std::vector<uint8_t>(b->GetIndexBuffer().begin(), b->GetIndexBuffer().end()));
+}
+
+TEST_F(MeshGameDataTest, BuiltinPrimitivesAreWrittenWithOutwardFacesAndTheirSizes)
+{
+    struct Case
+    {
+        int64_t identifier;
+        const char* name;
+        Vector3f extent;
+    };
+    const Case cases[] = {
+        {10202, "Cube.fbx", {0.5f, 0.5f, 0.5f}},     {10206, "New-Cylinder.fbx", {0.5f, 1.0f, 0.5f}},
+        {10207, "New-Sphere.fbx", {0.5f, 0.5f, 0.5f}}, {10208, "New-Capsule.fbx", {0.5f, 1.0f, 0.5f}},
+        {10209, "New-Plane.fbx", {5.0f, 0.0f, 5.0f}},  {10210, "Quad.fbx", {0.5f, 0.5f, 0.0f}},
+    };
+    {
+        GameBuilder builder;
+        PlaceBuiltinResourceFiles(builder);
+        QueltStr error;
+        ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
+    }
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = Load("Resources/quelt default resources", c.identifier);
+        ASSERT_NE(mesh, nullptr) << c.name;
+        EXPECT_STREQ(mesh->GetName(), c.name);
+        ASSERT_GT(mesh->GetVertexCount(), 0u) << c.name;
+        const AABB& bounds = mesh->GetBounds();
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(bounds.GetCenter()[axis], 0.0f, 1e-5f) << c.name;
+            EXPECT_NEAR(bounds.GetExtent()[axis], c.extent[axis], 1e-4f) << c.name;
+        }
+        // The stored normals agree with those the triangles' winding gives.
+        std::vector<Vector3f> stored(mesh->GetVertexCount()), wound(mesh->GetVertexCount());
+        mesh->ExtractNormalArray(stored.data());
+        mesh->RecalculateNormals();
+        mesh->ExtractNormalArray(wound.data());
+        // Vertices no triangle uses (the poles' seam) get no normal.
+        for (size_t v = 0; v < stored.size(); ++v)
+        {
+            if (Magnitude(wound[v]) > 0.5f)
+            {
+                ASSERT_GT(Dot(stored[v], wound[v]), 0.5f) << c.name << " vertex " << v;
+            }
+        }
+    }
 }

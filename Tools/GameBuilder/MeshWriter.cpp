@@ -9,6 +9,7 @@
 #include "Tools/GameBuilder/GameBuilder.h"
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -183,4 +184,142 @@ Mesh& CreateMeshOfKind(GameBuilder& builder, MeshKind kind, uint8_t compression)
     mesh.RecalculateBounds();
     mesh.SetMeshCompression(compression);
     return mesh;
+}
+
+namespace
+{
+const float kPi = 3.14159265358979f;
+
+void AddFace(MeshGeometry& g, const Vector3f& origin, const Vector3f& u, const Vector3f& v)
+{
+    const uint32_t base = uint32_t(g.positions.size());
+    const Vector3f normal = Normalize(Cross(u, v));
+    const Vector3f corners[4] = {origin, origin + u, origin + u + v, origin + v};
+    const Vector2f uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 4; ++k)
+    {
+        g.positions.push_back(corners[k]);
+        g.normals.push_back(normal);
+        g.uvs.push_back(uvs[k]);
+    }
+    // Counter-clockwise seen from the side the normal points to, as the
+    // engine's own normals take it.
+    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+        g.indices.push_back(base + i);
+}
+
+// Rings from the top pole to the bottom one; the upper half lifted by lift
+// and the lower lowered by it (a capsule; 0 gives a sphere).
+MeshGeometry MakeRoundGeometry(float radius, float lift, int rings, int segments)
+{
+    MeshGeometry g;
+    for (int r = 0; r <= rings; ++r)
+    {
+        const float theta = kPi * float(r) / float(rings);
+        for (int s = 0; s <= segments; ++s)
+        {
+            const float phi = 2.0f * kPi * float(s) / float(segments);
+            const Vector3f n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            const float offset = r * 2 < rings ? lift : r * 2 > rings ? -lift : 0.0f;
+            g.positions.push_back(n * radius + Vector3f(0, offset, 0));
+            g.normals.push_back(n);
+            g.uvs.push_back(Vector2f(float(s) / float(segments), 1.0f - float(r) / float(rings)));
+        }
+    }
+    const uint32_t row = uint32_t(segments + 1);
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s)
+        {
+            const uint32_t a = uint32_t(r) * row + uint32_t(s), b = a + 1, c = a + row, d = c + 1;
+            // The poles' rows are triangles.
+            if (r != 0)
+                for (uint32_t i : {a, b, c})
+                    g.indices.push_back(i);
+            if (r != rings - 1)
+                for (uint32_t i : {b, d, c})
+                    g.indices.push_back(i);
+        }
+    return g;
+}
+
+MeshGeometry MakeCylinderGeometry(int segments)
+{
+    MeshGeometry g;
+    const uint32_t row = uint32_t(segments + 1);
+    for (int side = 0; side < 2; ++side)
+        for (int s = 0; s <= segments; ++s)
+        {
+            const float phi = 2.0f * kPi * float(s) / float(segments);
+            const Vector3f n(std::cos(phi), 0, std::sin(phi));
+            g.positions.push_back(n * 0.5f + Vector3f(0, side == 0 ? 1.0f : -1.0f, 0));
+            g.normals.push_back(n);
+            g.uvs.push_back(Vector2f(float(s) / float(segments), side == 0 ? 1.0f : 0.0f));
+        }
+    for (int s = 0; s < segments; ++s)
+    {
+        const uint32_t a = uint32_t(s), b = a + 1, c = a + row, d = c + 1;
+        for (uint32_t i : {a, b, c, b, d, c})
+            g.indices.push_back(i);
+    }
+    // Caps: a centre and a ring each.
+    for (int cap = 0; cap < 2; ++cap)
+    {
+        const float y = cap == 0 ? 1.0f : -1.0f;
+        const uint32_t centre = uint32_t(g.positions.size());
+        g.positions.push_back(Vector3f(0, y, 0));
+        g.normals.push_back(Vector3f(0, y, 0));
+        g.uvs.push_back(Vector2f(0.5f, 0.5f));
+        for (int s = 0; s <= segments; ++s)
+        {
+            const float phi = 2.0f * kPi * float(s) / float(segments);
+            g.positions.push_back(Vector3f(0.5f * std::cos(phi), y, 0.5f * std::sin(phi)));
+            g.normals.push_back(Vector3f(0, y, 0));
+            g.uvs.push_back(Vector2f(0.5f + 0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi)));
+        }
+        for (int s = 0; s < segments; ++s)
+        {
+            const uint32_t a = centre + 1 + uint32_t(s), b = a + 1;
+            if (cap == 0)
+                for (uint32_t i : {centre, b, a})
+                    g.indices.push_back(i);
+            else
+                for (uint32_t i : {centre, a, b})
+                    g.indices.push_back(i);
+        }
+    }
+    return g;
+}
+} // namespace
+
+bool MakeBuiltinMeshGeometry(const char* name, MeshGeometry& out)
+{
+    const std::string n = name != nullptr ? name : "";
+    out = MeshGeometry();
+    if (n == "Cube.fbx")
+    {
+        const float h = 0.5f;
+        AddFace(out, Vector3f(-h, -h, -h), Vector3f(0, 1, 0), Vector3f(1, 0, 0)); // -Z
+        AddFace(out, Vector3f(h, -h, h), Vector3f(0, 1, 0), Vector3f(-1, 0, 0));  // +Z
+        AddFace(out, Vector3f(h, -h, -h), Vector3f(0, 1, 0), Vector3f(0, 0, 1));  // +X
+        AddFace(out, Vector3f(-h, -h, h), Vector3f(0, 1, 0), Vector3f(0, 0, -1)); // -X
+        AddFace(out, Vector3f(-h, h, -h), Vector3f(0, 0, 1), Vector3f(1, 0, 0));  // +Y
+        AddFace(out, Vector3f(-h, -h, h), Vector3f(0, 0, -1), Vector3f(1, 0, 0)); // -Y
+    }
+    else if (n == "New-Sphere.fbx")
+        out = MakeRoundGeometry(0.5f, 0.0f, 16, 24);
+    else if (n == "New-Capsule.fbx")
+        out = MakeRoundGeometry(0.5f, 0.5f, 16, 24);
+    else if (n == "New-Cylinder.fbx")
+        out = MakeCylinderGeometry(24);
+    else if (n == "New-Plane.fbx")
+    {
+        out = MakeGridMeshGeometry(10, 10);
+        for (Vector3f& p : out.positions)
+            p = Vector3f(p.x - 5.0f, 0, p.z - 5.0f);
+    }
+    else if (n == "Quad.fbx")
+        AddFace(out, Vector3f(-0.5f, -0.5f, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0));
+    else
+        return false;
+    return true;
 }

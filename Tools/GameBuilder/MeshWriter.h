@@ -46,3 +46,10 @@ MeshGeometry MakeGridMeshGeometry(int columns, int rows);
 Mesh& CreateMesh(GameBuilder& builder, const char* name, const MeshGeometry& geometry);
 // A mesh of the kind, named after it, stored at the compression level.
 Mesh& CreateMeshOfKind(GameBuilder& builder, MeshKind kind, uint8_t compression);
+
+// The team-made geometry of a built-in primitive mesh by its resource name
+// ("Cube.fbx", "New-Sphere.fbx", "New-Capsule.fbx", "New-Cylinder.fbx",
+// "New-Plane.fbx", "Quad.fbx"); false for any other name. Unit cube, sphere
+// of diameter 1, capsule and cylinder 2 high and 1 across along Y, a 10 x 10
+// plane facing +Y and a unit quad facing -Z, all around the origin.
+bool MakeBuiltinMeshGeometry(const char* name, MeshGeometry& out);
