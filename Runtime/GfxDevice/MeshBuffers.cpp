@@ -17,8 +17,10 @@ void AppendStreams(const SharedMeshRenderingData& data, MeshBuffers& out)
     }
 }
 
-bool FillMeshBuffers(const SharedMeshData& sharedData, const SharedMeshRenderingData& data,
-                     const SharedMeshRenderingData* second, MeshBuffers& out, uint32_t channelMask)
+} // namespace
+
+bool GetMeshBuffers(const SharedMeshData& sharedData, const SharedMeshRenderingData& data,
+                    const SharedMeshRenderingData* second, MeshBuffers& out, uint32_t channelMask)
 {
     out = MeshBuffers();
     if (data.vertexFormat == nullptr || sharedData.m_VertexData.GetVertexCount() == 0)
@@ -36,14 +38,13 @@ bool FillMeshBuffers(const SharedMeshData& sharedData, const SharedMeshRendering
     out.vertexDecl = data.vertexFormat->GetVertexDeclaration(channelMask, secondFormat);
     return true;
 }
-} // namespace
 
 bool GetMeshBuffers(Mesh& mesh, MeshBuffers& out, uint32_t channelMask, Mesh* second)
 {
     mesh.CreateMeshIfNeeded();
     if (second != nullptr)
         second->CreateMeshIfNeeded();
-    return FillMeshBuffers(mesh.GetSharedMeshData(), mesh.GetSharedMeshRenderingData(),
+    return GetMeshBuffers(mesh.GetSharedMeshData(), mesh.GetSharedMeshRenderingData(),
                            second != nullptr ? &second->GetSharedMeshRenderingData() : nullptr, out, channelMask);
 }
 
@@ -108,5 +109,5 @@ bool MeshRenderNodeData::GetMeshBuffers(MeshBuffers& out, uint32_t channelMask) 
         out = MeshBuffers();
         return false;
     }
-    return FillMeshBuffers(*sharedMeshData, *renderingData, secondRenderingData, out, channelMask);
+    return ::GetMeshBuffers(*sharedMeshData, *renderingData, secondRenderingData, out, channelMask);
 }

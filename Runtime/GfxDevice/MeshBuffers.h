@@ -31,6 +31,9 @@ struct MeshBuffers
 // an empty record, when there is nothing to draw (no vertex buffer or no
 // vertices).
 bool GetMeshBuffers(Mesh& mesh, MeshBuffers& out, uint32_t channelMask, Mesh* second = nullptr);
+// The same from the records (already uploaded).
+bool GetMeshBuffers(const SharedMeshData& sharedData, const SharedMeshRenderingData& renderingData,
+                    const SharedMeshRenderingData* second, MeshBuffers& out, uint32_t channelMask);
 
 // The range of a stored sub-mesh: quads give their triangle list unless
 // tessellating, strips give theirs when tessellating (when the list exists).

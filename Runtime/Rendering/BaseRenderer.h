@@ -13,11 +13,14 @@
 #include <cstdint>
 
 class ChannelAssigns;
-class Material;
 class Mesh;
 class RenderNodeQueue;
 class ShaderPropertySheet;
 struct RenderMultipleMeshData;
+namespace Quelt
+{
+class Material;
+}
 
 enum RendererType
 {
@@ -59,7 +62,7 @@ public:
     virtual int GetLayer() const = 0;
     virtual float GetSortingFudge() const { return 0.0f; }
     virtual int GetMaterialCount() const = 0;
-    virtual PPtr<Material> GetMaterial(int index) const = 0;
+    virtual PPtr<Quelt::Material> GetMaterial(int index) const = 0;
     virtual int GetSubsetIndex(int index) const { return index; }
     // 0 when the renderer is not part of a static batch.
     virtual int GetStaticBatchIndex() const { return 0; }

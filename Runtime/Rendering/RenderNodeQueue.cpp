@@ -19,7 +19,11 @@ void RenderNodeQueue::AddMaterial(uint32_t nodeIndex, SharedMaterialData* data, 
     {
         const uint32_t first = uint32_t(m_Materials.size());
         for (uint32_t i = 0; i < node.materialCount; ++i)
+        {
+            // The moved entry owns the reference now.
             m_Materials.push_back(m_Materials[node.firstMaterial + i]);
+            m_Materials[node.firstMaterial + i].data = nullptr;
+        }
         node.firstMaterial = first;
     }
     else if (node.materialCount == 0)

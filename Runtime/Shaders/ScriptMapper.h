@@ -71,6 +71,7 @@ public:
         if ((transfer.GetFlags() & kSkipShaderMapUnlessPreloading) == 0 || m_PreloadShaders)
             transfer.Transfer(m_Shaders, "m_Shaders");
         transfer.Transfer(m_PreloadShaders, "m_PreloadShaders");
+        transfer.Align();
     }
 
 private:

@@ -148,7 +148,7 @@ TEST_F(ScriptMapperTest, TheShaderMapIsLeftOutUnderItsFlagUnlessShadersPreload)
     m_Mapper->AddShader(*Named("Test/Stored"));
     const std::vector<uint8_t> full = WriteObjectBytes(*m_Mapper);
     const std::vector<uint8_t> skipped = WriteObjectBytes(*m_Mapper, ScriptMapper::kSkipShaderMapUnlessPreloading);
-    EXPECT_EQ(skipped.size(), 1u) << "only the preload switch";
+    EXPECT_EQ(skipped.size(), 4u) << "only the preload switch, aligned";
     m_Mapper->SetPreloadShaders(true);
     EXPECT_EQ(WriteObjectBytes(*m_Mapper, ScriptMapper::kSkipShaderMapUnlessPreloading).size(), full.size());
 

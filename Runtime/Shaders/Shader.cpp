@@ -138,7 +138,12 @@ Shader::~Shader()
 void Shader::ReleaseOwnRuntimeShader()
 {
     if (m_RuntimeShader != nullptr && m_RuntimeShader != s_DefaultRuntimeShader)
+    {
+        // Materials key their recordings by pass address: a later pass at
+        // the same address must not replay this one's.
+        Quelt::Material::ResetAllMaterialsCachedPasses();
         QUELT_DELETE(m_RuntimeShader, kMemShader);
+    }
     m_RuntimeShader = nullptr;
 }
 

@@ -1,0 +1,55 @@
+#include "Runtime/GfxDevice/IntermediateRenderers.h"
+
+#include "Runtime/GfxDevice/IntermediateRenderer.h"
+
+IntermediateRenderers::IntermediateRenderers() : m_SceneNodes(kMemRenderer), m_Bounds(kMemRenderer) {}
+
+void IntermediateRenderers::Add(IntermediateRenderer* renderer)
+{
+    IntermediateSceneNode node;
+    node.renderer = renderer;
+    node.layer = renderer->GetLayer();
+    m_SceneNodes.push_back(node);
+    m_Bounds.push_back(renderer->GetWorldAABB());
+}
+
+void IntermediateRenderers::Clear(size_t start)
+{
+    if (start >= m_SceneNodes.size())
+        return;
+    for (size_t i = start; i < m_SceneNodes.size(); ++i)
+        delete m_SceneNodes[i].renderer;
+    m_SceneNodes.resize_uninitialized(start);
+    m_Bounds.resize_uninitialized(start);
+}
+
+IntermediateRenderers& GetGlobalIntermediateRenderers()
+{
+    static IntermediateRenderers global;
+    return global;
+}
+
+void AddIntermediateRenderer(IntermediateRenderer* renderer, IntermediateRenderers* list)
+{
+    (list != nullptr ? *list : GetGlobalIntermediateRenderers()).Add(renderer);
+}
+
+IntermediateRenderer* AddMeshIntermediateRendererWithBounds(const Matrix4x4f& matrix, Mesh* mesh, const AABB& bounds,
+                                                            PPtr<Quelt::Material> material, int layer,
+                                                            int shadowCastingMode, bool receiveShadows, int subMesh,
+                                                            IntermediateRenderers* list)
+{
+    MeshIntermediateRenderer* renderer = new MeshIntermediateRenderer();
+    renderer->Initialize(matrix, mesh, bounds, material, layer, shadowCastingMode, receiveShadows, subMesh);
+    AddIntermediateRenderer(renderer, list);
+    return renderer;
+}
+
+IntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh,
+                                                  PPtr<Quelt::Material> material, int layer, int shadowCastingMode,
+                                                  bool receiveShadows, int subMesh, IntermediateRenderers* list)
+{
+    const AABB bounds = mesh != nullptr ? mesh->GetLocalAABB() : AABB();
+    return AddMeshIntermediateRendererWithBounds(matrix, mesh, bounds, material, layer, shadowCastingMode,
+                                                 receiveShadows, subMesh, list);
+}

@@ -1,0 +1,147 @@
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/GameDataTestFixture.h"
+#include "Tools/GameBuilder/ShaderWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using ShaderLang::FastPropertyName;
+
+namespace
+{
+// Shaders parse against a device when they load.
+class ShaderGameDataTest : public GameDataTest
+{
+protected:
+    void SetUp() override
+    {
+        GameDataTest::SetUp();
+        m_Previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
+        SetGfxDevice(&m_Device);
+        CreateSharedPassContext();
+    }
+    void TearDown() override
+    {
+        GameDataTest::TearDown();
+        SetGfxDevice(m_Previous);
+    }
+    template <class T> T* Load(const char* fileName, int64_t local)
+    {
+        const QueltStr file((m_Folder / fileName).c_str());
+        return dynamic_cast<T*>(PPtrBase::Dereference(GetPlayerPersistentManager().LookupInstanceID(file, local)));
+    }
+    static std::vector<uint8_t> CorpusRecord()
+    {
+        std::ifstream in(QUELT_SOURCE_DIR "/Tests/Corpus/ShaderLangFuzz/record.bin", std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    NullGfxDevice m_Device;
+    GfxDevice* m_Previous = nullptr;
+};
+
+const char kRecordShader[] = "Shader \"Test/Recorded\" { Properties { _Color (\"C\", Color) = (1,1,1,1) "
+                             "_Glossiness (\"G\", Float) = 0.5 } SubShader { Pass { Program \"vp\" { SubProgram { "
+                             "\"text form\" GpuProgramIndex 0 } } Program \"fp\" { SubProgram { \"f\" } } } } }";
+} // namespace
+
+TEST_F(ShaderGameDataTest, ShadersAndMaterialsLoadThroughEveryReader)
+{
+    const struct
+    {
+        const char* kind;
+        bool typeTrees;
+        bool bigEndian;
+    } kinds[] = {{"streamed", false, false}, {"swapped", false, true}, {"type tree", true, false}};
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.kind);
+        const std::string fileName = std::string("shaders-") + (kind.typeTrees ? "t" : "") +
+                                     (kind.bigEndian ? "b" : "") + ".assets";
+        int64_t shaderID = 0, materialID = 0;
+        {
+            GameBuilder builder;
+            SerializedFileWriteOptions options;
+            options.typeTrees = kind.typeTrees;
+            options.bigEndian = kind.bigEndian;
+            builder.SetFileOptions(fileName.c_str(), options);
+            Shader& shader = CreateShaderAsset(builder, kRecordShader, {CorpusRecord()});
+            Quelt::Material& material = builder.CreateObject<Quelt::Material>();
+            material.SetName("stored");
+            material.SetShader(&shader);
+            material.GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(0.25f, 0.5f, 1, 1);
+            material.SetShaderKeywords("KW_STORED");
+            shaderID = builder.Place(fileName.c_str(), shader);
+            materialID = builder.Place(fileName.c_str(), material);
+            QueltStr error;
+            ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
+        }
+        LogCapture log;
+        Quelt::Material* material = Load<Quelt::Material>(fileName.c_str(), materialID);
+        ASSERT_NE(material, nullptr);
+        Shader* shader = material->GetShader();
+        ASSERT_EQ(shader, Load<Shader>(fileName.c_str(), shaderID));
+        EXPECT_STREQ(shader->GetName(), "Test/Recorded");
+        EXPECT_TRUE(shader->IsSupported());
+        EXPECT_TRUE(shader->GetSubProgramBlob().empty()) << "the parse used the records up";
+        EXPECT_FALSE(log.Contains("Failed to find expected binary shader data")) << "the record was in the blob";
+        EXPECT_EQ(material->GetColor(FastPropertyName("_Color")).r, 0.25f);
+        EXPECT_EQ(material->GetFloat(FastPropertyName("_Glossiness")), 0.5f) << "written with every default";
+        EXPECT_TRUE(material->IsKeywordEnabled("KW_STORED"));
+    }
+}
+
+TEST_F(ShaderGameDataTest, ABlobThatDoesNotUnpackToItsSizeIsDroppedAndTheTextFormServes)
+{
+    int64_t shaderID = 0;
+    {
+        GameBuilder builder;
+        Shader& shader = CreateShaderAsset(builder, kRecordShader, {CorpusRecord()});
+        const std::vector<uint8_t> packed = {0x10, 0x41}; // one literal byte
+        shader.SetStoredSubProgramBlob(2, packed);
+        shaderID = builder.Place("bad.assets", shader);
+        QueltStr error;
+        ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
+    }
+    LogCapture log;
+    Shader* shader = Load<Shader>("bad.assets", shaderID);
+    ASSERT_NE(shader, nullptr);
+    EXPECT_TRUE(log.Contains("does not unpack to its 2 bytes"));
+    EXPECT_TRUE(log.Contains("Failed to find expected binary shader data in 'Test/Recorded'."));
+    EXPECT_TRUE(shader->GetSubProgramBlob().empty());
+}
+
+TEST_F(ShaderGameDataTest, TheBuiltinShadersAreNamedInTheMapAndTheClearShaderHasEightPasses)
+{
+    GameBuilder builder;
+    ScriptMapper& mapper = builder.CreateObject<ScriptMapper>();
+    std::vector<Object*> objects;
+    for (const char* name : {"Internal-ErrorShader.shader", "Internal-Clear.shader", "Internal-BlitCopy.shader"})
+    {
+        const char* text = TeamMadeShaderText(name);
+        ASSERT_NE(text, nullptr) << name;
+        Shader& shader = builder.CreateObject<Shader>();
+        EXPECT_TRUE(shader.SetScript(text)) << name;
+        objects.push_back(&shader);
+    }
+    EXPECT_EQ(TeamMadeShaderText("Internal-Halo.shader"), nullptr);
+    AddShadersToNameMap(mapper, objects);
+    EXPECT_EQ(mapper.FindShader("Hidden/InternalErrorShader"), objects[0]);
+    Shader* clear = mapper.FindShader("Hidden/Internal-Clear");
+    ASSERT_EQ(clear, objects[1]);
+    ASSERT_EQ(clear->GetRuntimeShader()->GetSubShaderCount(), 1);
+    EXPECT_EQ(clear->GetRuntimeShader()->GetSubShader(0).GetPassCount(), 8);
+    EXPECT_EQ(mapper.FindShader("Hidden/BlitCopy"), objects[2]);
+}
