@@ -9,6 +9,7 @@
 // one object into another. Stored colours are always in RGBA order.
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Serialization/CompressedMesh.h"

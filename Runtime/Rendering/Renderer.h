@@ -45,8 +45,7 @@ public:
     void TransformChanged() { SetTransformDirty(true), SetBoundsDirty(true); }
 
     int GetMaterialCount() const override { return int(m_Materials.size()); }
-    // The render-node side names materials by instance ID.
-    PPtr<Material> GetMaterial(int index) const override { return PPtr<Material>(GetMaterialPPtr(index).GetInstanceID()); }
+    PPtr<Quelt::Material> GetMaterial(int index) const override { return GetMaterialPPtr(index); }
     PPtr<Quelt::Material> GetMaterialPPtr(int index) const;
     void SetMaterialCount(int count);
     void SetMaterial(PPtr<Quelt::Material> material, int index);
