@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/VertexData.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,6 +41,13 @@ public:
     // Gives the device memory back; the next UpdateBuffer makes it anew.
     virtual void ReleaseDeviceMemory() {}
 
+    // Mesh rendering records share buffers between an old record still in
+    // use and its private successor; the last holder deletes the buffer.
+    void AddRecordHolder() { m_RecordHolders.fetch_add(1, std::memory_order_relaxed); }
+    // True for the last holder, who deletes the buffer.
+    bool ReleaseRecordHolder() { return m_RecordHolders.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+    int GetRecordHolderCount() const { return m_RecordHolders.load(std::memory_order_acquire); }
+
     GfxBufferKind GetKind() const { return m_Kind; }
     GfxBufferUsage GetUsageMode() const { return m_UsageMode; }
     int GetTarget() const { return m_Target; }
@@ -51,6 +59,7 @@ protected:
     GfxBufferUsage m_UsageMode = kGfxBufferUsageStatic;
     int m_Target = 0;
     size_t m_Size = 0;
+    std::atomic<int> m_RecordHolders{1};
 };
 
 // One vertex stream of a draw.

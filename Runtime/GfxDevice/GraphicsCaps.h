@@ -144,6 +144,9 @@ struct GraphicsCaps
     // to 32-bit floats before upload.
     bool hasHalfFloatVertexChannels = true;
     bool hasByteVertexChannels = true;
+    // Channels every draw binds (from default streams when the mesh lacks
+    // them): 0x82 OpenGL, 0x86 Direct3D 9, 0x8E Direct3D 11 and 12.
+    uint32_t requiredShaderChannels = 0;
     // Render texture capabilities.
     bool hasNativeDepthTexture = false;
     bool hasNativeShadowMap = false;

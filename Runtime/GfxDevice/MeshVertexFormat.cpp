@@ -202,8 +202,24 @@ void SharedMeshRenderingData::DeleteIndexBuffer()
 {
     if (indexBuffer == nullptr)
         return;
-    GetGfxDevice().DeleteBuffer(indexBuffer);
+    if (indexBuffer->ReleaseRecordHolder())
+        GetGfxDevice().DeleteBuffer(indexBuffer);
     indexBuffer = nullptr;
+}
+
+void SharedMeshRenderingData::ShareBuffersOf(const SharedMeshRenderingData& other)
+{
+    ReleaseBuffers();
+    indexBuffer = other.indexBuffer;
+    if (indexBuffer != nullptr)
+        indexBuffer->AddRecordHolder();
+    for (int stream = 0; stream < kSharedMeshStreamCount; ++stream)
+    {
+        streams[stream] = other.streams[stream];
+        if (streams[stream].buffer != nullptr)
+            streams[stream].buffer->AddRecordHolder();
+    }
+    vertexFormat = other.vertexFormat;
 }
 
 void SharedMeshRenderingData::DeleteVertexBuffer(int stream)
@@ -211,7 +227,7 @@ void SharedMeshRenderingData::DeleteVertexBuffer(int stream)
     if (stream < 0 || stream >= kSharedMeshStreamCount)
         return;
     Stream& entry = streams[stream];
-    if (entry.buffer != nullptr)
+    if (entry.buffer != nullptr && entry.buffer->ReleaseRecordHolder())
         GetGfxDevice().DeleteBuffer(entry.buffer);
     entry.buffer = nullptr;
     entry.stride = 0;

@@ -9,6 +9,7 @@
 // format), reference counted between the mesh and the draws in flight.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/VertexData.h"
 
 #include <atomic>
@@ -116,12 +117,17 @@ public:
     void Release();
     int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 
-    // Through the device that owns the buffers (GetGfxDevice).
+    // Through the device that owns the buffers (GetGfxDevice). A buffer held
+    // by another record too is only let go of; the last holder deletes it.
     void CreateIndexBuffer();
     void DeleteIndexBuffer();
     void DeleteVertexBuffer(int stream);
     // Every buffer, and the format pointer.
     void ReleaseBuffers();
+    // Holds the other record's buffers and format as well (a record made
+    // private while the old one is still drawn from).
+    void ShareBuffersOf(const SharedMeshRenderingData& other);
+    static bool IsHeldByOthers(const GfxBuffer* buffer);
 
     GfxBuffer* indexBuffer = nullptr;
     Stream streams[kSharedMeshStreamCount];
@@ -130,3 +136,8 @@ public:
 private:
     std::atomic<int> m_RefCount{1};
 };
+
+inline bool SharedMeshRenderingData::IsHeldByOthers(const GfxBuffer* buffer)
+{
+    return buffer != nullptr && buffer->GetRecordHolderCount() > 1;
+}

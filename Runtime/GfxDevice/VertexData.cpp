@@ -319,13 +319,21 @@ bool VertexData::ComputeLayout(uint32_t vertexCount, uint32_t channelsToSet, uin
 
 bool VertexData::AllocateZeroed(uint64_t byteCount)
 {
+    return Allocate(byteCount, true);
+}
+
+bool VertexData::Allocate(uint64_t byteCount, bool zeroed)
+{
     void* block = malloc_internal(byteCount + kVertexBlockPadding, kVertexBlockAlignment, kMemVertexData,
                                   kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     m_Data = static_cast<uint8_t*>(block);
     m_OwnsData = true;
     if (m_Data == nullptr)
         return false;
-    std::memset(m_Data, 0, byteCount + kVertexBlockPadding);
+    if (zeroed)
+        std::memset(m_Data, 0, byteCount + kVertexBlockPadding);
+    else
+        std::memset(m_Data + byteCount, 0, kVertexBlockPadding);
     return true;
 }
 
@@ -664,7 +672,9 @@ template <class TransferFunction> void VertexData::ReadFrom(TransferFunction& tr
         return;
     }
     m_DataSize = size;
-    if (size != 0 && !AllocateZeroed(size))
+    // The stored count was checked against the bytes left: the read fills
+    // the whole block, so only the padding needs zeroing.
+    if (size != 0 && !Allocate(size, false))
     {
         transfer.TransferTypelessData(size, nullptr, kVertexDataMetaFlags);
         Clear();

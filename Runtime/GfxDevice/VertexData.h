@@ -136,6 +136,8 @@ public:
 
 private:
     bool AllocateZeroed(uint64_t byteCount);
+    // Without zeroed: only the padding past byteCount is zeroed.
+    bool Allocate(uint64_t byteCount, bool zeroed);
     void Clear();
     template <class TransferFunction> void ReadFrom(TransferFunction& transfer);
     template <class TransferFunction> void WriteTo(TransferFunction& transfer);

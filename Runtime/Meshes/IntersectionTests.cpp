@@ -14,7 +14,7 @@ namespace
 {
 const AABB kUnitBox(Vector3f::zero, Vector3f::one);
 
-Matrix4x4f Transform(const Vector3f& position, const Vector3f& euler, const Vector3f& scale)
+Matrix4x4f TRSMatrix(const Vector3f& position, const Vector3f& euler, const Vector3f& scale)
 {
     Matrix4x4f m;
     m.SetTRS(position, EulerToQuaternion(euler), scale);
@@ -169,9 +169,9 @@ TEST(IntersectionTest, DistanceBehindPlanesAndBases)
 TEST(IntersectionTest, SpheresAgainstTransformedBoxes)
 {
     const float kQuarterTurn = 1.5707963f;
-    const Matrix4x4f moved = Transform(Vector3f(5, 0, 0), Vector3f::zero, Vector3f::one);
-    const Matrix4x4f uniform = Transform(Vector3f::zero, Vector3f(0, 0, kQuarterTurn), Vector3f(2, 2, 2));
-    const Matrix4x4f stretched = Transform(Vector3f::zero, Vector3f::zero, Vector3f(3, 1, 1));
+    const Matrix4x4f moved = TRSMatrix(Vector3f(5, 0, 0), Vector3f::zero, Vector3f::one);
+    const Matrix4x4f uniform = TRSMatrix(Vector3f::zero, Vector3f(0, 0, kQuarterTurn), Vector3f(2, 2, 2));
+    const Matrix4x4f stretched = TRSMatrix(Vector3f::zero, Vector3f::zero, Vector3f(3, 1, 1));
     Matrix4x4f slanted = Matrix4x4f::CreateIdentity();
     slanted.SetBasis(Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 0, 1));
     // 0.5 outside the slanted face x - y = 1, off its point (1, 0, 0).
@@ -324,7 +324,7 @@ TEST(IntersectionTest, PyramidCorners)
     EXPECT_EQ(corners[3], Vector3f(10, 10, 10));
     EXPECT_EQ(corners[4], Vector3f(-10, 10, 10));
 
-    CalculatePyramidCorners(Transform(Vector3f(1, 2, 3), Vector3f::zero, Vector3f::one), 4.0f, 2.0f, corners);
+    CalculatePyramidCorners(TRSMatrix(Vector3f(1, 2, 3), Vector3f::zero, Vector3f::one), 4.0f, 2.0f, corners);
     EXPECT_EQ(corners[0], Vector3f(1, 2, 3));
     EXPECT_EQ(corners[3], Vector3f(3, 4, 7));
 }

@@ -16,12 +16,10 @@
 #include <string>
 
 QUELT_REGISTER_CORE_CLASS(Mesh, nullptr, nullptr, nullptr);
-QUELT_IMPLEMENT_OBJECT_SERIALIZE(Mesh)
 
 namespace
 {
 MeshIntermediateUserCalls gIntermediateUserCalls;
-MeshUploadFunction gMeshUpload = nullptr;
 
 VersionedIndexAllocator* gMeshIDAllocator = nullptr;
 
@@ -59,9 +57,11 @@ void SetMeshIntermediateUserCalls(const MeshIntermediateUserCalls& calls)
     gIntermediateUserCalls = calls;
 }
 
+MeshUploadFunction gMeshUploadOverride = nullptr;
+
 void SetMeshUploadFunction(MeshUploadFunction upload)
 {
-    gMeshUpload = upload;
+    gMeshUploadOverride = upload;
 }
 
 VersionedIndexAllocator& GetMeshIDAllocator()
@@ -236,23 +236,19 @@ void Mesh::UnshareMeshRenderingData()
 {
     if (m_SharedRenderingData->GetRefCount() == 1)
         return;
-    // The old record deletes its buffers when its last holder lets go, so the
-    // new one gets buffers of its own: the next upload makes them whole.
+    // Both records hold the buffers (each buffer counts its holders); the
+    // upload replaces a buffer still held by the old record before it
+    // writes, so what a node in flight draws never changes.
+    SharedMeshRenderingData* copy = QUELT_NEW(SharedMeshRenderingData, kMemVertexData)();
+    copy->ShareBuffersOf(*m_SharedRenderingData);
     m_SharedRenderingData->Release();
-    m_SharedRenderingData = QUELT_NEW(SharedMeshRenderingData, kMemVertexData)();
-    m_MeshFlags |= kVertexDataDirty | kIndexDataDirty;
+    m_SharedRenderingData = copy;
 }
 
 void Mesh::CreateMeshIfNeeded()
 {
     if ((m_MeshFlags & (kVertexDataDirty | kIndexDataDirty)) != 0)
         CreateMesh();
-}
-
-void Mesh::CreateMesh()
-{
-    if (gMeshUpload != nullptr)
-        gMeshUpload(*this);
 }
 
 void Mesh::InvalidateGpuSkinSourceBuffers()

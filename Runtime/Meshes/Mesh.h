@@ -14,6 +14,7 @@
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Core/Math/Vector4f.h"
+#include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/Meshes/MeshBlendShapes.h"
 #include "Runtime/Meshes/StrideIterator.h"
@@ -56,6 +57,12 @@ struct SubMesh
     uint32_t triangleFirstByte = 0;
     uint32_t triangleIndexCount = 0;
     AABB localAABB;
+
+    // Stored as version 2: firstByte, indexCount, topology, firstVertex,
+    // vertexCount, localAABB (44 bytes); version 1 held "isTriStrip".
+    static const char* GetTypeString() { return "SubMesh"; }
+    static bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 typedef BoneWeights4 BoneInfluence;
@@ -97,26 +104,44 @@ public:
     dynamic_array<int32_t> m_CachedSkin1;
 };
 
-// The physics meshes cooked from a mesh, shared with the physics module.
-struct CollisionMeshData
+// The physics meshes cooked from a mesh, shared by every collider that uses
+// the mesh unscaled: one triangle mesh and one convex mesh, made through the
+// physics module (GetIPhysics) and released through it. Cooking at load
+// time runs on the loading thread; everything else on the main thread.
+class CollisionMeshData
 {
-    void* cookedMeshes = nullptr;
-    void (*release)(void* cookedMeshes) = nullptr;
-    // Set when the geometry changed after cooking; never cleared.
-    bool dirty = false;
-
+public:
+    CollisionMeshData() = default;
+    // Copies the handles as they are: no new reference is taken.
+    CollisionMeshData(const CollisionMeshData&) = default;
+    CollisionMeshData& operator=(const CollisionMeshData&) = default;
     ~CollisionMeshData() { Cleanup(); }
-    void Cleanup()
-    {
-        if (cookedMeshes != nullptr && release != nullptr)
-            release(cookedMeshes);
-        cookedMeshes = nullptr;
-    }
+
+    // Cooked on first request (null when cooking fails; the next asks again).
+    void* GetSharedNxMesh(Mesh& mesh);
+    void* GetSharedNxConvexMesh(Mesh& mesh);
+    // Cooks what the mesh's usage flags ask for (4 triangle, 2 convex).
+    void AwakeFromLoadThreaded(Mesh& mesh);
+    // Marks the cooked meshes stale when there are any.
     void VertexDataHasChanged()
     {
-        if (cookedMeshes != nullptr)
-            dirty = true;
+        if (m_ConvexMesh != nullptr || m_TriangleMesh != nullptr)
+            m_Dirty = true;
     }
+    bool IsDirty() const { return m_Dirty; }
+    // Releases the triangle mesh, then the convex one.
+    void Cleanup();
+    // Meshes made from stored cooked bytes; empty bytes leave the slot alone.
+    void SetFromCookedData(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangles);
+
+    void* GetConvexMesh() const { return m_ConvexMesh; }
+    void* GetTriangleMesh() const { return m_TriangleMesh; }
+
+private:
+    void* m_ConvexMesh = nullptr;
+    void* m_TriangleMesh = nullptr;
+    // Once set stays set: nothing re-cooks the shared meshes.
+    bool m_Dirty = false;
 };
 
 typedef ListNode<Object> MeshUserNode;
@@ -133,10 +158,21 @@ struct MeshIntermediateUserCalls
 };
 void SetMeshIntermediateUserCalls(const MeshIntermediateUserCalls& calls);
 
-// The device upload of a mesh's dirty halves, installed by the drawing code;
-// without it the dirty bits stay set.
+// Stands in for the device upload of a mesh's dirty halves (tests of what
+// draws meshes); null restores the upload.
 typedef void (*MeshUploadFunction)(Mesh& mesh);
 void SetMeshUploadFunction(MeshUploadFunction upload);
+
+struct MeshBuffers;
+struct DrawBuffersRange;
+class GfxDevice;
+// Appends the device's default streams for channels that the device must
+// bind, the shader wants and the mesh lacks: one stream for normals and
+// tangents, one for every other channel.
+void AddDefaultVertexStreams(GfxDevice& device, MeshBuffers& buffers, uint32_t vertexCount, uint32_t wantedChannels,
+                             uint32_t availableChannels);
+void AddDefaultVertexStreamsForRange(GfxDevice& device, MeshBuffers& buffers, const DrawBuffersRange& range,
+                                     uint32_t wantedChannels, uint32_t availableChannels);
 
 // The process-wide source of internal mesh IDs (made at start-up).
 class VersionedIndexAllocator;
@@ -277,15 +313,35 @@ public:
     void SetHideFromRuntimeStats(bool hide) { SetFlag(kHideFromRuntimeStats, hide); }
     bool GetVertexColorsSwizzled() const { return (m_MeshFlags & kVertexColorsSwizzled) != 0; }
     void SetVertexColorsSwizzled(bool swizzled) { SetFlag(kVertexColorsSwizzled, swizzled); }
-    bool IsSharedPhysicsMeshDirty() const { return m_CollisionMesh.dirty; }
+    bool IsSharedPhysicsMeshDirty() const { return m_CollisionMesh.IsDirty(); }
     CollisionMeshData& GetCollisionMeshData() { return m_CollisionMesh; }
+    void* GetSharedPxMesh() { return m_CollisionMesh.GetSharedNxMesh(*this); }
+    void* GetSharedPxConvexMesh() { return m_CollisionMesh.GetSharedNxConvexMesh(*this); }
+    void RebuildCollisionTriangles() { m_CollisionMesh.VertexDataHasChanged(); }
+    // On the loading thread, before the mesh reaches the main thread.
+    void AwakeFromLoadThreaded() override;
     uint32_t GetInternalMeshID() const { return m_InternalMeshID; }
     // Null for a shared mesh (owner 0) and for an owner that is gone.
     Object* GetOwner() const;
     void SetOwner(int ownerInstanceID) { m_Owner.SetInstanceID(ownerInstanceID); }
     // Runs the upload when either dirty bit is set.
     void CreateMeshIfNeeded();
+    // Uploads what the dirty bits say into a private rendering record.
     void CreateMesh();
+    // Dynamic meshes only: a lost buffer marks its half dirty.
+    void CheckIfBuffersLost();
+    // The mesh's index buffer and streams (appended to buffers when
+    // append), a second mesh's streams, default streams the device needs
+    // and the declaration for the wanted channels. False, with a cleared
+    // record, for a mesh without vertices or never uploaded.
+    bool GetMeshBuffers(MeshBuffers& buffers, uint32_t wantedChannels, Mesh* additionalStreams = nullptr,
+                        bool append = false);
+    // 4, 2 or 1 bones a vertex; made on first request, null without skin,
+    // upload or index buffer.
+    GfxBuffer* QueryGpuSkinSourceBuffer(int bonesPerVertex);
+    bool IsSuitableSizeForDynamicBatching() const;
+    void UnloadFromGfxDevice();
+    void ReloadToGfxDevice();
     GfxBuffer* GetGpuSkinSourceBuffer(int kind) const { return m_GpuSkinSourceBuffers[kind]; }
     void InvalidateGpuSkinSourceBuffers();
 
@@ -380,9 +436,17 @@ public:
     void SwapBlendShapeData(const BlendShapeData& data);
 
     QUELT_DECLARE_OBJECT_SERIALIZE()
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
+    // Version 8; the fields and their meaning are in MeshSerialization.cpp.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    // After reading from a file: false (with the reason) when indices,
+    // sub-mesh ranges, the skin or the blend shapes do not fit the mesh.
+    bool CheckConsistency(QueltStr& reason) const;
 
 private:
+    friend class MeshVertexStoreOfMesh;
+    template <class TransferFunction> void TransferVertexArraysVersion5(TransferFunction& transfer);
+    // Drops vertices, indices, sub-meshes, skin and blend shapes.
+    void DropInconsistentData();
     void SetFlag(uint32_t flag, bool set) { m_MeshFlags = set ? (m_MeshFlags | flag) : (m_MeshFlags & ~flag); }
     SharedMeshData& GetWritableData() { return *m_SharedMeshData; }
     VertexData& GetWritableVertexData() { return m_SharedMeshData->m_VertexData; }

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Math/Matrix3x3f.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/CookingPhysicsForTests.h"
 #include "Runtime/Meshes/MeshTestFixture.h"
 
 #include <cstring>
@@ -196,14 +197,13 @@ TEST_F(MeshTest, SettingIndicesNotifiesAndBoundsTheSubMesh)
 {
     Mesh* mesh = Track(MakeMixedTopologyMesh());
     MeshUserRecorder& user = NewUser(*mesh);
-    int cooked = 0;
-    mesh->GetCollisionMeshData().cookedMeshes = &cooked;
+    CookingPhysicsForTests physics;
+    ASSERT_NE(mesh->GetSharedPxMesh(), nullptr);
     const uint32_t corner[3] = {2, 3, 7};
     ASSERT_TRUE(mesh->SetIndices(corner, 3, 2, kPrimitiveTriangles));
     EXPECT_EQ(user.messages, (std::vector<std::string>{"bounds", "modify"}));
     EXPECT_TRUE(SameBox(mesh->GetBounds(2), AABB(Vector3f(2.5f, 0.5f, 0), Vector3f(0.5f, 0.5f, 0))));
     EXPECT_TRUE(mesh->IsSharedPhysicsMeshDirty());
-    mesh->GetCollisionMeshData().cookedMeshes = nullptr;
 
     // The whole-mesh range for a single sub-mesh.
     mesh->SetBounds(AABB(Vector3f(7, 7, 7), Vector3f::one));

@@ -363,10 +363,16 @@ void Mesh::SetBounds(uint32_t subMesh, const AABB& box)
 
 const void* Mesh::GetSkinInfluence(int bonesPerVertex)
 {
-    SharedMeshData& data = GetWritableData();
-    const size_t n = data.m_Skin.size();
+    const size_t n = GetSkin().size();
     if (n == 0)
         return nullptr;
+    // A cache is written into the record: never into one that render nodes
+    // or jobs hold and may be reading.
+    const bool building = (bonesPerVertex == 2 && GetSharedMeshData().m_CachedSkin2.empty()) ||
+                          (bonesPerVertex == 1 && GetSharedMeshData().m_CachedSkin1.empty());
+    if (building)
+        UnshareMeshData();
+    SharedMeshData& data = GetWritableData();
     switch (bonesPerVertex)
     {
     case 4:
@@ -380,8 +386,10 @@ const void* Mesh::GetSkinInfluence(int bonesPerVertex)
                 const BoneInfluence& in = data.m_Skin[v];
                 BoneInfluence2& out = data.m_CachedSkin2[v];
                 const float sum = in.weight[0] + in.weight[1];
-                out.weight[0] = in.weight[0] / sum;
-                out.weight[1] = in.weight[1] / sum;
+                // Without weight on the first two bones, all of it goes to the first.
+                const bool usable = sum > 0.0f && std::isfinite(sum);
+                out.weight[0] = usable ? in.weight[0] / sum : 1.0f;
+                out.weight[1] = usable ? in.weight[1] / sum : 0.0f;
                 out.boneIndex[0] = in.boneIndex[0];
                 out.boneIndex[1] = in.boneIndex[1];
             }

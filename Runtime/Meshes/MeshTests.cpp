@@ -3,18 +3,13 @@
 #include "Runtime/Core/Utilities/CommonStrings.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/Meshes/CookingPhysicsForTests.h"
 #include "Runtime/Meshes/MeshTestFixture.h"
 
 #include <cstring>
 
 namespace
 {
-int gCollisionReleases = 0;
-void CountCollisionRelease(void*)
-{
-    ++gCollisionReleases;
-}
-
 // Everything of a shared record that an edit could change, as bytes.
 std::vector<uint8_t> Snapshot(const SharedMeshData& data)
 {
@@ -132,16 +127,18 @@ TEST_F(MeshTest, UnsharingARecordNobodyElseHoldsKeepsIt)
     EXPECT_EQ(&mesh->GetSharedMeshRenderingData(), rendering);
 }
 
-TEST_F(MeshTest, UnsharingTheRenderingRecordLeavesTheHolderItsBuffersAndAsksForAWholeUpload)
+TEST_F(MeshTest, UnsharingTheRenderingRecordLeavesTheHolderItsRecordAndSharesItsFormat)
 {
     Mesh* mesh = Track(MakeQuadMesh());
+    mesh->AwakeFromLoad(kAwakeDefault);
     SharedMeshRenderingData* held = mesh->AcquireSharedMeshRenderingData();
     MeshVertexFormat* format = GetMeshVertexFormatManager().GetDefaultMeshVertexFormat(1);
     held->vertexFormat = format;
+    const uint32_t flags = mesh->GetMeshFlags();
     mesh->UnshareMeshRenderingData();
     EXPECT_NE(&mesh->GetSharedMeshRenderingData(), held);
-    EXPECT_EQ(mesh->GetSharedMeshRenderingData().vertexFormat, nullptr);
-    EXPECT_EQ(mesh->GetMeshFlags() & (kVertexDataDirty | kIndexDataDirty), kVertexDataDirty | kIndexDataDirty);
+    EXPECT_EQ(mesh->GetSharedMeshRenderingData().vertexFormat, format);
+    EXPECT_EQ(mesh->GetMeshFlags(), flags) << "the buffers are shared, not lost";
     EXPECT_EQ(held->vertexFormat, format);
     EXPECT_EQ(held->GetRefCount(), 1);
     held->Release();
@@ -190,8 +187,8 @@ TEST_F(MeshTest, AddingAUserOfAnotherMeshMovesIt)
 TEST_F(MeshTest, DirtyChannelsSetTheDirtyBitsAndDropTheBoneBoxesOnlyForPositionsOrIndices)
 {
     Mesh* mesh = Track(MakeTwoBoneArmMesh(1));
-    int cooked = 0;
-    mesh->GetCollisionMeshData().cookedMeshes = &cooked;
+    CookingPhysicsForTests physics;
+    ASSERT_NE(mesh->GetSharedPxMesh(), nullptr);
     ASSERT_EQ(mesh->GetCachedBonesBounds().size(), 2u);
 
     mesh->SetChannelsDirty(1u << kShaderChannelTexCoord0, false);
@@ -199,7 +196,6 @@ TEST_F(MeshTest, DirtyChannelsSetTheDirtyBitsAndDropTheBoneBoxesOnlyForPositions
     mesh->SetChannelsDirty(1u << kShaderChannelVertex, false);
     EXPECT_TRUE(mesh->IsSharedPhysicsMeshDirty());
     EXPECT_EQ(mesh->GetCachedBonesBounds().size(), 2u);
-    mesh->GetCollisionMeshData().cookedMeshes = nullptr;
 }
 
 TEST_F(MeshTest, CleanupTellsEveryUserAndReturnsTheMeshID)
@@ -213,10 +209,8 @@ TEST_F(MeshTest, CleanupTellsEveryUserAndReturnsTheMeshID)
     calls.assetDeleted = [](IntermediateRenderer& r) { gDeletedFor.push_back(&r); };
     SetMeshIntermediateUserCalls(calls);
     gDeletedFor.clear();
-    int cooked = 0;
-    gCollisionReleases = 0;
-    mesh->GetCollisionMeshData().cookedMeshes = &cooked;
-    mesh->GetCollisionMeshData().release = &CountCollisionRelease;
+    CookingPhysicsForTests physics;
+    ASSERT_NE(mesh->GetSharedPxMesh(), nullptr);
 
     mesh->AwakeFromLoad(kAwakeDefault);
     const uint32_t id = mesh->GetInternalMeshID();
@@ -228,7 +222,7 @@ TEST_F(MeshTest, CleanupTellsEveryUserAndReturnsTheMeshID)
     EXPECT_FALSE(user.node.IsInList());
     EXPECT_FALSE(drawing.IsInList());
     EXPECT_EQ(gDeletedFor, (std::vector<IntermediateRenderer*>{renderer}));
-    EXPECT_EQ(gCollisionReleases, 1);
+    EXPECT_EQ(physics.calls, (std::vector<std::string>{"cook triangles", "release 1"}));
     // The freed slot is the next one handed out.
     EXPECT_EQ(GetMeshIDAllocator().AllocateIndex(), id);
     GetMeshIDAllocator().FreeIndex(id);

@@ -37,9 +37,12 @@ class IUmbra;
 IUmbra* GetIUmbra();
 void SetIUmbra(IUmbra* instance);
 
+#include <cstddef>
 #include <cstdint>
 
 class Object;
+class Mesh;
+class Matrix4x4f;
 typedef struct _MonoObject MonoObject;
 typedef struct _MonoClass MonoClass;
 typedef struct _MonoMethod MonoMethod;
@@ -95,6 +98,20 @@ public:
     virtual MonoObject* CreateManagedCollision(void* /*collision*/) { return nullptr; }
     // Sets a capsule collider's height when it differs, with its shape.
     virtual void SetCapsuleColliderHeight(Object& /*capsuleCollider*/, float /*height*/) {}
+    // The kit's convex (convex set) or triangle mesh cooked from the mesh
+    // transformed by the matrix; null when cooking fails. Any thread that
+    // may read the mesh (the loading thread at load time).
+    virtual void* CreateNxMeshFromMesh(Mesh& /*mesh*/, bool /*convex*/, const Matrix4x4f& /*matrix*/,
+                                       int /*transformType*/)
+    {
+        return nullptr;
+    }
+    // The kit's convex or triangle mesh read from cooked bytes (not kept).
+    virtual void* CreateKitMeshFromCookedData(bool /*convex*/, const void* /*data*/, size_t /*size*/)
+    {
+        return nullptr;
+    }
+    virtual void ReleaseKitObject(void* /*kitObject*/) {}
 };
 IPhysics* GetIPhysics();
 void SetIPhysics(IPhysics* instance);

@@ -15,6 +15,20 @@ struct BoneWeights4
 {
     float weight[4];
     int32_t boneIndex[4];
+
+    // Stored as "BoneInfluence"; native reads copy the 32 bytes as they stand.
+    static const char* GetTypeString() { return "BoneInfluence"; }
+    static bool MightContainPPtr() { return false; }
+    static bool AllowTransferOptimization() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kWeightNames[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
+        static const char* const kBoneNames[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(weight[i], kWeightNames[i]);
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(boneIndex[i], kBoneNames[i]);
+    }
 };
 static_assert(sizeof(BoneWeights4) == 32, "a skin record is 32 bytes");
 

@@ -4,7 +4,9 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/MeshWriter.h"
 #include "Tools/GameBuilder/ShaderWriter.h"
 
 std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
@@ -26,8 +28,14 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
         const char* shaderText = nullptr;
         if (table[i].classID == ClassID(Shader) && (shaderText = TeamMadeShaderText(table[i].name)) == nullptr)
             continue;
-        Object* object = shaderText != nullptr ? &CreateShaderAsset(builder, shaderText)
-                                               : builder.CreateObject(table[i].classID);
+        MeshGeometry primitive;
+        Object* object = nullptr;
+        if (shaderText != nullptr)
+            object = &CreateShaderAsset(builder, shaderText);
+        else if (table[i].classID == ClassID(Mesh) && MakeBuiltinMeshGeometry(table[i].name, primitive))
+            object = &CreateMesh(builder, table[i].name, primitive);
+        else
+            object = builder.CreateObject(table[i].classID);
         if (object == nullptr)
             continue;
         object->SetName(table[i].name);

@@ -1,9 +1,15 @@
 #include "Tools/GameBuilder/FuzzSeeds.h"
 
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
 #include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/MeshWriter.h"
+#include "Tools/GameBuilder/OutputFolder.h"
 
 #include <algorithm>
+#include <cstring>
 
 std::vector<ClassSeedFile> ListClassSeedFiles()
 {
@@ -38,4 +44,62 @@ bool WriteClassSeedFiles(const char* folder, QueltStr* error)
         builder.Place(seed.fileName.c_str(), *object);
     }
     return builder.WriteDataFolder(folder, error);
+}
+
+namespace
+{
+template <class Writer> void WriteStored(Object& object, dynamic_array<uint8_t>& bytes)
+{
+    MemoryCacheWriter backEnd(bytes);
+    Writer writer;
+    writer.Init(0, BuildTargetSelection::NoTarget()).StartWriting(backEnd);
+    object.VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().FinishWriting();
+}
+} // namespace
+
+std::vector<MeshSeedFile> ListMeshSeedFiles()
+{
+    static const char* const kReaders[3] = {"native", "swapped", "tolerant"};
+    std::vector<MeshSeedFile> seeds;
+    for (int kind = 0; kind < kMeshKindCount; ++kind)
+        for (uint8_t level = 0; level <= 3; ++level)
+            for (uint8_t reader = 0; reader < 3; ++reader)
+                seeds.push_back({std::string("mesh-") + GetMeshKindName(MeshKind(kind)) + "-" +
+                                     std::to_string(level) + "-" + kReaders[reader],
+                                 MeshKind(kind), level, reader});
+    return seeds;
+}
+
+bool WriteMeshSeedFiles(const char* folder, QueltStr* error)
+{
+    OutputFolder output;
+    std::string reason;
+    if (!output.Open(folder, &reason))
+    {
+        if (error != nullptr)
+            *error = reason.c_str();
+        return false;
+    }
+    GameBuilder builder;
+    for (const MeshSeedFile& seed : ListMeshSeedFiles())
+    {
+        Mesh& mesh = CreateMeshOfKind(builder, seed.kind, seed.compression);
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        if (seed.reader == 1)
+            WriteStored<StreamedBinaryWrite<true>>(mesh, stored);
+        else
+            WriteStored<StreamedBinaryWrite<false>>(mesh, stored);
+        std::vector<uint8_t> bytes(stored.size() + 1);
+        bytes[0] = seed.reader;
+        if (!stored.empty())
+            std::memcpy(bytes.data() + 1, stored.data(), stored.size());
+        if (!output.WriteFile(seed.fileName, bytes.data(), bytes.size(), &reason))
+        {
+            if (error != nullptr)
+                *error = reason.c_str();
+            return false;
+        }
+    }
+    return true;
 }

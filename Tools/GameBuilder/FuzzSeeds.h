@@ -5,6 +5,7 @@
 // thread; the engine must be started (StartEngineForGameBuilder).
 
 #include "Runtime/Core/Utilities/QueltStr.h"
+#include "Tools/GameBuilder/MeshWriter.h"
 
 #include <string>
 #include <vector>
@@ -21,3 +22,16 @@ std::vector<ClassSeedFile> ListClassSeedFiles();
 
 // Writes every seed into folder; false with the reason.
 bool WriteClassSeedFiles(const char* folder, QueltStr* error = nullptr);
+
+// Seeds for the mesh fuzzer: a byte that picks the reader (0 native, 1
+// byte-swapping, 2 tolerant), then one mesh's stored form in that byte order;
+// a mesh of every kind at every compression level for every reader.
+struct MeshSeedFile
+{
+    std::string fileName; // "mesh-<Kind>-<level>-<native|swapped|tolerant>"
+    MeshKind kind;
+    uint8_t compression;
+    uint8_t reader;
+};
+std::vector<MeshSeedFile> ListMeshSeedFiles();
+bool WriteMeshSeedFiles(const char* folder, QueltStr* error = nullptr);

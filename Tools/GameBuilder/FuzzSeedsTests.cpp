@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 
 namespace
@@ -65,5 +68,27 @@ TEST_F(FuzzSeedsTest, TheCorpusHoldsASeedOfEveryClassOfTheProgram)
             << entry.path().filename() << " is missing: run GameBuilder seeds " << corpus.string();
     }
     EXPECT_GT(count, 20u);
+}
+
+TEST_F(FuzzSeedsTest, TheMeshCorpusHoldsTheSeedsTheBuilderWrites)
+{
+    TestFolder folder;
+    QueltStr error;
+    ASSERT_TRUE(WriteMeshSeedFiles(folder.Path().c_str(), &error)) << error.c_str();
+    const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/MeshFuzz";
+    auto bytesOf = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::vector<MeshSeedFile> seeds = ListMeshSeedFiles();
+    EXPECT_EQ(seeds.size(), size_t(kMeshKindCount) * 4 * 3);
+    for (const MeshSeedFile& seed : seeds)
+    {
+        const std::vector<char> written = bytesOf(std::filesystem::path(folder.Path()) / seed.fileName);
+        ASSERT_GT(written.size(), 100u) << seed.fileName;
+        EXPECT_EQ(written[0], char(seed.reader)) << seed.fileName;
+        EXPECT_EQ(bytesOf(corpus / seed.fileName), written)
+            << seed.fileName << " differs: run GameBuilder mesh-seeds " << corpus.string();
+    }
 }
 } // namespace

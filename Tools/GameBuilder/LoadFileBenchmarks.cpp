@@ -15,6 +15,7 @@
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
+#include "Tests/Benchmark/ReadFilePeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,21 +77,6 @@ const SceneFile& GetSceneFile()
     return file;
 }
 
-void ReadWithSystemCall(const std::string& path, std::vector<char>& buffer)
-{
-    const int fd = open(path.c_str(), O_RDONLY);
-    size_t total = 0;
-    for (;;)
-    {
-        const ssize_t n = read(fd, buffer.data() + total, buffer.size() - total);
-        if (n <= 0)
-            break;
-        total += size_t(n);
-    }
-    close(fd);
-    benchmark::DoNotOptimize(buffer.data());
-}
-
 // The file system, the read manager and a fresh persistent manager.
 PersistentManager& StartPersistentManager()
 {
@@ -141,7 +127,7 @@ void LoadSceneOfGameObjects(benchmark::State& state)
                 result = manager.LoadFileCompletely(path);
                 manager.Unlock();
             },
-            [&] { ReadWithSystemCall(file.path, buffer); });
+            [&] { bench::ReadWithSystemCall(file.path, buffer); });
         if (result != 0)
         {
             state.SkipWithError("the scene did not load");
@@ -177,7 +163,7 @@ typedef std::unordered_map<int32_t, PlainObject*> PlainObjectTable;
 
 void ReadAllocateAndHash(const std::string& path, std::vector<char>& buffer, int objects, PlainObjectTable& table)
 {
-    ReadWithSystemCall(path, buffer);
+    bench::ReadWithSystemCall(path, buffer);
     table.reserve(size_t(objects));
     for (int i = 0; i < objects; ++i)
     {

@@ -1,0 +1,169 @@
+// Loading a builder-written file of 200 meshes of 10,000 vertices each
+// through the persistent manager and uploading them to a device that copies
+// what it is given, against reading the same file's bytes with read().
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Storage/Async/AsyncReadManager.h"
+#include "Runtime/Storage/FileSystem/FileSystem.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
+#include "Tests/Benchmark/ReadFilePeer.h"
+#include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/GameBuilderStartUp.h"
+#include "Tools/GameBuilder/MeshWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+const int kMeshes = 200;
+const int kGridSide = 99; // 100 x 100 = 10,000 vertices
+
+struct MeshFile
+{
+    std::string folder;
+    std::string path;
+    uint64_t bytes = 0;
+};
+
+const MeshFile& GetMeshFile()
+{
+    static MeshFile file = [] {
+        MeshFile made;
+        char pattern[] = "/tmp/quelt-mesh-benchmark-XXXXXX";
+        made.folder = mkdtemp(pattern);
+        StartEngineForGameBuilder();
+        {
+            GameBuilder builder;
+            const MeshGeometry grid = MakeGridMeshGeometry(kGridSide, kGridSide);
+            for (int m = 0; m < kMeshes; ++m)
+                builder.Place("sharedassets0.assets", CreateMesh(builder, "Grid", grid));
+            QueltStr error;
+            if (!builder.WriteFile("sharedassets0.assets", made.folder.c_str(), &error))
+                fprintf(stderr, "Writing the benchmark meshes failed: %s\n", error.c_str());
+        }
+        made.path = made.folder + "/sharedassets0.assets";
+        struct stat info = {};
+        stat(made.path.c_str(), &info);
+        made.bytes = uint64_t(info.st_size);
+        // Plain buffers: the strings are gone when the exit handler runs.
+        static char folderPath[256];
+        static char filePath[320];
+        snprintf(folderPath, sizeof(folderPath), "%s", made.folder.c_str());
+        snprintf(filePath, sizeof(filePath), "%s", made.path.c_str());
+        std::atexit([] {
+            unlink(filePath);
+            rmdir(folderPath);
+        });
+        return made;
+    }();
+    return file;
+}
+
+// A device whose buffers keep a copy of what they are given, as a driver's
+// upload does.
+class CopyingDevice : public NullGfxDevice
+{
+public:
+    void UpdateBuffer(GfxBuffer* buffer, int, int, size_t size, const void* data, uint32_t) override
+    {
+        Contents& copy = m_Contents[buffer];
+        if (copy.size < size)
+        {
+            copy.bytes.reset(new uint8_t[size]);
+            copy.size = size;
+        }
+        if (data != nullptr && size != 0)
+            std::memcpy(copy.bytes.get(), data, size);
+    }
+    void DeleteBuffer(GfxBuffer* buffer) override
+    {
+        m_Contents.erase(buffer);
+        NullGfxDevice::DeleteBuffer(buffer);
+    }
+    size_t GetUploadedBuffers() const { return m_Contents.size(); }
+
+private:
+    struct Contents
+    {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+    };
+    std::unordered_map<GfxBuffer*, Contents> m_Contents;
+};
+
+void LoadAndUploadMeshes(benchmark::State& state)
+{
+    const MeshFile& file = GetMeshFile();
+    if (!IsFileSystemCreated())
+        CreateFileSystem();
+    if (GetAsyncReadManager() == nullptr)
+        CreateAsyncReadManager();
+    CreatePersistentManager();
+    PersistentManager& manager = GetPlayerPersistentManager();
+    GfxDevice* previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
+    CopyingDevice device;
+    SetGfxDevice(&device);
+    CleanupMeshVertexFormatManager();
+    const QueltStr path(file.path.c_str());
+    std::vector<char> buffer(file.bytes + 1);
+
+    bench::BesideSeconds seconds;
+    int result = 0;
+    for (auto _ : state)
+    {
+        bench::TimeBesideOnce(
+            seconds,
+            [&] {
+                manager.Lock();
+                result = manager.LoadFileCompletely(path);
+                manager.Unlock();
+            },
+            [&] { bench::ReadWithSystemCall(file.path, buffer); });
+        state.PauseTiming();
+        // Two buffers a mesh: its stream and its indices.
+        if (result != 0 || device.GetUploadedBuffers() != size_t(2 * kMeshes))
+        {
+            state.SkipWithError("the meshes did not load and upload");
+            break;
+        }
+        std::set<int> loaded;
+        manager.GetLoadedInstanceIDsAtPath(path, loaded);
+        for (int instanceID : loaded)
+            if (Object* object = Object::IDToPointer(instanceID))
+                DestroySingleObject(object);
+        manager.Lock();
+        manager.UnloadStream(path, true);
+        manager.Unlock();
+        state.ResumeTiming();
+    }
+    ReleasePersistentManager();
+    CleanupMeshVertexFormatManager();
+    SetGfxDevice(previous);
+
+    const double iterations = double(state.iterations());
+    if (seconds.engine > 0.0 && seconds.peer > 0.0)
+    {
+        state.counters["meshes_per_s"] = double(kMeshes) * iterations / seconds.engine;
+        state.counters["MB_per_s"] = double(file.bytes) * iterations / seconds.engine / 1e6;
+        bench::ReportRatio(state, seconds, "read()", 2.0);
+    }
+}
+BENCHMARK(LoadAndUploadMeshes)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
