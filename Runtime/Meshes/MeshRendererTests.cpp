@@ -34,8 +34,13 @@ protected:
     }
     void TearDown() override
     {
+        // Destroying a parent takes its children with it: look each one up.
+        std::vector<int> ids;
         for (Quelt::GameObject* go : m_GameObjects)
-            DestroyObjectHighLevel(go);
+            ids.push_back(go->GetInstanceID());
+        for (int id : ids)
+            if (Object* go = Object::IDToPointer(id))
+                DestroyObjectHighLevel(go);
         for (Mesh* mesh : m_Meshes)
             if (Object::IDToPointer(mesh->GetInstanceID()) == mesh)
                 DestroySingleObject(mesh);

@@ -98,7 +98,9 @@ protected:
         ASSERT_EQ(got.skin.size(), written.skin.size()) << what;
         if (written.compression == 0)
         {
-            EXPECT_EQ(std::memcmp(got.skin.data(), written.skin.data(), got.skin.size() * sizeof(BoneInfluence)), 0)
+            // memcmp must not see the null data of an empty skin.
+            EXPECT_TRUE(got.skin.empty() ||
+                        std::memcmp(got.skin.data(), written.skin.data(), got.skin.size() * sizeof(BoneInfluence)) == 0)
                 << what;
             return;
         }
