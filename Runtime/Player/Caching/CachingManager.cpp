@@ -83,6 +83,14 @@ bool CachingManager::CleanNamedCache(const QueltStr& name)
     // Without a user folder the path would be relative: the current folder.
     if (path.empty() || !IsAbsolutePath(path.c_str()))
         return false;
+    // Our own index scans read and rewrite the folder's info files; they are
+    // not writers, so let them finish before asking whether one holds it.
+    if (m_CacheList)
+        for (const std::unique_ptr<Cache>& cache : *m_CacheList)
+            if (cache->GetName() == name)
+                cache->WaitForScan();
+    if (m_CurrentCache && m_CurrentCache->GetName() == name)
+        m_CurrentCache->WaitForScan();
     if (IsFileLocked(path.c_str()))
         return false;
     m_CacheList.reset();
