@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ProgramReflectionGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ShaderProgramGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/SparseTexturesGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/TexturesGLES.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -75,6 +76,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     CleanupBaseResources();
     DestroyDynamicGeometryBuffer();
     BufferPoolGLES::DestroyGlobal();
+    ClearSparseTexturesGLES();
     m_VertexDeclarations.Clear();
     m_UniformBuffers.Clear();
     if (m_VertexArray != 0)
@@ -425,6 +427,18 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
     DeleteTextureGLES(m_Api, texture);
+}
+
+TextureTileSize GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                                   int)
+{
+    return CreateSparseTextureGLES(m_Api, texture, width, height, format, mipCount);
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
+                                            size_t dataSize, int)
+{
+    UploadSparseTextureTileGLES(m_Api, texture, tileX, tileY, mip, data, dataSize);
 }
 
 void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture)

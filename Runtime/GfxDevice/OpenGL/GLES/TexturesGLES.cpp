@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLEntryPointsGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/SparseTexturesGLES.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Textures/Image.h"
@@ -90,6 +91,7 @@ void DeleteTextureGLES(GLFunctionsGLES& gl, TextureID id)
     GLTextureRecord* record = FindTextureRecordGLES(id);
     if (record == nullptr)
         return;
+    RemoveSparseTextureGLES(id);
     TextureIdMap::RemoveTexture(id);
     gl.DeleteTexture(record->name);
     QUELT_DELETE(record, kMemGfxDevice);
