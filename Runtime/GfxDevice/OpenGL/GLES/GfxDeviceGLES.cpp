@@ -377,12 +377,18 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int dim, int filter, int
     SetTextureSamplingGLES(m_Api, texture, dim, filter, wrap, anisoLevel, mipBias, hasMipMaps);
 }
 
+void GfxDeviceGLES::CountUploadedBytes(size_t bytes)
+{
+    // Counted only while statistics are gathered (the statistics timer runs).
+    if (m_Stats.IsTimerRunning())
+        m_Stats.counters.uploadBytes += int64_t(bytes);
+}
+
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, int, const uint8_t* data, size_t dataSize, int width, int height,
                                     int format, int mipCount, uint32_t, int, int colorSpace)
 {
-    m_Stats.counters.uploadBytes +=
-        int64_t(UploadTextureGLES(m_Api, texture, kTexDim2D, data, dataSize, 0, width, height, 1, format, mipCount,
-                                  colorSpace != 0));
+    CountUploadedBytes(UploadTextureGLES(m_Api, texture, kTexDim2D, data, dataSize, 0, width, height, 1, format,
+                                         mipCount, colorSpace != 0));
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x,
@@ -410,9 +416,8 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
                                       int size, int format, int mipCount, uint32_t, int colorSpace)
 {
-    m_Stats.counters.uploadBytes += int64_t(UploadTextureGLES(m_Api, texture, kTexDimCube, data, dataSize,
-                                                              faceDataSize, size, size, 1, format, mipCount,
-                                                              colorSpace != 0));
+    CountUploadedBytes(UploadTextureGLES(m_Api, texture, kTexDimCube, data, dataSize, faceDataSize, size, size, 1,
+                                         format, mipCount, colorSpace != 0));
 }
 
 void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
@@ -420,7 +425,7 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
 {
     if (!GetGraphicsCaps().has3DTextures)
         return;
-    m_Stats.counters.uploadBytes += int64_t(
+    CountUploadedBytes(
         UploadTextureGLES(m_Api, texture, kTexDim3D, data, dataSize, 0, width, height, depth, format, mipCount, false));
 }
 

@@ -149,6 +149,7 @@ public:
 
 private:
     BlendSupportGLES GetBlendSupport() const;
+    void CountUploadedBytes(size_t bytes);
     void ApplyDepth(const DeviceDepthStateGLES* state);
 
     GLFunctionsGLES m_Api;

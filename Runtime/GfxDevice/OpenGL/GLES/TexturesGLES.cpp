@@ -161,10 +161,14 @@ int CreateTextureStorageGLES(GLFunctionsGLES& gl, GLuint name, int dimension, in
         levels = std::max(1, levels - (LevelCount(smallest, smallest, 1) - 1));
     }
     const GLenum target = Target(gl, dimension);
-    if (caps.hasTextureStorage && !UseDSA())
+    if (caps.hasTextureStorage)
     {
+        // Storage made once stays: a new upload of the texture fills it again.
         GLint immutable = 0;
-        gl.glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+        if (UseDSA())
+            gl.glGetTextureParameteriv(name, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+        else
+            gl.glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
         if (immutable == 1)
             return levels;
     }
