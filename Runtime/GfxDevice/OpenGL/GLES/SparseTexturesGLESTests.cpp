@@ -241,6 +241,8 @@ TEST_F(SparseTexturesGLESTest, NoTextureWithoutTheCapsFlagOrAPageSize)
     EXPECT_EQ(FindSparseTextureGLES(311), nullptr);
     EXPECT_TRUE(log.Contains("Tile size for this format is 0x128"));
     EXPECT_TRUE(m_Driver.calls.empty());
+    // The texture itself stays the id's until it is deleted, as any other.
+    m_Device->DeleteTexture(311);
 }
 
 TEST_F(SparseTexturesGLESTest, TilesCommitOnSparseLevelsAndWriteWhatTheLevelHolds)
