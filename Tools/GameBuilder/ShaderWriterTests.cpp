@@ -105,7 +105,7 @@ TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)
                 // The stage's define right after the version line, as the
                 // device's split leaves only that block.
                 const std::string file = folder + "/" + std::to_string(count++) + "-" + program.fileName + "-" +
-                                         (version[0] == '3' && version[3] == 'e' ? "300es" : version) +
+                                         (std::strcmp(version, "300 es") == 0 ? "300es" : version) +
                                          (std::strcmp(stage, "VERTEX") == 0 ? ".vert" : ".frag");
                 std::ofstream(file) << "#version " << version << "\n#define " << stage << "\n" << program.text;
                 files += " '" + file + "'";
