@@ -49,6 +49,7 @@ PACKAGES=(
   libx11-dev
   xvfb
   xauth
+  glslang-tools
 )
 
 missing=()

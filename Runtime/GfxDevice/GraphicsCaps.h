@@ -167,6 +167,31 @@ struct GraphicsCaps
     bool needsHalfTexelOffset = false;
     // Draws whose arguments a compute buffer holds.
     bool hasIndirectDraw = false;
+    // The back-end's device feature mask.
+    uint32_t deviceFeatureMask = 0;
+    // Skinning on the GPU (transform feedback or compute).
+    bool hasGPUSkinning = false;
+    // Cube maps of depth can be rendered to and sampled.
+    bool hasNativeDepthCubemap = false;
+    // Depth compared in the sampler; shadows of any kind.
+    bool hasShadowComparisonSamplers = false;
+    bool hasShadows = false;
+    // sRGB textures are read linear and sRGB targets written encoded.
+    bool hasSRGBReadWrite = false;
+    bool hasBlendSquare = false;
+    bool hasTimerQuery = false;
+    // The GPU renders in tiles (keep render-target switches and loads
+    // few); hidden-surface removal before shading.
+    bool hasTiledGPU = false;
+    bool hasHiddenSurfaceRemovalGPU = false;
+    bool hasMipMapGeneration = false;
+    // The API the device runs: OpenGL ES, OpenGL core.
+    bool usesOpenGLES = false;
+    bool usesOpenGLCore = false;
+    // Block-compressed (DXT) data as such, apart from the format flags.
+    bool hasDXTCompression = false;
+    // Render-texture formats a random-write (image unit) target may take.
+    bool supportsRandomWriteRenderTextureFormat[kGraphicsCapsRenderTextureFormatCount] = {};
     GraphicsCapsGL gl;
 };
 

@@ -31,7 +31,7 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
         MeshGeometry primitive;
         Object* object = nullptr;
         if (shaderText != nullptr)
-            object = &CreateShaderAsset(builder, shaderText);
+            object = CreateTeamMadeShaderAsset(builder, table[i].name);
         else if (table[i].classID == ClassID(Mesh) && MakeBuiltinMeshGeometry(table[i].name, primitive))
             object = &CreateMesh(builder, table[i].name, primitive);
         else

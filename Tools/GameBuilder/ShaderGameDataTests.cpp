@@ -6,6 +6,8 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderLang/ShaderPass.h"
+#include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/GameBuilder/GameBuilder.h"
@@ -144,4 +146,37 @@ TEST_F(ShaderGameDataTest, TheBuiltinShadersAreNamedInTheMapAndTheClearShaderHas
     ASSERT_EQ(clear->GetRuntimeShader()->GetSubShaderCount(), 1);
     EXPECT_EQ(clear->GetRuntimeShader()->GetSubShader(0).GetPassCount(), 8);
     EXPECT_EQ(mapper.FindShader("Hidden/BlitCopy"), objects[2]);
+}
+
+TEST_F(ShaderGameDataTest, TeamMadeShadersLoadWithTheirGLSLRecords)
+{
+    const char* const files[] = {"Internal-ErrorShader.shader", "Internal-Clear.shader", "Internal-BlitCopy.shader",
+                                 kLitShaderFileName};
+    std::vector<int64_t> ids;
+    {
+        GameBuilder builder;
+        for (const char* file : files)
+        {
+            Shader* shader = CreateTeamMadeShaderAsset(builder, file);
+            ASSERT_NE(shader, nullptr) << file;
+            ids.push_back(builder.Place("shaders.assets", *shader));
+        }
+        QueltStr error;
+        ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
+    }
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        LogCapture log;
+        Shader* shader = Load<Shader>("shaders.assets", ids[i]);
+        ASSERT_NE(shader, nullptr) << files[i];
+        EXPECT_FALSE(log.Contains("binary shader data")) << files[i];
+        ShaderLang::RuntimeShader* runtime = shader->GetRuntimeShader();
+        ASSERT_NE(runtime, nullptr) << files[i];
+        // The null device keeps every sub-program: the built-in one and one
+        // per GLSL record.
+        const ShaderLang::Pass* pass = runtime->GetSubShader(0).GetPass(0);
+        ASSERT_NE(pass->GetProgram(ShaderLang::kProgramSlotVertex), nullptr) << files[i];
+        EXPECT_EQ(pass->GetProgram(ShaderLang::kProgramSlotVertex)->GetVariantCount(), size_t(1 + kGLSLVersionCount))
+            << files[i];
+    }
 }

@@ -4,17 +4,30 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/ShaderLang/SubProgramRecord.h"
+
 #include <lz4.h>
 
 #include <cstring>
 
 namespace
 {
-// Passes any renderer runs: a vertex program that takes the position and
-// the first texture coordinate, and a fragment program.
+// Programs any renderer but the GLSL ones runs: a vertex program that takes
+// the position and the first texture coordinate, and a fragment program.
+#define QUELT_BUILTIN_APIS "\"d3d9 d3d11 d3d11_9x opengl\" "
+#define QUELT_BUILTIN_VERTEX                                                                                           \
+    "subprogram " QUELT_BUILTIN_APIS "{ \"builtin vertex\" bind \"vertex\" vertex bind \"texcoord\" texcoord0 } "
+#define QUELT_BUILTIN_FRAGMENT "subprogram " QUELT_BUILTIN_APIS "{ \"builtin fragment\" } "
+// The GLSL renderers take the shader's records 0 to 2, one per program type
+// (see kGLSLVersions). "gles" also matches "gles3", so the ES 2.0 record
+// comes before the ES 3 one: an ES 2.0 device drops the ES 3 record as a type
+// it can not make, an ES 3 device takes the ES 2.0 text it runs as well.
+#define QUELT_GLSL_VERTEX                                                                                              \
+    "subprogram \"glcore\" { gpuprogramindex 0 } subprogram \"gles\" { gpuprogramindex 1 } "                          \
+    "subprogram \"gles3\" { gpuprogramindex 2 } "
 #define QUELT_BUILTIN_PROGRAMS                                                                                         \
-    "program \"vp\" { subprogram { \"builtin vertex\" bind \"vertex\" vertex bind \"texcoord\" texcoord0 } } "        \
-    "program \"fp\" { subprogram { \"builtin fragment\" } } "
+    "program \"vp\" { " QUELT_BUILTIN_VERTEX QUELT_GLSL_VERTEX "} program \"fp\" { " QUELT_BUILTIN_FRAGMENT "} "
 
 // Shader language keywords match in any case: the team writes them in lower
 // case, so the built-in shaders exercise that too.
@@ -49,16 +62,154 @@ const char kBlitCopyShader[] = "shader \"Hidden/BlitCopy\" {\n"
                                "fallback off\n"
                                "}\n";
 
+const char kLitShader[] = "shader \"Quelt/Lit\" {\n"
+                          "properties {\n"
+                          "  _Color (\"Color\", Color) = (1,1,1,1)\n"
+                          "  _MainTex (\"Albedo\", 2D) = \"white\" {}\n"
+                          "}\n"
+                          "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+                          "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_BUILTIN_PROGRAMS "}\n"
+                          "}\n"
+                          "fallback off\n"
+                          "}\n";
+
+// The GLSL texts carry no version line: one text serves every level, its
+// common part choosing the spelling the version asks. The vertex stage is
+// the common part and the vertex block, so "texture2D" stays out of the
+// common part (an ES 2.0 device without vertex textures refuses it).
+#define QUELT_GLSL_COMMON                                                                                              \
+    "#if __VERSION__ >= 130\n"                                                                                         \
+    "#define QUELT_ATTRIBUTE in\n"                                                                                     \
+    "#define QUELT_VARYING_OUT out\n"                                                                                  \
+    "#define QUELT_VARYING_IN in\n"                                                                                    \
+    "#else\n"                                                                                                          \
+    "#define QUELT_ATTRIBUTE attribute\n"                                                                              \
+    "#define QUELT_VARYING_OUT varying\n"                                                                              \
+    "#define QUELT_VARYING_IN varying\n"                                                                               \
+    "#endif\n"
+#define QUELT_GLSL_FRAGMENT_PRELUDE                                                                                    \
+    "#ifdef GL_ES\n"                                                                                                   \
+    "precision mediump float;\n"                                                                                       \
+    "#endif\n"                                                                                                         \
+    "#if __VERSION__ >= 130\n"                                                                                         \
+    "out vec4 quelt_FragColor;\n"                                                                                      \
+    "#define QUELT_FRAG_COLOR quelt_FragColor\n"                                                                       \
+    "#define QUELT_SAMPLE_2D texture\n"                                                                                \
+    "#else\n"                                                                                                          \
+    "#define QUELT_FRAG_COLOR gl_FragColor\n"                                                                          \
+    "#define QUELT_SAMPLE_2D texture2D\n"                                                                              \
+    "#endif\n"
+
+const char kErrorGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                                            "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                                            "uniform mat4 glstate_matrix_mvp;\n"
+                                            "void main()\n"
+                                            "{\n"
+                                            "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                            "}\n"
+                                            "#endif\n"
+                                            "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "void main()\n"
+                                            "{\n"
+                                            "    QUELT_FRAG_COLOR = vec4(1.0, 0.0, 1.0, 1.0);\n"
+                                            "}\n"
+                                            "#endif\n";
+
+// The clear quad carries its colour in its vertices.
+const char kClearGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                                            "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                                            "QUELT_ATTRIBUTE vec4 _glesColor;\n"
+                                            "uniform mat4 glstate_matrix_mvp;\n"
+                                            "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
+                                            "void main()\n"
+                                            "{\n"
+                                            "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                            "    xlv_COLOR = _glesColor;\n"
+                                            "}\n"
+                                            "#endif\n"
+                                            "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                            "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+                                            "void main()\n"
+                                            "{\n"
+                                            "    QUELT_FRAG_COLOR = xlv_COLOR;\n"
+                                            "}\n"
+                                            "#endif\n";
+
+const char kBlitCopyGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                                               "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                                               "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                                               "uniform mat4 glstate_matrix_mvp;\n"
+                                               "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                                               "void main()\n"
+                                               "{\n"
+                                               "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                               "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                                               "}\n"
+                                               "#endif\n"
+                                               "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                               "uniform sampler2D _MainTex;\n"
+                                               "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                                               "void main()\n"
+                                               "{\n"
+                                               "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0);\n"
+                                               "}\n"
+                                               "#endif\n";
+
+// One directional light from the forward base pass (its direction in
+// "_WorldSpaceLightPos0") with the ambient colour, over the albedo texture
+// tinted by "_Color".
+const char kLitGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec3 _glesNormal;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "uniform mat4 _Object2World;\n"
+                      "uniform vec4 _WorldSpaceLightPos0;\n"
+                      "uniform vec4 _LightColor0;\n"
+                      "uniform vec4 glstate_lightmodel_ambient;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                      "QUELT_VARYING_OUT vec3 xlv_COLOR0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    vec3 normal = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);\n"
+                      "    float diffuse = max(dot(normal, normalize(_WorldSpaceLightPos0.xyz)), 0.0);\n"
+                      "    xlv_COLOR0 = glstate_lightmodel_ambient.rgb + _LightColor0.rgb * diffuse;\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
+                      "uniform vec4 _Color;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                      "QUELT_VARYING_IN vec3 xlv_COLOR0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
+                      "    QUELT_FRAG_COLOR = vec4(albedo.rgb * xlv_COLOR0, albedo.a);\n"
+                      "}\n"
+                      "#endif\n";
+
 struct TeamMadeShader
 {
     const char* fileName;
     const char* text;
+    // The one GLSL program every pass of the shader runs.
+    const char* glsl;
 };
 const TeamMadeShader kTeamMadeShaders[] = {
-    {"Internal-ErrorShader.shader", kErrorShader},
-    {"Internal-Clear.shader", kClearShader},
-    {"Internal-BlitCopy.shader", kBlitCopyShader},
+    {"Internal-ErrorShader.shader", kErrorShader, kErrorGLSL},
+    {"Internal-Clear.shader", kClearShader, kClearGLSL},
+    {"Internal-BlitCopy.shader", kBlitCopyShader, kBlitCopyGLSL},
+    {kLitShaderFileName, kLitShader, kLitGLSL},
 };
+
+const TeamMadeShader* FindTeamMadeShader(const char* fileName)
+{
+    for (const TeamMadeShader& shader : kTeamMadeShaders)
+        if (std::strcmp(shader.fileName, fileName) == 0)
+            return &shader;
+    return nullptr;
+}
 
 void AppendU32(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -69,10 +220,60 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t value)
 
 const char* TeamMadeShaderText(const char* fileName)
 {
+    const TeamMadeShader* shader = FindTeamMadeShader(fileName);
+    return shader != nullptr ? shader->text : nullptr;
+}
+
+const GLSLVersionLine kGLSLVersions[kGLSLVersionCount] = {
+    {kShaderGpuProgramGLCore32, "#version 150\n"},
+    {kShaderGpuProgramGLES, "#version 100\n"},
+    {kShaderGpuProgramGLES3, "#version 300 es\n"},
+};
+
+std::vector<TeamMadeGLSLProgram> TeamMadeGLSLPrograms()
+{
+    std::vector<TeamMadeGLSLProgram> programs;
     for (const TeamMadeShader& shader : kTeamMadeShaders)
-        if (std::strcmp(shader.fileName, fileName) == 0)
-            return shader.text;
-    return nullptr;
+        programs.push_back({shader.fileName, shader.glsl});
+    return programs;
+}
+
+std::vector<uint8_t> WriteGLSLSubProgramRecord(int programType, const std::string& code)
+{
+    std::vector<uint8_t> record;
+    AppendU32(record, kSubProgramRecordMagic);
+    AppendU32(record, uint32_t(programType));
+    for (int i = 0; i < 3; ++i)
+        AppendU32(record, 0);
+    AppendU32(record, 0); // keywords
+    AppendU32(record, uint32_t(code.size()));
+    record.insert(record.end(), code.begin(), code.end());
+    while (record.size() % 4 != 0)
+        record.push_back(0);
+    // The device binds the vertex inputs and reflects the parameters from
+    // the text itself: no channels, groups or resources here.
+    for (int i = 0; i < 4; ++i)
+        AppendU32(record, 0);
+    return record;
+}
+
+std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName)
+{
+    std::vector<std::vector<uint8_t>> records;
+    const TeamMadeShader* shader = FindTeamMadeShader(fileName);
+    if (shader == nullptr)
+        return records;
+    for (const GLSLVersionLine& version : kGLSLVersions)
+        records.push_back(WriteGLSLSubProgramRecord(version.programType, std::string(version.line) + shader->glsl));
+    return records;
+}
+
+Shader* CreateTeamMadeShaderAsset(GameBuilder& builder, const char* fileName)
+{
+    const TeamMadeShader* shader = FindTeamMadeShader(fileName);
+    if (shader == nullptr)
+        return nullptr;
+    return &CreateShaderAsset(builder, shader->text, TeamMadeShaderRecords(fileName));
 }
 
 std::vector<uint8_t> PackSubProgramRecords(const std::vector<std::vector<uint8_t>>& records)

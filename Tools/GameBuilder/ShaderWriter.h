@@ -7,6 +7,7 @@
 #include "Runtime/Core/Utilities/QueltStr.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class GameBuilder;
@@ -17,6 +18,37 @@ class Shader;
 // The text of a built-in shader the team wrote, by its resource file name;
 // null for one it has not written.
 const char* TeamMadeShaderText(const char* fileName);
+
+// The lit shader ("Quelt/Lit": one directional light, ambient, "_MainTex"
+// tinted by "_Color") that games' materials use; not a built-in resource.
+constexpr const char kLitShaderFileName[] = "Quelt-Lit.shader";
+
+// A team-made shader's GLSL program: the common text with its "VERTEX" and
+// "FRAGMENT" blocks, without a version line.
+struct TeamMadeGLSLProgram
+{
+    const char* fileName;
+    const char* text;
+};
+std::vector<TeamMadeGLSLProgram> TeamMadeGLSLPrograms();
+
+// The GLSL records every team-made shader stores, in this order (its text
+// refers to them by index): the program type and the line its text gets.
+struct GLSLVersionLine
+{
+    int programType;
+    const char* line;
+};
+constexpr int kGLSLVersionCount = 3;
+extern const GLSLVersionLine kGLSLVersions[kGLSLVersionCount];
+
+// A compiled sub-program record holding a GLSL text of the program type.
+std::vector<uint8_t> WriteGLSLSubProgramRecord(int programType, const std::string& code);
+// The records a team-made shader's text refers to; empty for another name.
+std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName);
+// A new shader asset of a team-made shader with its records; null for a
+// name the team has not written.
+Shader* CreateTeamMadeShaderAsset(GameBuilder& builder, const char* fileName);
 
 // The unpacked blob of these records: the count, then each record's offset
 // and size, then the records.

@@ -329,9 +329,23 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     caps.hasNativeDepthTexture = depthTextures;
     caps.hasPackedDepthStencil = gl.hasPackedDepthStencil;
     caps.hasNativeShadowMap = depthTextures && depthCube && gl.hasPackedDepthStencil;
+    caps.hasNativeDepthCubemap = depthCube;
+    caps.hasShadowComparisonSamplers = es2 ? has("GL_EXT_shadow_samplers") : true;
+    caps.hasShadows = caps.hasShadowComparisonSamplers || depthTextures;
+    caps.hasSRGBReadWrite =
+        (core || es3 || ext({"GL_EXT_sRGB", "GL_ARB_framebuffer_sRGB"})) && gl.hasSRGBTextures;
+    caps.hasGPUSkinning = gl.transformFeedbackLevel > 0;
+    caps.hasTimerQuery = between(7, 13) || ext({"GL_ARB_timer_query", "GL_NV_timer_query",
+                                                "GL_EXT_disjoint_timer_query", "GL_INTEL_timer_query"});
+    caps.hasTiledGPU = gl.isPowerVR || gl.isAdreno || gl.isMali || gl.isVivante;
+    caps.hasHiddenSurfaceRemovalGPU = gl.isPowerVR;
+    caps.hasMipMapGeneration = true;
+    caps.usesOpenGLES = es;
+    caps.usesOpenGLCore = core;
+    caps.deviceFeatureMask = 134;
     caps.hasMipMaxLevel = es2 ? has("GL_APPLE_texture_max_level") : true;
     caps.hasMipLevelBias = core;
-    caps.hasSeparateAlphaBlend = caps.hasBlendSub = true;
+    caps.hasSeparateAlphaBlend = caps.hasBlendSub = caps.hasBlendSquare = true;
     caps.hasBlendMinMax = es2 ? has("GL_EXT_blend_minmax") : true;
     caps.hasBlendAdvanced = ((!ignored || aep) && (has("GL_KHR_blend_equation_advanced") ||
                                                    has("GL_NV_blend_equation_advanced")));
@@ -373,6 +387,20 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
                               : (has("GL_KHR_texture_compression_astc_ldr") || has("WEBGL_compressed_texture_astc_ldr"));
     for (int format = 48; format <= 59; ++format)
         tf[format] = astc;
+    caps.hasDXTCompression = s3tc;
+
+    // Random-write targets: none without compute.
+    bool* rw = caps.supportsRandomWriteRenderTextureFormat;
+    for (int format = 0; format < kGraphicsCapsRenderTextureFormatCount; ++format)
+        rw[format] = false;
+    if (compute)
+    {
+        for (int format : {0, 2, 11, 14, 17, 19})
+            rw[format] = true;
+        if (core)
+            for (int format : {8, 12, 13, 15, 16, 18})
+                rw[format] = true;
+    }
     (void)es31;
     level = GfxDeviceLevelGL(L);
 }

@@ -2,6 +2,10 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/CapsDetectionGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/FakeDriverGLESForTests.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace
 {
 class CapsDetectionGLESTest : public ContextGLTest
@@ -224,5 +228,111 @@ TEST_F(CapsDetectionGLESTest, TextureFormatsFollowLevelAndExtensions)
         GraphicsCaps caps;
         Detect(c.level, caps);
         EXPECT_EQ(caps.supportsTextureFormat[c.format], c.supported) << "level " << c.level << " format " << c.format;
+    }
+}
+
+TEST_F(CapsDetectionGLESTest, SharedFlagsOfShadowsSRGBTimersTiledGPUsAndTheAPI)
+{
+    const struct
+    {
+        GfxDeviceLevelGL request;
+        const char* renderer;
+        std::vector<std::string> extensions;
+        int feedbackBuffers;
+        bool shadowSamplers, shadows, depthCube, srgbReadWrite, timers, tiled, hiddenSurface, skinning, es, core;
+    } cases[] = {
+        // A bare ES 2.0 Adreno: no depth textures, no shadow samplers, no
+        // depth cube maps (Adreno), no timers, no feedback.
+        {kGfxLevelES2, "Adreno 330", {}, 0, false, false, false, false, false, true, false, false, true, false},
+        {kGfxLevelES2,
+         "PowerVR SGX",
+         {"GL_EXT_shadow_samplers", "GL_EXT_sRGB", "GL_EXT_disjoint_timer_query"},
+         0, true, true, true, true, true, true, true, false, true, false},
+        // Depth textures alone give shadows.
+        {kGfxLevelES2, "Mali-400", {"GL_OES_depth_texture"}, 0, false, true, true, false, false, true, false, false, true,
+         false},
+        {kGfxLevelES3, "Vivante GC2000", {}, 0, true, true, true, true, false, true, false, true, true, false},
+        {kGfxLevelCore32, "llvmpipe", {}, 4, true, true, true, true, false, false, false, true, false, true},
+        {kGfxLevelCore45, "llvmpipe", {}, 4, true, true, true, true, true, false, false, true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        m_Driver.renderer = c.renderer;
+        m_Driver.extensions = c.extensions;
+        m_Driver.version = c.request <= kGfxLevelES31AEP ? "OpenGL ES 3.2" : "4.5";
+        m_Driver.ints[GL_MAJOR_VERSION] = c.request <= kGfxLevelES31AEP ? 3 : 4;
+        m_Driver.ints[GL_MINOR_VERSION] = c.request <= kGfxLevelES31AEP ? 2 : 5;
+        m_Driver.ints[GL_MAX_TRANSFORM_FEEDBACK_BUFFERS] = c.feedbackBuffers;
+        GraphicsCaps caps;
+        const GfxDeviceLevelGL level = Detect(c.request, caps);
+        const std::string label = std::string(c.renderer) + " at " + std::to_string(level);
+        EXPECT_EQ(caps.hasShadowComparisonSamplers, c.shadowSamplers) << label;
+        EXPECT_EQ(caps.hasShadows, c.shadows) << label;
+        EXPECT_EQ(caps.hasNativeDepthCubemap, c.depthCube) << label;
+        EXPECT_EQ(caps.hasSRGBReadWrite, c.srgbReadWrite) << label;
+        EXPECT_EQ(caps.hasTimerQuery, c.timers) << label;
+        EXPECT_EQ(caps.hasTiledGPU, c.tiled) << label;
+        EXPECT_EQ(caps.hasHiddenSurfaceRemovalGPU, c.hiddenSurface) << label;
+        EXPECT_EQ(caps.hasGPUSkinning, c.skinning) << label;
+        EXPECT_EQ(caps.usesOpenGLES, c.es) << label;
+        EXPECT_EQ(caps.usesOpenGLCore, c.core) << label;
+        EXPECT_TRUE(caps.hasMipMapGeneration && caps.hasBlendSquare) << label;
+        EXPECT_EQ(caps.deviceFeatureMask, 134u) << label;
+    }
+}
+
+TEST_F(CapsDetectionGLESTest, RandomWriteFormatsNeedComputeAndCoreAddsSix)
+{
+    const struct
+    {
+        GfxDeviceLevelGL request;
+        std::vector<std::string> extensions;
+        std::vector<int> formats;
+    } cases[] = {
+        {kGfxLevelCore42, {}, {}},
+        {kGfxLevelCore43, {}, {0, 2, 8, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+        {kGfxLevelCore42,
+         {"GL_ARB_compute_shader", "GL_ARB_shader_image_load_store", "GL_ARB_shader_storage_buffer_object"},
+         {0, 2, 8, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+        {kGfxLevelES31, {}, {0, 2, 11, 14, 17, 19}},
+        {kGfxLevelES3, {}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        m_Driver.extensions = c.extensions;
+        m_Driver.version = c.request <= kGfxLevelES31AEP ? "OpenGL ES 3.2" : "4.5";
+        m_Driver.ints[GL_MAJOR_VERSION] = c.request <= kGfxLevelES31AEP ? 3 : 4;
+        m_Driver.ints[GL_MINOR_VERSION] = c.request <= kGfxLevelES31AEP ? 2 : 5;
+        GraphicsCaps caps;
+        Detect(c.request, caps);
+        for (int format = 0; format < kGraphicsCapsRenderTextureFormatCount; ++format)
+        {
+            const bool expected = std::find(c.formats.begin(), c.formats.end(), format) != c.formats.end();
+            EXPECT_EQ(caps.supportsRandomWriteRenderTextureFormat[format], expected)
+                << "level " << c.request << ", format " << format;
+        }
+    }
+}
+
+TEST_F(CapsDetectionGLESTest, TheDXTFlagFollowsTheS3TCNamesOnly)
+{
+    const struct
+    {
+        std::vector<std::string> extensions;
+        bool dxt, dxt1;
+    } cases[] = {
+        {{}, false, false},
+        {{"GL_EXT_texture_compression_s3tc"}, true, true},
+        {{"WEBGL_compressed_texture_s3tc"}, true, true},
+        // A format's own extension supports the format, not the flag.
+        {{"GL_EXT_texture_compression_dxt1"}, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        m_Driver.extensions = c.extensions;
+        GraphicsCaps caps;
+        Detect(kGfxLevelCore45, caps);
+        EXPECT_EQ(caps.hasDXTCompression, c.dxt) << c.extensions.size();
+        EXPECT_EQ(caps.supportsTextureFormat[10], c.dxt1) << c.extensions.size();
     }
 }

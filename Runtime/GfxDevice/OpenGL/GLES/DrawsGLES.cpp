@@ -186,11 +186,15 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             m_Api.DrawArrays(range.topology, int(range.firstVertex), int(range.vertexCount), 1);
             primitives = PrimitiveCount(range.topology, int(range.vertexCount));
         }
-        m_Stats.counters.drawCalls += 1;
-        m_Stats.counters.drawPrimitives += primitives;
-        m_Stats.counters.drawVertices += int32_t(range.vertexCount);
-        if (i == 0)
-            m_Stats.counters.drawBatches += 1;
+        // Only while statistics are gathered (the statistics timer runs).
+        if (m_Stats.IsTimerRunning())
+        {
+            m_Stats.counters.drawCalls += 1;
+            m_Stats.counters.drawPrimitives += primitives;
+            m_Stats.counters.drawVertices += int32_t(range.vertexCount);
+            if (i == 0)
+                m_Stats.counters.drawBatches += 1;
+        }
     }
     MarkUsed(indexBuffer);
     for (int i = 0; i < streamCount; ++i)

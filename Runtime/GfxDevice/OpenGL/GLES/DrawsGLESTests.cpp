@@ -18,10 +18,13 @@ class DrawsGLESTest : public DeviceGLESTest
 {
 protected:
     // The lit, textured quad over the whole 32 x 32 target, read back.
-    std::vector<uint8_t> DrawQuad(bool twice = false)
+    // Statistics are counted only while gathered.
+    std::vector<uint8_t> DrawQuad(bool twice = false, bool gatherStats = true)
     {
         GfxDeviceGLES& device = *m_Device;
         LitQuadGLES quad(device);
+        if (gatherStats)
+            device.StartStatsTimer();
         EXPECT_TRUE(quad.IsReady());
         EXPECT_GE(quad.output.parameters->GetPerDrawMatrix(kShaderPerDrawMatrixMVP).index, 0);
         device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
@@ -35,7 +38,14 @@ protected:
         gl.glUniform4fv = gDriverUniform4fv;
         std::vector<uint8_t> pixels(32 * 32 * 4);
         EXPECT_TRUE(device.CaptureScreenshot(0, 0, 32, 32, pixels.data()));
-        EXPECT_EQ(device.GetFrameStats().counters.drawPrimitives, twice ? 4 : 2);
+        const GfxDeviceStats::Counters& counted = device.GetFrameStats().counters;
+        EXPECT_EQ(counted.drawPrimitives, gatherStats ? (twice ? 4 : 2) : 0);
+        EXPECT_EQ(counted.drawCalls, gatherStats ? (twice ? 2 : 1) : 0);
+        EXPECT_EQ(counted.drawVertices, gatherStats ? (twice ? 8 : 4) : 0);
+        // The quad's 2 x 2 RGBA texture went up before the timer started.
+        EXPECT_EQ(counted.uploadBytes, 0);
+        if (gatherStats)
+            device.StopStatsTimer();
         return pixels;
     }
     int m_Uniform4Calls = 0;
@@ -67,6 +77,24 @@ TEST_F(DrawsGLESTest, ALitTexturedQuadGivesTheExpectedPixels)
         ExpectPixel(pixels, 24, 24, 128, 128, 128, label);
         DestroyDevice();
     }
+}
+
+TEST_F(DrawsGLESTest, NothingIsCountedWhileStatisticsAreOff)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    const std::vector<uint8_t> pixels = DrawQuad(false, false);
+    ExpectPixel(pixels, 8, 8, 128, 0, 0, "drawn all the same");
+    // Texture uploads too: counted with the timer, not without it.
+    const uint8_t texels[16] = {};
+    m_Device->UploadTexture2D(78, kTexDim2D, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_EQ(m_Device->GetFrameStats().counters.uploadBytes, 0);
+    m_Device->StartStatsTimer();
+    m_Device->UploadTexture2D(78, kTexDim2D, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    m_Device->StopStatsTimer();
+    EXPECT_EQ(m_Device->GetFrameStats().counters.uploadBytes, 16);
+    EXPECT_EQ(m_Device->GetFunctions().glGetError(), GLenum(GL_NO_ERROR)) << "a second upload keeps its storage";
+    m_Device->DeleteTexture(78);
 }
 
 TEST_F(DrawsGLESTest, AnEqualVectorIsSentOnce)

@@ -138,6 +138,25 @@ public:
     void SetPatchVertices(int count);
     void SetActiveTextureUnit(int unit);
     void BindTexture(GLuint name, TextureDimension dimension);
+    // What the cache holds for the active unit (0 when unknown).
+    GLuint GetBoundTexture() const { return m_ActiveUnit >= 0 && m_ActiveUnit < 32 ? m_Textures[m_ActiveUnit] : 0; }
+    TextureDimension GetBoundTextureDimension() const
+    {
+        return m_ActiveUnit >= 0 && m_ActiveUnit < 32 ? m_TextureDims[m_ActiveUnit] : kTexDim2D;
+    }
+
+    // Sparse storage of a 2D texture (bound, or named on the direct path)
+    // of the format row: the tile size and the count of sparse levels come
+    // back, and a mip tail is committed whole. False, allocating nothing,
+    // when the size is no multiple of the tile size.
+    bool CreateSparseTexture(GLuint name, int dimension, int row, int mipCount, int width, int height,
+                             int& tileWidth, int& tileHeight, int& sparseLevels);
+    void TexturePageCommitment(GLuint name, int dimension, int level, int x, int y, int z, int width, int height,
+                               int depth, bool commit);
+    // Fills a region of a level; binds the texture on the active unit and
+    // restores the unit's texture after.
+    void UploadTextureRegion(GLuint name, int dimension, int row, int level, int x, int y, int z, int width,
+                             int height, int depth, size_t dataSize, const void* data);
     void BindSampler(int unit, GLuint sampler);
     // Target 0 draw, 1 read.
     void BindFramebuffer(int target, GLuint name);

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ProgramReflectionGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ShaderProgramGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/SparseTexturesGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/TexturesGLES.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -75,6 +76,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     CleanupBaseResources();
     DestroyDynamicGeometryBuffer();
     BufferPoolGLES::DestroyGlobal();
+    ClearSparseTexturesGLES();
     m_VertexDeclarations.Clear();
     m_UniformBuffers.Clear();
     if (m_VertexArray != 0)
@@ -375,12 +377,18 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int dim, int filter, int
     SetTextureSamplingGLES(m_Api, texture, dim, filter, wrap, anisoLevel, mipBias, hasMipMaps);
 }
 
+void GfxDeviceGLES::CountUploadedBytes(size_t bytes)
+{
+    // Counted only while statistics are gathered (the statistics timer runs).
+    if (m_Stats.IsTimerRunning())
+        m_Stats.counters.uploadBytes += int64_t(bytes);
+}
+
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, int, const uint8_t* data, size_t dataSize, int width, int height,
                                     int format, int mipCount, uint32_t, int, int colorSpace)
 {
-    m_Stats.counters.uploadBytes +=
-        int64_t(UploadTextureGLES(m_Api, texture, kTexDim2D, data, dataSize, 0, width, height, 1, format, mipCount,
-                                  colorSpace != 0));
+    CountUploadedBytes(UploadTextureGLES(m_Api, texture, kTexDim2D, data, dataSize, 0, width, height, 1, format,
+                                         mipCount, colorSpace != 0));
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x,
@@ -408,9 +416,8 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
                                       int size, int format, int mipCount, uint32_t, int colorSpace)
 {
-    m_Stats.counters.uploadBytes += int64_t(UploadTextureGLES(m_Api, texture, kTexDimCube, data, dataSize,
-                                                              faceDataSize, size, size, 1, format, mipCount,
-                                                              colorSpace != 0));
+    CountUploadedBytes(UploadTextureGLES(m_Api, texture, kTexDimCube, data, dataSize, faceDataSize, size, size, 1,
+                                         format, mipCount, colorSpace != 0));
 }
 
 void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
@@ -418,13 +425,25 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
 {
     if (!GetGraphicsCaps().has3DTextures)
         return;
-    m_Stats.counters.uploadBytes += int64_t(
+    CountUploadedBytes(
         UploadTextureGLES(m_Api, texture, kTexDim3D, data, dataSize, 0, width, height, depth, format, mipCount, false));
 }
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
     DeleteTextureGLES(m_Api, texture);
+}
+
+TextureTileSize GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                                   int)
+{
+    return CreateSparseTextureGLES(m_Api, texture, width, height, format, mipCount);
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
+                                            size_t dataSize, int)
+{
+    UploadSparseTextureTileGLES(m_Api, texture, tileX, tileY, mip, data, dataSize);
 }
 
 void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture)

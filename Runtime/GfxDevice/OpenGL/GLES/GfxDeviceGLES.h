@@ -101,6 +101,10 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
                          int format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    TextureTileSize CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                        int colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
+                                 size_t dataSize, int rowPitch) override;
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture) override;
     void UnregisterNativeTexture(TextureID texture) override;
     void SetTextureName(TextureID texture, const char* name) override;
@@ -145,6 +149,7 @@ public:
 
 private:
     BlendSupportGLES GetBlendSupport() const;
+    void CountUploadedBytes(size_t bytes);
     void ApplyDepth(const DeviceDepthStateGLES* state);
 
     GLFunctionsGLES m_Api;

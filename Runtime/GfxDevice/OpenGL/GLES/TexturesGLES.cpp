@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLEntryPointsGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/SparseTexturesGLES.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Textures/Image.h"
@@ -90,6 +91,7 @@ void DeleteTextureGLES(GLFunctionsGLES& gl, TextureID id)
     GLTextureRecord* record = FindTextureRecordGLES(id);
     if (record == nullptr)
         return;
+    RemoveSparseTextureGLES(id);
     TextureIdMap::RemoveTexture(id);
     gl.DeleteTexture(record->name);
     QUELT_DELETE(record, kMemGfxDevice);
@@ -159,10 +161,14 @@ int CreateTextureStorageGLES(GLFunctionsGLES& gl, GLuint name, int dimension, in
         levels = std::max(1, levels - (LevelCount(smallest, smallest, 1) - 1));
     }
     const GLenum target = Target(gl, dimension);
-    if (caps.hasTextureStorage && !UseDSA())
+    if (caps.hasTextureStorage)
     {
+        // Storage made once stays: a new upload of the texture fills it again.
         GLint immutable = 0;
-        gl.glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+        if (UseDSA())
+            gl.glGetTextureParameteriv(name, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+        else
+            gl.glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
         if (immutable == 1)
             return levels;
     }

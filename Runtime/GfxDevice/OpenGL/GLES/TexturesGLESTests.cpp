@@ -5,6 +5,7 @@
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <algorithm>
 #include <vector>
 
 TEST(TexturesGLES, CompressedFormatsAreClassifiedByTheCaps)
@@ -177,5 +178,45 @@ TEST_F(TexturesGLESTest, DeletingATextureClearsItsCachedUnits)
     {
         gl.glActiveTexture(GL_TEXTURE0 + unit);
         EXPECT_EQ(gl.GetInteger(GL_TEXTURE_BINDING_2D), 0) << unit;
+    }
+}
+
+TEST_F(TexturesGLESTest, TenMipsAskedOfAnETCRowGiveEightOnBothPaths)
+{
+    SKIP_WITHOUT_GL();
+    const int size = 512;
+    auto chainBytes = [](int levels) {
+        size_t bytes = 0;
+        for (int level = 0; level < levels; ++level)
+            bytes += size_t(CalculateImageSize(std::max(1, size >> level), std::max(1, size >> level),
+                                               kTexFormatEAC_R));
+        return bytes;
+    };
+    for (bool directStateAccess : {true, false})
+    {
+        ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+        ASSERT_TRUE(GetGraphicsCaps().gl.hasDirectStateAccess);
+        GetGraphicsCaps().gl.hasDirectStateAccess = directStateAccess;
+        ASSERT_TRUE(GetGraphicsCaps().supportsTextureFormat[kTexFormatEAC_R]);
+        GLFunctionsGLES& gl = m_Device->GetFunctions();
+        // An ETC-family row the device samples as stored (the ETC2 colour
+        // formats always go through the processor). A whole chain of 10
+        // levels down to 1 x 1; the last two (2 x 2 and 1 x 1) stay out.
+        const std::vector<uint8_t> data(chainBytes(10), 0);
+        const size_t sent = UploadTextureGLES(gl, 910, kTexDim2D, data.data(), data.size(), 0, size, size, 1,
+                                              kTexFormatEAC_R, 10, false);
+        EXPECT_EQ(sent, chainBytes(8)) << directStateAccess;
+        const GLTextureRecord* record = FindTextureRecordGLES(910);
+        ASSERT_NE(record, nullptr);
+        gl.SetActiveTextureUnit(0);
+        gl.BindTexture(record->name, kTexDim2D);
+        GLint levels = 0, maxLevel = 0;
+        gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
+        gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+        EXPECT_EQ(levels, 8) << directStateAccess;
+        EXPECT_EQ(maxLevel, 7) << directStateAccess;
+        EXPECT_EQ(gl.glGetError(), GLenum(GL_NO_ERROR)) << directStateAccess;
+        m_Device->DeleteTexture(910);
+        DestroyDevice();
     }
 }

@@ -1,0 +1,193 @@
+#include "Tools/GameBuilder/ShaderWriter.h"
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/DeviceGLESForTests.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/Shaders/ShaderLang/SubProgramRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace
+{
+const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader", "Internal-Clear.shader",
+                                            "Internal-BlitCopy.shader", kLitShaderFileName};
+
+std::string RecordCode(const std::vector<uint8_t>& record)
+{
+    std::unique_ptr<ParsedSubProgram> sub(
+        ReadSubProgramRecord(record.data(), record.data() + record.size()));
+    return sub ? std::string(sub->code.begin(), sub->code.end()) : std::string("<unreadable>");
+}
+
+bool HasValueParam(const GpuProgramParameters& params, const char* name)
+{
+    for (const auto& param : params.GetValueParams())
+        if (std::strcmp(param.name.GetName(), name) == 0)
+            return true;
+    return false;
+}
+
+bool HasTextureParam(const GpuProgramParameters& params, const char* name)
+{
+    for (const auto& texture : params.GetTextureParams())
+        if (std::strcmp(texture.name.GetName(), name) == 0)
+            return true;
+    return false;
+}
+
+// Runs the compiler over the files; its output with the status.
+int RunValidator(const std::string& quotedFiles, std::string& output)
+{
+    const std::string command = "glslangValidator" + quotedFiles + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+        output += buffer;
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace
+
+TEST(ShaderWriter, EveryTeamMadeShaderStoresOneGLSLRecordPerProgramType)
+{
+    for (const char* file : kTeamMadeShaderFiles)
+    {
+        ASSERT_NE(TeamMadeShaderText(file), nullptr) << file;
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
+        ASSERT_EQ(records.size(), size_t(kGLSLVersionCount)) << file;
+        for (int i = 0; i < kGLSLVersionCount; ++i)
+        {
+            const std::vector<uint8_t>& record = records[size_t(i)];
+            EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()),
+                      kGLSLVersions[i].programType)
+                << file;
+            const std::string code = RecordCode(record);
+            EXPECT_EQ(code.find(kGLSLVersions[i].line), 0u) << file << ": the version line comes first";
+            EXPECT_NE(code.find("#ifdef VERTEX"), std::string::npos) << file;
+            EXPECT_NE(code.find("#ifdef FRAGMENT"), std::string::npos) << file;
+        }
+        // The text refers to exactly these records.
+        const std::string text = TeamMadeShaderText(file);
+        for (int i = 0; i < kGLSLVersionCount; ++i)
+            EXPECT_NE(text.find("gpuprogramindex " + std::to_string(i)), std::string::npos) << file;
+        EXPECT_EQ(text.find("gpuprogramindex " + std::to_string(kGLSLVersionCount)), std::string::npos) << file;
+    }
+    EXPECT_TRUE(TeamMadeShaderRecords("Internal-Halo.shader").empty());
+}
+
+TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)
+{
+    if (std::system("glslangValidator --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "glslangValidator is not installed (Debian package glslang-tools; "
+                        "Tools/install-dependencies.sh installs it)";
+    char pattern[] = "/tmp/qglsl-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::vector<TeamMadeGLSLProgram> programs = TeamMadeGLSLPrograms();
+    ASSERT_EQ(programs.size(), std::size(kTeamMadeShaderFiles));
+    // One run over every file: the compiler names each file it rejects.
+    std::string files;
+    int count = 0;
+    for (const TeamMadeGLSLProgram& program : programs)
+        for (const char* version : {"150", "330", "300 es", "100"})
+            for (const char* stage : {"VERTEX", "FRAGMENT"})
+            {
+                // The stage's define right after the version line, as the
+                // device's split leaves only that block.
+                const std::string file = folder + "/" + std::to_string(count++) + "-" + program.fileName + "-" +
+                                         (std::strcmp(version, "300 es") == 0 ? "300es" : version) +
+                                         (std::strcmp(stage, "VERTEX") == 0 ? ".vert" : ".frag");
+                std::ofstream(file) << "#version " << version << "\n#define " << stage << "\n" << program.text;
+                files += " '" + file + "'";
+            }
+    std::string output;
+    EXPECT_EQ(RunValidator(files, output), 0) << output;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+using ShaderWriterGLESTest = DeviceGLESTest;
+
+TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
+{
+    SKIP_WITHOUT_GL();
+    const struct
+    {
+        GfxDeviceLevelGL level;
+        int programType;
+    } levels[] = {
+        {kGfxLevelCore32, kShaderGpuProgramGLCore32},
+        {kGfxLevelCore45, kShaderGpuProgramGLCore32},
+        {kGfxLevelES2, kShaderGpuProgramGLES},
+        {kGfxLevelES3, kShaderGpuProgramGLES3},
+        {kGfxLevelES3, kShaderGpuProgramGLES},
+    };
+    // What each program must expose to the renderer (every one also reads
+    // the per-draw model-view-projection matrix).
+    const struct
+    {
+        const char* file;
+        uint32_t channels; // bit per shader channel bound to an input
+        const char* values[4];
+        const char* texture;
+    } expected[] = {
+        {"Internal-ErrorShader.shader", 1u << kShaderChannelVertex, {}, nullptr},
+        {"Internal-Clear.shader", 1u << kShaderChannelVertex | 1u << kShaderChannelColor, {},
+         nullptr},
+        {"Internal-BlitCopy.shader", 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0,
+         {}, "_MainTex"},
+        {kLitShaderFileName,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         {"_WorldSpaceLightPos0", "_LightColor0", "_Color"},
+         "_MainTex"},
+    };
+    for (const auto& level : levels)
+    {
+        ASSERT_NE(MakeDevice(level.level), nullptr) << level.level;
+        int index = -1;
+        for (int i = 0; i < kGLSLVersionCount; ++i)
+            if (kGLSLVersions[i].programType == level.programType)
+                index = i;
+        ASSERT_GE(index, 0);
+        for (const auto& e : expected)
+        {
+            const std::string code = RecordCode(TeamMadeShaderRecords(e.file)[size_t(index)]);
+            CreateGpuProgramOutput output;
+            output.name = e.file;
+            testing::internal::CaptureStdout();
+            GpuProgram* program = m_Device->CreateGpuProgram(level.programType, code.c_str(), output);
+            const std::string console = testing::internal::GetCapturedStdout();
+            ASSERT_NE(program, nullptr) << e.file;
+            EXPECT_TRUE(program->IsSupported()) << e.file << " at level " << level.level << ":\n" << console;
+            ASSERT_NE(output.channelAssigns, nullptr);
+            EXPECT_EQ(output.channelAssigns->GetSourceMap(), e.channels) << e.file << " at level " << level.level;
+            ASSERT_NE(output.parameters, nullptr);
+            EXPECT_GE(output.parameters->GetPerDrawMatrix(kShaderPerDrawMatrixMVP).index, 0) << e.file;
+            for (const char* value : e.values)
+            {
+                if (value != nullptr)
+                {
+                    EXPECT_TRUE(HasValueParam(*output.parameters, value)) << e.file << ": " << value;
+                }
+            }
+            if (e.texture != nullptr)
+            {
+                EXPECT_TRUE(HasTextureParam(*output.parameters, e.texture)) << e.file;
+            }
+            m_Device->DestroyGpuProgram(program);
+            QUELT_DELETE(output.parameters, kMemShader);
+            QUELT_DELETE(output.channelAssigns, kMemShader);
+        }
+        DestroyDevice();
+    }
+}
