@@ -547,6 +547,11 @@ Shader* Shader::GetClearShader()
     return s_ClearShader;
 }
 
+Shader* Shader::LoadBuiltinShader(const char* fileName)
+{
+    return s_BuiltinLookup != nullptr ? s_BuiltinLookup(fileName) : nullptr;
+}
+
 RuntimeShader* Shader::GetDefaultRuntimeShader()
 {
     return s_DefaultRuntimeShader;
