@@ -334,3 +334,50 @@ TEST_F(MaterialTest, DefaultMaterialsAreMadeOnceHiddenAndFallBackOnTheErrorShade
     Keep(diffuse);
     Keep(plain);
 }
+
+#include "Runtime/Objects/UnusedAssets.h"
+#include "Runtime/Textures/Texture2D.h"
+
+#include <map>
+
+// Unloading unused assets keeps what a kept material names: its shader and
+// its saved textures, and nothing else.
+TEST_F(MaterialTest, UnloadingKeepsAKeptMaterialsShaderAndSavedTextures)
+{
+    Shader* shader = PropertiesShader();
+    Material* material = MakeMaterial(shader);
+    Texture2D* named = Make<Texture2D>();
+    Texture2D* loose = Make<Texture2D>();
+    Shader* looseShader = PropertiesShader();
+    material->SetTexture(FastPropertyName("_MainTex"), named);
+    ASSERT_EQ(material->GetTexture(FastPropertyName("_MainTex")), named);
+
+    // Everything else is kept by hide flag 32 for the run, then restored.
+    const int candidates[] = {shader->GetInstanceID(), named->GetInstanceID(), loose->GetInstanceID(),
+                              looseShader->GetInstanceID()};
+    std::map<int, int> flags;
+    dynamic_array<int> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(ClassID(Object), ids, false);
+    for (int id : ids)
+        if (std::find(std::begin(candidates), std::end(candidates), id) == std::end(candidates))
+        {
+            Object* object = Object::IDToPointer(id);
+            flags[id] = object->GetHideFlags();
+            object->SetHideFlags(object->GetHideFlags() | 32);
+        }
+    const int looseID = loose->GetInstanceID(), looseShaderID = looseShader->GetInstanceID();
+    testing::internal::CaptureStdout();
+    CollectUnusedAssets(false);
+    testing::internal::GetCapturedStdout();
+    for (const auto& [id, hideFlags] : flags)
+        if (Object* object = Object::IDToPointer(id))
+            object->SetHideFlags(hideFlags);
+    m_Objects.erase(std::remove_if(m_Objects.begin(), m_Objects.end(),
+                                   [&](Object* o) { return o == loose || o == looseShader; }),
+                    m_Objects.end());
+
+    EXPECT_EQ(Object::IDToPointer(shader->GetInstanceID()), shader);
+    EXPECT_EQ(Object::IDToPointer(named->GetInstanceID()), named);
+    EXPECT_EQ(Object::IDToPointer(looseID), nullptr);
+    EXPECT_EQ(Object::IDToPointer(looseShaderID), nullptr);
+}
