@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -97,7 +98,9 @@ void ScreenManager::SetBlitCopyPass()
         m_BlitCopyMaterialID = material->GetInstanceID();
         material->SetTexture(ShaderLang::FastPropertyName("_MainTex"), texture);
     }
-    material->SetPass(0);
+    // Not a script's SetPass: the scripts' last pass stays theirs.
+    ShaderPassContext& context = g_SharedPassContext != nullptr ? *g_SharedPassContext : CreateSharedPassContext();
+    material->SetPassSlow(0, context);
 }
 
 void ScreenManager::ReleaseBlitCopyPass()

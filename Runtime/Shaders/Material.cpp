@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/UnusedAssets.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ScriptingSetPassState.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
@@ -823,7 +824,9 @@ bool Material::SetPass(int passIndex, int subShaderIndex, bool useCache)
         return false;
     }
     ShaderPassContext& context = g_SharedPassContext != nullptr ? *g_SharedPassContext : CreateSharedPassContext();
-    return SetPassSlow(passIndex, context, subShaderIndex, useCache) != nullptr;
+    const ChannelAssigns* channels = SetPassSlow(passIndex, context, subShaderIndex, useCache);
+    RecordScriptingSetPass(GetShader(), channels);
+    return channels != nullptr;
 }
 
 void Material::UpdateHashes()

@@ -14,7 +14,9 @@ namespace
 {
 class MaterialTest : public ShaderAssetTest
 {
-protected:
+public:
+    void Forget(Object* object) { m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), object)); }
+
     Shader* PropertiesShader()
     {
         return MakeShader("Shader \"Test/Props\" { Properties { _Color (\"C\", Color) = (1,0.5,0.25,1) "
@@ -380,4 +382,60 @@ TEST_F(MaterialTest, UnloadingKeepsAKeptMaterialsShaderAndSavedTextures)
     EXPECT_EQ(Object::IDToPointer(named->GetInstanceID()), named);
     EXPECT_EQ(Object::IDToPointer(looseID), nullptr);
     EXPECT_EQ(Object::IDToPointer(looseShaderID), nullptr);
+}
+
+#include "Runtime/Shaders/ScriptingSetPassState.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <functional>
+
+// A script's SetPass is remembered with the channels it returned; the
+// channels go when the shader's runtime form does, the shader stays named.
+TEST_F(MaterialTest, TheScriptsLastSetPassIsDroppedWithItsShadersRuntimeForm)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(MaterialTest&, Shader&)> destroyForm;
+    } cases[] = {
+        {"a new text",
+         [](MaterialTest&, Shader& s) { s.SetScript(QueltStr("Shader \"Test/Other\" { SubShader { Pass { } } }")); }},
+        {"set to default at the end of the frame",
+         [](MaterialTest&, Shader& s)
+         {
+             Shader::AddPendingSetToDefault(&s);
+             Shader::ProcessPendingShaders();
+         }},
+        {"destruction",
+         [](MaterialTest& test, Shader& s)
+         {
+             test.Forget(&s);
+             DestroySingleObject(&s);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        Shader* shader = PropertiesShader();
+        Material* material = MakeMaterial(shader);
+        Material* other = MakeMaterial(PropertiesShader());
+        ASSERT_TRUE(material->SetPass(0));
+        ScriptingSetPassState& state = GetScriptingSetPassState();
+        EXPECT_EQ(state.shader.GetInstanceID(), shader->GetInstanceID()) << c.what;
+        EXPECT_NE(state.channels, nullptr) << c.what;
+
+        // Another shader's form going leaves the state alone.
+        other->GetShader()->SetScript(QueltStr("Shader \"Test/Third\" { SubShader { Pass { } } }"));
+        EXPECT_NE(state.channels, nullptr) << c.what;
+
+        const int shaderID = shader->GetInstanceID();
+        c.destroyForm(*this, *shader);
+        EXPECT_EQ(state.channels, nullptr) << c.what;
+        EXPECT_EQ(state.shader.GetInstanceID(), shaderID) << c.what;
+    }
+    // An out-of-range pass is refused and records nothing.
+    Material* material = MakeMaterial(PropertiesShader());
+    LogCapture log;
+    EXPECT_FALSE(material->SetPass(1));
+    EXPECT_TRUE(log.Contains("Trying to access pass that is out of range"));
+    EXPECT_NE(GetScriptingSetPassState().shader.GetInstanceID(), material->GetShader()->GetInstanceID());
 }
