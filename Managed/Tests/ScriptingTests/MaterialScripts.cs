@@ -81,6 +81,16 @@ namespace ScriptingTests
             catch (Exception e) { return e.GetType().FullName; }
         }
 
+        public static Shader Find(string name) { return Shader.Find(name); }
+
+        public static string Supported(Shader s) { return s.isSupported.ToString(); }
+
+        public static string CatchOnDestroyedShader(Shader s)
+        {
+            try { return s.isSupported.ToString(); }
+            catch (Exception e) { return e.GetType().FullName; }
+        }
+
         public static string ShaderLOD(Shader s)
         {
             int global = Shader.globalMaximumLOD;
