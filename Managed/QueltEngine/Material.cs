@@ -30,9 +30,6 @@ namespace QueltEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
-        public Color color { get { return GetColor("_Color"); } set { SetColor("_Color", value); } }
-        public Texture mainTexture { get { return GetTexture("_MainTex"); } set { SetTexture("_MainTex", value); } }
-
         public void SetColor(string propertyName, Color color) { SetColor(propertyName, ref color); }
         public Color GetColor(string propertyName) { Color c; GetColor(propertyName, out c); return c; }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetColor(string propertyName, ref Color color);
@@ -57,12 +54,9 @@ namespace QueltEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetFloat(string propertyName, float value);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetFloat(string propertyName);
-        public void SetInt(string propertyName, int value) { SetFloat(propertyName, value); }
-        public int GetInt(string propertyName) { return (int)GetFloat(propertyName); }
 
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool HasProperty(string propertyName);
 
-        public string GetTag(string tag, bool searchFallbacks) { return GetTag(tag, searchFallbacks, ""); }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern string GetTag(string tag, bool searchFallbacks, string defaultValue);
         // An empty value removes the override.
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetOverrideTag(string tag, string value);

@@ -59,7 +59,7 @@ namespace ScriptingTests
             m.renderQueue = 2450;
             m.SetOverrideTag("RenderType", "Opaque");
             m.globalIlluminationFlags = MaterialGlobalIlluminationFlags.BakedEmissive;
-            return before + "|" + m.renderQueue + "," + m.GetTag("RenderType", false) + "," + (int)m.globalIlluminationFlags
+            return before + "|" + m.renderQueue + "," + m.GetTag("RenderType", false, "") + "," + (int)m.globalIlluminationFlags
                 + "," + m.SetPass(0) + "," + (m.shader != null ? m.shader.isSupported.ToString() : "null");
         }
 
