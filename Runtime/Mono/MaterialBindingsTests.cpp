@@ -83,7 +83,6 @@ TEST_F(MaterialBindingsTest, ScriptsMakeMaterialsFromShadersMaterialsAndText)
 
 TEST_F(MaterialBindingsTest, LerpClampsTAndMissingMaterialsRaise)
 {
-    QUELT_SKIP_SCRIPT_RAISES();
     Shader* shader = PropertiesShader();
     Material* into = MakeMaterial(shader);
     Material* a = MakeMaterial(shader);
@@ -103,6 +102,7 @@ TEST_F(MaterialBindingsTest, LerpClampsTAndMissingMaterialsRaise)
         arguments.AddFloat(c.t);
         EXPECT_EQ(Result("Lerp", arguments), c.expected) << c.t;
     }
+    QUELT_SKIP_SCRIPT_RAISES();
     EXPECT_EQ(Call("CatchLerpWithNull", {into}), "System.NullReferenceException");
 
     // A wrapper whose material is gone.
