@@ -6,13 +6,17 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/MeshBuffers.h"
+#include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 
 #include <algorithm>
+#include <cstring>
 
 bool IsTessellationActive()
 {
@@ -66,6 +70,45 @@ void DrawUtil::DrawMeshRaw(const ChannelAssigns& channels, Mesh& mesh, int subMe
     if (!GetMeshBuffers(mesh, buffers, channels.GetSourceMap(), second) || buffers.indexBuffer == nullptr)
         return;
     DrawMeshBuffersRaw(buffers, mesh, channels, subMesh);
+}
+
+namespace
+{
+// The text mesh's vertices are in the default formats in one stream; a mesh
+// whose data is shorter than that layout claims is drawn not at all rather
+// than read past its end.
+void DrawTextMeshThroughDynamicBuffer(const ChannelAssigns& channels, const Mesh& mesh, uint32_t channelMask)
+{
+    const uint32_t stride = CalculateVertexSize(channelMask, kDefaultVertexChannelsLayout);
+    const uint32_t vertexCount = mesh.GetVertexCount();
+    const uint32_t indexCount = uint32_t(mesh.GetIndexBuffer().size() / sizeof(uint16_t));
+    if (stride == 0 || vertexCount == 0 || indexCount == 0 || !mesh.HasVertexData())
+        return;
+    const uint64_t vertexBytes = uint64_t(stride) * vertexCount;
+    if (vertexBytes > mesh.GetVertexDataSize())
+    {
+        ErrorString("Text mesh vertex data is smaller than its channels need; it is not drawn");
+        return;
+    }
+    DynamicGeometryBuffer* buffer = GetGfxDevice().GetDynamicGeometryBuffer();
+    DynamicGeometryChunkHandle chunk;
+    if (buffer == nullptr || !buffer->GetChunk(stride, vertexCount, indexCount, kPrimitiveTriangles, chunk))
+        return;
+    std::memcpy(chunk.vertexData, mesh.GetVertexDataPointer(), size_t(vertexBytes));
+    std::memcpy(chunk.indexData, mesh.GetIndexBuffer().data(), indexCount * sizeof(uint16_t));
+    buffer->ReleaseChunk(chunk, vertexCount, indexCount);
+    MeshVertexFormat* format = GetMeshVertexFormatManager().GetDefaultMeshVertexFormat(channelMask);
+    buffer->DrawChunk(chunk, channels, format->GetChannelMask(), format->GetVertexDeclaration(channelMask));
+}
+} // namespace
+
+void DrawUtil::DrawTextMeshRaw(const ChannelAssigns& channels, Mesh& mesh, uint32_t channelMask)
+{
+    const GfxDeviceRenderer renderer = GetGfxDevice().GetRenderer();
+    if (renderer == kGfxRendererOpenGL || renderer == kGfxRendererD3D12)
+        DrawTextMeshThroughDynamicBuffer(channels, mesh, channelMask);
+    else
+        DrawMeshRaw(channels, mesh, 0);
 }
 
 void DrawUtil::DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMesh)

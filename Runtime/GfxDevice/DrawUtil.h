@@ -25,6 +25,9 @@ namespace DrawUtil
 void DrawMeshBuffersRaw(const MeshBuffers& buffers, const Mesh& mesh, const ChannelAssigns& channels, int subMesh);
 // Nothing when the mesh has no index buffer.
 void DrawMeshRaw(const ChannelAssigns& channels, Mesh& mesh, int subMesh, Mesh* second = nullptr);
+// A text mesh (vertices in the default formats, one stream) as sub-mesh 0;
+// devices that draw it from dynamic geometry get a copy.
+void DrawTextMeshRaw(const ChannelAssigns& channels, Mesh& mesh, uint32_t channelMask);
 // Under a world matrix, with the current camera's view; -1 draws every
 // sub-mesh. The device's view and world matrices are restored.
 void DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMesh);

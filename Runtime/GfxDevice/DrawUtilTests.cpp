@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -246,3 +247,72 @@ TEST_F(DrawUtilTest, NodeQueueCallbacksDrawTheNodeAndDropItsReferences)
     EXPECT_EQ(m_Device.CountCalls("DrawBuffers"), 0);
 }
 } // namespace
+
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/VertexData.h"
+
+namespace
+{
+// A recording device of that renderer with dynamic geometry.
+class TextMeshDevice : public RecordingGfxDevice
+{
+public:
+    explicit TextMeshDevice(GfxDeviceRenderer renderer) : RecordingGfxDevice(renderer)
+    {
+        SetDynamicGeometryBufferFactory([](GfxDevice& device) -> DynamicGeometryBuffer* {
+            return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0);
+        });
+    }
+};
+} // namespace
+
+// Legacy OpenGL and Direct3D 12 draw text meshes from a copy in dynamic
+// geometry; every other device draws the mesh's own buffers.
+TEST_F(DrawUtilTest, TextMeshesAreCopiedOnlyForTheDevicesThatNeedIt)
+{
+    struct Case
+    {
+        GfxDeviceRenderer renderer;
+        bool copied;
+    } cases[] = {{kGfxRendererOpenGL, true},
+                 {kGfxRendererD3D12, true},
+                 {kGfxRendererNull, false},
+                 {kGfxRendererD3D11, false},
+                 {kGfxRendererOpenGLCore, false}};
+    for (const Case& c : cases)
+    {
+        TextMeshDevice device(c.renderer);
+        ScopedMeshDrawingDevice scope(device);
+        // Its buffers are this device's: it goes before the device does.
+        std::unique_ptr<Mesh, void (*)(Mesh*)> mesh(MakeQuadMesh(), [](Mesh* m) { DestroySingleObject(m); });
+        const uint32_t mask = mesh->GetAvailableChannels();
+        ASSERT_EQ(CalculateVertexSize(mask, kDefaultVertexChannelsLayout) * mesh->GetVertexCount(),
+                  mesh->GetVertexDataSize());
+        DrawUtil::DrawTextMeshRaw(PositionAndNormal(), *mesh, mask);
+        ASSERT_EQ(device.GetDraws().size(), 1u) << c.renderer;
+        const RecordedGfxDraw& draw = device.GetDraws()[0];
+        MeshBuffers buffers;
+        ASSERT_TRUE(GetMeshBuffers(*mesh, buffers, mask));
+        EXPECT_EQ(draw.streams[0].buffer != buffers.vertexStreams[0].buffer, c.copied) << c.renderer;
+        if (c.copied)
+        {
+            const uint8_t* data = mesh->GetVertexDataPointer();
+            EXPECT_EQ(draw.vertices[0], std::vector<uint8_t>(data, data + mesh->GetVertexDataSize())) << c.renderer;
+            const uint16_t* indices = reinterpret_cast<const uint16_t*>(mesh->GetIndexBuffer().data());
+            EXPECT_EQ(draw.indices[0], std::vector<uint16_t>(indices, indices + mesh->GetIndexBuffer().size() / 2));
+        }
+    }
+}
+
+TEST_F(DrawUtilTest, ATextMeshShorterThanItsChannelsClaimIsNotCopied)
+{
+    TextMeshDevice device(kGfxRendererOpenGL);
+    ScopedMeshDrawingDevice scope(device);
+    std::unique_ptr<Mesh, void (*)(Mesh*)> mesh(MakeQuadMesh(), [](Mesh* m) { DestroySingleObject(m); });
+    LogCapture log;
+    // A tangent the mesh does not have makes each vertex longer than stored.
+    DrawUtil::DrawTextMeshRaw(PositionAndNormal(), *mesh,
+                              mesh->GetAvailableChannels() | (1u << kShaderChannelTangent));
+    EXPECT_TRUE(device.GetDraws().empty());
+    EXPECT_TRUE(log.Contains("Text mesh vertex data is smaller than its channels need"));
+}

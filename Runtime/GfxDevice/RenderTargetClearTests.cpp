@@ -3,10 +3,7 @@
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Objects/ProducedObjectsForTests.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderAssetsForTests.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +14,14 @@
 namespace
 {
 // Makes programs that remember their text, and tells which vertex program
-// each pass set-up bound.
+// each pass set-up bound. Its clear covers the whole target.
 class ProgramNamingDevice : public RecordingGfxDevice
 {
 public:
-    explicit ProgramNamingDevice(const CapsScript& caps) : RecordingGfxDevice(kGfxRendererNull, caps) {}
+    ProgramNamingDevice()
+        : RecordingGfxDevice(kGfxRendererNull, [](GraphicsCaps& caps) { caps.hasClearLimitedToViewport = false; })
+    {
+    }
     GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override
     {
         RecordingGfxDevice::CreateGpuProgram(programType, source, output);
@@ -58,54 +58,18 @@ std::string ClearShaderText(int passCount)
     return "Shader \"Hidden/Internal-Clear\" { SubShader { " + passes + "} }";
 }
 
-class RenderTargetClearTest : public ProducedObjectsTestBase
+class RenderTargetClearTest : public ShaderAssetTestOn<ProgramNamingDevice>
 {
 protected:
     void SetUp() override
     {
-        ProducedObjectsTestBase::SetUp();
-        m_Previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
-        SetGfxDevice(&m_Device);
-        m_Context = &CreateSharedPassContext();
-        s_Current = this;
-        m_PreviousLookup = SetBuiltinShaderLookup(&Lookup);
-        m_ErrorShader = MakeShader("Shader \"Hidden/InternalErrorShader\" { SubShader { " + PassText("error") + "} }");
-        Shader::GetErrorShader();
+        ShaderAssetTestOn<ProgramNamingDevice>::SetUp();
+        m_Context = g_SharedPassContext;
         // A 64 x 48 back buffer, the viewport over all of it.
         RenderSurfaceBase* backBuffer = m_Device.GetActiveRenderColorSurface(0).object;
         backBuffer->width = 64;
         backBuffer->height = 48;
         m_Device.SetViewport(RectT<int>(0, 0, 64, 48));
-    }
-    void TearDown() override
-    {
-        Quelt::Material::ResetAllMaterialsCachedPasses();
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            if (*it != m_ErrorShader)
-                DestroySingleObject(*it);
-        m_Objects.clear();
-        Shader::CleanupDefaultShader();
-        DestroySingleObject(m_ErrorShader);
-        SetBuiltinShaderLookup(m_PreviousLookup);
-        s_Current = nullptr;
-        SetGfxDevice(m_Previous);
-    }
-    Shader* MakeShader(const std::string& text)
-    {
-        Shader* shader = Make<Shader>();
-        shader->SetScript(QueltStr(text.c_str()));
-        shader->ParseIfNeeded();
-        return shader;
-    }
-    static Shader* Lookup(const char* fileName)
-    {
-        if (s_Current == nullptr)
-            return nullptr;
-        if (std::string(fileName) == "Internal-ErrorShader.shader")
-            return s_Current->m_ErrorShader;
-        if (std::string(fileName) == "Internal-Clear.shader")
-            return s_Current->m_ClearShader;
-        return nullptr;
     }
     void Clear(uint32_t flags)
     {
@@ -114,14 +78,7 @@ protected:
         ClearRenderTarget(flags, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 0, *m_Context);
     }
 
-    // A device whose clear covers the whole target.
-    ProgramNamingDevice m_Device{[](GraphicsCaps& caps) { caps.hasClearLimitedToViewport = false; }};
-    GfxDevice* m_Previous = nullptr;
     ShaderPassContext* m_Context = nullptr;
-    Shader* m_ErrorShader = nullptr;
-    Shader* m_ClearShader = nullptr;
-    BuiltinShaderLookup m_PreviousLookup = nullptr;
-    static inline RenderTargetClearTest* s_Current = nullptr;
 };
 
 TEST_F(RenderTargetClearTest, AWholeTargetViewportClearsThroughTheDevice)

@@ -1,9 +1,114 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Objects/ObjectDefines.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Runtime/Textures/Texture.h"
+
+#include <algorithm>
 #include <cstdlib>
+#include <new>
+
+namespace
+{
+// Hidden in every view, never saved, kept through unloading.
+const int kBlitCopyHideFlags = 61;
+
+// A texture with no data of its own that stands for the screen: the blit
+// reads the back buffer through it. Not a registered class, so it is never
+// loaded or saved.
+class ScreenTexture final : public Texture
+{
+public:
+    ScreenTexture(MemLabelIdentifier label, ObjectCreationMode mode) : Texture(label, mode) {}
+
+    TextureDimension GetDimension() const override { return kTexDim2D; }
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
+    bool IsNPOTAllowed() const override { return true; }
+
+    void SetSize(int width, int height)
+    {
+        m_Width = width;
+        m_Height = height;
+        // A screen of no size yet (a headless run) gets no infinite texel.
+        SetTexelSize(1.0f / float(std::max(width, 1)), 1.0f / float(std::max(height, 1)));
+    }
+
+private:
+    int m_Width = 0;
+    int m_Height = 0;
+};
+
+ScreenTexture* MakeScreenTexture()
+{
+    void* memory = malloc_internal(sizeof(ScreenTexture), 16, kMemBaseObject, 0, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    ScreenTexture* texture = new (memory) ScreenTexture(kMemBaseObject, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(texture);
+    texture->Reset();
+    texture->AwakeFromLoad(kAwakeCreatedFromCode);
+    texture->SetHideFlags(kBlitCopyHideFlags);
+    texture->SetName("ScreenTexture");
+    return texture;
+}
+
+template <class T> T* LiveObject(int instanceID)
+{
+    return instanceID != 0 ? dynamic_cast<T*>(Object::IDToPointer(instanceID)) : nullptr;
+}
+} // namespace
 
 ScreenManager::ScreenManager() = default;
 ScreenManager::~ScreenManager() = default;
+
+Texture* ScreenManager::GetScreenTexture() const
+{
+    return LiveObject<Texture>(m_ScreenTextureID);
+}
+
+Quelt::Material* ScreenManager::GetBlitCopyMaterial() const
+{
+    return LiveObject<Quelt::Material>(m_BlitCopyMaterialID);
+}
+
+void ScreenManager::SetBlitCopyPass()
+{
+    ScreenTexture* texture = LiveObject<ScreenTexture>(m_ScreenTextureID);
+    if (texture == nullptr)
+    {
+        texture = MakeScreenTexture();
+        if (texture == nullptr)
+            return;
+        m_ScreenTextureID = texture->GetInstanceID();
+    }
+    texture->SetSize(GetWidth(), GetHeight());
+
+    Quelt::Material* material = GetBlitCopyMaterial();
+    if (material == nullptr)
+    {
+        Shader* shader = Shader::LoadBuiltinShader("Internal-BlitCopy.shader");
+        if (shader == nullptr)
+            return;
+        material = Quelt::Material::CreateMaterial(*shader, kBlitCopyHideFlags);
+        m_BlitCopyMaterialID = material->GetInstanceID();
+        material->SetTexture(ShaderLang::FastPropertyName("_MainTex"), texture);
+    }
+    // Not a script's SetPass: the scripts' last pass stays theirs.
+    ShaderPassContext& context = g_SharedPassContext != nullptr ? *g_SharedPassContext : CreateSharedPassContext();
+    material->SetPassSlow(0, context);
+}
+
+void ScreenManager::ReleaseBlitCopyPass()
+{
+    DestroySingleObject(GetBlitCopyMaterial());
+    DestroySingleObject(GetScreenTexture());
+    m_BlitCopyMaterialID = m_ScreenTextureID = 0;
+}
 
 void ScreenManager::RequestResolution(int width, int height, int fullscreen, int refreshRate)
 {
@@ -119,6 +224,8 @@ bool gScreenOwned = false;
 
 void DropScreen()
 {
+    if (gScreen != nullptr)
+        gScreen->ReleaseBlitCopyPass();
     if (gScreenOwned)
         delete gScreen;
     gScreen = nullptr;

@@ -11,6 +11,11 @@
 #include <vector>
 
 struct HWND__; // the window handle's type
+class Texture;
+namespace Quelt
+{
+class Material;
+}
 
 struct Resolution
 {
@@ -109,6 +114,19 @@ public:
     int GetRequestedOrientation() const { return m_RequestedOrientation; }
     uint32_t GetAllowedOrientations() const { return m_AllowedOrientations; }
 
+    // Makes pass 0 of the blit-copy material current with the shared pass
+    // context; its main texture stands for the screen at the screen's
+    // current size. Both are made on first use (hidden, never saved), from
+    // the built-in "Internal-BlitCopy.shader"; without that shader nothing
+    // is set.
+    void SetBlitCopyPass();
+    // The screen texture and the blit-copy material; null until first use.
+    Texture* GetScreenTexture() const;
+    Quelt::Material* GetBlitCopyMaterial() const;
+    // Destroys both; the next SetBlitCopyPass makes them again. Call it
+    // before the objects are torn down.
+    void ReleaseBlitCopyPass();
+
 protected:
     // The stored state a platform screen keeps up to date.
     void SetIsFullscreenFlag(bool fullscreen) { m_IsFullscreen = fullscreen; }
@@ -125,6 +143,9 @@ private:
     uint32_t m_AllowedOrientations = 0;
     int32_t m_ScreenOrientation = 1;
     int32_t m_RequestedOrientation = 0;
+    // Instance ids, so that objects destroyed elsewhere are made again.
+    int32_t m_ScreenTextureID = 0;
+    int32_t m_BlitCopyMaterialID = 0;
 };
 
 // The index of the resolution nearest to width x height by the sum of the
@@ -141,6 +162,7 @@ ScreenManager& CreateScreenManager();
 ScreenManager& GetScreenManager();
 // Null while none is made or installed.
 ScreenManager* GetScreenManagerPtr();
+// Releases the blit-copy objects of the screen it destroys.
 void DestroyScreenManager();
 // Installs a screen the caller owns (tests, embedders); null uninstalls it.
 void SetScreenManager(ScreenManager* screen);

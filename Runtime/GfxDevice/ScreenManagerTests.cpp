@@ -181,3 +181,94 @@ TEST(ScreenManagerTest, TheGlobalScreenIsTheFactorysOrTheHeadlessOne)
     DestroyScreenManager();
 }
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The blit-copy pass.
+
+#include "Runtime/Shaders/ShaderAssetsForTests.h"
+#include "Runtime/Textures/Texture.h"
+
+namespace
+{
+class BlitCopyPassTest : public ShaderAssetTest
+{
+protected:
+    void TearDown() override
+    {
+        m_Screen.ReleaseBlitCopyPass();
+        ShaderAssetTest::TearDown();
+    }
+    void AddBlitCopyShader()
+    {
+        m_BlitCopyShader = MakeShader("Shader \"Hidden/BlitCopy\" { Properties { _MainTex (\"Texture\", 2D) = "
+                                      "\"white\" {} } SubShader { Pass { " +
+                                      ShaderProgramsForTests() + " } } }");
+    }
+    FakeScreen m_Screen;
+};
+
+TEST_F(BlitCopyPassTest, MakesAHiddenMaterialOverATextureOfTheScreensSize)
+{
+    AddBlitCopyShader();
+    m_Screen.SetBlitCopyPass();
+    Quelt::Material* material = m_Screen.GetBlitCopyMaterial();
+    Texture* screen = m_Screen.GetScreenTexture();
+    ASSERT_NE(material, nullptr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(material->GetShader(), m_BlitCopyShader);
+    EXPECT_EQ(material->GetTexture(ShaderLang::FastPropertyName("_MainTex")), screen);
+    EXPECT_EQ(m_Device.setPassCalls, 1);
+    for (Object* object : {static_cast<Object*>(material), static_cast<Object*>(screen)})
+        EXPECT_EQ(object->GetHideFlags(), 61);
+
+    struct Case
+    {
+        int width, height;
+        float texelX, texelY;
+    } cases[] = {{800, 600, 1.0f / 800.0f, 1.0f / 600.0f}, {1920, 1080, 1.0f / 1920.0f, 1.0f / 1080.0f}, {0, 0, 1, 1}};
+    for (const Case& c : cases)
+    {
+        m_Screen.width = c.width;
+        m_Screen.height = c.height;
+        m_Screen.SetBlitCopyPass();
+        EXPECT_EQ(m_Screen.GetScreenTexture(), screen) << "made once";
+        EXPECT_EQ(m_Screen.GetBlitCopyMaterial(), material);
+        EXPECT_EQ(screen->GetDataWidth(), c.width);
+        EXPECT_EQ(screen->GetDataHeight(), c.height);
+        EXPECT_FLOAT_EQ(screen->GetTexelSizeX(), c.texelX) << c.width;
+        EXPECT_FLOAT_EQ(screen->GetTexelSizeY(), c.texelY) << c.height;
+    }
+    EXPECT_EQ(m_Device.setPassCalls, 4);
+}
+
+TEST_F(BlitCopyPassTest, WithoutTheBuiltinShaderNothingIsSetAndALaterCallMakesIt)
+{
+    m_Screen.SetBlitCopyPass();
+    EXPECT_EQ(m_Screen.GetBlitCopyMaterial(), nullptr);
+    EXPECT_EQ(m_Device.setPassCalls, 0);
+    AddBlitCopyShader();
+    m_Screen.SetBlitCopyPass();
+    EXPECT_NE(m_Screen.GetBlitCopyMaterial(), nullptr);
+    EXPECT_EQ(m_Device.setPassCalls, 1);
+}
+
+TEST_F(BlitCopyPassTest, ObjectsDestroyedElsewhereAreMadeAgainAndReleaseFreesTheTextureID)
+{
+    AddBlitCopyShader();
+    m_Screen.SetBlitCopyPass();
+    DestroySingleObject(m_Screen.GetBlitCopyMaterial());
+    EXPECT_EQ(m_Screen.GetBlitCopyMaterial(), nullptr) << "a stale id resolves to nothing";
+    m_Screen.SetBlitCopyPass();
+    ASSERT_NE(m_Screen.GetBlitCopyMaterial(), nullptr);
+
+    Texture* screen = m_Screen.GetScreenTexture();
+    const TextureID id = screen->GetTextureID();
+    ASSERT_NE(id, kNoTextureID);
+    Texture::TextureIDMapInsert(id, screen);
+    ASSERT_EQ(Texture::FindTextureByID(id), screen);
+    m_Screen.ReleaseBlitCopyPass();
+    EXPECT_EQ(m_Screen.GetScreenTexture(), nullptr);
+    EXPECT_EQ(m_Screen.GetBlitCopyMaterial(), nullptr);
+    EXPECT_EQ(Texture::FindTextureByID(id), nullptr) << "its id leaves the texture id map";
+}
+} // namespace

@@ -18,6 +18,8 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingEngineBindings.h"
+#include "Runtime/Mono/MaterialBindings.h"
+#include "Runtime/Mono/ShaderBindings.h"
 #include "Runtime/Mono/TextAssetBindings.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Serialization/PreloadManager.h"
@@ -257,6 +259,8 @@ MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : Sc
         gMono.mono_dl_fallback_register(&FallbackLoadLibrary, &FallbackGetSymbol, &FallbackCloseLibrary, nullptr);
         gClassUserDataOffset = gMono.mono_class_get_userdata_offset();
         RegisterTextAssetBindings();
+        RegisterMaterialBindings();
+        RegisterShaderBindings();
         RegisterScriptingEngineBindings();
     }
     CleanupClassIDMaps();

@@ -43,6 +43,7 @@ typedef google::dense_hash_map<int32_t, uint32_t, InstanceIDHash, std::equal_to<
     UnusedAssetMapping;
 
 UnusedAssetScriptingHooks gUnusedAssetScriptingHooks;
+UnusedAssetObjectMarker gMaterialMarker = nullptr;
 
 bool IsUnusedAssetLeafClass(int classID)
 {
@@ -143,6 +144,13 @@ void ProcessUnusedAssetEntry(uint32_t index, GarbageCollectorThreadState& state)
         if (object.IsDerivedFrom(ClassID(Transform)))
             static_cast<Transform&>(object).MarkDependencies(state);
         return;
+    case 21: // Material
+        if (gMaterialMarker != nullptr)
+        {
+            gMaterialMarker(object, state);
+            return;
+        }
+        break;
     case 114: // MonoBehaviour
         if (entry.IsPersistent())
             MarkComponentOwner(object, state);
@@ -163,6 +171,11 @@ void ProcessUnusedAssetEntry(uint32_t index, GarbageCollectorThreadState& state)
 void SetUnusedAssetScriptingHooks(const UnusedAssetScriptingHooks& hooks)
 {
     gUnusedAssetScriptingHooks = hooks;
+}
+
+void SetUnusedAssetMaterialMarker(UnusedAssetObjectMarker marker)
+{
+    gMaterialMarker = marker;
 }
 
 const UnusedAssetScriptingHooks& GetUnusedAssetScriptingHooks()

@@ -53,4 +53,10 @@ struct UnusedAssetScriptingHooks
     void (*prepareForUnload)(Object& behaviour) = nullptr;
 };
 void SetUnusedAssetScriptingHooks(const UnusedAssetScriptingHooks& hooks);
+
+// The marking of material objects (class 21 exactly), which live above the
+// object model; installed by the material class's start-up. Without it a
+// material is walked through its serialized references like other classes.
+typedef void (*UnusedAssetObjectMarker)(Object& object, GarbageCollectorThreadState& state);
+void SetUnusedAssetMaterialMarker(UnusedAssetObjectMarker marker);
 const UnusedAssetScriptingHooks& GetUnusedAssetScriptingHooks();

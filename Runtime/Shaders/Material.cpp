@@ -7,7 +7,9 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/UnusedAssets.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ScriptingSetPassState.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
@@ -124,14 +126,32 @@ template <class T> T* NewMaterialObject()
 }
 } // namespace
 
+namespace
+{
+void MarkMaterialDependencies(Object& object, GarbageCollectorThreadState& state)
+{
+    if (Material* material = dynamic_cast<Material*>(&object))
+        material->MarkDependencies(state);
+}
+} // namespace
+
+void Material::MarkDependencies(GarbageCollectorThreadState& state) const
+{
+    MarkObjectDependency(m_Shader.GetInstanceID(), state);
+    for (const auto& entry : m_SavedProperties.m_TexEnvs)
+        MarkObjectDependency(entry.second.m_Texture.GetInstanceID(), state);
+}
+
 void Material::InitializeClass()
 {
     if (s_AllCachedMaterials == nullptr)
         s_AllCachedMaterials = QUELT_NEW(CachedMaterialsHead, kMemShader)();
+    SetUnusedAssetMaterialMarker(&MarkMaterialDependencies);
 }
 
 void Material::CleanupClass()
 {
+    SetUnusedAssetMaterialMarker(nullptr);
     ResetAllMaterialsCachedPasses();
     QUELT_DELETE(s_AllCachedMaterials, kMemShader);
     s_AllCachedMaterials = nullptr;
@@ -804,7 +824,9 @@ bool Material::SetPass(int passIndex, int subShaderIndex, bool useCache)
         return false;
     }
     ShaderPassContext& context = g_SharedPassContext != nullptr ? *g_SharedPassContext : CreateSharedPassContext();
-    return SetPassSlow(passIndex, context, subShaderIndex, useCache) != nullptr;
+    const ChannelAssigns* channels = SetPassSlow(passIndex, context, subShaderIndex, useCache);
+    RecordScriptingSetPass(GetShader(), channels);
+    return channels != nullptr;
 }
 
 void Material::UpdateHashes()

@@ -24,6 +24,7 @@
 #include <map>
 
 class ChannelAssigns;
+struct GarbageCollectorThreadState;
 class GfxDisplayList;
 class Shader;
 class Texture;
@@ -146,6 +147,8 @@ public:
     void CopySettingsFromOther(const Material& other);
     void CopyPropertiesFromMaterial(Material& other);
     uint32_t ComputeCRC();
+    // Unloading unused assets: the shader and every saved texture stay.
+    void MarkDependencies(GarbageCollectorThreadState& state) const;
     static void ReleaseAllMaterialsPropertySheets();
     // Script "Lerp": t clamped to [0, 1].
     void Lerp(Material& from, Material& to, float t);

@@ -14,7 +14,9 @@ namespace
 {
 class MaterialTest : public ShaderAssetTest
 {
-protected:
+public:
+    void Forget(Object* object) { m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), object)); }
+
     Shader* PropertiesShader()
     {
         return MakeShader("Shader \"Test/Props\" { Properties { _Color (\"C\", Color) = (1,0.5,0.25,1) "
@@ -333,4 +335,107 @@ TEST_F(MaterialTest, DefaultMaterialsAreMadeOnceHiddenAndFallBackOnTheErrorShade
     EXPECT_EQ(Material::GetDefault(), plain);
     Keep(diffuse);
     Keep(plain);
+}
+
+#include "Runtime/Objects/UnusedAssets.h"
+#include "Runtime/Textures/Texture2D.h"
+
+#include <map>
+
+// Unloading unused assets keeps what a kept material names: its shader and
+// its saved textures, and nothing else.
+TEST_F(MaterialTest, UnloadingKeepsAKeptMaterialsShaderAndSavedTextures)
+{
+    Shader* shader = PropertiesShader();
+    Material* material = MakeMaterial(shader);
+    Texture2D* named = Make<Texture2D>();
+    Texture2D* loose = Make<Texture2D>();
+    Shader* looseShader = PropertiesShader();
+    material->SetTexture(FastPropertyName("_MainTex"), named);
+    ASSERT_EQ(material->GetTexture(FastPropertyName("_MainTex")), named);
+
+    // Everything else is kept by hide flag 32 for the run, then restored.
+    const int candidates[] = {shader->GetInstanceID(), named->GetInstanceID(), loose->GetInstanceID(),
+                              looseShader->GetInstanceID()};
+    std::map<int, int> flags;
+    dynamic_array<int> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(ClassID(Object), ids, false);
+    for (int id : ids)
+        if (std::find(std::begin(candidates), std::end(candidates), id) == std::end(candidates))
+        {
+            Object* object = Object::IDToPointer(id);
+            flags[id] = object->GetHideFlags();
+            object->SetHideFlags(object->GetHideFlags() | 32);
+        }
+    const int looseID = loose->GetInstanceID(), looseShaderID = looseShader->GetInstanceID();
+    testing::internal::CaptureStdout();
+    CollectUnusedAssets(false);
+    testing::internal::GetCapturedStdout();
+    for (const auto& [id, hideFlags] : flags)
+        if (Object* object = Object::IDToPointer(id))
+            object->SetHideFlags(hideFlags);
+    m_Objects.erase(std::remove_if(m_Objects.begin(), m_Objects.end(),
+                                   [&](Object* o) { return o == loose || o == looseShader; }),
+                    m_Objects.end());
+
+    EXPECT_EQ(Object::IDToPointer(shader->GetInstanceID()), shader);
+    EXPECT_EQ(Object::IDToPointer(named->GetInstanceID()), named);
+    EXPECT_EQ(Object::IDToPointer(looseID), nullptr);
+    EXPECT_EQ(Object::IDToPointer(looseShaderID), nullptr);
+}
+
+#include "Runtime/Shaders/ScriptingSetPassState.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <functional>
+
+// A script's SetPass is remembered with the channels it returned; the
+// channels go when the shader's runtime form does, the shader stays named.
+TEST_F(MaterialTest, TheScriptsLastSetPassIsDroppedWithItsShadersRuntimeForm)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(MaterialTest&, Shader&)> destroyForm;
+    } cases[] = {
+        {"a new text",
+         [](MaterialTest&, Shader& s) { s.SetScript(QueltStr("Shader \"Test/Other\" { SubShader { Pass { } } }")); }},
+        {"set to default at the end of the frame",
+         [](MaterialTest&, Shader& s)
+         {
+             Shader::AddPendingSetToDefault(&s);
+             Shader::ProcessPendingShaders();
+         }},
+        {"destruction",
+         [](MaterialTest& test, Shader& s)
+         {
+             test.Forget(&s);
+             DestroySingleObject(&s);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        Shader* shader = PropertiesShader();
+        Material* material = MakeMaterial(shader);
+        Material* other = MakeMaterial(PropertiesShader());
+        ASSERT_TRUE(material->SetPass(0));
+        ScriptingSetPassState& state = GetScriptingSetPassState();
+        EXPECT_EQ(state.shader.GetInstanceID(), shader->GetInstanceID()) << c.what;
+        EXPECT_NE(state.channels, nullptr) << c.what;
+
+        // Another shader's form going leaves the state alone.
+        other->GetShader()->SetScript(QueltStr("Shader \"Test/Third\" { SubShader { Pass { } } }"));
+        EXPECT_NE(state.channels, nullptr) << c.what;
+
+        const int shaderID = shader->GetInstanceID();
+        c.destroyForm(*this, *shader);
+        EXPECT_EQ(state.channels, nullptr) << c.what;
+        EXPECT_EQ(state.shader.GetInstanceID(), shaderID) << c.what;
+    }
+    // An out-of-range pass is refused and records nothing.
+    Material* material = MakeMaterial(PropertiesShader());
+    LogCapture log;
+    EXPECT_FALSE(material->SetPass(1));
+    EXPECT_TRUE(log.Contains("Trying to access pass that is out of range"));
+    EXPECT_NE(GetScriptingSetPassState().shader.GetInstanceID(), material->GetShader()->GetInstanceID());
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ScriptingSetPassState.h"
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderConversion.h"
@@ -139,6 +140,7 @@ void Shader::ReleaseOwnRuntimeShader()
 {
     if (m_RuntimeShader != nullptr && m_RuntimeShader != s_DefaultRuntimeShader)
     {
+        ClearScriptingSetPassChannelsOf(*this);
         // Materials key their recordings by pass address: a later pass at
         // the same address must not replay this one's.
         Quelt::Material::ResetAllMaterialsCachedPasses();
@@ -149,6 +151,7 @@ void Shader::ReleaseOwnRuntimeShader()
 
 void Shader::MainThreadCleanup()
 {
+    ClearScriptingSetPassChannelsOf(*this);
     ReleaseOwnRuntimeShader();
     Super::MainThreadCleanup();
 }
@@ -545,6 +548,11 @@ Shader* Shader::GetClearShader()
     if (s_ClearShader == nullptr && s_BuiltinLookup != nullptr)
         s_ClearShader = s_BuiltinLookup("Internal-Clear.shader");
     return s_ClearShader;
+}
+
+Shader* Shader::LoadBuiltinShader(const char* fileName)
+{
+    return s_BuiltinLookup != nullptr ? s_BuiltinLookup(fileName) : nullptr;
 }
 
 RuntimeShader* Shader::GetDefaultRuntimeShader()

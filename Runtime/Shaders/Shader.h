@@ -105,6 +105,8 @@ public:
     // ---- Built-in shaders and the end-of-frame step ----
     static Shader* GetErrorShader();
     static Shader* GetClearShader();
+    // A built-in resource shader by file name; null when none is installed.
+    static Shader* LoadBuiltinShader(const char* fileName);
     // The error shader's runtime form; null until the error shader is loaded.
     static ShaderLang::RuntimeShader* GetDefaultRuntimeShader();
     static void CleanupDefaultShader();

@@ -63,7 +63,9 @@ public:
     int setPassCalls = 0;
 };
 
-class ShaderAssetTest : public ProducedObjectsTestBase
+// The fixture over any device a test needs as the main one (a test of
+// device-level drawing brings its own recording device).
+template <class TestDevice> class ShaderAssetTestOn : public ProducedObjectsTestBase
 {
 protected:
     void SetUp() override
@@ -121,13 +123,18 @@ protected:
             return s_Current->m_ErrorShader;
         if (std::string(fileName) == "Internal-Clear.shader")
             return s_Current->m_ClearShader;
+        if (std::string(fileName) == "Internal-BlitCopy.shader")
+            return s_Current->m_BlitCopyShader;
         return nullptr;
     }
 
-    RecordingShaderTestDevice m_Device;
+    TestDevice m_Device;
     ScopedMainGfxDevice m_Main{m_Device};
     Shader* m_ErrorShader = nullptr;
     Shader* m_ClearShader = nullptr;
+    Shader* m_BlitCopyShader = nullptr;
     BuiltinShaderLookup m_PreviousLookup = nullptr;
-    static inline ShaderAssetTest* s_Current = nullptr;
+    static inline ShaderAssetTestOn* s_Current = nullptr;
 };
+
+typedef ShaderAssetTestOn<RecordingShaderTestDevice> ShaderAssetTest;

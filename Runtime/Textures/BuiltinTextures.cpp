@@ -318,4 +318,5 @@ Texture2D* GetBlackTexture() { return gBuiltins.black; }
 Texture2D* GetAttenuationTexture() { return gBuiltins.attenuation; }
 Texture2D* GetHaloTexture() { return gBuiltins.halo; }
 Cubemap* GetBlackCubeTexture() { return gBuiltins.blackCube; }
+TextureID GetBlackTextureID() { return gBuiltins.black != nullptr ? gBuiltins.black->GetTextureID() : kNoTextureID; }
 TextureID GetBlackCubeTextureID() { return gBuiltins.blackCube != nullptr ? gBuiltins.blackCube->GetTextureID() : kNoTextureID; }

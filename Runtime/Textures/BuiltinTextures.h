@@ -19,9 +19,12 @@ void CleanupBuiltinTexturesForTests();
 TextureID GetDefaultTextureID(int dimension);
 const BuiltinTexEntry& GetDefaultTextureBinding(int dimension);
 
+// Null before InitializeBuiltinTextures and after the cleanup; the ids are
+// then kNoTextureID.
 Texture2D* GetWhiteTexture();
 Texture2D* GetBlackTexture();
 Texture2D* GetAttenuationTexture();
 Texture2D* GetHaloTexture();
 Cubemap* GetBlackCubeTexture();
+TextureID GetBlackTextureID();
 TextureID GetBlackCubeTextureID();

@@ -169,6 +169,34 @@ TEST_F(BuiltinTexturesTest, DeviceSlotsAndDefaultsName)
     EXPECT_EQ(GetBlackCubeTextureID(), Find("QueltBlackCube")->GetTextureID());
 }
 
+TEST_F(BuiltinTexturesTest, AccessorsReturnTheTexturesTheyName)
+{
+    struct Case
+    {
+        const char* name;
+        Texture* texture;
+    };
+    const Case cases[] = {
+        {"QueltWhite", GetWhiteTexture()},         {"QueltBlack", GetBlackTexture()},
+        {"QueltAttenuation", GetAttenuationTexture()}, {"QueltHalo", GetHaloTexture()},
+        {"QueltBlackCube", GetBlackCubeTexture()},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(c.texture, nullptr) << c.name;
+        EXPECT_EQ(c.texture, Find(c.name)) << c.name;
+    }
+    EXPECT_EQ(GetBlackTextureID(), Find("QueltBlack")->GetTextureID());
+    EXPECT_NE(GetBlackTextureID(), kNoTextureID);
+    EXPECT_NE(GetBlackTextureID(), GetBlackCubeTextureID());
+
+    CleanupBuiltinTexturesForTests();
+    EXPECT_EQ(GetWhiteTexture(), nullptr);
+    EXPECT_EQ(GetBlackCubeTexture(), nullptr);
+    EXPECT_EQ(GetBlackTextureID(), kNoTextureID) << "no texture, no id";
+    EXPECT_EQ(GetBlackCubeTextureID(), kNoTextureID);
+}
+
 TEST_F(BuiltinTexturesTest, WithoutVolumeSupportNoVolumeIsMade)
 {
     Init(true, false);

@@ -1,0 +1,115 @@
+#include "Runtime/Mono/MaterialBindings.h"
+
+#include "Runtime/Mono/MaterialScriptingForTests.h"
+#include "Runtime/Shaders/ScriptingSetPassState.h"
+#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+
+#include <gtest/gtest.h>
+
+using Quelt::Material;
+using ShaderLang::FastPropertyName;
+
+namespace
+{
+typedef MaterialScriptingTest MaterialBindingsTest;
+} // namespace
+
+// What a script sets is what the engine's material holds, and what it reads
+// back; unknown names read as their defaults.
+TEST_F(MaterialBindingsTest, ValuesSetByScriptsReachTheMaterialAndReadBack)
+{
+    Material* material = MakeMaterial(PropertiesShader());
+    EXPECT_EQ(Call("SetAndReadBack", {material}), "0.25|0.125,0.25,0.5,1|2,3|0.5,0.75|7,1|True,False|0");
+    EXPECT_EQ(material->GetFloat(FastPropertyName("_Glossiness")), 0.25f);
+    EXPECT_EQ(material->GetColor(FastPropertyName("_Color")).b, 0.5f);
+    const Vector4f placement = material->GetTextureScaleAndOffset(FastPropertyName("_MainTex"));
+    EXPECT_EQ(placement.y, 3.0f);
+    EXPECT_EQ(placement.w, 0.75f);
+    EXPECT_EQ(material->GetMatrix(FastPropertyName("_Offset")).Get(0, 3), 7.0f) << "column order kept";
+    // Declared values reach the saved properties too.
+    EXPECT_EQ(material->GetSavedProperties().m_Floats.at(FastPropertyName("_Glossiness")), 0.25f);
+}
+
+TEST_F(MaterialBindingsTest, KeywordListsAreSortedAndNullEntriesNameNothing)
+{
+    Material* material = MakeMaterial(PropertiesShader());
+    EXPECT_EQ(Call("Keywords", {material}), "ALPHA MID|True,False");
+    EXPECT_EQ(std::string(material->GetShaderKeywords().c_str()), "ALPHA MID");
+}
+
+TEST_F(MaterialBindingsTest, QueuesTagsFlagsAndSetPass)
+{
+    Material* material = MakeMaterial(PropertiesShader());
+    EXPECT_EQ(Call("QueuePassesAndTags", {material}), "3000,1,Transparent|2450,Opaque,2,True,True");
+    EXPECT_EQ(material->GetCustomRenderQueue(), 2450);
+    EXPECT_EQ(material->GetGlobalIlluminationFlags(), 2u);
+    // The script's SetPass is the one immediate draws use.
+    EXPECT_EQ(GetScriptingSetPassState().shader.GetInstanceID(), material->GetShader()->GetInstanceID());
+    EXPECT_NE(GetScriptingSetPassState().channels, nullptr);
+}
+
+TEST_F(MaterialBindingsTest, ScriptsMakeMaterialsFromShadersMaterialsAndText)
+{
+    Shader* shader = PropertiesShader();
+    Material* fromShader = Keep(Native<Material>("Create", {Wrapper(shader)}));
+    ASSERT_NE(fromShader, nullptr);
+    EXPECT_EQ(fromShader->GetShader(), shader);
+    EXPECT_STREQ(fromShader->GetName(), "Test/Scripted");
+    EXPECT_EQ(Wrapper(fromShader), Wrapper(fromShader)) << "one wrapper, the script's";
+
+    fromShader->SetCustomRenderQueue(2100);
+    Material* copy = Keep(Native<Material>("Copy", {Wrapper(fromShader)}));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetShader(), shader);
+    EXPECT_EQ(copy->GetCustomRenderQueue(), 2100);
+
+    ScriptingArguments text;
+    text.AddString(("Shader \"Test/FromText\" { SubShader { Pass { " + ShaderProgramsForTests() + " } } }").c_str());
+    MonoObject* result = CallTestMethod("MaterialScripts", "FromText", text);
+    ASSERT_NE(result, nullptr);
+    Material* fromText =
+        Keep(dynamic_cast<Material*>(static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(result))));
+    ASSERT_NE(fromText, nullptr);
+    ASSERT_NE(fromText->GetShader(), nullptr);
+    Keep(fromText->GetShader());
+    EXPECT_STREQ(fromText->GetShader()->GetName(), "Test/FromText");
+    EXPECT_TRUE(fromText->GetShader()->IsSupported());
+
+    // No shader: the error shader draws it.
+    Material* noShader = Keep(Native<Material>("Create", {nullptr}));
+    ASSERT_NE(noShader, nullptr);
+    EXPECT_EQ(noShader->GetShader(), Shader::GetErrorShader());
+}
+
+TEST_F(MaterialBindingsTest, LerpClampsTAndMissingMaterialsRaise)
+{
+    Shader* shader = PropertiesShader();
+    Material* into = MakeMaterial(shader);
+    Material* a = MakeMaterial(shader);
+    Material* b = MakeMaterial(shader);
+    a->SetFloat(FastPropertyName("_Glossiness"), 0.0f);
+    b->SetFloat(FastPropertyName("_Glossiness"), 1.0f);
+    struct Case
+    {
+        float t;
+        const char* expected;
+    } cases[] = {{0.25f, "0.25"}, {2.0f, "1"}, {-1.0f, "0"}};
+    for (const Case& c : cases)
+    {
+        ScriptingArguments arguments;
+        for (Object* object : {static_cast<Object*>(into), static_cast<Object*>(a), static_cast<Object*>(b)})
+            arguments.AddObject(Wrapper(object));
+        arguments.AddFloat(c.t);
+        EXPECT_EQ(Result("Lerp", arguments), c.expected) << c.t;
+    }
+    QUELT_SKIP_SCRIPT_RAISES();
+    EXPECT_EQ(Call("CatchLerpWithNull", {into}), "System.NullReferenceException");
+
+    // A wrapper whose material is gone.
+    ScriptingObjectPtr stale = Wrapper(a);
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), a));
+    DestroySingleObject(a);
+    ScriptingArguments arguments;
+    arguments.AddObject(stale);
+    EXPECT_EQ(Result("CatchOnDestroyed", arguments), "System.NullReferenceException");
+}

@@ -1,0 +1,95 @@
+#include "Runtime/Mono/ShaderBindings.h"
+
+#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/ScriptingObjectCasts.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+namespace
+{
+ShaderKeywordSet& GlobalKeywords()
+{
+    return (g_SharedPassContext != nullptr ? *g_SharedPassContext : CreateSharedPassContext()).keywords;
+}
+
+int Keyword(ScriptingStringPtr name)
+{
+    return GetOrCreateShaderKeyword(ICallString(name).AsUTF8().c_str());
+}
+
+ScriptingObjectPtr Shader_Find(ScriptingStringPtr name)
+{
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    if (mapper == nullptr)
+        return nullptr;
+    return Scripting::ScriptingWrapperFor(mapper->FindShader(ICallString(name).AsUTF8()));
+}
+
+bool Shader_get_isSupported(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<Shader>(self).IsSupported();
+}
+
+int Shader_get_maximumLOD(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<Shader>(self).GetMaximumLOD();
+}
+
+void Shader_set_maximumLOD(ScriptingObjectPtr self, int lod)
+{
+    ObjectFromWrapperOrRaise<Shader>(self).SetMaximumLOD(lod);
+}
+
+int Shader_get_globalMaximumLOD()
+{
+    return Shader::GetGlobalMaximumLOD();
+}
+
+void Shader_set_globalMaximumLOD(int lod)
+{
+    Shader::SetGlobalMaximumLOD(lod);
+}
+
+void Shader_EnableKeyword(ScriptingStringPtr name)
+{
+    GlobalKeywords().Enable(Keyword(name));
+}
+
+void Shader_DisableKeyword(ScriptingStringPtr name)
+{
+    GlobalKeywords().Disable(Keyword(name));
+}
+
+bool Shader_IsKeywordEnabled(ScriptingStringPtr name)
+{
+    return GlobalKeywords().IsEnabled(Keyword(name));
+}
+
+struct Binding
+{
+    const char* name;
+    const void* function;
+};
+#define QUELT_SHADER_CALL(method) {"QueltEngine.Shader::" #method, reinterpret_cast<const void*>(&Shader_##method)}
+const Binding kBindings[] = {
+    QUELT_SHADER_CALL(Find),
+    QUELT_SHADER_CALL(get_isSupported),
+    QUELT_SHADER_CALL(get_maximumLOD),
+    QUELT_SHADER_CALL(set_maximumLOD),
+    QUELT_SHADER_CALL(get_globalMaximumLOD),
+    QUELT_SHADER_CALL(set_globalMaximumLOD),
+    QUELT_SHADER_CALL(EnableKeyword),
+    QUELT_SHADER_CALL(DisableKeyword),
+    QUELT_SHADER_CALL(IsKeywordEnabled),
+};
+#undef QUELT_SHADER_CALL
+} // namespace
+
+void RegisterShaderBindings()
+{
+    for (const Binding& binding : kBindings)
+        Scripting::RegisterInternalCall(binding.name, binding.function);
+}
