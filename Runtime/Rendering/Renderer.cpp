@@ -234,6 +234,9 @@ void Renderer::UpdateRenderer()
     if (ShouldBeInScene())
     {
         AddToScene();
+        // Refused while culling runs: queued again, or it would never join.
+        if (m_SceneHandle == -1)
+            UpdateManagerState(true);
         UpdateSceneHandle();
     }
     else
