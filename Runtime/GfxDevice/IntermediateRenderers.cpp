@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/IntermediateRenderers.h"
 
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
+#include "Runtime/Rendering/RendererScene.h"
 
 IntermediateRenderers::IntermediateRenderers() : m_SceneNodes(kMemRenderer), m_Bounds(kMemRenderer) {}
 
@@ -34,8 +35,7 @@ RendererCullData IntermediateRenderers::GetCullData() const
 
 IntermediateRenderers& GetGlobalIntermediateRenderers()
 {
-    static IntermediateRenderers global;
-    return global;
+    return GetRendererScene().GetIntermediateRenderers();
 }
 
 void AddIntermediateRenderer(IntermediateRenderer* renderer, IntermediateRenderers* list)

@@ -42,7 +42,7 @@ private:
     dynamic_array<AABB> m_Bounds;
 };
 
-// The renderers meant for every camera.
+// The renderers meant for every camera: the renderer scene's.
 IntermediateRenderers& GetGlobalIntermediateRenderers();
 
 // Added to the list, or to the global list when it is null. The bounds are

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Core/Utilities/StaticInitCleanup.h"
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/IUmbra.h"
@@ -25,6 +26,9 @@ Renderer* AsRenderer(BaseRenderer* renderer)
 {
     return renderer != nullptr && renderer->IsRenderer() ? static_cast<Renderer*>(renderer) : nullptr;
 }
+
+// The scene goes with the static clean-up.
+StaticInitCleanupRegistrar gRendererSceneCleanup(nullptr, [](void*) { DestroyRendererScene(); }, 0);
 
 void HookOcclusionSettings()
 {

@@ -5,11 +5,10 @@
 // read them while it waits.
 
 #include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Rendering/BaseRenderer.h"
 
 #include <cstddef>
 #include <cstdint>
-
-class BaseRenderer;
 
 struct SceneNode
 {
@@ -64,4 +63,13 @@ enum RendererCullGroup
     kCameraIntermediateRenderers = 3,
     kTreeRenderers = 4,
     kRendererGroupCount = 5
+};
+
+// One visible renderer of a camera's cull: a snapshot of its transform
+// info, the renderer and its LOD fade.
+struct VisibleNode
+{
+    TransformInfo transformInfo;
+    BaseRenderer* renderer = nullptr;
+    float lodFade = 0.0f;
 };
