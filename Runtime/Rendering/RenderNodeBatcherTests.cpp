@@ -183,7 +183,7 @@ TEST_F(RenderNodeBatcherTest, LODFadeKeywordsAndTheTransformSign)
     } cases[] = {{0.5f, true, false}, {-0.5f, false, true}, {0.0f, false, false}, {-0.0f, false, false}};
     for (const Case& c : cases)
     {
-        ShaderPassContext context;
+        ShaderPassContext context(kMemTempAlloc);
         context.keywords.Enable(crossFade);
         context.keywords.Enable(percentage);
         SetDeviceLODFade(m_Device, context, c.fade);
