@@ -14,18 +14,22 @@ bool OcclusionPortal::GetEffectiveOpen() const
     return GetGameObjectPtr() != nullptr && IsActive() ? m_Open : true;
 }
 
+void OcclusionPortal::ApplyGate()
+{
+    if (m_PortalIndex != -1)
+        GetRendererScene().SetPortalOpen(m_PortalIndex, GetEffectiveOpen());
+}
+
 void OcclusionPortal::SetOpen(bool open)
 {
     m_Open = open;
-    if (m_PortalIndex != -1)
-        GetRendererScene().SetPortalOpen(m_PortalIndex, GetEffectiveOpen());
+    ApplyGate();
 }
 
 void OcclusionPortal::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    if (m_PortalIndex != -1)
-        GetRendererScene().SetPortalOpen(m_PortalIndex, GetEffectiveOpen());
+    ApplyGate();
 }
 
 void OcclusionPortal::Deactivate(Quelt::DeactivateOperation operation)

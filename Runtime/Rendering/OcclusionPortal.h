@@ -41,6 +41,9 @@ class OcclusionPortal : public Quelt::Component
     }
 
 private:
+    // Hands the effective state to the scene's gate once matched.
+    void ApplyGate();
+
     bool m_Open = true;
     Vector3f m_Center = Vector3f(0, 0, 0);
     Vector3f m_Size = Vector3f(1, 1, 1);

@@ -27,6 +27,28 @@ int BuiltinVector(const char* name)
     return index;
 }
 
+BatchEntry EntryOf(BaseRenderer& renderer, const VisibleNode& node, int subsetIndex)
+{
+    BatchEntry entry;
+    entry.worldMatrix = node.transformInfo.worldMatrix;
+    entry.transformType = node.transformInfo.transformType;
+    entry.renderer = &renderer;
+    entry.nodeIndex = -1;
+    entry.subMeshIndex = subsetIndex;
+    return entry;
+}
+
+BatchEntry EntryOf(const RenderNode& node, uint32_t nodeIndex, int subsetIndex)
+{
+    BatchEntry entry;
+    entry.worldMatrix = node.worldMatrix;
+    entry.transformType = node.transformType;
+    entry.renderer = node.renderer;
+    entry.nodeIndex = int(nodeIndex);
+    entry.subMeshIndex = subsetIndex;
+    return entry;
+}
+
 // Writes the value into the device's block and the batcher's sheet.
 void SetBuiltinVector(RenderNodeBatcher& batcher, const char* name, int index, const Vector4f& value)
 {
@@ -93,12 +115,7 @@ bool RenderNodeBatcher::PrepareForEntry(bool canBatch, int key, const ChannelAss
 void RenderNodeBatcher::AddVisibleNode(BaseRenderer& renderer, const VisibleNode& node, int subsetIndex,
                                        const ChannelAssigns& channels)
 {
-    BatchEntry entry;
-    entry.worldMatrix = node.transformInfo.worldMatrix;
-    entry.transformType = node.transformInfo.transformType;
-    entry.renderer = &renderer;
-    entry.nodeIndex = -1;
-    entry.subMeshIndex = subsetIndex;
+    const BatchEntry entry = EntryOf(renderer, node, subsetIndex);
     const bool canBatch = renderer.AllowsBatching() && UsesVertexPosition(channels);
     if (!PrepareForEntry(canBatch, renderer.GetRendererType(), channels))
     {
@@ -113,12 +130,7 @@ void RenderNodeBatcher::AddQueueNode(uint32_t nodeIndex, int subsetIndex, const 
     if (m_NodeQueue == nullptr)
         return;
     const RenderNode& node = m_NodeQueue->GetNode(nodeIndex);
-    BatchEntry entry;
-    entry.worldMatrix = node.worldMatrix;
-    entry.transformType = node.transformType;
-    entry.renderer = node.renderer;
-    entry.nodeIndex = int(nodeIndex);
-    entry.subMeshIndex = subsetIndex;
+    const BatchEntry entry = EntryOf(node, nodeIndex, subsetIndex);
     const bool canBatch = (node.flags & kRenderNodeAllowsBatching) != 0 && UsesVertexPosition(channels);
     if (!PrepareForEntry(canBatch, node.rendererType, channels))
     {
@@ -133,12 +145,7 @@ void RenderNodeBatcher::RenderVisibleNodeSingle(BaseRenderer& renderer, const Vi
 {
     if (!IsEmpty())
         ApplyPendingProperties();
-    BatchEntry entry;
-    entry.worldMatrix = node.transformInfo.worldMatrix;
-    entry.transformType = node.transformInfo.transformType;
-    entry.renderer = &renderer;
-    entry.subMeshIndex = subsetIndex;
-    DrawEntry(entry, channels);
+    DrawEntry(EntryOf(renderer, node, subsetIndex), channels);
 }
 
 void RenderNodeBatcher::RenderQueueNodeSingle(uint32_t nodeIndex, int subsetIndex, const ChannelAssigns& channels)
@@ -147,14 +154,7 @@ void RenderNodeBatcher::RenderQueueNodeSingle(uint32_t nodeIndex, int subsetInde
         return;
     if (!IsEmpty())
         ApplyPendingProperties();
-    const RenderNode& node = m_NodeQueue->GetNode(nodeIndex);
-    BatchEntry entry;
-    entry.worldMatrix = node.worldMatrix;
-    entry.transformType = node.transformType;
-    entry.renderer = node.renderer;
-    entry.nodeIndex = int(nodeIndex);
-    entry.subMeshIndex = subsetIndex;
-    DrawEntry(entry, channels);
+    DrawEntry(EntryOf(m_NodeQueue->GetNode(nodeIndex), nodeIndex, subsetIndex), channels);
 }
 
 void RenderNodeBatcher::Flush()

@@ -169,20 +169,10 @@ bool WriteOcclusionSeedFiles(const char* folder, QueltStr* error)
 {
     OutputFolder output;
     std::string reason;
-    if (!output.Open(folder, &reason))
-    {
-        if (error != nullptr)
-            *error = reason.c_str();
-        return false;
-    }
+    bool written = output.Open(folder, &reason);
     for (const OcclusionSeedFile& seed : ListOcclusionSeedFiles())
-    {
-        if (!output.WriteFile(seed.fileName, seed.bytes.data(), seed.bytes.size(), &reason))
-        {
-            if (error != nullptr)
-                *error = reason.c_str();
-            return false;
-        }
-    }
-    return true;
+        written = written && output.WriteFile(seed.fileName, seed.bytes.data(), seed.bytes.size(), &reason);
+    if (!written && error != nullptr)
+        *error = reason.c_str();
+    return written;
 }
