@@ -65,12 +65,13 @@ bool BoxVisible(const OcclusionVisibility& visibility, const AABB& box)
     return false;
 }
 
-// Marks the cells reached from the position and lists them; false outside
-// every cell.
+// Marks the cells reached from the position and lists them; outside every
+// cell nothing is hidden.
 void ReachCells(OcclusionVisibility& visibility, const OcclusionPortalState* portals, const Vector3f& position)
 {
     const OcclusionData::View view = ViewOf(visibility.tome);
-    std::memset(visibility.cellMarks, 0, size_t(visibility.cellCount));
+    if (visibility.cellCount > 0)
+        std::memset(visibility.cellMarks, 0, size_t(visibility.cellCount));
     visibility.clusters.size = 0;
     const float point[3] = {position.x, position.y, position.z};
     const int start = view.FindCell(point);
@@ -322,10 +323,9 @@ public:
         if (count <= 0 || results[0] == nullptr)
             return;
         OcclusionVisibility& first = *results[0];
-        if (visibleList0.indices != first.objects.indices)
-            std::memcpy(visibleList0.indices, first.objects.indices,
-                        size_t(std::min(first.objects.size, visibleList0.reservedSize)) * sizeof(int32_t));
         visibleList0.size = std::min(first.objects.size, visibleList0.reservedSize);
+        if (visibleList0.indices != first.objects.indices && visibleList0.size > 0)
+            std::memcpy(visibleList0.indices, first.objects.indices, size_t(visibleList0.size) * sizeof(int32_t));
         if (count == 1)
             return;
         std::vector<uint8_t> objectMarks(size_t(std::max(visibleList0.reservedSize, 0)), 0);
@@ -347,10 +347,9 @@ public:
                 first.cellMarks[c] |= results[r]->cellMarks[c];
             first.outsideCells = first.outsideCells || results[r]->outsideCells;
         }
-        first.objects.size = visibleList0.size;
-        if (visibleList0.indices != first.objects.indices)
-            std::memcpy(first.objects.indices, visibleList0.indices,
-                        size_t(std::min(visibleList0.size, first.objects.reservedSize)) * sizeof(int32_t));
+        first.objects.size = std::min(visibleList0.size, first.objects.reservedSize);
+        if (visibleList0.indices != first.objects.indices && first.objects.size > 0)
+            std::memcpy(first.objects.indices, visibleList0.indices, size_t(first.objects.size) * sizeof(int32_t));
     }
 
     bool QueryPortalVisibility(OcclusionVisibility& visibility, const OcclusionQueryParameters& parameters,
