@@ -1,14 +1,15 @@
 #include "Runtime/GfxDevice/IntermediateRenderers.h"
 
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
+#include "Runtime/Rendering/RendererScene.h"
 
 IntermediateRenderers::IntermediateRenderers() : m_SceneNodes(kMemRenderer), m_Bounds(kMemRenderer) {}
 
 void IntermediateRenderers::Add(IntermediateRenderer* renderer)
 {
-    IntermediateSceneNode node;
+    SceneNode node;
     node.renderer = renderer;
-    node.layer = renderer->GetLayer();
+    node.layer = uint32_t(renderer->GetLayer());
     m_SceneNodes.push_back(node);
     m_Bounds.push_back(renderer->GetWorldAABB());
 }
@@ -23,10 +24,18 @@ void IntermediateRenderers::Clear(size_t start)
     m_Bounds.resize_uninitialized(start);
 }
 
+RendererCullData IntermediateRenderers::GetCullData() const
+{
+    RendererCullData data;
+    data.bounds = m_Bounds.data();
+    data.nodes = m_SceneNodes.data();
+    data.count = m_SceneNodes.size();
+    return data;
+}
+
 IntermediateRenderers& GetGlobalIntermediateRenderers()
 {
-    static IntermediateRenderers global;
-    return global;
+    return GetRendererScene().GetIntermediateRenderers();
 }
 
 void AddIntermediateRenderer(IntermediateRenderer* renderer, IntermediateRenderers* list)

@@ -42,6 +42,11 @@ class SceneSettings : public LevelGameManager
     bool ShouldWriteForBuild() const override { return m_Tome != nullptr; }
 
     const OcclusionTome* GetTome() const { return m_Tome; }
+    // The builder's and tests' way in: a baked block (loaded through the
+    // occlusion module) and the renderers and portals its user IDs name.
+    void SetPVSData(const dynamic_array<uint8_t>& block) { ReplaceTome(block); }
+    void SetPVSObjectsArray(const RendererArray& objects) { m_PVSObjectsArray = objects; }
+    void SetPVSPortalsArray(const PortalArray& portals) { m_PVSPortalsArray = portals; }
     const RendererArray& GetPVSObjectsArray() const { return m_PVSObjectsArray; }
     const PortalArray& GetPVSPortalsArray() const { return m_PVSPortalsArray; }
 

@@ -25,6 +25,8 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerRender.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -202,7 +204,9 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
     // A temporary render texture nobody borrowed for 15 frames goes.
     if (RenderBufferManager* pool = GetRenderBufferManager())
         pool->GarbageCollect(15);
-    // The renderer scene's pending changes join with the render loops.
+    // Renderers no camera saw last frame hear that they became invisible.
+    if (performRendering)
+        GetRendererScene().NotifyInvisible();
     CALL_PLAYER_LOOP_HOOK(TextRenderingUpdate);
     CALL_PLAYER_LOOP_HOOK(UIPrepareCanvases);
 
@@ -265,8 +269,8 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
     if (performRendering && device.IsValidState())
         CALL_PLAYER_LOOP_HOOK(PhysicsClothUpdate);
     CALL_PLAYER_LOOP_HOOK(ParticleSystemEndUpdate);
-    // Procedural materials, the particle jobs and the renderers' refresh
-    // join with their modules.
+    // Procedural materials and the particle jobs join with their modules.
+    Renderer::UpdateAllRenderersInternal(true);
     CALL_PLAYER_LOOP_HOOK(GIUpdate);
 
     if (extraHook)
@@ -303,6 +307,9 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
             PresentAfterFrame(threadedDevice);
         }
     }
+
+    // The scene's one-frame renderers were drawn by every camera.
+    GetRendererScene().ClearIntermediateRenderers();
 
     // The drawn frame belongs to the old back buffer: the next one is
     // presented as soon as it is drawn.

@@ -1,5 +1,6 @@
 #include "Tools/GameBuilder/FuzzSeeds.h"
 
+#include "Compat/Umbra/OcclusionData.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
@@ -9,6 +10,7 @@
 #include "Tools/GameBuilder/OutputFolder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 std::vector<ClassSeedFile> ListClassSeedFiles()
@@ -102,4 +104,75 @@ bool WriteMeshSeedFiles(const char* folder, QueltStr* error)
         }
     }
     return true;
+}
+
+namespace
+{
+OcclusionData::Box SeedBox(float x0, float x1)
+{
+    OcclusionData::Box box;
+    box.min[0] = x0, box.max[0] = x1;
+    box.min[1] = box.min[2] = -1;
+    box.max[1] = box.max[2] = 1;
+    return box;
+}
+
+// rooms along x, objects spread over them, each room seeing its own
+// objects and its neighbours'.
+OcclusionData::Description SeedRooms(int rooms, int objects)
+{
+    OcclusionData::Description d;
+    for (int i = 0; i < objects; ++i)
+    {
+        OcclusionData::Object object;
+        object.userID = i;
+        object.box = SeedBox(float(i) * 3.0f, float(i) * 3.0f + 1.0f);
+        d.objects.push_back(object);
+    }
+    for (int r = 0; r < rooms; ++r)
+    {
+        OcclusionData::Cell cell;
+        cell.box = SeedBox(10.0f * float(r), 10.0f * float(r + 1));
+        for (int i = 0; i < objects; ++i)
+            if (std::abs(i * 3 / 10 - r) <= 1)
+                cell.visibleObjects.push_back(uint32_t(i));
+        d.cells.push_back(cell);
+    }
+    for (int p = 0; p + 1 < rooms; ++p)
+    {
+        OcclusionData::Portal portal;
+        portal.userID = objects + p;
+        portal.cellA = uint32_t(p);
+        portal.cellB = uint32_t(p + 1);
+        portal.box = SeedBox(10.0f * float(p + 1) - 0.5f, 10.0f * float(p + 1) + 0.5f);
+        d.portals.push_back(portal);
+    }
+    return d;
+}
+} // namespace
+
+std::vector<OcclusionSeedFile> ListOcclusionSeedFiles()
+{
+    std::vector<OcclusionSeedFile> seeds;
+    seeds.push_back({"occlusion-empty", OcclusionData::Write(OcclusionData::Description())});
+    seeds.push_back({"occlusion-objects-only", OcclusionData::Write(SeedRooms(0, 4))});
+    seeds.push_back({"occlusion-one-room", OcclusionData::Write(SeedRooms(1, 3))});
+    seeds.push_back({"occlusion-three-rooms", OcclusionData::Write(SeedRooms(3, 9))});
+    seeds.push_back({"occlusion-six-rooms", OcclusionData::Write(SeedRooms(6, 20))});
+    std::vector<uint8_t> deprecated = OcclusionData::Write(SeedRooms(2, 2));
+    std::memcpy(deprecated.data(), &OcclusionData::kDeprecatedMagic, 4);
+    seeds.push_back({"occlusion-deprecated", deprecated});
+    return seeds;
+}
+
+bool WriteOcclusionSeedFiles(const char* folder, QueltStr* error)
+{
+    OutputFolder output;
+    std::string reason;
+    bool written = output.Open(folder, &reason);
+    for (const OcclusionSeedFile& seed : ListOcclusionSeedFiles())
+        written = written && output.WriteFile(seed.fileName, seed.bytes.data(), seed.bytes.size(), &reason);
+    if (!written && error != nullptr)
+        *error = reason.c_str();
+    return written;
 }

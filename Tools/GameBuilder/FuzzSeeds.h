@@ -35,3 +35,13 @@ struct MeshSeedFile
 };
 std::vector<MeshSeedFile> ListMeshSeedFiles();
 bool WriteMeshSeedFiles(const char* folder, QueltStr* error = nullptr);
+
+// Seeds for the occlusion data fuzzer: baked blocks in our occlusion format,
+// from empty to several rooms joined by portals.
+struct OcclusionSeedFile
+{
+    std::string fileName; // "occlusion-<what>"
+    std::vector<uint8_t> bytes;
+};
+std::vector<OcclusionSeedFile> ListOcclusionSeedFiles();
+bool WriteOcclusionSeedFiles(const char* folder, QueltStr* error = nullptr);

@@ -91,4 +91,22 @@ TEST_F(FuzzSeedsTest, TheMeshCorpusHoldsTheSeedsTheBuilderWrites)
             << seed.fileName << " differs: run GameBuilder mesh-seeds " << corpus.string();
     }
 }
+
+TEST_F(FuzzSeedsTest, TheOcclusionCorpusHoldsTheSeedsTheBuilderWrites)
+{
+    TestFolder folder;
+    QueltStr error;
+    ASSERT_TRUE(WriteOcclusionSeedFiles(folder.Path().c_str(), &error)) << error.c_str();
+    const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/OcclusionTomeFuzz";
+    auto bytesOf = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const OcclusionSeedFile& seed : ListOcclusionSeedFiles())
+    {
+        EXPECT_EQ(bytesOf(std::filesystem::path(folder.Path()) / seed.fileName), seed.bytes) << seed.fileName;
+        EXPECT_EQ(bytesOf(corpus / seed.fileName), seed.bytes)
+            << seed.fileName << " differs: run GameBuilder occlusion-seeds " << corpus.string();
+    }
+}
 } // namespace
