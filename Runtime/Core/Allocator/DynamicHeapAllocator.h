@@ -80,6 +80,8 @@ private:
     void* AllocateFromPool(PoolNode* pool, size_t roundedSize, size_t alignment, size_t* blockSize);
     PoolNode* CreatePool(size_t requestedSize);
     void ReleasePool(PoolList& list, PoolNode* pool);
+    // Returns the pool's memory and node to the system.
+    void FreePool(PoolNode* pool);
     void* AllocateLarge(size_t size, size_t alignment);
     // Under the lock, when no pool holds the block.
     bool TryDeallocateLarge(void* p);
@@ -142,6 +144,12 @@ private:
     // Counts pool releases (under the lock), so that a thread's remembered
     // pool (below) is known to be still there when the count is unchanged.
     uint64_t m_PoolGeneration = 0;
+    // One emptied full-size pool kept mapped with its pages handed back to
+    // the kernel to reclaim at will (so it counts as neither reserved nor
+    // live): the next pool reuses its address range, and whatever pages
+    // the kernel has not taken back yet, without faulting them in afresh.
+    // Changed under the lock; freed with the heap.
+    PoolNode* m_SparePool = nullptr;
 
     // The pool that last served this thread from a list: tried before the
     // list's front, so that threads sharing a locked heap each keep to their

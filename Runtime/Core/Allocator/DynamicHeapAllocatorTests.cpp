@@ -40,8 +40,22 @@ protected:
             return nullptr;
         }
         ++systemAllocations;
+        if (size >= kPool)
+            ++poolSizedAllocations;
         return DynamicHeapAllocator::SystemAllocate(size);
     }
+    void SystemDeallocate(void* p, size_t size) override
+    {
+        if (size >= kPool)
+            ++*poolSizedReleases;
+        DynamicHeapAllocator::SystemDeallocate(p, size);
+    }
+
+public:
+    int poolSizedAllocations = 0;
+    // Outside the heap, so that its destructor's releases can be counted.
+    int ownReleases = 0;
+    int* poolSizedReleases = &ownReleases;
 };
 
 class DynamicHeap : public ::testing::Test
@@ -107,6 +121,78 @@ TEST_F(DynamicHeap, PoolIsReleasedWithItsLastBlock)
     EXPECT_EQ(0u, heap.GetReservedBytes());
     EXPECT_EQ(0, heap.GetPoolCount());
     EXPECT_FALSE(heap.Contains(b));
+}
+
+// One emptied full-size pool stays mapped for the next, though it counts as
+// neither reserved nor live; a second one, or one shrunk under pressure, goes
+// back to the system.
+TEST_F(DynamicHeap, OneEmptiedPoolIsKeptForTheNext)
+{
+    struct Case
+    {
+        const char* name;
+        size_t poolSize;
+        size_t refuseFrom;
+        int poolsAtOnce;
+        // Pool-sized system calls after the pools emptied, and then after a
+        // second fill emptied as well.
+        int releasedAfterFirst;
+        int allocatedBySecond;
+    };
+    const Case cases[] = {
+        {"one populated pool", kPool, SIZE_MAX, 1, 0, 0},
+        {"one huge-page pool", 4 * kPool, SIZE_MAX, 1, 0, 0},
+        {"three pools", kPool, SIZE_MAX, 3, 2, 2},
+        {"shrunk pool", 4 * kPool, 3 * kPool, 1, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        int releases = 0;
+        TestHeap* heap = new TestHeap(c.poolSize, 0);
+        heap->poolSizedReleases = &releases;
+        heap->refuseFrom = c.refuseFrom;
+        const size_t block = c.poolSize / 16;
+        auto fill = [&](std::vector<char*>& blocks, char value) {
+            while (heap->GetPoolCount() < c.poolsAtOnce || blocks.empty())
+            {
+                char* p = static_cast<char*>(heap->Allocate(block, 16));
+                ASSERT_NE(nullptr, p) << c.name;
+                std::memset(p, value, block);
+                blocks.push_back(p);
+            }
+        };
+        auto empty = [&](std::vector<char*>& blocks, char value) {
+            for (char* p : blocks)
+            {
+                EXPECT_EQ(value, p[block - 1]) << c.name;
+                heap->Deallocate(p);
+            }
+            blocks.clear();
+            EXPECT_EQ(0u, heap->GetReservedBytes()) << c.name;
+            EXPECT_EQ(0, heap->GetPoolCount()) << c.name;
+        };
+        std::vector<char*> blocks;
+        fill(blocks, 0x11);
+        const int allocated = heap->poolSizedAllocations;
+        char* first = blocks.front();
+        empty(blocks, 0x11);
+        EXPECT_EQ(c.releasedAfterFirst, releases) << c.name;
+        EXPECT_FALSE(heap->Contains(first)) << c.name;
+
+        fill(blocks, 0x22);
+        EXPECT_EQ(allocated + c.allocatedBySecond, heap->poolSizedAllocations) << c.name;
+        EXPECT_EQ(uint64_t(c.poolsAtOnce) * (c.refuseFrom == SIZE_MAX ? c.poolSize : c.poolSize / 2),
+                  heap->GetReservedBytes())
+            << c.name;
+        EXPECT_TRUE(heap->CheckIntegrity()) << c.name;
+        empty(blocks, 0x22);
+
+        // Every pool made has gone back but the one kept (which the heap's
+        // destructor returns; a base destructor cannot be observed here).
+        const int kept = c.refuseFrom == SIZE_MAX ? 1 : 0;
+        EXPECT_EQ(heap->poolSizedAllocations - kept, releases) << c.name;
+        delete heap;
+    }
 }
 
 TEST_F(DynamicHeap, EveryByteOfAPoolIsUsableWhateverItsSize)
