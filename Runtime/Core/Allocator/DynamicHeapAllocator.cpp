@@ -120,9 +120,12 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
         }
     }
     // Its size left the reserved bytes when it was set aside.
-    if (m_SparePool)
-        FreePool(m_SparePool);
-    m_SparePool = nullptr;
+    while (PoolNode* spare = m_SparePools)
+    {
+        m_SparePools = spare->next;
+        FreePool(spare);
+    }
+    m_SpareBytes = 0;
     // Large allocations still alive now are left to the process end.
 }
 
@@ -135,7 +138,7 @@ constexpr size_t kHeapHugePage = 2 * 1024 * 1024;
 // costs a few faults instead of one per page: those of whole huge pages are
 // aligned to them and asked to use them, smaller ones are mapped populated.
 // An emptied pool goes back to the system at once, but for one a heap keeps
-// mapped with its pages lazily freed (see m_SparePool).
+// mapped with its pages lazily freed (see m_SparePools).
 bool IsHeapMappedSize(size_t size)
 {
     return size >= kHeapMappedUnit && size % kHeapMappedUnit == 0;
@@ -329,9 +332,11 @@ DynamicHeapAllocator::PoolNode* DynamicHeapAllocator::CreatePool(size_t requeste
 {
     // The spare pool is touched only where pools are made and released: by
     // the main thread alone, or under the lock.
-    if (PoolNode* spare = m_SparePool)
+    if (PoolNode* spare = m_SparePools)
     {
-        m_SparePool = nullptr;
+        m_SparePools = spare->next;
+        m_SpareBytes -= spare->size;
+        spare->next = nullptr;
         // Pages the kernel took back read as zero: set the pool up anew.
         spare->tlsf = tlsf_create(spare->memory, spare->size);
         spare->allocationCount = 0;
@@ -384,14 +389,17 @@ void DynamicHeapAllocator::ReleasePool(PoolList& list, PoolNode* pool)
     }
     tlsf_destroy(pool->tlsf);
     CountReserved(-int64_t(pool->size));
-    // A full-size mapped pool is kept when none is: the kernel may reclaim
+    // A full-size mapped pool is kept while the spares stay within their
+    // budget (a scene's or a mesh set's worth of pools): the kernel may reclaim
     // its pages from now on, so it is no longer reserved, but the next pool
     // does not fault in and zero the pages it still has. Pools shrunk under
     // memory pressure go back whole.
-    if (!m_SparePool && pool->size == m_PoolSize && IsHeapMappedSize(pool->size) &&
+    if (m_SpareBytes + pool->size <= kMaxSpareBytes && pool->size == m_PoolSize && IsHeapMappedSize(pool->size) &&
         madvise(pool->memory, pool->size, MADV_FREE) == 0)
     {
-        m_SparePool = pool;
+        pool->next = m_SparePools;
+        m_SparePools = pool;
+        m_SpareBytes += pool->size;
         return;
     }
     FreePool(pool);

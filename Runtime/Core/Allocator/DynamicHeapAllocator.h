@@ -144,12 +144,16 @@ private:
     // Counts pool releases (under the lock), so that a thread's remembered
     // pool (below) is known to be still there when the count is unchanged.
     uint64_t m_PoolGeneration = 0;
-    // One emptied full-size pool kept mapped with its pages handed back to
-    // the kernel to reclaim at will (so it counts as neither reserved nor
-    // live): the next pool reuses its address range, and whatever pages
-    // the kernel has not taken back yet, without faulting them in afresh.
-    // Changed under the lock; freed with the heap.
-    PoolNode* m_SparePool = nullptr;
+    // Emptied full-size pools (up to kMaxSpareBytes), kept mapped with their
+    // pages handed back to the kernel to reclaim at will, so that they count
+    // as neither reserved nor live: a new pool reuses one's address range,
+    // and whatever pages the kernel has not taken back, without faulting
+    // them in and zeroing them afresh. Touched only where pools are made and
+    // released (the main thread alone, or under the lock); freed with the
+    // heap.
+    PoolNode* m_SparePools = nullptr;
+    size_t m_SpareBytes = 0;
+    static constexpr size_t kMaxSpareBytes = size_t(128) << 20;
 
     // The pool that last served this thread from a list: tried before the
     // list's front, so that threads sharing a locked heap each keep to their

@@ -123,27 +123,28 @@ TEST_F(DynamicHeap, PoolIsReleasedWithItsLastBlock)
     EXPECT_FALSE(heap.Contains(b));
 }
 
-// One emptied full-size pool stays mapped for the next, though it counts as
-// neither reserved nor live; a second one, or one shrunk under pressure, goes
-// back to the system.
-TEST_F(DynamicHeap, OneEmptiedPoolIsKeptForTheNext)
+// Emptied full-size pools stay mapped for the next ones, within a budget,
+// though they count as neither reserved nor live; one shrunk under pressure
+// goes back to the system.
+TEST_F(DynamicHeap, EmptiedPoolsAreKeptForTheNext)
 {
+    constexpr size_t kMB = size_t(1) << 20;
     struct Case
     {
         const char* name;
         size_t poolSize;
         size_t refuseFrom;
         int poolsAtOnce;
-        // Pool-sized system calls after the pools emptied, and then after a
-        // second fill emptied as well.
-        int releasedAfterFirst;
-        int allocatedBySecond;
+        // Pools that go back to the system when they empty (beyond the
+        // budget, or shrunk); the others are kept and made again for free.
+        int released;
     };
     const Case cases[] = {
-        {"one populated pool", kPool, SIZE_MAX, 1, 0, 0},
-        {"one huge-page pool", 4 * kPool, SIZE_MAX, 1, 0, 0},
-        {"three pools", kPool, SIZE_MAX, 3, 2, 2},
-        {"shrunk pool", 4 * kPool, 3 * kPool, 1, 1, 1},
+        {"one populated pool", kPool, SIZE_MAX, 1, 0},
+        {"one huge-page pool", 4 * kMB, SIZE_MAX, 1, 0},
+        {"three pools", kPool, SIZE_MAX, 3, 0},
+        {"beyond the budget", 42 * kMB, SIZE_MAX, 4, 1},
+        {"shrunk pool", 4 * kMB, 3 * kMB, 1, 1},
     };
     for (const Case& c : cases)
     {
@@ -152,18 +153,21 @@ TEST_F(DynamicHeap, OneEmptiedPoolIsKeptForTheNext)
         heap->poolSizedReleases = &releases;
         heap->refuseFrom = c.refuseFrom;
         const size_t block = c.poolSize / 16;
+        // Only the ends of each block are written: enough to see a block
+        // handed out twice, without faulting in every page.
         auto fill = [&](std::vector<char*>& blocks, char value) {
             while (heap->GetPoolCount() < c.poolsAtOnce || blocks.empty())
             {
                 char* p = static_cast<char*>(heap->Allocate(block, 16));
                 ASSERT_NE(nullptr, p) << c.name;
-                std::memset(p, value, block);
+                p[0] = p[block - 1] = value;
                 blocks.push_back(p);
             }
         };
         auto empty = [&](std::vector<char*>& blocks, char value) {
             for (char* p : blocks)
             {
+                EXPECT_EQ(value, p[0]) << c.name;
                 EXPECT_EQ(value, p[block - 1]) << c.name;
                 heap->Deallocate(p);
             }
@@ -176,21 +180,18 @@ TEST_F(DynamicHeap, OneEmptiedPoolIsKeptForTheNext)
         const int allocated = heap->poolSizedAllocations;
         char* first = blocks.front();
         empty(blocks, 0x11);
-        EXPECT_EQ(c.releasedAfterFirst, releases) << c.name;
+        EXPECT_EQ(c.released, releases) << c.name;
         EXPECT_FALSE(heap->Contains(first)) << c.name;
 
         fill(blocks, 0x22);
-        EXPECT_EQ(allocated + c.allocatedBySecond, heap->poolSizedAllocations) << c.name;
-        EXPECT_EQ(uint64_t(c.poolsAtOnce) * (c.refuseFrom == SIZE_MAX ? c.poolSize : c.poolSize / 2),
-                  heap->GetReservedBytes())
-            << c.name;
+        EXPECT_EQ(allocated + c.released, heap->poolSizedAllocations) << c.name;
+        const size_t poolSize = c.refuseFrom == SIZE_MAX ? c.poolSize : c.poolSize / 2;
+        EXPECT_EQ(uint64_t(c.poolsAtOnce) * poolSize, heap->GetReservedBytes()) << c.name;
         EXPECT_TRUE(heap->CheckIntegrity()) << c.name;
         empty(blocks, 0x22);
-
-        // Every pool made has gone back but the one kept (which the heap's
-        // destructor returns; a base destructor cannot be observed here).
-        const int kept = c.refuseFrom == SIZE_MAX ? 1 : 0;
-        EXPECT_EQ(heap->poolSizedAllocations - kept, releases) << c.name;
+        EXPECT_EQ(2 * c.released, releases) << c.name;
+        // The kept ones go back with the heap (its base destructor's calls
+        // are not observable here).
         delete heap;
     }
 }
