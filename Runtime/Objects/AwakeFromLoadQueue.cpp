@@ -10,6 +10,10 @@ namespace
 {
 AwakeFromLoadQueue::ScriptExecutionOrderFunction* gScriptExecutionOrder = nullptr;
 
+// How many items ahead walks prefetch the object table's bucket: enough to
+// cover a miss with the work of the items between.
+constexpr size_t kPrefetchDistance = 8;
+
 // The table lookup reads without the object lock; an object that is not
 // there any more is read again from its file when it can be.
 Object* FindOrLoad(int instanceID)
@@ -105,9 +109,13 @@ void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
         count += items.size();
     Object::ReserveInstanceIDMap(count);
     for (auto& items : m_ItemArrays)
-        for (const Item& item : items)
-            if (item.object != nullptr)
-                Object::RegisterInstanceIDNoLock(item.object);
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            if (i + kPrefetchDistance < items.size())
+                Object::PrefetchInstanceID(items[i + kPrefetchDistance].instanceID);
+            if (items[i].object != nullptr)
+                Object::RegisterInstanceIDNoLock(items[i].object);
+        }
     UnlockObjectMap();
 }
 
@@ -151,6 +159,8 @@ void AwakeFromLoadQueue::ProcessQueue(int queueIndex, bool checkConsistency, Awa
     auto& items = m_ItemArrays[queueIndex];
     for (size_t i = 0; i < items.size(); ++i)
     {
+        if (i + kPrefetchDistance < items.size())
+            Object::PrefetchInstanceID(items[i + kPrefetchDistance].instanceID);
         if (items[i].instanceID == 0)
             continue;
         Object* object = FindOrLoad(items[i].instanceID);

@@ -266,6 +266,22 @@ Object* InstanceIDMapAccess::Find(InstanceIdToObjectPtrHashMap* const& map, int3
     return result;
 }
 
+void InstanceIDMapAccess::Prefetch(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID)
+{
+    QUELT_IGNORE_READS_BEGIN();
+    const InstanceIdToObjectPtrHashMap* current = map;
+    const MapValue* table = nullptr;
+    size_t bucketCount = 0;
+    if (current != nullptr)
+    {
+        bucketCount = current->bucket_count();
+        table = current->begin(0).pos;
+    }
+    QUELT_IGNORE_READS_END();
+    if (table != nullptr && bucketCount != 0)
+        __builtin_prefetch(&table[InstanceIDHash()(instanceID) & (bucketCount - 1)]);
+}
+
 void InstanceIDMapAccess::SynchronizeReaders()
 {
     const uint32_t count = ms_ReaderSlotCount.load(std::memory_order_acquire);
