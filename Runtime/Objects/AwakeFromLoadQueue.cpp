@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Threads/ObjectMapLock.h"
 #include "Runtime/Objects/ClassIDType.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 
 #include <algorithm>
@@ -13,6 +14,11 @@ AwakeFromLoadQueue::ScriptExecutionOrderFunction* gScriptExecutionOrder = nullpt
 // How many items ahead walks prefetch the object table's bucket: enough to
 // cover a miss with the work of the items between.
 constexpr size_t kPrefetchDistance = 8;
+
+void PrefetchInstanceID(int instanceID)
+{
+    InstanceIDMapAccess::Prefetch(Object::GetIDToPointerMapInternal(), instanceID);
+}
 
 // The table lookup reads without the object lock; an object that is not
 // there any more is read again from its file when it can be.
@@ -112,7 +118,7 @@ void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
         for (size_t i = 0; i < items.size(); ++i)
         {
             if (i + kPrefetchDistance < items.size())
-                Object::PrefetchInstanceID(items[i + kPrefetchDistance].instanceID);
+                PrefetchInstanceID(items[i + kPrefetchDistance].instanceID);
             if (items[i].object != nullptr)
                 Object::RegisterInstanceIDNoLock(items[i].object);
         }
@@ -160,7 +166,7 @@ void AwakeFromLoadQueue::ProcessQueue(int queueIndex, bool checkConsistency, Awa
     for (size_t i = 0; i < items.size(); ++i)
     {
         if (i + kPrefetchDistance < items.size())
-            Object::PrefetchInstanceID(items[i + kPrefetchDistance].instanceID);
+            PrefetchInstanceID(items[i + kPrefetchDistance].instanceID);
         if (items[i].instanceID == 0)
             continue;
         Object* object = FindOrLoad(items[i].instanceID);

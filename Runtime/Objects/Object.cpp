@@ -226,11 +226,6 @@ Object* Object::IDToPointer(int instanceID)
     return InstanceIDMapAccess::Find(ms_IDToPointer, instanceID);
 }
 
-void Object::PrefetchInstanceID(int instanceID)
-{
-    InstanceIDMapAccess::Prefetch(ms_IDToPointer, instanceID);
-}
-
 Object* Object::IDToPointerNoThreadCheck(int instanceID)
 {
     return IDToPointer(instanceID);

@@ -207,9 +207,6 @@ public:
     static Object* IDToPointerNoThreadCheck(int instanceID);
     // Under the object lock.
     static Object* IDToPointerThreadSafe(int instanceID);
-    // A hint for walks over many IDs, a few IDs ahead of the lookups or
-    // registrations (main thread).
-    static void PrefetchInstanceID(int instanceID);
     // Zeroes every entry whose ID is loaded.
     static void CheckInstanceIDsLoaded(int* ids, int count);
     static InstanceIdToObjectPtrHashMap* GetIDToPointerMapInternal() { return ms_IDToPointer; }
