@@ -394,7 +394,7 @@ void DynamicHeapAllocator::ReleasePool(PoolList& list, PoolNode* pool)
     // its pages from now on, so it is no longer reserved, but the next pool
     // does not fault in and zero the pages it still has. Pools shrunk under
     // memory pressure go back whole.
-    if (m_SpareBytes + pool->size <= kMaxSpareBytes && pool->size == m_PoolSize && IsHeapMappedSize(pool->size) &&
+    if (m_SpareBytes + pool->size <= m_SpareBudget && pool->size == m_PoolSize && IsHeapMappedSize(pool->size) &&
         madvise(pool->memory, pool->size, MADV_FREE) == 0)
     {
         pool->next = m_SparePools;

@@ -26,6 +26,7 @@ public:
         : DynamicHeapAllocator(poolSize, split, locking, nullptr, "TEST_HEAP")
     {
     }
+    using DynamicHeapAllocator::SetSparePoolBudget;
     // Requests at least this large are refused.
     size_t refuseFrom = SIZE_MAX;
     int systemAllocations = 0;
@@ -134,17 +135,19 @@ TEST_F(DynamicHeap, EmptiedPoolsAreKeptForTheNext)
         const char* name;
         size_t poolSize;
         size_t refuseFrom;
+        size_t budget;
         int poolsAtOnce;
         // Pools that go back to the system when they empty (beyond the
         // budget, or shrunk); the others are kept and made again for free.
         int released;
     };
     const Case cases[] = {
-        {"one populated pool", kPool, SIZE_MAX, 1, 0},
-        {"one huge-page pool", 4 * kMB, SIZE_MAX, 1, 0},
-        {"three pools", kPool, SIZE_MAX, 3, 0},
-        {"beyond the budget", 42 * kMB, SIZE_MAX, 4, 1},
-        {"shrunk pool", 4 * kMB, 3 * kMB, 1, 1},
+        {"one populated pool", kPool, SIZE_MAX, 128 * kMB, 1, 0},
+        {"one huge-page pool", 4 * kMB, SIZE_MAX, 128 * kMB, 1, 0},
+        {"three pools", kPool, SIZE_MAX, 128 * kMB, 3, 0},
+        {"beyond the budget", kPool, SIZE_MAX, 2 * kPool + kPool / 2, 3, 1},
+        {"no budget", 4 * kMB, SIZE_MAX, 0, 1, 1},
+        {"shrunk pool", 4 * kMB, 3 * kMB, 128 * kMB, 1, 1},
     };
     for (const Case& c : cases)
     {
@@ -152,6 +155,7 @@ TEST_F(DynamicHeap, EmptiedPoolsAreKeptForTheNext)
         TestHeap* heap = new TestHeap(c.poolSize, 0);
         heap->poolSizedReleases = &releases;
         heap->refuseFrom = c.refuseFrom;
+        heap->SetSparePoolBudget(c.budget);
         const size_t block = c.poolSize / 16;
         // Only the ends of each block are written: enough to see a block
         // handed out twice, without faulting in every page.
