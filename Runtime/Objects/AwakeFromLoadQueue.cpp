@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Threads/ObjectMapLock.h"
 #include "Runtime/Objects/ClassIDType.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 
 #include <algorithm>
@@ -9,6 +10,15 @@
 namespace
 {
 AwakeFromLoadQueue::ScriptExecutionOrderFunction* gScriptExecutionOrder = nullptr;
+
+// How many items ahead walks prefetch the object table's bucket: enough to
+// cover a miss with the work of the items between.
+constexpr size_t kPrefetchDistance = 8;
+
+void PrefetchInstanceID(int instanceID)
+{
+    InstanceIDMapAccess::Prefetch(Object::GetIDToPointerMapInternal(), instanceID);
+}
 
 // The table lookup reads without the object lock; an object that is not
 // there any more is read again from its file when it can be.
@@ -105,9 +115,13 @@ void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
         count += items.size();
     Object::ReserveInstanceIDMap(count);
     for (auto& items : m_ItemArrays)
-        for (const Item& item : items)
-            if (item.object != nullptr)
-                Object::RegisterInstanceIDNoLock(item.object);
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            if (i + kPrefetchDistance < items.size())
+                PrefetchInstanceID(items[i + kPrefetchDistance].instanceID);
+            if (items[i].object != nullptr)
+                Object::RegisterInstanceIDNoLock(items[i].object);
+        }
     UnlockObjectMap();
 }
 
@@ -151,6 +165,8 @@ void AwakeFromLoadQueue::ProcessQueue(int queueIndex, bool checkConsistency, Awa
     auto& items = m_ItemArrays[queueIndex];
     for (size_t i = 0; i < items.size(); ++i)
     {
+        if (i + kPrefetchDistance < items.size())
+            PrefetchInstanceID(items[i + kPrefetchDistance].instanceID);
         if (items[i].instanceID == 0)
             continue;
         Object* object = FindOrLoad(items[i].instanceID);

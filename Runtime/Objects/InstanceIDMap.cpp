@@ -85,6 +85,22 @@ inline void LoadFence()
 
 using MapValue = InstanceIdToObjectPtrHashMap::value_type;
 
+// The map's table and its bucket count as they stand, read without a lock
+// (a writer may be changing them: the caller checks or only hints).
+inline const MapValue* ReadTable(InstanceIdToObjectPtrHashMap* const& map, size_t& bucketCount)
+{
+    const MapValue* table = nullptr;
+    QUELT_IGNORE_READS_BEGIN();
+    const InstanceIdToObjectPtrHashMap* current = map;
+    if (current != nullptr)
+    {
+        bucketCount = current->bucket_count();
+        table = current->begin(0).pos;
+    }
+    QUELT_IGNORE_READS_END();
+    return table;
+}
+
 // Quadratic probing as the map does it: the n-th probe moves n buckets on.
 // Bounded, because a table being changed may have no empty bucket left in
 // the part this lookup sees.
@@ -240,16 +256,8 @@ Object* InstanceIDMapAccess::Find(InstanceIdToObjectPtrHashMap* const& map, int3
             state = StepAsideForWriter(*slot, state);
             continue;
         }
-        QUELT_IGNORE_READS_BEGIN();
-        const InstanceIdToObjectPtrHashMap* current = map;
-        const MapValue* table = nullptr;
         size_t bucketCount = 0;
-        if (current != nullptr)
-        {
-            bucketCount = current->bucket_count();
-            table = current->begin(0).pos;
-        }
-        QUELT_IGNORE_READS_END();
+        const MapValue* table = ReadTable(map, bucketCount);
         LoadFence();
         // The table and its size are of one state only when no writer came
         // between; then the table stays readable until this lookup ends.
@@ -264,6 +272,14 @@ Object* InstanceIDMapAccess::Find(InstanceIdToObjectPtrHashMap* const& map, int3
     }
     slot->state.store(state + 1, std::memory_order_release);
     return result;
+}
+
+void InstanceIDMapAccess::Prefetch(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID)
+{
+    size_t bucketCount = 0;
+    const MapValue* table = ReadTable(map, bucketCount);
+    if (table != nullptr && bucketCount != 0)
+        __builtin_prefetch(&table[InstanceIDHash()(instanceID) & (bucketCount - 1)]);
 }
 
 void InstanceIDMapAccess::SynchronizeReaders()

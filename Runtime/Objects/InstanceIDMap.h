@@ -79,6 +79,11 @@ public:
     // The object stored under the ID in *map (null when map is null or the
     // ID is absent); any thread.
     static Object* Find(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID);
+    // Starts fetching the first bucket a lookup of the ID visits, so that
+    // walks over many IDs overlap their cache misses. A hint only: it reads
+    // nothing it relies on and a prefetch never faults. The thread that may
+    // destroy the map (the main thread).
+    static void Prefetch(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID);
     // Returns once every lookup that began before the call has ended: then
     // memory that lookups could reach before the call may be freed.
     static void SynchronizeReaders();

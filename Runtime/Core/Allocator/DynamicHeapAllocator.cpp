@@ -115,11 +115,17 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
             Unlink(*list, pool);
             ++m_PoolGeneration;
             m_LastFoundPool.store(nullptr, std::memory_order_relaxed);
-            SystemDeallocate(pool->memory, pool->size);
             CountReserved(-int64_t(pool->size));
-            SystemDeallocate(pool, sizeof(PoolNode));
+            FreePool(pool);
         }
     }
+    // Its size left the reserved bytes when it was set aside.
+    while (PoolNode* spare = m_SparePools)
+    {
+        m_SparePools = spare->next;
+        FreePool(spare);
+    }
+    m_SpareBytes = 0;
     // Large allocations still alive now are left to the process end.
 }
 
@@ -131,7 +137,8 @@ constexpr size_t kHeapHugePage = 2 * 1024 * 1024;
 // Pools (whole mebibytes) come straight from the kernel, so that a fresh pool
 // costs a few faults instead of one per page: those of whole huge pages are
 // aligned to them and asked to use them, smaller ones are mapped populated.
-// An emptied pool still goes back to the system at once.
+// An emptied pool goes back to the system at once, but for one a heap keeps
+// mapped with its pages lazily freed (see m_SparePools).
 bool IsHeapMappedSize(size_t size)
 {
     return size >= kHeapMappedUnit && size % kHeapMappedUnit == 0;
@@ -302,9 +309,8 @@ void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t alignment, size_t
                     return p;
                 }
                 // A pool shrunk by memory pressure may not fit the request.
-                SystemDeallocate(pool->memory, pool->size);
                 CountReserved(-int64_t(pool->size));
-                SystemDeallocate(pool, sizeof(PoolNode));
+                FreePool(pool);
             }
         }
     }
@@ -324,6 +330,19 @@ void* DynamicHeapAllocator::AllocateFromPool(PoolNode* pool, size_t roundedSize,
 
 DynamicHeapAllocator::PoolNode* DynamicHeapAllocator::CreatePool(size_t requestedSize)
 {
+    // The spare pool is touched only where pools are made and released: by
+    // the main thread alone, or under the lock.
+    if (PoolNode* spare = m_SparePools)
+    {
+        m_SparePools = spare->next;
+        m_SpareBytes -= spare->size;
+        spare->next = nullptr;
+        // Pages the kernel took back read as zero: set the pool up anew.
+        spare->tlsf = tlsf_create(spare->memory, spare->size);
+        spare->allocationCount = 0;
+        CountReserved(int64_t(spare->size));
+        return spare;
+    }
     size_t poolSize = m_PoolSize;
     void* memory = nullptr;
     while (true)
@@ -369,8 +388,26 @@ void DynamicHeapAllocator::ReleasePool(PoolList& list, PoolNode* pool)
             m_LastFoundPool.store(nullptr, std::memory_order_relaxed);
     }
     tlsf_destroy(pool->tlsf);
-    SystemDeallocate(pool->memory, pool->size);
     CountReserved(-int64_t(pool->size));
+    // A full-size mapped pool is kept while the spares stay within their
+    // budget (a scene's or a mesh set's worth of pools): the kernel may reclaim
+    // its pages from now on, so it is no longer reserved, but the next pool
+    // does not fault in and zero the pages it still has. Pools shrunk under
+    // memory pressure go back whole.
+    if (m_SpareBytes + pool->size <= m_SpareBudget && pool->size == m_PoolSize && IsHeapMappedSize(pool->size) &&
+        madvise(pool->memory, pool->size, MADV_FREE) == 0)
+    {
+        pool->next = m_SparePools;
+        m_SparePools = pool;
+        m_SpareBytes += pool->size;
+        return;
+    }
+    FreePool(pool);
+}
+
+void DynamicHeapAllocator::FreePool(PoolNode* pool)
+{
+    SystemDeallocate(pool->memory, pool->size);
     SystemDeallocate(pool, sizeof(PoolNode));
 }
 

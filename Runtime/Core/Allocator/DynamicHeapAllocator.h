@@ -45,6 +45,9 @@ protected:
     // provoke failures.
     virtual void* SystemAllocate(size_t size);
     virtual void SystemDeallocate(void* p, size_t size);
+    // How many bytes of emptied pools the heap keeps for its next ones
+    // (tests lower it to reach the bound with a few small pools).
+    void SetSparePoolBudget(size_t bytes) { m_SpareBudget = bytes; }
 
 private:
     struct PoolList;
@@ -80,6 +83,8 @@ private:
     void* AllocateFromPool(PoolNode* pool, size_t roundedSize, size_t alignment, size_t* blockSize);
     PoolNode* CreatePool(size_t requestedSize);
     void ReleasePool(PoolList& list, PoolNode* pool);
+    // Returns the pool's memory and node to the system.
+    void FreePool(PoolNode* pool);
     void* AllocateLarge(size_t size, size_t alignment);
     // Under the lock, when no pool holds the block.
     bool TryDeallocateLarge(void* p);
@@ -142,6 +147,16 @@ private:
     // Counts pool releases (under the lock), so that a thread's remembered
     // pool (below) is known to be still there when the count is unchanged.
     uint64_t m_PoolGeneration = 0;
+    // Emptied full-size pools (up to m_SpareBudget bytes), kept mapped with their
+    // pages handed back to the kernel to reclaim at will, so that they count
+    // as neither reserved nor live: a new pool reuses one's address range,
+    // and whatever pages the kernel has not taken back, without faulting
+    // them in and zeroing them afresh. Touched only where pools are made and
+    // released (the main thread alone, or under the lock); freed with the
+    // heap.
+    PoolNode* m_SparePools = nullptr;
+    size_t m_SpareBytes = 0;
+    size_t m_SpareBudget = size_t(128) << 20;
 
     // The pool that last served this thread from a list: tried before the
     // list's front, so that threads sharing a locked heap each keep to their

@@ -26,6 +26,7 @@ public:
         : DynamicHeapAllocator(poolSize, split, locking, nullptr, "TEST_HEAP")
     {
     }
+    using DynamicHeapAllocator::SetSparePoolBudget;
     // Requests at least this large are refused.
     size_t refuseFrom = SIZE_MAX;
     int systemAllocations = 0;
@@ -40,8 +41,22 @@ protected:
             return nullptr;
         }
         ++systemAllocations;
+        if (size >= kPool)
+            ++poolSizedAllocations;
         return DynamicHeapAllocator::SystemAllocate(size);
     }
+    void SystemDeallocate(void* p, size_t size) override
+    {
+        if (size >= kPool)
+            ++*poolSizedReleases;
+        DynamicHeapAllocator::SystemDeallocate(p, size);
+    }
+
+public:
+    int poolSizedAllocations = 0;
+    // Outside the heap, so that its destructor's releases can be counted.
+    int ownReleases = 0;
+    int* poolSizedReleases = &ownReleases;
 };
 
 class DynamicHeap : public ::testing::Test
@@ -107,6 +122,82 @@ TEST_F(DynamicHeap, PoolIsReleasedWithItsLastBlock)
     EXPECT_EQ(0u, heap.GetReservedBytes());
     EXPECT_EQ(0, heap.GetPoolCount());
     EXPECT_FALSE(heap.Contains(b));
+}
+
+// Emptied full-size pools stay mapped for the next ones, within a budget,
+// though they count as neither reserved nor live; one shrunk under pressure
+// goes back to the system.
+TEST_F(DynamicHeap, EmptiedPoolsAreKeptForTheNext)
+{
+    constexpr size_t kMB = size_t(1) << 20;
+    struct Case
+    {
+        const char* name;
+        size_t poolSize;
+        size_t refuseFrom;
+        size_t budget;
+        int poolsAtOnce;
+        // Pools that go back to the system when they empty (beyond the
+        // budget, or shrunk); the others are kept and made again for free.
+        int released;
+    };
+    const Case cases[] = {
+        {"one populated pool", kPool, SIZE_MAX, 128 * kMB, 1, 0},
+        {"one huge-page pool", 4 * kMB, SIZE_MAX, 128 * kMB, 1, 0},
+        {"three pools", kPool, SIZE_MAX, 128 * kMB, 3, 0},
+        {"beyond the budget", kPool, SIZE_MAX, 2 * kPool + kPool / 2, 3, 1},
+        {"no budget", 4 * kMB, SIZE_MAX, 0, 1, 1},
+        {"shrunk pool", 4 * kMB, 3 * kMB, 128 * kMB, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        int releases = 0;
+        TestHeap* heap = new TestHeap(c.poolSize, 0);
+        heap->poolSizedReleases = &releases;
+        heap->refuseFrom = c.refuseFrom;
+        heap->SetSparePoolBudget(c.budget);
+        const size_t block = c.poolSize / 16;
+        // Only the ends of each block are written: enough to see a block
+        // handed out twice, without faulting in every page.
+        auto fill = [&](std::vector<char*>& blocks, char value) {
+            while (heap->GetPoolCount() < c.poolsAtOnce || blocks.empty())
+            {
+                char* p = static_cast<char*>(heap->Allocate(block, 16));
+                ASSERT_NE(nullptr, p) << c.name;
+                p[0] = p[block - 1] = value;
+                blocks.push_back(p);
+            }
+        };
+        auto empty = [&](std::vector<char*>& blocks, char value) {
+            for (char* p : blocks)
+            {
+                EXPECT_EQ(value, p[0]) << c.name;
+                EXPECT_EQ(value, p[block - 1]) << c.name;
+                heap->Deallocate(p);
+            }
+            blocks.clear();
+            EXPECT_EQ(0u, heap->GetReservedBytes()) << c.name;
+            EXPECT_EQ(0, heap->GetPoolCount()) << c.name;
+        };
+        std::vector<char*> blocks;
+        fill(blocks, 0x11);
+        const int allocated = heap->poolSizedAllocations;
+        char* first = blocks.front();
+        empty(blocks, 0x11);
+        EXPECT_EQ(c.released, releases) << c.name;
+        EXPECT_FALSE(heap->Contains(first)) << c.name;
+
+        fill(blocks, 0x22);
+        EXPECT_EQ(allocated + c.released, heap->poolSizedAllocations) << c.name;
+        const size_t poolSize = c.refuseFrom == SIZE_MAX ? c.poolSize : c.poolSize / 2;
+        EXPECT_EQ(uint64_t(c.poolsAtOnce) * poolSize, heap->GetReservedBytes()) << c.name;
+        EXPECT_TRUE(heap->CheckIntegrity()) << c.name;
+        empty(blocks, 0x22);
+        EXPECT_EQ(2 * c.released, releases) << c.name;
+        // The kept ones go back with the heap (its base destructor's calls
+        // are not observable here).
+        delete heap;
+    }
 }
 
 TEST_F(DynamicHeap, EveryByteOfAPoolIsUsableWhateverItsSize)
