@@ -178,7 +178,7 @@ uint32_t MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const
     RenderNode& node = queue.GetNode(index);
     node.subsetIndex = m_SubMesh;
     MeshRenderNodeData* data = new (queue.GetNodeData(node)) MeshRenderNodeData();
-    data->Init(*m_Mesh, nullptr);
+    data->Init(*m_Mesh, nullptr, m_Mesh->GetInstanceID(), nullptr);
     node.draw = &DrawUtil::DrawMeshRawFromNodeQueue;
     node.batchedDraw = &RenderNodesBatched;
     node.cleanup = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/GfxDevice/DrawUtil.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MeshBatchRendering.h"
 #include "Runtime/GfxDevice/MeshBuffers.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -109,10 +110,11 @@ uint32_t MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeF
     node.staticBatchIndex = GetStaticBatchIndex();
     queue.ReserveNodeData(index, sizeof(MeshRenderNodeData));
     MeshRenderNodeData* data = new (queue.GetNodeData(queue.GetNode(index))) MeshRenderNodeData();
-    data->Init(*m_CachedMesh, GetAdditionalVertexStreams());
+    data->Init(*m_CachedMesh, GetAdditionalVertexStreams(), GetInstanceID(), nullptr);
     RenderNode& filled = queue.GetNode(index);
     filled.draw = &DrawUtil::DrawMeshRawFromNodeQueue;
     filled.cleanup = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
+    filled.batchedDraw = &RenderNodesBatched;
     return index;
 }
 

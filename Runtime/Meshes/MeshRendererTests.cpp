@@ -1,6 +1,8 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/MeshBatchRendering.h"
+#include "Runtime/GfxDevice/MeshBuffers.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/RendererBounds.h"
@@ -131,6 +133,10 @@ TEST_F(MeshRendererTest, RenderNodesHoldTheMeshRecordsUntilTheQueueIsCleanedUp)
         ASSERT_EQ(first, 0u);
         ASSERT_EQ(second, 1u);
         EXPECT_EQ(queue.GetNode(first).rendererType, int(kRendererMesh));
+        EXPECT_EQ(queue.GetNode(first).batchedDraw, &RenderNodesBatched);
+        const auto* data = static_cast<const MeshRenderNodeData*>(queue.GetNodeData(queue.GetNode(first)));
+        EXPECT_EQ(data->instanceID, renderer->GetInstanceID()) << "the draw is the renderer's";
+        EXPECT_EQ(data->stream0Buffer, nullptr);
         EXPECT_NE(queue.GetNode(second).dataOffset, queue.GetNode(first).dataOffset);
         EXPECT_EQ(cube->GetSharedMeshData().GetRefCount(), 3);
         EXPECT_EQ(cube->GetSharedMeshRenderingData().GetRefCount(), 3);

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/StoredFlagTransfer.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Serialization/CompressedMesh.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
@@ -164,9 +165,9 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
     transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kFieldFlags);
     transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kFieldFlags);
     transfer.Transfer(m_MeshCompression, "m_MeshCompression", kFieldFlags);
-    transfer.Transfer(m_IsReadable, "m_IsReadable", kFieldFlags);
-    transfer.Transfer(m_KeepVertices, "m_KeepVertices", kFieldFlags);
-    transfer.Transfer(m_KeepIndices, "m_KeepIndices", kFieldFlags);
+    TransferStoredFlag(transfer, m_IsReadable, "m_IsReadable", kFieldFlags);
+    TransferStoredFlag(transfer, m_KeepVertices, "m_KeepVertices", kFieldFlags);
+    TransferStoredFlag(transfer, m_KeepIndices, "m_KeepIndices", kFieldFlags);
     transfer.Align();
 
     const bool raw = m_MeshCompression == 0 || transfer.HasFlag(kIsCloningObject);
