@@ -264,6 +264,12 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
 bool Mesh::CheckConsistency(QueltStr& reason) const
 {
     const uint32_t vertexCount = GetVertexCount();
+    // A count that no stored byte backs sizes nothing that follows from it.
+    if (vertexCount != 0 && GetVertexData().GetDataSize() == 0)
+    {
+        reason = Format("%u vertices carry no channel", vertexCount);
+        return false;
+    }
     const dynamic_array<uint8_t>& indexBuffer = GetIndexBuffer();
     if ((indexBuffer.size() & 1) != 0)
     {
