@@ -56,7 +56,16 @@ public:
     explicit MeshVertexStoreOfMesh(Mesh& mesh) : m_Mesh(mesh) {}
 
     uint32_t GetVertexCount() const override { return m_Mesh.GetVertexCount(); }
-    uint32_t GetAvailableChannels() const override { return m_Mesh.GetAvailableChannels(); }
+    // Only channels whose bytes are still here: a mesh that is no longer
+    // readable gave its copy to the device.
+    uint32_t GetAvailableChannels() const override
+    {
+        uint32_t channels = m_Mesh.GetAvailableChannels();
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            if ((channels & (1u << c)) != 0 && m_Mesh.GetChannelPointer(c) == nullptr)
+                channels &= ~(1u << c);
+        return channels;
+    }
     StridedVertexChannel GetChannel(int channel) override
     {
         const ChannelInfo& info = m_Mesh.GetVertexData().GetChannel(channel);

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/MeshBuffers.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/MeshTestFixture.h"
+#include "Runtime/Serialization/MemorySerialization.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
 #include <cstring>
@@ -385,4 +386,23 @@ TEST_F(MeshUploadTest, ANodeRecordWithItsOwnStreamZeroBufferDrawsStreamZeroFromI
     EXPECT_EQ(withoutMesh.vertexStreams[1].buffer, rendering.streams[1].buffer);
     plain.Release();
     own.Release();
+}
+
+TEST_F(MeshUploadTest, ACompressedMeshNoLongerReadableWritesWithoutTheBytesItGaveAway)
+{
+    for (uint8_t level : {uint8_t(0), uint8_t(2)})
+    {
+        Mesh* cube = Track(MakeCubeMesh());
+        cube->SetMeshCompression(level);
+        cube->UploadMeshData(true);
+        ASSERT_EQ(cube->GetChannelPointer(kShaderChannelVertex), nullptr) << "the device holds the only copy";
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        WriteObjectToBuffer(*cube, bytes, 0);
+        EXPECT_FALSE(bytes.empty()) << int(level);
+        // Read back, it has its indices and no vertices to draw them with.
+        Mesh* copy = Track(NewFixtureMesh());
+        LogCapture log;
+        ReadObjectFromBuffer(*copy, bytes, 0);
+        EXPECT_EQ(copy->GetAvailableChannels() & (1u << kShaderChannelVertex), 0u) << int(level);
+    }
 }
