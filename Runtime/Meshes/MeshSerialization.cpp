@@ -273,8 +273,8 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
 bool Mesh::CheckConsistency(QueltStr& reason) const
 {
     const uint32_t vertexCount = GetVertexCount();
-    // A count that no stored byte backs sizes nothing that follows from it.
-    if (vertexCount != 0 && GetVertexData().GetDataSize() == 0)
+    // A count that no channel's bytes back sizes nothing that follows from it.
+    if (vertexCount != 0 && (GetAvailableChannels() == 0 || GetVertexData().GetDataSize() == 0))
     {
         reason = Format("%u vertices carry no channel", vertexCount);
         return false;
