@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/MeshSceneRenderStep.h"
 
 #include "Runtime/GfxDevice/MeshBuffers.h"
+#include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/ComponentRequirement.h"
@@ -43,6 +44,8 @@ protected:
         Quelt::InitializeMessageHandlers();
         m_Recording = std::make_unique<DrawStateRecordingDevice>();
         m_Scope = std::make_unique<ScopedMainGfxDevice>(*m_Recording);
+        // Formats keep the declarations of the device they first met.
+        CleanupMeshVertexFormatManager();
         Quelt::GameObject& cameraObject = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
         m_GameObjects.push_back(cameraObject.GetInstanceID());
         m_Camera = cameraObject.QueryComponent<Camera>();
@@ -52,10 +55,13 @@ protected:
         for (int id : m_GameObjects)
             if (Object* go = Object::IDToPointer(id))
                 DestroyObjectHighLevel(go);
+        Quelt::CleanupMessageHandlers();
+        // The meshes and shaders give their buffers and programs back to
+        // the device that made them.
+        ShaderAssetTest::TearDown();
+        CleanupMeshVertexFormatManager();
         m_Scope.reset();
         m_Recording.reset();
-        Quelt::CleanupMessageHandlers();
-        ShaderAssetTest::TearDown();
     }
     MeshRenderer& MakeRenderer(Mesh* mesh, const Vector3f& position, std::vector<Quelt::Material*> materials)
     {

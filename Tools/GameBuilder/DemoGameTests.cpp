@@ -1,6 +1,7 @@
 #include "Tools/GameBuilder/DemoGame.h"
 
 #include "Runtime/GfxDevice/MeshBuffers.h"
+#include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/MeshSceneRenderStep.h"
@@ -46,6 +47,8 @@ protected:
         InstallMeshSceneRenderStep();
         m_Device = std::make_unique<DrawStateRecordingDevice>();
         m_Scope = std::make_unique<ScopedMainGfxDevice>(*m_Device);
+        // Formats keep the declarations of the device they first met.
+        CleanupMeshVertexFormatManager();
     }
     void TearDown() override
     {
@@ -54,6 +57,7 @@ protected:
         SetRenderScreen(nullptr);
         // The loaded shaders give their programs back to the device.
         SceneLoadTest::TearDown();
+        CleanupMeshVertexFormatManager();
         m_Scope.reset();
         m_Device.reset();
     }
