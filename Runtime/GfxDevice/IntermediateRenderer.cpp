@@ -167,7 +167,7 @@ uint32_t MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const
     queue.GetNode(index).rendererType = kRendererMesh;
     queue.GetNode(index).meshID = int32_t(m_Mesh->GetInternalMeshID());
     MeshRenderNodeData* data = new (queue.AddCustomData(index, sizeof(MeshRenderNodeData))) MeshRenderNodeData();
-    data->Init(*m_Mesh, nullptr);
+    data->Init(*m_Mesh, nullptr, m_Mesh->GetInstanceID(), nullptr);
     RenderNode& node = queue.GetNode(index);
     node.drawCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
     node.drawMultipleCallback = &RenderNodesBatched;

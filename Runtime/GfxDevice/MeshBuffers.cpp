@@ -20,12 +20,27 @@ void AppendStreams(const SharedMeshRenderingData& data, MeshBuffers& out)
 } // namespace
 
 bool GetMeshBuffers(const SharedMeshData& sharedData, const SharedMeshRenderingData& data,
-                    const SharedMeshRenderingData* second, MeshBuffers& out, uint32_t channelMask)
+                    const SharedMeshRenderingData* second, MeshBuffers& out, uint32_t channelMask,
+                    GfxBuffer* stream0)
 {
     out = MeshBuffers();
     if (data.vertexFormat == nullptr || sharedData.m_VertexData.GetVertexCount() == 0)
         return false;
     AppendStreams(data, out);
+    if (stream0 != nullptr)
+    {
+        if (data.streams[0].buffer == nullptr)
+        {
+            // The mesh's other streams move up behind it.
+            const int moved = out.vertexStreamCount < kMaxMeshBufferStreams ? out.vertexStreamCount
+                                                                             : kMaxMeshBufferStreams - 1;
+            for (int i = moved; i > 0; --i)
+                out.vertexStreams[i] = out.vertexStreams[i - 1];
+            out.vertexStreamCount = moved + 1;
+        }
+        out.vertexStreams[0].buffer = stream0;
+        out.vertexStreams[0].stride = data.streams[0].stride;
+    }
     if (out.vertexStreamCount == 0)
         return false;
     const MeshVertexFormat* secondFormat = nullptr;
@@ -77,8 +92,10 @@ DrawBuffersRange GetSubMeshDrawBuffersRange(const Mesh& mesh, uint32_t subMesh, 
     return GetSubMeshDrawBuffersRange(mesh.GetSubMesh(subMesh), tessellating);
 }
 
-void MeshRenderNodeData::Init(Mesh& mesh, Mesh* second)
+void MeshRenderNodeData::Init(Mesh& mesh, Mesh* second, int32_t id, GfxBuffer* stream0)
 {
+    instanceID = id;
+    stream0Buffer = stream0;
     sharedMeshData = mesh.AcquireSharedMeshData();
     renderingData = mesh.AcquireSharedMeshRenderingData();
     if (second != nullptr)
@@ -109,5 +126,5 @@ bool MeshRenderNodeData::GetMeshBuffers(MeshBuffers& out, uint32_t channelMask) 
         out = MeshBuffers();
         return false;
     }
-    return ::GetMeshBuffers(*sharedMeshData, *renderingData, secondRenderingData, out, channelMask);
+    return ::GetMeshBuffers(*sharedMeshData, *renderingData, secondRenderingData, out, channelMask, stream0Buffer);
 }

@@ -31,9 +31,12 @@ struct MeshBuffers
 // an empty record, when there is nothing to draw (no vertex buffer or no
 // vertices).
 bool GetMeshBuffers(Mesh& mesh, MeshBuffers& out, uint32_t channelMask, Mesh* second = nullptr);
-// The same from the records (already uploaded).
+// The same from the records (already uploaded). A stream-0 buffer (a
+// skinned mesh's own) takes the place of the mesh's stream 0, also where
+// the mesh has none, with that stream's stride.
 bool GetMeshBuffers(const SharedMeshData& sharedData, const SharedMeshRenderingData& renderingData,
-                    const SharedMeshRenderingData* second, MeshBuffers& out, uint32_t channelMask);
+                    const SharedMeshRenderingData* second, MeshBuffers& out, uint32_t channelMask,
+                    GfxBuffer* stream0 = nullptr);
 
 // The range of a stored sub-mesh: quads give their triangle list unless
 // tessellating, strips give theirs when tessellating (when the list exists).
@@ -42,17 +45,20 @@ DrawBuffersRange GetSubMeshDrawBuffersRange(const SubMesh& subMesh, bool tessell
 DrawBuffersRange GetSubMeshDrawBuffersRange(const Mesh& mesh, uint32_t subMesh, bool tessellating);
 
 // A mesh's data in a render node: references to the records, dropped by
-// Release.
+// Release; the instance ID handed on to the draw (the renderer's, or the
+// mesh's for a one-frame mesh); the buffer drawn as stream 0 in place of the
+// mesh's (a skinned mesh's own), or null.
 struct MeshRenderNodeData
 {
     SharedMeshData* sharedMeshData = nullptr;
     SharedMeshRenderingData* renderingData = nullptr;
     SharedMeshData* secondSharedMeshData = nullptr;
     SharedMeshRenderingData* secondRenderingData = nullptr;
-    uint32_t reserved[4] = {};
+    int32_t instanceID = 0;
+    GfxBuffer* stream0Buffer = nullptr;
 
     // Takes one reference of each record (the second mesh's when given).
-    void Init(Mesh& mesh, Mesh* second);
+    void Init(Mesh& mesh, Mesh* second, int32_t instanceID = 0, GfxBuffer* stream0 = nullptr);
     void Release();
     // False when there is no vertex buffer or no vertex.
     bool GetMeshBuffers(MeshBuffers& out, uint32_t channelMask) const;

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Utilities/RefCountedString.h"
+#include "Runtime/Meshes/StoredFlagTransfer.h"
 
 #include <cstdint>
 #include <vector>
@@ -45,8 +46,8 @@ struct MeshBlendShape
     {
         transfer.Transfer(firstVertex, "firstVertex");
         transfer.Transfer(vertexCount, "vertexCount");
-        transfer.Transfer(hasNormals, "hasNormals");
-        transfer.Transfer(hasTangents, "hasTangents");
+        TransferStoredFlag(transfer, hasNormals, "hasNormals");
+        TransferStoredFlag(transfer, hasTangents, "hasTangents");
         transfer.Align();
     }
 };

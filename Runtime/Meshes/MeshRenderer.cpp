@@ -112,7 +112,7 @@ uint32_t MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeF
         node.staticBatchMeshID = GetStaticBatchIndex();
     }
     MeshRenderNodeData* data = new (queue.AddCustomData(index, sizeof(MeshRenderNodeData))) MeshRenderNodeData();
-    data->Init(*m_CachedMesh, GetAdditionalVertexStreams());
+    data->Init(*m_CachedMesh, GetAdditionalVertexStreams(), GetInstanceID(), nullptr);
     RenderNode& filled = queue.GetNode(index);
     filled.drawCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
     filled.drawMultipleCallback = &RenderNodesBatched;

@@ -1,6 +1,8 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/MeshBatchRendering.h"
+#include "Runtime/GfxDevice/MeshBuffers.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/RendererBounds.h"
@@ -133,6 +135,10 @@ TEST_F(MeshRendererTest, RenderNodesHoldTheMeshRecordsUntilTheQueueIsCleanedUp)
         EXPECT_EQ(queue.GetNode(first).rendererType, int(kRendererMesh));
         EXPECT_NE(queue.GetNode(second).customDataOffset, queue.GetNode(first).customDataOffset);
         EXPECT_EQ(queue.GetNode(first).meshID, int32_t(cube->GetInternalMeshID()));
+        EXPECT_EQ(queue.GetNode(first).drawMultipleCallback, &RenderNodesBatched);
+        const auto* data = static_cast<const MeshRenderNodeData*>(queue.GetCustomData(queue.GetNode(first)));
+        EXPECT_EQ(data->instanceID, renderer->GetInstanceID()) << "the draw is the renderer's";
+        EXPECT_EQ(data->stream0Buffer, nullptr);
         EXPECT_EQ(cube->GetSharedMeshData().GetRefCount(), 3);
         EXPECT_EQ(cube->GetSharedMeshRenderingData().GetRefCount(), 3);
         EXPECT_EQ(extra->GetSharedMeshData().GetRefCount(), 3);

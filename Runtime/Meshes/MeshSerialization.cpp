@@ -11,6 +11,7 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/StoredFlagTransfer.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Serialization/CompressedMesh.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
@@ -55,7 +56,16 @@ public:
     explicit MeshVertexStoreOfMesh(Mesh& mesh) : m_Mesh(mesh) {}
 
     uint32_t GetVertexCount() const override { return m_Mesh.GetVertexCount(); }
-    uint32_t GetAvailableChannels() const override { return m_Mesh.GetAvailableChannels(); }
+    // Only channels whose bytes are still here: a mesh that is no longer
+    // readable gave its copy to the device.
+    uint32_t GetAvailableChannels() const override
+    {
+        uint32_t channels = m_Mesh.GetAvailableChannels();
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            if ((channels & (1u << c)) != 0 && m_Mesh.GetChannelPointer(c) == nullptr)
+                channels &= ~(1u << c);
+        return channels;
+    }
     StridedVertexChannel GetChannel(int channel) override
     {
         const ChannelInfo& info = m_Mesh.GetVertexData().GetChannel(channel);
@@ -164,9 +174,9 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
     transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kFieldFlags);
     transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kFieldFlags);
     transfer.Transfer(m_MeshCompression, "m_MeshCompression", kFieldFlags);
-    transfer.Transfer(m_IsReadable, "m_IsReadable", kFieldFlags);
-    transfer.Transfer(m_KeepVertices, "m_KeepVertices", kFieldFlags);
-    transfer.Transfer(m_KeepIndices, "m_KeepIndices", kFieldFlags);
+    TransferStoredFlag(transfer, m_IsReadable, "m_IsReadable", kFieldFlags);
+    TransferStoredFlag(transfer, m_KeepVertices, "m_KeepVertices", kFieldFlags);
+    TransferStoredFlag(transfer, m_KeepIndices, "m_KeepIndices", kFieldFlags);
     transfer.Align();
 
     const bool raw = m_MeshCompression == 0 || transfer.HasFlag(kIsCloningObject);
@@ -263,6 +273,12 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
 bool Mesh::CheckConsistency(QueltStr& reason) const
 {
     const uint32_t vertexCount = GetVertexCount();
+    // A count that no channel's bytes back sizes nothing that follows from it.
+    if (vertexCount != 0 && (GetAvailableChannels() == 0 || GetVertexData().GetDataSize() == 0))
+    {
+        reason = Format("%u vertices carry no channel", vertexCount);
+        return false;
+    }
     const dynamic_array<uint8_t>& indexBuffer = GetIndexBuffer();
     if ((indexBuffer.size() & 1) != 0)
     {

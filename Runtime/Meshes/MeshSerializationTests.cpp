@@ -237,6 +237,10 @@ TEST_F(MeshSerializationTest, AMeshWhoseRecordsDoNotFitItsVerticesLosesItsDataWi
         {"negative first frame", "'Lift' names frames",
          [](StoredMesh& s) { s.shapes.channels[0].frameIndex = -1; }},
         {"full weights short", "full weights", [](StoredMesh& s) { s.shapes.fullWeights.clear(); }},
+        {"vertices without bytes", "8 vertices carry no channel",
+         [](StoredMesh& s) {
+             s.vertexData.Resize(8, 0, ~0u, kDefaultStreamsLayout, kDefaultVertexChannelsLayout);
+         }},
     };
     for (const Case& c : cases)
     {

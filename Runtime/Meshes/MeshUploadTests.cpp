@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/MeshBuffers.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/MeshTestFixture.h"
+#include "Runtime/Serialization/MemorySerialization.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
 #include <cstring>
@@ -342,5 +343,66 @@ TEST_F(MeshUploadTest, DynamicBatchingTakesSubMeshesOfAtMostThreeHundredVertices
         std::vector<uint32_t> line = {0, count - 1};
         mesh->SetIndices(line.data(), 2, 0, kPrimitiveLines);
         EXPECT_EQ(mesh->IsSuitableSizeForDynamicBatching(), count == 300) << count;
+    }
+}
+
+TEST_F(MeshUploadTest, ANodeRecordWithItsOwnStreamZeroBufferDrawsStreamZeroFromIt)
+{
+    Mesh* arm = Track(MakeTwoBoneArmMesh(2));
+    std::vector<Vector2f> uvs(arm->GetVertexCount(), Vector2f(0.5f, 0.5f));
+    arm->SetUv(0, uvs.data(), uvs.size());
+    arm->UpdateVertexFormat();
+    arm->CreateMesh();
+    const SharedMeshRenderingData& rendering = arm->GetSharedMeshRenderingData();
+    ASSERT_NE(rendering.streams[1].buffer, nullptr);
+    RecordingGfxBuffer skinned(kGfxBufferKindVertex, 99);
+    const uint32_t channels = kPositionBit | kUV0Bit;
+
+    MeshRenderNodeData plain, own;
+    plain.Init(*arm, nullptr, 5);
+    own.Init(*arm, nullptr, 6, &skinned);
+    EXPECT_EQ(plain.instanceID, 5);
+    EXPECT_EQ(own.instanceID, 6);
+    MeshBuffers fromMesh, fromOwn;
+    ASSERT_TRUE(plain.GetMeshBuffers(fromMesh, channels));
+    ASSERT_TRUE(own.GetMeshBuffers(fromOwn, channels));
+    ASSERT_EQ(fromOwn.vertexStreamCount, fromMesh.vertexStreamCount);
+    EXPECT_EQ(fromMesh.vertexStreams[0].buffer, rendering.streams[0].buffer);
+    EXPECT_EQ(fromOwn.vertexStreams[0].buffer, &skinned);
+    EXPECT_EQ(fromOwn.vertexStreams[0].stride, rendering.streams[0].stride);
+    EXPECT_EQ(fromOwn.vertexStreams[1].buffer, rendering.streams[1].buffer) << "the rest is the mesh's";
+    EXPECT_EQ(fromOwn.vertexDecl, fromMesh.vertexDecl);
+
+    // Also where the mesh's own stream 0 is gone: the others move up behind it.
+    SharedMeshRenderingData& writable = const_cast<SharedMeshRenderingData&>(rendering);
+    GfxBuffer* kept = writable.streams[0].buffer;
+    writable.streams[0].buffer = nullptr;
+    MeshBuffers withoutMesh;
+    const bool found = own.GetMeshBuffers(withoutMesh, channels);
+    writable.streams[0].buffer = kept;
+    ASSERT_TRUE(found);
+    ASSERT_EQ(withoutMesh.vertexStreamCount, 2);
+    EXPECT_EQ(withoutMesh.vertexStreams[0].buffer, &skinned);
+    EXPECT_EQ(withoutMesh.vertexStreams[1].buffer, rendering.streams[1].buffer);
+    plain.Release();
+    own.Release();
+}
+
+TEST_F(MeshUploadTest, ACompressedMeshNoLongerReadableWritesWithoutTheBytesItGaveAway)
+{
+    for (uint8_t level : {uint8_t(0), uint8_t(2)})
+    {
+        Mesh* cube = Track(MakeCubeMesh());
+        cube->SetMeshCompression(level);
+        cube->UploadMeshData(true);
+        ASSERT_EQ(cube->GetChannelPointer(kShaderChannelVertex), nullptr) << "the device holds the only copy";
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        WriteObjectToBuffer(*cube, bytes, 0);
+        EXPECT_FALSE(bytes.empty()) << int(level);
+        // Read back, it has its indices and no vertices to draw them with.
+        Mesh* copy = Track(NewFixtureMesh());
+        LogCapture log;
+        ReadObjectFromBuffer(*copy, bytes, 0);
+        EXPECT_EQ(copy->GetAvailableChannels() & (1u << kShaderChannelVertex), 0u) << int(level);
     }
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/Meshes/MeshSceneRenderStep.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -64,6 +65,7 @@ void InstallPlayerRenderScreen()
     SetRenderInverseDeltaTimeFunc(&ActiveInverseDeltaTime);
     SetRenderShadowDistanceFunc(&CurrentShadowDistance);
     InstallCameraRenderTargetServices();
+    InstallMeshSceneRenderStep();
 }
 
 GfxDevice& GetPlayerGfxDevice()

@@ -13,7 +13,8 @@ extern bool gFramePendingPresent;
 // Each end-of-frame present test clears it.
 extern bool gPresentAtEndOfFrame;
 
-// Hands the shell's screen and the frame time to the cameras.
+// Hands the shell's screen and the frame time to the cameras, and gives
+// them the least scene draw while no other render step is installed.
 void InstallPlayerRenderScreen();
 
 // The device the frame draws with; a null device while none is created.

@@ -150,15 +150,18 @@ Object& WriteTexture3D(GameBuilder& builder, const AssetEntry& asset)
     return *texture;
 }
 
-// Render and sparse textures hold no pixels: their stored fields say it all.
-Object& WriteByFields(GameBuilder& builder, const AssetEntry& asset, int classID)
+// Render and sparse textures hold no pixels, a material names its shader
+// and values: their stored fields say it all.
+Object& WriteByFields(GameBuilder& builder, const AssetEntry& asset, int classID, const DescriptionAssetTable& table)
 {
     CheckKeys(asset.json, asset.path, {"name", "class", "fields"}, "an asset of that class");
     Object* object = builder.CreateObject(classID);
     if (object == nullptr)
         FailDescription(asset.path + ".class", "the class can not be created");
     if (const rapidjson::Value* fields = DescriptionMember(asset.json, "fields"))
-        SetObjectFieldsFromJson(*object, *fields, asset.path + ".fields", SceneObjectFinder(), {"m_Name"});
+        SetObjectFieldsFromJson(*object, *fields, asset.path + ".fields", SceneObjectFinder(), {"m_Name"},
+                                [&table](const std::string& name, int referenced)
+                                { return table.Find(name, referenced); });
     return *object;
 }
 
@@ -173,7 +176,7 @@ QueltStr LowerCase(const std::string& text)
 } // namespace
 
 void BuildDescriptionAssets(const rapidjson::Value& root, const fs::path& folder, GameBuilder& builder,
-                            Object* resourceManager)
+                            Object* resourceManager, DescriptionAssetTable& table)
 {
     const rapidjson::Value* assets = DescriptionMember(root, "assets");
     if (assets == nullptr)
@@ -209,15 +212,27 @@ void BuildDescriptionAssets(const rapidjson::Value& root, const fs::path& folder
             object = &WriteCubemap(builder, asset);
         else if (classText == "Texture3D")
             object = &WriteTexture3D(builder, asset);
-        else if (classText == "SparseTexture" || classText == "RenderTexture")
-            object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()));
+        else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material")
+            object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
         else
             FailDescription(asset.path + ".class", "the builder writes no asset of the class " +
                                                        DescriptionQuoted(classText) +
                                                        " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
-                                                       "RenderTexture)");
+                                                       "RenderTexture, Material)");
         object->SetName(assetName.c_str());
         builder.Place(kDescriptionAssetsFile, *object);
         static_cast<ResourceManager*>(resourceManager)->AddResource(key, PPtr<Object>(object->GetInstanceID()));
+        table.Add(key.c_str(), *object);
     }
+}
+
+Object* DescriptionAssetTable::Find(const std::string& name, int classID) const
+{
+    auto it = m_Assets.find(LowerCase(name).c_str());
+    if (it != m_Assets.end() && it->second->IsDerivedFrom(classID))
+        return it->second;
+    for (Object* builtin : m_Builtins)
+        if (name == builtin->GetName() && builtin->IsDerivedFrom(classID))
+            return builtin;
+    return nullptr;
 }

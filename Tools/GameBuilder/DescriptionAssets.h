@@ -3,17 +3,36 @@
 // the writer of its class, placed in "resources.assets" and listed by the
 // resource manager under its name in lower case, so that the game loads it
 // by path. Image files are found relative to the description's folder.
-// Faults throw DescriptionError. Main thread.
+// An asset's fields may refer to the assets before it and to the built-in
+// resources ({"asset": name}). Faults throw DescriptionError. Main thread.
 
 #include <rapidjson/fwd.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 class GameBuilder;
 class Object;
 
 constexpr const char* kDescriptionAssetsFile = "resources.assets";
 
+// The game's assets by name: the description's, by their name in lower
+// case, then the built-in resources placed, by their row's name.
+class DescriptionAssetTable
+{
+public:
+    explicit DescriptionAssetTable(std::vector<Object*> builtins) : m_Builtins(std::move(builtins)) {}
+    void Add(const std::string& lowerCaseName, Object& asset) { m_Assets[lowerCaseName] = &asset; }
+    // Null when no asset of the name is of the class.
+    Object* Find(const std::string& name, int classID) const;
+
+private:
+    std::map<std::string, Object*> m_Assets;
+    std::vector<Object*> m_Builtins;
+};
+
 // Does nothing when the description has no "assets".
 void BuildDescriptionAssets(const rapidjson::Value& root, const std::filesystem::path& folder, GameBuilder& builder,
-                            Object* resourceManager);
+                            Object* resourceManager, DescriptionAssetTable& table);

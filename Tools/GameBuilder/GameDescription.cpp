@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -197,7 +198,8 @@ public:
         const std::vector<Object*> builtins = PlaceBuiltinResourceFiles(m_Builder);
         if (Object* mapper = m_Managers[ManagerContext::kScriptMapper])
             AddShadersToNameMap(*static_cast<ScriptMapper*>(mapper), builtins);
-        BuildDescriptionAssets(m_Root, folder, m_Builder, m_Managers[ManagerContext::kResourceManager]);
+        m_Assets = std::make_unique<DescriptionAssetTable>(builtins);
+        BuildDescriptionAssets(m_Root, folder, m_Builder, m_Managers[ManagerContext::kResourceManager], *m_Assets);
 
         std::vector<QueltStr> scenePaths;
         std::map<std::string, std::string> sceneNames;
@@ -308,7 +310,9 @@ private:
             std::vector<std::string> reserved{"m_GameObject"};
             if (component.object->IsDerivedFrom(ClassID(Transform)))
                 reserved.insert(reserved.end(), {"m_Father", "m_Children"});
-            SetObjectFieldsFromJson(*component.object, *component.fields, fieldsPath, find, reserved);
+            SetObjectFieldsFromJson(*component.object, *component.fields, fieldsPath, find, reserved,
+                                    [this](const std::string& name, int classID)
+                                    { return m_Assets->Find(name, classID); });
         }
         for (Quelt::GameObject* root : roots)
             m_Builder.PlaceHierarchy(sceneFile.c_str(), *root);
@@ -547,6 +551,7 @@ private:
     GameBuilder& m_Builder;
     ScriptClassCatalog& m_Scripts;
     std::vector<Object*> m_Managers;
+    std::unique_ptr<DescriptionAssetTable> m_Assets;
     uint32_t m_UserTags = 0;
     bool m_HasScripts = false;
 };

@@ -9,6 +9,7 @@
 #include "Runtime/Serialization/Transfer/TransferBase.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Tools/GameBuilder/DescriptionError.h"
+#include "Tools/GameBuilder/DescriptionValues.h"
 
 #include <rapidjson/document.h>
 
@@ -101,8 +102,8 @@ bool IsReference(const TypeTreeIterator& it)
 class StoredFormRebuilder
 {
 public:
-    StoredFormRebuilder(const dynamic_array<uint8_t>& old, const SceneObjectFinder& find)
-        : m_Old(old), m_Find(find), m_Out(kMemTempAlloc)
+    StoredFormRebuilder(const dynamic_array<uint8_t>& old, const SceneObjectFinder& find, const AssetFinder& findAsset)
+        : m_Old(old), m_Find(find), m_FindAsset(findAsset), m_Out(kMemTempAlloc)
     {
     }
 
@@ -325,22 +326,46 @@ private:
             for (TypeTreeIterator child = it.FirstChild(); child; child = child.Next())
                 SkipOld(child, path);
         int32_t instanceID = 0;
-        if (!json->IsNull())
+        if (json->IsObject())
+            instanceID = ResolveAssetReference(it.Type(), *json, path);
+        else if (!json->IsNull())
         {
             if (!json->IsString())
-                Fail(path, "expects the name path of a game object of the scene, or null");
+                Fail(path, "expects the name path of a game object of the scene, {\"asset\": name}, or null");
             instanceID = ResolveReference(it.Type(), std::string(json->GetString(), json->GetStringLength()), path);
         }
         WriteValue<int32_t>(instanceID, path);
         WriteValue<int64_t>(0, path);
     }
 
-    int32_t ResolveReference(const std::string& pptrType, const std::string& namePath, const std::string& path)
+    // "PPtr<Transform>": the target's class name between the brackets.
+    static std::string ReferencedClassName(const std::string& pptrType)
     {
-        // "PPtr<Transform>": the target's class name between the brackets.
         std::string className = pptrType.substr(5, pptrType.size() > 6 ? pptrType.size() - 6 : 0);
         if (!className.empty() && className[0] == '$')
             className.erase(0, 1);
+        return className;
+    }
+
+    int32_t ResolveAssetReference(const std::string& pptrType, const rapidjson::Value& json, const std::string& path)
+    {
+        CheckKeys(json, path, {"asset"}, "an asset reference");
+        const rapidjson::Value* name = DescriptionMember(json, "asset");
+        if (name == nullptr)
+            Fail(path, "an asset reference names its asset (\"asset\")");
+        const std::string assetName = NameText(*name, DescriptionMemberPath(path, "asset"), "asset name");
+        const std::string className = ReferencedClassName(pptrType);
+        const int classID = Object::StringToClassID(className.c_str());
+        Object* target = classID >= 0 && m_FindAsset ? m_FindAsset(assetName, classID) : nullptr;
+        if (target == nullptr || !target->IsDerivedFrom(classID))
+            Fail(path, "refers to the asset " + DescriptionQuoted(assetName) + ", which the game has no " + className +
+                           " of that name");
+        return target->GetInstanceID();
+    }
+
+    int32_t ResolveReference(const std::string& pptrType, const std::string& namePath, const std::string& path)
+    {
+        const std::string className = ReferencedClassName(pptrType);
         const int classID = Object::StringToClassID(className.c_str());
         Quelt::GameObject* target = m_Find ? m_Find(namePath) : nullptr;
         if (target == nullptr)
@@ -429,13 +454,15 @@ private:
     const dynamic_array<uint8_t>& m_Old;
     size_t m_OldPosition = 0;
     const SceneObjectFinder& m_Find;
+    const AssetFinder& m_FindAsset;
     dynamic_array<uint8_t> m_Out;
     int m_Discard = 0;
 };
 } // namespace
 
 void SetObjectFieldsFromJson(Object& object, const rapidjson::Value& fields, const std::string& path,
-                             const SceneObjectFinder& find, const std::vector<std::string>& reserved)
+                             const SceneObjectFinder& find, const std::vector<std::string>& reserved,
+                             const AssetFinder& findAsset)
 {
     const std::string className = object.GetClassName();
     if (!fields.IsObject())
@@ -450,7 +477,7 @@ void SetObjectFieldsFromJson(Object& object, const rapidjson::Value& fields, con
 
     dynamic_array<uint8_t> old(kMemTempAlloc);
     WriteObjectToBuffer(object, old, kNoTransferInstructionFlags);
-    StoredFormRebuilder rebuilder(old, find);
+    StoredFormRebuilder rebuilder(old, find, findAsset);
     for (TypeTreeIterator child = tree.Root().FirstChild(); child; child = child.Next())
     {
         const rapidjson::Value* value = StoredFormRebuilder::FindMember(fields, child.Name());

@@ -15,7 +15,8 @@
 // for a structure of numbers only, an array of its values in order) for
 // structures, and for references the name path of a game object of the
 // scene ("World/Tower") or null; a reference to a component class names the
-// game object that holds one.
+// game object that holds one; {"asset": NAME} refers to an asset of the
+// game by name (one of the description's, or a built-in resource).
 
 #include <rapidjson/fwd.h>
 
@@ -32,7 +33,11 @@ class GameObject;
 // The game object of the scene at a name path, or null.
 typedef std::function<Quelt::GameObject*(const std::string& namePath)> SceneObjectFinder;
 
+// The asset of the name that a reference of the class may hold, or null.
+typedef std::function<Object*(const std::string& name, int classID)> AssetFinder;
+
 // reserved: field names the description sets by its structure (a
 // component's game object, a transform's hierarchy), refused here.
 void SetObjectFieldsFromJson(Object& object, const rapidjson::Value& fields, const std::string& path,
-                             const SceneObjectFinder& find, const std::vector<std::string>& reserved = {});
+                             const SceneObjectFinder& find, const std::vector<std::string>& reserved = {},
+                             const AssetFinder& findAsset = AssetFinder());

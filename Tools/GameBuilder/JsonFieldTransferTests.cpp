@@ -7,6 +7,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <map>
 #include <string>
 
 namespace
@@ -37,7 +39,15 @@ protected:
         const rapidjson::Document json = Json(fields);
         try
         {
-            SetObjectFieldsFromJson(object, json, "$.f", m_Find, reserved);
+            SetObjectFieldsFromJson(object, json, "$.f", m_Find, reserved,
+                                    [this](const std::string& name, int classID) -> Object*
+                                    {
+                                        // Finders may answer by name alone:
+                                        // the class is checked again.
+                                        (void)classID;
+                                        auto it = m_Assets.find(name);
+                                        return it == m_Assets.end() ? nullptr : it->second;
+                                    });
         }
         catch (const DescriptionError& fault)
         {
@@ -47,6 +57,7 @@ protected:
     }
 
     GameBuilder m_Builder;
+    std::map<std::string, Object*> m_Assets;
     std::vector<Object*> m_Managers = m_Builder.CreateGlobalManagers();
     Quelt::GameObject& m_World = m_Builder.CreateGameObject("World");
     Quelt::GameObject& m_Tower = m_Builder.CreateGameObject("Tower", &m_World);
@@ -112,7 +123,7 @@ TEST_F(JsonFieldTransferTest, ReferencesNameGameObjectsOfTheScene)
     EXPECT_EQ(Set(transform, R"({"m_Father": "Nowhere"})"),
               "$.f.m_Father: refers to \"Nowhere\", which is no game object of the scene");
     EXPECT_EQ(Set(transform, R"({"m_Father": 3})"),
-              "$.f.m_Father: expects the name path of a game object of the scene, or null");
+              "$.f.m_Father: expects the name path of a game object of the scene, {\"asset\": name}, or null");
     auto& player = *m_Managers[ManagerContext::kPlayerSettings];
     EXPECT_EQ(Set(player, R"({"defaultCursor": "World"})"),
               "$.f.defaultCursor: refers to a Texture2D, which a game object of the scene can not be");
@@ -168,3 +179,41 @@ TEST_F(JsonFieldTransferTest, HugeArraysAreRefusedBeforeTheyAreBuilt)
               "$.f.scenes: has 1048577 elements; at most 1048576 are allowed");
 }
 } // namespace
+
+TEST_F(JsonFieldTransferTest, AssetReferencesNameAnAssetOfTheReferencedClass)
+{
+    Texture2D& cursor = m_Builder.CreateObject<Texture2D>();
+    m_Assets["Cursor"] = &cursor;
+    m_Assets["Tower"] = &m_Tower; // an asset of another class
+    PlayerSettings& player = *static_cast<PlayerSettings*>(m_Managers[ManagerContext::kPlayerSettings]);
+    const struct
+    {
+        const char* fields;
+        const char* fault;
+    } cases[] = {
+        {R"({"defaultCursor": {"asset": "Cursor"}})", ""},
+        {R"({"defaultCursor": {"asset": "Missing"}})",
+         "$.f.defaultCursor: refers to the asset \"Missing\", which the game has no Texture2D of that name"},
+        {R"({"defaultCursor": {"asset": "Tower"}})",
+         "$.f.defaultCursor: refers to the asset \"Tower\", which the game has no Texture2D of that name"},
+        {R"({"defaultCursor": {}})", "$.f.defaultCursor: an asset reference names its asset (\"asset\")"},
+        {R"({"defaultCursor": {"asset": 3}})", "$.f.defaultCursor.asset: expects a string (asset name)"},
+        {R"({"defaultCursor": {"asset": "Cursor", "path": "x"}})", "$.f.defaultCursor.path: "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fields);
+        player.defaultCursor = PlayerSettings::TexturePPtr();
+        const std::string fault = Set(player, c.fields);
+        if (*c.fault == 0)
+        {
+            EXPECT_EQ(fault, "");
+            EXPECT_EQ(player.defaultCursor.GetInstanceID(), cursor.GetInstanceID());
+        }
+        else
+        {
+            EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << fault;
+            EXPECT_EQ(player.defaultCursor.GetInstanceID(), 0) << "unchanged";
+        }
+    }
+}

@@ -15,6 +15,7 @@
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
+#include "Tests/Benchmark/BuilderFileForBenchmarks.h"
 #include "Tests/Benchmark/ReadFilePeer.h"
 
 #include <benchmark/benchmark.h>
@@ -34,23 +35,12 @@ namespace
 const int kRoots = 1000;
 const int kChildrenPerRoot = 99; // 1000 x (1 + 99) = 100,000 game objects
 
-struct SceneFile
-{
-    std::string folder;
-    std::string path;
-    uint64_t bytes = 0;
-    int objects = 0;
-};
+const int kSceneObjects = kRoots * (1 + kChildrenPerRoot) * 2;
 
-const SceneFile& GetSceneFile()
+const bench::BuilderFile& GetSceneFile()
 {
-    static SceneFile file = [] {
-        SceneFile made;
-        char pattern[] = "/tmp/quelt-load-benchmark-XXXXXX";
-        made.folder = mkdtemp(pattern);
-        StartEngineForGameBuilder();
-        {
-            GameBuilder builder;
+    static const bench::BuilderFile file =
+        bench::WriteBuilderFile("quelt-load-benchmark", "level0", [](GameBuilder& builder) {
             for (int r = 0; r < kRoots; ++r)
             {
                 Quelt::GameObject& root = builder.CreateGameObject("Root");
@@ -58,34 +48,8 @@ const SceneFile& GetSceneFile()
                     builder.CreateGameObject("Child", &root);
                 builder.PlaceHierarchy("level0", root);
             }
-            QueltStr error;
-            if (!builder.WriteFile("level0", made.folder.c_str(), &error))
-                fprintf(stderr, "Writing the benchmark scene failed: %s\n", error.c_str());
-        }
-        made.path = made.folder + "/level0";
-        struct stat info = {};
-        stat(made.path.c_str(), &info);
-        made.bytes = uint64_t(info.st_size);
-        made.objects = kRoots * (1 + kChildrenPerRoot) * 2;
-        std::atexit([] {
-            const SceneFile& f = GetSceneFile();
-            unlink(f.path.c_str());
-            rmdir(f.folder.c_str());
         });
-        return made;
-    }();
     return file;
-}
-
-// The file system, the read manager and a fresh persistent manager.
-PersistentManager& StartPersistentManager()
-{
-    if (!IsFileSystemCreated())
-        CreateFileSystem();
-    if (GetAsyncReadManager() == nullptr)
-        CreateAsyncReadManager();
-    CreatePersistentManager();
-    return GetPlayerPersistentManager();
 }
 
 // Destroys what the load made and forgets the file, so that the next load
@@ -110,8 +74,8 @@ void UnloadScene(PersistentManager& manager, const QueltStr& path)
 
 void LoadSceneOfGameObjects(benchmark::State& state)
 {
-    const SceneFile& file = GetSceneFile();
-    PersistentManager& manager = StartPersistentManager();
+    const bench::BuilderFile& file = GetSceneFile();
+    PersistentManager& manager = bench::StartPersistentManager();
     const QueltStr path(file.path.c_str());
     std::vector<char> buffer(file.bytes + 1);
 
@@ -142,7 +106,7 @@ void LoadSceneOfGameObjects(benchmark::State& state)
     const double iterations = double(state.iterations());
     if (seconds.engine > 0.0 && seconds.peer > 0.0)
     {
-        state.counters["objects_per_s"] = double(file.objects) * iterations / seconds.engine;
+        state.counters["objects_per_s"] = double(kSceneObjects) * iterations / seconds.engine;
         state.counters["MB_per_s"] = double(file.bytes) * iterations / seconds.engine / 1e6;
         state.counters["read_MB_per_s"] = double(file.bytes) * iterations / seconds.peer / 1e6;
         bench::ReportRatio(state, seconds, "read()", bench::kNoAim);
@@ -185,8 +149,8 @@ void FreePlainObjects(PlainObjectTable& table)
 
 void LoadSceneThroughReservedRange(benchmark::State& state)
 {
-    const SceneFile& file = GetSceneFile();
-    PersistentManager& manager = StartPersistentManager();
+    const bench::BuilderFile& file = GetSceneFile();
+    PersistentManager& manager = bench::StartPersistentManager();
     const QueltStr path(file.path.c_str());
     std::vector<char> buffer(file.bytes + 1);
 
@@ -217,7 +181,7 @@ void LoadSceneThroughReservedRange(benchmark::State& state)
                 queue.RegisterObjectInstanceIDs();
                 queue.PersistentManagerAwakeFromLoad();
             },
-            [&] { ReadAllocateAndHash(file.path, buffer, file.objects, plainObjects); });
+            [&] { ReadAllocateAndHash(file.path, buffer, kSceneObjects, plainObjects); });
         if (result != 0)
         {
             state.SkipWithError("the scene did not load");
@@ -247,7 +211,7 @@ void LoadSceneThroughReservedRange(benchmark::State& state)
     const double iterations = double(state.iterations());
     if (seconds.engine > 0.0 && seconds.peer > 0.0)
     {
-        state.counters["objects_per_s"] = double(file.objects) * iterations / seconds.engine;
+        state.counters["objects_per_s"] = double(kSceneObjects) * iterations / seconds.engine;
         bench::ReportRatio(state, seconds, "read() + new + std::unordered_map", bench::kNoAim);
         bench::ReportAimAtLeast(state, "objects_per_s", 1e6);
     }

@@ -11,6 +11,7 @@
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
+#include "Tests/Benchmark/BuilderFileForBenchmarks.h"
 #include "Tests/Benchmark/ReadFilePeer.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
@@ -35,44 +36,14 @@ namespace
 const int kMeshes = 200;
 const int kGridSide = 99; // 100 x 100 = 10,000 vertices
 
-struct MeshFile
+const bench::BuilderFile& GetMeshFile()
 {
-    std::string folder;
-    std::string path;
-    uint64_t bytes = 0;
-};
-
-const MeshFile& GetMeshFile()
-{
-    static MeshFile file = [] {
-        MeshFile made;
-        char pattern[] = "/tmp/quelt-mesh-benchmark-XXXXXX";
-        made.folder = mkdtemp(pattern);
-        StartEngineForGameBuilder();
-        {
-            GameBuilder builder;
+    static const bench::BuilderFile file =
+        bench::WriteBuilderFile("quelt-mesh-benchmark", "sharedassets0.assets", [](GameBuilder& builder) {
             const MeshGeometry grid = MakeGridMeshGeometry(kGridSide, kGridSide);
             for (int m = 0; m < kMeshes; ++m)
                 builder.Place("sharedassets0.assets", CreateMesh(builder, "Grid", grid));
-            QueltStr error;
-            if (!builder.WriteFile("sharedassets0.assets", made.folder.c_str(), &error))
-                fprintf(stderr, "Writing the benchmark meshes failed: %s\n", error.c_str());
-        }
-        made.path = made.folder + "/sharedassets0.assets";
-        struct stat info = {};
-        stat(made.path.c_str(), &info);
-        made.bytes = uint64_t(info.st_size);
-        // Plain buffers: the strings are gone when the exit handler runs.
-        static char folderPath[256];
-        static char filePath[320];
-        snprintf(folderPath, sizeof(folderPath), "%s", made.folder.c_str());
-        snprintf(filePath, sizeof(filePath), "%s", made.path.c_str());
-        std::atexit([] {
-            unlink(filePath);
-            rmdir(folderPath);
         });
-        return made;
-    }();
     return file;
 }
 
@@ -110,13 +81,8 @@ private:
 
 void LoadAndUploadMeshes(benchmark::State& state)
 {
-    const MeshFile& file = GetMeshFile();
-    if (!IsFileSystemCreated())
-        CreateFileSystem();
-    if (GetAsyncReadManager() == nullptr)
-        CreateAsyncReadManager();
-    CreatePersistentManager();
-    PersistentManager& manager = GetPlayerPersistentManager();
+    const bench::BuilderFile& file = GetMeshFile();
+    PersistentManager& manager = bench::StartPersistentManager();
     GfxDevice* previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
     CopyingDevice device;
     SetGfxDevice(&device);

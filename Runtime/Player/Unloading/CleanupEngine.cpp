@@ -1,4 +1,5 @@
 #include "Runtime/Player/Unloading/CleanupEngine.h"
+#include "Runtime/Meshes/MeshSceneRenderStep.h"
 
 #include "Runtime/GfxDevice/ScreenManager.h"
 
@@ -119,6 +120,7 @@ void CleanupEngine()
     DestroyAllObjects();
     // The render manager leaves the device's clean-up list.
     UninstallCameraRenderTargetServices();
+    UninstallMeshSceneRenderStep();
     // The scene records outlive their objects only until here.
     ReleasePlayerSceneManager();
     Object::CleanupAllClasses();

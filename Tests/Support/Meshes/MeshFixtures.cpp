@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshBlendShapes.h"
+#include "Tools/GameBuilder/GridGeometry.h"
 
 #include <cmath>
 
@@ -85,23 +86,7 @@ MeshFixtureGeometry MakeUVSphereGeometry(int rings, int segments)
 
 MeshFixtureGeometry MakeGridGeometry(int columns, int rows)
 {
-    MeshFixtureGeometry g;
-    const uint32_t row = uint32_t(columns + 1);
-    for (int z = 0; z <= rows; ++z)
-        for (int x = 0; x <= columns; ++x)
-        {
-            g.positions.push_back(Vector3f(float(x), 0, float(z)));
-            g.normals.push_back(Vector3f(0, 1, 0));
-            g.uvs.push_back(Vector2f(float(x) / float(columns), float(z) / float(rows)));
-        }
-    for (int z = 0; z < rows; ++z)
-        for (int x = 0; x < columns; ++x)
-        {
-            const uint32_t a = uint32_t(z) * row + uint32_t(x), b = a + 1, c = a + row, d = c + 1;
-            for (uint32_t i : {a, c, b, b, c, d})
-                g.indices.push_back(i);
-        }
-    return g;
+    return MakeGridGeometryOf<MeshFixtureGeometry>(columns, rows);
 }
 
 Mesh* NewFixtureMesh()

@@ -30,8 +30,9 @@ MeshFixtureGeometry MakeCubeGeometry();
 // A unit sphere of rings x segments quads (the poles' rows are triangles):
 // (rings + 1) x (segments + 1) vertices, the seam column doubled.
 MeshFixtureGeometry MakeUVSphereGeometry(int rings, int segments);
-// A grid of columns x rows quads in the XZ plane, two triangles a quad:
-// a closed-free manifold patch; the benchmarks' large input.
+// The game builder's grid (Tools/GameBuilder/GridGeometry.h): columns x
+// rows quads in the XZ plane, two triangles a quad; the benchmarks' large
+// input.
 MeshFixtureGeometry MakeGridGeometry(int columns, int rows);
 
 // A new empty mesh.

@@ -1,0 +1,91 @@
+#pragma once
+// A recording device that also keeps, for each DrawBuffers, the matrices
+// and programs in force when it was called: what a scene's draw is checked
+// against. It makes a program object for every program (the base device
+// makes none), so that draws tell their passes apart. One thread at a
+// time, like any device.
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
+
+#include <array>
+#include <vector>
+
+struct DrawState
+{
+    Matrix4x4f world, view, projection;
+    std::array<GpuProgram*, kGfxStageCount> programs{};
+};
+
+class DrawStateRecordingDevice : public RecordingGfxDevice
+{
+public:
+    using RecordingGfxDevice::RecordingGfxDevice;
+
+    GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override
+    {
+        if (GpuProgram* made = RecordingGfxDevice::CreateGpuProgram(programType, source, output))
+            return made;
+        GpuProgram* program = QUELT_NEW(GpuProgram, kMemGfxDevice)();
+        program->SetProgramType(programType);
+        return program;
+    }
+    // The matrices as set; reading them back through the device would
+    // record calls.
+    void SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType) override
+    {
+        m_World = matrix;
+        RecordingGfxDevice::SetWorldMatrixAndType(matrix, transformType);
+    }
+    void SetWorldMatrix(const Matrix4x4f& matrix) override
+    {
+        m_World = matrix;
+        RecordingGfxDevice::SetWorldMatrix(matrix);
+    }
+    void SetViewMatrix(const Matrix4x4f& matrix) override
+    {
+        m_View = matrix;
+        RecordingGfxDevice::SetViewMatrix(matrix);
+    }
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override
+    {
+        m_Projection = matrix;
+        RecordingGfxDevice::SetProjectionMatrix(matrix);
+    }
+    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                              const ShaderPropertySheet* properties) override
+    {
+        KeepPrograms(programs);
+        RecordingGfxDevice::SetShadersMainThread(programs, params, properties);
+    }
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                              const uint8_t* const* paramsBuffer) override
+    {
+        KeepPrograms(programs);
+        RecordingGfxDevice::SetShadersThreadable(programs, params, paramsBuffer);
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ChannelAssigns& channels) override
+    {
+        m_DrawStates.push_back(DrawState{m_World, m_View, m_Projection, m_Programs});
+        RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
+    }
+
+    // One a draw, in the order of GetDraws.
+    const std::vector<DrawState>& GetDrawStates() const { return m_DrawStates; }
+    void ClearDrawStates() { m_DrawStates.clear(); }
+
+private:
+    void KeepPrograms(GpuProgram* const* programs)
+    {
+        for (int stage = 0; stage < kGfxStageCount; ++stage)
+            m_Programs[size_t(stage)] = programs != nullptr ? programs[stage] : nullptr;
+    }
+
+    Matrix4x4f m_World = Matrix4x4f::identity, m_View = Matrix4x4f::identity, m_Projection = Matrix4x4f::identity;
+    std::array<GpuProgram*, kGfxStageCount> m_Programs{};
+    std::vector<DrawState> m_DrawStates;
+};
