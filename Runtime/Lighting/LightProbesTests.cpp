@@ -1,6 +1,6 @@
 #include "Runtime/Lighting/LightProbes.h"
 
-#include "Runtime/Lighting/LightProbesForTests.h"
+#include "Runtime/Lighting/LightProbeLattice.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Tests/Support/LogCapture.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Tests and the fuzz seeds: a lattice of n × n × n probes (unit spacing from
+// Probe lattices for tests, fuzz seeds and the builder's scenes: a lattice of n × n × n probes (unit spacing from
 // the origin) cut into tetrahedra (six per cube along its main diagonal),
 // closed by one outer cell per hull triangle. Inner matrices are the inverses
 // of the edge matrices; outer rows come from the determinant of the moved
