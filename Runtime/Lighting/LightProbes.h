@@ -112,8 +112,8 @@ template <> struct SerializeTraits<HashToIndexPairs> : SerializeTraitsForArray<H
 struct LightProbeData
 {
     ProbeSetTetrahedralization m_Tetrahedralization;
-    dynamic_array<ProbeSetIndex> m_ProbeSets{kMemGI};
-    dynamic_array<Vector3f> m_Positions{kMemGI};
+    dynamic_array<ProbeSetIndex> m_ProbeSets = dynamic_array<ProbeSetIndex>(kMemGI);
+    dynamic_array<Vector3f> m_Positions = dynamic_array<Vector3f>(kMemGI);
     HashToIndexPairs m_NonTetrahedralizedProbeSetIndexMap;
 
     static const char* GetTypeString() { return "LightProbeData"; }
