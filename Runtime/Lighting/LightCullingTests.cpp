@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
 
@@ -251,4 +252,48 @@ TEST_F(LightCullingTest, RecordsOrderCountsAndBakedLightsBeyondTheShadowDistance
     EXPECT_FLOAT_EQ(lights.lights[3].lightData->m_Range, 10.0f);
     lights.Clear();
     EXPECT_EQ(point->GetSharedLightDataPtr()->GetRefCount(), 1);
+}
+
+namespace
+{
+struct ReadingJob
+{
+    const ActiveLights* lights;
+    std::atomic<int> mismatches{0};
+};
+
+void ReadRecords(void* user, unsigned)
+{
+    ReadingJob& job = *static_cast<ReadingJob*>(user);
+    for (int pass = 0; pass < 200; ++pass)
+        for (const ActiveLight& r : job.lights->lights)
+            if (r.lightData->m_Range != 5.0f || r.lightData->m_Intensity != 1.0f)
+                job.mismatches.fetch_add(1);
+}
+} // namespace
+
+TEST_F(LightCullingTest, WritesOnTheMainThreadLeaveTheRecordsJobsRead)
+{
+    std::vector<Light*> lights;
+    for (int i = 0; i < 8; ++i)
+    {
+        lights.push_back(MakeLight(kLightPoint, Vector3f(float(i), 0, 10)));
+        lights.back()->SetRange(5.0f);
+    }
+    ActiveLights records;
+    CullLights(m_Camera.camera, records);
+    ASSERT_EQ(records.lights.size(), 8u);
+    ReadingJob job;
+    job.lights = &records;
+    JobGroupID fence;
+    ScheduleJobForEachWithFence(fence, &ReadRecords, &job, 4);
+    for (int pass = 0; pass < 50; ++pass)
+        for (Light* light : lights)
+        {
+            light->SetRange(6.0f + float(pass));
+            light->SetIntensity(2.0f);
+        }
+    WaitForJobGroupAndClear(fence);
+    EXPECT_EQ(job.mismatches.load(), 0);
+    EXPECT_FLOAT_EQ(lights[0]->GetRange(), 55.0f);
 }
