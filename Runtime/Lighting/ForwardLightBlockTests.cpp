@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/ForwardLightBlock.h"
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/ObjectLightLists.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -23,7 +24,7 @@ struct Fixture
     {
         for (int i = 0; i < count; ++i)
         {
-            SharedLightData* d = new SharedLightData();
+            SharedLightData* d = QUELT_NEW(SharedLightData, kMemVertexData)();
             d->m_Type = type;
             Matrix4x4f at;
             at.SetTranslate(Vector3f(float(i + 1), 0, 0));
