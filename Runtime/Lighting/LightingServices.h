@@ -23,6 +23,8 @@ struct LightingServices
     uint32_t* (*rendererLightmapIndices)(Object& object) = nullptr;
     // The colour a light hands to shaders; false when the object is no light.
     bool (*lightShadingColor)(Object& light, ColorRGBAf& colour) = nullptr;
+    // The current quality level's shadow resolution (0 without the player).
+    int (*qualityShadowResolution)() = nullptr;
 };
 
 void SetLightingServices(const LightingServices& services);

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Lighting/IEnlighten.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightingServices.h"
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -149,9 +150,34 @@ void LightmapSettings::Reset()
     m_GISettings = GISettings();
 }
 
-Object* LightmapSettings::GetLightProbes() const
+LightProbes* LightmapSettings::GetLightProbes() const
 {
-    return PPtrBase::Dereference(m_LightProbes.GetInstanceID());
+    Object* o = PPtrBase::Dereference(m_LightProbes.GetInstanceID());
+    return o != nullptr && o->IsDerivedFrom(ClassID(LightProbes)) ? static_cast<LightProbes*>(o) : nullptr;
+}
+
+void LightmapSettings::GetInterpolatedLightProbe(const Vector3f& position, int& cell, float* coefficients) const
+{
+    SphericalHarmonicsL2 sh;
+    sh.SetZero();
+    if (const LightProbes* probes = GetLightProbes())
+    {
+        float weights[4];
+        float t = 0.0f;
+        probes->GetInterpolatedProbe(position, m_GISettings.m_IndirectOutputScale, cell, weights, t, sh);
+    }
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        coefficients[i] = sh[i];
+}
+
+void LightmapSettings::GetLightProbeByIndex(int index, float* coefficients) const
+{
+    SphericalHarmonicsL2 sh;
+    sh.SetZero();
+    if (const LightProbes* probes = GetLightProbes())
+        probes->GetProbeCoefficients(index, m_GISettings.m_IndirectOutputScale, sh);
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        coefficients[i] = sh[i];
 }
 
 void LightmapSettings::RebuildTextureIDCache()

@@ -6,6 +6,7 @@
 // the lightmap indices of the renderers that remain. Main thread.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Lighting/LightingReferences.h"
@@ -93,6 +94,8 @@ struct LightmapIndices
     uint32_t Pack() const { return uint32_t(staticIndex) | (uint32_t(realtimeIndex) << 16); }
 };
 
+class LightProbes;
+
 class LightmapSettings : public LevelGameManager
 {
     QUELT_DECLARE_OBJECT_CLASS(LightmapSettings, LevelGameManager, ClassID(LightmapSettings), "LightmapSettings")
@@ -116,7 +119,15 @@ class LightmapSettings : public LevelGameManager
     int GetLightmapsMode() const { return m_LightmapsMode; }
     void SetLightmapsMode(int mode) { m_LightmapsMode = mode; }
     int GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
-    Object* GetLightProbes() const;
+    // The scene's light probes asset; null when the reference names no
+    // light probes.
+    LightProbes* GetLightProbes() const;
+    // Interpolates at the position from cell (updated in place) into 27
+    // floats, realtime probes added with the indirect output scale; zeros
+    // without probes.
+    void GetInterpolatedLightProbe(const Vector3f& position, int& cell, float* coefficients) const;
+    // One probe's 27 coefficients (zeros without probes or beyond them).
+    void GetLightProbeByIndex(int index, float* coefficients) const;
     int GetLightProbesInstanceID() const { return m_LightProbes.GetInstanceID(); }
     void SetLightProbes(Object* probes) { m_LightProbes.SetInstanceID(probes != nullptr ? probes->GetInstanceID() : 0); }
 

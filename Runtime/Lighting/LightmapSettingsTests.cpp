@@ -3,6 +3,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Lighting/GlobalShaderState.h"
 #include "Runtime/Lighting/IEnlighten.h"
+#include "Runtime/Lighting/LightProbeLattice.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightingServices.h"
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -315,7 +317,7 @@ TEST_F(LightmapSettingsTest, AMergeKeepsTheCurrentModeAndTakesTheLoadedProbes)
     SetIEnlighten(&gi);
     Scene loaded = MakeScene(1, {});
     loaded.settings->SetLightmapsMode(2);
-    Object* probes = Make<LightmapSettings>();
+    Object* probes = Make<LightProbes>();
     loaded.settings->SetLightProbes(probes);
     LoadAdditively(5, loaded);
     EXPECT_EQ(base.settings->GetLightmapsMode(), 1);
@@ -438,4 +440,39 @@ TEST_F(LightmapSettingsTest, DecodeValuesFollowTheColourSpace)
                                                            kShaderPropVector);
     ASSERT_GE(index, 0);
     EXPECT_FLOAT_EQ(context.properties.GetVectorByIndex(index).y, 1.0f / 2.2f);
+}
+
+TEST_F(LightmapSettingsTest, LightProbeQueriesGoThroughTheScenesProbes)
+{
+    LightmapSettings* settings = Make<LightmapSettings>();
+    float sh[27];
+    int cell = 4;
+    // No probes: zeros, and the cell untouched.
+    settings->GetInterpolatedLightProbe(Vector3f(0.5f, 0.5f, 0.5f), cell, sh);
+    EXPECT_EQ(sh[0], 0.0f);
+    settings->GetLightProbeByIndex(0, sh);
+    EXPECT_EQ(sh[0], 0.0f);
+    // A reference to something that is no light probes asset counts as none.
+    settings->SetLightProbes(settings);
+    EXPECT_EQ(settings->GetLightProbes(), nullptr);
+
+    LightProbes* probes = Make<LightProbes>();
+    const LightProbeData data = LightProbeLattice::Make(2);
+    const std::vector<SphericalHarmonicsL2> baked = LightProbeLattice::Probes(data.m_Positions.size());
+    probes->SetData(data, baked.data(), baked.size());
+    settings->SetLightProbes(probes);
+    ASSERT_EQ(settings->GetLightProbes(), probes);
+    // Realtime probe 0 adds 1 to red c0, scaled by the indirect output scale.
+    std::vector<float> realtime(8 * 12, 0.0f);
+    realtime[0] = 1.0f;
+    probes->SetRealtimeProbes(realtime.data(), 8);
+    settings->GetGISettings().m_IndirectOutputScale = 3.0f;
+    settings->GetLightProbeByIndex(0, sh);
+    EXPECT_FLOAT_EQ(sh[0], 1.0f + 3.0f);
+    EXPECT_FLOAT_EQ(sh[9], 1.0f) << "green has no realtime part";
+    cell = -1;
+    settings->GetInterpolatedLightProbe(Vector3f(0, 0, 0), cell, sh);
+    EXPECT_GE(cell, 0);
+    EXPECT_NEAR(sh[0], 4.0f, 1e-4f) << "at probe 0";
+    probes->SetRealtimeProbes(nullptr, 0);
 }

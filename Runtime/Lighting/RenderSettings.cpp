@@ -3,6 +3,7 @@
 #include "Runtime/Core/Math/SRGBCurves.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightingServices.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
@@ -334,7 +335,13 @@ void RenderSettings::CleanupGeneratedSkyboxReflection(const char*)
         m_GeneratedSkyboxReflection.SetInstanceID(0);
 }
 
-void RenderSettings::ApplyLightChanges(int)
+void RenderSettings::ApplyLightChanges(int updateType)
 {
-    // Halos and flares belong to lights; the stand-in list holds none yet.
+    for (ListNode<Light>& node : GetLightManager().GetAllLights())
+    {
+        if (updateType != kLightsUpdateFlare)
+            node.GetData()->SetupHalo();
+        if (updateType != kLightsUpdateHalo)
+            node.GetData()->SetupFlare();
+    }
 }

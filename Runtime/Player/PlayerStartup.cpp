@@ -8,6 +8,7 @@
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Core/Utilities/QueltGUID.h"
 #include "Runtime/Lighting/LightingServices.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/Behaviours/DelayedCallManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -106,6 +107,10 @@ bool InitializeEngineNoGraphics()
 {
     LightingServices lighting = GetLightingServices();
     lighting.findBuiltinResource = &FindBuiltinResourceForLighting;
+    lighting.qualityShadowResolution = [] {
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        return quality != nullptr ? int(quality->GetCurrentLevel().shadowResolution) : 0;
+    };
     SetLightingServices(lighting);
     Thread::mainThreadId = Thread::GetCurrentThreadID();
     StartBatchDeletionThread();

@@ -6,8 +6,8 @@
 // device's built-in world clip planes. Main thread (they drive the device).
 
 #include "Runtime/Core/Math/Matrix4x4f.h"
-#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Plane.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Textures/RenderTargetServices.h"
 

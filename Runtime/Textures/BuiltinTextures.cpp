@@ -3,6 +3,7 @@
 #include "Runtime/Core/Math/SRGBCurves.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Lighting/LightAttenuation.h"
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Shaders/ShaderLang/ShaderParameterValues.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -117,17 +118,6 @@ void StoreUnit(uint8_t* p, TextureFormat format, float value)
     }
     else
         p[0] = uint8_t(value * 255.0f + 0.5f);
-}
-
-float LightAttenuateNormalized(float t)
-{
-    float value = 1.0f / (1.0f + 25.0f * t);
-    const float kFadeStart = 0.64000005f;
-    if (t >= kFadeStart)
-        value *= 1.0f - (t - kFadeStart) / 0.35999995f;
-    if (t > 1.0f)
-        value = 0.0f;
-    return value;
 }
 
 const int kDitherPattern[16] = {0, 9, 3, 9, 9, 4, 9, 7, 2, 9, 1, 9, 9, 6, 9, 5};

@@ -1,11 +1,13 @@
 #include "Tools/GameBuilder/FuzzSeeds.h"
 
 #include "Compat/Umbra/OcclusionData.h"
-#include "Runtime/Objects/Object.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
 #include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/LightWriter.h"
 #include "Tools/GameBuilder/MeshWriter.h"
 #include "Tools/GameBuilder/OutputFolder.h"
 
@@ -58,6 +60,26 @@ template <class Writer> void WriteStored(Object& object, dynamic_array<uint8_t>&
     object.VirtualRedirectTransfer(writer);
     writer.GetCachedWriter().FinishWriting();
 }
+// A byte that picks the reader, then the object's stored form in its order.
+bool WriteReaderSeed(OutputFolder& output, const std::string& name, Object& object, uint8_t reader,
+                     QueltStr* error)
+{
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    if (reader == 1)
+        WriteStored<StreamedBinaryWrite<true>>(object, stored);
+    else
+        WriteStored<StreamedBinaryWrite<false>>(object, stored);
+    std::vector<uint8_t> bytes(stored.size() + 1);
+    bytes[0] = reader;
+    if (!stored.empty())
+        std::memcpy(bytes.data() + 1, stored.data(), stored.size());
+    std::string reason;
+    if (output.WriteFile(name, bytes.data(), bytes.size(), &reason))
+        return true;
+    if (error != nullptr)
+        *error = reason.c_str();
+    return false;
+}
 } // namespace
 
 std::vector<MeshSeedFile> ListMeshSeedFiles()
@@ -87,21 +109,39 @@ bool WriteMeshSeedFiles(const char* folder, QueltStr* error)
     for (const MeshSeedFile& seed : ListMeshSeedFiles())
     {
         Mesh& mesh = CreateMeshOfKind(builder, seed.kind, seed.compression);
-        dynamic_array<uint8_t> stored(kMemTempAlloc);
-        if (seed.reader == 1)
-            WriteStored<StreamedBinaryWrite<true>>(mesh, stored);
-        else
-            WriteStored<StreamedBinaryWrite<false>>(mesh, stored);
-        std::vector<uint8_t> bytes(stored.size() + 1);
-        bytes[0] = seed.reader;
-        if (!stored.empty())
-            std::memcpy(bytes.data() + 1, stored.data(), stored.size());
-        if (!output.WriteFile(seed.fileName, bytes.data(), bytes.size(), &reason))
-        {
-            if (error != nullptr)
-                *error = reason.c_str();
+        if (!WriteReaderSeed(output, seed.fileName, mesh, seed.reader, error))
             return false;
-        }
+    }
+    return true;
+}
+
+std::vector<LightProbesSeedFile> ListLightProbesSeedFiles()
+{
+    static const char* const kReaders[3] = {"native", "swapped", "tolerant"};
+    std::vector<LightProbesSeedFile> seeds;
+    for (int side : {2, 3})
+        for (uint8_t reader = 0; reader < 3; ++reader)
+            seeds.push_back({std::string("light-probes-") + std::to_string(side) + "-" + kReaders[reader], side,
+                             reader});
+    return seeds;
+}
+
+bool WriteLightProbesSeedFiles(const char* folder, QueltStr* error)
+{
+    OutputFolder output;
+    std::string reason;
+    if (!output.Open(folder, &reason))
+    {
+        if (error != nullptr)
+            *error = reason.c_str();
+        return false;
+    }
+    GameBuilder builder;
+    for (const LightProbesSeedFile& seed : ListLightProbesSeedFiles())
+    {
+        LightProbes& probes = CreateLatticeLightProbes(builder, seed.side);
+        if (!WriteReaderSeed(output, seed.fileName, probes, seed.reader, error))
+            return false;
     }
     return true;
 }

@@ -45,3 +45,14 @@ struct OcclusionSeedFile
 };
 std::vector<OcclusionSeedFile> ListOcclusionSeedFiles();
 bool WriteOcclusionSeedFiles(const char* folder, QueltStr* error = nullptr);
+
+// Seeds for the light probes fuzzer: the reader byte as for meshes, then a
+// probe lattice of 2 or 3 probes a side in that byte order.
+struct LightProbesSeedFile
+{
+    std::string fileName; // "light-probes-<side>-<native|swapped|tolerant>"
+    int side;
+    uint8_t reader;
+};
+std::vector<LightProbesSeedFile> ListLightProbesSeedFiles();
+bool WriteLightProbesSeedFiles(const char* folder, QueltStr* error = nullptr);

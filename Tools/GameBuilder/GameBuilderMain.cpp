@@ -26,6 +26,7 @@ void PrintUsage(FILE* to)
                "       GameBuilder seeds DIR             write a serialized file of each class into DIR (fuzz seeds)\n"
                "       GameBuilder mesh-seeds DIR        write the stored form of each kind of mesh into DIR (fuzz seeds)\n"
                "       GameBuilder occlusion-seeds DIR   write baked occlusion blocks into DIR (fuzz seeds)\n"
+               "       GameBuilder light-probes-seeds DIR write the stored form of probe lattices into DIR (fuzz seeds)\n"
                "       GameBuilder dump FILE             print the contents of a serialized file\n"
                "       GameBuilder json FILE             print a JSON text as the engine reads and writes it\n"
                "       GameBuilder list ARCHIVE          print an archive's header, blocks and nodes\n"
@@ -66,7 +67,8 @@ int main(int argc, char** argv)
         (argc != 3 || (std::strcmp(command, "dump") != 0 && std::strcmp(command, "list") != 0 &&
                        std::strcmp(command, "json") != 0 &&
                        std::strcmp(command, "seeds") != 0 && std::strcmp(command, "mesh-seeds") != 0 &&
-                       std::strcmp(command, "occlusion-seeds") != 0)))
+                       std::strcmp(command, "occlusion-seeds") != 0 &&
+                       std::strcmp(command, "light-probes-seeds") != 0)))
     {
         PrintUsage(stderr);
         return 2;
@@ -90,9 +92,15 @@ int main(int argc, char** argv)
         return RunBuildCommand(DemoDescriptionPath(), argv[2], false, windowed, stderr);
 
     QueltStr error;
-    const bool written = std::strcmp(argv[1], "mesh-seeds") == 0        ? WriteMeshSeedFiles(argv[2], &error)
-                         : std::strcmp(argv[1], "occlusion-seeds") == 0 ? WriteOcclusionSeedFiles(argv[2], &error)
-                                                                       : WriteClassSeedFiles(argv[2], &error);
+    bool written;
+    if (std::strcmp(argv[1], "mesh-seeds") == 0)
+        written = WriteMeshSeedFiles(argv[2], &error);
+    else if (std::strcmp(argv[1], "light-probes-seeds") == 0)
+        written = WriteLightProbesSeedFiles(argv[2], &error);
+    else if (std::strcmp(argv[1], "occlusion-seeds") == 0)
+        written = WriteOcclusionSeedFiles(argv[2], &error);
+    else
+        written = WriteClassSeedFiles(argv[2], &error);
     if (!written)
     {
         std::fprintf(stderr, "GameBuilder: %s\n", error.c_str());

@@ -1,0 +1,325 @@
+#include "Runtime/Lighting/Light.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Math/SRGBCurves.h"
+#include "Runtime/Lighting/FlareManager.h"
+#include "Runtime/Lighting/HaloManager.h"
+#include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Objects/ActiveColorSpace.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+#include <algorithm>
+
+QUELT_REGISTER_CORE_CLASS(Light, &Light::InitializeClass, nullptr, nullptr);
+QUELT_IMPLEMENT_OBJECT_SERIALIZE(Light)
+
+float LightIntensityFromOldVersion(float stored)
+{
+    const float doubled = stored * 2.0f;
+    return GetActiveColorSpace() == 1 ? LinearToGammaValue(doubled) : doubled;
+}
+
+Light::Light(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_LightData(QUELT_NEW(SharedLightData, kMemVertexData)())
+{
+    m_ListNode.SetData(this);
+}
+
+Light::~Light()
+{
+    m_ListNode.RemoveFromList();
+    if (m_LightData != nullptr)
+        m_LightData->Release();
+}
+
+void Light::InitializeClass()
+{
+    Quelt::GameObject::RegisterMessageHandler(ClassID(Light), kTransformChanged, &Light::TransformChangedHandler,
+                                              kMessageParameterInt);
+    RegisterAllowNameConversion("Light", "m_IndirectIntensity", "m_BounceIntensity");
+}
+
+void Light::TransformChangedHandler(Object* receiver, int, MessageData&)
+{
+    static_cast<Light*>(receiver)->TransformChanged();
+}
+
+void Light::UnshareLightData()
+{
+    if (m_LightData->GetRefCount() == 1)
+        return;
+    SharedLightData* copy = QUELT_NEW(SharedLightData, kMemVertexData)(*m_LightData);
+    m_LightData->Release();
+    m_LightData = copy;
+}
+
+bool Light::IsEnabledAndActive() const
+{
+    return GetEnabled() && IsActive();
+}
+
+void Light::UpdateMatricesFromTransform()
+{
+    if (const Transform* t = QueryComponent<Transform>())
+        m_LightData->UpdateMatrices(t->GetLocalToWorldMatrixNoScale(), t->GetWorldToLocalMatrixNoScale());
+}
+
+void Light::Precalc()
+{
+    UnshareLightData();
+    m_LightData->Precalc();
+    SetupHalo();
+    SetupFlare();
+}
+
+void Light::SetupHalo()
+{
+    const SharedLightData& d = *m_LightData;
+    if (d.m_DrawHalo && IsEnabledAndActive())
+    {
+        const RenderSettings* settings = GetRenderSettingsPtr();
+        const float s = settings != nullptr ? settings->GetHaloStrength() : 0.5f;
+        HaloManager& halos = GetHaloManager();
+        if (m_HaloHandle == 0)
+            m_HaloHandle = halos.AddHalo();
+        if (m_HaloHandle != 0)
+        {
+            const ColorRGBAf c = d.m_Color * d.m_Intensity * LinearToGammaValue(s);
+            const ColorRGBA32 colour(ColorRGBAf(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f),
+                                                std::clamp(c.b, 0.0f, 1.0f), std::clamp(c.a, 0.0f, 1.0f)));
+            const uint32_t mask = 1u << (GetGameObjectPtr()->GetLayer() & 31);
+            halos.UpdateHalo(m_HaloHandle, d.m_LocalToWorld.GetPosition(), colour, d.m_Range * s, mask);
+        }
+    }
+    else if (m_HaloHandle != 0)
+    {
+        GetHaloManager().DeleteHalo(m_HaloHandle);
+        m_HaloHandle = 0;
+    }
+}
+
+void Light::SetupFlare()
+{
+    const SharedLightData& d = *m_LightData;
+    Object* flare = PPtrBase::Dereference(d.m_Flare.GetInstanceID());
+    if (flare != nullptr && IsEnabledAndActive())
+    {
+        const bool directional = d.m_Type == kLightDirectional;
+        const Vector3f position = directional ? d.m_LocalToWorld.GetAxisZ() : d.m_LocalToWorld.GetPosition();
+        FlareManager& flares = GetFlareManager();
+        if (m_FlareHandle == -1)
+            m_FlareHandle = flares.AddFlare();
+        const RenderSettings* settings = GetRenderSettingsPtr();
+        const float strength = settings != nullptr ? settings->GetFlareStrength() : 1.0f;
+        const float fade = settings != nullptr ? settings->GetFlareFadeSpeed() : 3.0f;
+        const uint32_t mask = 1u << (GetGameObjectPtr()->GetLayer() & 31);
+        flares.UpdateFlare(m_FlareHandle, flare->GetInstanceID(), position, directional, strength,
+                           d.m_Color * d.m_Intensity, fade, mask, 6);
+    }
+    else if (m_FlareHandle != -1)
+    {
+        GetFlareManager().RemoveFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+    }
+}
+
+void Light::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    UnshareLightData();
+    m_LightData->m_OwnerInstanceID = GetInstanceID();
+    if ((int(mode) & 1) == 0 && IsEnabledAndActive())
+        UpdateMatricesFromTransform();
+    Precalc();
+}
+
+void Light::CheckConsistency()
+{
+    Super::CheckConsistency();
+    UnshareLightData();
+    m_LightData->CheckConsistency();
+}
+
+void Light::Reset()
+{
+    Super::Reset();
+    UnshareLightData();
+    m_LightData->Reset();
+    m_BounceIntensity = 1.0f;
+}
+
+void Light::MainThreadCleanup()
+{
+    Super::MainThreadCleanup();
+    if (m_LightData != nullptr)
+        m_LightData->Release();
+    m_LightData = nullptr;
+}
+
+void Light::AddToManager()
+{
+    UnshareLightData();
+    UpdateMatricesFromTransform();
+    LightManager::AddLight(*this);
+    SetupHalo();
+    SetupFlare();
+}
+
+void Light::RemoveFromManager()
+{
+    if (m_ListNode.IsInList())
+        LightManager::RemoveLight(*this);
+    if (m_HaloHandle != 0)
+    {
+        GetHaloManager().DeleteHalo(m_HaloHandle);
+        m_HaloHandle = 0;
+    }
+    if (m_FlareHandle != -1)
+    {
+        GetFlareManager().RemoveFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+    }
+}
+
+void Light::TransformChanged()
+{
+    if (!IsAddedToManager())
+        return;
+    UnshareLightData();
+    UpdateMatricesFromTransform();
+    Precalc();
+}
+
+void Light::SetType(int type)
+{
+    UnshareLightData();
+    m_LightData->m_Type = type;
+    Precalc();
+}
+
+void Light::SetColor(const ColorRGBAf& color)
+{
+    UnshareLightData();
+    m_LightData->m_Color = color;
+    Precalc();
+}
+
+void Light::SetIntensity(float intensity)
+{
+    UnshareLightData();
+    m_LightData->m_Intensity = std::clamp(intensity, 0.0f, 8.0f);
+    Precalc();
+}
+
+void Light::SetRange(float range)
+{
+    UnshareLightData();
+    m_LightData->m_Range = range > 0.0f ? range : 0.0f;
+    Precalc();
+}
+
+void Light::SetSpotAngle(float angle)
+{
+    UnshareLightData();
+    m_LightData->m_SpotAngle = angle;
+    m_LightData->CheckConsistency();
+    Precalc();
+}
+
+void Light::SetCookieSize(float size)
+{
+    UnshareLightData();
+    m_LightData->m_CookieSize = size;
+    m_LightData->CheckConsistency();
+    Precalc();
+}
+
+void Light::SetCookie(Texture* cookie)
+{
+    const int id = cookie != nullptr ? cookie->GetInstanceID() : 0;
+    if (id == m_LightData->m_Cookie.GetInstanceID())
+        return;
+    UnshareLightData();
+    m_LightData->m_Cookie.SetInstanceID(id);
+    m_LightData->CheckConsistency();
+    Precalc();
+}
+
+void Light::SetFlare(Object* flare)
+{
+    const int id = flare != nullptr ? flare->GetInstanceID() : 0;
+    if (id == m_LightData->m_Flare.GetInstanceID())
+        return;
+    UnshareLightData();
+    m_LightData->m_Flare.SetInstanceID(id);
+    if (IsEnabledAndActive())
+        SetupFlare();
+}
+
+void Light::SetDrawHalo(bool draw)
+{
+    UnshareLightData();
+    m_LightData->m_DrawHalo = draw;
+    SetupHalo();
+}
+
+void Light::SetShadows(int type)
+{
+    UnshareLightData();
+    m_LightData->m_Shadows.m_Type = type;
+}
+
+void Light::SetShadowStrength(float v)
+{
+    UnshareLightData();
+    m_LightData->m_Shadows.m_Strength = v;
+}
+
+void Light::SetShadowBias(float v)
+{
+    UnshareLightData();
+    m_LightData->m_Shadows.m_Bias = v;
+}
+
+void Light::SetShadowNormalBias(float v)
+{
+    UnshareLightData();
+    m_LightData->m_Shadows.m_NormalBias = v;
+}
+
+void Light::SetShadowNearPlane(float v)
+{
+    UnshareLightData();
+    m_LightData->m_Shadows.m_NearPlane = v;
+}
+
+void Light::SetRenderMode(int mode)
+{
+    UnshareLightData();
+    m_LightData->m_RenderMode = mode;
+}
+
+void Light::SetCullingMask(uint32_t mask)
+{
+    UnshareLightData();
+    m_LightData->m_CullingMask = mask;
+}
+
+void Light::SetLightmapping(int mode)
+{
+    UnshareLightData();
+    m_LightData->m_Lightmapping = mode;
+}
+
+void Light::SetActuallyLightmapped(bool baked)
+{
+    if (baked == m_LightData->m_ActuallyLightmapped)
+        return;
+    UnshareLightData();
+    m_LightData->m_ActuallyLightmapped = baked;
+}
