@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManagerAssemblyNames.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -20,6 +21,7 @@
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/InputFile.h"
 #include "Tools/GameBuilder/JsonFieldTransfer.h"
+#include "Tools/GameBuilder/OcclusionDataWriter.h"
 #include "Tools/GameBuilder/ScriptAssemblyCompiler.h"
 #include "Tools/GameBuilder/ScriptClassCatalog.h"
 #include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
@@ -80,7 +82,7 @@ void CheckNesting(const uint8_t* text, size_t size)
 
 void ParseDescription(const char* path, rapidjson::Document& document)
 {
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    dynamic_array<uint8_t> bytes;
     switch (ReadInputFile(path, kMaxDescriptionBytes, bytes))
     {
     case kInputFileOK:
@@ -328,11 +330,25 @@ private:
         const std::string path = scenePath + ".settings";
         size_t count = 0;
         const SceneManagerKind* kinds = GetSceneManagerKinds(count);
-        CheckKeys(*settings, path, {"occlusion", "render", "lightmap"}, "the scene's settings");
+        CheckKeys(*settings, path, {"occlusion", "occlusionData", "render", "lightmap"}, "the scene's settings");
+        const rapidjson::Value* occlusionData = DescriptionMember(*settings, "occlusionData");
         for (size_t i = 0; i < count; ++i)
-            if (const rapidjson::Value* fields = DescriptionMember(*settings, kinds[i].key))
-                SetObjectFieldsFromJson(PlaceSceneManager(m_Builder, sceneFile, kinds[i].classID), *fields,
-                                        path + "." + kinds[i].key, find);
+        {
+            const rapidjson::Value* fields = DescriptionMember(*settings, kinds[i].key);
+            const bool baked = occlusionData != nullptr && kinds[i].classID == ClassID(SceneSettings);
+            if (fields == nullptr && !baked)
+                continue;
+            Object& manager = PlaceSceneManager(m_Builder, sceneFile, kinds[i].classID);
+            if (fields != nullptr)
+                SetObjectFieldsFromJson(manager, *fields, path + "." + kinds[i].key, find);
+            if (baked)
+            {
+                const std::vector<uint8_t> block = OcclusionDataFromJson(*occlusionData, path + ".occlusionData");
+                dynamic_array<uint8_t> bytes;
+                bytes.assign(block.begin(), block.end());
+                static_cast<SceneSettings&>(manager).SetPVSData(bytes);
+            }
+        }
     }
 
     std::vector<ObjectEntry> ReadObjects(const rapidjson::Value& scene, const std::string& scenePath)

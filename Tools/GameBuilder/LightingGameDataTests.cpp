@@ -6,6 +6,7 @@
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
+#include "Runtime/Rendering/IUmbra.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Tools/GameBuilder/GameBuilder.h"
@@ -103,4 +104,53 @@ TEST_F(LightingGameDataTest, UnknownSceneSettingsNameTheirPlace)
     EXPECT_NE(error.find("$.scenes[0].settings.fog"), std::string::npos) << error;
     EXPECT_FALSE(Build(R"({"scenes": [{"name": "S", "settings": {"render": {"m_Fogg": true}}}]})", error));
     EXPECT_NE(error.find("$.scenes[0].settings.render.m_Fogg"), std::string::npos) << error;
+}
+
+TEST_F(LightingGameDataTest, BakedOcclusionDataFromTheDescriptionLoadsAsATome)
+{
+    ASSERT_NE(GetIUmbra(), nullptr);
+    std::string error;
+    ASSERT_TRUE(Build(R"({"scenes": [{"name": "Rooms", "settings": {"occlusionData": {
+        "objects": [{"userID": 0, "min": [0, 0, 0], "max": [1, 1, 1]},
+                    {"userID": 7, "min": [10, 0, 0], "max": [11, 1, 1]}],
+        "portals": [{"userID": 2, "cells": [0, 1], "min": [4, 0, 0], "max": [6, 2, 2]}],
+        "cells": [{"min": [-1, -1, -1], "max": [5, 3, 3], "visible": [0]},
+                  {"min": [5, -1, -1], "max": [12, 3, 3], "visible": [1]}]}}}]})",
+                      error))
+        << error;
+    ASSERT_EQ(GetPlayerPersistentManager().LoadFileCompletely(QueltStr((m_Folder / "Data/level0").c_str())), 0);
+    SceneSettings* occlusion = FindLoaded<SceneSettings>();
+    ASSERT_NE(occlusion, nullptr);
+    ASSERT_NE(occlusion->GetTome(), nullptr);
+    EXPECT_EQ(GetIUmbra()->GetStaticObjectCount(occlusion->GetTome()), 2);
+    EXPECT_EQ(GetIUmbra()->GetObjectUserID(occlusion->GetTome(), 1), 7);
+}
+
+TEST_F(LightingGameDataTest, BrokenOcclusionDataNamesItsPlace)
+{
+    const struct
+    {
+        const char* data;
+        const char* where;
+    } cases[] = {
+        {R"({"cells": [{"min": [0, 0, 0], "max": [1, 1, 1], "visible": [0]}]})", ".cells[0].visible[0]"},
+        {R"({"portals": [{"userID": 0, "cells": [0, 1], "min": [0, 0, 0], "max": [1, 1, 1]}],
+             "cells": [{"min": [0, 0, 0], "max": [1, 1, 1]}]})", ".portals[0].cells[1]"},
+        {R"({"objects": [{"min": [0, 0, 0], "max": [1, 1, 1]}]})", ".objects[0]"},
+        {R"({"objects": [{"userID": -1, "min": [0, 0, 0], "max": [1, 1, 1]}]})", ".objects[0].userID"},
+        {R"({"objects": [{"userID": 0, "min": [2, 0, 0], "max": [1, 1, 1]}]})", ".objects[0]"},
+        {R"({"objects": [{"userID": 0, "min": [0, 0], "max": [1, 1, 1]}]})", ".objects[0].min"},
+        {R"({"objects": [{"userID": 0, "min": [0, 0, 1e39], "max": [1, 1, 1]}]})", ".objects[0].min[2]"},
+        {R"({"rooms": []})", ".rooms"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        EXPECT_FALSE(Build(std::string(R"({"scenes": [{"name": "S", "settings": {"occlusionData": )") + c.data +
+                               "}}]}",
+                           error))
+            << c.data;
+        EXPECT_NE(error.find(std::string("$.scenes[0].settings.occlusionData") + c.where), std::string::npos)
+            << c.data << ": " << error;
+    }
 }
