@@ -303,6 +303,10 @@ public:
     float CalculateShadowDistance() const;
     // Shadows can be drawn at all and no oblique near plane clips them.
     bool CalculateCanDoShadows() const;
+    // How far along the shadow distance a stable-fit culling sphere sits.
+    float GetShadowSphereOffsetFraction() const;
+    // False (nothing written) unless the quality level asks for stable fit.
+    bool CalculateShadowCullSphere(Vector3f& center, float& radius) const;
 
     // The device's world and projection matrices for the skybox.
     void SetupSkyboxMatrices(GfxDevice& device) const;

@@ -10,26 +10,26 @@ namespace
 {
 // Four lanes through the compiler's vector extension: the same code on
 // every target, no fused multiply-add (contraction is off).
-typedef float float4 __attribute__((vector_size(16)));
-typedef int int4 __attribute__((vector_size(16)));
+typedef float CullFloat4 __attribute__((vector_size(16)));
+typedef int CullInt4 __attribute__((vector_size(16)));
 
-inline float4 Load4(const float* p)
+inline CullFloat4 CullLoad4(const float* p)
 {
-    float4 v;
+    CullFloat4 v;
     __builtin_memcpy(&v, p, sizeof(v));
     return v;
 }
 
-inline float4 Splat(float f)
+inline CullFloat4 CullSplat(float f)
 {
-    return float4{f, f, f, f};
+    return CullFloat4{f, f, f, f};
 }
 
-inline float4 Abs4(float4 v)
+inline CullFloat4 CullAbs4(CullFloat4 v)
 {
-    int4 bits;
+    CullInt4 bits;
     __builtin_memcpy(&bits, &v, sizeof(bits));
-    bits &= int4{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+    bits &= CullInt4{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
     __builtin_memcpy(&v, &bits, sizeof(v));
     return v;
 }
@@ -37,26 +37,26 @@ inline float4 Abs4(float4 v)
 // n . c + d + |n| . e >= 0 on every plane.
 inline bool BoxPassesGroups(const CullingPlaneGroup* groups, int groupCount, const AABB& box)
 {
-    const float4 cx = Splat(box.m_Center.x), cy = Splat(box.m_Center.y), cz = Splat(box.m_Center.z);
-    const float4 ex = Splat(box.m_Extent.x), ey = Splat(box.m_Extent.y), ez = Splat(box.m_Extent.z);
-    int4 outside = int4{0, 0, 0, 0};
+    const CullFloat4 cx = CullSplat(box.m_Center.x), cy = CullSplat(box.m_Center.y), cz = CullSplat(box.m_Center.z);
+    const CullFloat4 ex = CullSplat(box.m_Extent.x), ey = CullSplat(box.m_Extent.y), ez = CullSplat(box.m_Extent.z);
+    CullInt4 outside = CullInt4{0, 0, 0, 0};
     for (int g = 0; g < groupCount; ++g)
     {
         const CullingPlaneGroup& group = groups[g];
-        const float4 nx = Load4(group.nx), ny = Load4(group.ny), nz = Load4(group.nz);
-        const float4 dist = nx * cx + ny * cy + nz * cz + Load4(group.d);
-        const float4 radius = Abs4(nx) * ex + Abs4(ny) * ey + Abs4(nz) * ez;
-        outside |= (dist + radius) < Splat(0.0f);
+        const CullFloat4 nx = CullLoad4(group.nx), ny = CullLoad4(group.ny), nz = CullLoad4(group.nz);
+        const CullFloat4 dist = nx * cx + ny * cy + nz * cz + CullLoad4(group.d);
+        const CullFloat4 radius = CullAbs4(nx) * ex + CullAbs4(ny) * ey + CullAbs4(nz) * ez;
+        outside |= (dist + radius) < CullSplat(0.0f);
     }
     return (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
 }
 
-inline int GroupCount(const CullingParameters& params)
+inline int CullPlaneGroupCount(const CullingParameters& params)
 {
     return (params.cullingPlaneCount + 3) / 4;
 }
 
-inline float PlaneBoxDistance(const Plane& p, const AABB& box)
+inline float CullPlaneBoxDistance(const Plane& p, const AABB& box)
 {
     const Vector3f& n = p.normal;
     const float dist = n.x * box.m_Center.x + n.y * box.m_Center.y + n.z * box.m_Center.z + p.distance;
@@ -65,14 +65,14 @@ inline float PlaneBoxDistance(const Plane& p, const AABB& box)
     return dist + radius;
 }
 
-inline float SqrDistance(const Vector3f& a, const Vector3f& b)
+inline float CullSqrDistance(const Vector3f& a, const Vector3f& b)
 {
     const Vector3f d = a - b;
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
 // The squared distance from the point to the box's nearest point.
-inline float SqrDistanceToBox(const Vector3f& p, const AABB& box)
+inline float CullSqrDistanceToBox(const Vector3f& p, const AABB& box)
 {
     float sum = 0.0f;
     for (int i = 0; i < 3; ++i)
@@ -84,7 +84,7 @@ inline float SqrDistanceToBox(const Vector3f& p, const AABB& box)
     return sum;
 }
 
-template <class Keep> void Compact(IndexList& list, Keep keep)
+template <class Keep> void CompactCullList(IndexList& list, Keep keep)
 {
     int32_t kept = 0;
     for (int32_t i = 0; i < list.size; ++i)
@@ -119,9 +119,9 @@ bool PassesCasterRules(const ShadowCasterCullContext& context, const SceneNode& 
     if (d == 0.0f)
         return true;
     if (cull.m_LayerCullSpherical)
-        return SqrDistance(box.m_Center, cull.m_Position) <= d * d;
+        return CullSqrDistance(box.m_Center, cull.m_Position) <= d * d;
     const Plane far(cull.m_ShadowPlanes[kPlaneFrustumFar].normal, cull.m_FarPlaneBase + d);
-    return PlaneBoxDistance(far, box) >= 0.0f;
+    return CullPlaneBoxDistance(far, box) >= 0.0f;
 }
 } // namespace
 
@@ -150,20 +150,20 @@ void CullingParameters::SetCullingPlanes(const Plane* planes, int count)
 
 bool IsBoxInsideCullingPlanes(const CullingParameters& params, const AABB& box)
 {
-    return BoxPassesGroups(params.planeGroups, GroupCount(params), box);
+    return BoxPassesGroups(params.planeGroups, CullPlaneGroupCount(params), box);
 }
 
 bool IsBoxInsidePlanes(const Plane* planes, int count, const AABB& box)
 {
     for (int i = 0; i < count; ++i)
-        if (PlaneBoxDistance(planes[i], box) < 0.0f)
+        if (CullPlaneBoxDistance(planes[i], box) < 0.0f)
             return false;
     return true;
 }
 
 void CullNodeRangeByPlanes(IndexList& out, const CullingParameters& params, const AABB* bounds, int first, int end)
 {
-    const int groups = GroupCount(params);
+    const int groups = CullPlaneGroupCount(params);
     int32_t kept = 0;
     for (int i = first; i < end; ++i)
         if (BoxPassesGroups(params.planeGroups, groups, bounds[i]))
@@ -173,8 +173,8 @@ void CullNodeRangeByPlanes(IndexList& out, const CullingParameters& params, cons
 
 void FilterIndexListByPlanes(const CullingParameters& params, const AABB* bounds, IndexList& list)
 {
-    const int groups = GroupCount(params);
-    Compact(list, [&](int32_t i) { return BoxPassesGroups(params.planeGroups, groups, bounds[i]); });
+    const int groups = CullPlaneGroupCount(params);
+    CompactCullList(list, [&](int32_t i) { return BoxPassesGroups(params.planeGroups, groups, bounds[i]); });
 }
 
 bool PassesLayerAndLOD(const CullingParameters& params, const SceneNode& node)
@@ -222,9 +222,9 @@ bool IsCulledByLayerCullDistance(uint32_t layer, const AABB& box, const CullingP
     switch (params.layerCull)
     {
     case kLayerCullPlanar:
-        return PlaneBoxDistance(Plane(params.layerFarCullPlaneNormal, d), box) < 0.0f;
+        return CullPlaneBoxDistance(Plane(params.layerFarCullPlaneNormal, d), box) < 0.0f;
     case kLayerCullSpherical:
-        return d != 0.0f && SqrDistance(box.m_Center, params.position) > d * d;
+        return d != 0.0f && CullSqrDistance(box.m_Center, params.position) > d * d;
     default:
         return false;
     }
@@ -235,13 +235,13 @@ void FilterIndexListByLayerCullDistance(const CullingParameters& params, const S
 {
     if (params.layerCull != kLayerCullPlanar && params.layerCull != kLayerCullSpherical)
         return;
-    Compact(list, [&](int32_t i) { return !IsCulledByLayerCullDistance(nodes[i].layer, bounds[i], params); });
+    CompactCullList(list, [&](int32_t i) { return !IsCulledByLayerCullDistance(nodes[i].layer, bounds[i], params); });
 }
 
 void FilterIndexListByLayerLODAndDistance(const CullingParameters& params, const SceneNode* nodes,
                                           const AABB* bounds, IndexList& list)
 {
-    Compact(list, [&](int32_t i) {
+    CompactCullList(list, [&](int32_t i) {
         return PassesLayerAndLOD(params, nodes[i]) && !IsCulledByLayerCullDistance(nodes[i].layer, bounds[i], params);
     });
 }
@@ -268,7 +268,7 @@ bool IsShadowCaster(const ShadowCasterCullContext& context, const SceneNode& nod
 void FilterShadowCasters(IndexList& list, const SceneNode* nodes, const AABB* bounds,
                          const ShadowCasterCullContext& context)
 {
-    Compact(list, [&](int32_t i) { return IsShadowCaster(context, nodes[i], bounds[i]); });
+    CompactCullList(list, [&](int32_t i) { return IsShadowCaster(context, nodes[i], bounds[i]); });
 }
 
 void FilterPointLightShadowCasters(IndexList& list, const SceneNode* nodes, const AABB* bounds,
@@ -276,8 +276,8 @@ void FilterPointLightShadowCasters(IndexList& list, const SceneNode* nodes, cons
                                    float lightRange)
 {
     const float rangeSqr = lightRange * lightRange;
-    Compact(list, [&](int32_t i) {
-        return IsShadowCaster(context, nodes[i], bounds[i]) && SqrDistanceToBox(lightCenter, bounds[i]) < rangeSqr;
+    CompactCullList(list, [&](int32_t i) {
+        return IsShadowCaster(context, nodes[i], bounds[i]) && CullSqrDistanceToBox(lightCenter, bounds[i]) < rangeSqr;
     });
 }
 
@@ -286,7 +286,7 @@ void FilterSpotLightShadowCasters(IndexList& list, const SceneNode* nodes, const
                                   const Matrix4x4f& lightProjection, const Plane* worldPlanes)
 {
     const Matrix4x4f lightViewProjection = lightProjection * lightView;
-    Compact(list, [&](int32_t i) {
+    CompactCullList(list, [&](int32_t i) {
         const SceneNode& node = nodes[i];
         if (node.renderer == nullptr)
             return false;
@@ -306,10 +306,10 @@ bool IsInShadowCullVolume(const ShadowCullData& data, const AABB& box)
 {
     if (data.m_UseShadowCullSphere)
     {
-        if (SqrDistance(box.m_Center, data.m_ShadowCullSphereCenter) < data.m_ShadowCullSphereRadiusSqr)
+        if (CullSqrDistance(box.m_Center, data.m_ShadowCullSphereCenter) < data.m_ShadowCullSphereRadiusSqr)
             return true;
-        return SqrDistanceToBox(data.m_ShadowCullSphereCenter, box) <
+        return CullSqrDistanceToBox(data.m_ShadowCullSphereCenter, box) <
                data.m_ShadowCullSphereRadius * data.m_ShadowCullSphereRadius;
     }
-    return PlaneBoxDistance(data.m_ShadowPlanes[kPlaneFrustumFar], box) >= 0.0f;
+    return CullPlaneBoxDistance(data.m_ShadowPlanes[kPlaneFrustumFar], box) >= 0.0f;
 }
