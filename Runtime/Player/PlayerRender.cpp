@@ -69,7 +69,7 @@ void CurrentRenderQuality(RenderQualityValues& out)
     if (PlayerSettings* player = GetPlayerSettings())
         out.defaultRenderingPath = player->GetRenderingPath();
     if (GraphicsSettings* graphics = GetGraphicsSettingsPtr())
-        out.useScreenSpaceShadows = graphics->useScreenSpaceShadows;
+        out.useScreenSpaceShadows = graphics->GetShaderSettings().useScreenSpaceShadows;
 }
 
 void DrawDisplayOverlays(GfxDevice& device, int displayIndex)
