@@ -116,7 +116,7 @@ void DrawUtil::DrawMeshRawFromNodeQueue(const RenderNodeQueue& queue, uint32_t n
                                         const ChannelAssigns& channels, int subMesh)
 {
     const RenderNode& node = queue.GetNode(nodeIndex);
-    const MeshRenderNodeData* data = static_cast<const MeshRenderNodeData*>(queue.GetNodeData(node));
+    const MeshRenderNodeData* data = static_cast<const MeshRenderNodeData*>(queue.GetCustomData(node));
     MeshBuffers buffers;
     if (data == nullptr || !data->GetMeshBuffers(buffers, channels.GetSourceMap()))
         return;
@@ -135,6 +135,6 @@ void DrawUtil::DrawMeshRawFromNodeQueue(const RenderNodeQueue& queue, uint32_t n
 
 void DrawUtil::CleanupDrawMeshRawFromNodeQueue(RenderNodeQueue& queue, uint32_t nodeIndex)
 {
-    if (MeshRenderNodeData* data = static_cast<MeshRenderNodeData*>(queue.GetNodeData(queue.GetNode(nodeIndex))))
+    if (MeshRenderNodeData* data = static_cast<MeshRenderNodeData*>(queue.GetCustomData(queue.GetNode(nodeIndex))))
         data->Release();
 }

@@ -222,15 +222,14 @@ TEST_F(DrawUtilTest, NodeQueueCallbacksDrawTheNodeAndDropItsReferences)
         const uint32_t index = queue.AddNode();
         queue.GetNode(index).worldMatrix.SetTranslate(Vector3f(4, 0, 0));
         queue.GetNode(index).transformType = 2;
-        queue.ReserveNodeData(index, sizeof(MeshRenderNodeData));
-        new (queue.GetNodeData(queue.GetNode(index))) MeshRenderNodeData();
-        static_cast<MeshRenderNodeData*>(queue.GetNodeData(queue.GetNode(index)))->Init(*mesh, nullptr);
-        queue.GetNode(index).draw = &DrawUtil::DrawMeshRawFromNodeQueue;
-        queue.GetNode(index).cleanup = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
+        new (queue.AddCustomData(index, sizeof(MeshRenderNodeData))) MeshRenderNodeData();
+        static_cast<MeshRenderNodeData*>(queue.GetCustomData(queue.GetNode(index)))->Init(*mesh, nullptr);
+        queue.GetNode(index).drawCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
+        queue.GetNode(index).cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
         EXPECT_EQ(mesh->GetSharedMeshData().GetRefCount(), sharedBefore + 1);
 
         m_Device.ClearCalls();
-        queue.GetNode(index).draw(queue, index, PositionAndNormal(), 5);
+        queue.GetNode(index).drawCallback(queue, index, PositionAndNormal(), 5);
         ASSERT_EQ(m_Device.GetDraws().size(), 1u);
         EXPECT_EQ(m_Device.GetDraws()[0].ranges[0].firstIndexByte, 36u) << "clamped to sub-mesh 1";
         EXPECT_EQ(m_Device.CallTexts("SetWorldMatrixAndType").size(), 1u);

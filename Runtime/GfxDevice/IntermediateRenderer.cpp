@@ -165,23 +165,13 @@ uint32_t MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const
     const uint32_t index = FlattenToRenderQueue(queue, *this, args);
     // Batching treats the node as a mesh renderer's.
     queue.GetNode(index).rendererType = kRendererMesh;
-    queue.ReserveNodeData(index, sizeof(MeshRenderNodeData));
-
-    queue.ReleaseMaterials(index);
-    Quelt::Material* material = m_Material;
-    if (material != nullptr)
-        queue.AddMaterial(index, material->AcquireSharedMaterialData(),
-                          args.overrideTag != -1 ? material->GetOverrideTag(args.overrideTag) : -1);
-    else
-        queue.AddMaterial(index, nullptr, -1);
-
-    RenderNode& node = queue.GetNode(index);
-    node.subsetIndex = m_SubMesh;
-    MeshRenderNodeData* data = new (queue.GetNodeData(node)) MeshRenderNodeData();
+    queue.GetNode(index).meshID = int32_t(m_Mesh->GetInternalMeshID());
+    MeshRenderNodeData* data = new (queue.AddCustomData(index, sizeof(MeshRenderNodeData))) MeshRenderNodeData();
     data->Init(*m_Mesh, nullptr);
-    node.draw = &DrawUtil::DrawMeshRawFromNodeQueue;
-    node.batchedDraw = &RenderNodesBatched;
-    node.cleanup = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
+    RenderNode& node = queue.GetNode(index);
+    node.drawCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
+    node.drawMultipleCallback = &RenderNodesBatched;
+    node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
     return index;
 }
 

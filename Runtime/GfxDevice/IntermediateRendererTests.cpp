@@ -71,7 +71,7 @@ TEST_F(IntermediateRendererTest, LayersOutsideTheRangeBecomeZero)
         IntermediateRenderer& renderer = AddMesh(mesh, c.layer);
         EXPECT_EQ(renderer.GetLayer(), c.stored) << c.layer;
         EXPECT_EQ(renderer.GetLayerMask(), c.mask) << c.layer;
-        EXPECT_EQ(m_List.GetSceneNode(m_List.GetRendererCount() - 1).layer, c.stored);
+        EXPECT_EQ(m_List.GetSceneNode(m_List.GetRendererCount() - 1).layer, uint32_t(c.stored));
         EXPECT_EQ(renderer.GetRendererType(), kRendererIntermediate);
     }
     // The world bounds are the mesh's moved by the matrix.
@@ -114,7 +114,7 @@ TEST_F(IntermediateRendererTest, ClearKeepsTheFirstRenderersAndDestroysTheRest)
     EXPECT_EQ(mesh->GetIntermediateUserList().size_slow(), 5u);
     m_List.Clear(2);
     EXPECT_EQ(m_List.GetRendererCount(), 2u);
-    EXPECT_EQ(m_List.GetSceneNode(1).layer, 1);
+    EXPECT_EQ(m_List.GetSceneNode(1).layer, 1u);
     // The destroyed ones left the mesh's users.
     EXPECT_EQ(mesh->GetIntermediateUserList().size_slow(), 2u);
     m_List.Clear(7);
@@ -134,12 +134,12 @@ TEST_F(IntermediateRendererTest, ARenderNodeDrawsTheSubMeshAndReleasesWhatItHeld
         const RenderNode& node = queue.GetNode(index);
         EXPECT_EQ(node.rendererType, kRendererMesh);
         EXPECT_EQ(node.layer, 3);
-        EXPECT_EQ(node.subsetIndex, 1);
+        EXPECT_EQ(queue.GetSubsetIndices(node)[0], 1u);
         EXPECT_EQ(node.materialCount, 1u);
-        EXPECT_EQ(node.batchedDraw, &RenderNodesBatched);
+        EXPECT_EQ(node.drawMultipleCallback, &RenderNodesBatched);
         EXPECT_EQ(mesh->GetSharedMeshData().GetRefCount(), references + 1);
         m_Device.ClearCalls();
-        node.draw(queue, index, m_Channels, node.subsetIndex);
+        node.drawCallback(queue, index, m_Channels, int(queue.GetSubsetIndices(node)[0]));
         EXPECT_EQ(DrawnRanges(), std::vector<uint32_t>{60});
     }
     EXPECT_EQ(mesh->GetSharedMeshData().GetRefCount(), references);

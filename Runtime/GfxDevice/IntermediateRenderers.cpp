@@ -6,9 +6,9 @@ IntermediateRenderers::IntermediateRenderers() : m_SceneNodes(kMemRenderer), m_B
 
 void IntermediateRenderers::Add(IntermediateRenderer* renderer)
 {
-    IntermediateSceneNode node;
+    SceneNode node;
     node.renderer = renderer;
-    node.layer = renderer->GetLayer();
+    node.layer = uint32_t(renderer->GetLayer());
     m_SceneNodes.push_back(node);
     m_Bounds.push_back(renderer->GetWorldAABB());
 }
@@ -21,6 +21,15 @@ void IntermediateRenderers::Clear(size_t start)
         delete m_SceneNodes[i].renderer;
     m_SceneNodes.resize_uninitialized(start);
     m_Bounds.resize_uninitialized(start);
+}
+
+RendererCullData IntermediateRenderers::GetCullData() const
+{
+    RendererCullData data;
+    data.bounds = m_Bounds.data();
+    data.nodes = m_SceneNodes.data();
+    data.count = m_SceneNodes.size();
+    return data;
 }
 
 IntermediateRenderers& GetGlobalIntermediateRenderers()

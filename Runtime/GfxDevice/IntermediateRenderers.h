@@ -6,6 +6,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/SceneNode.h"
 
 #include <cstddef>
 
@@ -17,11 +18,6 @@ namespace Quelt
 class Material;
 }
 
-struct IntermediateSceneNode
-{
-    IntermediateRenderer* renderer = nullptr;
-    int layer = 0;
-};
 
 class IntermediateRenderers
 {
@@ -36,11 +32,13 @@ public:
     // Destroys the renderers from start on and keeps the first start.
     void Clear(size_t start = 0);
     size_t GetRendererCount() const { return m_SceneNodes.size(); }
-    const IntermediateSceneNode& GetSceneNode(size_t index) const { return m_SceneNodes[index]; }
+    const SceneNode& GetSceneNode(size_t index) const { return m_SceneNodes[index]; }
     const AABB& GetBounds(size_t index) const { return m_Bounds[index]; }
+    // The list as a culling group.
+    RendererCullData GetCullData() const;
 
 private:
-    dynamic_array<IntermediateSceneNode> m_SceneNodes;
+    dynamic_array<SceneNode> m_SceneNodes;
     dynamic_array<AABB> m_Bounds;
 };
 

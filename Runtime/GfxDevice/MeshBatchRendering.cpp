@@ -88,8 +88,8 @@ void SetItemFromNode(const RenderNodeQueue& queue, const RenderNodeBatchEntry& e
     item.matrix = &node.worldMatrix;
     item.transformType = node.transformType;
     item.rendererType = node.rendererType;
-    item.staticBatchIndex = node.staticBatchIndex;
-    const MeshRenderNodeData* data = static_cast<const MeshRenderNodeData*>(queue.GetNodeData(node));
+    item.staticBatchIndex = node.staticBatchMeshID;
+    const MeshRenderNodeData* data = static_cast<const MeshRenderNodeData*>(queue.GetCustomData(node));
     if (data == nullptr || data->sharedMeshData == nullptr || data->renderingData == nullptr)
         return;
     if (item.rendererType != kRendererMesh && item.rendererType < kRendererIntermediate)
@@ -421,9 +421,9 @@ void RenderNodesBatched(const RenderNodeQueue& queue, const RenderNodeBatchEntry
     }
     BatchWalk walk(items, channels, true, false);
     walk.Run([&](const BatchItem& item) {
-        if (firstNode.draw == nullptr)
+        if (firstNode.drawCallback == nullptr)
             return;
         SetFirstProperties(firstNode.customProperties, sharedProperties);
-        firstNode.draw(queue, item.nodeIndex, channels, int(item.subMesh));
+        firstNode.drawCallback(queue, item.nodeIndex, channels, int(item.subMesh));
     });
 }

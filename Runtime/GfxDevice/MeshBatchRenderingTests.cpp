@@ -219,12 +219,11 @@ TEST_F(MeshBatchRenderingTest, NodeFormBatchesAndDrawsSinglesThroughTheCallback)
     {
         const uint32_t index = queue.AddNode();
         queue.GetNode(index).rendererType = kRendererMesh;
-        queue.ReserveNodeData(index, sizeof(MeshRenderNodeData));
         m_Meshes[mesh]->CreateMeshIfNeeded();
-        MeshRenderNodeData* data = new (queue.GetNodeData(queue.GetNode(index))) MeshRenderNodeData();
+        MeshRenderNodeData* data = new (queue.AddCustomData(index, sizeof(MeshRenderNodeData))) MeshRenderNodeData();
         data->Init(*m_Meshes[mesh], nullptr);
-        queue.GetNode(index).draw = &DrawUtil::DrawMeshRawFromNodeQueue;
-        queue.GetNode(index).cleanup = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
+        queue.GetNode(index).drawCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
+        queue.GetNode(index).cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
         entries.push_back({index, 0});
     }
     m_Device.ClearCalls();

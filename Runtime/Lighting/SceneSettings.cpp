@@ -60,9 +60,9 @@ void SceneSettings::TakeBlockFromTome(dynamic_array<uint8_t>& block) const
     if (m_Tome == nullptr || umbra == nullptr)
         return;
     const size_t size = umbra->GetTomeSize(m_Tome);
-    const uint8_t* data = umbra->GetTomeData(m_Tome);
-    if (size == 0 || data == nullptr)
+    if (size == 0)
         return;
+    const uint8_t* data = GetTomeBytes(m_Tome);
     block.resize_initialized(size);
     std::memcpy(block.data(), data, size);
 }

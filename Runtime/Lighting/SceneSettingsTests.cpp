@@ -3,35 +3,40 @@
 #include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
+#include "Runtime/Rendering/IUmbraStubForTests.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
-
-// The tests' occlusion module keeps each block as it was given.
-struct OcclusionTome
-{
-    std::vector<uint8_t> bytes;
-};
 
 namespace
 {
-class FakeUmbra : public IUmbra
+// The tests' occlusion module keeps each block as it was given; a tome is
+// its block.
+class FakeUmbra : public IUmbraStub
 {
 public:
     OcclusionTome* CreateTome(const uint8_t* bytes, size_t size) override
     {
         ++created;
-        return new OcclusionTome{std::vector<uint8_t>(bytes, bytes + size)};
+        std::vector<uint8_t>* block = new std::vector<uint8_t>(bytes, bytes + size);
+        OcclusionTome* tome = reinterpret_cast<OcclusionTome*>(block->data());
+        m_Blocks[tome] = block;
+        return tome;
     }
     void DeleteTome(OcclusionTome* tome) override
     {
         ++deleted;
-        delete tome;
+        delete m_Blocks[tome];
+        m_Blocks.erase(tome);
     }
-    size_t GetTomeSize(const OcclusionTome* tome) override { return tome->bytes.size(); }
-    const uint8_t* GetTomeData(const OcclusionTome* tome) override { return tome->bytes.data(); }
+    size_t GetTomeSize(const OcclusionTome* tome) override { return m_Blocks.at(tome)->size(); }
+    std::vector<uint8_t> Bytes(const OcclusionTome* tome) const { return *m_Blocks.at(tome); }
     int created = 0, deleted = 0;
+
+private:
+    std::map<const OcclusionTome*, std::vector<uint8_t>*> m_Blocks;
 };
 
 int gMarked = 0;
@@ -108,7 +113,7 @@ TEST_F(SceneSettingsTest, TheBlockGoesToTheModuleAndComesBackByteForByte)
         else
             ReadObjectBytes<false>(bytes, *s);
         ASSERT_NE(s->GetTome(), nullptr);
-        EXPECT_EQ(s->GetTome()->bytes, block);
+        EXPECT_EQ(m_Umbra.Bytes(s->GetTome()), block);
         EXPECT_TRUE(s->ShouldWriteForBuild());
         ASSERT_EQ(s->GetPVSObjectsArray().size(), 2u);
         EXPECT_EQ(s->GetPVSObjectsArray()[1].GetInstanceID(), 12);
@@ -124,7 +129,7 @@ TEST_F(SceneSettingsTest, ReadingAgainReplacesTheTomeAndAnEmptyBlockLeavesNone)
     ReadObjectBytes(StoredSceneSettings(false, {8}), *s);
     EXPECT_EQ(m_Umbra.created, 2);
     EXPECT_EQ(m_Umbra.deleted, 1);
-    EXPECT_EQ(s->GetTome()->bytes, std::vector<uint8_t>{8});
+    EXPECT_EQ(m_Umbra.Bytes(s->GetTome()), std::vector<uint8_t>{8});
     ReadObjectBytes(StoredSceneSettings(false, {}), *s);
     EXPECT_EQ(s->GetTome(), nullptr);
     EXPECT_EQ(m_Umbra.deleted, 2);
@@ -146,7 +151,7 @@ TEST_F(SceneSettingsTest, ATypeTreeReadWithoutTheBlockKeepsTheTome)
     SceneSettings* copy = Make<SceneSettings>();
     ReadObjectBytesTolerantly(tree, StoredSceneSettings(false, {7, 7, 7}), *copy);
     ASSERT_NE(copy->GetTome(), nullptr);
-    EXPECT_EQ(copy->GetTome()->bytes.size(), 3u);
+    EXPECT_EQ(m_Umbra.Bytes(copy->GetTome()).size(), 3u);
     // Without it, the tome stays.
     StoredWithoutBlock stored;
     stored.objects.push_back(PPtr<RendererReference>());
@@ -171,8 +176,8 @@ TEST_F(SceneSettingsTest, AwakeAndCleanupTellTheRendererScene)
     EXPECT_EQ(s->GetTome(), nullptr);
     EXPECT_EQ(m_Umbra.deleted, 1);
     // Another scene's tome in use: nothing to forget.
-    static OcclusionTome elsewhere;
-    gCurrent = &elsewhere;
+    static const uint8_t elsewhere[4] = {};
+    gCurrent = reinterpret_cast<const OcclusionTome*>(elsewhere);
     SceneSettings* other = Make<SceneSettings>();
     ReadObjectBytes(StoredSceneSettings(false, {2}), *other);
     other->MainThreadCleanup();

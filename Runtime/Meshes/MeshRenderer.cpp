@@ -3,6 +3,7 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/GfxDevice/DrawUtil.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MeshBatchRendering.h"
 #include "Runtime/GfxDevice/MeshBuffers.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -104,15 +105,18 @@ uint32_t MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeF
     if ((m_CachedMesh->GetMeshFlags() & (kVertexDataDirty | kIndexDataDirty)) != 0)
         m_CachedMesh->CreateMesh();
     const uint32_t index = FlattenToRenderQueue(queue, *this, args);
-    RenderNode& node = queue.GetNode(index);
-    node.rendererType = kRendererMesh;
-    node.staticBatchIndex = GetStaticBatchIndex();
-    queue.ReserveNodeData(index, sizeof(MeshRenderNodeData));
-    MeshRenderNodeData* data = new (queue.GetNodeData(queue.GetNode(index))) MeshRenderNodeData();
+    {
+        RenderNode& node = queue.GetNode(index);
+        node.rendererType = kRendererMesh;
+        node.meshID = int32_t(m_CachedMesh->GetInternalMeshID());
+        node.staticBatchMeshID = GetStaticBatchIndex();
+    }
+    MeshRenderNodeData* data = new (queue.AddCustomData(index, sizeof(MeshRenderNodeData))) MeshRenderNodeData();
     data->Init(*m_CachedMesh, GetAdditionalVertexStreams());
     RenderNode& filled = queue.GetNode(index);
-    filled.draw = &DrawUtil::DrawMeshRawFromNodeQueue;
-    filled.cleanup = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
+    filled.drawCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
+    filled.drawMultipleCallback = &RenderNodesBatched;
+    filled.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
     return index;
 }
 

@@ -131,7 +131,8 @@ TEST_F(MeshRendererTest, RenderNodesHoldTheMeshRecordsUntilTheQueueIsCleanedUp)
         ASSERT_EQ(first, 0u);
         ASSERT_EQ(second, 1u);
         EXPECT_EQ(queue.GetNode(first).rendererType, int(kRendererMesh));
-        EXPECT_NE(queue.GetNode(second).dataOffset, queue.GetNode(first).dataOffset);
+        EXPECT_NE(queue.GetNode(second).customDataOffset, queue.GetNode(first).customDataOffset);
+        EXPECT_EQ(queue.GetNode(first).meshID, int32_t(cube->GetInternalMeshID()));
         EXPECT_EQ(cube->GetSharedMeshData().GetRefCount(), 3);
         EXPECT_EQ(cube->GetSharedMeshRenderingData().GetRefCount(), 3);
         EXPECT_EQ(extra->GetSharedMeshData().GetRefCount(), 3);

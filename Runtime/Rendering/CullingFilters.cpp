@@ -248,12 +248,12 @@ void FilterIndexListByLayerLODAndDistance(const CullingParameters& params, const
 
 void GetShadowCasterRendererData(const BaseRenderer& renderer, ShadowCasterRendererData& out)
 {
-    // The world bounds stand for the local ones under an identity matrix
-    // until renderers expose their lightmap index and cached local bounds.
+    // Culling refreshed the transform info before the jobs started.
+    const TransformInfo& info = renderer.GetTransformInfoDoNotUpdate();
     out.shadowCastingMode = renderer.GetShadowCastingMode();
-    out.lightmapIndex = 0xFFFF;
-    out.worldMatrix = Matrix4x4f::identity;
-    out.localAABB = renderer.GetWorldAABB();
+    out.lightmapIndex = renderer.GetLightmapIndex(kStaticLightmap);
+    out.worldMatrix = info.worldMatrix;
+    out.localAABB = info.localAABB;
 }
 
 bool IsShadowCaster(const ShadowCasterCullContext& context, const SceneNode& node, const AABB& box)

@@ -8,32 +8,11 @@
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Rendering/ProjectionServices.h"
+#include "Runtime/Rendering/SceneNode.h"
 
 #include <cstddef>
 #include <cstdint>
 
-struct SceneNode;
-
-// Node indices and how many of them are in use.
-struct IndexList
-{
-    int32_t* indices = nullptr;
-    int32_t size = 0;
-    int32_t reservedSize = 0;
-
-    IndexList() = default;
-    IndexList(int32_t* list, int32_t count, int32_t capacity) : indices(list), size(count), reservedSize(capacity) {}
-    int32_t& operator[](size_t i) { return indices[i]; }
-    int32_t operator[](size_t i) const { return indices[i]; }
-};
-
-// One renderer group: parallel bounds and nodes.
-struct RendererCullData
-{
-    const AABB* bounds = nullptr;
-    const SceneNode* nodes = nullptr;
-    size_t count = 0;
-};
 
 // The LOD selection of one LOD data set: per LOD group the active LOD
 // levels (one bit each) and the cross-fade of the group.

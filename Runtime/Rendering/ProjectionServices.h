@@ -7,19 +7,12 @@
 
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/Plane.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Textures/RenderTargetServices.h"
 
 class GfxDevice;
 
-// A point p is inside when normal . p + distance >= 0.
-struct Plane
-{
-    Vector3f normal;
-    float distance = 0.0f;
-
-    float GetDistanceToPoint(const Vector3f& p) const { return Dot(normal, p) + distance; }
-};
 
 // Frustum plane order.
 enum

@@ -1,18 +1,22 @@
 #pragma once
-// RenderNodeQueue: the flattened form of what a camera draws: one node per
-// renderer with what drawing needs without the renderer (matrix, layer,
-// kind, materials, custom properties, callbacks), and a growable block of
-// per-node data the callbacks read. The queue owns one reference of each
-// material data block and runs each node's cleanup callback when it is
-// cleaned up. Filled on the main thread; read by render jobs.
+// RenderNodeQueue: a flat, self-contained snapshot of renderers prepared for
+// drawing: one node per renderer with copies of what a pass needs (matrix,
+// bounds, lightmap and probe data, flags), and a byte buffer beside the nodes
+// that holds each node's material records, subset indices and optional draw
+// data. Nodes refer into the buffer by offsets, never pointers, because the
+// buffer moves as it grows. The queue holds one reference of each material's
+// shared data and of each custom property sheet until its clean-up. Filled
+// on one thread (the main thread or a job owning the queue); read by others.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Runtime/Core/Math/Vector4f.h"
+#include "Runtime/Rendering/BaseRenderer.h"
 
 #include <cstddef>
 #include <cstdint>
 
-class BaseRenderer;
 class ChannelAssigns;
 class RenderNodeQueue;
 class ShaderPropertySheet;
@@ -31,47 +35,72 @@ typedef void (*RenderNodeBatchedDrawFunction)(const RenderNodeQueue& queue, cons
                                               size_t count, const ChannelAssigns& channels, bool sharedProperties);
 typedef void (*RenderNodeCleanupFunction)(RenderNodeQueue& queue, uint32_t nodeIndex);
 
-struct RenderNodeMaterial
+// One per material of a node, in the node data buffer.
+struct RenderNodeMaterialRecord
 {
-    // One reference, released with the queue's clean-up.
-    SharedMaterialData* data = nullptr;
+    // One reference, released with the queue's clean-up; null only when not
+    // even the default material exists.
+    SharedMaterialData* sharedMaterialData = nullptr;
     int overrideTag = -1;
 };
 
-struct RenderNode
+// Node flag bits.
+enum
 {
-    Matrix4x4f worldMatrix = Matrix4x4f::identity;
-    int transformType = 0;
-    int layer = 0;
-    // A RendererType.
-    int rendererType = 0;
-    int staticBatchIndex = 0;
-    BaseRenderer* renderer = nullptr;
-    // The node's entries in the queue's material array.
-    uint32_t firstMaterial = 0;
-    uint32_t materialCount = 0;
-    int subsetIndex = 0;
-    const ShaderPropertySheet* customProperties = nullptr;
-    // Offset of the node's data in the queue's data block; kNoNodeData none.
-    uint32_t dataOffset = 0xFFFFFFFFu;
-    RenderNodeDrawFunction draw = nullptr;
-    RenderNodeBatchedDrawFunction batchedDraw = nullptr;
-    RenderNodeCleanupFunction cleanup = nullptr;
+    kRenderNodeAllowsBatching = 1 << 0,
+    kRenderNodeTwoSidedShadows = 1 << 1,
+    kRenderNodeReceivesShadows = 1 << 2
 };
 
+const uint64_t kNoAnchorProbeHandle = ~uint64_t(0);
 const uint32_t kNoNodeData = 0xFFFFFFFFu;
+
+struct RenderNode
+{
+    int32_t groupIndex = -1;
+    int32_t nodeIndex = -1;
+    Matrix4x4f worldMatrix = Matrix4x4f::identity;
+    int32_t transformType = 0;
+    int32_t materialCount = 0;
+    uint32_t customPropertiesHash = 0;
+    // A mesh renderer's internal mesh ID.
+    int32_t meshID = 0;
+    // The mesh's instance ID when statically batched, else 0.
+    int32_t staticBatchMeshID = 0;
+    Vector4f lightmapST[kLightmapTypeCount] = {Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0)};
+    LightmapIndices lightmapIndices;
+    int32_t reflectionProbeUsage = 0;
+    uint64_t anchorProbeHandle = kNoAnchorProbeHandle;
+    int32_t anchorProbeImportance = -1;
+    AABB probeBounds;
+    uint32_t materialsOffset = 0;
+    uint32_t subsetIndicesOffset = 0;
+    // Draw data a renderer kind appends; -1 none.
+    int32_t customDataOffset = -1;
+    // None: the renderer's Render (and RenderMultiple for a batch).
+    RenderNodeDrawFunction drawCallback = nullptr;
+    RenderNodeBatchedDrawFunction drawMultipleCallback = nullptr;
+    RenderNodeCleanupFunction cleanupCallback = nullptr;
+    uint32_t flags = 0;
+    // A RendererType; mesh-drawing renderers overwrite it.
+    int32_t rendererType = 0;
+    // 1 for the render manager's custom render objects, whose renderer field
+    // then holds the object.
+    int32_t isCustomObject = 0;
+    BaseRenderer* renderer = nullptr;
+    // One reference (the renderer's sheet), released with the queue.
+    const ShaderPropertySheet* customProperties = nullptr;
+    int32_t layer = 0;
+};
 
 // Drops one reference of a material data block (destroyed at zero); null is
 // ignored.
 void ReleaseMaterialData(SharedMaterialData* data);
-// Adds one entry per material of the renderer (the default material for an
-// empty slot), each with its override value of the tag.
-void AddRendererMaterials(RenderNodeQueue& queue, uint32_t nodeIndex, const BaseRenderer& renderer, int overrideTag);
 
 class RenderNodeQueue
 {
 public:
-    RenderNodeQueue() = default;
+    RenderNodeQueue() : m_Nodes(kMemRenderer), m_NodeData(kMemRenderer) {}
     ~RenderNodeQueue() { Cleanup(); }
     RenderNodeQueue(const RenderNodeQueue&) = delete;
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
@@ -82,32 +111,48 @@ public:
     RenderNode& GetNode(uint32_t index) { return m_Nodes[index]; }
     const RenderNode& GetNode(uint32_t index) const { return m_Nodes[index]; }
 
-    // Appends an entry to the last node (which owns the reference given).
-    void AddMaterial(uint32_t nodeIndex, SharedMaterialData* data, int overrideTag);
-    // Releases the node's entries; the next AddMaterial starts its list anew
-    // at the end of the array.
-    void ReleaseMaterials(uint32_t nodeIndex);
-    const RenderNodeMaterial& GetMaterial(const RenderNode& node, uint32_t index) const
+    // Grows the node data buffer by bytes (to at least twice its capacity)
+    // and returns the offset of the new bytes. Pointers into the buffer stay
+    // valid only until the next growth.
+    uint32_t GrowNodeData(size_t bytes);
+    size_t GetNodeDataSize() const { return m_NodeData.size(); }
+    uint8_t* GetNodeDataAt(uint32_t offset) { return m_NodeData.data() + offset; }
+    const uint8_t* GetNodeDataAt(uint32_t offset) const { return m_NodeData.data() + offset; }
+
+    // The node's records: materialCount of each.
+    RenderNodeMaterialRecord* GetMaterials(const RenderNode& node)
     {
-        return m_Materials[node.firstMaterial + index];
+        return reinterpret_cast<RenderNodeMaterialRecord*>(GetNodeDataAt(node.materialsOffset));
+    }
+    const RenderNodeMaterialRecord* GetMaterials(const RenderNode& node) const
+    {
+        return reinterpret_cast<const RenderNodeMaterialRecord*>(GetNodeDataAt(node.materialsOffset));
+    }
+    const uint32_t* GetSubsetIndices(const RenderNode& node) const
+    {
+        return reinterpret_cast<const uint32_t*>(GetNodeDataAt(node.subsetIndicesOffset));
+    }
+    uint32_t* GetSubsetIndices(const RenderNode& node)
+    {
+        return reinterpret_cast<uint32_t*>(GetNodeDataAt(node.subsetIndicesOffset));
+    }
+    // Reserves draw data for the node (customDataOffset).
+    void* AddCustomData(uint32_t nodeIndex, size_t bytes);
+    void* GetCustomData(const RenderNode& node)
+    {
+        return node.customDataOffset < 0 ? nullptr : GetNodeDataAt(uint32_t(node.customDataOffset));
+    }
+    const void* GetCustomData(const RenderNode& node) const
+    {
+        return node.customDataOffset < 0 ? nullptr : GetNodeDataAt(uint32_t(node.customDataOffset));
     }
 
-    // Reserves bytes of the data block (growing it to at least double) for
-    // a node; returns the offset. Pointers into the block stay valid only
-    // until the next reservation.
-    uint32_t ReserveNodeData(uint32_t nodeIndex, size_t bytes);
-    void* GetNodeData(const RenderNode& node) { return node.dataOffset == kNoNodeData ? nullptr : m_Data.data() + node.dataOffset; }
-    const void* GetNodeData(const RenderNode& node) const
-    {
-        return node.dataOffset == kNoNodeData ? nullptr : m_Data.data() + node.dataOffset;
-    }
-
-    // Runs every node's cleanup callback, releases the material entries and
-    // empties the queue.
+    // For every node in order: its clean-up callback, the release of its
+    // sheet and of its material records; then both arrays are freed. A second
+    // call does nothing.
     void Cleanup();
 
 private:
-    dynamic_array<RenderNode> m_Nodes;
-    dynamic_array<RenderNodeMaterial> m_Materials;
-    dynamic_array<uint8_t> m_Data;
+    dynamic_array<RenderNode, 8> m_Nodes;
+    dynamic_array<uint8_t, 16> m_NodeData;
 };
