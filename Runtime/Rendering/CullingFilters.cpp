@@ -194,6 +194,24 @@ bool PassesLayerAndLOD(const CullingParameters& params, const SceneNode& node)
     return (lod.activeMasks[node.lodGroupIndex] & (node.lodMask & 0xFFu)) != 0;
 }
 
+void CullNodeRangeByLayerPlanesAndDistance(const CullingParameters& params, const SceneNode* nodes,
+                                           const AABB* bounds, int first, int end, IndexList& out)
+{
+    const int groups = CullPlaneGroupCount(params);
+    const bool distances = params.layerCull == kLayerCullPlanar || params.layerCull == kLayerCullSpherical;
+    int32_t kept = 0;
+    for (int i = first; i < end; ++i)
+    {
+        const SceneNode& node = nodes[i];
+        if (!PassesLayerAndLOD(params, node) || !BoxPassesGroups(params.planeGroups, groups, bounds[i]))
+            continue;
+        if (distances && IsCulledByLayerCullDistance(node.layer, bounds[i], params))
+            continue;
+        out.indices[kept++] = i;
+    }
+    out.size = kept;
+}
+
 float GetLODFade(const CullingParameters& params, const SceneNode& node)
 {
     if (node.lodMask == 0 || node.lodDataSet >= params.lodDataArrayCount)

@@ -119,9 +119,7 @@ void SceneCullingJob(void* userData, unsigned block)
     }
     IndexList& list = data.results->visibleLists[data.group];
     IndexList slice(list.indices + first, 0, int32_t(end - first));
-    FilterNodeRangeByLayerAndLOD(*data.params, group.nodes, int(first), int(end), slice);
-    FilterIndexListByPlanes(*data.params, group.bounds, slice);
-    FilterIndexListByLayerCullDistance(*data.params, group.nodes, group.bounds, slice);
+    CullNodeRangeByLayerPlanesAndDistance(*data.params, group.nodes, group.bounds, int(first), int(end), slice);
     if (data.params->customCull != nullptr)
         data.params->customCull(group.nodes, group.bounds, slice, data.params->customCullUserData);
     data.blockSizes[block] = slice.size;
