@@ -167,6 +167,11 @@ struct GraphicsCaps
     bool needsHalfTexelOffset = false;
     // Draws whose arguments a compute buffer holds.
     bool hasIndirectDraw = false;
+    bool hasMultiSampleRenderTextures = false;
+    // A multisampled back buffer can take the resolved image of a texture.
+    bool hasMultiSampleCompositing = false;
+    // Drawing over undefined colour is slow or wrong: clear it first.
+    bool mustClearColorBeforeOverdraw = false;
     GraphicsCapsGL gl;
 };
 
