@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -388,14 +389,19 @@ TEST_F(SceneCullingRendererTest, ARendererDestroyedFromOnWillRenderObjectIsDropp
     Quelt::GameObject* doomedObject = doomed.GetGameObjectPtr();
     const int doomedID = doomed.GetInstanceID();
     int messages = 0;
+    // The first renderer's script destroys the second before its turn.
     gOnWillRender = [&](Object* receiver) {
         ++messages;
-        if (receiver->GetInstanceID() == doomedID)
+        if (receiver == &keep && Object::IDToPointer(doomedID) != nullptr)
+        {
             DestroyObjectHighLevel(doomedObject);
+            // The fixture must not read the freed object at tear-down.
+            m_GameObjects.erase(std::find(m_GameObjects.begin(), m_GameObjects.end(), doomedObject));
+        }
     };
     CullResults results;
     CullScene(results);
-    EXPECT_EQ(2, messages);
+    EXPECT_EQ(1, messages) << "the destroyed renderer gets no message";
     ASSERT_EQ(2u, results.visibleNodes.size());
     EXPECT_EQ(static_cast<BaseRenderer*>(&keep), results.visibleNodes[0].renderer);
     EXPECT_EQ(nullptr, results.visibleNodes[1].renderer);
