@@ -95,8 +95,9 @@ void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameter
     (void)params;
     RendererScene& scene = GetRendererScene();
     RendererCullData* groups = results.sceneCullParameters.renderers;
-    // Without occlusion the static nodes are culled with the others.
-    const size_t staticCount = results.useOcclusionCulling ? scene.GetStaticObjectCount() : 0;
+    // Without occlusion the static nodes are culled with the others. (The
+    // query may already be clearing its flag on a worker: read the data.)
+    const size_t staticCount = results.sceneCullParameters.occlusionData != nullptr ? scene.GetStaticObjectCount() : 0;
     groups[kStaticRenderers] = RendererCullData{scene.GetBoundingBoxes(), scene.GetNodes(), staticCount};
     groups[kDynamicRenderers] = RendererCullData{scene.GetBoundingBoxes() + staticCount, scene.GetNodes() + staticCount,
                                                  scene.GetNodeCount() - staticCount};

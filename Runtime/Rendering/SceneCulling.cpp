@@ -315,7 +315,9 @@ void ScheduleSceneCullingJobs(CullResults& results, const SceneCullingParameters
         data->group = g;
         // The occlusion decision is known only after its jobs: the static
         // group runs as one block either way.
-        const bool occlusionGroup = g == kStaticRenderers && results.useOcclusionCulling;
+        // (The query's own flag may still be written by its combine job.)
+        const bool occlusionGroup =
+            g == kStaticRenderers && params.occlusionData != nullptr && results.occlusionVisibility != nullptr;
         data->blockCount = occlusionGroup ? 1 : CalculateCullingBlockCount(group.count, kSceneCullingBlockSize, workers);
         data->blockSize = (group.count + size_t(data->blockCount) - 1) / size_t(data->blockCount);
         results.sceneCullingBlocks[g] = data->blockCount;
