@@ -16,7 +16,11 @@ enum BuiltinShaderVectorParam
     kShaderVecLightPosition0 = 8,
     kShaderVecSpotDirection0 = 16,
     kShaderVecLightAtten0 = 24,
+    kShaderVecWorldSpaceCameraPos = 36,
     kShaderVecProjectionParams = 38,
+    kShaderVecScreenParams = 39,
+    kShaderVecZBufferParams = 40,
+    kShaderVecOrthoParams = 41,
     kShaderVecLODFade = 60,
     kShaderVecTime = 70,
     kShaderVecSinTime = 71,
@@ -35,7 +39,11 @@ enum BuiltinShaderMatrixParam
 {
     kShaderMatView = 0,
     kShaderMatProj = 1,
+    kShaderMatWorldToCamera = 3,
+    kShaderMatCameraToWorld = 4,
     kShaderMatWorld2Shadow = 5,
+    kShaderMatCameraProjection = 15,
+    kShaderMatCameraInvProjection = 16,
     kShaderMatBuiltinCount = 17,
 };
 

@@ -192,6 +192,11 @@ struct GraphicsCaps
     bool hasDXTCompression = false;
     // Render-texture formats a random-write (image unit) target may take.
     bool supportsRandomWriteRenderTextureFormat[kGraphicsCapsRenderTextureFormatCount] = {};
+    bool hasMultiSampleRenderTextures = false;
+    // A multisampled back buffer can take the resolved image of a texture.
+    bool hasMultiSampleCompositing = false;
+    // Drawing over undefined colour is slow or wrong: clear it first.
+    bool mustClearColorBeforeOverdraw = false;
     GraphicsCapsGL gl;
 };
 

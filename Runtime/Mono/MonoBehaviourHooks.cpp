@@ -17,6 +17,8 @@
 #include "Runtime/Objects/ScriptBehaviourHooks.h"
 #include "Runtime/Objects/UnusedAssets.h"
 #include "Runtime/Player/AssetBundle/AssetBundle.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraScriptEvents.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
@@ -183,6 +185,23 @@ void ReapplyDrivenProperties(Object& rectTransform)
     ScriptingExceptionPtr exception = nullptr;
     invoker.Invoke(&exception);
 }
+// The managed camera events, with the camera's wrapper.
+void FireCameraEvent(CameraScriptEvent event, Camera& camera)
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    if (GetMonoManagerPtr() == nullptr || core == nullptr)
+        return;
+    const ScriptingMethodMono& method = event == kCameraFireOnPreCull     ? core->Camera_FireOnPreCull
+                                       : event == kCameraFireOnPreRender ? core->Camera_FireOnPreRender
+                                                                         : core->Camera_FireOnPostRender;
+    if (!method.IsValid())
+        return;
+    ScriptingMethodInvoker invoker(method);
+    invoker.Arguments().AddObject(Scripting::ScriptingWrapperFor(&camera));
+    ScriptingExceptionPtr exception = nullptr;
+    invoker.Invoke(&exception);
+}
+
 // --- Asset bundle lookups ---
 
 ScriptingClassPtr BundleWrapperClassOf(Object& object)
@@ -273,6 +292,7 @@ void MonoBehaviour::BindScriptWhileProducing(int scriptInstanceID, MonoScript* s
 
 void InstallMonoBehaviourHooks()
 {
+    SetCameraScriptEventFunc(&FireCameraEvent);
     ScriptBehaviourHooks hooks;
     hooks.findScriptAsset = &FindScriptAsset;
     hooks.findScriptByClassName = &FindScriptByClassName;
@@ -318,6 +338,7 @@ void InstallMonoBehaviourHooks()
 
 void RemoveMonoBehaviourHooks()
 {
+    SetCameraScriptEventFunc(nullptr);
     PersistentManager::SetScriptBehaviourBinder(nullptr);
     SerializedFile::SetScriptClassNameLookup(nullptr);
     AwakeFromLoadQueue::SetScriptExecutionOrderFunction(nullptr);

@@ -5,10 +5,13 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Meshes/MeshSceneRenderStep.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
+#include "Runtime/Player/GraphicsSettings.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderQuality.h"
 #include "Runtime/Rendering/RenderScreen.h"
 
 bool gFramePendingPresent = false;
@@ -47,6 +50,29 @@ float CurrentShadowDistance()
     return GetQualitySettingsPtr() != nullptr ? GetCurrentShadowDistance() : 0.0f;
 }
 
+// The defaults stand while a manager is not loaded.
+void CurrentRenderQuality(RenderQualityValues& out)
+{
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        const QualitySetting& level = quality->GetCurrentLevel();
+        out.shadows = level.shadows;
+        out.shadowProjection = level.shadowProjection;
+        out.shadowCascades = level.shadowCascades;
+        out.shadowDistance = GetCurrentShadowDistance();
+        out.shadowNearPlaneOffset = level.shadowNearPlaneOffset;
+        out.shadowCascade2Split = level.shadowCascade2Split;
+        out.shadowCascade4Split = level.shadowCascade4Split;
+        out.antiAliasing = level.antiAliasing;
+        out.softParticles = level.softParticles;
+        out.billboardsFaceCameraPosition = level.billboardsFaceCameraPosition;
+    }
+    if (PlayerSettings* player = GetPlayerSettings())
+        out.defaultRenderingPath = player->GetRenderingPath();
+    if (GraphicsSettings* graphics = GetGraphicsSettingsPtr())
+        out.useScreenSpaceShadows = graphics->GetShaderSettings().useScreenSpaceShadows;
+}
+
 void DrawDisplayOverlays(GfxDevice& device, int displayIndex)
 {
     // Overlays are drawn in the back buffer's own encoding.
@@ -64,6 +90,7 @@ void InstallPlayerRenderScreen()
     SetRenderScreen(&gPlayerRenderScreen);
     SetRenderInverseDeltaTimeFunc(&ActiveInverseDeltaTime);
     SetRenderShadowDistanceFunc(&CurrentShadowDistance);
+    SetRenderQualityFunc(&CurrentRenderQuality);
     InstallCameraRenderTargetServices();
     InstallMeshSceneRenderStep();
 }

@@ -67,9 +67,14 @@ enum
     kRenderFlagSetupViewportAndTarget = 2,
     kRenderFlagPrepareImageFilters = 4,
     kRenderFlagDontRestoreRenderState = 8,
+    kRenderFlagUseImageFilterActiveTexture = 0x10,
     kRenderFlagReplacementShader = 0x20,
-    kRenderFlagKeepIntermediateRenderers = 0x40
+    kRenderFlagKeepIntermediateRenderers = 0x40,
+    kRenderFlagDontCopyTargetToEffectSource = 0x80
 };
+
+struct CullingParameters;
+struct ShaderPassContext;
 
 // Rendering path, field of view and aspect with their implicit flags, put
 // back after a temporary change.
@@ -303,6 +308,10 @@ public:
     float CalculateShadowDistance() const;
     // Shadows can be drawn at all and no oblique near plane clips them.
     bool CalculateCanDoShadows() const;
+    // How far along the shadow distance a stable-fit culling sphere sits.
+    float GetShadowSphereOffsetFraction() const;
+    // False (nothing written) unless the quality level asks for stable fit.
+    bool CalculateShadowCullSphere(Vector3f& center, float& radius) const;
 
     // The device's world and projection matrices for the skybox.
     void SetupSkyboxMatrices(GfxDevice& device) const;
@@ -320,7 +329,36 @@ public:
     void Cull(CullResults& results);
     void StandaloneCull(Shader* replacementShader, const QueltStr& tag, CullResults& results);
     void CustomCull(const CameraCullingParameters& params, CullResults& results);
+    // The culling set-up: occlusion buffers, parameters and the values the
+    // results record; the renderer groups; the LOD selection data.
+    static void PrepareCullingParameters(const CameraCullingParameters& params, int renderingPath,
+                                         CullResults& results);
+    static void PrepareCullingParametersRendererArrays(const CameraCullingParameters& params, CullResults& results);
+    static void PrepareLODCullingData(CullResults& results, const Camera* camera);
+    // The camera's frustum, layer mask and per-layer culling.
+    void CalculateCullingParameters(CullingParameters& out) const;
+    // The same from a given plane set, without per-layer culling.
+    void CalculateCustomCullingParameters(CullingParameters& out, const Plane* planes, int count) const;
+
+    // Render set-up.
+    int CalculateRenderingPath() const;
+    bool CalculateUsingHDR() const;
+    std::vector<QueltStr> GetHDRWarnings() const;
+    bool CalculateNeedsToRenderIntoRT() const;
+    int CalculateAntiAliasingForRT() const;
+    bool GetUsesScreenForCompositing(bool intoTexture) const;
+    // The built-in camera values the shaders read.
+    void SetCameraShaderProps(ShaderPassContext& context, const CameraRenderingParams& params);
+    // Clear flags 1 clears by the skybox when there is one; the colour is
+    // the background colour in the active colour space.
+    void Clear();
+    void ClearNoSkybox(bool colorOnly);
+    void RenderSkybox();
+    // The colour the clears use: linear in linear colour space.
+    ColorRGBAf GetClearColor() const;
     void Render(CullResults& results, int flags);
+    // The render loop, the post-render messages and the state after them.
+    void DoRender(CullResults& results, int flags);
     void RenderStereo(int flags);
     // Scripts' render outside the camera loop.
     void StandaloneRender(unsigned flags, Shader* replacementShader, const QueltStr& tag);

@@ -9,7 +9,12 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/VRDevice.h"
+#include "Runtime/Rendering/CameraScriptEvents.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderScreen.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
@@ -21,58 +26,6 @@ void Camera::UpdateVelocity()
     const Vector3f position = GetPosition();
     m_Velocity = (position - m_LastPosition) * GetRenderInverseDeltaTime();
     m_LastPosition = position;
-}
-
-void Camera::Cull(CullResults& results)
-{
-    CameraCullingParameters params;
-    params.camera = this;
-    params.cullingFlags = CameraCullingParameters::kCullLightsAndShadows |
-                          (m_OcclusionCulling ? CameraCullingParameters::kCullOcclusion : 0);
-    CustomCull(params, results);
-}
-
-void Camera::StandaloneCull(Shader* replacementShader, const QueltStr& tag, CullResults& results)
-{
-    CameraCullingParameters params;
-    params.camera = this;
-    params.replacementShader = replacementShader;
-    params.replacementTagID = tag.empty() ? -1 : ShaderLang::GetShaderTagID(tag);
-    params.cullingFlags = CameraCullingParameters::kCullEvenWhenDisabled |
-                          CameraCullingParameters::kCullLightsAndShadows |
-                          (m_OcclusionCulling ? CameraCullingParameters::kCullOcclusion : 0);
-    CustomCull(params, results);
-}
-
-void Camera::CustomCull(const CameraCullingParameters& params, CullResults& results)
-{
-    if (m_IsCulling)
-    {
-        ErrorStringObject("Recursive culling with the same camera is not possible.", GetInstanceID());
-        return;
-    }
-    if (!IsValidToRender())
-        return;
-    if (GetGameObjectPtr() != nullptr)
-        SendMessage(kPreCull);
-    if (!(IsActive() && GetEnabled()) && (params.cullingFlags & CameraCullingParameters::kCullEvenWhenDisabled) == 0)
-        return;
-    m_IsCulling = true;
-    results.renderPath = m_RenderingPath;
-    results.cullingFlags = params.cullingFlags;
-    if (params.replacementShader != nullptr)
-    {
-        results.replacementShader = params.replacementShader;
-        results.replacementTagID = params.replacementTagID;
-    }
-    else if (Shader* shader = GetReplacementShader())
-    {
-        results.replacementShader = shader;
-        results.replacementTagID = m_ReplacementTag.empty() ? -1 : ShaderLang::GetShaderTagID(m_ReplacementTag);
-    }
-    // Scene culling joins with the renderer scene.
-    results.isValid = true;
-    m_IsCulling = false;
 }
 
 void Camera::Render(CullResults& results, int flags)
@@ -93,29 +46,62 @@ void Camera::Render(CullResults& results, int flags)
     GetRenderManager().SetCurrentCamera(this);
     GlobalCallbacks::Get().beforeCameraRender.Invoke(this);
     const bool replacement = (flags & kRenderFlagReplacementShader) != 0;
-    if (!replacement && GetGameObjectPtr() != nullptr)
-        SendMessage(kPreRender);
+    if (!replacement)
+    {
+        if (GetGameObjectPtr() != nullptr)
+            SendMessage(kPreRender);
+        FireCameraScriptEvent(kCameraFireOnPreRender, *this);
+    }
+    // Depth textures join with the depth passes.
     if (IsGfxDeviceCreated())
         SetupRender(ExtractCameraRenderingParams(), flags | kRenderFlagPrepareImageFilters);
-    if (CameraRenderStepFunc step = GetCameraRenderStep())
-        step(*this, results);
-    if (!replacement && GetGameObjectPtr() != nullptr)
-        SendMessage(kPostRender);
+    DoRender(results, flags);
     const bool renderLayers = (flags & kRenderFlagStandalone) != 0 || GetEnabled();
+    // Flares and image effects join with their modules.
     if (renderLayers && results.replacementShader == nullptr)
         GetRenderManager().InvokeOnRenderObject();
     m_IsRendering = false;
     m_CurrentTargetTexture = GetTargetTexture();
     results.WaitForCullingJobs();
     if ((flags & kRenderFlagKeepIntermediateRenderers) == 0)
+    {
         ClearIntermediateRenderers(0);
+        GetRendererScene().ClearIntermediateRenderers();
+    }
     if (!GetStereoEnabled())
         m_ShadowCache->Clear();
+}
+
+void Camera::DoRender(CullResults& results, int flags)
+{
+    if (!IsValidToRender())
+        return;
+    // The render loop stand-in: the scene-draw step installed by the loop.
+    if (CameraRenderStepFunc step = GetCameraRenderStep())
+        step(*this, results);
+    if ((flags & kRenderFlagReplacementShader) == 0)
+    {
+        if (GetGameObjectPtr() != nullptr)
+            SendMessage(kPostRender);
+        FireCameraScriptEvent(kCameraFireOnPostRender, *this);
+    }
 }
 
 void Camera::SetupRender(const CameraRenderingParams& params, int flags)
 {
     GfxDevice& device = GetGfxDevice();
+    ShaderPassContext& context = CreateSharedPassContext();
+    m_UsingHDR = CalculateUsingHDR();
+    const int hdrKeyword = GetOrCreateShaderKeyword("QUELT_HDR_ON");
+    const int gammaKeyword = GetOrCreateShaderKeyword("QUELT_COLORSPACE_GAMMA");
+    if (m_UsingHDR)
+        context.keywords.Enable(hdrKeyword);
+    else
+        context.keywords.Disable(hdrKeyword);
+    if (GetCachedActiveColorSpace() == kLinearColorSpace)
+        context.keywords.Disable(gammaKeyword);
+    else
+        context.keywords.Enable(gammaKeyword);
     // No image effects yet: the camera renders straight into its target.
     m_CurrentTargetTexture = GetTargetTexture();
     if ((flags & kRenderFlagSetupViewportAndTarget) != 0)
@@ -135,6 +121,7 @@ void Camera::SetupRender(const CameraRenderingParams& params, int flags)
     }
     device.SetProjectionMatrix(params.projection);
     device.SetViewMatrix(params.worldToCamera);
+    SetCameraShaderProps(context, params);
 }
 
 int Camera::GetStereoEyeBegin() const
@@ -174,9 +161,15 @@ void Camera::RenderStereo(int flags)
     SaveMatrixState(saved);
     const RectT<float> savedViewport = m_NormalizedViewPortRect;
     IVRDevice* vr = GetIVRDevice();
-    // Without a VR device there is nothing to render both eyes into.
+    // A stereoscopic back buffer without a VR device: one mono view, so
+    // that such cameras still render.
     if (vr == nullptr)
+    {
+        CullResults results;
+        Cull(results);
+        Render(results, flags);
         return;
+    }
     m_IsRenderingStereo = true;
     vr->BeginStereoRendering(*this);
     const int eyeBegin = GetStereoEyeBegin(), eyeEnd = GetStereoEyeEnd();

@@ -212,12 +212,13 @@ TEST_F(RenderManagerTest, ABehaviourUnlinkingItselfInOnRenderObjectLeavesTheOthe
         node->RemoveFromList();
 }
 
-TEST_F(RenderManagerTest, WithoutAVRDeviceAStereoScreenCameraRendersNothingFromItsStereoPass)
+TEST_F(RenderManagerTest, WithoutAVRDeviceAStereoScreenCameraRendersOnceInMono)
 {
     m_Screen.stereo = true;
     MakeCameraObject(0.0f);
     RenderAllCameras();
-    EXPECT_TRUE(m_Rendered.empty());
+    EXPECT_EQ(m_Rendered.size(), 1u) << "no VR device: one mono view";
+    m_Rendered.clear();
     VRDeviceForTests vr;
     SetIVRDevice(&vr);
     RenderAllCameras();

@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/RenderScreen.h"
 
+#include "Runtime/Rendering/RenderQuality.h"
+
 namespace
 {
 class NoScreen final : public IRenderScreen
@@ -43,4 +45,22 @@ void SetRenderShadowDistanceFunc(ShadowDistanceFunc func)
 float GetRenderShadowDistance()
 {
     return gShadowDistance != nullptr ? gShadowDistance() : 0.0f;
+}
+
+namespace
+{
+RenderQualityFunc gRenderQuality = nullptr;
+}
+
+void SetRenderQualityFunc(RenderQualityFunc func)
+{
+    gRenderQuality = func;
+}
+
+RenderQualityValues GetRenderQualityValues()
+{
+    RenderQualityValues values;
+    if (gRenderQuality != nullptr)
+        gRenderQuality(values);
+    return values;
 }

@@ -20,11 +20,15 @@ unsigned CalculateJobQueueWorkerCount(int physicalCores)
 
 void CreateJobQueue()
 {
+    CreateJobQueueWithWorkers(CalculateJobQueueWorkerCount(systeminfo::GetPhysicalCoreCount()));
+}
+
+void CreateJobQueueWithWorkers(unsigned workerCount)
+{
     if (gJobQueue.load())
         return;
-    JobQueue* queue =
-        QUELT_NEW(JobQueue, kMemJobScheduler)(CalculateJobQueueWorkerCount(systeminfo::GetPhysicalCoreCount()), -1,
-                                              JobQueue::kJobQueueFlagsDefault, "Quelt Job System", "Worker Thread");
+    JobQueue* queue = QUELT_NEW(JobQueue, kMemJobScheduler)(workerCount, -1, JobQueue::kJobQueueFlagsDefault,
+                                                            "Quelt Job System", "Worker Thread");
     gJobQueue.store(queue);
 }
 

@@ -10,6 +10,8 @@ class JobQueue;
 unsigned CalculateJobQueueWorkerCount(int physicalCores);
 
 void CreateJobQueue();
+// The same queue with a given worker count (tests and measurements).
+void CreateJobQueueWithWorkers(unsigned workerCount);
 void DestroyJobQueue();
 // The names the player's start-up and shut-down use for the two above.
 inline void CreateJobSystem()

@@ -1,0 +1,18 @@
+#pragma once
+// The skybox a camera clears with: the camera's Skybox component or the
+// scene's render settings, which sit in modules above the cameras and
+// install the lookup and the draw here. Without them there is no skybox
+// material. Main thread.
+
+class Camera;
+
+struct CameraSkyboxHooks
+{
+    // True when the camera has a skybox material to draw.
+    bool (*hasMaterial)(const Camera& camera) = nullptr;
+    void (*draw)(Camera& camera) = nullptr;
+};
+
+// Null hooks put the "no skybox" answer back.
+void SetCameraSkyboxHooks(const CameraSkyboxHooks& hooks);
+const CameraSkyboxHooks& GetCameraSkyboxHooks();
