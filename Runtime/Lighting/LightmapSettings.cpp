@@ -79,10 +79,10 @@ void AdjustQueueLightmapIndices(AwakeFromLoadQueue& queue, uint32_t staticOffset
             if (packed == nullptr)
                 continue;
             LightmapIndices indices = LightmapIndices::Unpack(*packed);
-            if (indices.staticIndex < kFirstReservedLightmapIndex)
-                indices.staticIndex = dropStatic ? 0xFFFF : uint16_t(indices.staticIndex + staticOffset);
-            if (indices.realtimeIndex < kFirstReservedLightmapIndex)
-                indices.realtimeIndex = uint16_t(indices.realtimeIndex + realtimeOffset);
+            if (indices.index[kStaticLightmap] < kFirstReservedLightmapIndex)
+                indices.index[kStaticLightmap] = dropStatic ? 0xFFFF : uint16_t(indices.index[kStaticLightmap] + staticOffset);
+            if (indices.index[kDynamicLightmap] < kFirstReservedLightmapIndex)
+                indices.index[kDynamicLightmap] = uint16_t(indices.index[kDynamicLightmap] + realtimeOffset);
             *packed = indices.Pack();
         }
 }
@@ -119,8 +119,8 @@ void ShiftVisitor(uint32_t& packed, void* user)
 {
     const LightmapIndexShift* shifts = static_cast<const LightmapIndexShift*>(user);
     LightmapIndices indices = LightmapIndices::Unpack(packed);
-    indices.staticIndex = shifts[0].Apply(indices.staticIndex);
-    indices.realtimeIndex = shifts[1].Apply(indices.realtimeIndex);
+    indices.index[kStaticLightmap] = shifts[0].Apply(indices.index[kStaticLightmap]);
+    indices.index[kDynamicLightmap] = shifts[1].Apply(indices.index[kDynamicLightmap]);
     packed = indices.Pack();
 }
 } // namespace

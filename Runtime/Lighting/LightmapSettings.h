@@ -11,6 +11,7 @@
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Lighting/LightingReferences.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Rendering/LightmapIndices.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -76,22 +77,6 @@ struct RealtimeLightmapTextureIDs
     TextureID lightmap = kNoTextureID;
     TextureID directionality = kNoTextureID;
     TextureID normal = kNoTextureID;
-};
-
-// A renderer's lightmap indices, as the renderer packs them.
-struct LightmapIndices
-{
-    uint16_t staticIndex = 0xFFFF;
-    uint16_t realtimeIndex = 0xFFFF;
-
-    static LightmapIndices Unpack(uint32_t packed)
-    {
-        LightmapIndices indices;
-        indices.staticIndex = uint16_t(packed & 0xFFFFu);
-        indices.realtimeIndex = uint16_t(packed >> 16);
-        return indices;
-    }
-    uint32_t Pack() const { return uint32_t(staticIndex) | (uint32_t(realtimeIndex) << 16); }
 };
 
 class LightProbes;

@@ -106,8 +106,8 @@ protected:
         {
             Object* renderer = Make<LightmapSettings>();
             LightmapIndices indices;
-            indices.staticIndex = index;
-            indices.realtimeIndex = realtimeIndex;
+            indices.index[kStaticLightmap] = index;
+            indices.index[kDynamicLightmap] = realtimeIndex;
             gRenderers[renderer] = indices.Pack();
             scene.renderers.push_back(renderer);
         }
@@ -121,7 +121,7 @@ protected:
             queue.Add(*renderer);
         OnSceneLoadedLightmaps(handle, queue, kAdditive);
     }
-    static uint16_t StaticIndex(Object* renderer) { return LightmapIndices::Unpack(gRenderers[renderer]).staticIndex; }
+    static uint16_t StaticIndex(Object* renderer) { return LightmapIndices::Unpack(gRenderers[renderer]).index[kStaticLightmap]; }
     static std::vector<uint32_t> Ranges(const LightmapSettings& s)
     {
         std::vector<uint32_t> out;
@@ -401,8 +401,8 @@ TEST_F(LightmapSettingsTest, ShaderStateKeywordsAndTextures)
             SetKeywordByName(context, keyword, true);
         s->SetLightmapsMode(c.mode);
         LightmapIndices indices;
-        indices.staticIndex = c.staticIndex;
-        indices.realtimeIndex = c.realtimeIndex;
+        indices.index[kStaticLightmap] = c.staticIndex;
+        indices.index[kDynamicLightmap] = c.realtimeIndex;
         s->SetupLightmapShaderState(indices, context);
         for (const char* keyword : all)
         {

@@ -61,8 +61,8 @@ void LightmapSettings::SetupLightmapDecodeValues(ShaderPassContext& context) con
 
 void LightmapSettings::SetupLightmapShaderState(LightmapIndices indices, ShaderPassContext& context) const
 {
-    const bool hasStatic = indices.staticIndex < kFirstReservedLightmapIndex;
-    const bool hasRealtime = indices.realtimeIndex != 0xFFFF;
+    const bool hasStatic = indices.index[kStaticLightmap] < kFirstReservedLightmapIndex;
+    const bool hasRealtime = indices.index[kDynamicLightmap] != 0xFFFF;
     if (!hasStatic && !hasRealtime)
     {
         SetExclusive(context, kDirectionalKeywords, 3, 0);
@@ -72,11 +72,11 @@ void LightmapSettings::SetupLightmapShaderState(LightmapIndices indices, ShaderP
     }
     SetExclusive(context, kDirectionalKeywords, 3, m_LightmapsMode == 1 || m_LightmapsMode == 2 ? m_LightmapsMode : 0);
     if (hasStatic)
-        SetStaticLightmapTextures(indices.staticIndex, context);
+        SetStaticLightmapTextures(indices.index[kStaticLightmap], context);
     else
         SetExclusive(context, kStaticKeywords, 2, 0);
     if (hasRealtime)
-        SetRealtimeLightmapTextures(indices.realtimeIndex, context);
+        SetRealtimeLightmapTextures(indices.index[kDynamicLightmap], context);
     else
         SetExclusive(context, kRealtimeKeywords, 2, 0);
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/LightmapIndices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,24 +40,6 @@ enum RendererType
     // Every one-frame renderer; this kind and those above it are drawn like
     // meshes by batching when they have a mesh.
     kRendererIntermediate = 10,
-};
-
-enum LightmapType
-{
-    kStaticLightmap = 0,
-    kDynamicLightmap = 1,
-    kLightmapTypeCount = 2
-};
-
-// No lightmap; 0xFFFE also counts as not lightmapped for the probe rules.
-const uint16_t kNoLightmapIndex = 0xFFFF;
-const uint16_t kLightmapIndexNotBaked = 0xFFFE;
-
-struct LightmapIndices
-{
-    uint16_t index[kLightmapTypeCount] = {kNoLightmapIndex, kNoLightmapIndex};
-    bool IsLightmapped() const { return index[0] < kLightmapIndexNotBaked || index[1] < kLightmapIndexNotBaked; }
-    bool operator==(const LightmapIndices& o) const { return index[0] == o.index[0] && index[1] == o.index[1]; }
 };
 
 // The sorting key: ((layer index + 0x8000) << 16) | (order + 0x8000), both

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/CullingParameters.h"
+#include "Runtime/Rendering/SceneNode.h"
 
 class Shader;
 struct OcclusionTome;
@@ -19,14 +20,6 @@ struct OcclusionVisibility;
 struct ShadowCullData;
 
 const int kRendererTypeListCount = 11;
-
-// One visible renderer with the transform it is drawn with.
-struct VisibleNode
-{
-    TransformInfo transformInfo;
-    BaseRenderer* renderer = nullptr;
-    float lodFade = 0.0f;
-};
 
 // A caller's own test over a block's slice of survivors.
 typedef void (*CustomCullFunc)(const SceneNode* nodes, const AABB* bounds, IndexList& list, void* userData);

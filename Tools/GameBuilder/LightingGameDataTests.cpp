@@ -91,7 +91,7 @@ TEST_F(LightingGameDataTest, ASceneWithoutGIDataLoadsAndDrawsWithoutTheGIModule)
     EXPECT_TRUE(lightmaps->GetLightmapSceneRanges().empty());
     ShaderPassContext context(kMemTempAlloc);
     LightmapIndices indices;
-    indices.staticIndex = 0;
+    indices.index[kStaticLightmap] = 0;
     lightmaps->SetupLightmapShaderState(indices, context);
     OnSceneUnloadedLightmaps(1);
     EXPECT_EQ(render->GetFinalAmbientProbe()[0], render->GetFinalAmbientProbe()[0]) << "a number, not NaN";
