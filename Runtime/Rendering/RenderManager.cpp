@@ -1,11 +1,14 @@
 #include "Runtime/Rendering/RenderManager.h"
 
+#include "Runtime/Rendering/RendererScene.h"
+
 #include "Runtime/GfxDevice/GfxDeviceCleanupCallbacks.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderScreen.h"
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTargetServices.h"
@@ -164,11 +167,15 @@ void RenderManager::RenderCameras(int displayIndex)
         Camera* camera = ResolveCamera(m_Cameras[i]);
         if (camera == nullptr || camera->GetTargetDisplay() != displayIndex || !screen.IsDisplayActive(displayIndex))
             continue;
+        // New occlusion data takes effect at the next on-screen camera;
+        // removals refused while culling ran are applied after it.
+        GetRendererScene().ApplyOcclusionDataIfChanged();
         m_CurrentCamera = m_Cameras[i];
         if (IsEnabledAndActive(*camera) && camera->GetStereoEnabled())
             camera->RenderStereo(kRenderManagerFlags);
         else
             CullAndRender(camera);
+        GetRendererScene().ApplyPendingRemovals();
     }
     m_InsideRenderOrCull = false;
     AddRemoveCamerasDelayed();

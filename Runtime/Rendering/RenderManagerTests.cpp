@@ -4,6 +4,7 @@
 #include "Runtime/Objects/VRDeviceForTests.h"
 #include "Runtime/Rendering/CameraForTests.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Support/LogCapture.h"
@@ -273,4 +274,30 @@ TEST_F(RenderManagerTest, AFullCleanupListRefusesTheRenderManager)
     EmptyList(cleanup, std::make_integer_sequence<int, CallbackArray::kMaxCallback>());
     UninstallCameraRenderTargetServices();
     EXPECT_EQ(cleanup.GetNumRegistered(), 0u);
+}
+
+TEST_F(RenderManagerTest, EachScreenCameraTakesNewOcclusionDataAndLeavesNoRefusedRemovalBehind)
+{
+    RendererScene& scene = GetRendererScene();
+    const size_t nodesBefore = scene.GetNodeCount();
+    const int handle = scene.AddRendererInternal(nullptr, 0, AABB());
+    Camera* first = MakeCameraObject(0.0f);
+    Camera* second = MakeCameraObject(1.0f);
+    scene.MarkOcclusionDataChanged();
+    std::vector<std::pair<bool, size_t>> seen; // changed flag, pending removals
+    gDuringRender = [&](Camera& camera)
+    {
+        seen.emplace_back(scene.IsOcclusionDataChanged(), scene.GetPendingRemovalCount());
+        if (&camera != first)
+            return;
+        // As while culling sends script messages: the removal waits.
+        scene.SetRefuseAddRemove(true);
+        scene.RemoveRenderer(handle);
+        scene.SetRefuseAddRemove(false);
+    };
+    RenderAllCameras();
+    EXPECT_EQ(m_Rendered, (std::vector<Camera*>{first, second}));
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, size_t>>{{false, 0}, {false, 0}}))
+        << "the data is taken before the first camera, the removal applied before the second";
+    EXPECT_EQ(scene.GetNodeCount(), nodesBefore);
 }
