@@ -5,12 +5,14 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MeshBuffers.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/Lighting/GlobalShaderState.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightingServices.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -130,15 +132,21 @@ GfxBuffer* GetSphereBuffer()
 void Draw(GfxBuffer& buffer, uint32_t stride, uint32_t first, uint32_t count, MeshVertexFormat& format,
           const ChannelAssigns& channels)
 {
-    VertexStreamSource stream;
-    stream.buffer = &buffer;
-    stream.stride = stride;
+    GfxDevice& device = GetGfxDevice();
+    MeshBuffers buffers;
+    buffers.vertexStreams[0].buffer = &buffer;
+    buffers.vertexStreams[0].stride = stride;
+    buffers.vertexStreamCount = 1;
     DrawBuffersRange range;
     range.topology = kPrimitiveTriangles;
     range.firstVertex = first;
     range.vertexCount = count;
-    GetGfxDevice().DrawBuffers(nullptr, &stream, 1, &range, 1, format.GetVertexDeclaration(channels.GetSourceMap()),
-                               channels);
+    // Channels the pass reads and the buffer lacks come from the device's
+    // default streams.
+    const uint32_t wanted = channels.GetSourceMap();
+    AddDefaultVertexStreamsForRange(device, buffers, range, wanted, format.GetChannelMask());
+    device.DrawBuffers(nullptr, buffers.vertexStreams, buffers.vertexStreamCount, &range, 1,
+                       format.GetVertexDeclaration(wanted), channels);
 }
 
 ShaderLang::SubShader* ActiveSubShader(Quelt::Material& material, Shader*& shader)
@@ -349,14 +357,10 @@ void Skybox::RenderSkybox(Quelt::Material* material, const Camera& camera)
         return;
     GfxDevice& device = GetGfxDevice();
     GfxDeviceMatrixState saved(device);
-    // The camera's rotation only, and its skybox projection.
-    Matrix4x4f view = camera.GetWorldToCameraMatrix();
-    view.Get(0, 3) = view.Get(1, 3) = view.Get(2, 3) = 0.0f;
-    Matrix4x4f projection;
-    camera.GetSkyboxProjectionMatrix(camera.GetNear(), projection);
-    device.SetViewMatrix(view);
-    device.SetProjectionMatrix(projection);
-    device.SetWorldMatrix(Matrix4x4f::identity);
+    if (camera.GetStereoEnabled())
+        camera.SetupStereoSkyboxMatrices(device);
+    else
+        camera.SetupSkyboxMatrices(device);
     SetupSkyboxLighting();
     Shader* shader = nullptr;
     ShaderLang::SubShader* subShader = ActiveSubShader(*material, shader);

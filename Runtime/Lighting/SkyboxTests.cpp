@@ -9,6 +9,8 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Shaders/ShaderAssetsForTests.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Tests/Support/GfxDevice/DrawStateRecordingDevice.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,44 @@ TEST_F(SkyboxTest, ASixPassUnlitShaderDrawsSixFacesOfSixVertices)
     EXPECT_EQ(light.z, -1.0f);
     EXPECT_EQ(light.w, 0.0f);
     EXPECT_EQ(GetBuiltinVectorByName("_LightColor0").x, 0.0f);
+}
+
+TEST_F(SkyboxTest, TheSkyIsDrawnWithTheCamerasSkyboxMatricesAndDefaultStreams)
+{
+    Camera* camera = MakeCamera();
+    camera->GetComponent<Transform>().SetPosition(Vector3f(3, 4, 5));
+    // Six passes that read normals, which the cube buffer lacks.
+    std::string text = "Shader \"Sky\" { SubShader { ";
+    for (int pass = 0; pass < 6; ++pass)
+        text += "Pass { Program \"vp\" { SubProgram { \"v\" Bind \"vertex\" Vertex Bind \"normal\" Normal } } "
+                "Program \"fp\" { SubProgram { \"f\" } } } ";
+    Quelt::Material* sky = MakeMaterial(MakeShader(text + "} }"));
+    // The camera's own set-up on a device of its own: what the sky must use.
+    DrawStateRecordingDevice reference;
+    camera->SetupSkyboxMatrices(reference);
+    DrawStateRecordingDevice device;
+    m_Scope.reset();
+    m_Scope = std::make_unique<ScopedMainGfxDevice>(device);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint32_t required = caps.requiredShaderChannels;
+    caps.requiredShaderChannels = ~0u;
+    Skybox::RenderSkybox(sky, *camera);
+    caps.requiredShaderChannels = required;
+    ASSERT_EQ(device.GetDrawStates().size(), 6u);
+    const DrawState& state = device.GetDrawStates()[0];
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(state.world.m_Data[i], reference.GetWorldMatrix().m_Data[i]) << i;
+        EXPECT_EQ(state.projection.m_Data[i], reference.GetProjectionMatrix().m_Data[i]) << i;
+    }
+    // The device's default normal stream follows the cube buffer.
+    const RecordedGfxDraw& draw = device.GetDraws()[0];
+    ASSERT_NE(draw.channels.GetSourceMap() & (1u << kShaderChannelNormal), 0u);
+    ASSERT_EQ(draw.streams.size(), 2u);
+    EXPECT_EQ(draw.streams[1].buffer, device.GetDefaultVertexBuffer(1, 36).buffer);
+    ReleaseSkyboxBuffers();
+    m_Scope.reset();
+    m_Scope = std::make_unique<ScopedMainGfxDevice>(*m_Recording);
 }
 
 TEST_F(SkyboxTest, LitOrOtherShadersDrawTheSpherePerEligiblePass)
