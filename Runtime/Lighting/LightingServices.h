@@ -21,8 +21,6 @@ struct LightingServices
     void (*forEachRendererLightmapIndices)(RendererLightmapIndicesVisitor* visit, void* user) = nullptr;
     // The lightmap indices of a loaded object that is a renderer, else null.
     uint32_t* (*rendererLightmapIndices)(Object& object) = nullptr;
-    // The colour a light hands to shaders; false when the object is no light.
-    bool (*lightShadingColor)(Object& light, ColorRGBAf& colour) = nullptr;
     // The current quality level's shadow resolution (0 without the player).
     int (*qualityShadowResolution)() = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/Lighting/GlobalShaderState.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightingServices.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -281,10 +282,12 @@ void SetupSkyboxLighting()
         if (Transform* transform = sun->GetGameObject().QueryComponentTransform())
             direction = transform->TransformDirection(Vector3f(0, 0, -1));
         ReflectionProbeManager* probes = GetReflectionProbeManagerPtr();
-        ColorRGBAf shading;
-        if ((probes == nullptr || probes->renderingNesting == 0) && GetLightingServices().lightShadingColor != nullptr &&
-            GetLightingServices().lightShadingColor(*sun, shading))
+        const Light* light = sun->IsDerivedFrom(ClassID(Light)) ? static_cast<const Light*>(sun) : nullptr;
+        if ((probes == nullptr || probes->renderingNesting == 0) && light != nullptr)
+        {
+            const ColorRGBAf& shading = light->GetLightData().m_FinalColor;
             colour = Vector4f(shading.r, shading.g, shading.b, shading.a);
+        }
     }
     SetBuiltinVectorByName("_LightColor0", colour);
     SetBuiltinVectorByName("_WorldSpaceLightPos0", Vector4f(direction.x, direction.y, direction.z, 0.0f));

@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/Skybox.h"
 
 #include "Runtime/Lighting/GlobalShaderState.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -142,6 +143,32 @@ TEST_F(SkyboxTest, TheSkyIsDrawnWithTheCamerasSkyboxMatricesAndDefaultStreams)
     ReleaseSkyboxBuffers();
     m_Scope.reset();
     m_Scope = std::make_unique<ScopedMainGfxDevice>(*m_Recording);
+}
+
+TEST_F(SkyboxTest, TheSunLightsTheSkyWithTheColourItKeepsForShading)
+{
+    static const bool lights = (Light::InitializeClass(), true);
+    (void)lights;
+    RenderSettings* settings = Make<RenderSettings>();
+    SetManagerInContext(ManagerContext::kRenderSettings, settings);
+    Quelt::GameObject* go = Produce<Quelt::GameObject>();
+    m_GameObjects.push_back(go);
+    go->AddComponentInternal(Produce<Transform>());
+    Light* sun = Produce<Light>();
+    sun->Reset();
+    sun->SetType(kLightDirectional);
+    sun->SetColor(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+    sun->SetIntensity(2.0f);
+    go->AddComponentInternal(sun);
+    go->Activate();
+    settings->SetSun(sun);
+    SetupSkyboxLighting();
+    const ColorRGBAf& kept = sun->GetLightData().m_FinalColor;
+    const Vector4f colour = GetBuiltinVectorByName("_LightColor0");
+    EXPECT_EQ(colour.x, kept.r);
+    EXPECT_EQ(colour.y, kept.g);
+    EXPECT_EQ(colour.z, kept.b);
+    EXPECT_GT(colour.x, 0.0f) << "lit by the sun";
 }
 
 TEST_F(SkyboxTest, LitOrOtherShadersDrawTheSpherePerEligiblePass)
