@@ -1,11 +1,14 @@
 #include "Runtime/Lighting/RenderSettings.h"
 
+#include "Runtime/Lighting/Skybox.h"
+
 #include "Runtime/Core/Math/SRGBCurves.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightingServices.h"
+#include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
@@ -68,6 +71,7 @@ void RenderSettings::InitializeClass()
     RegisterAllowNameConversion("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     LightManager::InitializeList();
     CreateReflectionProbeManager();
+    InstallCameraSkyboxHooks();
     GlobalCallbacks::Get().activeSceneChanged.Unregister(&OnActiveSceneChangedRenderSettings);
     GlobalCallbacks::Get().activeSceneChanged.Register(&OnActiveSceneChangedRenderSettings);
 }
@@ -84,6 +88,7 @@ void RenderSettings::CleanupClass()
     GlobalCallbacks::Get().activeSceneChanged.Unregister(&OnActiveSceneChangedRenderSettings);
     LightManager::CleanupList();
     DestroyReflectionProbeManager();
+    RemoveCameraSkyboxHooks();
 }
 
 void RenderSettings::Reset()

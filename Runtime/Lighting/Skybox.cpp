@@ -19,6 +19,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraSkybox.h"
 #include "Runtime/Rendering/ProjectionServices.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -392,4 +393,30 @@ void RenderCameraSkybox(const Camera& camera)
 {
     if (camera.GetClearFlags() == Camera::kSkybox)
         Skybox::RenderSkybox(GetCameraSkyboxMaterial(camera), camera);
+}
+
+namespace
+{
+bool CameraHasSkyboxMaterial(const Camera& camera)
+{
+    return GetCameraSkyboxMaterial(camera) != nullptr;
+}
+
+void DrawCameraSkybox(Camera& camera)
+{
+    Skybox::RenderSkybox(GetCameraSkyboxMaterial(camera), camera);
+}
+} // namespace
+
+void InstallCameraSkyboxHooks()
+{
+    CameraSkyboxHooks hooks;
+    hooks.hasMaterial = &CameraHasSkyboxMaterial;
+    hooks.draw = &DrawCameraSkybox;
+    SetCameraSkyboxHooks(hooks);
+}
+
+void RemoveCameraSkyboxHooks()
+{
+    SetCameraSkyboxHooks(CameraSkyboxHooks());
 }

@@ -52,6 +52,10 @@ Quelt::Material* GetCameraSkyboxMaterial(const Camera& camera);
 // What the camera's render does between its command-buffer events 14 and
 // 15: draws its skybox when its clear flags ask for one.
 void RenderCameraSkybox(const Camera& camera);
+// The camera's clears ask these for its skybox (render settings' class
+// set-up and clean-up).
+void InstallCameraSkyboxHooks();
+void RemoveCameraSkyboxHooks();
 
 // Writes the sun's colour and direction, no vertex lights and a zero probe.
 void SetupSkyboxLighting();

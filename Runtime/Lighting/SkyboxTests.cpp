@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraSkybox.h"
 #include "Runtime/Shaders/ShaderAssetsForTests.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Support/GfxDevice/DrawStateRecordingDevice.h"
@@ -209,6 +210,21 @@ TEST_F(SkyboxTest, LitOrOtherShadersDrawTheSpherePerEligiblePass)
     m_Recording->ClearCalls();
     Skybox::RenderSkybox(nullptr, *camera);
     EXPECT_TRUE(m_Recording->GetCalls().empty());
+}
+
+TEST_F(SkyboxTest, ACameraClearingToTheSkyDrawsTheScenesSkybox)
+{
+    Camera* camera = MakeCamera();
+    camera->SetClearFlags(Camera::kSkybox);
+    ASSERT_NE(GetCameraSkyboxHooks().hasMaterial, nullptr) << "installed by the render settings' class set-up";
+    EXPECT_FALSE(GetCameraSkyboxHooks().hasMaterial(*camera)) << "no render settings, no skybox";
+    RenderSettings* settings = Make<RenderSettings>();
+    SetManagerInContext(ManagerContext::kRenderSettings, settings);
+    settings->SetSkyboxMaterial(Sky(std::vector<std::string>(6)));
+    EXPECT_TRUE(GetCameraSkyboxHooks().hasMaterial(*camera));
+    m_Recording->ClearCalls();
+    camera->RenderSkybox();
+    EXPECT_EQ(m_Recording->GetDraws().size(), 6u);
 }
 
 TEST(SkyboxSphere, SixteenHundredEightyTrianglesOnTheUnitSphere)
