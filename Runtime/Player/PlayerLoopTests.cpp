@@ -666,6 +666,8 @@ TEST_F(PlayerLoopTest, RenderStepDrawsEachActiveDisplayAndRestoresSRGBWrite)
     SetScreenManager(&screen);
     gLoopTrace.clear();
     PlayerRender(true);
+    // The fixture's screen again before this one goes out of scope.
+    SetScreenManager(&m_Screen);
     EXPECT_EQ((LoopTrace{"BeginFrame", "SelectDisplay 0", "UIRenderOverlays 0", "GUIRepaintDisplay 0",
                          "GUIRepaintDisplay 0", "SelectDisplay 2", "UIRenderOverlays 2", "GUIRepaintDisplay 2",
                          "GUIRepaintDisplay 2", "EndGeometryJobFrame", "EndFrame", "Present", "SelectDisplay 0"}),
