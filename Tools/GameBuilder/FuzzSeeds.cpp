@@ -52,6 +52,22 @@ bool WriteClassSeedFiles(const char* folder, QueltStr* error)
 
 namespace
 {
+// The first byte of a reader seed picks the reader, in this order.
+const char* const kReaderNames[3] = {"native", "swapped", "tolerant"};
+
+bool HandBack(const std::string& reason, QueltStr* error)
+{
+    if (error != nullptr)
+        *error = reason.c_str();
+    return false;
+}
+
+bool OpenSeedFolder(OutputFolder& output, const char* folder, QueltStr* error)
+{
+    std::string reason;
+    return output.Open(folder, &reason) || HandBack(reason, error);
+}
+
 template <class Writer> void WriteStored(Object& object, dynamic_array<uint8_t>& bytes)
 {
     MemoryCacheWriter backEnd(bytes);
@@ -74,23 +90,18 @@ bool WriteReaderSeed(OutputFolder& output, const std::string& name, Object& obje
     if (!stored.empty())
         std::memcpy(bytes.data() + 1, stored.data(), stored.size());
     std::string reason;
-    if (output.WriteFile(name, bytes.data(), bytes.size(), &reason))
-        return true;
-    if (error != nullptr)
-        *error = reason.c_str();
-    return false;
+    return output.WriteFile(name, bytes.data(), bytes.size(), &reason) || HandBack(reason, error);
 }
 } // namespace
 
 std::vector<MeshSeedFile> ListMeshSeedFiles()
 {
-    static const char* const kReaders[3] = {"native", "swapped", "tolerant"};
     std::vector<MeshSeedFile> seeds;
     for (int kind = 0; kind < kMeshKindCount; ++kind)
         for (uint8_t level = 0; level <= 3; ++level)
             for (uint8_t reader = 0; reader < 3; ++reader)
                 seeds.push_back({std::string("mesh-") + GetMeshKindName(MeshKind(kind)) + "-" +
-                                     std::to_string(level) + "-" + kReaders[reader],
+                                     std::to_string(level) + "-" + kReaderNames[reader],
                                  MeshKind(kind), level, reader});
     return seeds;
 }
@@ -98,13 +109,8 @@ std::vector<MeshSeedFile> ListMeshSeedFiles()
 bool WriteMeshSeedFiles(const char* folder, QueltStr* error)
 {
     OutputFolder output;
-    std::string reason;
-    if (!output.Open(folder, &reason))
-    {
-        if (error != nullptr)
-            *error = reason.c_str();
+    if (!OpenSeedFolder(output, folder, error))
         return false;
-    }
     GameBuilder builder;
     for (const MeshSeedFile& seed : ListMeshSeedFiles())
     {
@@ -117,11 +123,10 @@ bool WriteMeshSeedFiles(const char* folder, QueltStr* error)
 
 std::vector<LightProbesSeedFile> ListLightProbesSeedFiles()
 {
-    static const char* const kReaders[3] = {"native", "swapped", "tolerant"};
     std::vector<LightProbesSeedFile> seeds;
     for (int side : {2, 3})
         for (uint8_t reader = 0; reader < 3; ++reader)
-            seeds.push_back({std::string("light-probes-") + std::to_string(side) + "-" + kReaders[reader], side,
+            seeds.push_back({std::string("light-probes-") + std::to_string(side) + "-" + kReaderNames[reader], side,
                              reader});
     return seeds;
 }
@@ -129,13 +134,8 @@ std::vector<LightProbesSeedFile> ListLightProbesSeedFiles()
 bool WriteLightProbesSeedFiles(const char* folder, QueltStr* error)
 {
     OutputFolder output;
-    std::string reason;
-    if (!output.Open(folder, &reason))
-    {
-        if (error != nullptr)
-            *error = reason.c_str();
+    if (!OpenSeedFolder(output, folder, error))
         return false;
-    }
     GameBuilder builder;
     for (const LightProbesSeedFile& seed : ListLightProbesSeedFiles())
     {
@@ -208,11 +208,11 @@ std::vector<OcclusionSeedFile> ListOcclusionSeedFiles()
 bool WriteOcclusionSeedFiles(const char* folder, QueltStr* error)
 {
     OutputFolder output;
+    if (!OpenSeedFolder(output, folder, error))
+        return false;
     std::string reason;
-    bool written = output.Open(folder, &reason);
     for (const OcclusionSeedFile& seed : ListOcclusionSeedFiles())
-        written = written && output.WriteFile(seed.fileName, seed.bytes.data(), seed.bytes.size(), &reason);
-    if (!written && error != nullptr)
-        *error = reason.c_str();
-    return written;
+        if (!output.WriteFile(seed.fileName, seed.bytes.data(), seed.bytes.size(), &reason))
+            return HandBack(reason, error);
+    return true;
 }
