@@ -80,8 +80,9 @@ void CullSpheres(const LightCullingCamera& camera, const LightCullingCandidates&
             ++offScreenCount;
         }
     }
-    if (gLightOcclusionTest != nullptr && visibleCount > 0)
-        visibleCount = gLightOcclusionTest(candidates.spheres.data(), out.visible.data() + begin, visibleCount);
+    if (gLightOcclusionTest != nullptr && camera.occlusion != nullptr && visibleCount > 0)
+        visibleCount = gLightOcclusionTest(*camera.occlusion, candidates.spheres.data(), out.visible.data() + begin,
+                                           visibleCount);
 }
 
 void PrepareOutput(size_t count, LightCullingOutput& out)

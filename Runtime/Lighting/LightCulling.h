@@ -17,6 +17,7 @@
 
 class Light;
 class SharedLightData;
+struct OcclusionVisibility;
 
 struct ActiveLight
 {
@@ -79,12 +80,16 @@ struct LightCullingCamera
     bool useCullingSphere = false;
     Vector3f cullingSphereCenter;
     float cullingSphereRadius = 0.0f;
+    // The camera's occlusion result; without one no light is occluded.
+    const OcclusionVisibility* occlusion = nullptr;
 };
 
-// The light tests of the occlusion module, run on a block's visible range:
-// returns the new count after removing occluded lights. Installed by the
-// occlusion code; null tests nothing.
-typedef int (*LightOcclusionTest)(const Vector4f* spheres, int* visible, int count);
+// The light test of the occlusion module, run on a block's visible range
+// (indices into the spheres) with the camera's occlusion result: removes the
+// occluded lights, keeping the order, and returns the new count. Installed by
+// the occlusion module at its set-up; null tests nothing. Called from jobs.
+typedef int (*LightOcclusionTest)(const OcclusionVisibility& visibility, const Vector4f* spheres, int* visible,
+                                  int count);
 void SetLightOcclusionTest(LightOcclusionTest test);
 
 // The lights of the light manager that can light this camera, in list order.

@@ -61,6 +61,7 @@ protected:
     }
     void TearDown() override
     {
+        SetLightOcclusionTest(nullptr);
         DestroyJobQueue();
         LightTestBase::TearDown();
     }
@@ -82,6 +83,19 @@ double BehindReference(const Plane* planes, const Vector3f& c)
 }
 } // namespace
 
+namespace
+{
+// Stands in for the occlusion module: hides every light left of x = 0.
+int HideLightsLeftOfOrigin(const OcclusionVisibility&, const Vector4f* spheres, int* visible, int count)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (spheres[visible[i]].x >= 0.0f)
+            visible[kept++] = visible[i];
+    return kept;
+}
+} // namespace
+
 TEST_F(LightCullingTest, SpheresMatchABruteForceTestOnJobsAndSerially)
 {
     std::mt19937 random(3);
@@ -96,11 +110,6 @@ TEST_F(LightCullingTest, SpheresMatchABruteForceTestOnJobsAndSerially)
     LightCullingCandidates candidates;
     GatherCandidateLights(m_Camera.camera, candidates);
     ASSERT_EQ(candidates.local.size(), 150u);
-    LightCullingOutput jobs, serial;
-    JobGroupID fence;
-    ScheduleLightCullingJobs(fence, m_Camera.camera, candidates, jobs, JobGroupID());
-    WaitForJobGroupAndClear(fence);
-    CullLocalLightsSerial(m_Camera.camera, candidates, serial);
     std::vector<int> expectVisible, expectOff;
     std::vector<float> expectFade;
     for (size_t i = 0; i < candidates.spheres.size(); ++i)
@@ -117,13 +126,41 @@ TEST_F(LightCullingTest, SpheresMatchABruteForceTestOnJobsAndSerially)
     }
     EXPECT_GT(expectVisible.size(), 10u);
     EXPECT_GT(expectOff.size(), 5u);
-    for (const LightCullingOutput* out : {&jobs, &serial})
+    std::vector<int> expectUnoccluded;
+    for (int i : expectVisible)
+        if (candidates.spheres[size_t(i)].x >= 0.0f)
+            expectUnoccluded.push_back(i);
+    ASSERT_LT(expectUnoccluded.size(), expectVisible.size());
+
+    // The occlusion test only runs with the camera's occlusion result.
+    const OcclusionVisibility* someVisibility = reinterpret_cast<const OcclusionVisibility*>(&candidates);
+    SetLightOcclusionTest(&HideLightsLeftOfOrigin);
+    for (const unsigned workers : {0u, 2u, 8u})
     {
-        EXPECT_EQ(std::vector<int>(out->visible.begin(), out->visible.end()), expectVisible);
-        ASSERT_EQ(std::vector<int>(out->offScreen.begin(), out->offScreen.end()), expectOff);
-        for (size_t k = 0; k < expectFade.size(); ++k)
-            EXPECT_NEAR(out->fades[k], expectFade[k], 1e-4f);
+        DestroyJobQueue();
+        CreateJobQueueWithWorkers(workers);
+        for (const OcclusionVisibility* occlusion : {static_cast<const OcclusionVisibility*>(nullptr), someVisibility})
+        {
+            LightCullingCamera camera = m_Camera.camera;
+            camera.occlusion = occlusion;
+            LightCullingOutput jobs, serial;
+            JobGroupID fence;
+            ScheduleLightCullingJobs(fence, camera, candidates, jobs, JobGroupID());
+            WaitForJobGroupAndClear(fence);
+            CullLocalLightsSerial(camera, candidates, serial);
+            for (const LightCullingOutput* out : {&jobs, &serial})
+            {
+                SCOPED_TRACE(testing::Message() << workers << " workers, occlusion " << (occlusion != nullptr)
+                                                << (out == &jobs ? ", jobs" : ", serial"));
+                EXPECT_EQ(std::vector<int>(out->visible.begin(), out->visible.end()),
+                          occlusion != nullptr ? expectUnoccluded : expectVisible);
+                ASSERT_EQ(std::vector<int>(out->offScreen.begin(), out->offScreen.end()), expectOff);
+                for (size_t k = 0; k < expectFade.size(); ++k)
+                    EXPECT_NEAR(out->fades[k], expectFade[k], 1e-4f);
+            }
+        }
     }
+    SetLightOcclusionTest(nullptr);
 }
 
 TEST_F(LightCullingTest, FadeJustOutsideAndTheSpotSphere)
