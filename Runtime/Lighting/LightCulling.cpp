@@ -7,6 +7,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Meshes/Intersection.h"
+#include "Runtime/Rendering/CullingFilters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,6 +192,8 @@ void InitLocalActiveLight(const LightCullingCamera& camera, const SharedLightDat
         const Vector3f delta = r.position - camera.cullingSphereCenter;
         const float reach = r.range + camera.cullingSphereRadius;
         if (Dot(delta, delta) > reach * reach)
+            r.shadowsVisible = false;
+        else if (camera.shadowCullData != nullptr && !IsInShadowCullVolume(*camera.shadowCullData, r.bounds))
             r.shadowsVisible = false;
     }
     if (r.lightmapMode == 1 && !r.shadowsVisible)

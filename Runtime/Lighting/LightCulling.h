@@ -18,6 +18,7 @@
 class Light;
 class SharedLightData;
 struct OcclusionVisibility;
+struct ShadowCullData;
 
 struct ActiveLight
 {
@@ -80,6 +81,9 @@ struct LightCullingCamera
     bool useCullingSphere = false;
     Vector3f cullingSphereCenter;
     float cullingSphereRadius = 0.0f;
+    // The camera's shadow culling data: with the culling sphere, a light's
+    // shadows are visible only when its bounds pass that data's box test.
+    const ShadowCullData* shadowCullData = nullptr;
     // The camera's occlusion result; without one no light is occluded.
     const OcclusionVisibility* occlusion = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Lighting/LightForTests.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Rendering/ShadowCullData.h"
 
 #include <gtest/gtest.h>
 
@@ -333,4 +334,42 @@ TEST_F(LightCullingTest, WritesOnTheMainThreadLeaveTheRecordsJobsRead)
     WaitForJobGroupAndClear(fence);
     EXPECT_EQ(job.mismatches.load(), 0);
     EXPECT_FLOAT_EQ(lights[0]->GetRange(), 55.0f);
+}
+
+TEST_F(LightCullingTest, ShadowsNeedTheLightBoundsInsideTheShadowCullSphere)
+{
+    // Both light spheres reach the culling sphere at (0, 0, 9); the point
+    // light's box does too, the spot's pyramid (pointing away) does not.
+    Light* point = MakeLight(kLightPoint, Vector3f(0, 0, 20));
+    Light* spot = MakeLight(kLightSpot, Vector3f(0, 0, 20));
+    spot->SetSpotAngle(60.0f);
+    for (Light* light : {point, spot})
+    {
+        light->SetRange(10.0f);
+        light->SetShadows(1);
+    }
+    ShadowCullData shadows;
+    shadows.m_UseShadowCullSphere = true;
+    shadows.m_ShadowCullSphereCenter = Vector3f(0, 0, 9);
+    shadows.m_ShadowCullSphereRadius = 1.5f;
+    shadows.m_ShadowCullSphereRadiusSqr = 2.25f;
+    const struct
+    {
+        bool useSphere, boxTest;
+        bool pointShadows, spotShadows;
+    } cases[] = {{false, false, true, true}, {true, false, true, true}, {true, true, true, false}};
+    for (const auto& c : cases)
+    {
+        LightCullingCamera camera = m_Camera.camera;
+        camera.useCullingSphere = c.useSphere;
+        camera.cullingSphereCenter = shadows.m_ShadowCullSphereCenter;
+        camera.cullingSphereRadius = shadows.m_ShadowCullSphereRadius;
+        camera.shadowCullData = c.boxTest ? &shadows : nullptr;
+        ActiveLights lights;
+        CullLights(camera, lights);
+        ASSERT_EQ(lights.lights.size(), 2u);
+        ASSERT_EQ(lights.lights[0].lightData, &spot->GetLightData()) << "spots before points";
+        EXPECT_EQ(lights.lights[0].shadowsVisible, c.spotShadows) << c.useSphere << c.boxTest;
+        EXPECT_EQ(lights.lights[1].shadowsVisible, c.pointShadows) << c.useSphere << c.boxTest;
+    }
 }
