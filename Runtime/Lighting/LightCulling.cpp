@@ -82,8 +82,8 @@ void CullSpheres(const LightCullingCamera& camera, const LightCullingCandidates&
         }
     }
     if (gLightOcclusionTest != nullptr && camera.occlusion != nullptr && visibleCount > 0)
-        visibleCount = gLightOcclusionTest(*camera.occlusion, candidates.spheres.data(), out.visible.data() + begin,
-                                           visibleCount);
+        visibleCount =
+            gLightOcclusionTest(*camera.occlusion, candidates.spheres.data(), out.visible.data() + begin, visibleCount);
 }
 
 void PrepareOutput(size_t count, LightCullingOutput& out)
@@ -262,8 +262,7 @@ void AddDirectionalActiveLights(Light* const* lights, size_t count, ActiveLights
 }
 
 void ScheduleLightCullingJobs(JobGroupID& fence, const LightCullingCamera& camera,
-                              const LightCullingCandidates& candidates, LightCullingOutput& out,
-                              JobGroupID dependsOn)
+                              const LightCullingCandidates& candidates, LightCullingOutput& out, JobGroupID dependsOn)
 {
     const size_t count = candidates.spheres.size();
     if (count == 0)
@@ -274,8 +273,8 @@ void ScheduleLightCullingJobs(JobGroupID& fence, const LightCullingCamera& camer
     data->candidates = &candidates;
     data->out = &out;
     BlockRange blocks[kMaxLightBlocks + 2];
-    const unsigned blockCount = std::min(SplitIntoJobBlocks(blocks, unsigned(count), kMinLightsPerBlock),
-                                         unsigned(kMaxLightBlocks));
+    const unsigned blockCount =
+        std::min(SplitIntoJobBlocks(blocks, unsigned(count), kMinLightsPerBlock), unsigned(kMaxLightBlocks));
     // Clamped to the blocks the job data holds, the last one takes the rest.
     for (unsigned b = 0; b < blockCount; ++b)
         data->blocks[b] = blocks[b];

@@ -73,9 +73,9 @@ struct LightCullingCamera
     uint32_t cullingMask = 0xFFFFFFFFu;
     Vector3f position;
     Vector3f viewDirection{0, 0, 1};
-    float nearClip = 0.3f;        // the camera's near clip
-    float farClip = 1000.0f;      // the camera's far clip
-    float projectionNear = 0.3f;  // the near distance of the projection
+    float nearClip = 0.3f;       // the camera's near clip
+    float farClip = 1000.0f;     // the camera's far clip
+    float projectionNear = 0.3f; // the near distance of the projection
     Matrix4x4f worldToClip;
     float shadowDistance = 0.0f;
     bool useCullingSphere = false;
@@ -102,7 +102,7 @@ struct LightCullingCandidates
     dynamic_array<Light*> directional = dynamic_array<Light*>(kMemTempAlloc);
     dynamic_array<Light*> local = dynamic_array<Light*>(kMemTempAlloc);
     dynamic_array<Vector4f> spheres = dynamic_array<Vector4f>(kMemTempAlloc); // centre, radius per local light
-    dynamic_array<int32_t> shadows = dynamic_array<int32_t>(kMemTempAlloc);  // 1 when the local light casts shadows
+    dynamic_array<int32_t> shadows = dynamic_array<int32_t>(kMemTempAlloc);   // 1 when the local light casts shadows
 };
 
 // What the culling jobs write, per local candidate.
@@ -120,8 +120,7 @@ void AddDirectionalActiveLights(Light* const* lights, size_t count, ActiveLights
 // Nothing scheduled without local candidates. The inputs stay untouched and
 // alive until the fence is waited for.
 void ScheduleLightCullingJobs(JobGroupID& fence, const LightCullingCamera& camera,
-                              const LightCullingCandidates& candidates, LightCullingOutput& out,
-                              JobGroupID dependsOn);
+                              const LightCullingCandidates& candidates, LightCullingOutput& out, JobGroupID dependsOn);
 // The same tests on the calling thread.
 void CullLocalLightsSerial(const LightCullingCamera& camera, const LightCullingCandidates& candidates,
                            LightCullingOutput& out);

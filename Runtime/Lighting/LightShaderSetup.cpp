@@ -122,8 +122,8 @@ void SetupVertexLightsFromActiveLights(size_t count, const ActiveLight* const* l
     {
         records[i] = lights[i]->lightData->m_ShaderRecord;
         const float fade = lights[i]->visibilityFade;
-        records[i].color = ColorRGBAf(records[i].color.r * fade, records[i].color.g * fade,
-                                      records[i].color.b * fade, 1.0f);
+        records[i].color =
+            ColorRGBAf(records[i].color.r * fade, records[i].color.g * fade, records[i].color.b * fade, 1.0f);
     }
     SetupVertexLightParams(n, records, context);
 }

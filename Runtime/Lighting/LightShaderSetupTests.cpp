@@ -92,7 +92,7 @@ TEST_F(LightShaderSetupTest, LightTypeKeywords)
         int type;
         bool cookie;
         int keyword; // -1 none
-    } cases[] = {{kLightSpot, false, 0}, {kLightSpot, true, 0},  {kLightDirectional, false, 1},
+    } cases[] = {{kLightSpot, false, 0},       {kLightSpot, true, 0},   {kLightDirectional, false, 1},
                  {kLightDirectional, true, 2}, {kLightPoint, false, 3}, {kLightPoint, true, 4},
                  {kLightArea, false, -1}};
     for (const auto& c : cases)
@@ -299,9 +299,8 @@ TEST_F(ForwardLightSetupTest, AddLightByTypeAndCookie)
         ShaderPassContext context(kMemTempAlloc);
         SetupForwardAddLight(d, 0.25f, context);
 
-        const Vector4f expectedPosition = c.type == kLightDirectional
-                                              ? Vector4f(-d.m_LocalToWorld.GetAxisZ(), 0.0f)
-                                              : Vector4f(1, 2, 3, 1);
+        const Vector4f expectedPosition =
+            c.type == kLightDirectional ? Vector4f(-d.m_LocalToWorld.GetAxisZ(), 0.0f) : Vector4f(1, 2, 3, 1);
         ExpectVector(GetBuiltinVectorByName("_WorldSpaceLightPos0"), expectedPosition, "position");
         Matrix4x4f expectedMatrix = Matrix4x4f::identity;
         GetLightMatrix(d, expectedMatrix);
