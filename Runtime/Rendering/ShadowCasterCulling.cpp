@@ -93,6 +93,24 @@ int NextSide(int plane)
     return kPlaneFrustumLeft;
 }
 
+// The spot light's frustum (near 0.0001, far the range, sides from the
+// cotangent of half its angle) straight from its axes: a projection with
+// so near a plane loses the far plane to rounding.
+void CalculateSpotLightFrustumPlanes(const SharedLightData& light, Plane* planes)
+{
+    const Matrix4x4f& m = light.m_LocalToWorld;
+    const Vector3f p = m.GetPosition();
+    const Vector3f x = NormalizeSafe(m.GetAxisX(), Vector3f(1, 0, 0));
+    const Vector3f y = NormalizeSafe(m.GetAxisY(), Vector3f(0, 1, 0));
+    const Vector3f z = NormalizeSafe(m.GetAxisZ(), Vector3f(0, 0, 1));
+    const float c = light.m_CotanHalfSpotAngle;
+    const Vector3f normals[kPlaneFrustumNum] = {NormalizeSafe(x * c + z, z), NormalizeSafe(z - x * c, z),
+                                                NormalizeSafe(y * c + z, z), NormalizeSafe(z - y * c, z), z, -z};
+    const float offsets[kPlaneFrustumNum] = {0, 0, 0, 0, -0.0001f, light.m_Range};
+    for (int i = 0; i < kPlaneFrustumNum; ++i)
+        planes[i] = Plane(normals[i], offsets[i] - Dot(normals[i], p));
+}
+
 struct CasterBlock
 {
     int group;
@@ -110,8 +128,6 @@ struct CasterCullJobData
     int lightType;
     Vector3f lightCenter;
     float lightRange;
-    Matrix4x4f spotView;
-    Matrix4x4f spotProjection;
     Plane spotPlanes[kPlaneFrustumNum];
     CasterBlock blocks[kRendererGroupCount * kMaxCasterBlocks];
     unsigned blockCount;
@@ -150,8 +166,7 @@ void CasterCullBlockJob(void* user, unsigned index)
         FilterPointLightShadowCasters(slice, group.nodes, group.bounds, data.context, data.lightCenter,
                                       data.lightRange);
     else if (data.lightType == kLightSpot)
-        FilterSpotLightShadowCasters(slice, group.nodes, group.bounds, data.context, data.spotView,
-                                     data.spotProjection, data.spotPlanes);
+        FilterSpotLightShadowCasters(slice, group.nodes, group.bounds, data.context, data.spotPlanes);
     else
         FilterShadowCasters(slice, group.nodes, group.bounds, data.context);
     block.kept = slice.size;
@@ -293,11 +308,7 @@ void ScheduleShadowCasterCulling(CullResults& results, size_t first, size_t end)
         data->lightRange = active.range;
         if (light.m_Type == kLightSpot)
         {
-            Matrix4x4f flip;
-            flip.SetScale(Vector3f(1, 1, -1));
-            data->spotView = flip * light.m_WorldToLocal;
-            data->spotProjection.SetPerspectiveCotan(light.m_CotanHalfSpotAngle, 0.0001f, light.m_Range);
-            ExtractProjectionPlanes(data->spotProjection * data->spotView, data->spotPlanes);
+            CalculateSpotLightFrustumPlanes(light, data->spotPlanes);
             data->lightCenter = light.m_LocalToWorld.GetPosition();
             data->lightRange = light.m_Range;
         }
