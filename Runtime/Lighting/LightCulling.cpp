@@ -3,10 +3,12 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobBlocks.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Meshes/Intersection.h"
+#include "Runtime/Rendering/CameraLightCulling.h"
 #include "Runtime/Rendering/CullingFilters.h"
 
 #include <algorithm>
@@ -342,7 +344,7 @@ void BuildLocalActiveLights(const LightCullingCamera& camera, const LightCulling
     }
 }
 
-void CullLights(const LightCullingCamera& camera, ActiveLights& out)
+void CullLights(const LightCullingCamera& camera, ActiveLights& out, JobGroupID dependsOn)
 {
     out.Clear();
     LightCullingCandidates candidates;
@@ -350,9 +352,22 @@ void CullLights(const LightCullingCamera& camera, ActiveLights& out)
     AddDirectionalActiveLights(candidates.directional.data(), candidates.directional.size(), out);
     LightCullingOutput culled;
     JobGroupID fence;
-    ScheduleLightCullingJobs(fence, camera, candidates, culled, JobGroupID());
-    WaitForJobGroupAndClear(fence);
+    // Without a job system the tests run here.
+    if (GetJobQueue() == nullptr)
+        CullLocalLightsSerial(camera, candidates, culled);
+    else
+    {
+        ScheduleLightCullingJobs(fence, camera, candidates, culled, dependsOn);
+        WaitForJobGroupAndClear(fence);
+    }
     BuildLocalActiveLights(camera, candidates, culled, out);
+}
+
+void InstallCameraLightCulling()
+{
+    SetCameraLightCulling([](const LightCullingCamera& camera, ActiveLights& out, JobGroupID dependsOn) {
+        CullLights(camera, out, dependsOn);
+    });
 }
 
 bool CalculateLightScreenRect(const LightCullingCamera& camera, const SharedLightData& light, float rect[4])

@@ -127,8 +127,11 @@ void CullLocalLightsSerial(const LightCullingCamera& camera, const LightCullingC
 // After the fence: the spot and point records.
 void BuildLocalActiveLights(const LightCullingCamera& camera, const LightCullingCandidates& candidates,
                             LightCullingOutput& culled, ActiveLights& out);
-// The whole culling of one camera on the main thread, waiting for its jobs.
-void CullLights(const LightCullingCamera& camera, ActiveLights& out);
+// The whole culling of one camera on the main thread, its jobs after
+// dependsOn, waiting for them.
+void CullLights(const LightCullingCamera& camera, ActiveLights& out, JobGroupID dependsOn = JobGroupID());
+// Makes cameras cull their lights with the above.
+void InstallCameraLightCulling();
 
 // The rectangle (viewport units) of a spot or point light's volume; false
 // when it is empty in both directions.

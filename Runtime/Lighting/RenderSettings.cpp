@@ -6,6 +6,7 @@
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightingServices.h"
 #include "Runtime/Lighting/Skybox.h"
@@ -72,6 +73,7 @@ void RenderSettings::InitializeClass()
     LightManager::InitializeList();
     CreateReflectionProbeManager();
     InstallCameraSkyboxHooks();
+    InstallCameraLightCulling();
     GlobalCallbacks::Get().activeSceneChanged.Unregister(&OnActiveSceneChangedRenderSettings);
     GlobalCallbacks::Get().activeSceneChanged.Register(&OnActiveSceneChangedRenderSettings);
 }

@@ -129,7 +129,7 @@ AABB CalculateMeshRendererLocalAABB(const Renderer& renderer, const Mesh& mesh)
         return mesh.GetBounds(uint32_t(renderer.GetSubsetIndex(0)));
     if (materials <= 0)
         return AABB(Vector3f::zero, Vector3f::zero);
-    MinMaxAABB box = kEmptyMinMaxAABB;
+    MinMaxAABB box(Vector3f::infinity, -Vector3f::infinity);
     for (int i = 0; i < materials; ++i)
     {
         const AABB& subMesh = mesh.GetBounds(uint32_t(renderer.GetSubsetIndex(i)));

@@ -434,8 +434,7 @@ bool Camera::GetStereoEnabled() const
 
 void Camera::ClearIntermediateRenderers(size_t start)
 {
-    if (start < m_IntermediateRenderers.size())
-        m_IntermediateRenderers.resize(start);
+    m_IntermediateRenderers.Clear(start);
 }
 
 void Camera::SaveMatrixState(MatrixState& state) const

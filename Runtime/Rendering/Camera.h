@@ -13,6 +13,7 @@
 #include "Runtime/Core/Utilities/BitField.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/IntermediateRenderers.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/IRaycast.h"
 #include "Runtime/Objects/PPtr.h"
@@ -200,7 +201,8 @@ public:
     int GetRenderingPath() const { return m_RenderingPath; }
     void SetRenderingPath(int path) { m_RenderingPath = path; }
     bool IsCurrentlyRendering() const { return m_IsRendering; }
-    std::vector<Object*>& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    // One-frame renderers only this camera draws.
+    IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     ShadowMapCache& GetShadowMapCache() { return *m_ShadowCache; }
 
     // Setters that invalidate cached matrices.
@@ -415,7 +417,7 @@ private:
     // Not stored: set by scripts at run time.
     PPtr<Shader> m_ReplacementShader;
     QueltStr m_ReplacementTag;
-    std::vector<Object*> m_IntermediateRenderers;
+    IntermediateRenderers m_IntermediateRenderers;
     unsigned m_ClearFlags = kSkybox;
     ColorRGBAf m_BackGroundColor;
     RectT<float> m_NormalizedViewPortRect{0.0f, 0.0f, 1.0f, 1.0f};

@@ -92,7 +92,6 @@ void Camera::PrepareCullingParameters(const CameraCullingParameters& params, int
 
 void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameters& params, CullResults& results)
 {
-    (void)params;
     RendererScene& scene = GetRendererScene();
     RendererCullData* groups = results.sceneCullParameters.renderers;
     // Without occlusion the static nodes are culled with the others. (The
@@ -102,9 +101,7 @@ void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameter
     groups[kDynamicRenderers] = RendererCullData{scene.GetBoundingBoxes() + staticCount, scene.GetNodes() + staticCount,
                                                  scene.GetNodeCount() - staticCount};
     groups[kSceneIntermediateRenderers] = scene.GetIntermediateRenderers().GetCullData();
-    // The camera's own one-frame renderers and terrains join with their
-    // modules.
-    groups[kCameraIntermediateRenderers] = RendererCullData();
+    groups[kCameraIntermediateRenderers] = params.camera->m_IntermediateRenderers.GetCullData();
     groups[kTreeRenderers] = RendererCullData{results.terrainBounds.data(), results.terrainNodes.data(),
                                               results.terrainNodes.size()};
     results.AllocateVisibleLists(groups);

@@ -10,6 +10,8 @@
 #include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Rendering/CameraSkybox.h"
 #include "Runtime/Rendering/RenderQuality.h"
+#include "Runtime/Shaders/BuiltinTimeParameters.h"
+#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -133,6 +135,8 @@ bool Camera::GetUsesScreenForCompositing(bool intoTexture) const
 
 void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRenderingParams& params)
 {
+    // Every camera of a frame sees the same time.
+    UpdateBuiltinTimeParameters(-1.0f);
     GfxDevice& device = GetGfxDevice();
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
     values.GetVectorParam(kShaderVecWorldSpaceCameraPos) =
@@ -144,7 +148,12 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
     Matrix4x4f::Invert_Full(worldToCamera, cameraToWorld);
     values.GetMatrixParam(kShaderMatWorldToCamera) = worldToCamera;
     values.GetMatrixParam(kShaderMatCameraToWorld) = cameraToWorld;
-    (void)context;
+    // The view's rotation with y mirrored, for reflections.
+    Matrix4x4f reflection = worldToCamera;
+    reflection.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    Matrix4x4f flipY;
+    flipY.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
+    context.properties.SetMatrix(ShaderLang::FastPropertyName("_Reflection"), reflection * flipY);
     UpdateDeviceWorldClipPlanes(device);
 
     const float n = GetProjectionNear(), f = GetProjectionFar();

@@ -3,6 +3,9 @@
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Core/Math/EulerAngles.h"
+#include "Runtime/Objects/ActiveColorSpace.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Rendering/CameraForTests.h"
 #include "Runtime/Rendering/CameraScriptEvents.h"
 #include "Runtime/Rendering/CameraSkybox.h"
@@ -10,7 +13,9 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderQuality.h"
 #include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Shaders/BuiltinTimeParameters.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTextureDeviceForTests.h"
 
@@ -53,6 +58,39 @@ void RecordStep(Camera&, CullResults& results)
     gEvents.push_back(results.isValid ? "render loop" : "render loop without results");
 }
 
+BuiltinTimeValues TimeForTests()
+{
+    BuiltinTimeValues values;
+    values.timeSinceLevelLoad = 2.5;
+    values.deltaTime = 0.02f;
+    values.smoothDeltaTime = 0.02f;
+    return values;
+}
+
+// The player settings' colour space, read through the query as at run time.
+int gColorSpaceForTests = kGammaColorSpace;
+int ColorSpaceForTests(const Object&)
+{
+    return gColorSpaceForTests;
+}
+bool DeviceHasSRGB()
+{
+    return true;
+}
+alignas(16) unsigned char gSettingsStandIn[sizeof(void*) * 8];
+
+void UseColorSpace(int colorSpace)
+{
+    gColorSpaceForTests = colorSpace;
+    SetPlayerSettingsColorSpaceFunction(&ColorSpaceForTests);
+    SetGraphicsCapsSRGBFunction(&DeviceHasSRGB);
+    SetManagerInContext(ManagerContext::kPlayerSettings, reinterpret_cast<Object*>(gSettingsStandIn));
+    GetActiveColorSpace();
+    SetManagerInContext(ManagerContext::kPlayerSettings, nullptr);
+    SetPlayerSettingsColorSpaceFunction(nullptr);
+    SetGraphicsCapsSRGBFunction(nullptr);
+}
+
 class CameraRenderSetupTest : public CameraTestBaseOver<RenderTextureDeviceTest>
 {
 protected:
@@ -71,6 +109,8 @@ protected:
     }
     void TearDown() override
     {
+        UseColorSpace(kGammaColorSpace);
+        SetBuiltinTimeQuery(nullptr);
         SetCameraSkyboxHooks(CameraSkyboxHooks());
         SetRenderQualityFunc(nullptr);
         SetCameraScriptEventFunc(nullptr);
@@ -225,6 +265,59 @@ TEST_F(CameraRenderSetupTest, BuiltinCameraValues)
     EXPECT_EQ(-1.0f, values.GetVectorParam(kShaderVecProjectionParams).x) << "flipped projection";
     EXPECT_EQ(1.0f, values.GetVectorParam(kShaderVecOrthoParams).w);
     GetGfxDevice().SetInvertProjectionMatrix(false);
+}
+
+TEST_F(CameraRenderSetupTest, TheSetUpTakesTheTimeAndTheReflectionMatrix)
+{
+    Camera* camera = MakeCameraObject();
+    Transform& transform = camera->GetComponent<Transform>();
+    transform.SetLocalPosition(Vector3f(3, 4, 5));
+    transform.SetLocalRotation(EulerToQuaternion(Vector3f(0.3f, 0.7f, 0.1f)));
+    SetBuiltinTimeQuery(&TimeForTests);
+    camera->SetupRender(camera->ExtractCameraRenderingParams(), 0);
+    const BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
+    EXPECT_FLOAT_EQ(2.5f, values.GetVectorParam(kShaderVecTime).y);
+    EXPECT_FLOAT_EQ(0.125f, values.GetVectorParam(kShaderVecTime).x);
+
+    const ShaderPropertySheet& sheet = CreateSharedPassContext().properties;
+    const int offset = sheet.FindPropertyOffset(ShaderLang::FastPropertyName("_Reflection"), kShaderPropMatrix);
+    ASSERT_GE(offset, 0);
+    const Matrix4x4f& reflection = sheet.GetValueAt<Matrix4x4f>(offset);
+    const Matrix4x4f& worldToCamera = values.GetMatrixParam(kShaderMatWorldToCamera);
+    // No translation; y mirrored before the view's rotation.
+    EXPECT_EQ(Vector3f(0, 0, 0), reflection.GetPosition());
+    const Vector3f probes[] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0.3f, -0.5f, 2.0f)};
+    for (const Vector3f& v : probes)
+    {
+        const Vector3f got = reflection.MultiplyVector3(v);
+        const Vector3f want = worldToCamera.MultiplyVector3(Vector3f(v.x, -v.y, v.z));
+        EXPECT_NEAR(want.x, got.x, 1e-5f);
+        EXPECT_NEAR(want.y, got.y, 1e-5f);
+        EXPECT_NEAR(want.z, got.z, 1e-5f);
+    }
+}
+
+TEST_F(CameraRenderSetupTest, BothClearsUseOneColourInEachColourSpace)
+{
+    Camera* camera = MakeCameraObject();
+    camera->SetClearFlags(2);
+    camera->SetBackgroundColor(ColorRGBAf(0.5f, 0.25f, 1.0f, 0.5f));
+    struct Case
+    {
+        int colorSpace;
+        const char* color;
+    } cases[] = {{kGammaColorSpace, "(0.5 0.25 1 0.5)"}, {kLinearColorSpace, "(0.214041 0.0508761 1 0.5)"}};
+    for (const Case& c : cases)
+    {
+        UseColorSpace(c.colorSpace);
+        Device().ClearCalls();
+        camera->Clear();
+        camera->ClearNoSkybox(false);
+        const std::vector<std::string> clears = Device().CallTexts("Clear");
+        ASSERT_EQ(2u, clears.size());
+        EXPECT_EQ(clears[0], clears[1]) << c.colorSpace;
+        EXPECT_NE(std::string::npos, clears[0].find(c.color)) << clears[0];
+    }
 }
 
 TEST_F(CameraRenderSetupTest, ClearsWithAndWithoutASkybox)

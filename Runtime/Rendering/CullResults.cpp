@@ -7,8 +7,8 @@
 #include "Runtime/Rendering/ShadowCullData.h"
 
 CullResults::CullResults()
-    : visibleNodes(kMemTempJobAlloc), willRenderRenderers(kMemTempJobAlloc), lodData(kMemTempAlloc),
-      terrainNodes(kMemTempAlloc), terrainBounds(kMemTempAlloc)
+    : visibleNodes(kMemTempJobAlloc), willRenderRenderers(kMemTempJobAlloc), shadowCasterCullInfos(kMemTempAlloc),
+      lodData(kMemTempAlloc), terrainNodes(kMemTempAlloc), terrainBounds(kMemTempAlloc)
 {
     for (dynamic_array<BaseRenderer*>& list : renderersByType)
         list = dynamic_array<BaseRenderer*>(kMemTempJobAlloc);
@@ -25,6 +25,14 @@ CullResults::~CullResults()
     occlusionVisibility = nullptr;
     for (int i = 0; i < kRendererGroupCount; ++i)
         FreeIndexList(visibleLists[i]);
+    for (ShadowCasterCullInfo& info : shadowCasterCullInfos)
+    {
+        for (IndexList& list : info.m_Casters)
+            FreeIndexList(list);
+        if (info.m_OcclusionQuery != nullptr)
+            if (IUmbra* umbra = GetIUmbra())
+                umbra->DestroyShadowCullingData(info.m_OcclusionQuery);
+    }
     if (shadowCullData != nullptr)
         QUELT_DELETE(shadowCullData, kMemTempAlloc);
 }
@@ -56,6 +64,13 @@ void CullResults::WaitForCullingJobs()
     WaitForJobGroupAndClear(occlusionFence);
     WaitForJobGroupAndClear(objectLightListFence);
     WaitForJobGroupAndClear(shadowCasterCullingFence);
+    WaitForShadowCasterCulling();
+}
+
+void CullResults::WaitForShadowCasterCulling()
+{
+    for (ShadowCasterCullInfo& info : shadowCasterCullInfos)
+        WaitForJobGroupAndClear(info.m_Fence);
 }
 
 IndexList AllocateIndexList(size_t capacity)

@@ -9,9 +9,11 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/CullingParameters.h"
 #include "Runtime/Rendering/SceneNode.h"
+#include "Runtime/Rendering/ShadowCasterCulling.h"
 
 class Shader;
 struct OcclusionTome;
@@ -55,6 +57,8 @@ public:
     void AllocateVisibleLists(const RendererCullData* groups);
     // Joins every job the culling started.
     void WaitForCullingJobs();
+    // Joins the shadow caster culling of every light.
+    void WaitForShadowCasterCulling();
 
     JobGroupID occlusionFence;
     JobGroupID sceneCullingFence;
@@ -65,7 +69,12 @@ public:
     dynamic_array<VisibleNode> visibleNodes;
     dynamic_array<BaseRenderer*> willRenderRenderers;
     dynamic_array<BaseRenderer*> renderersByType[kRendererTypeListCount];
+    // The lights the camera sees, when its culling took lights.
+    ActiveLights activeLights;
     JobGroupID objectLightListFence;
+    // One per shadowed visible light; the lights' records point into it, so
+    // it is reserved for every visible light before the first is added.
+    dynamic_array<ShadowCasterCullInfo> shadowCasterCullInfos;
     SceneCullingParameters sceneCullParameters;
     // One LOD selection per LOD group manager, in manager order.
     dynamic_array<LODDataArray> lodData;

@@ -300,10 +300,8 @@ void FilterPointLightShadowCasters(IndexList& list, const SceneNode* nodes, cons
 }
 
 void FilterSpotLightShadowCasters(IndexList& list, const SceneNode* nodes, const AABB* bounds,
-                                  const ShadowCasterCullContext& context, const Matrix4x4f& lightView,
-                                  const Matrix4x4f& lightProjection, const Plane* worldPlanes)
+                                  const ShadowCasterCullContext& context, const Plane* worldPlanes)
 {
-    const Matrix4x4f lightViewProjection = lightProjection * lightView;
     CompactCullList(list, [&](int32_t i) {
         const SceneNode& node = nodes[i];
         if (node.renderer == nullptr)
@@ -314,8 +312,16 @@ void FilterSpotLightShadowCasters(IndexList& list, const SceneNode* nodes, const
             return false;
         if (!IsBoxInsidePlanes(worldPlanes, kPlaneFrustumNum, bounds[i]))
             return false;
+        // The planes brought into the renderer's space (n' = M^T n): exact,
+        // where planes taken from a projection with a tiny near plane are not.
+        const Matrix4x4f& m = data.worldMatrix;
         Plane local[kPlaneFrustumNum];
-        ExtractProjectionPlanes(lightViewProjection * data.worldMatrix, local);
+        for (int k = 0; k < kPlaneFrustumNum; ++k)
+        {
+            const Vector3f& n = worldPlanes[k].normal;
+            local[k] = Plane(Vector3f(Dot(m.GetAxisX(), n), Dot(m.GetAxisY(), n), Dot(m.GetAxisZ(), n)),
+                             Dot(m.GetPosition(), n) + worldPlanes[k].distance);
+        }
         return IsBoxInsidePlanes(local, kPlaneFrustumNum, data.localAABB);
     });
 }

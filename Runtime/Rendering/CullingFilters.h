@@ -64,9 +64,8 @@ void FilterShadowCasters(IndexList& list, const SceneNode* nodes, const AABB* bo
 void FilterPointLightShadowCasters(IndexList& list, const SceneNode* nodes, const AABB* bounds,
                                    const ShadowCasterCullContext& context, const Vector3f& lightCenter,
                                    float lightRange);
-// lightView and lightProjection give the light's frustum in each
-// renderer's local space; worldPlanes are six planes one after another.
+// worldPlanes: the spot light's six frustum planes one after another; the
+// renderer's local box is tested against them in its own space too.
 void FilterSpotLightShadowCasters(IndexList& list, const SceneNode* nodes, const AABB* bounds,
-                                  const ShadowCasterCullContext& context, const Matrix4x4f& lightView,
-                                  const Matrix4x4f& lightProjection, const Plane* worldPlanes);
+                                  const ShadowCasterCullContext& context, const Plane* worldPlanes);
 bool IsInShadowCullVolume(const ShadowCullData& data, const AABB& box);

@@ -293,9 +293,8 @@ TEST(ShadowCasterTest, PointAndSpotLightsKeepWhatTheirVolumeReaches)
     // space looks down -z), 90 degrees, range 10.
     Matrix4x4f projection;
     projection.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
-    const Matrix4x4f view = Matrix4x4f::identity;
     Plane world[kPlaneFrustumNum];
-    ExtractProjectionPlanes(projection * view, world);
+    ExtractProjectionPlanes(projection, world);
     std::vector<AABB> spotBounds = {CullBox(0, 0, -5, 1), CullBox(0, 0, 5, 1), CullBox(20, 0, -5, 1), CullBox(0, 0, -12, 1)};
     std::vector<int32_t> spotStorage = {0, 1, 2, 3};
     IndexList spot(spotStorage.data(), 4, 4);
@@ -303,13 +302,13 @@ TEST(ShadowCasterTest, PointAndSpotLightsKeepWhatTheirVolumeReaches)
     // here every renderer sits at the first box.
     CasterFixture::s_Data.localAABB = CullBox(0, 0, 0, 1);
     CasterFixture::s_Data.worldMatrix.SetTranslate(Vector3f(0, 0, -5));
-    FilterSpotLightShadowCasters(spot, nodes.data(), spotBounds.data(), f.context, view, projection, world);
+    FilterSpotLightShadowCasters(spot, nodes.data(), spotBounds.data(), f.context, world);
     EXPECT_EQ((std::vector<int32_t>{0}), Survivors(spot));
     // The local test alone can drop a caster whose world box passes.
     CasterFixture::s_Data.worldMatrix.SetTranslate(Vector3f(0, 0, 5));
     std::vector<int32_t> again = {0};
     IndexList one(again.data(), 1, 1);
-    FilterSpotLightShadowCasters(one, nodes.data(), spotBounds.data(), f.context, view, projection, world);
+    FilterSpotLightShadowCasters(one, nodes.data(), spotBounds.data(), f.context, world);
     EXPECT_EQ(0, one.size);
 }
 

@@ -251,11 +251,13 @@ TEST_F(RenderManagerTest, TheDevicesCleanupDropsEveryCamerasIntermediateRenderer
     Camera* offscreen = MakeCameraObject();
     offscreen->SetTargetTexture(MakeTarget(owned));
     for (Camera* camera : {onscreen, offscreen})
-        camera->GetIntermediateRenderers().assign(3, nullptr);
+        for (int i = 0; i < 3; ++i)
+            AddMeshIntermediateRendererWithBounds(Matrix4x4f::identity, nullptr, AABB(), PPtr<Quelt::Material>(), 0,
+                                                  1, true, 0, &camera->GetIntermediateRenderers());
     RecordingGfxDevice device;
     device.ResetDynamicResources();
-    EXPECT_TRUE(onscreen->GetIntermediateRenderers().empty());
-    EXPECT_TRUE(offscreen->GetIntermediateRenderers().empty());
+    EXPECT_EQ(0u, onscreen->GetIntermediateRenderers().GetRendererCount());
+    EXPECT_EQ(0u, offscreen->GetIntermediateRenderers().GetRendererCount());
     offscreen->SetTargetTexture(nullptr);
     for (Object* object : owned)
         DestroySingleObject(object);

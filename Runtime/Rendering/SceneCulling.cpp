@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/SceneCulling.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Rendering/CameraLightCulling.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
@@ -349,6 +350,9 @@ void ScheduleVisibleNodeJobs(CullResults& results, const SceneCullingParameters&
 void FinalizeSceneCulling(CullResults& results, const Camera* camera)
 {
     WaitForJobGroupAndClear(results.sceneCullingFence);
+    // From here scripts may change or destroy renderers that the caster
+    // jobs read.
+    results.WaitForShadowCasterCulling();
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.cullingFinished.Invoke(results.visibleLists, results.sceneCullParameters.renderers);
     WaitForJobGroupAndClear(results.visibleNodeFence);
@@ -413,5 +417,7 @@ void CullScene(CullResults& results, const Camera* camera)
 {
     ScheduleSceneCullingJobs(results, results.sceneCullParameters);
     ScheduleVisibleNodeJobs(results, results.sceneCullParameters);
+    if (results.sceneCullParameters.cullLights)
+        CullLights(results.sceneCullParameters, results);
     FinalizeSceneCulling(results, camera);
 }

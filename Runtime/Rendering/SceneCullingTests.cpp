@@ -382,6 +382,32 @@ protected:
 };
 } // namespace
 
+TEST_F(SceneCullingRendererTest, OnlyRenderersWhoseObjectsHandleTheMessageGetIt)
+{
+    MeshRenderer& wants = MakeRegistered("Wants");
+    MakeRegistered("Plain");
+    std::vector<Object*> receivers;
+    gOnWillRender = [&](Object* receiver) { receivers.push_back(receiver); };
+    auto cull = [&] {
+        receivers.clear();
+        RendererScene& scene = GetRendererScene();
+        CullResults results;
+        results.sceneCullParameters.renderers[kDynamicRenderers] =
+            RendererCullData{scene.GetDynamicBoundingBoxes(), scene.GetDynamicNodes(), scene.GetDynamicNodeCount()};
+        RunSceneCull(results);
+        return results.willRenderRenderers.size();
+    };
+    EXPECT_EQ(0u, cull()) << "no script has the message yet";
+    EXPECT_TRUE(receivers.empty());
+    // What the game object tells its components when a script with the
+    // message arrives, and when the last one leaves.
+    wants.SupportedMessagesDidChange(1 << 4);
+    EXPECT_EQ(1u, cull());
+    EXPECT_EQ(std::vector<Object*>{&wants}, receivers);
+    wants.SupportedMessagesDidChange(1);
+    EXPECT_EQ(0u, cull());
+}
+
 TEST_F(SceneCullingRendererTest, ARendererDestroyedFromOnWillRenderObjectIsDroppedFromItsNode)
 {
     MeshRenderer& keep = MakeRegistered("Keep");
