@@ -89,6 +89,17 @@ int MeshRenderer::GetStaticBatchIndex() const
     return m_CachedMesh != nullptr && IsPartOfStaticBatch() ? m_CachedMesh->GetInstanceID() : 0;
 }
 
+void MeshRenderer::RenderMultiple(const RenderMultipleMeshData& batch, const ChannelAssigns& channels)
+{
+    GfxDevice& device = GetGfxDevice();
+    for (size_t i = 0; i < batch.count; ++i)
+    {
+        const RenderMultipleMeshEntry& entry = batch.entries[i];
+        device.SetWorldMatrixAndType(entry.worldMatrix, entry.transformType);
+        entry.renderer->Render(entry.subMeshIndex, channels);
+    }
+}
+
 void MeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
 {
     if (m_CachedMesh == nullptr)
@@ -129,7 +140,7 @@ AABB CalculateMeshRendererLocalAABB(const Renderer& renderer, const Mesh& mesh)
         return mesh.GetBounds(uint32_t(renderer.GetSubsetIndex(0)));
     if (materials <= 0)
         return AABB(Vector3f::zero, Vector3f::zero);
-    MinMaxAABB box = kEmptyMinMaxAABB;
+    MinMaxAABB box(Vector3f::infinity, -Vector3f::infinity);
     for (int i = 0; i < materials; ++i)
     {
         const AABB& subMesh = mesh.GetBounds(uint32_t(renderer.GetSubsetIndex(i)));

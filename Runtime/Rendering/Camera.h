@@ -24,6 +24,7 @@
 class CullResults;
 class RenderTexture;
 class ShadowMapCache;
+struct RenderLoop;
 class Shader;
 struct MessageData;
 
@@ -202,6 +203,7 @@ public:
     bool IsCurrentlyRendering() const { return m_IsRendering; }
     std::vector<Object*>& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     ShadowMapCache& GetShadowMapCache() { return *m_ShadowCache; }
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
 
     // Setters that invalidate cached matrices.
     void SetFov(float fov);
@@ -404,6 +406,7 @@ private:
     mutable Matrix4x4f m_StereoViewMatrices[2];
     mutable Matrix4x4f m_StereoProjectionMatrices[2];
     ShadowMapCache* m_ShadowCache = nullptr;
+    RenderLoop* m_RenderLoop = nullptr;
     PPtr<RenderTexture> m_TargetTexture;
     RenderSurfaceHandle m_TargetColorBuffers[kMaxCameraColorBuffers];
     int m_TargetColorBufferCount = 1;
