@@ -22,6 +22,23 @@ Vector4f GetBuiltinVectorByName(const char* name)
     return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
+void SetBuiltinMatrixByName(const char* name, const Matrix4x4f& value)
+{
+    int index = -1;
+    InitBuiltinParamNames();
+    if (IsGfxDeviceCreated() && IsBuiltinMatrixParam(name, index))
+        GetGfxDevice().GetBuiltinParamValues().matrices[index] = value;
+}
+
+Matrix4x4f GetBuiltinMatrixByName(const char* name)
+{
+    int index = -1;
+    InitBuiltinParamNames();
+    if (IsGfxDeviceCreated() && IsBuiltinMatrixParam(name, index))
+        return GetGfxDevice().GetBuiltinParamValues().matrices[index];
+    return Matrix4x4f::identity;
+}
+
 void SetKeywordByName(ShaderPassContext& context, const char* keyword, bool enabled)
 {
     const int index = GetOrCreateShaderKeyword(keyword);

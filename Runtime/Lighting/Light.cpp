@@ -195,48 +195,44 @@ void Light::TransformChanged()
     Precalc();
 }
 
-void Light::SetType(int type)
+template <class Write> void Light::WriteLightData(Write write, LightDataUpkeep upkeep)
 {
     UnshareLightData();
-    m_LightData->m_Type = type;
-    Precalc();
+    write(*m_LightData);
+    if (upkeep == kCheckAndPrecalc)
+        m_LightData->CheckConsistency();
+    if (upkeep != kNoUpkeep)
+        Precalc();
+}
+
+void Light::SetType(int type)
+{
+    WriteLightData([&](SharedLightData& d) { d.m_Type = type; }, kPrecalc);
 }
 
 void Light::SetColor(const ColorRGBAf& color)
 {
-    UnshareLightData();
-    m_LightData->m_Color = color;
-    Precalc();
+    WriteLightData([&](SharedLightData& d) { d.m_Color = color; }, kPrecalc);
 }
 
 void Light::SetIntensity(float intensity)
 {
-    UnshareLightData();
-    m_LightData->m_Intensity = std::clamp(intensity, 0.0f, 8.0f);
-    Precalc();
+    WriteLightData([&](SharedLightData& d) { d.m_Intensity = std::clamp(intensity, 0.0f, 8.0f); }, kPrecalc);
 }
 
 void Light::SetRange(float range)
 {
-    UnshareLightData();
-    m_LightData->m_Range = range > 0.0f ? range : 0.0f;
-    Precalc();
+    WriteLightData([&](SharedLightData& d) { d.m_Range = range > 0.0f ? range : 0.0f; }, kPrecalc);
 }
 
 void Light::SetSpotAngle(float angle)
 {
-    UnshareLightData();
-    m_LightData->m_SpotAngle = angle;
-    m_LightData->CheckConsistency();
-    Precalc();
+    WriteLightData([&](SharedLightData& d) { d.m_SpotAngle = angle; }, kCheckAndPrecalc);
 }
 
 void Light::SetCookieSize(float size)
 {
-    UnshareLightData();
-    m_LightData->m_CookieSize = size;
-    m_LightData->CheckConsistency();
-    Precalc();
+    WriteLightData([&](SharedLightData& d) { d.m_CookieSize = size; }, kCheckAndPrecalc);
 }
 
 void Light::SetCookie(Texture* cookie)
@@ -244,10 +240,7 @@ void Light::SetCookie(Texture* cookie)
     const int id = cookie != nullptr ? cookie->GetInstanceID() : 0;
     if (id == m_LightData->m_Cookie.GetInstanceID())
         return;
-    UnshareLightData();
-    m_LightData->m_Cookie.SetInstanceID(id);
-    m_LightData->CheckConsistency();
-    Precalc();
+    WriteLightData([id](SharedLightData& d) { d.m_Cookie.SetInstanceID(id); }, kCheckAndPrecalc);
 }
 
 void Light::SetFlare(Object* flare)
@@ -270,56 +263,47 @@ void Light::SetDrawHalo(bool draw)
 
 void Light::SetShadows(int type)
 {
-    UnshareLightData();
-    m_LightData->m_Shadows.m_Type = type;
+    WriteLightData([&](SharedLightData& d) { d.m_Shadows.m_Type = type; }, kNoUpkeep);
 }
 
 void Light::SetShadowStrength(float v)
 {
-    UnshareLightData();
-    m_LightData->m_Shadows.m_Strength = v;
+    WriteLightData([&](SharedLightData& d) { d.m_Shadows.m_Strength = v; }, kNoUpkeep);
 }
 
 void Light::SetShadowBias(float v)
 {
-    UnshareLightData();
-    m_LightData->m_Shadows.m_Bias = v;
+    WriteLightData([&](SharedLightData& d) { d.m_Shadows.m_Bias = v; }, kNoUpkeep);
 }
 
 void Light::SetShadowNormalBias(float v)
 {
-    UnshareLightData();
-    m_LightData->m_Shadows.m_NormalBias = v;
+    WriteLightData([&](SharedLightData& d) { d.m_Shadows.m_NormalBias = v; }, kNoUpkeep);
 }
 
 void Light::SetShadowNearPlane(float v)
 {
-    UnshareLightData();
-    m_LightData->m_Shadows.m_NearPlane = v;
+    WriteLightData([&](SharedLightData& d) { d.m_Shadows.m_NearPlane = v; }, kNoUpkeep);
 }
 
 void Light::SetRenderMode(int mode)
 {
-    UnshareLightData();
-    m_LightData->m_RenderMode = mode;
+    WriteLightData([&](SharedLightData& d) { d.m_RenderMode = mode; }, kNoUpkeep);
 }
 
 void Light::SetCullingMask(uint32_t mask)
 {
-    UnshareLightData();
-    m_LightData->m_CullingMask = mask;
+    WriteLightData([&](SharedLightData& d) { d.m_CullingMask = mask; }, kNoUpkeep);
 }
 
 void Light::SetLightmapping(int mode)
 {
-    UnshareLightData();
-    m_LightData->m_Lightmapping = mode;
+    WriteLightData([&](SharedLightData& d) { d.m_Lightmapping = mode; }, kNoUpkeep);
 }
 
 void Light::SetActuallyLightmapped(bool baked)
 {
     if (baked == m_LightData->m_ActuallyLightmapped)
         return;
-    UnshareLightData();
-    m_LightData->m_ActuallyLightmapped = baked;
+    WriteLightData([baked](SharedLightData& d) { d.m_ActuallyLightmapped = baked; }, kNoUpkeep);
 }

@@ -96,6 +96,16 @@ class Light : public Behaviour
     static void TransformChangedHandler(Object* receiver, int messageID, MessageData& data);
 
 private:
+    enum LightDataUpkeep
+    {
+        kNoUpkeep,
+        kPrecalc,        // derived values
+        kCheckAndPrecalc // consistency first, then derived values
+    };
+    // A setter's write: on a private copy of the record when jobs share it,
+    // followed by the upkeep the field needs.
+    template <class Write> void WriteLightData(Write write, LightDataUpkeep upkeep);
+
     bool IsEnabledAndActive() const;
     void UpdateMatricesFromTransform();
 

@@ -7,6 +7,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Meshes/Intersection.h"
+#include "Runtime/Rendering/CullingFilters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,8 +81,9 @@ void CullSpheres(const LightCullingCamera& camera, const LightCullingCandidates&
             ++offScreenCount;
         }
     }
-    if (gLightOcclusionTest != nullptr && visibleCount > 0)
-        visibleCount = gLightOcclusionTest(candidates.spheres.data(), out.visible.data() + begin, visibleCount);
+    if (gLightOcclusionTest != nullptr && camera.occlusion != nullptr && visibleCount > 0)
+        visibleCount =
+            gLightOcclusionTest(*camera.occlusion, candidates.spheres.data(), out.visible.data() + begin, visibleCount);
 }
 
 void PrepareOutput(size_t count, LightCullingOutput& out)
@@ -191,6 +193,8 @@ void InitLocalActiveLight(const LightCullingCamera& camera, const SharedLightDat
         const float reach = r.range + camera.cullingSphereRadius;
         if (Dot(delta, delta) > reach * reach)
             r.shadowsVisible = false;
+        else if (camera.shadowCullData != nullptr && !IsInShadowCullVolume(*camera.shadowCullData, r.bounds))
+            r.shadowsVisible = false;
     }
     if (r.lightmapMode == 1 && !r.shadowsVisible)
     {
@@ -258,8 +262,7 @@ void AddDirectionalActiveLights(Light* const* lights, size_t count, ActiveLights
 }
 
 void ScheduleLightCullingJobs(JobGroupID& fence, const LightCullingCamera& camera,
-                              const LightCullingCandidates& candidates, LightCullingOutput& out,
-                              JobGroupID dependsOn)
+                              const LightCullingCandidates& candidates, LightCullingOutput& out, JobGroupID dependsOn)
 {
     const size_t count = candidates.spheres.size();
     if (count == 0)
@@ -270,8 +273,8 @@ void ScheduleLightCullingJobs(JobGroupID& fence, const LightCullingCamera& camer
     data->candidates = &candidates;
     data->out = &out;
     BlockRange blocks[kMaxLightBlocks + 2];
-    const unsigned blockCount = std::min(SplitIntoJobBlocks(blocks, unsigned(count), kMinLightsPerBlock),
-                                         unsigned(kMaxLightBlocks));
+    const unsigned blockCount =
+        std::min(SplitIntoJobBlocks(blocks, unsigned(count), kMinLightsPerBlock), unsigned(kMaxLightBlocks));
     // Clamped to the blocks the job data holds, the last one takes the rest.
     for (unsigned b = 0; b < blockCount; ++b)
         data->blocks[b] = blocks[b];

@@ -17,6 +17,8 @@
 
 class Light;
 class SharedLightData;
+struct OcclusionVisibility;
+struct ShadowCullData;
 
 struct ActiveLight
 {
@@ -71,20 +73,27 @@ struct LightCullingCamera
     uint32_t cullingMask = 0xFFFFFFFFu;
     Vector3f position;
     Vector3f viewDirection{0, 0, 1};
-    float nearClip = 0.3f;        // the camera's near clip
-    float farClip = 1000.0f;      // the camera's far clip
-    float projectionNear = 0.3f;  // the near distance of the projection
+    float nearClip = 0.3f;       // the camera's near clip
+    float farClip = 1000.0f;     // the camera's far clip
+    float projectionNear = 0.3f; // the near distance of the projection
     Matrix4x4f worldToClip;
     float shadowDistance = 0.0f;
     bool useCullingSphere = false;
     Vector3f cullingSphereCenter;
     float cullingSphereRadius = 0.0f;
+    // The camera's shadow culling data: with the culling sphere, a light's
+    // shadows are visible only when its bounds pass that data's box test.
+    const ShadowCullData* shadowCullData = nullptr;
+    // The camera's occlusion result; without one no light is occluded.
+    const OcclusionVisibility* occlusion = nullptr;
 };
 
-// The light tests of the occlusion module, run on a block's visible range:
-// returns the new count after removing occluded lights. Installed by the
-// occlusion code; null tests nothing.
-typedef int (*LightOcclusionTest)(const Vector4f* spheres, int* visible, int count);
+// The light test of the occlusion module, run on a block's visible range
+// (indices into the spheres) with the camera's occlusion result: removes the
+// occluded lights, keeping the order, and returns the new count. Installed by
+// the occlusion module at its set-up; null tests nothing. Called from jobs.
+typedef int (*LightOcclusionTest)(const OcclusionVisibility& visibility, const Vector4f* spheres, int* visible,
+                                  int count);
 void SetLightOcclusionTest(LightOcclusionTest test);
 
 // The lights of the light manager that can light this camera, in list order.
@@ -93,7 +102,7 @@ struct LightCullingCandidates
     dynamic_array<Light*> directional = dynamic_array<Light*>(kMemTempAlloc);
     dynamic_array<Light*> local = dynamic_array<Light*>(kMemTempAlloc);
     dynamic_array<Vector4f> spheres = dynamic_array<Vector4f>(kMemTempAlloc); // centre, radius per local light
-    dynamic_array<int32_t> shadows = dynamic_array<int32_t>(kMemTempAlloc);  // 1 when the local light casts shadows
+    dynamic_array<int32_t> shadows = dynamic_array<int32_t>(kMemTempAlloc);   // 1 when the local light casts shadows
 };
 
 // What the culling jobs write, per local candidate.
@@ -111,8 +120,7 @@ void AddDirectionalActiveLights(Light* const* lights, size_t count, ActiveLights
 // Nothing scheduled without local candidates. The inputs stay untouched and
 // alive until the fence is waited for.
 void ScheduleLightCullingJobs(JobGroupID& fence, const LightCullingCamera& camera,
-                              const LightCullingCandidates& candidates, LightCullingOutput& out,
-                              JobGroupID dependsOn);
+                              const LightCullingCandidates& candidates, LightCullingOutput& out, JobGroupID dependsOn);
 // The same tests on the calling thread.
 void CullLocalLightsSerial(const LightCullingCamera& camera, const LightCullingCandidates& candidates,
                            LightCullingOutput& out);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Lighting/LightForTests.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Rendering/ShadowCullData.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,7 @@ protected:
     }
     void TearDown() override
     {
+        SetLightOcclusionTest(nullptr);
         DestroyJobQueue();
         LightTestBase::TearDown();
     }
@@ -82,6 +84,19 @@ double BehindReference(const Plane* planes, const Vector3f& c)
 }
 } // namespace
 
+namespace
+{
+// Stands in for the occlusion module: hides every light left of x = 0.
+int HideLightsLeftOfOrigin(const OcclusionVisibility&, const Vector4f* spheres, int* visible, int count)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (spheres[visible[i]].x >= 0.0f)
+            visible[kept++] = visible[i];
+    return kept;
+}
+} // namespace
+
 TEST_F(LightCullingTest, SpheresMatchABruteForceTestOnJobsAndSerially)
 {
     std::mt19937 random(3);
@@ -96,11 +111,6 @@ TEST_F(LightCullingTest, SpheresMatchABruteForceTestOnJobsAndSerially)
     LightCullingCandidates candidates;
     GatherCandidateLights(m_Camera.camera, candidates);
     ASSERT_EQ(candidates.local.size(), 150u);
-    LightCullingOutput jobs, serial;
-    JobGroupID fence;
-    ScheduleLightCullingJobs(fence, m_Camera.camera, candidates, jobs, JobGroupID());
-    WaitForJobGroupAndClear(fence);
-    CullLocalLightsSerial(m_Camera.camera, candidates, serial);
     std::vector<int> expectVisible, expectOff;
     std::vector<float> expectFade;
     for (size_t i = 0; i < candidates.spheres.size(); ++i)
@@ -117,13 +127,41 @@ TEST_F(LightCullingTest, SpheresMatchABruteForceTestOnJobsAndSerially)
     }
     EXPECT_GT(expectVisible.size(), 10u);
     EXPECT_GT(expectOff.size(), 5u);
-    for (const LightCullingOutput* out : {&jobs, &serial})
+    std::vector<int> expectUnoccluded;
+    for (int i : expectVisible)
+        if (candidates.spheres[size_t(i)].x >= 0.0f)
+            expectUnoccluded.push_back(i);
+    ASSERT_LT(expectUnoccluded.size(), expectVisible.size());
+
+    // The occlusion test only runs with the camera's occlusion result.
+    const OcclusionVisibility* someVisibility = reinterpret_cast<const OcclusionVisibility*>(&candidates);
+    SetLightOcclusionTest(&HideLightsLeftOfOrigin);
+    for (const unsigned workers : {0u, 2u, 8u})
     {
-        EXPECT_EQ(std::vector<int>(out->visible.begin(), out->visible.end()), expectVisible);
-        ASSERT_EQ(std::vector<int>(out->offScreen.begin(), out->offScreen.end()), expectOff);
-        for (size_t k = 0; k < expectFade.size(); ++k)
-            EXPECT_NEAR(out->fades[k], expectFade[k], 1e-4f);
+        DestroyJobQueue();
+        CreateJobQueueWithWorkers(workers);
+        for (const OcclusionVisibility* occlusion : {static_cast<const OcclusionVisibility*>(nullptr), someVisibility})
+        {
+            LightCullingCamera camera = m_Camera.camera;
+            camera.occlusion = occlusion;
+            LightCullingOutput jobs, serial;
+            JobGroupID fence;
+            ScheduleLightCullingJobs(fence, camera, candidates, jobs, JobGroupID());
+            WaitForJobGroupAndClear(fence);
+            CullLocalLightsSerial(camera, candidates, serial);
+            for (const LightCullingOutput* out : {&jobs, &serial})
+            {
+                SCOPED_TRACE(testing::Message() << workers << " workers, occlusion " << (occlusion != nullptr)
+                                                << (out == &jobs ? ", jobs" : ", serial"));
+                EXPECT_EQ(std::vector<int>(out->visible.begin(), out->visible.end()),
+                          occlusion != nullptr ? expectUnoccluded : expectVisible);
+                ASSERT_EQ(std::vector<int>(out->offScreen.begin(), out->offScreen.end()), expectOff);
+                for (size_t k = 0; k < expectFade.size(); ++k)
+                    EXPECT_NEAR(out->fades[k], expectFade[k], 1e-4f);
+            }
+        }
     }
+    SetLightOcclusionTest(nullptr);
 }
 
 TEST_F(LightCullingTest, FadeJustOutsideAndTheSpotSphere)
@@ -296,4 +334,42 @@ TEST_F(LightCullingTest, WritesOnTheMainThreadLeaveTheRecordsJobsRead)
     WaitForJobGroupAndClear(fence);
     EXPECT_EQ(job.mismatches.load(), 0);
     EXPECT_FLOAT_EQ(lights[0]->GetRange(), 55.0f);
+}
+
+TEST_F(LightCullingTest, ShadowsNeedTheLightBoundsInsideTheShadowCullSphere)
+{
+    // Both light spheres reach the culling sphere at (0, 0, 9); the point
+    // light's box does too, the spot's pyramid (pointing away) does not.
+    Light* point = MakeLight(kLightPoint, Vector3f(0, 0, 20));
+    Light* spot = MakeLight(kLightSpot, Vector3f(0, 0, 20));
+    spot->SetSpotAngle(60.0f);
+    for (Light* light : {point, spot})
+    {
+        light->SetRange(10.0f);
+        light->SetShadows(1);
+    }
+    ShadowCullData shadows;
+    shadows.m_UseShadowCullSphere = true;
+    shadows.m_ShadowCullSphereCenter = Vector3f(0, 0, 9);
+    shadows.m_ShadowCullSphereRadius = 1.5f;
+    shadows.m_ShadowCullSphereRadiusSqr = 2.25f;
+    const struct
+    {
+        bool useSphere, boxTest;
+        bool pointShadows, spotShadows;
+    } cases[] = {{false, false, true, true}, {true, false, true, true}, {true, true, true, false}};
+    for (const auto& c : cases)
+    {
+        LightCullingCamera camera = m_Camera.camera;
+        camera.useCullingSphere = c.useSphere;
+        camera.cullingSphereCenter = shadows.m_ShadowCullSphereCenter;
+        camera.cullingSphereRadius = shadows.m_ShadowCullSphereRadius;
+        camera.shadowCullData = c.boxTest ? &shadows : nullptr;
+        ActiveLights lights;
+        CullLights(camera, lights);
+        ASSERT_EQ(lights.lights.size(), 2u);
+        ASSERT_EQ(lights.lights[0].lightData, &spot->GetLightData()) << "spots before points";
+        EXPECT_EQ(lights.lights[0].shadowsVisible, c.spotShadows) << c.useSphere << c.boxTest;
+        EXPECT_EQ(lights.lights[1].shadowsVisible, c.pointShadows) << c.useSphere << c.boxTest;
+    }
 }

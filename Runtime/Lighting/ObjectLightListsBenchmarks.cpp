@@ -1,5 +1,5 @@
 // Light lists for 10,000 renderers and 64 point lights: the engine's blocks
-// on the job queue's workers against one serial loop over the renderers that
+// on four job queue workers against one serial loop over the renderers that
 // sorts each list with std::sort.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -62,7 +62,7 @@ struct Fixture
 
 void BM_ObjectLightLists(benchmark::State& state)
 {
-    CreateJobQueue();
+    CreateJobQueueWithWorkers(4);
     static Fixture* f = new Fixture();
     ObjectLightListsInput input;
     input.renderers = f->renderers.data();

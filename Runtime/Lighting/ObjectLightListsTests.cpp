@@ -45,8 +45,8 @@ protected:
                 const SharedLightData& d = l->GetLightData();
                 const Vector3f p = d.m_LocalToWorld.GetPosition();
                 candidates.local.push_back(l);
-                candidates.spheres.push_back(Vector4f(p, d.m_Type == kLightPoint ? d.m_Range
-                                                                                  : d.m_Range * d.m_InvCosHalfSpotAngle));
+                candidates.spheres.push_back(
+                    Vector4f(p, d.m_Type == kLightPoint ? d.m_Range : d.m_Range * d.m_InvCosHalfSpotAngle));
                 culled.visible.push_back(int32_t(candidates.local.size() - 1));
                 culled.screenRects.push_back(Vector4f(0, 0, 1, 1));
                 culled.screenRectValid.push_back(1);
@@ -128,38 +128,44 @@ TEST_F(ObjectLightListsTest, JobsAgreeWithASerialReference)
         renderers.back().layer = i % 7;
         renderers.back().needsForwardLights = i % 3 != 0;
     }
-    for (int path : {0, 3})
+    for (const unsigned workers : {0u, 2u, 8u})
     {
-        const ObjectLightLists lists = Run(renderers, path);
-        ASSERT_EQ(lists.offsets.size(), renderers.size() + 1) << "R + 1 offsets";
-        size_t listed = 0, needing = 0;
-        for (size_t i = 0; i < renderers.size(); ++i)
+        DestroyJobQueue();
+        CreateJobQueueWithWorkers(workers);
+        for (int path : {0, 3})
         {
-            dynamic_array<LightListPair> expected(kMemTempAlloc);
-            if (path < 2 || renderers[i].needsForwardLights)
-                CollectObjectLights(m_Lights, renderers[i], false, expected);
-            // Equal importances may come in any order: compare as multisets
-            // and check the order by importance.
-            std::multimap<float, int> want, got;
-            for (const LightListPair& p : expected)
-                want.emplace(p.importance, p.lightIndex);
-            for (int32_t k = lists.offsets[i]; k < lists.offsets[i + 1]; ++k)
+            SCOPED_TRACE(testing::Message() << workers << " workers, path " << path);
+            const ObjectLightLists lists = Run(renderers, path);
+            ASSERT_EQ(lists.offsets.size(), renderers.size() + 1) << "R + 1 offsets";
+            size_t listed = 0, needing = 0;
+            for (size_t i = 0; i < renderers.size(); ++i)
             {
-                got.emplace(lists.pairs[size_t(k)].importance, lists.pairs[size_t(k)].lightIndex);
-                if (k > lists.offsets[i])
+                dynamic_array<LightListPair> expected(kMemTempAlloc);
+                if (path < 2 || renderers[i].needsForwardLights)
+                    CollectObjectLights(m_Lights, renderers[i], false, expected);
+                // Equal importances may come in any order: compare as multisets
+                // and check the order by importance.
+                std::multimap<float, int> want, got;
+                for (const LightListPair& p : expected)
+                    want.emplace(p.importance, p.lightIndex);
+                for (int32_t k = lists.offsets[i]; k < lists.offsets[i + 1]; ++k)
                 {
-                    EXPECT_GE(lists.pairs[size_t(k) - 1].importance, lists.pairs[size_t(k)].importance);
+                    got.emplace(lists.pairs[size_t(k)].importance, lists.pairs[size_t(k)].lightIndex);
+                    if (k > lists.offsets[i])
+                    {
+                        EXPECT_GE(lists.pairs[size_t(k) - 1].importance, lists.pairs[size_t(k)].importance);
+                    }
                 }
+                EXPECT_EQ(got, want) << i;
+                if (path == 3 && !renderers[i].needsForwardLights)
+                {
+                    EXPECT_EQ(lists.offsets[i], lists.offsets[i + 1]) << "deferred-capable renderers get none";
+                }
+                listed += got.size();
+                needing += path < 2 || renderers[i].needsForwardLights ? 1 : 0;
             }
-            EXPECT_EQ(got, want) << i;
-            if (path == 3 && !renderers[i].needsForwardLights)
-            {
-                EXPECT_EQ(lists.offsets[i], lists.offsets[i + 1]) << "deferred-capable renderers get none";
-            }
-            listed += got.size();
-            needing += path < 2 || renderers[i].needsForwardLights ? 1 : 0;
+            EXPECT_GT(listed, needing) << "every renderer that needs lights sees the sun at least";
         }
-        EXPECT_GT(listed, needing) << "every renderer that needs lights sees the sun at least";
     }
 }
 

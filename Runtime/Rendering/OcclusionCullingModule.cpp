@@ -3,11 +3,13 @@
 #include "Compat/Umbra/OcclusionData.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/OcclusionPortal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -404,10 +406,12 @@ public:
 void SetupOcclusionModule()
 {
     SetIUmbra(CreateOcclusionModule());
+    SetLightOcclusionTest(&CullOccludedLights);
 }
 
 void CleanupOcclusionModule()
 {
+    SetLightOcclusionTest(nullptr);
     IUmbra* module = GetIUmbra();
     SetIUmbra(nullptr);
     DestroyOcclusionModule(module);
@@ -444,6 +448,33 @@ void DestroyOcclusionModule(IUmbra* module)
 {
     if (module != nullptr)
         QUELT_DELETE(module, kMemCulling);
+}
+
+int CullOccludedLights(const OcclusionVisibility& visibility, const Vector4f* spheres, int* visible, int count)
+{
+    IUmbra* umbra = GetIUmbra();
+    if (umbra == nullptr)
+        return count;
+    // Fixed chunks on the stack: this runs inside the culling jobs.
+    const int kChunk = 32;
+    AABB boxes[kChunk];
+    uint8_t shown[kChunk];
+    int kept = 0;
+    for (int first = 0; first < count; first += kChunk)
+    {
+        const int n = std::min(kChunk, count - first);
+        for (int i = 0; i < n; ++i)
+        {
+            const Vector4f& s = spheres[visible[first + i]];
+            boxes[i] = AABB(Vector3f(s.x, s.y, s.z), Vector3f(s.w, s.w, s.w));
+            shown[i] = 1;
+        }
+        umbra->CullLights(visibility, boxes, size_t(n), shown);
+        for (int i = 0; i < n; ++i)
+            if (shown[i] != 0)
+                visible[kept++] = visible[first + i];
+    }
+    return kept;
 }
 
 void RegisterModule_Umbra()

@@ -26,4 +26,8 @@ struct OcclusionVisibility
 IUmbra* CreateOcclusionModule();
 void DestroyOcclusionModule(IUmbra* module);
 
+// Light culling's occlusion test over GetIUmbra's CullLights: each light
+// sphere as its bounding box. The module's set-up installs it.
+int CullOccludedLights(const OcclusionVisibility& visibility, const Vector4f* spheres, int* visible, int count);
+
 void RegisterModule_Umbra();

@@ -323,4 +323,38 @@ TEST_F(OcclusionModuleTest, BoxFiltersKeepOrderAndSetOrClearTheirBit)
     EXPECT_EQ(everything.size, 4);
     m_Umbra->DestroyVisibility(visibility, true, kMemTempAlloc);
 }
+
+TEST_F(OcclusionModuleTest, LightCullingDropsLightsOnlyHiddenCellsReach)
+{
+    OcclusionTome* tome = Load(Rooms(2, 1, {{0}, {}}, 1));
+    uint32_t closedState[2] = {1, 0};
+    OcclusionVisibility* visibility = m_Umbra->CreateVisibility(tome, nullptr, kMemTempAlloc);
+    OcclusionQueryParameters parameters;
+    parameters.tome = tome;
+    parameters.portalState = reinterpret_cast<OcclusionPortalState*>(closedState);
+    parameters.cameraPosition = Vector3f(5, 0, 0);
+    ASSERT_FALSE(m_Umbra->QueryPortalVisibility(*visibility, parameters, 0, 0, 1));
+    // Forty lights along x, more than one chunk: only those reaching room 0
+    // (x 0 to 10) stay, in the order given.
+    std::vector<Vector4f> spheres;
+    for (int i = 0; i < 40; ++i)
+        spheres.push_back(Vector4f(float(i), 0.0f, 0.0f, 0.4f));
+    std::vector<int> visible, expected;
+    for (int i = 39; i >= 0; --i)
+    {
+        visible.push_back(i);
+        if (i <= 10)
+            expected.push_back(i);
+    }
+    std::vector<int> culled = visible;
+    culled.resize(size_t(CullOccludedLights(*visibility, spheres.data(), culled.data(), int(culled.size()))));
+    EXPECT_EQ(culled, expected);
+    // Without the module nothing is hidden.
+    SetIUmbra(nullptr);
+    culled = visible;
+    EXPECT_EQ(CullOccludedLights(*visibility, spheres.data(), culled.data(), int(culled.size())), 40);
+    EXPECT_EQ(culled, visible);
+    SetIUmbra(m_Umbra);
+    m_Umbra->DestroyVisibility(visibility, true, kMemTempAlloc);
+}
 } // namespace
