@@ -8,6 +8,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightShaderSetup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/ObjectLightLists.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Camera.h"
@@ -181,40 +182,6 @@ void SetShadowsOffKeywords(ShaderPassContext& context)
     context.keywords.Enable(kOff);
     for (int keyword : kOthers)
         context.keywords.Disable(keyword);
-}
-
-// The light set-ups of the base and add passes: the light's type keywords
-// for now; the colours, positions and light textures join with the light
-// set-up for rendering.
-void SetupBaseLights(const ForwardLightBlock& block, ShaderPassContext& context)
-{
-    if (block.mainLight != nullptr && block.mainLight->lightData != nullptr)
-        SetLightTypeKeywords(*block.mainLight->lightData, context);
-}
-
-void SetupAddLight(const ActiveLight& light, float, ShaderPassContext& context)
-{
-    if (light.lightData != nullptr)
-        SetLightTypeKeywords(*light.lightData, context);
-}
-
-void SetupScissor(const ActiveLight& light, const RectT<int>& viewport, GfxDevice& device)
-{
-    const float* r = light.screenRect;
-    const float x = r[0] * float(viewport.width) + float(viewport.x);
-    const float y = r[1] * float(viewport.height) + float(viewport.y);
-    const int left = int(std::floor(x + 0.5f)), top = int(std::floor(y + 0.5f));
-    const int right = int(std::floor(x + r[2] * float(viewport.width) + 0.5f));
-    const int bottom = int(std::floor(y + r[3] * float(viewport.height) + 0.5f));
-    device.SetScissorRect(RectT<int>(left, top, right - left, bottom - top));
-}
-
-void RestoreScissor(GfxDevice& device, bool enabled, const RectT<int>& rect)
-{
-    if (enabled)
-        device.SetScissorRect(rect);
-    else
-        device.DisableScissor();
 }
 
 bool PassSuitsObject(PassType type, uint32_t flags, bool rgbm, const ForwardLightBlock& block)
@@ -521,15 +488,20 @@ void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBat
             {
                 const ActiveLight& light = *added[i];
                 const float fade = i == block.additionalLightCount - 1 ? block.lastPixelLightFade : 1.0f;
-                SetupAddLight(light, fade, context);
-                const bool directional = light.lightType == 1;
+                if (light.lightData != nullptr)
+                    SetupForwardAddLight(*light.lightData, fade, context);
+                const bool directional = light.lightType == kLightDirectional;
                 if (!directional)
-                    SetupScissor(light, loop.m_RenderRect, device);
+                    SetupLightScissorRect(Rectf(light.screenRect[0], light.screenRect[1], light.screenRect[2],
+                                                light.screenRect[3]),
+                                          Rectf(float(loop.m_RenderRect.x), float(loop.m_RenderRect.y),
+                                                float(loop.m_RenderRect.width), float(loop.m_RenderRect.height)),
+                                          false, device);
                 if (const ChannelAssigns* addChannels =
                         object.material->SetPassFast(record.pass, context, object.shader, record.GetPassIndex()))
                     batcher.RenderVisibleNodeSingle(renderer, node, object.subsetIndex, *addChannels);
                 if (!directional)
-                    RestoreScissor(device, scissorWas, scissorRectWas);
+                    SetLightScissorEnabled(scissorWas, scissorRectWas, device);
             }
             continue;
         }
@@ -552,7 +524,7 @@ void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBat
                                                   block.GetLights() + block.additionalLightCount, context);
                 break;
             case ShaderLang::kPassForwardBase:
-                SetupBaseLights(block, context);
+                SetupForwardBaseLights(block, context);
                 if (lightmaps != nullptr)
                     lightmaps->SetupLightmapShaderState(object.lightmapIndices, context);
                 break;
@@ -568,7 +540,7 @@ void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBat
     }
     batcher.Flush();
     SetShadowsOffKeywords(context);
-    RestoreScissor(device, scissorWas, scissorRectWas);
+    SetLightScissorEnabled(scissorWas, scissorRectWas, device);
     custom.DrawBefore(loop.m_QueueCallbackMax, results, context);
     device.SetViewMatrix(loop.m_WorldToCameraMatrix);
     (void)opaque;
