@@ -124,30 +124,37 @@ template <class T, class Less> void SortRange(Context<T, Less>& context, T* firs
         }
         else
             pivotAt = MedianOfThree(first, mid, last - 1, less);
-        const T pivot = *pivotAt;
-        // Three ways: [first, lower) below, [lower, upper) equal, [upper, last) above.
-        T* lower = first;
-        T* scan = first;
-        T* upper = last;
-        while (scan < upper)
+        // Hoare's scheme with the pivot moved to the lower middle: both
+        // parts come out non-empty, and each element is compared about once.
+        T* middle = first + (n - 1) / 2;
+        std::swap(*pivotAt, *middle);
+        const T pivot = *middle;
+        std::ptrdiff_t i = -1;
+        std::ptrdiff_t j = std::ptrdiff_t(n);
+        for (;;)
         {
-            if (less(*scan, pivot))
-                std::swap(*lower++, *scan++);
-            else if (less(pivot, *scan))
-                std::swap(*scan, *--upper);
-            else
-                ++scan;
+            do
+                ++i;
+            while (less(first[i], pivot));
+            do
+                --j;
+            while (less(pivot, first[j]));
+            if (i >= j)
+                break;
+            std::swap(first[i], first[j]);
         }
-        const bool lowerIsSmaller = lower - first < last - upper;
-        T* smallFirst = lowerIsSmaller ? first : upper;
-        T* smallLast = lowerIsSmaller ? lower : last;
+        // [first, split) holds nothing above the pivot, [split, last) nothing below.
+        T* split = first + j + 1;
+        const bool lowerIsSmaller = split - first < last - split;
+        T* smallFirst = lowerIsSmaller ? first : split;
+        T* smallLast = lowerIsSmaller ? split : last;
         if (size_t(smallLast - smallFirst) < kParallelSortMinRange ||
             !TryHandOff(context, smallFirst, smallLast, budget))
             SortRange(context, smallFirst, smallLast, budget);
         if (lowerIsSmaller)
-            first = upper;
+            first = split;
         else
-            last = lower;
+            last = split;
     }
     if (last - first > 1)
         InsertionSort(first, last, less);
