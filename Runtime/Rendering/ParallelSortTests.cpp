@@ -65,6 +65,10 @@ TEST(ParallelSort, EqualsStdSortUnderBothForwardOrdersOnAnyWorkerCount)
             const std::vector<RenderObjectData> objects = MakeObjects(n, unsigned(n));
             for (bool opaque : {true, false})
             {
+                // The transparent order at the largest size adds time, not
+                // cases: its sub-jobs already run at 4096.
+                if (!opaque && n > 4096)
+                    continue;
                 SCOPED_TRACE(testing::Message() << workers << " workers, " << n << (opaque ? " opaque" : " transparent"));
                 std::vector<ForwardPassRecord> ours = MakeRecords(n), theirs = ours;
                 JobGroupID fence;
