@@ -89,6 +89,17 @@ int MeshRenderer::GetStaticBatchIndex() const
     return m_CachedMesh != nullptr && IsPartOfStaticBatch() ? m_CachedMesh->GetInstanceID() : 0;
 }
 
+void MeshRenderer::RenderMultiple(const RenderMultipleMeshData& batch, const ChannelAssigns& channels)
+{
+    GfxDevice& device = GetGfxDevice();
+    for (size_t i = 0; i < batch.count; ++i)
+    {
+        const RenderMultipleMeshEntry& entry = batch.entries[i];
+        device.SetWorldMatrixAndType(entry.worldMatrix, entry.transformType);
+        entry.renderer->Render(entry.subMeshIndex, channels);
+    }
+}
+
 void MeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
 {
     if (m_CachedMesh == nullptr)

@@ -31,6 +31,9 @@ public:
     void SetDisallowBatching(bool disallow) { m_DisallowBatching = disallow; }
 
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
+    // Each entry under its own world matrix: merging their geometry into
+    // one draw is the dynamic batching's.
+    void RenderMultiple(const RenderMultipleMeshData& batch, const ChannelAssigns& channels) override;
     // kNoRenderNode without a mesh.
     uint32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenArgs& args) override;
     bool AllowsBatching() const override { return !m_DisallowBatching; }

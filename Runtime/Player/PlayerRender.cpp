@@ -3,7 +3,6 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
-#include "Runtime/Meshes/MeshSceneRenderStep.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/GraphicsSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -66,6 +65,8 @@ void CurrentRenderQuality(RenderQualityValues& out)
         out.antiAliasing = level.antiAliasing;
         out.softParticles = level.softParticles;
         out.billboardsFaceCameraPosition = level.billboardsFaceCameraPosition;
+        out.pixelLightCount = level.pixelLightCount;
+        out.softVegetation = level.softVegetation;
     }
     if (PlayerSettings* player = GetPlayerSettings())
         out.defaultRenderingPath = player->GetRenderingPath();
@@ -92,7 +93,6 @@ void InstallPlayerRenderScreen()
     SetRenderShadowDistanceFunc(&CurrentShadowDistance);
     SetRenderQualityFunc(&CurrentRenderQuality);
     InstallCameraRenderTargetServices();
-    InstallMeshSceneRenderStep();
 }
 
 GfxDevice& GetPlayerGfxDevice()

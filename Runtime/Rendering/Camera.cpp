@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/VRDevice.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderScreen.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
@@ -38,10 +39,12 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
       m_StereoProjectionMatrices{Matrix4x4f::identity, Matrix4x4f::identity}, m_ShadowCache(CreateShadowMapCache()),
       m_BackGroundColor(kDefaultBackgroundColor)
 {
+    m_RenderLoop = CreateRenderLoop(*this);
 }
 
 Camera::~Camera()
 {
+    DeleteRenderLoop(m_RenderLoop);
     DestroyShadowMapCache(m_ShadowCache);
 }
 

@@ -25,6 +25,7 @@
 class CullResults;
 class RenderTexture;
 class ShadowMapCache;
+struct RenderLoop;
 class Shader;
 struct MessageData;
 
@@ -204,6 +205,7 @@ public:
     // One-frame renderers only this camera draws.
     IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     ShadowMapCache& GetShadowMapCache() { return *m_ShadowCache; }
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
 
     // Setters that invalidate cached matrices.
     void SetFov(float fov);
@@ -406,6 +408,7 @@ private:
     mutable Matrix4x4f m_StereoViewMatrices[2];
     mutable Matrix4x4f m_StereoProjectionMatrices[2];
     ShadowMapCache* m_ShadowCache = nullptr;
+    RenderLoop* m_RenderLoop = nullptr;
     PPtr<RenderTexture> m_TargetTexture;
     RenderSurfaceHandle m_TargetColorBuffers[kMaxCameraColorBuffers];
     int m_TargetColorBufferCount = 1;

@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderScreen.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
@@ -76,9 +77,11 @@ void Camera::DoRender(CullResults& results, int flags)
 {
     if (!IsValidToRender())
         return;
-    // The render loop stand-in: the scene-draw step installed by the loop.
+    // Tests may put their own step in the loop's place.
     if (CameraRenderStepFunc step = GetCameraRenderStep())
         step(*this, results);
+    else if (IsGfxDeviceCreated())
+        DoRenderLoop(*m_RenderLoop, results.renderPath, results, m_ShadowCache, false);
     if ((flags & kRenderFlagReplacementShader) == 0)
     {
         if (GetGameObjectPtr() != nullptr)

@@ -98,8 +98,8 @@ void UninstallCameraRenderTargetServices();
 // display's; the player loop calls it in place of its own camera step.
 void RenderAllCameras();
 
-// What runs between a camera's culling and its render until the render
-// loops exist: the meshes' least render step installs itself here.
+// A step that runs in place of a camera's render loop (tests that watch
+// which cameras render); none by default.
 typedef void (*CameraRenderStepFunc)(Camera& camera, CullResults& results);
 void SetCameraRenderStep(CameraRenderStepFunc func);
 CameraRenderStepFunc GetCameraRenderStep();

@@ -24,6 +24,8 @@ struct RenderQualityValues
     // The player settings' rendering path.
     int defaultRenderingPath = 1;
     bool useScreenSpaceShadows = false;
+    int pixelLightCount = 4;
+    bool softVegetation = false;
 };
 
 typedef void (*RenderQualityFunc)(RenderQualityValues& out);

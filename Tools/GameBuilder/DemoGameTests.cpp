@@ -4,13 +4,15 @@
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Meshes/MeshSceneRenderStep.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/CameraForTests.h"
 #include "Runtime/Shaders/GfxDeviceForShaderTests.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Support/GfxDevice/DrawStateRecordingDevice.h"
+#include "Tools/GameBuilder/DemoFirstFrameDraws.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
 
@@ -44,7 +46,6 @@ protected:
         SetRenderScreen(&m_Screen);
         m_PreviousStep = GetCameraRenderStep();
         SetCameraRenderStep(nullptr);
-        InstallMeshSceneRenderStep();
         m_Device = std::make_unique<DrawStateRecordingDevice>();
         m_Scope = std::make_unique<ScopedMainGfxDevice>(*m_Device);
         // Formats keep the declarations of the device they first met.
@@ -99,6 +100,11 @@ TEST_F(DemoGameTest, EachOfThreeFramesDrawsTheCubeOnceWithItsMaterialAndTheCamer
     Quelt::Material* material = renderer->GetMaterial(0);
     ASSERT_NE(material, nullptr);
     EXPECT_STREQ(material->GetName(), "Cube Material");
+    const auto texEnv = material->GetSavedProperties().m_TexEnvs.find(ShaderLang::FastPropertyName("_MainTex"));
+    ASSERT_NE(texEnv, material->GetSavedProperties().m_TexEnvs.end());
+    Texture* albedo = texEnv->second.m_Texture;
+    ASSERT_NE(albedo, nullptr) << "the cube is textured";
+    EXPECT_STREQ(albedo->GetName(), "Cube Texture");
 
     const int frames = 3;
     for (int frame = 0; frame < frames; ++frame)
@@ -139,4 +145,23 @@ TEST_F(DemoGameTest, EachOfThreeFramesDrawsTheCubeOnceWithItsMaterialAndTheCamer
     // The view is the demo camera's, at (0, 1, -10).
     const Vector3f eye = states[0].view.MultiplyPoint3(Vector3f(0, 1, -10));
     EXPECT_NEAR(Magnitude(eye), 0.0f, 1e-5f);
+
+    // The first frame is the kept list: mesh, material, pass, position.
+    const size_t golden = sizeof(kDemoFirstFrameDraws) / sizeof(kDemoFirstFrameDraws[0]);
+    ASSERT_EQ(golden, 1u);
+    for (size_t i = 0; i < golden; ++i)
+    {
+        const DemoGoldenDraw& expected = kDemoFirstFrameDraws[i];
+        EXPECT_STREQ(cube->GetName(), expected.mesh);
+        EXPECT_STREQ(material->GetName(), expected.material);
+        EXPECT_EQ(draws[i].ranges[0].indexCount, expected.indexCount);
+        EXPECT_EQ(states[i].world.GetPosition(), expected.worldPosition);
+        Shader* shader = material->GetShader();
+        ASSERT_NE(shader, nullptr);
+        ASSERT_NE(shader->GetRuntimeShader(), nullptr);
+        const ShaderLang::SubShader& sub = shader->GetRuntimeShader()->GetActiveSubShader();
+        ASSERT_EQ(sub.GetPassCount(), 1);
+        EXPECT_EQ(sub.GetPass(0)->GetPassType(), expected.lightMode) << "the team's forward-lit shader";
+        EXPECT_STREQ(shader->GetName(), "Quelt/Lit");
+    }
 }

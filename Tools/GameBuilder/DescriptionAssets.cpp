@@ -7,6 +7,7 @@
 #include "Tools/GameBuilder/DescriptionValues.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/JsonFieldTransfer.h"
+#include "Tools/GameBuilder/ShaderWriter.h"
 #include "Tools/GameBuilder/TextureWriter.h"
 
 #include <map>
@@ -152,6 +153,19 @@ Object& WriteTexture3D(GameBuilder& builder, const AssetEntry& asset)
 
 // Render and sparse textures hold no pixels, a material names its shader
 // and values: their stored fields say it all.
+// One of the shaders the team wrote, by its file name.
+Object& WriteTeamShader(GameBuilder& builder, const AssetEntry& asset)
+{
+    CheckKeys(asset.json, asset.path, {"name", "class", "team"}, "a shader");
+    const rapidjson::Value* team = DescriptionMember(asset.json, "team");
+    if (team == nullptr)
+        FailDescription(asset.path, "the shader has no \"team\" (the file name of a shader the team wrote)");
+    const std::string file = NameText(*team, asset.path + ".team", "shader file name");
+    Shader* shader = CreateTeamMadeShaderAsset(builder, file.c_str());
+    Check(shader != nullptr, asset, "the team wrote no shader " + DescriptionQuoted(file));
+    return *shader;
+}
+
 Object& WriteByFields(GameBuilder& builder, const AssetEntry& asset, int classID, const DescriptionAssetTable& table)
 {
     CheckKeys(asset.json, asset.path, {"name", "class", "fields"}, "an asset of that class");
@@ -212,13 +226,15 @@ void BuildDescriptionAssets(const rapidjson::Value& root, const fs::path& folder
             object = &WriteCubemap(builder, asset);
         else if (classText == "Texture3D")
             object = &WriteTexture3D(builder, asset);
+        else if (classText == "Shader")
+            object = &WriteTeamShader(builder, asset);
         else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material")
             object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
         else
             FailDescription(asset.path + ".class", "the builder writes no asset of the class " +
                                                        DescriptionQuoted(classText) +
                                                        " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
-                                                       "RenderTexture, Material)");
+                                                       "RenderTexture, Material, Shader)");
         object->SetName(assetName.c_str());
         builder.Place(kDescriptionAssetsFile, *object);
         static_cast<ResourceManager*>(resourceManager)->AddResource(key, PPtr<Object>(object->GetInstanceID()));

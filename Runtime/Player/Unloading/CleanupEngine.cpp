@@ -1,5 +1,4 @@
 #include "Runtime/Player/Unloading/CleanupEngine.h"
-#include "Runtime/Meshes/MeshSceneRenderStep.h"
 
 #include "Runtime/GfxDevice/ScreenManager.h"
 
@@ -120,7 +119,6 @@ void CleanupEngine()
     DestroyAllObjects();
     // The render manager leaves the device's clean-up list.
     UninstallCameraRenderTargetServices();
-    UninstallMeshSceneRenderStep();
     // The scene records outlive their objects only until here.
     ReleasePlayerSceneManager();
     Object::CleanupAllClasses();
