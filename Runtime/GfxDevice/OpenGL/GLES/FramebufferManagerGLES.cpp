@@ -520,7 +520,8 @@ void FramebufferManagerGLES::RegisterDefaults()
 void FramebufferManagerGLES::ResetWindowSize()
 {
     int width = m_BackBufferColor.width, height = m_BackBufferColor.height;
-    if (ScreenManager* screen = GetScreenManagerPtr())
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen != nullptr && screen->GetWidth() > 0 && screen->GetHeight() > 0)
     {
         width = screen->GetWidth();
         height = screen->GetHeight();
@@ -803,7 +804,10 @@ void FramebufferManagerGLES::ResetCache()
     m_Pending = m_Current = m_BackBuffer;
     m_PendingFramebuffer = m_CurrentFramebuffer = m_DefaultFramebuffer;
     m_Bound = false;
-    ReleaseBlitter();
+    // Its names belonged to the lost context: deleting them now could hit
+    // the new context's objects.
+    if (m_Blitter != nullptr)
+        m_Blitter->Forget();
 }
 
 BlitterGLES& FramebufferManagerGLES::GetBlitter()
