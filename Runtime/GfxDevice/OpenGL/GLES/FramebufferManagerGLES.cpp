@@ -613,19 +613,21 @@ void FramebufferManagerGLES::BindPending()
     if (m_Bound)
         return;
     const GLCaps& gl = GetGraphicsCaps().gl;
-    const GfxRenderTargetSetup kept = m_Current;
+    // Of the set-up that was current, only its surfaces are needed.
+    const int keptCount = std::clamp(int(m_Current.colorCount), 0, kMaxSupportedRenderTargets);
+    RenderSurfaceGLES* keptColors[kMaxSupportedRenderTargets];
+    for (int i = 0; i < keptCount; ++i)
+        keptColors[i] = Surface(m_Current.color[i]);
+    const RenderSurfaceGLES* keptDepth = Surface(m_Current.depth);
     m_Current = m_Pending;
     m_CurrentFramebuffer = m_PendingFramebuffer;
     m_GL.BindFramebuffer(0, m_CurrentFramebuffer);
     ApplyViewportAndScissor();
 
     uint32_t colorFlags = 0;
-    const int keptCount = std::clamp(int(kept.colorCount), 0, kMaxSupportedRenderTargets);
     for (int i = 0; i < keptCount; ++i)
-        if (const RenderSurfaceGLES* surface = Surface(kept.color[i]))
-            if (surface->loadAction == kSurfaceContentDiscardGLES)
-                colorFlags |= 1u << i;
-    const RenderSurfaceGLES* keptDepth = Surface(kept.depth);
+        if (keptColors[i] != nullptr && keptColors[i]->loadAction == kSurfaceContentDiscardGLES)
+            colorFlags |= 1u << i;
     const bool depthFlag = keptDepth != nullptr && keptDepth->loadAction == kSurfaceContentDiscardGLES;
     if (gl.adrenoFramebufferPath)
         InvalidateAttachments(colorFlags, depthFlag);
@@ -641,7 +643,7 @@ void FramebufferManagerGLES::BindPending()
     }
     for (int i = 0; i < keptCount; ++i)
     {
-        RenderSurfaceGLES* surface = Surface(kept.color[i]);
+        RenderSurfaceGLES* surface = keptColors[i];
         if (surface == nullptr)
             continue;
         surface->ContentMarker() = kSurfaceContentKeepGLES;
