@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/OpenGL/ContextGL.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/FramebufferManagerGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ProgramReflectionGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ShaderProgramGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/SparseTexturesGLES.h"
@@ -51,21 +52,6 @@ void VertexDeclarationCacheGLES::DestroyVertexDeclaration(VertexDeclaration* dec
     QUELT_DELETE(declaration, kMemGfxDevice);
 }
 
-void FramebufferManagerGLES::SetViewport(const RectT<int>& rect)
-{
-    m_GL.glViewport(rect.x, rect.y, rect.width, rect.height);
-}
-
-void FramebufferManagerGLES::SetScissor(const RectT<int>& rect)
-{
-    m_GL.glScissor(rect.x, rect.y, rect.width, rect.height);
-}
-
-void FramebufferManagerGLES::Rebind()
-{
-    m_GL.BindFramebuffer(0, m_Default);
-}
-
 GfxDeviceGLES::GfxDeviceGLES() : GfxDeviceStub(kGfxRendererUnset) {}
 
 GfxDeviceGLES::~GfxDeviceGLES()
@@ -79,9 +65,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ClearSparseTexturesGLES();
     m_VertexDeclarations.Clear();
     m_UniformBuffers.Clear();
-    if (m_VertexArray != 0)
-        m_Api.DeleteVertexArray(m_VertexArray);
-    delete m_Framebuffers;
+    m_Contexts.Destroy();
     m_Framebuffers = nullptr;
     if (gDeviceStateGLES == &m_State)
         gDeviceStateGLES = nullptr;
@@ -104,8 +88,13 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     m_Renderer = reached == kGfxLevelES2 ? kGfxRendererOpenGLES20
                  : IsESLevel(reached)    ? kGfxRendererOpenGLES3x
                                          : kGfxRendererOpenGLCore;
-    m_Framebuffers = new FramebufferManagerGLES(m_Api);
     m_Api.Activate(GLContextDefaultsGLES(), GfxDeviceLevelGL(reached));
+    m_Framebuffers = m_Contexts.MakeCurrent(m_Api, master.object);
+    RenderSurfaceGLES* backColor = nullptr;
+    RenderSurfaceGLES* backDepth = nullptr;
+    m_Framebuffers->SetupBackBuffer(backColor, backDepth, 0);
+    m_BackBufferColor = RenderSurfaceHandle(backColor);
+    m_BackBufferDepth = RenderSurfaceHandle(backDepth);
     m_Initialized = true;
     const GLCaps& gl = GetGraphicsCaps().gl;
     printf_console("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
@@ -142,12 +131,8 @@ void GfxDeviceGLES::InvalidateState()
     if (!m_Initialized)
         return;
     GLContextDefaultsGLES defaults;
-    if (GetGraphicsCaps().gl.hasVertexArrayObject)
-    {
-        if (m_VertexArray == 0)
-            m_VertexArray = m_Api.GenVertexArray();
-        defaults.defaultVertexArray = m_VertexArray;
-    }
+    defaults.defaultFramebuffer = m_Contexts.GetDefaultFramebuffer();
+    defaults.defaultVertexArray = m_Contexts.GetDefaultVertexArray(m_Api);
     m_Api.ResetStateCache(defaults);
     // What the reset put into GL: the device's own states over it.
     m_State.forceApply = true;
@@ -160,7 +145,7 @@ void GfxDeviceGLES::InvalidateState()
     m_State.forceApply = false;
     m_Api.glFrontFace(m_UserBackfaceMode == m_OddNegativeScale ? GL_CW : GL_CCW);
     m_Program = nullptr;
-    m_Framebuffers->Rebind();
+    m_Framebuffers->ForgetBinding();
 }
 
 void GfxDeviceGLES::RecreateDeviceResources()
@@ -170,7 +155,7 @@ void GfxDeviceGLES::RecreateDeviceResources()
     ForEachBuffer(kGfxBufferKindIndex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
     DestroyDynamicGeometryBuffer();
     ReloadGfxResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
-    m_Framebuffers->Rebind();
+    m_Contexts.ResetFramebuffers(m_Api);
     InvalidateState();
 }
 
@@ -206,10 +191,19 @@ BlendSupportGLES GfxDeviceGLES::GetBlendSupport() const
 
 void GfxDeviceGLES::Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil)
 {
-    m_Framebuffers->MakeCurrentFramebufferBound();
     const float rgba[4] = {color.r, color.g, color.b, color.a};
-    ClearWithState(m_Api, m_State, flags, rgba, depth, int(stencil), GetGraphicsCaps().gl.hasNVCoverageSample,
+    m_Framebuffers->Clear(flags, rgba, depth, int(stencil));
+}
+
+void GfxDeviceGLES::ClearBoundTarget(uint32_t flags, const float color[4], float depth, int stencil)
+{
+    ClearWithState(m_Api, m_State, flags, color, depth, stencil, GetGraphicsCaps().gl.hasNVCoverageSample,
                    GetBlendSupport());
+}
+
+size_t GfxDeviceGLES::GetRenderSurfaceSize() const
+{
+    return sizeof(RenderSurfaceGLES);
 }
 
 DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
@@ -534,7 +528,7 @@ VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const ChannelLayout& layo
 void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
-    m_Framebuffers->MakeCurrentFramebufferBound();
+    m_Framebuffers->BindPending();
 }
 
 void GfxDeviceGLES::EndFrame()
@@ -574,7 +568,8 @@ bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8
 {
     if (rgba32 == nullptr || width <= 0 || height <= 0)
         return false;
-    m_Framebuffers->MakeCurrentFramebufferBound();
+    m_Framebuffers->BindPending();
+    m_Api.BindFramebuffer(1, m_Api.GetBoundFramebuffer(0));
     m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
     return m_Api.glGetError() == GL_NO_ERROR;
 }

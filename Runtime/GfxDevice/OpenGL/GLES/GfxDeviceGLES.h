@@ -3,16 +3,18 @@
 // ES 2.0 to 3.1, for the renderers 8 (OpenGL ES 2), 11 (OpenGL ES 3) and 17
 // (OpenGL Core). It owns its function table with the state cache, the
 // render-state objects, the uniform buffers and the vertex declarations;
-// GL objects of buffers and textures are its records. Until render targets
-// exist it draws into the current context's default framebuffer. Runs on
+// GL objects of buffers and textures are its records; each GL context's
+// render-target state is in its context list. Runs on
 // the thread that owns it, without locks; one per process.
 
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/ContextListGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/RenderStatesGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/UniformBufferListGLES.h"
 
+class FramebufferManagerGLES;
 class GLShaderProgram;
 class GpuProgramParameters;
 
@@ -32,24 +34,6 @@ public:
 protected:
     VertexDeclaration* CreateVertexDeclaration(const ChannelLayout& layout) override;
     void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
-};
-
-// What this device knows of the current context's framebuffers: the
-// default one, the viewport and the scissor.
-class FramebufferManagerGLES
-{
-public:
-    explicit FramebufferManagerGLES(GLFunctionsGLES& gl) : m_GL(gl) {}
-    void MakeCurrentFramebufferBound() { m_GL.BindFramebuffer(0, m_Default); }
-    void SetViewport(const RectT<int>& rect);
-    void SetScissor(const RectT<int>& rect);
-    GLuint GetDefaultFramebuffer() const { return m_Default; }
-    // Forgets what was bound and binds again.
-    void Rebind();
-
-private:
-    GLFunctionsGLES& m_GL;
-    GLuint m_Default = 0;
 };
 
 class GfxDeviceGLES : public GfxDeviceStub
@@ -146,6 +130,13 @@ public:
     GLDeviceState& GetDeviceState() { return m_State; }
     UniformBufferListGLES& GetUniformBuffers() { return m_UniformBuffers; }
     GLShaderProgram* GetCurrentProgram() const { return m_Program; }
+    ContextListGLES& GetContextList() { return m_Contexts; }
+    // The current context's render-target state.
+    FramebufferManagerGLES& GetFramebuffers() { return *m_Framebuffers; }
+    // Clears what is bound, with the device's write states (1 colour, 2
+    // depth, 4 stencil).
+    void ClearBoundTarget(uint32_t flags, const float color[4], float depth, int stencil);
+    size_t GetRenderSurfaceSize() const override;
 
 private:
     BlendSupportGLES GetBlendSupport() const;
@@ -154,10 +145,10 @@ private:
 
     GLFunctionsGLES m_Api;
     GLDeviceState m_State;
+    ContextListGLES m_Contexts{this};
     FramebufferManagerGLES* m_Framebuffers = nullptr;
     VertexDeclarationCacheGLES m_VertexDeclarations;
     UniformBufferListGLES m_UniformBuffers;
-    GLuint m_VertexArray = 0;
     bool m_Initialized = false;
 
     GLShaderProgram* m_Program = nullptr;
