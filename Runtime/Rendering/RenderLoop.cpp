@@ -197,10 +197,10 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, Sha
     if (device != nullptr)
         device->SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
 
-    // Light culling does not fill the cull results yet: objects light with
-    // the ambient alone until it does.
-    static const ActiveLights noLights;
-    const ActiveLights& lights = loop.m_ActiveLights != nullptr ? *loop.m_ActiveLights : noLights;
+    // The camera's culled lights, unless the loop was handed its own. The
+    // per-object light lists are not made by culling yet: objects get the
+    // main directional light and the ambient.
+    const ActiveLights& lights = loop.m_ActiveLights != nullptr ? *loop.m_ActiveLights : results.activeLights;
 
     loop.m_QueueCallbackMin = 0;
     loop.m_QueueCallbackMax = 2501;
