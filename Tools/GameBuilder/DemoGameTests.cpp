@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Tests/Support/GfxDevice/RecordingDeviceFactory.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tools/GameBuilder/CommandRunForTests.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,8 @@ std::set<GpuProgram*> PassZeroPrograms(const Quelt::Material& material, int stag
     return programs;
 }
 
+bool gStartedInThisProcess = false;
+
 // The demo started in this process as the player starts it in batch mode
 // (the only start without a display), on the device the table makes for the
 // game's first graphics API: the null device's renderer, here recording.
@@ -65,6 +68,12 @@ class DemoGamePlayTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The engine starts once a process: after another test started it
+        // (a run of the whole executable by hand) this one cannot. CTest runs
+        // each test in its own process.
+        if (gStartedInThisProcess || Object::ClassIDToRTTI(ClassID(GameObject)) != nullptr)
+            GTEST_SKIP() << "the player starts once a process; run this test on its own";
+        gStartedInThisProcess = true;
         const QueltStr data = QueltStr((m_Folder / "Demo_Data").c_str());
         const CommandRun built = RunBuilderProgram(m_Folder, {"demo", data.c_str()});
         ASSERT_EQ(built.code, 0) << built.err;
@@ -95,11 +104,31 @@ protected:
     }
 
     TestFolder m_Folder;
+    LogCapture m_Log;
     ScopedRecordingDeviceFactory m_Factory{kGfxRendererNull};
     DrawStateRecordingDevice* m_Device = nullptr;
     BatchModeWindowCell* m_Window = nullptr;
 };
 } // namespace
+
+TEST_F(DemoGamePlayTest, StartsWithoutErrorsBeyondWhatThisProcessLacks)
+{
+    // The shell loads the managed runtime before the engine and this process
+    // has none, so the script's behaviour is missing; and the recording
+    // device answers program creation through the base device, which names
+    // the programs of no graphics API (the null device takes them silently).
+    const char* expected[] = {"The referenced script on this Behaviour is missing",
+                              "GpuProgram creation error: shader program type is unrecognised"};
+    for (const LogCapture::Entry& entry : m_Log.Entries())
+    {
+        if (entry.type != kLogTypeError && entry.type != kLogTypeAssert && entry.type != kLogTypeException)
+            continue;
+        bool known = false;
+        for (const char* text : expected)
+            known = known || entry.text.find(text) != std::string::npos;
+        EXPECT_TRUE(known) << entry.text;
+    }
+}
 
 TEST_F(DemoGamePlayTest, EachOfThreeFramesDrawsTheCubeWithItsMeshMaterialAndMatrices)
 {
