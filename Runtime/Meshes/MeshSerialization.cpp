@@ -285,17 +285,28 @@ bool Mesh::CheckConsistency(QueltStr& reason) const
         reason = "the index buffer has an odd byte count";
         return false;
     }
-    const uint16_t* indices = reinterpret_cast<const uint16_t*>(indexBuffer.data());
-    for (size_t i = 0; i < indexBuffer.size() / 2; ++i)
+    // The largest index first, in a loop without an early exit so that it
+    // vectorises; the offending index is looked for only when there is one.
+    const uint8_t* indexBytes = indexBuffer.data();
+    const size_t indexCount = indexBuffer.size() / 2;
+    uint16_t largest = 0;
+    for (size_t i = 0; i < indexCount; ++i)
     {
         uint16_t index;
-        std::memcpy(&index, indices + i, sizeof(index));
-        if (index >= vertexCount)
-        {
-            reason = Format("index %zu names vertex %u of %u", i, unsigned(index), vertexCount);
-            return false;
-        }
+        std::memcpy(&index, indexBytes + 2 * i, sizeof(index));
+        largest = index > largest ? index : largest;
     }
+    if (indexCount != 0 && largest >= vertexCount)
+        for (size_t i = 0; i < indexCount; ++i)
+        {
+            uint16_t index;
+            std::memcpy(&index, indexBytes + 2 * i, sizeof(index));
+            if (index >= vertexCount)
+            {
+                reason = Format("index %zu names vertex %u of %u", i, unsigned(index), vertexCount);
+                return false;
+            }
+        }
     const dynamic_array<SubMesh>& subMeshes = GetSubMeshes();
     for (size_t s = 0; s < subMeshes.size(); ++s)
     {
