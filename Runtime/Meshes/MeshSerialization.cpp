@@ -270,6 +270,35 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
     }
 }
 
+namespace
+{
+// Sixteen lanes a block with no early exit: the compiler turns the block
+// into a few vector instructions.
+uint16_t LargestIndex(const uint8_t* bytes, size_t count)
+{
+    const size_t kLanes = 16;
+    uint16_t lanes[kLanes] = {};
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+    {
+        uint16_t block[kLanes];
+        std::memcpy(block, bytes + 2 * i, sizeof(block));
+        for (size_t l = 0; l < kLanes; ++l)
+            lanes[l] = block[l] > lanes[l] ? block[l] : lanes[l];
+    }
+    uint16_t largest = 0;
+    for (uint16_t lane : lanes)
+        largest = lane > largest ? lane : largest;
+    for (; i < count; ++i)
+    {
+        uint16_t index;
+        std::memcpy(&index, bytes + 2 * i, sizeof(index));
+        largest = index > largest ? index : largest;
+    }
+    return largest;
+}
+} // namespace
+
 bool Mesh::CheckConsistency(QueltStr& reason) const
 {
     const uint32_t vertexCount = GetVertexCount();
@@ -285,17 +314,21 @@ bool Mesh::CheckConsistency(QueltStr& reason) const
         reason = "the index buffer has an odd byte count";
         return false;
     }
-    const uint16_t* indices = reinterpret_cast<const uint16_t*>(indexBuffer.data());
-    for (size_t i = 0; i < indexBuffer.size() / 2; ++i)
-    {
-        uint16_t index;
-        std::memcpy(&index, indices + i, sizeof(index));
-        if (index >= vertexCount)
+    // The largest index first; the offending index is looked for only when
+    // there is one.
+    const uint8_t* indexBytes = indexBuffer.data();
+    const size_t indexCount = indexBuffer.size() / 2;
+    if (indexCount != 0 && LargestIndex(indexBytes, indexCount) >= vertexCount)
+        for (size_t i = 0; i < indexCount; ++i)
         {
-            reason = Format("index %zu names vertex %u of %u", i, unsigned(index), vertexCount);
-            return false;
+            uint16_t index;
+            std::memcpy(&index, indexBytes + 2 * i, sizeof(index));
+            if (index >= vertexCount)
+            {
+                reason = Format("index %zu names vertex %u of %u", i, unsigned(index), vertexCount);
+                return false;
+            }
         }
-    }
     const dynamic_array<SubMesh>& subMeshes = GetSubMeshes();
     for (size_t s = 0; s < subMeshes.size(); ++s)
     {

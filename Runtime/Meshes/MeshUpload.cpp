@@ -132,14 +132,17 @@ void Mesh::CreateMesh()
             rendering.CreateIndexBuffer();
             if (rendering.indexBuffer != nullptr)
             {
-                dynamic_array<uint16_t> withLists(kMemTempAlloc);
-                withLists.resize_uninitialized(stored.size() / 2);
-                std::memcpy(withLists.data(), stored.data(), withLists.size() * 2);
                 // The list positions live in the sub-meshes: the record is
-                // ours alone before they are written.
+                // ours alone before they are written. Only quads and strips
+                // need a copy to append their lists to.
                 const bool converts = HasTopology(kPrimitiveQuads) || HasTopology(kPrimitiveTriangleStrip);
+                dynamic_array<uint16_t> withLists(kMemTempAlloc);
                 if (converts)
+                {
+                    withLists.resize_uninitialized(stored.size() / 2);
+                    std::memcpy(withLists.data(), stored.data(), withLists.size() * 2);
                     UnshareMeshData();
+                }
                 if (converts && AppendTriangleLists(GetWritableData().m_SubMeshes, withLists))
                     device.UpdateBuffer(rendering.indexBuffer, usage, kIndexTarget, withLists.size() * 2,
                                         withLists.data(), hidden);

@@ -114,14 +114,24 @@ void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
     for (auto& items : m_ItemArrays)
         count += items.size();
     Object::ReserveInstanceIDMap(count);
+    // A chunk at a time, so that the map's writer lock is taken once a chunk.
+    Object* chunk[Object::kRegisterChunk];
+    size_t inChunk = 0;
     for (auto& items : m_ItemArrays)
         for (size_t i = 0; i < items.size(); ++i)
         {
             if (i + kPrefetchDistance < items.size())
                 PrefetchInstanceID(items[i + kPrefetchDistance].instanceID);
-            if (items[i].object != nullptr)
-                Object::RegisterInstanceIDNoLock(items[i].object);
+            if (items[i].object == nullptr)
+                continue;
+            chunk[inChunk++] = items[i].object;
+            if (inChunk == Object::kRegisterChunk)
+            {
+                Object::RegisterInstanceIDsNoLock(chunk, inChunk);
+                inChunk = 0;
+            }
         }
+    Object::RegisterInstanceIDsNoLock(chunk, inChunk);
     UnlockObjectMap();
 }
 

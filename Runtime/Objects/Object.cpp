@@ -8,6 +8,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectScriptingBridge.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -100,15 +101,40 @@ Object* Object::CalculateCachedClassID(Object* object)
     return object;
 }
 
+namespace
+{
+bool IsReservedInstanceID(int32_t id)
+{
+    return id == InstanceIdToObjectPtrHashMap::kEmptyKey || id == InstanceIdToObjectPtrHashMap::kDeletedKey;
+}
+
+void ReportReservedInstanceID(int32_t id)
+{
+    // These two mark empty and deleted buckets; entering them would break the table.
+    char message[128];
+    std::snprintf(message, sizeof(message), "Instance ID %d is reserved and cannot name an object", id);
+    ErrorString(message);
+}
+
+// The object registered first keeps the ID; a second claim is a fault of its
+// creator, so say so. Outside the map's writer lock: logging may look up.
+void ReportHeldInstanceID(const Object& object)
+{
+    const int32_t id = object.GetInstanceID();
+    char message[160];
+    std::snprintf(message, sizeof(message),
+                  "Instance ID %d is already held by another object; the new %s was not registered", id,
+                  object.GetClassName());
+    ErrorStringObject(message, id);
+}
+} // namespace
+
 bool Object::InsertObjectInMap(Object* object)
 {
     const int32_t id = object->GetInstanceID();
-    if (id == InstanceIdToObjectPtrHashMap::kEmptyKey || id == InstanceIdToObjectPtrHashMap::kDeletedKey)
+    if (IsReservedInstanceID(id))
     {
-        // These two mark empty and deleted buckets; entering them would break the table.
-        char message[128];
-        std::snprintf(message, sizeof(message), "Instance ID %d is reserved and cannot name an object", id);
-        ErrorString(message);
+        ReportReservedInstanceID(id);
         return false;
     }
     Object* holder = nullptr;
@@ -124,14 +150,52 @@ bool Object::InsertObjectInMap(Object* object)
     }
     if (holder == object)
         return true;
-    // The object registered first keeps the ID; a second claim is a fault
-    // of its creator, so say so.
-    char message[160];
-    std::snprintf(message, sizeof(message),
-                  "Instance ID %d is already held by another object; the new %s was not registered", id,
-                  object->GetClassName());
-    ErrorStringObject(message, id);
+    ReportHeldInstanceID(*object);
     return false;
+}
+
+void Object::RegisterInstanceIDsNoLock(Object* const* objects, size_t count)
+{
+    for (size_t begin = 0; begin < count; begin += kRegisterChunk)
+    {
+        const size_t end = std::min(count, begin + kRegisterChunk);
+        for (size_t i = begin; i < end; ++i)
+            CalculateCachedClassID(objects[i]);
+        // Refused objects are reported once the lock is let go.
+        bool refused[kRegisterChunk] = {};
+        bool anyRefused = false;
+        {
+            InstanceIDMapWriteLock lock;
+            if (ms_IDToPointer == nullptr)
+                return;
+            for (size_t i = begin; i < end; ++i)
+            {
+                Object* object = objects[i];
+                const int32_t id = object->GetInstanceID();
+                bool& refusedHere = refused[i - begin];
+                if (IsReservedInstanceID(id))
+                    refusedHere = true;
+                else
+                {
+                    std::pair<InstanceIdToObjectPtrHashMap::iterator, bool> result =
+                        ms_IDToPointer->insert(std::make_pair(id, object));
+                    refusedHere = !result.second && result.first->second != object;
+                }
+                anyRefused = anyRefused || refusedHere;
+            }
+        }
+        if (!anyRefused)
+            continue;
+        for (size_t i = begin; i < end; ++i)
+        {
+            if (!refused[i - begin])
+                continue;
+            if (IsReservedInstanceID(objects[i]->GetInstanceID()))
+                ReportReservedInstanceID(objects[i]->GetInstanceID());
+            else
+                ReportHeldInstanceID(*objects[i]);
+        }
+    }
 }
 
 Object* Object::AllocateAndAssignInstanceIDNoLock(Object* object)

@@ -188,6 +188,11 @@ public:
     static void RegisterInstanceID(Object* object);
     // Caches the class ID; caller holds the object lock.
     static void RegisterInstanceIDNoLock(Object* object);
+    // RegisterInstanceIDNoLock for each object (none null), with the map's
+    // writer lock taken once per chunk of kRegisterChunk objects rather than
+    // once each; lookups on other threads wait at most one chunk.
+    static constexpr size_t kRegisterChunk = 256;
+    static void RegisterInstanceIDsNoLock(Object* const* objects, size_t count);
     // Room for that many more objects in the ID map, so that registering a
     // loaded file's objects rebuilds the map once at most.
     static void ReserveInstanceIDMap(size_t additional);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -218,6 +219,52 @@ TEST_F(ObjectTest, DuplicateInsertKeepsTheFirstObjectAndIsReported)
     second->SetInstanceID(0);
     DeleteObjectMemory(second);
     EXPECT_EQ(Object::IDToPointer(2000002), first);
+}
+
+TEST_F(ObjectTest, ChunkedRegistrationRegistersEveryObjectAndReportsEachRefusal)
+{
+    // Two chunks; the second holds a taken ID and the first a reserved one.
+    const int firstID = 3000000;
+    const size_t count = Object::kRegisterChunk + 50;
+    const size_t takenAt = Object::kRegisterChunk + 20;
+    const size_t reservedAt = 10;
+    TestBaseObject* holder = Make(firstID + 2 * int(takenAt));
+    std::vector<Object*> loaded;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int id = i == reservedAt ? -1 : firstID + 2 * int(i);
+        loaded.push_back(i % 2 == 0 ? static_cast<Object*>(Make(id, kCreateObjectFromNonMainThread))
+                                    : Make<TestNamedObject>(id, kCreateObjectFromNonMainThread));
+    }
+    // The same object twice is no refusal.
+    loaded.push_back(loaded[3]);
+
+    LogCapture log;
+    LockObjectMap();
+    Object::RegisterInstanceIDsNoLock(loaded.data(), loaded.size());
+    UnlockObjectMap();
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE(i);
+        if (i == reservedAt || i == takenAt)
+            continue;
+        EXPECT_EQ(Object::IDToPointer(loaded[i]->GetInstanceID()), loaded[i]);
+        EXPECT_EQ(loaded[i]->GetClassID(), i % 2 == 0 ? TestBaseObject::GetClassIDStatic()
+                                                      : TestNamedObject::GetClassIDStatic());
+    }
+    EXPECT_EQ(Object::IDToPointer(holder->GetInstanceID()), holder);
+    EXPECT_EQ(Object::IDToPointer(-1), nullptr);
+    EXPECT_EQ(log.Count(), 2u);
+    EXPECT_TRUE(log.Contains("Instance ID -1 is reserved"));
+    EXPECT_TRUE(log.Contains("Instance ID " + std::to_string(holder->GetInstanceID()) +
+                             " is already held by another object"));
+
+    // The refused copy must not take the holder's entry with it.
+    Object* refused = loaded[takenAt];
+    Forget(refused);
+    refused->SetInstanceID(0);
+    DeleteObjectMemory(refused);
 }
 
 TEST_F(ObjectTest, ReservedIDsAreRefused)

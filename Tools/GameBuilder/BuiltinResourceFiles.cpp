@@ -4,10 +4,41 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/MeshWriter.h"
 #include "Tools/GameBuilder/ShaderWriter.h"
+#include "Tools/GameBuilder/TextureWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace
+{
+// The team's image for every built-in texture: a white disc whose alpha
+// falls off to its edge (what a soft particle wants). A texture without
+// pixels would be refused, with an error, whenever the player loads it.
+RgbaImage MakeSoftDiscImage()
+{
+    const int side = 32;
+    RgbaImage image;
+    image.width = image.height = side;
+    image.pixels.resize(size_t(side) * side * 4);
+    const float centre = 0.5f * float(side - 1);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            const float distance = std::hypot(float(x) - centre, float(y) - centre) / (0.5f * float(side));
+            const float alpha = std::clamp(1.0f - distance, 0.0f, 1.0f);
+            uint8_t* pixel = &image.pixels[(size_t(y) * side + x) * 4];
+            pixel[0] = pixel[1] = pixel[2] = 255;
+            pixel[3] = uint8_t(std::lround(alpha * alpha * 255.0f));
+        }
+    return image;
+}
+} // namespace
 
 std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
 {
@@ -34,6 +65,11 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
             object = CreateTeamMadeShaderAsset(builder, table[i].name);
         else if (table[i].classID == ClassID(Mesh) && MakeBuiltinMeshGeometry(table[i].name, primitive))
             object = &CreateMesh(builder, table[i].name, primitive);
+        else if (table[i].classID == ClassID(Texture2D))
+        {
+            std::string error;
+            object = CreateTexture2DFromImage(builder, MakeSoftDiscImage(), kTexFormatRGBA32, true, &error);
+        }
         else
             object = builder.CreateObject(table[i].classID);
         if (object == nullptr)

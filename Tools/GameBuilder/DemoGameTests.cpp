@@ -1,97 +1,141 @@
 #include "Tools/GameBuilder/DemoGame.h"
 
+#include "Compat/Win32/Win32Text.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshBuffers.h"
-#include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/Behaviours/GlobalEventQueue.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Rendering/CameraForTests.h"
-#include "Runtime/Shaders/GfxDeviceForShaderTests.h"
+#include "Runtime/Platform/Windows/BatchModeWindow.h"
+#include "Runtime/Platform/Windows/PlayerWinMain.h"
+#include "Runtime/Player/GfxDeviceSetup.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderLang/ShaderPass.h"
+#include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
+#include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Textures/Texture.h"
-#include "Tests/Support/GfxDevice/DrawStateRecordingDevice.h"
+#include "Tests/Support/GfxDevice/RecordingDeviceFactory.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tools/GameBuilder/CommandRunForTests.h"
 #include "Tools/GameBuilder/DemoFirstFrameDraws.h"
-#include "Tools/GameBuilder/GameBuilder.h"
-#include "Tools/GameBuilder/GameDataTestFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <set>
 #include <vector>
 
 namespace
 {
-// The scene facts a scene load reads: the demo's one scene.
-class DemoSceneManager : public RuntimeSceneManager
-{
-public:
-    QueltStr GetSceneSharedAssetsPath(const QueltScene&) const override { return "sharedassets0.assets"; }
-    int GetSceneBuildIndex(const QueltScene&) const override { return 0; }
-};
-
 std::vector<float> Elements(const Matrix4x4f& m)
 {
     return std::vector<float>(m.GetPtr(), m.GetPtr() + 16);
 }
 
-class DemoGameTest : public SceneLoadTest<DemoSceneManager>
+template <class T> T* OnlyLive()
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(T::GetClassIDStatic(), found, true);
+    return found.size() == 1 ? static_cast<T*>(found[0]) : nullptr;
+}
+
+// The GPU programs pass 0 of the material's active sub-shader may set for a
+// stage: one per variant.
+std::set<GpuProgram*> PassZeroPrograms(const Quelt::Material& material, int stage)
+{
+    std::set<GpuProgram*> programs;
+    const Shader* shader = material.GetShader();
+    const ShaderLang::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr || runtime->GetActiveSubShader().GetPassCount() == 0)
+        return programs;
+    if (const ShaderLang::Program* program = runtime->GetActiveSubShader().GetPass(0)->GetProgram(stage))
+        for (int v = 0; v < program->GetVariantCount(); ++v)
+            programs.insert(program->GetVariant(v)->GetGpuProgram());
+    return programs;
+}
+
+bool gStartedInThisProcess = false;
+
+// The demo started in this process as the player starts it in batch mode
+// (the only start without a display), on the device the table makes for the
+// game's first graphics API: the null device's renderer, here recording.
+class DemoGamePlayTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        SceneLoadTest::SetUp();
-        m_InstanceIDsBeyondFiles = 4096;
-        SetRenderScreen(&m_Screen);
-        m_PreviousStep = GetCameraRenderStep();
-        SetCameraRenderStep(nullptr);
-        m_Device = std::make_unique<DrawStateRecordingDevice>();
-        m_Scope = std::make_unique<ScopedMainGfxDevice>(*m_Device);
-        // Formats keep the declarations of the device they first met.
-        CleanupMeshVertexFormatManager();
+        // The engine starts once a process: after another test started it
+        // (a run of the whole executable by hand) this one cannot. CTest runs
+        // each test in its own process.
+        if (gStartedInThisProcess || Object::ClassIDToRTTI(ClassID(GameObject)) != nullptr)
+            GTEST_SKIP() << "the player starts once a process; run this test on its own";
+        gStartedInThisProcess = true;
+        const QueltStr data = QueltStr((m_Folder / "Demo_Data").c_str());
+        const CommandRun built = RunBuilderProgram(m_Folder, {"demo", data.c_str()});
+        ASSERT_EQ(built.code, 0) << built.err;
+
+        // What the early start-up gives a player that the test process lacks.
+        if (GetGlobalEventQueue() == nullptr)
+            CreateGlobalEventQueue();
+        if (!IsFileSystemCreated())
+            CreateFileSystem();
+        gBatchMode = true;
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(data));
+        m_Window = CreateBatchModeWindow(u"Quelt Demo");
+        ASSERT_NE(m_Window, nullptr);
+        ASSERT_TRUE(GetScreenManager().SetWindow(m_Window->window));
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        m_Device = ScopedRecordingDeviceFactory::GetMadeDevice();
+        ASSERT_NE(m_Device, nullptr) << "the table's entry for the demo's device made it";
+        ASSERT_EQ(&GetGfxDevice(), static_cast<GfxDevice*>(m_Device));
+        BeginFirstLevel();
+        SendPauseAndFocusMessages();
+        gPlayerIsRunning = true;
     }
     void TearDown() override
     {
-        DestroyLiveObjectsOfClass(ClassID(GameObject));
-        SetCameraRenderStep(m_PreviousStep);
-        SetRenderScreen(nullptr);
-        // The loaded shaders give their programs back to the device.
-        SceneLoadTest::TearDown();
-        CleanupMeshVertexFormatManager();
-        m_Scope.reset();
-        m_Device.reset();
-    }
-    template <class T> T* OnlyLoaded()
-    {
-        dynamic_array<Object*> found(kMemTempAlloc);
-        Object::FindObjectsOfType(T::GetClassIDStatic(), found, true);
-        return found.size() == 1 ? static_cast<T*>(found[0]) : nullptr;
+        FinishPlayerShutdown();
+        if (m_Window != nullptr)
+            DestroyBatchModeWindow(m_Window);
     }
 
-    ScreenForTests m_Screen;
-    std::unique_ptr<DrawStateRecordingDevice> m_Device;
-    std::unique_ptr<ScopedMainGfxDevice> m_Scope;
-    CameraRenderStepFunc m_PreviousStep = nullptr;
+    TestFolder m_Folder;
+    LogCapture m_Log;
+    ScopedRecordingDeviceFactory m_Factory{kGfxRendererNull};
+    DrawStateRecordingDevice* m_Device = nullptr;
+    BatchModeWindowCell* m_Window = nullptr;
 };
 } // namespace
 
-TEST_F(DemoGameTest, EachOfThreeFramesDrawsTheCubeOnceWithItsMaterialAndTheCamerasMatrices)
+TEST_F(DemoGamePlayTest, StartsWithoutErrorsBeyondWhatThisProcessLacks)
 {
+    // The shell loads the managed runtime before the engine and this process
+    // has none, so the script's behaviour is missing; and the recording
+    // device answers program creation through the base device, which names
+    // the programs of no graphics API (the null device takes them silently).
+    const char* expected[] = {"The referenced script on this Behaviour is missing",
+                              "GpuProgram creation error: shader program type is unrecognised"};
+    for (const LogCapture::Entry& entry : m_Log.Entries())
     {
-        GameBuilder builder;
-        QueltStr error;
-        ASSERT_TRUE(BuildDemoGame(builder, &error)) << error.c_str();
-        ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
+        if (entry.type != kLogTypeError && entry.type != kLogTypeAssert && entry.type != kLogTypeException)
+            continue;
+        bool known = false;
+        for (const char* text : expected)
+            known = known || entry.text.find(text) != std::string::npos;
+        EXPECT_TRUE(known) << entry.text;
     }
-    // What the start-up does before the built-in resources are registered.
-    GetPlayerPersistentManager().SetPathRemap("library/quelt default resources",
-                                              QueltStr((m_Folder / "Resources/quelt default resources").c_str()));
-    DrawStateRecordingDevice& device = *m_Device;
-    ASSERT_TRUE(LoadAdditive("level0"));
+}
 
-    Camera* camera = OnlyLoaded<Camera>();
-    MeshRenderer* renderer = OnlyLoaded<MeshRenderer>();
+TEST_F(DemoGamePlayTest, EachOfThreeFramesDrawsTheCubeWithItsMeshMaterialAndMatrices)
+{
+    Camera* camera = OnlyLive<Camera>();
+    MeshRenderer* renderer = OnlyLive<MeshRenderer>();
     ASSERT_NE(camera, nullptr);
     ASSERT_NE(renderer, nullptr);
     Mesh* cube = renderer->GetCachedMesh();
@@ -105,57 +149,73 @@ TEST_F(DemoGameTest, EachOfThreeFramesDrawsTheCubeOnceWithItsMaterialAndTheCamer
     Texture* albedo = texEnv->second.m_Texture;
     ASSERT_NE(albedo, nullptr) << "the cube is textured";
     EXPECT_STREQ(albedo->GetName(), "Cube Texture");
+    const std::set<GpuProgram*> vertexPrograms = PassZeroPrograms(*material, kGfxStageVertex);
+    const std::set<GpuProgram*> fragmentPrograms = PassZeroPrograms(*material, kGfxStageFragment);
+    ASSERT_FALSE(vertexPrograms.empty());
+    ASSERT_FALSE(fragmentPrograms.empty());
 
+    // A batch-mode frame draws nothing.
+    PlayerLoop(true, true, nullptr);
+    EXPECT_TRUE(m_Device->GetDraws().empty());
+
+    // Frames as the message loop of a player with a window runs them.
+    // Whatever else a frame draws, the cube is the draw of its index buffer.
     const int frames = 3;
     for (int frame = 0; frame < frames; ++frame)
     {
-        device.BeginFrame();
-        GetRenderManager().RenderCameras(0);
-        device.EndFrame();
-    }
-    const std::vector<RecordedGfxDraw>& draws = device.GetDraws();
-    const std::vector<DrawState>& states = device.GetDrawStates();
-    ASSERT_EQ(draws.size(), size_t(frames)) << "one cube draw a frame";
-    ASSERT_EQ(states.size(), size_t(frames));
-
-    MeshBuffers buffers;
-    ASSERT_TRUE(GetMeshBuffers(*cube, buffers, draws[0].channels.GetSourceMap()));
-    const Matrix4x4f cubeWorld = renderer->GetGameObject().QueryComponent<Transform>()->GetLocalToWorldMatrix();
-    for (int frame = 0; frame < frames; ++frame)
-    {
         SCOPED_TRACE(frame);
-        const RecordedGfxDraw& draw = draws[size_t(frame)];
-        const DrawState& state = states[size_t(frame)];
-        ASSERT_EQ(draw.ranges.size(), 1u);
-        EXPECT_EQ(draw.ranges[0].indexCount, cube->GetSubMesh(0).indexCount);
-        EXPECT_EQ(draw.ranges[0].indexCount, 36u);
-        EXPECT_EQ(draw.indexBuffer, buffers.indexBuffer);
-        ASSERT_EQ(draw.streams.size(), size_t(buffers.vertexStreamCount));
-        for (size_t s = 0; s < draw.streams.size(); ++s)
-            EXPECT_EQ(draw.streams[s].stride, buffers.vertexStreams[s].stride) << "stream " << s;
-        EXPECT_EQ(draw.declaration, buffers.vertexDecl);
-        EXPECT_NE(draw.declaration, nullptr);
-        EXPECT_NE(state.programs[kGfxStageVertex], nullptr);
-        EXPECT_NE(state.programs[kGfxStageFragment], nullptr);
-        EXPECT_EQ(state.programs, states[0].programs) << "the same pass each frame";
-        EXPECT_EQ(Elements(state.world), Elements(cubeWorld));
-        EXPECT_EQ(Elements(state.view), Elements(camera->GetWorldToCameraMatrix()));
-        EXPECT_EQ(Elements(state.projection), Elements(camera->GetProjectionMatrix()));
-    }
-    // The view is the demo camera's, at (0, 1, -10).
-    const Vector3f eye = states[0].view.MultiplyPoint3(Vector3f(0, 1, -10));
-    EXPECT_NEAR(Magnitude(eye), 0.0f, 1e-5f);
+        const size_t before = m_Device->GetDraws().size();
+        PlayerLoop(false, true, nullptr);
+        const std::vector<RecordedGfxDraw>& draws = m_Device->GetDraws();
+        const std::vector<DrawState>& states = m_Device->GetDrawStates();
+        ASSERT_EQ(states.size(), draws.size());
 
-    // The first frame is the kept list: mesh, material, pass, position.
-    const size_t golden = sizeof(kDemoFirstFrameDraws) / sizeof(kDemoFirstFrameDraws[0]);
-    ASSERT_EQ(golden, 1u);
-    for (size_t i = 0; i < golden; ++i)
-    {
-        const DemoGoldenDraw& expected = kDemoFirstFrameDraws[i];
+        const RecordedGfxDraw* cubeDraw = nullptr;
+        const DrawState* cubeState = nullptr;
+        MeshBuffers buffers;
+        int cubeDraws = 0;
+        for (size_t i = before; i < draws.size(); ++i)
+        {
+            MeshBuffers mesh;
+            if (!GetMeshBuffers(*cube, mesh, draws[i].channels.GetSourceMap()) ||
+                draws[i].indexBuffer != mesh.indexBuffer)
+                continue;
+            ++cubeDraws;
+            cubeDraw = &draws[i];
+            cubeState = &states[i];
+            buffers = mesh;
+        }
+        ASSERT_EQ(cubeDraws, 1) << "one cube draw a frame";
+
+        ASSERT_EQ(cubeDraw->ranges.size(), 1u);
+        EXPECT_EQ(cubeDraw->ranges[0].indexCount, cube->GetSubMesh(0).indexCount);
+        EXPECT_EQ(cubeDraw->ranges[0].indexCount, 36u);
+        ASSERT_EQ(cubeDraw->streams.size(), size_t(buffers.vertexStreamCount));
+        for (size_t s = 0; s < cubeDraw->streams.size(); ++s)
+            EXPECT_EQ(cubeDraw->streams[s].stride, buffers.vertexStreams[s].stride) << "stream " << s;
+        EXPECT_NE(cubeDraw->declaration, nullptr);
+        EXPECT_EQ(cubeDraw->declaration, buffers.vertexDecl);
+        EXPECT_EQ(vertexPrograms.count(cubeState->programs[kGfxStageVertex]), 1u);
+        EXPECT_EQ(fragmentPrograms.count(cubeState->programs[kGfxStageFragment]), 1u);
+
+        const Matrix4x4f world = renderer->GetGameObject().QueryComponent<Transform>()->GetLocalToWorldMatrix();
+        EXPECT_EQ(Elements(cubeState->world), Elements(world));
+        EXPECT_EQ(Elements(cubeState->view), Elements(camera->GetWorldToCameraMatrix()));
+        EXPECT_EQ(Elements(cubeState->projection), Elements(camera->GetProjectionMatrix()));
+        // The demo camera stands at (0, 1, -10).
+        const Vector3f eye = cubeState->view.MultiplyPoint3(Vector3f(0, 1, -10));
+        EXPECT_NEAR(Magnitude(eye), 0.0f, 1e-5f);
+        if (frame != 0)
+            continue;
+
+        // The first frame is the kept list: mesh, material, pass, position.
+        const size_t golden = sizeof(kDemoFirstFrameDraws) / sizeof(kDemoFirstFrameDraws[0]);
+        ASSERT_EQ(golden, size_t(cubeDraws));
+        const DemoGoldenDraw& expected = kDemoFirstFrameDraws[0];
         EXPECT_STREQ(cube->GetName(), expected.mesh);
         EXPECT_STREQ(material->GetName(), expected.material);
-        EXPECT_EQ(draws[i].ranges[0].indexCount, expected.indexCount);
-        EXPECT_EQ(states[i].world.GetPosition(), expected.worldPosition);
+        EXPECT_EQ(cubeDraw->ranges[0].indexCount, expected.indexCount);
+        EXPECT_EQ(cubeState->world.GetPosition(), expected.worldPosition);
         Shader* shader = material->GetShader();
         ASSERT_NE(shader, nullptr);
         ASSERT_NE(shader->GetRuntimeShader(), nullptr);

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -48,7 +49,8 @@ const bench::BuilderFile& GetMeshFile()
 }
 
 // A device whose buffers keep a copy of what they are given, as a driver's
-// upload does.
+// upload does. Like a driver it keeps the memory of deleted buffers for the
+// next ones, so that a load measures the copy and not fresh pages.
 class CopyingDevice : public NullGfxDevice
 {
 public:
@@ -56,16 +58,19 @@ public:
     {
         Contents& copy = m_Contents[buffer];
         if (copy.size < size)
-        {
-            copy.bytes.reset(new uint8_t[size]);
-            copy.size = size;
-        }
+            copy = TakeSpare(size);
         if (data != nullptr && size != 0)
             std::memcpy(copy.bytes.get(), data, size);
     }
     void DeleteBuffer(GfxBuffer* buffer) override
     {
-        m_Contents.erase(buffer);
+        auto found = m_Contents.find(buffer);
+        if (found != m_Contents.end())
+        {
+            if (found->second.size != 0)
+                m_Spare.emplace(found->second.size, std::move(found->second));
+            m_Contents.erase(found);
+        }
         NullGfxDevice::DeleteBuffer(buffer);
     }
     size_t GetUploadedBuffers() const { return m_Contents.size(); }
@@ -76,7 +81,22 @@ private:
         std::unique_ptr<uint8_t[]> bytes;
         size_t size = 0;
     };
+    Contents TakeSpare(size_t size)
+    {
+        Contents taken;
+        auto spare = m_Spare.lower_bound(size);
+        if (spare != m_Spare.end())
+        {
+            taken = std::move(spare->second);
+            m_Spare.erase(spare);
+            return taken;
+        }
+        taken.bytes.reset(new uint8_t[size]);
+        taken.size = size;
+        return taken;
+    }
     std::unordered_map<GfxBuffer*, Contents> m_Contents;
+    std::multimap<size_t, Contents> m_Spare;
 };
 
 void LoadAndUploadMeshes(benchmark::State& state)
