@@ -51,19 +51,154 @@ void VertexDeclarationCacheGLES::DestroyVertexDeclaration(VertexDeclaration* dec
     QUELT_DELETE(declaration, kMemGfxDevice);
 }
 
+FramebufferManagerGLES::FramebufferManagerGLES(GLFunctionsGLES& gl) : m_GL(gl) {}
+
+FramebufferManagerGLES::~FramebufferManagerGLES()
+{
+    if (m_Offscreen != 0)
+    {
+        m_GL.BindFramebuffer(0, m_Default);
+        m_GL.BindFramebuffer(1, m_Default);
+        m_GL.glDeleteFramebuffers(1, &m_Offscreen);
+    }
+}
+
 void FramebufferManagerGLES::SetViewport(const RectT<int>& rect)
 {
-    m_GL.glViewport(rect.x, rect.y, rect.width, rect.height);
+    m_Viewport = rect;
+    if (m_Bound)
+        m_GL.glViewport(rect.x, rect.y, rect.width, rect.height);
 }
 
 void FramebufferManagerGLES::SetScissor(const RectT<int>& rect)
 {
-    m_GL.glScissor(rect.x, rect.y, rect.width, rect.height);
+    m_Scissor = rect;
+    if (m_Bound)
+        m_GL.glScissor(rect.x, rect.y, rect.width, rect.height);
 }
 
 void FramebufferManagerGLES::Rebind()
 {
-    m_GL.BindFramebuffer(0, m_Default);
+    m_Bound = false;
+    BindPending();
+}
+
+void FramebufferManagerGLES::SetupBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, int width, int height)
+{
+    for (RenderSurfaceGLES* surface : {color, depth})
+    {
+        surface->width = width;
+        surface->height = height;
+        surface->samples = 1;
+        surface->dim = kTexDim2D;
+        surface->backBuffer = 1;
+    }
+    color->colorSurface = 1;
+    depth->colorSurface = 0;
+    m_BackBuffer = GfxRenderTargetSetup();
+    m_BackBuffer.color[0] = RenderSurfaceHandle(color);
+    m_BackBuffer.depth = RenderSurfaceHandle(depth);
+    m_BackBuffer.colorCount = 1;
+    m_BackBuffer.cubemapFace = -1;
+    m_Pending = m_BackBuffer;
+    m_Viewport = RectT<int>(0, 0, width, height);
+    m_Scissor = m_Viewport;
+    m_Bound = false;
+}
+
+void FramebufferManagerGLES::SetRenderTargets(const GfxRenderTargetSetup& setup)
+{
+    m_Pending = setup;
+    RenderSurfaceBase* color = m_Pending.color[0].object;
+    if (m_Pending.colorCount < 1 || color == nullptr || color->width == 0 || color->height == 0)
+    {
+        m_Pending.color[0] = m_BackBuffer.color[0];
+        m_Pending.colorCount = std::max(1, m_Pending.colorCount);
+    }
+    RenderSurfaceBase* depth = m_Pending.depth.object;
+    if (depth == nullptr || depth->width == 0 || depth->height == 0)
+        m_Pending.depth = m_BackBuffer.depth;
+    m_Bound = false;
+    const RenderSurfaceBase* first = m_Pending.color[0].object;
+    m_Viewport = RectT<int>(0, 0, first->width, first->height);
+    m_Scissor = m_Viewport;
+}
+
+GLuint FramebufferManagerGLES::FramebufferFor(const GfxRenderTargetSetup& setup)
+{
+    if (setup.color[0].object == nullptr || setup.color[0].object->backBuffer)
+        return m_Default;
+    if (m_Offscreen == 0)
+        m_GL.glGenFramebuffers(1, &m_Offscreen);
+    const GLuint previous = m_GL.GetBoundFramebuffer(0);
+    m_GL.BindFramebuffer(0, m_Offscreen);
+    GLenum buffers[kMaxSupportedRenderTargets];
+    const int count = std::min(setup.colorCount, kMaxSupportedRenderTargets);
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+    {
+        const GLenum attachment = GL_COLOR_ATTACHMENT0 + GLenum(i);
+        const RenderSurfaceGLES* surface = i < count ? static_cast<const RenderSurfaceGLES*>(setup.color[i].object) : nullptr;
+        const GLuint texture = surface ? GetSurfaceTextureGLES(*surface) : 0;
+        if (i >= GetGraphicsCaps().maxMRTs && i > 0)
+            break;
+        if (texture != 0)
+            m_GL.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment,
+                                        surface->samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, texture,
+                                        setup.mipLevel);
+        else if (surface != nullptr && surface->renderbuffer != 0)
+            m_GL.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, surface->renderbuffer);
+        else
+            m_GL.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+        buffers[i] = surface != nullptr && (texture != 0 || surface->renderbuffer != 0) ? attachment : GLenum(GL_NONE);
+    }
+    const RenderSurfaceGLES* depth = static_cast<const RenderSurfaceGLES*>(setup.depth.object);
+    const bool ownDepth = depth != nullptr && !depth->backBuffer;
+    const GLuint depthTexture = ownDepth ? GetSurfaceTextureGLES(*depth) : 0;
+    const bool stencil = ownDepth && (m_GL.GetEnumMap().format[depth->format].flags & kFormatFlagStencil);
+    if (depthTexture != 0)
+    {
+        m_GL.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                    depth->samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, depthTexture, 0);
+        m_GL.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, stencil ? depthTexture : 0, 0);
+    }
+    else
+    {
+        const GLuint renderbuffer = ownDepth ? depth->renderbuffer : 0;
+        const GLuint stencilBuffer = !stencil ? 0 : depth->stencilRenderbuffer ? depth->stencilRenderbuffer : renderbuffer;
+        m_GL.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
+        m_GL.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencilBuffer);
+    }
+    if (GetGraphicsCaps().gl.hasDrawBuffers && m_GL.glDrawBuffers != nullptr)
+        m_GL.glDrawBuffers(std::max(1, std::min(count, GetGraphicsCaps().maxMRTs)), buffers);
+    m_GL.BindFramebuffer(0, previous);
+    return m_Offscreen;
+}
+
+GLuint FramebufferManagerGLES::GetPendingFramebuffer()
+{
+    return FramebufferFor(m_Pending);
+}
+
+void FramebufferManagerGLES::BindPending()
+{
+    if (m_Bound)
+        return;
+    m_GL.BindFramebuffer(0, FramebufferFor(m_Pending));
+    m_GL.glViewport(m_Viewport.x, m_Viewport.y, m_Viewport.width, m_Viewport.height);
+    m_GL.glScissor(m_Scissor.x, m_Scissor.y, m_Scissor.width, m_Scissor.height);
+    m_Bound = true;
+}
+
+void FramebufferManagerGLES::ForgetSurface(const RenderSurfaceGLES* surface)
+{
+    bool used = m_Pending.depth.object == surface;
+    for (int i = 0; i < m_Pending.colorCount && i < kMaxSupportedRenderTargets; ++i)
+        used = used || m_Pending.color[i].object == surface;
+    if (!used)
+        return;
+    ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
+    SetRenderTargets(m_BackBuffer);
+    BindPending();
 }
 
 GfxDeviceGLES::GfxDeviceGLES() : GfxDeviceStub(kGfxRendererUnset) {}
@@ -107,6 +242,15 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     m_Framebuffers = new FramebufferManagerGLES(m_Api);
     m_Api.Activate(GLContextDefaultsGLES(), GfxDeviceLevelGL(reached));
     m_Initialized = true;
+    {
+        // The drawable's size: the first viewport of a context covers it.
+        GLint viewport[4] = {0, 0, 0, 0};
+        m_Api.glGetIntegerv(GL_VIEWPORT, viewport);
+        m_Framebuffers->SetupBackBuffer(&m_BackColor, &m_BackDepth, viewport[2], viewport[3]);
+        m_BackColor.format = GetSurfaceFormatGLES(m_Api, m_BackColor);
+        m_BackBufferColor = RenderSurfaceHandle(&m_BackColor);
+        m_BackBufferDepth = RenderSurfaceHandle(&m_BackDepth);
+    }
     const GLCaps& gl = GetGraphicsCaps().gl;
     printf_console("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     printf_console("OPENGL LOG: Creating OpenGL%s%d.%d graphics device\n", IsESLevel(gl.apiLevel) ? " ES " : " ",
@@ -534,13 +678,22 @@ VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const ChannelLayout& layo
 void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
-    m_Framebuffers->MakeCurrentFramebufferBound();
+    // The back buffer's old contents are not needed.
+    m_BackColor.contentMarker = m_BackDepth.contentMarker = 2;
+    GfxRenderTargetSetup setup = m_Framebuffers->GetBackBufferSetup();
+    setup.colorLoadAction[0] = setup.depthLoadAction = 2;
+    m_Framebuffers->SetRenderTargets(setup);
 }
 
 void GfxDeviceGLES::EndFrame()
 {
-    if (DynamicGeometryBuffer* buffer = m_DynamicGeometryBuffer)
-        (void)buffer;
+    if (GetGraphicsCaps().gl.hasInvalidateFramebuffer && m_Api.glInvalidateFramebuffer != nullptr)
+    {
+        const bool window = m_Api.GetBoundFramebuffer(0) == 0;
+        const GLenum attachments[2] = {GLenum(window ? GL_DEPTH : GL_DEPTH_ATTACHMENT),
+                                       GLenum(window ? GL_STENCIL : GL_STENCIL_ATTACHMENT)};
+        m_Api.glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, 2, attachments);
+    }
     m_InsideFrame = false;
 }
 
@@ -574,9 +727,223 @@ bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8
 {
     if (rgba32 == nullptr || width <= 0 || height <= 0)
         return false;
-    m_Framebuffers->MakeCurrentFramebufferBound();
+    m_Framebuffers->BindPending();
+    for (int i = 0; i < 16 && m_Api.glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
+    const GLuint read = m_Api.GetBoundFramebuffer(1);
+    m_Api.BindFramebuffer(1, m_Api.GetBoundFramebuffer(0));
+    m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    return m_Api.glGetError() == GL_NO_ERROR;
+    const GLenum error = m_Api.glGetError();
+    m_Api.BindFramebuffer(1, read);
+    if (error != GL_NO_ERROR)
+        printf_console("OPENGL ERROR: screenshot of %dx%d failed: 0x%x\n", width, height, unsigned(error));
+    return error == GL_NO_ERROR;
+}
+
+namespace
+{
+RenderSurfaceGLES* AsGLES(RenderSurfaceHandle handle)
+{
+    return static_cast<RenderSurfaceGLES*>(handle.object);
+}
+} // namespace
+
+ReadSourceGLES GfxDeviceGLES::GetReadSource()
+{
+    m_Framebuffers->BindPending();
+    ReadSourceGLES source;
+    source.framebuffer = m_Api.GetBoundFramebuffer(0);
+    source.surface = AsGLES(m_Framebuffers->GetPendingSetup().color[0]);
+    return source;
+}
+
+bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+{
+    return ReadbackImageGLES(m_Api, GetReadSource(), image, x, y, width, height, destX, destY);
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width,
+                                          int height)
+{
+    GrabIntoRenderTextureGLES(m_Api, GetReadSource(), AsGLES(color), x, y, width, height);
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
+{
+    ResolveColorSurfaceGLES(m_Api, AsGLES(source), AsGLES(destination));
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle depth)
+{
+    m_Framebuffers->BindPending();
+    ResolveDepthIntoTextureGLES(m_Api, m_Api.GetBoundFramebuffer(0), AsGLES(depth));
+}
+
+void GfxDeviceGLES::FlushRenderTargets()
+{
+    m_Framebuffers->BindPending();
+}
+
+void GfxDeviceGLES::SetRenderTargets(const GfxRenderTargetSetup& setup)
+{
+    const GfxRenderTargetSetup& pending = m_Framebuffers->GetPendingSetup();
+    bool same = (setup.flags & 0x10) == 0 && setup.colorCount == pending.colorCount &&
+                setup.depth.object == pending.depth.object && setup.mipLevel == pending.mipLevel &&
+                setup.cubemapFace == pending.cubemapFace;
+    for (int i = 0; same && i < setup.colorCount && i < kMaxSupportedRenderTargets; ++i)
+        same = setup.color[i].object == pending.color[i].object;
+    if (same)
+        return;
+    m_Framebuffers->SetRenderTargets(setup);
+    const GLCaps& gl = GetGraphicsCaps().gl;
+    if (gl.bindRenderTargetsImmediately)
+        m_Framebuffers->BindPending();
+    if (gl.srgbWriteFollowsTargets)
+    {
+        const GfxRenderTargetSetup& now = m_Framebuffers->GetPendingSetup();
+        bool anySRGB = false;
+        for (int i = 0; i < now.colorCount && i < kMaxSupportedRenderTargets; ++i)
+            anySRGB = anySRGB || (now.color[i].object && (now.color[i].object->flags & kSurfaceGLESSRGB));
+        m_LinearTargets = !anySRGB && !(now.color[0].object && now.color[0].object->backBuffer);
+        ApplySRGBWrite();
+    }
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int index) const
+{
+    const GfxRenderTargetSetup& pending = m_Framebuffers->GetPendingSetup();
+    return index >= 0 && index < kMaxSupportedRenderTargets ? pending.color[index] : RenderSurfaceHandle();
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface() const
+{
+    return m_Framebuffers->GetPendingSetup().depth;
+}
+
+int GfxDeviceGLES::GetActiveRenderTargetCount() const
+{
+    return m_Framebuffers->GetPendingSetup().colorCount;
+}
+
+bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
+{
+    return surface != nullptr && CreateColorSurfaceStorageGLES(m_Api, *static_cast<RenderSurfaceGLES*>(surface), int(format));
+}
+
+bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
+{
+    return surface != nullptr && CreateDepthSurfaceStorageGLES(m_Api, *static_cast<RenderSurfaceGLES*>(surface), int(format));
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr || surface->backBuffer)
+        return;
+    RenderSurfaceGLES* gles = static_cast<RenderSurfaceGLES*>(surface);
+    m_Framebuffers->ForgetSurface(gles);
+    DestroySurfaceStorageGLES(m_Api, *gles);
+    if (surface->textureID != kNoTextureID)
+        DeleteTexture(surface->textureID);
+}
+
+void GfxDeviceGLES::BlendBarrier()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.hasBlendAdvanced && !caps.hasBlendAdvancedCoherent && m_Api.glBlendBarrier != nullptr)
+        m_Api.glBlendBarrier();
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    m_SRGBWrite = enable;
+    ApplySRGBWrite();
+}
+
+bool GfxDeviceGLES::GetSRGBWrite() const
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.hasSRGBReadWrite && caps.gl.hasSRGBWriteControl && m_SRGBWrite;
+}
+
+void GfxDeviceGLES::ApplySRGBWrite()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasSRGBReadWrite)
+        return;
+    const bool effective = m_SRGBWrite && !(caps.gl.srgbWriteFollowsTargets && m_LinearTargets);
+    if (effective == m_SRGBApplied)
+        return;
+    if (caps.gl.hasSRGBWriteControl)
+    {
+        if (effective)
+            m_Api.Enable(kGLCapFramebufferSRGB);
+        else
+            m_Api.Disable(kGLCapFramebufferSRGB);
+    }
+    m_SRGBApplied = effective;
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_Program)
+    {
+        m_Program = nullptr;
+        m_ProgramParams = nullptr;
+    }
+    GfxDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (program == nullptr || program->GetProgramType() != 6 || name == nullptr)
+        return;
+    const GLShaderProgram* glsl = static_cast<const GLShaderProgram*>(program);
+    if (glsl->program != 0)
+        m_Api.SetObjectLabel(2, glsl->program, -1, name);
+}
+
+int GfxDeviceGLES::GetDefaultRTFormat() const
+{
+    return GetGraphicsCaps().gl.defaultColorFormat;
+}
+
+void GfxDeviceGLES::SetStereoTarget(int eye)
+{
+    if (m_Framebuffers->GetDefaultFramebuffer() != 0 || m_Api.glDrawBuffer == nullptr)
+        return;
+    const GLuint draw = m_Api.GetBoundFramebuffer(0);
+    m_Api.BindFramebuffer(0, m_Framebuffers->GetDefaultFramebuffer());
+    m_Api.glDrawBuffer(eye == 1 ? GL_BACK_RIGHT : GL_BACK_LEFT);
+    m_Api.BindFramebuffer(0, draw);
+}
+
+DynamicGeometryBuffer* GfxDeviceGLES::CreateDynamicGeometryBuffer()
+{
+    if (GetGraphicsCaps().gl.hasMapBufferRange)
+        return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(*this, 2, 0x100000, 0x10000);
+    return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(*this, 1, 0, 0);
+}
+
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    ContextAcquireThreadOwnership();
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    m_Api.Submit(kGLSubmitFlush);
+    ContextReleaseThreadOwnership();
+}
+
+void GfxDeviceGLES::SetActiveContext(void*)
+{
+    // One context's framebuffers: after a switch the state is reset and the
+    // back buffer set up again.
+    InvalidateState();
+    m_Framebuffers->SetRenderTargets(m_Framebuffers->GetBackBufferSetup());
+    m_Framebuffers->Rebind();
 }
 
 GfxDevice* CreateGfxDeviceGLES(GfxDeviceLevelGL level)

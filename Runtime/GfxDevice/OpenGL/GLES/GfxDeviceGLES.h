@@ -8,9 +8,12 @@
 // the thread that owns it, without locks; one per process.
 
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
+#include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/RenderStatesGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/ReadbackGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/UniformBufferListGLES.h"
 
 class GLShaderProgram;
@@ -35,21 +38,47 @@ protected:
 };
 
 // What this device knows of the current context's framebuffers: the
-// default one, the viewport and the scissor.
+// default one, the back-buffer surfaces, the set-up asked for last
+// (pending) and the one bound, the viewport and the scissor. Binding is
+// lazy: BindPending binds the pending set-up before a draw, clear or read.
 class FramebufferManagerGLES
 {
 public:
-    explicit FramebufferManagerGLES(GLFunctionsGLES& gl) : m_GL(gl) {}
-    void MakeCurrentFramebufferBound() { m_GL.BindFramebuffer(0, m_Default); }
+    explicit FramebufferManagerGLES(GLFunctionsGLES& gl);
+    ~FramebufferManagerGLES();
+    void MakeCurrentFramebufferBound() { BindPending(); }
     void SetViewport(const RectT<int>& rect);
     void SetScissor(const RectT<int>& rect);
     GLuint GetDefaultFramebuffer() const { return m_Default; }
     // Forgets what was bound and binds again.
     void Rebind();
 
+    // The back-buffer set-up over the two surfaces, sized to the window.
+    void SetupBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, int width, int height);
+    // Records the set-up; the framebuffer it needs is bound by BindPending.
+    void SetRenderTargets(const GfxRenderTargetSetup& setup);
+    void BindPending();
+    const GfxRenderTargetSetup& GetPendingSetup() const { return m_Pending; }
+    const GfxRenderTargetSetup& GetBackBufferSetup() const { return m_BackBuffer; }
+    // The framebuffer of the pending set-up (bound or not).
+    GLuint GetPendingFramebuffer();
+    // Forgets the surface wherever a set-up holds it: the back buffer takes
+    // the place of a pending set-up that used it.
+    void ForgetSurface(const RenderSurfaceGLES* surface);
+
 private:
+    GLuint FramebufferFor(const GfxRenderTargetSetup& setup);
+
     GLFunctionsGLES& m_GL;
     GLuint m_Default = 0;
+    GfxRenderTargetSetup m_BackBuffer;
+    GfxRenderTargetSetup m_Pending;
+    bool m_Bound = false;
+    RectT<int> m_Viewport;
+    RectT<int> m_Scissor;
+    // One framebuffer for every set-up that is not the back buffer: its
+    // attachments are set again when it is bound for another set-up.
+    GLuint m_Offscreen = 0;
 };
 
 class GfxDeviceGLES : public GfxDeviceStub
@@ -137,6 +166,34 @@ public:
     bool HandleInvalidState() override;
     void FinishRendering() override;
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+
+    void BlendBarrier() override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() const override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    int GetDefaultRTFormat() const override;
+    void SetStereoTarget(int eye) override;
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void SetActiveContext(void* context) override;
+
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    size_t GetRenderSurfaceSize() const override { return sizeof(RenderSurfaceGLES); }
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    // Binds the pending render targets now.
+    void FlushRenderTargets();
 
     // Binds the vertex inputs the channels use to the streams.
     void BindVertexInputs(const ChannelAssigns& channels, const ChannelLayout& layout, const VertexStreamSource* streams,
@@ -149,6 +206,9 @@ public:
 
 private:
     BlendSupportGLES GetBlendSupport() const;
+    void ApplySRGBWrite();
+    // Binds the pending targets and says what a copy reads.
+    ReadSourceGLES GetReadSource();
     void CountUploadedBytes(size_t bytes);
     void ApplyDepth(const DeviceDepthStateGLES* state);
 
@@ -167,6 +227,11 @@ private:
     mutable Matrix4x4f m_WorldView = Matrix4x4f::identity;
     mutable uint32_t m_MatrixDirty = 7;
     bool m_OddNegativeScale = false;
+    RenderSurfaceGLES m_BackColor = {};
+    RenderSurfaceGLES m_BackDepth = {};
+    bool m_SRGBApplied = false;
+    // The bound colour targets are linear: no sRGB surface, not the back buffer.
+    bool m_LinearTargets = false;
 };
 
 // Null when the device cannot start at the level.
