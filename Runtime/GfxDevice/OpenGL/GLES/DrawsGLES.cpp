@@ -2,6 +2,7 @@
 // streams, the per-draw matrices of the current program, the GL draw and
 // its statistics.
 #include "Runtime/GfxDevice/OpenGL/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/FramebufferManagerGLES.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -113,7 +114,7 @@ void GfxDeviceGLES::BindVertexInputs(const ChannelAssigns& channels, const Chann
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
-    m_Framebuffers->MakeCurrentFramebufferBound();
+    m_Framebuffers->BindPending();
     if (m_Program != nullptr && m_ProgramParams != nullptr && m_State.matrixDirty != 0)
     {
         const uint32_t dirty = m_State.matrixDirty;

@@ -7,6 +7,7 @@
 // nothing else changes the context's state. Owned by the device; used only
 // on the thread that owns the device (recorded at construction and reset).
 
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLEntryPointListGLES.h"
@@ -212,6 +213,26 @@ public:
     // Deleting 0 or -1 does nothing; the name becomes -1.
     void DeleteBuffer(GLuint& name);
     void DeleteTexture(GLuint& name);
+
+    // Framebuffers (FramebufferFunctionsGLES.cpp).
+    GLuint GenFramebuffer();
+    // Where it is bound to the draw or read target, the fallback is bound
+    // there first (0 when the fallback is the framebuffer itself). Deleting
+    // 0 or -1 does nothing; the name becomes -1.
+    void DeleteFramebuffer(GLuint& name, GLuint fallback);
+    void SetDrawBuffers(GLuint framebuffer, int count, const GLenum* buffers);
+    // With report, an incomplete framebuffer's attachments are written to
+    // the console. The draw binding is what it was before.
+    bool CheckFramebufferStatus(GLuint framebuffer, bool report);
+    // The report of a status, as CheckFramebufferStatus writes it.
+    std::string DescribeFramebufferStatus(GLenum status);
+    // Read buffer: an index of the draw-buffer table, 1 keeps the source's.
+    // Mask kind: 0 colour, 1 depth, 2 stencil, 3 colour and depth. The
+    // intermediate framebuffer takes a scaled multisampled blit the driver
+    // cannot do in one pass.
+    void BlitFramebuffer(GLuint source, int readBuffer, GLuint destination, GLuint intermediate,
+                         const RectT<int>& sourceRect, const RectT<int>& destRect, int maskKind);
+    void ResolveFramebuffer(GLuint source, int readBuffer, GLuint destination, int width, int height, int maskKind);
 
     bool HasExtension(const char* name);
     std::string GetExtensionList();

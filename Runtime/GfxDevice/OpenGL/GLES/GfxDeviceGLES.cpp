@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/OpenGL/ContextGL.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/FramebufferManagerGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ProgramReflectionGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ShaderProgramGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/SparseTexturesGLES.h"
@@ -51,156 +52,6 @@ void VertexDeclarationCacheGLES::DestroyVertexDeclaration(VertexDeclaration* dec
     QUELT_DELETE(declaration, kMemGfxDevice);
 }
 
-FramebufferManagerGLES::FramebufferManagerGLES(GLFunctionsGLES& gl) : m_GL(gl) {}
-
-FramebufferManagerGLES::~FramebufferManagerGLES()
-{
-    if (m_Offscreen != 0)
-    {
-        m_GL.BindFramebuffer(0, m_Default);
-        m_GL.BindFramebuffer(1, m_Default);
-        m_GL.glDeleteFramebuffers(1, &m_Offscreen);
-    }
-}
-
-void FramebufferManagerGLES::SetViewport(const RectT<int>& rect)
-{
-    m_Viewport = rect;
-    if (m_Bound)
-        m_GL.glViewport(rect.x, rect.y, rect.width, rect.height);
-}
-
-void FramebufferManagerGLES::SetScissor(const RectT<int>& rect)
-{
-    m_Scissor = rect;
-    if (m_Bound)
-        m_GL.glScissor(rect.x, rect.y, rect.width, rect.height);
-}
-
-void FramebufferManagerGLES::Rebind()
-{
-    m_Bound = false;
-    BindPending();
-}
-
-void FramebufferManagerGLES::SetupBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, int width, int height)
-{
-    for (RenderSurfaceGLES* surface : {color, depth})
-    {
-        surface->width = width;
-        surface->height = height;
-        surface->samples = 1;
-        surface->dim = kTexDim2D;
-        surface->backBuffer = 1;
-    }
-    color->colorSurface = 1;
-    depth->colorSurface = 0;
-    m_BackBuffer = GfxRenderTargetSetup();
-    m_BackBuffer.color[0] = RenderSurfaceHandle(color);
-    m_BackBuffer.depth = RenderSurfaceHandle(depth);
-    m_BackBuffer.colorCount = 1;
-    m_BackBuffer.cubemapFace = -1;
-    m_Pending = m_BackBuffer;
-    m_Viewport = RectT<int>(0, 0, width, height);
-    m_Scissor = m_Viewport;
-    m_Bound = false;
-}
-
-void FramebufferManagerGLES::SetRenderTargets(const GfxRenderTargetSetup& setup)
-{
-    m_Pending = setup;
-    RenderSurfaceBase* color = m_Pending.color[0].object;
-    if (m_Pending.colorCount < 1 || color == nullptr || color->width == 0 || color->height == 0)
-    {
-        m_Pending.color[0] = m_BackBuffer.color[0];
-        m_Pending.colorCount = std::max(1, m_Pending.colorCount);
-    }
-    RenderSurfaceBase* depth = m_Pending.depth.object;
-    if (depth == nullptr || depth->width == 0 || depth->height == 0)
-        m_Pending.depth = m_BackBuffer.depth;
-    m_Bound = false;
-    const RenderSurfaceBase* first = m_Pending.color[0].object;
-    m_Viewport = RectT<int>(0, 0, first->width, first->height);
-    m_Scissor = m_Viewport;
-}
-
-GLuint FramebufferManagerGLES::FramebufferFor(const GfxRenderTargetSetup& setup)
-{
-    if (setup.color[0].object == nullptr || setup.color[0].object->backBuffer)
-        return m_Default;
-    if (m_Offscreen == 0)
-        m_GL.glGenFramebuffers(1, &m_Offscreen);
-    const GLuint previous = m_GL.GetBoundFramebuffer(0);
-    m_GL.BindFramebuffer(0, m_Offscreen);
-    GLenum buffers[kMaxSupportedRenderTargets];
-    const int count = std::min(setup.colorCount, kMaxSupportedRenderTargets);
-    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
-    {
-        const GLenum attachment = GL_COLOR_ATTACHMENT0 + GLenum(i);
-        const RenderSurfaceGLES* surface = i < count ? static_cast<const RenderSurfaceGLES*>(setup.color[i].object) : nullptr;
-        const GLuint texture = surface ? GetSurfaceTextureGLES(*surface) : 0;
-        if (i >= GetGraphicsCaps().maxMRTs && i > 0)
-            break;
-        if (texture != 0)
-            m_GL.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment,
-                                        surface->samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, texture,
-                                        setup.mipLevel);
-        else if (surface != nullptr && surface->renderbuffer != 0)
-            m_GL.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, surface->renderbuffer);
-        else
-            m_GL.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
-        buffers[i] = surface != nullptr && (texture != 0 || surface->renderbuffer != 0) ? attachment : GLenum(GL_NONE);
-    }
-    const RenderSurfaceGLES* depth = static_cast<const RenderSurfaceGLES*>(setup.depth.object);
-    const bool ownDepth = depth != nullptr && !depth->backBuffer;
-    const GLuint depthTexture = ownDepth ? GetSurfaceTextureGLES(*depth) : 0;
-    const bool stencil = ownDepth && (m_GL.GetEnumMap().format[depth->format].flags & kFormatFlagStencil);
-    if (depthTexture != 0)
-    {
-        m_GL.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
-                                    depth->samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, depthTexture, 0);
-        m_GL.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, stencil ? depthTexture : 0, 0);
-    }
-    else
-    {
-        const GLuint renderbuffer = ownDepth ? depth->renderbuffer : 0;
-        const GLuint stencilBuffer = !stencil ? 0 : depth->stencilRenderbuffer ? depth->stencilRenderbuffer : renderbuffer;
-        m_GL.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
-        m_GL.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencilBuffer);
-    }
-    if (GetGraphicsCaps().gl.hasDrawBuffers && m_GL.glDrawBuffers != nullptr)
-        m_GL.glDrawBuffers(std::max(1, std::min(count, GetGraphicsCaps().maxMRTs)), buffers);
-    m_GL.BindFramebuffer(0, previous);
-    return m_Offscreen;
-}
-
-GLuint FramebufferManagerGLES::GetPendingFramebuffer()
-{
-    return FramebufferFor(m_Pending);
-}
-
-void FramebufferManagerGLES::BindPending()
-{
-    if (m_Bound)
-        return;
-    m_GL.BindFramebuffer(0, FramebufferFor(m_Pending));
-    m_GL.glViewport(m_Viewport.x, m_Viewport.y, m_Viewport.width, m_Viewport.height);
-    m_GL.glScissor(m_Scissor.x, m_Scissor.y, m_Scissor.width, m_Scissor.height);
-    m_Bound = true;
-}
-
-void FramebufferManagerGLES::ForgetSurface(const RenderSurfaceGLES* surface)
-{
-    bool used = m_Pending.depth.object == surface;
-    for (int i = 0; i < m_Pending.colorCount && i < kMaxSupportedRenderTargets; ++i)
-        used = used || m_Pending.color[i].object == surface;
-    if (!used)
-        return;
-    ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
-    SetRenderTargets(m_BackBuffer);
-    BindPending();
-}
-
 GfxDeviceGLES::GfxDeviceGLES() : GfxDeviceStub(kGfxRendererUnset) {}
 
 GfxDeviceGLES::~GfxDeviceGLES()
@@ -214,9 +65,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ClearSparseTexturesGLES();
     m_VertexDeclarations.Clear();
     m_UniformBuffers.Clear();
-    if (m_VertexArray != 0)
-        m_Api.DeleteVertexArray(m_VertexArray);
-    delete m_Framebuffers;
+    m_Contexts.Destroy();
     m_Framebuffers = nullptr;
     if (gDeviceStateGLES == &m_State)
         gDeviceStateGLES = nullptr;
@@ -239,18 +88,15 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     m_Renderer = reached == kGfxLevelES2 ? kGfxRendererOpenGLES20
                  : IsESLevel(reached)    ? kGfxRendererOpenGLES3x
                                          : kGfxRendererOpenGLCore;
-    m_Framebuffers = new FramebufferManagerGLES(m_Api);
     m_Api.Activate(GLContextDefaultsGLES(), GfxDeviceLevelGL(reached));
+    // Keyed as the context layer names it when it activates a context.
+    m_Framebuffers = m_Contexts.MakeCurrent(m_Api, master.object->rc);
+    RenderSurfaceGLES* backColor = nullptr;
+    RenderSurfaceGLES* backDepth = nullptr;
+    m_Framebuffers->SetupBackBuffer(backColor, backDepth, 0);
+    m_BackBufferColor = RenderSurfaceHandle(backColor);
+    m_BackBufferDepth = RenderSurfaceHandle(backDepth);
     m_Initialized = true;
-    {
-        // The drawable's size: the first viewport of a context covers it.
-        GLint viewport[4] = {0, 0, 0, 0};
-        m_Api.glGetIntegerv(GL_VIEWPORT, viewport);
-        m_Framebuffers->SetupBackBuffer(&m_BackColor, &m_BackDepth, viewport[2], viewport[3]);
-        m_BackColor.format = GetSurfaceFormatGLES(m_Api, m_BackColor);
-        m_BackBufferColor = RenderSurfaceHandle(&m_BackColor);
-        m_BackBufferDepth = RenderSurfaceHandle(&m_BackDepth);
-    }
     const GLCaps& gl = GetGraphicsCaps().gl;
     printf_console("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     printf_console("OPENGL LOG: Creating OpenGL%s%d.%d graphics device\n", IsESLevel(gl.apiLevel) ? " ES " : " ",
@@ -272,7 +118,8 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
 
 int GfxDeviceGLES::GetFramebufferManagerValue() const
 {
-    return m_Framebuffers ? int(m_Framebuffers->GetDefaultFramebuffer()) : 0;
+    // Nothing sets the value this answers.
+    return 0;
 }
 
 void GfxDeviceGLES::InvalidateState()
@@ -286,12 +133,8 @@ void GfxDeviceGLES::InvalidateState()
     if (!m_Initialized)
         return;
     GLContextDefaultsGLES defaults;
-    if (GetGraphicsCaps().gl.hasVertexArrayObject)
-    {
-        if (m_VertexArray == 0)
-            m_VertexArray = m_Api.GenVertexArray();
-        defaults.defaultVertexArray = m_VertexArray;
-    }
+    defaults.defaultFramebuffer = m_Contexts.GetDefaultFramebuffer();
+    defaults.defaultVertexArray = m_Contexts.GetDefaultVertexArray(m_Api);
     m_Api.ResetStateCache(defaults);
     // What the reset put into GL: the device's own states over it.
     m_State.forceApply = true;
@@ -304,18 +147,12 @@ void GfxDeviceGLES::InvalidateState()
     m_State.forceApply = false;
     m_Api.glFrontFace(m_UserBackfaceMode == m_OddNegativeScale ? GL_CW : GL_CCW);
     m_Program = nullptr;
-    m_Framebuffers->Rebind();
+    m_Framebuffers->ForgetBinding();
 }
 
 void GfxDeviceGLES::RecreateDeviceResources()
 {
-    BufferPoolGLES::Get().ResetAll();
-    ForEachBuffer(kGfxBufferKindVertex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
-    ForEachBuffer(kGfxBufferKindIndex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
-    DestroyDynamicGeometryBuffer();
-    ReloadGfxResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
-    m_Framebuffers->Rebind();
-    InvalidateState();
+    OnContextLost();
 }
 
 void GfxDeviceGLES::SetLineSmoothing(bool enable)
@@ -350,10 +187,19 @@ BlendSupportGLES GfxDeviceGLES::GetBlendSupport() const
 
 void GfxDeviceGLES::Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil)
 {
-    m_Framebuffers->MakeCurrentFramebufferBound();
     const float rgba[4] = {color.r, color.g, color.b, color.a};
-    ClearWithState(m_Api, m_State, flags, rgba, depth, int(stencil), GetGraphicsCaps().gl.hasNVCoverageSample,
+    m_Framebuffers->Clear(flags, rgba, depth, int(stencil));
+}
+
+void GfxDeviceGLES::ClearBoundTarget(uint32_t flags, const float color[4], float depth, int stencil)
+{
+    ClearWithState(m_Api, m_State, flags, color, depth, stencil, GetGraphicsCaps().gl.hasNVCoverageSample,
                    GetBlendSupport());
+}
+
+size_t GfxDeviceGLES::GetRenderSurfaceSize() const
+{
+    return sizeof(RenderSurfaceGLES);
 }
 
 DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
@@ -679,10 +525,7 @@ void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
     // The back buffer's old contents are not needed.
-    m_BackColor.contentMarker = m_BackDepth.contentMarker = 2;
-    GfxRenderTargetSetup setup = m_Framebuffers->GetBackBufferSetup();
-    setup.colorLoadAction[0] = setup.depthLoadAction = 2;
-    m_Framebuffers->SetRenderTargets(setup);
+    m_Framebuffers->SetRenderTargetsWithActions(kFramebufferSetupBackBuffer, true);
 }
 
 void GfxDeviceGLES::EndFrame()
@@ -710,11 +553,13 @@ bool GfxDeviceGLES::IsValidState() const
 
 bool GfxDeviceGLES::HandleInvalidState()
 {
-    bool reset = false;
-    if (!ContextHandleInvalidState(&reset))
+    bool lost = false;
+    if (!ContextHandleInvalidState(&lost))
         return false;
-    if (reset)
-        RecreateDeviceResources();
+    if (lost)
+        OnContextLost();
+    InvalidateState();
+    m_Framebuffers->ResetWindowSize();
     return true;
 }
 
@@ -767,18 +612,20 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int x, int y, int width
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width,
                                           int height)
 {
-    GrabIntoRenderTextureGLES(m_Api, GetReadSource(), AsGLES(color), x, y, width, height);
+    GrabIntoRenderTextureGLES(m_Api, *m_Framebuffers, GetReadSource(), AsGLES(color), x, y, width, height);
+    if (m_Stats.IsTimerRunning())
+        ++m_Stats.counters.screenGrabs;
 }
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
 {
-    ResolveColorSurfaceGLES(m_Api, AsGLES(source), AsGLES(destination));
+    ResolveColorSurfaceGLES(m_Api, *m_Framebuffers, AsGLES(source), AsGLES(destination));
 }
 
 void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle depth)
 {
     m_Framebuffers->BindPending();
-    ResolveDepthIntoTextureGLES(m_Api, m_Api.GetBoundFramebuffer(0), AsGLES(depth));
+    ResolveDepthIntoTextureGLES(m_Api, *m_Framebuffers, m_Api.GetBoundFramebuffer(0), AsGLES(depth));
 }
 
 void GfxDeviceGLES::FlushRenderTargets()
@@ -788,13 +635,8 @@ void GfxDeviceGLES::FlushRenderTargets()
 
 void GfxDeviceGLES::SetRenderTargets(const GfxRenderTargetSetup& setup)
 {
-    const GfxRenderTargetSetup& pending = m_Framebuffers->GetPendingSetup();
-    bool same = (setup.flags & 0x10) == 0 && setup.colorCount == pending.colorCount &&
-                setup.depth.object == pending.depth.object && setup.mipLevel == pending.mipLevel &&
-                setup.cubemapFace == pending.cubemapFace;
-    for (int i = 0; same && i < setup.colorCount && i < kMaxSupportedRenderTargets; ++i)
-        same = setup.color[i].object == pending.color[i].object;
-    if (same)
+    if ((setup.flags & kRenderTargetForceRebindGLES) == 0 &&
+        FramebufferKeyGLES::FromSetup(setup) == FramebufferKeyGLES::FromSetup(m_Framebuffers->GetPendingSetup()))
         return;
     m_Framebuffers->SetRenderTargets(setup);
     const GLCaps& gl = GetGraphicsCaps().gl;
@@ -805,7 +647,7 @@ void GfxDeviceGLES::SetRenderTargets(const GfxRenderTargetSetup& setup)
         const GfxRenderTargetSetup& now = m_Framebuffers->GetPendingSetup();
         bool anySRGB = false;
         for (int i = 0; i < now.colorCount && i < kMaxSupportedRenderTargets; ++i)
-            anySRGB = anySRGB || (now.color[i].object && (now.color[i].object->flags & kSurfaceGLESSRGB));
+            anySRGB = anySRGB || (now.color[i].object && (now.color[i].object->flags & kSurfaceFlagSRGBGLES));
         m_LinearTargets = !anySRGB && !(now.color[0].object && now.color[0].object->backBuffer);
         ApplySRGBWrite();
     }
@@ -839,13 +681,14 @@ bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint3
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
-    if (surface == nullptr || surface->backBuffer)
-        return;
-    RenderSurfaceGLES* gles = static_cast<RenderSurfaceGLES*>(surface);
-    m_Framebuffers->ForgetSurface(gles);
-    DestroySurfaceStorageGLES(m_Api, *gles);
-    if (surface->textureID != kNoTextureID)
-        DeleteTexture(surface->textureID);
+    if (surface != nullptr && !surface->backBuffer)
+        m_Framebuffers->DestroySurface(static_cast<RenderSurfaceGLES*>(surface), &m_Contexts);
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& handle)
+{
+    if (handle.IsValid())
+        m_Framebuffers->MarkForDiscard(AsGLES(handle));
 }
 
 void GfxDeviceGLES::BlendBarrier()
@@ -911,7 +754,7 @@ int GfxDeviceGLES::GetDefaultRTFormat() const
 
 void GfxDeviceGLES::SetStereoTarget(int eye)
 {
-    if (m_Framebuffers->GetDefaultFramebuffer() != 0 || m_Api.glDrawBuffer == nullptr)
+    if (m_Api.glDrawBuffer == nullptr)
         return;
     const GLuint draw = m_Api.GetBoundFramebuffer(0);
     m_Api.BindFramebuffer(0, m_Framebuffers->GetDefaultFramebuffer());
@@ -937,13 +780,32 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
     ContextReleaseThreadOwnership();
 }
 
-void GfxDeviceGLES::SetActiveContext(void*)
+void GfxDeviceGLES::SetActiveContext(void* context)
 {
-    // One context's framebuffers: after a switch the state is reset and the
-    // back buffer set up again.
+    if (!m_Initialized || context == nullptr)
+        return;
+    m_Framebuffers = m_Contexts.MakeCurrent(m_Api, context);
+    // Texture units, programs and states start again from the defaults.
     InvalidateState();
-    m_Framebuffers->SetRenderTargets(m_Framebuffers->GetBackBufferSetup());
-    m_Framebuffers->Rebind();
+    RenderSurfaceGLES* color = nullptr;
+    RenderSurfaceGLES* depth = nullptr;
+    m_Framebuffers->SetupBackBuffer(color, depth, GLint(m_Framebuffers->GetDefaultFramebuffer()));
+    m_BackBufferColor = RenderSurfaceHandle(color);
+    m_BackBufferDepth = RenderSurfaceHandle(depth);
+    m_Framebuffers->ResetWindowSize();
+    m_Framebuffers->ForgetBinding();
+    m_Framebuffers->RunRecordedPurges();
+}
+
+void GfxDeviceGLES::OnContextLost()
+{
+    BufferPoolGLES::Get().ResetAll();
+    ForEachBuffer(kGfxBufferKindVertex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
+    ForEachBuffer(kGfxBufferKindIndex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
+    DestroyDynamicGeometryBuffer();
+    ReloadGfxResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
+    m_Contexts.ResetFramebuffers(m_Api);
+    InvalidateState();
 }
 
 GfxDevice* CreateGfxDeviceGLES(GfxDeviceLevelGL level)

@@ -3,19 +3,19 @@
 // ES 2.0 to 3.1, for the renderers 8 (OpenGL ES 2), 11 (OpenGL ES 3) and 17
 // (OpenGL Core). It owns its function table with the state cache, the
 // render-state objects, the uniform buffers and the vertex declarations;
-// GL objects of buffers and textures are its records. Until render targets
-// exist it draws into the current context's default framebuffer. Runs on
+// GL objects of buffers and textures are its records; each GL context's
+// render-target state is in its context list. Runs on
 // the thread that owns it, without locks; one per process.
 
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
-#include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/ContextListGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
-#include "Runtime/GfxDevice/OpenGL/GLES/RenderStatesGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ReadbackGLES.h"
-#include "Runtime/GfxDevice/OpenGL/GLES/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/RenderStatesGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/UniformBufferListGLES.h"
 
+class FramebufferManagerGLES;
 class GLShaderProgram;
 class GpuProgramParameters;
 
@@ -35,50 +35,6 @@ public:
 protected:
     VertexDeclaration* CreateVertexDeclaration(const ChannelLayout& layout) override;
     void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
-};
-
-// What this device knows of the current context's framebuffers: the
-// default one, the back-buffer surfaces, the set-up asked for last
-// (pending) and the one bound, the viewport and the scissor. Binding is
-// lazy: BindPending binds the pending set-up before a draw, clear or read.
-class FramebufferManagerGLES
-{
-public:
-    explicit FramebufferManagerGLES(GLFunctionsGLES& gl);
-    ~FramebufferManagerGLES();
-    void MakeCurrentFramebufferBound() { BindPending(); }
-    void SetViewport(const RectT<int>& rect);
-    void SetScissor(const RectT<int>& rect);
-    GLuint GetDefaultFramebuffer() const { return m_Default; }
-    // Forgets what was bound and binds again.
-    void Rebind();
-
-    // The back-buffer set-up over the two surfaces, sized to the window.
-    void SetupBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, int width, int height);
-    // Records the set-up; the framebuffer it needs is bound by BindPending.
-    void SetRenderTargets(const GfxRenderTargetSetup& setup);
-    void BindPending();
-    const GfxRenderTargetSetup& GetPendingSetup() const { return m_Pending; }
-    const GfxRenderTargetSetup& GetBackBufferSetup() const { return m_BackBuffer; }
-    // The framebuffer of the pending set-up (bound or not).
-    GLuint GetPendingFramebuffer();
-    // Forgets the surface wherever a set-up holds it: the back buffer takes
-    // the place of a pending set-up that used it.
-    void ForgetSurface(const RenderSurfaceGLES* surface);
-
-private:
-    GLuint FramebufferFor(const GfxRenderTargetSetup& setup);
-
-    GLFunctionsGLES& m_GL;
-    GLuint m_Default = 0;
-    GfxRenderTargetSetup m_BackBuffer;
-    GfxRenderTargetSetup m_Pending;
-    bool m_Bound = false;
-    RectT<int> m_Viewport;
-    RectT<int> m_Scissor;
-    // One framebuffer for every set-up that is not the back buffer: its
-    // attachments are set again when it is bound for another set-up.
-    GLuint m_Offscreen = 0;
 };
 
 class GfxDeviceGLES : public GfxDeviceStub
@@ -180,18 +136,22 @@ public:
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
+    // The context layer calls it after making a context current.
     void SetActiveContext(void* context) override;
+    // The context was lost: its objects are dropped without GL calls and
+    // what the device layer can reload is made again.
+    void OnContextLost();
 
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
     int GetActiveRenderTargetCount() const override;
-    size_t GetRenderSurfaceSize() const override { return sizeof(RenderSurfaceGLES); }
     bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
     bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void DiscardContents(RenderSurfaceHandle& handle) override;
     // Binds the pending render targets now.
     void FlushRenderTargets();
 
@@ -203,6 +163,13 @@ public:
     GLDeviceState& GetDeviceState() { return m_State; }
     UniformBufferListGLES& GetUniformBuffers() { return m_UniformBuffers; }
     GLShaderProgram* GetCurrentProgram() const { return m_Program; }
+    ContextListGLES& GetContextList() { return m_Contexts; }
+    // The current context's render-target state.
+    FramebufferManagerGLES& GetFramebuffers() { return *m_Framebuffers; }
+    // Clears what is bound, with the device's write states (1 colour, 2
+    // depth, 4 stencil).
+    void ClearBoundTarget(uint32_t flags, const float color[4], float depth, int stencil);
+    size_t GetRenderSurfaceSize() const override;
 
 private:
     BlendSupportGLES GetBlendSupport() const;
@@ -214,10 +181,10 @@ private:
 
     GLFunctionsGLES m_Api;
     GLDeviceState m_State;
+    ContextListGLES m_Contexts{this};
     FramebufferManagerGLES* m_Framebuffers = nullptr;
     VertexDeclarationCacheGLES m_VertexDeclarations;
     UniformBufferListGLES m_UniformBuffers;
-    GLuint m_VertexArray = 0;
     bool m_Initialized = false;
 
     GLShaderProgram* m_Program = nullptr;
@@ -227,8 +194,6 @@ private:
     mutable Matrix4x4f m_WorldView = Matrix4x4f::identity;
     mutable uint32_t m_MatrixDirty = 7;
     bool m_OddNegativeScale = false;
-    RenderSurfaceGLES m_BackColor = {};
-    RenderSurfaceGLES m_BackDepth = {};
     bool m_SRGBApplied = false;
     // The bound colour targets are linear: no sRGB surface, not the back buffer.
     bool m_LinearTargets = false;

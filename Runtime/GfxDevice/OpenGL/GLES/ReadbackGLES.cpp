@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/FramebufferManagerGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/TexturesGLES.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
@@ -184,7 +185,8 @@ bool NeedsResolveGLES(GLFunctionsGLES& gl, const ReadSourceGLES& source, const R
     if (destination != nullptr && caps.gl.hasFramebufferBlit)
     {
         const EnumMapGLES& map = gl.GetEnumMap();
-        if (IsFloatRow(map.format[SourceRow(gl, source)]) != IsFloatRow(map.format[destination->format]))
+        if (IsFloatRow(map.format[SourceRow(gl, source)]) !=
+            IsFloatRow(map.format[GetSurfaceFormatGLES(gl, *destination)]))
             return true;
     }
     if (source.surface == nullptr || source.surface->backBuffer)
@@ -217,7 +219,8 @@ bool CanCopyTexSubImageGLES(const GLFunctionsGLES& gl, int sourceRow, int destin
     return fromColor + fromAlpha > 0 && toColor + toAlpha > 0 && toColor <= fromColor && toAlpha <= fromAlpha;
 }
 
-void ResolveColorSurfaceGLES(GLFunctionsGLES& gl, RenderSurfaceGLES* source, RenderSurfaceGLES* destination)
+void ResolveColorSurfaceGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& framebuffers, RenderSurfaceGLES* source,
+                             RenderSurfaceGLES* destination)
 {
     if (source == nullptr || destination == nullptr || !source->colorSurface || !destination->colorSurface)
     {
@@ -230,23 +233,24 @@ void ResolveColorSurfaceGLES(GLFunctionsGLES& gl, RenderSurfaceGLES* source, Ren
         return;
     }
     FramebufferBindingsGLES keep(gl);
-    const GLuint from = GetSurfaceFramebufferGLES(gl, *source);
-    const GLuint to = GetSurfaceFramebufferGLES(gl, *destination);
+    const GLuint from = framebuffers.GetFramebufferForColor(source);
+    const GLuint to = framebuffers.GetFramebufferForColor(destination);
     Blit(gl, from, to, 0, 0, std::min(source->width, destination->width), std::min(source->height, destination->height),
          GL_COLOR_BUFFER_BIT);
 }
 
-void ResolveDepthIntoTextureGLES(GLFunctionsGLES& gl, GLuint currentFramebuffer, RenderSurfaceGLES* depth)
+void ResolveDepthIntoTextureGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& framebuffers, GLuint currentFramebuffer,
+                                 RenderSurfaceGLES* depth)
 {
     if (depth == nullptr || !GetGraphicsCaps().gl.hasFramebufferBlit || GetSurfaceTextureGLES(*depth) == 0)
         return;
     FramebufferBindingsGLES keep(gl);
-    Blit(gl, currentFramebuffer, GetSurfaceFramebufferGLES(gl, *depth), 0, 0, depth->width, depth->height,
+    Blit(gl, currentFramebuffer, framebuffers.GetFramebufferForDepth(depth), 0, 0, depth->width, depth->height,
          GL_DEPTH_BUFFER_BIT);
 }
 
-void GrabIntoRenderTextureGLES(GLFunctionsGLES& gl, const ReadSourceGLES& source, RenderSurfaceGLES* destination, int x,
-                               int y, int width, int height)
+void GrabIntoRenderTextureGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& framebuffers, const ReadSourceGLES& source,
+                               RenderSurfaceGLES* destination, int x, int y, int width, int height)
 {
     const GLuint texture = destination ? GetSurfaceTextureGLES(*destination) : 0;
     if (texture == 0 || width <= 0 || height <= 0)
@@ -254,7 +258,7 @@ void GrabIntoRenderTextureGLES(GLFunctionsGLES& gl, const ReadSourceGLES& source
     FramebufferBindingsGLES keep(gl);
     TemporaryResolveGLES temporary(gl);
     const EnumMapGLES& map = gl.GetEnumMap();
-    const int sourceRow = SourceRow(gl, source), destinationRow = destination->format > 0 ? destination->format : 3;
+    const int sourceRow = SourceRow(gl, source), destinationRow = GetSurfaceFormatGLES(gl, *destination);
     GLuint read = source.framebuffer;
     if (NeedsResolveGLES(gl, source, destination))
     {
@@ -262,7 +266,7 @@ void GrabIntoRenderTextureGLES(GLFunctionsGLES& gl, const ReadSourceGLES& source
         const int sourceHeight = source.surface ? source.surface->height : height;
         if (x == 0 && y == 0 && width == sourceWidth && height == sourceHeight && sourceRow == destinationRow)
         {
-            Blit(gl, read, GetSurfaceFramebufferGLES(gl, *destination), 0, 0, width, height, GL_COLOR_BUFFER_BIT);
+            Blit(gl, read, framebuffers.GetFramebufferForColor(destination), 0, 0, width, height, GL_COLOR_BUFFER_BIT);
             return;
         }
         read = temporary.Make(source, sourceRow, sourceWidth, sourceHeight);
@@ -279,7 +283,7 @@ void GrabIntoRenderTextureGLES(GLFunctionsGLES& gl, const ReadSourceGLES& source
     }
     else if (GetGraphicsCaps().gl.hasFramebufferBlit &&
              IsIntegerRow(map.format[sourceRow]) == IsIntegerRow(map.format[destinationRow]))
-        Blit(gl, read, GetSurfaceFramebufferGLES(gl, *destination), x, y, width, height, GL_COLOR_BUFFER_BIT);
+        Blit(gl, read, framebuffers.GetFramebufferForColor(destination), x, y, width, height, GL_COLOR_BUFFER_BIT);
     else if (destinationRow == 3)
     {
         std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/OpenGL/GLES/RenderSurfaceGLES.h"
 
+class FramebufferManagerGLES;
 class ImageReference;
 
 // What is read: the framebuffer bound for drawing and its first colour
@@ -22,10 +23,13 @@ bool NeedsResolveGLES(GLFunctionsGLES& gl, const ReadSourceGLES& source, const R
 // Whether glCopyTexSubImage2D converts between the two format rows.
 bool CanCopyTexSubImageGLES(const GLFunctionsGLES& gl, int sourceRow, int destinationRow);
 
-void ResolveColorSurfaceGLES(GLFunctionsGLES& gl, RenderSurfaceGLES* source, RenderSurfaceGLES* destination);
-void ResolveDepthIntoTextureGLES(GLFunctionsGLES& gl, GLuint currentFramebuffer, RenderSurfaceGLES* depth);
-void GrabIntoRenderTextureGLES(GLFunctionsGLES& gl, const ReadSourceGLES& source, RenderSurfaceGLES* destination, int x,
-                               int y, int width, int height);
+// The destination framebuffers come from the context's manager.
+void ResolveColorSurfaceGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& framebuffers, RenderSurfaceGLES* source,
+                             RenderSurfaceGLES* destination);
+void ResolveDepthIntoTextureGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& framebuffers, GLuint currentFramebuffer,
+                                 RenderSurfaceGLES* depth);
+void GrabIntoRenderTextureGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& framebuffers, const ReadSourceGLES& source,
+                               RenderSurfaceGLES* destination, int x, int y, int width, int height);
 // Reads (x, y, width, height) into the image at (destX, destY). False for
 // image formats it cannot take and for a rectangle that does not fit the
 // image; the image is then unchanged.

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/DeviceGLESForTests.h"
+#include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ReadbackGLES.h"
 #include "Runtime/Textures/Image.h"
 

@@ -44,7 +44,7 @@ bool StorageFailed(GLFunctionsGLES& gl, const RenderSurfaceGLES& surface, const 
 bool CreateStorage(GLFunctionsGLES& gl, RenderSurfaceGLES& surface, bool color)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const FormatDescGLES& row = gl.GetEnumMap().format[surface.format];
+    const FormatDescGLES& row = gl.GetEnumMap().format[surface.formatRow];
     DrainErrors(gl);
     gl.SetActiveTextureUnit(0);
     gl.BindTexture(0, kTexDim2D);
@@ -52,7 +52,7 @@ bool CreateStorage(GLFunctionsGLES& gl, RenderSurfaceGLES& surface, bool color)
     {
         const int dim = surface.dim == kTexDimCube || surface.dim == kTexDim3D ? surface.dim : int(kTexDim2D);
         GLTextureRecord* record = GetOrCreateTextureRecordGLES(gl, dim, surface.textureID);
-        if (surface.flags & kSurfaceGLESVR)
+        if (surface.flags & kSurfaceFlagVRGLES)
         {
             IVRDevice* vr = GetIVRDevice();
             if (vr != nullptr &&
@@ -61,7 +61,7 @@ bool CreateStorage(GLFunctionsGLES& gl, RenderSurfaceGLES& surface, bool color)
         }
         const int depth = dim == kTexDim3D ? std::max(1, surface.depth) : 1;
         const int levels =
-            (surface.flags & kSurfaceGLESMipMaps) ? FullMipCount(surface.width, surface.height, depth) : 1;
+            (surface.flags & kSurfaceFlagGenerateMipsGLES) ? FullMipCount(surface.width, surface.height, depth) : 1;
         if (surface.samples > 1 && dim == kTexDim2D)
         {
             // The cache knows no multisample target: bound and unbound here.
@@ -75,7 +75,7 @@ bool CreateStorage(GLFunctionsGLES& gl, RenderSurfaceGLES& surface, bool color)
         else
         {
             gl.BindTexture(record->name, TextureDimension(dim));
-            CreateTextureStorageGLES(gl, record->name, dim, surface.format, levels, surface.width, surface.height,
+            CreateTextureStorageGLES(gl, record->name, dim, surface.formatRow, levels, surface.width, surface.height,
                                      depth);
             if (dim == kTexDim2D)
             {
@@ -133,12 +133,12 @@ GLuint GetSurfaceTextureGLES(const RenderSurfaceBase& surface)
 int GetSurfaceFormatGLES(const GLFunctionsGLES& gl, const RenderSurfaceGLES& surface)
 {
     if (!surface.backBuffer)
-        return surface.format;
+        return surface.formatRow > 0 ? surface.formatRow : 3;
     const int format = GetGraphicsCaps().gl.defaultColorFormat;
     const int row =
         format >= 0 && format < kGLESRenderTextureFormatCount ? gl.GetEnumMap().renderTextureFormat[format] : 3;
     const int known = row > 0 ? row : 3;
-    return (surface.flags & kSurfaceGLESSRGB) ? GetSRGBFormatGLES(known) : known;
+    return (surface.flags & kSurfaceFlagSRGBGLES) ? GetSRGBFormatGLES(known) : known;
 }
 
 bool CreateColorSurfaceStorageGLES(GLFunctionsGLES& gl, RenderSurfaceGLES& surface, int renderTextureFormat)
@@ -147,9 +147,9 @@ bool CreateColorSurfaceStorageGLES(GLFunctionsGLES& gl, RenderSurfaceGLES& surfa
         return false;
     const int row = gl.GetEnumMap().renderTextureFormat[renderTextureFormat];
     ClampSamples(surface);
-    if (surface.flags & kSurfaceGLESNoStorage)
+    if (surface.flags & kSurfaceFlagPlaceholderGLES)
     {
-        surface.format = row > 0 ? row : 0;
+        surface.formatRow = row > 0 ? row : -1;
         return true;
     }
     if (row <= 0)
@@ -157,7 +157,7 @@ bool CreateColorSurfaceStorageGLES(GLFunctionsGLES& gl, RenderSurfaceGLES& surfa
         printf_console("OPENGL ERROR: render texture format %d has no GL format on this device\n", renderTextureFormat);
         return false;
     }
-    surface.format = (surface.flags & kSurfaceGLESSRGB) ? GetSRGBFormatGLES(row) : row;
+    surface.formatRow = (surface.flags & kSurfaceFlagSRGBGLES) ? GetSRGBFormatGLES(row) : row;
     return CreateStorage(gl, surface, true);
 }
 
@@ -167,8 +167,8 @@ bool CreateDepthSurfaceStorageGLES(GLFunctionsGLES& gl, RenderSurfaceGLES& surfa
         return false;
     const int row = gl.GetEnumMap().depthFormat[depthFormat];
     ClampSamples(surface);
-    surface.format = row > 0 ? row : 0;
-    if (surface.flags & kSurfaceGLESNoStorage)
+    surface.formatRow = row > 0 ? row : -1;
+    if (surface.flags & kSurfaceFlagPlaceholderGLES)
         return true;
     if (row <= 0)
     {
@@ -178,7 +178,7 @@ bool CreateDepthSurfaceStorageGLES(GLFunctionsGLES& gl, RenderSurfaceGLES& surfa
     if (!CreateStorage(gl, surface, false))
         return false;
     const GLuint texture = GetSurfaceTextureGLES(surface);
-    const bool compare = texture != 0 && (surface.flags & kSurfaceGLESShadowMap) &&
+    const bool compare = texture != 0 && (surface.flags & kSurfaceFlagShadowMapGLES) &&
                          (surface.samples < 2 || GetGraphicsCaps().gl.hasMultisampleTextures);
     if (compare && surface.dim == kTexDim2D && surface.samples < 2)
     {
@@ -189,56 +189,4 @@ bool CreateDepthSurfaceStorageGLES(GLFunctionsGLES& gl, RenderSurfaceGLES& surfa
         return !StorageFailed(gl, surface, "depth");
     }
     return true;
-}
-
-void DestroySurfaceStorageGLES(GLFunctionsGLES& gl, RenderSurfaceGLES& surface)
-{
-    if (surface.framebuffer != 0)
-    {
-        for (int target = 0; target < 2; ++target)
-            if (gl.GetBoundFramebuffer(target) == surface.framebuffer)
-                gl.BindFramebuffer(target, 0);
-        gl.glDeleteFramebuffers(1, &surface.framebuffer);
-        surface.framebuffer = 0;
-    }
-    if (surface.renderbuffer != 0)
-        gl.glDeleteRenderbuffers(1, &surface.renderbuffer);
-    if (surface.stencilRenderbuffer != 0)
-        gl.glDeleteRenderbuffers(1, &surface.stencilRenderbuffer);
-    surface.renderbuffer = surface.stencilRenderbuffer = 0;
-}
-
-GLuint GetSurfaceFramebufferGLES(GLFunctionsGLES& gl, RenderSurfaceGLES& surface)
-{
-    if (surface.framebuffer != 0)
-        return surface.framebuffer;
-    const GLuint texture = GetSurfaceTextureGLES(surface);
-    if (texture == 0 && surface.renderbuffer == 0)
-        return 0;
-    const GLuint previous = gl.GetBoundFramebuffer(0);
-    gl.glGenFramebuffers(1, &surface.framebuffer);
-    gl.BindFramebuffer(0, surface.framebuffer);
-    const FormatDescGLES& row = gl.GetEnumMap().format[surface.format];
-    const bool depthStencil =
-        !surface.colorSurface && (row.flags & kFormatFlagStencil) && (row.flags & kFormatFlagDepth);
-    const GLenum attachment = surface.colorSurface ? GL_COLOR_ATTACHMENT0
-                              : depthStencil       ? GL_DEPTH_STENCIL_ATTACHMENT
-                                                   : GL_DEPTH_ATTACHMENT;
-    if (texture != 0)
-    {
-        const GLenum target = surface.samples > 1          ? GL_TEXTURE_2D_MULTISAMPLE
-                              : surface.dim == kTexDimCube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X
-                                                           : GL_TEXTURE_2D;
-        gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, target, texture, 0);
-    }
-    else
-        gl.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, surface.renderbuffer);
-    if (!surface.colorSurface && GetGraphicsCaps().gl.hasDrawBuffers)
-    {
-        const GLenum none = GL_NONE;
-        gl.glDrawBuffers(1, &none);
-        gl.glReadBuffer(GL_NONE);
-    }
-    gl.BindFramebuffer(0, previous);
-    return surface.framebuffer;
 }

@@ -1,4 +1,6 @@
+#include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/DeviceGLESForTests.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/FramebufferManagerGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/RenderSurfaceGLES.h"
 
 namespace
@@ -46,8 +48,8 @@ TEST_F(RenderSurfaceGLESTest, SurfacesGetTheirStorageOrSayTheyFailed)
         {1, true, 0, 0, true, 1, "an RGBA8 texture"},
         {4, false, 0, 0, true, 4, "a 4-sample renderbuffer"},
         {64, false, 0, 0, true, maxSamples, "more samples than the driver has"},
-        {1, true, 2, kSurfaceGLESMipMaps, true, 1, "a half-float texture with mip levels"},
-        {1, false, 0, kSurfaceGLESNoStorage, true, 1, "a placeholder"},
+        {1, true, 2, kSurfaceFlagGenerateMipsGLES, true, 1, "a half-float texture with mip levels"},
+        {1, false, 0, kSurfaceFlagPlaceholderGLES, true, 1, "a placeholder"},
         {1, true, 21, 0, false, 1, "a format without a GL row"},
         {1, true, 1, 0, false, 1, "the depth format asked of a colour surface"},
         {1, true, 99, 0, false, 1, "a format beyond the table"},
@@ -56,12 +58,13 @@ TEST_F(RenderSurfaceGLESTest, SurfacesGetTheirStorageOrSayTheyFailed)
     {
         RenderSurfaceGLES* surface = Color(32, 16, c.samples, c.texture, c.format, c.flags);
         ASSERT_NE(surface, nullptr) << c.what;
-        EXPECT_EQ((surface->flags & kSurfaceCreateFailed) == 0 || (c.flags & kSurfaceGLESNoStorage), c.made) << c.what;
+        EXPECT_EQ((surface->flags & kSurfaceCreateFailed) == 0 || (c.flags & kSurfaceFlagPlaceholderGLES), c.made)
+            << c.what;
         EXPECT_EQ(surface->samples, c.samplesAfter) << c.what;
-        if (c.made && !(c.flags & kSurfaceGLESNoStorage))
+        if (c.made && !(c.flags & kSurfaceFlagPlaceholderGLES))
         {
             EXPECT_TRUE(GetSurfaceTextureGLES(*surface) != 0 || surface->renderbuffer != 0) << c.what;
-            EXPECT_NE(GetSurfaceFramebufferGLES(m_Device->GetFunctions(), *surface), 0u) << c.what;
+            EXPECT_NE(m_Device->GetFramebuffers().GetFramebufferForColor(surface), 0u) << c.what;
         }
         Destroy(surface);
     }
@@ -115,8 +118,7 @@ TEST_F(RenderSurfaceGLESTest, RenderTargetsFollowTheSetupAndFallBackWhenDestroye
     setup.colorCount = 1;
     m_Device->SetRenderTargets(setup);
     EXPECT_EQ(m_Device->GetActiveRenderColorSurface(0).object, target);
-    EXPECT_EQ(m_Device->GetActiveRenderDepthSurface().object, m_Device->GetBackBufferDepthSurface().object)
-        << "no depth surface: the back buffer's";
+    EXPECT_EQ(m_Device->GetActiveRenderTargetCount(), 1);
     m_Device->FlushRenderTargets();
     EXPECT_NE(gl.GetBoundFramebuffer(0), 0u);
     EXPECT_EQ(gl.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
