@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/DeviceGLESForTests.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/FramebufferManagerGLES.h"
 
 using GfxDeviceGLESTest = DeviceGLESTest;
 
@@ -130,4 +131,34 @@ TEST_F(GfxDeviceGLESTest, AResolutionSwitchGivesTheWindowItsOwnContextOrKeepsThe
     DestroyActiveGraphicsContext();
     DestroyWindow(shown);
     DestroyWindow(window);
+}
+
+TEST_F(GfxDeviceGLESTest, AnEqualSetupRebindsOnlyWhenForcedAndALostContextForgetsItsFramebuffers)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    RenderSurfaceHandle color =
+        m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, 0);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    FramebufferManagerGLES& framebuffers = m_Device->GetFramebuffers();
+    m_Device->SetRenderTargets(setup);
+    m_Device->FlushRenderTargets();
+    ASSERT_TRUE(framebuffers.IsBound());
+    m_Device->SetRenderTargets(setup);
+    EXPECT_TRUE(framebuffers.IsBound()) << "the same set-up again changes nothing";
+    setup.flags = kRenderTargetForceRebindGLES;
+    m_Device->SetRenderTargets(setup);
+    EXPECT_FALSE(framebuffers.IsBound()) << "forced";
+
+    const size_t cached = framebuffers.GetCachedFramebufferCount();
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    m_Device->OnContextLost();
+    const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Cannot reload shaders on this platform"), std::string::npos) << log;
+    EXPECT_LT(m_Device->GetFramebuffers().GetCachedFramebufferCount(), cached);
+    EXPECT_TRUE(m_Device->HandleInvalidState()) << "the master context is there";
+    m_Device->DestroyRenderSurface(color);
 }
