@@ -333,13 +333,17 @@ bool ReadbackImageGLES(GLFunctionsGLES& gl, const ReadSourceGLES& source, ImageR
     const GLenum half = gl.GetLevel() == kGfxLevelES2 ? GL_HALF_FLOAT_OES : GL_HALF_FLOAT;
     const bool floatImage =
         format == kTexFormatARGBFloat || format == kTexFormatRGBAHalf || format == kTexFormatRGBAFloat;
-    GLenum readFormat = GL_RGBA, readType = floatImage ? half : GL_UNSIGNED_BYTE;
+    // OpenGL ES reads floats only from floating-point targets: from the others
+    // bytes are read and converted.
+    const bool floatSource = IsFloatRow(map.format[SourceRow(gl, source)]);
+    const bool floatRead = floatImage && (gl.GetLevel() >= kGfxLevelCore32 || floatSource);
+    GLenum readFormat = GL_RGBA, readType = floatRead ? half : GL_UNSIGNED_BYTE;
     if (GetGraphicsCaps().gl.hasImplementationReadFormat)
     {
         readFormat = GLenum(gl.GetInteger(GL_IMPLEMENTATION_COLOR_READ_FORMAT));
         readType = GLenum(gl.GetInteger(GL_IMPLEMENTATION_COLOR_READ_TYPE));
     }
-    const bool halfRead = readType == half, floatRead = readType == GL_FLOAT;
+    const bool halfRead = readType == half, fullFloatRead = readType == GL_FLOAT;
     const bool wholeRows = width == image.GetWidth() && image.GetRowBytes() == width * pixelBytes;
     // Half floats land straight only in a half image, floats only in a float
     // image: either other way round would write pixels of the wrong size.
@@ -347,7 +351,7 @@ bool ReadbackImageGLES(GLFunctionsGLES& gl, const ReadSourceGLES& source, ImageR
         wholeRows &&
         ((readFormat == ownFormat && readType == ownType && AcceptsStraightRead(format, ownFormat, ownType)) ||
          (readFormat == GL_RGBA && halfRead && format == kTexFormatRGBAHalf) ||
-         (readFormat == GL_RGBA && floatRead && format == kTexFormatRGBAFloat && gl.GetLevel() >= kGfxLevelCore32));
+         (readFormat == GL_RGBA && fullFloatRead && format == kTexFormatRGBAFloat && gl.GetLevel() >= kGfxLevelCore32));
     uint8_t* destination = image.GetRowPtr(destY) + size_t(destX) * size_t(pixelBytes);
     for (int i = 0; i < 16 && gl.glGetError() != GL_NO_ERROR; ++i)
     {
@@ -361,7 +365,7 @@ bool ReadbackImageGLES(GLFunctionsGLES& gl, const ReadSourceGLES& source, ImageR
     }
     else
     {
-        const int tempFormat = (halfRead || floatRead) && floatImage ? kTexFormatRGBAFloat : kTexFormatRGBA32;
+        const int tempFormat = (halfRead || fullFloatRead) && floatImage ? kTexFormatRGBAFloat : kTexFormatRGBA32;
         const FormatDescGLES& row = map.format[map.textureFormat[tempFormat]];
         const int tempBytes = ReadbackPixelBytes(tempFormat);
         std::vector<uint8_t> pixels(size_t(width) * size_t(height) * size_t(tempBytes));

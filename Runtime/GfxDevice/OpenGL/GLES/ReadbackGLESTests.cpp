@@ -121,62 +121,69 @@ TEST_F(ReadbackGLESTest, ResolvesOfTheWrongSurfacesWarnAndDoNothing)
 TEST_F(ReadbackGLESTest, ReadsBackIntoEveryImageFormatItTakes)
 {
     SKIP_WITHOUT_GL();
-    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
-    RenderSurfaceGLES* target = Color(16, 8, 1, true);
-    Fill(target, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
-    const struct
+    // OpenGL ES reads fewer format and type pairs than the core profile.
+    for (GfxDeviceLevelGL level : {kGfxLevelCore45, kGfxLevelES3})
     {
-        TextureFormat format;
-        int pixelBytes;
-        bool rgb, alpha;
-        int tolerance;
-    } cases[] = {
-        {kTexFormatAlpha8, 1, false, true, 1},    {kTexFormatRGB24, 3, true, false, 1},
-        {kTexFormatRGBA32, 4, true, true, 1},     {kTexFormatARGB32, 4, true, true, 1},
-        {kTexFormatARGBFloat, 16, true, true, 1}, {kTexFormatRGB565, 2, true, false, 5},
-        {kTexFormatRGBAHalf, 8, true, true, 1},   {kTexFormatRGBAFloat, 16, true, true, 1},
-    };
-    // With the driver's own read format and with the defaults (half floats
-    // for the float images).
-    const bool detected = GetGraphicsCaps().gl.hasImplementationReadFormat;
-    for (int pass = 0; pass < 2; ++pass)
-        for (const auto& c : cases)
+        ASSERT_NE(MakeDevice(level), nullptr);
+        RenderSurfaceGLES* target = Color(16, 8, 1, true);
+        Fill(target, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+        const struct
         {
-            const bool implementationFormat = pass == 0 && detected;
-            GetGraphicsCaps().gl.hasImplementationReadFormat = implementationFormat;
-            // Whole rows read straight; a part lands at (2, 1) of a wider image.
-            for (const bool whole : {true, false})
+            TextureFormat format;
+            int pixelBytes;
+            bool rgb, alpha;
+            int tolerance;
+        } cases[] = {
+            {kTexFormatAlpha8, 1, false, true, 1},    {kTexFormatRGB24, 3, true, false, 1},
+            {kTexFormatRGBA32, 4, true, true, 1},     {kTexFormatARGB32, 4, true, true, 1},
+            {kTexFormatARGBFloat, 16, true, true, 1}, {kTexFormatRGB565, 2, true, false, 5},
+            {kTexFormatRGBAHalf, 8, true, true, 1},   {kTexFormatRGBAFloat, 16, true, true, 1},
+        };
+        // With the driver's own read format and with the defaults (half floats
+        // for the float images).
+        const bool detected = GetGraphicsCaps().gl.hasImplementationReadFormat;
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto& c : cases)
             {
-                const int width = whole ? 16 : 12, height = whole ? 8 : 6;
-                std::vector<uint8_t> bytes(size_t(width) * height * c.pixelBytes, 0);
-                ImageReference image(width, height, width * c.pixelBytes, c.format, bytes.data());
-                const int readW = whole ? 16 : 8, readH = whole ? 8 : 4, destX = whole ? 0 : 2, destY = whole ? 0 : 1;
-                ASSERT_TRUE(m_Device->ReadbackImage(image, 0, 0, readW, readH, destX, destY)) << c.format;
-                std::vector<ColorRGBA32> rgba(size_t(width) * height);
-                ImageReference view(width, height, width * 4, kTexFormatRGBA32, rgba.data());
-                view.BlitImage(image);
-                const ColorRGBA32 inside = rgba[size_t(destY + readH - 1) * width + destX + readW - 1];
-                const std::string what = std::to_string(c.format) + (whole ? " whole" : " part") +
-                                         (implementationFormat ? ", driver's read format" : "");
-                if (c.rgb)
+                const bool implementationFormat = pass == 0 && detected;
+                GetGraphicsCaps().gl.hasImplementationReadFormat = implementationFormat;
+                // Whole rows read straight; a part lands at (2, 1) of a wider image.
+                for (const bool whole : {true, false})
                 {
-                    EXPECT_NEAR(inside.r, 64, c.tolerance) << what;
-                    EXPECT_NEAR(inside.g, 128, c.tolerance) << what;
-                    EXPECT_NEAR(inside.b, 191, c.tolerance) << what;
-                }
-                if (c.alpha)
-                {
-                    EXPECT_EQ(inside.a, 255) << what;
-                }
-                if (!whole)
-                {
-                    // Nothing outside the rectangle was written.
-                    for (size_t i = 0; i < size_t(c.pixelBytes) * (width * destY + destX); ++i)
-                        ASSERT_EQ(bytes[i], 0) << what << " byte " << i;
+                    const int width = whole ? 16 : 12, height = whole ? 8 : 6;
+                    std::vector<uint8_t> bytes(size_t(width) * height * c.pixelBytes, 0);
+                    ImageReference image(width, height, width * c.pixelBytes, c.format, bytes.data());
+                    const int readW = whole ? 16 : 8, readH = whole ? 8 : 4, destX = whole ? 0 : 2,
+                              destY = whole ? 0 : 1;
+                    ASSERT_TRUE(m_Device->ReadbackImage(image, 0, 0, readW, readH, destX, destY))
+                        << level << ": " << c.format << (implementationFormat ? ", driver's read format" : "");
+                    std::vector<ColorRGBA32> rgba(size_t(width) * height);
+                    ImageReference view(width, height, width * 4, kTexFormatRGBA32, rgba.data());
+                    view.BlitImage(image);
+                    const ColorRGBA32 inside = rgba[size_t(destY + readH - 1) * width + destX + readW - 1];
+                    const std::string what = std::to_string(level) + ": " + std::to_string(c.format) +
+                                             (whole ? " whole" : " part") +
+                                             (implementationFormat ? ", driver's read format" : "");
+                    if (c.rgb)
+                    {
+                        EXPECT_NEAR(inside.r, 64, c.tolerance) << what;
+                        EXPECT_NEAR(inside.g, 128, c.tolerance) << what;
+                        EXPECT_NEAR(inside.b, 191, c.tolerance) << what;
+                    }
+                    if (c.alpha)
+                    {
+                        EXPECT_EQ(inside.a, 255) << what;
+                    }
+                    if (!whole)
+                    {
+                        // Nothing outside the rectangle was written.
+                        for (size_t i = 0; i < size_t(c.pixelBytes) * (width * destY + destX); ++i)
+                            ASSERT_EQ(bytes[i], 0) << what << " byte " << i;
+                    }
                 }
             }
-        }
-    Destroy(target);
+        Destroy(target);
+    }
 }
 
 TEST_F(ReadbackGLESTest, RefusesRectanglesThatDoNotFitAndFormatsItCannotTake)
@@ -228,5 +235,32 @@ TEST_F(ReadbackGLESTest, CopyConversionsFollowTheChannelsOnESAndAllowMoreOnCore)
             EXPECT_EQ(CanCopyTexSubImageGLES(m_Device->GetFunctions(), c.from, c.to),
                       level == kGfxLevelES3 ? c.es : c.core)
                 << c.from << " -> " << c.to << " at level " << level;
+    }
+}
+
+TEST_F(ReadbackGLESTest, AHalfFloatTargetKeepsValuesAboveOneInFloatImages)
+{
+    SKIP_WITHOUT_GL();
+    for (GfxDeviceLevelGL level : {kGfxLevelCore45, kGfxLevelES3})
+    {
+        ASSERT_NE(MakeDevice(level), nullptr);
+        RenderSurfaceGLES* target = Color(4, 4, 1, true, 2);
+        ASSERT_EQ(target->flags & kSurfaceCreateFailed, 0u) << level;
+        Fill(target, ColorRGBAf(2.0f, 0.5f, -1.0f, 1.0f));
+        for (TextureFormat format : {kTexFormatRGBAFloat, kTexFormatRGBAHalf, kTexFormatARGBFloat})
+        {
+            std::vector<float> floats(4 * 4 * 4, 0.0f);
+            std::vector<uint8_t> bytes(4 * 4 * 16, 0);
+            const int pixelBytes = format == kTexFormatRGBAHalf ? 8 : 16;
+            ImageReference image(4, 4, 4 * pixelBytes, format, bytes.data());
+            ASSERT_TRUE(m_Device->ReadbackImage(image, 0, 0, 4, 4, 0, 0)) << level << ": " << format;
+            ImageReference view(4, 4, 16 * 4, kTexFormatRGBAFloat, floats.data());
+            view.BlitImage(image);
+            EXPECT_FLOAT_EQ(floats[4 * 5 + 0], 2.0f) << level << ": " << format;
+            EXPECT_FLOAT_EQ(floats[4 * 5 + 1], 0.5f) << level << ": " << format;
+            EXPECT_FLOAT_EQ(floats[4 * 5 + 2], -1.0f) << level << ": " << format;
+            EXPECT_FLOAT_EQ(floats[4 * 5 + 3], 1.0f) << level << ": " << format;
+        }
+        Destroy(target);
     }
 }
