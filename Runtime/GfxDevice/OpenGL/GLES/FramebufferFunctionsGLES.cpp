@@ -80,14 +80,13 @@ void GLFunctionsGLES::SetDrawBuffers(GLuint framebuffer, int count, const GLenum
         glDrawBuffers(count, buffers);
 }
 
-std::string GLFunctionsGLES::DescribeFramebufferStatus(GLenum status)
+std::string GLFunctionsGLES::DescribeFramebufferStatus(GLuint framebuffer, GLenum status)
 {
     char line[160];
     std::snprintf(line, sizeof(line), "OPENGL ERROR, framebuffer fail: %s\nDetailed description:\n",
                   StatusName(status));
     std::string report = line;
     const bool dsa = GetGraphicsCaps().gl.hasDirectStateAccess && glGetNamedFramebufferAttachmentParameteriv;
-    const GLuint framebuffer = m_Framebuffer[0];
     auto query = [&](GLenum attachment, GLenum name) {
         GLint value = 0;
         if (dsa)
@@ -118,15 +117,17 @@ std::string GLFunctionsGLES::DescribeFramebufferStatus(GLenum status)
 
 bool GLFunctionsGLES::CheckFramebufferStatus(GLuint framebuffer, bool report)
 {
-    const bool dsa = GetGraphicsCaps().gl.hasDirectStateAccess && glCheckNamedFramebufferStatus;
+    const bool dsa = GetGraphicsCaps().gl.hasDirectStateAccess && glCheckNamedFramebufferStatus &&
+                     glGetNamedFramebufferAttachmentParameteriv;
     const GLuint previous = m_Framebuffer[0];
-    // The report reads the attachments of the draw binding.
-    BindFramebuffer(0, framebuffer);
+    // Without direct access the check and the report read the draw binding.
+    if (!dsa)
+        BindFramebuffer(0, framebuffer);
     const GLenum status =
         dsa ? glCheckNamedFramebufferStatus(framebuffer, GL_FRAMEBUFFER) : glCheckFramebufferStatus(GL_FRAMEBUFFER);
     const bool complete = status == GL_FRAMEBUFFER_COMPLETE;
     if (!complete && report)
-        printf_console("%s", DescribeFramebufferStatus(status).c_str());
+        printf_console("%s", DescribeFramebufferStatus(framebuffer, status).c_str());
     BindFramebuffer(0, previous);
     return complete;
 }

@@ -520,7 +520,8 @@ void FramebufferManagerGLES::RegisterDefaults()
 void FramebufferManagerGLES::ResetWindowSize()
 {
     int width = m_BackBufferColor.width, height = m_BackBufferColor.height;
-    if (ScreenManager* screen = GetScreenManagerPtr())
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen != nullptr && screen->GetWidth() > 0 && screen->GetHeight() > 0)
     {
         width = screen->GetWidth();
         height = screen->GetHeight();
@@ -612,19 +613,21 @@ void FramebufferManagerGLES::BindPending()
     if (m_Bound)
         return;
     const GLCaps& gl = GetGraphicsCaps().gl;
-    const GfxRenderTargetSetup kept = m_Current;
+    // Of the set-up that was current, only its surfaces are needed.
+    const int keptCount = std::clamp(int(m_Current.colorCount), 0, kMaxSupportedRenderTargets);
+    RenderSurfaceGLES* keptColors[kMaxSupportedRenderTargets];
+    for (int i = 0; i < keptCount; ++i)
+        keptColors[i] = Surface(m_Current.color[i]);
+    const RenderSurfaceGLES* keptDepth = Surface(m_Current.depth);
     m_Current = m_Pending;
     m_CurrentFramebuffer = m_PendingFramebuffer;
     m_GL.BindFramebuffer(0, m_CurrentFramebuffer);
     ApplyViewportAndScissor();
 
     uint32_t colorFlags = 0;
-    const int keptCount = std::clamp(int(kept.colorCount), 0, kMaxSupportedRenderTargets);
     for (int i = 0; i < keptCount; ++i)
-        if (const RenderSurfaceGLES* surface = Surface(kept.color[i]))
-            if (surface->loadAction == kSurfaceContentDiscardGLES)
-                colorFlags |= 1u << i;
-    const RenderSurfaceGLES* keptDepth = Surface(kept.depth);
+        if (keptColors[i] != nullptr && keptColors[i]->loadAction == kSurfaceContentDiscardGLES)
+            colorFlags |= 1u << i;
     const bool depthFlag = keptDepth != nullptr && keptDepth->loadAction == kSurfaceContentDiscardGLES;
     if (gl.adrenoFramebufferPath)
         InvalidateAttachments(colorFlags, depthFlag);
@@ -640,7 +643,7 @@ void FramebufferManagerGLES::BindPending()
     }
     for (int i = 0; i < keptCount; ++i)
     {
-        RenderSurfaceGLES* surface = Surface(kept.color[i]);
+        RenderSurfaceGLES* surface = keptColors[i];
         if (surface == nullptr)
             continue;
         surface->ContentMarker() = kSurfaceContentKeepGLES;
@@ -803,7 +806,10 @@ void FramebufferManagerGLES::ResetCache()
     m_Pending = m_Current = m_BackBuffer;
     m_PendingFramebuffer = m_CurrentFramebuffer = m_DefaultFramebuffer;
     m_Bound = false;
-    ReleaseBlitter();
+    // Its names belonged to the lost context: deleting them now could hit
+    // the new context's objects.
+    if (m_Blitter != nullptr)
+        m_Blitter->Forget();
 }
 
 BlitterGLES& FramebufferManagerGLES::GetBlitter()

@@ -109,8 +109,8 @@ public:
     // Colour flags: bit i for colour attachment i.
     void InvalidateAttachments(uint32_t colorFlags, bool depth);
     void InvalidateMarkedSurfaces();
-    // After the context was lost: forgets every framebuffer without GL
-    // calls and releases the blitter.
+    // After the context was lost: forgets every framebuffer and the blitter
+    // without GL calls.
     void ResetCache();
     BlitterGLES& GetBlitter();
     void ReleaseBlitter();

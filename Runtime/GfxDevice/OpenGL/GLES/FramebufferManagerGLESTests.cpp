@@ -494,8 +494,12 @@ TEST_F(FramebufferManagerGLESTest, ALostContextForgetsTheCacheWithoutGLCalls)
     EXPECT_TRUE(IsFramebuffer(framebuffer)) << "the driver's object is not deleted";
     EXPECT_EQ(m_Manager->GetPendingFramebuffer(), m_Manager->GetDefaultFramebuffer());
     EXPECT_EQ(m_Manager->GetCachedFramebufferCount(), 1u) << "the back buffer registered again";
-    EXPECT_FALSE(GLEntry<GLboolean (*)(GLuint)>("glIsProgram")(program)) << "the blitter is released";
-    EXPECT_TRUE(m_Manager->GetBlitter().IsReady()) << "and made again on use";
+    EXPECT_TRUE(GLEntry<GLboolean (*)(GLuint)>("glIsProgram")(program)) << "nor the blitter's";
+    BlitterGLES& blitter = m_Manager->GetBlitter();
+    EXPECT_TRUE(blitter.IsReady()) << "made again on use";
+    EXPECT_NE(blitter.GetProgram(), program);
+    GLuint old = program;
+    m_GL->DeleteProgram(old);
     GLuint name = framebuffer;
     m_GL->DeleteFramebuffer(name, 0);
 }

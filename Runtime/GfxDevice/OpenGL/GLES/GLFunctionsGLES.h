@@ -224,8 +224,9 @@ public:
     // With report, an incomplete framebuffer's attachments are written to
     // the console. The draw binding is what it was before.
     bool CheckFramebufferStatus(GLuint framebuffer, bool report);
-    // The report of a status, as CheckFramebufferStatus writes it.
-    std::string DescribeFramebufferStatus(GLenum status);
+    // The report of a framebuffer's status, as CheckFramebufferStatus writes
+    // it; without direct state access the framebuffer must be bound to draw.
+    std::string DescribeFramebufferStatus(GLuint framebuffer, GLenum status);
     // Read buffer: an index of the draw-buffer table, 1 keeps the source's.
     // Mask kind: 0 colour, 1 depth, 2 stencil, 3 colour and depth. The
     // intermediate framebuffer takes a scaled multisampled blit the driver

@@ -200,5 +200,5 @@ void BlitterGLES::Release(GLFunctionsGLES& gl)
         gl.DeleteProgram(m_Program);
     gl.DeleteBuffer(m_VertexBuffer);
     gl.DeleteBuffer(m_IndexBuffer);
-    *this = BlitterGLES();
+    Forget();
 }

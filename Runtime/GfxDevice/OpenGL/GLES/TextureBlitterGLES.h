@@ -49,6 +49,9 @@ public:
     bool Blit(GfxDeviceGLES& device, int sourceWidth, int sourceHeight, TextureID texture, int x, int y, int width,
               int height, int destX, int destY, int destWidth, int destHeight);
     void Release(GLFunctionsGLES& gl);
+    // Clears the record without GL calls: the context its names belong to
+    // is gone.
+    void Forget() { *this = BlitterGLES(); }
     bool IsReady() const { return m_Program != 0; }
     GLuint GetProgram() const { return m_Program; }
 
