@@ -506,9 +506,17 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GpuP
     }
 }
 
-bool GfxDeviceGLES::IsShaderActive(int) const
+bool GfxDeviceGLES::IsShaderActive(int programType) const
 {
-    return m_Program != nullptr;
+    if (m_Program == nullptr)
+        return false;
+    switch (programType)
+    {
+    case kGfxStageGeometry: return m_Program->hasGeometry;
+    case kGfxStageHull: return m_Program->hasHull;
+    case kGfxStageDomain: return m_Program->hasDomain;
+    default: return programType == kGfxStageVertex || programType == kGfxStageFragment;
+    }
 }
 
 void GfxDeviceGLES::RegisterConstantBuffer(int nameID, int size)
