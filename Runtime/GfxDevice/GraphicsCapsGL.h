@@ -95,6 +95,10 @@ struct GraphicsCapsGL
     bool isCoreProfile = false, hasES2Compatibility = false, hasImplementationReadFormat = false,
          hasNVDepthNonlinear = false, hasNVCoverageSample = false, hasRenderToMipLevels = false;
     int majorVersion = 0, minorVersion = 0;
+    // Driver quirks of the render-target path: bind a set-up at once rather
+    // than before the next draw; turn sRGB writes off while the bound
+    // colour targets are linear.
+    bool bindRenderTargetsImmediately = false, srgbWriteFollowsTargets = false;
 };
 // The device's name for it.
 typedef GraphicsCapsGL GLCaps;

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/OpenGL/ContextGL.h"
 
+#include "Compat/Win32/Win32Display.h"
 #include "Compat/Win32/Win32Error.h"
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/Core/Logging/FatalErrorDetails.h"
@@ -477,6 +478,28 @@ void CreateGLContextForWindow(GraphicsContextHandle* handle, HWND window, int wi
         ErrorString("GetGLContexts().count(*ctx)");
     GetGLContexts().insert(context);
     *handle = GraphicsContextHandle(context);
+}
+
+bool SwitchGLContextForResolution(HWND window, int width, int height, bool fullscreen, int refreshRate,
+                                  int antiAliasing, int* samples)
+{
+    if (samples)
+        *samples = 1;
+    if (gActiveContext.IsValid() && gActiveContext != gMasterContext)
+        DestroyActiveGraphicsContext();
+    else if (ActivateMasterGraphicsContext())
+        gActiveContext = gMasterContext;
+    else
+        return false;
+    if (window == nullptr || !IsWindowDisplayOpen())
+        return IsMasterGraphicsContextValid();
+    GraphicsContextHandle handle;
+    CreateActiveGLContextForWindow(&handle, window, width, height, antiAliasing, samples);
+    if (handle.IsValid())
+        return true;
+    AddFatalErrorDetails("Screen: could not setup GL for resolution (%ix%i fs=%i hz=%i window=%i)", width, height,
+                         fullscreen ? 1 : 0, refreshRate, int(HandleValue(window)));
+    return false;
 }
 
 void CreateActiveGLContextForWindow(GraphicsContextHandle* handle, HWND window, int width, int height,

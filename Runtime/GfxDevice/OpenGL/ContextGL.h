@@ -114,6 +114,14 @@ void DestroyGraphicsContext(GraphicsContextHandle handle);
 GraphicsContextHandle DestroyActiveGraphicsContext();
 void DestroyMasterGraphicsContext();
 
+// The OpenGL step of a resolution switch: the window's own context goes and
+// the master becomes current, then the window gets a new active context of
+// that size and anti-aliasing (the samples obtained in samples). Without a
+// window or a display the master's pbuffer stays the back buffer. False,
+// with the fatal error details added, when no context results.
+bool SwitchGLContextForResolution(HWND window, int width, int height, bool fullscreen, int refreshRate,
+                                  int antiAliasing, int* samples);
+
 // What the OpenGL ES device forwards its own operations to.
 bool ContextIsValidState();
 bool ContextHandleInvalidState(bool* resetNeeded);

@@ -24,13 +24,29 @@
 inline void KeepGLDriversLoaded()
 {
     dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
+        [](dl_phdr_info* info, size_t, void*)
+        {
             const size_t length = info->dlpi_name ? std::strlen(info->dlpi_name) : 0;
             if (length > 7 && std::strcmp(info->dlpi_name + length - 7, "_dri.so") == 0)
                 dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },
         nullptr);
+}
+
+// A window of the tests' own class.
+inline HWND MakeWindow(int width, int height, DWORD style = 0)
+{
+    static const ATOM atom = []
+    {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = &DefWindowProcW;
+        windowClass.lpszClassName = u"ContextGLTestWindow";
+        return RegisterClassW(&windowClass);
+    }();
+    (void)atom;
+    return CreateWindowExW(0, u"ContextGLTestWindow", u"GL", style, 0, 0, width, height, nullptr, nullptr, nullptr,
+                           nullptr);
 }
 
 class ContextGLTest : public ::testing::Test

@@ -102,19 +102,6 @@ TEST_F(ContextGLTest, ForcingTheDesktopContextAsksForCompatibility45)
     EXPECT_NE(CurrentGLVersion().find("Compatibility Profile"), std::string::npos);
 }
 
-HWND MakeWindow(int width, int height, DWORD style = 0)
-{
-    static const ATOM atom = [] {
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = &DefWindowProcW;
-        windowClass.lpszClassName = u"ContextGLTestWindow";
-        return RegisterClassW(&windowClass);
-    }();
-    (void)atom;
-    return CreateWindowExW(0, u"ContextGLTestWindow", u"GL", style, 0, 0, width, height, nullptr, nullptr, nullptr,
-                           nullptr);
-}
-
 TEST_F(ContextGLTest, WindowFormatsTakeTheNearestSampleCount)
 {
     SKIP_WITHOUT_GL();

@@ -34,6 +34,10 @@ protected:
         gUniform4Calls = 0;
         for (int pass = 0; pass < (twice ? 2 : 1); ++pass)
             quad.Draw();
+        EXPECT_TRUE(device.IsShaderActive(kGfxStageVertex));
+        EXPECT_TRUE(device.IsShaderActive(kGfxStageFragment));
+        EXPECT_FALSE(device.IsShaderActive(kGfxStageHull)) << "no tessellation stages in the quad's program";
+        EXPECT_FALSE(device.IsShaderActive(kGfxStageGeometry));
         m_Uniform4Calls = gUniform4Calls;
         gl.glUniform4fv = gDriverUniform4fv;
         std::vector<uint8_t> pixels(32 * 32 * 4);

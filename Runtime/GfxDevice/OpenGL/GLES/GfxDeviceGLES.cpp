@@ -89,7 +89,8 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
                  : IsESLevel(reached)    ? kGfxRendererOpenGLES3x
                                          : kGfxRendererOpenGLCore;
     m_Api.Activate(GLContextDefaultsGLES(), GfxDeviceLevelGL(reached));
-    m_Framebuffers = m_Contexts.MakeCurrent(m_Api, master.object);
+    // Keyed as the context layer names it when it activates a context.
+    m_Framebuffers = m_Contexts.MakeCurrent(m_Api, master.object->rc);
     RenderSurfaceGLES* backColor = nullptr;
     RenderSurfaceGLES* backDepth = nullptr;
     m_Framebuffers->SetupBackBuffer(backColor, backDepth, 0);
@@ -117,7 +118,8 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
 
 int GfxDeviceGLES::GetFramebufferManagerValue() const
 {
-    return m_Framebuffers ? int(m_Framebuffers->GetDefaultFramebuffer()) : 0;
+    // Nothing sets the value this answers.
+    return 0;
 }
 
 void GfxDeviceGLES::InvalidateState()
@@ -150,13 +152,7 @@ void GfxDeviceGLES::InvalidateState()
 
 void GfxDeviceGLES::RecreateDeviceResources()
 {
-    BufferPoolGLES::Get().ResetAll();
-    ForEachBuffer(kGfxBufferKindVertex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
-    ForEachBuffer(kGfxBufferKindIndex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
-    DestroyDynamicGeometryBuffer();
-    ReloadGfxResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
-    m_Contexts.ResetFramebuffers(m_Api);
-    InvalidateState();
+    OnContextLost();
 }
 
 void GfxDeviceGLES::SetLineSmoothing(bool enable)
@@ -510,9 +506,17 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GpuP
     }
 }
 
-bool GfxDeviceGLES::IsShaderActive(int) const
+bool GfxDeviceGLES::IsShaderActive(int programType) const
 {
-    return m_Program != nullptr;
+    if (m_Program == nullptr)
+        return false;
+    switch (programType)
+    {
+    case kGfxStageGeometry: return m_Program->hasGeometry;
+    case kGfxStageHull: return m_Program->hasHull;
+    case kGfxStageDomain: return m_Program->hasDomain;
+    default: return programType == kGfxStageVertex || programType == kGfxStageFragment;
+    }
 }
 
 void GfxDeviceGLES::RegisterConstantBuffer(int nameID, int size)
@@ -528,13 +532,19 @@ VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const ChannelLayout& layo
 void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
-    m_Framebuffers->BindPending();
+    // The back buffer's old contents are not needed.
+    m_Framebuffers->SetRenderTargetsWithActions(kFramebufferSetupBackBuffer, true);
 }
 
 void GfxDeviceGLES::EndFrame()
 {
-    if (DynamicGeometryBuffer* buffer = m_DynamicGeometryBuffer)
-        (void)buffer;
+    if (GetGraphicsCaps().gl.hasInvalidateFramebuffer && m_Api.glInvalidateFramebuffer != nullptr)
+    {
+        const bool window = m_Api.GetBoundFramebuffer(0) == 0;
+        const GLenum attachments[2] = {GLenum(window ? GL_DEPTH : GL_DEPTH_ATTACHMENT),
+                                       GLenum(window ? GL_STENCIL : GL_STENCIL_ATTACHMENT)};
+        m_Api.glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, 2, attachments);
+    }
     m_InsideFrame = false;
 }
 
@@ -551,11 +561,13 @@ bool GfxDeviceGLES::IsValidState() const
 
 bool GfxDeviceGLES::HandleInvalidState()
 {
-    bool reset = false;
-    if (!ContextHandleInvalidState(&reset))
+    bool lost = false;
+    if (!ContextHandleInvalidState(&lost))
         return false;
-    if (reset)
-        RecreateDeviceResources();
+    if (lost)
+        OnContextLost();
+    InvalidateState();
+    m_Framebuffers->ResetWindowSize();
     return true;
 }
 
@@ -569,9 +581,239 @@ bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8
     if (rgba32 == nullptr || width <= 0 || height <= 0)
         return false;
     m_Framebuffers->BindPending();
+    for (int i = 0; i < 16 && m_Api.glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
+    const GLuint read = m_Api.GetBoundFramebuffer(1);
     m_Api.BindFramebuffer(1, m_Api.GetBoundFramebuffer(0));
+    m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    return m_Api.glGetError() == GL_NO_ERROR;
+    const GLenum error = m_Api.glGetError();
+    m_Api.BindFramebuffer(1, read);
+    if (error != GL_NO_ERROR)
+        printf_console("OPENGL ERROR: screenshot of %dx%d failed: 0x%x\n", width, height, unsigned(error));
+    return error == GL_NO_ERROR;
+}
+
+namespace
+{
+RenderSurfaceGLES* AsGLES(RenderSurfaceHandle handle)
+{
+    return static_cast<RenderSurfaceGLES*>(handle.object);
+}
+} // namespace
+
+ReadSourceGLES GfxDeviceGLES::GetReadSource()
+{
+    m_Framebuffers->BindPending();
+    ReadSourceGLES source;
+    source.framebuffer = m_Api.GetBoundFramebuffer(0);
+    source.surface = AsGLES(m_Framebuffers->GetPendingSetup().color[0]);
+    return source;
+}
+
+bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+{
+    return ReadbackImageGLES(m_Api, GetReadSource(), image, x, y, width, height, destX, destY);
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width,
+                                          int height)
+{
+    GrabIntoRenderTextureGLES(m_Api, *m_Framebuffers, GetReadSource(), AsGLES(color), x, y, width, height);
+    if (m_Stats.IsTimerRunning())
+        ++m_Stats.counters.screenGrabs;
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
+{
+    ResolveColorSurfaceGLES(m_Api, *m_Framebuffers, AsGLES(source), AsGLES(destination));
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle depth)
+{
+    m_Framebuffers->BindPending();
+    ResolveDepthIntoTextureGLES(m_Api, *m_Framebuffers, m_Api.GetBoundFramebuffer(0), AsGLES(depth));
+}
+
+void GfxDeviceGLES::FlushRenderTargets()
+{
+    m_Framebuffers->BindPending();
+}
+
+void GfxDeviceGLES::SetRenderTargets(const GfxRenderTargetSetup& setup)
+{
+    if ((setup.flags & kRenderTargetForceRebindGLES) == 0 &&
+        FramebufferKeyGLES::FromSetup(setup) == FramebufferKeyGLES::FromSetup(m_Framebuffers->GetPendingSetup()))
+        return;
+    m_Framebuffers->SetRenderTargets(setup);
+    const GLCaps& gl = GetGraphicsCaps().gl;
+    if (gl.bindRenderTargetsImmediately)
+        m_Framebuffers->BindPending();
+    if (gl.srgbWriteFollowsTargets)
+    {
+        const GfxRenderTargetSetup& now = m_Framebuffers->GetPendingSetup();
+        bool anySRGB = false;
+        for (int i = 0; i < now.colorCount && i < kMaxSupportedRenderTargets; ++i)
+            anySRGB = anySRGB || (now.color[i].object && (now.color[i].object->flags & kSurfaceFlagSRGBGLES));
+        m_LinearTargets = !anySRGB && !(now.color[0].object && now.color[0].object->backBuffer);
+        ApplySRGBWrite();
+    }
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int index) const
+{
+    const GfxRenderTargetSetup& pending = m_Framebuffers->GetPendingSetup();
+    return index >= 0 && index < kMaxSupportedRenderTargets ? pending.color[index] : RenderSurfaceHandle();
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface() const
+{
+    return m_Framebuffers->GetPendingSetup().depth;
+}
+
+int GfxDeviceGLES::GetActiveRenderTargetCount() const
+{
+    return m_Framebuffers->GetPendingSetup().colorCount;
+}
+
+bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
+{
+    return surface != nullptr && CreateColorSurfaceStorageGLES(m_Api, *static_cast<RenderSurfaceGLES*>(surface), int(format));
+}
+
+bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
+{
+    return surface != nullptr && CreateDepthSurfaceStorageGLES(m_Api, *static_cast<RenderSurfaceGLES*>(surface), int(format));
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr && !surface->backBuffer)
+        m_Framebuffers->DestroySurface(static_cast<RenderSurfaceGLES*>(surface), &m_Contexts);
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& handle)
+{
+    if (handle.IsValid())
+        m_Framebuffers->MarkForDiscard(AsGLES(handle));
+}
+
+void GfxDeviceGLES::BlendBarrier()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.hasBlendAdvanced && !caps.hasBlendAdvancedCoherent && m_Api.glBlendBarrier != nullptr)
+        m_Api.glBlendBarrier();
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    m_SRGBWrite = enable;
+    ApplySRGBWrite();
+}
+
+bool GfxDeviceGLES::GetSRGBWrite() const
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.hasSRGBReadWrite && caps.gl.hasSRGBWriteControl && m_SRGBWrite;
+}
+
+void GfxDeviceGLES::ApplySRGBWrite()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasSRGBReadWrite)
+        return;
+    const bool effective = m_SRGBWrite && !(caps.gl.srgbWriteFollowsTargets && m_LinearTargets);
+    if (effective == m_SRGBApplied)
+        return;
+    if (caps.gl.hasSRGBWriteControl)
+    {
+        if (effective)
+            m_Api.Enable(kGLCapFramebufferSRGB);
+        else
+            m_Api.Disable(kGLCapFramebufferSRGB);
+    }
+    m_SRGBApplied = effective;
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_Program)
+    {
+        m_Program = nullptr;
+        m_ProgramParams = nullptr;
+    }
+    GfxDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (program == nullptr || program->GetProgramType() != 6 || name == nullptr)
+        return;
+    const GLShaderProgram* glsl = static_cast<const GLShaderProgram*>(program);
+    if (glsl->program != 0)
+        m_Api.SetObjectLabel(2, glsl->program, -1, name);
+}
+
+int GfxDeviceGLES::GetDefaultRTFormat() const
+{
+    return GetGraphicsCaps().gl.defaultColorFormat;
+}
+
+void GfxDeviceGLES::SetStereoTarget(int eye)
+{
+    if (m_Api.glDrawBuffer == nullptr)
+        return;
+    const GLuint draw = m_Api.GetBoundFramebuffer(0);
+    m_Api.BindFramebuffer(0, m_Framebuffers->GetDefaultFramebuffer());
+    m_Api.glDrawBuffer(eye == 1 ? GL_BACK_RIGHT : GL_BACK_LEFT);
+    m_Api.BindFramebuffer(0, draw);
+}
+
+DynamicGeometryBuffer* GfxDeviceGLES::CreateDynamicGeometryBuffer()
+{
+    if (GetGraphicsCaps().gl.hasMapBufferRange)
+        return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(*this, 2, 0x100000, 0x10000);
+    return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(*this, 1, 0, 0);
+}
+
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    ContextAcquireThreadOwnership();
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    m_Api.Submit(kGLSubmitFlush);
+    ContextReleaseThreadOwnership();
+}
+
+void GfxDeviceGLES::SetActiveContext(void* context)
+{
+    if (!m_Initialized || context == nullptr)
+        return;
+    m_Framebuffers = m_Contexts.MakeCurrent(m_Api, context);
+    // Texture units, programs and states start again from the defaults.
+    InvalidateState();
+    RenderSurfaceGLES* color = nullptr;
+    RenderSurfaceGLES* depth = nullptr;
+    m_Framebuffers->SetupBackBuffer(color, depth, GLint(m_Framebuffers->GetDefaultFramebuffer()));
+    m_BackBufferColor = RenderSurfaceHandle(color);
+    m_BackBufferDepth = RenderSurfaceHandle(depth);
+    m_Framebuffers->ResetWindowSize();
+    m_Framebuffers->ForgetBinding();
+    m_Framebuffers->RunRecordedPurges();
+}
+
+void GfxDeviceGLES::OnContextLost()
+{
+    BufferPoolGLES::Get().ResetAll();
+    ForEachBuffer(kGfxBufferKindVertex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
+    ForEachBuffer(kGfxBufferKindIndex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
+    DestroyDynamicGeometryBuffer();
+    ReloadGfxResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
+    m_Contexts.ResetFramebuffers(m_Api);
+    InvalidateState();
 }
 
 GfxDevice* CreateGfxDeviceGLES(GfxDeviceLevelGL level)

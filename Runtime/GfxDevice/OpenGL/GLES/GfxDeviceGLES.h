@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ContextListGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/ReadbackGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/RenderStatesGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/UniformBufferListGLES.h"
 
@@ -121,6 +122,38 @@ public:
     bool HandleInvalidState() override;
     void FinishRendering() override;
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+
+    void BlendBarrier() override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() const override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    int GetDefaultRTFormat() const override;
+    void SetStereoTarget(int eye) override;
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    // The context layer calls it after making a context current.
+    void SetActiveContext(void* context) override;
+    // The context was lost: its objects are dropped without GL calls and
+    // what the device layer can reload is made again.
+    void OnContextLost();
+
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void DiscardContents(RenderSurfaceHandle& handle) override;
+    // Binds the pending render targets now.
+    void FlushRenderTargets();
 
     // Binds the vertex inputs the channels use to the streams.
     void BindVertexInputs(const ChannelAssigns& channels, const ChannelLayout& layout, const VertexStreamSource* streams,
@@ -140,6 +173,9 @@ public:
 
 private:
     BlendSupportGLES GetBlendSupport() const;
+    void ApplySRGBWrite();
+    // Binds the pending targets and says what a copy reads.
+    ReadSourceGLES GetReadSource();
     void CountUploadedBytes(size_t bytes);
     void ApplyDepth(const DeviceDepthStateGLES* state);
 
@@ -158,6 +194,9 @@ private:
     mutable Matrix4x4f m_WorldView = Matrix4x4f::identity;
     mutable uint32_t m_MatrixDirty = 7;
     bool m_OddNegativeScale = false;
+    bool m_SRGBApplied = false;
+    // The bound colour targets are linear: no sRGB surface, not the back buffer.
+    bool m_LinearTargets = false;
 };
 
 // Null when the device cannot start at the level.

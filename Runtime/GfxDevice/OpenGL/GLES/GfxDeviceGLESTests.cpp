@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/DeviceGLESForTests.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/FramebufferManagerGLES.h"
 
 using GfxDeviceGLESTest = DeviceGLESTest;
 
@@ -96,4 +97,68 @@ TEST_F(GfxDeviceGLESTest, StatesReachGLWithTheGlobalBiasAndTheFrontFace)
     EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
     EXPECT_EQ(m_Device->GetDeviceState().blend->writeMask, 15u);
     EXPECT_EQ(m_Device->GetDefaultHDRRTFormat(), 2);
+}
+
+TEST_F(GfxDeviceGLESTest, AResolutionSwitchGivesTheWindowItsOwnContextOrKeepsThePbuffer)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    HWND window = MakeWindow(40, 30);
+    int samples = -1;
+    // No display: the master's pbuffer stays the back buffer.
+    ASSERT_TRUE(SwitchGLContextForResolution(window, 40, 30, false, 60, 0, &samples));
+    EXPECT_EQ(GetActiveGraphicsContext(), GetMasterGraphicsContext());
+    EXPECT_EQ(m_Device->GetContextList().GetCount(), 1u);
+
+    if (!StartServer())
+        GTEST_SKIP() << "no X server for the test";
+    HWND shown = MakeWindow(40, 30, WS_VISIBLE);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        // A second switch drops the window's context for a new one.
+        ASSERT_TRUE(SwitchGLContextForResolution(shown, 40, 30, false, 60, 0, &samples)) << pass;
+        ASSERT_NE(GetActiveGraphicsContext(), GetMasterGraphicsContext());
+        EXPECT_EQ(GetActiveGraphicsContext().object->window, shown);
+        EXPECT_EQ(GetGLContexts().size(), 2u);
+        EXPECT_EQ(wglGetCurrentContext(), GetActiveGraphicsContext().object->rc);
+        m_Device->BeginFrame();
+        m_Device->Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+        uint8_t pixel[4] = {};
+        ASSERT_TRUE(m_Device->CaptureScreenshot(20, 15, 1, 1, pixel));
+        EXPECT_EQ(pixel[1], 255) << "drawn through the window's own render-target state";
+        m_Device->EndFrame();
+    }
+    DestroyActiveGraphicsContext();
+    DestroyWindow(shown);
+    DestroyWindow(window);
+}
+
+TEST_F(GfxDeviceGLESTest, AnEqualSetupRebindsOnlyWhenForcedAndALostContextForgetsItsFramebuffers)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    RenderSurfaceHandle color =
+        m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, 0);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    FramebufferManagerGLES& framebuffers = m_Device->GetFramebuffers();
+    m_Device->SetRenderTargets(setup);
+    m_Device->FlushRenderTargets();
+    ASSERT_TRUE(framebuffers.IsBound());
+    m_Device->SetRenderTargets(setup);
+    EXPECT_TRUE(framebuffers.IsBound()) << "the same set-up again changes nothing";
+    setup.flags = kRenderTargetForceRebindGLES;
+    m_Device->SetRenderTargets(setup);
+    EXPECT_FALSE(framebuffers.IsBound()) << "forced";
+
+    const size_t cached = framebuffers.GetCachedFramebufferCount();
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    m_Device->OnContextLost();
+    const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Cannot reload shaders on this platform"), std::string::npos) << log;
+    EXPECT_LT(m_Device->GetFramebuffers().GetCachedFramebufferCount(), cached);
+    EXPECT_TRUE(m_Device->HandleInvalidState()) << "the master context is there";
+    m_Device->DestroyRenderSurface(color);
 }
