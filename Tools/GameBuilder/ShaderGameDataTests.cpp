@@ -150,8 +150,14 @@ TEST_F(ShaderGameDataTest, TheBuiltinShadersAreNamedInTheMapAndTheClearShaderHas
 
 TEST_F(ShaderGameDataTest, TeamMadeShadersLoadWithTheirGLSLRecords)
 {
-    const char* const files[] = {"Internal-ErrorShader.shader", "Internal-Clear.shader", "Internal-BlitCopy.shader",
-                                 kLitShaderFileName};
+    const char* const files[] = {"Internal-ErrorShader.shader",
+                                 "Internal-Clear.shader",
+                                 "Internal-BlitCopy.shader",
+                                 kLitShaderFileName,
+                                 "Camera-DepthNormalTexture.shader",
+                                 kCubeBlendShaderFileName,
+                                 kCubeCopyShaderFileName,
+                                 kCubeBlurShaderFileName};
     std::vector<int64_t> ids;
     {
         GameBuilder builder;
