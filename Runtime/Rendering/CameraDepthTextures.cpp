@@ -53,8 +53,7 @@ Shader* FindDepthNormalsShader()
     return shader != nullptr && shader->IsSupported() ? shader : nullptr;
 }
 
-void SetDepthTextureGlobals(RenderTexture& texture, const char* name, const char* lastName,
-                            ShaderPassContext& context)
+void SetDepthTextureGlobals(RenderTexture& texture, const char* name, const char* lastName, ShaderPassContext& context)
 {
     texture.SetGlobalProperty(ShaderLang::FastPropertyName(name), context);
     texture.SetGlobalProperty(ShaderLang::FastPropertyName(lastName), context);
@@ -93,8 +92,8 @@ void Camera::UpdateDepthTextures(const CullResults& results)
     if ((mode & kDepthNormalsTextureBit) != 0)
         RenderDepthNormalsTexture(results, context);
     const GfxDeviceRenderer renderer = GetGfxDevice().GetRenderer();
-    const bool rebind = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
-                        renderer == kGfxRendererOpenGLCore;
+    const bool rebind =
+        renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
     if (rebind && (m_DepthTexture != nullptr || m_DepthNormalsTexture != nullptr))
         RenderTexture::SetActive(m_CurrentTargetTexture);
 }

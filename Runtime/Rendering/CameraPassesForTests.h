@@ -64,15 +64,17 @@ protected:
         MeshFilter::InitializeClass();
         MeshRenderer::InitializeClass();
         Quelt::InitializeMessageHandlers();
-        m_Recording = std::make_unique<CubeTargetRecordingDevice>(kGfxRendererNull, [](GraphicsCaps& c) {
-            c.hasRenderToTexture = true;
-            c.hasRenderToCubemap = true;
-            c.maxRenderTextureSize = 256;
-            c.npotRenderTextures = 1;
-            for (bool& f : c.supportsRenderTextureFormat)
-                f = true;
-            c.hasMipMappedRenderTextures = true;
-        });
+        m_Recording = std::make_unique<CubeTargetRecordingDevice>(kGfxRendererNull,
+                                                                  [](GraphicsCaps& c)
+                                                                  {
+                                                                      c.hasRenderToTexture = true;
+                                                                      c.hasRenderToCubemap = true;
+                                                                      c.maxRenderTextureSize = 256;
+                                                                      c.npotRenderTextures = 1;
+                                                                      for (bool& f : c.supportsRenderTextureFormat)
+                                                                          f = true;
+                                                                      c.hasMipMappedRenderTextures = true;
+                                                                  });
         m_Scope = std::make_unique<ScopedMainGfxDevice>(*m_Recording);
         CleanupMeshVertexFormatManager();
         RenderTexture::CreateSurfaceMap();

@@ -22,8 +22,7 @@ const ShaderLang::FastPropertyName& DepthNormalsTextureName()
     return name;
 }
 
-bool ReadTexture(const ShaderPropertySheet& sheet, const ShaderLang::FastPropertyName& name,
-                 ShaderPropertyTexture& out)
+bool ReadTexture(const ShaderPropertySheet& sheet, const ShaderLang::FastPropertyName& name, ShaderPropertyTexture& out)
 {
     const int offset = sheet.FindPropertyOffset(name, kShaderPropTexture);
     if (offset < 0)

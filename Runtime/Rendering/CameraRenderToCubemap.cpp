@@ -130,9 +130,9 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
     const int samples = cubeTarget != nullptr ? cubeTarget->GetAntiAliasing() : 1;
     RenderBufferManager* pool = GetRenderBufferManager();
     // A size below 1 would ask the pool for the camera's viewport instead.
-    RenderTexture* faceTexture =
-        pool != nullptr && size > 0 ? pool->GetTempBuffer(size, size, 2, colorFormat, 0, kRTReadWriteDefault, samples)
-                                    : nullptr;
+    RenderTexture* faceTexture = pool != nullptr && size > 0
+                                     ? pool->GetTempBuffer(size, size, 2, colorFormat, 0, kRTReadWriteDefault, samples)
+                                     : nullptr;
     if (faceTexture == nullptr)
     {
         ErrorStringObject("Error while rendering to cubemap - failed to get temporary render texture", context);

@@ -43,12 +43,9 @@ protected:
     };
     Settings Read() const
     {
-        return Settings{m_Camera->GetFov(),
-                        m_Camera->GetAspect(),
-                        m_Camera->GetRenderingPath(),
-                        m_Camera->IsImplicitFieldOfView(),
-                        m_Camera->IsImplicitAspect(),
-                        m_Camera->IsImplicitWorldToCameraMatrix(),
+        return Settings{m_Camera->GetFov(),           m_Camera->GetAspect(),
+                        m_Camera->GetRenderingPath(), m_Camera->IsImplicitFieldOfView(),
+                        m_Camera->IsImplicitAspect(), m_Camera->IsImplicitWorldToCameraMatrix(),
                         m_Camera->GetTargetTexture()};
     }
     Quelt::Material* m_Material = nullptr;
@@ -114,10 +111,12 @@ TEST_F(CameraRenderToCubemapTest, FacesRenderForwardWithNinetyDegreesAndTheWindi
     };
     static std::vector<Seen> seen;
     seen.clear();
-    SetCameraRenderStep([](Camera& camera, CullResults&) {
-        seen.push_back(Seen{camera.GetRenderingPath(), camera.GetFov(), camera.GetAspect(),
-                            GetGfxDevice().GetUserBackfaceMode(), camera.GetTargetTexture()});
-    });
+    SetCameraRenderStep(
+        [](Camera& camera, CullResults&)
+        {
+            seen.push_back(Seen{camera.GetRenderingPath(), camera.GetFov(), camera.GetAspect(),
+                                GetGfxDevice().GetUserBackfaceMode(), camera.GetTargetTexture()});
+        });
     const int paths[] = {-1, 0, 1, 2, 3};
     for (int path : paths)
     {
@@ -173,7 +172,8 @@ TEST_F(CameraRenderToCubemapTest, TheCallbackChoosesWhatEachFaceSees)
     const Case cases[] = {
         {"no callback: the renderer is seen", nullptr, 1},
         {"a callback that keeps nothing",
-         [](const SceneNode*, const AABB*, IndexList& list, void* user) {
+         [](const SceneNode*, const AABB*, IndexList& list, void* user)
+         {
              ++*static_cast<int*>(user);
              list.size = 0;
          },
@@ -221,7 +221,8 @@ TEST_F(CameraRenderToCubemapTest, TexturesThatCannotTakeTheFacesAreRefusedWithTh
         {"2D render texture", flat, "Render texture must be a cubemap"},
         {"2D texture", plain, "A valid Cubemap texture or render texture must be provided"},
         {"no texture", nullptr, "A valid Cubemap texture or render texture must be provided"},
-        {"a cubemap without pixels", empty, "Error while rendering to cubemap - failed to get temporary render texture"},
+        {"a cubemap without pixels", empty,
+         "Error while rendering to cubemap - failed to get temporary render texture"},
     };
     static int renders = 0;
     renders = 0;

@@ -17,9 +17,9 @@ TEST(CubeFaceDrawing, EachFaceLooksDownItsAxisWithAnUprightFrame)
         Vector3f forward, up;
     };
     const Case cases[] = {
-        {0, Vector3f(1, 0, 0), Vector3f(0, -1, 0)},  {1, Vector3f(-1, 0, 0), Vector3f(0, -1, 0)},
-        {2, Vector3f(0, 1, 0), Vector3f(0, 0, 1)},   {3, Vector3f(0, -1, 0), Vector3f(0, 0, -1)},
-        {4, Vector3f(0, 0, 1), Vector3f(0, -1, 0)},  {5, Vector3f(0, 0, -1), Vector3f(0, -1, 0)},
+        {0, Vector3f(1, 0, 0), Vector3f(0, -1, 0)}, {1, Vector3f(-1, 0, 0), Vector3f(0, -1, 0)},
+        {2, Vector3f(0, 1, 0), Vector3f(0, 0, 1)},  {3, Vector3f(0, -1, 0), Vector3f(0, 0, -1)},
+        {4, Vector3f(0, 0, 1), Vector3f(0, -1, 0)}, {5, Vector3f(0, 0, -1), Vector3f(0, -1, 0)},
     };
     for (const Case& k : cases)
     {

@@ -157,7 +157,8 @@ private:
 // class, negatives within 1e-6, positives in the same 1/16 step.
 bool SameLODFade(float a, float b)
 {
-    auto signClass = [](float v) {
+    auto signClass = [](float v)
+    {
         uint32_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         if ((bits & 0x7FFFFFFFu) == 0)
@@ -267,8 +268,8 @@ void DrawDepthEntries(void* userData)
             lastPropertiesHash = node.customPropertiesHash;
         }
         if (channels != nullptr)
-            batcher.AddQueueNode(uint32_t(entry.nodeIndex),
-                                 int(data.queue.GetSubsetIndices(node)[entry.materialIndex]), *channels);
+            batcher.AddQueueNode(uint32_t(entry.nodeIndex), int(data.queue.GetSubsetIndices(node)[entry.materialIndex]),
+                                 *channels);
     }
     batcher.Flush();
     data.queue.Cleanup();
@@ -307,15 +308,16 @@ void RunPass(DepthPassJobData& data, DepthPassKind kind)
         std::stable_sort(data.entries.begin(), data.entries.end(),
                          [](const DepthEntry& a, const DepthEntry& b) { return a.key < b.key; });
     else
-        std::stable_sort(data.entries.begin(), data.entries.end(), [](const DepthEntry& a, const DepthEntry& b) {
-            if (a.layering != b.layering)
-                return a.layering < b.layering;
-            if (a.key != b.key)
-                return a.key < b.key;
-            return a.distancePriority > b.distancePriority;
-        });
-    GetGfxDevice().RunAfterJobFence(kind == kDepthPass ? &DrawDepthEntries : &DrawDepthNormalsEntries, &data,
-                                    nullptr);
+        std::stable_sort(data.entries.begin(), data.entries.end(),
+                         [](const DepthEntry& a, const DepthEntry& b)
+                         {
+                             if (a.layering != b.layering)
+                                 return a.layering < b.layering;
+                             if (a.key != b.key)
+                                 return a.key < b.key;
+                             return a.distancePriority > b.distancePriority;
+                         });
+    GetGfxDevice().RunAfterJobFence(kind == kDepthPass ? &DrawDepthEntries : &DrawDepthNormalsEntries, &data, nullptr);
 }
 
 Matrix4x4f CurrentWorldToCamera()
@@ -324,8 +326,10 @@ Matrix4x4f CurrentWorldToCamera()
     return camera != nullptr ? camera->GetWorldToCameraMatrix() : Matrix4x4f::identity;
 }
 
-void DrawFromVisibleNodes(const CullResults& results, DepthPassKind kind, Shader* replacement, int tag,
-                          bool noDynamicBatching, ShaderPassContext& context)
+// Builds the entries from the sources and draws them; nothing without a device.
+template <class AddSources>
+void DrawPass(DepthPassKind kind, Shader* replacement, int tag, bool noDynamicBatching, ShaderPassContext& context,
+              const AddSources& addSources)
 {
     if (!IsGfxDeviceCreated())
         return;
@@ -333,24 +337,31 @@ void DrawFromVisibleNodes(const CullResults& results, DepthPassKind kind, Shader
     data.worldToCamera = CurrentWorldToCamera();
     data.noDynamicBatching = noDynamicBatching;
     DepthEntryBuilder builder(data, kind, replacement, tag);
-    for (const VisibleNode& node : results.visibleNodes)
-        builder.AddNode(node, ViewDepthOf(data.worldToCamera, node));
+    addSources(builder, data.worldToCamera);
     RunPass(data, kind);
+}
+
+void DrawFromVisibleNodes(const CullResults& results, DepthPassKind kind, Shader* replacement, int tag,
+                          bool noDynamicBatching, ShaderPassContext& context)
+{
+    DrawPass(kind, replacement, tag, noDynamicBatching, context,
+             [&results](DepthEntryBuilder& builder, const Matrix4x4f& worldToCamera)
+             {
+                 for (const VisibleNode& node : results.visibleNodes)
+                     builder.AddNode(node, ViewDepthOf(worldToCamera, node));
+             });
 }
 
 void DrawFromObjects(const DepthPassObject* objects, size_t count, DepthPassKind kind, Shader* replacement, int tag,
                      bool noDynamicBatching, ShaderPassContext& context)
 {
-    if (!IsGfxDeviceCreated())
-        return;
-    DepthPassJobData data(context);
-    data.worldToCamera = CurrentWorldToCamera();
-    data.noDynamicBatching = noDynamicBatching;
-    DepthEntryBuilder builder(data, kind, replacement, tag);
-    for (size_t i = 0; i < count; ++i)
-        if (objects[i].node != nullptr)
-            builder.AddSlot(*objects[i].node, objects[i].materialIndex, objects[i].depth);
-    RunPass(data, kind);
+    DrawPass(kind, replacement, tag, noDynamicBatching, context,
+             [objects, count](DepthEntryBuilder& builder, const Matrix4x4f&)
+             {
+                 for (size_t i = 0; i < count; ++i)
+                     if (objects[i].node != nullptr)
+                         builder.AddSlot(*objects[i].node, objects[i].materialIndex, objects[i].depth);
+             });
 }
 
 int TagIDOf(const QueltStr& name)
@@ -380,8 +391,8 @@ uint32_t MakeDepthPassSortKey(int subShader, int staticBatchIndex, float depth, 
 {
     uint32_t depthBits;
     std::memcpy(&depthBits, &depth, sizeof depthBits);
-    return (uint32_t(subShader) & 0x1Fu) << 27 | (uint32_t(staticBatchIndex) & 0xFFu) << 19 |
-           (depthBits >> 22) << 9 | ((uint32_t(materialInstanceID) >> 1) & 0x1Fu) << 4;
+    return (uint32_t(subShader) & 0x1Fu) << 27 | (uint32_t(staticBatchIndex) & 0xFFu) << 19 | (depthBits >> 22) << 9 |
+           ((uint32_t(materialInstanceID) >> 1) & 0x1Fu) << 4;
 }
 
 void DrawDepthTexture(const CullResults& results, Shader* replacement, int replacementTag, bool noDynamicBatching,
@@ -390,8 +401,8 @@ void DrawDepthTexture(const CullResults& results, Shader* replacement, int repla
     DrawFromVisibleNodes(results, kDepthPass, replacement, replacementTag, noDynamicBatching, context);
 }
 
-void DrawDepthTextureFromObjects(const DepthPassObject* objects, size_t count, Shader* replacement,
-                                 int replacementTag, bool noDynamicBatching, ShaderPassContext& context)
+void DrawDepthTextureFromObjects(const DepthPassObject* objects, size_t count, Shader* replacement, int replacementTag,
+                                 bool noDynamicBatching, ShaderPassContext& context)
 {
     DrawFromObjects(objects, count, kDepthPass, replacement, replacementTag, noDynamicBatching, context);
 }

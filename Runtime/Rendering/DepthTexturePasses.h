@@ -29,8 +29,8 @@ struct DepthPassObject
 // The visible nodes of the results, depths from the current camera's view.
 void DrawDepthTexture(const CullResults& results, Shader* replacement, int replacementTag, bool noDynamicBatching,
                       ShaderPassContext& context);
-void DrawDepthTextureFromObjects(const DepthPassObject* objects, size_t count, Shader* replacement,
-                                 int replacementTag, bool noDynamicBatching, ShaderPassContext& context);
+void DrawDepthTextureFromObjects(const DepthPassObject* objects, size_t count, Shader* replacement, int replacementTag,
+                                 bool noDynamicBatching, ShaderPassContext& context);
 // An empty tag name replaces every object by the shader's first sub-shader.
 void DrawDepthNormalsTexture(const CullResults& results, Shader& shader, const QueltStr& tagName,
                              ShaderPassContext& context);

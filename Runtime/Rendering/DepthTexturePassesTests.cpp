@@ -40,9 +40,9 @@ protected:
     void SetUp() override
     {
         CameraPassTest::SetUp();
-        m_DepthNormals = MakeShader(ShaderOf("Hidden/Camera-DepthNormalTexture",
-                                             {{"\"RenderType\" = \"Opaque\"", {""}},
-                                              {"\"RenderType\" = \"Cutout\"", {"", ""}}}));
+        m_DepthNormals =
+            MakeShader(ShaderOf("Hidden/Camera-DepthNormalTexture",
+                                {{"\"RenderType\" = \"Opaque\"", {""}}, {"\"RenderType\" = \"Cutout\"", {"", ""}}}));
         GetRenderManager().SetCurrentCamera(m_Camera);
     }
     // Where each draw of the last pass was, in order.
@@ -53,7 +53,10 @@ protected:
             out.push_back(s.world.GetPosition());
         return out;
     }
-    static size_t Count(const std::vector<Vector3f>& v, const Vector3f& p) { return size_t(std::count(v.begin(), v.end(), p)); }
+    static size_t Count(const std::vector<Vector3f>& v, const Vector3f& p)
+    {
+        return size_t(std::count(v.begin(), v.end(), p));
+    }
     void Cull(CullResults& results) { m_Camera->StandaloneCull(nullptr, QueltStr(), results); }
     std::vector<Vector3f> DepthPass(bool noDynamicBatching = false)
     {
@@ -83,8 +86,8 @@ TEST_F(DepthTexturePassesTest, WhatEachPassDrawsFollowsQueueCasterPassTagAndShad
     Shader* caster = MakeShader(ShaderOf("Caster", {{"\"RenderType\" = \"Opaque\"", {"", "ShadowCaster"}}}));
     Shader* noCaster = MakeShader(ShaderOf("NoCaster", {{"\"RenderType\" = \"Opaque\"", {""}}}));
     // The active sub-shader has no caster pass: the shader's other one serves.
-    Shader* fallback = MakeShader(
-        ShaderOf("Fallback", {{"\"RenderType\" = \"Opaque\"", {""}}, {"\"RenderType\" = \"Opaque\"", {"ShadowCaster"}}}));
+    Shader* fallback = MakeShader(ShaderOf(
+        "Fallback", {{"\"RenderType\" = \"Opaque\"", {""}}, {"\"RenderType\" = \"Opaque\"", {"ShadowCaster"}}}));
     Shader* untagged = MakeShader(ShaderOf("Untagged", {{"", {"", "ShadowCaster"}}}));
     Shader* cutout = MakeShader(ShaderOf("Cutout", {{"\"RenderType\" = \"Cutout\"", {"ShadowCaster"}}}));
     struct Case
@@ -171,7 +174,8 @@ TEST_F(DepthTexturePassesTest, TheDepthPassDrawsFromTheCurrentCamerasViewNearest
 
 TEST(DepthPassSortKey, EachFieldLandsInItsBits)
 {
-    auto bitsOf = [](float f) {
+    auto bitsOf = [](float f)
+    {
         uint32_t b;
         std::memcpy(&b, &f, sizeof b);
         return b;
@@ -236,14 +240,16 @@ TEST_F(DepthTexturePassesTest, ACameraAskingForDepthRendersItBeforeItsLoopAndGiv
     static bool published = false;
     seen = nullptr;
     published = false;
-    SetCameraRenderStep([](Camera& camera, CullResults&) {
-        seen = camera.GetDepthTexture();
-        const ShaderPropertySheet& globals = CreateSharedPassContext().properties;
-        published = globals.FindPropertyOffset(ShaderLang::FastPropertyName("_CameraDepthTexture"),
-                                               kShaderPropTexture) >= 0 &&
-                    globals.FindPropertyOffset(ShaderLang::FastPropertyName("_LastCameraDepthTexture"),
-                                               kShaderPropTexture) >= 0;
-    });
+    SetCameraRenderStep(
+        [](Camera& camera, CullResults&)
+        {
+            seen = camera.GetDepthTexture();
+            const ShaderPropertySheet& globals = CreateSharedPassContext().properties;
+            published = globals.FindPropertyOffset(ShaderLang::FastPropertyName("_CameraDepthTexture"),
+                                                   kShaderPropTexture) >= 0 &&
+                        globals.FindPropertyOffset(ShaderLang::FastPropertyName("_LastCameraDepthTexture"),
+                                                   kShaderPropTexture) >= 0;
+        });
     struct Case
     {
         const char* name;
