@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/LightingServices.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
