@@ -14,12 +14,13 @@
 
 #include <vector>
 
-class ReflectionProbeTestBase : public TextureDeviceTest
+// Over any fixture that makes objects with Make and destroys them.
+template <class Base> class ReflectionProbeFixture : public Base
 {
 protected:
     void SetUp() override
     {
-        TextureDeviceTest::SetUp();
+        Base::SetUp();
         m_SavedServices = GetReflectionProbeServices();
         m_OwnManager = GetReflectionProbeManagerPtr() == nullptr;
         if (m_OwnManager)
@@ -30,10 +31,11 @@ protected:
         for (Quelt::GameObject* go : m_GameObjects)
             DestroyObjectHighLevel(go);
         m_GameObjects.clear();
+        Manager().DestroyEngineObjectsForTests();
         if (m_OwnManager)
             DestroyReflectionProbeManager();
         SetReflectionProbeServices(m_SavedServices);
-        TextureDeviceTest::TearDown();
+        Base::TearDown();
     }
 
     ReflectionProbeManager& Manager() { return *GetReflectionProbeManagerPtr(); }
@@ -61,7 +63,7 @@ protected:
 
     Cubemap* MakeCubemap(int size)
     {
-        Cubemap* cube = Make<Cubemap>();
+        Cubemap* cube = this->template Make<Cubemap>();
         EXPECT_TRUE(cube->InitTexture(size, size, kTexFormatRGBA32, 0, 6, -1));
         return cube;
     }
@@ -75,3 +77,5 @@ protected:
     ReflectionProbeServices m_SavedServices;
     bool m_OwnManager = false;
 };
+
+typedef ReflectionProbeFixture<TextureDeviceTest> ReflectionProbeTestBase;

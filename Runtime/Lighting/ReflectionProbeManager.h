@@ -201,6 +201,12 @@ public:
     const std::deque<ReflectionProbeRenderStep>& GetTimeSlicingQueue() const { return m_TimeSlicingQueue; }
     bool IsRegistered(const ReflectionProbe& probe) const;
 
+    // Tests: destroys the pooled textures, the probe camera and the kept
+    // materials, which otherwise outlive the manager as engine objects.
+    void DestroyEngineObjectsForTests();
+    // The blend material's keeper.
+    int32_t& BlendMaterialInstanceID() { return m_BlendMaterial; }
+
     // Non-zero while a probe renders: the sky reads it.
     int renderingNesting = 0;
 
@@ -229,6 +235,7 @@ private:
     ReflectionProbeBlendData m_DefaultBlendData{};
     int32_t m_BlurMaterial = 0;
     int32_t m_CopyMaterial = 0;
+    int32_t m_BlendMaterial = 0;
     int m_SetCount = 0;
 };
 

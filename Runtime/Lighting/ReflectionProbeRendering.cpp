@@ -11,6 +11,7 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera.h"
@@ -89,6 +90,7 @@ Quelt::Material* SharedMaterial(int32_t& instanceID, const char* shaderName)
     return material;
 }
 
+// Without a manager the blend material is kept here.
 int32_t gBlendMaterial = 0;
 
 // The single-face draw where no cube face drawing is installed: one quad
@@ -230,7 +232,9 @@ RenderTexture* ReflectionProbe::CreateRenderTexture(bool mipmaps) const
 
 bool ReflectionProbe::BlendCubemap(Texture* source, Texture* destination, float blend, RenderTexture& target)
 {
-    Quelt::Material* material = SharedMaterial(gBlendMaterial, "Hidden/CubeBlend");
+    ReflectionProbeManager* manager = GetReflectionProbeManagerPtr();
+    Quelt::Material* material =
+        SharedMaterial(manager != nullptr ? manager->BlendMaterialInstanceID() : gBlendMaterial, "Hidden/CubeBlend");
     if (material == nullptr)
         return false;
     material->SetTexture(ShaderLang::FastPropertyName("_TexA"), source);
@@ -247,7 +251,10 @@ bool ReflectionProbe::BlendCubemap(Texture* source, Texture* destination, float 
         {
             material->SetFloat(ShaderLang::FastPropertyName("_Level"), float(m));
             for (int face = 0; face < 6; ++face)
-                DrawFaceOnDevice(*material, target, face, m, 0.9999847412109375f);
+            {
+                float depth = 0.9999847412109375f;
+                DrawFace(*material, target, face, m, depth);
+            }
         }
         RenderTexture::SetActive(nullptr);
     }
@@ -407,6 +414,26 @@ Camera& ReflectionProbeManager::GetProbeCamera()
     camera->SetEnabled(false);
     m_ProbeCamera = camera->GetInstanceID();
     return *camera;
+}
+
+void ReflectionProbeManager::DestroyEngineObjectsForTests()
+{
+    for (ReflectionProbeRenderTexturePair* pair : m_Pool)
+    {
+        for (RenderTexture* texture : {pair->a, pair->b})
+            if (texture != nullptr)
+                DestroySingleObject(texture);
+        pair->a = pair->b = nullptr;
+    }
+    if (Camera* camera = dynamic_cast<Camera*>(PPtrBase::Dereference(m_ProbeCamera)))
+        DestroyObjectHighLevel(camera->GetGameObjectPtr());
+    for (int32_t* id : {&m_BlurMaterial, &m_CopyMaterial, &m_BlendMaterial})
+    {
+        if (Object* material = PPtrBase::Dereference(*id))
+            DestroySingleObject(material);
+        *id = 0;
+    }
+    m_ProbeCamera = 0;
 }
 
 // ---- Rendering ----
