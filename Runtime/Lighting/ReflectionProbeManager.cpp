@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -131,6 +132,17 @@ TextureID DeviceTextureOr(int instanceID, TextureID fallback)
 }
 } // namespace
 
+bool LookUpAnchorReflectionProbe(Transform& anchor, uint64_t& handle, int& importance)
+{
+    AABB unused;
+    ReflectionProbe* probe = ApplyAnchor(&anchor, unused);
+    if (probe == nullptr)
+        return false;
+    handle = probe->GetTableIndex();
+    importance = probe->GetImportance();
+    return true;
+}
+
 void SetReflectionProbeServices(const ReflectionProbeServices& services)
 {
     gServices = services;
@@ -149,11 +161,13 @@ void CreateReflectionProbeManager()
         if (gReflectionProbeManager != nullptr)
             gReflectionProbeManager->Update();
     });
+    SetAnchorReflectionProbeLookup(&LookUpAnchorReflectionProbe);
 }
 
 void DestroyReflectionProbeManager()
 {
     SetReflectionProbeUpdate(nullptr);
+    SetAnchorReflectionProbeLookup(nullptr);
     QUELT_DELETE(gReflectionProbeManager, kMemRenderer);
     gReflectionProbeManager = nullptr;
 }

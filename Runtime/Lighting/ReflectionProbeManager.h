@@ -244,6 +244,10 @@ void DestroyReflectionProbeManager();
 // Null while none exists.
 ReflectionProbeManager* GetReflectionProbeManagerPtr();
 
+// A renderer anchor's own registered cube probe: its table index as the
+// handle and its importance; false when the anchor carries none.
+bool LookUpAnchorReflectionProbe(Transform& anchor, uint64_t& handle, int& importance);
+
 // The probe pool key of a probe's settings.
 Hash128 ComputeReflectionProbePoolKey(uint64_t deviceState, int type, int resolution, bool hdr, int colorSpace);
 // The blur chain's source level for convolution level w of an N-sized chain.

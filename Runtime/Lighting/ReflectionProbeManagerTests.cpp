@@ -185,8 +185,21 @@ TEST_F(ReflectionProbeManagerTest, AnAnchorWithItsOwnProbeUsesItAlone)
     EXPECT_EQ(list[0].probe, own);
     EXPECT_EQ(list[0].weight, 1.0f);
 
+    uint64_t handle = 0;
+    int importance = -1;
+    EXPECT_TRUE(LookUpAnchorReflectionProbe(*anchor, handle, importance));
+    EXPECT_EQ(handle, own->GetTableIndex());
+    EXPECT_EQ(importance, 0);
+
     // An anchor without a probe moves the query: here onto the third probe.
-    Manager().GetBlendDataForRenderer(bounds, plain->QueryComponent<Transform>(), 3, data);
+    Quelt::GameObject* bare = Produce<Quelt::GameObject>();
+    m_GameObjects.push_back(bare);
+    Transform* bareTransform = Produce<Transform>();
+    bare->AddComponentInternal(bareTransform);
+    bareTransform->SetLocalPosition(Vector3f(0, 0, 18));
+    bare->Activate();
+    EXPECT_FALSE(LookUpAnchorReflectionProbe(*bareTransform, handle, importance));
+    Manager().GetBlendDataForRenderer(bounds, bareTransform, 3, data);
     EXPECT_EQ(data.probes[0].probePosition, Vector3f(0, 0, 20));
     plain->GetGameObject().SetSelfActive(false);
     Manager().RebuildTables();

@@ -125,6 +125,20 @@ TEST_F(ReflectionProbeTest, StreamedBytesFollowTheFieldTableAndReadBack)
     EXPECT_EQ(WriteObjectBytes<true>(*copy).size(), b.data.size());
 }
 
+TEST_F(ReflectionProbeTest, TruncatedRecordsEndTheReadWithoutRunningPastTheBytes)
+{
+    const std::vector<uint8_t> whole = ResetProbeBytes(64, 2.5f, 4.0f).data;
+    for (const size_t keep : {size_t(0), size_t(3), size_t(20), size_t(60), whole.size() - 1})
+    {
+        ReflectionProbe* p = Make<ReflectionProbe>();
+        p->Reset();
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + std::ptrdiff_t(keep));
+        EXPECT_TRUE(ReadObjectBytesMayEnd(cut, *p)) << keep;
+        p->CheckConsistency();
+        EXPECT_GE(p->GetResolution(), 2) << keep;
+    }
+}
+
 TEST_F(ReflectionProbeTest, TypeTreeNamesTypesAndOrder)
 {
     ReflectionProbe* p = Make<ReflectionProbe>();
