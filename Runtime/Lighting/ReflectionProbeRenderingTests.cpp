@@ -439,6 +439,14 @@ TEST_F(ReflectionProbeRenderingTest, BlendingIntoATargetAndMissingShaders)
     EXPECT_TRUE(ReflectionProbe::BlendCubemap(flat, flat, 3.0f, *flat));
     EXPECT_EQ(m_Recorded.draws.size(), 6u) << "only the levels the target has";
 
+    // Without an installed face draw the device draws the quads itself.
+    ReflectionProbeServices direct = GetReflectionProbeServices();
+    direct.drawFace = nullptr;
+    SetReflectionProbeServices(direct);
+    EXPECT_TRUE(ReflectionProbe::BlendCubemap(flat, flat, 0.5f, *flat));
+    EXPECT_TRUE(m_Recorded.draws.size() == 6u) << "nothing went through the service";
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr) << "the back buffer is active again";
+
     // Without the shaders the blend refuses and filtering draws nothing.
     SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
     Manager().DestroyEngineObjectsForTests();
