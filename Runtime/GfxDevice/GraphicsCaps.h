@@ -197,6 +197,8 @@ struct GraphicsCaps
     bool hasMultiSampleCompositing = false;
     // Drawing over undefined colour is slow or wrong: clear it first.
     bool mustClearColorBeforeOverdraw = false;
+    // The same, only for the quads drawn into cube faces.
+    bool clearColorWhenDrawingCubeFaces = false;
     GraphicsCapsGL gl;
 };
 

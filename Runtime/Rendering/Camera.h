@@ -22,10 +22,17 @@
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 class CullResults;
+class IndexList;
 class RenderTexture;
 class ShadowMapCache;
 class Shader;
+class Texture;
+struct AABB;
+struct SceneNode;
 struct MessageData;
+
+// A caller's own test over a block's slice of survivors (the culling's).
+typedef void (*CustomCullFunc)(const SceneNode* nodes, const AABB* bounds, IndexList& list, void* userData);
 
 // World-to-camera, projection and position of one render.
 struct CameraRenderingParams
@@ -364,11 +371,29 @@ public:
     void StandaloneRender(unsigned flags, Shader* replacementShader, const QueltStr& tag);
     // Makes the camera current and binds its target, viewport and matrices.
     void StandaloneSetup();
+    // Renders the faces in the mask (bit i: face i) from the camera's
+    // position into a readable Cubemap (read back into its pixels) or a
+    // cube render texture; the callback, when given, chooses the visible
+    // nodes of each face. False, after an error for a wrong texture, when
+    // nothing could be rendered. The camera's settings come back as they
+    // were.
+    bool StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCullFunc callback = nullptr,
+                                   void* userData = nullptr);
     // Binds the target and viewport (flag 2) and loads the matrices; the
     // camera's shader values and keywords join with the render set-up.
     void SetupRender(const CameraRenderingParams& params, int flags);
     bool GetStereoEnabled() const;
     void ClearIntermediateRenderers(size_t start = 0);
+
+    // Depth textures: chosen by the depth texture mode, the path and the
+    // device, rendered before the camera's loop and returned to the pool
+    // after it.
+    void UpdateDepthTextures(const CullResults& results);
+    void RenderDepthTexture(const CullResults& results, ShaderPassContext& context);
+    void RenderDepthNormalsTexture(const CullResults& results, ShaderPassContext& context);
+    void CleanupDepthTextures();
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
 
     QUELT_DECLARE_OBJECT_SERIALIZE()
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
@@ -410,6 +435,8 @@ private:
     RenderSurfaceHandle m_TargetDepthBuffer;
     RenderTexture* m_TargetBufferTextures[kMaxCameraColorBuffers] = {};
     RenderTexture* m_CurrentTargetTexture = nullptr;
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
     int m_TargetDisplay = 0;
     unsigned m_TargetEye = 3;
     // Not stored: set by scripts at run time.

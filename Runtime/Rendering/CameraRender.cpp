@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/VRDevice.h"
+#include "Runtime/Rendering/CameraRenderState.h"
 #include "Runtime/Rendering/CameraScriptEvents.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RendererScene.h"
@@ -52,9 +53,11 @@ void Camera::Render(CullResults& results, int flags)
             SendMessage(kPreRender);
         FireCameraScriptEvent(kCameraFireOnPreRender, *this);
     }
-    // Depth textures join with the depth passes.
     if (IsGfxDeviceCreated())
+    {
+        UpdateDepthTextures(results);
         SetupRender(ExtractCameraRenderingParams(), flags | kRenderFlagPrepareImageFilters);
+    }
     DoRender(results, flags);
     const bool renderLayers = (flags & kRenderFlagStandalone) != 0 || GetEnabled();
     // Flares and image effects join with their modules.
@@ -68,6 +71,7 @@ void Camera::Render(CullResults& results, int flags)
         ClearIntermediateRenderers(0);
         GetRendererScene().ClearIntermediateRenderers();
     }
+    CleanupDepthTextures();
     if (!GetStereoEnabled())
         m_ShadowCache->Clear();
 }
@@ -218,50 +222,6 @@ void Camera::RenderStereo(int flags)
         r.WaitForCullingJobs();
 }
 
-namespace
-{
-// What a standalone render puts back.
-struct SavedRenderState
-{
-    RectT<int> viewport;
-    RenderTexture* activeTexture = nullptr;
-    bool sRGBWrite = false;
-    int32_t currentCamera = 0;
-    Matrix4x4f view, world, projection;
-};
-
-void SaveRenderState(GfxDevice& device, SavedRenderState& state)
-{
-    state.viewport = device.GetViewport();
-    state.activeTexture = RenderTexture::GetActive();
-    state.sRGBWrite = device.GetSRGBWrite();
-    state.currentCamera = GetRenderManager().GetCurrentCameraID();
-    state.view = device.GetViewMatrix();
-    state.world = device.GetWorldMatrix();
-    state.projection = device.GetProjectionMatrix();
-}
-
-void RestoreRenderState(GfxDevice& device, const SavedRenderState& state)
-{
-    RenderManager& manager = GetRenderManager();
-    Camera* camera = static_cast<Camera*>(PPtrBase::Dereference(state.currentCamera));
-    if (camera != nullptr)
-    {
-        manager.SetCurrentCamera(camera);
-        camera->SetupRender(camera->ExtractCameraRenderingParams(), 0);
-    }
-    else
-        manager.SetCurrentCamera(nullptr);
-    RenderTexture::SetActive(state.activeTexture);
-    device.SetSRGBWrite(state.sRGBWrite);
-    device.SetViewport(state.viewport);
-    device.SetProjectionMatrix(state.projection);
-    device.SetViewMatrix(state.view);
-    device.SetWorldMatrix(state.world);
-    UpdateDeviceWorldClipPlanes(device);
-}
-} // namespace
-
 void Camera::StandaloneRender(unsigned flags, Shader* replacementShader, const QueltStr& tag)
 {
     // Renderer updates join with the renderers.
@@ -270,9 +230,9 @@ void Camera::StandaloneRender(unsigned flags, Shader* replacementShader, const Q
         return;
     GfxDevice& device = GetGfxDevice();
     const bool restore = (flags & kRenderFlagDontRestoreRenderState) == 0;
-    SavedRenderState saved;
+    SavedCameraRenderState saved;
     if (restore)
-        SaveRenderState(device, saved);
+        SaveCameraRenderState(device, saved);
     GetRenderManager().SetCurrentCamera(this);
     RecomputeImplicitAspect();
     CullResults results;
@@ -291,7 +251,7 @@ void Camera::StandaloneRender(unsigned flags, Shader* replacementShader, const Q
                             (replacementShader != nullptr ? kRenderFlagReplacementShader : 0);
     Render(results, renderFlags);
     if (restore)
-        RestoreRenderState(device, saved);
+        RestoreCameraRenderState(device, saved);
     results.WaitForCullingJobs();
     if (beganFrame)
         device.EndFrame();

@@ -42,6 +42,16 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
         if (builder.Place(BuiltinResourceManager::kDefaultResourcesFile, *object, table[i].localIdentifier) != 0)
             placed.push_back(object);
     }
+    // The shaders asked for by name alone go in the extra file.
+    for (const char* fileName : kExtraTeamMadeShaderFiles)
+    {
+        Shader* shader = CreateTeamMadeShaderAsset(builder, fileName);
+        if (shader == nullptr)
+            continue;
+        shader->SetName(fileName);
+        if (builder.Place(BuiltinResourceManager::kExtraResourcesFile, *shader) != 0)
+            placed.push_back(shader);
+    }
     return placed;
 }
 

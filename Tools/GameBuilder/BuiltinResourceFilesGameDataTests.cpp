@@ -6,6 +6,7 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/GameBuilder/DemoGame.h"
 #include "Tools/GameBuilder/GameBuilder.h"
@@ -55,9 +56,10 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
         GameBuilder builder;
         // Of the table's classes only the script assets, the script
         // behaviour (the GUI skin), the meshes, the textures, the materials
-        // and the three shaders the team wrote are part of this player yet.
+        // and the four built-in shaders the team wrote are part of this
+        // player yet; the extra file adds the three cubemap shaders.
         const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
-        EXPECT_EQ(placed.size(), 55u);
+        EXPECT_EQ(placed.size(), 59u);
         int shaders = 0;
         for (const Object* object : placed)
         {
@@ -67,7 +69,7 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
                         object->GetClassID() == ClassID(Material) || object->GetClassID() == ClassID(Shader))
                 << object->GetClassID();
         }
-        EXPECT_EQ(shaders, 3);
+        EXPECT_EQ(shaders, 7);
         // An asset of another class where the font belongs, referenced from
         // the global assets' preload list.
         TextAsset& wrong = builder.CreateObject<TextAsset>();
@@ -104,4 +106,39 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(int(loaded->GetClassID()), int(ClassID(TextAsset)));
     EXPECT_EQ(static_cast<TextAsset*>(loaded)->GetScript(), "not a font");
+}
+
+TEST_F(BuiltinResourceFilesTest, ShadersAskedForByNameAreNamedAndPlacedWhereTheirFileBelongs)
+{
+    GameBuilder builder;
+    const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
+    const struct
+    {
+        const char* name;
+        const char* file;
+        int64_t localIdentifier; // 0: any
+    } expected[] = {
+        {"Hidden/Camera-DepthNormalTexture", BuiltinResourceManager::kDefaultResourcesFile, 62},
+        {"Hidden/CubeBlend", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"Hidden/CubeCopy", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"Hidden/CubeBlur", BuiltinResourceManager::kExtraResourcesFile, 0},
+    };
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE(e.name);
+        const Shader* found = nullptr;
+        for (const Object* object : placed)
+            if (const Shader* shader = dynamic_cast<const Shader*>(object))
+                if (shader->GetDefinedName() == e.name)
+                    found = shader;
+        ASSERT_NE(found, nullptr);
+        QueltStr file;
+        int64_t localIdentifier = 0;
+        ASSERT_TRUE(builder.FindPlacement(found->GetInstanceID(), file, localIdentifier));
+        EXPECT_EQ(file, e.file);
+        if (e.localIdentifier != 0)
+        {
+            EXPECT_EQ(localIdentifier, e.localIdentifier);
+        }
+    }
 }

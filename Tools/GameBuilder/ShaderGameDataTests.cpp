@@ -150,8 +150,9 @@ TEST_F(ShaderGameDataTest, TheBuiltinShadersAreNamedInTheMapAndTheClearShaderHas
 
 TEST_F(ShaderGameDataTest, TeamMadeShadersLoadWithTheirGLSLRecords)
 {
-    const char* const files[] = {"Internal-ErrorShader.shader", "Internal-Clear.shader", "Internal-BlitCopy.shader",
-                                 kLitShaderFileName};
+    std::vector<const char*> files;
+    for (const TeamMadeGLSLProgram& program : TeamMadeGLSLPrograms())
+        files.push_back(program.fileName);
     std::vector<int64_t> ids;
     {
         GameBuilder builder;

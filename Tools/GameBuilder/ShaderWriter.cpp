@@ -189,6 +189,141 @@ const char kLitGLSL[] =
                       "}\n"
                       "#endif\n";
 
+// View-space normal and linear depth packed into 8-bit channels: the normal
+// by stereographic projection into xy, the depth (0 at the eye, 1 at the far
+// plane) split over zw.
+const char kDepthNormalsShader[] = "shader \"Hidden/Camera-DepthNormalTexture\" {\n"
+                                   "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+                                   "  pass { " QUELT_BUILTIN_PROGRAMS "}\n"
+                                   "}\n"
+                                   "fallback off\n"
+                                   "}\n";
+
+// The cube shaders draw one face quad whose texture coordinate is the cube
+// direction through the pixel.
+#define QUELT_CUBE_PASS "pass { ztest always zwrite off cull off " QUELT_BUILTIN_PROGRAMS "}\n"
+const char kCubeBlendShader[] = "shader \"Hidden/CubeBlend\" {\n"
+                                "properties {\n"
+                                "  _TexA (\"Cubemap\", Cube) = \"grey\" {}\n"
+                                "  _TexB (\"Cubemap\", Cube) = \"grey\" {}\n"
+                                "  _value (\"Value\", Range(0, 1)) = 0.5\n"
+                                "}\n"
+                                "subshader { " QUELT_CUBE_PASS "}\n"
+                                "fallback off\n"
+                                "}\n";
+const char kCubeCopyShader[] = "shader \"Hidden/CubeCopy\" {\n"
+                               "properties { _MainTex (\"Main\", Cube) = \"grey\" {} }\n"
+                               "subshader { " QUELT_CUBE_PASS "}\n"
+                               "fallback off\n"
+                               "}\n";
+const char kCubeBlurShader[] = "shader \"Hidden/CubeBlur\" {\n"
+                               "properties { _MainTex (\"Main\", Cube) = \"grey\" {} }\n"
+                               "subshader { " QUELT_CUBE_PASS "}\n"
+                               "fallback off\n"
+                               "}\n";
+
+const char kDepthNormalsGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec3 _glesNormal;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "uniform mat4 glstate_matrix_modelview0;\n"
+                      "uniform mat4 glstate_matrix_invtrans_modelview0;\n"
+                      "uniform vec4 _ProjectionParams;\n"
+                      "QUELT_VARYING_OUT vec4 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    xlv_TEXCOORD0.xyz = normalize(mat3(glstate_matrix_invtrans_modelview0) * _glesNormal);\n"
+                      "    xlv_TEXCOORD0.w = -(glstate_matrix_modelview0 * _glesVertex).z * _ProjectionParams.w;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "QUELT_VARYING_IN vec4 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    vec3 n = normalize(xlv_TEXCOORD0.xyz);\n"
+                      "    vec2 normal = n.xy / (n.z + 1.0) / 1.7777 * 0.5 + 0.5;\n"
+                      "    vec2 depth = fract(vec2(1.0, 255.0) * clamp(xlv_TEXCOORD0.w, 0.0, 0.999));\n"
+                      "    depth.x -= depth.y / 255.0;\n"
+                      "    QUELT_FRAG_COLOR = vec4(normal, depth);\n"
+                      "}\n"
+                      "#endif\n";
+
+// The cube vertex stage: the face quad's direction passes through. ES 2.0
+// fragments have no explicit level lookup without an extension: they read
+// the level the hardware picks.
+#define QUELT_GLSL_CUBE_VERTEX                                                                                         \
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"                                                                                \
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"                                                            \
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"                                                    \
+                      "uniform mat4 glstate_matrix_mvp;\n"                                                             \
+                      "QUELT_VARYING_OUT vec3 xlv_TEXCOORD0;\n"                                                        \
+                      "void main()\n"                                                                                  \
+                      "{\n"                                                                                            \
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"                                          \
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xyz;\n"                                                 \
+                      "}\n"                                                                                            \
+                      "#endif\n"
+#define QUELT_GLSL_CUBE_FRAGMENT_PRELUDE                                                                               \
+    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "#if __VERSION__ >= 130\n"                                         \
+    "#define QUELT_SAMPLE_CUBE_LOD(t, d, l) textureLod(t, d, l)\n"                                                    \
+    "#else\n"                                                                                                          \
+    "#define QUELT_SAMPLE_CUBE_LOD(t, d, l) textureCube(t, d)\n"                                                      \
+    "#endif\n"                                                                                                         \
+    "QUELT_VARYING_IN vec3 xlv_TEXCOORD0;\n"                                                                           \
+    "uniform float _Level;\n"
+
+const char kCubeBlendGLSL[] = QUELT_GLSL_CUBE_VERTEX QUELT_GLSL_CUBE_FRAGMENT_PRELUDE
+    "uniform samplerCube _TexA;\n"
+    "uniform samplerCube _TexB;\n"
+    "uniform float _value;\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 a = QUELT_SAMPLE_CUBE_LOD(_TexA, xlv_TEXCOORD0, _Level);\n"
+    "    vec4 b = QUELT_SAMPLE_CUBE_LOD(_TexB, xlv_TEXCOORD0, _Level);\n"
+    "    QUELT_FRAG_COLOR = mix(b, a, _value);\n"
+    "}\n"
+    "#endif\n";
+
+const char kCubeCopyGLSL[] = QUELT_GLSL_CUBE_VERTEX QUELT_GLSL_CUBE_FRAGMENT_PRELUDE
+    "uniform samplerCube _MainTex;\n"
+    "void main()\n"
+    "{\n"
+    "    QUELT_FRAG_COLOR = QUELT_SAMPLE_CUBE_LOD(_MainTex, xlv_TEXCOORD0, _Level);\n"
+    "}\n"
+    "#endif\n";
+
+// A 5 x 5 tent over the face plane around the direction, "_Radius" texels of
+// "_Texel" apart (scaled by "_Scale"), from the level above.
+const char kCubeBlurGLSL[] = QUELT_GLSL_CUBE_VERTEX QUELT_GLSL_CUBE_FRAGMENT_PRELUDE
+    "uniform samplerCube _MainTex;\n"
+    "uniform float _Texel;\n"
+    "uniform float _Scale;\n"
+    "uniform float _Radius;\n"
+    "void main()\n"
+    "{\n"
+    "    vec3 d = normalize(xlv_TEXCOORD0);\n"
+    "    vec3 a = abs(d);\n"
+    "    vec3 side = a.x > a.z ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0);\n"
+    "    vec3 u = normalize(cross(side, d));\n"
+    "    vec3 v = cross(d, u);\n"
+    "    float spacing = _Texel * _Scale * _Radius * 0.5;\n"
+    "    vec4 sum = vec4(0.0);\n"
+    "    float weights = 0.0;\n"
+    "    for (int i = -2; i <= 2; ++i)\n"
+    "    {\n"
+    "        for (int j = -2; j <= 2; ++j)\n"
+    "        {\n"
+    "            float w = (3.0 - abs(float(i))) * (3.0 - abs(float(j)));\n"
+    "            vec3 s = d + (float(i) * u + float(j) * v) * spacing;\n"
+    "            sum += QUELT_SAMPLE_CUBE_LOD(_MainTex, s, _Level) * w;\n"
+    "            weights += w;\n"
+    "        }\n"
+    "    }\n"
+    "    QUELT_FRAG_COLOR = sum / weights;\n"
+    "}\n"
+    "#endif\n";
+
 struct TeamMadeShader
 {
     const char* fileName;
@@ -201,6 +336,10 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {"Internal-Clear.shader", kClearShader, kClearGLSL},
     {"Internal-BlitCopy.shader", kBlitCopyShader, kBlitCopyGLSL},
     {kLitShaderFileName, kLitShader, kLitGLSL},
+    {"Camera-DepthNormalTexture.shader", kDepthNormalsShader, kDepthNormalsGLSL},
+    {kCubeBlendShaderFileName, kCubeBlendShader, kCubeBlendGLSL},
+    {kCubeCopyShaderFileName, kCubeCopyShader, kCubeCopyGLSL},
+    {kCubeBlurShaderFileName, kCubeBlurShader, kCubeBlurGLSL},
 };
 
 const TeamMadeShader* FindTeamMadeShader(const char* fileName)

@@ -23,6 +23,15 @@ const char* TeamMadeShaderText(const char* fileName);
 // tinted by "_Color") that games' materials use; not a built-in resource.
 constexpr const char kLitShaderFileName[] = "Quelt-Lit.shader";
 
+// The cubemap blending and filtering shaders: found by their names in the
+// name map, they have no row in the built-in table and travel in the extra
+// resources file.
+constexpr const char kCubeBlendShaderFileName[] = "CubeBlend.shader";
+constexpr const char kCubeCopyShaderFileName[] = "CubeCopy.shader";
+constexpr const char kCubeBlurShaderFileName[] = "CubeBlur.shader";
+constexpr const char* const kExtraTeamMadeShaderFiles[] = {kCubeBlendShaderFileName, kCubeCopyShaderFileName,
+                                                           kCubeBlurShaderFileName};
+
 // A team-made shader's GLSL program: the common text with its "VERTEX" and
 // "FRAGMENT" blocks, without a version line.
 struct TeamMadeGLSLProgram

@@ -18,8 +18,14 @@
 
 namespace
 {
-const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader", "Internal-Clear.shader",
-                                            "Internal-BlitCopy.shader", kLitShaderFileName};
+const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
+                                            "Internal-Clear.shader",
+                                            "Internal-BlitCopy.shader",
+                                            kLitShaderFileName,
+                                            "Camera-DepthNormalTexture.shader",
+                                            kCubeBlendShaderFileName,
+                                            kCubeCopyShaderFileName,
+                                            kCubeBlurShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
@@ -150,6 +156,14 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
          1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
          {"_WorldSpaceLightPos0", "_LightColor0", "_Color"},
          "_MainTex"},
+        {"Camera-DepthNormalTexture.shader", 1u << kShaderChannelVertex | 1u << kShaderChannelNormal,
+         {"_ProjectionParams"}, nullptr},
+        {kCubeBlendShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0,
+         {"_value"}, "_TexA"},
+        // "_Level" drops out at ES 2.0, which reads the level the hardware picks.
+        {kCubeCopyShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0, {}, "_MainTex"},
+        {kCubeBlurShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0,
+         {"_Texel", "_Radius"}, "_MainTex"},
     };
     for (const auto& level : levels)
     {
