@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CubeFaceDrawing.h"
 #include "Runtime/Rendering/ProjectionServices.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -243,6 +244,8 @@ bool ReflectionProbe::BlendCubemap(Texture* source, Texture* destination, float 
     const ReflectionProbeServices& s = GetReflectionProbeServices();
     if (s.drawCubeFaces != nullptr)
         s.drawCubeFaces(*material, kAllFaces, target);
+    else if (s.drawFace == nullptr)
+        RenderCubeFaces(*material, kAllFaces, target);
     else
     {
         // Only the mip levels the target really has.
@@ -530,6 +533,8 @@ void ReflectionProbeManager::RenderCubeFaces(ReflectionProbe& probe, RenderTextu
         const ReflectionProbeServices& s = GetReflectionProbeServices();
         if (s.renderToCubemap != nullptr)
             s.renderToCubemap(camera, target, faceMask);
+        else
+            camera.StandaloneRenderToCubemap(&target, faceMask);
     }
     --renderingNesting;
 }
