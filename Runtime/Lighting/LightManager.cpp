@@ -3,11 +3,6 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Lighting/Light.h"
 
-namespace
-{
-ReflectionProbeManager* gReflectionProbeManager = nullptr;
-} // namespace
-
 LightManager& GetLightManager()
 {
     static LightManager manager;
@@ -99,26 +94,3 @@ void LightManager::CleanupList()
     GetLightManager().m_Lights.clear();
 }
 
-void ReflectionProbeManager::SetDefaultReflection(const PPtrBase& texture, float intensity)
-{
-    m_DefaultReflection = texture.GetInstanceID();
-    m_DefaultIntensity = intensity;
-    ++m_SetCount;
-}
-
-void CreateReflectionProbeManager()
-{
-    if (gReflectionProbeManager == nullptr)
-        gReflectionProbeManager = QUELT_NEW(ReflectionProbeManager, kMemRenderer)();
-}
-
-void DestroyReflectionProbeManager()
-{
-    QUELT_DELETE(gReflectionProbeManager, kMemRenderer);
-    gReflectionProbeManager = nullptr;
-}
-
-ReflectionProbeManager* GetReflectionProbeManagerPtr()
-{
-    return gReflectionProbeManager;
-}

@@ -51,25 +51,3 @@ int FindBrightestLightIndex(const Light* const* lights, size_t count);
 // light whose range is under 1e-8.
 bool IsLightValidToRender(const Light& light);
 
-class ReflectionProbeManager
-{
-public:
-    // Stores the reference (resolved or not) and the intensity.
-    void SetDefaultReflection(const PPtrBase& texture, float intensity);
-    int GetDefaultReflectionInstanceID() const { return m_DefaultReflection; }
-    float GetDefaultReflectionIntensity() const { return m_DefaultIntensity; }
-    int GetSetDefaultReflectionCount() const { return m_SetCount; }
-
-    // Non-zero while a reflection probe renders.
-    int renderingNesting = 0;
-
-private:
-    int m_DefaultReflection = 0;
-    float m_DefaultIntensity = 1.0f;
-    int m_SetCount = 0;
-};
-
-void CreateReflectionProbeManager();
-void DestroyReflectionProbeManager();
-// Null while none exists.
-ReflectionProbeManager* GetReflectionProbeManagerPtr();

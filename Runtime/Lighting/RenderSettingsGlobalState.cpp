@@ -4,6 +4,7 @@
 #include "Runtime/Core/Math/SRGBCurves.h"
 #include "Runtime/Lighting/GlobalShaderState.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/LightingServices.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/ActiveColorSpace.h"

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Lighting/GlobalShaderState.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/LightingServices.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/GraphicsSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -74,6 +75,24 @@ void CurrentRenderQuality(RenderQualityValues& out)
         out.useScreenSpaceShadows = graphics->GetShaderSettings().useScreenSpaceShadows;
 }
 
+// What the realtime reflection probes read of the time and quality
+// settings; the cube rendering itself is the camera's to install.
+void InstallReflectionProbeServices()
+{
+    ReflectionProbeServices services = GetReflectionProbeServices();
+    services.frameCount = [] { return int(GetTimeManager().GetFrameCount()); };
+    services.realtimeProbesEnabled = [] {
+        QualitySettings* quality = GetQualitySettingsPtr();
+        return quality == nullptr || quality->GetCurrentLevel().realtimeReflectionProbes;
+    };
+    services.getShadowDistance = &CurrentShadowDistance;
+    services.setShadowDistance = [](float distance) {
+        if (QualitySettings* quality = GetQualitySettingsPtr())
+            quality->SetShadowDistance(distance);
+    };
+    SetReflectionProbeServices(services);
+}
+
 void DrawDisplayOverlays(GfxDevice& device, int displayIndex)
 {
     // Overlays are drawn in the back buffer's own encoding.
@@ -93,6 +112,7 @@ void InstallPlayerRenderScreen()
     SetRenderShadowDistanceFunc(&CurrentShadowDistance);
     SetRenderQualityFunc(&CurrentRenderQuality);
     InstallCameraRenderTargetServices();
+    InstallReflectionProbeServices();
 }
 
 GfxDevice& GetPlayerGfxDevice()

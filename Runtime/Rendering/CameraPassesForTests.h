@@ -3,13 +3,12 @@
 // fixture over a recording device that can render to textures and cubemaps
 // and also keeps every render target binding (tests change its capabilities
 // through GetGraphicsCaps, put back when it goes), with the render texture
-// pool, a screen, a camera and the mesh renderers' render step. Main thread.
+// pool, a screen, and a camera drawing through its render loop. Main thread.
 
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Meshes/MeshSceneRenderStep.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -85,7 +84,8 @@ protected:
         Quelt::GameObject& cameraObject = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
         m_GameObjects.push_back(cameraObject.GetInstanceID());
         m_Camera = cameraObject.QueryComponent<Camera>();
-        SetCameraRenderStep(&RenderMeshRenderersStep);
+        // The camera draws through its render loop.
+        SetCameraRenderStep(nullptr);
     }
     void TearDown() override
     {
