@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLCapsGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/ProgramBinaryCacheGLES.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -219,6 +220,8 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
                                  (!ignored && has("GL_OES_get_program_binary") && has("GL_ARB_get_program_binary"));
         gl.hasProgramBinary = levelAllows && f.GetInteger(GL_NUM_PROGRAM_BINARY_FORMATS) > 0;
     }
+    if (gl.hasProgramBinary && !GetProgramBinaryCacheBaseGLES().empty())
+        PrepareProgramBinaryCacheGLES(GetProgramBinaryCacheBaseGLES());
     gl.hasGeometryShaders = core || ((!ignored || aep) && (has("GL_ARB_geometry_shader4") ||
                                                            has("GL_OES_geometry_shader") || has("GL_EXT_geometry_shader")));
     gl.hasTessellation = between(8, 13) || ((!ignored || aep) && (has("GL_ARB_tessellation_shader") ||

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/ProgramBinaryCacheGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ProgramReflectionGLES.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 
@@ -114,6 +115,8 @@ const VertexInputRow kVertexInputRows[12] = {
     {"_glesMultiTexCoord7", "in_TEXCOORD7", 10, "TexCoord7"},
 };
 
+bool ReadLinkedProgramState(GLShaderProgram& p);
+
 bool BuildProgram(GLShaderProgram& p, GLSLStagesGLES& stages, const std::string& wholeText, ChannelAssigns& channels)
 {
     GLFunctionsGLES& gl = *gCurrentGLFunctions;
@@ -157,6 +160,13 @@ bool BuildProgram(GLShaderProgram& p, GLSLStagesGLES& stages, const std::string&
     p.hasGeometry = p.shaders[kGLSlotGeometry] != 0;
     p.hasHull = p.shaders[kGLSlotHull] != 0;
     p.hasDomain = p.shaders[kGLSlotDomain] != 0;
+    return ReadLinkedProgramState(p);
+}
+
+// What a linked program tells of its stages; the stage flags are set.
+bool ReadLinkedProgramState(GLShaderProgram& p)
+{
+    GLFunctionsGLES& gl = *gCurrentGLFunctions;
     if (p.hasHull)
         gl.glGetProgramiv(p.program, GL_TESS_CONTROL_OUTPUT_VERTICES, &p.patchVertices);
     if (p.hasGeometry)
@@ -176,6 +186,28 @@ bool BuildProgram(GLShaderProgram& p, GLSLStagesGLES& stages, const std::string&
             return false;
         }
     }
+    return true;
+}
+
+bool BuildFromCacheOrSource(GLShaderProgram& p, GLSLStagesGLES& stages, const std::string& wholeText,
+                            ChannelAssigns& channels)
+{
+    const GLCaps& caps = GetGraphicsCaps().gl;
+    if (!caps.hasProgramBinary)
+        return BuildProgram(p, stages, wholeText, channels);
+    // Keyed before the repair, which depends on the level only.
+    const std::string key = ProgramBinaryKeyGLES(stages);
+    GLFunctionsGLES& gl = *gCurrentGLFunctions;
+    if (LoadProgramBinaryGLES(gl, key, wholeText, channels, p.program))
+    {
+        p.hasGeometry = !stages.geometry.empty() && caps.hasGeometryShaders;
+        p.hasHull = !stages.hull.empty() && caps.hasTessellation;
+        p.hasDomain = !stages.domain.empty() && caps.hasTessellation;
+        return ReadLinkedProgramState(p);
+    }
+    if (!BuildProgram(p, stages, wholeText, channels))
+        return false;
+    StoreProgramBinaryGLES(gl, p.program, key);
     return true;
 }
 } // namespace
@@ -390,7 +422,7 @@ GLShaderProgram* CreateGLShaderProgram(const char* source, const char* name, Cha
     if (!built)
         ErrorString(error.c_str());
     else
-        built = BuildProgram(*p, stages, source, channels);
+        built = BuildFromCacheOrSource(*p, stages, source, channels);
     if (!built)
     {
         printf_console("Note: Creation of internal variant of shader '%s' failed.\n", shown);
