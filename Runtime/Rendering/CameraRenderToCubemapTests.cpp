@@ -55,7 +55,11 @@ protected:
 
 TEST_F(CameraRenderToCubemapTest, EachSelectedFaceIsDrawnWithItsViewAndCopiedIntoItsFace)
 {
-    MakeRenderer(Vector3f(0, 0, 0), m_Material);
+    // The camera stands at (1, 2, 3) and culls: one renderer straight ahead
+    // of each selected face (+x, -y, -z), none seen by another face.
+    MakeRenderer(Vector3f(11, 2, 3), m_Material);
+    MakeRenderer(Vector3f(1, -8, 3), m_Material);
+    MakeRenderer(Vector3f(1, 2, -7), m_Material);
     RenderTexture* cube = MakeCubeTexture(32);
     ASSERT_TRUE(cube->Create());
     m_Camera->SetRenderingPath(3);
@@ -92,7 +96,9 @@ TEST_F(CameraRenderToCubemapTest, EachSelectedFaceIsDrawnWithItsViewAndCopiedInt
             cubeFaces.push_back(t.face);
         }
     EXPECT_EQ(cubeFaces, std::vector<int>({0, 3, 5}));
-    EXPECT_EQ(m_Recording->CountCalls("MarkActiveSurfacesRestoreExpected"), 3);
+    // Each copy into a face, and each face's transparent pass, keep what the
+    // target holds.
+    EXPECT_EQ(m_Recording->CountCalls("MarkActiveSurfacesRestoreExpected"), 3 + 3);
     EXPECT_TRUE(Read() == before) << "field of view, aspect, path, flags and target come back";
     EXPECT_FALSE(GetGfxDevice().GetUserBackfaceMode());
     EXPECT_EQ(GetRenderBufferManager()->GetTakenCount(), 0u) << "the face texture goes back to the pool";
