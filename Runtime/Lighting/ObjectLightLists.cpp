@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobBlocks.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Lighting/LightAttenuation.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -179,6 +180,14 @@ void ScheduleObjectLightLists(JobGroupID& fence, const ObjectLightListsInput& in
     data->blocks[data->blockCount - 1].rangeSize = r - data->blocks[data->blockCount - 1].startIndex;
     out.pairs.clear();
     out.hasOffScreenLights.resize_uninitialized(r);
+    if (!JobQueueExists())
+    {
+        // Without a job system the lists are made here and now.
+        for (unsigned i = 0; i < data->blockCount; ++i)
+            ComputeObjectLightListsJob(data, i);
+        CombineObjectLightLists(data);
+        return;
+    }
     ScheduleJobForEachWithFence(fence, &ComputeObjectLightListsJob, data, data->blockCount,
                                 &CombineObjectLightLists);
 }

@@ -6,8 +6,12 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderQuality.h"
 #include "Runtime/Rendering/RenderScreen.h"
+#include "Runtime/Rendering/RendererScene.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -39,6 +43,7 @@ protected:
         SetRenderQualityFunc(nullptr);
         SetRenderShadowDistanceFunc(nullptr);
         CameraTestBaseOver<LightTestBase>::TearDown();
+        DestroyRendererScene();
     }
 
     Light* MakePoint(const Vector3f& position, float range, int shadows = 0)
@@ -150,5 +155,56 @@ TEST_F(CameraLightCullingTest, WithoutQualityShadowsOnlyDirectionalLightsGetCast
     m_Camera->Cull(results);
     ASSERT_EQ(1u, results.shadowCasterCullInfos.size());
     EXPECT_EQ(0, results.shadowCasterCullInfos[0].m_LightIndex);
+}
+// The visible nodes' lights, as the light list jobs made them.
+std::vector<std::vector<const SharedLightData*>> LightsPerNode(CullResults& results)
+{
+    results.WaitForCullingJobs();
+    const ObjectLightLists& lists = results.objectLightLists;
+    std::vector<std::vector<const SharedLightData*>> out(results.visibleNodes.size());
+    if (lists.offsets.size() != results.visibleNodes.size() + 1)
+        return out;
+    for (size_t i = 0; i < out.size(); ++i)
+        for (int32_t p = lists.offsets[i]; p < lists.offsets[i + 1]; ++p)
+            out[i].push_back(results.activeLights.lights[size_t(lists.pairs[size_t(p)].lightIndex)].lightData);
+    return out;
+}
+
+TEST_F(CameraLightCullingTest, EachVisibleRendererGetsTheCulledLightsThatReachIt)
+{
+    Light* sun = MakeLight(kLightDirectional);
+    Light* lamp = MakePoint(Vector3f(0, 0, 22), 3.0f);
+    const Vector3f boxes[] = {Vector3f(0, 0, 20), Vector3f(30, 0, 60)};
+    for (const Vector3f& position : boxes)
+    {
+        Matrix4x4f matrix;
+        matrix.SetTranslate(position);
+        AddMeshIntermediateRendererWithBounds(matrix, nullptr, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)),
+                                              PPtr<Quelt::Material>(), 0, 1, true, 0, nullptr);
+    }
+
+    CullResults results;
+    m_Camera->Cull(results);
+    ASSERT_EQ(2u, results.visibleNodes.size());
+    const std::vector<std::vector<const SharedLightData*>> lights = LightsPerNode(results);
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const bool nearTheLamp = results.visibleNodes[i].transformInfo.worldAABB.m_Center.z < 30.0f;
+        std::vector<const SharedLightData*> expected{DataOf(sun)};
+        if (nearTheLamp)
+            expected.push_back(DataOf(lamp));
+        std::vector<const SharedLightData*> got = lights[i];
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, got);
+    }
+
+    // Without lights culled there are no lists.
+    CullResults noLights;
+    SetCameraLightCulling(nullptr);
+    m_Camera->Cull(noLights);
+    noLights.WaitForCullingJobs();
+    EXPECT_TRUE(noLights.objectLightLists.offsets.empty());
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/ObjectLightLists.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/CullingParameters.h"
 #include "Runtime/Rendering/SceneNode.h"
@@ -72,6 +73,10 @@ public:
     // The lights the camera sees, when its culling took lights.
     ActiveLights activeLights;
     JobGroupID objectLightListFence;
+    // One per visible node, in their order: what the light list jobs read,
+    // and the lists they make (both kept until that fence is waited for).
+    dynamic_array<LightListRenderer> lightListRenderers;
+    ObjectLightLists objectLightLists;
     // One per shadowed visible light; the lights' records point into it, so
     // it is reserved for every visible light before the first is added.
     dynamic_array<ShadowCasterCullInfo> shadowCasterCullInfos;

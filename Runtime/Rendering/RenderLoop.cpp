@@ -197,10 +197,12 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, Sha
     if (device != nullptr)
         device->SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
 
-    // The camera's culled lights, unless the loop was handed its own. The
-    // per-object light lists are not made by culling yet: objects get the
-    // main directional light and the ambient.
+    // The camera's culled lights and light lists, unless the loop was
+    // handed its own.
     const ActiveLights& lights = loop.m_ActiveLights != nullptr ? *loop.m_ActiveLights : results.activeLights;
+    const ObjectLightLists* handedLists = loop.m_ObjectLightLists;
+    if (handedLists == nullptr)
+        loop.m_ObjectLightLists = &results.objectLightLists;
 
     loop.m_QueueCallbackMin = 0;
     loop.m_QueueCallbackMax = 2501;
@@ -215,6 +217,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, Sha
     loop.m_QueueCallbackMax = 5000;
     ForwardShaderRenderLoop(loop, loop.m_Transparent, false, false, lights, false, 0);
 
+    loop.m_ObjectLightLists = handedLists;
     loop.m_Contents = nullptr;
     loop.m_ShadowCullData = nullptr;
     loop.m_ShadowCache = nullptr;

@@ -5,6 +5,9 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/ObjectLightLists.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
@@ -413,6 +416,44 @@ void FinalizeSceneCulling(CullResults& results, const Camera* camera)
     }
 }
 
+static void ScheduleCulledObjectLightLists(CullResults& results)
+{
+    const dynamic_array<VisibleNode>& visible = results.visibleNodes;
+    results.lightListRenderers.resize_initialized(visible.size());
+    for (size_t i = 0; i < visible.size(); ++i)
+    {
+        LightListRenderer& r = results.lightListRenderers[i];
+        r = LightListRenderer();
+        const VisibleNode& node = visible[i];
+        r.worldAABB = node.transformInfo.worldAABB;
+        r.localAABB = node.transformInfo.localAABB;
+        r.worldMatrix = node.transformInfo.worldMatrix;
+        r.transformType = node.transformInfo.transformType;
+        // A renderer destroyed by a script's message is drawn by no loop.
+        r.needsForwardLights = node.renderer != nullptr;
+        if (node.renderer == nullptr)
+            continue;
+        r.layer = node.renderer->GetLayer();
+        r.staticLightmapIndex = node.renderer->GetLightmapIndices().index[kStaticLightmap];
+        r.realtimeLightmapIndex = node.renderer->GetLightmapIndices().index[kDynamicLightmap];
+        r.lightProbeUsage = node.renderer->GetLightProbeUsage();
+        // Every path draws forward on this player (the deferred loops fall
+        // back to it), so every renderer takes its lights.
+    }
+    ObjectLightListsInput input;
+    input.renderers = results.lightListRenderers.data();
+    input.rendererCount = results.lightListRenderers.size();
+    input.lights = &results.activeLights;
+    input.renderPath = results.sceneCullParameters.renderPath;
+    if (LightmapSettings* lightmaps = GetLightmapSettingsPtr())
+        if (LightProbes* probes = lightmaps->GetLightProbes())
+        {
+            input.probesHaveTetrahedra = probes->GetCellCount() > 0;
+            input.probesHavePositions = probes->GetProbeCount() > 0;
+        }
+    ScheduleObjectLightLists(results.objectLightListFence, input, results.objectLightLists);
+}
+
 void CullScene(CullResults& results, const Camera* camera)
 {
     ScheduleSceneCullingJobs(results, results.sceneCullParameters);
@@ -420,4 +461,6 @@ void CullScene(CullResults& results, const Camera* camera)
     if (results.sceneCullParameters.cullLights)
         CullLights(results.sceneCullParameters, results);
     FinalizeSceneCulling(results, camera);
+    if (results.sceneCullParameters.cullLights)
+        ScheduleCulledObjectLightLists(results);
 }
