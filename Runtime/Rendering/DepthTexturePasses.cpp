@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderNodeBatcher.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
@@ -102,7 +103,7 @@ public:
             return;
         if (m_Kind == kDepthPass && material->GetActualRenderQueue() > 2500)
             return;
-        const int subShader = GetReplacementSubShaderIndex(*materialShader, m_Replacement, m_Tag, overrideValue);
+        const int subShader = GetReplacementSubShaderIndex(materialShader, m_Replacement, m_Tag, overrideValue);
         if (subShader < 0)
             return;
         Shader* shader = m_Replacement != nullptr ? m_Replacement : materialShader;
@@ -369,23 +370,6 @@ int TagIDOf(const QueltStr& name)
     return name.empty() ? -1 : ShaderLang::GetShaderTagID(name);
 }
 } // namespace
-
-int GetReplacementSubShaderIndex(const Shader& materialShader, const Shader* replacement, int tag, int overrideValue)
-{
-    if (replacement == nullptr)
-        return materialShader.GetActiveSubShaderIndex();
-    if (tag < 0)
-        return 0;
-    int value = overrideValue;
-    if (value == -1)
-    {
-        const ShaderLang::RuntimeShader* runtime = materialShader.GetRuntimeShader();
-        value = runtime != nullptr ? runtime->GetTag(tag, true) : -1;
-    }
-    if (value == -1)
-        return -1;
-    return replacement->GetSubShaderWithTagValue(tag, value);
-}
 
 uint32_t MakeDepthPassSortKey(int subShader, int staticBatchIndex, float depth, int32_t materialInstanceID)
 {

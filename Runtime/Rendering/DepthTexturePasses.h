@@ -47,13 +47,6 @@ template <class Record> std::vector<DepthPassObject> DepthPassObjectsOf(const Re
     return objects;
 }
 
-// The sub-shader a replacement draws an object's material with: without a
-// replacement the material shader's active one; with a negative tag the
-// first; else the first whose value of the tag is the material's override
-// (overrideValue, -1 for none) or its shader's active sub-shader's value.
-// -1 when there is none.
-int GetReplacementSubShaderIndex(const Shader& materialShader, const Shader* replacement, int tag, int overrideValue);
-
 // Sort key: bits 27-31 the sub-shader, 19-26 the low 8 bits of the static
 // batch index, 9-18 the sign, exponent and top mantissa bit of the depth,
 // 4-8 bits 1-5 of the material's instance ID.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Rendering/CameraPassesForTests.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -228,7 +229,7 @@ TEST_F(DepthTexturePassesTest, ReplacementSubShadersFollowTheTagOrTheOverride)
         {"no matching value: not drawn", other, m_DepthNormals, renderType, -1, -1},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(GetReplacementSubShaderIndex(*k.material, k.replacement, k.tag, k.overrideValue), k.expected)
+        EXPECT_EQ(GetReplacementSubShaderIndex(k.material, k.replacement, k.tag, k.overrideValue), k.expected)
             << k.name;
 }
 
