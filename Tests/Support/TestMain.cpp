@@ -9,6 +9,12 @@ extern "C" const char* __tsan_default_options()
 {
     return "allocator_may_return_null=1";
 }
+// Mesa's software rasteriser hands frames between its own threads in code the
+// sanitizer does not see, so its reads and writes look like races.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:swrast_dri.so\n";
+}
 extern "C" const char* __asan_default_options()
 {
     return "allocator_may_return_null=1";
