@@ -219,8 +219,9 @@ struct ForwardLoopState
 {
     RenderLoop* loop = nullptr;
     RenderObjectDataList* objects = nullptr;
-    dynamic_array<uint32_t> blockOffsets{kMemTempAlloc};
-    dynamic_array<uint8_t> blockBuffer{kMemTempAlloc};
+    // Not braces: the label would be taken for the only element.
+    dynamic_array<uint32_t> blockOffsets = dynamic_array<uint32_t>(kMemTempAlloc);
+    dynamic_array<uint8_t> blockBuffer = dynamic_array<uint8_t>(kMemTempAlloc);
     dynamic_array<ForwardPassRecord> passes{kMemTempAlloc};
 };
 
