@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/ShaderProgramGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/SparseTexturesGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/TexturesGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/TransformFeedbackSkinningGLES.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -61,6 +62,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     // The device's GL objects go while their context is still current.
     CleanupBaseResources();
     DestroyDynamicGeometryBuffer();
+    ReleaseSkinningPoseStoragesGLES();
+    ReleaseSkinningPrograms(m_Api);
     BufferPoolGLES::DestroyGlobal();
     ClearSparseTexturesGLES();
     m_VertexDeclarations.Clear();
@@ -807,10 +810,13 @@ void GfxDeviceGLES::SetActiveContext(void* context)
 
 void GfxDeviceGLES::OnContextLost()
 {
-    BufferPoolGLES::Get().ResetAll();
+    // The buffers give theirs back before the pool forgets all it holds:
+    // none may come out of it again under a name of the lost context.
     ForEachBuffer(kGfxBufferKindVertex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
     ForEachBuffer(kGfxBufferKindIndex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
     DestroyDynamicGeometryBuffer();
+    BufferPoolGLES::Get().ResetAll();
+    ForgetSkinningObjectsGLES();
     ReloadGfxResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
     m_Contexts.ResetFramebuffers(m_Api);
     InvalidateState();

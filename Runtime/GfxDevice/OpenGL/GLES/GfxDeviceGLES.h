@@ -142,6 +142,15 @@ public:
     // what the device layer can reload is made again.
     void OnContextLost();
 
+    // Skinning through transform feedback (TransformFeedbackSkinningGLES).
+    // The interface's stream value is the source's stride and its three
+    // counts are the vertex count, bones per vertex and the channel mask.
+    GpuSkinningInfo* CreateGpuSkinningInfo() override;
+    void DeleteGpuSkinningInfo(GpuSkinningInfo* info) override;
+    void UpdateSkinPoseBuffer(GpuSkinningInfo* info, const Matrix4x4f* bones, int boneCount) override;
+    void SkinOnGPU(GfxBuffer* source, int sourceStride, GfxBuffer* skin, GpuSkinningInfo* info, GfxBuffer* destination,
+                   int vertexCount, int bonesPerVertex, int channelMask, bool flush) override;
+
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
