@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -277,6 +278,14 @@ TEST(TransformFeedbackSkinningGLES, ProgramKeysKeepTheirFieldsApart)
 class TransformFeedbackSkinningGLESTest : public DeviceGLESTest
 {
 protected:
+    void SetUp() override
+    {
+        // These tests build one program text twice in a process; Mesa's
+        // shader cache then answers the second, and under the leak checker
+        // that hit leaves thread-local storage the checker cannot walk.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        DeviceGLESTest::SetUp();
+    }
     void TearDown() override
     {
         if (m_Device != nullptr)
@@ -287,6 +296,7 @@ protected:
                 m_Device->DeleteGpuSkinningInfo(info);
         }
         DeviceGLESTest::TearDown();
+        unsetenv("MESA_SHADER_CACHE_DISABLE");
     }
     bool MakeCoreDevice()
     {
