@@ -200,9 +200,12 @@ GLPoseStorage* CreatePoseStorageGLES(PoseStorageKindGLES kind)
 {
     switch (kind)
     {
-    case kPoseStorageUniformArray: return QUELT_NEW(UniformArrayPoseGLES, kMemGfxDevice)();
-    case kPoseStorageUniformBuffer: return QUELT_NEW(UniformBufferPoseGLES, kMemGfxDevice)();
-    default: return QUELT_NEW(TexturePoseGLES, kMemGfxDevice)();
+    case kPoseStorageUniformArray:
+        return QUELT_NEW(UniformArrayPoseGLES, kMemGfxDevice)();
+    case kPoseStorageUniformBuffer:
+        return QUELT_NEW(UniformBufferPoseGLES, kMemGfxDevice)();
+    default:
+        return QUELT_NEW(TexturePoseGLES, kMemGfxDevice)();
     }
 }
 
@@ -283,8 +286,8 @@ const SkinningProgramGLES* GetSkinningProgram(GLFunctionsGLES& gl, uint32_t chan
         }
     }
     SkinningProgramGLES entry;
-    entry.vertexShader =
-        CompileSkinningStage(gl, GL_VERTEX_SHADER, GenerateSkinningVertexTextGLES(channelMask, bonesPerVertex, capacity, kind));
+    entry.vertexShader = CompileSkinningStage(
+        gl, GL_VERTEX_SHADER, GenerateSkinningVertexTextGLES(channelMask, bonesPerVertex, capacity, kind));
     if (entry.vertexShader == 0)
     {
         printf_console("ERROR: Unable to compile Transform Feedback vertex shader!\n");
@@ -385,7 +388,9 @@ void RunSkinningJob(GfxDeviceGLES& device, const SkinningJobGLES& job)
     channels.Bind(kShaderChannelTexCoord0, VertexInputSlot(5));
     switch (job.bonesPerVertex)
     {
-    case 1: layout.channels[kShaderChannelTexCoord0] = SkinChannel(1, 0, kChannelFormatUInt32, 1); break;
+    case 1:
+        layout.channels[kShaderChannelTexCoord0] = SkinChannel(1, 0, kChannelFormatUInt32, 1);
+        break;
     case 2:
         layout.channels[kShaderChannelTexCoord1] = SkinChannel(1, 0, kChannelFormatFloat, 2);
         layout.channels[kShaderChannelTexCoord0] = SkinChannel(1, 8, kChannelFormatUInt32, 2);
@@ -601,8 +606,8 @@ void QueueSkinningJob(GfxDeviceGLES& device, GLBufferGLES* source, int sourceStr
     RestoreDeviceProgramAfterSkinning(device);
     if (program == nullptr)
         return;
-    const SkinningJobGLES job = {source,        sourceStride,   skin,        info,           destination, vertexCount,
-                                 bonesPerVertex, channelMask, info->capacity, kind,        *program};
+    const SkinningJobGLES job = {source,         sourceStride, skin,           info, destination, vertexCount,
+                                 bonesPerVertex, channelMask,  info->capacity, kind, *program};
     SkinningState().queue.emplace(program->program, job);
 }
 } // namespace

@@ -31,7 +31,8 @@ Matrix4x4f MakeSkinBone(SkinNumbers& numbers)
     Matrix4x4f m = Matrix4x4f::identity;
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 3; ++row)
-            m.Get(row, column) = (row == column ? 1.0f : 0.0f) + 0.5f * numbers.Next() + (column == 3 ? numbers.Next() : 0.0f);
+            m.Get(row, column) =
+                (row == column ? 1.0f : 0.0f) + 0.5f * numbers.Next() + (column == 3 ? numbers.Next() : 0.0f);
     return m;
 }
 
@@ -63,8 +64,8 @@ void SkinNormalize3(float* v)
 // The CPU kernel: the weighted sum of the bone matrices applied to the
 // position; to the normal and the tangent's direction by its 3x3 part (the
 // GPU normalises those two, so the reference does too).
-SkinFixture MakeSkinFixture(int vertexCount, int bonesPerVertex, uint32_t channelMask, const std::vector<Matrix4x4f>& bones,
-                            uint32_t seed)
+SkinFixture MakeSkinFixture(int vertexCount, int bonesPerVertex, uint32_t channelMask,
+                            const std::vector<Matrix4x4f>& bones, uint32_t seed)
 {
     SkinFixture f{vertexCount, bonesPerVertex, channelMask, {}, {}, {}};
     SkinNumbers numbers{seed};
@@ -95,7 +96,8 @@ SkinFixture MakeSkinFixture(int vertexCount, int bonesPerVertex, uint32_t channe
         for (int k = 0; k < bonesPerVertex; ++k)
         {
             // The first and last bones take part, so every row is read.
-            indices[k] = v == 0 && k == 0 ? boneCount - 1 : int32_t((numbers.Next() + 1.0f) * 0.5f * float(boneCount)) % boneCount;
+            indices[k] = v == 0 && k == 0 ? boneCount - 1
+                                          : int32_t((numbers.Next() + 1.0f) * 0.5f * float(boneCount)) % boneCount;
             weights[k] = bonesPerVertex == 1 ? 1.0f : numbers.Next() + 1.5f;
             sum += weights[k];
         }
@@ -255,13 +257,13 @@ TEST(TransformFeedbackSkinningGLES, TheVertexTextHasOnlyTheChannelsOfTheMask)
     EXPECT_NE(positions.find(") in ivec2 in_boneIndices;\nlayout(location=5) in vec2  in_boneWeights;"),
               std::string::npos);
 
-    const std::string all = GenerateSkinningVertexTextGLES(kSkinChannelPosition | kSkinChannelNormal | kSkinChannelTangent,
-                                                           4, 64, kPoseStorageTexture);
-    for (const char* present : {"layout(location=2) in vec3 in_normal;", "layout(location=3) in vec4 in_tangent;",
-                                "out vec4 out_tangent;",
-                                // A vertex stage's samplers default to lowp:
-                                // the matrices would lose all but 10 bits.
-                                "uniform highp sampler2D bones;", "GET_MATRIX(in_boneIndices.w)"})
+    const std::string all = GenerateSkinningVertexTextGLES(
+        kSkinChannelPosition | kSkinChannelNormal | kSkinChannelTangent, 4, 64, kPoseStorageTexture);
+    for (const char* present :
+         {"layout(location=2) in vec3 in_normal;", "layout(location=3) in vec4 in_tangent;", "out vec4 out_tangent;",
+          // A vertex stage's samplers default to lowp:
+          // the matrices would lose all but 10 bits.
+          "uniform highp sampler2D bones;", "GET_MATRIX(in_boneIndices.w)"})
         EXPECT_NE(all.find(present), std::string::npos) << present;
 }
 
@@ -372,7 +374,7 @@ TEST_F(TransformFeedbackSkinningGLESTest, SkinningOnTheGPUEqualsSkinningOnTheCPU
     const struct
     {
         const char* label;
-        int uniformComponents;  // 0: the device's own limit
+        int uniformComponents; // 0: the device's own limit
         bool uniformBuffers;
         int bonesPerVertex;
         uint32_t channelMask;
@@ -396,11 +398,18 @@ TEST_F(TransformFeedbackSkinningGLESTest, SkinningOnTheGPUEqualsSkinningOnTheCPU
          false,
          4,
          all,
-         {{64, kPoseStorageTexture}, {64, kPoseStorageTexture}, {64, kPoseStorageTexture}, {16, kPoseStorageTexture},
+         {{64, kPoseStorageTexture},
+          {64, kPoseStorageTexture},
+          {64, kPoseStorageTexture},
+          {16, kPoseStorageTexture},
           {9, kPoseStorageTexture}}},
         // (61 - 10) / 3 = 17: 16 bones fit the array, 64 do not.
-        {"array grows into a buffer", 244, true, 2, all, {{9, kPoseStorageUniformArray}, {64, kPoseStorageUniformBuffer},
-                                                          {16, kPoseStorageUniformBuffer}}},
+        {"array grows into a buffer",
+         244,
+         true,
+         2,
+         all,
+         {{9, kPoseStorageUniformArray}, {64, kPoseStorageUniformBuffer}, {16, kPoseStorageUniformBuffer}}},
     };
     const GraphicsCaps device = GetGraphicsCaps();
     uint32_t seed = 1;
@@ -477,7 +486,7 @@ TEST_F(TransformFeedbackSkinningGLESTest, AProgramThatFailsToBuildDropsItsJobAnd
     const SkinFixture f = MakeSkinFixture(5, 1, kSkinChannelPosition | kSkinChannelNormal, bones, 10);
     const struct
     {
-        GLenum failingStage;  // 0: the link fails
+        GLenum failingStage; // 0: the link fails
         const char* message;
         const char* driverReport;
     } cases[] = {
