@@ -25,12 +25,17 @@ ComputeProgramGLES* AsComputeProgram(ComputeProgramHandle handle)
     return reinterpret_cast<ComputeProgramGLES*>(uintptr_t(handle.object));
 }
 
-bool IndexInRange(int index)
+// A slot holds a texture or a buffer, never both.
+void SetRandomWriteTarget(ComputeStateGLES& state, int index, TextureID texture, ComputeBufferID buffer)
 {
-    if (index >= 0 && index < kRandomWriteTargetCountGLES)
-        return true;
-    WarningString("Random write target index out of bounds");
-    return false;
+    if (index < 0 || index >= kRandomWriteTargetCountGLES)
+    {
+        WarningString("Random write target index out of bounds");
+        return;
+    }
+    state.targetTextures[index] = texture;
+    state.targetBuffers[index] = buffer;
+    state.highestTarget = std::max(state.highestTarget, index);
 }
 } // namespace
 
@@ -97,20 +102,12 @@ void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle handle, int x, i
 
 void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
-    if (!IndexInRange(index))
-        return;
-    m_Compute.targetTextures[index] = texture;
-    m_Compute.targetBuffers[index] = kNoComputeBufferID;
-    m_Compute.highestTarget = std::max(m_Compute.highestTarget, index);
+    SetRandomWriteTarget(m_Compute, index, texture, kNoComputeBufferID);
 }
 
 void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
 {
-    if (!IndexInRange(index))
-        return;
-    m_Compute.targetBuffers[index] = buffer;
-    m_Compute.targetTextures[index] = kNoTextureID;
-    m_Compute.highestTarget = std::max(m_Compute.highestTarget, index);
+    SetRandomWriteTarget(m_Compute, index, kNoTextureID, buffer);
 }
 
 void GfxDeviceGLES::ClearRandomWriteTargets()
