@@ -1,8 +1,11 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/ComputeGLES.h"
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/RenderTargetsGLESForTests.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/LogCapture.h"
@@ -71,6 +74,9 @@ protected:
         {
             if (m_Show != nullptr)
                 m_Device->DestroyGpuProgram(m_Show);
+            // The caller owns what the creation filled in.
+            QUELT_DELETE(m_ShowOutput.parameters, kMemShader);
+            QUELT_DELETE(m_ShowOutput.channelAssigns, kMemShader);
             m_Device->DestroyComputeProgram(m_Compute);
         }
         gBarriers = nullptr;
@@ -113,10 +119,7 @@ protected:
     std::vector<uint8_t> Show(TextureID image)
     {
         if (m_Show == nullptr)
-        {
-            CreateGpuProgramOutput output;
-            m_Show = m_Device->CreateGpuProgram(kShaderGpuProgramGLCore32, kShowTexture, output);
-        }
+            m_Show = m_Device->CreateGpuProgram(kShaderGpuProgramGLCore32, kShowTexture, m_ShowOutput);
         GpuProgram* programs[kGfxStageCount] = {};
         programs[kGfxStageVertex] = m_Show;
         m_Device->SetShadersThreadable(programs, nullptr, nullptr);
@@ -129,6 +132,7 @@ protected:
     std::vector<GLbitfield> m_Barriers;
     ComputeProgramHandle m_Compute;
     GpuProgram* m_Show = nullptr;
+    CreateGpuProgramOutput m_ShowOutput;
 };
 } // namespace
 
