@@ -115,6 +115,7 @@ void GfxDeviceGLES::BindVertexInputs(const ChannelAssigns& channels, const Chann
 void GfxDeviceGLES::BeforeDrawCall()
 {
     m_Framebuffers->BindPending();
+    BindRandomWriteTargets();
     if (m_Program != nullptr && m_ProgramParams != nullptr && m_State.matrixDirty != 0)
     {
         const uint32_t dirty = m_State.matrixDirty;

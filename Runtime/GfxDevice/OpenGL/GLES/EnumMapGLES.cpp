@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLIncludesGLES.h"
 
 #include <cstring>

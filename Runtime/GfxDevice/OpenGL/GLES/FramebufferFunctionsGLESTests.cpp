@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/RenderTargetsGLESForTests.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/ScopedGLEntryGLESForTests.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,32 +23,28 @@ struct FramebufferFunctionsLog
     }
     std::vector<BlitCall> blits;
     std::vector<std::string> drawBufferCalls;
-    PFNGLBLITFRAMEBUFFERPROC blit = nullptr;
-    PFNGLBLITNAMEDFRAMEBUFFERPROC blitNamed = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC check = nullptr;
-    PFNGLCHECKNAMEDFRAMEBUFFERSTATUSPROC checkNamed = nullptr;
     GLenum forcedStatus = 0;
 
     static void APIENTRY Blit(GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h, GLbitfield mask,
                               GLenum filter)
     {
         Current()->blits.push_back({false, filter});
-        Current()->blit(a, b, c, d, e, f, g, h, mask, filter);
+        Current()->m_Blit.Original()(a, b, c, d, e, f, g, h, mask, filter);
     }
     static void APIENTRY BlitNamed(GLuint s, GLuint t, GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g,
                                    GLint h, GLbitfield mask, GLenum filter)
     {
         Current()->blits.push_back({true, filter});
-        Current()->blitNamed(s, t, a, b, c, d, e, f, g, h, mask, filter);
+        Current()->m_BlitNamed.Original()(s, t, a, b, c, d, e, f, g, h, mask, filter);
     }
     static GLenum APIENTRY Check(GLenum target)
     {
-        const GLenum status = Current()->check(target);
+        const GLenum status = Current()->m_Check.Original()(target);
         return Current()->forcedStatus ? Current()->forcedStatus : status;
     }
     static GLenum APIENTRY CheckNamed(GLuint framebuffer, GLenum target)
     {
-        const GLenum status = Current()->checkNamed(framebuffer, target);
+        const GLenum status = Current()->m_CheckNamed.Original()(framebuffer, target);
         return Current()->forcedStatus ? Current()->forcedStatus : status;
     }
     static void APIENTRY DrawBuffers(GLsizei, const GLenum*) { Current()->drawBufferCalls.push_back("glDrawBuffers"); }
@@ -56,47 +54,30 @@ struct FramebufferFunctionsLog
         Current()->drawBufferCalls.push_back("glNamedFramebufferDrawBuffers");
     }
 
-    explicit FramebufferFunctionsLog(GLFunctionsGLES& gl) : m_GL(gl), m_Saved(Save(gl))
+    explicit FramebufferFunctionsLog(GLFunctionsGLES& gl)
+        : m_GL(gl), m_Blit(gl.glBlitFramebuffer, &Blit), m_BlitNamed(gl.glBlitNamedFramebuffer, &BlitNamed),
+          m_Check(gl.glCheckFramebufferStatus, &Check), m_CheckNamed(gl.glCheckNamedFramebufferStatus, &CheckNamed)
     {
         Current() = this;
-        blit = gl.glBlitFramebuffer;
-        blitNamed = gl.glBlitNamedFramebuffer;
-        check = gl.glCheckFramebufferStatus;
-        checkNamed = gl.glCheckNamedFramebufferStatus;
-        gl.glBlitFramebuffer = &Blit;
-        gl.glBlitNamedFramebuffer = &BlitNamed;
-        gl.glCheckFramebufferStatus = &Check;
-        gl.glCheckNamedFramebufferStatus = &CheckNamed;
     }
     // Draw-buffer calls are only recorded: the driver never sees them.
     void RecordDrawBuffers()
     {
-        m_GL.glDrawBuffers = &DrawBuffers;
-        m_GL.glDrawBuffer = &DrawBuffer;
-        m_GL.glNamedFramebufferDrawBuffers = &NamedDrawBuffers;
+        m_DrawBuffers.emplace(m_GL.glDrawBuffers, &DrawBuffers);
+        m_DrawBuffer.emplace(m_GL.glDrawBuffer, &DrawBuffer);
+        m_NamedDrawBuffers.emplace(m_GL.glNamedFramebufferDrawBuffers, &NamedDrawBuffers);
     }
-    ~FramebufferFunctionsLog()
-    {
-        m_GL.glBlitFramebuffer = blit;
-        m_GL.glBlitNamedFramebuffer = blitNamed;
-        m_GL.glCheckFramebufferStatus = check;
-        m_GL.glCheckNamedFramebufferStatus = checkNamed;
-        m_GL.glDrawBuffers = m_Saved.drawBuffers;
-        m_GL.glDrawBuffer = m_Saved.drawBuffer;
-        m_GL.glNamedFramebufferDrawBuffers = m_Saved.namedDrawBuffers;
-        Current() = nullptr;
-    }
+    ~FramebufferFunctionsLog() { Current() = nullptr; }
 
 private:
-    struct Saved
-    {
-        PFNGLDRAWBUFFERSPROC drawBuffers;
-        PFNGLDRAWBUFFERPROC drawBuffer;
-        PFNGLNAMEDFRAMEBUFFERDRAWBUFFERSPROC namedDrawBuffers;
-    };
-    static Saved Save(GLFunctionsGLES& gl) { return {gl.glDrawBuffers, gl.glDrawBuffer, gl.glNamedFramebufferDrawBuffers}; }
     GLFunctionsGLES& m_GL;
-    Saved m_Saved;
+    ScopedGLEntryGLES<PFNGLBLITFRAMEBUFFERPROC> m_Blit;
+    ScopedGLEntryGLES<PFNGLBLITNAMEDFRAMEBUFFERPROC> m_BlitNamed;
+    ScopedGLEntryGLES<PFNGLCHECKFRAMEBUFFERSTATUSPROC> m_Check;
+    ScopedGLEntryGLES<PFNGLCHECKNAMEDFRAMEBUFFERSTATUSPROC> m_CheckNamed;
+    std::optional<ScopedGLEntryGLES<PFNGLDRAWBUFFERSPROC>> m_DrawBuffers;
+    std::optional<ScopedGLEntryGLES<PFNGLDRAWBUFFERPROC>> m_DrawBuffer;
+    std::optional<ScopedGLEntryGLES<PFNGLNAMEDFRAMEBUFFERDRAWBUFFERSPROC>> m_NamedDrawBuffers;
 };
 } // namespace
 

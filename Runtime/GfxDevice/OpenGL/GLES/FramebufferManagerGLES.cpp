@@ -16,7 +16,7 @@
 
 namespace
 {
-const GLuint kDeletedName = GLuint(-1);
+const GLuint kDeletedFramebufferName = GLuint(-1);
 
 RenderSurfaceGLES* Surface(const RenderSurfaceHandle& handle)
 {
@@ -342,7 +342,7 @@ void FramebufferManagerGLES::DeleteCachedFramebuffer(Cache::iterator entry)
     GLuint framebuffer = entry->second;
     // Registered framebuffers that this manager did not make (the window's)
     // are only forgotten.
-    if (framebuffer != 0 && framebuffer != kDeletedName && framebuffer != m_DefaultFramebuffer)
+    if (framebuffer != 0 && framebuffer != kDeletedFramebufferName && framebuffer != m_DefaultFramebuffer)
     {
         const GLenum target = m_GL.GetEnumMap().framebufferTarget[0];
         m_GL.BindFramebuffer(0, framebuffer);

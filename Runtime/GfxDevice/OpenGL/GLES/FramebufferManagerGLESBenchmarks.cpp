@@ -2,14 +2,8 @@
 // manager builds each set-up's key, finds its framebuffer and binds it with
 // its viewport, against binding the two framebuffers and viewports straight
 // on the driver, on a surfaceless context.
-#include "Compat/WGL/WGL.h"
-#include "Runtime/GfxDevice/OpenGL/ContextGL.h"
-#include "Runtime/GfxDevice/OpenGL/GLES/BenchmarkRuntimeFolderGLES.h"
-#include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/BenchmarkContextGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/FramebufferManagerGLES.h"
-#include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
-#include "Runtime/GfxDevice/OpenGL/GLES/TexturesGLES.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
@@ -17,38 +11,16 @@
 namespace
 {
 constexpr int kSwitches = 200000;
-
-RenderSurfaceGLES MakeTarget(GLFunctionsGLES& gl, TextureID id, int size)
-{
-    GLTextureRecord* record = GetOrCreateTextureRecordGLES(gl, kTexDim2D, id);
-    gl.SetActiveTextureUnit(0);
-    gl.BindTexture(record->name, kTexDim2D);
-    gl.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, size, size);
-    RenderSurfaceGLES surface = {};
-    surface.textureID = id;
-    surface.width = surface.height = size;
-    surface.samples = 1;
-    surface.dim = kTexDim2D;
-    surface.colorSurface = 1;
-    surface.formatRow = gl.GetEnumMap().renderTextureFormat[0];
-    return surface;
-}
 } // namespace
 
 static void BM_CachedRenderTargetSwitchVsRawGL(benchmark::State& state)
 {
-    BenchmarkRuntimeFolderGLES folder;
-    if (!WGLIsAvailableForTests() || CreateMasterGraphicsContext(kGfxLevelCore45) != kGfxLevelCore45)
-    {
-        state.SkipWithError("no OpenGL 4.5 context from EGL on this machine (no Mesa llvmpipe?)");
+    BenchmarkContextGLES context(state);
+    if (!context.IsReady())
         return;
-    }
-    CreateTextureIdMap();
     {
-        GLFunctionsGLES gl;
-        gl.Activate(GLContextDefaultsGLES(), kGfxLevelCore45);
-        gl.ResetStateCache(GLContextDefaultsGLES());
-        RenderSurfaceGLES a = MakeTarget(gl, 101, 32), b = MakeTarget(gl, 102, 16);
+        GLFunctionsGLES& gl = context.GL();
+        RenderSurfaceGLES a = context.MakeTarget(101, 32), b = context.MakeTarget(102, 16);
         FramebufferManagerGLES manager(gl, nullptr);
         GfxRenderTargetSetup setups[2];
         setups[0].color[0] = RenderSurfaceHandle(&a);
@@ -86,7 +58,5 @@ static void BM_CachedRenderTargetSwitchVsRawGL(benchmark::State& state)
         // cost less than the three driver calls themselves.
         bench::ReportRatio(state, seconds, "glBindFramebuffer + glViewport + glScissor", 2.0);
     }
-    DestroyTextureIdMap();
-    DestroyMasterGraphicsContext();
 }
 BENCHMARK(BM_CachedRenderTargetSwitchVsRawGL)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/FramebufferManagerGLES.h"
 
 #include "Runtime/GfxDevice/OpenGL/GLES/RenderTargetsGLESForTests.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/ScopedGLEntryGLESForTests.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/TextureBlitterGLES.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -23,54 +24,41 @@ struct FramebufferCallLog
     int viewports = 0;
     int clears = 0;
 
-    PFNGLBINDFRAMEBUFFERPROC bind = nullptr;
-    PFNGLINVALIDATEFRAMEBUFFERPROC invalidate = nullptr;
-    PFNGLVIEWPORTPROC viewport = nullptr;
-    PFNGLCLEARPROC clear = nullptr;
-
     static void APIENTRY Bind(GLenum target, GLuint name)
     {
         if (target != GL_READ_FRAMEBUFFER)
             Current()->drawBinds.push_back(name);
-        Current()->bind(target, name);
+        Current()->m_Bind.Original()(target, name);
     }
     static void APIENTRY Invalidate(GLenum target, GLsizei count, const GLenum* list)
     {
         Current()->invalidates.emplace_back(list, list + count);
-        Current()->invalidate(target, count, list);
+        Current()->m_Invalidate.Original()(target, count, list);
     }
     static void APIENTRY Viewport(GLint x, GLint y, GLsizei w, GLsizei h)
     {
         ++Current()->viewports;
-        Current()->viewport(x, y, w, h);
+        Current()->m_Viewport.Original()(x, y, w, h);
     }
     static void APIENTRY Clear(GLbitfield mask)
     {
         ++Current()->clears;
-        Current()->clear(mask);
+        Current()->m_Clear.Original()(mask);
     }
 
-    explicit FramebufferCallLog(GLFunctionsGLES& gl) : m_GL(gl)
+    explicit FramebufferCallLog(GLFunctionsGLES& gl)
+        : m_Bind(gl.glBindFramebuffer, &Bind), m_Invalidate(gl.glInvalidateFramebuffer, &Invalidate),
+          m_Viewport(gl.glViewport, &Viewport), m_Clear(gl.glClear, &Clear)
     {
         Current() = this;
-        bind = gl.glBindFramebuffer;
-        invalidate = gl.glInvalidateFramebuffer;
-        viewport = gl.glViewport;
-        clear = gl.glClear;
-        gl.glBindFramebuffer = &Bind;
-        gl.glInvalidateFramebuffer = &Invalidate;
-        gl.glViewport = &Viewport;
-        gl.glClear = &Clear;
     }
-    ~FramebufferCallLog()
-    {
-        m_GL.glBindFramebuffer = bind;
-        m_GL.glInvalidateFramebuffer = invalidate;
-        m_GL.glViewport = viewport;
-        m_GL.glClear = clear;
-        Current() = nullptr;
-    }
-    GLFunctionsGLES& m_GL;
+    ~FramebufferCallLog() { Current() = nullptr; }
+
+private:
+    ScopedGLEntryGLES<PFNGLBINDFRAMEBUFFERPROC> m_Bind;
+    ScopedGLEntryGLES<PFNGLINVALIDATEFRAMEBUFFERPROC> m_Invalidate;
+    ScopedGLEntryGLES<PFNGLVIEWPORTPROC> m_Viewport;
+    ScopedGLEntryGLES<PFNGLCLEARPROC> m_Clear;
 };
 
 bool HasName(const std::vector<GLuint>& values, GLuint value)

@@ -64,6 +64,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     DestroyDynamicGeometryBuffer();
     ReleaseSkinningPoseStoragesGLES();
     ReleaseSkinningPrograms(m_Api);
+    ReleaseComputeResources();
+    m_TextureUnits.Destroy(m_Api);
     BufferPoolGLES::DestroyGlobal();
     ClearSparseTexturesGLES();
     m_VertexDeclarations.Clear();
@@ -139,6 +141,8 @@ void GfxDeviceGLES::InvalidateState()
     defaults.defaultFramebuffer = m_Contexts.GetDefaultFramebuffer();
     defaults.defaultVertexArray = m_Contexts.GetDefaultVertexArray(m_Api);
     m_Api.ResetStateCache(defaults);
+    // The reset unbound every texture and sampler.
+    m_TextureUnits.Reset();
     // What the reset put into GL: the device's own states over it.
     m_State.forceApply = true;
     m_State.depth = nullptr;
@@ -359,9 +363,30 @@ void GfxDeviceGLES::SetTextures(int, int count, const GfxTextureBinding* texture
     for (int i = 0; i < count; ++i)
     {
         const GLTextureRecord* record = FindTextureRecordGLES(textures[i].texture);
-        m_Api.SetActiveTextureUnit(textures[i].textureUnit);
-        m_Api.BindTexture(record ? record->name : 0, record ? TextureDimension(record->target) : kTexDim2D);
+        // The texture's own sampling state: no sampler object.
+        SetTexture(record ? record->name : 0, record ? record->target : int(kTexDim2D), textures[i].textureUnit,
+                   kSamplerNone);
+        if (record != nullptr)
+            m_Compute.barriers.MarkPending(record->writeStamp, kBarrierTextureFetch);
     }
+}
+
+void GfxDeviceGLES::SetTexture(GLuint name, int dimension, int unit, int samplerKind)
+{
+    m_TextureUnits.SetTexture(m_Api, name, dimension, unit, samplerKind);
+}
+
+void GfxDeviceGLES::SetProgram(GLuint program, bool hasTessellation, int patchSize)
+{
+    m_Api.BindProgram(program, hasTessellation);
+    ApplyPatchSize(hasTessellation, patchSize);
+    m_State.matrixDirty = 7;
+}
+
+void GfxDeviceGLES::ApplyPatchSize(bool hasTessellation, int patchSize)
+{
+    if (hasTessellation && GetGraphicsCaps().gl.hasTessellation && patchSize > 0)
+        m_Api.SetPatchVertices(patchSize);
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias,
@@ -486,6 +511,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GpuP
     }
     if (glsl != m_Program)
         m_State.matrixDirty = 7;
+    ApplyPatchSize(glsl->hasHull || glsl->hasDomain, glsl->patchVertices);
     m_Program = glsl;
     m_ProgramParams = params ? params[kGfxStageVertex] : nullptr;
     const uint8_t* stream = paramsBuffer ? paramsBuffer[kGfxStageVertex] : nullptr;
@@ -617,26 +643,28 @@ ReadSourceGLES GfxDeviceGLES::GetReadSource()
 
 bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
-    return ReadbackImageGLES(m_Api, GetReadSource(), image, x, y, width, height, destX, destY);
+    return ReadbackImageGLES(m_Api, GetReadSource(), image, x, y, width, height, destX, destY, &m_Compute.barriers);
 }
 
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width,
                                           int height)
 {
-    GrabIntoRenderTextureGLES(m_Api, *m_Framebuffers, GetReadSource(), AsGLES(color), x, y, width, height);
+    GrabIntoRenderTextureGLES(m_Api, *m_Framebuffers, GetReadSource(), AsGLES(color), x, y, width, height,
+                              &m_Compute.barriers);
     if (m_Stats.IsTimerRunning())
         ++m_Stats.counters.screenGrabs;
 }
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
 {
-    ResolveColorSurfaceGLES(m_Api, *m_Framebuffers, AsGLES(source), AsGLES(destination));
+    ResolveColorSurfaceGLES(m_Api, *m_Framebuffers, AsGLES(source), AsGLES(destination), &m_Compute.barriers);
 }
 
 void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle depth)
 {
     m_Framebuffers->BindPending();
-    ResolveDepthIntoTextureGLES(m_Api, *m_Framebuffers, m_Api.GetBoundFramebuffer(0), AsGLES(depth));
+    ResolveDepthIntoTextureGLES(m_Api, *m_Framebuffers, m_Api.GetBoundFramebuffer(0), AsGLES(depth),
+                                &m_Compute.barriers);
 }
 
 void GfxDeviceGLES::FlushRenderTargets()
@@ -797,6 +825,7 @@ void GfxDeviceGLES::SetActiveContext(void* context)
         return;
     m_Framebuffers = m_Contexts.MakeCurrent(m_Api, context);
     // Texture units, programs and states start again from the defaults.
+    m_TextureUnits.Reset();
     InvalidateState();
     RenderSurfaceGLES* color = nullptr;
     RenderSurfaceGLES* depth = nullptr;

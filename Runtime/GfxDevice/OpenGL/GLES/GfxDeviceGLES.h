@@ -9,10 +9,12 @@
 
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/ComputeGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ContextListGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ReadbackGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/RenderStatesGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/TextureUnitsGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/UniformBufferListGLES.h"
 
 class FramebufferManagerGLES;
@@ -75,6 +77,13 @@ public:
     void DisableScissor() override;
 
     void SetTextures(int stage, int count, const GfxTextureBinding* textures) override;
+    // The texture on the unit with the sampler of the kind (SamplerKindGLES;
+    // kSamplerNone: the texture's own sampling state).
+    void SetTexture(GLuint name, int dimension, int unit, int samplerKind);
+    const TextureUnitsGLES& GetTextureUnits() const { return m_TextureUnits; }
+    // Makes the program current; a tessellation program also sets its patch
+    // size. The built-in matrices go again.
+    void SetProgram(GLuint program, bool hasTessellation, int patchSize);
     void SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias,
                           bool hasMipMaps, int colorSpace, int shadowSamplingMode) override;
     void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height,
@@ -168,6 +177,35 @@ public:
     void BindVertexInputs(const ChannelAssigns& channels, const ChannelLayout& layout, const VertexStreamSource* streams,
                           int firstVertex, int streamCount, int defaultVertexCount);
 
+    // Compute, random-write targets and barriers (ComputeGLES.cpp).
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_Compute.highestTarget != -1; }
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(ComputeProgramHandle& handle) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* outBuffers) override;
+    void DestroyComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers) override;
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers, uint32_t dirtyMask,
+                                      size_t dataSize, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int* bindPoints) override;
+    // Entries of ComputeTextureBindingGLES and ComputeResourceBindingGLES.
+    void UpdateComputeResources(int textureCount, const void* textures, int samplerCount, const void* samplers,
+                                int inputCount, const void* inputBuffers, int outputCount,
+                                const void* outputBuffers) override;
+    void DispatchComputeProgram(ComputeProgramHandle handle, int x, int y, int z) override;
+    // Binds the random-write targets for the coming draw, then the barriers
+    // it needs.
+    void BindRandomWriteTargets();
+    void RequireBarrier(uint64_t writeStamp, int kind) { m_Compute.barriers.RequireBarrier(m_Api, writeStamp, kind); }
+    const BarrierTrackerGLES& GetBarriers() const { return m_Compute.barriers; }
+    const ComputeBufferGLES* FindComputeBuffer(ComputeBufferID id) const;
+
     GLFunctionsGLES& GetFunctions() { return m_Api; }
     GLDeviceState& GetDeviceState() { return m_State; }
     UniformBufferListGLES& GetUniformBuffers() { return m_UniformBuffers; }
@@ -187,6 +225,12 @@ private:
     ReadSourceGLES GetReadSource();
     void CountUploadedBytes(size_t bytes);
     void ApplyDepth(const DeviceDepthStateGLES* state);
+    void ApplyPatchSize(bool hasTessellation, int patchSize);
+    void BindComputeBuffer(ComputeBufferID id, int binding, int counterBinding, int counterOffset, bool resetCounter,
+                           bool read, bool write);
+    void BindImage(TextureID texture, int unit);
+    DataBufferGLES* GetAtomicCounterBuffer(int binding);
+    void ReleaseComputeResources();
 
     GLFunctionsGLES m_Api;
     GLDeviceState m_State;
@@ -194,6 +238,8 @@ private:
     FramebufferManagerGLES* m_Framebuffers = nullptr;
     VertexDeclarationCacheGLES m_VertexDeclarations;
     UniformBufferListGLES m_UniformBuffers;
+    ComputeStateGLES m_Compute;
+    TextureUnitsGLES m_TextureUnits;
     bool m_Initialized = false;
 
     GLShaderProgram* m_Program = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/BarriersGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/FramebufferManagerGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
@@ -219,8 +220,21 @@ bool CanCopyTexSubImageGLES(const GLFunctionsGLES& gl, int sourceRow, int destin
     return fromColor + fromAlpha > 0 && toColor + toAlpha > 0 && toColor <= fromColor && toAlpha <= fromAlpha;
 }
 
+namespace
+{
+// Waits for shader writes to the surface's texture before a use of the kind.
+void RequireSurfaceBarrier(BarrierTrackerGLES* barriers, GLFunctionsGLES& gl, const RenderSurfaceGLES* surface,
+                           int kind)
+{
+    if (barriers == nullptr || surface == nullptr || surface->textureID == kNoTextureID)
+        return;
+    if (const GLTextureRecord* record = FindTextureRecordGLES(surface->textureID))
+        barriers->RequireBarrier(gl, record->writeStamp, kind);
+}
+} // namespace
+
 void ResolveColorSurfaceGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& framebuffers, RenderSurfaceGLES* source,
-                             RenderSurfaceGLES* destination)
+                             RenderSurfaceGLES* destination, BarrierTrackerGLES* barriers)
 {
     if (source == nullptr || destination == nullptr || !source->colorSurface || !destination->colorSurface)
     {
@@ -232,6 +246,7 @@ void ResolveColorSurfaceGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& frameb
         WarningString("RenderTexture: Resolving NULL buffers.");
         return;
     }
+    RequireSurfaceBarrier(barriers, gl, destination, kBarrierFramebuffer);
     FramebufferBindingsGLES keep(gl);
     const GLuint from = framebuffers.GetFramebufferForColor(source);
     const GLuint to = framebuffers.GetFramebufferForColor(destination);
@@ -240,8 +255,9 @@ void ResolveColorSurfaceGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& frameb
 }
 
 void ResolveDepthIntoTextureGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& framebuffers, GLuint currentFramebuffer,
-                                 RenderSurfaceGLES* depth)
+                                 RenderSurfaceGLES* depth, BarrierTrackerGLES* barriers)
 {
+    RequireSurfaceBarrier(barriers, gl, depth, kBarrierFramebuffer);
     if (depth == nullptr || !GetGraphicsCaps().gl.hasFramebufferBlit || GetSurfaceTextureGLES(*depth) == 0)
         return;
     FramebufferBindingsGLES keep(gl);
@@ -250,7 +266,8 @@ void ResolveDepthIntoTextureGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& fr
 }
 
 void GrabIntoRenderTextureGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& framebuffers, const ReadSourceGLES& source,
-                               RenderSurfaceGLES* destination, int x, int y, int width, int height)
+                               RenderSurfaceGLES* destination, int x, int y, int width, int height,
+                               BarrierTrackerGLES* barriers)
 {
     const GLuint texture = destination ? GetSurfaceTextureGLES(*destination) : 0;
     if (texture == 0 || width <= 0 || height <= 0)
@@ -260,8 +277,11 @@ void GrabIntoRenderTextureGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& fram
     const EnumMapGLES& map = gl.GetEnumMap();
     const int sourceRow = SourceRow(gl, source), destinationRow = GetSurfaceFormatGLES(gl, *destination);
     GLuint read = source.framebuffer;
+    // The source is read through its framebuffer.
+    RequireSurfaceBarrier(barriers, gl, source.surface, kBarrierFramebuffer);
     if (NeedsResolveGLES(gl, source, destination))
     {
+        RequireSurfaceBarrier(barriers, gl, destination, kBarrierFramebuffer);
         const int sourceWidth = source.surface ? source.surface->width : width;
         const int sourceHeight = source.surface ? source.surface->height : height;
         if (x == 0 && y == 0 && width == sourceWidth && height == sourceHeight && sourceRow == destinationRow)
@@ -273,6 +293,7 @@ void GrabIntoRenderTextureGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& fram
     }
     gl.SetActiveTextureUnit(0);
     gl.BindTexture(0, kTexDim2D);
+    RequireSurfaceBarrier(barriers, gl, destination, kBarrierTextureUpdate);
     gl.BindFramebuffer(1, read);
     SelectReadBuffer(gl, read);
     if (CanCopyTexSubImageGLES(gl, sourceRow, destinationRow))
@@ -286,6 +307,7 @@ void GrabIntoRenderTextureGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& fram
         Blit(gl, read, framebuffers.GetFramebufferForColor(destination), x, y, width, height, GL_COLOR_BUFFER_BIT);
     else if (destinationRow == 3)
     {
+        RequireSurfaceBarrier(barriers, gl, destination, kBarrierPixelBuffer);
         std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
         gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
         gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -301,7 +323,7 @@ void GrabIntoRenderTextureGLES(GLFunctionsGLES& gl, FramebufferManagerGLES& fram
 }
 
 bool ReadbackImageGLES(GLFunctionsGLES& gl, const ReadSourceGLES& source, ImageReference& image, int x, int y,
-                       int width, int height, int destX, int destY)
+                       int width, int height, int destX, int destY, BarrierTrackerGLES* barriers)
 {
     const int format = image.GetFormat();
     const int pixelBytes = ReadbackPixelBytes(format);
@@ -313,6 +335,7 @@ bool ReadbackImageGLES(GLFunctionsGLES& gl, const ReadSourceGLES& source, ImageR
         ErrorString("ReadbackImage: the rectangle does not fit the destination image");
         return false;
     }
+    RequireSurfaceBarrier(barriers, gl, source.surface, kBarrierFramebuffer);
     FramebufferBindingsGLES keep(gl);
     TemporaryResolveGLES temporary(gl);
     const EnumMapGLES& map = gl.GetEnumMap();

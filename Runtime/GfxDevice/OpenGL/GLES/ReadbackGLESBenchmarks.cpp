@@ -1,14 +1,8 @@
 // Reading a 256 x 256 render texture back into an RGBA32 image: the device's
 // read-back (bindings kept, format checks, error test) against one bare
 // glReadPixels into the same bytes, on a surfaceless context.
-#include "Compat/WGL/WGL.h"
-#include "Runtime/GfxDevice/OpenGL/ContextGL.h"
-#include "Runtime/GfxDevice/OpenGL/GLES/BenchmarkRuntimeFolderGLES.h"
-#include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
-#include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/BenchmarkContextGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ReadbackGLES.h"
-#include "Runtime/GfxDevice/OpenGL/GLES/TexturesGLES.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Textures/Image.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 
@@ -24,33 +18,17 @@ constexpr int kReads = 200;
 
 static void BM_ReadbackImageVsRawGL(benchmark::State& state)
 {
-    BenchmarkRuntimeFolderGLES folder;
-    if (!WGLIsAvailableForTests() || CreateMasterGraphicsContext(kGfxLevelCore45) != kGfxLevelCore45)
-    {
-        state.SkipWithError("no OpenGL 4.5 context from EGL on this machine (no Mesa llvmpipe?)");
+    BenchmarkContextGLES context(state);
+    if (!context.IsReady())
         return;
-    }
-    CreateTextureIdMap();
     {
-        GLFunctionsGLES gl;
-        gl.Activate(GLContextDefaultsGLES(), kGfxLevelCore45);
-        gl.ResetStateCache(GLContextDefaultsGLES());
-        GLTextureRecord* record = GetOrCreateTextureRecordGLES(gl, kTexDim2D, 201);
-        gl.SetActiveTextureUnit(0);
-        gl.BindTexture(record->name, kTexDim2D);
-        gl.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kSize, kSize);
-        gl.BindTexture(0, kTexDim2D);
-        RenderSurfaceGLES surface = {};
-        surface.textureID = 201;
-        surface.width = surface.height = kSize;
-        surface.samples = 1;
-        surface.dim = kTexDim2D;
-        surface.colorSurface = 1;
-        surface.formatRow = gl.GetEnumMap().renderTextureFormat[0];
+        GLFunctionsGLES& gl = context.GL();
+        RenderSurfaceGLES surface = context.MakeTarget(201, kSize);
+        const GLuint texture = FindTextureRecordGLES(201)->name;
         GLuint framebuffer = 0;
         gl.glGenFramebuffers(1, &framebuffer);
         gl.BindFramebuffer(0, framebuffer);
-        gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
+        gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
         const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
         gl.Clear(GL_COLOR_BUFFER_BIT, color, 1.0f, 0);
 
@@ -81,7 +59,5 @@ static void BM_ReadbackImageVsRawGL(benchmark::State& state)
         // cost little beside it.
         bench::ReportRatio(state, seconds, "glReadPixels", 1.2);
     }
-    DestroyTextureIdMap();
-    DestroyMasterGraphicsContext();
 }
 BENCHMARK(BM_ReadbackImageVsRawGL)->Unit(benchmark::kMillisecond);

@@ -158,7 +158,12 @@ bool CreateColorSurfaceStorageGLES(GLFunctionsGLES& gl, RenderSurfaceGLES& surfa
         return false;
     }
     surface.formatRow = (surface.flags & kSurfaceFlagSRGBGLES) ? GetSRGBFormatGLES(row) : row;
-    return CreateStorage(gl, surface, true);
+    if (!CreateStorage(gl, surface, true))
+        return false;
+    // Image binding needs the format the texture was made with.
+    if (GLTextureRecord* record = FindTextureRecordGLES(surface.textureID))
+        record->renderTextureFormat = renderTextureFormat;
+    return true;
 }
 
 bool CreateDepthSurfaceStorageGLES(GLFunctionsGLES& gl, RenderSurfaceGLES& surface, int depthFormat)

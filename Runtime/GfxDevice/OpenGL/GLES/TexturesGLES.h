@@ -17,7 +17,10 @@ struct GraphicsCaps;
 struct GLTextureRecord
 {
     GLuint name = 0;
-    uint32_t writeStamp = 0;
+    // The barrier counter value a shader write last stamped it with.
+    uint64_t writeStamp = 0;
+    // Of a render texture; -1 for other textures (no image binding).
+    int renderTextureFormat = -1;
     // 2 2D, 3 3D, 4 cube.
     int target = kTexDim2D;
 };
