@@ -21,18 +21,6 @@ class LightTest : public LightTestBase
 {
 };
 
-// The streamed form of a light, assembled from the format table.
-struct LightBytes : StoredBytes
-{
-    void Behaviour(bool enabled)
-    {
-        I32(0); // game object file ID
-        I64(0); // path ID
-        Byte(enabled ? 1 : 0);
-        Align();
-    }
-};
-
 // An older stored layout: versions 2 to 5 lack fields or store the bounce
 // intensity under its old name, and the mask is a BitField of version 1.
 struct StoredMaskV1
@@ -48,12 +36,9 @@ struct StoredMaskV1
     }
 };
 
-struct StoredOldLight
+struct StoredOldLight : StoredBehaviourFields
 {
     int version = 5;
-    int32_t gameObjectFile = 0;
-    int64_t gameObjectPath = 0;
-    uint8_t enabled = 1;
     int32_t type = 0;
     ColorRGBAf color{1, 1, 1, 1};
     float intensity = 0.5f;
@@ -73,10 +58,7 @@ struct StoredOldLight
     template <class T> void Transfer(T& transfer)
     {
         transfer.SetVersion(version);
-        transfer.Transfer(gameObjectFile, "m_GameObject.m_FileID");
-        transfer.Transfer(gameObjectPath, "m_GameObject.m_PathID");
-        transfer.Transfer(enabled, "m_Enabled");
-        transfer.Align();
+        TransferBehaviour(transfer);
         transfer.Transfer(type, "m_Type");
         transfer.Transfer(color, "m_Color");
         transfer.Transfer(intensity, "m_Intensity");
@@ -104,7 +86,7 @@ TEST_F(LightTest, StreamedBytesFollowTheFieldTableAndReadBack)
     light->SetCullingMask(0x00FF00FFu);
     light->SetLightmapping(2);
     light->SetBounceIntensity(3.0f);
-    LightBytes b;
+    StoredBytes b; // the light's streamed form, from the format table
     b.Behaviour(true);
     b.I32(0);
     b.F32(0.5f), b.F32(0.25f), b.F32(1.0f), b.F32(1.0f);

@@ -130,12 +130,10 @@ struct ReflectionProbeServices
     // Renders the camera into the faces of a cube render texture; the
     // culling honours the camera's occlusion setting.
     bool (*renderToCubemap)(Camera& camera, RenderTexture& cube, int faceMask) = nullptr;
-    // Draws one quad of the material into one face and mip of a texture at
-    // that depth (a 2D texture ignores the face).
+    // Replaces the cube face drawing's single-face draw (one quad of the
+    // material into one face and mip at that depth; a 2D texture ignores
+    // the face) for the filtering and the blend; absent, the device draws.
     void (*drawFace)(Quelt::Material& material, RenderTexture& destination, int face, int mipLevel, float depth) = nullptr;
-    // Draws the material into every real mip level of the faces of a cube
-    // render texture.
-    void (*drawCubeFaces)(Quelt::Material& material, int faceMask, RenderTexture& cube) = nullptr;
     // The graphics device's current state identity for the pool key.
     uint64_t (*deviceStateID)() = nullptr;
 };

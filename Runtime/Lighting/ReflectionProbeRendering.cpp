@@ -16,10 +16,8 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CubeFaceDrawing.h"
-#include "Runtime/Rendering/ProjectionServices.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -94,43 +92,13 @@ Quelt::Material* SharedMaterial(int32_t& instanceID, const char* shaderName)
 // Without a manager the blend material is kept here.
 int32_t gBlendMaterial = 0;
 
-// The single-face draw where no cube face drawing is installed: one quad
-// over the face with its corner directions as texture coordinates.
-void DrawFaceOnDevice(Quelt::Material& material, RenderTexture& destination, int face, int mipLevel, float depth)
-{
-    static const float kCorners[6][4][3] = {
-        {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},     {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
-        {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},     {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
-        {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}},     {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}}};
-    if (!IsGfxDeviceCreated() || face < 0 || face > 5)
-        return;
-    GfxDevice& device = GetGfxDevice();
-    RenderTexture::SetActive(&destination, mipLevel, destination.GetDimension() == kTexDimCube ? face : -1);
-    LoadUnitOrthoProjection(-1.0f, 100.0f, false, device);
-    const ChannelAssigns* channels = material.SetPassSlow(0, CreateSharedPassContext());
-    if (channels == nullptr)
-        return;
-    // Corners at screen (0,0), (0,1), (1,1), (1,0) with the table's order
-    // (0,0), (1,0), (1,1), (0,1).
-    static const int kOrder[4] = {0, 3, 2, 1};
-    static const float kScreen[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    device.ImmediateBegin(kPrimitiveQuads, channels);
-    for (int i = 0; i < 4; ++i)
-    {
-        const float* c = kCorners[face][kOrder[i]];
-        device.ImmediateTexCoordAll(c[0], c[1], c[2]);
-        device.ImmediateVertex(kScreen[i][0], kScreen[i][1], depth);
-    }
-    device.ImmediateEnd();
-}
-
 void DrawFace(Quelt::Material& material, RenderTexture& destination, int face, int mipLevel, float& depth)
 {
     const ReflectionProbeServices& s = GetReflectionProbeServices();
     if (s.drawFace != nullptr)
         s.drawFace(material, destination, face, mipLevel, depth);
     else
-        DrawFaceOnDevice(material, destination, face, mipLevel, depth);
+        RenderCubeFace(material, destination, face, mipLevel, depth);
     depth -= 1.0f / 65536.0f;
 }
 
@@ -241,26 +209,22 @@ bool ReflectionProbe::BlendCubemap(Texture* source, Texture* destination, float 
     material->SetTexture(ShaderLang::FastPropertyName("_TexA"), source);
     material->SetTexture(ShaderLang::FastPropertyName("_TexB"), destination);
     material->SetFloat(ShaderLang::FastPropertyName("_value"), std::clamp(blend, 0.0f, 1.0f));
-    const ReflectionProbeServices& s = GetReflectionProbeServices();
-    if (s.drawCubeFaces != nullptr)
-        s.drawCubeFaces(*material, kAllFaces, target);
-    else if (s.drawFace == nullptr)
-        RenderCubeFaces(*material, kAllFaces, target);
-    else
+    if (GetReflectionProbeServices().drawFace == nullptr)
     {
-        // Only the mip levels the target really has.
-        const int levels = target.GetMipMap() ? int(std::log2(std::max(target.GetWidth(), 1))) + 1 : 1;
-        for (int m = 0; m < levels; ++m)
-        {
-            material->SetFloat(ShaderLang::FastPropertyName("_Level"), float(m));
-            for (int face = 0; face < 6; ++face)
-            {
-                float depth = 0.9999847412109375f;
-                DrawFace(*material, target, face, m, depth);
-            }
-        }
-        RenderTexture::SetActive(nullptr);
+        RenderCubeFaces(*material, kAllFaces, target);
+        return true;
     }
+    // Face by face through the installed draw, over the target's real levels.
+    for (int m = 0; m < CountCubeFaceMipLevels(target); ++m)
+    {
+        material->SetFloat(ShaderLang::FastPropertyName("_Level"), float(m));
+        for (int face = 0; face < kCubeFaceCount; ++face)
+        {
+            float depth = kCubeFaceQuadDepth;
+            DrawFace(*material, target, face, m, depth);
+        }
+    }
+    RenderTexture::SetActive(nullptr);
     return true;
 }
 

@@ -22,13 +22,6 @@ class ReflectionProbeTest : public ReflectionProbeTestBase
 // The streamed form of a probe, assembled from the format table.
 struct ProbeBytes : StoredBytes
 {
-    void Behaviour(bool enabled)
-    {
-        I32(0); // game object file ID
-        I64(0); // path ID
-        Byte(enabled ? 1 : 0);
-        Align();
-    }
     void Vec3(float x, float y, float z) { F32(x), F32(y), F32(z); }
 };
 
@@ -54,12 +47,9 @@ ProbeBytes ResetProbeBytes(int resolution, float intensity, float boxX)
 }
 
 // Version 1 of the stored form: the same fields, the intensity linear.
-struct StoredProbeV1
+struct StoredProbeV1 : StoredBehaviourFields
 {
     int version = 1;
-    int32_t gameObjectFile = 0;
-    int64_t gameObjectPath = 0;
-    uint8_t enabled = 1;
     float intensity = 0.5f;
 
     static const char* GetTypeString() { return "ReflectionProbe"; }
@@ -68,10 +58,7 @@ struct StoredProbeV1
     template <class T> void Transfer(T& transfer)
     {
         transfer.SetVersion(version);
-        transfer.Transfer(gameObjectFile, "m_GameObject.m_FileID");
-        transfer.Transfer(gameObjectPath, "m_GameObject.m_PathID");
-        transfer.Transfer(enabled, "m_Enabled");
-        transfer.Align();
+        TransferBehaviour(transfer);
         transfer.Transfer(intensity, "m_IntensityMultiplier");
     }
 };

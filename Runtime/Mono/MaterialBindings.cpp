@@ -265,13 +265,8 @@ void Material_set_globalIlluminationFlags(ScriptingObjectPtr self, int flags)
     Self(self).SetGlobalIlluminationFlags(uint32_t(flags));
 }
 
-struct Binding
-{
-    const char* name;
-    const void* function;
-};
 #define QUELT_MATERIAL_CALL(method) {"QueltEngine.Material::" #method, reinterpret_cast<const void*>(&Material_##method)}
-const Binding kBindings[] = {
+const Scripting::InternalCallBinding kBindings[] = {
     QUELT_MATERIAL_CALL(Internal_CreateWithShader),
     QUELT_MATERIAL_CALL(Internal_CreateWithMaterial),
     QUELT_MATERIAL_CALL(Internal_CreateWithString),
@@ -311,6 +306,5 @@ const Binding kBindings[] = {
 
 void RegisterMaterialBindings()
 {
-    for (const Binding& binding : kBindings)
-        Scripting::RegisterInternalCall(binding.name, binding.function);
+    Scripting::RegisterInternalCalls(kBindings);
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingEngineBindings.h"
 #include "Runtime/Mono/MaterialBindings.h"
+#include "Runtime/Mono/ReflectionProbeBindings.h"
 #include "Runtime/Mono/ShaderBindings.h"
 #include "Runtime/Mono/TextAssetBindings.h"
 #include "Runtime/Objects/TextAsset.h"
@@ -261,6 +262,7 @@ MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : Sc
         RegisterTextAssetBindings();
         RegisterMaterialBindings();
         RegisterShaderBindings();
+        RegisterReflectionProbeBindings();
         RegisterScriptingEngineBindings();
     }
     CleanupClassIDMaps();

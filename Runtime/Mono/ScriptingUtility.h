@@ -167,6 +167,18 @@ MonoThread* GetCurrentThread();
 MonoThread* AttachThread(MonoDomain* domain);
 void DetachThread(MonoThread* thread);
 void RegisterInternalCall(const char* name, const void* function);
+// A class's table of internal calls: each managed name
+// ("Namespace.Class::method") with its native entry.
+struct InternalCallBinding
+{
+    const char* name;
+    const void* function;
+};
+template <size_t N> void RegisterInternalCalls(const InternalCallBinding (&table)[N])
+{
+    for (const InternalCallBinding& binding : table)
+        RegisterInternalCall(binding.name, binding.function);
+}
 
 // Collection, liveness and debugging.
 int GetMaxGCGeneration();

@@ -68,13 +68,8 @@ bool Shader_IsKeywordEnabled(ScriptingStringPtr name)
     return GlobalKeywords().IsEnabled(Keyword(name));
 }
 
-struct Binding
-{
-    const char* name;
-    const void* function;
-};
 #define QUELT_SHADER_CALL(method) {"QueltEngine.Shader::" #method, reinterpret_cast<const void*>(&Shader_##method)}
-const Binding kBindings[] = {
+const Scripting::InternalCallBinding kBindings[] = {
     QUELT_SHADER_CALL(Find),
     QUELT_SHADER_CALL(get_isSupported),
     QUELT_SHADER_CALL(get_maximumLOD),
@@ -90,6 +85,5 @@ const Binding kBindings[] = {
 
 void RegisterShaderBindings()
 {
-    for (const Binding& binding : kBindings)
-        Scripting::RegisterInternalCall(binding.name, binding.function);
+    Scripting::RegisterInternalCalls(kBindings);
 }

@@ -159,6 +159,31 @@ struct StoredBytes
     }
     // Hash bytes keep their order in either byte order.
     void Hash(const Hash128& h) { data.insert(data.end(), h.bytes, h.bytes + 16); }
+    // What every behaviour stores first: its game object (no file, no
+    // path) and the enabled byte, aligned.
+    void Behaviour(bool enabled)
+    {
+        I32(0);
+        I64(0);
+        Byte(enabled ? 1 : 0);
+        Align();
+    }
+};
+
+// The leading fields of a hand-made older behaviour form; the form's own
+// Transfer calls TransferBehaviour first.
+struct StoredBehaviourFields
+{
+    int32_t gameObjectFile = 0;
+    int64_t gameObjectPath = 0;
+    uint8_t enabled = 1;
+    template <class T> void TransferBehaviour(T& transfer)
+    {
+        transfer.Transfer(gameObjectFile, "m_GameObject.m_FileID");
+        transfer.Transfer(gameObjectPath, "m_GameObject.m_PathID");
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Align();
+    }
 };
 
 // The type tree (root "Base" of the structure's GetTypeString()) and the

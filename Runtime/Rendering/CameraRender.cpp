@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/DeviceFrameScope.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -240,14 +241,10 @@ void Camera::StandaloneRender(unsigned flags, Shader* replacementShader, const Q
     RecomputeImplicitAspect();
     CullResults results;
     StandaloneCull(replacementShader, tag, results);
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
-        device.BeginFrame();
-    if (!device.IsValidState())
+    const DeviceFrameScope frame(device);
+    if (!frame.CanDraw())
     {
         results.WaitForCullingJobs();
-        if (beganFrame)
-            device.EndFrame();
         return;
     }
     const int renderFlags = int(flags) | kRenderFlagStandalone |
@@ -256,8 +253,6 @@ void Camera::StandaloneRender(unsigned flags, Shader* replacementShader, const Q
     if (restore)
         RestoreCameraRenderState(device, saved);
     results.WaitForCullingJobs();
-    if (beganFrame)
-        device.EndFrame();
 }
 
 void Camera::StandaloneSetup()

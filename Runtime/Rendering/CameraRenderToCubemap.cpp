@@ -3,6 +3,7 @@
 #include "Runtime/Rendering/Camera.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/DeviceFrameScope.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderTargetClear.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -115,15 +116,9 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
     if (!caps.hasRenderToTexture || !caps.hasRenderToCubemap)
         return false;
     GfxDevice& device = GetGfxDevice();
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
-        device.BeginFrame();
-    if (!device.IsValidState())
-    {
-        if (beganFrame)
-            device.EndFrame();
+    const DeviceFrameScope frame(device);
+    if (!frame.CanDraw())
         return false;
-    }
     Renderer::UpdateAllRenderersInternal(true);
 
     const int size = texture->GetDataWidth();
@@ -136,8 +131,6 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
     if (faceTexture == nullptr)
     {
         ErrorStringObject("Error while rendering to cubemap - failed to get temporary render texture", context);
-        if (beganFrame)
-            device.EndFrame();
         return false;
     }
 
@@ -201,7 +194,5 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
         cubemap->SetStoredColorSpaceNoDirtyNoApply(1);
         cubemap->UploadTexture(false);
     }
-    if (beganFrame)
-        device.EndFrame();
     return true;
 }

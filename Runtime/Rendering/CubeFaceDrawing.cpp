@@ -67,15 +67,37 @@ void DrawCubeFaceQuad(GfxDevice& device, const ChannelAssigns* channels, int fac
     device.ImmediateEnd();
 }
 
+namespace
+{
+// Face and mip of the destination made active, cleared where the device
+// needs that before overdrawing, under the unit projection the quads use.
+void BeginCubeFaceDraw(GfxDevice& device, RenderTexture& destination, int face, int mipLevel)
+{
+    RenderTexture::SetActive(&destination, mipLevel, destination.GetDimension() == kTexDimCube ? face : -1);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.mustClearColorBeforeOverdraw || caps.clearColorWhenDrawingCubeFaces)
+        device.Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 0), 1.0f, 0);
+    LoadUnitOrthoProjection(-1.0f, 100.0f, false, device);
+}
+} // namespace
+
+void RenderCubeFace(Quelt::Material& material, RenderTexture& destination, int face, int mipLevel, float depth)
+{
+    if (!IsGfxDeviceCreated() || face < 0 || face >= kCubeFaceCount)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    BeginCubeFaceDraw(device, destination, face, mipLevel);
+    if (const ChannelAssigns* channels = material.SetPassSlow(0, CreateSharedPassContext()))
+        DrawCubeFaceQuad(device, channels, face, depth);
+}
+
 bool RenderCubeFaces(Quelt::Material& material, int faceMask, RenderTexture& cubeTexture)
 {
     GfxDevice& device = GetGfxDevice();
-    const GraphicsCaps& caps = GetGraphicsCaps();
     ShaderPassContext& context = CreateSharedPassContext();
     const ChannelAssigns* channels = material.SetPassSlow(0, context);
     ShaderPropertySheet properties(kMemTempAlloc);
     const ShaderLang::FastPropertyName level("_Level");
-    const bool clearFirst = caps.mustClearColorBeforeOverdraw || caps.clearColorWhenDrawingCubeFaces;
     const int levels = CountCubeFaceMipLevels(cubeTexture);
     for (int mip = 0; mip < levels; ++mip)
         for (int face = 0; face < kCubeFaceCount; ++face)
@@ -83,10 +105,7 @@ bool RenderCubeFaces(Quelt::Material& material, int faceMask, RenderTexture& cub
             if ((faceMask & (1 << face)) == 0)
                 continue;
             properties.SetFloat(level, float(mip));
-            RenderTexture::SetActive(&cubeTexture, mip, face);
-            if (clearFirst)
-                device.Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 0), 1.0f, 0);
-            LoadUnitOrthoProjection(-1.0f, 100.0f, false, device);
+            BeginCubeFaceDraw(device, cubeTexture, face, mip);
             device.SetShaderPropertiesCopied(properties);
             properties.Clear(true);
             DrawCubeFaceQuad(device, channels, face, kCubeFaceQuadDepth);

@@ -41,6 +41,11 @@ int CountCubeFaceMipLevels(const RenderTexture& texture);
 // caller's.
 void DrawCubeFaceQuad(GfxDevice& device, const ChannelAssigns* channels, int face, float depth);
 
+// Pass 0 of the material, with the material's own values, as one quad
+// into one mip level of one face of the destination (a 2D destination has
+// the one face) at that depth. The destination stays active afterwards.
+void RenderCubeFace(Quelt::Material& material, RenderTexture& destination, int face, int mipLevel, float depth);
+
 // Pass 0 of the material into every mip level of the faces in the mask,
 // with "_Level" set to the level; the back buffer is active afterwards.
 // Always false: the result carries nothing.

@@ -130,3 +130,51 @@ TEST_F(CubeFaceDrawingTest, DevicesThatMustClearFirstClearEachFaceToRed)
     RenderCubeFaces(*material, kAllCubeFacesMask, *cube);
     EXPECT_EQ(m_Recording->CountCalls("Clear"), 6);
 }
+
+TEST_F(CubeFaceDrawingTest, OneFaceDrawTargetsThatFaceAndLevelOnly)
+{
+    struct Case
+    {
+        const char* name;
+        bool cube;
+        int face, mip;
+        int drawn;
+        int boundFace;
+    };
+    const Case cases[] = {
+        {"face 3 of level 2 of a cube", true, 3, 2, 1, 3},
+        {"a 2D destination has one face", false, 4, 1, 1, -1},
+        {"no seventh face", true, 6, 0, 0, 0},
+        {"no face below 0", true, -1, 0, 0, 0},
+    };
+    Quelt::Material* material = MakeMaterial(MakeShader(SinglePassShaderText("Filter")));
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        RenderTexture* texture = MakeCubeTexture(8, true);
+        if (!k.cube)
+        {
+            texture->SetDimension(kTexDim2D);
+            texture->AwakeFromLoad(kAwakeCreatedFromCode);
+        }
+        ASSERT_TRUE(texture->Create());
+        m_Recording->ClearCalls();
+        m_Recording->targets.clear();
+        RenderCubeFace(*material, *texture, k.face, k.mip, 0.5f);
+        EXPECT_EQ(m_Recording->CountCalls("ImmediateBegin"), k.drawn);
+        const std::vector<BoundTarget> bound = CubeTargets(*texture);
+        ASSERT_EQ(bound.size(), size_t(k.drawn));
+        if (k.drawn == 0)
+            continue;
+        EXPECT_EQ(bound[0].mip, k.mip);
+        EXPECT_EQ(bound[0].face, k.boundFace);
+        EXPECT_EQ(m_Recording->CallTexts("ImmediateVertex"),
+                  (std::vector<std::string>{"ImmediateVertex(0, 0, 0.5)", "ImmediateVertex(0, 1, 0.5)",
+                                            "ImmediateVertex(1, 1, 0.5)", "ImmediateVertex(1, 0, 0.5)"}));
+        const std::vector<Vector3f> coords = TexCoords();
+        ASSERT_EQ(coords.size(), 4u);
+        EXPECT_EQ(coords[1], kCubeFaceCornerDirections[k.face][3]) << "corner (0,1)";
+        EXPECT_EQ(RenderTexture::GetActive(), texture) << "the caller unsets the target";
+        RenderTexture::SetActive(nullptr);
+    }
+}

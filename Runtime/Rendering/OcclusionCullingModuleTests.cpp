@@ -123,6 +123,21 @@ protected:
         return portal;
     }
 
+    // Two rooms, room 0 seeing the one object, the portal between them
+    // closed: the query from the middle of room 0, its parameters left in
+    // `parameters`. The caller destroys the visibility.
+    OcclusionVisibility* QueryTwoRoomsFromTheFirst(OcclusionQueryParameters& parameters)
+    {
+        OcclusionTome* tome = Load(Rooms(2, 1, {{0}, {}}, 1));
+        OcclusionVisibility* visibility = m_Umbra->CreateVisibility(tome, nullptr, kMemTempAlloc);
+        parameters.tome = tome;
+        parameters.portalState = reinterpret_cast<OcclusionPortalState*>(m_ClosedPortal);
+        parameters.cameraPosition = Vector3f(5, 0, 0);
+        EXPECT_FALSE(m_Umbra->QueryPortalVisibility(*visibility, parameters, 0, 0, 1));
+        return visibility;
+    }
+
+    uint32_t m_ClosedPortal[2] = {1, 0};
     IUmbra* m_Umbra = nullptr;
     std::vector<OcclusionTome*> m_Tomes;
     SceneSettings* m_Settings = nullptr;
@@ -284,14 +299,8 @@ TEST_F(OcclusionModuleTest, CombiningSixResultsMergesWithoutDuplicates)
 
 TEST_F(OcclusionModuleTest, BoxFiltersKeepOrderAndSetOrClearTheirBit)
 {
-    OcclusionTome* tome = Load(Rooms(2, 1, {{0}, {}}, 1));
-    uint32_t closedState[2] = {1, 0};
-    OcclusionVisibility* visibility = m_Umbra->CreateVisibility(tome, nullptr, kMemTempAlloc);
     OcclusionQueryParameters parameters;
-    parameters.tome = tome;
-    parameters.portalState = reinterpret_cast<OcclusionPortalState*>(closedState);
-    parameters.cameraPosition = Vector3f(5, 0, 0);
-    ASSERT_FALSE(m_Umbra->QueryPortalVisibility(*visibility, parameters, 0, 0, 1));
+    OcclusionVisibility* visibility = QueryTwoRoomsFromTheFirst(parameters);
     // Room 0 spans x 0..10; room 1 is behind the closed portal.
     const AABB boxes[4] = {MakeAABB(15, 16), MakeAABB(2, 3), MakeAABB(12, 14), MakeAABB(9, 11)};
     int32_t indices[4] = {3, 2, 1, 0};
@@ -326,14 +335,8 @@ TEST_F(OcclusionModuleTest, BoxFiltersKeepOrderAndSetOrClearTheirBit)
 
 TEST_F(OcclusionModuleTest, LightCullingDropsLightsOnlyHiddenCellsReach)
 {
-    OcclusionTome* tome = Load(Rooms(2, 1, {{0}, {}}, 1));
-    uint32_t closedState[2] = {1, 0};
-    OcclusionVisibility* visibility = m_Umbra->CreateVisibility(tome, nullptr, kMemTempAlloc);
     OcclusionQueryParameters parameters;
-    parameters.tome = tome;
-    parameters.portalState = reinterpret_cast<OcclusionPortalState*>(closedState);
-    parameters.cameraPosition = Vector3f(5, 0, 0);
-    ASSERT_FALSE(m_Umbra->QueryPortalVisibility(*visibility, parameters, 0, 0, 1));
+    OcclusionVisibility* visibility = QueryTwoRoomsFromTheFirst(parameters);
     // Forty lights along x, more than one chunk: only those reaching room 0
     // (x 0 to 10) stay, in the order given.
     std::vector<Vector4f> spheres;

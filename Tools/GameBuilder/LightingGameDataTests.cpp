@@ -9,14 +9,11 @@
 #include "Runtime/Rendering/IUmbra.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/DescribedGameForTests.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
-#include "Tools/GameBuilder/GameDescription.h"
-#include "Tools/GameBuilder/ScriptClassCatalog.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 namespace
 {
@@ -39,16 +36,7 @@ protected:
     }
     bool Build(const std::string& description, std::string& error)
     {
-        const std::string path = m_Folder / "game.json";
-        std::ofstream(path) << description;
-        GameBuilder builder;
-        std::unique_ptr<ScriptClassCatalog> scripts = CreateScriptClassCatalogByName("Assembly-CSharp");
-        if (!BuildGameFromDescription(path.c_str(), builder, *scripts, &error))
-            return false;
-        QueltStr written;
-        const bool ok = builder.WriteDataFolder((m_Folder / "Data").c_str(), &written);
-        error = written.c_str();
-        return ok;
+        return BuildDescribedGame(m_Folder, description, error);
     }
 };
 } // namespace

@@ -3,15 +3,11 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Tests/Support/LogCapture.h"
-#include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/DescribedGameForTests.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
-#include "Tools/GameBuilder/GameDescription.h"
-#include "Tools/GameBuilder/ScriptClassCatalog.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <memory>
 #include <string>
 
 namespace
@@ -21,16 +17,7 @@ class ReflectionProbeGameDataTest : public GameDataTest
 protected:
     bool Build(const std::string& description, std::string& error)
     {
-        const std::string path = m_Folder / "game.json";
-        std::ofstream(path) << description;
-        GameBuilder builder;
-        std::unique_ptr<ScriptClassCatalog> scripts = CreateScriptClassCatalogByName("Assembly-CSharp");
-        if (!BuildGameFromDescription(path.c_str(), builder, *scripts, &error))
-            return false;
-        QueltStr written;
-        const bool ok = builder.WriteDataFolder((m_Folder / "Data").c_str(), &written);
-        error = written.c_str();
-        return ok;
+        return BuildDescribedGame(m_Folder, description, error);
     }
     std::vector<ReflectionProbe*> Loaded()
     {

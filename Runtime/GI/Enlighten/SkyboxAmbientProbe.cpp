@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
+#include "Runtime/GfxDevice/DeviceFrameScope.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/GlobalShaderState.h"
@@ -179,15 +180,9 @@ bool RenderSkyboxToSH(Quelt::Material& skybox, int faceSize, SphericalHarmonicsL
     if (!caps.hasRenderToTexture || !IsGfxDeviceCreated() || GetRenderBufferManager() == nullptr || faceSize < 2)
         return false;
     GfxDevice& device = GetGfxDevice();
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
-        device.BeginFrame();
-    if (!device.IsValidState())
-    {
-        if (beganFrame)
-            device.EndFrame();
+    const DeviceFrameScope frame(device);
+    if (!frame.CanDraw())
         return false;
-    }
     RenderBufferManager& pool = *GetRenderBufferManager();
     RenderTexture* target = nullptr;
     TextureFormat imageFormat = kTexFormatARGBFloat;
@@ -199,11 +194,7 @@ bool RenderSkyboxToSH(Quelt::Material& skybox, int faceSize, SphericalHarmonicsL
         target = pool.GetTempBuffer(faceSize, faceSize, 1, kRenderTextureFormatARGB32, 0, 0, 1);
     }
     if (target == nullptr)
-    {
-        if (beganFrame)
-            device.EndFrame();
         return false;
-    }
     if (isHDR != nullptr)
         *isHDR = imageFormat == kTexFormatARGBFloat;
 
@@ -253,7 +244,5 @@ bool RenderSkyboxToSH(Quelt::Material& skybox, int faceSize, SphericalHarmonicsL
     }
     RenderTexture::SetActive(previousTarget, 0, -1, 0);
     pool.ReleaseTempBuffer(target);
-    if (beganFrame)
-        device.EndFrame();
     return true;
 }
