@@ -65,8 +65,13 @@ if [ "$mode" = quit ]; then
   [[ "$lines" == *"Update 10,OnApplicationQuit,"* ]] || fail "lines: $lines"
 fi
 # OpenGL Core on the window where Mesa makes a context, else the null device.
+# The linked programs are kept in the game's folder below $TMPDIR, private to
+# the user.
 if grep -q "^OPENGL LOG: Creating OpenGL " "$log"; then
   grep -qF "NullGfxDevice:" "$log" && fail "a null device besides the OpenGL Core device"
+  cache=$(find "$TMPDIR" -type d -name QueltShaderCache | head -n 1)
+  [ -n "$cache" ] || fail "no shader cache folder below $TMPDIR"
+  [ "$(stat -c %a "$cache")" = 700 ] || fail "the shader cache folder is $(stat -c %a "$cache")"
 fi
 grep -qF "Couldn't setup OpenGL" "$log" && fail "no OpenGL context for the window"
 echo "OK: $lines"
