@@ -19,10 +19,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
 "$player" -batchmode -logfile "$log" &
 pid=$!
 if [ "$mode" != quit ]; then
-  for _ in $(seq 1 300); do
+  # The script quits ten frames (half a second) after its first Update:
+  # look often, so that a loaded machine still signals before that.
+  for _ in $(seq 1 1500); do
     grep -q "^Update 1\b" "$log" 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+    sleep 0.02
   done
   kill "-${mode^^}" "$pid" 2>/dev/null || fail "the player ended before the signal"
 fi
