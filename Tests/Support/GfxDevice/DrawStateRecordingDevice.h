@@ -2,14 +2,17 @@
 // A recording device that also keeps, for each DrawBuffers, the matrices
 // and programs in force when it was called: what a scene's draw is checked
 // against. It makes a program object for every program (the base device
-// makes none), so that draws tell their passes apart. One thread at a
-// time, like any device.
+// makes none), so that draws tell their passes apart, and the built-in
+// vectors and textures as they stood, so that a draw held back in a batch
+// past a property change shows it. One thread at a time, like any device.
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -17,6 +20,8 @@ struct DrawState
 {
     Matrix4x4f world, view, projection;
     std::array<GpuProgram*, kGfxStageCount> programs{};
+    std::array<Vector4f, kShaderVecBuiltinCount> vectors{};
+    std::array<BuiltinTexEntry, kShaderTexBuiltinCount> textures{};
 };
 
 class DrawStateRecordingDevice : public RecordingGfxDevice
@@ -70,7 +75,10 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      const ChannelAssigns& channels) override
     {
-        m_DrawStates.push_back(DrawState{m_World, m_View, m_Projection, m_Programs});
+        DrawState& state = m_DrawStates.emplace_back(DrawState{m_World, m_View, m_Projection, m_Programs});
+        const BuiltinShaderParamValues& params = GetBuiltinParamValues();
+        std::copy(params.vectors, params.vectors + kShaderVecBuiltinCount, state.vectors.begin());
+        std::copy(params.textures, params.textures + kShaderTexBuiltinCount, state.textures.begin());
         RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
     }
 
