@@ -493,8 +493,7 @@ void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBat
         if (probeManager != nullptr && renderer.GetReflectionProbeUsage() > kReflectionProbesOff)
             probeManager->GetBlendDataForRenderer(node.transformInfo.worldAABB, renderer.GetProbeAnchor(),
                                                   renderer.GetReflectionProbeUsage(), probes);
-        // Bytewise: a changed texture id or box must reach the shaders even
-        // where float compares would call the values equal.
+        // The whole record, bytewise: infinite default boxes compare too.
         if (std::memcmp(&probes, &probesSet, sizeof(probes)) != 0)
         {
             SetReflectionProbeProperties(batcher, probes);
