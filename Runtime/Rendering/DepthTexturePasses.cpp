@@ -1,10 +1,12 @@
 #include "Runtime/Rendering/DepthTexturePasses.h"
 
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/ParallelSort.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderNodeBatcher.h"
@@ -38,6 +40,33 @@ struct DepthEntry
     float lodFade;
     uint32_t layering;
     uint16_t distancePriority;
+    // Build order: the last key, so that the parallel sort, which is not
+    // stable, keeps equal entries as they were added.
+    uint32_t order;
+};
+
+struct DepthEntryLess
+{
+    bool operator()(const DepthEntry& a, const DepthEntry& b) const
+    {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return a.order < b.order;
+    }
+};
+
+struct DepthNormalsEntryLess
+{
+    bool operator()(const DepthEntry& a, const DepthEntry& b) const
+    {
+        if (a.layering != b.layering)
+            return a.layering < b.layering;
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (a.distancePriority != b.distancePriority)
+            return a.distancePriority > b.distancePriority;
+        return a.order < b.order;
+    }
 };
 
 // What one pass builds on the main thread and draws from.
@@ -125,6 +154,7 @@ public:
         entry.lodFade = node.lodFade;
         entry.layering = renderer->GetGlobalLayeringData();
         entry.distancePriority = uint16_t(renderer->GetDistanceSortPriority());
+        entry.order = uint32_t(m_Data.entries.size());
         m_Data.entries.push_back(entry);
     }
 
@@ -302,22 +332,17 @@ void DrawDepthNormalsEntries(void* userData)
     data.queue.Cleanup();
 }
 
-// Sorts and draws the entries through the device's after-fence hook.
+// Sorts the entries on jobs and draws them through the device's after-fence
+// hook once the sort is done.
 void RunPass(DepthPassJobData& data, DepthPassKind kind)
 {
+    JobGroupID sortFence;
     if (kind == kDepthPass)
-        std::stable_sort(data.entries.begin(), data.entries.end(),
-                         [](const DepthEntry& a, const DepthEntry& b) { return a.key < b.key; });
+        ParallelSort(data.entries.data(), data.entries.size(), DepthEntryLess(), sortFence);
     else
-        std::stable_sort(data.entries.begin(), data.entries.end(),
-                         [](const DepthEntry& a, const DepthEntry& b)
-                         {
-                             if (a.layering != b.layering)
-                                 return a.layering < b.layering;
-                             if (a.key != b.key)
-                                 return a.key < b.key;
-                             return a.distancePriority > b.distancePriority;
-                         });
+        ParallelSort(data.entries.data(), data.entries.size(), DepthNormalsEntryLess(), sortFence);
+    // The device's hook takes no job group; the wait is ours.
+    WaitForJobGroupAndClear(sortFence);
     GetGfxDevice().RunAfterJobFence(kind == kDepthPass ? &DrawDepthEntries : &DrawDepthNormalsEntries, &data, nullptr);
 }
 

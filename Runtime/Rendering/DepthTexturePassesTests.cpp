@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/DepthTexturePasses.h"
 
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Rendering/CameraPassesForTests.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderLoop.h"
@@ -171,6 +172,44 @@ TEST_F(DepthTexturePassesTest, TheDepthPassDrawsFromTheCurrentCamerasViewNearest
     EXPECT_EQ(depth, std::vector<Vector3f>({Vector3f(0, 0, 5), Vector3f(0, 0, 15), Vector3f(0, 0, 30)}));
     for (const DrawState& s : m_Recording->GetDrawStates())
         EXPECT_EQ(s.view.GetPosition(), m_Camera->GetWorldToCameraMatrix().GetPosition());
+}
+
+// The entries sort on jobs, which alone would not keep equal keys in order:
+// they must still draw in the visible nodes' order, on any worker count.
+TEST_F(DepthTexturePassesTest, EqualKeysDrawInVisibleOrderOnAnyWorkerCount)
+{
+    Shader* caster = MakeShader(ShaderOf("Caster", {{"\"RenderType\" = \"Opaque\"", {"", "ShadowCaster"}}}));
+    Quelt::Material* material = MakeMaterial(caster);
+    // Three depth bands of equal keys; enough entries for sub-jobs.
+    for (int i = 0; i < 160; ++i)
+        MakeRenderer(Vector3f(float(i % 16) * 0.5f - 4.0f, float(i / 16) * 0.3f - 1.5f, 10.0f + 10.0f * float(i % 3)),
+                     material);
+    CullResults results;
+    Cull(results);
+    results.WaitForCullingJobs();
+    std::vector<std::pair<uint32_t, Vector3f>> keyed;
+    for (const VisibleNode& node : results.visibleNodes)
+    {
+        const Vector3f at = node.transformInfo.worldMatrix.GetPosition();
+        const float depth = m_Camera->GetWorldToCameraMatrix().MultiplyPoint3(node.transformInfo.worldAABB.GetCenter()).z;
+        keyed.emplace_back(MakeDepthPassSortKey(0, 0, depth, material->GetInstanceID()), at);
+    }
+    ASSERT_EQ(keyed.size(), 160u);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Vector3f> expected;
+    for (const auto& k : keyed)
+        expected.push_back(k.second);
+    ASSERT_NE(keyed.front().first, keyed.back().first) << "more than one band";
+
+    for (unsigned workers : {0u, 2u, 8u})
+    {
+        SCOPED_TRACE(workers);
+        CreateJobQueueWithWorkers(workers);
+        // Without the flag one material's entries would go out as one batch.
+        EXPECT_EQ(DepthPass(true), expected);
+        EXPECT_EQ(DepthNormalsPass("RenderType"), expected);
+        DestroyJobQueue();
+    }
 }
 
 TEST(DepthPassSortKey, EachFieldLandsInItsBits)

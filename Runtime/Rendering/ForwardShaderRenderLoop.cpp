@@ -10,6 +10,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/ObjectLightLists.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
@@ -418,7 +419,13 @@ void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBat
     batcher.SetGfxDevice(device);
     SHPropertiesRecord sh;
     SetZeroSHProperties(sh, batcher);
+    ReflectionProbeBlendData probesSet;
+    SetDefaultReflectionProbeProperties(probesSet, batcher);
     LightmapScaleOffsetSetter lightmapST(batcher);
+    const ReflectionProbeManager* probeManager = GetReflectionProbeManagerPtr();
+    ReflectionProbeBlendData defaultProbes{};
+    if (probeManager != nullptr)
+        probeManager->GetDefaultBlendData(defaultProbes);
 
     CustomRenderObjects custom(loop);
     int currentQueue = loop.m_QueueCallbackMin;
@@ -480,6 +487,17 @@ void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBat
         {
             FlushAndSetSHProperties(batcher, wanted);
             std::memcpy(shSet, wanted, sizeof(shSet));
+        }
+
+        ReflectionProbeBlendData probes = defaultProbes;
+        if (probeManager != nullptr && renderer.GetReflectionProbeUsage() > kReflectionProbesOff)
+            probeManager->GetBlendDataForRenderer(node.transformInfo.worldAABB, renderer.GetProbeAnchor(),
+                                                  renderer.GetReflectionProbeUsage(), probes);
+        // The whole record, bytewise: infinite default boxes compare too.
+        if (std::memcmp(&probes, &probesSet, sizeof(probes)) != 0)
+        {
+            SetReflectionProbeProperties(batcher, probes);
+            probesSet = probes;
         }
 
         if (mode == ShaderLang::kPassForwardAdd)

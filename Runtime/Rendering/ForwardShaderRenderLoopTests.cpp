@@ -6,6 +6,7 @@
 #include "Runtime/Lighting/ForwardLightBlock.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/ObjectLightLists.h"
+#include "Runtime/Lighting/ReflectionProbeForTests.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -459,7 +460,8 @@ struct PixelLights
     ActiveLights lights;
     ObjectLightLists lists;
 
-    explicit PixelLights(int count, int type = kLightPoint, int renderMode = kLightRenderForcePixel)
+    // Every one of the first `nodes` visible renderers lists all lights.
+    explicit PixelLights(int count, int type = kLightPoint, int renderMode = kLightRenderForcePixel, int nodes = 1)
     {
         for (int i = 0; i < count; ++i)
         {
@@ -474,12 +476,16 @@ struct PixelLights
             r.lightType = type;
             r.renderMode = renderMode;
             r.cullingMask = 0xFFFFFFFFu;
-            lists.pairs.push_back({int32_t(i), 10.0f - float(i)});
         }
         lights.onScreenPointCount = count;
         lists.offsets.push_back(0);
-        lists.offsets.push_back(count);
-        lists.hasOffScreenLights.push_back(0);
+        for (int node = 0; node < nodes; ++node)
+        {
+            for (int i = 0; i < count; ++i)
+                lists.pairs.push_back({int32_t(i), 10.0f - float(i)});
+            lists.offsets.push_back(int32_t(lists.pairs.size()));
+            lists.hasOffScreenLights.push_back(0);
+        }
     }
 };
 } // namespace
@@ -581,4 +587,121 @@ TEST(ForwardRenderLoop, LightBlocksMatchByLightsAndFadesNotByHarmonics)
     for (const auto& c : cases)
         EXPECT_EQ(ForwardLightBlocksEqual(&base.header, &c.other.header), c.equal);
     EXPECT_FALSE(ForwardLightBlocksEqual(&base.header, nullptr));
+}
+
+namespace
+{
+class ForwardRenderLoopProbeTest : public ReflectionProbeFixture<ForwardRenderLoopTest>
+{
+};
+
+// The per-object values a draw reads from the device's block: harmonics,
+// then both probe slots.
+const char* const kPerObjectVectors[] = {
+    "quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr", "quelt_SHBg", "quelt_SHBb", "quelt_SHC",
+    "quelt_SpecCube0_HDR", "quelt_SpecCube0_BoxMin", "quelt_SpecCube0_BoxMax", "quelt_SpecCube0_ProbePosition",
+    "quelt_SpecCube1_HDR", "quelt_SpecCube1_BoxMin", "quelt_SpecCube1_BoxMax", "quelt_SpecCube1_ProbePosition"};
+
+Vector4f SeenVector(const DrawState& state, const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(IsBuiltinVectorParam(name, index)) << name;
+    return index >= 0 ? state.vectors[size_t(index)] : Vector4f(0, 0, 0, 0);
+}
+
+struct SeenValues
+{
+    std::vector<Vector4f> vectors;
+    TextureID cubes[2];
+    bool operator==(const SeenValues& o) const
+    {
+        return vectors == o.vectors && cubes[0] == o.cubes[0] && cubes[1] == o.cubes[1];
+    }
+};
+
+SeenValues Seen(const DrawState& state)
+{
+    SeenValues seen;
+    for (const char* name : kPerObjectVectors)
+        seen.vectors.push_back(SeenVector(state, name));
+    const char* const cubes[2] = {"quelt_SpecCube0", "quelt_SpecCube1"};
+    for (int i = 0; i < 2; ++i)
+    {
+        int index = -1;
+        EXPECT_TRUE(IsBuiltinTexParam(cubes[i], index));
+        seen.cubes[i] = index >= 0 ? state.builtinTextures[size_t(index)].textureID : 0;
+    }
+    return seen;
+}
+} // namespace
+
+// Two objects with one state share a batch unless their harmonics or probes
+// differ: then the batch must be drawn before the second object's values
+// replace the first's, so every draw sees what it sees when drawn alone.
+TEST_F(ForwardRenderLoopProbeTest, HarmonicsAndProbeChangesDrawThePendingBatchFirst)
+{
+    Quelt::Material* material = MaterialFor(OnePassShader("Base", "base", "ForwardBase"));
+    const Vector3f left(-2, 0, 10), right(2, 0, 10);
+    MeshRenderer* renderers[2] = {&MakeRenderer(m_Cube, left, {material}), &MakeRenderer(m_Cube, right, {material})};
+    // Four lights per vertex, the fifth folded into the harmonics, which
+    // then depend on where the object is.
+    PixelLights vertexLights(5, kLightPoint, kLightRenderForceVertex, 2);
+    struct Case
+    {
+        const char* what;
+        bool lights;
+        std::vector<Vector3f> probes;
+        int rightUsage;
+        bool differ;
+    } cases[] = {
+        {"same lighting", false, {}, kReflectionProbesBlend, false},
+        {"harmonics differ", true, {}, kReflectionProbesBlend, true},
+        {"a probe each", false, {Vector3f(-3, 0, 10), Vector3f(3, 0, 10)}, kReflectionProbesBlend, true},
+        {"one probe, the right object uses none", false, {Vector3f(0, 0, 10)}, kReflectionProbesOff, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<ReflectionProbe*> probes;
+        for (const Vector3f& at : c.probes)
+        {
+            probes.push_back(MakeProbe(at));
+            probes.back()->SetBoxSize(Vector3f(4, 4, 4));
+        }
+        Manager().RebuildTables();
+        renderers[1]->SetReflectionProbeUsage(c.rightUsage);
+        const ActiveLights* lights = c.lights ? &vertexLights.lights : nullptr;
+        const ObjectLightLists* lists = c.lights ? &vertexLights.lists : nullptr;
+
+        std::map<float, SeenValues> alone;
+        for (int drawn = 0; drawn < 2; ++drawn)
+        {
+            renderers[1 - drawn]->SetEnabled(false);
+            m_Recording->ClearDrawStates();
+            Render(lights, lists);
+            renderers[1 - drawn]->SetEnabled(true);
+            ASSERT_EQ(m_Recording->GetDrawStates().size(), 1u);
+            alone[m_Recording->GetDrawStates()[0].world.GetPosition().x] = Seen(m_Recording->GetDrawStates()[0]);
+        }
+        ASSERT_EQ(alone.size(), 2u);
+        EXPECT_EQ(alone[left.x] == alone[right.x], !c.differ) << "the case changes what the objects see";
+
+        m_Recording->ClearDrawStates();
+        Render(lights, lists);
+        ASSERT_EQ(m_Recording->GetDrawStates().size(), 2u);
+        for (const DrawState& state : m_Recording->GetDrawStates())
+            EXPECT_TRUE(Seen(state) == alone[state.world.GetPosition().x]) << state.world.GetPosition().x;
+
+        if (!c.probes.empty())
+        {
+            // The left object's first slot is the probe nearest it, its box
+            // as min and max with the weight beside the min.
+            const SeenValues& seen = alone[left.x];
+            EXPECT_EQ(seen.vectors[10], Vector4f(c.probes[0].x, c.probes[0].y, c.probes[0].z, 0.0f));
+            EXPECT_EQ(seen.vectors[8], Vector4f(c.probes[0].x - 2, -2, 8, 1.0f));
+            EXPECT_EQ(seen.vectors[9], Vector4f(c.probes[0].x + 2, 2, 12, 1.0f));
+        }
+        for (ReflectionProbe* probe : probes)
+            probe->GetGameObject().SetSelfActive(false);
+    }
 }

@@ -177,14 +177,17 @@ template <class T, class Less> void ParallelSort(T* first, size_t n, const Less&
 {
     using namespace ParallelSortDetail;
     typedef Context<T, Less> SortContext;
-    SortContext* context = QUELT_NEW(SortContext, kMemTempJobAlloc)(less);
-    context->maxSlots = JobQueueExists() ? ParallelSortSubJobCount(n) : 0;
-    SortRange(*context, first, first + n, n);
-    if (context->maxSlots == 0)
+    const int slots = JobQueueExists() ? ParallelSortSubJobCount(n) : 0;
+    if (slots == 0)
     {
-        QUELT_DELETE(context, kMemTempJobAlloc);
+        // No sub-jobs: nothing outlives the call, so nothing to allocate.
+        SortContext local(less);
+        SortRange(local, first, first + n, n);
         ClearJobGroupID(fence);
         return;
     }
+    SortContext* context = QUELT_NEW(SortContext, kMemTempJobAlloc)(less);
+    context->maxSlots = slots;
+    SortRange(*context, first, first + n, n);
     ScheduleJobWithFence(fence, &WaitAndFree<T, Less>, context);
 }

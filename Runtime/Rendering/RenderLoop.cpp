@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 
 #include <cmath>
@@ -179,8 +180,8 @@ void RenderAfterLoopDepthTextures(Camera&, RenderTexture* depthTexture, RenderTe
 {
     if (depthTexture == nullptr || objects.empty())
         return;
-    // Only the deferred loops hand back depth textures, and they fall back
-    // to forward on this player: nothing reaches here yet.
+    // Only the deferred loops hand back depth textures, and those paths
+    // fall back to forward on this player: nothing reaches here yet.
 }
 
 void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, ShadowMapCache* shadowCache,
@@ -216,6 +217,10 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, Sha
     loop.m_QueueCallbackMin = 2501;
     loop.m_QueueCallbackMax = 5000;
     ForwardShaderRenderLoop(loop, loop.m_Transparent, false, false, lights, false, 0);
+    // Only a deferred loop hands back textures for the transparent objects;
+    // the forward paths have none, so this draws nothing there.
+    RenderAfterLoopDepthTextures(*loop.m_Camera, nullptr, nullptr, loop.m_Transparent, results.replacementShader,
+                                 results.replacementTagID, false, false, false, CreateSharedPassContext());
 
     loop.m_ObjectLightLists = handedLists;
     loop.m_Contents = nullptr;

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -221,6 +222,76 @@ void SetZeroSHProperties(SHPropertiesRecord& record, RenderNodeBatcher& batcher,
     for (int i = 0; i < 27; ++i)
         record.coefficients[i] = record.lastSet[i] = 0.0f;
     FlushAndSetSHProperties(batcher, record.coefficients);
+}
+
+namespace
+{
+struct ProbeSlotNames
+{
+    const char* cube;
+    const char* hdr;
+    const char* boxMin;
+    const char* boxMax;
+    const char* position;
+};
+
+const ProbeSlotNames kProbeSlotNames[2] = {
+    {"quelt_SpecCube0", "quelt_SpecCube0_HDR", "quelt_SpecCube0_BoxMin", "quelt_SpecCube0_BoxMax",
+     "quelt_SpecCube0_ProbePosition"},
+    {"quelt_SpecCube1", "quelt_SpecCube1_HDR", "quelt_SpecCube1_BoxMin", "quelt_SpecCube1_BoxMax",
+     "quelt_SpecCube1_ProbePosition"},
+};
+
+struct ProbeSlotIndices
+{
+    int cube = -1, hdr = -1, boxMin = -1, boxMax = -1, position = -1;
+};
+
+ProbeSlotIndices LookUpProbeSlot(const ProbeSlotNames& names)
+{
+    ProbeSlotIndices indices;
+    IsBuiltinTexParam(names.cube, indices.cube);
+    indices.hdr = BuiltinVector(names.hdr);
+    indices.boxMin = BuiltinVector(names.boxMin);
+    indices.boxMax = BuiltinVector(names.boxMax);
+    indices.position = BuiltinVector(names.position);
+    return indices;
+}
+} // namespace
+
+void SetReflectionProbeProperties(RenderNodeBatcher& batcher, const ReflectionProbeBlendData& data)
+{
+    static const ProbeSlotIndices kIndices[2] = {LookUpProbeSlot(kProbeSlotNames[0]),
+                                                 LookUpProbeSlot(kProbeSlotNames[1])};
+    if (batcher.HasPendingEntries())
+        batcher.Flush();
+    batcher.ReserveProperties(10);
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        const ReflectionProbeBlendSlot& probe = data.probes[slot];
+        const ProbeSlotNames& names = kProbeSlotNames[slot];
+        const ProbeSlotIndices& indices = kIndices[slot];
+        if (indices.cube >= 0)
+            AssignTexturePropertyChecked(batcher.GetBuiltinParams().textures[indices.cube], probe.textureID,
+                                         kTexDimCube, names.cube);
+        batcher.SetTextureFromID(ShaderLang::FastPropertyName(names.cube), probe.textureID, kTexDimCube);
+        const Vector3f boxMin = probe.boxCenter - probe.boxExtents;
+        const Vector3f boxMax = probe.boxCenter + probe.boxExtents;
+        // Slot 1's weight is implied: 1 - slot 0's.
+        const float weight = slot == 0 ? data.weight : 1.0f;
+        SetBuiltinVector(batcher, names.hdr, indices.hdr, probe.hdrDecode);
+        SetBuiltinVector(batcher, names.boxMin, indices.boxMin, Vector4f(boxMin.x, boxMin.y, boxMin.z, weight));
+        SetBuiltinVector(batcher, names.boxMax, indices.boxMax, Vector4f(boxMax.x, boxMax.y, boxMax.z, 1.0f));
+        SetBuiltinVector(batcher, names.position, indices.position,
+                         Vector4f(probe.probePosition.x, probe.probePosition.y, probe.probePosition.z,
+                                  probe.boxProjection));
+    }
+}
+
+void SetDefaultReflectionProbeProperties(ReflectionProbeBlendData& lastSet, RenderNodeBatcher& batcher)
+{
+    lastSet = ReflectionProbeBlendData{};
+    SetReflectionProbeProperties(batcher, lastSet);
 }
 
 void SetDeviceLODFade(GfxDevice& device, ShaderPassContext& context, float fade)

@@ -21,6 +21,7 @@ class ChannelAssigns;
 class GfxDevice;
 class RenderNodeQueue;
 struct BuiltinShaderParamValues;
+struct ReflectionProbeBlendData;
 struct ShaderPassContext;
 
 class RenderNodeBatcher : public ShaderPropertySheet
@@ -80,6 +81,15 @@ struct SHPropertiesRecord
     float lastSet[27] = {};
 };
 void SetZeroSHProperties(SHPropertiesRecord& record, RenderNodeBatcher& batcher, void* userData = nullptr);
+
+// The two reflection probe slots ("quelt_SpecCube0", "quelt_SpecCube1" and
+// their decode values, boxes and positions) into the device's block and the
+// sheet; flushes pending entries first, since they were set up for the
+// probes before.
+void SetReflectionProbeProperties(RenderNodeBatcher& batcher, const ReflectionProbeBlendData& data);
+
+// Zero-fills the loop's last-set record and sets it.
+void SetDefaultReflectionProbeProperties(ReflectionProbeBlendData& lastSet, RenderNodeBatcher& batcher);
 
 // quelt_LODFade and the two LOD keywords of the pass (-0 counts as 0).
 void SetDeviceLODFade(GfxDevice& device, ShaderPassContext& context, float fade);

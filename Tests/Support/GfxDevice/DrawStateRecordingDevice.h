@@ -1,16 +1,19 @@
 #pragma once
 // A recording device that also keeps, for each DrawBuffers, the matrices,
 // programs and textures in force when it was called: what a scene's draw is
-// checked against. It makes a program object for every program (the base device
-// makes none), so that draws tell their passes apart. One thread at a
-// time, like any device.
+// checked against. It makes a program object for every program (the base
+// device makes none), so that draws tell their passes apart, and the built-in
+// vectors and textures as they stood, so that a draw held back in a batch
+// past a property change shows it. One thread at a time, like any device.
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -21,6 +24,8 @@ struct DrawState
     std::array<GpuProgram*, kGfxStageCount> programs{};
     // The textures the programs' values bound, in their order.
     std::vector<TextureID> textures;
+    std::array<Vector4f, kShaderVecBuiltinCount> vectors{};
+    std::array<BuiltinTexEntry, kShaderTexBuiltinCount> builtinTextures{};
 };
 
 // The texture section of one stage's value stream (as PrepareValues writes
@@ -112,7 +117,10 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      const ChannelAssigns& channels) override
     {
-        m_DrawStates.push_back(DrawState{m_World, m_View, m_Projection, m_Programs, m_Textures});
+        DrawState& state = m_DrawStates.emplace_back(DrawState{m_World, m_View, m_Projection, m_Programs, m_Textures});
+        const BuiltinShaderParamValues& params = GetBuiltinParamValues();
+        std::copy(params.vectors, params.vectors + kShaderVecBuiltinCount, state.vectors.begin());
+        std::copy(params.textures, params.textures + kShaderTexBuiltinCount, state.builtinTextures.begin());
         RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
     }
 
