@@ -9,7 +9,9 @@
 #include "Compat/WGL/WGL.h"
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/BenchmarkRuntimeFolderGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Objects/Behaviours/GlobalEventQueue.h"
 #include "Runtime/Platform/Windows/BatchModeWindow.h"
@@ -24,6 +26,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -64,42 +67,42 @@ public:
 private:
     std::string m_Path;
 };
-} // namespace
 
-static void BM_DemoFrameVsBareGLFrame(benchmark::State& state)
+// The engine starts once a process, and the benchmark runs more than once
+// (repetitions, the iteration estimate): the demo is started on the first
+// run and kept until the process ends. Empty: started.
+std::string StartDemoOnce()
 {
-    BenchmarkRuntimeFolderGLES runtimeFolder;
+    static std::string failure = "not started";
+    static bool tried = false;
+    if (tried)
+        return failure;
+    tried = true;
+    static BenchmarkRuntimeFolderGLES runtimeFolder;
     if (!WGLIsAvailableForTests())
-    {
-        state.SkipWithError("no OpenGL context from EGL on this machine (no Mesa llvmpipe?)");
-        return;
-    }
-    TempFolder folder;
+        return failure = "no OpenGL context from EGL on this machine (no Mesa llvmpipe?)";
+    static TempFolder folder;
     const std::string data = folder.Path() + "/Demo_Data";
     const std::string build = std::string("'" QUELT_GAMEBUILDER_PROGRAM "' demo '") + data + "' >/dev/null 2>&1";
     if (folder.Path().empty() || std::system(build.c_str()) != 0)
-    {
-        state.SkipWithError("the game builder did not write the demo");
-        return;
-    }
+        return failure = "the game builder did not write the demo";
 
     // The player's start without a display, forced onto OpenGL Core at the
     // benchmark's size.
-    const char* const argv[] = {"QueltPlayer", "-force-glcore", "-screen-width", "640", "-screen-height", "480"};
+    static const char* const argv[] = {"QueltPlayer", "-force-glcore", "-screen-width", "640", "-screen-height", "480"};
     SetupArgv(int(sizeof(argv) / sizeof(argv[0])), argv);
+    ParseGfxDeviceArgs();
+    RegisterGfxDeviceFactoriesGLES();
     if (GetGlobalEventQueue() == nullptr)
         CreateGlobalEventQueue();
     if (!IsFileSystemCreated())
         CreateFileSystem();
     gBatchMode = true;
     BatchModeWindowCell* window = nullptr;
-    if (!PlayerInitEngineNoGraphics(QueltStr(data.c_str())) || (window = CreateBatchModeWindow(u"Quelt Demo")) == nullptr ||
-        !GetScreenManager().SetWindow(window->window) || !PlayerInitEngineGraphics() ||
-        GetGfxDevice().GetRenderer() != kGfxRendererOpenGLCore)
-    {
-        state.SkipWithError("the demo did not start on OpenGL Core");
-        return;
-    }
+    if (!PlayerInitEngineNoGraphics(QueltStr(data.c_str())) ||
+        (window = CreateBatchModeWindow(u"Quelt Demo")) == nullptr || !GetScreenManager().SetWindow(window->window) ||
+        !PlayerInitEngineGraphics() || GetGfxDevice().GetRenderer() != kGfxRendererOpenGLCore)
+        return failure = "the demo did not start on OpenGL Core";
     BeginFirstLevel();
     SendPauseAndFocusMessages();
     gPlayerIsRunning = true;
@@ -107,7 +110,19 @@ static void BM_DemoFrameVsBareGLFrame(benchmark::State& state)
     for (int i = 0; i < 5; ++i)
         PlayerLoop(false, true, nullptr);
     glFinish();
+    failure.clear();
+    return failure;
+}
+} // namespace
 
+static void BM_DemoFrameVsBareGLFrame(benchmark::State& state)
+{
+    const std::string failure = StartDemoOnce();
+    if (!failure.empty())
+    {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
     const CurrentEGL engine;
     DemoReferenceScene scene;
     auto reference = std::make_unique<ReferenceFrameGL>();
@@ -117,44 +132,55 @@ static void BM_DemoFrameVsBareGLFrame(benchmark::State& state)
     {
         engine.Restore();
         state.SkipWithError(("the reference did not start: " + error).c_str());
+        return;
     }
-    else
-    {
-        const CurrentEGL peer;
-        reference->DrawFrame();
-        glFinish();
-        engine.Restore();
+    const CurrentEGL peer;
+    reference->DrawFrame();
+    glFinish();
+    engine.Restore();
 
-        bench::BesideSeconds seconds;
-        long frames = 0;
-        for (auto _ : state)
-        {
-            bench::TimeBesideOnce(
-                seconds,
-                [&] {
-                    PlayerLoop(false, true, nullptr);
-                    glFinish();
-                },
-                [&] {
-                    peer.Restore();
-                    reference->DrawFrame();
-                    glFinish();
-                    engine.Restore();
-                });
-            ++frames;
-        }
-        if (frames > 0)
-        {
-            state.counters["demo_ms"] = seconds.engine * 1000.0 / double(frames);
-            state.counters["bare_gl_ms"] = seconds.peer * 1000.0 / double(frames);
-        }
-        bench::ReportRatio(state, seconds, "bare GL clear + draw + swap", 1.3);
+    bench::BesideSeconds seconds;
+    long frames = 0;
+    for (auto _ : state)
+    {
+        bench::TimeBesideOnce(
+            seconds,
+            [&] {
+                PlayerLoop(false, true, nullptr);
+                glFinish();
+            },
+            [&] {
+                peer.Restore();
+                reference->DrawFrame();
+                glFinish();
+                engine.Restore();
+            });
+        ++frames;
     }
-    // The reference's objects go with its own context current; then the
-    // engine shuts down on its own.
+    if (frames > 0)
+    {
+        state.counters["demo_ms"] = seconds.engine * 1000.0 / double(frames);
+        state.counters["bare_gl_ms"] = seconds.peer * 1000.0 / double(frames);
+    }
+    // What the demo's frame left in its back buffer: its size, and whether the
+    // centre pixel (the cube's front face) is the reference's.
+    EGLint width = 0, height = 0;
+    eglQuerySurface(engine.display, engine.draw, EGL_WIDTH, &width);
+    eglQuerySurface(engine.display, engine.draw, EGL_HEIGHT, &height);
+    uint8_t demoCentre[4] = {}, referenceCentre[4] = {};
+    glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, demoCentre);
+    peer.Restore();
+    glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, referenceCentre);
+    engine.Restore();
+    int largest = 0;
+    for (int c = 0; c < 3; ++c)
+        largest = std::max(largest, std::abs(int(demoCentre[c]) - int(referenceCentre[c])));
+    state.counters["back_buffer_width"] = width;
+    state.counters["back_buffer_height"] = height;
+    state.counters["centre_difference"] = largest;
+    bench::ReportRatio(state, seconds, "bare GL clear + draw + swap", 1.3);
+    // The reference's objects go with its own context current.
     reference.reset();
     engine.Restore();
-    FinishPlayerShutdown();
-    DestroyBatchModeWindow(window);
 }
 BENCHMARK(BM_DemoFrameVsBareGLFrame)->Unit(benchmark::kMillisecond);
