@@ -9,6 +9,6 @@ BUILD="${QUELT_BUILD_DIR:-$ROOT/build}"
 "$ROOT/Tools/build.sh"
 # The build makes the demo game; write it again if it went missing since.
 if [ ! -f "$BUILD/Player/QueltPlayer_Data/globalgamemanagers" ]; then
-  "$BUILD/Tools/GameBuilder/GameBuilder" demo "$BUILD/Player/QueltPlayer_Data"
+  "$BUILD/Tools/GameBuilder/GameBuilder" demo "$BUILD/Player/QueltPlayer_Data" --windowed
 fi
 exec "$BUILD/Player/QueltPlayer" "$@"

@@ -22,6 +22,8 @@
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/GraphicsSettings.h"
 #include "Runtime/Player/PlayerRender.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Services/IPlayerPrefs.h"
 #include "Runtime/Player/SceneManager/PlayerSceneManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -216,7 +218,28 @@ bool PlayerInitEngineGraphics()
 
 bool SetupScreenFromPreferences()
 {
-    return true;
+    const PlayerSettings* settings = GetPlayerSettings();
+    int width = PlayerPrefs::GetInt("Screenmanager Resolution Width", settings ? settings->GetDefaultScreenWidth() : 0);
+    int height =
+        PlayerPrefs::GetInt("Screenmanager Resolution Height", settings ? settings->GetDefaultScreenHeight() : 0);
+    const bool fullscreen =
+        PlayerPrefs::GetInt("Screenmanager Is Fullscreen mode", settings && settings->GetDefaultIsFullScreen()) != 0;
+    ScreenManager& screen = GetScreenManager();
+    if (fullscreen && settings != nullptr && settings->GetDefaultIsNativeResolution() &&
+        (!PlayerPrefs::HasKey("Screenmanager Resolution Width") ||
+         !PlayerPrefs::HasKey("Screenmanager Resolution Height")))
+    {
+        // A screen that knows no size yet keeps the defaults.
+        const Resolution native = screen.GetCurrentResolution();
+        if (native.width > 0 && native.height > 0)
+        {
+            width = native.width;
+            height = native.height;
+        }
+    }
+    const bool switched = screen.SetResolutionImmediate(width, height, fullscreen, 0);
+    screen.SetShowCursor(true);
+    return switched;
 }
 
 void BeginFirstLevel()

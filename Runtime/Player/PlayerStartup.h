@@ -22,7 +22,8 @@ bool PlayerInitEngineGraphics();
 // Once; later calls return true at once until CleanupEngine.
 bool InitializeEngineGraphics();
 
-// Applies the stored screen mode; true while there is no screen to switch.
+// Switches the screen to the stored mode (the player settings' defaults
+// where nothing is stored); false when the screen could not switch.
 bool SetupScreenFromPreferences();
 
 // Loads scene 0 of the build settings ("level0" with "sharedassets0.assets").

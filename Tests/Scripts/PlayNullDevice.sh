@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# The graphics device the play command ends up with: the demo game (built
-# for batch runs, so its build settings list the null device) logs the null
-# device's lines; with "-force-glcore" the forced renderer is named first and
-# the OpenGL Core device starts (where Mesa makes no context, the null device
-# of the build settings follows); a game of a hundred frames plays them all on
-# the null device; a game meant to be seen lists only OpenGL Core and gets
-# that device (or, without a context, stops with the device creation's fatal
-# details).
+# The graphics device the play command ends up with: the demo game (meant to
+# be seen, so its build settings list OpenGL Core, then the null device)
+# starts OpenGL Core in batch mode too, or the null device where Mesa makes
+# no context; with "-force-glcore" the forced renderer is named first and the
+# OpenGL Core device starts (where Mesa makes no context, the null device of
+# the build settings follows); a game of a hundred frames, built for batch
+# runs, plays them all on the null device.
 #   PlayNullDevice.sh BUILDER PLAYER FRAMES_DESCRIPTION WORK
 # PLAYER sits beside the demo game's data folder, as the play command runs it.
 set -uo pipefail
@@ -39,11 +38,16 @@ play() {
   [ "$rc" -eq "${EXPECTED_RC:-0}" ] || fail "exit code $rc"
 }
 
-# The play command.
+# The play command: OpenGL Core where Mesa makes a context, else the null
+# device, never both.
 log="$work/demo.log"
 play "$player"
-grep -qzF -- "$null_device_lines" "$log" || fail "no null device lines"
 grep -q "^Forcing GfxDevice" "$log" && fail "a renderer was forced without an option"
+if grep -q "^OPENGL LOG: Creating OpenGL " "$log"; then
+  grep -qF "NullGfxDevice:" "$log" && fail "a null device besides the OpenGL Core device"
+else
+  grep -qzF -- "$null_device_lines" "$log" || fail "no null device lines"
+fi
 
 # Forced OpenGL Core: the OpenGL device, or the build settings' null device
 # where no context can be made.
@@ -71,19 +75,4 @@ expected=$(seq 1 100 | sed 's/^/Frame /' | tr '\n' ',')
 actual=$(grep -E "^Frame [0-9]+$" "$log" | tr '\n' ',')
 [ "$actual" = "$expected" ] || fail "$frames frame lines: $actual"
 
-# Meant to be seen: the OpenGL Core device, or no device without a context.
-log="$work/seen.log"
-mkdir -p "$work/Seen"
-"$builder" demo "$work/Seen/QueltPlayer_Data" --windowed >"$work/seen-build.log" 2>&1 ||
-  { cat "$work/seen-build.log"; fail "the game builder failed"; }
-cp "$player" "$work/Seen/QueltPlayer" || fail "could not copy the player"
-"$work/Seen/QueltPlayer" -batchmode -logfile "$log" -no-dialogs &
-wait_for_player $!
-if [ "$rc" -eq 0 ]; then
-  grep -q "^OPENGL LOG: Creating OpenGL " "$log" || fail "no OpenGL device for a game meant to be seen"
-else
-  [ "$rc" -eq 1 ] || fail "exit code $rc"
-  grep -qF "Failed to initialize Direct3D." "$log" || fail "no device creation details"
-fi
-grep -qF "NullGfxDevice:" "$log" && fail "a null device for a game meant to be seen"
-echo "OK: null device, forced OpenGL Core, 100 frames, OpenGL Core for a game meant to be seen"
+echo "OK: the demo's device, forced OpenGL Core, 100 frames on the null device"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -501,7 +502,8 @@ TEST_F(BuildCommandTest, AnOlderGameIsReplacedWholeOrKept)
 }
 
 // Games are meant for batch runs and list the null device; "--windowed"
-// makes one meant to be seen, which lists OpenGL Core. A flag given twice
+// makes one meant to be seen, which lists OpenGL Core, then the null device
+// for where no GL context can be made. A flag given twice
 // or one the command does not take is a usage fault.
 TEST_F(BuildCommandTest, TheGraphicsAPIsFollowWhetherTheGameIsMeantToBeSeen)
 {
@@ -511,8 +513,8 @@ TEST_F(BuildCommandTest, TheGraphicsAPIsFollowWhetherTheGameIsMeantToBeSeen)
         std::vector<std::string> flags;
         const char* api;
     } cases[] = {
-        {{}, "[0] (int) = 4"},
-        {{"--windowed"}, "[0] (int) = 17"},
+        {{}, "size1\n[0](int)=4\n"},
+        {{"--windowed"}, "size2\n[0](int)=17\n[1](int)=4\n"},
         {{"--windowed", "--archive"}, nullptr},
     };
     for (const auto& c : cases)
@@ -525,9 +527,12 @@ TEST_F(BuildCommandTest, TheGraphicsAPIsFollowWhetherTheGameIsMeantToBeSeen)
             continue;
         const std::string managers =
             RunBuilderProgram(m_Folder, {"dump", m_Folder / "Game_Data/globalgamemanagers"}).out;
-        const size_t at = managers.find("m_GraphicsAPIs (vector) size 1");
+        const size_t at = managers.find("m_GraphicsAPIs (vector) size");
         ASSERT_NE(at, std::string::npos) << managers;
-        EXPECT_EQ(managers.compare(managers.find('[', at), std::strlen(c.api), c.api), 0) << managers.substr(at, 80);
+        // The list and its elements, without the indentation.
+        std::string list = managers.substr(managers.find("size", at), 120);
+        list.erase(std::remove(list.begin(), list.end(), ' '), list.end());
+        EXPECT_EQ(list.compare(0, std::strlen(c.api), c.api), 0) << list;
     }
     for (const std::vector<std::string>& flags :
          {std::vector<std::string>{"--windowed", "--windowed"}, std::vector<std::string>{"--seen"}})

@@ -71,13 +71,15 @@ TEST_F(BuildSettingsGameDataTest, BuiltSettingsLoadBackThroughTheGlobalManagers)
     EXPECT_TRUE(loaded.GetUsesOnMouseEvents());
 }
 
+// A game meant to be seen lists OpenGL Core, then the null device for where
+// no GL context can be made.
 TEST_F(BuildSettingsGameDataTest, BuiltGamesListTheNullDeviceUnlessMeantToBeSeen)
 {
     const struct
     {
         bool seen;
-        int32_t api;
-    } cases[] = {{false, 4}, {true, 17}};
+        std::vector<int32_t> apis;
+    } cases[] = {{false, {4}}, {true, {17, 4}}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.seen);
@@ -96,7 +98,6 @@ TEST_F(BuildSettingsGameDataTest, BuiltGamesListTheNullDeviceUnlessMeantToBeSeen
         ASSERT_EQ(LoadGlobalManagers(managers.c_str(), assets.c_str(), 1u << ManagerContext::kBuildSettings), "");
         ASSERT_TRUE(IsManagerContextAvailable(ManagerContext::kBuildSettings));
         const auto& apis = GetBuildSettings().GetGraphicsAPIs();
-        ASSERT_EQ(apis.size(), 1u);
-        EXPECT_EQ(apis[0], c.api);
+        EXPECT_EQ(std::vector<int32_t>(apis.begin(), apis.end()), c.apis);
     }
 }

@@ -131,7 +131,10 @@ bool GameBuilder::SetGlobalManager(int slot, Object& manager)
 
 std::vector<int32_t> GameBuilder::GraphicsAPIsFor(bool meantToBeSeen)
 {
-    return {meantToBeSeen ? int32_t(kGfxRendererOpenGLCore) : int32_t(kGfxRendererNull)};
+    // A game meant to be seen still starts where no GL context can be made.
+    if (meantToBeSeen)
+        return {int32_t(kGfxRendererOpenGLCore), int32_t(kGfxRendererNull)};
+    return {int32_t(kGfxRendererNull)};
 }
 
 std::vector<Object*> GameBuilder::CreateGlobalManagers()

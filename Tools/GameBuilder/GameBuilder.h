@@ -64,7 +64,7 @@ public:
     std::vector<Object*> CreateGlobalManagers();
     // Games are meant for batch runs unless told otherwise: their build
     // settings list the null device. A game meant to be seen lists OpenGL
-    // Core. Set before CreateGlobalManagers.
+    // Core, then the null device. Set before CreateGlobalManagers.
     void SetMeantToBeSeen(bool seen) { m_MeantToBeSeen = seen; }
     static std::vector<int32_t> GraphicsAPIsFor(bool meantToBeSeen);
     // The file's PreloadData at identifier 1, created on first use.

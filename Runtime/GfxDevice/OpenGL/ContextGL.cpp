@@ -9,6 +9,7 @@
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/GfxDeviceGLES.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Storage/Platform/NativeErrors.h"
@@ -55,6 +56,23 @@ bool IsGLESRenderer(int renderer)
 bool IsRealDeviceGLES()
 {
     return IsGfxDeviceCreated() && IsGLESRenderer(GetRealGfxDevice().GetRenderer());
+}
+
+// The device keeps framebuffers per native context; a context about to be
+// deleted must leave its list, or a new context that the allocator places at
+// the same address would be handed the dead one's framebuffers. Destroying
+// the device's current context makes the master current first.
+void ForgetDeviceContext(GLContext& context)
+{
+    if (!IsRealDeviceGLES())
+        return;
+    GfxDeviceGLES* device = dynamic_cast<GfxDeviceGLES*>(&GetRealGfxDevice());
+    if (device == nullptr)
+        return;
+    ContextListGLES& contexts = device->GetContextList();
+    if (contexts.GetCurrentContext() == context.rc && gMasterContext.IsValid() && gMasterContext.object != &context)
+        ActivateGraphicsContext(gMasterContext, false, kGLContextNoContextSwitch);
+    contexts.Forget(context.rc);
 }
 
 // The device's thread ownership around an operation, taken unless the
@@ -606,6 +624,7 @@ void DestroyGraphicsContext(GraphicsContextHandle handle)
     if (gActiveContext == handle)
         gActiveContext = gMasterContext;
     GLContext* context = handle.object;
+    ForgetDeviceContext(*context);
     GetGLContexts().erase(context);
     if (wglGetCurrentContext() == context->rc)
         wglMakeCurrent(nullptr, nullptr);

@@ -3,6 +3,7 @@
 #include "Compat/Win32/Win32Sync.h"
 #include "Runtime/Platform/Windows/MainWindow.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
+#include "Runtime/Platform/Windows/ScreenManagerWin.h"
 #include "Runtime/Platform/Windows/SingleInstance.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
@@ -30,12 +31,6 @@ void TranslateAndDispatch(const MSG& message)
 {
     TranslateMessage(&message);
     DispatchMessageA(&message);
-}
-
-bool IsOpenGLRenderer(GfxDeviceRenderer renderer)
-{
-    return renderer == kGfxRendererOpenGL || renderer == kGfxRendererOpenGLES20 ||
-           renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
 }
 
 LRESULT DefaultHandling(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -1,5 +1,6 @@
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
 
+#include "Compat/Win32/Win32Display.h"
 #include "Compat/Win32/Win32Text.h"
 #include "Compat/Win32/Win32Window.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
@@ -13,11 +14,15 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/Behaviours/GlobalEventQueue.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/ProgramBinaryCacheGLES.h"
+#include "Runtime/Platform/Windows/ApplicationPaths.h"
 #include "Runtime/Platform/Windows/BatchModeWindow.h"
 #include "Runtime/Platform/Windows/CrashReport/PlayerCrashReporter.h"
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
+#include "Runtime/Platform/Windows/MainWindow.h"
 #include "Runtime/Platform/Windows/PlayerMessageLoop.h"
 #include "Runtime/Platform/Windows/PlayerPrefs/RegistryPlayerPrefs.h"
+#include "Runtime/Platform/Windows/ScreenManagerWin.h"
 #include "Runtime/Platform/Windows/ShellPlayerSettings.h"
 #include "Runtime/Platform/Windows/SingleInstance.h"
 #include "Runtime/Platform/Windows/SystemInfo.h"
@@ -27,11 +32,13 @@
 #include "Runtime/Player/NativePlugins/NativePlugins.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Services/IPlayerPrefs.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
 
 #include <clocale>
+#include <cstdlib>
 
 bool gPlayerIsRunning = false;
 bool gPlayerQuitting = false;
@@ -64,6 +71,20 @@ void ShutDownPlayer(const std::locale& previousLocale)
     UninstallRegistryPlayerPrefs();
     RestoreLocale(previousLocale);
     PlayerFinalCleanup();
+    CloseWindowDisplay();
+}
+
+// The screen options of the command line, each only when it was given.
+void StoreScreenOptionsAsPreferences()
+{
+    if (gScreenWidthOption != -1)
+        PlayerPrefs::SetInt("Screenmanager Resolution Width", gScreenWidthOption);
+    if (gScreenHeightOption != -1)
+        PlayerPrefs::SetInt("Screenmanager Resolution Height", gScreenHeightOption);
+    if (gScreenQualityOption != -1)
+        PlayerPrefs::SetInt("QueltGraphicsQuality", gScreenQualityOption);
+    if (gScreenFullscreenOption != -1)
+        PlayerPrefs::SetInt("Screenmanager Is Fullscreen mode", gScreenFullscreenOption);
 }
 } // namespace
 
@@ -121,12 +142,13 @@ void FinishPlayerShutdown()
         else
             gPlayerIsRunning = true;
     }
+    ReleaseWindowGLContext();
     ShutdownGfxDevice();
     gPlayerShutdownDone = true;
     gPlayerIsRunning = false;
 }
 
-int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int)
+int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
 {
     const std::locale previousLocale = SetNumericLocaleToC();
     EnableProcessDPIAwareness();
@@ -178,6 +200,8 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int)
         ExitWithFatalError("Failed to load mono");
     SetQuitScriptingShutdown(&ShutdownScriptingRuntimeOnQuit);
 
+    // The player's screen, made with the engine's managers.
+    SetScreenManagerFactory(&CreateScreenManagerWin);
     if (!PlayerInitEngineNoGraphics(dataFolder))
         ExitWithFatalError("Failed to initialize player");
     if (GetForceSingleInstanceSetting() && GetSingleInstanceChecker().IsOtherInstanceRunning())
@@ -204,19 +228,43 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int)
     }
     else
     {
-        // The main window needs a display back-end that this player does not
-        // have yet.
-        AddFatalErrorDetails("Only batch mode is available: start the player with -batchmode");
-        ExitWithFatalError("Failed to create window");
+        // Windows are shown through the X server named by $DISPLAY.
+        if (!OpenWindowDisplay(nullptr))
+        {
+            const char* display = std::getenv("DISPLAY");
+            if (display == nullptr || display[0] == '\0')
+                AddFatalErrorDetails("No X display: DISPLAY is not set (start the player with -batchmode to run "
+                                     "without one)");
+            else
+                AddFatalErrorDetails("Can not open the X display \"%s\" (start the player with -batchmode to run "
+                                     "without one)",
+                                     display);
+            ExitWithFatalError("Failed to create window");
+        }
+        CreateMainWindow();
     }
 
+    // Linked shader programs are kept in the game's temporary cache folder;
+    // the names of the game's folders are known from here on.
+    SetProgramBinaryCacheBaseGLES(GetTemporaryCachePath().c_str());
     if (!PlayerInitEngineGraphics())
         ExitWithFatalError("Failed to initialize player");
 
+    if (!gBatchMode)
+    {
+        StoreScreenOptionsAsPreferences();
+        if (!SetupScreenFromPreferences())
+            ExitWithFatalError("Failed to switch resolution");
+    }
     BeginFirstLevel();
     SendPauseAndFocusMessages();
 
+    if (!gBatchMode)
+        GetScreenManager().SetAllowCursorLock(true);
+
     gPlayerIsRunning = true;
+    if (!gBatchMode)
+        ShowWindow(gMainWindow, showCommand != 0 ? showCommand : SW_SHOW);
     RunPlayerMessageLoop();
     DestroyBatchModeWindow(batchWindow);
 

@@ -74,6 +74,20 @@ void ContextListGLES::ResetFramebuffers(GLFunctionsGLES& gl)
         gl.BindVertexArray(GetDefaultVertexArray(gl));
 }
 
+bool ContextListGLES::Forget(void* nativeContext)
+{
+    auto found = m_Contexts.find(nativeContext);
+    if (found == m_Contexts.end() || found->second == m_Master || found->second == m_Current)
+        return false;
+    FramebufferManagerGLES* manager = found->second;
+    // Programs and buffers are shared with the current context.
+    if (m_GL != nullptr)
+        manager->ReleaseBlitter();
+    QUELT_DELETE(manager, kMemGfxDevice);
+    m_Contexts.erase(found);
+    return true;
+}
+
 void ContextListGLES::Destroy()
 {
     for (auto& entry : m_Contexts)

@@ -34,6 +34,13 @@ public:
     GLuint GetDefaultFramebuffer() const;
     // After the context was lost: every manager forgets its framebuffers.
     void ResetFramebuffers(GLFunctionsGLES& gl);
+    // The native context was destroyed: its manager goes, so that a new
+    // context made at the same address starts with no stale framebuffers.
+    // Its framebuffers and vertex array went with the context; the shared
+    // objects of its blitter are deleted through the current context. The
+    // master and the current context are refused (false): make another one
+    // current first.
+    bool Forget(void* nativeContext);
     void Destroy();
     size_t GetCount() const { return m_Contexts.size(); }
     template <class F> void ForEach(F&& f)

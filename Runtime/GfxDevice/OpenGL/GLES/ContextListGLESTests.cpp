@@ -65,3 +65,65 @@ TEST_F(ContextListGLESTest, ALostContextResetsEveryManager)
     EXPECT_EQ(m_Manager->GetCachedFramebufferCount(), 1u);
     EXPECT_EQ(m_GL->GetInteger(GL_VERTEX_ARRAY_BINDING), GLint(contexts.GetDefaultVertexArray(*m_GL)));
 }
+
+// A context's framebuffers die with it: its address, which a new context may
+// get again, must come back to a manager of its own.
+TEST_F(ContextListGLESTest, AForgottenContextStartsAfreshAndTheMasterAndCurrentStay)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_TRUE(MakeCoreDevice());
+    GLFunctionsGLES& gl = *m_GL;
+    ContextListGLES contexts;
+    int master = 0, window = 0, unknown = 0;
+    contexts.MakeCurrent(gl, &master);
+    FramebufferManagerGLES* old = contexts.MakeCurrent(gl, &window);
+    old->GetFramebufferForColor(MakeColor(8, 8));
+    ASSERT_EQ(old->GetCachedFramebufferCount(), 1u);
+
+    // The window is current here: refused like the master and an unknown one.
+    for (void* context : {static_cast<void*>(&window), static_cast<void*>(&master), static_cast<void*>(&unknown)})
+        EXPECT_FALSE(contexts.Forget(context));
+    EXPECT_EQ(contexts.GetCount(), 2u);
+
+    contexts.MakeCurrent(gl, &master);
+    EXPECT_TRUE(contexts.Forget(&window));
+    EXPECT_FALSE(contexts.Forget(&window)) << "once";
+    EXPECT_EQ(contexts.GetCount(), 1u);
+    FramebufferManagerGLES* again = contexts.MakeCurrent(gl, &window);
+    EXPECT_EQ(again->GetCachedFramebufferCount(), 0u) << "none of the dead context's framebuffers";
+    EXPECT_NE(contexts.GetMaster(), again);
+    contexts.MakeCurrent(gl, &master);
+    contexts.Destroy();
+    m_Device->InvalidateState();
+}
+
+TEST_F(ContextListGLESTest, DestroyingAWindowContextTakesItOutOfTheDevicesList)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_TRUE(MakeCoreDevice());
+    SetGfxDevice(m_Device);
+    ContextListGLES& contexts = m_Device->GetContextList();
+    ASSERT_TRUE(ActivateMasterGraphicsContext());
+    ASSERT_EQ(contexts.GetCount(), 1u);
+    // Through the active context's end, and through destroying the device's
+    // current context directly.
+    for (const bool throughActive : {true, false})
+    {
+        SCOPED_TRACE(throughActive ? "active" : "direct");
+        HWND window = MakeWindow(16, 16);
+        GraphicsContextHandle handle;
+        CreateActiveGLContextForWindow(&handle, window, 16, 16, 0, nullptr);
+        ASSERT_TRUE(handle.IsValid());
+        EXPECT_EQ(contexts.GetCount(), 2u);
+        EXPECT_NE(&m_Device->GetFramebuffers(), contexts.GetMaster());
+        if (throughActive)
+            DestroyActiveGraphicsContext();
+        else
+            DestroyGraphicsContext(handle);
+        EXPECT_EQ(contexts.GetCount(), 1u);
+        EXPECT_EQ(&m_Device->GetFramebuffers(), contexts.GetMaster()) << "the master is the device's again";
+        EXPECT_EQ(wglGetCurrentContext(), GetMasterGraphicsContext().object->rc);
+        DestroyWindow(window);
+    }
+    SetGfxDevice(nullptr);
+}
