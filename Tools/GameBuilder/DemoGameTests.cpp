@@ -1,30 +1,24 @@
 #include "Tools/GameBuilder/DemoGame.h"
 
-#include "Compat/Win32/Win32Text.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshBuffers.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Objects/Behaviours/GlobalEventQueue.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Platform/Windows/BatchModeWindow.h"
-#include "Runtime/Platform/Windows/PlayerWinMain.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/PlayerRender.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 #include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
-#include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Support/GfxDevice/RecordingDeviceFactory.h"
-#include "Tests/Support/LogCapture.h"
-#include "Tools/GameBuilder/CommandRunForTests.h"
-#include "Tools/GameBuilder/DemoFirstFrameDraws.h"
+#include "Tools/GameBuilder/DemoDrawListForTests.h"
+#include "Tools/GameBuilder/DemoGamePlayForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -60,56 +54,24 @@ std::set<GpuProgram*> PassZeroPrograms(const Quelt::Material& material, int stag
     return programs;
 }
 
-bool gStartedInThisProcess = false;
-
-// The demo started in this process as the player starts it in batch mode
-// (the only start without a display), on the device the table makes for the
-// game's first graphics API: the null device's renderer, here recording.
-class DemoGamePlayTest : public ::testing::Test
+// On the recording device, made by the table's entry for the demo's device
+// (the null device's renderer).
+class DemoGamePlayTest : public DemoGameInProcessTest
 {
 protected:
     void SetUp() override
     {
-        // The engine starts once a process: after another test started it
-        // (a run of the whole executable by hand) this one cannot. CTest runs
-        // each test in its own process.
-        if (gStartedInThisProcess || Object::ClassIDToRTTI(ClassID(GameObject)) != nullptr)
-            GTEST_SKIP() << "the player starts once a process; run this test on its own";
-        gStartedInThisProcess = true;
-        const QueltStr data = QueltStr((m_Folder / "Demo_Data").c_str());
-        const CommandRun built = RunBuilderProgram(m_Folder, {"demo", data.c_str()});
-        ASSERT_EQ(built.code, 0) << built.err;
-
-        // What the early start-up gives a player that the test process lacks.
-        if (GetGlobalEventQueue() == nullptr)
-            CreateGlobalEventQueue();
-        if (!IsFileSystemCreated())
-            CreateFileSystem();
-        gBatchMode = true;
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(data));
-        m_Window = CreateBatchModeWindow(u"Quelt Demo");
-        ASSERT_NE(m_Window, nullptr);
-        ASSERT_TRUE(GetScreenManager().SetWindow(m_Window->window));
-        ASSERT_TRUE(PlayerInitEngineGraphics());
+        DemoGameInProcessTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_Device = ScopedRecordingDeviceFactory::GetMadeDevice();
         ASSERT_NE(m_Device, nullptr) << "the table's entry for the demo's device made it";
         ASSERT_EQ(&GetGfxDevice(), static_cast<GfxDevice*>(m_Device));
-        BeginFirstLevel();
-        SendPauseAndFocusMessages();
-        gPlayerIsRunning = true;
-    }
-    void TearDown() override
-    {
-        FinishPlayerShutdown();
-        if (m_Window != nullptr)
-            DestroyBatchModeWindow(m_Window);
+        BeginPlaying();
     }
 
-    TestFolder m_Folder;
-    LogCapture m_Log;
     ScopedRecordingDeviceFactory m_Factory{kGfxRendererNull};
     DrawStateRecordingDevice* m_Device = nullptr;
-    BatchModeWindowCell* m_Window = nullptr;
 };
 } // namespace
 
@@ -208,20 +170,13 @@ TEST_F(DemoGamePlayTest, EachOfThreeFramesDrawsTheCubeWithItsMeshMaterialAndMatr
         if (frame != 0)
             continue;
 
-        // The first frame is the kept list: mesh, material, pass, position.
-        const size_t golden = sizeof(kDemoFirstFrameDraws) / sizeof(kDemoFirstFrameDraws[0]);
-        ASSERT_EQ(golden, size_t(cubeDraws));
-        const DemoGoldenDraw& expected = kDemoFirstFrameDraws[0];
-        EXPECT_STREQ(cube->GetName(), expected.mesh);
-        EXPECT_STREQ(material->GetName(), expected.material);
-        EXPECT_EQ(cubeDraw->ranges[0].indexCount, expected.indexCount);
-        EXPECT_EQ(cubeState->world.GetPosition(), expected.worldPosition);
-        Shader* shader = material->GetShader();
-        ASSERT_NE(shader, nullptr);
-        ASSERT_NE(shader->GetRuntimeShader(), nullptr);
-        const ShaderLang::SubShader& sub = shader->GetRuntimeShader()->GetActiveSubShader();
-        ASSERT_EQ(sub.GetPassCount(), 1);
-        EXPECT_EQ(sub.GetPass(0)->GetPassType(), expected.lightMode) << "the team's forward-lit shader";
-        EXPECT_STREQ(shader->GetName(), "Quelt/Lit");
+        // The first frame is the kept list, whole and in order.
+        ExpectDemoFirstFrameList(DescribeDraws(draws, states, before));
     }
+}
+
+TEST_F(DemoGamePlayTest, PlayerRenderDrawsTheKeptFirstFrameList)
+{
+    PlayerRender(true);
+    ExpectDemoFirstFrameList(DescribeDraws(m_Device->GetDraws(), m_Device->GetDrawStates()));
 }

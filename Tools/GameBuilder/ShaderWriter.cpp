@@ -23,11 +23,15 @@ namespace
 // (see kGLSLVersions). "gles" also matches "gles3", so the ES 2.0 record
 // comes before the ES 3 one: an ES 2.0 device drops the ES 3 record as a type
 // it can not make, an ES 3 device takes the ES 2.0 text it runs as well.
-#define QUELT_GLSL_VERTEX                                                                                              \
+// A record holds both stages; it fills the fragment slot too, since a pass
+// without a fragment program is unsupported (the device binds the vertex
+// slot's program).
+#define QUELT_GLSL_RECORDS                                                                                             \
     "subprogram \"glcore\" { gpuprogramindex 0 } subprogram \"gles\" { gpuprogramindex 1 } "                          \
     "subprogram \"gles3\" { gpuprogramindex 2 } "
 #define QUELT_BUILTIN_PROGRAMS                                                                                         \
-    "program \"vp\" { " QUELT_BUILTIN_VERTEX QUELT_GLSL_VERTEX "} program \"fp\" { " QUELT_BUILTIN_FRAGMENT "} "
+    "program \"vp\" { " QUELT_BUILTIN_VERTEX QUELT_GLSL_RECORDS "} program \"fp\" { " QUELT_BUILTIN_FRAGMENT           \
+    QUELT_GLSL_RECORDS "} "
 
 // Shader language keywords match in any case: the team writes them in lower
 // case, so the built-in shaders exercise that too.
@@ -62,13 +66,18 @@ const char kBlitCopyShader[] = "shader \"Hidden/BlitCopy\" {\n"
                                "fallback off\n"
                                "}\n";
 
+// The lit pass samples the albedo on every renderer: its fragment program
+// names the texture for the renderers that take the built-in programs too.
+#define QUELT_LIT_PROGRAMS                                                                                             \
+    "program \"vp\" { " QUELT_BUILTIN_VERTEX QUELT_GLSL_RECORDS "} program \"fp\" { subprogram " QUELT_BUILTIN_APIS    \
+    "{ \"builtin fragment\" settexture 0 [_MainTex] 2D 0 } " QUELT_GLSL_RECORDS "} "
 const char kLitShader[] = "shader \"Quelt/Lit\" {\n"
                           "properties {\n"
                           "  _Color (\"Color\", Color) = (1,1,1,1)\n"
                           "  _MainTex (\"Albedo\", 2D) = \"white\" {}\n"
                           "}\n"
                           "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
-                          "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_BUILTIN_PROGRAMS "}\n"
+                          "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS "}\n"
                           "}\n"
                           "fallback off\n"
                           "}\n";

@@ -1,23 +1,60 @@
 #pragma once
-// A recording device that also keeps, for each DrawBuffers, the matrices
-// and programs in force when it was called: what a scene's draw is checked
-// against. It makes a program object for every program (the base device
+// A recording device that also keeps, for each DrawBuffers, the matrices,
+// programs and textures in force when it was called: what a scene's draw is
+// checked against. It makes a program object for every program (the base device
 // makes none), so that draws tell their passes apart. One thread at a
 // time, like any device.
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 struct DrawState
 {
     Matrix4x4f world, view, projection;
     std::array<GpuProgram*, kGfxStageCount> programs{};
+    // The textures the programs' values bound, in their order.
+    std::vector<TextureID> textures;
 };
+
+// The texture section of one stage's value stream (as PrepareValues writes
+// it for these parameters): the bindings' textures.
+inline std::vector<TextureID> TexturesInProgramValues(const GpuProgramParameters& params, const uint8_t* values)
+{
+    std::vector<TextureID> textures;
+    if (values == nullptr)
+        return textures;
+    auto skipList = [&values](const GpuProgramParameters::ValueParameterArray& list) {
+        for (;;)
+        {
+            int32_t index;
+            std::memcpy(&index, values, 4);
+            values += 4;
+            if (index < 0 || size_t(index) >= list.size())
+                return;
+            values += list[size_t(index)].isMatrix || list[size_t(index)].arraySize > 1 ? 64 : 16;
+        }
+    };
+    skipList(params.GetValueParams());
+    for (const GpuProgramParameters::ConstantBuffer& buffer : params.GetConstantBuffers())
+        skipList(buffer.valueParameters);
+    int32_t count;
+    std::memcpy(&count, values, 4);
+    values += 4;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        GfxTextureBinding binding;
+        std::memcpy(&binding, values + size_t(i) * sizeof(binding), sizeof(binding));
+        textures.push_back(binding.texture);
+    }
+    return textures;
+}
 
 class DrawStateRecordingDevice : public RecordingGfxDevice
 {
@@ -64,13 +101,18 @@ public:
                               const uint8_t* const* paramsBuffer) override
     {
         KeepPrograms(programs);
+        m_Textures.clear();
+        for (int stage = 0; stage < kGfxStageCount; ++stage)
+            if (params != nullptr && params[stage] != nullptr && paramsBuffer != nullptr)
+                for (TextureID texture : TexturesInProgramValues(*params[stage], paramsBuffer[stage]))
+                    m_Textures.push_back(texture);
         RecordingGfxDevice::SetShadersThreadable(programs, params, paramsBuffer);
     }
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      const ChannelAssigns& channels) override
     {
-        m_DrawStates.push_back(DrawState{m_World, m_View, m_Projection, m_Programs});
+        m_DrawStates.push_back(DrawState{m_World, m_View, m_Projection, m_Programs, m_Textures});
         RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
     }
 
@@ -87,5 +129,6 @@ private:
 
     Matrix4x4f m_World = Matrix4x4f::identity, m_View = Matrix4x4f::identity, m_Projection = Matrix4x4f::identity;
     std::array<GpuProgram*, kGfxStageCount> m_Programs{};
+    std::vector<TextureID> m_Textures;
     std::vector<DrawState> m_DrawStates;
 };
