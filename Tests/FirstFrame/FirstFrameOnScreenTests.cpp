@@ -17,8 +17,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -164,10 +162,8 @@ ReferenceImage CaptureWindow(Display* display, Window window)
 // window's own size, keeps the capture, then stops it with SIGINT.
 // A program that may end by itself once it drew (the demo quits at its tenth
 // frame) passes when it ended with 0 after the match.
-// A player that opens no window yet says so in its log (logFile): the test
-// skips then, naming the reason.
 void ExpectFirstFrameOnScreen(const std::vector<std::string>& arguments, const std::string& artifact,
-                              bool mayQuitByItself, const std::string& logFile = std::string())
+                              bool mayQuitByItself)
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): no X server for the on-screen test";
@@ -211,13 +207,6 @@ void ExpectFirstFrameOnScreen(const std::vector<std::string>& arguments, const s
         WriteReferencePng(FirstFrameArtifactPath(("reference-" + artifact).c_str()), reference);
     XCloseDisplay(display);
 
-    if (!matched && !child.Running() && !logFile.empty())
-    {
-        std::ifstream in(logFile);
-        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (log.find("Only batch mode is available") != std::string::npos)
-            GTEST_SKIP() << "this player starts in batch mode only: it opens no window to compare";
-    }
     EXPECT_TRUE(matched) << (captured.width == 0 ? "no window was captured"
                                                  : std::to_string(difference.differing) + " of " +
                                                        std::to_string(difference.pixels) +
@@ -243,6 +232,6 @@ TEST(FirstFrameOnScreen, TheReferenceProgramsWindowMatchesTheReference)
 // demo's data folder that the build wrote.
 TEST(FirstFrameOnScreen, ThePlayersWindowShowsTheDemosFirstFrame)
 {
-    const std::string log = FirstFrameArtifactPath("first-frame-player.log");
-    ExpectFirstFrameOnScreen({QUELT_PLAYER, "-logfile", log}, "first-frame-player.png", true, log);
+    ExpectFirstFrameOnScreen({QUELT_PLAYER, "-logfile", FirstFrameArtifactPath("first-frame-player.log")},
+                             "first-frame-player.png", true);
 }
