@@ -124,11 +124,21 @@ static void BM_DemoFrameVsBareGLFrame(benchmark::State& state)
         return;
     }
     const CurrentEGL engine;
+    // Argument 0: the reference draws at the size of the demo's back buffer
+    // (without a display, the master context's pbuffer, whatever the start-up
+    // size asked; the sizes are reported beside the ratio). Argument 1: the
+    // reference draws at 640 x 480.
+    EGLint width = kWidth, height = kHeight;
+    if (state.range(0) == 0)
+    {
+        eglQuerySurface(engine.display, engine.draw, EGL_WIDTH, &width);
+        eglQuerySurface(engine.display, engine.draw, EGL_HEIGHT, &height);
+    }
     DemoReferenceScene scene;
     auto reference = std::make_unique<ReferenceFrameGL>();
     std::string error;
     if (!MakeDemoReferenceScene(scene, &error) ||
-        !reference->Create(scene, ReferenceFrameGL::Target::kPbuffer, kWidth, kHeight, &error))
+        !reference->Create(scene, ReferenceFrameGL::Target::kPbuffer, width, height, &error))
     {
         engine.Restore();
         state.SkipWithError(("the reference did not start: " + error).c_str());
@@ -162,25 +172,30 @@ static void BM_DemoFrameVsBareGLFrame(benchmark::State& state)
         state.counters["demo_ms"] = seconds.engine * 1000.0 / double(frames);
         state.counters["bare_gl_ms"] = seconds.peer * 1000.0 / double(frames);
     }
-    // What the demo's frame left in its back buffer: its size, and whether the
-    // centre pixel (the cube's front face) is the reference's.
-    EGLint width = 0, height = 0;
-    eglQuerySurface(engine.display, engine.draw, EGL_WIDTH, &width);
-    eglQuerySurface(engine.display, engine.draw, EGL_HEIGHT, &height);
-    uint8_t demoCentre[4] = {}, referenceCentre[4] = {};
-    glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, demoCentre);
-    peer.Restore();
-    glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, referenceCentre);
-    engine.Restore();
-    int largest = 0;
-    for (int c = 0; c < 3; ++c)
-        largest = std::max(largest, std::abs(int(demoCentre[c]) - int(referenceCentre[c])));
-    state.counters["back_buffer_width"] = width;
-    state.counters["back_buffer_height"] = height;
-    state.counters["centre_difference"] = largest;
+    // The demo's back buffer, and where the reference drew at its size,
+    // whether the centre pixel (the cube's front face) is the reference's.
+    EGLint demoWidth = 0, demoHeight = 0;
+    eglQuerySurface(engine.display, engine.draw, EGL_WIDTH, &demoWidth);
+    eglQuerySurface(engine.display, engine.draw, EGL_HEIGHT, &demoHeight);
+    state.counters["demo_width"] = demoWidth;
+    state.counters["demo_height"] = demoHeight;
+    state.counters["reference_width"] = width;
+    state.counters["reference_height"] = height;
+    if (demoWidth == width && demoHeight == height)
+    {
+        uint8_t demoCentre[4] = {}, referenceCentre[4] = {};
+        glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, demoCentre);
+        peer.Restore();
+        glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, referenceCentre);
+        engine.Restore();
+        int largest = 0;
+        for (int c = 0; c < 3; ++c)
+            largest = std::max(largest, std::abs(int(demoCentre[c]) - int(referenceCentre[c])));
+        state.counters["centre_difference"] = largest;
+    }
     bench::ReportRatio(state, seconds, "bare GL clear + draw + swap", 1.3);
     // The reference's objects go with its own context current.
     reference.reset();
     engine.Restore();
 }
-BENCHMARK(BM_DemoFrameVsBareGLFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoFrameVsBareGLFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
