@@ -31,7 +31,7 @@ bool StillBound(ScriptingObjectPtr instance, const MonoBehaviour* behaviour)
 // The GUI module's per-behaviour record; its contents are the module's.
 struct GUIStateRecord
 {
-    dynamic_array<uint8_t> data{kMemDynamicArray};
+    dynamic_array<uint8_t> data = dynamic_array<uint8_t>(kMemDynamicArray);
 };
 
 bool HasMessageMethod(const MonoBehaviour& behaviour, const char* name)

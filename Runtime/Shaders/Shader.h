@@ -126,7 +126,7 @@ private:
     ShaderLang::Pass* m_ShadowCasterPass = nullptr;
     int m_ShadowCasterPassIndex = 0;
     QueltStr m_ShaderName;
-    dynamic_array<uint8_t> m_SubProgramBlob{kMemDynamicArray};
+    dynamic_array<uint8_t> m_SubProgramBlob = dynamic_array<uint8_t>(kMemDynamicArray);
     ShaderLang::ShaderDependencyList m_Dependencies;
     bool m_ShaderIsBaked = false;
     bool m_NeedsParsing = false;

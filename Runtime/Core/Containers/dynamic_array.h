@@ -37,6 +37,10 @@ public:
     {
         assign(values.begin(), values.end());
     }
+    // A label converts to any arithmetic element type, so `{label}` would
+    // otherwise make a one-element array holding it; write `(label)`.
+    template <typename U = T, std::enable_if_t<std::is_convertible_v<MemLabelIdentifier, U>, int> = 0>
+    dynamic_array(std::initializer_list<MemLabelIdentifier>) = delete;
     // Wraps memory owned by someone else; the array never frees it.
     dynamic_array(T* data, size_t size, MemLabelIdentifier label) : m_Data(data), m_Label(label), m_Size(size)
     {

@@ -31,7 +31,7 @@ struct TenFieldWorld
     std::vector<uint32_t> handles;
     std::vector<ScriptingObjectPtr> instances;
     MonoClassField* fields[kTenFieldCount] = {};
-    dynamic_array<uint8_t> bytes{kMemTempAlloc};
+    dynamic_array<uint8_t> bytes = dynamic_array<uint8_t>(kMemTempAlloc);
 
     TenFieldWorld()
     {

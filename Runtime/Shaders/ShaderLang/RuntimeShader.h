@@ -127,7 +127,7 @@ private:
     bool m_IgnoreProjector = false;
     int m_BatchingMode = 0;
     bool m_UsesGroups = false;
-    dynamic_array<int> m_StatePropertyNames{kMemDynamicArray};
+    dynamic_array<int> m_StatePropertyNames = dynamic_array<int>(kMemDynamicArray);
     ShaderPropertySheet* m_DefaultProperties = nullptr;
     QueltStr m_CustomEditor;
     QueltStr m_Fallback;

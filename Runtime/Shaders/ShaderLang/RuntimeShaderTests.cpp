@@ -239,3 +239,17 @@ TEST_F(RuntimeShaderTest, CopiedSubShadersSharePassesAndRecomputeTheRest)
     QUELT_DELETE(original, kMemShader);
 }
 } // namespace
+
+// Materials hash and record passes by whether any render state reads a
+// property: with fixed states neither the shader nor its passes name one.
+TEST_F(RuntimeShaderTest, FixedRenderStatesNameNoStateProperties)
+{
+    RuntimeShader shader;
+    SubShader* subShader = QUELT_NEW(SubShader, kMemShader)();
+    subShader->AddPass(MakePass("ForwardBase", true));
+    shader.AddSubShader(subShader);
+    EXPECT_TRUE(subShader->GetPass(0)->GetStatePropertyNames().empty());
+    shader.ResolveDependencies(nullptr, false, nullptr);
+    EXPECT_TRUE(shader.GetStatePropertyNames().empty());
+    EXPECT_TRUE(subShader->GetPass(0)->GetStatePropertyNames().empty());
+}

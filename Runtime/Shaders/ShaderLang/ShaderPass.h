@@ -192,7 +192,7 @@ private:
     Program* m_Programs[kProgramSlotCount] = {};
     dynamic_array<ShaderKeywordSet> m_UnusableKeywordSets{kMemDynamicArray};
     bool m_HasUnusableVariants = false;
-    dynamic_array<int> m_StatePropertyNames{kMemDynamicArray};
+    dynamic_array<int> m_StatePropertyNames = dynamic_array<int>(kMemDynamicArray);
     bool m_ReadsUndeclared = false;
     PassStateValues m_State;
     PassType m_PassType = kPassAlways;

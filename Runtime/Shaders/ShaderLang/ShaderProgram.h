@@ -53,7 +53,7 @@ private:
     GpuProgram* m_GpuProgram = nullptr;
     ShaderKeywordSet m_Keywords;
     int m_ProgramType;
-    dynamic_array<uint8_t> m_Code{kMemShader};
+    dynamic_array<uint8_t> m_Code = dynamic_array<uint8_t>(kMemShader);
     QueltStr m_Name;
     const void* m_Owner;
 };

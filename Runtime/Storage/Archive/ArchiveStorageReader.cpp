@@ -91,13 +91,13 @@ struct ArchiveStorageReader::CachedBlock
 {
     uint32_t blockIndex = kNoBlock;
     uint32_t chunkStart = 0;
-    dynamic_array<uint8_t> decoded{kMemDynamicArray};
+    dynamic_array<uint8_t> decoded = dynamic_array<uint8_t>(kMemDynamicArray);
     std::atomic<int32_t> users{0};
     std::atomic<int32_t> busy{1};
     std::atomic<double> lastUse{0.0};
     void* streamState = nullptr;
     int streamCompression = 0; // the type whose decoder made streamState
-    dynamic_array<uint8_t> stored{kMemDynamicArray};
+    dynamic_array<uint8_t> stored = dynamic_array<uint8_t>(kMemDynamicArray);
     uint32_t consumed = 0;
     uint32_t storedRead = 0;
 };
