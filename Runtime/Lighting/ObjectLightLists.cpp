@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -29,9 +30,66 @@ bool BoxesOverlap(const AABB& a, const AABB& b)
     return true;
 }
 
+// Where each light can reach, axis by axis, in arrays that a loop over all
+// lights reads in step: a box around the light (infinite for directional
+// lights). A renderer whose box is apart from it on some axis, by more than
+// a rounding margin, fails the exact tests too, so those are skipped.
+struct LightReaches
+{
+    dynamic_array<float> center[3];
+    dynamic_array<float> half[3];
+
+    void Build(const ActiveLights& lights)
+    {
+        const size_t count = lights.lights.size();
+        for (int k = 0; k < 3; ++k)
+        {
+            center[k].resize_uninitialized(count);
+            half[k].resize_uninitialized(count);
+        }
+        const float infinity = std::numeric_limits<float>::infinity();
+        for (size_t i = 0; i < count; ++i)
+        {
+            const ActiveLight& light = lights.lights[i];
+            const bool directional = int64_t(i) < lights.directionalCount;
+            const bool spot = light.lightType == kLightSpot;
+            for (int k = 0; k < 3; ++k)
+            {
+                const float c = spot ? light.bounds.m_Center[k] : light.position[k];
+                const float h = directional ? infinity : spot ? light.bounds.m_Extent[k] : light.range;
+                center[k][i] = c;
+                // Relative and absolute slack: the exact tests round too.
+                half[k][i] = h + std::fabs(h) * 1e-4f + std::fabs(c) * 1e-5f + 1e-4f;
+            }
+        }
+    }
+
+    // reachable[i] is 0 only where light i cannot touch the box. A NaN
+    // anywhere leaves the light to the exact tests.
+    void Mark(const AABB& box, uint8_t* reachable) const
+    {
+        const size_t count = center[0].size();
+        const float* cx = center[0].data();
+        const float* cy = center[1].data();
+        const float* cz = center[2].data();
+        const float* hx = half[0].data();
+        const float* hy = half[1].data();
+        const float* hz = half[2].data();
+        const float bx = box.m_Center.x, by = box.m_Center.y, bz = box.m_Center.z;
+        const float ex = box.m_Extent.x, ey = box.m_Extent.y, ez = box.m_Extent.z;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const bool apart = (std::fabs(bx - cx[i]) > ex + hx[i]) | (std::fabs(by - cy[i]) > ey + hy[i]) |
+                               (std::fabs(bz - cz[i]) > ez + hz[i]);
+            reachable[i] = apart ? 0 : 1;
+        }
+    }
+};
+
 struct ListsJobData
 {
     ObjectLightListsInput input;
+    LightReaches reaches;
     ObjectLightLists* out;
     BlockRange blocks[kMaxListBlocks + 2];
     unsigned blockCount;
@@ -52,6 +110,9 @@ bool LeaveOutBaked(const ObjectLightListsInput& in, const LightListRenderer& r)
     return probes && r.staticLightmapIndex >= 0xFFFE && r.realtimeLightmapIndex >= 0xFFFE;
 }
 
+bool CollectLights(const ActiveLights& lights, const LightListRenderer& renderer, bool leaveOutBaked,
+                   const uint8_t* reachable, dynamic_array<LightListPair>& pairs);
+
 void ComputeObjectLightListsJob(void* user, unsigned block)
 {
     ListsJobData& data = *static_cast<ListsJobData*>(user);
@@ -60,14 +121,22 @@ void ComputeObjectLightListsJob(void* user, unsigned block)
     dynamic_array<int32_t>& offsets = data.blockOffsets[block];
     pairs.reserve(size_t(range.rangeSize) * 5);
     offsets.resize_uninitialized(size_t(range.rangeSize));
+    // One scratch row for the whole block.
+    dynamic_array<uint8_t> reachable(kMemTempJobAlloc);
+    reachable.resize_uninitialized(data.input.lights->lights.size());
     for (uint64_t k = 0; k < range.rangeSize; ++k)
     {
         const size_t i = size_t(range.startIndex + k);
         offsets[size_t(k)] = int32_t(pairs.size());
         const LightListRenderer& r = data.input.renderers[i];
         const bool needs = data.input.renderPath < 2 || r.needsForwardLights;
-        data.out->hasOffScreenLights[i] =
-            needs && CollectObjectLights(*data.input.lights, r, LeaveOutBaked(data.input, r), pairs) ? 1 : 0;
+        bool offScreen = false;
+        if (needs)
+        {
+            data.reaches.Mark(r.worldAABB, reachable.data());
+            offScreen = CollectLights(*data.input.lights, r, LeaveOutBaked(data.input, r), reachable.data(), pairs);
+        }
+        data.out->hasOffScreenLights[i] = offScreen ? 1 : 0;
     }
 }
 
@@ -120,8 +189,12 @@ bool IsSpotLightOutsideRenderer(const ActiveLight& light, const AABB& localAABB,
     return !IntersectAABBPlaneBounds(localAABB, planes, 6);
 }
 
-bool CollectObjectLights(const ActiveLights& lights, const LightListRenderer& renderer, bool leaveOutBaked,
-                         dynamic_array<LightListPair>& pairs)
+namespace
+{
+// reachable, where given, marks the lights worth the exact tests; the others
+// are known to fail them.
+bool CollectLights(const ActiveLights& lights, const LightListRenderer& renderer, bool leaveOutBaked,
+                   const uint8_t* reachable, dynamic_array<LightListPair>& pairs)
 {
     const size_t first = pairs.size();
     const uint32_t layerBit = 1u << (renderer.layer & 31);
@@ -132,7 +205,8 @@ bool CollectObjectLights(const ActiveLights& lights, const LightListRenderer& re
     for (size_t i = 0; i < lights.lights.size(); ++i)
     {
         const ActiveLight& light = lights.lights[i];
-        if ((leaveOutBaked && light.lightmapMode == 1) || (light.cullingMask & layerBit) == 0)
+        if ((reachable != nullptr && reachable[i] == 0) || (leaveOutBaked && light.lightmapMode == 1) ||
+            (light.cullingMask & layerBit) == 0)
             continue;
         const SharedLightData& d = *light.lightData;
         float importance;
@@ -161,6 +235,13 @@ bool CollectObjectLights(const ActiveLights& lights, const LightListRenderer& re
               [](const LightListPair& a, const LightListPair& b) { return a.importance > b.importance; });
     return offScreen;
 }
+} // namespace
+
+bool CollectObjectLights(const ActiveLights& lights, const LightListRenderer& renderer, bool leaveOutBaked,
+                         dynamic_array<LightListPair>& pairs)
+{
+    return CollectLights(lights, renderer, leaveOutBaked, nullptr, pairs);
+}
 
 void ScheduleObjectLightLists(JobGroupID& fence, const ObjectLightListsInput& input, ObjectLightLists& out)
 {
@@ -174,6 +255,7 @@ void ScheduleObjectLightLists(JobGroupID& fence, const ObjectLightListsInput& in
         minimum = 1;
     ListsJobData* data = QUELT_NEW(ListsJobData, kMemTempJobAlloc)();
     data->input = input;
+    data->reaches.Build(*input.lights);
     data->out = &out;
     data->blockCount = std::min(SplitIntoJobBlocks(data->blocks, unsigned(r), unsigned(minimum)),
                                 unsigned(kMaxListBlocks));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 
@@ -208,4 +209,64 @@ TEST_F(ObjectLightListsTest, SpotLightsTestTheirCone)
     const ObjectLightLists lists = Run({RendererAt(Vector3f(0, 0, 10)), RendererAt(Vector3f(4, 0, 1), 0.2f)});
     EXPECT_EQ(lists.offsets[1] - lists.offsets[0], 1);
     EXPECT_EQ(lists.offsets[2] - lists.offsets[1], 0);
+}
+
+// Boxes at the edge of a light's reach: the jobs skip lights whose reach is
+// apart from a box, and must skip none that the exact tests would list.
+TEST_F(ObjectLightListsTest, BoxesAtTheEdgeOfAReachAreJudgedAsTheExactTestsJudgeThem)
+{
+    Light* point = MakeLight(kLightPoint, Vector3f(0, 0, 0));
+    point->SetRange(8.0f);
+    Light* spot = MakeLight(kLightSpot, Vector3f(100, 0, 0));
+    spot->SetRange(8.0f);
+    spot->SetSpotAngle(90.0f);
+    Record({point, spot});
+
+    struct Case
+    {
+        const char* what;
+        Vector3f at;
+        float size;
+    };
+    const float d = 8.0f / std::sqrt(3.0f);
+    const Case cases[] = {
+        {"face just inside the range", Vector3f(8.49f, 0, 0), 0.5f},
+        {"face exactly on the range", Vector3f(8.5f, 0, 0), 0.5f},
+        {"face just outside the range", Vector3f(8.51f, 0, 0), 0.5f},
+        {"corner inside on every axis, outside the sphere", Vector3f(7.0f, 7.0f, 7.0f), 0.5f},
+        {"corner on the diagonal, just inside", Vector3f(d + 0.49f, d + 0.49f, d + 0.49f), 0.5f},
+        {"far away", Vector3f(0, 500, 0), 1.0f},
+        {"huge box around both", Vector3f(50, 0, 0), 1000.0f},
+        {"in front of the spot", Vector3f(100, 0, 6), 0.5f},
+        {"beside the spot's box", Vector3f(100, 8.6f, 0), 0.5f},
+        {"far coordinates", Vector3f(1e7f, 1e7f, 1e7f), 1.0f},
+    };
+    std::vector<LightListRenderer> renderers;
+    for (const Case& c : cases)
+        renderers.push_back(RendererAt(c.at, c.size));
+    for (const unsigned workers : {0u, 4u})
+    {
+        DestroyJobQueue();
+        CreateJobQueueWithWorkers(workers);
+        const ObjectLightLists lists = Run(renderers);
+        ASSERT_EQ(lists.offsets.size(), renderers.size() + 1);
+        for (size_t i = 0; i < renderers.size(); ++i)
+        {
+            SCOPED_TRACE(testing::Message() << cases[i].what << ", " << workers << " workers");
+            dynamic_array<LightListPair> expected(kMemTempAlloc);
+            CollectObjectLights(m_Lights, renderers[i], false, expected);
+            ASSERT_EQ(size_t(lists.offsets[i + 1] - lists.offsets[i]), expected.size());
+            for (size_t k = 0; k < expected.size(); ++k)
+            {
+                EXPECT_EQ(lists.pairs[size_t(lists.offsets[i]) + k].lightIndex, expected[k].lightIndex);
+                EXPECT_EQ(lists.pairs[size_t(lists.offsets[i]) + k].importance, expected[k].importance);
+            }
+        }
+    }
+    // The table holds both outcomes, so that it tests the edge and not one side.
+    dynamic_array<LightListPair> inside(kMemTempAlloc), outside(kMemTempAlloc);
+    CollectObjectLights(m_Lights, renderers[0], false, inside);
+    CollectObjectLights(m_Lights, renderers[2], false, outside);
+    EXPECT_EQ(inside.size(), 1u);
+    EXPECT_EQ(outside.size(), 0u);
 }

@@ -91,6 +91,8 @@ namespace
 const uint32_t kNoNeighbour = 0xFFFFFFFF;
 const uint32_t kFaceMask = 0x3FFFFFFF;
 const uint32_t kInvalidVertex = 0xFFFFFFFF;
+// The two corners of edge e of a face.
+const int kEdgeEnds[3][2] = {{0, 1}, {0, 2}, {1, 2}};
 
 // A block of words owned through malloc with the null option: a failed
 // allocation is a result, not the end of the process.
@@ -245,10 +247,9 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
 {
     const size_t n = m_FaceCount;
     const size_t edgeCount = 3 * n;
-    ScratchArray<uint32_t> first, second;
-    if (!m_Faces.Allocate(n) || !first.Allocate(edgeCount) || !second.Allocate(edgeCount))
+    ScratchArray<uint32_t> smaller;
+    if (!m_Faces.Allocate(n) || !smaller.Allocate(edgeCount))
         return false;
-    const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     for (size_t t = 0; t < n; ++t)
     {
         AdjacentTriangle& face = m_Faces[t];
@@ -258,34 +259,56 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
             face.link[k] = kNoNeighbour;
         }
         for (int e = 0; e < 3; ++e)
-        {
-            const uint32_t a = face.ref[pairs[e][0]], b = face.ref[pairs[e][1]];
-            first[3 * t + e] = std::min(a, b);
-            second[3 * t + e] = std::max(a, b);
-        }
+            smaller[3 * t + e] = std::min(face.ref[kEdgeEnds[e][0]], face.ref[kEdgeEnds[e][1]]);
     }
-    // Edge 3t + e belongs to face t, so the ranks start in face order and
-    // the stable sorts order by second, then first reference, then face.
+    // One sort by the smaller end; the edges of one vertex are few, so the
+    // larger end is grouped within each run. Edge 3t + e belongs to face t,
+    // and the sort is stable, so a run starts in edge order.
     RadixSorter sorter;
-    if (!sorter.Sort(first.data(), edgeCount, true) || !sorter.Sort(second.data(), edgeCount, true))
+    if (!sorter.Sort(smaller.data(), edgeCount, true))
         return false;
-    const uint32_t* ranks = sorter.GetRanks();
-    for (size_t i = 0; i < edgeCount;)
+    // The sorted edge numbers, in the array the keys were in: runs are
+    // reordered in place from here on.
+    uint32_t* edges = smaller.data();
+    std::memcpy(edges, sorter.GetRanks(), edgeCount * sizeof(uint32_t));
+    const auto smallerEnd = [this](uint32_t edge) {
+        const AdjacentTriangle& face = m_Faces[edge / 3];
+        return std::min(face.ref[kEdgeEnds[edge % 3][0]], face.ref[kEdgeEnds[edge % 3][1]]);
+    };
+    const auto largerEnd = [this](uint32_t edge) {
+        const AdjacentTriangle& face = m_Faces[edge / 3];
+        return std::max(face.ref[kEdgeEnds[edge % 3][0]], face.ref[kEdgeEnds[edge % 3][1]]);
+    };
+    for (size_t runStart = 0; runStart < edgeCount;)
     {
-        const uint32_t a = first[ranks[i]], b = second[ranks[i]];
-        size_t j = i + 1;
-        while (j < edgeCount && first[ranks[j]] == a && second[ranks[j]] == b)
-            ++j;
-        if (j - i > 2)
-            return false;
-        if (j - i == 2)
+        const uint32_t a = smallerEnd(edges[runStart]);
+        size_t runEnd = runStart + 1;
+        while (runEnd < edgeCount && smallerEnd(edges[runEnd]) == a)
+            ++runEnd;
+        // By larger end, then edge number: the order two sorts by both ends
+        // would give.
+        std::sort(edges + runStart, edges + runEnd, [&largerEnd](uint32_t x, uint32_t y) {
+            const uint32_t bx = largerEnd(x), by = largerEnd(y);
+            return bx != by ? bx < by : x < y;
+        });
+        for (size_t i = runStart; i < runEnd;)
         {
-            const uint32_t f0 = ranks[i] / 3, f1 = ranks[i + 1] / 3;
-            const int e0 = m_Faces[f0].FindEdge(a, b), e1 = m_Faces[f1].FindEdge(a, b);
-            m_Faces[f0].link[e0] = f1 | (uint32_t(e1) << 30);
-            m_Faces[f1].link[e1] = f0 | (uint32_t(e0) << 30);
+            const uint32_t b = largerEnd(edges[i]);
+            size_t j = i + 1;
+            while (j < runEnd && largerEnd(edges[j]) == b)
+                ++j;
+            if (j - i > 2)
+                return false;
+            if (j - i == 2)
+            {
+                const uint32_t f0 = edges[i] / 3, f1 = edges[i + 1] / 3;
+                const int e0 = m_Faces[f0].FindEdge(a, b), e1 = m_Faces[f1].FindEdge(a, b);
+                m_Faces[f0].link[e0] = f1 | (uint32_t(e1) << 30);
+                m_Faces[f1].link[e1] = f0 | (uint32_t(e0) << 30);
+            }
+            i = j;
         }
-        i = j;
+        runStart = runEnd;
     }
     return true;
 }
@@ -356,20 +379,23 @@ bool StripBuilder::Build(const uint32_t* indices, dynamic_array<uint32_t>& strip
     if (!BuildAdjacency(indices))
         return false;
 
-    ScratchArray<uint32_t> connectivity;
-    if (!connectivity.Allocate(n) || !m_Tags.Allocate(n) || !m_CandidateMarks.Allocate(n))
+    // Faces by their number of neighbours, fewest first, in face order
+    // within each count: a stable counting sort over the four counts.
+    ScratchArray<uint32_t> order;
+    if (!order.Allocate(n) || !m_Tags.Allocate(n) || !m_CandidateMarks.Allocate(n))
         return false;
+    size_t starts[4] = {0, 0, 0, 0};
     for (size_t t = 0; t < n; ++t)
     {
         uint32_t links = 0;
         for (uint32_t link : m_Faces[t].link)
             links += link != kNoNeighbour ? 1 : 0;
-        connectivity[t] = links;
+        m_Tags[t] = uint8_t(links);
+        for (uint32_t c = links + 1; c < 4; ++c)
+            ++starts[c];
     }
-    RadixSorter sorter;
-    if (!sorter.Sort(connectivity.data(), n, true))
-        return false;
-    const uint32_t* order = sorter.GetRanks();
+    for (size_t t = 0; t < n; ++t)
+        order[starts[m_Tags[t]]++] = uint32_t(t);
 
     for (int j = 0; j < 3; ++j)
         if (!m_Strips[j].Allocate(n + 5) || !m_StripFaces[j].Allocate(n + 2))

@@ -156,3 +156,40 @@ TEST(TriangleStripsTest, ShuffledManifoldMeshesRoundTripWithTheirWinding)
             EXPECT_EQ(SortedTriangles(expanded.data(), expanded.size()), SortedTriangles(list.data(), list.size()));
         }
 }
+
+// Many edges on one vertex (a wide fan, its hub the smallest index or the
+// largest), and indices past the signed range: each edge must still find
+// the one face across it.
+TEST(TriangleStripsTest, WideFansAndHugeIndicesRoundTrip)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t hub;
+        uint32_t firstRim;
+    };
+    const Case cases[] = {
+        {"hub below the rim", 0, 1},
+        {"hub above the rim", 1000, 0},
+        {"indices past 2^31", 0x90000000u, 0x90000001u},
+        {"rim across 2^31", 0x7FFFFF00u, 0x7FFFFF80u},
+    };
+    const uint32_t kRim = 300;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A closed fan: every spoke is shared by two triangles.
+        std::vector<uint32_t> list;
+        for (uint32_t k = 0; k < kRim; ++k)
+            list.insert(list.end(), {c.hub, c.firstRim + k, c.firstRim + (k + 1) % kRim});
+        dynamic_array<uint32_t> strip;
+        ASSERT_TRUE(Stripify(list.data(), list.size(), strip));
+        const std::vector<uint32_t> expanded = Expand(strip);
+        EXPECT_EQ(SortedTriangles(expanded.data(), expanded.size()), SortedTriangles(list.data(), list.size()));
+
+        // The same fan with one spoke shared a third time is refused.
+        list.insert(list.end(), {c.firstRim, c.hub, c.firstRim + kRim + 5});
+        EXPECT_FALSE(Stripify(list.data(), list.size(), strip));
+        EXPECT_TRUE(strip.empty());
+    }
+}
