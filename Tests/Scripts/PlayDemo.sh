@@ -18,16 +18,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
 
 "$player" -batchmode -logfile "$log" &
 pid=$!
-if [ "$mode" != quit ]; then
-  # The script quits ten frames (half a second) after its first Update:
-  # look often, so that a loaded machine still signals before that.
-  for _ in $(seq 1 1500); do
-    grep -q "^Update 1\b" "$log" 2>/dev/null && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.02
-  done
-  kill "-${mode^^}" "$pid" 2>/dev/null || fail "the player ended before the signal"
-fi
+[ "$mode" = quit ] || signal_after_first_update "$pid" "$mode"
 wait_for_player "$pid"
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 

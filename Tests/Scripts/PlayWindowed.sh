@@ -49,16 +49,7 @@ fi
 
 "$player" -logfile "$log" -screen-fullscreen 0 -screen-width 640 -screen-height 480 &
 pid=$!
-if [ "$mode" != quit ]; then
-  # The script quits ten frames (half a second) after its first Update:
-  # look often, so that a loaded machine still signals before that.
-  for _ in $(seq 1 1500); do
-    grep -q "^Update 1\b" "$log" 2>/dev/null && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.02
-  done
-  kill "-${mode^^}" "$pid" 2>/dev/null || fail "the player ended before the signal"
-fi
+[ "$mode" = quit ] || signal_after_first_update "$pid" "$mode"
 wait_for_player "$pid"
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 lines=$(grep -oE "^(Awake|OnEnable|Start|Update [0-9]+|OnApplicationQuit)\b" "$log" | tr '\n' ',')
