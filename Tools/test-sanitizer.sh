@@ -30,6 +30,8 @@ args=(-j"$(nproc)" --timeout 900)
 if [ "${CI:-}" = "true" ]; then
   args+=(--output-on-failure)
 fi
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
+# The test binaries carry the same suppressions; the players and tools the
+# tests start read them from here.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1} suppressions=$ROOT/Tests/Support/ThreadSanitizerSuppressions.txt"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1 halt_on_error=1}"
 exec ctest "${args[@]}" "$@"
