@@ -47,9 +47,6 @@ if [ "$mode" = nodisplay ]; then
   exit 0
 fi
 
-# A sanitized player's exit-time leak check finds two blocks the window's GL
-# driver leaves in a library unloaded by then; it cannot tell whose they are.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 "$player" -logfile "$log" -screen-fullscreen 0 -screen-width 640 -screen-height 480 &
 pid=$!
 [ "$mode" = quit ] || signal_after_first_update "$pid" "$mode"

@@ -40,12 +40,6 @@ protected:
     {
         if (!WGLIsAvailableForTests())
             GTEST_SKIP() << "EGL makes no OpenGL context on this machine (no Mesa llvmpipe?)";
-#if defined(__SANITIZE_ADDRESS__)
-        // The exit-time leak check finds two blocks of 56 bytes left by the
-        // driver, in a library unloaded by then, so it cannot tell whose they
-        // are; the normal and thread-sanitized runs keep these tests.
-        GTEST_SKIP() << "the leak check cannot name the driver's blocks left at exit";
-#endif
         // The program binary cache lives under the runtime folder.
         setenv("XDG_RUNTIME_DIR", (m_Folder / "runtime").c_str(), 1);
         std::filesystem::create_directories((m_Folder / "runtime").c_str());
@@ -66,7 +60,6 @@ protected:
         DemoGameInProcessTest::TearDown();
         if (GetScreenManagerPtr() == &m_Screen)
             SetScreenManager(nullptr);
-        KeepGLDriversLoaded();
         while (GetActiveGraphicsContext().IsValid() && GetActiveGraphicsContext() != GetMasterGraphicsContext())
             DestroyActiveGraphicsContext();
         DestroyMasterGraphicsContext();

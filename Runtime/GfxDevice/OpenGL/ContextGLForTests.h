@@ -13,26 +13,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <link.h>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-// Marks every loaded Mesa driver as never unloaded: the leak report at exit
-// can then name the driver's own allocations.
-inline void KeepGLDriversLoaded()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*)
-        {
-            const size_t length = info->dlpi_name ? std::strlen(info->dlpi_name) : 0;
-            if (length > 7 && std::strcmp(info->dlpi_name + length - 7, "_dri.so") == 0)
-                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 // A window of the tests' own class.
 inline HWND MakeWindow(int width, int height, DWORD style = 0)
@@ -61,7 +44,6 @@ protected:
     }
     void TearDown() override
     {
-        KeepGLDriversLoaded();
         while (GetActiveGraphicsContext().IsValid() && GetActiveGraphicsContext() != GetMasterGraphicsContext())
             DestroyActiveGraphicsContext();
         DestroyMasterGraphicsContext();

@@ -6,8 +6,8 @@
 
 // Mesa's software driver keeps allocations it makes on a first make-current of
 // a multisampled surface past eglTerminate; the leak check at exit would
-// report them in every process that draws on it. The fixture keeps the driver
-// loaded, so that its frames carry its name.
+// report them in every process that draws on it. The address-sanitized run
+// keeps the driver loaded, so that its frames carry its name.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:_dri.so\n";

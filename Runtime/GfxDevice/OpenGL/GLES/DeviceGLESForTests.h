@@ -31,9 +31,6 @@ protected:
         testing::internal::CaptureStdout();
         m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(level));
         m_Console = testing::internal::GetCapturedStdout();
-        // Draws make the driver allocate for good; kept loaded, it stays
-        // nameable in the leak report at exit.
-        KeepGLDriversLoaded();
         return m_Device;
     }
     void DestroyDevice()
