@@ -15,13 +15,20 @@ function(quelt_finish_links)
   endforeach()
 endfunction()
 
-# Test code needs line tables for its traces, not locals, and little of the
-# optimiser: -O1 -g1 in place of -O2 -g cuts about 40% off the compile time of
-# a test source (the engine code it calls stays at -O2). Every test source
-# reads the test framework and the common standard headers from one
-# precompiled header, made once by the test helpers' library.
+# Test code needs line tables for its traces, not locals, and nothing of the
+# optimiser: -O0 -g1 in place of -O2 -g cuts about 60% off the compile time of
+# a test source (the engine code it calls stays optimised). Under the
+# sanitizers the gap is wider still: an address-sanitized test source with the
+# undefined-behaviour checks takes three times as long as one without them at
+# -O0, so test sources keep the address checks and leave the undefined-
+# behaviour checks to the engine's own sources. Every test source reads the
+# test framework and the common standard headers from one precompiled header,
+# made once by the test helpers' library.
 function(quelt_test_compile_options target)
-  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O0;-g1>")
+  if(QUELT_SANITIZE_ADDRESS)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
   if(QUELT_PRECOMPILED_HEADERS AND TARGET quelt_test_support AND NOT target STREQUAL "quelt_test_support")
     target_precompile_headers(${target} REUSE_FROM quelt_test_support)
   endif()
