@@ -352,8 +352,10 @@ void CullLights(const LightCullingCamera& camera, ActiveLights& out, JobGroupID 
     AddDirectionalActiveLights(candidates.directional.data(), candidates.directional.size(), out);
     LightCullingOutput culled;
     JobGroupID fence;
-    // Without a job system the tests run here.
-    if (GetJobQueue() == nullptr)
+    // Without a job system, or for a handful of lights whose dependency is
+    // done, the tests run here.
+    if (GetJobQueue() == nullptr ||
+        (IsTooSmallForJobs(candidates.spheres.size()) && IsJobGroupDone(dependsOn)))
         CullLocalLightsSerial(camera, candidates, culled);
     else
     {

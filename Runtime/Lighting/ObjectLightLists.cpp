@@ -262,9 +262,10 @@ void ScheduleObjectLightLists(JobGroupID& fence, const ObjectLightListsInput& in
     data->blocks[data->blockCount - 1].rangeSize = r - data->blocks[data->blockCount - 1].startIndex;
     out.pairs.clear();
     out.hasOffScreenLights.resize_uninitialized(r);
-    if (!JobQueueExists())
+    if (!JobQueueExists() || IsTooSmallForJobs(r * l))
     {
-        // Without a job system the lists are made here and now.
+        // Without a job system, or for a handful of renderer and light
+        // pairs, the lists are made here and now.
         for (unsigned i = 0; i < data->blockCount; ++i)
             ComputeObjectLightListsJob(data, i);
         CombineObjectLightLists(data);

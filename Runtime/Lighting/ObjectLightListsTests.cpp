@@ -170,6 +170,46 @@ TEST_F(ObjectLightListsTest, JobsAgreeWithASerialReference)
     }
 }
 
+// A handful of renderer and light pairs is listed before the call returns,
+// as the workers would list it.
+TEST_F(ObjectLightListsTest, AHandfulOfPairsIsListedOnTheCallingThread)
+{
+    std::vector<Light*> lights;
+    lights.push_back(MakeLight(kLightDirectional));
+    for (int i = 0; i < 7; ++i)
+        lights.push_back(MakeLight(kLightPoint, Vector3f(float(i) - 3.0f, 0, 0)));
+    Record(lights);
+    for (const size_t count : {size_t(1), size_t(8), size_t(9), size_t(100)})
+    {
+        SCOPED_TRACE(testing::Message() << count << " renderers and 8 lights");
+        std::vector<LightListRenderer> renderers;
+        for (size_t i = 0; i < count; ++i)
+            renderers.push_back(RendererAt(Vector3f(float(i % 9) - 4.0f, 0.5f, 0)));
+        DestroyJobQueue();
+        CreateJobQueueWithWorkers(0);
+        const ObjectLightLists serial = Run(renderers);
+        DestroyJobQueue();
+        CreateJobQueueWithWorkers(8);
+        ObjectLightListsInput input;
+        input.renderers = renderers.data();
+        input.rendererCount = renderers.size();
+        input.lights = &m_Lights;
+        ObjectLightLists out;
+        JobGroupID fence;
+        ScheduleObjectLightLists(fence, input, out);
+        EXPECT_EQ(count * 8 <= 64, fence.group == nullptr);
+        WaitForJobGroupAndClear(fence);
+        ASSERT_EQ(serial.offsets.size(), out.offsets.size());
+        EXPECT_TRUE(std::equal(serial.offsets.begin(), serial.offsets.end(), out.offsets.begin()));
+        ASSERT_EQ(serial.pairs.size(), out.pairs.size());
+        for (size_t k = 0; k < out.pairs.size(); ++k)
+        {
+            EXPECT_EQ(serial.pairs[k].lightIndex, out.pairs[k].lightIndex) << k;
+            EXPECT_EQ(serial.pairs[k].importance, out.pairs[k].importance) << k;
+        }
+    }
+}
+
 TEST_F(ObjectLightListsTest, BakedLightsLeftOutForLightmappedRenderers)
 {
     Light* baked = MakeLight(kLightPoint, Vector3f(1, 0, 0));

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Rendering/CameraLightCulling.h"
+#include "Runtime/Core/Jobs/JobBlocks.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
@@ -302,10 +303,19 @@ void ScheduleSceneCullingJobs(CullResults& results, const SceneCullingParameters
 {
     IUmbra* umbra = GetIUmbra();
     const unsigned workers = GetJobQueueThreadCount();
-    const int groups = CountNonEmptyRendererGroups(params.renderers);
     const bool queue = JobQueueExists();
-    if (queue && groups > 0)
-        CreateJobFenceList(results.sceneCullingFence, unsigned(groups));
+    // A group of a handful of nodes is culled here, once the occlusion
+    // query it may read is done.
+    const bool occlusionDone = IsJobGroupDone(results.occlusionFence);
+    auto runsHere = [&](const RendererCullData& group) {
+        return !queue || (occlusionDone && IsTooSmallForJobs(group.count));
+    };
+    int scheduled = 0;
+    for (int g = 0; g < kRendererGroupCount; ++g)
+        if (params.renderers[g].count != 0 && !runsHere(params.renderers[g]))
+            ++scheduled;
+    if (scheduled > 0)
+        CreateJobFenceList(results.sceneCullingFence, unsigned(scheduled));
     for (int g = 0; g < kRendererGroupCount; ++g)
     {
         const RendererCullData& group = params.renderers[g];
@@ -325,7 +335,7 @@ void ScheduleSceneCullingJobs(CullResults& results, const SceneCullingParameters
         data->blockCount = occlusionGroup ? 1 : CalculateCullingBlockCount(group.count, kSceneCullingBlockSize, workers);
         data->blockSize = (group.count + size_t(data->blockCount) - 1) / size_t(data->blockCount);
         results.sceneCullingBlocks[g] = data->blockCount;
-        if (queue)
+        if (!runsHere(group))
             AddJobForEachToFenceList(results.sceneCullingFence, &SceneCullingJob, data, unsigned(data->blockCount),
                                      results.occlusionFence, &SceneCullingCombineJob);
         else
@@ -335,7 +345,7 @@ void ScheduleSceneCullingJobs(CullResults& results, const SceneCullingParameters
             SceneCullingCombineJob(data);
         }
     }
-    if (queue && groups > 0)
+    if (scheduled > 0)
         ScheduleJobFenceListWaiter(results.sceneCullingFence);
 }
 
@@ -344,10 +354,29 @@ void ScheduleVisibleNodeJobs(CullResults& results, const SceneCullingParameters&
     VisibleNodeJobData* data = QUELT_NEW(VisibleNodeJobData, kMemTempJobAlloc)();
     data->results = &results;
     data->params = &params;
+    const unsigned blockJobs = kRendererGroupCount * kMaxCullingBlocks;
+    // A handful of visible nodes, already culled, is built here (the list
+    // sizes are read only once no culling job writes them).
+    bool runHere = !JobQueueExists();
+    if (!runHere && IsJobGroupDone(results.sceneCullingFence))
+    {
+        size_t visible = 0;
+        for (int g = 0; g < kRendererGroupCount; ++g)
+            visible += size_t(results.visibleLists[g].size);
+        runHere = IsTooSmallForJobs(visible);
+    }
+    if (runHere)
+    {
+        PrepareVisibleNodesJob(data);
+        for (unsigned i = 0; i < blockJobs; ++i)
+            VisibleNodeBlockJob(data, i);
+        VisibleNodeCombineJob(data);
+        return;
+    }
     JobGroupID prepared;
     JobDependsOn(prepared, &PrepareVisibleNodesJob, data, results.sceneCullingFence);
-    ForEachDependsOn(results.visibleNodeFence, &VisibleNodeBlockJob, data, kRendererGroupCount * kMaxCullingBlocks,
-                     prepared, &VisibleNodeCombineJob);
+    ForEachDependsOn(results.visibleNodeFence, &VisibleNodeBlockJob, data, blockJobs, prepared,
+                     &VisibleNodeCombineJob);
 }
 
 void FinalizeSceneCulling(CullResults& results, const Camera* camera)

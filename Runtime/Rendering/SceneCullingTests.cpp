@@ -208,6 +208,48 @@ TEST(SceneCullingBlocks, EightWorkersCullThreeHundredNodesInTwoBlocks)
     DestroyJobQueue();
 }
 
+// Waking a worker costs more than culling a handful of nodes: such groups
+// are culled, and their visible nodes built, before the calls return.
+TEST(SceneCullingInPlace, AHandfulOfNodesIsCulledOnTheCallingThread)
+{
+    CreateJobQueueWithWorkers(8);
+    struct Case
+    {
+        size_t dynamic, intermediate;
+        bool inPlace;
+    } cases[] = {{1, 0, true}, {64, 0, true}, {40, 24, true}, {65, 0, false}, {64, 3000, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.dynamic << " + " << c.intermediate << " nodes");
+        size_t counts[kRendererGroupCount] = {};
+        counts[kDynamicRenderers] = c.dynamic;
+        counts[kSceneIntermediateRenderers] = c.intermediate;
+        RandomScene scene(11, counts);
+        // Every node visible: the visible nodes are as many as the nodes.
+        SceneNode plain;
+        plain.renderer = &scene.renderers[0];
+        for (int g = 0; g < kRendererGroupCount; ++g)
+            std::fill(scene.nodes[g].begin(), scene.nodes[g].end(), plain);
+        CullResults results;
+        scene.Fill(results.sceneCullParameters);
+        results.sceneCullParameters.cullingMask = ~0u;
+        results.AllocateVisibleLists(results.sceneCullParameters.renderers);
+        ScheduleOcclusionCullingJobs(results, results.sceneCullParameters);
+        ScheduleSceneCullingJobs(results, results.sceneCullParameters);
+        EXPECT_EQ(c.inPlace, results.sceneCullingFence.group == nullptr);
+        ScheduleVisibleNodeJobs(results, results.sceneCullParameters);
+        EXPECT_EQ(c.inPlace, results.visibleNodeFence.group == nullptr);
+        FinalizeSceneCulling(results, nullptr);
+        EXPECT_EQ(int32_t(c.dynamic), results.visibleLists[kDynamicRenderers].size);
+        EXPECT_EQ(int32_t(c.intermediate), results.visibleLists[kSceneIntermediateRenderers].size);
+        ASSERT_EQ(c.dynamic + c.intermediate, results.visibleNodes.size());
+        for (const VisibleNode& node : results.visibleNodes)
+            EXPECT_EQ(&scene.renderers[0], node.renderer);
+        results.WaitForCullingJobs();
+    }
+    DestroyJobQueue();
+}
+
 namespace
 {
 int gMeshCallbackCount = 0;

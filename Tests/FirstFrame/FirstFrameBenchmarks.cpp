@@ -1,11 +1,16 @@
 // The demo's frame against the reference's: the player loop of a windowed
 // player (scripts, culling, the forward loop, present) on the OpenGL Core
-// device, its back buffer a pbuffer of the start-up size 640 x 480 as
-// without a display, against the bare GL program's clear, draw and swap of
-// the same scene into a 640 x 480 pbuffer. No vertical sync on either; both
-// wait for the driver at the end of each frame, so that the time is the
-// frame's own. The demo's script does not run here (this process loads no
-// managed runtime), so its frames do not sleep.
+// device against the bare GL program's clear, draw and swap of the same
+// scene, both into a 640 x 480 pbuffer. The player starts without a display
+// and switches to 640 x 480 as a windowed player's start does; its device
+// then draws at that size, but without a display the switch leaves the
+// master context's small pbuffer as the back buffer, so the benchmark makes
+// a 640 x 480 pbuffer in the same config and makes it current for the
+// engine's context. No vertical sync on either; both wait for the driver at
+// the end of each frame, so that the time is the frame's own. The demo's
+// script does not run here (this process loads no managed runtime), so its
+// frames do not sleep.
+#define GL_GLEXT_PROTOTYPES 1
 #include "Compat/WGL/WGL.h"
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -16,21 +21,26 @@
 #include "Runtime/Objects/Behaviours/GlobalEventQueue.h"
 #include "Runtime/Platform/Windows/BatchModeWindow.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
+#include "Runtime/Platform/Windows/ScreenManagerWin.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
+#include "Tests/FirstFrame/ImageCompare.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 
 #include <EGL/egl.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -45,6 +55,45 @@ struct CurrentEGL
     EGLSurface draw = eglGetCurrentSurface(EGL_DRAW);
     EGLSurface read = eglGetCurrentSurface(EGL_READ);
     void Restore() const { eglMakeCurrent(display, draw, read, context); }
+};
+
+// A pbuffer of the benchmark's size in the config of the engine's current
+// surface, current for the engine's context while it lives; the master's
+// own surface is current again afterwards.
+class EnginePbuffer
+{
+public:
+    explicit EnginePbuffer(const CurrentEGL& engine) : m_Engine(engine)
+    {
+        EGLint id = 0, count = 0;
+        EGLConfig config = nullptr;
+        if (!eglQuerySurface(engine.display, engine.draw, EGL_CONFIG_ID, &id))
+            return;
+        const EGLint byId[] = {EGL_CONFIG_ID, id, EGL_NONE};
+        if (!eglChooseConfig(engine.display, byId, &config, 1, &count) || count != 1)
+            return;
+        const EGLint size[] = {EGL_WIDTH, kWidth, EGL_HEIGHT, kHeight, EGL_NONE};
+        m_Surface = eglCreatePbufferSurface(engine.display, config, size);
+        if (m_Surface != EGL_NO_SURFACE && !eglMakeCurrent(engine.display, m_Surface, m_Surface, engine.context))
+        {
+            eglDestroySurface(engine.display, m_Surface);
+            m_Surface = EGL_NO_SURFACE;
+        }
+    }
+    ~EnginePbuffer()
+    {
+        if (m_Surface == EGL_NO_SURFACE)
+            return;
+        m_Engine.Restore();
+        eglDestroySurface(m_Engine.display, m_Surface);
+    }
+    EnginePbuffer(const EnginePbuffer&) = delete;
+    EnginePbuffer& operator=(const EnginePbuffer&) = delete;
+    bool IsCurrent() const { return m_Surface != EGL_NO_SURFACE && eglGetCurrentSurface(EGL_DRAW) == m_Surface; }
+
+private:
+    CurrentEGL m_Engine;
+    EGLSurface m_Surface = EGL_NO_SURFACE;
 };
 
 class TempFolder
@@ -87,9 +136,10 @@ std::string StartDemoOnce()
     if (folder.Path().empty() || std::system(build.c_str()) != 0)
         return failure = "the game builder did not write the demo";
 
-    // The player's start without a display, forced onto OpenGL Core at the
-    // benchmark's size.
-    static const char* const argv[] = {"QueltPlayer", "-force-glcore", "-screen-width", "640", "-screen-height", "480"};
+    // The player's start without a display, forced onto OpenGL Core, with
+    // the windowed player's start-up resolution switch at the benchmark's
+    // size (batch mode has none).
+    static const char* const argv[] = {"QueltPlayer", "-force-glcore"};
     SetupArgv(int(sizeof(argv) / sizeof(argv[0])), argv);
     ParseGfxDeviceArgs();
     RegisterGfxDeviceFactoriesGLES();
@@ -98,11 +148,15 @@ std::string StartDemoOnce()
     if (!IsFileSystemCreated())
         CreateFileSystem();
     gBatchMode = true;
+    SetScreenManagerFactory(&CreateScreenManagerWin);
     BatchModeWindowCell* window = nullptr;
     if (!PlayerInitEngineNoGraphics(QueltStr(data.c_str())) ||
         (window = CreateBatchModeWindow(u"Quelt Demo")) == nullptr || !GetScreenManager().SetWindow(window->window) ||
         !PlayerInitEngineGraphics() || GetGfxDevice().GetRenderer() != kGfxRendererOpenGLCore)
         return failure = "the demo did not start on OpenGL Core";
+    if (!GetScreenManager().SetResolutionImmediate(kWidth, kHeight, false, 0) ||
+        GetScreenManager().GetWidth() != kWidth || GetScreenManager().GetHeight() != kHeight)
+        return failure = "the start-up resolution switch failed";
     BeginFirstLevel();
     SendPauseAndFocusMessages();
     gPlayerIsRunning = true;
@@ -112,6 +166,36 @@ std::string StartDemoOnce()
     glFinish();
     failure.clear();
     return failure;
+}
+// The engine's frame as the screen shows it, read from the default
+// framebuffer with the pack state the engine's cache does not know of put
+// back afterwards.
+ReferenceImage ReadEngineFrame()
+{
+    GLint readFramebuffer = 0, packBuffer = 0, alignment = 4, rowLength = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    ReferenceImage image;
+    image.width = kWidth;
+    image.height = kHeight;
+    const size_t stride = size_t(kWidth) * 4;
+    std::vector<uint8_t> rows(stride * kHeight);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    image.pixels.resize(rows.size());
+    // GL reads bottom row first.
+    for (int y = 0; y < kHeight; ++y)
+        std::memcpy(&image.pixels[size_t(y) * stride], &rows[size_t(kHeight - 1 - y) * stride], stride);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    return image;
 }
 } // namespace
 
@@ -123,22 +207,19 @@ static void BM_DemoFrameVsBareGLFrame(benchmark::State& state)
         state.SkipWithError(failure.c_str());
         return;
     }
-    const CurrentEGL engine;
-    // Argument 0: the reference draws at the size of the demo's back buffer
-    // (without a display, the master context's pbuffer, whatever the start-up
-    // size asked; the sizes are reported beside the ratio). Argument 1: the
-    // reference draws at 640 x 480.
-    EGLint width = kWidth, height = kHeight;
-    if (state.range(0) == 0)
+    const CurrentEGL master;
+    const EnginePbuffer pbuffer(master);
+    if (!pbuffer.IsCurrent())
     {
-        eglQuerySurface(engine.display, engine.draw, EGL_WIDTH, &width);
-        eglQuerySurface(engine.display, engine.draw, EGL_HEIGHT, &height);
+        state.SkipWithError("no 640 x 480 pbuffer for the engine's context");
+        return;
     }
+    const CurrentEGL engine;
     DemoReferenceScene scene;
     auto reference = std::make_unique<ReferenceFrameGL>();
     std::string error;
     if (!MakeDemoReferenceScene(scene, &error) ||
-        !reference->Create(scene, ReferenceFrameGL::Target::kPbuffer, width, height, &error))
+        !reference->Create(scene, ReferenceFrameGL::Target::kPbuffer, kWidth, kHeight, &error))
     {
         engine.Restore();
         state.SkipWithError(("the reference did not start: " + error).c_str());
@@ -172,30 +253,30 @@ static void BM_DemoFrameVsBareGLFrame(benchmark::State& state)
         state.counters["demo_ms"] = seconds.engine * 1000.0 / double(frames);
         state.counters["bare_gl_ms"] = seconds.peer * 1000.0 / double(frames);
     }
-    // The demo's back buffer, and where the reference drew at its size,
-    // whether the centre pixel (the cube's front face) is the reference's.
-    EGLint demoWidth = 0, demoHeight = 0;
-    eglQuerySurface(engine.display, engine.draw, EGL_WIDTH, &demoWidth);
-    eglQuerySurface(engine.display, engine.draw, EGL_HEIGHT, &demoHeight);
-    state.counters["demo_width"] = demoWidth;
-    state.counters["demo_height"] = demoHeight;
-    state.counters["reference_width"] = width;
-    state.counters["reference_height"] = height;
-    if (demoWidth == width && demoHeight == height)
+    // The frames stayed in the pbuffer and show the reference's scene
+    // (the cube sits below the centre: the whole frame is compared, within
+    // the on-screen test's tolerance).
+    if (!pbuffer.IsCurrent())
     {
-        uint8_t demoCentre[4] = {}, referenceCentre[4] = {};
-        glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, demoCentre);
-        peer.Restore();
-        glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, referenceCentre);
-        engine.Restore();
-        int largest = 0;
-        for (int c = 0; c < 3; ++c)
-            largest = std::max(largest, std::abs(int(demoCentre[c]) - int(referenceCentre[c])));
-        state.counters["centre_difference"] = largest;
+        reference.reset();
+        state.SkipWithError("the engine's frames left the 640 x 480 pbuffer");
+        return;
+    }
+    const ReferenceImage demoFrame = ReadEngineFrame();
+    peer.Restore();
+    const ReferenceImage referenceFrame = reference->ReadFrame();
+    engine.Restore();
+    const ImageDifference difference = CompareImages(referenceFrame, demoFrame, 3);
+    state.counters["differing_share"] = double(difference.differing) / double(std::max<size_t>(difference.pixels, 1));
+    if (!difference.Matches(0.005))
+    {
+        reference.reset();
+        state.SkipWithError("the demo's frame is not the reference's scene");
+        return;
     }
     bench::ReportRatio(state, seconds, "bare GL clear + draw + swap", 1.3);
     // The reference's objects go with its own context current.
     reference.reset();
     engine.Restore();
 }
-BENCHMARK(BM_DemoFrameVsBareGLFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoFrameVsBareGLFrame)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Allocator/STLAllocator.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,14 @@ unsigned CalculateJobBlockCount(unsigned itemCount, unsigned minimumPerBlock, un
 // returns how many it wrote.
 unsigned SplitIntoJobBlocks(BlockRange* output, unsigned itemCount, unsigned minimumPerBlock);
 unsigned SplitIntoJobBlocksOfCount(BlockRange* output, unsigned itemCount, unsigned blockCount);
+
+// Work of at most this many items costs less than a worker's wake-up and
+// hand-off: callers run it on the calling thread, with the same results.
+const size_t kMaxItemsRunInPlace = 64;
+inline bool IsTooSmallForJobs(size_t itemCount)
+{
+    return itemCount <= kMaxItemsRunInPlace;
+}
 
 // Appending the items of several sources to blocks of a fixed item capacity.
 struct JobBlock
