@@ -42,7 +42,8 @@ public:
 
     // Once per frame (through the pair): kept large blocks that no allocation
     // has taken since the last call get their pages lazily freed; with all,
-    // every kept large block goes back to the system. Any thread.
+    // every kept large block goes back to the system. Any thread for a
+    // locked heap, else the main thread.
     void TrimSpareLargeBlocks(bool all);
     // Kept large blocks and their mapped bytes (tests).
     int GetSpareLargeBlockCount() const;
