@@ -448,3 +448,282 @@ TEST_F(DynamicHeap, SharedLockedHeapUnderThreadsKeepsBlocksApartAndCountsExactly
     EXPECT_GT(heap.GetPeakUsedBytes(), 0u);
     EXPECT_TRUE(heap.CheckIntegrity());
 }
+
+namespace
+{
+constexpr size_t kKiB = 1024;
+constexpr size_t kMiB = 1024 * 1024;
+
+// A test heap that refuses its next few requests of at least a size, then
+// serves again: memory that runs short for a moment.
+class PressureHeap : public TestHeap
+{
+public:
+    using TestHeap::TestHeap;
+    using DynamicHeapAllocator::SetSpareLargeBudget;
+    int refuseNext = 0;
+    size_t refuseNextFrom = 0;
+
+protected:
+    void* SystemAllocate(size_t size) override
+    {
+        if (refuseNext > 0 && size >= refuseNextFrom)
+        {
+            --refuseNext;
+            ++refusals;
+            return nullptr;
+        }
+        return TestHeap::SystemAllocate(size);
+    }
+};
+
+// What the statistics show of a heap.
+struct HeapFigures
+{
+    uint64_t used, reserved, bookkeeping;
+    uint32_t count;
+    bool operator==(const HeapFigures&) const = default;
+};
+HeapFigures FiguresOf(const DynamicHeapAllocator& heap)
+{
+    return {heap.GetUsedBytes(), heap.GetReservedBytes(), heap.GetBookkeepingBytes(), heap.GetAllocationCount()};
+}
+}
+
+// A freed large block stays mapped for the next large allocation of about
+// its size, which takes it without asking the system; the statistics read
+// exactly as for a fresh block, and a kept block is neither reserved nor
+// owned.
+TEST_F(DynamicHeap, FreedLargeBlocksServeTheNextOfAboutTheirSize)
+{
+    struct Case
+    {
+        const char* name;
+        size_t poolSize;
+        size_t first;
+        size_t second;
+        int alignment;
+        bool reused;
+        int keptAfterFirst;
+    };
+    const Case cases[] = {
+        {"the same size again", kPool, 2 * kMiB + 100, 2 * kMiB + 100, 16, true, 1},
+        {"a little smaller", kPool, 2 * kMiB, 1300 * kKiB, 16, true, 1},
+        {"another alignment", kPool, 2 * kMiB, 2 * kMiB - 4096, 64, true, 1},
+        {"less than half", kPool, 2 * kMiB, 900 * kKiB, 16, false, 1},
+        {"larger", kPool, 2 * kMiB, 2 * kMiB + 8192, 16, false, 1},
+        // Large blocks under 64 KB (only where pools are tiny) go back.
+        {"a small large block", 64 * kKiB, 40 * kKiB, 40 * kKiB, 16, false, 0},
+        // Half the budget or more goes back at once.
+        {"beyond half the budget", kPool, 17 * kMiB, 17 * kMiB, 16, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        TestHeap heap(c.poolSize, 0);
+        const HeapFigures empty = FiguresOf(heap);
+        char* first = static_cast<char*>(heap.Allocate(c.first, 16));
+        ASSERT_NE(nullptr, first) << c.name;
+        ASSERT_EQ(1, heap.GetLargeAllocationCount()) << c.name;
+        first[0] = first[c.first - 1] = 0x33;
+        heap.Deallocate(first);
+        EXPECT_EQ(empty, FiguresOf(heap)) << c.name;
+        EXPECT_EQ(c.keptAfterFirst, heap.GetSpareLargeBlockCount()) << c.name;
+        EXPECT_FALSE(heap.Contains(first)) << c.name;
+
+        const int systemBefore = heap.systemAllocations;
+        char* second = static_cast<char*>(heap.Allocate(c.second, c.alignment));
+        ASSERT_NE(nullptr, second) << c.name;
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(second) % c.alignment) << c.name;
+        EXPECT_EQ(c.reused, heap.systemAllocations == systemBefore) << c.name;
+        EXPECT_EQ(c.reused ? 0 : c.keptAfterFirst, heap.GetSpareLargeBlockCount()) << c.name;
+        // Exactly what a fresh block of the size shows.
+        TestHeap fresh(c.poolSize, 0);
+        void* reference = fresh.Allocate(c.second, c.alignment);
+        EXPECT_EQ(FiguresOf(fresh), FiguresOf(heap)) << c.name;
+        EXPECT_EQ(c.second, heap.GetPtrSize(second)) << c.name;
+        EXPECT_TRUE(heap.Contains(second)) << c.name;
+        std::memset(second, 0x44, c.second);
+        EXPECT_EQ(0x44, second[c.second - 1]) << c.name;
+        fresh.Deallocate(reference);
+        heap.Deallocate(second);
+        EXPECT_EQ(empty, FiguresOf(heap)) << c.name;
+        EXPECT_EQ(0, heap.GetLargeAllocationCount()) << c.name;
+    }
+}
+
+// The kept blocks stay within the byte budget and a count, the oldest going
+// back first; reallocation between large sizes reuses them too.
+TEST_F(DynamicHeap, KeptLargeBlocksStayWithinTheirBudgetOldestFirst)
+{
+    {
+        PressureHeap heap(kPool, 0);
+        heap.SetSpareLargeBudget(5 * kMiB);
+        std::vector<void*> blocks;
+        for (int i = 0; i < 4; ++i)
+            blocks.push_back(heap.Allocate(2 * kMiB, 16));
+        for (void* p : blocks)
+            heap.Deallocate(p);
+        // 2 MB and a page each: two fit in 5 MB, the first two went back.
+        EXPECT_EQ(2, heap.GetSpareLargeBlockCount());
+        EXPECT_LE(heap.GetSpareLargeBytes(), 5 * kMiB);
+        EXPECT_EQ(0u, heap.GetReservedBytes());
+        // The newest come back, most recent first among equals.
+        void* again = heap.Allocate(2 * kMiB, 16);
+        EXPECT_EQ(blocks[3], again);
+        void* next = heap.Allocate(2 * kMiB, 16);
+        EXPECT_EQ(blocks[2], next);
+        heap.Deallocate(again);
+        heap.Deallocate(next);
+    }
+    {
+        TestHeap heap(kPool, 0);
+        std::vector<void*> blocks;
+        for (int i = 0; i < 12; ++i)
+            blocks.push_back(heap.Allocate(300 * kKiB, 16));
+        for (void* p : blocks)
+            heap.Deallocate(p);
+        EXPECT_EQ(8, heap.GetSpareLargeBlockCount());
+    }
+    {
+        TestHeap heap(kPool, 0);
+        char* p = static_cast<char*>(heap.Allocate(3 * kMiB, 16));
+        for (size_t i = 0; i < 3 * kMiB; i += 4096)
+            p[i] = char(i >> 12);
+        char* grown = static_cast<char*>(heap.Reallocate(p, 5 * kMiB, 16));
+        ASSERT_NE(nullptr, grown);
+        for (size_t i = 0; i < 3 * kMiB; i += 4096)
+            ASSERT_EQ(char(i >> 12), grown[i]);
+        EXPECT_EQ(1, heap.GetSpareLargeBlockCount());
+        char* shrunk = static_cast<char*>(heap.Reallocate(grown, 3 * kMiB - 100, 16));
+        EXPECT_EQ(p, shrunk);
+        EXPECT_EQ(char(4096 >> 12), shrunk[4096]);
+        EXPECT_EQ(3 * kMiB - 100, heap.GetUsedBytes());
+        heap.Deallocate(shrunk);
+    }
+}
+
+// Memory short for a moment: the kept blocks go back and the request is
+// served without a probe message; a pool is had at its full size.
+TEST_F(DynamicHeap, KeptLargeBlocksGoBackBeforeARequestIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        size_t request;
+        size_t refuseFrom;
+    };
+    const Case cases[] = {
+        {"a large block", 3 * kMiB, 3 * kMiB},
+        {"a pool", 1000, kPool},
+    };
+    for (const Case& c : cases)
+    {
+        PressureHeap heap(kPool, 0);
+        heap.Deallocate(heap.Allocate(2 * kMiB, 16));
+        ASSERT_EQ(1, heap.GetSpareLargeBlockCount()) << c.name;
+        heap.refuseNext = 1;
+        heap.refuseNextFrom = c.refuseFrom;
+        testing::internal::CaptureStdout();
+        void* p = heap.Allocate(c.request, 16);
+        EXPECT_EQ("", testing::internal::GetCapturedStdout()) << c.name;
+        ASSERT_NE(nullptr, p) << c.name;
+        EXPECT_EQ(1, heap.refusals) << c.name;
+        EXPECT_EQ(0, heap.GetSpareLargeBlockCount()) << c.name;
+        EXPECT_EQ(c.request < kPool ? kPool : c.request, heap.GetReservedBytes()) << c.name;
+        heap.Deallocate(p);
+    }
+    // With nothing kept, a refusal is a refusal.
+    PressureHeap heap(kPool, 0);
+    heap.refuseNext = 5;
+    heap.refuseNextFrom = 3 * kMiB;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, heap.Allocate(3 * kMiB, 16));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("out of memory"));
+    EXPECT_EQ(5, heap.refusals);
+}
+
+// Trimming keeps the blocks for reuse (their pages lazily freed once a frame
+// passed without reuse) or, with all, returns them; the pair trims both of
+// its heaps at frame maintenance.
+TEST_F(DynamicHeap, TrimmingKeptLargeBlocks)
+{
+    TestHeap heap(kPool, 0);
+    char* p = static_cast<char*>(heap.Allocate(2 * kMiB, 16));
+    heap.Deallocate(p);
+    for (int frame = 0; frame < 3; ++frame)
+        heap.TrimSpareLargeBlocks(false);
+    EXPECT_EQ(1, heap.GetSpareLargeBlockCount());
+    // Lazily freed pages may read as zero or as before; either way the
+    // block is whole and writable.
+    char* again = static_cast<char*>(heap.Allocate(2 * kMiB, 16));
+    EXPECT_EQ(p, again);
+    std::memset(again, 0x5C, 2 * kMiB);
+    EXPECT_EQ(0x5C, again[2 * kMiB - 1]);
+    heap.Deallocate(again);
+    heap.TrimSpareLargeBlocks(true);
+    EXPECT_EQ(0, heap.GetSpareLargeBlockCount());
+    EXPECT_EQ(0u, heap.GetSpareLargeBytes());
+    EXPECT_EQ(0u, heap.GetReservedBytes());
+}
+
+// Threads taking and freeing large blocks of several sizes from one locked
+// heap, while another trims it: no block is handed out twice, the counts
+// come back to zero and the kept blocks stay within their count.
+TEST_F(DynamicHeap, KeptLargeBlocksOnASharedLockedHeap)
+{
+    TestHeap heap(kPool, 0);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 300;
+    std::atomic<int> corrupted{0};
+    std::atomic<bool> done{false};
+    std::thread trimmer([&] {
+        while (!done.load())
+        {
+            heap.TrimSpareLargeBlocks(false);
+            std::this_thread::yield();
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            uint32_t seed = 777u + uint32_t(t);
+            for (int i = 0; i < kRounds; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const size_t size = (300 + (seed >> 16) % 2500) * kKiB;
+                unsigned char* p = static_cast<unsigned char*>(heap.Allocate(size, 16));
+                if (!p)
+                {
+                    corrupted.fetch_add(1);
+                    continue;
+                }
+                for (size_t b = 0; b < size; b += 4096)
+                    p[b] = static_cast<unsigned char>(t);
+                p[size - 1] = static_cast<unsigned char>(t);
+                std::this_thread::yield();
+                for (size_t b = 0; b < size; b += 4096)
+                    if (p[b] != static_cast<unsigned char>(t))
+                    {
+                        corrupted.fetch_add(1);
+                        break;
+                    }
+                if (p[size - 1] != static_cast<unsigned char>(t))
+                    corrupted.fetch_add(1);
+                heap.Deallocate(p);
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    done.store(true);
+    trimmer.join();
+    EXPECT_EQ(0, corrupted.load());
+    EXPECT_EQ(0u, heap.GetUsedBytes());
+    EXPECT_EQ(0u, heap.GetAllocationCount());
+    EXPECT_EQ(0u, heap.GetBookkeepingBytes());
+    EXPECT_EQ(0u, heap.GetReservedBytes());
+    EXPECT_EQ(0, heap.GetLargeAllocationCount());
+    EXPECT_GE(heap.GetSpareLargeBlockCount(), 1);
+    EXPECT_LE(heap.GetSpareLargeBlockCount(), 8);
+}

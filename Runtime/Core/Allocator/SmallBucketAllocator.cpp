@@ -85,6 +85,13 @@ bool SmallBucketAllocator::AddLargeBlock()
     block.start = memory;
     block.end = memory + m_LargeBlockSize;
     block.firstPage = reinterpret_cast<char*>((uintptr_t(memory) + kPageSize - 1) & ~uintptr_t(kPageSize - 1));
+    if (index == 0)
+    {
+        m_FirstBlockPages = block.firstPage;
+        const uintptr_t carved = uintptr_t(block.end - block.firstPage);
+        const uintptr_t mapped = uintptr_t(kMappedPages) * kPageSize;
+        m_FirstBlockMappedBytes = carved < mapped ? carved : mapped;
+    }
     // The page at offset 0 is never used: carving starts one page in.
     m_PageCursor.store(uint64_t(index) | (uint64_t(kPageSize) << kCursorOffsetShift), std::memory_order_release);
     m_LargeBlockCount.store(index + 1, std::memory_order_release);
@@ -101,6 +108,9 @@ bool SmallBucketAllocator::AddPage(Bucket& bucket)
         char* page = m_LargeBlocks[blockIndex].firstPage + offset;
         bucket.pageCount.fetch_add(1, std::memory_order_acq_rel);
         std::memcpy(page, &bucket.elementSize, sizeof(uint32_t));
+        if (blockIndex == 0 && offset < m_FirstBlockMappedBytes)
+            m_FirstBlockPageBuckets[offset / kPageSize].store(uint8_t(&bucket - m_Buckets + 1),
+                                                              std::memory_order_relaxed);
         // Link the elements in address order, the last one on top, and hand
         // the whole chain over in one exchange.
         uint32_t count = (kPageSize - kPageHeaderSize) / bucket.elementStride;

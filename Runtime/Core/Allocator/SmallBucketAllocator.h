@@ -87,7 +87,7 @@ public:
     // A non-null block that ContainsInline.
     void DeallocateContained(void* p)
     {
-        Bucket& bucket = BucketForSize(ElementSizeOf(p));
+        Bucket& bucket = BucketOf(p);
         bucket.freeList.Push(static_cast<AtomicNode*>(p));
         if (Thread::CurrentThreadIsMainThreadCached())
             bucket.mainUsedCount.store(bucket.mainUsedCount.load(std::memory_order_relaxed) - 1,
@@ -138,6 +138,21 @@ private:
     };
 
     Bucket& BucketForSize(size_t size) { return m_Buckets[size == 0 ? 0 : (size - 1) >> m_GranularityShift]; }
+    // The bucket that owns an element's page. The page words lie 16 KB
+    // apart, all in the same few cache sets, so a free that reads its page's
+    // word would often miss; the first large block's pages (the only block
+    // in the player) are found in a table of their own instead.
+    Bucket& BucketOf(const void* p)
+    {
+        const uintptr_t offset = uintptr_t(p) - uintptr_t(m_FirstBlockPages);
+        if (offset < m_FirstBlockMappedBytes)
+        {
+            const uint32_t entry = m_FirstBlockPageBuckets[offset / kPageSize].load(std::memory_order_relaxed);
+            if (entry != 0)
+                return m_Buckets[entry - 1];
+        }
+        return BucketForSize(ElementSizeOf(p));
+    }
     const Bucket& BucketForSize(size_t size) const
     {
         return m_Buckets[size == 0 ? 0 : (size - 1) >> m_GranularityShift];
@@ -190,4 +205,12 @@ private:
     uint32_t m_BucketCount;
     Bucket m_Buckets[kMaxBucketCount];
     Mutex m_Mutex;
+    // The first large block's pages and the bucket of each (index + 1; 0
+    // while the page is not carved yet), up to kMappedPages of them. Set up
+    // before the first page is carved, and an entry before its elements
+    // are handed out.
+    static constexpr uint32_t kMappedPages = 256;
+    const char* m_FirstBlockPages = nullptr;
+    uintptr_t m_FirstBlockMappedBytes = 0;
+    std::atomic<uint8_t> m_FirstBlockPageBuckets[kMappedPages] = {};
 };

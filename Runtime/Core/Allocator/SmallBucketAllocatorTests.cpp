@@ -165,6 +165,77 @@ TEST(SmallBucketAllocator, AddsLargeBlocksUpToTheMaximum)
     }
 }
 
+// Every freed element goes back to the bucket of its page, wherever the page
+// lies: in the first large block, past the part of it the allocator keeps a
+// page table for, or in later blocks. Refilled, each bucket takes back
+// exactly its own elements, with no page added.
+TEST(SmallBucketAllocator, FreedElementsGoBackToTheBucketOfTheirPage)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t blockSize;
+        uint32_t blocks;
+    };
+    const Case cases[] = {
+        {"one 4 MB block", 4 * kMB, 1},
+        {"one 8 MB block", 8 * kMB, 1},
+        {"five 64 KB blocks", 64 * 1024, 5},
+    };
+    constexpr int kSizes = 8;
+    for (const Case& c : cases)
+    {
+        SmallBucketAllocator bucket("ALLOC_BUCKET", 16, kSizes, c.blockSize, c.blocks);
+        std::vector<void*> taken[kSizes];
+        // Round robin over the sizes until every bucket refuses, so that
+        // their pages interleave.
+        for (bool any = true; any;)
+        {
+            any = false;
+            for (int i = 0; i < kSizes; ++i)
+                if (void* p = bucket.Allocate(size_t(16 * (i + 1)), 16))
+                {
+                    taken[i].push_back(p);
+                    any = true;
+                }
+        }
+        ASSERT_EQ(c.blocks, bucket.GetLargeBlockCount()) << c.name;
+        uint32_t pages[kSizes];
+        for (int i = 0; i < kSizes; ++i)
+        {
+            pages[i] = bucket.GetPageCount(size_t(16 * (i + 1)));
+            ASSERT_FALSE(taken[i].empty()) << c.name;
+        }
+        // Freed interleaved across the sizes, from the last taken back.
+        for (size_t k = 0;; ++k)
+        {
+            bool any = false;
+            for (int i = 0; i < kSizes; ++i)
+                if (k < taken[i].size())
+                {
+                    bucket.Deallocate(taken[i][taken[i].size() - 1 - k]);
+                    any = true;
+                }
+            if (!any)
+                break;
+        }
+        EXPECT_EQ(0u, bucket.GetUsedBytes()) << c.name;
+        for (int i = 0; i < kSizes; ++i)
+        {
+            const size_t size = size_t(16 * (i + 1));
+            std::set<void*> own(taken[i].begin(), taken[i].end());
+            for (size_t n = 0; n < taken[i].size(); ++n)
+            {
+                void* p = bucket.Allocate(size, 16);
+                ASSERT_EQ(1u, own.erase(p)) << c.name << ", size " << size;
+                EXPECT_EQ(size, bucket.GetPtrSize(p)) << c.name;
+            }
+            EXPECT_EQ(pages[i], bucket.GetPageCount(size)) << c.name;
+            EXPECT_EQ(nullptr, bucket.Allocate(size, 16)) << c.name;
+        }
+    }
+}
+
 TEST(SmallBucketAllocator, WithoutLargeBlocksRefusesEverything)
 {
     SmallBucketAllocator bucket("ALLOC_BUCKET", 16, 8, 4 * kMB, 0);

@@ -204,20 +204,27 @@ uint32_t ThreadPairAllocator::GetAllocationCount() const
 void ThreadPairAllocator::FrameMaintenance(bool cleanup)
 {
     // Main-thread heap blocks are only ever freed by the main thread.
-    if (!m_DelayedFree.load(std::memory_order_acquire) || !Thread::CurrentThreadIsMainThread())
+    if (!Thread::CurrentThreadIsMainThread())
         return;
-    FreeDelayed();
-    if (cleanup)
+    if (m_DelayedFree.load(std::memory_order_acquire))
     {
-        DelayedFreeList* list = m_DelayedFree.load(std::memory_order_acquire);
+        FreeDelayed();
+        if (cleanup)
         {
-            MutexAutoLock lock(list->mutex);
-            m_ThreadHeap->DynamicHeapAllocator::Deallocate(list->pointers);
-            list->pointers = nullptr;
-            list->capacity = 0;
+            DelayedFreeList* list = m_DelayedFree.load(std::memory_order_acquire);
+            {
+                MutexAutoLock lock(list->mutex);
+                m_ThreadHeap->DynamicHeapAllocator::Deallocate(list->pointers);
+                list->pointers = nullptr;
+                list->capacity = 0;
+            }
+            ThreadCleanup();
         }
-        ThreadCleanup();
     }
+    // Large blocks kept for reuse that went unused for a frame become the
+    // kernel's to reclaim; at shutdown they all go back.
+    m_MainHeap->TrimSpareLargeBlocks(cleanup);
+    m_ThreadHeap->TrimSpareLargeBlocks(cleanup);
 }
 
 void ThreadPairAllocator::ThreadCleanup()

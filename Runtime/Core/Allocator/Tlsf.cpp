@@ -142,13 +142,6 @@ TLSF_INLINE BlockHeader* BlockLinkNext(BlockHeader* block)
     return next;
 }
 
-TLSF_INLINE void MarkAsFree(BlockHeader* block)
-{
-    BlockHeader* next = BlockLinkNext(block);
-    SetPrevFree(next);
-    SetFree(block);
-}
-
 TLSF_INLINE void MarkAsUsed(BlockHeader* block)
 {
     BlockHeader* next = BlockNext(block);
@@ -298,17 +291,6 @@ TLSF_INLINE BlockHeader* BlockAbsorb(BlockHeader* prev, BlockHeader* block)
     return prev;
 }
 
-TLSF_INLINE BlockHeader* BlockMergePrev(Control* control, BlockHeader* block)
-{
-    if (IsPrevFree(block))
-    {
-        BlockHeader* prev = block->prevPhys;
-        BlockRemove(control, prev);
-        block = BlockAbsorb(prev, block);
-    }
-    return block;
-}
-
 TLSF_INLINE BlockHeader* BlockMergeNext(Control* control, BlockHeader* block)
 {
     BlockHeader* next = BlockNext(block);
@@ -318,18 +300,6 @@ TLSF_INLINE BlockHeader* BlockMergeNext(Control* control, BlockHeader* block)
         block = BlockAbsorb(block, next);
     }
     return block;
-}
-
-// Returns the tail of a free block past size bytes to the free lists.
-TLSF_INLINE void BlockTrimFree(Control* control, BlockHeader* block, size_t size)
-{
-    if (BlockCanSplit(block, size))
-    {
-        BlockHeader* remaining = BlockSplit(block, size, true);
-        BlockLinkNext(block);
-        SetPrevFree(remaining);
-        BlockInsert(control, remaining);
-    }
 }
 
 // Returns the tail of a used block past size bytes to the free lists.
@@ -375,12 +345,32 @@ TLSF_INLINE BlockHeader* BlockLocateFree(Control* control, size_t size)
     return nullptr;
 }
 
+// A free block off the lists becomes used, its tail past size bytes going
+// back to the lists: what trimming and marking it do step by step, with
+// each header word written once (the tail's header is a line the block's
+// user has not touched yet, and read-modify-writes of it queue behind its
+// miss).
 TLSF_INLINE void* BlockPrepareUsed(Control* control, BlockHeader* block, size_t size)
 {
     if (!block)
         return nullptr;
-    BlockTrimFree(control, block, size);
-    MarkAsUsed(block);
+    const size_t blockSize = BlockSize(block);
+    if (blockSize >= sizeof(BlockHeader) + size)
+    {
+        BlockHeader* remaining = OffsetToBlock(BlockToPtr(block), ptrdiff_t(size - kBlockHeaderOverhead));
+        const size_t remainSize = blockSize - (size + kBlockHeaderOverhead);
+        // Free, after a block that is used from now on (so no back link:
+        // that word is the block's own).
+        remaining->size = remainSize | kFreeBit;
+        // The successor already carries the previous-free bit.
+        OffsetToBlock(BlockToPtr(remaining), ptrdiff_t(remainSize - kBlockHeaderOverhead))->prevPhys = remaining;
+        block->size = size | (block->size & kPrevFreeBit);
+        int fl, sl;
+        MappingInsert(ListKey(remainSize), &fl, &sl);
+        InsertFreeBlock(control, remaining, fl, sl);
+    }
+    else
+        MarkAsUsed(block);
     return BlockToPtr(block);
 }
 
@@ -551,10 +541,32 @@ void tlsf_free(tlsf_t tlsf, void* ptr)
     if (!ptr)
         return;
     Control* control = static_cast<Control*>(tlsf);
+    // Marking the block free and merging it with its free neighbours, with
+    // the merged block's words written once, after every read.
     BlockHeader* block = BlockFromPtr(ptr);
-    MarkAsFree(block);
-    block = BlockMergePrev(control, block);
-    block = BlockMergeNext(control, block);
+    size_t size = BlockSize(block);
+    size_t prevFreeBit = block->size & kPrevFreeBit;
+    BlockHeader* next = OffsetToBlock(ptr, ptrdiff_t(size - kBlockHeaderOverhead));
+    // A free block's successor already carries the previous-free bit.
+    const bool nextWasFree = IsFree(next);
+    if (nextWasFree)
+    {
+        BlockRemove(control, next);
+        size += BlockSize(next) + kBlockHeaderOverhead;
+        next = BlockNext(next);
+    }
+    if (prevFreeBit)
+    {
+        BlockHeader* prev = block->prevPhys;
+        BlockRemove(control, prev);
+        size += BlockSize(prev) + kBlockHeaderOverhead;
+        block = prev;
+        prevFreeBit = prev->size & kPrevFreeBit;
+    }
+    block->size = size | kFreeBit | prevFreeBit;
+    next->prevPhys = block;
+    if (!nextWasFree)
+        SetPrevFree(next);
     BlockInsert(control, block);
 }
 

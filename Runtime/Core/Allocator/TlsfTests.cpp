@@ -195,6 +195,76 @@ TEST_F(TlsfPool, RandomWorkloadKeepsTheStructureConsistent)
     EXPECT_EQ(0, tlsf_check(m_Tlsf));
 }
 
+// The physical links, after every step of a random workload of allocations,
+// aligned allocations, reallocations and frees: a block's size word says
+// whether the block before it is free, and a free block's successor points
+// back at it from the free block's last word.
+TEST_F(TlsfPool, EveryStepKeepsThePhysicalLinksExact)
+{
+    struct Block
+    {
+        char* ptr;
+        bool used;
+    };
+    auto checkLinks = [this](int step) {
+        std::vector<Block> blocks;
+        tlsf_walk_pool(
+            m_Tlsf,
+            [](void* ptr, size_t, int used, void* user) {
+                static_cast<std::vector<Block>*>(user)->push_back({static_cast<char*>(ptr), used != 0});
+            },
+            &blocks);
+        for (size_t i = 1; i < blocks.size(); ++i)
+        {
+            uint64_t sizeWord;
+            std::memcpy(&sizeWord, blocks[i].ptr - 8, 8);
+            ASSERT_EQ(!blocks[i - 1].used, (sizeWord & 2) != 0) << "step " << step << ", block " << i;
+            if (!blocks[i - 1].used)
+            {
+                char* back;
+                std::memcpy(&back, blocks[i].ptr - 16, sizeof(back));
+                ASSERT_EQ(blocks[i - 1].ptr - 16, back) << "step " << step << ", block " << i;
+            }
+        }
+    };
+    std::mt19937 rng(99);
+    std::vector<char*> live;
+    for (int step = 0; step < 3000; ++step)
+    {
+        const unsigned kind = rng() % 8;
+        if (live.empty() || kind < 3)
+        {
+            if (char* p = static_cast<char*>(tlsf_malloc(m_Tlsf, 1 + rng() % 2000)))
+                live.push_back(p);
+        }
+        else if (kind < 4)
+        {
+            if (char* p = static_cast<char*>(tlsf_memalign(m_Tlsf, size_t(32) << (rng() % 3), 1 + rng() % 2000)))
+                live.push_back(p);
+        }
+        else if (kind < 5)
+        {
+            char*& p = live[rng() % live.size()];
+            if (char* r = static_cast<char*>(tlsf_realloc(m_Tlsf, p, 16, 1 + rng() % 4000)))
+                p = r;
+        }
+        else
+        {
+            const size_t i = rng() % live.size();
+            tlsf_free(m_Tlsf, live[i]);
+            live[i] = live.back();
+            live.pop_back();
+        }
+        checkLinks(step);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_EQ(0, tlsf_check(m_Tlsf));
+    for (char* p : live)
+        tlsf_free(m_Tlsf, p);
+    EXPECT_EQ(1u, Walk().freeBlocks);
+}
+
 TEST_F(TlsfPool, DefaultWalkerPrintsEachBlock)
 {
     void* p = tlsf_malloc(m_Tlsf, 100);
