@@ -214,6 +214,87 @@ TEST(LoadingTableTests, ProbesStayCorrectAcrossOtherChanges)
     EXPECT_EQ(visited, reference.size());
 }
 
+// Keys inside an indexed range are found by position, the others by hash;
+// both must agree with a reference map while ranges come and go, entries
+// are erased in bulk (the entries are compacted at the next rebuild) and
+// probes are reused.
+TEST(LoadingTableTests, IndexedRangesAgreeWithAReferenceMap)
+{
+    struct RangeCase
+    {
+        int step;
+        int32_t first;
+        int32_t last;
+        bool indexed;
+    };
+    const RangeCase ranges[] = {
+        {0, 100, 700, true},      // over keys not yet inserted
+        {7500, 2, 1200, true},    // over entries already there
+        {9000, 2, 2000000, false}, // too sparse: hash alone
+        {12000, 401, 801, true},  // odd start: even keys stay hashed
+        {18000, 600, 600, true},  // a single key
+    };
+    std::mt19937 random(20261219u);
+    std::uniform_int_distribution<int32_t> key(1, 1200);
+    std::uniform_int_distribution<int> action(0, 9);
+    LoadingTable table;
+    std::unordered_map<int32_t, LoadingTableEntry> reference;
+    size_t nextRange = 0;
+    for (int step = 0; step < 24000; ++step)
+    {
+        if (nextRange < std::size(ranges) && ranges[nextRange].step == step)
+        {
+            const RangeCase& range = ranges[nextRange++];
+            EXPECT_EQ(table.IndexRange(range.first, range.last, 700), range.indexed) << range.step;
+        }
+        const int32_t id = key(random);
+        const int a = action(random);
+        if (a < 5)
+        {
+            LoadingTable::Probe probe;
+            const bool present = table.Find(id, probe) != nullptr;
+            ASSERT_EQ(present, reference.count(id) == 1) << id;
+            EXPECT_EQ(table.Insert(Entry(id), probe).instanceID, id);
+            reference.emplace(id, Entry(id));
+            ASSERT_EQ(table.FindAt(id, probe), table.Find(id));
+        }
+        else if (a < 8)
+        {
+            EXPECT_EQ(table.Erase(id), reference.erase(id) == 1) << id;
+        }
+        else
+        {
+            const LoadingTableEntry* found = table.Find(id);
+            ASSERT_EQ(found != nullptr, reference.count(id) == 1) << id;
+            if (found)
+            {
+                EXPECT_EQ(found->instanceID, id);
+                EXPECT_EQ(found->object, reference[id].object);
+            }
+        }
+        ASSERT_EQ(table.Size(), reference.size());
+        if (step % 3000 == 2999)
+        {
+            // Most entries go at once, as after a large load.
+            for (int32_t k = 1; k <= 1200; ++k)
+                if (k % 11 != 0 && reference.erase(k) == 1)
+                {
+                    ASSERT_NE(table.Find(k), nullptr) << k;
+                    table.Erase(*table.Find(k));
+                }
+        }
+    }
+    for (int32_t k = 1; k <= 1200; ++k)
+        ASSERT_EQ(table.Find(k) != nullptr, reference.count(k) == 1) << k;
+    size_t visited = 0;
+    table.ForEach([&](LoadingTableEntry& entry) { visited += reference.count(entry.instanceID); });
+    EXPECT_EQ(visited, reference.size());
+    table.Clear();
+    EXPECT_EQ(table.Find(600), nullptr);
+    table.Insert(Entry(600));
+    EXPECT_NE(table.Find(600), nullptr);
+}
+
 TEST(LoadingTableTests, ReserveMakesRoomOnceAndKeepsEntries)
 {
     LoadingTable table;

@@ -340,8 +340,24 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
     // read.
     const bool persistent = !useRange;
     {
+        // A file's instance IDs are mostly one run of even numbers (a
+        // reserved range, or IDs handed out in a row): the table indexes
+        // that run, so that the load and the references it follows find
+        // their entries by position.
+        int32_t lowest = 0;
+        int32_t highest = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const int32_t id = instanceIDs[i];
+            if (id <= 0)
+                continue;
+            lowest = lowest == 0 ? id : std::min(lowest, id);
+            highest = std::max(highest, id);
+        }
         MutexAutoLock lock(m_LoadingTableMutex);
         m_LoadingTable.Reserve(size_t(count));
+        if (lowest != 0)
+            m_LoadingTable.IndexRange(lowest, highest, size_t(count));
     }
     {
         ActiveReadStreamScope active(m_ActiveReadStream, index);
