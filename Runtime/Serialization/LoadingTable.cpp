@@ -68,7 +68,7 @@ LoadingTableEntry* LoadingTable::Find(int32_t instanceID)
     if (index >= 0)
     {
         const uint32_t slot = m_RangeSlots[size_t(index)];
-        return slot != kNoSlot ? &m_Entries[slot] : nullptr;
+        return slot < kErasedSlot ? &m_Entries[slot] : nullptr;
     }
     return FindHashed(instanceID);
 }
@@ -89,7 +89,7 @@ LoadingTableEntry* LoadingTable::Find(int32_t instanceID, Probe& probe)
     if (index >= 0)
     {
         const uint32_t slot = m_RangeSlots[size_t(index)];
-        probe.found = slot != kNoSlot;
+        probe.found = slot < kErasedSlot;
         return probe.found ? &m_Entries[slot] : nullptr;
     }
     probe.probed = true;
@@ -207,7 +207,7 @@ void LoadingTable::EraseAt(size_t bucket)
     LoadingTableEntry& entry = m_Entries[slot];
     const ptrdiff_t index = RangeIndex(entry.instanceID);
     if (index >= 0)
-        m_RangeSlots[size_t(index)] = kNoSlot;
+        m_RangeSlots[size_t(index)] = kErasedSlot;
     entry = LoadingTableEntry();
     entry.instanceID = kDeletedKey;
     m_FreeSlots.push_back(slot);
@@ -238,12 +238,14 @@ void LoadingTable::Clear()
     m_FreeSlots.clear_dealloc();
     m_RangeSlots.clear_dealloc();
     m_RangeFirst = 0;
+    m_RangeFresh = false;
 }
 
-bool LoadingTable::IndexRange(int32_t first, int32_t last, size_t expectedEntries)
+bool LoadingTable::IndexRange(int32_t first, int32_t last, size_t expectedEntries, bool fresh)
 {
     m_RangeSlots.clear();
     m_RangeFirst = 0;
+    m_RangeFresh = false;
     if (first > last || first <= 0)
         return false;
     const size_t count = size_t((int64_t(last) - first) / 2 + 1);
@@ -255,6 +257,7 @@ bool LoadingTable::IndexRange(int32_t first, int32_t last, size_t expectedEntrie
     }
     m_RangeSlots.resize_initialized(count, kNoSlot);
     m_RangeFirst = first;
+    m_RangeFresh = fresh;
     for (size_t i = 0; i < m_Buckets.size(); ++i)
     {
         const ptrdiff_t index = IsLive(m_Buckets[i].key) ? RangeIndex(m_Buckets[i].key) : -1;

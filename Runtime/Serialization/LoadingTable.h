@@ -98,14 +98,34 @@ public:
     // begins: walks over a list of keys call it a few keys ahead, so that
     // the random bucket accesses of a large table overlap.
     void Prefetch(int32_t instanceID) const;
+    // Starts fetching the header of the object of an indexed key (nothing
+    // for other keys), for walks that read objects a few keys behind.
+    void PrefetchObject(int32_t instanceID) const
+    {
+        const ptrdiff_t index = RangeIndex(instanceID);
+        if (index < 0)
+            return;
+        const uint32_t slot = m_RangeSlots[size_t(index)];
+        if (slot < kErasedSlot)
+            __builtin_prefetch(m_Entries[slot].object);
+    }
     // Empty again, with 32 buckets and no range index.
     void Clear();
 
     // Indexes the instance IDs first, first + 2, ..., last by position,
     // entries already in the table included, in place of any earlier range.
     // A range longer than what the table may hold is not indexed (false):
-    // those keys are then found by hash alone.
-    bool IndexRange(int32_t first, int32_t last, size_t expectedEntries);
+    // those keys are then found by hash alone. `fresh` says that no object
+    // has had any of these IDs so far (a range just reserved for a load).
+    bool IndexRange(int32_t first, int32_t last, size_t expectedEntries, bool fresh);
+    // True when the ID lies in a fresh indexed range and the table has not
+    // held it since: then no object anywhere has this ID, for objects with
+    // such IDs are made only through the table.
+    bool NeverHeld(int32_t instanceID) const
+    {
+        const ptrdiff_t index = m_RangeFresh ? RangeIndex(instanceID) : -1;
+        return index >= 0 && m_RangeSlots[size_t(index)] == kNoSlot;
+    }
 
     size_t Size() const { return m_Size; }
     bool Empty() const { return m_Size == 0; }
@@ -146,7 +166,9 @@ private:
         int32_t key;
         uint32_t slot; // of the entry in m_Entries, for live keys
     };
+    // Range index values besides slots: never held, and held then erased.
     static constexpr uint32_t kNoSlot = 0xffffffffu;
+    static constexpr uint32_t kErasedSlot = 0xfffffffeu;
 
     static bool IsLive(int32_t key) { return key != kEmptyKey && key != kDeletedKey; }
     // Bucket of the key, or the bucket where it would go (the first deleted
@@ -174,9 +196,10 @@ private:
     dynamic_array<LoadingTableEntry> m_Entries;
     // Slots of erased entries, reused by insertions.
     dynamic_array<uint32_t> m_FreeSlots;
-    // Slot of instance ID m_RangeFirst + 2 i at i; kNoSlot when absent.
+    // Slot of instance ID m_RangeFirst + 2 i at i, when present.
     dynamic_array<uint32_t> m_RangeSlots;
     int32_t m_RangeFirst = 0;
+    bool m_RangeFresh = false;
     size_t m_Size;
     size_t m_Deleted;
     bool m_ConsiderShrink;

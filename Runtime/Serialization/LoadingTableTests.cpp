@@ -245,7 +245,7 @@ TEST(LoadingTableTests, IndexedRangesAgreeWithAReferenceMap)
         if (nextRange < std::size(ranges) && ranges[nextRange].step == step)
         {
             const RangeCase& range = ranges[nextRange++];
-            EXPECT_EQ(table.IndexRange(range.first, range.last, 700), range.indexed) << range.step;
+            EXPECT_EQ(table.IndexRange(range.first, range.last, 700, false), range.indexed) << range.step;
         }
         const int32_t id = key(random);
         const int a = action(random);
@@ -293,6 +293,44 @@ TEST(LoadingTableTests, IndexedRangesAgreeWithAReferenceMap)
     EXPECT_EQ(table.Find(600), nullptr);
     table.Insert(Entry(600));
     EXPECT_NE(table.Find(600), nullptr);
+}
+
+// Only a key of a fresh range that the table has never held may be taken as
+// having no object anywhere: not once inserted, not after its erasure (the
+// object went on to the object table), not after a rebuild that moved the
+// entries, and never for a range that was not fresh.
+TEST(LoadingTableTests, NeverHeldOnlyForFreshRangeKeysNeverInserted)
+{
+    LoadingTable table;
+    table.Insert(Entry(50)); // before the range, outside it
+    ASSERT_TRUE(table.IndexRange(100, 298, 100, true));
+    EXPECT_TRUE(table.NeverHeld(100));
+    EXPECT_TRUE(table.NeverHeld(298));
+    EXPECT_FALSE(table.NeverHeld(101)); // odd: not a range key
+    EXPECT_FALSE(table.NeverHeld(98));
+    EXPECT_FALSE(table.NeverHeld(300));
+    EXPECT_FALSE(table.NeverHeld(50));
+    for (int32_t id = 100; id < 200; id += 2)
+        table.Insert(Entry(id));
+    for (int32_t id = 100; id < 190; id += 2)
+        table.Erase(id);
+    // Many erased slots: the next insertion rebuilds and compacts.
+    table.Insert(Entry(250));
+    for (int32_t id = 100; id < 200; id += 2)
+    {
+        EXPECT_FALSE(table.NeverHeld(id)) << id;
+        EXPECT_EQ(table.Find(id) != nullptr, id >= 190) << id;
+    }
+    EXPECT_FALSE(table.NeverHeld(250));
+    EXPECT_NE(table.Find(250), nullptr);
+    EXPECT_TRUE(table.NeverHeld(252));
+
+    ASSERT_TRUE(table.IndexRange(100, 298, 100, false));
+    EXPECT_FALSE(table.NeverHeld(252));
+    EXPECT_NE(table.Find(192), nullptr); // entries found again through the new index
+    ASSERT_TRUE(table.IndexRange(400, 498, 100, true));
+    table.Clear();
+    EXPECT_FALSE(table.NeverHeld(400));
 }
 
 TEST(LoadingTableTests, ReserveMakesRoomOnceAndKeepsEntries)

@@ -563,13 +563,20 @@ Object* PersistentManager::FindOrLoadObjectThreadSafe(int instanceID)
     // Most references a load follows name objects of that load, so the
     // loading table is asked first; what it lacks now is either in the
     // object table already or in neither.
+    bool neverHeld;
     {
         MutexAutoLock lock(m_LoadingTableMutex);
         if (LoadingTableEntry* entry = m_LoadingTable.Find(instanceID))
             return entry->object;
+        // An ID of a load's fresh range that the table never held has no
+        // object anywhere yet, so the object table is not searched.
+        neverHeld = m_LoadingTable.NeverHeld(instanceID);
     }
-    if (Object* object = Object::IDToPointer(instanceID))
-        return object;
+    if (!neverHeld)
+    {
+        if (Object* object = Object::IDToPointer(instanceID))
+            return object;
+    }
     // Produced now, read by the running load's pass over preallocated objects.
     return PreallocateObjectNotInObjectTable(instanceID);
 }

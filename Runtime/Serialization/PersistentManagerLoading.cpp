@@ -308,6 +308,8 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
 
     ReservedRangeScope range(*m_Remapper);
     bool useRange = false;
+    int32_t rangeStart = 0;
+    int32_t rangeEnd = 0;
     if (reserveInstanceIDRange)
     {
         int64_t largest = 0;
@@ -318,6 +320,8 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
         {
             range.SetReserved();
             useRange = true;
+            rangeStart = start;
+            rangeEnd = int32_t(int64_t(start) + 2 * largest);
             // The remapper's own rule: identifiers inside the range convert by
             // arithmetic, negative ones take IDs from the maps.
             for (int i = 0; i < count; ++i)
@@ -340,24 +344,27 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
     // read.
     const bool persistent = !useRange;
     {
-        // A file's instance IDs are mostly one run of even numbers (a
-        // reserved range, or IDs handed out in a row): the table indexes
-        // that run, so that the load and the references it follows find
-        // their entries by position.
-        int32_t lowest = 0;
-        int32_t highest = 0;
-        for (int i = 0; i < count; ++i)
+        // The table indexes the load's instance IDs by position: a reserved
+        // range (fresh IDs, so a reference to one that the table never held
+        // needs no search of the object table), or else the run of IDs the
+        // maps handed out, which is mostly one run of even numbers.
+        int32_t lowest = rangeStart;
+        int32_t highest = rangeEnd;
+        if (!useRange)
         {
-            const int32_t id = instanceIDs[i];
-            if (id <= 0)
-                continue;
-            lowest = lowest == 0 ? id : std::min(lowest, id);
-            highest = std::max(highest, id);
+            for (int i = 0; i < count; ++i)
+            {
+                const int32_t id = instanceIDs[i];
+                if (id <= 0)
+                    continue;
+                lowest = lowest == 0 ? id : std::min(lowest, id);
+                highest = std::max(highest, id);
+            }
         }
         MutexAutoLock lock(m_LoadingTableMutex);
         m_LoadingTable.Reserve(size_t(count));
-        if (lowest != 0)
-            m_LoadingTable.IndexRange(lowest, highest, size_t(count));
+        if (lowest > 0)
+            m_LoadingTable.IndexRange(lowest, highest, size_t(count), useRange);
     }
     {
         ActiveReadStreamScope active(m_ActiveReadStream, index);
@@ -481,6 +488,9 @@ void PersistentManager::MoveLoadedObjectsToAwakeQueue(const int* instanceIDs, in
     {
         if (i + kPrefetchDistance < count)
             m_LoadingTable.Prefetch(instanceIDs[i + kPrefetchDistance]);
+        // The queue reads each object's class from its header.
+        if (i + 2 * kPrefetchDistance < count)
+            m_LoadingTable.PrefetchObject(instanceIDs[i + 2 * kPrefetchDistance]);
         LoadingTableEntry* entry = m_LoadingTable.Find(instanceIDs[i]);
         if (entry == nullptr)
             continue;
