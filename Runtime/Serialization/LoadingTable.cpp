@@ -1,7 +1,5 @@
 #include "Runtime/Serialization/LoadingTable.h"
 
-#include "Runtime/Core/Utilities/IntegerHash.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -12,11 +10,6 @@ LoadingTable::LoadingTable(MemLabelIdentifier label)
       m_ConsiderShrink(false)
 {
     ResetBuckets(kMinBucketCount);
-}
-
-uint32_t LoadingTable::Hash(int32_t instanceID)
-{
-    return JenkinsIntegerHash(uint32_t(instanceID));
 }
 
 size_t LoadingTable::FindBucket(int32_t instanceID, bool& found) const
@@ -46,11 +39,6 @@ size_t LoadingTable::FindBucket(int32_t instanceID, bool& found) const
         }
         bucket = (bucket + probe) & mask;
     }
-}
-
-void LoadingTable::Prefetch(int32_t instanceID) const
-{
-    __builtin_prefetch(&m_Buckets[Hash(instanceID) & (m_Buckets.size() - 1)]);
 }
 
 LoadingTableEntry* LoadingTable::FindHashed(int32_t instanceID)

@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Allocator/MemoryLabels.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Utilities/IntegerHash.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -94,20 +95,22 @@ public:
     void Erase(LoadingTableEntry& entry);
     // Room for that many more entries without rebuilding.
     void Reserve(size_t additional);
-    // Starts fetching the bucket where a lookup or insertion of this key
-    // begins: walks over a list of keys call it a few keys ahead, so that
-    // the random bucket accesses of a large table overlap.
-    void Prefetch(int32_t instanceID) const;
-    // Starts fetching the header of the object of an indexed key (nothing
-    // for other keys), for walks that read objects a few keys behind.
-    void PrefetchObject(int32_t instanceID) const
+    // For prefetching, a few keys ahead in walks over lists of keys, so that
+    // the random accesses of a large table overlap: where a lookup or an
+    // insertion of this key begins, and the object of an indexed key (null
+    // for other keys). The callers prefetch themselves: a compiler may drop
+    // a call to a function whose only effect is a prefetch.
+    const void* BucketAddress(int32_t instanceID) const
+    {
+        return &m_Buckets[Hash(instanceID) & (m_Buckets.size() - 1)];
+    }
+    const Object* IndexedObject(int32_t instanceID) const
     {
         const ptrdiff_t index = RangeIndex(instanceID);
         if (index < 0)
-            return;
+            return nullptr;
         const uint32_t slot = m_RangeSlots[size_t(index)];
-        if (slot < kErasedSlot)
-            __builtin_prefetch(m_Entries[slot].object);
+        return slot < kErasedSlot ? m_Entries[slot].object : nullptr;
     }
     // Empty again, with 32 buckets and no range index.
     void Clear();
@@ -158,7 +161,7 @@ public:
     void GetSortedInstanceIDs(dynamic_array<int32_t>& out) const;
 
     // Robert Jenkins' 32-bit integer hash.
-    static uint32_t Hash(int32_t instanceID);
+    static uint32_t Hash(int32_t instanceID) { return JenkinsIntegerHash(uint32_t(instanceID)); }
 
 private:
     struct Bucket

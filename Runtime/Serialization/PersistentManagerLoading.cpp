@@ -126,6 +126,9 @@ LoadingTableEntry* PersistentManager::GetOrProduceLoadingEntry(SerializedFile& f
             entry->loadRequested = true;
         return entry;
     }
+    // The insertion below touches the key's bucket: fetch it while the
+    // object is produced.
+    __builtin_prefetch(m_LoadingTable.BucketAddress(instanceID), 1);
     // Not entered into the object table: integration does that on the main thread.
     Object* object = ProduceObject(file, identifier, instanceID, kCreateObjectFromNonMainThread);
     if (object == nullptr)
@@ -371,7 +374,7 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
         for (int i = 0; i < count; ++i)
         {
             if (i + kPrefetchDistance < count)
-                m_LoadingTable.Prefetch(instanceIDs[i + kPrefetchDistance]);
+                __builtin_prefetch(m_LoadingTable.BucketAddress(instanceIDs[i + kPrefetchDistance]));
             progress.Step();
             const int instanceID = instanceIDs[i];
             if (instanceID == 0)
@@ -435,10 +438,16 @@ void PersistentManager::LoadRemainingPreallocatedObjectsLocked()
         pending.clear();
         {
             MutexAutoLock lock(m_LoadingTableMutex);
+            // Mostly there is nothing to read: ask in memory order first,
+            // and collect in table order only when something is.
+            auto pendingEntry = [&](const LoadingTableEntry& entry)
+            { return !entry.loadRequested && !std::binary_search(tried.begin(), tried.end(), entry.instanceID); };
+            if (!m_LoadingTable.AnyOf(pendingEntry))
+                return;
             m_LoadingTable.ForEach(
                 [&](LoadingTableEntry& entry)
                 {
-                    if (!entry.loadRequested && !std::binary_search(tried.begin(), tried.end(), entry.instanceID))
+                    if (pendingEntry(entry))
                         pending.push_back(entry.instanceID);
                 });
         }
@@ -487,10 +496,10 @@ void PersistentManager::MoveLoadedObjectsToAwakeQueue(const int* instanceIDs, in
     for (int i = 0; i < count; ++i)
     {
         if (i + kPrefetchDistance < count)
-            m_LoadingTable.Prefetch(instanceIDs[i + kPrefetchDistance]);
+            __builtin_prefetch(m_LoadingTable.BucketAddress(instanceIDs[i + kPrefetchDistance]));
         // The queue reads each object's class from its header.
         if (i + 2 * kPrefetchDistance < count)
-            m_LoadingTable.PrefetchObject(instanceIDs[i + 2 * kPrefetchDistance]);
+            __builtin_prefetch(m_LoadingTable.IndexedObject(instanceIDs[i + 2 * kPrefetchDistance]));
         LoadingTableEntry* entry = m_LoadingTable.Find(instanceIDs[i]);
         if (entry == nullptr)
             continue;
