@@ -189,21 +189,51 @@ void LoadingTable::Erase(LoadingTableEntry& entry)
         EraseAt(bucket);
 }
 
-void LoadingTable::EraseAt(size_t bucket)
+void LoadingTable::ReleaseEntry(LoadingTableEntry& entry)
 {
-    const uint32_t slot = m_Buckets[bucket].slot;
-    LoadingTableEntry& entry = m_Entries[slot];
     const ptrdiff_t index = RangeIndex(entry.instanceID);
     if (index >= 0)
         m_RangeSlots[size_t(index)] = kErasedSlot;
+    m_FreeSlots.push_back(uint32_t(&entry - m_Entries.data()));
     entry = LoadingTableEntry();
     entry.instanceID = kDeletedKey;
-    m_FreeSlots.push_back(slot);
-    m_Buckets[bucket] = Bucket{kDeletedKey, kNoSlot};
     --m_Size;
-    ++m_Deleted;
     ++m_Changes;
     m_ConsiderShrink = true;
+}
+
+void LoadingTable::EraseAt(size_t bucket)
+{
+    ReleaseEntry(m_Entries[m_Buckets[bucket].slot]);
+    m_Buckets[bucket] = Bucket{kDeletedKey, kNoSlot};
+    ++m_Deleted;
+}
+
+void LoadingTable::EraseBucketsOf(const dynamic_array<int32_t>& keys)
+{
+    if (keys.empty())
+        return;
+    if (m_Size == 0)
+    {
+        // Nothing is left to find: every bucket empty is what the erasures
+        // and the rebuild at the next insertion come to.
+        std::fill(m_Buckets.begin(), m_Buckets.end(), Bucket{kEmptyKey, kNoSlot});
+        m_Deleted = 0;
+        m_Entries.clear();
+        m_FreeSlots.clear();
+        return;
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        if (i + kObjectPrefetchDistance < keys.size())
+            __builtin_prefetch(BucketAddress(keys[i + kObjectPrefetchDistance]), 1);
+        bool found;
+        const size_t bucket = FindBucket(keys[i], found);
+        if (!found)
+            continue;
+        m_Buckets[bucket] = Bucket{kDeletedKey, kNoSlot};
+        ++m_Deleted;
+    }
 }
 
 void LoadingTable::Reserve(size_t additional)

@@ -93,6 +93,31 @@ public:
     bool Erase(int32_t instanceID);
     // Erases an entry that Find returned.
     void Erase(LoadingTableEntry& entry);
+    // Erases the entries of the listed keys in list order, as Erase would one
+    // at a time, calling visit(LoadingTableEntry&) on each just before (it
+    // may read the entry and its object, not change the table). Keys without
+    // an entry are skipped. A list that empties the table clears the buckets
+    // at once instead of marking each deleted: the bucket count stays, and
+    // the next insertion shrinks the table as it would have.
+    template <class F> void EraseEach(const int32_t* instanceIDs, size_t count, F&& visit)
+    {
+        dynamic_array<int32_t> erased(kMemTempAlloc);
+        for (size_t i = 0; i < count; ++i)
+        {
+            // visit mostly reads the object: fetch it ahead.
+            if (i + kObjectPrefetchDistance < count)
+                __builtin_prefetch(IndexedObject(instanceIDs[i + kObjectPrefetchDistance]));
+            LoadingTableEntry* entry = Find(instanceIDs[i]);
+            // An entry already taken by this walk keeps its bucket until the
+            // end but is no longer its key's.
+            if (entry == nullptr || entry->instanceID != instanceIDs[i])
+                continue;
+            visit(*entry);
+            erased.push_back(entry->instanceID);
+            ReleaseEntry(*entry);
+        }
+        EraseBucketsOf(erased);
+    }
     // Room for that many more entries without rebuilding.
     void Reserve(size_t additional);
     // For prefetching, a few keys ahead in walks over lists of keys, so that
@@ -194,6 +219,11 @@ private:
     bool NeedsRehashForInsert(size_t& bucketCount);
     LoadingTableEntry& InsertIntoBucket(size_t bucket, const LoadingTableEntry& entry);
     void EraseAt(size_t bucket);
+    // The two halves of erasing: the entry (its slot freed, its range
+    // position marked erased), then the buckets of keys whose entries went.
+    void ReleaseEntry(LoadingTableEntry& entry);
+    void EraseBucketsOf(const dynamic_array<int32_t>& keys);
+    static constexpr size_t kObjectPrefetchDistance = 8;
 
     dynamic_array<Bucket> m_Buckets;
     dynamic_array<LoadingTableEntry> m_Entries;

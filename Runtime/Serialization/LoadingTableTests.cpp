@@ -333,6 +333,75 @@ TEST(LoadingTableTests, NeverHeldOnlyForFreshRangeKeysNeverInserted)
     EXPECT_FALSE(table.NeverHeld(400));
 }
 
+// Erasing a list at once must leave what erasing it key by key leaves: the
+// same entries visited in list order (absent and repeated keys skipped), the
+// same survivors, the same bucket count, and after further insertions the
+// same walk order.
+TEST(LoadingTableTests, EraseEachMatchesErasingOneAtATime)
+{
+    struct EraseCase
+    {
+        const char* name;
+        bool indexed;
+        bool everything;
+    };
+    const EraseCase cases[] = {
+        {"hashed, part", false, false},
+        {"hashed, everything", false, true},
+        {"indexed, part", true, false},
+        {"indexed, everything", true, true},
+    };
+    for (const EraseCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoadingTable bulk;
+        LoadingTable single;
+        for (LoadingTable* table : {&bulk, &single})
+        {
+            if (c.indexed)
+                table->IndexRange(2, 2000, 1000, true);
+            table->Reserve(700);
+            for (int32_t id = 2; id <= 1400; id += 2)
+                table->Insert(Entry(id));
+        }
+        std::vector<int32_t> list{5000, 8}; // absent first, then a repeat later
+        for (int32_t id = 1400; id >= 2; id -= 2)
+            if (c.everything || id % 6 != 0)
+                list.push_back(id);
+        list.push_back(8);
+
+        std::vector<int32_t> visited;
+        bulk.EraseEach(list.data(), list.size(),
+                       [&](LoadingTableEntry& entry)
+                       {
+                           EXPECT_EQ(entry.object, Entry(entry.instanceID).object);
+                           visited.push_back(entry.instanceID);
+                       });
+        std::vector<int32_t> expected;
+        for (int32_t id : list)
+            if (single.Erase(id))
+                expected.push_back(id);
+        EXPECT_EQ(visited, expected);
+        EXPECT_EQ(bulk.Size(), single.Size());
+        EXPECT_EQ(bulk.BucketCount(), single.BucketCount());
+        for (int32_t id = 2; id <= 1400; id += 2)
+        {
+            ASSERT_EQ(bulk.Find(id) != nullptr, single.Find(id) != nullptr) << id;
+            EXPECT_FALSE(bulk.NeverHeld(id)) << id;
+        }
+
+        for (LoadingTable* table : {&bulk, &single})
+            for (int32_t id = 3001; id < 3100; id += 2)
+                table->Insert(Entry(id));
+        EXPECT_EQ(bulk.BucketCount(), single.BucketCount());
+        std::vector<int32_t> bulkOrder;
+        std::vector<int32_t> singleOrder;
+        bulk.ForEach([&](LoadingTableEntry& entry) { bulkOrder.push_back(entry.instanceID); });
+        single.ForEach([&](LoadingTableEntry& entry) { singleOrder.push_back(entry.instanceID); });
+        EXPECT_EQ(bulkOrder, singleOrder);
+    }
+}
+
 TEST(LoadingTableTests, ReserveMakesRoomOnceAndKeepsEntries)
 {
     LoadingTable table;

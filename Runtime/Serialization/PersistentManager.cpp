@@ -569,8 +569,11 @@ Object* PersistentManager::FindOrLoadObjectThreadSafe(int instanceID)
         if (LoadingTableEntry* entry = m_LoadingTable.Find(instanceID))
             return entry->object;
         // An ID of a load's fresh range that the table never held has no
-        // object anywhere yet, so the object table is not searched.
+        // object anywhere yet, so the object table is not searched; its
+        // entry's bucket is fetched while the object is made.
         neverHeld = m_LoadingTable.NeverHeld(instanceID);
+        if (neverHeld)
+            __builtin_prefetch(m_LoadingTable.BucketAddress(instanceID), 1);
     }
     if (!neverHeld)
     {

@@ -493,20 +493,12 @@ void PersistentManager::MoveLoadedObjectsToAwakeQueue(const int* instanceIDs, in
     if (count <= 0)
         return;
     queue.Reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
-    {
-        if (i + kPrefetchDistance < count)
-            __builtin_prefetch(m_LoadingTable.BucketAddress(instanceIDs[i + kPrefetchDistance]));
-        // The queue reads each object's class from its header.
-        if (i + 2 * kPrefetchDistance < count)
-            __builtin_prefetch(m_LoadingTable.IndexedObject(instanceIDs[i + 2 * kPrefetchDistance]));
-        LoadingTableEntry* entry = m_LoadingTable.Find(instanceIDs[i]);
-        if (entry == nullptr)
-            continue;
-        if (entry->object != nullptr)
-            queue.Add(*entry->object, entry->oldType, entry->didTypeTreeChange);
-        m_LoadingTable.Erase(*entry);
-    }
+    m_LoadingTable.EraseEach(instanceIDs, size_t(count),
+                             [&](LoadingTableEntry& entry)
+                             {
+                                 if (entry.object != nullptr)
+                                     queue.Add(*entry.object, entry.oldType, entry.didTypeTreeChange);
+                             });
 }
 
 void PersistentManager::MoveAllLoadedObjectsToAwakeQueue(AwakeFromLoadQueue& queue)
