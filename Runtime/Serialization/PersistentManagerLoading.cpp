@@ -415,7 +415,11 @@ Object* PersistentManager::PreallocateObjectNotInObjectTable(int instanceID)
         if (LoadingTableEntry* entry = m_LoadingTable.Find(instanceID, probe))
             return entry->object;
     }
+    return PreallocateMissingObject(instanceID, probe);
+}
 
+Object* PersistentManager::PreallocateMissingObject(int instanceID, LoadingTable::Probe& probe)
+{
     LockScope managerLock(*this);
     SerializedObjectIdentifier identifier;
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
