@@ -163,8 +163,13 @@ public:
     template <class F> void ForEach(F&& f)
     {
         for (size_t i = 0; i < m_Buckets.size(); ++i)
+        {
+            // The entries lie elsewhere: fetch one a few buckets ahead.
+            if (i + kWalkPrefetchDistance < m_Buckets.size() && IsLive(m_Buckets[i + kWalkPrefetchDistance].key))
+                __builtin_prefetch(&m_Entries[m_Buckets[i + kWalkPrefetchDistance].slot]);
             if (IsLive(m_Buckets[i].key))
                 f(m_Entries[m_Buckets[i].slot]);
+        }
     }
     template <class F> void ForEach(F&& f) const
     {
@@ -224,6 +229,7 @@ private:
     void ReleaseEntry(LoadingTableEntry& entry);
     void EraseBucketsOf(const dynamic_array<int32_t>& keys);
     static constexpr size_t kObjectPrefetchDistance = 8;
+    static constexpr size_t kWalkPrefetchDistance = 16;
 
     dynamic_array<Bucket> m_Buckets;
     dynamic_array<LoadingTableEntry> m_Entries;

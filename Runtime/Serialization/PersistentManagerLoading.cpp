@@ -311,8 +311,8 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
 
     ReservedRangeScope range(*m_Remapper);
     bool useRange = false;
-    int32_t rangeStart = 0;
-    int32_t rangeEnd = 0;
+    int32_t freshFirst = 0;
+    int32_t freshLast = 0;
     if (reserveInstanceIDRange)
     {
         int64_t largest = 0;
@@ -323,8 +323,8 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
         {
             range.SetReserved();
             useRange = true;
-            rangeStart = start;
-            rangeEnd = int32_t(int64_t(start) + 2 * largest);
+            freshFirst = start;
+            freshLast = int32_t(int64_t(start) + 2 * largest);
             // The remapper's own rule: identifiers inside the range convert by
             // arithmetic, negative ones take IDs from the maps.
             for (int i = 0; i < count; ++i)
@@ -335,9 +335,16 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
     if (!useRange)
     {
         // No range (or none could be reserved): the maps name the objects,
-        // and what is loaded or loading already is left alone.
+        // and what is loaded or loading already is left alone. IDs the maps
+        // hand out now are fresh, like a reserved range's.
+        const int32_t highestBefore = m_Remapper->GetHighestInstanceID();
         for (int i = 0; i < count; ++i)
             instanceIDs[i] = m_Remapper->GetOrCreateInstanceID(SerializedObjectIdentifier(index, localIdentifiers[i]));
+        if (m_Remapper->GetHighestInstanceID() > highestBefore)
+        {
+            freshFirst = highestBefore + 2;
+            freshLast = m_Remapper->GetHighestInstanceID();
+        }
         SkipLoadedInstanceIDs(instanceIDs, count);
     }
 
@@ -347,13 +354,15 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
     // read.
     const bool persistent = !useRange;
     {
-        // The table indexes the load's instance IDs by position: a reserved
-        // range (fresh IDs, so a reference to one that the table never held
-        // needs no search of the object table), or else the run of IDs the
-        // maps handed out, which is mostly one run of even numbers.
-        int32_t lowest = rangeStart;
-        int32_t highest = rangeEnd;
-        if (!useRange)
+        // The table indexes the load's instance IDs by position: fresh ones
+        // (a reserved range, or the IDs the maps just handed out), so that a
+        // reference to one that the table never held needs no search of the
+        // object table; or else the span of the IDs the maps had, mostly one
+        // run of even numbers too.
+        const bool fresh = freshFirst != 0;
+        int32_t lowest = freshFirst;
+        int32_t highest = freshLast;
+        if (!fresh)
         {
             for (int i = 0; i < count; ++i)
             {
@@ -367,7 +376,7 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
         MutexAutoLock lock(m_LoadingTableMutex);
         m_LoadingTable.Reserve(size_t(count));
         if (lowest > 0)
-            m_LoadingTable.IndexRange(lowest, highest, size_t(count), useRange);
+            m_LoadingTable.IndexRange(lowest, highest, size_t(count), fresh);
     }
     {
         ActiveReadStreamScope active(m_ActiveReadStream, index);
@@ -508,12 +517,26 @@ void PersistentManager::MoveLoadedObjectsToAwakeQueue(const int* instanceIDs, in
 void PersistentManager::MoveAllLoadedObjectsToAwakeQueue(AwakeFromLoadQueue& queue)
 {
     MutexAutoLock lock(m_LoadingTableMutex);
+    // The queue reads each object's class from its header: the entries wait
+    // a few steps in a ring while their objects are fetched, and are added
+    // in table order all the same.
+    const size_t kRing = 8;
+    LoadingTableEntry ring[kRing];
+    size_t queued = 0;
+    auto add = [&](const LoadingTableEntry& entry) { queue.Add(*entry.object, entry.oldType, entry.didTypeTreeChange); };
     m_LoadingTable.ForEach(
         [&](LoadingTableEntry& entry)
         {
-            if (entry.object != nullptr)
-                queue.Add(*entry.object, entry.oldType, entry.didTypeTreeChange);
+            if (entry.object == nullptr)
+                return;
+            __builtin_prefetch(entry.object);
+            if (queued >= kRing)
+                add(ring[queued % kRing]);
+            ring[queued % kRing] = entry;
+            ++queued;
         });
+    for (size_t i = queued > kRing ? queued - kRing : 0; i < queued; ++i)
+        add(ring[i % kRing]);
     m_LoadingTable.Clear();
 }
 
