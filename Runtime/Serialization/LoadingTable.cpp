@@ -87,8 +87,7 @@ LoadingTableEntry* LoadingTable::Find(int32_t instanceID, Probe& probe)
 
 LoadingTableEntry* LoadingTable::FindUnlessProbed(int32_t instanceID, Probe& probe)
 {
-    if (probe.instanceID == instanceID && probe.changes == m_Changes && probe.probed &&
-        probe.bucket < m_Buckets.size())
+    if (probe.instanceID == instanceID && probe.changes == m_Changes && probe.probed && probe.bucket < m_Buckets.size())
         return probe.found ? &m_Entries[m_Buckets[probe.bucket].slot] : nullptr;
     return Find(instanceID, probe);
 }

@@ -228,11 +228,11 @@ TEST(LoadingTableTests, IndexedRangesAgreeWithAReferenceMap)
         bool indexed;
     };
     const RangeCase ranges[] = {
-        {0, 100, 700, true},      // over keys not yet inserted
-        {7500, 2, 1200, true},    // over entries already there
+        {0, 100, 700, true},       // over keys not yet inserted
+        {7500, 2, 1200, true},     // over entries already there
         {9000, 2, 2000000, false}, // too sparse: hash alone
-        {12000, 401, 801, true},  // odd start: even keys stay hashed
-        {18000, 600, 600, true},  // a single key
+        {12000, 401, 801, true},   // odd start: even keys stay hashed
+        {18000, 600, 600, true},   // a single key
     };
     std::mt19937 random(20261219u);
     std::uniform_int_distribution<int32_t> key(1, 1200);

@@ -523,7 +523,8 @@ void PersistentManager::MoveAllLoadedObjectsToAwakeQueue(AwakeFromLoadQueue& que
     const size_t kRing = 8;
     LoadingTableEntry ring[kRing];
     size_t queued = 0;
-    auto add = [&](const LoadingTableEntry& entry) { queue.Add(*entry.object, entry.oldType, entry.didTypeTreeChange); };
+    auto add = [&](const LoadingTableEntry& entry)
+    { queue.Add(*entry.object, entry.oldType, entry.didTypeTreeChange); };
     m_LoadingTable.ForEach(
         [&](LoadingTableEntry& entry)
         {
