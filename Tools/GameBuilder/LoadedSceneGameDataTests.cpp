@@ -36,6 +36,9 @@ struct SceneLayout
     // Identifier of one extra game object placed far beyond the others (0:
     // none): its scene's instance IDs are then too sparse to index by position.
     int64_t farIdentifier;
+    // Roots of a hundred game objects each placed after the rest, so that
+    // the tables grow as for a real scene.
+    int bulkRoots;
 };
 
 std::string DumpWithoutPath(const std::string& path)
@@ -108,6 +111,14 @@ protected:
         preload.m_Dependencies.push_back("two");
         ASSERT_EQ(builder.Place(kScene, preload, 60), 60);
 
+        for (int r = 0; r < layout.bulkRoots; ++r)
+        {
+            Quelt::GameObject& root = builder.CreateGameObject("Bulk");
+            shape(root);
+            for (int c = 0; c < 99; ++c)
+                shape(builder.CreateGameObject("Bulk child", &root));
+            builder.PlaceHierarchy(kScene, root);
+        }
         if (layout.farIdentifier != 0)
         {
             Quelt::GameObject& far = builder.CreateGameObject("Far");
@@ -156,8 +167,9 @@ protected:
 TEST_F(LoadedSceneGameDataTest, SceneAndWholeFileLoadsGiveBackTheStoredObjects)
 {
     const SceneLayout layouts[] = {
-        {"dense identifiers", 0},
-        {"one identifier far beyond the rest", 100000},
+        {"dense identifiers", 0, 0},
+        {"one identifier far beyond the rest", 100000, 0},
+        {"twenty thousand objects more", 0, 100},
     };
     for (const SceneLayout& layout : layouts)
     {
