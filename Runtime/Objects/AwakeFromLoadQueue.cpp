@@ -121,7 +121,11 @@ void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
         for (size_t i = 0; i < items.size(); ++i)
         {
             if (i + kPrefetchDistance < items.size())
+            {
                 PrefetchInstanceID(items[i + kPrefetchDistance].instanceID);
+                // Registering reads the object's class through its table.
+                __builtin_prefetch(items[i + kPrefetchDistance].object);
+            }
             if (items[i].object == nullptr)
                 continue;
             chunk[inChunk++] = items[i].object;
@@ -164,8 +168,10 @@ void AwakeFromLoadQueue::SortMonoBehaviourQueue()
 void AwakeFromLoadQueue::SortQueueByInstanceID(int queueIndex)
 {
     auto& items = m_ItemArrays[queueIndex];
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    const auto byInstanceID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
+    // A scene's objects mostly arrive in order already.
+    if (!std::is_sorted(items.begin(), items.end(), byInstanceID))
+        std::stable_sort(items.begin(), items.end(), byInstanceID);
 }
 
 void AwakeFromLoadQueue::ProcessQueue(int queueIndex, bool checkConsistency, AwakeFromLoadMode mode)
@@ -176,7 +182,12 @@ void AwakeFromLoadQueue::ProcessQueue(int queueIndex, bool checkConsistency, Awa
     for (size_t i = 0; i < items.size(); ++i)
     {
         if (i + kPrefetchDistance < items.size())
+        {
             PrefetchInstanceID(items[i + kPrefetchDistance].instanceID);
+            // Only a hint: the object is still looked up by its ID, and a
+            // prefetch of memory freed meanwhile is harmless.
+            __builtin_prefetch(items[i + kPrefetchDistance].object);
+        }
         if (items[i].instanceID == 0)
             continue;
         Object* object = FindOrLoad(items[i].instanceID);

@@ -214,6 +214,194 @@ TEST(LoadingTableTests, ProbesStayCorrectAcrossOtherChanges)
     EXPECT_EQ(visited, reference.size());
 }
 
+// Keys inside an indexed range are found by position, the others by hash;
+// both must agree with a reference map while ranges come and go, entries
+// are erased in bulk (the entries are compacted at the next rebuild) and
+// probes are reused.
+TEST(LoadingTableTests, IndexedRangesAgreeWithAReferenceMap)
+{
+    struct RangeCase
+    {
+        int step;
+        int32_t first;
+        int32_t last;
+        bool indexed;
+    };
+    const RangeCase ranges[] = {
+        {0, 100, 700, true},       // over keys not yet inserted
+        {7500, 2, 1200, true},     // over entries already there
+        {9000, 2, 2000000, false}, // too sparse: hash alone
+        {12000, 401, 801, true},   // odd start: even keys stay hashed
+        {18000, 600, 600, true},   // a single key
+    };
+    std::mt19937 random(20261219u);
+    std::uniform_int_distribution<int32_t> key(1, 1200);
+    std::uniform_int_distribution<int> action(0, 9);
+    LoadingTable table;
+    std::unordered_map<int32_t, LoadingTableEntry> reference;
+    size_t nextRange = 0;
+    for (int step = 0; step < 24000; ++step)
+    {
+        if (nextRange < std::size(ranges) && ranges[nextRange].step == step)
+        {
+            const RangeCase& range = ranges[nextRange++];
+            EXPECT_EQ(table.IndexRange(range.first, range.last, 700, false), range.indexed) << range.step;
+        }
+        const int32_t id = key(random);
+        const int a = action(random);
+        if (a < 5)
+        {
+            LoadingTable::Probe probe;
+            const bool present = table.Find(id, probe) != nullptr;
+            ASSERT_EQ(present, reference.count(id) == 1) << id;
+            EXPECT_EQ(table.Insert(Entry(id), probe).instanceID, id);
+            reference.emplace(id, Entry(id));
+            ASSERT_EQ(table.FindAt(id, probe), table.Find(id));
+        }
+        else if (a < 8)
+        {
+            EXPECT_EQ(table.Erase(id), reference.erase(id) == 1) << id;
+        }
+        else
+        {
+            const LoadingTableEntry* found = table.Find(id);
+            ASSERT_EQ(found != nullptr, reference.count(id) == 1) << id;
+            if (found)
+            {
+                EXPECT_EQ(found->instanceID, id);
+                EXPECT_EQ(found->object, reference[id].object);
+            }
+        }
+        ASSERT_EQ(table.Size(), reference.size());
+        if (step % 3000 == 2999)
+        {
+            // Most entries go at once, as after a large load.
+            for (int32_t k = 1; k <= 1200; ++k)
+                if (k % 11 != 0 && reference.erase(k) == 1)
+                {
+                    ASSERT_NE(table.Find(k), nullptr) << k;
+                    table.Erase(*table.Find(k));
+                }
+        }
+    }
+    for (int32_t k = 1; k <= 1200; ++k)
+        ASSERT_EQ(table.Find(k) != nullptr, reference.count(k) == 1) << k;
+    size_t visited = 0;
+    table.ForEach([&](LoadingTableEntry& entry) { visited += reference.count(entry.instanceID); });
+    EXPECT_EQ(visited, reference.size());
+    table.Clear();
+    EXPECT_EQ(table.Find(600), nullptr);
+    table.Insert(Entry(600));
+    EXPECT_NE(table.Find(600), nullptr);
+}
+
+// Only a key of a fresh range that the table has never held may be taken as
+// having no object anywhere: not once inserted, not after its erasure (the
+// object went on to the object table), not after a rebuild that moved the
+// entries, and never for a range that was not fresh.
+TEST(LoadingTableTests, NeverHeldOnlyForFreshRangeKeysNeverInserted)
+{
+    LoadingTable table;
+    table.Insert(Entry(50)); // before the range, outside it
+    ASSERT_TRUE(table.IndexRange(100, 298, 100, true));
+    EXPECT_TRUE(table.NeverHeld(100));
+    EXPECT_TRUE(table.NeverHeld(298));
+    EXPECT_FALSE(table.NeverHeld(101)); // odd: not a range key
+    EXPECT_FALSE(table.NeverHeld(98));
+    EXPECT_FALSE(table.NeverHeld(300));
+    EXPECT_FALSE(table.NeverHeld(50));
+    for (int32_t id = 100; id < 200; id += 2)
+        table.Insert(Entry(id));
+    for (int32_t id = 100; id < 190; id += 2)
+        table.Erase(id);
+    // Many erased slots: the next insertion rebuilds and compacts.
+    table.Insert(Entry(250));
+    for (int32_t id = 100; id < 200; id += 2)
+    {
+        EXPECT_FALSE(table.NeverHeld(id)) << id;
+        EXPECT_EQ(table.Find(id) != nullptr, id >= 190) << id;
+    }
+    EXPECT_FALSE(table.NeverHeld(250));
+    EXPECT_NE(table.Find(250), nullptr);
+    EXPECT_TRUE(table.NeverHeld(252));
+
+    ASSERT_TRUE(table.IndexRange(100, 298, 100, false));
+    EXPECT_FALSE(table.NeverHeld(252));
+    EXPECT_NE(table.Find(192), nullptr); // entries found again through the new index
+    ASSERT_TRUE(table.IndexRange(400, 498, 100, true));
+    table.Clear();
+    EXPECT_FALSE(table.NeverHeld(400));
+}
+
+// Erasing a list at once must leave what erasing it key by key leaves: the
+// same entries visited in list order (absent and repeated keys skipped), the
+// same survivors, the same bucket count, and after further insertions the
+// same walk order.
+TEST(LoadingTableTests, EraseEachMatchesErasingOneAtATime)
+{
+    struct EraseCase
+    {
+        const char* name;
+        bool indexed;
+        bool everything;
+    };
+    const EraseCase cases[] = {
+        {"hashed, part", false, false},
+        {"hashed, everything", false, true},
+        {"indexed, part", true, false},
+        {"indexed, everything", true, true},
+    };
+    for (const EraseCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoadingTable bulk;
+        LoadingTable single;
+        for (LoadingTable* table : {&bulk, &single})
+        {
+            if (c.indexed)
+                table->IndexRange(2, 2000, 1000, true);
+            table->Reserve(700);
+            for (int32_t id = 2; id <= 1400; id += 2)
+                table->Insert(Entry(id));
+        }
+        std::vector<int32_t> list{5000, 8}; // absent first, then a repeat later
+        for (int32_t id = 1400; id >= 2; id -= 2)
+            if (c.everything || id % 6 != 0)
+                list.push_back(id);
+        list.push_back(8);
+
+        std::vector<int32_t> visited;
+        bulk.EraseEach(list.data(), list.size(),
+                       [&](LoadingTableEntry& entry)
+                       {
+                           EXPECT_EQ(entry.object, Entry(entry.instanceID).object);
+                           visited.push_back(entry.instanceID);
+                       });
+        std::vector<int32_t> expected;
+        for (int32_t id : list)
+            if (single.Erase(id))
+                expected.push_back(id);
+        EXPECT_EQ(visited, expected);
+        EXPECT_EQ(bulk.Size(), single.Size());
+        EXPECT_EQ(bulk.BucketCount(), single.BucketCount());
+        for (int32_t id = 2; id <= 1400; id += 2)
+        {
+            ASSERT_EQ(bulk.Find(id) != nullptr, single.Find(id) != nullptr) << id;
+            EXPECT_FALSE(bulk.NeverHeld(id)) << id;
+        }
+
+        for (LoadingTable* table : {&bulk, &single})
+            for (int32_t id = 3001; id < 3100; id += 2)
+                table->Insert(Entry(id));
+        EXPECT_EQ(bulk.BucketCount(), single.BucketCount());
+        std::vector<int32_t> bulkOrder;
+        std::vector<int32_t> singleOrder;
+        bulk.ForEach([&](LoadingTableEntry& entry) { bulkOrder.push_back(entry.instanceID); });
+        single.ForEach([&](LoadingTableEntry& entry) { singleOrder.push_back(entry.instanceID); });
+        EXPECT_EQ(bulkOrder, singleOrder);
+    }
+}
+
 TEST(LoadingTableTests, ReserveMakesRoomOnceAndKeepsEntries)
 {
     LoadingTable table;

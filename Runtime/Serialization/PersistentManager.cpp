@@ -563,14 +563,29 @@ Object* PersistentManager::FindOrLoadObjectThreadSafe(int instanceID)
     // Most references a load follows name objects of that load, so the
     // loading table is asked first; what it lacks now is either in the
     // object table already or in neither.
+    bool neverHeld;
+    LoadingTable::Probe probe;
     {
         MutexAutoLock lock(m_LoadingTableMutex);
-        if (LoadingTableEntry* entry = m_LoadingTable.Find(instanceID))
+        if (LoadingTableEntry* entry = m_LoadingTable.Find(instanceID, probe))
             return entry->object;
+        // An ID of a load's fresh range that the table never held has no
+        // object anywhere yet, so the object table is not searched; its
+        // entry's bucket is fetched while the object is made.
+        neverHeld = m_LoadingTable.NeverHeld(instanceID);
+        if (neverHeld)
+            __builtin_prefetch(m_LoadingTable.BucketAddress(instanceID), 1);
     }
-    if (Object* object = Object::IDToPointer(instanceID))
-        return object;
+    if (!neverHeld)
+    {
+        if (Object* object = Object::IDToPointer(instanceID))
+            return object;
+    }
     // Produced now, read by the running load's pass over preallocated objects.
+    // Entries are made only under the manager lock: while this thread holds
+    // it, the miss above still stands.
+    if (IsLockedByCurrentThread())
+        return PreallocateMissingObject(instanceID, probe);
     return PreallocateObjectNotInObjectTable(instanceID);
 }
 

@@ -276,6 +276,9 @@ private:
     // active and marks it loaded. Null when it could not be produced.
     Object* ReadRequestedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID,
                                 bool persistent);
+    // PreallocateObjectNotInObjectTable after a lookup of the loading table
+    // that missed (the probe is that lookup's).
+    Object* PreallocateMissingObject(int instanceID, LoadingTable::Probe& probe);
     // Sets to 0 the IDs already in the loading table or the object table.
     void SkipLoadedInstanceIDs(int* instanceIDs, int count);
 

@@ -126,6 +126,9 @@ LoadingTableEntry* PersistentManager::GetOrProduceLoadingEntry(SerializedFile& f
             entry->loadRequested = true;
         return entry;
     }
+    // The insertion below touches the key's bucket: fetch it while the
+    // object is produced.
+    __builtin_prefetch(m_LoadingTable.BucketAddress(instanceID), 1);
     // Not entered into the object table: integration does that on the main thread.
     Object* object = ProduceObject(file, identifier, instanceID, kCreateObjectFromNonMainThread);
     if (object == nullptr)
@@ -308,6 +311,8 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
 
     ReservedRangeScope range(*m_Remapper);
     bool useRange = false;
+    int32_t freshFirst = 0;
+    int32_t freshLast = 0;
     if (reserveInstanceIDRange)
     {
         int64_t largest = 0;
@@ -318,6 +323,8 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
         {
             range.SetReserved();
             useRange = true;
+            freshFirst = start;
+            freshLast = int32_t(int64_t(start) + 2 * largest);
             // The remapper's own rule: identifiers inside the range convert by
             // arithmetic, negative ones take IDs from the maps.
             for (int i = 0; i < count; ++i)
@@ -328,9 +335,16 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
     if (!useRange)
     {
         // No range (or none could be reserved): the maps name the objects,
-        // and what is loaded or loading already is left alone.
+        // and what is loaded or loading already is left alone. IDs the maps
+        // hand out now are fresh, like a reserved range's.
+        const int32_t highestBefore = m_Remapper->GetHighestInstanceID();
         for (int i = 0; i < count; ++i)
             instanceIDs[i] = m_Remapper->GetOrCreateInstanceID(SerializedObjectIdentifier(index, localIdentifiers[i]));
+        if (m_Remapper->GetHighestInstanceID() > highestBefore)
+        {
+            freshFirst = highestBefore + 2;
+            freshLast = m_Remapper->GetHighestInstanceID();
+        }
         SkipLoadedInstanceIDs(instanceIDs, count);
     }
 
@@ -340,15 +354,36 @@ int PersistentManager::LoadFileCompletelyThreaded(const QueltStr& path, const in
     // read.
     const bool persistent = !useRange;
     {
+        // The table indexes the load's instance IDs by position: fresh ones
+        // (a reserved range, or the IDs the maps just handed out), so that a
+        // reference to one that the table never held needs no search of the
+        // object table; or else the span of the IDs the maps had, mostly one
+        // run of even numbers too.
+        const bool fresh = freshFirst != 0;
+        int32_t lowest = freshFirst;
+        int32_t highest = freshLast;
+        if (!fresh)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const int32_t id = instanceIDs[i];
+                if (id <= 0)
+                    continue;
+                lowest = lowest == 0 ? id : std::min(lowest, id);
+                highest = std::max(highest, id);
+            }
+        }
         MutexAutoLock lock(m_LoadingTableMutex);
         m_LoadingTable.Reserve(size_t(count));
+        if (lowest > 0)
+            m_LoadingTable.IndexRange(lowest, highest, size_t(count), fresh);
     }
     {
         ActiveReadStreamScope active(m_ActiveReadStream, index);
         for (int i = 0; i < count; ++i)
         {
             if (i + kPrefetchDistance < count)
-                m_LoadingTable.Prefetch(instanceIDs[i + kPrefetchDistance]);
+                __builtin_prefetch(m_LoadingTable.BucketAddress(instanceIDs[i + kPrefetchDistance]));
             progress.Step();
             const int instanceID = instanceIDs[i];
             if (instanceID == 0)
@@ -389,7 +424,11 @@ Object* PersistentManager::PreallocateObjectNotInObjectTable(int instanceID)
         if (LoadingTableEntry* entry = m_LoadingTable.Find(instanceID, probe))
             return entry->object;
     }
+    return PreallocateMissingObject(instanceID, probe);
+}
 
+Object* PersistentManager::PreallocateMissingObject(int instanceID, LoadingTable::Probe& probe)
+{
     LockScope managerLock(*this);
     SerializedObjectIdentifier identifier;
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
@@ -412,10 +451,16 @@ void PersistentManager::LoadRemainingPreallocatedObjectsLocked()
         pending.clear();
         {
             MutexAutoLock lock(m_LoadingTableMutex);
+            // Mostly there is nothing to read: ask in memory order first,
+            // and collect in table order only when something is.
+            auto pendingEntry = [&](const LoadingTableEntry& entry)
+            { return !entry.loadRequested && !std::binary_search(tried.begin(), tried.end(), entry.instanceID); };
+            if (!m_LoadingTable.AnyOf(pendingEntry))
+                return;
             m_LoadingTable.ForEach(
                 [&](LoadingTableEntry& entry)
                 {
-                    if (!entry.loadRequested && !std::binary_search(tried.begin(), tried.end(), entry.instanceID))
+                    if (pendingEntry(entry))
                         pending.push_back(entry.instanceID);
                 });
         }
@@ -461,28 +506,38 @@ void PersistentManager::MoveLoadedObjectsToAwakeQueue(const int* instanceIDs, in
     if (count <= 0)
         return;
     queue.Reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
-    {
-        if (i + kPrefetchDistance < count)
-            m_LoadingTable.Prefetch(instanceIDs[i + kPrefetchDistance]);
-        LoadingTableEntry* entry = m_LoadingTable.Find(instanceIDs[i]);
-        if (entry == nullptr)
-            continue;
-        if (entry->object != nullptr)
-            queue.Add(*entry->object, entry->oldType, entry->didTypeTreeChange);
-        m_LoadingTable.Erase(*entry);
-    }
+    m_LoadingTable.EraseEach(instanceIDs, size_t(count),
+                             [&](LoadingTableEntry& entry)
+                             {
+                                 if (entry.object != nullptr)
+                                     queue.Add(*entry.object, entry.oldType, entry.didTypeTreeChange);
+                             });
 }
 
 void PersistentManager::MoveAllLoadedObjectsToAwakeQueue(AwakeFromLoadQueue& queue)
 {
     MutexAutoLock lock(m_LoadingTableMutex);
+    // The queue reads each object's class from its header: the entries wait
+    // a few steps in a ring while their objects are fetched, and are added
+    // in table order all the same.
+    const size_t kRing = 8;
+    LoadingTableEntry ring[kRing];
+    size_t queued = 0;
+    auto add = [&](const LoadingTableEntry& entry)
+    { queue.Add(*entry.object, entry.oldType, entry.didTypeTreeChange); };
     m_LoadingTable.ForEach(
         [&](LoadingTableEntry& entry)
         {
-            if (entry.object != nullptr)
-                queue.Add(*entry.object, entry.oldType, entry.didTypeTreeChange);
+            if (entry.object == nullptr)
+                return;
+            __builtin_prefetch(entry.object);
+            if (queued >= kRing)
+                add(ring[queued % kRing]);
+            ring[queued % kRing] = entry;
+            ++queued;
         });
+    for (size_t i = queued > kRing ? queued - kRing : 0; i < queued; ++i)
+        add(ring[i % kRing]);
     m_LoadingTable.Clear();
 }
 

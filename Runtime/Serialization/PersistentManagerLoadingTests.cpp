@@ -679,6 +679,26 @@ void* LoadWholeFileOnThread(void* userData)
     return nullptr;
 }
 
+// The same through a reserved instance-ID range, for the identifiers 1 to
+// work.count.
+struct RangeLoadWork : LoadingThreadWork
+{
+    int count = 0;
+};
+
+void* LoadRangeOnThread(void* userData)
+{
+    RangeLoadWork& work = *static_cast<RangeLoadWork*>(userData);
+    std::vector<int64_t> identifiers;
+    for (int i = 1; i <= work.count; ++i)
+        identifiers.push_back(i);
+    std::vector<int> instanceIDs(identifiers.size(), 0);
+    LoadProgress progress;
+    work.result.store(work.manager->LoadFileCompletelyThreaded(work.path, identifiers.data(), instanceIDs.data(),
+                                                               work.count, true, progress));
+    return nullptr;
+}
+
 // The loading thread reads a large file while the main thread integrates
 // what is ready in small steps, never waiting on the loading-table lock.
 TEST_F(PersistentManagerLoadingTest, MainThreadIntegratesWhileTheLoadingThreadReads)
@@ -740,6 +760,87 @@ TEST_F(PersistentManagerLoadingTest, MainThreadIntegratesWhileTheLoadingThreadRe
         EXPECT_EQ(object->m_Value, 101 + i);
         EXPECT_EQ(object->m_AwakeCount, 1);
         EXPECT_EQ(m_Manager->FindInLoadingTable(all[size_t(i)]), nullptr);
+    }
+}
+// Objects read early are integrated by the main thread while later ones,
+// which hold immediate references to them, are still being read: each
+// reference must reach the integrated object, never a second one made for the
+// same instance ID. The load's IDs are fresh (nothing asked for them before),
+// whole file or reserved range.
+TEST_F(PersistentManagerLoadingTest, ReferencesToObjectsIntegratedDuringTheLoadReachThem)
+{
+    const int kCount = 3000;
+    const int kBack = 150;
+    TestFileWriter writer;
+    OtherTestObject target(kMemBaseObject, kCreateObjectFromNonMainThread);
+    target.SetInstanceID(900005);
+    for (int i = 1; i <= kCount; ++i)
+    {
+        ReferenceTestObject object(kMemBaseObject, kCreateObjectFromNonMainThread);
+        object.m_Value = i;
+        m_Names.names[900005] = LocalSerializedObjectIdentifier{0, std::max(1, i - kBack)};
+        object.m_Immediate = &target;
+        writer.AddObject(i, 305, StoredBytes(object));
+        object.m_Immediate = nullptr;
+    }
+    target.SetInstanceID(0);
+    const std::string path = PathOf("chain.assets");
+    WriteFile(path, writer);
+
+    for (bool reserveRange : {false, true})
+    {
+        SCOPED_TRACE(reserveRange ? "reserved range" : "whole file");
+        // Identifier l gets the remapper's next IDs in order, in both ways.
+        const int first = m_Manager->GetRemapper().GetHighestInstanceID() + (reserveRange ? 2 : 0);
+        auto idOf = [&](int l) { return first + 2 * l; };
+        RangeLoadWork work;
+        work.manager = m_Manager;
+        work.path = QueltStr(path.c_str());
+        work.count = kCount;
+        Thread thread;
+        thread.Run(reserveRange ? &LoadRangeOnThread : &LoadWholeFileOnThread, &work);
+
+        std::vector<int> pending;
+        for (int l = 1; l <= kCount; ++l)
+            pending.push_back(idOf(l));
+        Mutex& tableLock = m_Manager->GetLoadingTableMutex();
+        while (!pending.empty())
+        {
+            const bool finished = work.result.load() != -100;
+            std::vector<int> rest;
+            for (int id : pending)
+            {
+                tableLock.Lock();
+                if (m_Manager->FindLoadedObjectThreadSafe(id) != nullptr)
+                    ASSERT_NE(m_Manager->IntegrateLoadedObject(id), nullptr);
+                else
+                {
+                    tableLock.Unlock();
+                    rest.push_back(id);
+                }
+            }
+            const bool progressed = rest.size() != pending.size();
+            pending.swap(rest);
+            if (finished && !progressed)
+                break;
+        }
+        thread.WaitForExit();
+        ASSERT_EQ(work.result.load(), 0);
+        EXPECT_TRUE(pending.empty());
+        for (int l = 1; l <= kCount; ++l)
+        {
+            ReferenceTestObject* object = static_cast<ReferenceTestObject*>(Object::IDToPointer(idOf(l)));
+            ASSERT_NE(object, nullptr) << l;
+            EXPECT_EQ(object->m_Value, l);
+            EXPECT_EQ(object->m_Immediate.Get(), Object::IDToPointer(idOf(std::max(1, l - kBack)))) << l;
+        }
+        EXPECT_EQ(m_Manager->FindInLoadingTable(idOf(1)), nullptr);
+        if (!reserveRange)
+        {
+            EXPECT_EQ(IDOf(path, 1), idOf(1));
+            EXPECT_EQ(IDOf(path, kCount), idOf(kCount));
+            m_Manager->UnloadStream(QueltStr(path.c_str()), true);
+        }
     }
 }
 } // namespace
