@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -410,6 +411,73 @@ TEST(JobQueueProducers, ManyGroupsFromSeveralThreadsAllComplete)
         expectedItems += 1 + g % 5;
     EXPECT_EQ(kThreads * expectedItems, totals.items.load());
     EXPECT_EQ(kThreads * kGroups, totals.completions.load());
+}
+
+// ---------------------------------------------------------------------------
+// Wake-ups: nobody waits or helps here, so a job whose wake-up is lost stays
+// unrun and the deadline passes.
+
+bool RunsWithoutHelp(JobQueue& queue, JobGroupID id)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!queue.HasJobGroupCompleted(id))
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The gaps straddle the time an idle worker watches for work before it
+// sleeps, so jobs arrive while workers watch, while they decide to sleep
+// and while they sleep.
+TEST(JobQueueWakeUps, JobsScheduledAsWorkersFallAsleepRunWithoutAWaiter)
+{
+    for (unsigned workers : {1u, 3u})
+    {
+        auto queue = MakeQueue(workers);
+        std::atomic<int> count{0};
+        std::mt19937 random(workers);
+        std::uniform_int_distribution<int> gapMicroseconds(0, 200);
+        for (int i = 0; i < 300; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(gapMicroseconds(random)));
+            int priority = i % 2 ? kHighJobPriority : kNormalJobPriority;
+            JobGroupID id = queue->ScheduleJob(&CountJob, &count, JobGroupID(), priority);
+            ASSERT_TRUE(RunsWithoutHelp(*queue, id)) << workers << " workers, job " << i;
+        }
+        EXPECT_EQ(300, count.load());
+    }
+}
+
+TEST(JobQueueWakeUps, JobsFromSeveralThreadsAtRandomGapsAllRunWithoutAWaiter)
+{
+    auto queue = MakeQueue(2);
+    std::atomic<int> count{0};
+    const int kThreads = 4, kJobs = 150;
+    std::vector<std::thread> producers;
+    std::vector<std::vector<JobGroupID>> ids(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+    {
+        producers.emplace_back(
+            [&, t]
+            {
+                std::mt19937 random(t);
+                std::uniform_int_distribution<int> gapMicroseconds(0, 200);
+                for (int i = 0; i < kJobs; ++i)
+                {
+                    std::this_thread::sleep_for(std::chrono::microseconds(gapMicroseconds(random)));
+                    ids[t].push_back(queue->ScheduleJob(&CountJob, &count, JobGroupID(), kNormalJobPriority));
+                }
+            });
+    }
+    for (auto& producer : producers)
+        producer.join();
+    for (const auto& list : ids)
+        for (const JobGroupID& id : list)
+            ASSERT_TRUE(RunsWithoutHelp(*queue, id));
+    EXPECT_EQ(kThreads * kJobs, count.load());
 }
 
 // ---------------------------------------------------------------------------
