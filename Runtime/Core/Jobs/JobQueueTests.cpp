@@ -451,13 +451,14 @@ TEST(JobQueueWakeUps, JobsScheduledAsWorkersFallAsleepRunWithoutAWaiter)
     }
 }
 
-TEST(JobQueueWakeUps, JobsFromSeveralThreadsAtRandomGapsAllRunWithoutAWaiter)
+// Several threads schedule at random gaps, each watching its own jobs run.
+TEST(JobQueueWakeUps, JobsFromSeveralThreadsAtRandomGapsRunWithoutAWaiter)
 {
     auto queue = MakeQueue(2);
     std::atomic<int> count{0};
+    std::atomic<int> unrun{0};
     const int kThreads = 4, kJobs = 150;
     std::vector<std::thread> producers;
-    std::vector<std::vector<JobGroupID>> ids(kThreads);
     for (int t = 0; t < kThreads; ++t)
     {
         producers.emplace_back(
@@ -465,18 +466,18 @@ TEST(JobQueueWakeUps, JobsFromSeveralThreadsAtRandomGapsAllRunWithoutAWaiter)
             {
                 std::mt19937 random(t);
                 std::uniform_int_distribution<int> gapMicroseconds(0, 200);
-                for (int i = 0; i < kJobs; ++i)
+                for (int i = 0; i < kJobs && unrun.load() == 0; ++i)
                 {
                     std::this_thread::sleep_for(std::chrono::microseconds(gapMicroseconds(random)));
-                    ids[t].push_back(queue->ScheduleJob(&CountJob, &count, JobGroupID(), kNormalJobPriority));
+                    JobGroupID id = queue->ScheduleJob(&CountJob, &count, JobGroupID(), kNormalJobPriority);
+                    if (!RunsWithoutHelp(*queue, id))
+                        unrun.fetch_add(1);
                 }
             });
     }
     for (auto& producer : producers)
         producer.join();
-    for (const auto& list : ids)
-        for (const JobGroupID& id : list)
-            ASSERT_TRUE(RunsWithoutHelp(*queue, id));
+    EXPECT_EQ(0, unrun.load());
     EXPECT_EQ(kThreads * kJobs, count.load());
 }
 
