@@ -5,6 +5,7 @@
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 
+#include <chrono>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -22,6 +23,11 @@ int gQueueCount = 0;
 // Kept with the pools, since another queue's consumer may still read one.
 AtomicStack* gSpareNodes = nullptr;
 
+// How long an idle worker watches for work before it sleeps: long enough to
+// span the gaps between the jobs of one burst, short against a frame.
+constexpr std::chrono::microseconds kSpinBeforeSleep(50);
+constexpr unsigned kMaxPausesBetweenPolls = 64;
+
 inline void CpuPause()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -29,6 +35,21 @@ inline void CpuPause()
 #else
     std::this_thread::yield();
 #endif
+}
+
+// Once the gaps are at their longest the processor is offered to other
+// threads as well: on a machine with more runnable threads than cores an
+// idle worker must not keep the thread that schedules the work off a core.
+void PauseFor(unsigned& pauses)
+{
+    if (pauses >= kMaxPausesBetweenPolls)
+    {
+        std::this_thread::yield();
+        return;
+    }
+    for (unsigned i = 0; i < pauses; ++i)
+        CpuPause();
+    pauses *= 2;
 }
 
 void AcquireSharedPools()
@@ -82,6 +103,50 @@ void DestroyQueueKeepingItsDummy(AtomicQueue* queue)
     DestroyAtomicQueue(queue);
 }
 
+// A worker returns the records it recycles to the shared pools in batches:
+// one exchange on a pool's head per batch instead of one per job, so that
+// the threads creating groups mostly find the heads in their own caches.
+// Flushed whenever the worker runs out of work and when it ends.
+constexpr unsigned kRecycleBatch = 32;
+
+struct RecycleBatch
+{
+    AtomicNode* first = nullptr;
+    AtomicNode* last = nullptr;
+    unsigned count = 0;
+
+    void Add(AtomicNode* node, AtomicStack* pool)
+    {
+        node->Link(first);
+        if (!first)
+            last = node;
+        first = node;
+        if (++count == kRecycleBatch)
+            Flush(pool);
+    }
+    void Flush(AtomicStack* pool)
+    {
+        if (first)
+            pool->PushAll(first, last);
+        first = last = nullptr;
+        count = 0;
+    }
+};
+
+struct WorkerRecycling
+{
+    RecycleBatch groups;
+    RecycleBatch jobs;
+
+    void Flush()
+    {
+        groups.Flush(JobQueue::g_GroupPool);
+        jobs.Flush(JobQueue::g_JobPool);
+    }
+};
+
+thread_local WorkerRecycling* tWorkerRecycling = nullptr;
+
 JobInfo* LastJobOf(JobInfo* first, unsigned& count)
 {
     count = 1;
@@ -98,8 +163,8 @@ JobInfo* LastJobOf(JobInfo* first, unsigned& count)
 JobQueue::JobQueue(unsigned threadCount, int firstProcessor, int flags, const char* queueName, const char* threadName,
                    ThreadPriority workerPriority)
     : m_JobStack(nullptr), m_GroupQueue(nullptr), m_MainQueue(nullptr), m_ThreadCount(threadCount), m_Threads(nullptr),
-      m_SleepCounter(0), m_SleepCounterMax(int32_t(threadCount)), m_ShutdownMode(0), m_ActiveDequeues(0),
-      m_QueueName(queueName), m_ThreadName(threadName), m_Flags(flags)
+      m_SleepCounterMax(int32_t(threadCount)), m_QueueName(queueName), m_ThreadName(threadName), m_Flags(flags),
+      m_ShutdownMode(0), m_SleepCounter(0), m_ActiveDequeues(0)
 {
     AcquireSharedPools();
     m_JobStack = CreateAtomicStack();
@@ -678,21 +743,63 @@ void* JobQueue::WorkLoop(void* self)
     return nullptr;
 }
 
+bool JobQueue::HasWorkForWorkers() const
+{
+    return !m_JobStack->IsEmpty() || !m_GroupQueue->IsEmpty();
+}
+
+bool JobQueue::SpinForWork()
+{
+    // Polls with growing gaps, so that a crowd of idle workers does not keep
+    // the lines busy that schedulers write; the clock is read now and then.
+    const auto deadline = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    unsigned pauses = 1;
+    for (unsigned round = 1;; ++round)
+    {
+        if (HasWorkForWorkers() || m_ShutdownMode.load(std::memory_order_relaxed) != kShutdownNone)
+            return true;
+        PauseFor(pauses);
+        if ((round & 15) == 0 && std::chrono::steady_clock::now() >= deadline)
+            return false;
+    }
+}
+
 void JobQueue::ProcessJobs()
 {
+    WorkerRecycling recycling;
+    tWorkerRecycling = &recycling;
+    unsigned pauses = 1;
+    // One watch per idle spell: after it, wake-ups banked for jobs that
+    // others took are used up at once and the worker sleeps.
+    bool watched = false;
     while (m_ShutdownMode.load(std::memory_order_seq_cst) != kShutdownImmediate)
     {
-        if (ExecuteJobFromHighPriorityStack())
+        // The group queue is looked at before its dequeue is counted: the
+        // count is a write that idle workers would otherwise all make on
+        // every round.
+        if (ExecuteJobFromHighPriorityStack() ||
+            (!m_GroupQueue->IsEmpty() && ExecuteJobFromQueue()))
+        {
+            pauses = 1;
+            watched = false;
             continue;
-        if (ExecuteJobFromQueue())
-            continue;
+        }
         if (m_ActiveDequeues.load(std::memory_order_seq_cst) != 0)
         {
-            CpuPause();
+            // Another thread is about to push jobs; wait for them with
+            // growing gaps rather than polling the queues' lines flat out.
+            PauseFor(pauses);
             continue;
         }
         if (m_ShutdownMode.load(std::memory_order_seq_cst) == kShutdownWhenIdle)
             break;
+        recycling.Flush();
+        if (!watched)
+        {
+            if (SpinForWork())
+                continue;
+            watched = true;
+        }
 
         int32_t value = m_SleepCounter.load(std::memory_order_seq_cst);
         while (value - 1 != INT32_MIN &&
@@ -700,9 +807,15 @@ void JobQueue::ProcessJobs()
         {
         }
         if (value - 1 != INT32_MIN && value - 1 < 0)
+        {
             m_WakeSemaphore.WaitForSignal();
+            watched = false;
+        }
         m_SleepCounter.fetch_add(0, std::memory_order_seq_cst);
+        pauses = 1;
     }
+    recycling.Flush();
+    tWorkerRecycling = nullptr;
 }
 
 void JobQueue::Wake(unsigned count)
@@ -761,12 +874,18 @@ void JobQueue::DropQueueReference(JobGroup* group)
 
 void JobQueue::RecycleGroup(JobGroup* group)
 {
-    g_GroupPool->Push(group->node);
+    if (WorkerRecycling* recycling = tWorkerRecycling)
+        recycling->groups.Add(group->node, g_GroupPool);
+    else
+        g_GroupPool->Push(group->node);
 }
 
 void JobQueue::RecycleJob(JobInfo* job)
 {
-    g_JobPool->Push(job);
+    if (WorkerRecycling* recycling = tWorkerRecycling)
+        recycling->jobs.Add(job, g_JobPool);
+    else
+        g_JobPool->Push(job);
 }
 
 void JobQueue::DropJob(JobInfo* job)

@@ -114,18 +114,26 @@ private:
     static void RecycleGroup(JobGroup* group);
     static void RecycleJob(JobInfo* job);
 
+    // Watches the queues with plain loads for a short while before a worker
+    // goes to sleep; true when work (or a shut-down) turned up.
+    bool SpinForWork();
+    bool HasWorkForWorkers() const;
+
+    // Read-mostly fields first; each field that threads change while others
+    // poll it has a cache line of its own.
     AtomicStack* m_JobStack;
     AtomicQueue* m_GroupQueue;
     AtomicQueue* m_MainQueue;
     JobGroupID m_AnyGroupID;
     unsigned m_ThreadCount;
     Thread* m_Threads;
-    std::atomic<int32_t> m_SleepCounter;
     int32_t m_SleepCounterMax;
-    Semaphore m_WakeSemaphore;
-    std::atomic<int32_t> m_ShutdownMode;
-    std::atomic<int32_t> m_ActiveDequeues;
     const char* m_QueueName;
     const char* m_ThreadName;
     int m_Flags;
+    std::atomic<int32_t> m_ShutdownMode;
+    alignas(64) std::atomic<int32_t> m_SleepCounter;
+    Semaphore m_WakeSemaphore;
+    alignas(64) std::atomic<int32_t> m_ActiveDequeues;
+    char m_PadAfterActiveDequeues[64 - sizeof(std::atomic<int32_t>)];
 };

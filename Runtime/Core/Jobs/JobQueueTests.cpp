@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -410,6 +411,74 @@ TEST(JobQueueProducers, ManyGroupsFromSeveralThreadsAllComplete)
         expectedItems += 1 + g % 5;
     EXPECT_EQ(kThreads * expectedItems, totals.items.load());
     EXPECT_EQ(kThreads * kGroups, totals.completions.load());
+}
+
+// ---------------------------------------------------------------------------
+// Wake-ups: nobody waits or helps here, so a job whose wake-up is lost stays
+// unrun and the deadline passes.
+
+bool RunsWithoutHelp(JobQueue& queue, JobGroupID id)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!queue.HasJobGroupCompleted(id))
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The gaps straddle the time an idle worker watches for work before it
+// sleeps, so jobs arrive while workers watch, while they decide to sleep
+// and while they sleep.
+TEST(JobQueueWakeUps, JobsScheduledAsWorkersFallAsleepRunWithoutAWaiter)
+{
+    for (unsigned workers : {1u, 3u})
+    {
+        auto queue = MakeQueue(workers);
+        std::atomic<int> count{0};
+        std::mt19937 random(workers);
+        std::uniform_int_distribution<int> gapMicroseconds(0, 200);
+        for (int i = 0; i < 300; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(gapMicroseconds(random)));
+            int priority = i % 2 ? kHighJobPriority : kNormalJobPriority;
+            JobGroupID id = queue->ScheduleJob(&CountJob, &count, JobGroupID(), priority);
+            ASSERT_TRUE(RunsWithoutHelp(*queue, id)) << workers << " workers, job " << i;
+        }
+        EXPECT_EQ(300, count.load());
+    }
+}
+
+// Several threads schedule at random gaps, each watching its own jobs run.
+TEST(JobQueueWakeUps, JobsFromSeveralThreadsAtRandomGapsRunWithoutAWaiter)
+{
+    auto queue = MakeQueue(2);
+    std::atomic<int> count{0};
+    std::atomic<int> unrun{0};
+    const int kThreads = 4, kJobs = 150;
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        producers.emplace_back(
+            [&, t]
+            {
+                std::mt19937 random(t);
+                std::uniform_int_distribution<int> gapMicroseconds(0, 200);
+                for (int i = 0; i < kJobs && unrun.load() == 0; ++i)
+                {
+                    std::this_thread::sleep_for(std::chrono::microseconds(gapMicroseconds(random)));
+                    JobGroupID id = queue->ScheduleJob(&CountJob, &count, JobGroupID(), kNormalJobPriority);
+                    if (!RunsWithoutHelp(*queue, id))
+                        unrun.fetch_add(1);
+                }
+            });
+    }
+    for (auto& producer : producers)
+        producer.join();
+    EXPECT_EQ(0, unrun.load());
+    EXPECT_EQ(kThreads * kJobs, count.load());
 }
 
 // ---------------------------------------------------------------------------
