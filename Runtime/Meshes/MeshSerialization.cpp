@@ -272,23 +272,27 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
 
 namespace
 {
-// Sixteen lanes a block with no early exit: the compiler turns the block
-// into a few vector instructions.
+typedef uint16_t IndexLanes __attribute__((vector_size(16)));
+
+// Two vectors of eight lanes a block with no early exit, kept in registers:
+// an array of lanes went through the stack at every block.
 uint16_t LargestIndex(const uint8_t* bytes, size_t count)
 {
-    const size_t kLanes = 16;
-    uint16_t lanes[kLanes] = {};
+    const size_t kLanes = 2 * sizeof(IndexLanes) / sizeof(uint16_t);
+    IndexLanes low = {}, high = {};
     size_t i = 0;
     for (; i + kLanes <= count; i += kLanes)
     {
-        uint16_t block[kLanes];
-        std::memcpy(block, bytes + 2 * i, sizeof(block));
-        for (size_t l = 0; l < kLanes; ++l)
-            lanes[l] = block[l] > lanes[l] ? block[l] : lanes[l];
+        IndexLanes a, b;
+        std::memcpy(&a, bytes + 2 * i, sizeof(a));
+        std::memcpy(&b, bytes + 2 * i + sizeof(a), sizeof(b));
+        low = a > low ? a : low;
+        high = b > high ? b : high;
     }
+    low = high > low ? high : low;
     uint16_t largest = 0;
-    for (uint16_t lane : lanes)
-        largest = lane > largest ? lane : largest;
+    for (size_t l = 0; l < sizeof(IndexLanes) / sizeof(uint16_t); ++l)
+        largest = low[l] > largest ? low[l] : largest;
     for (; i < count; ++i)
     {
         uint16_t index;

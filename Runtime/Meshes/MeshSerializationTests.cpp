@@ -216,6 +216,17 @@ TEST_F(MeshSerializationTest, AMeshWhoseRecordsDoNotFitItsVerticesLosesItsDataWi
     const Case cases[] = {
         {"consistent", nullptr, [](StoredMesh&) {}},
         {"index past the last vertex", "index 8 names vertex 8", [](StoredMesh& s) { s.indexBuffer[16] = 8; }},
+        // Forty indices: two whole blocks of sixteen and a tail of eight.
+        {"largest index in a block", "index 21 names vertex 65535",
+         [](StoredMesh& s) {
+             s.indexBuffer.resize(80);
+             s.indexBuffer[42] = s.indexBuffer[43] = 0xff;
+         }},
+        {"index past the last vertex in the tail", "index 35 names vertex 9",
+         [](StoredMesh& s) {
+             s.indexBuffer.resize(80);
+             s.indexBuffer[70] = 9;
+         }},
         {"odd index bytes", "odd byte count", [](StoredMesh& s) { s.indexBuffer.push_back(0); }},
         {"sub-mesh past the indices", "outside the index buffer",
          [](StoredMesh& s) { s.subMeshes[0].indexCount = 10; }},

@@ -35,3 +35,8 @@ void Semaphore::WaitForSignal()
             Thread::Sleep(0.001);
     }
 }
+
+bool Semaphore::TryWaitForSignal()
+{
+    return sem_trywait(&m_Semaphore) == 0;
+}

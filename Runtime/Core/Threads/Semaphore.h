@@ -16,6 +16,8 @@ public:
     void Signal();
     // Waits without time-out for one count.
     void WaitForSignal();
+    // Takes one count when there is one; never waits.
+    bool TryWaitForSignal();
 
 private:
     sem_t m_Semaphore;

@@ -30,6 +30,12 @@ TEST(Semaphore, CountsSignalsAndWaitBlocksUntilOneArrives)
     semaphore.Signal();
     waiter.join();
     EXPECT_TRUE(woke.load());
+
+    // A try takes a banked count and never waits for one.
+    EXPECT_FALSE(semaphore.TryWaitForSignal());
+    semaphore.Signal();
+    EXPECT_TRUE(semaphore.TryWaitForSignal());
+    EXPECT_FALSE(semaphore.TryWaitForSignal());
 }
 
 TEST(Mutex, IsRecursiveAndExcludesOtherThreads)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/SpinWait.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Storage/Async/AutoResetEvent.h"
 
@@ -48,6 +49,11 @@ void AsyncReadManager::WaitForRead(AsyncReadCommand& request)
 {
     if (request.status.load(std::memory_order_acquire) != kAsyncReadQueued)
         return;
+    // Most reads are served within the spin; the thread then finds waiting
+    // unset and signals nothing.
+    if (spinwait::SpinUntil([&] { return request.status.load(std::memory_order_acquire) != kAsyncReadQueued; },
+                            kWaiterSpinSeconds))
+        return;
     if (!request.event)
     {
         // Without an event there is nothing to be woken by: poll.
@@ -85,8 +91,10 @@ void AsyncReadManager::Run()
     while (!m_Thread.IsQuitSignaled())
     {
         // Alertable in the original; the semaphore's own wait sleeps 1 ms
-        // and waits again after an interruption.
-        m_WakeUp.WaitForSignal();
+        // and waits again after an interruption. A reader that waits for
+        // each block queues the next one soon after: spin for it first.
+        if (!spinwait::SpinUntil([this] { return m_WakeUp.TryWaitForSignal(); }, kThreadSpinSeconds))
+            m_WakeUp.WaitForSignal();
         {
             MutexAutoLock lock(m_Lock);
             batch.assign(m_Queue.begin(), m_Queue.end());

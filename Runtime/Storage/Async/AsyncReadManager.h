@@ -51,6 +51,11 @@ class AsyncReadManager
 {
 public:
     static const int kCachedFileCount = 5;
+    // How long a waiter, and the thread between batches, spin before they
+    // sleep: a read of a few hundred kilobytes from the page cache, and the
+    // caller's work between two block requests.
+    static constexpr double kWaiterSpinSeconds = 200e-6;
+    static constexpr double kThreadSpinSeconds = 500e-6;
 
     AsyncReadManager();
     // Stops the thread and closes every cached file.

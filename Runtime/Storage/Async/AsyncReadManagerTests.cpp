@@ -1,5 +1,6 @@
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Storage/Async/AutoResetEvent.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
 #include "Tests/Support/LogCapture.h"
@@ -220,5 +221,49 @@ TEST_F(AsyncReadManagerTest, WaitingReturnsAtOnceForRequestsNotQueued)
     GetAsyncReadManager()->QueueRequest(polled);
     WaitForAsyncRead(polled);
     EXPECT_EQ(kAsyncReadDone, polled.status.load());
+}
+TEST_F(AsyncReadManagerTest, WaitsThatOutlastTheSpinsEndOnTheEventOrThePoll)
+{
+    // A read of 16 MiB keeps the thread busy far longer than a waiter spins.
+    std::string text(size_t(16) << 20, 'x');
+    text.replace(text.size() - 4, 4, "tail");
+    const std::string path = MakeFile("large.bin", text);
+    std::string large(text.size(), '\0');
+    char small[4];
+    char polledBytes[4];
+    AutoResetEvent largeEvent, smallEvent;
+    AsyncReadCommand first, behind, polled;
+    first.path = behind.path = polled.path = path.c_str();
+    first.buffer = &large[0];
+    first.size = text.size();
+    first.event = &largeEvent;
+    behind.buffer = small;
+    behind.size = polled.size = 4;
+    behind.offset = polled.offset = text.size() - 4;
+    behind.event = &smallEvent;
+    polled.buffer = polledBytes;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        GetAsyncReadManager()->QueueRequest(first);
+        GetAsyncReadManager()->QueueRequest(behind);
+        GetAsyncReadManager()->QueueRequest(polled);
+        WaitForAsyncRead(behind);
+        EXPECT_EQ(kAsyncReadDone, behind.status.load());
+        EXPECT_EQ(kAsyncReadDone, first.status.load()) << "served in order";
+        WaitForAsyncRead(polled);
+        EXPECT_EQ(kAsyncReadDone, polled.status.load());
+        EXPECT_EQ("tail", std::string(small, 4));
+        EXPECT_EQ("tail", std::string(polledBytes, 4));
+        WaitForAsyncRead(first);
+        EXPECT_TRUE(large == text);
+
+        // The thread has given up spinning and sleeps: a new request still
+        // wakes it.
+        Thread::Sleep(0.01);
+        std::string bytes;
+        EXPECT_EQ(kAsyncReadDone, ReadNow(path, 0, 2, bytes));
+        EXPECT_EQ("xx", bytes);
+    }
 }
 } // namespace
