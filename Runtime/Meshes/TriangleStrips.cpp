@@ -4,6 +4,8 @@
 #include "Runtime/Meshes/RadixSorter.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstring>
 
 // ---- Expanding strips ----
@@ -222,6 +224,16 @@ public:
 
 private:
     bool BuildAdjacency(const uint32_t* indices);
+    // Links the two faces of a shared edge, each to the other and the
+    // edge's number there; counts the links made. A face with a repeated
+    // corner can meet itself: its one link counts once.
+    static void LinkFaces(AdjacentTriangle* faces, uint8_t* neighbours, uint32_t f0, int e0, uint32_t f1, int e1)
+    {
+        neighbours[f0] += faces[f0].link[e0] == kNoNeighbour ? 1 : 0;
+        faces[f0].link[e0] = f1 | (uint32_t(e1) << 30);
+        neighbours[f1] += faces[f1].link[e1] == kNoNeighbour ? 1 : 0;
+        faces[f1].link[e1] = f0 | (uint32_t(e0) << 30);
+    }
     // Tags of one candidate: the global tags plus the faces this candidate
     // took (marked with its number), which stands for a private copy.
     bool IsTagged(uint32_t face, uint32_t candidate) const
@@ -247,8 +259,96 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
 {
     const size_t n = m_FaceCount;
     const size_t edgeCount = 3 * n;
-    ScratchArray<uint32_t> smaller;
-    if (!m_Faces.Allocate(n) || !smaller.Allocate(edgeCount))
+    if (!m_Faces.Allocate(n) || !m_Tags.Allocate(n))
+        return false;
+    // Each face's neighbour count, while linking.
+    std::memset(m_Tags.data(), 0, n);
+
+    // References are compared as signed values; flipping the top bit makes
+    // the unsigned order that order. Three running extremes of each kind
+    // keep the loop from waiting on one.
+    const uint32_t kSignFlip = 0x80000000u;
+    int32_t low0 = INT32_MAX, low1 = INT32_MAX, low2 = INT32_MAX, high0 = INT32_MIN, high1 = INT32_MIN,
+            high2 = INT32_MIN;
+    for (size_t t = 0; t < n; ++t)
+    {
+        const int32_t r0 = int32_t(indices[3 * t]), r1 = int32_t(indices[3 * t + 1]), r2 = int32_t(indices[3 * t + 2]);
+        low0 = std::min(low0, r0);
+        low1 = std::min(low1, r1);
+        low2 = std::min(low2, r2);
+        high0 = std::max(high0, r0);
+        high1 = std::max(high1, r1);
+        high2 = std::max(high2, r2);
+    }
+    const uint32_t lowest = uint32_t(std::min(low0, std::min(low1, low2))) ^ kSignFlip;
+    const uint32_t highest = uint32_t(std::max(high0, std::max(high1, high2))) ^ kSignFlip;
+
+    // Edges (first, second, face) by second reference, then first, then
+    // face. Packed as second | first | face | edge number, with each
+    // reference less the lowest, a stable sort by the two references alone
+    // keeps the faces in order; when that does not fit in 64 bits, two rank
+    // sorts chain.
+    const unsigned refBits = unsigned(std::bit_width(highest - lowest));
+    const unsigned lowBits = unsigned(std::bit_width(uint64_t(n - 1))) + 2;
+    if (2 * refBits + lowBits <= 64)
+    {
+        // Edge e of face t with corners r. Its number is the one a search of
+        // the face for its two ends finds: the first such edge when a corner
+        // repeats.
+        const auto edgeRecord = [=](uint64_t t, const uint32_t* r, int e) {
+            const uint32_t a = r[kEdgeEnds[e][0]], b = r[kEdgeEnds[e][1]];
+            const uint64_t first = (std::min(a, b) ^ kSignFlip) - lowest;
+            const uint64_t second = (std::max(a, b) ^ kSignFlip) - lowest;
+            const uint64_t number = e == 0 ? 0 : e == 1 ? (r[1] == r[2] ? 0 : 1) : (r[0] == r[2] ? 0 : r[0] == r[1] ? 1 : 2);
+            return (second << (refBits + lowBits)) | (first << lowBits) | (t << 2) | number;
+        };
+        RecordRadixSort sort(edgeCount, lowBits, 2 * refBits);
+        ScratchArray<uint64_t> sorted, spare;
+        if (!sort.IsReady() || !sorted.Allocate(edgeCount) || !spare.Allocate(edgeCount))
+            return false;
+        // Locals for the hot loops: with stores through any pointer taken to
+        // reach the members, they would be reloaded every time.
+        AdjacentTriangle* const faces = m_Faces.data();
+        uint8_t* const neighbours = m_Tags.data();
+        const RecordRadixSort::Slots counting = sort.Counting();
+        for (size_t t = 0; t < n; ++t)
+            for (int e = 0; e < 3; ++e)
+                counting.Count(edgeRecord(t, indices + 3 * t, e));
+        const RecordRadixSort::Slots placing = sort.Placing(sorted.data());
+        for (size_t t = 0; t < n; ++t)
+        {
+            const uint32_t r[3] = {indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]};
+            for (int k = 0; k < 3; ++k)
+            {
+                faces[t].ref[k] = r[k];
+                faces[t].link[k] = kNoNeighbour;
+            }
+            for (int e = 0; e < 3; ++e)
+                placing.Place(edgeRecord(t, r, e));
+        }
+        // Equal edges share a run: each run is walked while it is in cache.
+        const uint64_t faceMask = (uint64_t(1) << (lowBits - 2)) - 1;
+        bool manifold = true;
+        const auto linkRun = [&](const uint64_t* run, size_t length) {
+            for (size_t i = 0; i < length;)
+            {
+                const uint64_t key = run[i] >> lowBits;
+                size_t j = i + 1;
+                while (j < length && (run[j] >> lowBits) == key)
+                    ++j;
+                if (j - i > 2)
+                    manifold = false;
+                else if (j - i == 2)
+                    LinkFaces(faces, neighbours, uint32_t((run[i] >> 2) & faceMask), int(run[i] & 3),
+                              uint32_t((run[i + 1] >> 2) & faceMask), int(run[i + 1] & 3));
+                i = j;
+            }
+        };
+        return sort.Finish(spare.data(), linkRun) && manifold;
+    }
+
+    ScratchArray<uint32_t> firsts, seconds;
+    if (!firsts.Allocate(edgeCount) || !seconds.Allocate(edgeCount))
         return false;
     for (size_t t = 0; t < n; ++t)
     {
@@ -259,56 +359,31 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
             face.link[k] = kNoNeighbour;
         }
         for (int e = 0; e < 3; ++e)
-            smaller[3 * t + e] = std::min(face.ref[kEdgeEnds[e][0]], face.ref[kEdgeEnds[e][1]]);
-    }
-    // One sort by the smaller end; the edges of one vertex are few, so the
-    // larger end is grouped within each run. Edge 3t + e belongs to face t,
-    // and the sort is stable, so a run starts in edge order.
-    RadixSorter sorter;
-    if (!sorter.Sort(smaller.data(), edgeCount, true))
-        return false;
-    // The sorted edge numbers, in the array the keys were in: runs are
-    // reordered in place from here on.
-    uint32_t* edges = smaller.data();
-    std::memcpy(edges, sorter.GetRanks(), edgeCount * sizeof(uint32_t));
-    const auto smallerEnd = [this](uint32_t edge) {
-        const AdjacentTriangle& face = m_Faces[edge / 3];
-        return std::min(face.ref[kEdgeEnds[edge % 3][0]], face.ref[kEdgeEnds[edge % 3][1]]);
-    };
-    const auto largerEnd = [this](uint32_t edge) {
-        const AdjacentTriangle& face = m_Faces[edge / 3];
-        return std::max(face.ref[kEdgeEnds[edge % 3][0]], face.ref[kEdgeEnds[edge % 3][1]]);
-    };
-    for (size_t runStart = 0; runStart < edgeCount;)
-    {
-        const uint32_t a = smallerEnd(edges[runStart]);
-        size_t runEnd = runStart + 1;
-        while (runEnd < edgeCount && smallerEnd(edges[runEnd]) == a)
-            ++runEnd;
-        // By larger end, then edge number: the order two sorts by both ends
-        // would give.
-        std::sort(edges + runStart, edges + runEnd, [&largerEnd](uint32_t x, uint32_t y) {
-            const uint32_t bx = largerEnd(x), by = largerEnd(y);
-            return bx != by ? bx < by : x < y;
-        });
-        for (size_t i = runStart; i < runEnd;)
         {
-            const uint32_t b = largerEnd(edges[i]);
-            size_t j = i + 1;
-            while (j < runEnd && largerEnd(edges[j]) == b)
-                ++j;
-            if (j - i > 2)
-                return false;
-            if (j - i == 2)
-            {
-                const uint32_t f0 = edges[i] / 3, f1 = edges[i + 1] / 3;
-                const int e0 = m_Faces[f0].FindEdge(a, b), e1 = m_Faces[f1].FindEdge(a, b);
-                m_Faces[f0].link[e0] = f1 | (uint32_t(e1) << 30);
-                m_Faces[f1].link[e1] = f0 | (uint32_t(e0) << 30);
-            }
-            i = j;
+            const uint32_t a = face.ref[kEdgeEnds[e][0]], b = face.ref[kEdgeEnds[e][1]];
+            firsts[3 * t + e] = std::min(a, b);
+            seconds[3 * t + e] = std::max(a, b);
         }
-        runStart = runEnd;
+    }
+    // Edge 3t + e belongs to face t: the identity order is the face order.
+    RadixSorter sorter;
+    if (!sorter.Sort(firsts.data(), edgeCount, true) || !sorter.Sort(seconds.data(), edgeCount, true))
+        return false;
+    const uint32_t* ranks = sorter.GetRanks();
+    for (size_t i = 0; i < edgeCount;)
+    {
+        const uint32_t a = firsts[ranks[i]], b = seconds[ranks[i]];
+        size_t j = i + 1;
+        while (j < edgeCount && firsts[ranks[j]] == a && seconds[ranks[j]] == b)
+            ++j;
+        if (j - i > 2)
+            return false;
+        if (j - i == 2)
+        {
+            const uint32_t f0 = ranks[i] / 3, f1 = ranks[i + 1] / 3;
+            LinkFaces(m_Faces.data(), m_Tags.data(), f0, m_Faces[f0].FindEdge(a, b), f1, m_Faces[f1].FindEdge(a, b));
+        }
+        i = j;
     }
     return true;
 }
@@ -382,18 +457,12 @@ bool StripBuilder::Build(const uint32_t* indices, dynamic_array<uint32_t>& strip
     // Faces by their number of neighbours, fewest first, in face order
     // within each count: a stable counting sort over the four counts.
     ScratchArray<uint32_t> order;
-    if (!order.Allocate(n) || !m_Tags.Allocate(n) || !m_CandidateMarks.Allocate(n))
+    if (!order.Allocate(n) || !m_CandidateMarks.Allocate(n))
         return false;
     size_t starts[4] = {0, 0, 0, 0};
     for (size_t t = 0; t < n; ++t)
-    {
-        uint32_t links = 0;
-        for (uint32_t link : m_Faces[t].link)
-            links += link != kNoNeighbour ? 1 : 0;
-        m_Tags[t] = uint8_t(links);
-        for (uint32_t c = links + 1; c < 4; ++c)
+        for (uint32_t c = m_Tags[t] + 1u; c < 4; ++c)
             ++starts[c];
-    }
     for (size_t t = 0; t < n; ++t)
         order[starts[m_Tags[t]]++] = uint32_t(t);
 
