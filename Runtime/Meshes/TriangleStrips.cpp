@@ -292,15 +292,26 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
     const unsigned lowBits = unsigned(std::bit_width(uint64_t(n - 1))) + 2;
     if (2 * refBits + lowBits <= 64)
     {
-        // Edge e of face t with corners r. Its number is the one a search of
-        // the face for its two ends finds: the first such edge when a corner
+        // The three edge records of face t with corners r, or their keys
+        // alone for counting. An edge's number is the one a search of the
+        // face for its two ends finds: the first such edge when a corner
         // repeats.
-        const auto edgeRecord = [=](uint64_t t, const uint32_t* r, int e) {
-            const uint32_t a = r[kEdgeEnds[e][0]], b = r[kEdgeEnds[e][1]];
-            const uint64_t first = (std::min(a, b) ^ kSignFlip) - lowest;
-            const uint64_t second = (std::max(a, b) ^ kSignFlip) - lowest;
-            const uint64_t number = e == 0 ? 0 : e == 1 ? (r[1] == r[2] ? 0 : 1) : (r[0] == r[2] ? 0 : r[0] == r[1] ? 1 : 2);
-            return (second << (refBits + lowBits)) | (first << lowBits) | (t << 2) | number;
+        const unsigned secondShift = refBits + lowBits;
+        const auto mapped = [=](uint32_t ref) { return uint64_t((ref ^ kSignFlip) - lowest); };
+        const auto edgeKey = [=](uint32_t a, uint32_t b) {
+            return mapped(std::max(a, b)) << secondShift | mapped(std::min(a, b)) << lowBits;
+        };
+        const auto edgeKeys = [=](const uint32_t* r, uint64_t* out) {
+            out[0] = edgeKey(r[0], r[1]);
+            out[1] = edgeKey(r[0], r[2]);
+            out[2] = edgeKey(r[1], r[2]);
+        };
+        const auto edgeRecords = [=](uint64_t t, const uint32_t* r, uint64_t* out) {
+            const uint64_t face = t << 2;
+            edgeKeys(r, out);
+            out[0] |= face;
+            out[1] |= face | (r[1] != r[2] ? 1 : 0);
+            out[2] |= face | (r[0] != r[2] ? (r[0] != r[1] ? 2 : 1) : 0);
         };
         RecordRadixSort sort(edgeCount, lowBits, 2 * refBits);
         ScratchArray<uint64_t> sorted, spare;
@@ -312,8 +323,13 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
         uint8_t* const neighbours = m_Tags.data();
         const RecordRadixSort::Slots counting = sort.Counting();
         for (size_t t = 0; t < n; ++t)
-            for (int e = 0; e < 3; ++e)
-                counting.Count(edgeRecord(t, indices + 3 * t, e));
+        {
+            uint64_t keys[3];
+            edgeKeys(indices + 3 * t, keys);
+            counting.Count(keys[0]);
+            counting.Count(keys[1]);
+            counting.Count(keys[2]);
+        }
         const RecordRadixSort::Slots placing = sort.Placing(sorted.data());
         for (size_t t = 0; t < n; ++t)
         {
@@ -323,8 +339,11 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
                 faces[t].ref[k] = r[k];
                 faces[t].link[k] = kNoNeighbour;
             }
-            for (int e = 0; e < 3; ++e)
-                placing.Place(edgeRecord(t, r, e));
+            uint64_t records[3];
+            edgeRecords(t, r, records);
+            placing.Place(records[0]);
+            placing.Place(records[1]);
+            placing.Place(records[2]);
         }
         // Equal edges share a run: each run is walked while it is in cache.
         const uint64_t faceMask = (uint64_t(1) << (lowBits - 2)) - 1;
