@@ -115,7 +115,8 @@ uint64_t* SortByDigits(uint64_t* records, uint64_t* scratch, size_t count, unsig
     uint64_t masks[64 / kMaxDigitBits + 1];
     for (unsigned pass = 0; pass < passes; ++pass)
         masks[pass] = (uint64_t(1) << std::min(digitBits, keyBits - pass * digitBits)) - 1;
-    uint32_t* histograms = static_cast<uint32_t*>(QUELT_MALLOC_NULL(kMemTempAlloc, passes * buckets * sizeof(uint32_t)));
+    uint32_t* histograms =
+        static_cast<uint32_t*>(QUELT_MALLOC_NULL(kMemTempAlloc, passes * buckets * sizeof(uint32_t)));
     if (histograms == nullptr)
         return nullptr;
     std::memset(histograms, 0, passes * buckets * sizeof(uint32_t));
@@ -157,8 +158,7 @@ uint64_t* SortByDigits(uint64_t* records, uint64_t* scratch, size_t count, unsig
 
 RecordRadixSort::RecordRadixSort(size_t count, unsigned lowBit, unsigned keyBits) : m_LowBit(lowBit)
 {
-    const unsigned topBits =
-        count < 2 ? 0 : std::min(keyBits, std::min(16u, unsigned(std::bit_width(count)) - 1));
+    const unsigned topBits = count < 2 ? 0 : std::min(keyBits, std::min(16u, unsigned(std::bit_width(count)) - 1));
     m_RestBits = keyBits - topBits;
     m_Buckets = size_t(1) << topBits;
     m_TopMask = m_Buckets - 1;

@@ -118,7 +118,7 @@ private:
     T* m_Data = nullptr;
 };
 
-// Words appended one at a time into a chain of blocks, the first of 4096
+// Words appended into a chain of blocks, the first of 4096
 // bytes and each next one twice as large; copied out whole at the end.
 class WordChain
 {
@@ -136,23 +136,31 @@ public:
     WordChain(const WordChain&) = delete;
     WordChain& operator=(const WordChain&) = delete;
 
-    bool Append(uint32_t word)
+    bool Append(uint32_t word) { return Append(&word, 1); }
+    bool Append(const uint32_t* words, size_t count)
     {
-        if (m_Last == nullptr || m_Last->used == m_Last->capacity)
+        while (count > 0)
         {
-            const size_t bytes = m_Last == nullptr ? 4096 : 2 * m_LastBytes;
-            Block* block = static_cast<Block*>(QUELT_MALLOC_NULL(kMemTempAlloc, sizeof(Block) + bytes));
-            if (block == nullptr)
-                return false;
-            block->next = nullptr;
-            block->used = 0;
-            block->capacity = bytes / sizeof(uint32_t);
-            (m_Last != nullptr ? m_Last->next : m_First) = block;
-            m_Last = block;
-            m_LastBytes = bytes;
+            if (m_Last == nullptr || m_Last->used == m_Last->capacity)
+            {
+                const size_t bytes = m_Last == nullptr ? 4096 : 2 * m_LastBytes;
+                Block* block = static_cast<Block*>(QUELT_MALLOC_NULL(kMemTempAlloc, sizeof(Block) + bytes));
+                if (block == nullptr)
+                    return false;
+                block->next = nullptr;
+                block->used = 0;
+                block->capacity = bytes / sizeof(uint32_t);
+                (m_Last != nullptr ? m_Last->next : m_First) = block;
+                m_Last = block;
+                m_LastBytes = bytes;
+            }
+            const size_t taken = std::min(count, m_Last->capacity - m_Last->used);
+            std::memcpy(m_Last->Words() + m_Last->used, words, taken * sizeof(uint32_t));
+            m_Last->used += taken;
+            m_Count += taken;
+            words += taken;
+            count -= taken;
         }
-        m_Last->Words()[m_Last->used++] = word;
-        ++m_Count;
         return true;
     }
     size_t GetCount() const { return m_Count; }
@@ -202,10 +210,14 @@ struct AdjacentTriangle
     {
         switch (FindEdge(a, b))
         {
-        case 0: return ref[2];
-        case 1: return ref[1];
-        case 2: return ref[0];
-        default: return kInvalidVertex;
+        case 0:
+            return ref[2];
+        case 1:
+            return ref[1];
+        case 2:
+            return ref[0];
+        default:
+            return kInvalidVertex;
         }
     }
     // a -> b is one of r0 -> r1, r2 -> r0, r1 -> r2.
@@ -234,12 +246,10 @@ private:
         neighbours[f1] += faces[f1].link[e1] == kNoNeighbour ? 1 : 0;
         faces[f1].link[e1] = f0 | (uint32_t(e0) << 30);
     }
-    // Tags of one candidate: the global tags plus the faces this candidate
-    // took (marked with its number), which stands for a private copy.
-    bool IsTagged(uint32_t face, uint32_t candidate) const
-    {
-        return m_Tags[face] != 0 || m_CandidateMarks[face] == candidate;
-    }
+    // A face's mark: kInStrip once a strip holds it, else the number of the
+    // last candidate that took it. A candidate's tags are the faces marked
+    // either way, which stands for a private copy of the tags.
+    static constexpr uint32_t kInStrip = 0xFFFFFFFF;
     size_t TrackForward(uint32_t face, uint32_t oldest, uint32_t middle, bool flag, uint32_t* strip, uint32_t* faces,
                         uint32_t candidate);
     // The best strip from the face into m_Strip[best]; its length and first
@@ -248,8 +258,8 @@ private:
 
     size_t m_FaceCount;
     ScratchArray<AdjacentTriangle> m_Faces;
-    ScratchArray<uint8_t> m_Tags;
-    ScratchArray<uint32_t> m_CandidateMarks;
+    ScratchArray<uint8_t> m_Neighbours;
+    ScratchArray<uint32_t> m_Marks;
     ScratchArray<uint32_t> m_Strips[3];
     ScratchArray<uint32_t> m_StripFaces[3];
     uint32_t m_NextCandidate = 1;
@@ -259,10 +269,10 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
 {
     const size_t n = m_FaceCount;
     const size_t edgeCount = 3 * n;
-    if (!m_Faces.Allocate(n) || !m_Tags.Allocate(n))
+    if (!m_Faces.Allocate(n) || !m_Neighbours.Allocate(n))
         return false;
     // Each face's neighbour count, while linking.
-    std::memset(m_Tags.data(), 0, n);
+    std::memset(m_Neighbours.data(), 0, n);
 
     // References are compared as signed values; flipping the top bit makes
     // the unsigned order that order. Three running extremes of each kind
@@ -298,15 +308,16 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
         // repeats.
         const unsigned secondShift = refBits + lowBits;
         const auto mapped = [=](uint32_t ref) { return uint64_t((ref ^ kSignFlip) - lowest); };
-        const auto edgeKey = [=](uint32_t a, uint32_t b) {
-            return mapped(std::max(a, b)) << secondShift | mapped(std::min(a, b)) << lowBits;
-        };
-        const auto edgeKeys = [=](const uint32_t* r, uint64_t* out) {
+        const auto edgeKey = [=](uint32_t a, uint32_t b)
+        { return mapped(std::max(a, b)) << secondShift | mapped(std::min(a, b)) << lowBits; };
+        const auto edgeKeys = [=](const uint32_t* r, uint64_t* out)
+        {
             out[0] = edgeKey(r[0], r[1]);
             out[1] = edgeKey(r[0], r[2]);
             out[2] = edgeKey(r[1], r[2]);
         };
-        const auto edgeRecords = [=](uint64_t t, const uint32_t* r, uint64_t* out) {
+        const auto edgeRecords = [=](uint64_t t, const uint32_t* r, uint64_t* out)
+        {
             const uint64_t face = t << 2;
             edgeKeys(r, out);
             out[0] |= face;
@@ -320,7 +331,7 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
         // Locals for the hot loops: with stores through any pointer taken to
         // reach the members, they would be reloaded every time.
         AdjacentTriangle* const faces = m_Faces.data();
-        uint8_t* const neighbours = m_Tags.data();
+        uint8_t* const neighbours = m_Neighbours.data();
         const RecordRadixSort::Slots counting = sort.Counting();
         for (size_t t = 0; t < n; ++t)
         {
@@ -348,7 +359,8 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
         // Equal edges share a run: each run is walked while it is in cache.
         const uint64_t faceMask = (uint64_t(1) << (lowBits - 2)) - 1;
         bool manifold = true;
-        const auto linkRun = [&](const uint64_t* run, size_t length) {
+        const auto linkRun = [&](const uint64_t* run, size_t length)
+        {
             for (size_t i = 0; i < length;)
             {
                 const uint64_t key = run[i] >> lowBits;
@@ -400,7 +412,8 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
         if (j - i == 2)
         {
             const uint32_t f0 = ranks[i] / 3, f1 = ranks[i + 1] / 3;
-            LinkFaces(m_Faces.data(), m_Tags.data(), f0, m_Faces[f0].FindEdge(a, b), f1, m_Faces[f1].FindEdge(a, b));
+            LinkFaces(m_Faces.data(), m_Neighbours.data(), f0, m_Faces[f0].FindEdge(a, b), f1,
+                      m_Faces[f1].FindEdge(a, b));
         }
         i = j;
     }
@@ -414,22 +427,26 @@ size_t StripBuilder::TrackForward(uint32_t face, uint32_t oldest, uint32_t middl
     strip[length++] = oldest;
     strip[length++] = middle;
     size_t faceCount = 0;
+    // Locals: the stores below could otherwise be taken for changes to the
+    // members.
+    const AdjacentTriangle* const all = m_Faces.data();
+    uint32_t* const marks = m_Marks.data();
     for (;;)
     {
         flag = !flag;
-        const AdjacentTriangle& current = m_Faces[face];
+        const AdjacentTriangle& current = all[face];
         const uint32_t newest = current.OppositeVertex(oldest, middle);
         strip[length++] = newest;
         faces[faceCount++] = face;
-        m_CandidateMarks[face] = candidate;
+        marks[face] = candidate;
         const int e = current.FindEdge(middle, newest);
         if (e < 0 || current.link[e] == kNoNeighbour)
             break;
         const uint32_t next = current.link[e] & kFaceMask;
-        if (IsTagged(next, candidate))
+        if (marks[next] == kInStrip || marks[next] == candidate)
             break;
-        const bool follows = flag ? m_Faces[next].HasDirectedEdge(newest, middle)
-                                  : m_Faces[next].HasDirectedEdge(middle, newest);
+        const bool follows =
+            flag ? all[next].HasDirectedEdge(newest, middle) : all[next].HasDirectedEdge(middle, newest);
         if (!follows)
             break;
         oldest = middle;
@@ -442,8 +459,8 @@ size_t StripBuilder::TrackForward(uint32_t face, uint32_t oldest, uint32_t middl
 void StripBuilder::BestStrip(uint32_t face, int& best, size_t& bestLength, size_t& bestFirstLength)
 {
     const AdjacentTriangle& start = m_Faces[face];
-    const uint32_t starts[3][2] = {{start.ref[0], start.ref[1]}, {start.ref[2], start.ref[0]},
-                                   {start.ref[1], start.ref[2]}};
+    const uint32_t starts[3][2] = {
+        {start.ref[0], start.ref[1]}, {start.ref[2], start.ref[0]}, {start.ref[1], start.ref[2]}};
     best = -1;
     bestLength = 0;
     bestFirstLength = 0;
@@ -476,20 +493,19 @@ bool StripBuilder::Build(const uint32_t* indices, dynamic_array<uint32_t>& strip
     // Faces by their number of neighbours, fewest first, in face order
     // within each count: a stable counting sort over the four counts.
     ScratchArray<uint32_t> order;
-    if (!order.Allocate(n) || !m_CandidateMarks.Allocate(n))
+    if (!order.Allocate(n) || !m_Marks.Allocate(n))
         return false;
     size_t starts[4] = {0, 0, 0, 0};
     for (size_t t = 0; t < n; ++t)
-        for (uint32_t c = m_Tags[t] + 1u; c < 4; ++c)
+        for (uint32_t c = m_Neighbours[t] + 1u; c < 4; ++c)
             ++starts[c];
     for (size_t t = 0; t < n; ++t)
-        order[starts[m_Tags[t]]++] = uint32_t(t);
+        order[starts[m_Neighbours[t]]++] = uint32_t(t);
 
     for (int j = 0; j < 3; ++j)
         if (!m_Strips[j].Allocate(n + 5) || !m_StripFaces[j].Allocate(n + 2))
             return false;
-    std::memset(m_Tags.data(), 0, n);
-    std::memset(m_CandidateMarks.data(), 0, n * sizeof(uint32_t));
+    std::memset(m_Marks.data(), 0, n * sizeof(uint32_t));
 
     // The strips are joined into one as they are made: degenerate triangles
     // between them, each strip starting on an even position so that it
@@ -501,7 +517,7 @@ bool StripBuilder::Build(const uint32_t* indices, dynamic_array<uint32_t>& strip
     for (size_t k = 0; k < n && facesDone < n; ++k)
     {
         const uint32_t face = order[k];
-        if (m_Tags[face] != 0)
+        if (m_Marks[face] == kInStrip)
             continue;
         int best;
         size_t length, firstLength;
@@ -510,7 +526,7 @@ bool StripBuilder::Build(const uint32_t* indices, dynamic_array<uint32_t>& strip
         const uint32_t* faces = m_StripFaces[best].data();
         const size_t stripFaces = length - 2;
         for (size_t f = 0; f < stripFaces; ++f)
-            m_Tags[faces[f]] = 1;
+            m_Marks[faces[f]] = kInStrip;
 
         // Keep the first triangle's winding.
         if ((firstLength & 1) != 0)
@@ -549,9 +565,8 @@ bool StripBuilder::Build(const uint32_t* indices, dynamic_array<uint32_t>& strip
                 }
             }
         }
-        for (size_t i = 0; i < length; ++i)
-            if (!joined.Append(s[i]))
-                return false;
+        if (!joined.Append(s, length))
+            return false;
         total += length;
         previousLast = s[length - 1];
         facesDone += stripFaces;

@@ -64,11 +64,13 @@ public:
                 edges.emplace_back(std::min(a, b), std::max(a, b), t);
             }
         }
-        std::stable_sort(edges.begin(), edges.end(), [](const auto& x, const auto& y) {
-            const int32_t xs = int32_t(std::get<1>(x)), ys = int32_t(std::get<1>(y));
-            const int32_t xf = int32_t(std::get<0>(x)), yf = int32_t(std::get<0>(y));
-            return xs != ys ? xs < ys : xf < yf;
-        });
+        std::stable_sort(edges.begin(), edges.end(),
+                         [](const auto& x, const auto& y)
+                         {
+                             const int32_t xs = int32_t(std::get<1>(x)), ys = int32_t(std::get<1>(y));
+                             const int32_t xf = int32_t(std::get<0>(x)), yf = int32_t(std::get<0>(y));
+                             return xs != ys ? xs < ys : xf < yf;
+                         });
         for (size_t i = 0; i < edges.size();)
         {
             size_t j = i + 1;
@@ -154,8 +156,8 @@ private:
         return -1;
     }
 
-    size_t Track(uint32_t face, uint32_t oldest, uint32_t middle, bool flag, std::vector<uint8_t>& own,
-                 uint32_t* strip, uint32_t* stripFaces) const
+    size_t Track(uint32_t face, uint32_t oldest, uint32_t middle, bool flag, std::vector<uint8_t>& own, uint32_t* strip,
+                 uint32_t* stripFaces) const
     {
         size_t length = 0, count = 0;
         strip[length++] = oldest;
@@ -324,8 +326,7 @@ TEST(TriangleStripsTest, StripsExpandWithAlternatingWindingAndNoDegenerates)
         EXPECT_EQ(size_t(CountStripTriangles(c.strip.data(), c.strip.size())) * 3, c.triangles.size());
 
         std::vector<uint16_t> buffer(c.triangles.size() + 3, 0xFFFF);
-        EXPECT_EQ(DestripifyToBuffer(c.strip.data(), c.strip.size(), buffer.data(), buffer.size()),
-                  c.triangles.size());
+        EXPECT_EQ(DestripifyToBuffer(c.strip.data(), c.strip.size(), buffer.data(), buffer.size()), c.triangles.size());
         EXPECT_TRUE(std::equal(c.triangles.begin(), c.triangles.end(), buffer.begin()));
     }
 }
