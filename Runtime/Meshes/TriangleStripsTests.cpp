@@ -463,14 +463,21 @@ TEST(TriangleStripsTest, RandomListsGiveThePlainBuildersStrip)
     std::mt19937 random(5);
     const MeshFixtureGeometry shapes[] = {MakeGridGeometry(30, 20), MakeUVSphereGeometry(8, 12), MakeCubeGeometry(),
                                           MakeGridGeometry(3, 1)};
-    // Offsets put indices past the signed range or across it; the last
-    // pair spans all of it.
+    // Offsets put indices past the signed range or across it.
     const uint32_t offsets[] = {0, 0x7FFFFFF0u, 0x90000000u, 0xFFFF0000u};
     std::vector<std::vector<uint32_t>> lists;
     for (const MeshFixtureGeometry& shape : shapes)
         for (uint32_t offset : offsets)
             for (uint32_t keep : {2u, 3u, 4u})
                 lists.push_back(ShuffledList(shape.indices, random, offset, keep));
+    // Spread far apart: edge keys of up to 62 bits, then too wide to pack.
+    for (uint32_t stride : {997u, 40503u, 3000017u})
+    {
+        std::vector<uint32_t> spread = shapes[0].indices;
+        for (uint32_t& index : spread)
+            index *= stride;
+        lists.push_back(ShuffledList(spread, random, 0, 3));
+    }
     for (int round = 0; round < 200; ++round)
     {
         // Loose soups: degenerate triangles, repeated triangles, shared
