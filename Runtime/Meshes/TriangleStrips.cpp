@@ -8,6 +8,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ---- Expanding strips ----
 
 namespace
@@ -188,6 +192,38 @@ private:
     size_t m_Count = 0;
 };
 
+// The smallest and largest of the values taken as signed.
+void SignedExtremes(const uint32_t* values, size_t count, int32_t& low, int32_t& high)
+{
+    low = INT32_MAX;
+    high = INT32_MIN;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Four lanes at a time; the compiler leaves this loop scalar.
+    __m128i lows = _mm_set1_epi32(INT32_MAX), highs = _mm_set1_epi32(INT32_MIN);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+        const __m128i below = _mm_cmplt_epi32(v, lows), above = _mm_cmpgt_epi32(v, highs);
+        lows = _mm_or_si128(_mm_and_si128(below, v), _mm_andnot_si128(below, lows));
+        highs = _mm_or_si128(_mm_and_si128(above, v), _mm_andnot_si128(above, highs));
+    }
+    alignas(16) int32_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), lows);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 4), highs);
+    for (int k = 0; k < 4; ++k)
+    {
+        low = std::min(low, lanes[k]);
+        high = std::max(high, lanes[4 + k]);
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        low = std::min(low, int32_t(values[i]));
+        high = std::max(high, int32_t(values[i]));
+    }
+}
+
 // Edge e of a face: 0 (r0, r1), 1 (r0, r2), 2 (r1, r2). Link e holds the
 // face across that edge and, in bits 30-31, the edge's number there.
 struct AdjacentTriangle
@@ -241,10 +277,11 @@ private:
     // corner can meet itself: its one link counts once.
     static void LinkFaces(AdjacentTriangle* faces, uint8_t* neighbours, uint32_t f0, int e0, uint32_t f1, int e1)
     {
-        neighbours[f0] += faces[f0].link[e0] == kNoNeighbour ? 1 : 0;
         faces[f0].link[e0] = f1 | (uint32_t(e1) << 30);
-        neighbours[f1] += faces[f1].link[e1] == kNoNeighbour ? 1 : 0;
         faces[f1].link[e1] = f0 | (uint32_t(e0) << 30);
+        // Both ends are the same edge of one face when it meets itself.
+        neighbours[f0] += 1;
+        neighbours[f1] += f0 != f1 ? 1 : 0;
     }
     // A face's mark: kInStrip once a strip holds it, else the number of the
     // last candidate that took it. A candidate's tags are the faces marked
@@ -275,23 +312,12 @@ bool StripBuilder::BuildAdjacency(const uint32_t* indices)
     std::memset(m_Neighbours.data(), 0, n);
 
     // References are compared as signed values; flipping the top bit makes
-    // the unsigned order that order. Three running extremes of each kind
-    // keep the loop from waiting on one.
+    // the unsigned order that order.
     const uint32_t kSignFlip = 0x80000000u;
-    int32_t low0 = INT32_MAX, low1 = INT32_MAX, low2 = INT32_MAX, high0 = INT32_MIN, high1 = INT32_MIN,
-            high2 = INT32_MIN;
-    for (size_t t = 0; t < n; ++t)
-    {
-        const int32_t r0 = int32_t(indices[3 * t]), r1 = int32_t(indices[3 * t + 1]), r2 = int32_t(indices[3 * t + 2]);
-        low0 = std::min(low0, r0);
-        low1 = std::min(low1, r1);
-        low2 = std::min(low2, r2);
-        high0 = std::max(high0, r0);
-        high1 = std::max(high1, r1);
-        high2 = std::max(high2, r2);
-    }
-    const uint32_t lowest = uint32_t(std::min(low0, std::min(low1, low2))) ^ kSignFlip;
-    const uint32_t highest = uint32_t(std::max(high0, std::max(high1, high2))) ^ kSignFlip;
+    int32_t low, high;
+    SignedExtremes(indices, edgeCount, low, high);
+    const uint32_t lowest = uint32_t(low) ^ kSignFlip;
+    const uint32_t highest = uint32_t(high) ^ kSignFlip;
 
     // Edges (first, second, face) by second reference, then first, then
     // face. Packed as second | first | face | edge number, with each
