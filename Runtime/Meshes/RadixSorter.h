@@ -32,8 +32,9 @@ private:
 // Sorts 64-bit records stably by the key in their bits [lowBit, lowBit +
 // keyBits), unsigned, moving the records themselves; the other bits ride
 // along (lowBit + keyBits at most 64, count below 2^32). One counting round
-// and one placing round by the key's top digit, with about one bucket per
-// two records, then each short bucket is finished where it lies. The two
+// and one placing round by the key's top digit (about one bucket per two
+// records, at most 65536 buckets), then each bucket is finished where it
+// lies: short ones by insertion, long ones by 11-bit digits. The two
 // rounds see the same records in the same order; the caller may make them
 // twice rather than store them. One thread at a time.
 //   RecordRadixSort sort(count, lowBit, keyBits);
