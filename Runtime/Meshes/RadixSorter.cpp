@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -94,4 +96,117 @@ bool RadixSorter::Sort(const uint32_t* keys, size_t count, bool isSigned)
         std::swap(m_Ranks, m_Ranks2);
     }
     return true;
+}
+
+namespace
+{
+// Least significant digit first over the whole key.
+uint64_t* SortByDigits(uint64_t* records, uint64_t* scratch, size_t count, unsigned lowBit, unsigned keyBits)
+{
+    if (count < 2 || keyBits == 0)
+        return records;
+    // Digits of at most 11 bits: 2048 buckets keep their write positions
+    // within the first-level cache.
+    const unsigned kMaxDigitBits = 11;
+    const unsigned passes = (keyBits + kMaxDigitBits - 1) / kMaxDigitBits;
+    const unsigned digitBits = (keyBits + passes - 1) / passes;
+    const size_t buckets = size_t(1) << digitBits;
+    // The last digit may be narrower: bits above the key stay out of it.
+    uint64_t masks[64 / kMaxDigitBits + 1];
+    for (unsigned pass = 0; pass < passes; ++pass)
+        masks[pass] = (uint64_t(1) << std::min(digitBits, keyBits - pass * digitBits)) - 1;
+    uint32_t* histograms =
+        static_cast<uint32_t*>(QUELT_MALLOC_NULL(kMemTempAlloc, passes * buckets * sizeof(uint32_t)));
+    if (histograms == nullptr)
+        return nullptr;
+    std::memset(histograms, 0, passes * buckets * sizeof(uint32_t));
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint64_t key = records[i] >> lowBit;
+        for (unsigned pass = 0; pass < passes; ++pass)
+            ++histograms[pass * buckets + ((key >> (pass * digitBits)) & masks[pass])];
+    }
+
+    uint64_t* from = records;
+    uint64_t* to = scratch;
+    for (unsigned pass = 0; pass < passes; ++pass)
+    {
+        uint32_t* offsets = histograms + pass * buckets;
+        const unsigned shift = lowBit + pass * digitBits;
+        const uint64_t digitMask = masks[pass];
+        if (offsets[(from[0] >> shift) & digitMask] == count)
+            continue;
+        uint32_t running = 0;
+        for (size_t b = 0; b <= digitMask; ++b)
+        {
+            const uint32_t c = offsets[b];
+            offsets[b] = running;
+            running += c;
+        }
+        for (size_t i = 0; i < count; ++i)
+        {
+            const uint64_t record = from[i];
+            to[offsets[(record >> shift) & digitMask]++] = record;
+        }
+        std::swap(from, to);
+    }
+    QUELT_FREE(kMemTempAlloc, histograms);
+    return from;
+}
+
+} // namespace
+
+RecordRadixSort::RecordRadixSort(size_t count, unsigned lowBit, unsigned keyBits) : m_LowBit(lowBit)
+{
+    const unsigned topBits = count < 2 ? 0 : std::min(keyBits, std::min(16u, unsigned(std::bit_width(count)) - 1));
+    m_RestBits = keyBits - topBits;
+    m_Buckets = size_t(1) << topBits;
+    m_TopMask = m_Buckets - 1;
+    // With no top digit the mask is 0 and any shift in range will do.
+    m_TopShift = std::min(63u, lowBit + m_RestBits);
+    m_Ends = static_cast<uint32_t*>(QUELT_MALLOC_NULL(kMemTempAlloc, m_Buckets * sizeof(uint32_t)));
+    if (m_Ends != nullptr)
+        std::memset(m_Ends, 0, m_Buckets * sizeof(uint32_t));
+}
+
+RecordRadixSort::~RecordRadixSort()
+{
+    QUELT_FREE(kMemTempAlloc, m_Ends);
+}
+
+RecordRadixSort::Slots RecordRadixSort::Placing(uint64_t* out)
+{
+    m_Out = out;
+    uint32_t running = 0;
+    for (size_t b = 0; b < m_Buckets; ++b)
+    {
+        const uint32_t c = m_Ends[b];
+        m_Ends[b] = running;
+        running += c;
+    }
+    return {m_Ends, out, m_TopShift, m_TopMask};
+}
+
+bool RecordRadixSort::SortLong(uint64_t* run, uint64_t* spare, size_t length) const
+{
+    const uint64_t* sorted = SortByDigits(run, spare, length, m_LowBit, m_RestBits);
+    if (sorted == nullptr)
+        return false;
+    if (sorted != run)
+        std::memcpy(run, sorted, length * sizeof(uint64_t));
+    return true;
+}
+
+bool RadixSortRecords(uint64_t* records, uint64_t* scratch, size_t count, unsigned lowBit, unsigned keyBits)
+{
+    RecordRadixSort sort(count, lowBit, keyBits);
+    if (!sort.IsReady())
+        return false;
+    const RecordRadixSort::Slots counting = sort.Counting();
+    for (size_t i = 0; i < count; ++i)
+        counting.Count(records[i]);
+    const RecordRadixSort::Slots placing = sort.Placing(scratch);
+    for (size_t i = 0; i < count; ++i)
+        placing.Place(records[i]);
+    return sort.Finish(records, [](const uint64_t*, size_t) {});
 }

@@ -55,3 +55,82 @@ TEST(RadixSorterTest, MatchesAStableSortAndChainsKeys)
     std::iota(identity.begin(), identity.end(), 0u);
     EXPECT_EQ(Ranks(sorter, 10), identity);
 }
+
+TEST(RadixSorterTest, RecordsSortStablyByTheirKeyBitsAlone)
+{
+    struct Case
+    {
+        const char* name;
+        size_t count;
+        unsigned lowBit, keyBits;
+        uint64_t keyRange; // keys drawn below this (0: any)
+    };
+    const Case cases[] = {
+        {"empty", 0, 4, 10, 0},
+        {"one", 1, 4, 10, 0},
+        {"no key bits", 50, 8, 0, 0},
+        {"short buckets", 3000, 20, 30, 0},
+        {"many ties", 3000, 12, 20, 7},
+        {"long buckets under one top digit", 5000, 16, 40, 1u << 20},
+        {"whole word", 4000, 0, 64, 0},
+        {"key at the top", 2000, 40, 24, 0},
+    };
+    std::mt19937_64 random(3);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint64_t keyMask = c.keyBits == 64 ? ~uint64_t(0) : (uint64_t(1) << c.keyBits) - 1;
+        std::vector<uint64_t> records(c.count);
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            // Random bits everywhere, the key among them: bits above and
+            // below it must ride along without deciding the order.
+            uint64_t key = random() & keyMask;
+            if (c.keyRange != 0)
+                key %= c.keyRange;
+            records[i] = (random() & ~(keyMask << c.lowBit)) | (key << c.lowBit);
+        }
+        const auto keyOf = [&](uint64_t r) { return (r >> c.lowBit) & keyMask; };
+        std::vector<uint64_t> expected = records;
+        std::stable_sort(expected.begin(), expected.end(), [&](uint64_t a, uint64_t b) { return keyOf(a) < keyOf(b); });
+
+        std::vector<uint64_t> scratch(c.count);
+        ASSERT_TRUE(RadixSortRecords(records.data(), scratch.data(), c.count, c.lowBit, c.keyBits));
+        EXPECT_EQ(scratch, expected);
+    }
+}
+
+TEST(RadixSorterTest, RecordRunsArriveInOrderWithEqualKeysTogether)
+{
+    std::mt19937_64 random(9);
+    const size_t count = 20000;
+    const unsigned lowBit = 18, keyBits = 30;
+    std::vector<uint64_t> records(count);
+    for (size_t i = 0; i < count; ++i)
+        records[i] = (random() % 5000 * 0x30000) << lowBit | i; // ties, and the index below the key
+    std::vector<uint64_t> expected = records;
+    std::sort(expected.begin(), expected.end());
+
+    RecordRadixSort sort(count, lowBit, keyBits);
+    ASSERT_TRUE(sort.IsReady());
+    const RecordRadixSort::Slots counting = sort.Counting();
+    for (uint64_t r : records)
+        counting.Count(r >> lowBit << lowBit); // the key alone is enough to count
+    std::vector<uint64_t> out(count), spare(count);
+    const RecordRadixSort::Slots placing = sort.Placing(out.data());
+    for (uint64_t r : records)
+        placing.Place(r);
+    std::vector<uint64_t> visited;
+    bool runsSplitTies = false;
+    const auto visit = [&](const uint64_t* run, size_t length)
+    {
+        // A run never starts with the key the previous one ended with.
+        if (!visited.empty() && length > 0 && (run[0] >> lowBit) == (visited.back() >> lowBit))
+            runsSplitTies = true;
+        visited.insert(visited.end(), run, run + length);
+    };
+    ASSERT_TRUE(sort.Finish(spare.data(), visit));
+    EXPECT_FALSE(runsSplitTies);
+    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(out, expected);
+}
