@@ -1,5 +1,7 @@
 #include "Runtime/Core/Allocator/HeapLock.h"
 
+#include "Runtime/Core/Threads/SpinWait.h"
+
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -33,7 +35,7 @@ void HeapLock::LockContended()
                 m_State.compare_exchange_weak(state, taken, std::memory_order_acquire, std::memory_order_relaxed))
                 return;
             for (int i = 0; i < pauses; ++i)
-                __builtin_ia32_pause();
+                spinwait::CpuPause();
             if (pauses < kMaxPauses)
                 pauses *= 2;
         }

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Jobs/JobGroup.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Core/Threads/SpinWait.h"
 
 #include <chrono>
 #include <mutex>
@@ -26,31 +27,8 @@ AtomicStack* gSpareNodes = nullptr;
 // How long an idle worker watches for work before it sleeps: long enough to
 // span the gaps between the jobs of one burst, short against a frame.
 constexpr std::chrono::microseconds kSpinBeforeSleep(50);
-constexpr unsigned kMaxPausesBetweenPolls = 64;
-
-inline void CpuPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
-// Once the gaps are at their longest the processor is offered to other
-// threads as well: on a machine with more runnable threads than cores an
-// idle worker must not keep the thread that schedules the work off a core.
-void PauseFor(unsigned& pauses)
-{
-    if (pauses >= kMaxPausesBetweenPolls)
-    {
-        std::this_thread::yield();
-        return;
-    }
-    for (unsigned i = 0; i < pauses; ++i)
-        CpuPause();
-    pauses *= 2;
-}
+using spinwait::CpuPause;
+using spinwait::PauseFor;
 
 void AcquireSharedPools()
 {

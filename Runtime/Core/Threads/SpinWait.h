@@ -6,9 +6,37 @@
 // than one processor). Any thread.
 
 #include <chrono>
+#include <thread>
 
 namespace spinwait
 {
+// One pause of a spinning thread: tells the processor that this is a spin,
+// so that it yields to its sibling and leaves the looked-at line alone.
+inline void CpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Pauses with gaps that double from one call to the next up to maxPauses;
+// once there, offers the processor to other threads instead: on a machine
+// with more runnable threads than cores a spinning thread must not keep the
+// one it waits for off a core.
+inline void PauseFor(unsigned& pauses, unsigned maxPauses = 64)
+{
+    if (pauses >= maxPauses)
+    {
+        std::this_thread::yield();
+        return;
+    }
+    for (unsigned i = 0; i < pauses; ++i)
+        CpuPause();
+    pauses *= 2;
+}
+
 // Whether this process may run on more than one processor; asked once.
 bool SpinningCanHelp();
 
@@ -29,7 +57,7 @@ bool SpinUntil(Ready&& ready, double seconds)
         {
             if (ready())
                 return true;
-            __builtin_ia32_pause();
+            CpuPause();
         }
         if (std::chrono::steady_clock::now() >= end)
             return ready();
