@@ -1,6 +1,5 @@
 #include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
 
-#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Allocator/SmallBucketAllocator.h"
 #include "Runtime/Core/Allocator/SystemAllocator.h"
 #include "Runtime/Core/Allocator/Tlsf.h"
@@ -98,36 +97,10 @@ void DynamicHeapAllocator::SetThreadPoolHint(const PoolList& list, PoolNode* poo
     entry.generation = m_PoolGeneration;
 }
 
-namespace
-{
-constexpr size_t kPageSize = 4096;
-// Large blocks from this raw size up are mapped by the heap in whole pages
-// and may be kept when freed; smaller ones (where pools are tiny, or a pool
-// could not be had) come from the system allocator at their exact size.
-// Sanitizer builds, whose labels go to the platform allocator, map none.
-constexpr size_t kLargeMappedMin = 64 * 1024;
-// Enough for the scratch of a mesh or a sort; the oldest goes back first.
-constexpr int kMaxSpareLarge = 8;
-constexpr size_t kDefaultSpareLargeBudget = size_t(32) << 20;
-
-bool IsLargeMappedSize(size_t size)
-{
-    return !IsSystemAllocatorBuild() && size >= kLargeMappedMin && size % kPageSize == 0;
-}
-
-size_t LargeMappedSize(size_t rawSize)
-{
-    if (IsSystemAllocatorBuild() || rawSize < kLargeMappedMin || rawSize > SIZE_MAX - (kPageSize - 1))
-        return rawSize;
-    return (rawSize + kPageSize - 1) & ~(kPageSize - 1);
-}
-}
-
 DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking,
                                            SmallBucketAllocator* bucketAllocator, const char* name)
     : AllocatorBase(name), m_BucketAllocator(bucketAllocator), m_SplitSize(splitSize), m_UseLocking(useLocking),
-      m_PoolSize(poolSize), m_PoolGeneration(gHeapSerial.fetch_add(1, std::memory_order_relaxed) << 32),
-      m_SpareLargeBudget(IsSystemAllocatorBuild() ? 0 : kDefaultSpareLargeBudget)
+      m_PoolSize(poolSize), m_PoolGeneration(gHeapSerial.fetch_add(1, std::memory_order_relaxed) << 32)
 {
 }
 
@@ -153,7 +126,6 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
         FreePool(spare);
     }
     m_SpareBytes = 0;
-    ReleaseSpareLarge();
     // Large allocations still alive now are left to the process end.
 }
 
@@ -198,18 +170,12 @@ void* DynamicHeapAllocator::SystemAllocate(size_t size)
 {
     if (IsHeapMappedSize(size))
         return MapHeapMemory(size);
-    if (IsLargeMappedSize(size))
-    {
-        // Faulted in as it is touched: a large block is often used in part.
-        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return p == MAP_FAILED ? nullptr : p;
-    }
     return SystemAllocator::Allocate(size);
 }
 
 void DynamicHeapAllocator::SystemDeallocate(void* p, size_t size)
 {
-    if (IsHeapMappedSize(size) || IsLargeMappedSize(size))
+    if (IsHeapMappedSize(size))
     {
         if (p != nullptr)
             munmap(p, size);
@@ -384,9 +350,6 @@ DynamicHeapAllocator::PoolNode* DynamicHeapAllocator::CreatePool(size_t requeste
         if (poolSize < tlsf_pool_size_min())
             return nullptr;
         memory = SystemAllocate(poolSize);
-        // Kept large blocks go back before the pool shrinks.
-        if (!memory && ReleaseSpareLarge())
-            memory = SystemAllocate(poolSize);
         if (memory)
             break;
         poolSize /= 2;
@@ -453,16 +416,10 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
     if (size > SIZE_MAX - alignment - 8)
         return reinterpret_cast<void*>(uintptr_t(1));
     const size_t rawSize = size + alignment - 1 + 8;
-    const size_t mappedSize = LargeMappedSize(rawSize);
-    if (LargeAllocationNode* spare = TakeSpareLarge(mappedSize))
-        return PlaceLarge(spare, size, alignment, rawSize);
     char* raw = nullptr;
     for (int attempt = 1; attempt <= 5; ++attempt)
     {
-        raw = static_cast<char*>(SystemAllocate(mappedSize));
-        // Kept large blocks go back before the system counts as out of memory.
-        if (!raw && ReleaseSpareLarge())
-            raw = static_cast<char*>(SystemAllocate(mappedSize));
+        raw = static_cast<char*>(SystemAllocate(rawSize));
         if (raw)
             break;
         if (attempt == 5)
@@ -479,17 +436,10 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
     LargeAllocationNode* node = static_cast<LargeAllocationNode*>(SystemAllocate(sizeof(LargeAllocationNode)));
     if (!node)
     {
-        SystemDeallocate(raw, mappedSize);
+        SystemDeallocate(raw, rawSize);
         return nullptr;
     }
-    node->raw = raw;
-    node->mappedSize = mappedSize;
-    return PlaceLarge(node, size, alignment, rawSize);
-}
 
-void* DynamicHeapAllocator::PlaceLarge(LargeAllocationNode* node, size_t size, size_t alignment, size_t rawSize)
-{
-    char* raw = node->raw;
     // Padding, an 8-byte header, then the user block.
     const size_t padding = alignment - ((reinterpret_cast<uintptr_t>(raw) + 7) & (alignment - 1));
     char* header = raw + padding - 1;
@@ -504,6 +454,7 @@ void* DynamicHeapAllocator::PlaceLarge(LargeAllocationNode* node, size_t size, s
     }
     std::memcpy(header, &headerValue, sizeof(headerValue));
 
+    node->raw = raw;
     node->user = user;
     node->rawSize = rawSize;
     node->requestedSize = size;
@@ -612,107 +563,11 @@ bool DynamicHeapAllocator::TryDeallocateLarge(void* p)
                 m_LargeAllocations = node->next;
         }
         CountReserved(-int64_t(node->requestedSize));
-        KeepSpareLarge(node);
+        SystemDeallocate(node->raw, node->rawSize);
+        SystemDeallocate(node, sizeof(LargeAllocationNode));
         return true;
     }
     return false;
-}
-
-DynamicHeapAllocator::LargeAllocationNode* DynamicHeapAllocator::TakeSpareLarge(size_t mappedSize)
-{
-    // The smallest that fits, and at most twice the size: a small request
-    // does not hold on to a block a larger one will want.
-    LargeAllocationNode** best = nullptr;
-    for (LargeAllocationNode** link = &m_SpareLarge; *link; link = &(*link)->next)
-    {
-        const size_t size = (*link)->mappedSize;
-        if (size >= mappedSize && size / 2 <= mappedSize && (!best || size < (*best)->mappedSize))
-            best = link;
-    }
-    if (!best)
-        return nullptr;
-    LargeAllocationNode* node = *best;
-    *best = node->next;
-    m_SpareLargeBytes -= node->mappedSize;
-    --m_SpareLargeCount;
-    return node;
-}
-
-void DynamicHeapAllocator::KeepSpareLarge(LargeAllocationNode* node)
-{
-    if (!IsLargeMappedSize(node->mappedSize) || node->mappedSize > m_SpareLargeBudget / 2)
-    {
-        FreeLarge(node);
-        return;
-    }
-    node->keptAt = m_SpareLargeTrims;
-    node->resident = true;
-    node->next = m_SpareLarge;
-    m_SpareLarge = node;
-    m_SpareLargeBytes += node->mappedSize;
-    ++m_SpareLargeCount;
-    while (m_SpareLargeBytes > m_SpareLargeBudget || m_SpareLargeCount > kMaxSpareLarge)
-    {
-        LargeAllocationNode** oldest = &m_SpareLarge;
-        while ((*oldest)->next)
-            oldest = &(*oldest)->next;
-        LargeAllocationNode* evicted = *oldest;
-        *oldest = nullptr;
-        m_SpareLargeBytes -= evicted->mappedSize;
-        --m_SpareLargeCount;
-        FreeLarge(evicted);
-    }
-}
-
-void DynamicHeapAllocator::FreeLarge(LargeAllocationNode* node)
-{
-    SystemDeallocate(node->raw, node->mappedSize);
-    SystemDeallocate(node, sizeof(LargeAllocationNode));
-}
-
-bool DynamicHeapAllocator::ReleaseSpareLarge()
-{
-    if (!m_SpareLarge)
-        return false;
-    while (LargeAllocationNode* node = m_SpareLarge)
-    {
-        m_SpareLarge = node->next;
-        FreeLarge(node);
-    }
-    m_SpareLargeBytes = 0;
-    m_SpareLargeCount = 0;
-    return true;
-}
-
-void DynamicHeapAllocator::TrimSpareLargeBlocks(bool all)
-{
-    HeapLockScope lock(m_Lock);
-    if (all)
-    {
-        ReleaseSpareLarge();
-        return;
-    }
-    // Resident while reused frame after frame; a frame without reuse, and
-    // the kernel may take the pages back whenever it needs them.
-    for (LargeAllocationNode* node = m_SpareLarge; node; node = node->next)
-    {
-        if (node->resident && node->keptAt != m_SpareLargeTrims &&
-            madvise(node->raw, node->mappedSize, MADV_FREE) == 0)
-            node->resident = false;
-    }
-    ++m_SpareLargeTrims;
-}
-
-int DynamicHeapAllocator::GetSpareLargeBlockCount() const
-{
-    OptionalLock lock(*this, NeedsLockForQuery());
-    return m_SpareLargeCount;
-}
-
-size_t DynamicHeapAllocator::GetSpareLargeBytes() const
-{
-    OptionalLock lock(*this, NeedsLockForQuery());
-    return m_SpareLargeBytes;
 }
 
 void* DynamicHeapAllocator::Reallocate(void* p, size_t size, int alignmentIn)

@@ -40,15 +40,6 @@ public:
     int GetPoolCount() const;
     int GetLargeAllocationCount() const;
 
-    // Once per frame (through the pair): kept large blocks that no allocation
-    // has taken since the last call get their pages lazily freed; with all,
-    // every kept large block goes back to the system. Any thread for a
-    // locked heap, else the main thread.
-    void TrimSpareLargeBlocks(bool all);
-    // Kept large blocks and their mapped bytes (tests).
-    int GetSpareLargeBlockCount() const;
-    size_t GetSpareLargeBytes() const;
-
 protected:
     // Where pools, nodes and large blocks come from; tests replace it to
     // provoke failures.
@@ -57,8 +48,6 @@ protected:
     // How many bytes of emptied pools the heap keeps for its next ones
     // (tests lower it to reach the bound with a few small pools).
     void SetSparePoolBudget(size_t bytes) { m_SpareBudget = bytes; }
-    // How many bytes of freed large blocks the heap keeps mapped (tests).
-    void SetSpareLargeBudget(size_t bytes) { m_SpareLargeBudget = bytes; }
 
 private:
     struct PoolList;
@@ -83,16 +72,8 @@ private:
         LargeAllocationNode* next;
         char* raw;
         void* user;
-        // What the statistics count: requested size + alignment - 1 + 8.
         size_t rawSize;
         size_t requestedSize;
-        // What the system handed out: the raw size, or that rounded up to
-        // whole pages for a block the heap maps itself and may keep.
-        size_t mappedSize;
-        // While kept: the trim count when it was freed, and whether its
-        // pages are still resident (not yet lazily freed).
-        uint64_t keptAt;
-        bool resident;
     };
 
     class OptionalLock;
@@ -105,19 +86,8 @@ private:
     // Returns the pool's memory and node to the system.
     void FreePool(PoolNode* pool);
     void* AllocateLarge(size_t size, size_t alignment);
-    // Writes the header into the node's raw block, links and counts it.
-    void* PlaceLarge(LargeAllocationNode* node, size_t size, size_t alignment, size_t rawSize);
     // Under the lock, when no pool holds the block.
     bool TryDeallocateLarge(void* p);
-    // The kept large block that best fits a mapping of this size, taken off
-    // the list; null when none fits.
-    LargeAllocationNode* TakeSpareLarge(size_t mappedSize);
-    // Keeps a freed large block within the budget, or returns it.
-    void KeepSpareLarge(LargeAllocationNode* node);
-    void FreeLarge(LargeAllocationNode* node);
-    // Returns every kept large block; false when there was none. Under
-    // memory pressure, before a request is refused.
-    bool ReleaseSpareLarge();
     PoolNode* FindPool(const void* p, PoolList** owner = nullptr) const;
     LargeAllocationNode* FindLarge(const void* p) const;
     static size_t LargeSize(const void* user);
@@ -187,21 +157,6 @@ private:
     PoolNode* m_SparePools = nullptr;
     size_t m_SpareBytes = 0;
     size_t m_SpareBudget = size_t(128) << 20;
-
-    // Freed large blocks the heap mapped itself, newest first, kept mapped
-    // for the next large allocations of about their size, so that scratch
-    // of a few megabytes taken and given back call after call (the way
-    // temporary work overflows into the heap) is not faulted in and zeroed
-    // by the kernel every time. Within a budget and a count; the oldest
-    // goes back first. Like the spare pools they count as neither reserved
-    // nor live. Their pages stay resident until a frame passes without
-    // their reuse, then are lazily freed. Touched only where large blocks
-    // are made and freed (the main thread alone, or under the lock).
-    LargeAllocationNode* m_SpareLarge = nullptr;
-    size_t m_SpareLargeBytes = 0;
-    int m_SpareLargeCount = 0;
-    size_t m_SpareLargeBudget;
-    uint64_t m_SpareLargeTrims = 0;
 
     // The pool that last served this thread from a list: tried before the
     // list's front, so that threads sharing a locked heap each keep to their

@@ -204,27 +204,20 @@ uint32_t ThreadPairAllocator::GetAllocationCount() const
 void ThreadPairAllocator::FrameMaintenance(bool cleanup)
 {
     // Main-thread heap blocks are only ever freed by the main thread.
-    if (!Thread::CurrentThreadIsMainThread())
+    if (!m_DelayedFree.load(std::memory_order_acquire) || !Thread::CurrentThreadIsMainThread())
         return;
-    if (m_DelayedFree.load(std::memory_order_acquire))
+    FreeDelayed();
+    if (cleanup)
     {
-        FreeDelayed();
-        if (cleanup)
+        DelayedFreeList* list = m_DelayedFree.load(std::memory_order_acquire);
         {
-            DelayedFreeList* list = m_DelayedFree.load(std::memory_order_acquire);
-            {
-                MutexAutoLock lock(list->mutex);
-                m_ThreadHeap->DynamicHeapAllocator::Deallocate(list->pointers);
-                list->pointers = nullptr;
-                list->capacity = 0;
-            }
-            ThreadCleanup();
+            MutexAutoLock lock(list->mutex);
+            m_ThreadHeap->DynamicHeapAllocator::Deallocate(list->pointers);
+            list->pointers = nullptr;
+            list->capacity = 0;
         }
+        ThreadCleanup();
     }
-    // Large blocks kept for reuse that went unused for a frame become the
-    // kernel's to reclaim; at shutdown they all go back.
-    m_MainHeap->TrimSpareLargeBlocks(cleanup);
-    m_ThreadHeap->TrimSpareLargeBlocks(cleanup);
 }
 
 void ThreadPairAllocator::ThreadCleanup()

@@ -216,32 +216,3 @@ TEST_F(ThreadPair, CrossThreadFreesUnderStress)
     EXPECT_EQ(bucketBefore, m_Bucket.GetUsedBytes());
     EXPECT_TRUE(m_Pair.CheckIntegrity());
 }
-
-// A large block freed on either side is kept by its heap across frames (its
-// pages lazily freed after one without reuse) and serves the next large
-// request there; frame maintenance with cleanup returns them all.
-TEST_F(ThreadPair, KeptLargeBlocksLastUntilCleanup)
-{
-    constexpr size_t kLarge = 6 * 1024 * 1024;
-    void* onMain = m_Pair.Allocate(kLarge, 16);
-    void* onOther = nullptr;
-    OnOtherThread([&] { onOther = m_Pair.Allocate(kLarge, 16); });
-    ASSERT_TRUE(m_Main.Contains(onMain));
-    ASSERT_TRUE(m_Thread.Contains(onOther));
-    m_Pair.Deallocate(onMain);
-    OnOtherThread([&] { m_Pair.Deallocate(onOther); });
-    EXPECT_EQ(0u, m_Pair.GetReservedBytes());
-    for (int frame = 0; frame < 3; ++frame)
-        m_Pair.FrameMaintenance(false);
-    EXPECT_EQ(1, m_Main.GetSpareLargeBlockCount());
-    EXPECT_EQ(1, m_Thread.GetSpareLargeBlockCount());
-    void* again = m_Pair.Allocate(kLarge, 16);
-    EXPECT_EQ(onMain, again);
-    m_Pair.Deallocate(again);
-
-    m_Pair.FrameMaintenance(true);
-    EXPECT_EQ(0, m_Main.GetSpareLargeBlockCount());
-    EXPECT_EQ(0, m_Thread.GetSpareLargeBlockCount());
-    EXPECT_EQ(0u, m_Pair.GetReservedBytes());
-    EXPECT_EQ(0u, m_Pair.GetUsedBytes());
-}
