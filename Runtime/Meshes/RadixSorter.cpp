@@ -196,17 +196,3 @@ bool RecordRadixSort::SortLong(uint64_t* run, uint64_t* spare, size_t length) co
         std::memcpy(run, sorted, length * sizeof(uint64_t));
     return true;
 }
-
-bool RadixSortRecords(uint64_t* records, uint64_t* scratch, size_t count, unsigned lowBit, unsigned keyBits)
-{
-    RecordRadixSort sort(count, lowBit, keyBits);
-    if (!sort.IsReady())
-        return false;
-    const RecordRadixSort::Slots counting = sort.Counting();
-    for (size_t i = 0; i < count; ++i)
-        counting.Count(records[i]);
-    const RecordRadixSort::Slots placing = sort.Placing(scratch);
-    for (size_t i = 0; i < count; ++i)
-        placing.Place(records[i]);
-    return sort.Finish(records, [](const uint64_t*, size_t) {});
-}

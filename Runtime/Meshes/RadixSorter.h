@@ -86,10 +86,6 @@ private:
     uint64_t m_TopMask = 0;
 };
 
-// The whole sort in one call: the result is in scratch, records is left in
-// no particular order. False when out of memory.
-bool RadixSortRecords(uint64_t* records, uint64_t* scratch, size_t count, unsigned lowBit, unsigned keyBits);
-
 inline void RecordRadixSort::SortShort(uint64_t* run, size_t length, unsigned lowBit, uint64_t mask)
 {
     // Stable insertion on the key below the top digit.

@@ -56,6 +56,25 @@ TEST(RadixSorterTest, MatchesAStableSortAndChainsKeys)
     EXPECT_EQ(Ranks(sorter, 10), identity);
 }
 
+namespace
+{
+// The whole sort in one go: the result is in scratch, records is left in no
+// particular order. False when out of memory.
+bool RadixSortRecords(uint64_t* records, uint64_t* scratch, size_t count, unsigned lowBit, unsigned keyBits)
+{
+    RecordRadixSort sort(count, lowBit, keyBits);
+    if (!sort.IsReady())
+        return false;
+    const RecordRadixSort::Slots counting = sort.Counting();
+    for (size_t i = 0; i < count; ++i)
+        counting.Count(records[i]);
+    const RecordRadixSort::Slots placing = sort.Placing(scratch);
+    for (size_t i = 0; i < count; ++i)
+        placing.Place(records[i]);
+    return sort.Finish(records, [](const uint64_t*, size_t) {});
+}
+} // namespace
+
 TEST(RadixSorterTest, RecordsSortStablyByTheirKeyBitsAlone)
 {
     struct Case
