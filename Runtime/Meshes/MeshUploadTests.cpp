@@ -211,7 +211,7 @@ TEST_F(MeshUploadTest, ALostBufferOfADynamicMeshIsUploadedAgainWhenDrawn)
 
 TEST_F(MeshUploadTest, DrawBuffersAddOneDefaultStreamPerKindOfMissingChannel)
 {
-    UseDevice([](GraphicsCaps& caps) { caps.requiredShaderChannels = 0x8E; });
+    UseDevice([](GraphicsCaps& caps) { caps.defaultStreamChannels = 0x8E; });
     Mesh* mesh = NewMesh();
     const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     mesh->SetVertices(positions, 3);
@@ -404,5 +404,27 @@ TEST_F(MeshUploadTest, ACompressedMeshNoLongerReadableWritesWithoutTheBytesItGav
         LogCapture log;
         ReadObjectFromBuffer(*copy, bytes, 0);
         EXPECT_EQ(copy->GetAvailableChannels() & (1u << kShaderChannelVertex), 0u) << int(level);
+    }
+}
+
+// The device may read an upload's bytes in place after it returns: the
+// upload hands it a reference of the mesh's data after the buffer updates,
+// which the device gives back, and a strip mesh is not copied for it.
+TEST_F(MeshUploadTest, AnUploadHandsTheDeviceAReferenceOfTheMeshDataAfterItsBuffers)
+{
+    for (bool strip : {false, true})
+    {
+        SCOPED_TRACE(strip ? "strip" : "cube");
+        Mesh* mesh = Track(strip ? MakeStripMesh() : MakeCubeMesh());
+        const SharedMeshData* before = &mesh->GetSharedMeshData();
+        m_Device->ClearCalls();
+        mesh->CreateMesh();
+        const std::vector<std::string> names = m_Device->CallNames();
+        const auto release = std::find(names.begin(), names.end(), "ReleaseSharedVertexData");
+        ASSERT_NE(release, names.end());
+        EXPECT_EQ(std::find(release, names.end(), "UpdateBuffer"), names.end()) << "after every buffer update";
+        EXPECT_EQ(m_Device->CountCalls("ReleaseSharedVertexData"), 1);
+        EXPECT_EQ(mesh->GetSharedMeshData().GetRefCount(), 1);
+        EXPECT_EQ(&mesh->GetSharedMeshData(), before) << "a record of its own is not copied";
     }
 }
