@@ -428,3 +428,46 @@ TEST_F(MeshUploadTest, AnUploadHandsTheDeviceAReferenceOfTheMeshDataAfterItsBuff
         EXPECT_EQ(&mesh->GetSharedMeshData(), before) << "a record of its own is not copied";
     }
 }
+
+// What a draw takes from the device's default streams follows one rule, so
+// the streams bound and the declaration reading them agree: a channel the
+// pass wants, the mesh lacks and the device can supply gets a stream that
+// the declaration's entry for it names, and no other.
+TEST_F(MeshUploadTest, DefaultStreamsBoundAndDeclaredAgree)
+{
+    struct Case
+    {
+        const char* what;
+        int supplied;
+        uint32_t wanted;
+        int streams;
+    } cases[] = {
+        {"colour supplied", int(kColorBit), kPositionBit | kColorBit, 2},
+        {"nothing supplied", 0, kPositionBit | kColorBit, 1},
+        {"normal and colour: a stream each kind", int(kColorBit | kNormalBit), kPositionBit | kColorBit | kNormalBit,
+         3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        UseDevice([&c](GraphicsCaps& caps) { caps.defaultStreamChannels = c.supplied; });
+        Mesh* mesh = NewMesh();
+        const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        mesh->SetVertices(positions, 3);
+        const uint16_t triangle[3] = {0, 1, 2};
+        mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+        MeshBuffers buffers;
+        ASSERT_TRUE(mesh->GetMeshBuffers(buffers, c.wanted));
+        EXPECT_EQ(buffers.vertexStreamCount, c.streams);
+        const ChannelLayout* layout = RecordingGfxDevice::GetDeclarationLayout(buffers.vertexDecl);
+        ASSERT_NE(layout, nullptr);
+        for (int channel = 1; channel < kShaderChannelCount; ++channel)
+        {
+            const ChannelInfo& entry = layout->channels[channel];
+            if (entry.dimension != 0)
+                EXPECT_LT(int(entry.stream), buffers.vertexStreamCount) << "channel " << channel;
+            EXPECT_EQ(entry.dimension != 0, (c.wanted & uint32_t(c.supplied) & (1u << channel)) != 0)
+                << "channel " << channel;
+        }
+    }
+}
