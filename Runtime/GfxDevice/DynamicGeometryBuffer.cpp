@@ -459,7 +459,7 @@ void ChunkedDynamicGeometryBuffer::DrawChunkImpl(const DynamicGeometryChunkInfo&
     // Channels the shader reads that the chunk lacks, from the device's
     // default streams, numbered in channel order as the declaration numbers
     // them: one stream for normal and tangent, one for the rest.
-    const uint32_t missing = channels.GetSourceMap() & ~channelMask & uint32_t(m_Caps->defaultStreamChannels);
+    const uint32_t missing = m_Caps->GetDefaultStreamChannels(channels.GetSourceMap(), channelMask);
     if (missing != 0)
     {
         const uint32_t vertexCount = draw.firstVertex + draw.baseVertex + draw.vertexCount;

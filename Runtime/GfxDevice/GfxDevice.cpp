@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/VertexWriters.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/SharedTempJobData.h"
+#include "Runtime/Meshes/Mesh.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -805,14 +807,29 @@ void GfxDevice::CountSetPassCall()
     ++m_Stats.counters.setPassCalls;
 }
 
-void GfxDevice::ReleaseSharedVertexData(SharedVertexData*) {}
-void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+// Nothing is in flight on an unthreaded device: each reference goes now.
+void GfxDevice::ReleaseSharedVertexData(SharedMeshData* data)
 {
-    // Nothing is in flight on an unthreaded device: the reference goes now.
     if (data != nullptr)
         data->Release();
 }
-void GfxDevice::ReleaseSharedTempJobData(SharedTempJobData*) {}
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (data != nullptr)
+        data->Release();
+}
+void GfxDevice::ReleaseSharedTempJobData(SharedTempJobData* data)
+{
+    if (data != nullptr)
+        data->Release();
+}
+
+void SharedTempJobData::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        QUELT_DELETE(this, kMemTempJobAlloc);
+}
+
 GpuSkinningInfo* GfxDevice::CreateGpuSkinningInfo() { return nullptr; }
 void GfxDevice::DeleteGpuSkinningInfo(GpuSkinningInfo*) {}
 void GfxDevice::UpdateSkinPoseBuffer(GpuSkinningInfo*, const Matrix4x4f*, int) {}
@@ -950,13 +967,15 @@ TextureID GfxDevice::CreateTextureID()
 
 void GfxDevice::FreeTextureID(TextureID) {}
 
-void GfxDevice::RegisterNativeTexture(TextureID, intptr_t)
+void GfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture)
 {
-    // The texture id map arrives with its own type; until then nothing to
-    // register natively.
+    TextureIdMap::UpdateTexture(texture, reinterpret_cast<void*>(nativeTexture));
 }
 
-void GfxDevice::UnregisterNativeTexture(TextureID) {}
+void GfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    TextureIdMap::RemoveTexture(texture);
+}
 
 TextureTileSize GfxDevice::CreateSparseTexture(TextureID, int, int, int, int, int)
 {

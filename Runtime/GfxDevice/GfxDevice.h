@@ -38,7 +38,7 @@ struct GfxStencilState;
 struct GfxRasterState;
 struct GfxRenderTargetSetup;
 struct GpuSkinningInfo;
-struct SharedVertexData;
+class SharedMeshData;
 class SharedTextureData;
 struct SharedTempJobData;
 struct ComputeProgramKernel;
@@ -197,7 +197,7 @@ public:
     virtual void EndDynamicBatching(int transformType);                              // 67
     virtual void AddDynamicBatchStats(int primitives, int vertices, int meshes);     // 68
     virtual void CountSetPassCall();                                                 // 69
-    virtual void ReleaseSharedVertexData(SharedVertexData* data);                    // 70
+    virtual void ReleaseSharedVertexData(SharedMeshData* data);                      // 70
     virtual void ReleaseSharedTextureData(SharedTextureData* data);                  // 71
     virtual void ReleaseSharedTempJobData(SharedTempJobData* data);                  // 72
     virtual GpuSkinningInfo* CreateGpuSkinningInfo();                                // 73

@@ -6,7 +6,9 @@
 #include "Runtime/Serialization/LoadOperationHooks.h"
 #include "Runtime/GfxDevice/VertexWriters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/SharedTempJobData.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Meshes/Mesh.h"
 
 #include "Runtime/Objects/VRDeviceForTests.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
@@ -64,6 +66,58 @@ TEST(GfxDeviceBase, InheritedBodiesOfAMinimalDevice)
     device.CountSetPassCall();
     EXPECT_EQ(device.GetSetPassCallCount(), 2);
     device.DestroyGpuProgram(nullptr);
+}
+
+// A native texture adopted through the base device is found under its id
+// until it is let go.
+TEST(GfxDeviceBase, NativeTexturesGoInAndOutOfTheTextureIdMap)
+{
+    const bool ownMap = GetTextureIdMap() == nullptr;
+    if (ownMap)
+        CreateTextureIdMap();
+    GfxDeviceStub device;
+    const TextureID id = device.CreateTextureID();
+    int nativeA = 0, nativeB = 0;
+    device.RegisterNativeTexture(id, reinterpret_cast<intptr_t>(&nativeA));
+    EXPECT_EQ(QueryTextureResource(id), &nativeA);
+    device.RegisterNativeTexture(id, reinterpret_cast<intptr_t>(&nativeB));
+    EXPECT_EQ(QueryTextureResource(id), &nativeB) << "adopting again replaces";
+    device.UnregisterNativeTexture(id);
+    EXPECT_EQ(QueryTextureResource(id), nullptr);
+    device.UnregisterNativeTexture(id);
+    EXPECT_EQ(QueryTextureResource(id), nullptr) << "twice is harmless";
+    if (ownMap)
+        DestroyTextureIdMap();
+}
+
+// Blocks handed to the device are released there: one reference each,
+// the last one destroys the block.
+struct CountedJobData : SharedTempJobData
+{
+    explicit CountedJobData(int& destroyed) : destroyed(destroyed) {}
+    ~CountedJobData() override { ++destroyed; }
+    int& destroyed;
+};
+
+TEST(GfxDeviceBase, SharedVertexAndJobDataAreReleasedByTheDevice)
+{
+    GfxDeviceStub device;
+    SharedMeshData* vertices = QUELT_NEW(SharedMeshData, kMemVertexData)(kMemVertexData);
+    vertices->AddRef();
+    device.ReleaseSharedVertexData(vertices);
+    EXPECT_EQ(vertices->GetRefCount(), 1);
+    device.ReleaseSharedVertexData(vertices); // the last: freed (leak checks see it)
+
+    int destroyed = 0;
+    CountedJobData* job = QUELT_NEW(CountedJobData, kMemTempJobAlloc)(destroyed);
+    job->AddRef();
+    device.ReleaseSharedTempJobData(job);
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(job->GetRefCount(), 1);
+    device.ReleaseSharedTempJobData(job);
+    EXPECT_EQ(destroyed, 1);
+    device.ReleaseSharedVertexData(nullptr);
+    device.ReleaseSharedTempJobData(nullptr);
 }
 
 TEST(GfxDeviceBase, InvertProjectionFlipsElements5And13Once)

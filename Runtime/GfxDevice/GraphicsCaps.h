@@ -56,6 +56,13 @@ struct GraphicsCaps
     // Channels a draw may feed from the default vertex streams (bit per
     // shader channel).
     int defaultStreamChannels;
+    // The one rule for what a draw takes from the default streams: what it
+    // wants, the geometry lacks and the device can supply. The streams a
+    // draw binds and the declaration that reads them both follow it.
+    uint32_t GetDefaultStreamChannels(uint32_t wanted, uint32_t available) const
+    {
+        return wanted & ~available & uint32_t(defaultStreamChannels);
+    }
     float videoMemoryMB;
     int maxAnisoLevel;
     int maxTexUnits;
@@ -144,9 +151,6 @@ struct GraphicsCaps
     // to 32-bit floats before upload.
     bool hasHalfFloatVertexChannels = true;
     bool hasByteVertexChannels = true;
-    // Channels every draw binds (from default streams when the mesh lacks
-    // them): 0x82 OpenGL, 0x86 Direct3D 9, 0x8E Direct3D 11 and 12.
-    uint32_t requiredShaderChannels = 0;
     // Render texture capabilities.
     bool hasNativeDepthTexture = false;
     bool hasNativeShadowMap = false;

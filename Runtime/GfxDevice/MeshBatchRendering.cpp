@@ -287,7 +287,7 @@ private:
         const BatchItem& first = m_Items[p];
         const uint32_t meshChannels = first.GetChannels();
         const uint32_t channels = m_BatchMask & meshChannels;
-        const uint32_t defaults = m_Source & uint32_t(GetGraphicsCaps().defaultStreamChannels) & ~meshChannels;
+        const uint32_t defaults = GetGraphicsCaps().GetDefaultStreamChannels(m_Source, meshChannels);
         uint32_t fill = 0;
         if (defaults & (1u << kShaderChannelNormal))
             fill |= kTransformFillNormal;
@@ -324,10 +324,13 @@ private:
             uint32_t flags = fill;
             if ((item.transformType & kTransformTypeNonUniformScale) != 0 && readsNormals)
                 flags |= kTransformNormalsInverseTranspose;
-            // A direct device copies the vertices here, so the mesh's data
-            // needs no reference beyond this call.
             device.DynamicBatchMesh(*item.matrix, &data, sub.firstVertex, sub.vertexCount, indices, sub.indexCount,
                                     int(flags));
+            // A threaded device copies the vertices later: it keeps the
+            // block alive until then.
+            SharedMeshData* shared = const_cast<SharedMeshData*>(item.shared);
+            shared->AddRef();
+            device.ReleaseSharedVertexData(shared);
         }
         if (begun)
             device.EndDynamicBatching(0);

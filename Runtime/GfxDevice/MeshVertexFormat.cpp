@@ -85,7 +85,8 @@ void MeshVertexFormat::BuildDeclarationLayout(uint32_t restricted, const MeshVer
         nextStream = highest + second->GetHighestStream() + 2;
     }
 
-    const uint32_t defaultChannels = uint32_t(GetGraphicsCaps().defaultStreamChannels);
+    const uint32_t available = m_ChannelMask | (second != nullptr ? second->m_ChannelMask : 0u);
+    const uint32_t defaultChannels = GetGraphicsCaps().GetDefaultStreamChannels(restricted, available);
     // Default stream for normal and tangent, and for every other channel;
     // each numbered on first use.
     int defaultStreams[2] = {-1, -1};

@@ -125,10 +125,10 @@ TEST_F(SkyboxTest, TheSkyIsDrawnWithTheCamerasSkyboxMatricesAndDefaultStreams)
     m_Scope.reset();
     m_Scope = std::make_unique<ScopedMainGfxDevice>(device);
     GraphicsCaps& caps = GetGraphicsCaps();
-    const uint32_t required = caps.requiredShaderChannels;
-    caps.requiredShaderChannels = ~0u;
+    const int supplied = caps.defaultStreamChannels;
+    caps.defaultStreamChannels = ~0;
     Skybox::RenderSkybox(sky, *camera);
-    caps.requiredShaderChannels = required;
+    caps.defaultStreamChannels = supplied;
     ASSERT_EQ(device.GetDrawStates().size(), 6u);
     const DrawState& state = device.GetDrawStates()[0];
     for (int i = 0; i < 16; ++i)

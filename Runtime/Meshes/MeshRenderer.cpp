@@ -91,13 +91,9 @@ int MeshRenderer::GetStaticBatchIndex() const
 
 void MeshRenderer::RenderMultiple(const RenderMultipleMeshData& batch, const ChannelAssigns& channels)
 {
-    GfxDevice& device = GetGfxDevice();
-    for (size_t i = 0; i < batch.count; ++i)
-    {
-        const RenderMultipleMeshEntry& entry = batch.entries[i];
-        device.SetWorldMatrixAndType(entry.worldMatrix, entry.transformType);
-        entry.renderer->Render(entry.subMeshIndex, channels);
-    }
+    // The renderer's own properties block is reference counted: the device
+    // may keep it rather than copy it.
+    RenderMeshesBatched(batch, channels, true);
 }
 
 void MeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels)

@@ -31,8 +31,8 @@ public:
     void SetDisallowBatching(bool disallow) { m_DisallowBatching = disallow; }
 
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
-    // Each entry under its own world matrix: merging their geometry into
-    // one draw is the dynamic batching's.
+    // Through the shared batching: runs of one static batch and runs of
+    // small meshes each become one draw, the rest are drawn one by one.
     void RenderMultiple(const RenderMultipleMeshData& batch, const ChannelAssigns& channels) override;
     // kNoRenderNode without a mesh.
     uint32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenArgs& args) override;

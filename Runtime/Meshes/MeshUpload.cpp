@@ -90,6 +90,16 @@ void Mesh::CreateMesh()
     GfxDevice& device = GetGfxDevice();
     const GfxBufferUsage usage = (m_MeshFlags & kDynamicBuffers) != 0 ? kGfxBufferUsageDynamic : kGfxBufferUsageStatic;
     const uint32_t hidden = (m_MeshFlags & kHideFromRuntimeStats) != 0 ? kUpdateHiddenFromStats : 0;
+    // Quads and strips get triangle lists appended, whose positions live in
+    // the sub-meshes: the record must be ours alone before the reference
+    // below is taken, or that reference would force a copy.
+    const bool converts = (m_MeshFlags & kIndexDataDirty) != 0 && GetIndexBuffer().size() >= 2 &&
+                          (HasTopology(kPrimitiveQuads) || HasTopology(kPrimitiveTriangleStrip));
+    if (converts)
+        UnshareMeshData();
+    // The device may read the bytes in place after this returns; it holds
+    // this reference until it has.
+    SharedMeshData* held = AcquireSharedMeshData();
     UnshareMeshRenderingData();
     SharedMeshRenderingData& rendering = *m_SharedRenderingData;
     const VertexData& vertexData = GetVertexData();
@@ -132,16 +142,12 @@ void Mesh::CreateMesh()
             rendering.CreateIndexBuffer();
             if (rendering.indexBuffer != nullptr)
             {
-                // The list positions live in the sub-meshes: the record is
-                // ours alone before they are written. Only quads and strips
-                // need a copy to append their lists to.
-                const bool converts = HasTopology(kPrimitiveQuads) || HasTopology(kPrimitiveTriangleStrip);
+                // Only quads and strips need a copy to append their lists to.
                 dynamic_array<uint16_t> withLists(kMemTempAlloc);
                 if (converts)
                 {
                     withLists.resize_uninitialized(stored.size() / 2);
                     std::memcpy(withLists.data(), stored.data(), withLists.size() * 2);
-                    UnshareMeshData();
                 }
                 if (converts && AppendTriangleLists(GetWritableData().m_SubMeshes, withLists))
                     device.UpdateBuffer(rendering.indexBuffer, usage, kIndexTarget, withLists.size() * 2,
@@ -155,8 +161,7 @@ void Mesh::CreateMesh()
         else
             rendering.DeleteIndexBuffer();
     }
-    // An unthreaded device has read the data in place by now; no shared
-    // data reference needs handing over.
+    device.ReleaseSharedVertexData(held);
     m_MeshFlags &= ~(kVertexDataDirty | kIndexDataDirty);
     InvalidateGpuSkinSourceBuffers();
 }
@@ -235,7 +240,7 @@ bool Mesh::GetMeshBuffers(MeshBuffers& buffers, uint32_t wantedChannels, Mesh* a
 void AddDefaultVertexStreams(GfxDevice& device, MeshBuffers& buffers, uint32_t vertexCount, uint32_t wantedChannels,
                              uint32_t availableChannels)
 {
-    const uint32_t missing = GetGraphicsCaps().requiredShaderChannels & wantedChannels & ~availableChannels;
+    const uint32_t missing = GetGraphicsCaps().GetDefaultStreamChannels(wantedChannels, availableChannels);
     bool added[2] = {false, false};
     for (int channel = 0; channel < kShaderChannelCount && (1u << channel) <= missing; ++channel)
     {

@@ -211,7 +211,7 @@ TEST_F(MeshUploadTest, ALostBufferOfADynamicMeshIsUploadedAgainWhenDrawn)
 
 TEST_F(MeshUploadTest, DrawBuffersAddOneDefaultStreamPerKindOfMissingChannel)
 {
-    UseDevice([](GraphicsCaps& caps) { caps.requiredShaderChannels = 0x8E; });
+    UseDevice([](GraphicsCaps& caps) { caps.defaultStreamChannels = 0x8E; });
     Mesh* mesh = NewMesh();
     const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     mesh->SetVertices(positions, 3);
@@ -404,5 +404,70 @@ TEST_F(MeshUploadTest, ACompressedMeshNoLongerReadableWritesWithoutTheBytesItGav
         LogCapture log;
         ReadObjectFromBuffer(*copy, bytes, 0);
         EXPECT_EQ(copy->GetAvailableChannels() & (1u << kShaderChannelVertex), 0u) << int(level);
+    }
+}
+
+// The device may read an upload's bytes in place after it returns: the
+// upload hands it a reference of the mesh's data after the buffer updates,
+// which the device gives back, and a strip mesh is not copied for it.
+TEST_F(MeshUploadTest, AnUploadHandsTheDeviceAReferenceOfTheMeshDataAfterItsBuffers)
+{
+    for (bool strip : {false, true})
+    {
+        SCOPED_TRACE(strip ? "strip" : "cube");
+        Mesh* mesh = Track(strip ? MakeStripMesh() : MakeCubeMesh());
+        const SharedMeshData* before = &mesh->GetSharedMeshData();
+        m_Device->ClearCalls();
+        mesh->CreateMesh();
+        const std::vector<std::string> names = m_Device->CallNames();
+        const auto release = std::find(names.begin(), names.end(), "ReleaseSharedVertexData");
+        ASSERT_NE(release, names.end());
+        EXPECT_EQ(std::find(release, names.end(), "UpdateBuffer"), names.end()) << "after every buffer update";
+        EXPECT_EQ(m_Device->CountCalls("ReleaseSharedVertexData"), 1);
+        EXPECT_EQ(mesh->GetSharedMeshData().GetRefCount(), 1);
+        EXPECT_EQ(&mesh->GetSharedMeshData(), before) << "a record of its own is not copied";
+    }
+}
+
+// What a draw takes from the device's default streams follows one rule, so
+// the streams bound and the declaration reading them agree: a channel the
+// pass wants, the mesh lacks and the device can supply gets a stream that
+// the declaration's entry for it names, and no other.
+TEST_F(MeshUploadTest, DefaultStreamsBoundAndDeclaredAgree)
+{
+    struct Case
+    {
+        const char* what;
+        int supplied;
+        uint32_t wanted;
+        int streams;
+    } cases[] = {
+        {"colour supplied", int(kColorBit), kPositionBit | kColorBit, 2},
+        {"nothing supplied", 0, kPositionBit | kColorBit, 1},
+        {"normal and colour: a stream each kind", int(kColorBit | kNormalBit), kPositionBit | kColorBit | kNormalBit,
+         3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        UseDevice([&c](GraphicsCaps& caps) { caps.defaultStreamChannels = c.supplied; });
+        Mesh* mesh = NewMesh();
+        const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        mesh->SetVertices(positions, 3);
+        const uint16_t triangle[3] = {0, 1, 2};
+        mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+        MeshBuffers buffers;
+        ASSERT_TRUE(mesh->GetMeshBuffers(buffers, c.wanted));
+        EXPECT_EQ(buffers.vertexStreamCount, c.streams);
+        const ChannelLayout* layout = RecordingGfxDevice::GetDeclarationLayout(buffers.vertexDecl);
+        ASSERT_NE(layout, nullptr);
+        for (int channel = 1; channel < kShaderChannelCount; ++channel)
+        {
+            const ChannelInfo& entry = layout->channels[channel];
+            if (entry.dimension != 0)
+                EXPECT_LT(int(entry.stream), buffers.vertexStreamCount) << "channel " << channel;
+            EXPECT_EQ(entry.dimension != 0, (c.wanted & uint32_t(c.supplied) & (1u << channel)) != 0)
+                << "channel " << channel;
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/VRDevice.h"
+#include "Runtime/Rendering/GrabPassServices.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderScreen.h"
@@ -22,7 +23,7 @@
 #include <cmath>
 #include <cstring>
 
-QUELT_REGISTER_CORE_CLASS(Camera, &Camera::InitializeClass, nullptr, nullptr);
+QUELT_REGISTER_CORE_CLASS(Camera, &Camera::InitializeClass, nullptr, &Camera::CleanupClass);
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(Camera)
 
 namespace
@@ -56,6 +57,12 @@ void Camera::InitializeClass()
     GetOrCreateShaderKeyword("SOFTPARTICLES_ON");
     GetOrCreateShaderKeyword("QUELT_HDR_ON");
     GetOrCreateShaderKeyword("QUELT_COLORSPACE_GAMMA");
+    InstallGrabPassServices();
+}
+
+void Camera::CleanupClass()
+{
+    RemoveGrabPassServices();
 }
 
 void Camera::TransformChangedHandler(Object* receiver, int, MessageData&)
@@ -152,6 +159,7 @@ void Camera::MainThreadCleanup()
     }
     if (!GetStereoEnabled())
         m_ShadowCache->Clear();
+    CleanupRenderLoop(*m_RenderLoop);
     ClearIntermediateRenderers(0);
     Super::MainThreadCleanup();
 }

@@ -138,6 +138,7 @@ public:
     ~Camera() override;
 
     static void InitializeClass();
+    static void CleanupClass();
 
     void Reset() override;
     void CheckConsistency() override;
@@ -370,6 +371,9 @@ public:
     void Render(CullResults& results, int flags);
     // The render loop, the post-render messages and the state after them.
     void DoRender(CullResults& results, int flags);
+    // The render's temporaries back to their pools: the loop's and the grab
+    // passes', the depth textures; the shadow maps unless rendering stereo.
+    void CleanupAfterRendering(const CullResults* results);
     void RenderStereo(int flags);
     // Scripts' render outside the camera loop.
     void StandaloneRender(unsigned flags, Shader* replacementShader, const QueltStr& tag);

@@ -73,6 +73,14 @@ void Camera::Render(CullResults& results, int flags)
         ClearIntermediateRenderers(0);
         GetRendererScene().ClearIntermediateRenderers();
     }
+    CleanupAfterRendering(&results);
+}
+
+void Camera::CleanupAfterRendering(const CullResults*)
+{
+    // Command buffers, whose temporaries the lights and the camera would
+    // release here, join with their module.
+    CleanupRenderLoop(*m_RenderLoop);
     CleanupDepthTextures();
     if (!GetStereoEnabled())
         m_ShadowCache->Clear();

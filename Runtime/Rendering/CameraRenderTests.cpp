@@ -4,10 +4,16 @@
 #include "Runtime/Objects/VRDeviceForTests.h"
 #include "Runtime/Rendering/CameraForTests.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/GrabPassServices.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderLang/ShaderPass.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
 #include "Runtime/Textures/RenderTextureDeviceForTests.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -285,4 +291,41 @@ TEST_F(CameraRenderTest, AReplacementShaderRenderSkipsThePostLayers)
     EXPECT_EQ(seen[1].first, nullptr);
     EXPECT_EQ(seen[2], (std::pair<const Shader*, int>(replacement, -1)));
     EXPECT_EQ(node.calls, 1) << "post layers skipped for the camera's own replacement too";
+}
+
+// A named grab pass grabs once per frame: the camera's end of rendering
+// gives its texture back, so every frame sees that frame's picture and the
+// pool never holds more than the one texture the grabs take turns with.
+TEST_F(CameraRenderTest, ANamedGrabPassGrabsEveryFrameFromOnePoolTexture)
+{
+    const bool ownPool = GetRenderBufferManager() == nullptr;
+    if (ownPool)
+        CreateRenderBufferManager();
+    InstallGrabPassServices();
+    ShaderLang::Pass* grab = QUELT_NEW(ShaderLang::Pass, kMemShader)(ShaderLang::kPassKindGrab);
+    grab->SetGrabTextureName(ShaderLang::FastPropertyName::IndexOf("_Behind"));
+    gStep = [grab](Camera&, CullResults&) {
+        ShaderPassContext context(kMemTempAlloc);
+        grab->ApplyPass(0, nullptr, context, nullptr);
+    };
+    Camera* camera = MakeCameraObject();
+    camera->SetNormalizedViewportRect(RectT<float>(0.0f, 0.0f, 0.25f, 0.25f));
+    RecordingGfxDevice& device = static_cast<RecordingGfxDevice&>(GetGfxDevice());
+    device.ClearCalls();
+    RenderBufferManager& pool = *GetRenderBufferManager();
+    const uint32_t madeBefore = pool.GetCreationCount();
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        CullResults results;
+        camera->Cull(results);
+        camera->Render(results, kRenderFlagSetupViewportAndTarget);
+        ASSERT_EQ(pool.GetTakenCount(), 0u) << "frame " << frame;
+    }
+    EXPECT_EQ(device.CountCalls("GrabIntoRenderTexture"), 100);
+    EXPECT_LE(pool.GetCreationCount() - madeBefore, 1u);
+    gStep = nullptr;
+    grab->Release();
+    RemoveGrabPassServices();
+    if (ownPool)
+        ReleaseRenderBufferManager();
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
 
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshBuffers.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderNodeBatcher.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderAssetsForTests.h"
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
@@ -27,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +87,14 @@ public:
         return program;
     }
     std::map<const GpuProgram*, std::string> names;
+};
+
+// For tests that look at each object's own draw: objects that share a
+// batch are then drawn one by one rather than merged.
+struct NoDynamicBatching
+{
+    NoDynamicBatching() { SetDynamicBatchingEnabledByBuildSettings(false); }
+    ~NoDynamicBatching() { SetDynamicBatchingEnabledByBuildSettings(true); }
 };
 
 class ForwardRenderLoopTest : public ShaderAssetTest
@@ -229,6 +241,67 @@ TEST_F(ForwardRenderLoopTest, EachSlotDrawsItsSubMeshWithItsMaterialUnderTheRend
     Render();
     EXPECT_EQ(drawsAt(Vector3f(0, 5, 14)).size(), 1u);
     EXPECT_EQ(drawsAt(Vector3f(-4, 0, 12)).size(), 0u);
+}
+
+// Scene renderers that share a pass set-up reach the device as few draws as
+// the batching allows: two small cubes under one material are merged on the
+// CPU into one draw of both cubes' vertices, placed where the cubes stand.
+TEST_F(ForwardRenderLoopTest, SmallMeshesUnderOneMaterialMergeIntoOneDraw)
+{
+    m_Recording->SetDynamicGeometryBufferFactory([](GfxDevice& device) -> DynamicGeometryBuffer* {
+        return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0);
+    });
+    Quelt::Material* red = MaterialFor(OnePassShader("Red", "red vertex"));
+    Quelt::Material* blue = MaterialFor(OnePassShader("Blue", "blue vertex"));
+    MeshRenderer& left = MakeRenderer(m_Cube, Vector3f(-2, 0, 10), {red});
+    MeshRenderer& right = MakeRenderer(m_Cube, Vector3f(2, 0, 10), {red});
+    const uint32_t cubeVertices = m_Cube->GetVertexCount();
+    struct Case
+    {
+        const char* what;
+        Quelt::Material* rightMaterial;
+        bool rightDisallows;
+        std::vector<uint32_t> drawnVertices;
+    } cases[] = {
+        {"one material: one draw", red, false, {2 * cubeVertices}},
+        {"two materials: a draw each", blue, false, {cubeVertices, cubeVertices}},
+        {"a renderer that refuses batching is drawn alone", red, true, {cubeVertices, cubeVertices}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        right.SetMaterial(PPtr<Quelt::Material>(c.rightMaterial->GetInstanceID()), 0);
+        right.SetDisallowBatching(c.rightDisallows);
+        m_Recording->ClearCalls();
+        m_Recording->ClearDrawStates();
+        Render();
+        std::vector<uint32_t> drawn;
+        for (const RecordedGfxDraw& draw : m_Recording->GetDraws())
+            for (const DrawBuffersRange& range : draw.ranges)
+                drawn.push_back(range.vertexCount);
+        EXPECT_EQ(drawn, c.drawnVertices);
+        EXPECT_EQ(m_Recording->CountCalls("DrawBuffers"), int(c.drawnVertices.size()));
+    }
+    // The merged draw holds both cubes in world space: one to each side.
+    right.SetMaterial(PPtr<Quelt::Material>(red->GetInstanceID()), 0);
+    right.SetDisallowBatching(false);
+    m_Recording->ClearCalls();
+    Render();
+    ASSERT_EQ(m_Recording->GetDraws().size(), 1u);
+    const std::vector<uint8_t>& bytes = m_Recording->GetDraws()[0].vertices[0];
+    const size_t stride = bytes.size() / (2 * cubeVertices);
+    ASSERT_GE(stride, sizeof(Vector3f));
+    float lowest = 1e9f, highest = -1e9f;
+    for (size_t v = 0; v < 2 * cubeVertices; ++v)
+    {
+        Vector3f p;
+        std::memcpy(&p, bytes.data() + v * stride, sizeof(p));
+        lowest = std::min(lowest, p.x);
+        highest = std::max(highest, p.x);
+    }
+    EXPECT_LT(lowest, -1.0f);
+    EXPECT_GT(highest, 1.0f);
+    (void)left;
 }
 
 TEST_F(ForwardRenderLoopTest, RecordsGoToTheListOfTheirQueueAndShadowsOnlyRenderersToNone)
@@ -510,6 +583,7 @@ TEST_F(ForwardRenderLoopTest, AnObjectLitByThreePixelLightsDrawsItsBaseThenOneAd
 
 TEST_F(ForwardRenderLoopTest, FadesInOneSixteenthStepShareOneStateSetUp)
 {
+    const NoDynamicBatching perObjectDraws;
     Quelt::Material* material = MaterialFor(OnePassShader("Base", "base", "ForwardBase"));
     MakeRenderer(m_Cube, Vector3f(-2, 0, 10), {material});
     MakeRenderer(m_Cube, Vector3f(2, 0, 10), {material});
@@ -640,6 +714,7 @@ SeenValues Seen(const DrawState& state)
 // replace the first's, so every draw sees what it sees when drawn alone.
 TEST_F(ForwardRenderLoopProbeTest, HarmonicsAndProbeChangesDrawThePendingBatchFirst)
 {
+    const NoDynamicBatching perObjectDraws;
     Quelt::Material* material = MaterialFor(OnePassShader("Base", "base", "ForwardBase"));
     const Vector3f left(-2, 0, 10), right(2, 0, 10);
     MeshRenderer* renderers[2] = {&MakeRenderer(m_Cube, left, {material}), &MakeRenderer(m_Cube, right, {material})};

@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 
@@ -49,6 +50,7 @@ void CleanupRenderLoop(RenderLoop& loop)
             pool->ReleaseTempBuffer(texture);
         texture = nullptr;
     }
+    GrabPass::ReleaseFrameTextures();
 }
 
 int GetReplacementSubShaderIndex(const Shader* materialShader, const Shader* replacement, int tagID,

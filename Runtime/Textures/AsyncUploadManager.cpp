@@ -10,6 +10,7 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Serialization/PreloadManagerServices.h"
 #include "Runtime/Textures/CrunchTextureDecompression.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureScaledCopies.h"
@@ -443,9 +444,10 @@ void AsyncUploadManager::UploadInstruction(GfxDevice& device, FileTextureUploadI
     else if (ok && dimension == kTexDimCube)
     {
         const AsyncImageRecord stored = instruction.StoredRecord();
-        device.UploadTextureCube(instruction.textureID, stored.data, instruction.dataSize,
-                                 instruction.faceDataSize, instruction.width, instruction.format,
-                                 instruction.GetMipCount(), instruction.uploadFlags, instruction.GetColorSpace());
+        ok = UploadCubemapData(device, instruction.textureID, stored.data, instruction.dataSize,
+                               instruction.faceDataSize, instruction.width, instruction.height,
+                               instruction.GetMipCount(), instruction.format, instruction.uploadFlags,
+                               instruction.GetColorSpace(), instruction.textureInstanceID);
         ApplyInstructionSettings(device, instruction, instruction.textureID, kTexDimCube);
     }
     else

@@ -245,29 +245,13 @@ void Cubemap::UploadTexture(bool forceCreate)
     data->AddRef();
     uint32_t flags = forceCreate || !m_TextureUploaded ? 3 : 1;
     const int colorSpace = GetActiveTextureColorSpace();
-    const int mipCount = data->GetMipCount();
     GfxDevice& device = GetGfxDevice();
-    uint8_t* decompressed = nullptr;
-    const uint8_t* bytes = data->GetData();
-    size_t uploadFaceSize = faceSize;
-    if (format == kTexFormatDXT1Crunched || format == kTexFormatDXT5Crunched)
-    {
-        decompressed = DecompressCrunchTexture(bytes, total, format, mipCount, GetGLWidth(), GetGLHeight(), 6,
-                                               kMemTempAlloc);
-        if (decompressed == nullptr)
-        {
-            ErrorStringObject("Decrunching failed.", GetInstanceID());
-            device.ReleaseSharedTextureData(data);
-            return;
-        }
-        flags &= ~1u;
-        bytes = decompressed;
-        uploadFaceSize = total / 6;
-    }
-    device.UploadTextureCube(m_TexID, bytes, total, uploadFaceSize, GetGLWidth(), format, mipCount, flags, colorSpace);
-    if (decompressed != nullptr)
-        QUELT_FREE(kMemTempAlloc, decompressed);
+    const bool uploaded = UploadCubemapData(device, m_TexID, data->GetData(), total, faceSize, GetGLWidth(),
+                                            GetGLHeight(), data->GetMipCount(), format, flags, colorSpace,
+                                            GetInstanceID());
     device.ReleaseSharedTextureData(data);
+    if (!uploaded)
+        return;
     TextureIDMapInsert(m_TexID, this);
     m_TextureSettings.m_WrapMode = 1;
     ApplySettings();
@@ -275,6 +259,29 @@ void Cubemap::UploadTexture(bool forceCreate)
     device.SetTextureName(m_TexID, GetName());
     if (!m_IsReadable)
         ReleaseTextureData();
+}
+
+bool UploadCubemapData(GfxDevice& device, TextureID texture, const uint8_t* data, uint32_t totalSize,
+                       size_t faceSize, int width, int height, int mipCount, TextureFormat format, uint32_t flags,
+                       int colorSpace, int instanceID)
+{
+    uint8_t* decompressed = nullptr;
+    if (format == kTexFormatDXT1Crunched || format == kTexFormatDXT5Crunched)
+    {
+        decompressed = DecompressCrunchTexture(data, totalSize, format, mipCount, width, height, 6, kMemTempAlloc);
+        if (decompressed == nullptr)
+        {
+            ErrorStringObject("Decrunching failed.", instanceID);
+            return false;
+        }
+        flags &= ~1u;
+        data = decompressed;
+        faceSize = totalSize / 6;
+    }
+    device.UploadTextureCube(texture, data, totalSize, faceSize, width, format, mipCount, flags, colorSpace);
+    if (decompressed != nullptr)
+        QUELT_FREE(kMemTempAlloc, decompressed);
+    return true;
 }
 
 const char* Cubemap::CheckStoredLayout(int width, int height, int format, int imageSize, int imageCount, int mipCount,

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/Cubemap.h"
 
+#include "Compat/Crunch/CrunchDecompressor.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Textures/TextureDeviceForTests.h"
 #include "Tests/Support/LogCapture.h"
@@ -169,4 +170,60 @@ TEST_F(CubemapTest, StoredRecordsWithoutSixSquareFacesLeaveNoData)
     Cubemap* good = Make<Cubemap>();
     ReadObjectBytes(WriteObjectBytes(*cube), *good);
     EXPECT_EQ(good->GetImageCount(), 6);
+}
+
+// The one device upload of six faces that a cube map's own upload and the
+// streamed one share: crunched faces reach the device decompressed, plain
+// ones as they are, and a corrupt container uploads nothing.
+TEST_F(CubemapTest, CubeDataUploadsPlainFacesAsTheyAreAndCrunchedOnesDecompressed)
+{
+    const uint32_t faceBytes = crunch::LevelSize(crunch::kBlockDXT5, 8, 8);
+    std::vector<std::vector<uint8_t>> faces;
+    std::vector<uint8_t> plain;
+    for (int f = 0; f < 6; ++f)
+    {
+        faces.emplace_back(faceBytes);
+        for (uint32_t i = 0; i < faceBytes; ++i)
+            faces.back()[i] = uint8_t(i * 7 + f * 31);
+        plain.insert(plain.end(), faces.back().begin(), faces.back().end());
+    }
+    const std::vector<uint8_t> crunched = crunch::PackContainer(crunch::kBlockDXT5, 8, 8, 1, 6, faces);
+    ASSERT_FALSE(crunched.empty());
+    std::vector<uint8_t> corrupt = crunched;
+    corrupt[0] = 'H';
+    struct Case
+    {
+        const char* what;
+        const std::vector<uint8_t>* data;
+        TextureFormat format;
+        bool uploads;
+        uint32_t flags;
+    } cases[] = {
+        {"plain", &plain, kTexFormatDXT5, true, 3},
+        {"crunched", &crunched, kTexFormatDXT5Crunched, true, 2},
+        {"corrupt", &corrupt, kTexFormatDXT5Crunched, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Device().ClearCalls();
+        LogCapture log;
+        const bool uploaded = UploadCubemapData(Device(), TextureID(77), c.data->data(), uint32_t(c.data->size()),
+                                                faceBytes, 8, 8, 1, c.format, 3, 0, 0);
+        EXPECT_EQ(uploaded, c.uploads);
+        EXPECT_EQ(log.Contains("Decrunching failed."), !c.uploads);
+        ASSERT_EQ(Device().GetCubeUploads().size(), c.uploads ? 1u : 0u);
+        if (!c.uploads)
+            continue;
+        const RecordedCubeUpload& upload = Device().GetCubeUploads()[0];
+        EXPECT_EQ(upload.format, kTexFormatDXT5);
+        EXPECT_EQ(upload.flags, c.flags);
+        // Decompressed faces come with their whole chain; level 0 first.
+        ASSERT_EQ(upload.bytes.size(), 6 * upload.faceDataSize);
+        for (int f = 0; f < 6; ++f)
+            EXPECT_EQ(std::vector<uint8_t>(upload.bytes.begin() + f * upload.faceDataSize,
+                                           upload.bytes.begin() + f * upload.faceDataSize + faceBytes),
+                      faces[f])
+                << f;
+    }
 }

@@ -956,7 +956,7 @@ void RecordingGfxDevice::CountSetPassCall()
     GfxThreadableDevice::CountSetPassCall();
 }
 
-void RecordingGfxDevice::ReleaseSharedVertexData(SharedVertexData* data)
+void RecordingGfxDevice::ReleaseSharedVertexData(SharedMeshData* data)
 {
     Record(70, data);
     GfxThreadableDevice::ReleaseSharedVertexData(data);

@@ -251,7 +251,7 @@ public:
     void EndDynamicBatching(int transformType) override;
     void AddDynamicBatchStats(int primitives, int vertices, int meshes) override;
     void CountSetPassCall() override;
-    void ReleaseSharedVertexData(SharedVertexData* data) override;
+    void ReleaseSharedVertexData(SharedMeshData* data) override;
     void ReleaseSharedTextureData(SharedTextureData* data) override;
     void ReleaseSharedTempJobData(SharedTempJobData* data) override;
     GpuSkinningInfo* CreateGpuSkinningInfo() override;
