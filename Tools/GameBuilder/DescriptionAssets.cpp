@@ -1,6 +1,7 @@
 #include "Tools/GameBuilder/DescriptionAssets.h"
 
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/GameBuilder/BuilderLimits.h"
