@@ -28,8 +28,8 @@ uint8_t* DecompressCrunchTexture(const uint8_t* data, uint32_t& size, TextureFor
         ErrorString("Failed unpacking crunch mip level.");
         return nullptr;
     }
-    const uint64_t chainSize = uint32_t(CalculateFullMipChainSize(width, height, format));
-    const uint64_t total = chainSize * uint32_t(faceCount);
+    const uint64_t chainSize = uint64_t(CalculateFullMipChainSize(width, height, format));
+    const uint64_t total = chainSize > 0x7FFFFFFFu ? chainSize : chainSize * uint32_t(faceCount);
     if (total > 0x7FFFFFFFu)
     {
         crunch::UnpackEnd(context);
@@ -47,11 +47,11 @@ uint8_t* DecompressCrunchTexture(const uint8_t* data, uint32_t& size, TextureFor
         for (int face = 0; face < faceCount; ++face)
             destinations[face] = output + chainSize * face + levelOffset;
         const uint32_t pitch = uint32_t((w + 3) / 4 * blockBytes);
-        const uint32_t levelSize = uint32_t(CalculateImageSize(w, h, format));
+        const uint64_t levelSize = uint64_t(CalculateImageSize(w, h, format));
         // The level must also fit the chain computed from the texture's size.
         const bool fits = uint64_t(levelOffset) + levelSize <= chainSize;
         if (!crunch::IsValidContext(context) || level > 15 || !fits ||
-            !crunch::UnpackLevel(context, destinations, levelSize, pitch, uint32_t(level)))
+            !crunch::UnpackLevel(context, destinations, uint32_t(levelSize), pitch, uint32_t(level)))
         {
             QUELT_FREE(label, output);
             if (context != nullptr)
@@ -59,7 +59,7 @@ uint8_t* DecompressCrunchTexture(const uint8_t* data, uint32_t& size, TextureFor
             ErrorString("Failed unpacking crunch mip level.");
             return nullptr;
         }
-        levelOffset += levelSize;
+        levelOffset += uint32_t(levelSize);
         w = std::max(w / 2, 1);
         h = std::max(h / 2, 1);
     }

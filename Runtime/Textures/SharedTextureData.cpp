@@ -81,7 +81,7 @@ bool LevelView(ImageReference* out, uint8_t* data, int imageSize, int width, int
     const int levelWidth = std::max(width >> mipLevel, 1);
     const int levelHeight = std::max(height >> mipLevel, 1);
     const uint64_t offset =
-        uint64_t(imageIndex) * uint32_t(imageSize) + uint32_t(CalculateMipChainSize(width, height, format, mipLevel));
+        uint64_t(imageIndex) * uint32_t(imageSize) + uint64_t(CalculateMipChainSize(width, height, format, mipLevel));
     const uint64_t levelSize = uint64_t(CalculateImageSize(levelWidth, levelHeight, format));
     if (offset + levelSize > dataSize)
         return false;

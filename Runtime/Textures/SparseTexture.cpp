@@ -132,7 +132,7 @@ void SparseTexture::UploadTile(int x, int y, int mip, const uint8_t* data, size_
         return;
     int width = 0, height = 0;
     GetUploadTileSize(mip, width, height);
-    const size_t tileBytes = size_t(uint32_t(CalculateImageSize(width, height, m_Format)));
+    const size_t tileBytes = size_t(CalculateImageSize(width, height, m_Format));
     if (data != nullptr && dataSize < tileBytes)
     {
         ErrorStringObject(kNotEnoughTileData, GetInstanceID());

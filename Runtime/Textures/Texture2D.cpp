@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 
+#include <climits>
 #include <cstring>
 
 QUELT_REGISTER_CORE_CLASS(Texture2D, nullptr, nullptr, nullptr);
@@ -168,18 +169,22 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
     if (mipCount == -1)
         mipCount = mipMap ? CalculateMipMapCount3D(DeviceSize(width, format, true), DeviceSize(height, format, true), 1)
                           : 1;
-    int imageSize = 0;
+    int64_t imageSize = 0;
     if (format != kTexFormatDXT1Crunched && format != kTexFormatDXT5Crunched && width > 0 && height > 0)
         imageSize = mipMap ? CalculateFullMipChainSize(width, height, format) : CalculateImageSize(width, height, format);
-    const uint64_t total = uint64_t(uint32_t(imageSize)) * uint32_t(imageCount < 0 ? 0 : imageCount);
-    if (imageCount < 0 || total > 0xFFFFFFFFu || total + SharedTextureData::GetPixelPadding(format) > 0xFFFFFFFFu)
+    // The record keeps the image size in 32 signed bits: a larger one is
+    // refused before anything is allocated.
+    if (imageCount < 0 || imageSize > INT_MAX)
+        return false;
+    const uint64_t total = uint64_t(imageSize) * uint32_t(imageCount);
+    if (total > 0xFFFFFFFFu || total + SharedTextureData::GetPixelPadding(format) > 0xFFFFFFFFu)
         return false;
     if (nativeTexture != 0)
     {
         GetGfxDevice().RegisterNativeTexture(m_TexID, nativeTexture);
         flags |= kTextureInitNoPixelRecord;
     }
-    InitTextureInternal(width, height, format, imageSize, flags, imageCount, mipCount);
+    InitTextureInternal(width, height, format, int(imageSize), flags, imageCount, mipCount);
     return true;
 }
 
@@ -259,7 +264,7 @@ const char* Texture2D::CheckStoredLayout(int width, int height, int format, int 
         return "wrong mip count";
     if (!crunched)
     {
-        const int expected =
+        const int64_t expected =
             mipCount > 1 ? CalculateFullMipChainSize(width, height, f) : CalculateImageSize(width, height, f);
         if (imageSize != expected)
             return "image size does not match width, height and format";

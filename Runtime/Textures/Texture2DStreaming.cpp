@@ -16,6 +16,9 @@
 #include "Runtime/Textures/StreamDataPath.h"
 #include "Runtime/Textures/TextureUpload.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace
 {
 const int kAwakeSkipUpload = 0x20;
@@ -35,8 +38,11 @@ void FillCopyRecord(AsyncImageRecord& record, TextureFormat format, int width, i
     record.format = format;
     record.width = width;
     record.height = height;
-    record.imageSize = uint32_t(mipMap ? CalculateFullMipChainSize(width, height, format)
-                                       : CalculateImageSize(width, height, format));
+    const int64_t imageSize =
+        mipMap ? CalculateFullMipChainSize(width, height, format) : CalculateImageSize(width, height, format);
+    // A device size whose images pass 32 bits keeps no bytes: nothing is
+    // copied into it.
+    record.imageSize = imageSize <= INT_MAX / std::max(imageCount, 1) ? uint32_t(imageSize) : 0;
     record.imageCount = imageCount;
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Textures/TextureDeviceForTests.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <climits>
 #include <cstring>
 #include <functional>
 
@@ -99,6 +100,14 @@ TEST_F(Texture2DTest, InitTextureChecksSizeAndFormat)
         {
             EXPECT_TRUE(log.Contains(c.message)) << c.message;
         }
+    }
+    // Within the side limit, but pixels past the record's 32-bit image size:
+    // refused before anything is allocated.
+    for (const int flags : {0, int(kTextureInitMipMap)})
+    {
+        Texture2D* large = Make<Texture2D>();
+        EXPECT_FALSE(large->InitTexture(16384, 16384, kTexFormatRGBAFloat, flags | kTextureInitNoFill)) << flags;
+        EXPECT_EQ(large->GetSharedTextureData(), nullptr);
     }
     Texture2D* texture = Make<Texture2D>();
     ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32, kTextureInitMipMap, 1, 9));
@@ -265,6 +274,17 @@ TEST_F(Texture2DTest, BadStoredRecordsLeaveNoData)
         ReadObjectBytesMayEnd(stored.data, *texture);
         EXPECT_EQ(texture->GetSharedTextureData(), nullptr) << c.name;
         EXPECT_TRUE(log.Contains("has invalid stored data")) << c.name;
+    }
+    // 2^32 bytes of pixels claimed as the largest int (once the saturated
+    // size); unreadable and without bytes, so that nothing is allocated.
+    {
+        StoredTextureBytes huge;
+        huge.Fields(16384, 16384, INT_MAX, kTexFormatRGBAFloat, 1, false, 1, {}, 0);
+        Texture2D* texture = Make<Texture2D>();
+        LogCapture log;
+        ReadObjectBytesMayEnd(huge.data, *texture);
+        EXPECT_EQ(texture->GetSharedTextureData(), nullptr);
+        EXPECT_TRUE(log.Contains("image size does not match width, height and format"));
     }
     // A byte count past the end of the record reads as none.
     StoredTextureBytes stored;

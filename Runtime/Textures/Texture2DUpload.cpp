@@ -15,6 +15,7 @@
 #include "Runtime/Textures/TextureUpload.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace
@@ -52,10 +53,14 @@ SharedTextureData* Texture2D::AllocateScaledOrPaddedData(TextureFormat format) c
     const bool mipMap = HasMipMap();
     const int width = DeviceSize(m_Width, format, mipMap);
     const int height = DeviceSize(m_Height, format, mipMap);
-    const int imageSize = mipMap ? CalculateFullMipChainSize(width, height, format) : CalculateImageSize(width, height, format);
+    const int64_t chainSize =
+        mipMap ? CalculateFullMipChainSize(width, height, format) : CalculateImageSize(width, height, format);
     const int mipCount = mipMap ? CalculateMipMapCount3D(width, height, 1) : 1;
-    return SharedTextureData::Create(kMemTexture, width, height, format, imageSize,
-                                     m_TexData != nullptr ? m_TexData->GetImageCount() : 0, mipCount, true, true);
+    const int imageCount = m_TexData != nullptr ? m_TexData->GetImageCount() : 0;
+    // A device size whose images pass 32 bits keeps no bytes: nothing is
+    // copied into it.
+    const int imageSize = chainSize <= INT_MAX / std::max(imageCount, 1) ? int(chainSize) : 0;
+    return SharedTextureData::Create(kMemTexture, width, height, format, imageSize, imageCount, mipCount, true, true);
 }
 
 void Texture2D::CreateScaledAndPaddedData(SharedTextureData** scaled, SharedTextureData** unscaled)
@@ -263,7 +268,7 @@ void Texture2D::Compress(bool highQuality)
     const bool mipMap = HasMipMap();
     const int levels = mipMap ? CalculateMipMapCount3D(m_Width, m_Height, 1) : 1;
     const int width = m_Width, height = m_Height;
-    const int bufferSize =
+    const int64_t bufferSize =
         mipMap ? CalculateFullMipChainSize(width, height, kTexFormatRGBA32) : CalculateImageSize(width, height, kTexFormatRGBA32);
     dynamic_array<uint8_t> rgba(kMemTempAlloc);
     rgba.resize_initialized(size_t(bufferSize), 0);

@@ -78,12 +78,23 @@ int CeilDivideBlocks(int value, int divisor)
     return (value + divisor - 1) / divisor;
 }
 
-// Block counts times block bytes, in 64 bits: a caller's huge sizes give a
-// saturated size rather than a wrapped small one.
-int BlockGridBytes(int width, int height, int blockWidth, int blockHeight, int bytesPerBlock)
+// Sizes past 64 bits (sides near 2^31 only) become INT64_MAX, which no
+// buffer fits, rather than a wrapped small size.
+int64_t SaturatedSize(__int128 bytes)
 {
-    const int64_t bytes = int64_t(CeilDivideBlocks(width, blockWidth)) * CeilDivideBlocks(height, blockHeight) * bytesPerBlock;
-    return int(std::min<int64_t>(bytes, INT_MAX));
+    return bytes > INT64_MAX ? INT64_MAX : int64_t(bytes);
+}
+
+int64_t SaturatedSum(int64_t a, int64_t b)
+{
+    return a > INT64_MAX - b ? INT64_MAX : a + b;
+}
+
+// Block counts times block bytes.
+int64_t BlockGridBytes(int width, int height, int blockWidth, int blockHeight, int bytesPerBlock)
+{
+    return SaturatedSize(__int128(CeilDivideBlocks(width, blockWidth)) * CeilDivideBlocks(height, blockHeight) *
+                         bytesPerBlock);
 }
 } // namespace
 
@@ -197,7 +208,7 @@ const FormatChannelLayout& GetFormatChannelLayout(TextureFormat format)
     }
 }
 
-int CalculateImageSize(int width, int height, TextureFormat format)
+int64_t CalculateImageSize(int width, int height, TextureFormat format)
 {
     switch (format)
     {
@@ -224,10 +235,10 @@ int CalculateImageSize(int width, int height, TextureFormat format)
         return BlockGridBytes(width, height, 1, 1, 2);
     case kTexFormatPVRTC_RGB2:
     case kTexFormatPVRTC_RGBA2:
-        return int((int64_t(std::max(width, 16)) * std::max(height, 8) * 2 + 7) / 8);
+        return SaturatedSize((__int128(std::max(width, 16)) * std::max(height, 8) * 2 + 7) / 8);
     case kTexFormatPVRTC_RGB4:
     case kTexFormatPVRTC_RGBA4:
-        return int((int64_t(std::max(width, 8)) * std::max(height, 8) * 4 + 7) / 8);
+        return SaturatedSize((__int128(std::max(width, 8)) * std::max(height, 8) * 4 + 7) / 8);
     default:
         break;
     }
@@ -242,7 +253,7 @@ int CalculateImageSize(int width, int height, TextureFormat format)
         const int n = astcEdges[format - kTexFormatASTC_RGBA_5x5];
         return BlockGridBytes(width, height, n, n, 16);
     }
-    return int(std::min<int64_t>(int64_t(height) * width * GetTextureFormatBytesPerPixel(format), INT_MAX));
+    return SaturatedSize(__int128(height) * width * GetTextureFormatBytesPerPixel(format));
 }
 
 int CalculateMipMapCount3D(int width, int height, int depth)
@@ -257,21 +268,20 @@ int CalculateMipMapCount3D(int width, int height, int depth)
     return count;
 }
 
-int CalculateMipChainSize(int width, int height, TextureFormat format, int levelCount)
+int64_t CalculateMipChainSize(int width, int height, TextureFormat format, int levelCount)
 {
     if (width == 0 || height == 0 || levelCount <= 0)
         return 0;
+    // From level 31 on every level is 1 x 1: those are counted at once.
+    const int shifted = std::min(levelCount, 31);
     int64_t total = 0;
-    for (int i = 0; i < levelCount; ++i)
-    {
-        const int w = std::max(i < 31 ? width >> i : 0, 1);
-        const int h = std::max(i < 31 ? height >> i : 0, 1);
-        total += CalculateImageSize(w, h, format);
-    }
-    return int(std::min<int64_t>(total, INT_MAX));
+    for (int i = 0; i < shifted; ++i)
+        total = SaturatedSum(total, CalculateImageSize(std::max(width >> i, 1), std::max(height >> i, 1), format));
+    const int64_t smallest = CalculateImageSize(1, 1, format);
+    return SaturatedSum(total, SaturatedSize(__int128(levelCount - shifted) * smallest));
 }
 
-int CalculateFullMipChainSize(int width, int height, TextureFormat format)
+int64_t CalculateFullMipChainSize(int width, int height, TextureFormat format)
 {
     return CalculateMipChainSize(width, height, format, CalculateMipMapCount3D(width, height, 1));
 }

@@ -120,11 +120,13 @@ int GetTextureFormatBlockSize(TextureFormat format);
 int GetMinimumMipSizeForFormat(TextureFormat format);
 const FormatChannelLayout& GetFormatChannelLayout(TextureFormat format);
 
-// Bytes of one image of that size (width and height positive).
-int CalculateImageSize(int width, int height, TextureFormat format);
+// Bytes of one image of that size (width and height positive), and of a
+// chain of mip levels, in 64 bits: callers that keep a size in 32 bits
+// refuse one that does not fit. Sizes past 64 bits give INT64_MAX.
+int64_t CalculateImageSize(int width, int height, TextureFormat format);
 int CalculateMipMapCount3D(int width, int height, int depth);
-int CalculateMipChainSize(int width, int height, TextureFormat format, int levelCount);
-int CalculateFullMipChainSize(int width, int height, TextureFormat format);
+int64_t CalculateMipChainSize(int width, int height, TextureFormat format, int levelCount);
+int64_t CalculateFullMipChainSize(int width, int height, TextureFormat format);
 // Turns every 16-bit or 32-bit component of pixels stored in the other byte
 // order around; byte formats and compressed blocks stay as they are.
 void SwapPixelComponents(uint8_t* data, size_t size, TextureFormat format);

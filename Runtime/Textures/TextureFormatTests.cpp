@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 TEST(TextureFormat, ImageSizesPerFormat)
@@ -79,6 +82,21 @@ TEST(TextureFormat, MipCountsAndChains)
     EXPECT_EQ(CalculateMipChainSize(8, 2, kTexFormatAlpha8, 3), 16 + 4 + 2);
     EXPECT_EQ(CalculateMipChainSize(0, 4, kTexFormatRGBA32, 3), 0);
     EXPECT_EQ(CalculateMipChainSize(4, 4, kTexFormatRGBA32, 0), 0);
+}
+
+// Sizes past 32 bits are exact: callers that keep a size in 32 bits refuse
+// them, and none is cut down to a smaller buffer than its pixels need.
+TEST(TextureFormat, SizesPast32BitsAreExact)
+{
+    int64_t chain = 0;
+    for (int level = 0; level < 14; ++level)
+        chain += int64_t(std::max(16000 >> level, 1)) * std::max(16000 >> level, 1) * 16;
+    EXPECT_EQ(CalculateFullMipChainSize(16000, 16000, kTexFormatRGBAFloat), chain);
+    EXPECT_EQ(CalculateImageSize(16384, 16384, kTexFormatRGBAFloat), int64_t(1) << 32);
+    EXPECT_EQ(CalculateImageSize(1 << 30, 1 << 30, kTexFormatDXT5), int64_t(1) << 60);
+    EXPECT_EQ(CalculateImageSize(INT_MAX, INT_MAX, kTexFormatRGBAFloat), INT64_MAX) << "past 64 bits";
+    // Levels past the 1 x 1 one each add the smallest image.
+    EXPECT_EQ(CalculateMipChainSize(4, 4, kTexFormatRGBA32, INT_MAX), 84 + int64_t(INT_MAX - 3) * 4);
 }
 
 TEST(TextureFormat, BytesPerPixelAndRowBytes)

@@ -38,7 +38,7 @@ const uint8_t* GetTextureDataLevel(const SharedTextureData& data, int imageIndex
     levelHeight = std::max(data.GetHeight() >> mipLevel, 1);
     levelSize = size_t(CalculateImageSize(levelWidth, levelHeight, format));
     const uint64_t offset = uint64_t(imageIndex) * uint32_t(data.GetImageSize()) +
-                            uint32_t(CalculateMipChainSize(data.GetWidth(), data.GetHeight(), format, mipLevel));
+                            uint64_t(CalculateMipChainSize(data.GetWidth(), data.GetHeight(), format, mipLevel));
     if (offset + levelSize > data.GetDataSize())
         return nullptr;
     return data.GetData() + offset;

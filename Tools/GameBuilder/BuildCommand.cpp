@@ -1,12 +1,26 @@
 #include "Tools/GameBuilder/BuildCommand.h"
 
+#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Tools/GameBuilder/ArchiveOutput.h"
+#include "Tools/GameBuilder/DescriptionAssets.h"
+#include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDescription.h"
 #include "Tools/GameBuilder/ScriptClassCatalog.h"
+#include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
+#include "Tools/GameBuilder/TextureWriter.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <pwd.h>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace
 {
@@ -18,11 +32,190 @@ int FailBuild(FILE* err, const std::string& message)
     return 1;
 }
 
-bool IsGameDataFolder(const fs::path& folder)
+bool IsDigits(const std::string& text)
 {
-    std::error_code ignored;
-    return fs::is_regular_file(folder / "globalgamemanagers", ignored) ||
-           fs::is_regular_file(folder / "data.quelt3d", ignored);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "<prefix><digits><suffix>"
+bool IsNumbered(const std::string& name, const char* prefix, const char* suffix)
+{
+    const size_t p = std::strlen(prefix), s = std::strlen(suffix);
+    return name.size() > p + s && name.compare(0, p, prefix) == 0 && name.compare(name.size() - s, s, suffix) == 0 &&
+           IsDigits(name.substr(p, name.size() - p - s));
+}
+
+// The serialized files a build places in the data folder itself.
+bool IsTopSerializedFile(const std::string& name)
+{
+    return name == GameBuilder::kGlobalManagersFile || name == GameBuilder::kGlobalManagersAssetsFile ||
+           name == kDescriptionAssetsFile || IsNumbered(name, "level", "") ||
+           IsNumbered(name, "sharedassets", ".assets");
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A serialized file of the build, or the resource file beside one.
+bool IsSerializedOrResourceFile(const std::string& path, bool (*isSerialized)(const std::string&))
+{
+    const std::string resource = TextureResourceFileName("");
+    if (EndsWith(path, resource))
+        return isSerialized(path.substr(0, path.size() - resource.size()));
+    return isSerialized(path);
+}
+
+bool IsBuiltinResourceFile(const std::string& path)
+{
+    return path == BuiltinResourceManager::kDefaultResourcesFile || path == BuiltinResourceManager::kExtraResourcesFile;
+}
+
+// A data folder's paths as the scripting runtime files name them, without
+// the folder.
+std::string RuntimePath(const QueltStr& withEmptyFolder)
+{
+    return std::string(withEmptyFolder.c_str()).substr(1);
+}
+
+// Whether the builder writes an entry of this kind at this path (relative,
+// "/"-separated) of a data folder. The player's own log counts: the player
+// writes it beside the files, and deletes it itself at every start.
+bool IsBuiltEntry(const std::string& path, bool folder)
+{
+    const std::string managed = RuntimePath(ManagedFolder(""));
+    const std::string library = RuntimePath(ScriptingRuntimeLibraryPath(""));
+    const std::string config = RuntimePath(ScriptingRuntimeConfigFolder(""));
+    const std::string resources = fs::path(BuiltinResourceManager::kDefaultResourcesFile).parent_path().string();
+    if (folder)
+    {
+        for (fs::path p = fs::path(config); !p.empty(); p = p.parent_path())
+            if (path == p.string())
+                return true;
+        if (path == managed || path == resources)
+            return true;
+    }
+    else
+    {
+        if (path.find('/') == std::string::npos &&
+            (IsSerializedOrResourceFile(path, &IsTopSerializedFile) || path == kDataArchiveFileName ||
+             path == "output_log.txt"))
+            return true;
+        if (IsSerializedOrResourceFile(path, &IsBuiltinResourceFile))
+            return true;
+        if (path == library || path == managed + "/mscorlib.dll" || path == managed + "/QueltEngine.dll" ||
+            path == managed + "/" + kDescriptionScriptAssembly)
+            return true;
+    }
+    // The runtime's configuration is a copy of the build's: only what that
+    // holds, of the same kind.
+    if (path.compare(0, config.size() + 1, config + "/") == 0)
+    {
+        struct stat st;
+        const std::string source = std::string(QUELT_BUILT_MONO_ETC_DIR) + path.substr(config.size());
+        return lstat(source.c_str(), &st) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+    }
+    return false;
+}
+
+// The first entry below the opened folder that the builder does not write,
+// looked at with lstat and never through a link; empty when there is none.
+// The folder's descriptor is closed.
+std::string FindEntryNotBuilt(int folder, const std::string& prefix)
+{
+    DIR* listing = fdopendir(folder);
+    if (listing == nullptr)
+    {
+        close(folder);
+        return prefix.empty() ? std::string(".") : prefix;
+    }
+    std::string found;
+    errno = 0;
+    while (found.empty())
+    {
+        const dirent* entry = readdir(listing);
+        if (entry == nullptr)
+        {
+            if (errno != 0)
+                found = prefix.empty() ? std::string(".") : prefix;
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = prefix.empty() ? name : prefix + "/" + name;
+        struct stat st;
+        if (fstatat(dirfd(listing), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            found = path;
+        else if (S_ISREG(st.st_mode))
+        {
+            if (!IsBuiltEntry(path, false))
+                found = path;
+        }
+        else if (!S_ISDIR(st.st_mode) || !IsBuiltEntry(path, true))
+            found = path;
+        else
+        {
+            const int child = openat(dirfd(listing), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            found = child < 0 ? path : FindEntryNotBuilt(child, path);
+        }
+        errno = 0;
+    }
+    closedir(listing);
+    return found;
+}
+
+bool SameFile(const fs::path& a, const char* b)
+{
+    struct stat first, second;
+    return b != nullptr && *b != 0 && stat(a.c_str(), &first) == 0 && stat(b, &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool IsHomeOrRoot(const fs::path& folder)
+{
+    const passwd* user = getpwuid(getuid());
+    return SameFile(folder, "/") || SameFile(folder, std::getenv("HOME")) ||
+           (user != nullptr && SameFile(folder, user->pw_dir));
+}
+
+// The hidden folders a build works in beside the output:
+// ".<name>.building-<process>-XXXXXX", and the older game moved aside as
+// that with ".previous". The process names the build they belong to.
+std::string BuildingFolderPrefix(const fs::path& out)
+{
+    return "." + out.filename().string() + ".building-";
+}
+
+// Removes the hidden folders of builds of this output whose process is gone:
+// a build that was killed or crashed leaves its folder behind.
+void RemoveStaleBuildingFolders(const fs::path& parent, const fs::path& out)
+{
+    const std::string prefix = BuildingFolderPrefix(out);
+    std::error_code failure;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(parent, failure), end; !failure && it != end; it.increment(failure))
+    {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == std::string::npos || dash > 9 || !IsDigits(rest.substr(0, dash)))
+            continue;
+        const std::string tail = rest.substr(dash + 1);
+        if (tail.size() != 6 && !(tail.size() == 6 + std::strlen(".previous") && EndsWith(tail, ".previous")))
+            continue;
+        const pid_t pid = pid_t(std::atol(rest.substr(0, dash).c_str()));
+        if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st;
+        if (lstat(it->path().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid())
+            stale.push_back(it->path());
+    }
+    for (const fs::path& folder : stale)
+        fs::remove_all(folder, failure);
 }
 } // namespace
 
@@ -37,19 +230,29 @@ int RunBuildCommand(const char* descriptionPath, const char* outDir, bool archiv
     if (out.empty() || out.filename().empty() || out.filename() == "." || out.filename() == "..")
         return FailBuild(err, std::string(outDir) + ": not a folder name to build into");
     const fs::path parent = out.has_parent_path() ? out.parent_path() : fs::path(".");
-    std::error_code failure;
-    const fs::file_status status = fs::symlink_status(out, failure);
-    const bool exists = fs::exists(status);
-    if (fs::is_symlink(status))
+    struct stat st;
+    const bool exists = lstat(out.c_str(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode))
         return FailBuild(err, std::string(outDir) + ": is a symbolic link; the game is not built through it");
-    if (exists && (!fs::is_directory(status) || (!fs::is_empty(out, failure) && !IsGameDataFolder(out))))
-        return FailBuild(err, std::string(outDir) + ": exists and is not a game data folder; it is left alone");
+    if (exists && IsHomeOrRoot(out))
+        return FailBuild(err, std::string(outDir) + ": is the home folder or the root; it is left alone");
+    if (exists)
+    {
+        const int folder = S_ISDIR(st.st_mode) ? open(out.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        const std::string foreign = folder < 0 ? std::string(".") : FindEntryNotBuilt(folder, "");
+        if (!foreign.empty())
+            return FailBuild(err, std::string(outDir) + ": exists and is not a game data folder; it is left alone" +
+                                      (foreign == "." ? std::string()
+                                                      : " (it holds \"" + foreign + "\", which the builder does not write)"));
+    }
+    std::error_code failure;
     if (!fs::is_directory(parent, failure))
         return FailBuild(err, parent.string() + ": no such folder");
+    RemoveStaleBuildingFolders(parent, out);
 
     // A new folder of our own beside the output, so that the final rename
     // stays on one file system.
-    std::string pattern = (parent / ("." + out.filename().string() + ".building-XXXXXX")).string();
+    std::string pattern = (parent / (BuildingFolderPrefix(out) + std::to_string(getpid()) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr)
         return FailBuild(err, parent.string() + ": can not create a folder to build in");
     const fs::path building = pattern;

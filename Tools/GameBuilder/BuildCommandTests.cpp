@@ -6,13 +6,16 @@
 #include "Tools/GameBuilder/CommandRunForTests.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -21,6 +24,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -578,3 +582,253 @@ TEST_F(BuildCommandTest, NeverReplacesWhatIsNoGameFolder)
               std::vector<std::string>{});
 }
 } // namespace
+
+namespace
+{
+// A folder that holds a game's files is replaced only when everything in it
+// is what a build writes, looked at without following links; anything else
+// leaves it whole, with its entry named. A played game's log counts as the
+// build's.
+TEST_F(BuildCommandTest, ReplacesAFolderOnlyWhenAllItHoldsIsTheBuilds)
+{
+    Write("game.json", R"({"scenes": [{"name": "S"}], "scripts": ["Mover.cs"]})");
+    Write("Mover.cs", "using QueltEngine;\npublic class Mover : MonoBehaviour {}\n");
+    Write("outside.txt", "precious");
+    fs::create_directory(m_Folder / "outside");
+    ASSERT_EQ(Build().code, 0);
+    Write("Game_Data/output_log.txt", "the player's log");
+    const CommandRun played = Build();
+    ASSERT_EQ(played.code, 0) << played.err;
+    EXPECT_FALSE(fs::exists(m_Folder / "Game_Data/output_log.txt"));
+
+    const std::string data = m_Folder / "Game_Data";
+    struct Case
+    {
+        const char* label;
+        std::function<void()> plant;
+        const char* entry;
+    } cases[] = {
+        {"a file of the user's", [&] { Write("Game_Data/notes.txt", "precious"); }, "notes.txt"},
+        {"a folder of the user's",
+         [&]
+         {
+             fs::create_directory(data + "/Saves");
+             Write("Game_Data/Saves/slot1", "precious");
+         },
+         "Saves"},
+        {"a file inside a folder the build writes", [&] { Write("Game_Data/Managed/Mods.dll", "precious"); },
+         "Managed/Mods.dll"},
+        {"a build's file name on a link to a file",
+         [&]
+         {
+             fs::remove(data + "/level0");
+             fs::create_symlink(m_Folder / "outside.txt", data + "/level0");
+         },
+         "level0"},
+        {"a build's folder name on a link to a folder",
+         [&]
+         {
+             fs::remove_all(data + "/Resources");
+             fs::create_directory_symlink(m_Folder / "outside", data + "/Resources");
+         },
+         "Resources"},
+        {"a build's file name on a FIFO",
+         [&]
+         {
+             fs::remove(data + "/sharedassets0.assets");
+             ASSERT_EQ(mkfifo((data + "/sharedassets0.assets").c_str(), 0644), 0);
+         },
+         "sharedassets0.assets"},
+        {"a build's file name on a folder", [&] { fs::create_directory(data + "/level7"); }, "level7"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(data);
+        ASSERT_EQ(Build().code, 0);
+        c.plant();
+        const CommandRun run = Build();
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, data + ": exists and is not a game data folder; it is left alone (it holds \"" + c.entry +
+                               "\", which the builder does not write)\n");
+        EXPECT_TRUE(TestFolder::Present(data + "/" + c.entry));
+        EXPECT_TRUE(fs::is_regular_file(data + "/globalgamemanagers"));
+        EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Mover.cs", "outside.txt", "outside", "Game_Data"}),
+                  std::vector<std::string>{});
+    }
+    EXPECT_EQ(TestFolder::ReadText(m_Folder / "outside.txt"), "precious");
+
+    // A folder of the user's that merely holds a file of a game's name.
+    fs::create_directory(m_Folder / "Documents");
+    Write("Documents/globalgamemanagers", "");
+    Write("Documents/letter.txt", "precious");
+    CommandRun run = Build("game.json", "Documents");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Mentions(run.err, "(it holds \"letter.txt\", which the builder does not write)")) << run.err;
+    EXPECT_EQ(TestFolder::ReadText(m_Folder / "Documents/letter.txt"), "precious");
+
+    // Never the home folder, whatever it holds.
+    fs::create_directory(m_Folder / "home");
+    Write("home/globalgamemanagers", "");
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", (m_Folder / "home").c_str(), 1);
+    run = Build("game.json", "home");
+    if (home)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, m_Folder / "home" + ": is the home folder or the root; it is left alone\n");
+    EXPECT_TRUE(fs::is_regular_file(m_Folder / "home/globalgamemanagers"));
+}
+
+// A build that is killed leaves its hidden folder beside the output; the
+// next build of that output removes it, and leaves alone those of builds
+// still running.
+TEST_F(BuildCommandTest, TheNextBuildRemovesTheFoldersOfKilledBuilds)
+{
+    Write("game.json", R"({"scenes": [{"name": "S"}], "scripts": ["Mover.cs"]})");
+    Write("Mover.cs", "using QueltEngine;\npublic class Mover : MonoBehaviour {}\n");
+    const std::string hidden = ".Game_Data.building-";
+    const auto hiddenFolders = [&]
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : BuildLeftovers(m_Folder, {}))
+            if (name.rfind(hidden, 0) == 0)
+                names.push_back(name);
+        return names;
+    };
+    // Killed while its folder is there; a build that ends first is tried
+    // again.
+    bool killed = false;
+    for (int attempt = 0; attempt < 5 && !killed; ++attempt)
+    {
+        std::vector<std::string> arguments = {QUELT_GAMEBUILDER_PROGRAM, "build", m_Folder / "game.json",
+                                              m_Folder / "Game_Data"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        for (;;)
+        {
+            if (!hiddenFolders().empty())
+            {
+                kill(pid, SIGKILL);
+                killed = true;
+                break;
+            }
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                break;
+            usleep(500);
+        }
+        if (killed)
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+        killed = killed && WIFSIGNALED(status);
+        fs::remove_all(m_Folder / "Game_Data");
+    }
+    ASSERT_TRUE(killed) << "every build ended before it could be killed";
+    ASSERT_FALSE(hiddenFolders().empty());
+
+    // One of a build that still runs (this process), and one of no build.
+    const std::string running = hidden + std::to_string(getpid()) + "-AbCdEf";
+    fs::create_directory(m_Folder / running);
+    const std::string other = hidden + "mine";
+    fs::create_directory(m_Folder / other);
+    const CommandRun run = Build();
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::vector<std::string> kept = hiddenFolders(), expected = {running, other};
+    std::sort(kept.begin(), kept.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected);
+}
+} // namespace
+
+namespace
+{
+// A black PNG of any size at little cost: one bit a pixel, rows of zeros
+// that deflate packs a thousandfold, and a private chunk of padding that
+// brings the file to `fileBytes`, so that it may claim as many pixels as a
+// file of that size can hold.
+void WriteBlackPng(const std::string& path, int width, int height, size_t fileBytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::vector<uint8_t> padding(fileBytes, 0);
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("quLt"), padding.data(), padding.size());
+    std::vector<uint8_t> row(size_t(width + 7) / 8, 0);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+} // namespace
+
+// Texture sizes are reckoned in 64 bits and bounded by the builder's limit
+// before anything is allocated: an image whose decoded pixels would pass it
+// is refused before it is decoded, and a texture whose pixels in their
+// format (all six faces, all slices, all levels) would pass it is refused
+// as too large.
+TEST_F(BuildCommandTest, TexturesPastTheBuildersLimitAreRefusedAsTooLarge)
+{
+    WriteBlackPng(m_Folder / "huge.png", 16000, 16000, 995 * 1024);
+    WriteBlackPng(m_Folder / "large.png", 4096, 4096, 64 * 1024);
+    WriteBlackPng(m_Folder / "face.png", 1024, 1024, 4 * 1024);
+    const std::string scenes = R"({"scenes": [{"name": "S"}], "assets": [)";
+    const std::string faces = R"("face.png", "face.png", "face.png", "face.png", "face.png", "face.png")";
+    const struct
+    {
+        const char* label;
+        std::string assets;
+        std::string error;
+    } cases[] = {
+        {"float pixels with mip levels", R"({"name": "A", "class": "Texture2D", "image": "huge.png", "format": "RGBAFloat", "mipmaps": true})",
+         "$.assets[0].image: not a readable PNG file: its size (16000 x 16000) is too large: its pixels take 1024000000 "
+         "bytes, more than the 67108864 the builder decodes"},
+        {"the default format", R"({"name": "A", "class": "Texture2D", "image": "huge.png"})",
+         "$.assets[0].image: not a readable PNG file: its size (16000 x 16000) is too large"},
+        {"an image within the limit in float pixels",
+         R"({"name": "A", "class": "Texture2D", "image": "large.png", "format": "RGBAFloat"})",
+         "$.assets[0]: the texture is too large: its pixels take 268435456 bytes, more than the 67108864 the builder "
+         "writes for one texture"},
+        {"six faces", R"({"name": "A", "class": "Cubemap", "format": "RGBAFloat", "faces": [)" + faces + "]}",
+         "$.assets[0]: the texture is too large: its pixels take 100663296 bytes"},
+        {"slices", R"({"name": "A", "class": "Texture3D", "format": "RGBAFloat", "slices": [)" + faces + "]}",
+         "$.assets[0]: the texture is too large: its pixels take 100663296 bytes"},
+        {"images too large together",
+         R"({"name": "A", "class": "Cubemap", "faces": ["large.png", "large.png", "large.png", "large.png", "large.png", "large.png"]})",
+         "$.assets[0].faces[1]: the images are too large together: their pixels take more than 67108864 bytes"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Write("game.json", scenes + c.assets + "]}");
+        const CommandRun run = Build();
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_EQ(run.err.substr(0, c.error.size()), c.error) << run.err;
+        EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "huge.png", "large.png", "face.png"}),
+                  std::vector<std::string>{});
+    }
+    // At the limit, the texture is written.
+    Write("game.json", scenes + R"({"name": "A", "class": "Texture2D", "image": "large.png"}]})");
+    const CommandRun run = Build();
+    EXPECT_EQ(run.code, 0) << run.err;
+}

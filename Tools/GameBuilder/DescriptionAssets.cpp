@@ -1,8 +1,10 @@
 #include "Tools/GameBuilder/DescriptionAssets.h"
 
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Tools/GameBuilder/BuilderLimits.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/DescriptionValues.h"
 #include "Tools/GameBuilder/GameBuilder.h"
@@ -76,9 +78,18 @@ std::vector<RgbaImage> ReadImages(const AssetEntry& asset, const char* key, cons
         FailDescription(asset.path, std::string("the asset has no \"") + key + "\" (" + what + ")");
     if (!list->IsArray() || list->Empty())
         FailDescription(path, std::string("expects an array of PNG file paths (") + what + ")");
+    // The builder's limit holds for the images of one texture together.
     std::vector<RgbaImage> images;
+    uint64_t decoded = 0;
     for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+    {
         images.push_back(ReadImage((*list)[i], DescriptionElementPath(path, i), asset.folder));
+        decoded += images.back().pixels.size();
+        if (decoded > kMaxBuiltObjectBytes)
+            FailDescription(DescriptionElementPath(path, i),
+                            "the images are too large together: their pixels take more than " +
+                                std::to_string(kMaxBuiltObjectBytes) + " bytes");
+    }
     return images;
 }
 

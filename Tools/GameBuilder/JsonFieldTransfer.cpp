@@ -8,6 +8,7 @@
 #include "Runtime/Serialization/MemorySerialization.h"
 #include "Runtime/Serialization/Transfer/TransferBase.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
+#include "Tools/GameBuilder/BuilderLimits.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/DescriptionValues.h"
 
@@ -68,7 +69,7 @@ const JsonFieldScalar* FindJsonFieldScalar(const char* typeName)
 
 // One object's stored form may not grow past this, nor an array past this
 // many elements: a description is outside input.
-constexpr size_t kMaxJsonStoredBytes = size_t(64) << 20;
+constexpr size_t kMaxJsonStoredBytes = size_t(kMaxBuiltObjectBytes);
 constexpr size_t kMaxJsonArrayElements = size_t(1) << 20;
 
 bool HoldsArray(const TypeTreeIterator& it, TypeTreeIterator& array)

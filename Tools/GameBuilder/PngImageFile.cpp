@@ -19,6 +19,7 @@ struct MemoryInput
     const uint8_t* bytes;
     size_t size;
     size_t offset;
+    uint64_t maxPixelBytes;
 };
 
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
@@ -67,6 +68,13 @@ bool DecodeInto(png_structp png, png_infop info, MemoryInput& input, RgbaImage& 
     {
         fault = "its size (" + std::to_string(width) + " x " + std::to_string(height) +
                 ") needs more pixels than the file can hold";
+        return false;
+    }
+    if (uint64_t(width) * height * 4 > input.maxPixelBytes)
+    {
+        fault = "its size (" + std::to_string(width) + " x " + std::to_string(height) + ") is too large: its pixels take " +
+                std::to_string(uint64_t(width) * height * 4) + " bytes, more than the " +
+                std::to_string(input.maxPixelBytes) + " the builder decodes";
         return false;
     }
     const int colorType = png_get_color_type(png, info);
@@ -124,7 +132,7 @@ bool EncodeFrom(png_structp png, png_infop info, const RgbaImage& image, PngEnco
 }
 } // namespace
 
-bool DecodePngImage(const uint8_t* bytes, size_t size, RgbaImage& image, std::string* error)
+bool DecodePngImage(const uint8_t* bytes, size_t size, RgbaImage& image, std::string* error, uint64_t maxPixelBytes)
 {
     image = RgbaImage();
     if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0)
@@ -136,7 +144,7 @@ bool DecodePngImage(const uint8_t* bytes, size_t size, RgbaImage& image, std::st
     ErrorText errorText;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errorText, &RecordError, &IgnoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    MemoryInput input{bytes, size, 0};
+    MemoryInput input{bytes, size, 0, maxPixelBytes};
     std::vector<png_bytep> rows;
     std::string fault;
     const bool decoded = info != nullptr && DecodeInto(png, info, input, image, rows, fault);
@@ -149,12 +157,12 @@ bool DecodePngImage(const uint8_t* bytes, size_t size, RgbaImage& image, std::st
     return false;
 }
 
-bool ReadPngImageFile(const char* path, RgbaImage& image, std::string* error)
+bool ReadPngImageFile(const char* path, RgbaImage& image, std::string* error, uint64_t maxPixelBytes)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     const InputFileStatus status = ReadInputFile(path, kMaxPngFileBytes, bytes);
     if (status == kInputFileOK)
-        return DecodePngImage(bytes.data(), bytes.size(), image, error);
+        return DecodePngImage(bytes.data(), bytes.size(), image, error, maxPixelBytes);
     image = RgbaImage();
     if (error)
         *error = (status == kInputFileMissing       ? std::string("no such file")

@@ -2,8 +2,11 @@
 // PNG files of the builder's textures, through libpng: decoded into 8-bit
 // RGBA whatever their colour type and depth, and encoded from it (tests make
 // their images this way). Rows lie top row first, as in the file. A PNG is
-// outside input: its size is checked against the file's before the pixels
-// are allocated, and libpng's faults come back as errors. Any thread.
+// outside input: its size is checked against the file's, and its decoded
+// pixels (width x height x 4 bytes) against a bound, before the pixels are
+// allocated, and libpng's faults come back as errors. Any thread.
+
+#include "Tools/GameBuilder/BuilderLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +23,13 @@ struct RgbaImage
 // The largest side of a texture image.
 constexpr int kMaxPngImageSide = 16384;
 
-bool DecodePngImage(const uint8_t* bytes, size_t size, RgbaImage& image, std::string* error);
+// An image whose decoded pixels would pass maxPixelBytes is refused as too
+// large.
+bool DecodePngImage(const uint8_t* bytes, size_t size, RgbaImage& image, std::string* error,
+                    uint64_t maxPixelBytes = kMaxBuiltObjectBytes);
 // Reads a regular file (never a FIFO or a device) and decodes it.
-bool ReadPngImageFile(const char* path, RgbaImage& image, std::string* error);
+bool ReadPngImageFile(const char* path, RgbaImage& image, std::string* error,
+                      uint64_t maxPixelBytes = kMaxBuiltObjectBytes);
 
 enum PngEncodeChannels
 {

@@ -8,9 +8,12 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/TextureMipChain.h"
+#include "Tools/GameBuilder/BuilderLimits.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -65,6 +68,21 @@ bool CheckImage(const RgbaImage& image, std::string* error)
                                " pixels on a side");
     return true;
 }
+
+// The texture's pixels in its format, sized in 64 bits before anything is
+// allocated: a size past the builder's limit is refused, never cut down.
+bool CheckTextureBytes(int64_t bytes, std::string* error)
+{
+    if (bytes >= 0 && uint64_t(bytes) <= kMaxBuiltObjectBytes)
+        return true;
+    return Fail(error, "the texture is too large: its pixels take " + std::to_string(bytes) + " bytes, more than the " +
+                           std::to_string(kMaxBuiltObjectBytes) + " the builder writes for one texture");
+}
+
+int64_t ChainBytes(int width, int height, TextureFormat format, bool mipMaps)
+{
+    return mipMaps ? CalculateFullMipChainSize(width, height, format) : CalculateImageSize(width, height, format);
+}
 } // namespace
 
 TextureFormat TextureWriterFormatFromName(const std::string& name)
@@ -90,10 +108,10 @@ bool EncodeTextureImageChain(const RgbaImage& image, TextureFormat format, int l
         return false;
     const int width = image.width, height = image.height;
     if (levels < 1 || levels > CalculateMipMapCount3D(width, height, 1) ||
-        size_t(CalculateMipChainSize(width, height, format, levels)) > size)
+        uint64_t(CalculateMipChainSize(width, height, format, levels)) > size)
         return Fail(error, "the mip levels do not fit the texture");
-    const size_t rgbaSize = size_t(CalculateFullMipChainSize(width, height, kTexFormatRGBA32));
-    std::vector<uint8_t> rgba(rgbaSize);
+    // A third more than the image's own pixels, which are in memory already.
+    std::vector<uint8_t> rgba(size_t(CalculateFullMipChainSize(width, height, kTexFormatRGBA32)));
     CopyBottomRowFirst(image, rgba.data());
     if (levels > 1)
         GenerateMipChain(rgba.data(), width, height, 1, kTexFormatRGBA32, rgba.size());
@@ -108,6 +126,8 @@ Texture2D* CreateTexture2DFromImage(GameBuilder& builder, const RgbaImage& image
                                     std::string* error)
 {
     if (!CheckImage(image, error))
+        return nullptr;
+    if (!CheckTextureBytes(ChainBytes(image.width, image.height, format, mipMaps), error))
         return nullptr;
     Texture2D& texture = builder.CreateObject<Texture2D>();
     const int levels = mipMaps ? CalculateMipMapCount3D(image.width, image.height, 1) : 1;
@@ -145,6 +165,9 @@ Cubemap* CreateCubemapFromImages(GameBuilder& builder, const std::vector<RgbaIma
         Fail(error, "the faces of a cube map have a power-of-two size");
         return nullptr;
     }
+    const int64_t faceBytes = ChainBytes(size, size, format, mipMaps);
+    if (!CheckTextureBytes(faceBytes > INT64_MAX / 6 ? INT64_MAX : faceBytes * 6, error))
+        return nullptr;
     Cubemap& cubemap = builder.CreateObject<Cubemap>();
     const int levels = mipMaps ? CalculateMipMapCount3D(size, size, 1) : 1;
     if (!cubemap.InitTexture(size, size, format, mipMaps ? kTextureInitMipMap : 0, 6, levels))
@@ -182,13 +205,15 @@ Texture3D* CreateTexture3DFromImages(GameBuilder& builder, const std::vector<Rgb
         Fail(error, "a volume texture takes an uncompressed format");
         return nullptr;
     }
+    const int levels = mipMaps ? CalculateMipMapCount3D(width, height, depth) : 1;
+    if (!CheckTextureBytes(int64_t(ComputeTexture3DDataSize(width, height, depth, format, levels)), error))
+        return nullptr;
     Texture3D& texture = builder.CreateObject<Texture3D>();
     if (!texture.InitTexture(width, height, depth, format, mipMaps))
     {
         Fail(error, "the volume texture can not be made in that size and format");
         return nullptr;
     }
-    const int levels = mipMaps ? CalculateMipMapCount3D(width, height, depth) : 1;
     const uint64_t rgbaSize = ComputeTexture3DDataSize(width, height, depth, kTexFormatRGBA32, levels);
     std::vector<uint8_t> rgba(static_cast<size_t>(rgbaSize));
     const size_t sliceBytes = size_t(width) * height * 4;
