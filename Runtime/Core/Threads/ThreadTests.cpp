@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -294,10 +295,16 @@ TEST(Thread, RunningTimeCountsCpuTimeAndIsZeroForUnknownThreads)
         [](void* data) -> void*
         {
             Spin* s = static_cast<Spin*>(data);
-            double start = Now();
+            // Spin on the thread's own CPU clock: under load a wall-clock spin
+            // may get only a sliver of a core.
             volatile double sink = 0;
-            while (Now() - start < 0.1)
-                sink = sink + 1.0;
+            timespec used{};
+            do
+            {
+                for (int i = 0; i < 10000; ++i)
+                    sink = sink + 1.0;
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+            } while (used.tv_sec == 0 && used.tv_nsec < 100000000);
             s->spun = true;
             while (!s->thread.IsQuitSignaled())
                 Thread::Sleep(0.001);
