@@ -1205,6 +1205,11 @@ GfxThreadingMode GetGfxThreadingMode()
     return gGfxThreadingMode;
 }
 
+bool GfxDevice::IsThreaded() const
+{
+    return gGfxThreadingMode == kGfxThreadingModeThreaded && IsGfxDeviceCreated() && &GetGfxDevice() == this;
+}
+
 void DestroyGfxDevice()
 {
     if (gMainGfxDevice == nullptr)
