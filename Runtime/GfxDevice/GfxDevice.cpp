@@ -1224,6 +1224,11 @@ GfxThreadingMode GetGfxThreadingMode()
     return gGfxThreadingMode;
 }
 
+bool GfxDevice::IsThreaded() const
+{
+    return gGfxThreadingMode == kGfxThreadingModeThreaded && IsGfxDeviceCreated() && &GetGfxDevice() == this;
+}
+
 void DestroyGfxDevice()
 {
     if (gMainGfxDevice == nullptr)

@@ -400,6 +400,9 @@ public:
     bool IsInsideFrame() const { return m_InsideFrame; }
     bool IsRecording() const { return m_IsRecording; }
     bool IsThreadable() const { return m_IsThreadable; }
+    // Whether a worker thread owns the real device behind this one: true
+    // only for the main device while the client runs with a worker.
+    bool IsThreaded() const;
     int GetActiveCubeFace() const { return m_ActiveCubeFace; }
     bool GetInvertProjectionMatrix() const { return m_InvertProjectionMatrix; }
     bool GetUserBackfaceMode() const { return m_UserBackfaceMode; }

@@ -160,6 +160,11 @@ void ParseGfxDeviceArgs()
         gDeviceSelection.referenceRasterizer = true;
 }
 
+void RequestGfxDeviceType(int renderer)
+{
+    gDeviceSelection.forcedRenderer = renderer;
+}
+
 const GfxDeviceSelection& GetGfxDeviceSelection()
 {
     return gDeviceSelection;

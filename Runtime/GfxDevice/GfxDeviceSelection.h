@@ -51,6 +51,9 @@ struct GfxDeviceSelection
 };
 
 void ParseGfxDeviceArgs();
+// Forces the renderer as an option would, over what the options chose (the
+// shell asks for the null device in batch mode). The OpenGL level stays.
+void RequestGfxDeviceType(int renderer);
 const GfxDeviceSelection& GetGfxDeviceSelection();
 // Back to the start values (no options). Tests.
 void ResetGfxDeviceSelection();

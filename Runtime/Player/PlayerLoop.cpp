@@ -180,7 +180,7 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
         gInPlayerLoop = false;
         return;
     }
-    const bool threadedDevice = device.GetFrameStatsTiming() == 1;
+    const bool threadedDevice = device.IsThreaded();
 
     CALL_PLAYER_LOOP_HOOK(CloudWebServicesUpdate);
     CALL_PLAYER_LOOP_HOOK(NScreenUpdate);

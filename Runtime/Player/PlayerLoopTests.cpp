@@ -17,6 +17,7 @@
 #include "Runtime/Player/Services/IPlayerInput.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Player/Services/IScriptingStaticCalls.h"
+#include "Runtime/Player/Services/ISoftwareCursor.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TimeManagerClock.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
@@ -143,7 +144,8 @@ public:
         valid = recovers;
         return recovers;
     }
-    int GetFrameStatsTiming() const override { return threaded ? 1 : 0; }
+    // Direct3D 12 answers 1 here and still runs direct.
+    int GetFrameStatsTiming() const override { return frameStatsTiming; }
     void BeginFrame() override
     {
         LoopRecord("BeginFrame");
@@ -165,7 +167,7 @@ public:
 
     bool valid = true;
     bool recovers = true;
-    bool threaded = false;
+    int frameStatsTiming = 0;
     bool sRGBWrite = true;
     void SetMaxVSync(int value) { m_MaxVSyncInterval = value; }
 };
@@ -337,6 +339,7 @@ protected:
         SetPlayerInput(nullptr);
         SetScreenManager(nullptr);
         SetGfxDeviceForTests(m_SavedDevice);
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
         SetIVRDevice(nullptr);
         for (size_t i = 0; i < m_SavedManagers.size(); ++i)
             SetManagerInContext(kLoopTestSlots[i], m_SavedManagers[i]);
@@ -555,9 +558,20 @@ TEST_F(PlayerLoopTest, DirectDevicePresentsAtTheStartOfTheNextFrameAndAtOnceAfte
     EXPECT_EQ((LoopTrace{"Frame", "ResetFrameStats", "EndFrame"}), PresentEvents(Frame(0)));
 }
 
+TEST_F(PlayerLoopTest, ADirectDeviceWhoseStatsTimingIsOneStillPresentsAtTheNextFrame)
+{
+    m_Device.frameStatsTiming = 1;
+    ASSERT_FALSE(m_Device.IsThreaded());
+    EXPECT_EQ((LoopTrace{"Frame", "ResetFrameStats", "EndFrame", "Present"}), PresentEvents(Frame(0)));
+    EXPECT_EQ((LoopTrace{"Frame", "ResetFrameStats", "EndFrame"}), PresentEvents(Frame(0)));
+    EXPECT_EQ((LoopTrace{"Frame", "Present", "ResetFrameStats", "EndFrame"}), PresentEvents(Frame(0)));
+}
+
 TEST_F(PlayerLoopTest, ThreadedDevicePresentsEveryFrameAtItsEnd)
 {
-    m_Device.threaded = true;
+    // The client with a worker thread: the threading mode says so.
+    SetGfxThreadingMode(kGfxThreadingModeThreaded);
+    ASSERT_TRUE(m_Device.IsThreaded());
     for (int frame = 0; frame < 3; ++frame)
         EXPECT_EQ((LoopTrace{"Frame", "EndFrame", "Present", "ResetFrameStats"}), PresentEvents(Frame(0))) << frame;
     m_Screen.pendingChange = true;
@@ -653,8 +667,31 @@ TEST_F(PlayerLoopTest, LostDeviceSkipsTheFrameOrOnlyItsRendering)
     EXPECT_EQ("ClearFrameState", trace.back());
 }
 
+// A software cursor texture is set: its drawing lands in the trace, with
+// the sRGB-write state it was drawn under.
+class LoopTestCursor : public ICursorState, public IScreenDrawing
+{
+public:
+    Texture* GetSoftwareCursorTexture() override { return reinterpret_cast<Texture*>(&storage); }
+    Vector2f GetCursorHotspot() override { return Vector2f(0, 0); }
+    Vector2f GetMousePosition() override { return Vector2f(10, 10); }
+    void GetDeviceMatrices(Matrix4x4f&, Matrix4x4f&, Matrix4x4f&) override {}
+    void RestoreDeviceMatrices(const Matrix4x4f&, const Matrix4x4f&, const Matrix4x4f&) override {}
+    void LoadFullScreenPixelMatrix() override {}
+    int GetTextureGLWidth(Texture&) override { return 16; }
+    int GetTextureGLHeight(Texture&) override { return 16; }
+    void DrawGUITextureDefault(const Rectf&, Texture*, ColorRGBA32, Object*) override
+    {
+        LoopRecord(std::string("SoftwareCursor sRGB ") + (GetGfxDevice().GetSRGBWrite() ? "1" : "0"));
+    }
+    int storage = 0;
+};
+
 TEST_F(PlayerLoopTest, RenderStepDrawsEachActiveDisplayAndRestoresSRGBWrite)
 {
+    LoopTestCursor cursor;
+    SetCursorState(&cursor);
+    SetScreenDrawing(&cursor);
     class TwoDisplays : public LoopTestScreen
     {
     public:
@@ -668,9 +705,13 @@ TEST_F(PlayerLoopTest, RenderStepDrawsEachActiveDisplayAndRestoresSRGBWrite)
     PlayerRender(true);
     // The fixture's screen again before this one goes out of scope.
     SetScreenManager(&m_Screen);
+    SetScreenDrawing(nullptr);
+    SetCursorState(nullptr);
+    // The software cursor on display 0 only, once per eye, sRGB writing off.
     EXPECT_EQ((LoopTrace{"BeginFrame", "SelectDisplay 0", "UIRenderOverlays 0", "GUIRepaintDisplay 0",
-                         "GUIRepaintDisplay 0", "SelectDisplay 2", "UIRenderOverlays 2", "GUIRepaintDisplay 2",
-                         "GUIRepaintDisplay 2", "EndGeometryJobFrame", "EndFrame", "Present", "SelectDisplay 0"}),
+                         "SoftwareCursor sRGB 0", "GUIRepaintDisplay 0", "SoftwareCursor sRGB 0", "SelectDisplay 2",
+                         "UIRenderOverlays 2", "GUIRepaintDisplay 2", "GUIRepaintDisplay 2", "EndGeometryJobFrame",
+                         "EndFrame", "Present", "SelectDisplay 0"}),
               gLoopTrace);
     EXPECT_TRUE(m_Device.sRGBWrite);
     EXPECT_FALSE(gFramePendingPresent);

@@ -9,6 +9,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/SoftwareCursor.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderQuality.h"
@@ -100,7 +101,8 @@ void DrawDisplayOverlays(GfxDevice& device, int displayIndex)
     device.SetSRGBWrite(false);
     if (gPlayerLoopCallbacks.GUIRepaintDisplay)
         gPlayerLoopCallbacks.GUIRepaintDisplay(displayIndex);
-    // The software cursor, on display 0 only, joins with the hardware cursor.
+    if (displayIndex == 0)
+        DrawSoftwareCursor();
     device.SetSRGBWrite(sRGBWrite);
 }
 } // namespace

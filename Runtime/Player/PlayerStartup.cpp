@@ -34,6 +34,7 @@
 #include "Runtime/Storage/Files/FileUtilities.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 
 namespace
@@ -161,6 +162,13 @@ bool PlayerInitEngineNoGraphics(const QueltStr& dataFolder)
     return true;
 }
 
+void LoadInternalErrorShader()
+{
+    // Shaders that can not run share the error shader's form from now on.
+    SetBuiltinShaderLookup(&FindBuiltinShader);
+    Shader::GetErrorShader();
+}
+
 bool InitializeEngineGraphics()
 {
     if (gEngineGraphicsInitialized)
@@ -178,15 +186,13 @@ bool InitializeEngineGraphics()
     CreateJobSystem();
     Object::CallPostInitializeClass();
     Quelt::GameObject::InitializeMessageHandlers();
+    // The built-in textures come from the render settings' class set-up
+    // (post-initialisation, once the device exists). The table is
+    // registered anew after every clean-up, which empties it.
+    InitializeBuiltinResources();
+    LoadInternalErrorShader();
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
         settings->LoadShaders();
-    // The built-in textures come from the render settings' class set-up
-    // (post-initialisation, once the device exists).
-    // Shaders that can not run share the error shader's form from now on.
-    if (BuiltinResourceManager* resources = GetBuiltinResourceManager(); resources && !resources->AreAllResourcesAllowed())
-        InitializeBuiltinResources();
-    SetBuiltinShaderLookup(&FindBuiltinShader);
-    Shader::GetErrorShader();
     gEngineGraphicsInitialized = true;
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
     return true;
@@ -198,6 +204,13 @@ bool PlayerInitEngineGraphics()
     {
         AddFatalErrorDetails("InitializeEngineGraphics failed");
         printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const QueltStr unsupported = CheckGPUSupported(GetGfxDevice().GetRenderer());
+    if (!unsupported.empty())
+    {
+        AddFatalErrorDetails("%s", unsupported.c_str());
+        printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
         return false;
     }
     StartHardwareStatsReport();
@@ -218,6 +231,9 @@ bool PlayerInitEngineGraphics()
 
 bool SetupScreenFromPreferences()
 {
+    // The quality stored from the command line applies in this run.
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->AwakeFromLoad(kAwakeDefault);
     const PlayerSettings* settings = GetPlayerSettings();
     int width = PlayerPrefs::GetInt("Screenmanager Resolution Width", settings ? settings->GetDefaultScreenWidth() : 0);
     int height =
@@ -250,6 +266,7 @@ void BeginFirstLevel()
 
 AsyncOperation* LoadFirstLevel(bool async)
 {
+    GetPlayerSceneManager().ClearDontDestroyOnLoadScene();
     if (Object* time = GetManagerPtrFromContext(ManagerContext::kTimeManager))
         static_cast<TimeManager*>(time)->ResetTime(true);
     BuildSettings* build = GetBuildSettingsPtr();

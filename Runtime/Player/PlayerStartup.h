@@ -21,6 +21,9 @@ void RegisterBuiltinResourceFiles(const QueltStr& dataFolder);
 bool PlayerInitEngineGraphics();
 // Once; later calls return true at once until CleanupEngine.
 bool InitializeEngineGraphics();
+// Built-in shaders are looked up in the built-in resources from now on, and
+// the error shader is loaded from them.
+void LoadInternalErrorShader();
 
 // Switches the screen to the stored mode (the player settings' defaults
 // where nothing is stored); false when the screen could not switch.

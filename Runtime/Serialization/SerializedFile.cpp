@@ -173,6 +173,7 @@ int SerializedFile::ReadHeaderAndMetadata(const char* path)
     m_TargetPlatform = metadata.targetPlatform;
     m_HasTypeTrees = metadata.hasTypeTrees;
     m_Types.swap(metadata.types);
+    m_TypeOrder.swap(metadata.typeOrder);
     m_Objects.reserve(metadata.objects.size());
     m_Objects.assign(metadata.objects.begin(), metadata.objects.end());
     m_ScriptTypes.assign(metadata.scriptTypes.begin(), metadata.scriptTypes.end());

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class FileCacheReader;
 class Object;
@@ -73,6 +74,8 @@ public:
 
     const TypeMap& GetTypes() const { return m_Types; }
     TypeMap& GetTypes() { return m_Types; }
+    // The class IDs of GetTypes in the order the file stores them.
+    const std::vector<int32_t>& GetTypeOrder() const { return m_TypeOrder; }
     const SerializedFileExternals& GetExternals() const { return m_Externals; }
     SerializedFileExternals& GetExternals() { return m_Externals; }
     const dynamic_array<ObjectInfo>& GetObjects() const { return m_Objects; }
@@ -108,6 +111,7 @@ private:
     void ReportMismatch(Object& object, int classID, uint64_t expected, uint64_t read) const;
 
     TypeMap m_Types;
+    std::vector<int32_t> m_TypeOrder;
     int64_t m_ReadOffset = 0;
     int64_t m_ReadSize = 0;
     dynamic_array<ObjectInfo> m_Objects;

@@ -338,6 +338,8 @@ bool ParseBlock(MetadataReader<kSwap>& reader, const SerializedFileHeader& heade
             if (!type.typeTree)
                 return false;
         }
+        if (out.types.find(classID) == out.types.end())
+            out.typeOrder.push_back(classID);
         SerializedType& slot = out.types[classID];
         if (slot.typeTree != type.typeTree)
             QUELT_DELETE(slot.typeTree, kMemTypeTree);

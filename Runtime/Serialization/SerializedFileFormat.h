@@ -96,6 +96,8 @@ struct SerializedFileMetadata
     int32_t targetPlatform = -2;
     bool hasTypeTrees = false;
     std::map<int32_t, SerializedType> types;
+    // The class IDs of types in the order the file stores them, each once.
+    std::vector<int32_t> typeOrder;
     dynamic_array<ObjectInfo> objects;
     dynamic_array<LocalSerializedObjectIdentifier> scriptTypes;
     std::vector<FileIdentifier> externals;

@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
-# The graphics device the play command ends up with: the demo game (meant to
-# be seen, so its build settings list OpenGL Core, then the null device)
-# starts OpenGL Core in batch mode too, or the null device where Mesa makes
-# no context; with "-force-glcore" the forced renderer is named first and the
-# OpenGL Core device starts (where Mesa makes no context, the null device of
-# the build settings follows); a game of a hundred frames, built for batch
-# runs, plays them all on the null device.
+# The graphics device the play command ends up with in batch mode: the null
+# device, asked for by the player whatever the game lists first (the demo,
+# meant to be seen, lists OpenGL Core first) and whatever renderer the
+# command line forces ("-force-glcore"); a game of a hundred frames, built
+# for batch runs, plays them all on the null device.
 #   PlayNullDevice.sh BUILDER PLAYER FRAMES_DESCRIPTION WORK
 # PLAYER sits beside the demo game's data folder, as the play command runs it.
 set -uo pipefail
@@ -23,11 +21,6 @@ null_device_lines="NullGfxDevice:
     Renderer: Null Device
     Vendor:   Quelt Technologies"
 
-# The first line of the text in the log, or 0.
-line_of() {
-  grep -nxF -- "$1" "$log" | head -n 1 | cut -d: -f1 || true
-}
-
 # Runs the player with the arguments and expects the exit code (0 unless
 # EXPECTED_RC says otherwise).
 play() {
@@ -38,30 +31,15 @@ play() {
   [ "$rc" -eq "${EXPECTED_RC:-0}" ] || fail "exit code $rc"
 }
 
-# The play command: OpenGL Core where Mesa makes a context, else the null
-# device, never both.
-log="$work/demo.log"
-play "$player"
-grep -q "^Forcing GfxDevice" "$log" && fail "a renderer was forced without an option"
-if grep -q "^OPENGL LOG: Creating OpenGL " "$log"; then
-  grep -qF "NullGfxDevice:" "$log" && fail "a null device besides the OpenGL Core device"
-else
-  grep -qzF -- "$null_device_lines" "$log" || fail "no null device lines"
-fi
-
-# Forced OpenGL Core: the OpenGL device, or the build settings' null device
-# where no context can be made.
-log="$work/glcore.log"
-play "$player" -force-glcore
-forcing=$(line_of "Forcing GfxDevice: OpenGL Core")
-[ -n "$forcing" ] && [ "$forcing" -gt 0 ] || fail "no line \"Forcing GfxDevice: OpenGL Core\""
-if grep -q "^OPENGL LOG: Creating OpenGL " "$log"; then
-  grep -qF "NullGfxDevice:" "$log" && fail "a null device besides the forced OpenGL Core device"
-else
-  null=$(line_of "NullGfxDevice:")
-  [ -n "$null" ] && [ "$null" -gt "$forcing" ] || fail "the null device does not follow the forced renderer"
-  grep -qzF -- "$null_device_lines" "$log" || fail "no null device lines"
-fi
+# The play command, with and without a forced renderer: the null device
+# is named as forced, and no OpenGL device starts.
+for forced in "" -force-glcore; do
+  log="$work/demo${forced}.log"
+  play "$player" $forced
+  grep -qxF "Forcing GfxDevice: Null" "$log" || fail "no line \"Forcing GfxDevice: Null\" ($forced)"
+  grep -q "^OPENGL LOG: Creating OpenGL " "$log" && fail "an OpenGL device in batch mode ($forced)"
+  grep -qzF -- "$null_device_lines" "$log" || fail "no null device lines ($forced)"
+done
 
 # A hundred frames on the null device.
 log="$work/frames.log"
@@ -75,4 +53,4 @@ expected=$(seq 1 100 | sed 's/^/Frame /' | tr '\n' ',')
 actual=$(grep -E "^Frame [0-9]+$" "$log" | tr '\n' ',')
 [ "$actual" = "$expected" ] || fail "$frames frame lines: $actual"
 
-echo "OK: the demo's device, forced OpenGL Core, 100 frames on the null device"
+echo "OK: the null device for the demo, with -force-glcore too, 100 frames on the null device"

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
+#include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ProgramBinaryCacheGLES.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -219,6 +220,8 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
     BatchModeWindowCell* batchWindow = nullptr;
     if (gBatchMode)
     {
+        // Nothing is shown: the null device, whatever the game lists first.
+        RequestGfxDeviceType(kGfxRendererNull);
         const WideString title = Utf8ToWide(GetProductNameSetting().c_str());
         batchWindow = CreateBatchModeWindow(title.c_str());
         if (batchWindow == nullptr)

@@ -4,6 +4,7 @@
 // error texts, window classes, text conversion at the Windows boundary.
 // Main thread.
 
+#include "Compat/Win32/Win32Exceptions.h"
 #include "Compat/Win32/Win32Window.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 
@@ -35,6 +36,19 @@ QueltStr WideToUtf8(const char16_t* text);
 
 void EnableProcessDPIAwareness();
 void CheckDebugBreakRequest();
+
+// The crash path, on the faulting thread: after the crash reporter has
+// installed itself, TopLevelExceptionFilter takes its place as the
+// process's unhandled-exception filter, writes "Crash!!!" and the stack of
+// the faulting context to the log, then hands the crash to the reporter.
+void InstallTopLevelExceptionFilter();
+LONG TopLevelExceptionFilter(EXCEPTION_POINTERS* exceptionPointers);
+namespace winutils
+{
+// Once per process: a second crash while this runs prints one line and
+// gives the exception back; later ones print nothing.
+LONG ProcessInternalCrash(EXCEPTION_POINTERS* exceptionPointers, bool handOffAllowed);
+} // namespace winutils
 
 void SetAppInstanceHandle(HINSTANCE instance);
 HINSTANCE GetAppInstanceHandle();

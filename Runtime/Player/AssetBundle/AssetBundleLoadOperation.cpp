@@ -296,10 +296,14 @@ bool CheckSerializedFileCompatibility(const QueltStr& path, const QueltStr& name
     if (!file || file->GetHasTypeTrees())
         return true;
     BuildSettings* settings = GetBuildSettingsPtr();
-    for (const auto& entry : file->GetTypes())
+    // In the file's order: the first difference names what is incompatible.
+    const SerializedFile::TypeMap& types = file->GetTypes();
+    for (const int32_t classID : file->GetTypeOrder())
     {
-        const int classID = entry.first;
-        const SerializedType& type = entry.second;
+        const auto stored = types.find(classID);
+        if (stored == types.end())
+            continue;
+        const SerializedType& type = stored->second;
         Hash128 expected;
         if (classID < 0)
         {

@@ -36,6 +36,7 @@ void InstallCrashReporter(const QueltStr& logPath)
     gPlayerCrashHandler->Install();
     if (!logPath.empty())
         gPlayerCrashHandler->AddFile(logPath.c_str(), "Output log file");
+    InstallTopLevelExceptionFilter();
 }
 
 void DestroyPlayerCrashHandler()

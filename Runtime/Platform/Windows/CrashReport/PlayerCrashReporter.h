@@ -9,7 +9,8 @@ class CrashHandler;
 
 // Creates the handler for the executable's folder, gives it the callback
 // and the dialogs-disabled flag, installs it and attaches the log file
-// (when logPath is not empty) as "Output log file".
+// (when logPath is not empty) as "Output log file"; then the player's own
+// top-level exception filter takes the handler's place and forwards to it.
 void InstallCrashReporter(const QueltStr& logPath);
 // Uninstalls and frees the player's handler, when there is one.
 void DestroyPlayerCrashHandler();

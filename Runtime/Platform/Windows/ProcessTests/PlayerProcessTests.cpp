@@ -17,6 +17,7 @@
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
 #include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
+#include "Tests/Support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <ftw.h>
 #include <poll.h>
 #include <spawn.h>
@@ -192,6 +194,8 @@ struct GameOptions
     bool packIntoArchive = false;
     bool withoutRuntime = false;
     bool forceSingleInstance = false;
+    int crashAtUpdate = 0; // 0: never
+    std::vector<int32_t> graphicsAPIs; // empty: the builder's list
 };
 
 class PlayerProcessTest : public ::testing::Test
@@ -221,7 +225,11 @@ public:
             builder.SetGlobalManager(0, builder.CreateObject<TimeManager>());
         std::vector<Object*> managers = builder.CreateGlobalManagers();
         if (Object* settings = managers[ManagerContext::kBuildSettings])
+        {
             static_cast<BuildSettings*>(settings)->SetScenes({QueltStr("Assets/Counter.scene")});
+            if (!options.graphicsAPIs.empty())
+                static_cast<BuildSettings*>(settings)->SetGraphicsAPIs(options.graphicsAPIs);
+        }
         if (Object* settings = managers[ManagerContext::kPlayerSettings])
         {
             static_cast<PlayerSettings*>(settings)->SetForceSingleInstance(options.forceSingleInstance);
@@ -232,6 +240,7 @@ public:
         Quelt::GameObject& counter = builder.CreateGameObject("Counter");
         UpdateCountingBehaviour& behaviour = builder.CreateObject<UpdateCountingBehaviour>();
         behaviour.m_CloseAtUpdate = options.closeAtUpdate;
+        behaviour.m_CrashAtUpdate = options.crashAtUpdate;
         counter.AddComponentInternal(&behaviour);
         builder.PlaceHierarchy("level0", counter);
         QueltStr error;
@@ -424,6 +433,143 @@ TEST_F(PlayerProcessTest, WithoutDialogsAFailedStartShowsNothingAndEndsWithOne)
     EXPECT_EQ(run.err.find("[message box"), std::string::npos) << run.err;
     // The details still reach the log.
     EXPECT_NE(run.out.find("Could..... not preload global game manager #0   i=0"), std::string::npos);
+}
+
+// What the start-up chooses shows in the same run: the device in batch mode,
+// the quality given on the command line of a windowed run, and a GPU that
+// the capabilities refuse.
+TEST_F(PlayerProcessTest, StartUpChoicesTakeEffectInTheRunThatMakesThem)
+{
+    XvfbDisplay display;
+    const std::string home = m_Folder.Path() + "/home";
+    fs::create_directory(home);
+    // The registry and the caches of the windowed runs stay in the test's folder.
+    const std::vector<std::pair<std::string, std::string>> privateFolders = {
+        {"XDG_CONFIG_HOME", home}, {"XDG_CACHE_HOME", home}, {"XDG_DATA_HOME", home}, {"TMPDIR", home}};
+    struct Case
+    {
+        const char* name;
+        bool windowed;
+        std::vector<int32_t> graphicsAPIs;
+        std::vector<std::string> arguments;
+        std::vector<std::pair<std::string, std::string>> environment;
+        int exitCode;
+        std::vector<std::string> expectedLines;
+    };
+    const Case cases[] = {
+        {"batch mode with OpenGL Core listed first",
+         false,
+         {17, 4},
+         {"-batchmode"},
+         {},
+         0,
+         {"Forcing GfxDevice: Null\n", "UpdateCountingBehaviour: renderer 4\n"}},
+        {"batch mode with OpenGL Core forced",
+         false,
+         {17, 4},
+         {"-batchmode", "-force-glcore"},
+         {},
+         0,
+         {"Forcing GfxDevice: Null\n", "UpdateCountingBehaviour: renderer 4\n"}},
+        {"a quality from the command line, windowed",
+         true,
+         {4},
+         {"-screen-quality", "2"},
+         {},
+         0,
+         {"UpdateCountingBehaviour: quality 2\n"}},
+        {"a GPU the capabilities refuse",
+         false,
+         {},
+         {"-batchmode"},
+         {{"QUELT_TEST_PLAYER_REFUSED_GPU", "1"}},
+         1,
+         {"PlayerInitEngineGraphics: GPU not supported; OpenGL 3.2 is required. Your GPU (Refused Test GPU) or "
+          "OpenGL drivers only supports OpenGL 3.0\n",
+          "item 1011: Failed to initialize player\n",
+          "item 1014: OpenGL 3.2 is required. Your GPU (Refused Test GPU) or OpenGL drivers only supports OpenGL "
+          "3.0\n"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.windowed && !display.IsRunning())
+        {
+            std::cout << "skipped \"" << c.name << "\": no X server: " << display.GetError() << "\n";
+            continue;
+        }
+        fs::remove_all(m_Data);
+        GameOptions game;
+        game.closeAtUpdate = 2;
+        game.graphicsAPIs = c.graphicsAPIs;
+        WriteGame(game);
+        RunOptions options;
+        options.arguments = c.arguments;
+        options.environment = privateFolders;
+        options.environment.insert(options.environment.end(), c.environment.begin(), c.environment.end());
+        if (c.windowed)
+            options.environment.push_back({"DISPLAY", display.GetName()});
+        options.timeoutSeconds = 120.0;
+        const RunResult run = RunGame(options);
+        // Once the log file is open, the standard error (where the "Error"
+        // dialog is written here) goes there too.
+        const std::string log = Log(run) + run.err;
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, c.exitCode) << log << run.err;
+        for (const std::string& line : c.expectedLines)
+            EXPECT_NE(log.find(line), std::string::npos) << line << " not in:\n" << log;
+
+    }
+}
+
+// A native fault in the game's code: the player's log gets the crash lines
+// with the stack of the faulting code between them, then the crash
+// reporter's line; the report folder is written and the process dies by the
+// fault's signal.
+TEST_F(PlayerProcessTest, ANativeFaultLeavesTheCrashLinesAndTheStackInThePlayerLog)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own fault handler takes the signal";
+#endif
+    GameOptions game;
+    game.crashAtUpdate = 3;
+    // Ends the run should the fault not come.
+    game.closeAtUpdate = 50;
+    WriteGame(game);
+    RunOptions options = Batch({"-silent-crashes"});
+    options.timeoutSeconds = 120.0;
+    const RunResult run = RunGame(options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 128 + SIGSEGV) << run.err;
+    const std::string log = ReadFile(m_Data + "/output_log.txt");
+    const size_t update = log.find("UpdateCountingBehaviour: update 3\n");
+    const size_t crash = log.find("Crash!!!\n");
+    const size_t begin = log.find("\n========== OUTPUTING STACK TRACE ==================\n\n");
+    const size_t end = log.find("\n========== END OF STACKTRACE ===========\n\n");
+    const size_t reporter = log.find("**** Crash! ****\n");
+    ASSERT_NE(update, std::string::npos) << log;
+    ASSERT_NE(crash, std::string::npos) << log;
+    ASSERT_NE(begin, std::string::npos) << log;
+    ASSERT_NE(end, std::string::npos) << log;
+    ASSERT_NE(reporter, std::string::npos) << log;
+    EXPECT_LT(update, crash);
+    EXPECT_LT(crash, begin);
+    EXPECT_LT(begin, end);
+    EXPECT_LT(end, reporter);
+    // The faulting function heads the stack, its callers follow.
+    const std::string stack = log.substr(begin, end - begin);
+    const size_t faulting = stack.find("UpdateCountingBehaviour::Update");
+    EXPECT_NE(faulting, std::string::npos) << stack;
+    EXPECT_NE(stack.find("PlayerLoop", faulting), std::string::npos) << stack;
+    EXPECT_EQ(Count(log, "Crash!!!"), 1) << log;
+    EXPECT_EQ(log.find("UpdateCountingBehaviour: update 4\n"), std::string::npos);
+    std::vector<fs::path> folders;
+    for (auto& entry : fs::directory_iterator(m_Folder.Path()))
+        if (entry.path().filename().string().rfind("Crash_", 0) == 0)
+            folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u) << run.err;
+    EXPECT_NE(ReadFile((folders[0] / "error.log").string()).find("== [end of error.log] =="), std::string::npos);
+    EXPECT_EQ(run.err.find("[message box"), std::string::npos) << run.err;
 }
 
 // A window of this process that answers the player's identity message, as a

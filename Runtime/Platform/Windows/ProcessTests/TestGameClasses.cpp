@@ -3,9 +3,14 @@
 #include "Compat/Win32/Win32Window.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSelection.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Player/QualitySettings.h"
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace
@@ -17,6 +22,24 @@ void OnPlayerQuit()
 void OnEngineCleanup()
 {
     printf_console("UpdateCountingBehaviour: engine clean-up\n");
+}
+
+// A null device that reports an OpenGL Core renderer below the minimum.
+class RefusedGpuDevice : public NullGfxDevice
+{
+public:
+    RefusedGpuDevice() { m_Renderer = kGfxRendererOpenGLCore; }
+};
+
+GfxDevice* CreateRefusedGpuDevice(const GfxDeviceFactoryRequest&)
+{
+    // The start-up ends at the GPU check: no other capability is read.
+    GfxDevice* device = QUELT_NEW_ALIGNED(RefusedGpuDevice, kMemGfxDevice, 32)();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.rendererString = "Refused Test GPU";
+    caps.glMajorVersion = 3;
+    caps.glMinorVersion = 0;
+    return device;
 }
 
 BOOL CloseOwnWindow(HWND window, LPARAM)
@@ -50,12 +73,29 @@ void UpdateCountingBehaviour::Update()
 {
     ++m_Updates;
     printf_console("UpdateCountingBehaviour: update %d\n", int(m_Updates));
+    if (m_Updates == 1)
+    {
+        if (IsGfxDeviceCreated())
+            printf_console("UpdateCountingBehaviour: renderer %d\n", int(GetGfxDevice().GetRenderer()));
+        if (const QualitySettings* quality = GetQualitySettingsPtr())
+            printf_console("UpdateCountingBehaviour: quality %d\n", quality->GetCurrentIndex());
+    }
     if (m_Updates == m_CloseAtUpdate)
         EnumWindows(&CloseOwnWindow, 0);
+    if (m_Updates == m_CrashAtUpdate)
+    {
+        // Address 0, known only at run time: the store is neither dropped
+        // nor turned into a trap instruction.
+        volatile int* target = reinterpret_cast<volatile int*>(uintptr_t(m_Updates - m_CrashAtUpdate));
+        *target = 1;
+    }
 }
 
 void UpdateCountingBehaviour::InitializeClass()
 {
+    const char* refused = std::getenv("QUELT_TEST_PLAYER_REFUSED_GPU");
+    if (refused != nullptr && refused[0] != '\0')
+        SetGfxDeviceFactory(kGfxRendererNull, &CreateRefusedGpuDevice);
     GlobalCallbacks::Get().playerQuit.Register(&OnPlayerQuit);
     GlobalCallbacks::Get().beforeCleanupAllObjects.Register(&OnEngineCleanup);
 }
