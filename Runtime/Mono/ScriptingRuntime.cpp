@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/FatalErrorDetails.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingRuntimeHooks.h"
 #include "Runtime/Objects/DebuggerPrompt.h"
 #include "Runtime/Objects/InternalCallRegistration.h"
@@ -73,6 +74,13 @@ std::vector<std::string> ReadCommandLineArguments()
     return arguments;
 }
 
+// An exception that ended a thread the runtime runs itself (a script's own
+// thread, the finalizer): logged as any other, and the player goes on.
+void LogUnhandledException(MonoObject* exception)
+{
+    Scripting::LogException(reinterpret_cast<ScriptingExceptionPtr>(exception), 0);
+}
+
 bool SetUpRuntime(const QueltStrArray& searchPaths, const char* configFolder, const std::vector<std::string>& arguments)
 {
     gPlatformAssemblyFolders = new QueltStrArray();
@@ -126,6 +134,7 @@ bool SetUpRuntime(const QueltStrArray& searchPaths, const char* configFolder, co
     gMono.mono_thread_set_main(gMono.mono_thread_current());
     gMono.mono_quelt_set_embeddinghostname("Quelt");
     gMono.mono_runtime_unhandled_exception_policy_set(0);
+    gMono.mono_quelt_set_unhandled_exception_handler(&LogUnhandledException);
     RegisterAllInternalCalls();
     return true;
 }
