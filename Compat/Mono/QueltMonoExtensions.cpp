@@ -22,14 +22,12 @@ namespace
 // reads back what it set.
 std::atomic<int> gVerifierMode{0};
 std::atomic<int> gSecurityMode{0};
-std::atomic<int> gUnhandledPolicy{0};
 std::atomic<bool> gIgnoreVersionAndKey{false};
 std::atomic<bool> gSocketSecurity{true};
 std::mutex gHostNameLock;
 std::string gHostName;
 
 std::atomic<QueltMonoFindPluginCallback> gFindPlugin{nullptr};
-std::atomic<QueltMonoUnhandledExceptionHandler> gUnhandledHandler{nullptr};
 
 // Is the metadata row (a TypeDef or MethodDef token) the owner of a generic
 // parameter? The GenericParam table is sorted by owner, so a binary search.
@@ -91,14 +89,6 @@ void* FindPluginClose(void* handle, void* /*userData*/)
     dlclose(handle);
     return nullptr;
 }
-
-void OnUnhandledException(MonoObject* exception, void* /*userData*/)
-{
-    if (QueltMonoUnhandledExceptionHandler handler = gUnhandledHandler.load())
-        handler(exception);
-    else
-        mono_print_unhandled_exception(exception);
-}
 } // namespace
 
 extern "C"
@@ -120,11 +110,6 @@ extern "C"
     {
         // The runtime keeps its own copies of the strings.
         mono_runtime_set_main_args(argc, const_cast<char**>(argv));
-    }
-
-    void mono_runtime_unhandled_exception_policy_set(int policy)
-    {
-        gUnhandledPolicy = policy;
     }
 
     void mono_set_ignore_version_and_key_when_finding_assemblies_already_loaded(mono_bool ignore)
@@ -223,12 +208,6 @@ extern "C"
     int mono_quelt_seh_handler(void* /*exceptionPointers*/)
     {
         return 0;
-    }
-
-    void mono_quelt_set_unhandled_exception_handler(QueltMonoUnhandledExceptionHandler handler)
-    {
-        gUnhandledHandler = handler;
-        mono_install_unhandled_exception_hook(OnUnhandledException, nullptr);
     }
 
     void* mono_loader_get_last_error(void)

@@ -36,6 +36,11 @@ extern "C"
     QUELT_MONO_API void mono_verifier_set_mode(int mode);
     QUELT_MONO_API void mono_security_set_mode(int mode);
     QUELT_MONO_API void mono_set_commandline_arguments(int argc, const char* argv[], const char* baseDirectory);
+    // 0 (legacy): an exception that ends a thread the runtime runs itself (a
+    // script's thread, the finalizer, a threadpool worker) is handed to the
+    // unhandled-exception handler and the process goes on. 1 (current, the
+    // default): the runtime's hook runs and the process ends; once legacy is
+    // set, the runtime keeps it.
     QUELT_MONO_API void mono_runtime_unhandled_exception_policy_set(int policy);
     QUELT_MONO_API void mono_set_ignore_version_and_key_when_finding_assemblies_already_loaded(mono_bool ignore);
     QUELT_MONO_API void mono_thread_push_appdomain_ref(MonoDomain* domain);
@@ -72,6 +77,8 @@ extern "C"
     QUELT_MONO_API void mono_quelt_set_embeddinghostname(const char* name);
     // Windows structured exceptions do not exist here: never handled (0).
     QUELT_MONO_API int mono_quelt_seh_handler(void* exceptionPointers);
+    // Called on the thread the exception ended (see the policy above), which
+    // is attached to the runtime.
     typedef void (*QueltMonoUnhandledExceptionHandler)(MonoObject* exception);
     QUELT_MONO_API void mono_quelt_set_unhandled_exception_handler(QueltMonoUnhandledExceptionHandler handler);
 
@@ -107,6 +114,11 @@ extern "C"
 
     // Null on a thread that is not attached (Mono 6.8 asserts there).
     QUELT_MONO_API MonoThread* mono_thread_current(void);
+    // The runtime's, noting that the embedder owns the thread's calls.
+    QUELT_MONO_API MonoThread* mono_thread_attach(MonoDomain* domain);
+    // The runtime's, with the profiler that the unhandled-exception policy
+    // needs installed first.
+    QUELT_MONO_API MonoDomain* mono_jit_init_version(const char* rootDomainName, const char* runtimeVersion);
 
     // Releases text the runtime returned.
     QUELT_MONO_API void g_free(void* memory);

@@ -3,13 +3,17 @@
 
 #include "Runtime/Core/Logging/FatalErrorDetails.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingRuntimeHooks.h"
 #include "Runtime/Objects/DebuggerPrompt.h"
 #include "Runtime/Objects/InternalCallRegistration.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Services/INativePluginLoader.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -34,6 +38,7 @@ const char* const kEntryPointNames[] = {
 static_assert(sizeof(kEntryPointNames) / sizeof(kEntryPointNames[0]) == kMonoEntryPointCount, "one name per slot");
 
 void* gLibrary = nullptr;
+std::atomic<EnvironmentExitHandler> gEnvironmentExitHandler{nullptr};
 QueltStrArray* gPlatformAssemblyFolders = nullptr;
 std::string gRuntimeFolder;
 
@@ -71,6 +76,25 @@ std::vector<std::string> ReadCommandLineArguments()
         start = stop + 1;
     }
     return arguments;
+}
+
+// An exception that ended a thread the runtime runs itself (a script's own
+// thread, the finalizer): logged as any other, and the player goes on.
+void LogUnhandledException(MonoObject* exception)
+{
+    Scripting::LogException(reinterpret_cast<ScriptingExceptionPtr>(exception), 0);
+}
+
+void Environment_Exit(int exitCode)
+{
+    if (EnvironmentExitHandler handler = gEnvironmentExitHandler.load())
+        handler(exitCode);
+    else if (Thread::CurrentThreadIsMainThread())
+        SetQuitRequested(true);
+    // Exit does not come back to the script that called it; the main thread
+    // has a frame to finish and the quit to run.
+    if (!Thread::CurrentThreadIsMainThread())
+        gMono.mono_thread_exit();
 }
 
 bool SetUpRuntime(const QueltStrArray& searchPaths, const char* configFolder, const std::vector<std::string>& arguments)
@@ -126,10 +150,18 @@ bool SetUpRuntime(const QueltStrArray& searchPaths, const char* configFolder, co
     gMono.mono_thread_set_main(gMono.mono_thread_current());
     gMono.mono_quelt_set_embeddinghostname("Quelt");
     gMono.mono_runtime_unhandled_exception_policy_set(0);
+    gMono.mono_quelt_set_unhandled_exception_handler(&LogUnhandledException);
+    // Registered calls come before the runtime's own.
+    gMono.mono_add_internal_call("System.Environment::Exit", reinterpret_cast<const void*>(&Environment_Exit));
     RegisterAllInternalCalls();
     return true;
 }
 } // namespace
+
+void SetEnvironmentExitHandler(EnvironmentExitHandler handler)
+{
+    gEnvironmentExitHandler = handler;
+}
 
 const char* GetMonoEntryPointName(int slot)
 {

@@ -26,6 +26,14 @@ const QueltStrArray* GetPlatformAssemblyFolders();
 // scripting manager.
 void SetScriptingRuntimeFolder(const char* folder);
 
+// Scripts' System.Environment.Exit: the runtime's own would stop the runtime
+// under the running engine, so the exit code goes to this handler (the
+// shell's quit), installed before the runtime loads; without one the exit
+// asks the player to quit. The call returns on the main thread, which must
+// finish its frame; any other thread that calls it ends there. Any thread.
+typedef void (*EnvironmentExitHandler)(int exitCode);
+void SetEnvironmentExitHandler(EnvironmentExitHandler handler);
+
 // The runtime's hooks into the engine.
 const char* FindPluginCallback(const char* name);
 void* FallbackLoadLibrary(const char* name, int flags, char** errorOut, void* userData);

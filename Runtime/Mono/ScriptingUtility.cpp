@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/ScriptingStackGuard.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/ManagedFrameLookup.h"
@@ -584,12 +585,17 @@ ScriptingObjectPtr InvokeMethodChecked(MonoMethod* method, void* target, void** 
         DebugStringToFile("Thread is not attached to scripting runtime", 0, __FILE__, __LINE__, 0x40001);
         return nullptr;
     }
+    if ((*exception = CheckStackRoomForManagedCall(method)))
+        return nullptr;
     return gMono.mono_runtime_invoke(method, target, arguments, reinterpret_cast<MonoObject**>(exception));
 }
 
 ScriptingObjectPtr InvokeMethodWithArguments(const ScriptingMethodMono& method, ScriptingObjectPtr target,
                                              ScriptingArguments& arguments, ScriptingExceptionPtr* exception)
 {
+    // A call that the stack has no room for fails as though the method threw.
+    if ((*exception = CheckStackRoomForManagedCall(method.method)))
+        return nullptr;
     return gMono.mono_runtime_invoke(method.method, target, arguments.InMonoFormat(),
                                      reinterpret_cast<MonoObject**>(exception));
 }

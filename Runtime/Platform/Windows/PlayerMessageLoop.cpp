@@ -1,4 +1,5 @@
 #include "Runtime/Platform/Windows/PlayerMessageLoop.h"
+#include "Runtime/Platform/Windows/PlayerExit.h"
 
 #include "Compat/Win32/Win32Sync.h"
 #include "Runtime/Platform/Windows/MainWindow.h"
@@ -287,15 +288,17 @@ int RunPlayerMessageLoop()
             if (device->GetRenderer() == kGfxRendererD3D9 && !device->IsValidState())
                 std::this_thread::sleep_for(std::chrono::milliseconds(100)); // Sleep(100)
 
-        if (services.isQuitRequested())
+        // A script's Environment.Exit quits without a chance to cancel.
+        const bool exitRequested = IsPlayerExitRequested();
+        if (exitRequested || services.isQuitRequested())
         {
             if (gPlayerShutdownDone || gPlayerQuitting)
                 continue;
             gPlayerIsRunning = false;
-            if (services.tryQuitPlayer(false))
+            if (services.tryQuitPlayer(exitRequested))
             {
                 gPlayerQuitting = true;
-                PostQuitMessage(0);
+                PostQuitMessage(GetRequestedExitCode());
                 continue;
             }
             gPlayerIsRunning = true;

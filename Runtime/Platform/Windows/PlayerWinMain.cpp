@@ -21,6 +21,7 @@
 #include "Runtime/Platform/Windows/CrashReport/PlayerCrashReporter.h"
 #include "Runtime/Platform/Windows/MainWindow.h"
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
+#include "Runtime/Platform/Windows/PlayerExit.h"
 #include "Runtime/Platform/Windows/PlayerMessageLoop.h"
 #include "Runtime/Platform/Windows/PlayerPrefs/RegistryPlayerPrefs.h"
 #include "Runtime/Platform/Windows/ScreenManagerWin.h"
@@ -197,6 +198,7 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
     const QueltStr configFolder = runtimeFolder + "/etc";
     const QueltStr libraryPath = runtimeFolder + "/mono.dll";
     SetScriptingRuntimeFolder(runtimeFolder.c_str());
+    SetEnvironmentExitHandler(&RequestPlayerExit);
     if (!LoadScriptingRuntime(searchPaths, configFolder.c_str(), libraryPath.c_str()))
         ExitWithFatalError("Failed to load mono");
     SetQuitScriptingShutdown(&ShutdownScriptingRuntimeOnQuit);
@@ -246,6 +248,8 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
         }
         CreateMainWindow();
     }
+    // The window's signal handlers exist now.
+    InstallSignalQuitDeadline();
 
     // Linked shader programs are kept in the game's temporary cache folder;
     // the names of the game's folders are known from here on.
@@ -272,7 +276,7 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
     DestroyBatchModeWindow(batchWindow);
 
     ShutDownPlayer(previousLocale);
-    return 0;
+    return GetRequestedExitCode();
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int showCommand)
