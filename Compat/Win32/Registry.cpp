@@ -490,7 +490,9 @@ LONG OpenOrCreate(HKEY key, LPCWSTR subKey, REGSAM desired, bool create, PHKEY r
     status = Walk(parent.Get(), steps, create, folder, created);
     if (status != ERROR_SUCCESS)
         return status;
-    RemoveLeftovers(folder.Get());
+    // Writers tidy up, so that reads stay one open and one value file.
+    if (create || (desired & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0)
+        RemoveLeftovers(folder.Get());
     std::lock_guard<std::mutex> lock(gKeysLock);
     const uintptr_t id = gNextKey;
     gNextKey += 4;

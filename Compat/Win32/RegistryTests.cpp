@@ -484,7 +484,7 @@ TEST_F(RegistryTest, ReadersSeeTheOldValueOrTheNewOneNeverAPart)
         EXPECT_TRUE(entry.back() == '/' || entry.find(".value") != std::string::npos) << entry;
 }
 
-TEST_F(RegistryTest, WhatKilledWritesLeaveIsRemovedWhenTheKeyIsNextOpened)
+TEST_F(RegistryTest, WhatKilledWritesLeaveIsRemovedWhenTheKeyIsNextOpenedForWriting)
 {
     ASSERT_EQ(SetA(m_Key, "v", REG_BINARY, BytesOf("old")), ERROR_SUCCESS);
     // A writer stopped by its file size limit in the middle of the value's
@@ -527,8 +527,9 @@ TEST_F(RegistryTest, WhatKilledWritesLeaveIsRemovedWhenTheKeyIsNextOpened)
     for (const std::string& name : {left[0], deleted, running})
         ASSERT_EQ(utimensat(AT_FDCWD, (key + name).c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << name;
 
+    // As the preference setters open it.
     HKEY k = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Acme\\Game", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Acme\\Game", &k), ERROR_SUCCESS);
     EXPECT_EQ(QueryA(k, "v").data, BytesOf("old"));
     RegCloseKey(k);
     std::vector<std::string> hidden;
