@@ -145,20 +145,20 @@ void OpenLogFileLocked()
     gHeldLogFile = -1;
     if (fd == -1)
         fd = OpenCheckedLogFile(true, &reason);
-    gSavedStdout = dup(STDOUT_FILENO);
-    gSavedStderr = dup(STDERR_FILENO);
-    bool ok = fd != -1 && gSavedStdout != -1 && gSavedStderr != -1;
+    bool ok = fd != -1;
     if (ok)
     {
         // The path is UTF-8 with "/" here, as the file system takes it. Both
         // streams are reopened on the file by pointing descriptors 1 and 2 at
         // it (freopen in append mode, then descriptor 2 made a duplicate of 1).
-        ok = dup2(fd, STDOUT_FILENO) != -1 && dup2(STDOUT_FILENO, STDERR_FILENO) != -1;
+        gSavedStdout = dup(STDOUT_FILENO);
+        gSavedStderr = dup(STDERR_FILENO);
+        ok = gSavedStdout != -1 && gSavedStderr != -1 && dup2(fd, STDOUT_FILENO) != -1 &&
+             dup2(STDOUT_FILENO, STDERR_FILENO) != -1;
         if (!ok)
             reason = strerror(errno);
-    }
-    if (fd != -1)
         close(fd);
+    }
     if (ok)
     {
         setvbuf(stdout, nullptr, _IONBF, 0);
@@ -166,11 +166,13 @@ void OpenLogFileLocked()
     }
     else
     {
-        // The output stays on the standard output, which says why once.
-        const QueltStr path = LogFilePath();
+        // The output stays on the standard output, which says why once. The
+        // path is taken over, not copied: nothing allocates under this lock.
+        QueltStr path;
+        path.swap(LogFilePath());
         CloseLogFileLocked();
         fprintf(stdout, "Not using the log file \"%s\": %s. The log goes to the standard output.\n", path.c_str(),
-                reason ? reason : strerror(EBADF));
+                reason);
         fflush(stdout);
     }
     gLogStream.store(stdout);
