@@ -63,14 +63,15 @@ void ReleaseHeldLogFileLocked()
 // opening a FIFO waits for a reader otherwise. Regular files get an advisory
 // lock (flock): a second player of the same game finds it held and leaves
 // the file to the first; the lock goes with the first player's process,
-// however that ends. Returns the descriptor (blocking again), or -1 with
-// the reason in `reason`.
-int OpenCheckedLogFile(bool create, const char** reason)
+// however that ends. A named path is followed through a link only when
+// `followNamedLink` is set. Returns the descriptor (blocking again), or -1
+// with the reason in `reason`.
+int OpenCheckedLogFile(bool create, bool followNamedLink, const char** reason)
 {
     int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (create)
         flags |= O_CREAT;
-    if (gLogFilePlace == kLogFileInDataFolder)
+    if (gLogFilePlace == kLogFileInDataFolder || !followNamedLink)
         flags |= O_NOFOLLOW;
     const int fd = open(LogFilePath().c_str(), flags, 0644);
     if (fd == -1)
@@ -144,7 +145,7 @@ void OpenLogFileLocked()
     int fd = gHeldLogFile;
     gHeldLogFile = -1;
     if (fd == -1)
-        fd = OpenCheckedLogFile(true, &reason);
+        fd = OpenCheckedLogFile(true, true, &reason);
     bool ok = fd != -1;
     if (ok)
     {
@@ -205,10 +206,11 @@ void StartNewLogFile()
         return;
     // Emptied rather than deleted: deleting whatever the path names would
     // let "-logfile" or the environment remove any file the user may delete
-    // (as root even "/dev/stdout"). What the checks refuse is left as it is
-    // and reported when the log would open.
+    // (as root even "/dev/stdout"). Never through a link, named or not: the
+    // file behind it is somebody's, not the last run's log. What the checks
+    // refuse is left as it is and reported when the log would open.
     const char* reason = nullptr;
-    const int fd = OpenCheckedLogFile(false, &reason);
+    const int fd = OpenCheckedLogFile(false, false, &reason);
     if (fd == -1)
         return;
     struct stat st;

@@ -28,7 +28,7 @@ void ForgetLogFilePath();
 // Each run starts a fresh log: a log file of the user at the path is emptied,
 // unless another player is writing it. The file then stays open and locked
 // until the log is opened on it (or closed), so that no later player empties
-// it either. Anything else at the path is left alone.
+// it either. Anything else at the path, a link included, is left alone.
 void StartNewLogFile();
 
 // Only a regular file of the user (or, for a named path, a character
