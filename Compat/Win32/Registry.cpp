@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -402,6 +404,60 @@ LONG Walk(int start, const std::vector<std::u16string>& steps, bool create, Fold
 }
 
 bool IsProcessorKeyPath(const std::vector<std::u16string>& steps);
+void RemoveTree(int parent, const char* name);
+
+// A temporary value file or a deleted key ("<prefix><pid>-<n>") that a write
+// or a key deletion killed half-way left behind: its process is gone, and it
+// is old enough that no writer elsewhere (another host sharing the folder, a
+// process of another PID namespace) can still be on it.
+constexpr time_t kLeftoverSeconds = 60;
+
+bool IsLeftover(int folder, const char* name, const char* prefix, time_t now)
+{
+    const size_t length = std::strlen(prefix);
+    if (std::strncmp(name, prefix, length) != 0)
+        return false;
+    long pid = 0;
+    const char* c = name + length;
+    for (; *c >= '0' && *c <= '9' && pid <= 0x7FFFFFFF; ++c)
+        pid = pid * 10 + (*c - '0');
+    if (c == name + length || *c != '-' || pid <= 0 || pid > 0x7FFFFFFF)
+        return false;
+    struct stat st;
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || now - st.st_mtime < kLeftoverSeconds)
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Only hidden entries are looked at: escaped names never start with ".".
+void RemoveLeftovers(int folder)
+{
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr)
+    {
+        ::close(fd);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    std::vector<std::string> files, keys;
+    while (struct dirent* entry = ::readdir(dir))
+    {
+        if (entry->d_name[0] != '.')
+            continue;
+        if (IsLeftover(folder, entry->d_name, ".tmp-", now))
+            files.push_back(entry->d_name);
+        else if (IsLeftover(folder, entry->d_name, ".deleted-", now))
+            keys.push_back(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : files)
+        ::unlinkat(folder, name.c_str(), 0);
+    for (const std::string& name : keys)
+        RemoveTree(folder, name.c_str());
+}
 
 LONG OpenOrCreate(HKEY key, LPCWSTR subKey, REGSAM desired, bool create, PHKEY result, LPDWORD disposition)
 {
@@ -434,6 +490,9 @@ LONG OpenOrCreate(HKEY key, LPCWSTR subKey, REGSAM desired, bool create, PHKEY r
     status = Walk(parent.Get(), steps, create, folder, created);
     if (status != ERROR_SUCCESS)
         return status;
+    // Writers tidy up, so that reads stay one open and one value file.
+    if (create || (desired & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0)
+        RemoveLeftovers(folder.Get());
     std::lock_guard<std::mutex> lock(gKeysLock);
     const uintptr_t id = gNextKey;
     gNextKey += 4;

@@ -8,6 +8,9 @@
 // (8 bytes under REG_DWORD stay 8 bytes). A value is written to a temporary
 // file that then replaces the old one, so a reader sees the old value or the
 // new one, never a part; a value file that is damaged reads as missing.
+// What a write or a key deletion killed half-way leaves behind (hidden
+// entries named after the process) is removed when the key is next opened
+// for writing, once the process is gone and a minute has passed.
 //
 // Names given to the 8-bit ("A") calls, and the text of string values that
 // pass through them, are read in the ANSI code page, which here is

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -477,6 +482,63 @@ TEST_F(RegistryTest, ReadersSeeTheOldValueOrTheNewOneNeverAPart)
     // No temporary file is left behind.
     for (const std::string& entry : TestRegistryFolder::Entries(m_Folder.Path()))
         EXPECT_TRUE(entry.back() == '/' || entry.find(".value") != std::string::npos) << entry;
+}
+
+TEST_F(RegistryTest, WhatKilledWritesLeaveIsRemovedWhenTheKeyIsNextOpenedForWriting)
+{
+    ASSERT_EQ(SetA(m_Key, "v", REG_BINARY, BytesOf("old")), ERROR_SUCCESS);
+    // A writer stopped by its file size limit in the middle of the value's
+    // temporary file, as a kill would stop it.
+    const pid_t writer = fork();
+    ASSERT_NE(writer, -1);
+    if (writer == 0)
+    {
+        const struct rlimit noCore = {0, 0};
+        const struct rlimit smallFiles = {1024, 1024};
+        setrlimit(RLIMIT_CORE, &noCore);
+        setrlimit(RLIMIT_FSIZE, &smallFiles);
+        HKEY k = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Acme\\Game", 0, KEY_SET_VALUE, &k) == ERROR_SUCCESS)
+            SetA(k, "v", REG_BINARY, Bytes(100000, 'x'));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const std::string key = m_Folder.Path() + "/HKEY_CURRENT_USER/software/acme/game/";
+    std::vector<std::string> left;
+    for (const std::string& entry : TestRegistryFolder::Entries(key))
+        if (entry[0] == '.')
+            left.push_back(entry);
+    ASSERT_EQ(left.size(), 1u) << "the killed write's temporary file";
+    // A key deletion killed between hiding the key and removing it.
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegCreateKeyW(m_Key, u"Sub", &sub), ERROR_SUCCESS);
+    ASSERT_EQ(SetA(sub, "w", REG_BINARY, {1}), ERROR_SUCCESS);
+    RegCloseKey(sub);
+    const std::string deleted = ".deleted-" + std::to_string(writer) + "-0";
+    ASSERT_EQ(rename((key + "sub").c_str(), (key + deleted).c_str()), 0);
+    // A moment ago, or of a process still running: maybe still being written.
+    const std::string fresh = ".tmp-" + std::to_string(writer) + "-7";
+    const std::string running = ".tmp-" + std::to_string(getpid()) + "-4000000000";
+    WriteFile(key + fresh, "fresh");
+    WriteFile(key + running, "running");
+    const timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+    for (const std::string& name : {left[0], deleted, running})
+        ASSERT_EQ(utimensat(AT_FDCWD, (key + name).c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << name;
+
+    // As the preference setters open it.
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Acme\\Game", &k), ERROR_SUCCESS);
+    EXPECT_EQ(QueryA(k, "v").data, BytesOf("old"));
+    RegCloseKey(k);
+    std::vector<std::string> hidden;
+    for (const std::string& entry : TestRegistryFolder::Entries(key))
+        if (entry[0] == '.')
+            hidden.push_back(entry);
+    std::vector<std::string> expected = {fresh, running};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(hidden, expected);
 }
 
 TEST_F(RegistryTest, HandlesAreChecked)

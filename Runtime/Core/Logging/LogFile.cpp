@@ -3,10 +3,14 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -16,6 +20,9 @@ std::atomic<PlayerLogSettingQuery> gPlayerLogSettingQuery{nullptr};
 FILE* gCleanedLogFile = nullptr;
 int gSavedStdout = -1;
 int gSavedStderr = -1;
+LogFilePlace gLogFilePlace = kLogFileNamed;
+// The log file as StartNewLogFile left it: open, emptied and locked.
+int gHeldLogFile = -1;
 
 // Guards the path and the opening and closing of the file. A plain mutex:
 // it never allocates, and console output may come from the allocators.
@@ -43,8 +50,67 @@ bool CleanedLogWriter(LogType, const char* format, va_list args)
     return true;
 }
 
+void ReleaseHeldLogFileLocked()
+{
+    if (gHeldLogFile != -1)
+    {
+        close(gHeldLogFile);
+        gHeldLogFile = -1;
+    }
+}
+
+// Opens the log file for appending and checks what it is. Without blocking:
+// opening a FIFO waits for a reader otherwise. Regular files get an advisory
+// lock (flock): a second player of the same game finds it held and leaves
+// the file to the first; the lock goes with the first player's process,
+// however that ends. A named path is followed through a link only when
+// `followNamedLink` is set. Returns the descriptor (blocking again), or -1
+// with the reason in `reason`.
+int OpenCheckedLogFile(bool create, bool followNamedLink, const char** reason)
+{
+    int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (create)
+        flags |= O_CREAT;
+    if (gLogFilePlace == kLogFileInDataFolder || !followNamedLink)
+        flags |= O_NOFOLLOW;
+    const int fd = open(LogFilePath().c_str(), flags, 0644);
+    if (fd == -1)
+    {
+        // ELOOP: the last step is a link; ENXIO: a FIFO without a reader or
+        // a socket.
+        *reason = errno == ELOOP   ? "it is a symbolic link"
+                  : errno == ENXIO ? "it is not a regular file"
+                                   : strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    *reason = nullptr;
+    if (fstat(fd, &st) != 0)
+        *reason = strerror(errno);
+    else if (S_ISREG(st.st_mode))
+    {
+        if (st.st_uid != geteuid())
+            *reason = "it belongs to another user";
+        else if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            *reason = "another player is writing it";
+        // A file system without locks (ENOLCK) still gets the log.
+    }
+    else if (!S_ISCHR(st.st_mode) || gLogFilePlace == kLogFileInDataFolder)
+        *reason = "it is not a regular file";
+    const int status = *reason ? -1 : fcntl(fd, F_GETFL);
+    if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1)
+    {
+        if (!*reason)
+            *reason = strerror(errno);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void CloseLogFileLocked()
 {
+    ReleaseHeldLogFileLocked();
     gLogStream.store(nullptr);
     fflush(stdout);
     fflush(stderr);
@@ -75,18 +141,24 @@ void OpenLogFileLocked()
     }
     fflush(stdout);
     fflush(stderr);
-    gSavedStdout = dup(STDOUT_FILENO);
-    gSavedStderr = dup(STDERR_FILENO);
-    bool ok = gSavedStdout != -1 && gSavedStderr != -1;
+    const char* reason = nullptr;
+    int fd = gHeldLogFile;
+    gHeldLogFile = -1;
+    if (fd == -1)
+        fd = OpenCheckedLogFile(true, true, &reason);
+    bool ok = fd != -1;
     if (ok)
     {
         // The path is UTF-8 with "/" here, as the file system takes it. Both
         // streams are reopened on the file by pointing descriptors 1 and 2 at
         // it (freopen in append mode, then descriptor 2 made a duplicate of 1).
-        const int fd = open(LogFilePath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        ok = fd != -1 && dup2(fd, STDOUT_FILENO) != -1 && dup2(STDOUT_FILENO, STDERR_FILENO) != -1;
-        if (fd != -1)
-            close(fd);
+        gSavedStdout = dup(STDOUT_FILENO);
+        gSavedStderr = dup(STDERR_FILENO);
+        ok = gSavedStdout != -1 && gSavedStderr != -1 && dup2(fd, STDOUT_FILENO) != -1 &&
+             dup2(STDOUT_FILENO, STDERR_FILENO) != -1;
+        if (!ok)
+            reason = strerror(errno);
+        close(fd);
     }
     if (ok)
     {
@@ -95,25 +167,59 @@ void OpenLogFileLocked()
     }
     else
     {
-        // Nothing is reported: the output simply stays on the standard output.
+        // The output stays on the standard output, which says why once. The
+        // path is taken over, not copied: nothing allocates under this lock.
+        QueltStr path;
+        path.swap(LogFilePath());
         CloseLogFileLocked();
+        fprintf(stdout, "Not using the log file \"%s\": %s. The log goes to the standard output.\n", path.c_str(),
+                reason);
+        fflush(stdout);
     }
     gLogStream.store(stdout);
 }
 } // namespace
 
-QueltStr SetLogFilePath(const QueltStr& path)
+QueltStr SetLogFilePath(const QueltStr& path, LogFilePlace place)
 {
     std::lock_guard<std::mutex> lock(LogFileLock());
+    ReleaseHeldLogFileLocked();
     QueltStr& stored = LogFilePath();
     stored = path;
+    gLogFilePlace = place;
     if (!stored.empty())
     {
         const char* env = getenv("QUELT_LOG_FILE");
         if (env && env[0])
+        {
             stored = env;
+            gLogFilePlace = kLogFileNamed;
+        }
     }
     return stored;
+}
+
+void StartNewLogFile()
+{
+    std::lock_guard<std::mutex> lock(LogFileLock());
+    if (LogFilePath().empty() || gHeldLogFile != -1 || gLogStream.load())
+        return;
+    // Emptied rather than deleted: deleting whatever the path names would
+    // let "-logfile" or the environment remove any file the user may delete
+    // (as root even "/dev/stdout"). Never through a link, named or not: the
+    // file behind it is somebody's, not the last run's log. What the checks
+    // refuse is left as it is and reported when the log would open.
+    const char* reason = nullptr;
+    const int fd = OpenCheckedLogFile(false, false, &reason);
+    if (fd == -1)
+        return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    {
+        const int r = ftruncate(fd, 0);
+        (void)r;
+    }
+    gHeldLogFile = fd;
 }
 
 QueltStr GetLogFilePath()
@@ -148,7 +254,10 @@ FILE* GetConsoleLogStream()
     if (setting == kPlayerLogEnabled)
         OpenLogFileLocked();
     else
+    {
+        ReleaseHeldLogFileLocked();
         gLogStream.store(stdout);
+    }
     return gLogStream.load();
 }
 

@@ -80,7 +80,8 @@ int RunPlayerProcess(const std::vector<std::string>& options, const std::string&
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
@@ -216,6 +217,38 @@ TEST_F(LogFileProcessTest, FileSelection)
     // A log file that cannot be opened leaves the output on stdout.
     ASSERT_EQ(RunPlayerProcess({"-logfile", Path("missing/dir/x.log")}, m_Dir, nullptr, Path("out5.txt")), 0);
     EXPECT_NE(ReadFile(Path("out5.txt")).find("plain 3\n"), std::string::npos);
+}
+
+TEST_F(LogFileProcessTest, NamedLogFilesMayBeLinksOrDevices)
+{
+    // "-logfile" names the file itself: a link there is followed, and
+    // "/dev/stdout" or "/dev/null" are taken as they are.
+    const std::string target = Path("target.log");
+    ASSERT_EQ(symlink(target.c_str(), Path("named-link.log").c_str()), 0);
+    struct Case
+    {
+        std::string path;
+        std::string logFile; // where the log must be; empty: nowhere to read
+        bool onStdout;
+    };
+    const Case cases[] = {
+        {Path("named-link.log"), target, false},
+        {"/dev/stdout", "", true},
+        {"/dev/null", "", false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string out = Path("named-out.txt");
+        ASSERT_EQ(RunPlayerProcess({"-logfile", c.path, "-stackTraceLogType", "None"}, m_Dir, nullptr, out), 0)
+            << c.path;
+        const std::string stdoutText = ReadFile(out);
+        EXPECT_EQ(stdoutText.find("Not using the log file"), std::string::npos) << c.path << stdoutText;
+        EXPECT_EQ(stdoutText.find("Disk full") != std::string::npos, c.onStdout) << c.path << stdoutText;
+        if (!c.logFile.empty())
+        {
+            EXPECT_NE(ReadFile(c.logFile).find("Disk full"), std::string::npos) << c.path;
+        }
+    }
 }
 
 TEST(PlayerLogSetup, ChoosesThePathFromTheCommandLine)

@@ -23,7 +23,8 @@ QueltStr ChoosePlayerLogFilePath(const QueltStr& dataFolder)
 
 QueltStr SetupPlayerLogging(const QueltStr& dataFolder)
 {
-    const QueltStr path = SetLogFilePath(ChoosePlayerLogFilePath(dataFolder));
+    const LogFilePlace place = GetFirstValueForARGV("logfile").empty() ? kLogFileInDataFolder : kLogFileNamed;
+    const QueltStr path = SetLogFilePath(ChoosePlayerLogFilePath(dataFolder), place);
     if (HasARGV("cleanedLogFile"))
     {
         const QueltStr cleaned = GetFirstValueForARGV("cleanedLogFile");

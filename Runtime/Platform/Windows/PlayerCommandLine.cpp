@@ -4,6 +4,7 @@
 #include "Compat/Win32/Win32Text.h"
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/Core/Logging/FatalErrorDetails.h"
+#include "Runtime/Core/Logging/LogFile.h"
 #include "Runtime/Core/Logging/PlayerLogSetup.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
@@ -13,9 +14,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 int gScreenWidthOption = -1;
 int gScreenHeightOption = -1;
@@ -122,20 +120,7 @@ QueltStr SetupLogFile(const QueltStr& dataFolder)
     const QueltStr path = SetupPlayerLogging(dataFolder);
     if (path.empty())
         return path;
-    // Deleting whatever the path names would let "-logfile" or the
-    // environment remove any file the user may delete (as root even
-    // "/dev/stdout"). A regular file is emptied instead; anything else is
-    // opened as it is when the log starts.
-    const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd != -1)
-    {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        {
-            int r = ftruncate(fd, 0);
-            (void)r;
-        }
-        close(fd);
-    }
+    // Emptied under the logging service's checks, not deleted.
+    StartNewLogFile();
     return path;
 }

@@ -35,6 +35,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +65,8 @@ struct RunOptions
     // When set, the signal also waits until this answers true, so that a
     // slow start (a loaded machine, a sanitizer) still reaches its frames.
     std::function<bool()> readyForSignal;
+    // The same, asked of what the player wrote to its standard output.
+    std::function<bool(const std::string&)> outputReadyForSignal;
     // Called on every turn while the player runs (the test's own windows).
     std::function<void()> whileRunning;
 };
@@ -144,7 +147,8 @@ RunResult RunProgram(const std::string& program, const RunOptions& options)
     {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!signalled && options.signalAfterSeconds > 0.0 && elapsed >= options.signalAfterSeconds &&
-            (!options.readyForSignal || options.readyForSignal()))
+            (!options.readyForSignal || options.readyForSignal()) &&
+            (!options.outputReadyForSignal || options.outputReadyForSignal(result.out)))
         {
             kill(pid, options.signal);
             signalled = true;
@@ -572,6 +576,153 @@ TEST_F(PlayerProcessTest, ANativeFaultLeavesTheCrashLinesAndTheStackInThePlayerL
     EXPECT_EQ(run.err.find("[message box"), std::string::npos) << run.err;
 }
 
+// What a player says once when it keeps its log on the standard output.
+const char kLogFileNotUsed[] = "Not using the log file \"";
+
+TEST_F(PlayerProcessTest, ALinkOrAFifoInTheLogPlaceIsLeftAloneAndTheLogStaysOnTheStandardOutput)
+{
+    GameOptions game;
+    game.closeAtUpdate = 3;
+    WriteGame(game);
+    const std::string place = m_Data + "/output_log.txt";
+    const std::string outside = m_Folder.Path() + "/outside.txt";
+    int reader = -1;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        bool link;
+        const char* outsideAfter; // null: there is no such file
+    };
+    const Case cases[] = {
+        {"a link to a file of the user",
+         [&]
+         {
+             std::ofstream(outside) << "keep\n";
+             fs::create_symlink(outside, place);
+         },
+         true, "keep\n"},
+        {"a link to nothing", [&] { fs::create_symlink(outside, place); }, true, nullptr},
+        {"a FIFO nobody reads", [&] { ASSERT_EQ(mkfifo(place.c_str(), 0600), 0); }, false, nullptr},
+        {"a FIFO with a reader",
+         [&]
+         {
+             ASSERT_EQ(mkfifo(place.c_str(), 0600), 0);
+             reader = open(place.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             ASSERT_NE(reader, -1);
+         },
+         false, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove(place);
+        fs::remove(outside);
+        c.prepare();
+        RunOptions options = Batch();
+        options.timeoutSeconds = 60.0; // a player waiting on the FIFO is killed then
+        const RunResult run = RunGame(options);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(Count(run.out, "UpdateCountingBehaviour: update "), 3) << run.out;
+        EXPECT_EQ(Count(run.out + run.err, kLogFileNotUsed), 1) << run.out << run.err;
+        struct stat st;
+        ASSERT_EQ(lstat(place.c_str(), &st), 0);
+        EXPECT_TRUE(c.link ? S_ISLNK(st.st_mode) : S_ISFIFO(st.st_mode));
+        if (c.outsideAfter)
+        {
+            EXPECT_EQ(ReadFile(outside), c.outsideAfter);
+        }
+        else
+        {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+        }
+        if (reader != -1)
+        {
+            char byte = 0;
+            EXPECT_LE(read(reader, &byte, 1), 0) << "the log went into the FIFO";
+            close(reader);
+            reader = -1;
+        }
+    }
+}
+
+// A player started apart from RunGame, ended when the test ends.
+class BackgroundPlayer
+{
+public:
+    explicit BackgroundPlayer(std::string program)
+    {
+        std::vector<char*> argv = {program.data(), const_cast<char*>("-batchmode"), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&m_Pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            m_Pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~BackgroundPlayer()
+    {
+        if (m_Pid > 0)
+            Stop(SIGKILL);
+    }
+    pid_t Pid() const { return m_Pid; }
+    // The exit status after the signal.
+    int Stop(int signal)
+    {
+        kill(m_Pid, signal);
+        int status = 0;
+        waitpid(m_Pid, &status, 0);
+        m_Pid = 0;
+        return status;
+    }
+
+private:
+    pid_t m_Pid = 0;
+};
+
+TEST_F(PlayerProcessTest, ASecondPlayerOfTheSameGameLeavesTheFirstOnesLogAlone)
+{
+    WriteGame(GameOptions());
+    const std::string log = m_Data + "/output_log.txt";
+    BackgroundPlayer first(m_Game);
+    ASSERT_GT(first.Pid(), 0);
+    const std::function<bool()> started = AfterUpdates(3);
+    for (int i = 0; i < 3000 && !started(); ++i)
+        usleep(20000);
+    ASSERT_TRUE(started());
+    // Held still, its log open, so that its frames do not fill the disk while
+    // the second runs.
+    ASSERT_EQ(kill(first.Pid(), SIGSTOP), 0);
+    const std::string before = ReadFile(log);
+
+    // The second keeps its log on the standard output; its frames there let
+    // the signal go.
+    RunOptions options = Batch();
+    options.signalAfterSeconds = 0.001;
+    options.signal = SIGTERM;
+    options.outputReadyForSignal = [](const std::string& out)
+    { return Count(out, "UpdateCountingBehaviour: update ") >= 2; };
+    options.timeoutSeconds = 60.0;
+    const RunResult second = RunGame(options);
+    EXPECT_FALSE(second.timedOut);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(Count(second.out + second.err, kLogFileNotUsed), 1) << second.err;
+    EXPECT_NE(second.out.find("\": another player is writing it."), std::string::npos);
+    EXPECT_GE(Count(second.out, "UpdateCountingBehaviour: update "), 2);
+
+    // The first one's log is as it was.
+    const std::string after = ReadFile(log);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_TRUE(after == before);
+    ASSERT_EQ(kill(first.Pid(), SIGCONT), 0);
+    const int status = first.Stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string last = ReadFile(log);
+    EXPECT_EQ(last.rfind(before, 0), 0u);
+    EXPECT_EQ(Count(last, "UpdateCountingBehaviour: engine clean-up"), 1);
+    EXPECT_EQ(Count(last, "Initialize engine version"), 1);
+}
 // A window of this process that answers the player's identity message, as a
 // running windowed player does, with the player's mutex held.
 class RunningInstance
