@@ -35,6 +35,11 @@ public:
 
 protected:
     int GetMaxImageCount() const override { return 6; }
+    // A cube map stores the dimension its creation left: 2, or 4 (cube).
+    bool IsStoredDimensionAllowed(int dimension) const override
+    {
+        return dimension == kTexDimCube || Texture2D::IsStoredDimensionAllowed(dimension);
+    }
     // Six square faces, or none: uploads read six faces of the stored size.
     const char* CheckStoredLayout(int width, int height, int format, int imageSize, int imageCount, int mipCount,
                                   uint32_t byteCount) const override;

@@ -227,3 +227,30 @@ TEST_F(CubemapTest, CubeDataUploadsPlainFacesAsTheyAreAndCrunchedOnesDecompresse
                 << f;
     }
 }
+
+TEST_F(CubemapTest, StoredDimensionIsThatOfA2DTextureOrACube)
+{
+    Cubemap* cube = Make<Cubemap>();
+    cube->SetName("c");
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    const std::vector<uint8_t> written = WriteObjectBytes(*cube);
+    // After the name "c" and its padding, five sizes, two flags and padding,
+    // and the image count.
+    const size_t dimensionOffset = 36;
+    int32_t stored;
+    memcpy(&stored, &written[dimensionOffset], 4);
+    ASSERT_EQ(stored, 2) << "creation leaves the 2D dimension";
+    for (int32_t dimension : {2, 4, 1, 3, 0x7FFFFFF0})
+    {
+        SCOPED_TRACE(dimension);
+        std::vector<uint8_t> bytes = written;
+        memcpy(&bytes[dimensionOffset], &dimension, 4);
+        Cubemap* read = Make<Cubemap>();
+        LogCapture log;
+        ReadObjectBytes(bytes, *read);
+        const bool kept = dimension != 3 && dimension != 0x7FFFFFF0;
+        EXPECT_EQ(read->GetImageCount(), kept ? 6 : 0);
+        EXPECT_EQ(log.Contains("has invalid stored data: unknown texture dimension"), !kept);
+        EXPECT_EQ(read->GetDimension(), kTexDimCube);
+    }
+}

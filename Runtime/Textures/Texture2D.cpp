@@ -240,6 +240,7 @@ void Texture2D::RefuseStoredData(const char* reason)
     m_GLWidth = m_GLHeight = 0;
     m_TextureFormat = -1;
     m_MipCount = 1;
+    m_TextureDimension = kTexDim2D;
     m_StreamData = StreamingInfo();
 }
 
@@ -331,11 +332,18 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
         return;
     }
 
-    if (const char* reason = CheckStoredLayout(width, height, format, imageSize, imageCount, mipCount, byteCount))
+    // The dimension is read into the object: a value outside the class's
+    // enum must not stay there.
+    QueltStr refusal;
+    if (!IsStoredDimensionAllowed(m_TextureDimension))
+        refusal = Format("unknown texture dimension %d", m_TextureDimension);
+    else if (const char* reason = CheckStoredLayout(width, height, format, imageSize, imageCount, mipCount, byteCount))
+        refusal = reason;
+    if (!refusal.empty())
     {
         transfer.TransferTypelessData(byteCount, nullptr);
         transfer.TransferResourceImage(kStreamingResourceImage, "m_StreamData", m_StreamData, nullptr, 0);
-        RefuseStoredData(reason);
+        RefuseStoredData(refusal.c_str());
         return;
     }
 

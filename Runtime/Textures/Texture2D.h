@@ -151,6 +151,12 @@ protected:
                                           int mipCount, uint32_t byteCount) const;
     // The largest image count of the class (6 for cube maps).
     virtual int GetMaxImageCount() const { return 1; }
+    // Whether a stored "m_TextureDimension" is one the class keeps: 2, or 1
+    // (an old 2D texture, turned into 2 before its upload).
+    virtual bool IsStoredDimensionAllowed(int dimension) const
+    {
+        return dimension == kTexDim2D || dimension == kTexDim1D;
+    }
     // The device size of one dimension for this texture's mip flag.
     int DeviceSize(int size, TextureFormat format, bool mipMap) const;
     void UploadFallbackPixel();

@@ -32,6 +32,9 @@ protected:
 struct StoredTextureBytes : StoredBytes
 {
     explicit StoredTextureBytes(bool big = false) : StoredBytes(big) {}
+    int dimension = 2;
+    // Where the bool "m_IsReadable" lies after the name "t".
+    static const size_t kReadableOffset = 28;
     void Fields(int width, int height, int imageSize, int format, int mipCount, bool readable, int imageCount,
                 const std::vector<uint8_t>& pixels, uint32_t byteCount, const std::string& streamPath = "",
                 uint32_t offset = 0, uint32_t size = 0)
@@ -46,7 +49,7 @@ struct StoredTextureBytes : StoredBytes
         Byte(1);
         Align();
         I32(imageCount);
-        I32(2);
+        I32(dimension);
         I32(1), I32(1), F32(0.0f), I32(0);
         I32(0);
         I32(0);
@@ -293,6 +296,57 @@ TEST_F(Texture2DTest, BadStoredRecordsLeaveNoData)
     ReadObjectBytesMayEnd(stored.data, *texture);
     ASSERT_NE(texture->GetSharedTextureData(), nullptr);
     EXPECT_EQ(texture->GetImageData(0)[0], 0xCD) << "nothing read past the record";
+}
+
+TEST_F(Texture2DTest, StoredDimensionOtherThanThatOfA2DTextureIsRefused)
+{
+    const std::vector<uint8_t> pixels(64, 0x11);
+    const struct
+    {
+        int dimension;
+        bool kept;
+    } cases[] = {
+        {2, true}, {1, true}, {0x7FFFFFF0, false}, {0, false}, {3, false}, {4, false}, {5, false}, {-1, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dimension);
+        StoredTextureBytes stored;
+        stored.dimension = c.dimension;
+        stored.Fields(4, 4, 64, kTexFormatRGBA32, 1, true, 1, pixels, 64);
+        Texture2D* texture = Make<Texture2D>();
+        LogCapture log;
+        ReadObjectBytes(stored.data, *texture);
+        if (c.kept)
+        {
+            EXPECT_EQ(int(texture->GetDimension()), c.dimension);
+            EXPECT_EQ(Bytes(*texture), pixels);
+            EXPECT_FALSE(log.Contains("has invalid stored data"));
+        }
+        else
+        {
+            EXPECT_EQ(int(texture->GetDimension()), 2);
+            EXPECT_EQ(texture->GetSharedTextureData(), nullptr);
+            EXPECT_TRUE(log.Contains("Texture 't' has invalid stored data: unknown texture dimension " +
+                                     std::to_string(c.dimension)));
+        }
+    }
+}
+
+TEST_F(Texture2DTest, StoredBoolBytesReadAsTrueOrFalse)
+{
+    for (uint8_t b : {uint8_t(0x00), uint8_t(0x01), uint8_t(0xFF)})
+    {
+        StoredTextureBytes stored;
+        stored.Fields(4, 4, 64, kTexFormatRGBA32, 1, true, 1, std::vector<uint8_t>(64, 0x22), 64);
+        stored.data[StoredTextureBytes::kReadableOffset] = b;
+        Texture2D* texture = Make<Texture2D>();
+        ReadObjectBytes(stored.data, *texture);
+        uint8_t held;
+        const bool readable = texture->GetIsReadable();
+        std::memcpy(&held, &readable, 1);
+        EXPECT_EQ(held, b != 0 ? 1 : 0) << int(b);
+    }
 }
 
 TEST_F(Texture2DTest, UnreadableRecordWithoutBytesHasNoPixels)

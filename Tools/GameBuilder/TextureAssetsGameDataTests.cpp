@@ -8,6 +8,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tools/GameBuilder/DescriptionAssets.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
@@ -17,11 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <zlib.h>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -405,4 +408,86 @@ TEST_F(TextureAssetsGameDataTest, CubeVolumeSparseAndRenderTexturesRoundTrip)
     EXPECT_EQ(odd->GetAntiAliasing(), 8);
     EXPECT_EQ(odd->GetColorFormat(), 0);
     EXPECT_EQ(odd->GetDepthFormat(), 2);
+}
+
+namespace
+{
+// A texture file as the builder writes it, with bytes at offsets of its one
+// object's data replaced; the object's local identifier.
+int64_t WriteTextureFileWithBytes(const std::string& folder, bool typeTrees, bool bigEndian,
+                                  const std::vector<std::pair<size_t, std::vector<uint8_t>>>& patches)
+{
+    GameBuilder builder;
+    Texture2D& texture = builder.CreateObject<Texture2D>();
+    texture.SetName("hostile");
+    EXPECT_TRUE(texture.InitTexture(4, 4, kTexFormatRGBA32, 0));
+    SerializedFileWriteOptions options;
+    options.typeTrees = typeTrees;
+    options.bigEndian = bigEndian;
+    builder.SetFileOptions("hostile.assets", options);
+    const int64_t localIdentifier = builder.Place("hostile.assets", texture);
+    QueltStr error;
+    EXPECT_TRUE(builder.WriteDataFolder(folder.c_str(), &error)) << error.c_str();
+
+    const std::string path = folder + "/hostile.assets";
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream file(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    // The header's data offset (big-endian); the one object starts there.
+    EXPECT_GT(bytes.size(), 16u);
+    const size_t dataOffset = size_t(bytes[12]) << 24 | size_t(bytes[13]) << 16 | size_t(bytes[14]) << 8 | bytes[15];
+    for (const auto& patch : patches)
+    {
+        EXPECT_LE(dataOffset + patch.first + patch.second.size(), bytes.size());
+        std::copy(patch.second.begin(), patch.second.end(), bytes.begin() + ptrdiff_t(dataOffset + patch.first));
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return localIdentifier;
+}
+} // namespace
+
+// Files no writer makes: a dimension outside the class, a bool byte of 0xFF,
+// through each of the four readers a file can choose.
+TEST_F(TextureAssetsGameDataTest, HostileStoredDimensionIsRefusedAndBoolBytesReadAsTrue)
+{
+    // After "hostile" (4 + 7 bytes, padded to 12): five ints, then the two
+    // flags and their padding, the image count, the dimension.
+    const size_t kReadable = 12 + 20;
+    const size_t kDimension = 12 + 20 + 4 + 4;
+    int fileIndex = 0;
+    for (bool typeTrees : {true, false})
+        for (bool bigEndian : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << (typeTrees ? "type trees" : "no type trees")
+                                            << (bigEndian ? ", big-endian" : ", little-endian"));
+            const std::vector<uint8_t> dimension =
+                bigEndian ? std::vector<uint8_t>{0x7F, 0xFF, 0xFF, 0xF0} : std::vector<uint8_t>{0xF0, 0xFF, 0xFF, 0x7F};
+            PersistentManager& manager = GetPlayerPersistentManager();
+
+            const std::string refused = m_Folder / ("refused" + std::to_string(fileIndex));
+            const int64_t refusedID = WriteTextureFileWithBytes(refused, typeTrees, bigEndian, {{kDimension, dimension}});
+            LogCapture log;
+            Texture2D* texture = dynamic_cast<Texture2D*>(
+                manager.ReadObject(manager.LookupInstanceID(QueltStr((refused + "/hostile.assets").c_str()), refusedID)));
+            ASSERT_NE(texture, nullptr);
+            EXPECT_TRUE(log.Contains("Texture 'hostile' has invalid stored data: unknown texture dimension 2147483632"));
+            EXPECT_EQ(texture->GetDimension(), kTexDim2D);
+            EXPECT_EQ(texture->GetSharedTextureData(), nullptr);
+
+            const std::string flags = m_Folder / ("flags" + std::to_string(fileIndex));
+            const int64_t flagsID = WriteTextureFileWithBytes(flags, typeTrees, bigEndian, {{kReadable, {0xFF, 0xFF}}});
+            Texture2D* readable = dynamic_cast<Texture2D*>(
+                manager.ReadObject(manager.LookupInstanceID(QueltStr((flags + "/hostile.assets").c_str()), flagsID)));
+            ASSERT_NE(readable, nullptr);
+            // The bytes the flags hold, not their values as loaded bools.
+            const bool flagValues[2] = {readable->GetIsReadable(), readable->GetReadAllowed()};
+            uint8_t held[2];
+            std::memcpy(held, flagValues, 2);
+            EXPECT_EQ(held[0], 1);
+            EXPECT_EQ(held[1], 1);
+            EXPECT_NE(readable->GetSharedTextureData(), nullptr) << "a readable texture keeps its pixels";
+            ++fileIndex;
+        }
 }

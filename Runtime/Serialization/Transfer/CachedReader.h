@@ -8,6 +8,7 @@
 // back-end.
 
 #include "Runtime/Serialization/Transfer/CacheReaderBase.h"
+#include "Runtime/Serialization/Transfer/StoredBool.h"
 
 #include <cstdint>
 #include <cstring>
@@ -43,6 +44,13 @@ public:
         }
         else
             ReadAcrossBlocks(&value, sizeof(T));
+    }
+    // A stored bool is its byte, any byte but 0 true.
+    void Read(bool& value)
+    {
+        uint8_t byte;
+        Read(byte);
+        value = StoredByteToBool(byte);
     }
     // Any size: head through the cache, whole blocks directly, tail cached.
     void Read(void* destination, uint64_t size)

@@ -4,14 +4,16 @@
 // field the code asks for is looked up by name (or an accepted old name),
 // read directly, converted from its stored basic type, or left untouched
 // when it is not stored. Positions are computed from the tree for every
-// field, never from the previous read. Counts that claim more than the rest
-// of the object's bytes are reported as corruption and read as empty.
+// field, never from the previous read. A stored bool is true for any byte
+// but 0. Counts that claim more than the rest of the object's bytes are
+// reported as corruption and read as empty.
 // One reader per object and thread; the converter and rename tables are
 // filled during start-up and only read afterwards.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Serialization/Transfer/CachedReader.h"
 #include "Runtime/Serialization/Transfer/SerializeTraits.h"
+#include "Runtime/Serialization/Transfer/StoredBool.h"
 #include "Runtime/Serialization/Transfer/StreamingInfo.h"
 #include "Runtime/Serialization/Transfer/SwapEndianBytes.h"
 #include "Runtime/Serialization/Transfer/TransferBase.h"
@@ -125,7 +127,17 @@ public:
             SerializeTraits<T>::Transfer(data, *this);
         EndTransfer();
     }
-    template <class T> void TransferBasicData(T& data) { ReadActiveBytes(&data, sizeof(T)); }
+    template <class T> void TransferBasicData(T& data)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            uint8_t byte = 0;
+            ReadActiveBytes(&byte, 1);
+            data = StoredByteToBool(byte);
+        }
+        else
+            ReadActiveBytes(&data, sizeof(T));
+    }
 
     template <class Container> void TransferSTLStyleArray(Container& data, uint32_t = 0);
     template <class Map> void TransferSTLStyleMap(Map& data, uint32_t = 0);
@@ -225,6 +237,8 @@ template <class Container> void SafeBinaryRead::TransferSTLStyleArray(Container&
             {
                 // Same type and width: one block copy, then reversal if asked.
                 ReadAt(dataPosition, &*data.begin(), size_t(count) * sizeof(Element));
+                if constexpr (std::is_same_v<Element, bool>)
+                    NormalizeStoredBools(&*data.begin(), size_t(count));
                 if (ConvertEndianess())
                     for (Element& e : data)
                         SwapEndianBytes(e);

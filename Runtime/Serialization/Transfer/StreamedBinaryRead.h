@@ -1,12 +1,14 @@
 #pragma once
 // StreamedBinaryRead<kSwap>: the transfer kind that reads an object's fields
 // as a plain byte stream (no names, no type information) through a
-// CachedReader; kSwap reverses every multi-byte scalar. Counts that would
-// run past the end of the range are reported as a corrupted stream and read
-// as empty containers. One thread, one object per pass.
+// CachedReader; kSwap reverses every multi-byte scalar, and a stored bool is
+// true for any byte but 0. Counts that would run past the end of the range
+// are reported as a corrupted stream and read as empty containers. One
+// thread, one object per pass.
 
 #include "Runtime/Serialization/Transfer/CachedReader.h"
 #include "Runtime/Serialization/Transfer/SerializeTraits.h"
+#include "Runtime/Serialization/Transfer/StoredBool.h"
 #include "Runtime/Serialization/Transfer/StreamingInfo.h"
 #include "Runtime/Serialization/Transfer/SwapEndianBytes.h"
 #include "Runtime/Serialization/Transfer/TransferBase.h"
@@ -73,6 +75,8 @@ public:
                         return;
                     Element* elements = &data[0];
                     ReadDirect(elements, uint64_t(count) * sizeof(Element));
+                    if constexpr (std::is_same_v<Element, bool>)
+                        NormalizeStoredBools(elements, size_t(count));
                     if constexpr (kSwap)
                         for (int32_t i = 0; i < count; ++i)
                             SwapEndianBytes(elements[i]);
