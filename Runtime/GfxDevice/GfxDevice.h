@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class GfxDisplayList;
@@ -512,6 +513,62 @@ protected:
     DynamicGeometryChunkHandle m_DynamicBatchChunk;
 };
 
+// The operations whose base body (above) does nothing or answers "none",
+// and that every real back-end must give a body of its own: inheriting the
+// base's, or GfxDeviceStub's, would drop the feature without a word.
+#define QUELT_GFX_BACKEND_REQUIRED_OPERATIONS(X)                                                                       \
+    X(InvalidateState)                                                                                                 \
+    X(CreateGpuProgram)                                                                                                \
+    X(RegisterConstantBuffer)                                                                                          \
+    X(CreateIndexBuffer)                                                                                               \
+    X(CreateVertexBuffer)                                                                                              \
+    X(UpdateBuffer)                                                                                                    \
+    X(BeginBufferWrite)                                                                                                \
+    X(EndBufferWrite)                                                                                                  \
+    X(DeleteBuffer)                                                                                                    \
+    X(GetVertexDeclaration)                                                                                            \
+    X(DrawBuffers)                                                                                                     \
+    X(CreateGpuSkinningInfo)                                                                                           \
+    X(DeleteGpuSkinningInfo)                                                                                           \
+    X(UpdateSkinPoseBuffer)                                                                                            \
+    X(SkinOnGPU)                                                                                                       \
+    X(ResolveDepthIntoTexture)                                                                                         \
+    X(RegisterNativeTexture)                                                                                           \
+    X(UnregisterNativeTexture)                                                                                         \
+    X(CreateSparseTexture)                                                                                             \
+    X(UploadSparseTextureTile)                                                                                         \
+    X(HandleInvalidState)                                                                                              \
+    X(AcquireThreadOwnership)                                                                                          \
+    X(ReleaseThreadOwnership)                                                                                          \
+    X(SetTextureName)                                                                                                  \
+    X(SetRenderSurfaceName)                                                                                            \
+    X(SetBufferName)                                                                                                   \
+    X(SetGpuProgramName)                                                                                               \
+    X(GetDefaultRTFormat)                                                                                              \
+    X(GetDefaultHDRRTFormat)                                                                                           \
+    X(GetNativeTexturePointer)                                                                                         \
+    X(SetComputeBufferData)                                                                                            \
+    X(GetComputeBufferData)                                                                                            \
+    X(CopyComputeBufferCount)                                                                                          \
+    X(SetRandomWriteTargetTexture)                                                                                     \
+    X(SetRandomWriteTargetBuffer)                                                                                      \
+    X(ClearRandomWriteTargets)                                                                                         \
+    X(HasActiveRandomWriteTarget)                                                                                      \
+    X(CreateComputeProgram)                                                                                            \
+    X(DestroyComputeProgram)                                                                                           \
+    X(ResolveComputeProgramResources)                                                                                  \
+    X(CreateComputeConstantBuffers)                                                                                    \
+    X(DestroyComputeConstantBuffers)                                                                                   \
+    X(CreateComputeBuffer)                                                                                             \
+    X(DestroyComputeBuffer)                                                                                            \
+    X(SetComputeUniform)                                                                                               \
+    X(UpdateComputeConstantBuffers)                                                                                    \
+    X(UpdateComputeResources)                                                                                          \
+    X(DispatchComputeProgram)                                                                                          \
+    X(DrawNullGeometry)                                                                                                \
+    X(DrawNullGeometryIndirect)                                                                                        \
+    X(SetStereoTarget)
+
 // A device that the graphics worker thread may own.
 class GfxThreadableDevice : public GfxDevice
 {
@@ -523,6 +580,37 @@ public:
     virtual void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
                                       const uint8_t* const* paramsBuffer) = 0;        // 201
 };
+
+class GfxDeviceStub;
+
+// The class that declares the body a member pointer names.
+template <class M> struct GfxDeviceOperationOwner;
+template <class R, class C, class... A> struct GfxDeviceOperationOwner<R (C::*)(A...)>
+{
+    typedef C type;
+};
+template <class R, class C, class... A> struct GfxDeviceOperationOwner<R (C::*)(A...) const>
+{
+    typedef C type;
+};
+
+// The required operations that Device takes from the base or from the
+// stand-in device instead of giving its own, by name; empty for a complete
+// back-end. Decided at compile time from where each body is declared.
+template <class Device> std::vector<const char*> FindInheritedBackEndOperations()
+{
+    std::vector<const char*> inherited;
+#define QUELT_CHECK_OPERATION(name)                                                                                    \
+    {                                                                                                                  \
+        typedef typename GfxDeviceOperationOwner<decltype(&Device::name)>::type Owner;                                \
+        if (std::is_same<Owner, GfxDevice>::value || std::is_same<Owner, GfxThreadableDevice>::value ||               \
+            std::is_same<Owner, GfxDeviceStub>::value)                                                                 \
+            inherited.push_back(#name);                                                                                \
+    }
+    QUELT_GFX_BACKEND_REQUIRED_OPERATIONS(QUELT_CHECK_OPERATION)
+#undef QUELT_CHECK_OPERATION
+    return inherited;
+}
 
 // The main device; callers on the main thread always use this.
 GfxDevice& GetGfxDevice();

@@ -1029,3 +1029,28 @@ TEST(GfxDeviceBase, DeviceProjectionMapsDepthToZeroToW)
     }
 }
 } // namespace
+
+namespace
+{
+// Gives one required operation a body of its own, and nothing else.
+class DrawsIndirectOnlyDevice : public GfxDeviceStub
+{
+public:
+    void DrawNullGeometryIndirect(GfxPrimitiveType, ComputeBufferID, uint32_t) override {}
+};
+} // namespace
+
+TEST(GfxDeviceRequiredOperations, ADeviceThatLeavesOneOutIsNamed)
+{
+    std::vector<std::string> all;
+#define QUELT_NAME_OPERATION(name) all.push_back(#name);
+    QUELT_GFX_BACKEND_REQUIRED_OPERATIONS(QUELT_NAME_OPERATION)
+#undef QUELT_NAME_OPERATION
+    const std::vector<const char*> stub = FindInheritedBackEndOperations<GfxDeviceStub>();
+    EXPECT_EQ(std::vector<std::string>(stub.begin(), stub.end()), all) << "the stand-in provides none of them";
+
+    const std::vector<const char*> one = FindInheritedBackEndOperations<DrawsIndirectOnlyDevice>();
+    std::vector<std::string> expected = all;
+    expected.erase(std::find(expected.begin(), expected.end(), "DrawNullGeometryIndirect"));
+    EXPECT_EQ(std::vector<std::string>(one.begin(), one.end()), expected);
+}

@@ -20,44 +20,25 @@ struct GraphicsCapsGL
     // The driver's performance note 131222 about glClear says nothing.
     bool ignoreClearMessage131222 = false;
 
-    bool hasDirectStateAccess = false;
     bool hasSeparateDrawReadFramebuffer = false;
-    bool hasTextureSRGB = false;
-    bool hasTextureSRGBS3TC = false;
-    bool hasTextureSRGBPVRTC = false;
-    bool hasFramebufferSRGBWriteControl = false;
-    bool hasTextureStorage = false;
-    // 0 none, 1 BGRA formats, 2 texture swizzle.
-    int textureSwizzleMode = 0;
-    bool hasDepth24 = false;
-    bool hasNonLinearDepth = false;
     bool disallowETCTextureStorage = false;
     bool hasMultisampleRenderbuffer = false;
-    bool hasCoverageSampling = false;
     bool hasSeamlessCubemap = false;
     bool hasPolygonMode = false;
+
+    // The decisions of the capability detection, one field each: the final
+    // level, versions, vendors and the features every path of the device
+    // reads.
+    int apiLevel = 0;
+    bool hasDirectStateAccess = false;
+    bool hasTextureStorage = false;
+    bool hasDepth24 = false;
     bool hasSamplerObjects = false;
-    bool hasVertexArrayObject = false;
-    bool hasDrawBaseVertex = false;
-    bool hasClearDepthf = false;
     bool hasUniformBuffers = false;
-    bool hasTransformFeedbackBuffers = false;
-    bool hasIndirectDraw = false;
-    bool hasParameterBuffer = false;
     bool hasQueryBuffer = false;
     bool hasCopyBuffer = false;
     int maxUniformBufferBindings = 0;
-    int maxTransformFeedbackBufferBindings = 0;
-    int maxShaderStorageBufferBindings = 0;
     int maxAtomicCounterBufferBindings = 0;
-    int maxTextureUnits = 0;
-    int maxVertexAttributes = 0;
-
-    // What the device's own detection settles (the final level, versions,
-    // vendors and the feature decisions every other path of the device
-    // reads). Names shared with the function layer's fields above are
-    // those fields.
-    int apiLevel = 0;
     bool extensionsIgnored = false;
     int maxVertexAttribs = 0;
     int maxSamples = 0;
@@ -80,6 +61,7 @@ struct GraphicsCapsGL
     bool hasFramebufferBlit = false, hasMultisampleBlit = false, hasSRGBWriteControl = false,
          hasMultisampleBlitScaled = false, hasInvalidateFramebuffer = false, hasDrawBuffers = false,
          needsDrawBufferNone = false;
+    // 0 none, 1 BGRA8888 textures only, 2 full texture swizzle.
     int textureSwizzleLevel = 0;
     bool isESProfile = false;
     bool hasHalfFloatLinearFilter = false, hasFloatLinearFilter = false, hasMultisampleTextures = false;

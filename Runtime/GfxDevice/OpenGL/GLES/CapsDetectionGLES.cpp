@@ -3,7 +3,6 @@
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
-#include "Runtime/GfxDevice/OpenGL/GLES/GLCapsGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ProgramBinaryCacheGLES.h"
 
@@ -83,9 +82,9 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
         level = GfxDeviceLevelGL(std::min(int(level), int(GetCoreLevelCeilingGLES(major, minor))));
     f.SetLevel(level);
     caps.glLevel = level;
-    // The function layer's own part first; the decisions below settle the
-    // fields both read.
-    FillGLCapsGLES(f, caps);
+    // One pass fills the whole GL part: nothing of an earlier activation
+    // stays.
+    gl = GLCaps();
     gl.apiLevel = level;
     gl.majorVersion = major;
     gl.minorVersion = minor;
@@ -153,6 +152,25 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
         printf_console("%s\n", extensions.c_str());
 
     const bool ver32 = major * 10 + minor >= 32;
+    const int versionNumber = major * 10 + minor;
+
+    // Debug output and labels, which the function layer reads: the KHR
+    // interface is core from 4.3 and ES 3.2. Without extensions the list is
+    // empty too.
+    if (!HasARGV("no-extensions"))
+        gl.extensions = extensions.c_str();
+    gl.hasDebugKHR = (core ? versionNumber >= 43 : versionNumber >= 32) || has("GL_KHR_debug");
+    gl.hasDebugOutput = f.glDebugMessageCallback != nullptr && (gl.hasDebugKHR || has("GL_ARB_debug_output"));
+    gl.hasDebugMarker = gl.hasDebugOutput && f.glDebugMessageInsert != nullptr;
+    gl.useKHRDebugLabels = gl.hasDebugKHR && f.glObjectLabel != nullptr;
+    gl.ignoreClearMessage131222 = gl.isNVIDIA;
+    // The paths of the function layer and the format table.
+    gl.hasSeparateDrawReadFramebuffer = core || es3 || has("GL_NV_framebuffer_blit");
+    gl.hasMultisampleRenderbuffer = core || es3 || has("GL_EXT_multisampled_render_to_texture") ||
+                                    has("GL_IMG_multisampled_render_to_texture") ||
+                                    has("GL_APPLE_framebuffer_multisample") || has("GL_NV_framebuffer_multisample");
+    gl.hasSeamlessCubemap = core;
+    gl.hasPolygonMode = core;
 
     // Shared features the GL part reads.
     const bool msaaRT = !(gl.isIntel && !ver32) &&
@@ -186,7 +204,6 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
         gl.maxStorageBufferBindings = std::min(f.GetInteger(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), 24);
         gl.maxAtomicCounterBufferBindings = std::min(f.GetInteger(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), 8);
     }
-    gl.maxShaderStorageBufferBindings = gl.maxStorageBufferBindings;
     gl.maxVertexUniformComponents =
         es2 ? 4 * f.GetInteger(GL_MAX_VERTEX_UNIFORM_VECTORS) : f.GetInteger(GL_MAX_VERTEX_UNIFORM_COMPONENTS);
     if (es2)
@@ -228,8 +245,8 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
                                                                    has("GL_OES_tessellation_shader") ||
                                                                    has("GL_EXT_tessellation_shader")));
     gl.useUniformBufferForSkinning = gl.hasUniformBuffers && !gl.isAdreno;
-    // Labels also through the KHR interface the function layer found.
-    gl.hasDebugLabel = gl.hasDebugLabel || has("GL_EXT_debug_label");
+    // Labels also through the KHR interface.
+    gl.hasDebugLabel = gl.useKHRDebugLabels || (has("GL_EXT_debug_label") && f.glLabelObjectEXT != nullptr);
     gl.hasFramebufferBlit = core || es3 || (ext({"GL_NV_framebuffer_blit"}) && ext({"GL_NV_read_buffer"})) ||
                             ext({"GL_ARB_framebuffer_blit"});
     gl.hasMultisampleBlit = gl.hasFramebufferBlit || has("GL_APPLE_framebuffer_multisample");
@@ -291,14 +308,6 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     gl.hasRenderToMipLevels = true;
     gl.adrenoFramebufferPath = gl.isAdreno;
     gl.tiledFramebufferPath = gl.isPowerVR || gl.isMali;
-    // The function layer's names for the same decisions.
-    gl.textureSwizzleMode = gl.textureSwizzleLevel;
-    gl.hasVertexArrayObject = gl.hasVertexArrayObjects;
-    gl.hasDrawBaseVertex = gl.hasBaseVertex;
-    gl.maxVertexAttributes = gl.maxVertexAttribs;
-    gl.hasIndirectDraw = gl.hasDrawIndirect;
-    gl.hasParameterBuffer = gl.hasIndirectParameters;
-    gl.hasClearDepthf = gl.hasES2Compatibility;
 
     // The shared record.
     caps.vendorID = 0;
@@ -306,7 +315,6 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     caps.videoMemoryMB = 1024.0f;
     const int units = std::min(f.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);
     caps.maxTexUnits = caps.maxTexCoords = caps.maxTexImageUnits = units;
-    gl.maxTextureUnits = units;
     caps.maxTextureSize = f.GetInteger(GL_MAX_TEXTURE_SIZE);
     caps.maxCubeMapSize = f.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
     caps.maxRenderTextureSize = f.GetInteger(GL_MAX_RENDERBUFFER_SIZE);
@@ -326,6 +334,8 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     caps.hasSparseTextures = ext({"GL_ARB_sparse_texture", "GL_EXT_sparse_texture"}) ? 1 : 0;
     caps.hasHalfFloatVertexChannels = core || es3 || ext({"GL_OES_vertex_half_float"});
     caps.hasRenderToTexture = caps.hasRenderToCubemap = caps.hasStencil = caps.hasRawShadowDepth = true;
+    // The further flag set everywhere: both faces take their own stencil.
+    caps.hasTwoSidedStencil = true;
     const bool depthTextures = !es2 || has("GL_OES_depth_texture") || has("GL_GOOGLE_depth_texture") ||
                                has("WEBGL_depth_texture") || has("GL_WEBGL_depth_texture") || has("GL_ARB_depth_texture");
     const bool depthCube = core || es3 || (es2 && !gl.isAdreno) || (es2 && has("GL_OES_depth_texture_cube_map"));

@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/ComputeGLES.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/GfxDevice/ComputeProgramResources.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
@@ -36,6 +38,174 @@ void SetRandomWriteTarget(ComputeStateGLES& state, int index, TextureID texture,
     state.targetTextures[index] = texture;
     state.targetBuffers[index] = buffer;
     state.highestTarget = std::max(state.highestTarget, index);
+}
+
+bool IsLinked(const ComputeProgramGLES* program)
+{
+    return program != nullptr && program->program != 0 && program->program != GLuint(-1);
+}
+
+// Base type (0 float, 1 int, 2 unsigned), rows and columns of a value type;
+// false for samplers, images and the rest. A matrix type's first number is
+// its row count here, as the setters are chosen by (rows, columns).
+bool ValueShape(GLenum type, int& base, int& rows, int& columns)
+{
+    struct Shape
+    {
+        GLenum type;
+        int base, rows, columns;
+    };
+    static const Shape kShapes[] = {
+        {GL_FLOAT, 0, 1, 1},        {GL_FLOAT_VEC2, 0, 1, 2},        {GL_FLOAT_VEC3, 0, 1, 3},
+        {GL_FLOAT_VEC4, 0, 1, 4},   {GL_INT, 1, 1, 1},               {GL_INT_VEC2, 1, 1, 2},
+        {GL_INT_VEC3, 1, 1, 3},     {GL_INT_VEC4, 1, 1, 4},          {GL_UNSIGNED_INT, 2, 1, 1},
+        {GL_UNSIGNED_INT_VEC2, 2, 1, 2}, {GL_UNSIGNED_INT_VEC3, 2, 1, 3}, {GL_UNSIGNED_INT_VEC4, 2, 1, 4},
+        {GL_BOOL, 1, 1, 1},         {GL_BOOL_VEC2, 1, 1, 2},         {GL_BOOL_VEC3, 1, 1, 3},
+        {GL_BOOL_VEC4, 1, 1, 4},    {GL_FLOAT_MAT2, 0, 2, 2},        {GL_FLOAT_MAT2x3, 0, 2, 3},
+        {GL_FLOAT_MAT2x4, 0, 2, 4}, {GL_FLOAT_MAT3x2, 0, 3, 2},      {GL_FLOAT_MAT3, 0, 3, 3},
+        {GL_FLOAT_MAT3x4, 0, 3, 4}, {GL_FLOAT_MAT4x2, 0, 4, 2},      {GL_FLOAT_MAT4x3, 0, 4, 3},
+        {GL_FLOAT_MAT4, 0, 4, 4},
+    };
+    for (const Shape& shape : kShapes)
+        if (shape.type == type)
+        {
+            base = shape.base;
+            rows = shape.rows;
+            columns = shape.columns;
+            return true;
+        }
+    return false;
+}
+
+int SamplerDimension(GLenum type)
+{
+    switch (type)
+    {
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_2D_SHADOW:
+    case GL_INT_SAMPLER_2D:
+    case GL_UNSIGNED_INT_SAMPLER_2D: return kTexDim2D;
+    case GL_SAMPLER_3D:
+    case GL_INT_SAMPLER_3D:
+    case GL_UNSIGNED_INT_SAMPLER_3D: return kTexDim3D;
+    case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_CUBE_SHADOW: return kTexDimCube;
+    default: return 0;
+    }
+}
+
+bool IsImageType(GLenum type)
+{
+    switch (type)
+    {
+    case GL_IMAGE_2D:
+    case GL_IMAGE_3D:
+    case GL_IMAGE_CUBE:
+    case GL_IMAGE_2D_ARRAY:
+    case GL_INT_IMAGE_2D:
+    case GL_INT_IMAGE_3D:
+    case GL_UNSIGNED_INT_IMAGE_2D:
+    case GL_UNSIGNED_INT_IMAGE_3D: return true;
+    default: return false;
+    }
+}
+
+std::string ResourceName(GLFunctionsGLES& gl, GLuint program, GLenum interface, GLuint index)
+{
+    char name[256] = {};
+    GLsizei length = 0;
+    gl.glGetProgramResourceName(program, interface, index, GLsizei(sizeof(name)), &length, name);
+    std::string text(name, size_t(std::max<GLsizei>(0, std::min<GLsizei>(length, GLsizei(sizeof(name) - 1)))));
+    // Arrays are named after their first element.
+    const size_t bracket = text.find('[');
+    if (bracket != std::string::npos)
+        text.resize(bracket);
+    return text;
+}
+
+// What the program declares: loose values, samplers, images, uniform
+// blocks with their members, and storage blocks.
+struct ComputeReflection
+{
+    struct Sampler
+    {
+        std::string name;
+        int binding, dimension;
+    };
+    ComputeParameterList uniforms;
+    std::vector<Sampler> textures;
+    std::vector<ComputeNamedBinding> images;
+    ComputeConstantBufferList blocks;
+    std::vector<int> blockBindings;
+    std::vector<ComputeNamedBinding> buffers;
+};
+
+ComputeReflection ReflectComputeProgram(GLFunctionsGLES& gl, GLuint program)
+{
+    ComputeReflection out;
+    if (gl.glGetProgramInterfaceiv == nullptr || gl.glGetProgramResourceiv == nullptr ||
+        gl.glGetProgramResourceName == nullptr)
+        return out;
+    GLint blockCount = 0;
+    gl.glGetProgramInterfaceiv(program, GL_UNIFORM_BLOCK, GL_ACTIVE_RESOURCES, &blockCount);
+    for (GLint i = 0; i < blockCount; ++i)
+    {
+        const GLenum props[2] = {GL_BUFFER_BINDING, GL_BUFFER_DATA_SIZE};
+        GLint values[2] = {-1, 0};
+        gl.glGetProgramResourceiv(program, GL_UNIFORM_BLOCK, GLuint(i), 2, props, 2, nullptr, values);
+        ComputeConstantBuffer block;
+        block.name = ResourceName(gl, program, GL_UNIFORM_BLOCK, GLuint(i));
+        block.byteSize = values[1];
+        out.blocks.push_back(block);
+        out.blockBindings.push_back(values[0]);
+    }
+    GLint uniformCount = 0;
+    gl.glGetProgramInterfaceiv(program, GL_UNIFORM, GL_ACTIVE_RESOURCES, &uniformCount);
+    for (GLint i = 0; i < uniformCount; ++i)
+    {
+        const GLenum props[5] = {GL_TYPE, GL_LOCATION, GL_ARRAY_SIZE, GL_BLOCK_INDEX, GL_OFFSET};
+        GLint values[5] = {0, -1, 1, -1, 0};
+        gl.glGetProgramResourceiv(program, GL_UNIFORM, GLuint(i), 5, props, 5, nullptr, values);
+        const GLenum type = GLenum(values[0]);
+        ComputeParameter param;
+        param.name = ResourceName(gl, program, GL_UNIFORM, GLuint(i));
+        param.location = values[1];
+        param.arraySize = std::max(1, values[2]);
+        param.offset = values[4];
+        const bool value = ValueShape(type, param.type, param.rowCount, param.columnCount);
+        if (values[3] >= 0)
+        {
+            if (value && values[3] < GLint(out.blocks.size()))
+                out.blocks[size_t(values[3])].params.push_back(param);
+            continue;
+        }
+        if (value)
+            out.uniforms.push_back(param);
+        else if (const int dimension = SamplerDimension(type))
+        {
+            GLint unit = 0;
+            if (param.location >= 0)
+                gl.glGetUniformiv(program, param.location, &unit);
+            out.textures.push_back({param.name, unit, dimension});
+        }
+        else if (IsImageType(type))
+        {
+            GLint unit = 0;
+            if (param.location >= 0)
+                gl.glGetUniformiv(program, param.location, &unit);
+            out.images.push_back({param.name, unit});
+        }
+    }
+    GLint storageCount = 0;
+    gl.glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &storageCount);
+    for (GLint i = 0; i < storageCount; ++i)
+    {
+        const GLenum prop = GL_BUFFER_BINDING;
+        GLint binding = -1;
+        gl.glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), 1, &prop, 1, nullptr, &binding);
+        out.buffers.push_back({ResourceName(gl, program, GL_SHADER_STORAGE_BLOCK, GLuint(i)), binding});
+    }
+    return out;
 }
 } // namespace
 
@@ -132,8 +302,8 @@ void GfxDeviceGLES::BindRandomWriteTargets()
                 BindComputeBuffer(m_Compute.targetBuffers[i], i, -1, -1, true, false, true);
         }
     // A dispatch that issued nothing left its own mask; a draw honours the
-    // draw's bits.
-    m_Compute.barriers.SetNextOperationMask(kBarrierMaskDraw);
+    // draw's bits, an indirect one the command bit too.
+    m_Compute.barriers.SetNextOperationMask(m_Compute.indirectDraw ? kBarrierMaskIndirectDraw : kBarrierMaskDraw);
     m_Compute.barriers.IssuePendingBarriers(m_Api);
 }
 
@@ -381,6 +551,27 @@ void GfxDeviceGLES::UpdateComputeResources(int textureCount, const void* texture
     }
 }
 
+void GfxDeviceGLES::ForgetComputeResources()
+{
+    // Held buffers are out of the pool: they go here, names dropped unused.
+    auto drop = [](DataBufferGLES*& buffer) {
+        if (buffer == nullptr)
+            return;
+        buffer->ForgetName();
+        delete buffer;
+        buffer = nullptr;
+    };
+    for (auto& entry : m_Compute.buffers)
+        drop(entry.second.buffer);
+    m_Compute.buffers.clear();
+    for (auto& entry : m_Compute.constantBuffers)
+        drop(entry.second);
+    m_Compute.constantBuffers.clear();
+    for (DataBufferGLES*& buffer : m_Compute.counterBuffers)
+        drop(buffer);
+    ClearRandomWriteTargets();
+}
+
 void GfxDeviceGLES::ReleaseComputeResources()
 {
     BufferPoolGLES& pool = BufferPoolGLES::Get();
@@ -395,4 +586,149 @@ void GfxDeviceGLES::ReleaseComputeResources()
         pool.Release(buffer);
         buffer = nullptr;
     }
+}
+
+void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel,
+                                                   void* constantBuffers, void* uniforms, bool preResolved)
+{
+    QueryComputeProgramResources(handle, kernel, static_cast<ComputeConstantBufferList*>(constantBuffers),
+                                 static_cast<ComputeParameterList*>(uniforms), preResolved);
+}
+
+void GfxDeviceGLES::QueryComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel,
+                                                 ComputeConstantBufferList* constantBuffers,
+                                                 ComputeParameterList* uniforms, bool preResolved)
+{
+    ComputeProgramGLES* program = AsComputeProgram(handle);
+    if (!IsLinked(program))
+        return;
+    m_Api.BindProgram(program->program, false);
+    m_Program = nullptr;
+    m_ProgramParams = nullptr;
+    const ComputeReflection found = ReflectComputeProgram(m_Api, program->program);
+    if (!preResolved)
+    {
+        kernel.constantBuffers.clear();
+        kernel.textures.clear();
+        kernel.buffers.clear();
+        kernel.images.clear();
+    }
+    if (uniforms != nullptr)
+        for (const ComputeParameter& param : found.uniforms)
+            uniforms->push_back(param);
+    for (size_t i = 0; i < found.blocks.size(); ++i)
+    {
+        const ComputeConstantBuffer& block = found.blocks[i];
+        if (constantBuffers != nullptr)
+        {
+            auto known = std::find_if(constantBuffers->begin(), constantBuffers->end(),
+                                      [&](const ComputeConstantBuffer& entry) { return entry.name == block.name; });
+            if (known == constantBuffers->end())
+                constantBuffers->push_back(block);
+            else if (known->params.empty())
+                known->params = block.params;
+        }
+        kernel.constantBuffers.push_back({block.name, found.blockBindings[i]});
+    }
+    for (const ComputeReflection::Sampler& texture : found.textures)
+    {
+        if (!preResolved)
+        {
+            kernel.textures.push_back({texture.name, texture.binding, texture.dimension, -1});
+            continue;
+        }
+        for (ComputeTextureBinding& entry : kernel.textures)
+            if (entry.name == texture.name)
+                entry.binding = texture.binding;
+        for (ComputeNamedBinding& entry : kernel.images)
+            if (entry.name == texture.name)
+                entry.binding = texture.binding;
+    }
+    if (!preResolved)
+        for (const ComputeNamedBinding& buffer : found.buffers)
+            kernel.buffers.push_back({buffer.name, buffer.binding, 4});
+    else
+        for (size_t i = kernel.buffers.size(); i-- > 0;)
+        {
+            auto still = std::find_if(found.buffers.begin(), found.buffers.end(),
+                                      [&](const ComputeNamedBinding& b) { return b.name == kernel.buffers[i].name; });
+            if (still == found.buffers.end())
+                kernel.buffers.erase(kernel.buffers.begin() + long(i));
+            else
+                kernel.buffers[i].binding = still->binding;
+        }
+    for (const ComputeNamedBinding& image : found.images)
+    {
+        if (!preResolved)
+        {
+            kernel.images.push_back(image);
+            continue;
+        }
+        for (ComputeNamedBinding& entry : kernel.images)
+            if (entry.name == image.name)
+                entry.binding = image.binding;
+    }
+}
+
+void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle handle, const ComputeParameter& param, size_t size,
+                                      const void* values)
+{
+    const ComputeProgramGLES* program = AsComputeProgram(handle);
+    const int rows = param.rowCount, columns = param.columnCount, arraySize = std::max(1, param.arraySize);
+    if (!IsLinked(program) || values == nullptr || param.location < 0 || rows < 1 || rows > 4 || columns < 1 ||
+        columns > 4 || (rows > 1 && columns < 2))
+        return;
+    const size_t given = size / 4;
+    const size_t expected = size_t(rows) * size_t(columns) * size_t(arraySize);
+    if (given > expected)
+        WarningString(Format("ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. "
+                             "The excess data is being discarded.",
+                             int(given), int(expected))
+                          .c_str());
+    else if (given < expected)
+    {
+        ErrorString(Format("ComputeShader: Trying to set uniform with %i elements whereas %i were expected. "
+                           "Could not set uniform.",
+                           int(given), int(expected))
+                        .c_str());
+        return;
+    }
+    const GLuint name = program->program;
+    const GLint location = param.location;
+    const GLsizei count = GLsizei(arraySize);
+    GLFunctionsGLES& gl = m_Api;
+    if (rows == 1)
+    {
+        const auto* f = static_cast<const GLfloat*>(values);
+        const auto* i = static_cast<const GLint*>(values);
+        const auto* u = static_cast<const GLuint*>(values);
+        switch (param.type * 4 + columns - 1)
+        {
+        case 0: gl.glProgramUniform1fv(name, location, count, f); break;
+        case 1: gl.glProgramUniform2fv(name, location, count, f); break;
+        case 2: gl.glProgramUniform3fv(name, location, count, f); break;
+        case 3: gl.glProgramUniform4fv(name, location, count, f); break;
+        case 4: gl.glProgramUniform1iv(name, location, count, i); break;
+        case 5: gl.glProgramUniform2iv(name, location, count, i); break;
+        case 6: gl.glProgramUniform3iv(name, location, count, i); break;
+        case 7: gl.glProgramUniform4iv(name, location, count, i); break;
+        default:
+            switch (columns)
+            {
+            case 1: gl.glProgramUniform1uiv(name, location, count, u); break;
+            case 2: gl.glProgramUniform2uiv(name, location, count, u); break;
+            case 3: gl.glProgramUniform3uiv(name, location, count, u); break;
+            default: gl.glProgramUniform4uiv(name, location, count, u); break;
+            }
+        }
+        return;
+    }
+    typedef void(APIENTRYP MatrixSetter)(GLuint, GLint, GLsizei, GLboolean, const GLfloat*);
+    const MatrixSetter setters[3][3] = {
+        {gl.glProgramUniformMatrix2fv, gl.glProgramUniformMatrix2x3fv, gl.glProgramUniformMatrix2x4fv},
+        {gl.glProgramUniformMatrix3x2fv, gl.glProgramUniformMatrix3fv, gl.glProgramUniformMatrix3x4fv},
+        {gl.glProgramUniformMatrix4x2fv, gl.glProgramUniformMatrix4x3fv, gl.glProgramUniformMatrix4fv},
+    };
+    if (MatrixSetter setter = setters[rows - 2][columns - 2])
+        setter(name, location, count, GL_FALSE, static_cast<const GLfloat*>(values));
 }

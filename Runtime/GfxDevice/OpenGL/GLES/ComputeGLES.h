@@ -71,4 +71,6 @@ struct ComputeStateGLES
     ComputeBufferID targetBuffers[kRandomWriteTargetCountGLES] = {};
     int highestTarget = -1;
     DataBufferGLES* counterBuffers[kAtomicCounterBufferCountGLES] = {};
+    // Within an indirect draw's before-draw step.
+    bool indirectDraw = false;
 };

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/RenderTargetsGLESForTests.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
@@ -363,4 +364,258 @@ TEST_F(ComputeGLESTest, CopiesWaitForShaderWritesOfTheSurfacesTheyUse)
     EXPECT_EQ(m_Barriers, std::vector<GLbitfield>{GL_TEXTURE_UPDATE_BARRIER_BIT});
     m_Device->GrabIntoRenderTexture(RenderSurfaceHandle(image), RenderSurfaceHandle(), 0, 0, 4, 4);
     EXPECT_EQ(m_Barriers.size(), 1u);
+}
+
+namespace
+{
+// Writes the draw arguments: 3 vertices, 1 instance, from vertex 0.
+const char kWriteDrawArgs[] = R"(#version 430
+layout(local_size_x = 1) in;
+layout(std430, binding = 0) buffer Args { uint args[]; };
+void main()
+{
+    args[0] = 3u;
+    args[1] = 1u;
+    args[2] = 0u;
+    args[3] = 0u;
+}
+)";
+
+// A full-target triangle in one colour.
+const char kSolid[] = R"(#version 150
+#ifdef VERTEX
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 2), float((gl_VertexID << 1) & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+out vec4 color;
+void main()
+{
+    color = vec4(1.0, 0.0, 1.0, 1.0);
+}
+#endif
+)";
+
+// Stores a loose uniform of each base type and a matrix into a buffer.
+const char kStoreUniforms[] = R"(#version 430
+layout(local_size_x = 1) in;
+layout(std430, binding = 2) buffer Out { uint values[]; };
+uniform uint value;
+uniform ivec2 pair;
+uniform vec4 colour;
+uniform mat2 matrix;
+void main()
+{
+    values[0] = value;
+    values[1] = uint(pair.x + pair.y);
+    values[2] = uint(colour.z);
+    values[3] = uint(matrix[1][0]);
+}
+)";
+
+const ComputeParameter* FindParam(const ComputeParameterList& list, const char* name)
+{
+    for (const ComputeParameter& param : list)
+        if (param.name == name)
+            return &param;
+    return nullptr;
+}
+} // namespace
+
+TEST_F(ComputeGLESTest, AnIndirectDrawDrawsWhatADispatchWroteIntoItsArguments)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_TRUE(MakeComputeDevice());
+    m_Compute = Compile(kWriteDrawArgs);
+    ASSERT_TRUE(m_Compute.IsValid());
+    const ComputeBufferID args = m_Device->CreateComputeBufferID();
+    m_Device->CreateComputeBuffer(args, 4, 4, kComputeBufferIndirectArgsGLES);
+    const ComputeResourceBindingGLES output = {args, 0, -1, -1};
+    m_Device->UpdateComputeResources(0, nullptr, 0, nullptr, 0, nullptr, 1, &output);
+    m_Device->DispatchComputeProgram(m_Compute, 1, 1, 1);
+
+    RenderSurfaceGLES* target = MakeColor(4, 4);
+    m_Device->SetRenderTargets(Setup({target}));
+    const float clear[4] = {0, 0, 0, 1};
+    m_Device->ClearBoundTarget(1, clear, 1.0f, 0);
+    CreateGpuProgramOutput output2;
+    GpuProgram* solid = m_Device->CreateGpuProgram(kShaderGpuProgramGLCore32, kSolid, output2);
+    GpuProgram* programs[kGfxStageCount] = {};
+    programs[kGfxStageVertex] = solid;
+    m_Device->SetShadersThreadable(programs, nullptr, nullptr);
+    m_Barriers.clear();
+
+    // An id without a buffer draws nothing and issues nothing.
+    m_Device->DrawNullGeometryIndirect(kPrimitiveTriangles, args + 1000, 0);
+    EXPECT_EQ(ReadPixel(1, 2), (std::vector<uint8_t>{0, 0, 0, 255}));
+    EXPECT_TRUE(m_Barriers.empty());
+
+    m_Device->DrawNullGeometryIndirect(kPrimitiveTriangles, args, 0);
+    EXPECT_EQ(ReadPixel(1, 2), (std::vector<uint8_t>{255, 0, 255, 255})) << "the counted vertices were drawn";
+    ASSERT_EQ(m_Barriers.size(), 1u);
+    EXPECT_TRUE(m_Barriers[0] & GL_COMMAND_BARRIER_BIT) << "the arguments wait for the dispatch's writes";
+    GLint bound = 0;
+    m_GL->glGetIntegerv(GL_DRAW_INDIRECT_BUFFER_BINDING, &bound);
+    EXPECT_EQ(GLuint(bound), m_Device->FindComputeBuffer(args)->buffer->GetName());
+
+    m_Device->DestroyGpuProgram(solid);
+    QUELT_DELETE(output2.parameters, kMemShader);
+    QUELT_DELETE(output2.channelAssigns, kMemShader);
+    m_Device->DestroyComputeBuffer(args);
+}
+
+TEST_F(ComputeGLESTest, AKernelsLooseUniformsAreFoundSetAndWritten)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_TRUE(MakeComputeDevice());
+    m_Compute = Compile(kStoreUniforms);
+    ASSERT_TRUE(m_Compute.IsValid());
+    ComputeProgramKernel kernel;
+    kernel.textures.push_back({"stale", 3, 2, -1});
+    ComputeConstantBufferList constantBuffers;
+    ComputeParameterList uniforms;
+    m_Device->ResolveComputeProgramResources(m_Compute, kernel, &constantBuffers, &uniforms, false);
+    EXPECT_TRUE(kernel.textures.empty()) << "an unresolved kernel's lists start empty";
+    ASSERT_EQ(kernel.buffers.size(), 1u);
+    EXPECT_EQ(kernel.buffers[0].name, "Out");
+    EXPECT_EQ(kernel.buffers[0].binding, 2);
+    EXPECT_EQ(kernel.buffers[0].kind, 4);
+    EXPECT_EQ(uniforms.size(), 4u);
+    const ComputeParameter* value = FindParam(uniforms, "value");
+    const ComputeParameter* pair = FindParam(uniforms, "pair");
+    const ComputeParameter* colour = FindParam(uniforms, "colour");
+    const ComputeParameter* matrix = FindParam(uniforms, "matrix");
+    ASSERT_TRUE(value && pair && colour && matrix);
+    EXPECT_EQ(value->type, 2);
+    EXPECT_EQ(pair->type, 1);
+    EXPECT_EQ(pair->columnCount, 2);
+    EXPECT_EQ(colour->type, 0);
+    EXPECT_EQ(matrix->rowCount, 2);
+    EXPECT_EQ(matrix->columnCount, 2);
+
+    const uint32_t seven = 7;
+    const int32_t two[2] = {20, 22};
+    const float rgba[4] = {0, 0, 9, 0};
+    const float m[4] = {0, 0, 5, 0};
+    m_Device->SetComputeUniform(m_Compute, *value, 4, &seven);
+    m_Device->SetComputeUniform(m_Compute, *pair, 8, two);
+    m_Device->SetComputeUniform(m_Compute, *colour, 16, rgba);
+    m_Device->SetComputeUniform(m_Compute, *matrix, 16, m);
+    const ComputeBufferID id = m_Device->CreateComputeBufferID();
+    m_Device->CreateComputeBuffer(id, 4, 4, 0);
+    const ComputeResourceBindingGLES output = {id, 2, -1, -1};
+    m_Device->UpdateComputeResources(0, nullptr, 0, nullptr, 0, nullptr, 1, &output);
+    m_Device->DispatchComputeProgram(m_Compute, 1, 1, 1);
+    std::vector<uint32_t> values(4, 0);
+    m_Device->GetComputeBufferData(id, values.data(), 16);
+    EXPECT_EQ(values, (std::vector<uint32_t>{7, 42, 9, 5}));
+
+    // Resolved again, a buffer the program no longer has leaves the kernel.
+    kernel.buffers.push_back({"Gone", 5, 4});
+    m_Device->ResolveComputeProgramResources(m_Compute, kernel, &constantBuffers, nullptr, true);
+    ASSERT_EQ(kernel.buffers.size(), 1u);
+    EXPECT_EQ(kernel.buffers[0].name, "Out");
+    m_Device->DestroyComputeBuffer(id);
+}
+
+TEST_F(ComputeGLESTest, AUniformWithTooManyValuesTakesWhatItHoldsAndOneWithTooFewIsNotSet)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_TRUE(MakeComputeDevice());
+    m_Compute = Compile(kStoreUniforms);
+    ASSERT_TRUE(m_Compute.IsValid());
+    ComputeProgramKernel kernel;
+    ComputeParameterList uniforms;
+    m_Device->ResolveComputeProgramResources(m_Compute, kernel, nullptr, &uniforms, false);
+    const ComputeParameter* colour = FindParam(uniforms, "colour");
+    ASSERT_NE(colour, nullptr);
+    const GLuint program = reinterpret_cast<const ComputeProgramGLES*>(uintptr_t(m_Compute.object))->program;
+    const float five[5] = {1, 2, 3, 4, 5};
+    const float three[3] = {6, 7, 8};
+    float read[4] = {};
+    const auto getUniform = GLEntry<PFNGLGETUNIFORMFVPROC>("glGetUniformfv");
+    {
+        LogCapture log;
+        m_Device->SetComputeUniform(m_Compute, *colour, 20, five);
+        EXPECT_TRUE(log.Contains("ComputeShader: Trying to set uniform with 5 elements whereas only 4 were expected. "
+                                 "The excess data is being discarded."));
+        getUniform(program, colour->location, read);
+        EXPECT_EQ(std::vector<float>(read, read + 4), (std::vector<float>{1, 2, 3, 4}));
+    }
+    {
+        LogCapture log;
+        m_Device->SetComputeUniform(m_Compute, *colour, 12, three);
+        EXPECT_TRUE(log.Contains("ComputeShader: Trying to set uniform with 3 elements whereas 4 were expected. "
+                                 "Could not set uniform."));
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].type, kLogTypeError);
+        getUniform(program, colour->location, read);
+        EXPECT_EQ(std::vector<float>(read, read + 4), (std::vector<float>{1, 2, 3, 4})) << "nothing was set";
+    }
+}
+
+TEST_F(ComputeGLESTest, ALostContextLeavesNoRecordWithAnOldNameAndTheNextFrameDraws)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_TRUE(MakeComputeDevice());
+    // One record of every kind that holds a GL name.
+    const ComputeBufferID buffer = m_Device->CreateComputeBufferID();
+    m_Device->CreateComputeBuffer(buffer, 4, 4, 0);
+    const ComputeResourceBindingGLES counted = {buffer, 1, 2, 0};
+    m_Device->UpdateComputeResources(0, nullptr, 0, nullptr, 0, nullptr, 1, &counted);
+    const uint32_t sizes[1] = {64};
+    ComputeConstantBufferID constants[1] = {};
+    m_Device->CreateComputeConstantBuffers(1, sizes, constants);
+    m_Device->RegisterConstantBuffer(3, 32);
+    const TextureID texture = MakeImage();
+    m_Device->SetTexture(TextureName(texture), kTexDim2D, 1, kSamplerBilinearClamp);
+    const ComputeStateGLES& compute = m_Device->GetComputeState();
+    ASSERT_NE(compute.counterBuffers[2], nullptr);
+    ASSERT_EQ(compute.constantBuffers.size(), 1u);
+    ASSERT_NE(m_Device->GetTextureUnits().samplers[kSamplerBilinearClamp], 0u);
+    const GLuint oldUniform = m_Device->GetUniformBuffers().GetBufferName(0);
+
+    m_Device->OnContextLost();
+
+    const struct
+    {
+        const char* kind;
+        bool holdsOldName;
+    } records[] = {
+        {"compute buffer", m_Device->FindComputeBuffer(buffer) != nullptr},
+        {"atomic counter buffer", compute.counterBuffers[2] != nullptr},
+        {"compute constant buffer", !compute.constantBuffers.empty()},
+        {"sampler object", m_Device->GetTextureUnits().samplers[kSamplerBilinearClamp] != 0},
+        {"texture unit", m_Device->GetTextureUnits().units[1].name != 0},
+        {"texture", FindTextureRecordGLES(texture)->name == TextureName(texture) && TextureName(texture) != 0},
+        {"uniform buffer", m_Device->GetUniformBuffers().GetBufferName(0) == oldUniform},
+        {"pooled buffer", BufferPoolGLES::Get().GetInFlightCount() != 0},
+    };
+    for (const auto& record : records)
+        EXPECT_FALSE(record.holdsOldName) << record.kind;
+    // Later calls with the old ids are ignored.
+    m_Device->SetComputeBufferData(buffer, sizes, 4);
+    m_Device->DestroyComputeBuffer(buffer);
+    m_Device->DestroyComputeConstantBuffers(1, constants);
+
+    // The next frame draws.
+    m_Device->BeginFrame();
+    RenderSurfaceGLES* target = MakeColor(4, 4);
+    m_Device->SetRenderTargets(Setup({target}));
+    const float clear[4] = {0, 1, 0, 1};
+    m_Device->ClearBoundTarget(1, clear, 1.0f, 0);
+    CreateGpuProgramOutput output;
+    GpuProgram* solid = m_Device->CreateGpuProgram(kShaderGpuProgramGLCore32, kSolid, output);
+    GpuProgram* programs[kGfxStageCount] = {};
+    programs[kGfxStageVertex] = solid;
+    m_Device->SetShadersThreadable(programs, nullptr, nullptr);
+    m_Device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(ReadPixel(1, 2), (std::vector<uint8_t>{255, 0, 255, 255}));
+    m_Device->EndFrame();
+    m_Device->DestroyGpuProgram(solid);
+    QUELT_DELETE(output.parameters, kMemShader);
+    QUELT_DELETE(output.channelAssigns, kMemShader);
 }

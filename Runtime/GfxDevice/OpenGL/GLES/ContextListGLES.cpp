@@ -30,7 +30,7 @@ FramebufferManagerGLES* ContextListGLES::MakeCurrent(GLFunctionsGLES& gl, void* 
         if (found == m_Contexts.end())
         {
             FramebufferManagerGLES* manager = QUELT_NEW(FramebufferManagerGLES, kMemGfxDevice)(gl, m_Device);
-            if (GetGraphicsCaps().gl.hasVertexArrayObject)
+            if (GetGraphicsCaps().gl.hasVertexArrayObjects)
                 manager->DefaultVertexArray() = MakeVertexArray(gl);
             found = m_Contexts.emplace(nativeContext, manager).first;
             if (m_Master == nullptr)
@@ -55,7 +55,7 @@ GLuint ContextListGLES::GetDefaultVertexArray(GLFunctionsGLES& gl)
         return 0;
     GLuint& vertexArray = m_Current->DefaultVertexArray();
     // A driver that lost the context's objects answers false.
-    if (GetGraphicsCaps().gl.hasVertexArrayObject && !gl.IsVertexArray(vertexArray))
+    if (GetGraphicsCaps().gl.hasVertexArrayObjects && !gl.IsVertexArray(vertexArray))
         vertexArray = MakeVertexArray(gl);
     return vertexArray;
 }
@@ -70,7 +70,7 @@ void ContextListGLES::ResetFramebuffers(GLFunctionsGLES& gl)
     for (auto& entry : m_Contexts)
         entry.second->ResetCache();
     // Vertex arrays belong to their context: only the current one binds.
-    if (m_Current != nullptr && GetGraphicsCaps().gl.hasVertexArrayObject)
+    if (m_Current != nullptr && GetGraphicsCaps().gl.hasVertexArrayObjects)
         gl.BindVertexArray(GetDefaultVertexArray(gl));
 }
 

@@ -208,3 +208,19 @@ void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount,
     BeforeDrawCall();
     m_Api.DrawArrays(topology, 0, vertexCount, instanceCount);
 }
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    const ComputeBufferGLES* args = FindComputeBuffer(argsBuffer);
+    if (args == nullptr || args->buffer == nullptr)
+        return;
+    // The arguments a shader wrote are read by the command stage.
+    m_Compute.barriers.MarkPending(args->writeStamp, kBarrierCommand);
+    m_Compute.barriers.SetNextOperationMask(kBarrierMaskIndirectDraw);
+    m_Compute.indirectDraw = true;
+    BeforeDrawCall();
+    m_Compute.indirectDraw = false;
+    m_Api.BindDrawIndirectBuffer(args->buffer->GetName());
+    m_Api.DrawArraysIndirect(topology, uintptr_t(argsOffset));
+    args->buffer->RecordRender();
+}

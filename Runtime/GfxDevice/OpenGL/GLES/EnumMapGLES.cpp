@@ -110,8 +110,8 @@ void BuildFormatTableGLES(FormatDescGLES (&rows)[kGLESFormatCount], const Graphi
     const bool desktop = level >= kGfxLevelCore32;
     const bool T = gl.hasTextureStorage;
     const bool S = !es2 || T;
-    const bool R = gl.hasTextureSRGB;
-    const int W = gl.textureSwizzleMode;
+    const bool R = gl.hasSRGBTextures;
+    const int W = gl.textureSwizzleLevel;
     const uint32_t t = T ? uint32_t(kFormatFlagImmutableStorage) : 0u;
     const uint32_t etc = kFormatFlagCompressed | kFormatFlagMipChainEndsAt4 |
                          (gl.disallowETCTextureStorage ? 0u : uint32_t(kFormatFlagImmutableStorage));
@@ -125,7 +125,7 @@ void BuildFormatTableGLES(FormatDescGLES (&rows)[kGLESFormatCount], const Graphi
     const uint32_t srgbAlphaExternal = R && !S ? GL_SRGB_ALPHA_EXT : GL_RGBA;
     const uint32_t bgraInternal = W == 1 ? (desktop ? GL_RGBA8 : (T ? GL_BGRA8_EXT : GL_BGRA_EXT)) : (S ? GL_RGBA8 : GL_RGBA);
     const uint32_t bgraExternal = W == 1 ? GL_BGRA_EXT : GL_RGBA;
-    const uint32_t depth16 = gl.hasNonLinearDepth ? GL_DEPTH_COMPONENT16_NONLINEAR_NV : GL_DEPTH_COMPONENT16;
+    const uint32_t depth16 = gl.hasNVDepthNonlinear ? GL_DEPTH_COMPONENT16_NONLINEAR_NV : GL_DEPTH_COMPONENT16;
     const bool packed = caps.hasPackedDepthStencil;
 
     const FormatDescGLES table[kGLESFormatCount] = {
@@ -167,24 +167,24 @@ void BuildFormatTableGLES(FormatDescGLES (&rows)[kGLESFormatCount], const Graphi
         Row(GL_STENCIL_INDEX8, 0, 0, t | kFormatFlagStencil, 4),
         Row(GL_COVERAGE_COMPONENT4_NV, 0, 0, t, 4),
         Row(GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0, compressed, 3),
-        Row(gl.hasTextureSRGBS3TC ? GL_COMPRESSED_SRGB_S3TC_DXT1_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0, compressed, 3),
+        Row(gl.hasSRGBDXT ? GL_COMPRESSED_SRGB_S3TC_DXT1_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0, compressed, 3),
         Row(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, compressed, 4),
-        Row(gl.hasTextureSRGBS3TC ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT : GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0,
+        Row(gl.hasSRGBDXT ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT : GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0,
          compressed, 4),
         Row(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, compressed, 4),
-        Row(gl.hasTextureSRGBS3TC ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0,
+        Row(gl.hasSRGBDXT ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0,
          compressed, 4),
         Row(GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0, 0, compressed, 3),
-        Row(gl.hasTextureSRGBPVRTC ? GL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0, 0,
+        Row(gl.hasSRGBPVRTC ? GL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0, 0,
          compressed, 3),
         Row(GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0, 0, compressed, 3),
-        Row(gl.hasTextureSRGBPVRTC ? GL_COMPRESSED_SRGB_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0, 0,
+        Row(gl.hasSRGBPVRTC ? GL_COMPRESSED_SRGB_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0, 0,
          compressed, 3),
         Row(GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0, 0, compressed, 4),
-        Row(gl.hasTextureSRGBPVRTC ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0,
+        Row(gl.hasSRGBPVRTC ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0,
          0, compressed, 4),
         Row(GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0, 0, compressed, 4),
-        Row(gl.hasTextureSRGBPVRTC ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0,
+        Row(gl.hasSRGBPVRTC ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0,
          0, compressed, 4),
         Row(GL_ATC_RGB_AMD, 0, 0, compressed, 3),
         Row(GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD, 0, 0, compressed, 4),

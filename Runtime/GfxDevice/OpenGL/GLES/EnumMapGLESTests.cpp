@@ -100,8 +100,8 @@ TEST(EnumMapGLES, FormatRowsFollowTheLevelAndTheCaps)
     {
         GraphicsCaps caps;
         caps.gl.hasTextureStorage = c.caps.storage;
-        caps.gl.hasTextureSRGB = c.caps.srgb;
-        caps.gl.textureSwizzleMode = c.caps.swizzle;
+        caps.gl.hasSRGBTextures = c.caps.srgb;
+        caps.gl.textureSwizzleLevel = c.caps.swizzle;
         caps.gl.hasDepth24 = c.caps.depth24;
         caps.hasPackedDepthStencil = c.caps.packed;
         caps.gl.disallowETCTextureStorage = c.caps.noETCStorage;

@@ -121,6 +121,10 @@ public:
     GLuint GetPendingFramebuffer() const { return m_PendingFramebuffer; }
     GLuint GetCurrentFramebuffer() const { return m_CurrentFramebuffer; }
     GLuint GetDefaultFramebuffer() const { return m_DefaultFramebuffer; }
+    // A 32-bit value kept with this context's render-target state for the
+    // device to answer; nothing here sets it but its owner, so it is 0.
+    int32_t GetValue() const { return m_Value; }
+    void SetValue(int32_t value) { m_Value = value; }
     bool IsBound() const { return m_Bound; }
     const RectT<int>& GetPendingViewport() const { return m_PendingViewport; }
     const RectT<int>& GetPendingScissor() const { return m_PendingScissor; }
@@ -151,6 +155,7 @@ private:
     GLuint m_CurrentFramebuffer = 0;
     GLuint m_PendingFramebuffer = 0;
     GLuint m_DefaultFramebuffer = 0;
+    int32_t m_Value = 0;
     RectT<int> m_AppliedViewport, m_AppliedScissor;
     RectT<int> m_PendingViewport, m_PendingScissor;
     bool m_Bound = false;

@@ -90,7 +90,7 @@ void GLFunctionsGLES::ResetStateCache(const GLContextDefaultsGLES& context)
     Disable(kGLCapStencilTest);
     Disable(kGLCapPolygonOffsetFill);
     Disable(kGLCapScissorTest);
-    if (gl.hasFramebufferSRGBWriteControl)
+    if (gl.hasSRGBWriteControl)
         Disable(kGLCapFramebufferSRGB);
     Enable(kGLCapDither);
     if (IsDesktopLevel(m_Level) && gl.hasMultisampleRenderbuffer)
@@ -121,7 +121,7 @@ void GLFunctionsGLES::ResetStateCache(const GLContextDefaultsGLES& context)
         Disable(kGLCapPolygonOffsetLine);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     }
-    const int units = std::min(gl.maxTextureUnits, 32);
+    const int units = std::min(GetGraphicsCaps().maxTexUnits, 32);
     if (gl.hasSamplerObjects)
         for (int unit = 0; unit < units; ++unit)
             BindSampler(unit, 0);
@@ -131,9 +131,9 @@ void GLFunctionsGLES::ResetStateCache(const GLContextDefaultsGLES& context)
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (gl.hasQueryBuffer)
         BindBufferTarget(kSlotQuery, GL_QUERY_BUFFER, 0);
-    if (gl.hasParameterBuffer)
+    if (gl.hasIndirectParameters)
         BindBufferTarget(kSlotParameter, GL_PARAMETER_BUFFER_ARB, 0);
-    if (gl.hasIndirectDraw)
+    if (gl.hasDrawIndirect)
         BindDrawIndirectBuffer(0);
     if (gl.hasCopyBuffer)
     {
@@ -145,14 +145,14 @@ void GLFunctionsGLES::ResetStateCache(const GLContextDefaultsGLES& context)
         m_Buffers[kUniformSlot0 + point] = kUnknownName;
         BindUniformBuffer(point, 0);
     }
-    for (int point = 0; point < std::min(gl.maxTransformFeedbackBufferBindings, int(kTransformFeedbackSlots)); ++point)
+    for (int point = 0; point < std::min(gl.transformFeedbackLevel, int(kTransformFeedbackSlots)); ++point)
     {
         m_Buffers[kTransformFeedbackSlot0 + point] = kUnknownName;
         BindTransformFeedbackBuffer(point, 0);
     }
     if (caps.hasComputeShaders)
     {
-        for (int point = 0; point < std::min(gl.maxShaderStorageBufferBindings, int(kShaderStorageSlots)); ++point)
+        for (int point = 0; point < std::min(gl.maxStorageBufferBindings, int(kShaderStorageSlots)); ++point)
         {
             m_Buffers[kShaderStorageSlot0 + point] = kUnknownName;
             BindShaderStorageBuffer(point, 0);
@@ -182,10 +182,10 @@ void GLFunctionsGLES::ResetStateCache(const GLContextDefaultsGLES& context)
 
     BindFramebuffer(0, context.defaultFramebuffer);
     BindFramebuffer(1, 0);
-    if (gl.hasVertexArrayObject)
+    if (gl.hasVertexArrayObjects)
         BindVertexArray(context.defaultVertexArray);
 
-    for (int index = 0; index < std::min(gl.maxVertexAttributes, 32); ++index)
+    for (int index = 0; index < std::min(gl.maxVertexAttribs, 32); ++index)
         glDisableVertexAttribArray(GLuint(index));
     m_EnabledAttribs = 0;
     std::memset(m_Attribs, 0, sizeof(m_Attribs));
@@ -498,7 +498,7 @@ void GLFunctionsGLES::DrawElements(GfxPrimitiveType topology, uintptr_t indexOff
     const GLenum primitive = Primitive(topology, m_ProgramHasTessellation);
     const void* indices = reinterpret_cast<const void*>(indexOffset);
     const bool instanced = GetGraphicsCaps().hasInstancing && instances > 1;
-    if (GetGraphicsCaps().gl.hasDrawBaseVertex && baseVertex != 0)
+    if (GetGraphicsCaps().gl.hasBaseVertex && baseVertex != 0)
     {
         if (instanced)
             glDrawElementsInstancedBaseVertex(primitive, count, GL_UNSIGNED_SHORT, indices, instances, baseVertex);
@@ -530,7 +530,7 @@ void GLFunctionsGLES::Clear(GLbitfield flags, const float color[4], float depth,
         glClearColor(color[0], color[1], color[2], color[3]);
     if (flags & GL_DEPTH_BUFFER_BIT)
     {
-        if (GetGraphicsCaps().gl.hasClearDepthf || glClearDepth == nullptr)
+        if (GetGraphicsCaps().gl.hasES2Compatibility || glClearDepth == nullptr)
             glClearDepthf(depth);
         else
             glClearDepth(depth);
@@ -557,7 +557,7 @@ GLFunctionsGLES::FramebufferBits GLFunctionsGLES::QueryFramebufferBits()
         bits.samples = GetInteger(GL_SAMPLES);
         bits.sampleBuffers = GetInteger(GL_SAMPLE_BUFFERS);
     }
-    if (caps.gl.hasCoverageSampling)
+    if (caps.gl.hasNVCoverageSample)
     {
         bits.coverageSamples = GetInteger(GL_COVERAGE_SAMPLES_NV);
         bits.coverageBuffers = GetInteger(GL_COVERAGE_BUFFERS_NV);

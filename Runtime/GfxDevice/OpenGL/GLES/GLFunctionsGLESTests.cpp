@@ -246,9 +246,9 @@ TEST_F(GLFunctionsGLESTest, NoExtensionsAnswersEveryQueryNoAndKeepsGatedCapsOff)
     for (const char* name : {"GL_EXT_texture_format_BGRA8888", "GL_KHR_debug", "GL_OES_texture_3D"})
         EXPECT_FALSE(functions.HasExtension(name)) << name;
     const GraphicsCapsGL& gl = GetGraphicsCaps().gl;
-    EXPECT_FALSE(gl.hasTextureSRGBS3TC);
-    EXPECT_FALSE(gl.hasParameterBuffer);
-    EXPECT_FALSE(gl.hasFramebufferSRGBWriteControl) << "an ES level has it only by extension";
+    EXPECT_FALSE(gl.hasSRGBDXT);
+    EXPECT_FALSE(gl.hasIndirectParameters);
+    EXPECT_FALSE(gl.hasSRGBWriteControl) << "an ES level has it only by extension";
     EXPECT_TRUE(gl.extensions.empty());
     // What the version gives stays.
     EXPECT_TRUE(gl.hasTextureStorage);

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/SparseTexturesGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/TexturesGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/TransformFeedbackSkinningGLES.h"
+#include "Runtime/Player/NativePlugins/NativePlugins.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -118,13 +119,15 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     InvalidateState();
 
     m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
+    // Plug-ins are told of the device as OpenGL Core whatever the level,
+    // and get no device pointer from it.
+    NotifyPluginsGraphicsDeviceEvent(nullptr, kGfxRendererOpenGLCore, kGfxDeviceEventInitialize);
     return true;
 }
 
 int GfxDeviceGLES::GetFramebufferManagerValue() const
 {
-    // Nothing sets the value this answers.
-    return 0;
+    return m_Framebuffers != nullptr ? m_Framebuffers->GetValue() : 0;
 }
 
 void GfxDeviceGLES::InvalidateState()
@@ -390,9 +393,12 @@ void GfxDeviceGLES::ApplyPatchSize(bool hasTessellation, int patchSize)
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, int dim, int filter, int wrap, int anisoLevel, float mipBias,
-                                     bool hasMipMaps, int, int)
+                                     bool hasMipMaps, int colorSpace, int)
 {
-    SetTextureSamplingGLES(m_Api, texture, dim, filter, wrap, anisoLevel, mipBias, hasMipMaps);
+    // The colour space is the texture's own under linear rendering, else 0:
+    // an sRGB texture (1) decodes, one read in gamma space (0) does not.
+    const int decodeMode = colorSpace == 1 ? 0 : colorSpace == 0 ? 1 : -1;
+    SetTextureSamplingGLES(m_Api, texture, dim, filter, wrap, anisoLevel, mipBias, hasMipMaps, decodeMode);
 }
 
 void GfxDeviceGLES::CountUploadedBytes(size_t bytes)
@@ -475,7 +481,7 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
     if (GLTextureRecord* record = FindTextureRecordGLES(texture))
     {
         TextureIdMap::RemoveTexture(texture);
-        QUELT_DELETE(record, kMemGfxDevice);
+        FreeTextureRecordGLES(record);
     }
 }
 
@@ -483,6 +489,17 @@ void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
 {
     if (const GLTextureRecord* record = FindTextureRecordGLES(texture))
         m_Api.SetObjectLabel(8, record->name, -1, name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceHandle handle, const char* name)
+{
+    const RenderSurfaceGLES* surface = static_cast<const RenderSurfaceGLES*>(handle.object);
+    if (surface == nullptr || name == nullptr || !GetGraphicsCaps().gl.hasDebugLabel || surface->IsPlaceholder())
+        return;
+    if (const GLuint texture = GetSurfaceTextureGLES(*surface))
+        m_Api.SetObjectLabel(8, texture, -1, name);
+    else if (surface->renderbuffer != 0)
+        m_Api.SetObjectLabel(9, surface->renderbuffer, -1, name);
 }
 
 GpuProgram* GfxDeviceGLES::CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output)
@@ -837,6 +854,11 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     m_Framebuffers->RunRecordedPurges();
 }
 
+void GfxDeviceGLES::ReactivateActiveContext()
+{
+    ActivateGraphicsContext(GetActiveGraphicsContext(), true, kGLContextNoContextSwitch);
+}
+
 void GfxDeviceGLES::OnContextLost()
 {
     // The buffers give theirs back before the pool forgets all it holds:
@@ -844,8 +866,14 @@ void GfxDeviceGLES::OnContextLost()
     ForEachBuffer(kGfxBufferKindVertex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
     ForEachBuffer(kGfxBufferKindIndex, [](GfxBuffer* buffer) { buffer->ReleaseDeviceMemory(); });
     DestroyDynamicGeometryBuffer();
+    // Compute, uniform and sampler objects and texture names of the lost
+    // context are dropped the same way; what is used again is made anew.
+    ForgetComputeResources();
     BufferPoolGLES::Get().ResetAll();
     ForgetSkinningObjectsGLES();
+    m_TextureUnits.ForgetNames();
+    ForgetTextureNamesGLES();
+    m_UniformBuffers.Recreate(m_Api);
     ReloadGfxResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
     m_Contexts.ResetFramebuffers(m_Api);
     InvalidateState();

@@ -7,6 +7,7 @@
 // render-target state is in its context list. Runs on
 // the thread that owns it, without locks; one per process.
 
+#include "Runtime/GfxDevice/ComputeProgramResources.h"
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ComputeGLES.h"
@@ -102,6 +103,9 @@ public:
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture) override;
     void UnregisterNativeTexture(TextureID texture) override;
     void SetTextureName(TextureID texture, const char* name) override;
+    // The surface's texture, else its renderbuffer; nothing for a
+    // placeholder without storage.
+    void SetRenderSurfaceName(RenderSurfaceHandle handle, const char* name) override;
 
     GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
@@ -122,6 +126,9 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      const ChannelAssigns& channels) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    // Draws what a compute buffer's arguments say; ids without a buffer
+    // draw nothing.
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
     void BeforeDrawCall() override;
 
     void BeginFrame() override;
@@ -147,6 +154,9 @@ public:
     void ReleaseThreadOwnership() override;
     // The context layer calls it after making a context current.
     void SetActiveContext(void* context) override;
+    // Makes the active GL context current again without telling the device
+    // (its state records stay as they are).
+    void ReactivateActiveContext();
     // The context was lost: its objects are dropped without GL calls and
     // what the device layer can reload is made again.
     void OnContextLost();
@@ -199,12 +209,25 @@ public:
                                 int inputCount, const void* inputBuffers, int outputCount,
                                 const void* outputBuffers) override;
     void DispatchComputeProgram(ComputeProgramHandle handle, int x, int y, int z) override;
+    // The two lists are a ComputeConstantBufferList and a
+    // ComputeParameterList (the kernel's loose uniforms).
+    void ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel,
+                                        void* constantBuffers, void* uniforms, bool preResolved) override;
+    // Fills the kernel's lists from the linked program; pre-resolved lists
+    // keep their entries and take the program's bindings.
+    void QueryComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel,
+                                      ComputeConstantBufferList* constantBuffers, ComputeParameterList* uniforms,
+                                      bool preResolved);
+    // A loose uniform, through the program-uniform setters by type and shape.
+    void SetComputeUniform(ComputeProgramHandle handle, const ComputeParameter& param, size_t size,
+                           const void* values) override;
     // Binds the random-write targets for the coming draw, then the barriers
     // it needs.
     void BindRandomWriteTargets();
     void RequireBarrier(uint64_t writeStamp, int kind) { m_Compute.barriers.RequireBarrier(m_Api, writeStamp, kind); }
     const BarrierTrackerGLES& GetBarriers() const { return m_Compute.barriers; }
     const ComputeBufferGLES* FindComputeBuffer(ComputeBufferID id) const;
+    const ComputeStateGLES& GetComputeState() const { return m_Compute; }
 
     GLFunctionsGLES& GetFunctions() { return m_Api; }
     GLDeviceState& GetDeviceState() { return m_State; }
@@ -231,6 +254,7 @@ private:
     void BindImage(TextureID texture, int unit);
     DataBufferGLES* GetAtomicCounterBuffer(int binding);
     void ReleaseComputeResources();
+    void ForgetComputeResources();
 
     GLFunctionsGLES m_Api;
     GLDeviceState m_State;

@@ -162,3 +162,237 @@ TEST_F(GfxDeviceGLESTest, AnEqualSetupRebindsOnlyWhenForcedAndALostContextForget
     EXPECT_TRUE(m_Device->HandleInvalidState()) << "the master context is there";
     m_Device->DestroyRenderSurface(color);
 }
+
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/TexturesGLES.h"
+#include "Runtime/Player/NativePlugins/NativePlugins.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+#include <vector>
+
+TEST(GfxDeviceGLESOperations, TheDeviceGivesEveryRequiredOperationItsOwnBody)
+{
+    const std::vector<const char*> inherited = FindInheritedBackEndOperations<GfxDeviceGLES>();
+    std::string names;
+    for (const char* name : inherited)
+        names += std::string(name) + " ";
+    EXPECT_TRUE(inherited.empty()) << "left to the base: " << names;
+}
+
+namespace
+{
+std::vector<int> gDeviceEvents;
+void RecordDeviceEvent(int eventType)
+{
+    gDeviceEvents.push_back(eventType);
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, StartingTellsThePlugInsOfAnOpenGLCoreDeviceAtEveryLevel)
+{
+    SKIP_WITHOUT_GL();
+    GlobalCallbacks::Get().graphicsDeviceEvent.Register(&RecordDeviceEvent);
+    for (GfxDeviceLevelGL level : {kGfxLevelES3, kGfxLevelCore45})
+    {
+        gDeviceEvents.clear();
+        ASSERT_NE(MakeDevice(level), nullptr);
+        EXPECT_EQ(gDeviceEvents, std::vector<int>{kGfxDeviceEventInitialize}) << level;
+        EXPECT_EQ(GetLastPluginDeviceType(), int(kGfxRendererOpenGLCore)) << level;
+        DestroyDevice();
+    }
+    GlobalCallbacks::Get().graphicsDeviceEvent.Unregister(&RecordDeviceEvent);
+}
+
+TEST_F(GfxDeviceGLESTest, TheFramebufferManagerValueIsTheCurrentContexts)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    EXPECT_EQ(m_Device->GetFramebufferManagerValue(), 0) << "nothing sets it";
+    m_Device->GetFramebuffers().SetValue(0x1234);
+    EXPECT_EQ(m_Device->GetFramebufferManagerValue(), 0x1234);
+}
+
+TEST_F(GfxDeviceGLESTest, ReactivatingMakesTheActiveContextCurrentAndKeepsTheDeviceState)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    GLFunctionsGLES& gl = m_Device->GetFunctions();
+    GLuint texture = 0;
+    gl.glGenTextures(1, &texture);
+    m_Device->SetTexture(texture, kTexDim2D, 2, kSamplerNone);
+    wglMakeCurrent(nullptr, nullptr);
+    ASSERT_EQ(wglGetCurrentContext(), nullptr);
+    m_Device->ReactivateActiveContext();
+    EXPECT_EQ(wglGetCurrentContext(), GetActiveGraphicsContext().object->rc);
+    EXPECT_EQ(m_Device->GetTextureUnits().units[2].name, texture) << "the device was not told";
+    gl.glDeleteTextures(1, &texture);
+}
+
+TEST_F(GfxDeviceGLESTest, ALabelledSurfaceReadsBackItsLabel)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    ASSERT_TRUE(GetGraphicsCaps().gl.hasDebugLabel);
+    GLFunctionsGLES& gl = m_Device->GetFunctions();
+    auto label = [&](GLenum space, GLuint name) {
+        char text[64] = {};
+        GLsizei length = 0;
+        gl.glGetObjectLabel(space, name, sizeof(text), &length, text);
+        return std::string(text, size_t(length));
+    };
+    RenderSurfaceGLES texture = {};
+    texture.width = texture.height = 4;
+    texture.samples = 1;
+    texture.dim = kTexDim2D;
+    texture.colorSurface = 1;
+    texture.textureID = 9100;
+    ASSERT_TRUE(m_Device->CreateColorSurfacePlatform(&texture, 0));
+    m_Device->SetRenderSurfaceName(RenderSurfaceHandle(&texture), "Shadow target");
+    EXPECT_EQ(label(GL_TEXTURE, GetSurfaceTextureGLES(texture)), "Shadow target");
+
+    RenderSurfaceGLES buffer = {};
+    buffer.width = buffer.height = 4;
+    buffer.samples = 1;
+    buffer.colorSurface = 1;
+    gl.glGenRenderbuffers(1, &buffer.renderbuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, buffer.renderbuffer);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    m_Device->SetRenderSurfaceName(RenderSurfaceHandle(&buffer), "Depth");
+    EXPECT_EQ(label(GL_RENDERBUFFER, buffer.renderbuffer), "Depth") << "without a texture, the renderbuffer";
+
+    // A placeholder has nothing to label, and is not looked at.
+    RenderSurfaceGLES placeholder = buffer;
+    placeholder.flags = kSurfaceFlagPlaceholderGLES;
+    m_Device->SetRenderSurfaceName(RenderSurfaceHandle(&placeholder), "Other");
+    EXPECT_EQ(label(GL_RENDERBUFFER, buffer.renderbuffer), "Depth");
+    m_Device->SetRenderSurfaceName(RenderSurfaceHandle(), "Nothing");
+    gl.glDeleteRenderbuffers(1, &buffer.renderbuffer);
+    m_Device->DestroyRenderSurfacePlatform(&texture);
+    DeleteTextureGLES(gl, 9100);
+}
+
+TEST_F(GfxDeviceGLESTest, SRGBDecodeFollowsTheColourSpaceWhereTheDriverHasIt)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    if (!GetGraphicsCaps().gl.hasSRGBDecode)
+        GTEST_SKIP() << "the driver has no GL_EXT_texture_sRGB_decode";
+    GLFunctionsGLES& gl = m_Device->GetFunctions();
+    const TextureID id = 9200;
+    const uint8_t pixel[4] = {128, 128, 128, 255};
+    m_Device->UploadTexture2D(id, kTexDim2D, pixel, 4, 1, 1, kTexFormatRGBA32, 1, 0, 0, 1);
+    auto decode = [&]() {
+        GLint value = 0;
+        gl.glBindTexture(GL_TEXTURE_2D, FindTextureRecordGLES(id)->name);
+        gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, &value);
+        return value;
+    };
+    const struct
+    {
+        int colorSpace;
+        GLint expected;
+    } cases[] = {{0, GL_SKIP_DECODE_EXT}, {1, GL_DECODE_EXT}, {2, GL_DECODE_EXT}, {0, GL_SKIP_DECODE_EXT},
+                 {5, GL_SKIP_DECODE_EXT}};
+    for (const auto& c : cases)
+    {
+        m_Device->SetTextureParams(id, kTexDim2D, 0, 0, 0, 0.0f, false, c.colorSpace, 2);
+        EXPECT_EQ(decode(), c.expected) << c.colorSpace;
+    }
+    // Without the control in the caps the texture keeps what it has.
+    GetGraphicsCaps().gl.hasSRGBDecode = false;
+    m_Device->SetTextureParams(id, kTexDim2D, 0, 0, 0, 0.0f, false, 1, 2);
+    EXPECT_EQ(decode(), GL_SKIP_DECODE_EXT);
+    m_Device->DeleteTexture(id);
+}
+
+namespace
+{
+// The compressed volume calls the upload makes, recorded instead of made:
+// drivers take block formats in volumes only for some families.
+struct CompressedVolumeCall
+{
+    std::string entry;
+    GLint level;
+    GLsizei width, height, depth, bytes;
+    uint8_t firstByte;
+};
+std::vector<CompressedVolumeCall> gVolumeCalls;
+void APIENTRY RecordTextureSubImage3D(GLuint, GLint level, GLint, GLint, GLint, GLsizei w, GLsizei h, GLsizei d, GLenum,
+                                      GLsizei bytes, const void* data)
+{
+    gVolumeCalls.push_back({"glCompressedTextureSubImage3D", level, w, h, d, bytes, *static_cast<const uint8_t*>(data)});
+}
+void APIENTRY RecordTexSubImage3D(GLenum target, GLint level, GLint, GLint, GLint, GLsizei w, GLsizei h, GLsizei d,
+                                  GLenum, GLsizei bytes, const void* data)
+{
+    EXPECT_EQ(target, GLenum(GL_TEXTURE_3D));
+    gVolumeCalls.push_back({"glCompressedTexSubImage3D", level, w, h, d, bytes, *static_cast<const uint8_t*>(data)});
+}
+void APIENTRY RecordTexImage3D(GLenum target, GLint level, GLenum, GLsizei w, GLsizei h, GLsizei d, GLint,
+                               GLsizei bytes, const void* data)
+{
+    EXPECT_EQ(target, GLenum(GL_TEXTURE_3D));
+    gVolumeCalls.push_back({"glCompressedTexImage3D", level, w, h, d, bytes, *static_cast<const uint8_t*>(data)});
+}
+void APIENTRY NoStorage3D(GLenum, GLsizei, GLenum, GLsizei, GLsizei, GLsizei) {}
+void APIENTRY NoTextureStorage3D(GLuint, GLsizei, GLenum, GLsizei, GLsizei, GLsizei) {}
+void APIENTRY Refuse2D(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLsizei, const void*)
+{
+    ADD_FAILURE() << "a volume went up through a 2D call";
+}
+void APIENTRY RefuseImage2D(GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*)
+{
+    ADD_FAILURE() << "a volume went up through a 2D call";
+}
+void APIENTRY RefuseTexture2D(GLuint, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLsizei, const void*)
+{
+    ADD_FAILURE() << "a volume went up through a 2D call";
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, ACompressedVolumeUploadsEverySliceOfEveryLevelThroughTheVolumeCalls)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    GLFunctionsGLES& gl = m_Device->GetFunctions();
+    GetGraphicsCaps().supportsTextureFormat[kTexFormatDXT1] = true;
+    gl.glCompressedTextureSubImage3D = &RecordTextureSubImage3D;
+    gl.glCompressedTexSubImage3D = &RecordTexSubImage3D;
+    gl.glCompressedTexImage3D = &RecordTexImage3D;
+    gl.glTexStorage3D = &NoStorage3D;
+    gl.glTextureStorage3D = &NoTextureStorage3D;
+    gl.glCompressedTexSubImage2D = &Refuse2D;
+    gl.glCompressedTexImage2D = &RefuseImage2D;
+    gl.glCompressedTextureSubImage2D = &RefuseTexture2D;
+    // 8 x 4 x 2 of DXT1 with two levels: 2 blocks a slice, then 1.
+    std::vector<uint8_t> data(8 * 2 * 2 + 8 * 1 * 1, 0);
+    data[0] = 0x11;
+    data[32] = 0x22;
+    const FormatDescGLES& row = gl.GetEnumMap().format[gl.GetEnumMap().textureFormat[kTexFormatDXT1]];
+    const bool storage = (row.flags & kFormatFlagImmutableStorage) != 0;
+    const struct
+    {
+        bool dsa;
+        const char* entry;
+    } paths[] = {{true, storage ? "glCompressedTextureSubImage3D" : "glCompressedTexImage3D"},
+                 {false, storage ? "glCompressedTexSubImage3D" : "glCompressedTexImage3D"}};
+    for (const auto& path : paths)
+    {
+        GetGraphicsCaps().gl.hasDirectStateAccess = path.dsa;
+        gVolumeCalls.clear();
+        const TextureID id = path.dsa ? 9300 : 9301;
+        m_Device->UploadTexture3D(id, data.data(), data.size(), 8, 4, 2, kTexFormatDXT1, 2, 0);
+        ASSERT_EQ(gVolumeCalls.size(), 2u) << path.dsa;
+        const CompressedVolumeCall& first = gVolumeCalls[0];
+        const CompressedVolumeCall& second = gVolumeCalls[1];
+        EXPECT_EQ(first.entry, path.entry);
+        EXPECT_EQ(std::make_tuple(first.level, first.width, first.height, first.depth, first.bytes, first.firstByte),
+                  std::make_tuple(0, 8, 4, 2, 32, uint8_t(0x11)));
+        EXPECT_EQ(std::make_tuple(second.level, second.width, second.height, second.depth, second.bytes,
+                                  second.firstByte),
+                  std::make_tuple(1, 4, 2, 1, 8, uint8_t(0x22)));
+        m_Device->DeleteTexture(id);
+    }
+    gVolumeCalls.clear();
+}

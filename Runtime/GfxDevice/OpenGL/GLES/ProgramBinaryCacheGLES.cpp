@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -26,10 +27,28 @@ std::string& Base()
     return base;
 }
 
-std::string& Folder()
+// The checked folder: its path (with the trailing "/"), the descriptor every
+// file is opened through, and what it was when checked.
+struct CacheFolder
 {
-    static std::string folder;
+    std::string path;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+CacheFolder& Folder()
+{
+    static CacheFolder folder;
     return folder;
+}
+
+void CloseFolder()
+{
+    CacheFolder& folder = Folder();
+    if (folder.fd >= 0)
+        close(folder.fd);
+    folder = CacheFolder();
 }
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v)
@@ -76,54 +95,136 @@ struct Reader
     }
 };
 
-// A folder we may trust: a real directory (not a link), ours, and closed to
-// others. One left open by us is closed again; another user's is refused.
-bool FolderIsPrivate(const std::string& path)
+// Others could replace what lies in a folder they may write, unless the
+// folder is sticky: then they cannot move or remove what is ours. Group
+// write counts when the group is not our own.
+bool OthersMayReplaceEntries(const struct stat& st)
 {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return false;
-    if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
-        return false;
-    return true;
+    const bool othersWrite = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != getegid());
+    return othersWrite && (st.st_mode & S_ISVTX) == 0;
 }
 
-bool MakeFolders(const std::string& path)
+// Opens (making it when absent) the folder name inside the parent's
+// descriptor, refusing a link in its place or anything but a folder.
+int OpenFolderAt(int parent, const std::string& name)
 {
-    // Parents are made as usual; only the cache folder itself must be ours.
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(parent, name.c_str(), flags);
+    if (fd < 0 && errno == ENOENT && (mkdirat(parent, name.c_str(), 0700) == 0 || errno == EEXIST))
+        fd = openat(parent, name.c_str(), flags);
+    return fd;
+}
+
+// Walks the folder's path from the root, one descriptor at a time, so that
+// what is checked is what is opened next. Every folder on the way must be
+// the user's or root's and closed to others (or sticky); the cache folder
+// itself must be the user's and is closed to everyone else. Empty on
+// success, else why the folder is refused.
+std::string OpenPrivateFolder(const std::string& path, CacheFolder& out)
+{
+    if (path.empty() || path[0] != '/')
+        return "it is not an absolute path";
+    std::vector<std::string> names;
+    for (size_t at = 0; at < path.size();)
     {
-        const std::string part = path.substr(0, slash);
-        if (mkdir(part.c_str(), slash + 1 == path.size() ? 0700 : 0755) != 0 && errno != EEXIST)
-            return false;
+        const size_t slash = path.find('/', at);
+        const std::string name = path.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+        if (name == "..")
+            return "its path climbs out of a folder";
+        if (!name.empty() && name != ".")
+            names.push_back(name);
+        at = slash == std::string::npos ? path.size() : slash + 1;
     }
-    return true;
+    int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return "the root folder does not open";
+    const uid_t user = geteuid();
+    for (size_t i = 0;; ++i)
+    {
+        struct stat st;
+        if (fstat(fd, &st) != 0)
+        {
+            close(fd);
+            return "a folder on its path cannot be examined";
+        }
+        const bool last = i == names.size();
+        if (last ? st.st_uid != user : (st.st_uid != user && st.st_uid != 0))
+        {
+            close(fd);
+            return "a folder on its path belongs to another user";
+        }
+        if (!last && OthersMayReplaceEntries(st))
+        {
+            close(fd);
+            return "a folder on its path is writable by other users";
+        }
+        if (last)
+        {
+            if ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)
+            {
+                close(fd);
+                return "it cannot be closed to other users";
+            }
+            out.fd = fd;
+            out.device = st.st_dev;
+            out.inode = st.st_ino;
+            return std::string();
+        }
+        const int next = OpenFolderAt(fd, names[i]);
+        close(fd);
+        if (next < 0)
+            return errno == ELOOP || errno == ENOTDIR ? "a link or a file stands in place of a folder on its path"
+                                                      : "a folder on its path cannot be opened or made";
+        fd = next;
+    }
 }
 
-std::string FilePath(const std::string& key)
+bool IsKey(const std::string& key)
 {
     // Keys are our own hex digests; anything else could leave the folder.
-    if (Folder().empty() || key.size() != 32 || key.find_first_not_of("0123456789abcdef") != std::string::npos)
-        return std::string();
-    return Folder() + key;
+    return key.size() == 32 && key.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The folder's descriptor while its path still names the folder that was
+// checked; a folder moved or replaced since switches the cache off, with
+// one warning.
+int UsableFolder()
+{
+    CacheFolder& folder = Folder();
+    if (folder.fd < 0)
+        return -1;
+    struct stat st;
+    const std::string path = folder.path.substr(0, folder.path.size() - 1);
+    if (lstat(path.c_str(), &st) == 0 && st.st_dev == folder.device && st.st_ino == folder.inode)
+        return folder.fd;
+    WarningString(("Shader cache folder '" + folder.path +
+                   "' was replaced after it was checked; program binaries are not cached.")
+                      .c_str());
+    CloseFolder();
+    return -1;
 }
 } // namespace
 
 void PrepareProgramBinaryCacheGLES(const std::string& temporaryCachePath)
 {
-    Folder().clear();
+    CloseFolder();
     if (temporaryCachePath.empty())
         return;
     std::string folder = temporaryCachePath;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     folder += "/QueltShaderCache/";
-    MakeFolders(folder);
-    if (FolderIsPrivate(folder.substr(0, folder.size() - 1)))
-        Folder() = folder;
-    else
-        printf_console("Shader cache folder '%s' is not private to this user; program binaries are not cached.\n",
-                       folder.c_str());
+    CacheFolder opened;
+    const std::string refused = OpenPrivateFolder(folder, opened);
+    if (!refused.empty())
+    {
+        WarningString(("Shader cache folder '" + folder + "' is not private to this user (" + refused +
+                       "); program binaries are not cached.")
+                          .c_str());
+        return;
+    }
+    opened.path = folder;
+    Folder() = opened;
 }
 
 void SetProgramBinaryCacheBaseGLES(const std::string& temporaryCachePath)
@@ -138,7 +239,7 @@ const std::string& GetProgramBinaryCacheBaseGLES()
 
 const std::string& GetProgramBinaryCacheFolderGLES()
 {
-    return Folder();
+    return Folder().path;
 }
 
 std::string ProgramBinaryKeyGLES(const GLSLStagesGLES& stages)
@@ -212,12 +313,14 @@ bool DecodeProgramBinaryGLES(const std::vector<uint8_t>& file, const ProgramBina
 bool ReadProgramBinaryFileGLES(const std::string& key, const ProgramBinaryDriverGLES& driver, uint32_t& format,
                                std::vector<uint8_t>& binary)
 {
-    const std::string path = FilePath(key);
-    if (path.empty())
+    if (!IsKey(key))
+        return false;
+    const int folder = UsableFolder();
+    if (folder < 0)
         return false;
     // No link is followed and a FIFO never blocks the open; only a regular
     // file of a believable size is read.
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openat(folder, key.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;
@@ -245,13 +348,15 @@ bool ReadProgramBinaryFileGLES(const std::string& key, const ProgramBinaryDriver
 bool WriteProgramBinaryFileGLES(const std::string& key, const ProgramBinaryDriverGLES& driver, uint32_t format,
                                 const uint8_t* binary, size_t size)
 {
-    const std::string path = FilePath(key);
-    if (path.empty() || size == 0 || size > kMaxFileSize)
+    if (!IsKey(key) || size == 0 || size > kMaxFileSize)
+        return false;
+    const int folder = UsableFolder();
+    if (folder < 0)
         return false;
     const std::vector<uint8_t> file = EncodeProgramBinaryGLES(driver, format, binary, size);
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    unlink(temporary.c_str());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string temporary = key + ".tmp" + std::to_string(getpid());
+    unlinkat(folder, temporary.c_str(), 0);
+    const int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     size_t put = 0;
@@ -265,10 +370,10 @@ bool WriteProgramBinaryFileGLES(const std::string& key, const ProgramBinaryDrive
         put += size_t(n);
     }
     const bool written = close(fd) == 0 && put == file.size();
-    // rename replaces a link or FIFO at the path itself, never its target.
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0)
+    // The rename replaces a link or FIFO at the key itself, never its target.
+    if (!written || renameat(folder, temporary.c_str(), folder, key.c_str()) != 0)
     {
-        unlink(temporary.c_str());
+        unlinkat(folder, temporary.c_str(), 0);
         return false;
     }
     return true;
@@ -303,7 +408,7 @@ bool LoadProgramBinaryGLES(GLFunctionsGLES& gl, const std::string& key, const st
 
 void StoreProgramBinaryGLES(GLFunctionsGLES& gl, GLuint program, const std::string& key)
 {
-    if (!gl.glGetProgramBinary || FilePath(key).empty())
+    if (!gl.glGetProgramBinary || !IsKey(key) || Folder().fd < 0)
         return;
     GLint length = 0;
     gl.glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);

@@ -1,6 +1,10 @@
 #pragma once
 // Linked programs kept as driver binaries between runs, one file per set of
-// stage texts. The folder is private to the user (0700, ours, not a link);
+// stage texts. The folder is private to the user (0700, ours, not a link),
+// and so is the way to it: every folder from the root down is the user's
+// or root's and closed to others unless sticky. It is opened once and every
+// file goes through that descriptor, never a link; a folder moved or
+// replaced after the check switches the cache off with one warning;
 // each file names the driver that made it and carries a digest of its
 // binary, all checked before the driver sees a byte, so a foreign, stale or
 // damaged file is a miss and is rewritten by the next build. Files are
@@ -18,7 +22,8 @@ class GLFunctionsGLES;
 
 // Builds the folder under the temporary cache path ("" leaves the cache
 // without a folder: every load misses, nothing is stored) and creates it.
-// A folder of another user, a link, or one others may write is refused.
+// A folder of another user, a link, or a folder others may write on the
+// way is refused with one warning: the cache is then off.
 void PrepareProgramBinaryCacheGLES(const std::string& temporaryCachePath);
 // The temporary cache path the player installs; caps detection prepares the
 // folder under it when the driver hands out binaries. "" (the default) keeps

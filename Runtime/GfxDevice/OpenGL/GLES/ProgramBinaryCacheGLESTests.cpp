@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/DeviceGLESForTests.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ShaderProgramGLES.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -132,11 +133,10 @@ TEST(ProgramBinaryCacheGLES, TheFolderIsMadePrivateAndALinkedFolderIsRefused)
     fs::create_directory(temp.root + "/elsewhere");
     fs::create_directory(temp.root + "/linked");
     fs::create_directory_symlink(temp.root + "/elsewhere", temp.root + "/linked/QueltShaderCache");
-    testing::internal::CaptureStdout();
+    LogCapture log;
     PrepareProgramBinaryCacheGLES(temp.root + "/linked");
-    const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(GetProgramBinaryCacheFolderGLES(), "");
-    EXPECT_NE(console.find("not private"), std::string::npos) << console;
+    EXPECT_TRUE(log.Contains("not private")) << "a warning says why";
     EXPECT_FALSE(WriteProgramBinaryFileGLES(kKey, kDriver, 1, kBinary, sizeof(kBinary)));
     EXPECT_TRUE(fs::is_empty(temp.root + "/elsewhere"));
 }
@@ -260,4 +260,153 @@ TEST_F(ProgramBinaryCacheGLESTest, ASecondBuildLoadsAndBadFilesAreRebuiltAndRewr
         EXPECT_TRUE(DecodeProgramBinaryGLES(ReadAll(path), driver, format, binary)) << c.what;
         EXPECT_TRUE(build()) << c.what;
     }
+}
+
+namespace
+{
+size_t CacheWarnings(const LogCapture& log)
+{
+    size_t count = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        count += entry.type == kLogTypeWarning && entry.text.find("Shader cache folder") != std::string::npos;
+    return count;
+}
+
+// Runs the command as the unprivileged user; false when that cannot be done.
+bool RunAsNobody(const std::string& command)
+{
+    if (geteuid() != 0)
+        return false;
+    const std::string line = "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '" + command + "' 2>/dev/null";
+    return std::system(line.c_str()) == 0;
+}
+
+bool HoldsNoFile(const std::string& folder)
+{
+    std::error_code error;
+    return !fs::exists(folder, error) || fs::is_empty(folder, error);
+}
+} // namespace
+
+TEST(ProgramBinaryCacheGLES, FoldersOfAnotherUserOnThePathSwitchTheCacheOffWithOneWarning)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a folder of another user needs root (setpriv to nobody)";
+    ProgramBinaryCacheFolder temp;
+    // A sticky folder anyone may write in, as the temporary folder is; the
+    // way to it open for nobody to walk.
+    ASSERT_EQ(chmod(temp.root.c_str(), 0755), 0);
+    const std::string shared = temp.root + "/shared";
+    ASSERT_TRUE(fs::create_directory(shared));
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_TRUE(RunAsNobody("mkdir " + shared + "/company && mkdir -p " + shared + "/game/QueltShaderCache"))
+        << "setpriv could not run as nobody";
+    const struct
+    {
+        const char* what;
+        std::string base;
+        std::string theirs;
+    } cases[] = {
+        {"their cache folder", shared + "/game", shared + "/game/QueltShaderCache"},
+        {"their folder above it", shared + "/company", shared + "/company"},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        PrepareProgramBinaryCacheGLES(c.base);
+        EXPECT_EQ(GetProgramBinaryCacheFolderGLES(), "") << c.what;
+        EXPECT_EQ(CacheWarnings(log), 1u) << c.what;
+        EXPECT_FALSE(WriteProgramBinaryFileGLES(kKey, kDriver, 1, kBinary, sizeof(kBinary))) << c.what;
+        EXPECT_TRUE(HoldsNoFile(c.theirs)) << c.what;
+        EXPECT_TRUE(HoldsNoFile(c.base + "/QueltShaderCache")) << c.what;
+    }
+
+    // Our own folder in the sticky one is fine.
+    PrepareProgramBinaryCacheGLES(shared + "/ours");
+    EXPECT_EQ(GetProgramBinaryCacheFolderGLES(), shared + "/ours/QueltShaderCache/");
+}
+
+TEST(ProgramBinaryCacheGLES, ALinkOrAFolderOthersMayWriteOnThePathSwitchesTheCacheOff)
+{
+    ProgramBinaryCacheFolder temp;
+    const std::string elsewhere = temp.root + "/elsewhere";
+    fs::create_directory(elsewhere);
+    fs::create_directory_symlink(elsewhere, temp.root + "/link");
+    const std::string open = temp.root + "/open";
+    fs::create_directory(open);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    const struct
+    {
+        const char* what;
+        std::string base;
+    } cases[] = {
+        {"a link above the cache folder", temp.root + "/link/game"},
+        {"a link as the temporary folder", temp.root + "/link"},
+        {"a parent writable by others, not sticky", open + "/game"},
+        {"the open parent itself", open},
+        {"a relative path", "relative/folder"},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        PrepareProgramBinaryCacheGLES(c.base);
+        EXPECT_EQ(GetProgramBinaryCacheFolderGLES(), "") << c.what;
+        EXPECT_EQ(CacheWarnings(log), 1u) << c.what;
+        EXPECT_FALSE(WriteProgramBinaryFileGLES(kKey, kDriver, 1, kBinary, sizeof(kBinary))) << c.what;
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing was made through the link";
+    EXPECT_FALSE(fs::exists(open + "/QueltShaderCache"));
+    EXPECT_FALSE(fs::exists("relative"));
+}
+
+TEST(ProgramBinaryCacheGLES, AFolderSwappedAfterTheCheckSwitchesTheCacheOffWithOneWarning)
+{
+    ProgramBinaryCacheFolder temp;
+    PrepareProgramBinaryCacheGLES(temp.root);
+    ASSERT_EQ(GetProgramBinaryCacheFolderGLES(), temp.Cache() + "/");
+    ASSERT_TRUE(WriteProgramBinaryFileGLES(kKey, kDriver, 7, kBinary, sizeof(kBinary)));
+
+    // Another folder (here an empty one, or a link) takes the checked one's place.
+    fs::rename(temp.Cache(), temp.root + "/moved");
+    fs::create_directory(temp.root + "/planted");
+    fs::create_directory_symlink(temp.root + "/planted", temp.Cache());
+    LogCapture log;
+    uint32_t format = 0;
+    std::vector<uint8_t> binary;
+    EXPECT_FALSE(WriteProgramBinaryFileGLES("cccccccccccccccccccccccccccccccc", kDriver, 7, kBinary, sizeof(kBinary)));
+    EXPECT_FALSE(ReadProgramBinaryFileGLES(kKey, kDriver, format, binary));
+    EXPECT_FALSE(WriteProgramBinaryFileGLES(kKey, kDriver, 7, kBinary, sizeof(kBinary)));
+    EXPECT_EQ(CacheWarnings(log), 1u);
+    EXPECT_EQ(GetProgramBinaryCacheFolderGLES(), "");
+    EXPECT_TRUE(fs::is_empty(temp.root + "/planted"));
+    size_t moved = 0;
+    for (const auto& entry : fs::directory_iterator(temp.root + "/moved"))
+        moved += entry.path().filename() == kKey ? 1 : 100;
+    EXPECT_EQ(moved, 1u) << "the moved folder got nothing more";
+}
+
+TEST_F(ProgramBinaryCacheGLESTest, AnUnsafeCacheFolderLeavesTheGameRunningOnCompiledPrograms)
+{
+    SKIP_WITHOUT_GL();
+    ProgramBinaryCacheFolder temp;
+    const std::string open = temp.root + "/open";
+    fs::create_directory(open);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    SetProgramBinaryCacheBaseGLES(open);
+    LogCapture log;
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    if (!GetGraphicsCaps().gl.hasProgramBinary)
+        GTEST_SKIP() << "driver hands out no program binaries";
+    EXPECT_EQ(CacheWarnings(log), 1u);
+    for (int i = 0; i < 2; ++i)
+    {
+        ChannelAssigns channels;
+        GpuProgramParameters params;
+        GLShaderProgram* program = CreateGLShaderProgram(kProgram, "Uncached", channels, params);
+        EXPECT_TRUE(program->IsSupported());
+        EXPECT_NE(program->shaders[kGLSlotVertex], 0u) << "compiled, not loaded";
+        m_Device->DestroyGpuProgram(program);
+    }
+    EXPECT_EQ(CacheWarnings(log), 1u);
+    EXPECT_FALSE(fs::exists(open + "/QueltShaderCache"));
 }

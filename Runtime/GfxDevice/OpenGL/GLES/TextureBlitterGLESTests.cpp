@@ -25,9 +25,11 @@ void APIENTRY RefusingGetProgramiv(GLuint program, GLenum name, GLint* value)
     if (name == GL_LINK_STATUS)
         *value = GL_FALSE;
 }
+GLuint gLinked;
 void APIENTRY CountingLinkProgram(GLuint program)
 {
     ++gLinks;
+    gLinked = program;
     gDriverLinkProgram(program);
 }
 } // namespace
@@ -239,6 +241,7 @@ TEST_F(TextureBlitterGLESTest, AProgramThatFailsToLinkMakesBlitsReportAndDrawNot
     m_GL->glGetProgramiv = gDriverGetProgramiv;
     m_GL->glLinkProgram = gDriverLinkProgram;
     EXPECT_EQ(gLinks, 1);
+    EXPECT_FALSE(GLEntry<GLboolean (*)(GLuint)>("glIsProgram")(gLinked)) << "the program that failed was deleted";
     EXPECT_FALSE(blitter.IsReady());
     EXPECT_FLOAT_EQ(ReadTarget(target)[0], 0.25f) << "nothing drawn";
     blitter.Release(*m_GL);

@@ -38,6 +38,14 @@ struct TextureUnitsGLES
     void Reset();
     // Binds the texture and the kind's sampler on the unit.
     void SetTexture(GLFunctionsGLES& gl, GLuint name, int dimension, int unit, int samplerKind);
+    // The context is gone: the records and the sampler objects' names are
+    // dropped without GL calls; the samplers are made again on use.
+    void ForgetNames()
+    {
+        Reset();
+        for (GLuint& sampler : samplers)
+            sampler = 0;
+    }
     // Deletes the sampler objects.
     void Destroy(GLFunctionsGLES& gl);
 };

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace
 {
@@ -59,7 +60,33 @@ size_t LevelBytes(int width, int height, int depth, int format)
 {
     return size_t(CalculateImageSize(width, height, TextureFormat(format))) * size_t(depth);
 }
+// Every live record, so that a lost context can reach them all.
+std::unordered_set<GLTextureRecord*>& Records()
+{
+    static std::unordered_set<GLTextureRecord*> records;
+    return records;
+}
 } // namespace
+
+void ForgetTextureNamesGLES()
+{
+    for (GLTextureRecord* record : Records())
+        record->name = 0;
+}
+
+void FreeTextureRecordGLES(GLTextureRecord* record)
+{
+    Records().erase(record);
+    QUELT_DELETE(record, kMemGfxDevice);
+}
+
+size_t CountNamedTextureRecordsGLES()
+{
+    size_t named = 0;
+    for (const GLTextureRecord* record : Records())
+        named += record->name != 0 ? 1 : 0;
+    return named;
+}
 
 GLTextureRecord* FindTextureRecordGLES(TextureID id)
 {
@@ -73,6 +100,7 @@ GLTextureRecord* GetOrCreateTextureRecordGLES(GLFunctionsGLES& gl, int dimension
     {
         record = QUELT_NEW(GLTextureRecord, kMemGfxDevice)();
         TextureIdMap::UpdateTexture(id, record);
+        Records().insert(record);
     }
     if (record->name == 0 && dimension != 0)
     {
@@ -94,6 +122,7 @@ void DeleteTextureGLES(GLFunctionsGLES& gl, TextureID id)
     RemoveSparseTextureGLES(id);
     TextureIdMap::RemoveTexture(id);
     gl.DeleteTexture(record->name);
+    Records().erase(record);
     QUELT_DELETE(record, kMemGfxDevice);
 }
 
@@ -213,7 +242,11 @@ void UploadTextureLevelGLES(GLFunctionsGLES& gl, GLuint name, int dimension, int
     // level is specified whole by binding.
     if (UseDSA() && storage && dimension != kTexDimCube)
     {
-        if (compressed)
+        // Volumes take every slice of the level in one call, compressed or not.
+        if (compressed && dimension == kTexDim3D)
+            gl.glCompressedTextureSubImage3D(name, level, 0, 0, 0, width, height, depth, row.internalFormat,
+                                             GLsizei(bytes), data);
+        else if (compressed)
             gl.glCompressedTextureSubImage2D(name, level, 0, 0, width, height, row.internalFormat, GLsizei(bytes), data);
         else if (dimension == kTexDim3D)
             gl.glTextureSubImage3D(name, level, 0, 0, 0, width, height, depth, row.externalFormat, row.type, data);
@@ -226,7 +259,10 @@ void UploadTextureLevelGLES(GLFunctionsGLES& gl, GLuint name, int dimension, int
     const GLint internal = IsES2() ? GLint(row.externalFormat) : GLint(row.internalFormat);
     if (storage)
     {
-        if (compressed)
+        if (compressed && dimension == kTexDim3D)
+            gl.glCompressedTexSubImage3D(target, level, 0, 0, 0, width, height, depth, row.internalFormat,
+                                         GLsizei(bytes), data);
+        else if (compressed)
             gl.glCompressedTexSubImage2D(target, level, 0, 0, width, height, row.internalFormat, GLsizei(bytes), data);
         else if (dimension == kTexDim3D)
             gl.glTexSubImage3D(target, level, 0, 0, 0, width, height, depth, row.externalFormat, row.type, data);
@@ -234,7 +270,9 @@ void UploadTextureLevelGLES(GLFunctionsGLES& gl, GLuint name, int dimension, int
             gl.glTexSubImage2D(target, level, 0, 0, width, height, row.externalFormat, row.type, data);
         return;
     }
-    if (compressed)
+    if (compressed && dimension == kTexDim3D)
+        gl.glCompressedTexImage3D(target, level, row.internalFormat, width, height, depth, 0, GLsizei(bytes), data);
+    else if (compressed)
         gl.glCompressedTexImage2D(target, level, row.internalFormat, width, height, 0, GLsizei(bytes), data);
     else if (dimension == kTexDim3D)
         gl.glTexImage3D(target, level, internal, width, height, depth, 0, row.externalFormat, row.type, data);
@@ -352,7 +390,7 @@ size_t UploadTextureGLES(GLFunctionsGLES& gl, TextureID id, int dimension, const
 }
 
 void SetTextureSamplingGLES(GLFunctionsGLES& gl, TextureID id, int dimension, int filter, int wrap, int anisoLevel,
-                            float mipBias, bool hasMipMaps)
+                            float mipBias, bool hasMipMaps, int srgbDecodeMode)
 {
     GLTextureRecord* record = GetOrCreateTextureRecordGLES(gl, dimension, id);
     gl.SetActiveTextureUnit(0);
@@ -373,4 +411,6 @@ void SetTextureSamplingGLES(GLFunctionsGLES& gl, TextureID id, int dimension, in
         gl.glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(std::min(anisoLevel, caps.maxAnisoLevel)));
     if (caps.hasMipLevelBias)
         gl.glTexParameterf(target, GL_TEXTURE_LOD_BIAS, mipBias);
+    if (caps.gl.hasSRGBDecode && (srgbDecodeMode == 0 || srgbDecodeMode == 1))
+        gl.glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, srgbDecodeMode == 0 ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
 }

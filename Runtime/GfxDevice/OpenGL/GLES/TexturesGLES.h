@@ -26,6 +26,14 @@ struct GLTextureRecord
 };
 
 GLTextureRecord* GetOrCreateTextureRecordGLES(GLFunctionsGLES& gl, int dimension, TextureID id);
+// The context is gone: every texture record drops its GL name without GL
+// calls; the next upload into it makes a new texture.
+void ForgetTextureNamesGLES();
+// Frees a record that is out of the id map, leaving its GL name alone.
+void FreeTextureRecordGLES(GLTextureRecord* record);
+// How many texture records hold a GL name; for tests.
+size_t CountNamedTextureRecordsGLES();
+
 GLTextureRecord* FindTextureRecordGLES(TextureID id);
 // Unbinds it from every cached unit, deletes it and its record. Ids
 // without a record are ignored.
@@ -60,5 +68,7 @@ void UploadTextureLevelGLES(GLFunctionsGLES& gl, GLuint name, int dimension, int
 size_t UploadTextureGLES(GLFunctionsGLES& gl, TextureID id, int dimension, const uint8_t* data, size_t dataSize,
                          size_t faceBytes, int width, int height, int depth, int format, int mipCount, bool sRGB);
 
+// The sRGB decode mode, where the driver lets it be set: 0 decodes sRGB
+// texels on sampling, 1 reads them as stored, any other leaves it.
 void SetTextureSamplingGLES(GLFunctionsGLES& gl, TextureID id, int dimension, int filter, int wrap, int anisoLevel,
-                            float mipBias, bool hasMipMaps);
+                            float mipBias, bool hasMipMaps, int srgbDecodeMode = -1);

@@ -76,6 +76,20 @@ void UniformBufferListGLES::Upload(GLFunctionsGLES& gl)
     }
 }
 
+void UniformBufferListGLES::Recreate(GLFunctionsGLES& gl)
+{
+    std::memset(m_Bound, 0, sizeof(m_Bound));
+    for (Entry& entry : m_Entries)
+    {
+        entry.buffer = 0;
+        gl.glGenBuffers(1, &entry.buffer);
+        gl.BindUniformBuffer(0, entry.buffer);
+        gl.glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(entry.copy.size()), entry.copy.data(), GL_DYNAMIC_DRAW);
+        m_Bound[0] = entry.buffer;
+        entry.dirty = false;
+    }
+}
+
 void UniformBufferListGLES::Clear()
 {
     std::memset(m_Bound, 0, sizeof(m_Bound));

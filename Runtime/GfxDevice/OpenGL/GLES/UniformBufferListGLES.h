@@ -24,6 +24,9 @@ public:
     void SetData(int entry, size_t offset, const void* data, size_t size);
     void Upload(GLFunctionsGLES& gl);
     void Clear();
+    // The context is gone: each buffer gets a new GL buffer in the current
+    // one (the old names are dropped, not deleted) and is uploaded again.
+    void Recreate(GLFunctionsGLES& gl);
 
     size_t GetCount() const { return m_Entries.size(); }
     bool IsDirty(int entry) const { return m_Entries[size_t(entry)].dirty; }
