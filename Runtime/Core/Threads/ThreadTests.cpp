@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,6 +16,14 @@ namespace
 double Now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The CPU time the calling thread has had, by the kernel's clock.
+double OwnCpuTime()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 int NiceOf(Thread::ThreadID tid)
@@ -294,9 +303,10 @@ TEST(Thread, RunningTimeCountsCpuTimeAndIsZeroForUnknownThreads)
         [](void* data) -> void*
         {
             Spin* s = static_cast<Spin*>(data);
-            double start = Now();
+            // A tenth of a second of its own CPU time, however long a loaded
+            // machine takes to give it that.
             volatile double sink = 0;
-            while (Now() - start < 0.1)
+            while (OwnCpuTime() < 0.1)
                 sink = sink + 1.0;
             s->spun = true;
             while (!s->thread.IsQuitSignaled())
@@ -306,7 +316,7 @@ TEST(Thread, RunningTimeCountsCpuTimeAndIsZeroForUnknownThreads)
         &spin);
     WaitUntil(spin.spun);
     double cpu = Thread::GetThreadRunningTime(spin.thread.GetThread().GetThreadID());
-    EXPECT_GT(cpu, 0.02);
+    EXPECT_GT(cpu, 0.09);
     EXPECT_LT(cpu, 10.0);
     spin.thread.WaitForExit();
 
