@@ -50,6 +50,7 @@ PACKAGES=(
   xvfb
   xauth
   glslang-tools
+  stress-ng
 )
 
 missing=()

@@ -84,7 +84,9 @@ function(quelt_subsystem name)
     target_link_libraries(${lib}_tests PRIVATE quelt_test_support ${lib} GTest::gtest GTest::gmock)
     quelt_test_compile_options(${lib}_tests)
     quelt_link_whole(${lib}_tests)
-    gtest_discover_tests(${lib}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    # Listed when built, not when CTest starts: two CTest runs in one build
+    # folder would both rewrite the list, and each read the other's half.
+    gtest_discover_tests(${lib}_tests DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 300)
   endif()
   if(QUELT_BUILD_BENCHMARKS AND benches)

@@ -168,17 +168,18 @@ TEST(GfxDeviceBase, IsValidTextureSizeAtTheMaximumAndOnePast)
 
 TEST(GfxDeviceBase, TextureAndComputeBufferIDsCountApart)
 {
-    // Run first in its own process by CTest, so both counters start at 0.
+    // The counters are the process's, shared by every device and moved by
+    // earlier tests: compare steps, not values.
     RecordingGfxDevice device;
     const TextureID firstTexture = device.CreateTextureID();
     const ComputeBufferID firstBuffer = device.CreateComputeBufferID();
-    EXPECT_EQ(firstTexture, 1u);
-    EXPECT_EQ(firstBuffer, 1u);
-    EXPECT_EQ(device.CreateTextureID(), 2u);
-    EXPECT_EQ(device.CreateTextureID(), 3u);
+    EXPECT_NE(firstTexture, 0u);
+    EXPECT_NE(firstBuffer, 0u);
+    EXPECT_EQ(device.CreateTextureID(), firstTexture + 1);
+    EXPECT_EQ(device.CreateTextureID(), firstTexture + 2);
     RecordingGfxDevice other;
-    EXPECT_EQ(other.CreateComputeBufferID(), 2u);
-    EXPECT_EQ(other.CreateTextureID(), 4u);
+    EXPECT_EQ(other.CreateComputeBufferID(), firstBuffer + 1) << "textures do not move the buffer counter";
+    EXPECT_EQ(other.CreateTextureID(), firstTexture + 3) << "a second device continues the same count";
 }
 
 TEST(GfxDeviceBase, ThreadableDeviceRefusesMainThreadShaders)

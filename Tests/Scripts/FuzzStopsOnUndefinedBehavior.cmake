@@ -1,14 +1,21 @@
 # Runs the undefined-behaviour check target on a harmless input and on the
 # one that overflows: the first must pass, the second must stop the run with
-# the sanitizer's report.
-file(MAKE_DIRECTORY ${WORK})
-file(WRITE ${WORK}/harmless "x")
-file(WRITE ${WORK}/overflow "U")
-execute_process(COMMAND ${TARGET} ${WORK}/harmless RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# the sanitizer's report. The inputs lie in a new folder beside WORK, for
+# this run alone.
+get_filename_component(parent "${WORK}" DIRECTORY)
+file(MAKE_DIRECTORY "${parent}")
+execute_process(COMMAND mktemp -d "${WORK}.XXXXXX" RESULT_VARIABLE made OUTPUT_VARIABLE work
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "can not make a folder beside ${WORK}")
+endif()
+file(WRITE ${work}/harmless "x")
+file(WRITE ${work}/overflow "U")
+execute_process(COMMAND ${TARGET} ${work}/harmless RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the harmless input failed (${rc}): ${err}")
 endif()
-execute_process(COMMAND ${TARGET} ${WORK}/overflow RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+execute_process(COMMAND ${TARGET} ${work}/overflow RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc EQUAL 0)
   message(FATAL_ERROR "undefined behaviour did not stop the run: ${err}")
 endif()
@@ -16,3 +23,4 @@ string(FIND "${err}" "signed integer overflow" report)
 if(report EQUAL -1)
   message(FATAL_ERROR "no sanitizer report for the overflow: ${err}")
 endif()
+file(REMOVE_RECURSE ${work})

@@ -10,11 +10,9 @@ set -uo pipefail
 player="$1"
 mode="$2"
 work="$3"
-rm -rf "$work"
-mkdir -p "$work"
-log="$work/player.log"
-
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
+own_work_folder "$work"
+log="$work/player.log"
 
 "$player" -batchmode -logfile "$log" &
 pid=$!

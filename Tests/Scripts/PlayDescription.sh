@@ -13,11 +13,9 @@ work="$4"
 frames="$5"
 shift 5
 scripts=("$@")
-rm -rf "$work"
-mkdir -p "$work"
-log="$work/player.log"
-
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
+own_work_folder "$work"
+log="$work/player.log"
 
 "$builder" build "$description" "$work/QueltPlayer_Data" >"$work/build.log" 2>&1 ||
   { cat "$work/build.log"; fail "the game builder failed"; }

@@ -11,10 +11,8 @@ builder="$1"
 player="$2"
 description="$3"
 work="$4"
-rm -rf "$work"
-mkdir -p "$work"
-
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
+own_work_folder "$work"
 
 null_device_lines="NullGfxDevice:
     Version:  NULL 1.0 [1.0]

@@ -17,13 +17,11 @@ if [ "$mode" != nodisplay ] && [ -z "${QUELT_PLAY_WINDOWED_INSIDE:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/PlayWindowed.sh" "$@"
 fi
 
-rm -rf "$work"
-mkdir -p "$work"
-log="$work/player.log"
-# The screen options become preferences; they and the shader cache stay here.
-mkdir -p "$work/config" "$work/tmp"
-export XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp"
+# The screen options become preferences; they and the shader cache stay in
+# the run's own folder.
 source "$here/PlayerRun.sh"
+own_work_folder "$work"
+log="$work/player.log"
 
 if [ "$mode" = nodisplay ]; then
   # Not set, and set to a server that is not there.

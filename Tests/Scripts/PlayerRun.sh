@@ -1,5 +1,19 @@
-# Sourced by the play tests, after they set $log: failing with the player's
-# log, and waiting for the player.
+# Sourced by the play tests: a folder of the run's own, failing with the
+# player's log ($log), and waiting for the player.
+
+# Makes a new folder beside BASE for this run alone and sets work to it:
+# two runs of the suite in one build folder must not share one. The known
+# folders (preferences, saves, caches) point into it, and it goes when the
+# script ends well; a failed run keeps it and names it.
+own_work_folder() {
+  local base="$1"
+  mkdir -p "$(dirname "$base")" || { echo "FAIL: can not make the folder of $base"; exit 1; }
+  work=$(mktemp -d "$base.XXXXXX") || { echo "FAIL: can not make a folder beside $base"; exit 1; }
+  mkdir -p "$work/home/config" "$work/home/data" "$work/home/cache" "$work/tmp"
+  export XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" XDG_CACHE_HOME="$work/home/cache"
+  export TMPDIR="$work/tmp"
+  trap 'status=$?; if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "kept: $work"; fi' EXIT
+}
 
 fail() {
   echo "FAIL: $*"

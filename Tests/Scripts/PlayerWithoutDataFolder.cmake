@@ -1,13 +1,19 @@
 # Copies the player into an empty folder and checks that it stops with the
 # start-up failure for a missing data folder: the "Error" dialog with the
-# detail, recorded on the standard error stream.
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-file(COPY ${PLAYER} DESTINATION ${WORK})
+# detail, recorded on the standard error stream. The folder is new, beside
+# WORK, for this run alone: two runs in one build folder must not share one.
+get_filename_component(parent "${WORK}" DIRECTORY)
+file(MAKE_DIRECTORY "${parent}")
+execute_process(COMMAND mktemp -d "${WORK}.XXXXXX" RESULT_VARIABLE made OUTPUT_VARIABLE work
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "can not make a folder beside ${WORK}")
+endif()
+file(COPY ${PLAYER} DESTINATION ${work})
 get_filename_component(name ${PLAYER} NAME)
 # An empty "_Data" folder is not a data folder.
-file(MAKE_DIRECTORY ${WORK}/${name}_Data)
-execute_process(COMMAND ${WORK}/${name} -batchmode RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(MAKE_DIRECTORY ${work}/${name}_Data)
+execute_process(COMMAND ${work}/${name} -batchmode RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 1)
   message(FATAL_ERROR "expected exit code 1, got ${rc}")
 endif()
@@ -21,3 +27,4 @@ string(FIND "${err}" "Data folder not found" final)
 if(detail EQUAL -1 OR detail2 EQUAL -1 OR final EQUAL -1)
   message(FATAL_ERROR "unexpected message: ${err}")
 endif()
+file(REMOVE_RECURSE ${work})

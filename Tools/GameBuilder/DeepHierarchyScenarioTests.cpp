@@ -47,17 +47,35 @@ protected:
             << error.c_str();
     }
 
-    static Transform* FindRoot()
+    // The scene roots loaded now: earlier tests in this process may have
+    // left roots of their own.
+    static dynamic_array<Transform*> SceneRoots()
     {
         dynamic_array<Object*> transforms(kMemTempAlloc);
         Object::FindObjectsOfType(ClassID(Transform), transforms, false);
+        dynamic_array<Transform*> roots(kMemTempAlloc);
         for (Object* object : transforms)
         {
             Transform* t = static_cast<Transform*>(object);
             if (t->GetParent() == nullptr && !t->IsPersistent())
-                return t;
+                roots.push_back(t);
         }
-        return nullptr;
+        return roots;
+    }
+
+    // The one root that is not among those there before.
+    static Transform* FindNewRoot(const dynamic_array<Transform*>& before)
+    {
+        Transform* found = nullptr;
+        for (Transform* t : SceneRoots())
+        {
+            if (std::find(before.begin(), before.end(), t) != before.end())
+                continue;
+            if (found)
+                return nullptr;
+            found = t;
+        }
+        return found;
     }
 
     static Transform& Deepest(Transform& root)
@@ -74,11 +92,13 @@ TEST_F(DeepHierarchyScenarioTest, MillionDeepChainLoadsActivatesMovesClonesAndIs
     const int depth = Depth();
     WriteChain(depth);
     const int before = Object::GetLoadedObjectCount();
+    const dynamic_array<Transform*> rootsBefore = SceneRoots();
     ASSERT_TRUE(LoadAdditive(GameBuilder::SceneFileName(0), std::chrono::minutes(10)));
     ASSERT_EQ(Object::GetLoadedObjectCount() - before, 2 * depth);
 
-    Transform* root = FindRoot();
-    ASSERT_NE(root, nullptr);
+    Transform* root = FindNewRoot(rootsBefore);
+    ASSERT_NE(root, nullptr) << "one new root";
+
     Transform& deepest = Deepest(*root);
     EXPECT_EQ(GetTransformDepth(deepest), depth - 1);
     EXPECT_TRUE(deepest.GetGameObject().IsActive());

@@ -1,5 +1,6 @@
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
 
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/LoadOperationHooks.h"
 #include "Runtime/Serialization/PreloadManagerServices.h"
@@ -22,6 +23,7 @@ struct HookOwner
     const char* owner;
     const char* ownerClass; // null: `built` decides
     bool built;
+    bool (*builtNow)() = nullptr; // decides instead, where set
 };
 
 const HookOwner kLoadHookOwners[] = {
@@ -38,8 +40,9 @@ const HookOwner kLoadHookOwners[] = {
 };
 
 const HookOwner kPreloadServiceOwners[] = {
-    // Installed by loading the managed runtime, which the builder never does.
-    {"PreloadScripting", "the scripting runtime (while loaded)", nullptr, false},
+    // Installed by loading the managed runtime, which the builder itself never
+    // does; an earlier test of this process may have, and it stays loaded.
+    {"PreloadScripting", "the scripting runtime (while loaded)", nullptr, false, &IsScriptingRuntimeLoaded},
     {"AsyncUploadSettingsSource", "the quality settings", "QualitySettings", false},
     {"AsyncUploadDevice", "the texture upload manager", nullptr, true},
     {"ProceduralMaterialSystem", "the procedural materials", "ProceduralMaterial", false},
@@ -47,6 +50,8 @@ const HookOwner kPreloadServiceOwners[] = {
 
 bool IsBuilt(const HookOwner& owner)
 {
+    if (owner.builtNow != nullptr)
+        return owner.builtNow();
     if (owner.ownerClass == nullptr)
         return owner.built;
     return Object::StringToClassID(owner.ownerClass) != kClassID_Undefined;

@@ -137,6 +137,12 @@ protected:
         callbacks.beforeAwakeFromLoadOfScene.Register(&OnBeforeAwake);
         callbacks.afterAwakeFromLoadOfScene.Register(&OnAfterAwake);
         callbacks.didLoadScene.Register(&OnSceneLoaded);
+        // The hooks the classes installed go back in TearDown: later tests of
+        // this process start from the engine's own.
+        m_SavedAudio = LoadOperationHooks::GetAudioLevelChange();
+        m_SavedResetInput = LoadOperationHooks::GetResetInputAxes();
+        m_SavedAfterLevelLoad = LoadOperationHooks::GetAfterLevelLoad();
+        m_SavedNotifyTime = LoadOperationHooks::GetNotifyLevelLoaded();
         LoadOperationHooks::SetAudioLevelChange(&OnAudio);
         LoadOperationHooks::SetResetInputAxes(&OnResetInput);
         LoadOperationHooks::SetAfterLevelLoad(&OnAfterLevelLoad);
@@ -152,10 +158,10 @@ protected:
         callbacks.beforeAwakeFromLoadOfScene.Unregister(&OnBeforeAwake);
         callbacks.afterAwakeFromLoadOfScene.Unregister(&OnAfterAwake);
         callbacks.didLoadScene.Unregister(&OnSceneLoaded);
-        LoadOperationHooks::SetAudioLevelChange(nullptr);
-        LoadOperationHooks::SetResetInputAxes(nullptr);
-        LoadOperationHooks::SetAfterLevelLoad(nullptr);
-        LoadOperationHooks::SetNotifyLevelLoaded(nullptr);
+        LoadOperationHooks::SetAudioLevelChange(m_SavedAudio);
+        LoadOperationHooks::SetResetInputAxes(m_SavedResetInput);
+        LoadOperationHooks::SetAfterLevelLoad(m_SavedAfterLevelLoad);
+        LoadOperationHooks::SetNotifyLevelLoaded(m_SavedNotifyTime);
 
         ReleasePreloadManager();
         // Scene objects first (hierarchies at once), then the level managers,
@@ -210,6 +216,10 @@ protected:
     }
 
     PlayerSceneManager* m_Manager = nullptr;
+    LoadOperationHooks::StepFunction* m_SavedAudio = nullptr;
+    LoadOperationHooks::StepFunction* m_SavedResetInput = nullptr;
+    LoadOperationHooks::StepFunction* m_SavedAfterLevelLoad = nullptr;
+    LoadOperationHooks::StepFunction* m_SavedNotifyTime = nullptr;
 };
 
 TEST_F(SceneLoadingScenarioTest, FirstSceneThenHeldAdditiveLoadThenSingleLoadKeepingSurvivors)

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <sched.h>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -78,15 +83,36 @@ TEST(CallstackWalkerTest, TheLogsCaptureUsesThisWalker)
     EXPECT_NE(first.find("[CallstackWalkerTests.cpp:"), std::string::npos) << trace;
 }
 
-std::atomic<bool> gParked{false};
-std::atomic<bool> gRelease{false};
-
-__attribute__((noinline)) void ParkedInAnotherThread()
+// A thread parked on a condition it cannot leave until released, so that its
+// stack holds still while it is walked.
+struct Parking
 {
-    gParked = true;
-    while (!gRelease)
-        sched_yield();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool parked = false;
+    bool released = false;
+    pid_t tid = 0;
+};
+
+__attribute__((noinline)) void ParkedInAnotherThread(Parking& parking)
+{
+    std::unique_lock<std::mutex> hold(parking.lock);
+    parking.tid = pid_t(syscall(SYS_gettid));
+    parking.parked = true;
+    parking.changed.notify_all();
+    parking.changed.wait(hold, [&] { return parking.released; });
     asm volatile("" ::: "memory");
+}
+
+// The scheduler's state letter of a thread of this process ('S' while it
+// sleeps in the kernel), or 0.
+char ThreadState(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // "tid (name) S ...": the name may hold spaces and parentheses.
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
 }
 
 TEST(CallstackWalkerTest, TraceOfAnotherThreadShowsWhereItIs)
@@ -94,16 +120,28 @@ TEST(CallstackWalkerTest, TraceOfAnotherThreadShowsWhereItIs)
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer defers the signal that interrupts the other thread";
 #endif
-    gParked = false;
-    gRelease = false;
-    std::thread other([] { ParkedInAnotherThread(); });
-    while (!gParked)
-        std::this_thread::yield();
+    Parking parking;
+    std::thread other([&] { ParkedInAnotherThread(parking); });
+    {
+        // The other thread gives the lock back only inside its wait.
+        std::unique_lock<std::mutex> hold(parking.lock);
+        parking.changed.wait(hold, [&] { return parking.parked; });
+    }
+    // Walk it once it sleeps in the kernel, not on its way there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ThreadState(parking.tid) != 'S' && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const char state = ThreadState(parking.tid);
     const std::string trace = GetThreadStackTraceText(other.native_handle()).c_str();
-    gRelease = true;
+    {
+        std::lock_guard<std::mutex> hold(parking.lock);
+        parking.released = true;
+    }
+    parking.changed.notify_all();
     other.join();
+    ASSERT_EQ(state, 'S') << "the other thread never went to sleep";
     std::printf("%s", trace.c_str());
-    EXPECT_NE(trace.find("ParkedInAnotherThread()"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("ParkedInAnotherThread("), std::string::npos) << trace;
     EXPECT_NE(trace.find("[CallstackWalkerTests.cpp:"), std::string::npos) << trace;
     // The caller waits in GetThreadStackTraceText; the other thread's own
     // lambda frames carry the test's name, so look for the walker instead.

@@ -18,6 +18,14 @@ double Now()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The CPU time the calling thread has had, by the kernel's clock.
+double OwnCpuTime()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 int NiceOf(Thread::ThreadID tid)
 {
     errno = 0;
@@ -295,16 +303,11 @@ TEST(Thread, RunningTimeCountsCpuTimeAndIsZeroForUnknownThreads)
         [](void* data) -> void*
         {
             Spin* s = static_cast<Spin*>(data);
-            // Spin on the thread's own CPU clock: under load a wall-clock spin
-            // may get only a sliver of a core.
+            // A tenth of a second of its own CPU time, however long a loaded
+            // machine takes to give it that.
             volatile double sink = 0;
-            timespec used{};
-            do
-            {
-                for (int i = 0; i < 10000; ++i)
-                    sink = sink + 1.0;
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-            } while (used.tv_sec == 0 && used.tv_nsec < 100000000);
+            while (OwnCpuTime() < 0.1)
+                sink = sink + 1.0;
             s->spun = true;
             while (!s->thread.IsQuitSignaled())
                 Thread::Sleep(0.001);
@@ -313,7 +316,7 @@ TEST(Thread, RunningTimeCountsCpuTimeAndIsZeroForUnknownThreads)
         &spin);
     WaitUntil(spin.spun);
     double cpu = Thread::GetThreadRunningTime(spin.thread.GetThread().GetThreadID());
-    EXPECT_GT(cpu, 0.02);
+    EXPECT_GT(cpu, 0.09);
     EXPECT_LT(cpu, 10.0);
     spin.thread.WaitForExit();
 

@@ -23,7 +23,12 @@ TEST(ContextGLVersions, TheTableNamesEveryLevelAndFallsBackToCore45)
     EXPECT_EQ(core33.minor, 3);
     EXPECT_EQ(core33.profileMask, WGL_CONTEXT_CORE_PROFILE_BIT_ARB);
     EXPECT_EQ(GetGLContextVersion(kGfxLevelLegacyDesktop).profileMask, WGL_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB);
-    // The ES levels need the ES profile extension, which nothing has loaded.
+    // The ES levels need the ES profile extension. An earlier context in this
+    // process may have loaded it: load the list again without it.
+    WGLHideExtensionForTests("WGL_EXT_create_context_es_profile");
+    LoadWGLExtensions();
+    WGLResetForTests();
+    ASSERT_FALSE(GetWGLExtensions().hasCreateContextESProfile);
     const GLContextVersion es = GetGLContextVersion(kGfxLevelES31);
     EXPECT_EQ(es.major, 4);
     EXPECT_EQ(es.minor, 5);
