@@ -465,7 +465,9 @@ TEST_F(MeshUploadTest, DefaultStreamsBoundAndDeclaredAgree)
         {
             const ChannelInfo& entry = layout->channels[channel];
             if (entry.dimension != 0)
+            {
                 EXPECT_LT(int(entry.stream), buffers.vertexStreamCount) << "channel " << channel;
+            }
             EXPECT_EQ(entry.dimension != 0, (c.wanted & uint32_t(c.supplied) & (1u << channel)) != 0)
                 << "channel " << channel;
         }
