@@ -715,7 +715,8 @@ void AddScriptingManagerScript(Object& manager, int scriptInstanceID)
 std::vector<int> GetScriptingManagerScripts(Object& manager)
 {
     std::vector<int> ids;
-    for (const PPtr<MonoScriptReference>& script : static_cast<MonoManager&>(manager).GetMonoScriptManager().GetScripts())
+    for (const PPtr<MonoScriptReference>& script :
+         static_cast<MonoManager&>(manager).GetMonoScriptManager().GetScripts())
         ids.push_back(script.GetInstanceID());
     return ids;
 }
