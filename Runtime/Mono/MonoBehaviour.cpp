@@ -18,6 +18,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/Rendering/RenderManager.h"
 
 QUELT_REGISTER_CORE_CLASS(MonoBehaviour, &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass);
 
@@ -558,12 +559,8 @@ void MonoBehaviour::AddToUpdateLists()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (GetMethod(kLateUpdate).IsValid())
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
-    if (GetMethod(kRenderObject).IsValid() && gRenderHooks.renderObjectList != nullptr)
-    {
-        m_RenderObjectNode.RemoveFromList();
-        if (List<MonoBehaviourListNode>* list = gRenderHooks.renderObjectList())
-            list->push_front(m_RenderObjectNode);
-    }
+    if (GetMethod(kRenderObject).IsValid())
+        GetRenderManager().AddOnRenderObject(m_RenderObjectNode);
     if (GetMethod(kGUI).IsValid())
         RegisterGUI();
 }
@@ -649,6 +646,11 @@ void MonoBehaviour::FixedUpdate()
     CallStart();
     if (StillBound(instance, this))
         CallSlotMethod(kFixedUpdate);
+}
+
+void MonoBehaviourRenderObjectNode::CallOnRenderObject()
+{
+    m_Owner->CallOnRenderObject();
 }
 
 void MonoBehaviour::CallOnRenderObject()

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/OnRenderObjectNode.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -37,18 +38,27 @@ struct ImageFilter
     bool afterOpaque = false;
 };
 
-// What the rendering side offers a behaviour: a camera's image-effect chain
-// and the render manager's list of OnRenderObject behaviours. Installed by
-// the rendering code; without it OnRenderImage and OnRenderObject are never
-// called.
+// What the rendering side offers a behaviour: a camera's image-effect chain.
+// Installed by the rendering code; without it OnRenderImage is never called.
 struct MonoBehaviourRenderHooks
 {
     // The camera component (exactly class 20) of the game object, or null.
     Object* (*findCamera)(Quelt::GameObject& gameObject) = nullptr;
     void (*addImageFilter)(Object& camera, const ImageFilter& filter) = nullptr;
     void (*removeImageFilter)(Object& camera, const ImageFilter& filter) = nullptr;
-    // The render manager's list head of OnRenderObject behaviours.
-    List<MonoBehaviourListNode>* (*renderObjectList)() = nullptr;
+};
+
+// A behaviour's link in the render manager's list of OnRenderObject
+// behaviours; the render manager calls the behaviour through it.
+class MonoBehaviourRenderObjectNode final : public OnRenderObjectNode
+{
+public:
+    explicit MonoBehaviourRenderObjectNode(MonoBehaviour* owner) : m_Owner(owner) {}
+    MonoBehaviour* GetData() const { return m_Owner; }
+    void CallOnRenderObject() override;
+
+private:
+    MonoBehaviour* m_Owner;
 };
 void SetMonoBehaviourRenderHooks(const MonoBehaviourRenderHooks& hooks);
 const MonoBehaviourRenderHooks& GetMonoBehaviourRenderHooks();
@@ -183,7 +193,7 @@ public:
 
     CoroutineList& GetActiveCoroutines() { return m_ActiveCoroutines; }
     MonoBehaviourListNode& GetGUINode() { return m_GUINode; }
-    MonoBehaviourListNode& GetRenderObjectNode() { return m_RenderObjectNode; }
+    MonoBehaviourRenderObjectNode& GetRenderObjectNode() { return m_RenderObjectNode; }
 
     // The behaviour's own name (without game object).
     const QueltStr& GetBehaviourName() const { return m_Name; }
@@ -229,7 +239,7 @@ private:
     ListNode<Behaviour> m_FixedUpdateNode;
     ListNode<Behaviour> m_LateUpdateNode;
     MonoBehaviourListNode m_GUINode;
-    MonoBehaviourListNode m_RenderObjectNode;
+    MonoBehaviourRenderObjectNode m_RenderObjectNode;
     void* m_GUIState = nullptr;
     int32_t m_GUITargetDisplays = 1;
     bool m_DidAwake = false;

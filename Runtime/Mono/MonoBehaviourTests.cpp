@@ -22,6 +22,9 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/UnusedAssets.h"
 #include "Runtime/Player/AssetBundle/AssetBundle.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraScriptEvents.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -778,29 +781,57 @@ TEST_F(MonoBehaviourTest, AnImageEffectJoinsTheCameraOfItsGameObjectWhenEnabled)
     SetMonoBehaviourRenderHooks(MonoBehaviourRenderHooks());
 }
 
-TEST_F(MonoBehaviourTest, OnRenderObjectBehavioursJoinTheFrontOfTheRenderList)
+TEST_F(MonoBehaviourTest, TheManagedCameraEventsHandOnTheirCamera)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
     LoadAssemblies();
-    static List<MonoBehaviourListNode> list;
-    MonoBehaviourRenderHooks hooks;
-    hooks.renderObjectList = [] { return &list; };
-    SetMonoBehaviourRenderHooks(hooks);
+    Quelt::GameObject& go = Root("Eye");
+    Object* camera = AddComponentWithRequirements(go, ClassID(Camera), nullptr, nullptr);
+    ASSERT_NE(camera, nullptr);
+    MonoBehaviour* watcher = Add(go, "CameraWatcher");
+    ASSERT_NE(watcher, nullptr);
+    Journal();
+    const std::string id = std::to_string(camera->GetInstanceID());
+    const struct
+    {
+        CameraScriptEvent event;
+        std::string expected;
+    } cases[] = {
+        {kCameraFireOnPreCull, "onPreCull:" + id},
+        {kCameraFireOnPreRender, "onPreRender:" + id},
+        {kCameraFireOnPostRender, "onPostRender:" + id},
+    };
+    for (const auto& c : cases)
+    {
+        FireCameraScriptEvent(c.event, *static_cast<Camera*>(camera));
+        EXPECT_EQ(Journal(), c.expected);
+    }
+    watcher->SetEnabled(false);
+    FireCameraScriptEvent(kCameraFireOnPreCull, *static_cast<Camera*>(camera));
+    EXPECT_EQ(Journal(), "") << "nobody listens";
+}
+
+TEST_F(MonoBehaviourTest, OnRenderObjectBehavioursJoinTheFrontOfTheRenderManagersList)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
     Quelt::GameObject& go = Root("Render");
     MonoBehaviour* first = Add(go, "RenderObjectUser");
     MonoBehaviour* second = Add(go, "RenderObjectUser");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    ASSERT_FALSE(list.empty());
-    EXPECT_EQ(list.begin()->GetData(), second);
+    EXPECT_TRUE(first->GetRenderObjectNode().IsInList());
+    EXPECT_EQ(second->GetRenderObjectNode().GetNext(), &first->GetRenderObjectNode()) << "the later one in front";
     Journal();
-    for (auto& node : list)
-        node.GetData()->CallOnRenderObject();
+    GetRenderManager().InvokeOnRenderObject();
     EXPECT_EQ(Journal(), "OnRenderObject,OnRenderObject");
+    go.Deactivate(Quelt::kPlainDeactivate);
+    GetRenderManager().InvokeOnRenderObject();
+    EXPECT_EQ(Journal(), "") << "an inactive game object leaves the list";
     first->SetEnabled(false);
     second->SetEnabled(false);
-    EXPECT_TRUE(list.empty());
-    SetMonoBehaviourRenderHooks(MonoBehaviourRenderHooks());
+    EXPECT_FALSE(first->GetRenderObjectNode().IsInList());
+    EXPECT_FALSE(second->GetRenderObjectNode().IsInList());
 }
 
 // ---------------------------------------------------------------------------

@@ -707,6 +707,20 @@ std::vector<QueltStr> GetScriptingManagerAssemblyNames(Object& manager)
     return static_cast<MonoManager&>(manager).GetAssemblyNames();
 }
 
+void AddScriptingManagerScript(Object& manager, int scriptInstanceID)
+{
+    static_cast<MonoManager&>(manager).GetMonoScriptManager().AddScript(scriptInstanceID);
+}
+
+std::vector<int> GetScriptingManagerScripts(Object& manager)
+{
+    std::vector<int> ids;
+    for (const PPtr<MonoScriptReference>& script :
+         static_cast<MonoManager&>(manager).GetMonoScriptManager().GetScripts())
+        ids.push_back(script.GetInstanceID());
+    return ids;
+}
+
 void MonoManager::RemoveBehavioursFromManager(const dynamic_array<int>& behaviours)
 {
     for (int id : behaviours)

@@ -141,8 +141,10 @@ bool SetUpRuntime(const QueltStrArray& searchPaths, const char* configFolder, co
 
     // Engine threads attached to the runtime (the loading thread) block in
     // native waits without telling it, so only signal-based suspension can
-    // stop them for a collection. A setting from the environment stays.
-    setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
+    // stop them for a collection: cooperative or hybrid suspension would
+    // wait for them for ever. The runtime reads this when it starts, so the
+    // environment's own value is replaced rather than kept.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
     // Mono 6 runs the requested v2.0.50727 as v4.0.30319, with a warning.
     MonoDomain* domain = gMono.mono_jit_init_version("Quelt Root Domain", "v2.0.50727");
     if (!domain)

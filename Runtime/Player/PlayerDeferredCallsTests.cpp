@@ -66,6 +66,11 @@ const DeferredCall kDeferredCalls[] = {
      "InitializeTouch", "Runtime"},
     {"PlayerWinMain, after the message loop", "ReleaseTaskbarList", "displays", nullptr, "ReleaseTaskbarList",
      "Runtime"},
+    // Script behaviours reach the camera's image-effect chain through their
+    // render hooks, which the player installs once the camera has the chain.
+    {"MonoBehaviour::EnableFilters and RemoveFromManager (OnRenderImage)",
+     "Camera::AddImageFilter and Camera::RemoveImageFilter", "the camera's image-effect chain", nullptr,
+     "AddImageFilter", "Runtime/Rendering"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

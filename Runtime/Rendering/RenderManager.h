@@ -7,6 +7,7 @@
 // OnRenderObject after each camera. One instance; main thread only.
 
 #include "Runtime/Core/Containers/LinkedList.h"
+#include "Runtime/Rendering/OnRenderObjectNode.h"
 
 #include <cstdint>
 #include <map>
@@ -29,17 +30,6 @@ public:
     virtual void RenderRenderObject(const CullResults& results, ShaderPassContext& context) = 0;
 };
 
-// A script behaviour's link into the OnRenderObject list; the scripting
-// runtime derives from it and links or unlinks it as the behaviour's script
-// implements OnRenderObject.
-class OnRenderObjectNode : public ListElement
-{
-public:
-    // Runs the pending Start, then OnRenderObject when the script has it and
-    // the game object is active.
-    virtual void CallOnRenderObject() = 0;
-};
-
 class RenderManager
 {
 public:
@@ -60,7 +50,9 @@ public:
     void RemoveRenderObject(RenderObject* object);
     const RenderObjectMap& GetRenderObjects() const { return m_RenderObjects; }
 
-    void AddOnRenderObject(OnRenderObjectNode& node) { m_OnRenderObjects.push_back(node); }
+    // A behaviour enabled later is called first; a node in another list
+    // leaves it.
+    void AddOnRenderObject(OnRenderObjectNode& node) { m_OnRenderObjects.push_front(node); }
     void InvokeOnRenderObject();
 
     void ClearCamerasIntermediateRenderers();

@@ -200,15 +200,16 @@ TEST_F(RenderManagerTest, ABehaviourUnlinkingItselfInOnRenderObjectLeavesTheOthe
     b.unlinkSelf = true;
     a.addDuring = &late;
     RenderManager& manager = GetRenderManager();
-    manager.AddOnRenderObject(a);
-    manager.AddOnRenderObject(b);
+    // Each joins at the front: the last added is called first.
     manager.AddOnRenderObject(c);
+    manager.AddOnRenderObject(b);
+    manager.AddOnRenderObject(a);
     manager.InvokeOnRenderObject();
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c"})) << "one added in the loop waits";
     log.clear();
     a.addDuring = nullptr;
     manager.InvokeOnRenderObject();
-    EXPECT_EQ(log, (std::vector<std::string>{"a", "late", "c"})) << "appended behind the one that added it";
+    EXPECT_EQ(log, (std::vector<std::string>{"late", "a", "c"})) << "linked at the front while the loop ran";
     for (RecordingRenderObject* node : {&a, &b, &c, &late})
         node->RemoveFromList();
 }

@@ -154,19 +154,24 @@ TEST_F(BuildCommandTest, RoundTripDumpShowsEveryValue)
           "name (string) = \"Low\"", "name (string) = \"High\"", "lodBias (float) = 2",
           "companyName (string) = \"Round Trip Company\"", "productName (string) = \"Round Trip\"",
           "defaultScreenWidth (int) = 800",
-          // The user tag the description introduced, and the assemblies.
-          "[0] (string) = \"Goal\"", "\"Assembly-CSharp.dll\""})
+          // The user tag the description introduced, the assemblies and
+          // the scripting manager's set of the two scripts.
+          "[0] (string) = \"Goal\"", "\"Assembly-CSharp.dll\"", "m_Scripts (set) size 2"})
         EXPECT_TRUE(Mentions(managers, line)) << line;
+    // The scripts' assets, with and without a namespace, once for the game
+    // beside the managers.
+    const std::string managerAssets = RunBuilderProgram(m_Folder, {"dump", data + "/globalgamemanagers.assets"}).out;
+    for (const char* line : {"m_ClassName (string) = \"Spinner\"", "m_Namespace (string) = \"RoundTrip\"",
+                             "m_ClassName (string) = \"Counter\"", "m_Namespace (string) = \"\""})
+        EXPECT_TRUE(Mentions(managerAssets, line)) << line;
 
     const std::string level0 = RunBuilderProgram(m_Folder, {"dump", data + "/level0"}).out;
     for (const char* line : {"m_Name (string) = \"World\"", "m_Layer (unsigned int) = 4", "m_Layer (unsigned int) = 5",
                              "m_Tag (UInt16) = 6", "m_Tag (UInt16) = 20000", "m_IsActive (bool) = false",
                              // ".." is a name like any other.
-                             "m_Name (string) = \"..\"",
-                             // The scripts' assets, with and without a namespace.
-                             "m_ClassName (string) = \"Spinner\"", "m_Namespace (string) = \"RoundTrip\"",
-                             "m_ClassName (string) = \"Counter\"", "m_Namespace (string) = \"\""})
+                             "m_Name (string) = \"..\""})
         EXPECT_TRUE(Mentions(level0, line)) << line;
+    EXPECT_FALSE(Mentions(level0, "m_ClassName (string)")) << "no script asset in the scene";
     // Position, euler angles (90 degrees about y), quaternion and scales.
     EXPECT_TRUE(std::regex_search(
         level0,

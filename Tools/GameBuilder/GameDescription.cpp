@@ -292,12 +292,11 @@ private:
 
         // Every component exists before any field is set, so that fields can
         // refer to components of any object of the scene.
-        std::map<std::string, MonoScript*> scriptAssets;
         std::vector<ComponentEntry> components;
         for (ObjectEntry& entry : entries)
         {
             SetObjectProperties(entry);
-            AddComponents(entry, sceneFile, scriptAssets, components);
+            AddComponents(entry, components);
         }
         for (ComponentEntry& component : components)
         {
@@ -487,8 +486,7 @@ private:
         return tag;
     }
 
-    void AddComponents(const ObjectEntry& entry, const QueltStr& sceneFile, std::map<std::string, MonoScript*>& assets,
-                       std::vector<ComponentEntry>& components)
+    void AddComponents(const ObjectEntry& entry, std::vector<ComponentEntry>& components)
     {
         const rapidjson::Value* list = DescriptionMember(*entry.json, "components");
         if (list == nullptr)
@@ -512,7 +510,7 @@ private:
                 component.object = &AddEngineComponent(*entry.gameObject, classID, name, component.path + ".class");
             else if (m_HasScripts && m_Scripts.Find(name, component.path + ".class", component.script))
             {
-                component.behaviour = &AddScript(*entry.gameObject, component.script, sceneFile, assets);
+                component.behaviour = &AddScript(*entry.gameObject, component.script);
                 // Every behaviour has its instance before any field is set,
                 // so that fields can refer to other scripts.
                 m_Scripts.CreateInstance(*component.behaviour, component.script, component.path);
@@ -545,17 +543,20 @@ private:
         return *object;
     }
 
-    MonoBehaviour& AddScript(Quelt::GameObject& go, const ScriptClassName& script, const QueltStr& sceneFile,
-                             std::map<std::string, MonoScript*>& assets)
+    MonoBehaviour& AddScript(Quelt::GameObject& go, const ScriptClassName& script)
     {
-        // One script asset per class and scene, stored in the scene.
-        MonoScript*& asset = assets[script.nameSpace + "." + script.className];
+        // One script asset per class for the whole game, beside the global
+        // managers and in the scripting manager's set, so that the player
+        // finds scripts by class name before any scene names them.
+        MonoScript*& asset = m_ScriptAssets[script.nameSpace + "." + script.className];
         if (asset == nullptr)
         {
             asset = &m_Builder.CreateObject<MonoScript>();
             asset->SetName(script.className.c_str());
             asset->SetNames(script.className.c_str(), script.nameSpace.c_str(), script.assembly.c_str());
-            m_Builder.Place(sceneFile.c_str(), *asset);
+            m_Builder.Place(GameBuilder::kGlobalManagersAssetsFile, *asset);
+            if (Object* scripting = m_Managers[ManagerContext::kMonoManager])
+                AddScriptingManagerScript(*scripting, asset->GetInstanceID());
         }
         MonoBehaviour& behaviour = m_Builder.CreateObject<MonoBehaviour>();
         go.AddComponentInternal(&behaviour);
@@ -567,6 +568,8 @@ private:
     GameBuilder& m_Builder;
     ScriptClassCatalog& m_Scripts;
     std::vector<Object*> m_Managers;
+    // By namespace and class name.
+    std::map<std::string, MonoScript*> m_ScriptAssets;
     std::unique_ptr<DescriptionAssetTable> m_Assets;
     uint32_t m_UserTags = 0;
     bool m_HasScripts = false;

@@ -182,6 +182,28 @@ namespace ScriptingTests.Behaviours
         void OnRenderObject() { Journal.Record("OnRenderObject"); }
     }
 
+    // Watches every camera's events while enabled, recording the camera
+    // each one hands on.
+    public class CameraWatcher : MonoBehaviour
+    {
+        void OnEnable()
+        {
+            Camera.onPreCull += PreCull;
+            Camera.onPreRender += PreRender;
+            Camera.onPostRender += PostRender;
+        }
+        void OnDisable()
+        {
+            Camera.onPreCull -= PreCull;
+            Camera.onPreRender -= PreRender;
+            Camera.onPostRender -= PostRender;
+        }
+        static string Id(Camera cam) { return (object)cam == null ? "null" : cam.GetInstanceID().ToString(); }
+        void PreCull(Camera cam) { Journal.Record("onPreCull:" + Id(cam)); }
+        void PreRender(Camera cam) { Journal.Record("onPreRender:" + Id(cam)); }
+        void PostRender(Camera cam) { Journal.Record("onPostRender:" + Id(cam)); }
+    }
+
     public class StateScript : StateMachineBehaviour
     {
         void Awake() { Journal.Record("Awake"); }
