@@ -19,6 +19,7 @@
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
+#include "Runtime/Serialization/Transfer/StoredBool.h"
 #include "Runtime/Serialization/Transfer/ProxyTransfer.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
@@ -85,6 +86,17 @@ template <class T, bool kSmallScalar, bool kStoredAsMemory = true> struct PlainE
 
 template <class T> using ScalarElements = PlainElementKind<T, true>;
 template <class T> using ValueElements = PlainElementKind<T, false>;
+
+// A managed bool holds 0 or 1 only: any other stored byte is true.
+struct BoolElements : ScalarElements<uint8_t>
+{
+    static void Commit(ScriptingArrayPtr array, size_t index, int elementSize, ScriptingClassPtr, uint32_t,
+                       const Native& value)
+    {
+        const uint8_t byte = StoredByteToBool(value) ? 1 : 0;
+        std::memcpy(Scripting::GetArrayElementPtr(array, index, elementSize), &byte, 1);
+    }
+};
 // Held column by column, stored row by row: element by element.
 typedef PlainElementKind<Matrix4x4f, false, false> MatrixElements;
 
@@ -467,6 +479,7 @@ SerializationConverter GetArrayElementConverter(SerializationTransferKind kind, 
     switch (value)
     {
     case kManagedValueBool:
+        return ElementConverter<BoolElements>(kind);
     case kManagedValueByte:
         return ElementConverter<ScalarElements<uint8_t>>(kind);
     case kManagedValueSByte:

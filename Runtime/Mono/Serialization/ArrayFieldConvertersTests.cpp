@@ -245,6 +245,42 @@ TEST_F(ArrayFieldsTest, EveryElementKindReadsBackWhatWasWritten)
     EXPECT_EQ(Describe(tolerant), described);
 }
 
+// Bool elements take any non-zero stored byte as true and hold 1; byte
+// elements keep their bytes.
+TEST_F(ArrayFieldsTest, StoredBoolBytesReadAsZeroOrOneByEveryReader)
+{
+    const std::vector<uint8_t> stored = Cat({{5, 0, 0, 0, 0x00, 0x01, 0x02, 0x80, 0xFF, 0, 0, 0}});
+    MonoObject* source = NewHolder();
+    TypeTree tree;
+    BuildTree(tree, source, {"bools"});
+    const struct
+    {
+        const char* name;
+        const char* field;
+        const char* described;
+    } cases[] = {
+        {"bools", "bools", "null|[False,True,True,True,True]|"},
+        {"bytes", "bytes", "[0,1,2,128,255]"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        dynamic_array<uint8_t> bytes = Data(stored);
+        MonoObject* streamed = NewHolder();
+        EXPECT_FALSE(Read<false>(streamed, bytes, {c.field}));
+        EXPECT_NE(Describe(streamed).find(c.described), std::string::npos) << Describe(streamed);
+    }
+    dynamic_array<uint8_t> bytes = Data(stored);
+    MonoObject* tolerant = NewHolder();
+    EXPECT_FALSE(SafeRead(tree, bytes, tolerant, {"bools"}));
+    EXPECT_NE(Describe(tolerant).find("[False,True,True,True,True]"), std::string::npos) << Describe(tolerant);
+    // The managed side sees true as true: the bytes it holds are 0 and 1.
+    ScriptingArrayPtr array = ArrayOf(tolerant, "bools");
+    ASSERT_NE(array, nullptr);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(*static_cast<uint8_t*>(Scripting::GetArrayElementPtr(array, i, 1)), i == 0 ? 0 : 1) << i;
+}
+
 TEST_F(ArrayFieldsTest, TheByteSwappingReaderReversesCountsAndValuesButNotBytes)
 {
     const std::vector<uint8_t> bigEndian = {

@@ -13,6 +13,7 @@
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
+#include "Runtime/Serialization/Transfer/StoredBool.h"
 
 #include <cstring>
 
@@ -73,13 +74,17 @@ QUELT_PRIMITIVE_FORM(kManagedValueDouble, double, "double")
 // ---------------------------------------------------------------------------
 // Primitives.
 
-template <bool kSwap, size_t kSize> void StreamedReadPrimitive(const SerializationCommand& command, CommandRunState& state)
+template <bool kSwap, size_t kSize, bool kBool = false>
+void StreamedReadPrimitive(const SerializationCommand& command, CommandRunState& state)
 {
     StreamedBinaryRead<kSwap>& transfer = state.Transfer<StreamedBinaryRead<kSwap>>();
     typename PlainWidthType<kSize>::Type value;
     transfer.GetCachedReader().Read(value);
     if constexpr (kSwap)
         SwapEndianBytes(value);
+    // A managed bool holds 0 or 1 only: any other stored byte is true.
+    if constexpr (kBool)
+        value = StoredByteToBool(value) ? 1 : 0;
     std::memcpy(state.instance.FieldAddress(command.fieldOffset), &value, kSize);
     if constexpr (kSize < 4)
         transfer.Align();
@@ -102,6 +107,8 @@ template <ManagedValueKind kValue> void SafeReadPrimitive(const SerializationCom
     void* storage = state.instance.FieldAddress(command.fieldOffset);
     std::memcpy(&value, storage, sizeof(Type));
     state.Transfer<SafeBinaryRead>().TransferWithTypeString(value, command.fieldName, PrimitiveForm<kValue>::kTypeName);
+    if constexpr (kValue == kManagedValueBool)
+        value = StoredByteToBool(value) ? 1 : 0;
     std::memcpy(storage, &value, sizeof(Type));
 }
 
@@ -386,12 +393,13 @@ void DescribeCallback(const SerializationCommand& command, CommandRunState& stat
 template <ManagedValueKind kValue> SerializationConverter StreamedPrimitive(SerializationTransferKind kind)
 {
     constexpr size_t kSize = sizeof(typename PrimitiveForm<kValue>::Type);
+    constexpr bool kBool = kValue == kManagedValueBool;
     switch (kind)
     {
     case kSerializeStreamedRead:
-        return &StreamedReadPrimitive<false, kSize>;
+        return &StreamedReadPrimitive<false, kSize, kBool>;
     case kSerializeSwappedRead:
-        return &StreamedReadPrimitive<true, kSize>;
+        return &StreamedReadPrimitive<true, kSize, kBool>;
     case kSerializeStreamedWrite:
         return &StreamedWritePrimitive<kSize>;
     case kSerializeSafeRead:

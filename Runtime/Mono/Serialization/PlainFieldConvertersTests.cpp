@@ -57,6 +57,34 @@ TEST_F(PlainFieldConvertersTest, BoolSByteIntDoubleAreWrittenInDeclarationOrderW
     EXPECT_EQ(Get<double>(copy, "half"), 0.5);
 }
 
+// A bool field takes any non-zero stored byte as true and holds 1, by every
+// reader: a managed bool of another byte fails "== true".
+TEST_F(PlainFieldConvertersTest, AStoredBoolByteOtherThanZeroOrOneReadsAsOne)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    ScriptingObjectPtr source = New(Class("Primitives"));
+    TypeTree tree;
+    Describe(source, tree);
+    FieldBytes stored = Write(source);
+    for (const uint8_t byte : {uint8_t(0x00), uint8_t(0x01), uint8_t(0x02), uint8_t(0x80), uint8_t(0xFF)})
+    {
+        SCOPED_TRACE(int(byte));
+        stored[0] = byte;
+        const uint8_t expected = byte != 0 ? 1 : 0;
+        ScriptingObjectPtr plain = New(Class("Primitives"));
+        EXPECT_FALSE(Read<false>(stored, plain));
+        EXPECT_EQ(Get<uint8_t>(plain, "flag"), expected);
+        ScriptingObjectPtr tolerant = New(Class("Primitives"));
+        EXPECT_FALSE(ReadTolerantly(tree, stored, tolerant));
+        EXPECT_EQ(Get<uint8_t>(tolerant, "flag"), expected);
+        // The swapping reader leaves single bytes as they are.
+        ScriptingObjectPtr swapped = New(Class("Primitives"));
+        Read<true>(stored, swapped);
+        EXPECT_EQ(Get<uint8_t>(swapped, "flag"), expected);
+    }
+}
+
 TEST_F(PlainFieldConvertersTest, TheTypeTreeNamesWidthsFlagsAndByteOffsets)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
