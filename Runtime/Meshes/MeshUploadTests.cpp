@@ -6,6 +6,7 @@
 #include "Runtime/Serialization/MemorySerialization.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -471,5 +472,9 @@ TEST_F(MeshUploadTest, DefaultStreamsBoundAndDeclaredAgree)
             EXPECT_EQ(entry.dimension != 0, (c.wanted & uint32_t(c.supplied) & (1u << channel)) != 0)
                 << "channel " << channel;
         }
+        // The next case's device replaces this one: the mesh's buffers must
+        // go back to the device that made them.
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), mesh));
+        DestroySingleObject(mesh);
     }
 }
