@@ -147,7 +147,7 @@ namespace QueltEngine
     {
     }
 
-    public class ScriptableObject : Object
+    public partial class ScriptableObject : Object
     {
     }
 
@@ -177,7 +177,7 @@ namespace QueltEngine
     {
     }
 
-    public class Transform : Component
+    public partial class Transform : Component
     {
     }
 
