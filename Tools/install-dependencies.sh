@@ -30,6 +30,7 @@ PACKAGES=(
   mono-runtime-common
   libmono-corlib4.5-dll
   mono-mcs
+  mono-runtime
   jq
   python3
   libmimalloc-dev

@@ -8,8 +8,20 @@ namespace QueltEngine
     {
     }
 
+    // This player has no Android virtual machine: the engine never
+    // registers these calls, so calling one fails in the runtime.
     public class AndroidJNIHelper
     {
+        public static extern bool debug
+        {
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+            get;
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public static extern IntPtr CreateJavaProxy(int delegateHandle, object proxy);
     }
 
     public class Animator : Behaviour
@@ -169,7 +181,7 @@ namespace QueltEngine
     {
     }
 
-    public class ScriptableObject : Object
+    public partial class ScriptableObject : Object
     {
     }
 
@@ -199,7 +211,7 @@ namespace QueltEngine
     {
     }
 
-    public class Transform : Component
+    public partial class Transform : Component
     {
     }
 

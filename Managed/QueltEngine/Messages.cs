@@ -4,6 +4,14 @@ using System.Runtime.CompilerServices;
 
 namespace QueltEngine
 {
+    // A result slot on the caller's stack: the engine writes the reference
+    // just before the address of the second field.
+    struct CastHelper<T>
+    {
+        public T t;
+        public IntPtr onePointerFurtherThanT;
+    }
+
     public enum SendMessageOptions
     {
         RequireReceiver = 0,
@@ -44,9 +52,15 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Component GetComponent(Type type);
 
-        public T GetComponent<T>()
+        // The engine stores the component just before the address it is given.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void GetComponentFastPath(Type type, IntPtr oneFurtherThanResultValue);
+
+        public unsafe T GetComponent<T>()
         {
-            return (T)(object)GetComponent(typeof(T));
+            CastHelper<T> castHelper = new CastHelper<T>();
+            GetComponentFastPath(typeof(T), new IntPtr(&castHelper.onePointerFurtherThanT));
+            return castHelper.t;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -116,6 +130,16 @@ namespace QueltEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Component GetComponent(string type);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void GetComponentFastPath(Type type, IntPtr oneFurtherThanResultValue);
+
+        public unsafe T GetComponent<T>()
+        {
+            CastHelper<T> castHelper = new CastHelper<T>();
+            GetComponentFastPath(typeof(T), new IntPtr(&castHelper.onePointerFurtherThanT));
+            return castHelper.t;
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void GetComponentsForListInternal(Type searchType, object resultList);

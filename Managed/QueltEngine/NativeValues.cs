@@ -53,7 +53,7 @@ namespace QueltEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public class AnimationCurve
+    public partial class AnimationCurve
     {
         [NonSerialized] internal IntPtr m_Ptr;
 

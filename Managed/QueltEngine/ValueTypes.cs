@@ -42,7 +42,7 @@ namespace QueltEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct Quaternion
+    public partial struct Quaternion
     {
         public float x;
         public float y;
@@ -101,7 +101,7 @@ namespace QueltEngine
 
     // Centre and extents.
     [StructLayout(LayoutKind.Sequential)]
-    public struct Bounds
+    public partial struct Bounds
     {
         private Vector3 m_Center;
         private Vector3 m_Extents;

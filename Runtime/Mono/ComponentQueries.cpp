@@ -272,7 +272,7 @@ ScriptingObjectPtr FindComponentByName(Quelt::GameObject& gameObject, const Quel
 // ---------------------------------------------------------------------------
 // Script calls.
 
-namespace
+namespace ComponentQueryICalls
 {
 Quelt::GameObject& GameObjectOf(ScriptingObjectPtr self)
 {
@@ -355,26 +355,4 @@ ScriptingObjectPtr Component_GetComponent(ScriptingObjectPtr self, ScriptingStri
     Quelt::GameObject& gameObject = GameObjectOfComponent(self);
     return FindComponentByName(gameObject, scripting_cpp_string_for(name));
 }
-} // namespace
-
-void RegisterComponentQueryBindings()
-{
-    Scripting::RegisterInternalCall("QueltEngine.GameObject::GetComponent",
-                                    reinterpret_cast<const void*>(&GameObject_GetComponent));
-    Scripting::RegisterInternalCall("QueltEngine.GameObject::GetComponentInChildren",
-                                    reinterpret_cast<const void*>(&GameObject_GetComponentInChildren));
-    Scripting::RegisterInternalCall("QueltEngine.GameObject::GetComponentInParent",
-                                    reinterpret_cast<const void*>(&GameObject_GetComponentInParent));
-    Scripting::RegisterInternalCall("QueltEngine.GameObject::GetComponentsInternal",
-                                    reinterpret_cast<const void*>(&GameObject_GetComponentsInternal));
-    Scripting::RegisterInternalCall("QueltEngine.Component::GetComponentsForListInternal",
-                                    reinterpret_cast<const void*>(&Component_GetComponentsForListInternal));
-    Scripting::RegisterInternalCall("QueltEngine.GameObject::GetComponentFastPath",
-                                    reinterpret_cast<const void*>(&GameObject_GetComponentFastPath));
-    Scripting::RegisterInternalCall("QueltEngine.Component::GetComponentFastPath",
-                                    reinterpret_cast<const void*>(&Component_GetComponentFastPath));
-    Scripting::RegisterInternalCall("QueltEngine.GameObject::GetComponentByName",
-                                    reinterpret_cast<const void*>(&GameObject_GetComponentByName));
-    Scripting::RegisterInternalCall("QueltEngine.Component::GetComponent",
-                                    reinterpret_cast<const void*>(&Component_GetComponent));
-}
+} // namespace ComponentQueryICalls

@@ -37,5 +37,17 @@ ScriptingObjectPtr GetComponentFastPath(Quelt::GameObject& gameObject, Scripting
 ScriptingObjectPtr GetComponentsInternal(const ComponentQuery& query);
 ScriptingObjectPtr FindComponentByName(Quelt::GameObject& gameObject, const QueltStr& name);
 
-// The script calls above, by their managed names.
-void RegisterComponentQueryBindings();
+// The script calls above, by their managed names; registered from the
+// generated tables.
+namespace ComponentQueryICalls
+{
+ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObjectPtr type);
+ScriptingObjectPtr GameObject_GetComponentInChildren(ScriptingObjectPtr self, ScriptingObjectPtr type, bool includeInactive);
+ScriptingObjectPtr GameObject_GetComponentInParent(ScriptingObjectPtr self, ScriptingObjectPtr type);
+ScriptingObjectPtr GameObject_GetComponentsInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, bool typed, bool recursive, bool includeInactive, bool reverse, ScriptingObjectPtr list);
+void Component_GetComponentsForListInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, ScriptingObjectPtr list);
+void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurtherThanResult);
+void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurtherThanResult);
+ScriptingObjectPtr GameObject_GetComponentByName(ScriptingObjectPtr self, ScriptingStringPtr name);
+ScriptingObjectPtr Component_GetComponent(ScriptingObjectPtr self, ScriptingStringPtr name);
+} // namespace ComponentQueryICalls

@@ -113,6 +113,6 @@ void StopAllCoroutinesOf(MonoBehaviour& behaviour);
 // null for any other pair.
 ScriptingObjectPtr ConvertBoxedNumber(ScriptingObjectPtr boxed, int elementType);
 
-// Installs the coroutine calls into the behaviours and registers the script
-// calls of coroutines; called when the scripting manager starts.
-void RegisterCoroutineBindings();
+// Installs the coroutine calls into the behaviours; called when the
+// scripting manager starts.
+void InstallCoroutineHooks();

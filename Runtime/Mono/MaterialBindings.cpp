@@ -16,7 +16,7 @@
 using Quelt::Material;
 using ShaderLang::FastPropertyName;
 
-namespace
+namespace MaterialICalls
 {
 Material& Self(ScriptingObjectPtr self)
 {
@@ -265,46 +265,4 @@ void Material_set_globalIlluminationFlags(ScriptingObjectPtr self, int flags)
     Self(self).SetGlobalIlluminationFlags(uint32_t(flags));
 }
 
-#define QUELT_MATERIAL_CALL(method) {"QueltEngine.Material::" #method, reinterpret_cast<const void*>(&Material_##method)}
-const Scripting::InternalCallBinding kBindings[] = {
-    QUELT_MATERIAL_CALL(Internal_CreateWithShader),
-    QUELT_MATERIAL_CALL(Internal_CreateWithMaterial),
-    QUELT_MATERIAL_CALL(Internal_CreateWithString),
-    QUELT_MATERIAL_CALL(get_shader),
-    QUELT_MATERIAL_CALL(set_shader),
-    QUELT_MATERIAL_CALL(SetColor),
-    QUELT_MATERIAL_CALL(GetColor),
-    QUELT_MATERIAL_CALL(SetTexture),
-    QUELT_MATERIAL_CALL(GetTexture),
-    QUELT_MATERIAL_CALL(SetTextureScale),
-    QUELT_MATERIAL_CALL(GetTextureScale),
-    QUELT_MATERIAL_CALL(SetTextureOffset),
-    QUELT_MATERIAL_CALL(GetTextureOffset),
-    QUELT_MATERIAL_CALL(SetMatrix),
-    QUELT_MATERIAL_CALL(GetMatrix),
-    QUELT_MATERIAL_CALL(SetFloat),
-    QUELT_MATERIAL_CALL(GetFloat),
-    QUELT_MATERIAL_CALL(HasProperty),
-    QUELT_MATERIAL_CALL(GetTag),
-    QUELT_MATERIAL_CALL(SetOverrideTag),
-    QUELT_MATERIAL_CALL(Lerp),
-    QUELT_MATERIAL_CALL(get_passCount),
-    QUELT_MATERIAL_CALL(SetPass),
-    QUELT_MATERIAL_CALL(get_renderQueue),
-    QUELT_MATERIAL_CALL(set_renderQueue),
-    QUELT_MATERIAL_CALL(CopyPropertiesFromMaterial),
-    QUELT_MATERIAL_CALL(EnableKeyword),
-    QUELT_MATERIAL_CALL(DisableKeyword),
-    QUELT_MATERIAL_CALL(IsKeywordEnabled),
-    QUELT_MATERIAL_CALL(get_shaderKeywords),
-    QUELT_MATERIAL_CALL(set_shaderKeywords),
-    QUELT_MATERIAL_CALL(get_globalIlluminationFlags),
-    QUELT_MATERIAL_CALL(set_globalIlluminationFlags),
-};
-#undef QUELT_MATERIAL_CALL
-} // namespace
-
-void RegisterMaterialBindings()
-{
-    Scripting::RegisterInternalCalls(kBindings);
-}
+} // namespace MaterialICalls

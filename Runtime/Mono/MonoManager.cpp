@@ -18,10 +18,6 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingEngineBindings.h"
-#include "Runtime/Mono/MaterialBindings.h"
-#include "Runtime/Mono/ReflectionProbeBindings.h"
-#include "Runtime/Mono/ShaderBindings.h"
-#include "Runtime/Mono/TextAssetBindings.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
@@ -259,11 +255,7 @@ MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : Sc
         SetScriptingRuntimeFolder(LoadedRuntimeFolder().c_str());
         gMono.mono_dl_fallback_register(&FallbackLoadLibrary, &FallbackGetSymbol, &FallbackCloseLibrary, nullptr);
         gClassUserDataOffset = gMono.mono_class_get_userdata_offset();
-        RegisterTextAssetBindings();
-        RegisterMaterialBindings();
-        RegisterShaderBindings();
-        RegisterReflectionProbeBindings();
-        RegisterScriptingEngineBindings();
+        InstallScriptingEngineHooks();
     }
     CleanupClassIDMaps();
 }

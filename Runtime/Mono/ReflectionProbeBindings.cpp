@@ -5,7 +5,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Textures/RenderTexture.h"
 
-namespace
+namespace ReflectionProbeICalls
 {
 int ReflectionProbe_RenderProbe(ScriptingObjectPtr self, ScriptingObjectPtr targetTexture)
 {
@@ -27,17 +27,4 @@ bool ReflectionProbe_BlendCubemap(ScriptingObjectPtr source, ScriptingObjectPtr 
                                          blend, into);
 }
 
-#define QUELT_PROBE_CALL(method)                                                                                      \
-    {"QueltEngine.ReflectionProbe::" #method, reinterpret_cast<const void*>(&ReflectionProbe_##method)}
-const Scripting::InternalCallBinding kProbeCalls[] = {
-    QUELT_PROBE_CALL(RenderProbe),
-    QUELT_PROBE_CALL(IsFinishedRendering),
-    QUELT_PROBE_CALL(BlendCubemap),
-};
-#undef QUELT_PROBE_CALL
-} // namespace
-
-void RegisterReflectionProbeBindings()
-{
-    Scripting::RegisterInternalCalls(kProbeCalls);
-}
+} // namespace ReflectionProbeICalls

@@ -1,4 +1,12 @@
 #pragma once
-// The internal calls of the script class "QueltEngine.ReflectionProbe";
-// registered by the scripting manager while a runtime is loaded. Main thread.
-void RegisterReflectionProbeBindings();
+// The internal calls of the script class "QueltEngine.ReflectionProbe",
+// registered from the generated tables. Main thread.
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+namespace ReflectionProbeICalls
+{
+int ReflectionProbe_RenderProbe(ScriptingObjectPtr self, ScriptingObjectPtr targetTexture);
+bool ReflectionProbe_IsFinishedRendering(ScriptingObjectPtr self, int renderID);
+bool ReflectionProbe_BlendCubemap(ScriptingObjectPtr source, ScriptingObjectPtr destination, float blend, ScriptingObjectPtr target);
+} // namespace ReflectionProbeICalls

@@ -194,7 +194,7 @@ bool IsInvokingAny(MonoBehaviour* behaviour)
 // ---------------------------------------------------------------------------
 // Script calls.
 
-namespace
+namespace ScriptMessageICalls
 {
 template <class T> T* NativeOf(ScriptingObjectPtr self)
 {
@@ -230,6 +230,35 @@ void ComponentMessage(ScriptingObjectPtr self, ScriptingStringPtr name, Scriptin
     gMono.g_free(utf8);
 }
 
+void GameObject_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value, int options)
+{
+    GameObjectMessage<&SendMessageToGameObject>(self, name, value, options);
+}
+void GameObject_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value,
+                                 int options)
+{
+    GameObjectMessage<&BroadcastMessageToGameObject>(self, name, value, options);
+}
+void GameObject_SendMessageUpwards(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value,
+                                   int options)
+{
+    GameObjectMessage<&SendMessageUpwardsFromGameObject>(self, name, value, options);
+}
+void Component_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value, int options)
+{
+    ComponentMessage<&SendMessageToGameObject>(self, name, value, options);
+}
+void Component_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value,
+                                int options)
+{
+    ComponentMessage<&BroadcastMessageToGameObject>(self, name, value, options);
+}
+void Component_SendMessageUpwards(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value,
+                                  int options)
+{
+    ComponentMessage<&SendMessageUpwardsFromGameObject>(self, name, value, options);
+}
+
 void MonoBehaviour_Invoke(ScriptingObjectPtr self, ScriptingStringPtr name, float time)
 {
     InvokeFromScript(NativeOf<MonoBehaviour>(self), name, time, 0.0f);
@@ -254,34 +283,4 @@ bool MonoBehaviour_Internal_IsInvokingAll(ScriptingObjectPtr self)
 {
     return IsInvokingAny(NativeOf<MonoBehaviour>(self));
 }
-
-void Register(const char* name, const void* function)
-{
-    Scripting::RegisterInternalCall(name, function);
-}
-} // namespace
-
-void RegisterScriptMessageBindings()
-{
-    Register("QueltEngine.GameObject::SendMessage",
-             reinterpret_cast<const void*>(&GameObjectMessage<&SendMessageToGameObject>));
-    Register("QueltEngine.GameObject::BroadcastMessage",
-             reinterpret_cast<const void*>(&GameObjectMessage<&BroadcastMessageToGameObject>));
-    Register("QueltEngine.GameObject::SendMessageUpwards",
-             reinterpret_cast<const void*>(&GameObjectMessage<&SendMessageUpwardsFromGameObject>));
-    Register("QueltEngine.Component::SendMessage",
-             reinterpret_cast<const void*>(&ComponentMessage<&SendMessageToGameObject>));
-    Register("QueltEngine.Component::BroadcastMessage",
-             reinterpret_cast<const void*>(&ComponentMessage<&BroadcastMessageToGameObject>));
-    Register("QueltEngine.Component::SendMessageUpwards",
-             reinterpret_cast<const void*>(&ComponentMessage<&SendMessageUpwardsFromGameObject>));
-    Register("QueltEngine.MonoBehaviour::Invoke", reinterpret_cast<const void*>(&MonoBehaviour_Invoke));
-    Register("QueltEngine.MonoBehaviour::InvokeRepeating",
-             reinterpret_cast<const void*>(&MonoBehaviour_InvokeRepeating));
-    Register("QueltEngine.MonoBehaviour::CancelInvoke", reinterpret_cast<const void*>(&MonoBehaviour_CancelInvoke));
-    Register("QueltEngine.MonoBehaviour::Internal_CancelInvokeAll",
-             reinterpret_cast<const void*>(&MonoBehaviour_Internal_CancelInvokeAll));
-    Register("QueltEngine.MonoBehaviour::IsInvoking", reinterpret_cast<const void*>(&MonoBehaviour_IsInvoking));
-    Register("QueltEngine.MonoBehaviour::Internal_IsInvokingAll",
-             reinterpret_cast<const void*>(&MonoBehaviour_Internal_IsInvokingAll));
-}
+} // namespace ScriptMessageICalls

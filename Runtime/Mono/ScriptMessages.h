@@ -36,5 +36,24 @@ void InvokeDelayedCall(Object* behaviour, void* name);
 void FreeInvokeName(void* name);
 bool InvokeNameEquals(void* name, void* otherName);
 
-// The script calls above, by their managed names.
-void RegisterScriptMessageBindings();
+// The script calls above, by their managed names; registered from the
+// generated tables.
+namespace ScriptMessageICalls
+{
+void GameObject_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value, int options);
+void GameObject_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value,
+                                 int options);
+void GameObject_SendMessageUpwards(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value,
+                                   int options);
+void Component_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value, int options);
+void Component_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value,
+                                int options);
+void Component_SendMessageUpwards(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value,
+                                  int options);
+void MonoBehaviour_Invoke(ScriptingObjectPtr self, ScriptingStringPtr name, float time);
+void MonoBehaviour_InvokeRepeating(ScriptingObjectPtr self, ScriptingStringPtr name, float time, float rate);
+void MonoBehaviour_CancelInvoke(ScriptingObjectPtr self, ScriptingStringPtr name);
+void MonoBehaviour_Internal_CancelInvokeAll(ScriptingObjectPtr self);
+bool MonoBehaviour_IsInvoking(ScriptingObjectPtr self, ScriptingStringPtr name);
+bool MonoBehaviour_Internal_IsInvokingAll(ScriptingObjectPtr self);
+} // namespace ScriptMessageICalls

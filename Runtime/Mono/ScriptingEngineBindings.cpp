@@ -19,7 +19,7 @@
 
 #include <cstring>
 
-namespace
+namespace EngineICalls
 {
 // ---------------------------------------------------------------------------
 // Log and quit.
@@ -155,16 +155,12 @@ void StartCoroutineFromMethodResult(MonoBehaviour& behaviour, ScriptingObjectPtr
     behaviour.CreateCoroutine(enumerator, method);
 }
 
-void Register(const char* name, const void* function)
-{
-    Scripting::RegisterInternalCall(name, function);
-}
-
 // ECMA-335 element types of the fields read in place.
 const int kElementTypeR4 = 12;
 const int kElementTypeIntPtr = 0x18;
 
-} // namespace
+} // namespace EngineICalls
+using namespace EngineICalls;
 
 // Native code reads these fields at the first field's place: a changed
 // engine assembly is reported when it loads.
@@ -193,33 +189,16 @@ bool CheckFirstField(ScriptingClassPtr klass, const char* fieldName, int element
     return false;
 }
 
-void RegisterCoroutineBindings()
+void InstallCoroutineHooks()
 {
     MonoBehaviourCoroutineHooks hooks;
     hooks.invokeMethodOrCoroutineChecked = &InvokeMethodOrCoroutineChecked;
     hooks.startCoroutineFromEnumerator = &StartCoroutineFromMethodResult;
     hooks.stopAllCoroutines = &StopAllCoroutinesOf;
     SetMonoBehaviourCoroutineHooks(hooks);
-
-    Register("QueltEngine.MonoBehaviour::StartCoroutine_Auto",
-             reinterpret_cast<const void*>(&MonoBehaviour_StartCoroutine_Auto));
-    Register("QueltEngine.MonoBehaviour::StartCoroutine", reinterpret_cast<const void*>(&MonoBehaviour_StartCoroutine));
-    Register("QueltEngine.MonoBehaviour::StopCoroutine", reinterpret_cast<const void*>(&MonoBehaviour_StopCoroutine));
-    Register("QueltEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto",
-             reinterpret_cast<const void*>(&MonoBehaviour_StopCoroutineViaEnumerator_Auto));
-    Register("QueltEngine.MonoBehaviour::StopCoroutine_Auto",
-             reinterpret_cast<const void*>(&MonoBehaviour_StopCoroutine_Auto));
-    Register("QueltEngine.MonoBehaviour::StopAllCoroutines",
-             reinterpret_cast<const void*>(&MonoBehaviour_StopAllCoroutines));
-    Register("QueltEngine.Coroutine::ReleaseCoroutine", reinterpret_cast<const void*>(&Coroutine_ReleaseCoroutine));
 }
 
-void RegisterScriptingEngineBindings()
+void InstallScriptingEngineHooks()
 {
-    Register("QueltEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&DebugLogHandler_Internal_Log));
-    Register("QueltEngine.Application::Quit", reinterpret_cast<const void*>(&Application_Quit));
-    RegisterCoroutineBindings();
-    RegisterScriptMessageBindings();
-    RegisterComponentQueryBindings();
-    RegisterNativeValueHandleBindings();
+    InstallCoroutineHooks();
 }

@@ -1,12 +1,26 @@
 #pragma once
-// The hand-registered script calls of the engine's own classes: the log
-// handler, Application.Quit, coroutines, messages and invocations, and the
-// component queries. Registered when the scripting manager starts with a
-// runtime loaded; main thread.
+// Script calls of the engine's own classes: the log handler,
+// Application.Quit and the coroutine calls, registered from the generated
+// tables; main thread.
 
 #include "Runtime/Mono/ScriptingTypes.h"
 
-void RegisterScriptingEngineBindings();
+namespace EngineICalls
+{
+void DebugLogHandler_Internal_Log(int type, ScriptingStringPtr message, ScriptingObjectPtr context);
+void Application_Quit();
+ScriptingObjectPtr MonoBehaviour_StartCoroutine_Auto(ScriptingObjectPtr self, ScriptingObjectPtr routine);
+ScriptingObjectPtr MonoBehaviour_StartCoroutine(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value);
+void MonoBehaviour_StopCoroutine(ScriptingObjectPtr self, ScriptingStringPtr name);
+void MonoBehaviour_StopCoroutineViaEnumerator_Auto(ScriptingObjectPtr self, ScriptingObjectPtr routine);
+void MonoBehaviour_StopCoroutine_Auto(ScriptingObjectPtr self, ScriptingObjectPtr routine);
+void MonoBehaviour_StopAllCoroutines(ScriptingObjectPtr self);
+void Coroutine_ReleaseCoroutine(void* record);
+} // namespace EngineICalls
+
+// The coroutine hooks of script behaviours; the scripting manager installs
+// them when it starts with a runtime loaded.
+void InstallScriptingEngineHooks();
 
 // Whether the class's first instance field has that name and ECMA-335
 // element type (true for a null class); logs an error otherwise. Run for

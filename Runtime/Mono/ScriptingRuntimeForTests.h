@@ -20,12 +20,21 @@ inline QueltStrArray TestSearchPaths()
     return paths;
 }
 
+#if QUELT_TEST_CORE_BINDINGS
+// The test executables that load the runtime link the core bindings, whose
+// tables the runtime registers as it starts.
+void InstallCoreScriptBindings();
+#endif
+
 // Loads the runtime and the test assemblies on first use; false when that
 // failed (the reasons are in the fatal error details).
 inline bool EnsureTestScriptingRuntime()
 {
     static const bool loaded = []
     {
+#if QUELT_TEST_CORE_BINDINGS
+        InstallCoreScriptBindings();
+#endif
         if (!IsScriptingRuntimeLoaded() &&
             !LoadScriptingRuntime(TestSearchPaths(), QUELT_TEST_MONO_CONFIG_DIR, QUELT_TEST_MONO_LIBRARY))
             return false;

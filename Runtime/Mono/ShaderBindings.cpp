@@ -8,7 +8,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
-namespace
+namespace ShaderICalls
 {
 ShaderKeywordSet& GlobalKeywords()
 {
@@ -68,22 +68,4 @@ bool Shader_IsKeywordEnabled(ScriptingStringPtr name)
     return GlobalKeywords().IsEnabled(Keyword(name));
 }
 
-#define QUELT_SHADER_CALL(method) {"QueltEngine.Shader::" #method, reinterpret_cast<const void*>(&Shader_##method)}
-const Scripting::InternalCallBinding kBindings[] = {
-    QUELT_SHADER_CALL(Find),
-    QUELT_SHADER_CALL(get_isSupported),
-    QUELT_SHADER_CALL(get_maximumLOD),
-    QUELT_SHADER_CALL(set_maximumLOD),
-    QUELT_SHADER_CALL(get_globalMaximumLOD),
-    QUELT_SHADER_CALL(set_globalMaximumLOD),
-    QUELT_SHADER_CALL(EnableKeyword),
-    QUELT_SHADER_CALL(DisableKeyword),
-    QUELT_SHADER_CALL(IsKeywordEnabled),
-};
-#undef QUELT_SHADER_CALL
-} // namespace
-
-void RegisterShaderBindings()
-{
-    Scripting::RegisterInternalCalls(kBindings);
-}
+} // namespace ShaderICalls

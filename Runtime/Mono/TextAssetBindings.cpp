@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace
+namespace TextAssetICalls
 {
 TextAsset& TextAssetFromWrapper(ScriptingObjectPtr self)
 {
@@ -33,11 +33,4 @@ ScriptingArrayPtr TextAsset_get_bytes(ScriptingObjectPtr self)
         std::memcpy(Scripting::GetArrayElementPtr(array, 0, 1), script.data(), script.size());
     return array;
 }
-} // namespace
-
-void RegisterTextAssetBindings()
-{
-    Scripting::RegisterInternalCall("QueltEngine.TextAsset::get_text", reinterpret_cast<const void*>(&TextAsset_get_text));
-    Scripting::RegisterInternalCall("QueltEngine.TextAsset::get_bytes",
-                                    reinterpret_cast<const void*>(&TextAsset_get_bytes));
-}
+} // namespace TextAssetICalls

@@ -1,4 +1,11 @@
 #pragma once
-// The script-side accessors; registered as internal calls by the scripting
-// manager while a runtime is loaded.
-void RegisterTextAssetBindings();
+// The script-side accessors of text assets, registered from the generated
+// tables. Main thread.
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+namespace TextAssetICalls
+{
+ScriptingStringPtr TextAsset_get_text(ScriptingObjectPtr self);
+ScriptingArrayPtr TextAsset_get_bytes(ScriptingObjectPtr self);
+} // namespace TextAssetICalls

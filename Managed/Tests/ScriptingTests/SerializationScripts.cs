@@ -153,7 +153,7 @@ namespace ScriptingTests.Serialization
     public class P : MonoBehaviour, ISerializationCallbackReceiver
     {
         public int hp;
-        [SerializeField] private string name;
+        [SerializeField] private new string name;
         public S stats;
         public System.Collections.Generic.List<I> items;
 

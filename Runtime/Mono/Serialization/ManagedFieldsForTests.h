@@ -65,11 +65,10 @@ protected:
         GetFileSystem()->SetCurrentDirectory(m_Previous.c_str());
         std::filesystem::remove_all(m_Folder);
     }
-    // The fixture's manager was made before the runtime was loaded, so it
-    // registered none of the script calls that the value classes need.
+    // The value classes' script calls come from the core tables, registered
+    // when the test runtime was loaded.
     void LoadAssembliesWithBindings()
     {
-        RegisterNativeValueHandleBindings();
         LoadAssemblies();
         m_LoadedWithBindings = true;
     }

@@ -11,7 +11,7 @@
 
 #include <new>
 
-namespace
+namespace NativeValueICalls
 {
 const MemLabelIdentifier kNativeValueLabel = kMemScriptingNativeRuntime;
 const int kIntPtrElementType = 0x18;
@@ -92,43 +92,44 @@ void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)
     curve->Sort();
 }
 
-void RegisterValueHandleCall(const char* name, const void* function)
+void RectOffset_Init(ScriptingObjectPtr self)
 {
-    Scripting::RegisterInternalCall(name, function);
+    InitHandle<RectOffset>(self);
 }
-} // namespace
+void RectOffset_Cleanup(ScriptingObjectPtr self)
+{
+    CleanupHandle<RectOffset>(self);
+}
+void AnimationCurve_Cleanup(ScriptingObjectPtr self)
+{
+    CleanupHandle<AnimationCurveTpl<float>>(self);
+}
+void Gradient_Init(ScriptingObjectPtr self)
+{
+    InitHandle<Gradient>(self);
+}
+void Gradient_Cleanup(ScriptingObjectPtr self)
+{
+    CleanupHandle<Gradient>(self);
+}
+void GUIStyle_Init(ScriptingObjectPtr self)
+{
+    InitHandle<GUIStyle>(self);
+}
+void GUIStyle_Cleanup(ScriptingObjectPtr self)
+{
+    CleanupHandle<GUIStyle>(self);
+}
+} // namespace NativeValueICalls
 
 ScriptingClassPtr GetEngineGUIStyleClass()
 {
     return Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "GUIStyle");
 }
 
-void RegisterNativeValueHandleBindings()
-{
-    RegisterValueHandleCall("QueltEngine.RectOffset::Init", reinterpret_cast<const void*>(&InitHandle<RectOffset>));
-    RegisterValueHandleCall("QueltEngine.RectOffset::Cleanup",
-                            reinterpret_cast<const void*>(&CleanupHandle<RectOffset>));
-    RegisterValueHandleCall("QueltEngine.RectOffset::get_left", reinterpret_cast<const void*>(&RectOffset_get_left));
-    RegisterValueHandleCall("QueltEngine.RectOffset::get_right", reinterpret_cast<const void*>(&RectOffset_get_right));
-    RegisterValueHandleCall("QueltEngine.RectOffset::get_top", reinterpret_cast<const void*>(&RectOffset_get_top));
-    RegisterValueHandleCall("QueltEngine.RectOffset::get_bottom",
-                            reinterpret_cast<const void*>(&RectOffset_get_bottom));
-    RegisterValueHandleCall("QueltEngine.RectOffset::set_left", reinterpret_cast<const void*>(&RectOffset_set_left));
-    RegisterValueHandleCall("QueltEngine.RectOffset::set_right", reinterpret_cast<const void*>(&RectOffset_set_right));
-    RegisterValueHandleCall("QueltEngine.RectOffset::set_top", reinterpret_cast<const void*>(&RectOffset_set_top));
-    RegisterValueHandleCall("QueltEngine.RectOffset::set_bottom",
-                            reinterpret_cast<const void*>(&RectOffset_set_bottom));
-    RegisterValueHandleCall("QueltEngine.AnimationCurve::Init", reinterpret_cast<const void*>(&AnimationCurve_Init));
-    RegisterValueHandleCall("QueltEngine.AnimationCurve::Cleanup",
-                            reinterpret_cast<const void*>(&CleanupHandle<AnimationCurveTpl<float>>));
-    RegisterValueHandleCall("QueltEngine.Gradient::Init", reinterpret_cast<const void*>(&InitHandle<Gradient>));
-    RegisterValueHandleCall("QueltEngine.Gradient::Cleanup", reinterpret_cast<const void*>(&CleanupHandle<Gradient>));
-    RegisterValueHandleCall("QueltEngine.GUIStyle::Init", reinterpret_cast<const void*>(&InitHandle<GUIStyle>));
-    RegisterValueHandleCall("QueltEngine.GUIStyle::Cleanup", reinterpret_cast<const void*>(&CleanupHandle<GUIStyle>));
-}
-
 bool CheckNativeValueHandleLayouts()
 {
+    using NativeValueICalls::kIntPtrElementType;
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     bool ok = CheckFirstField(core.RectOffset, "m_Ptr", kIntPtrElementType);
     ok &= CheckFirstField(core.AnimationCurve, "m_Ptr", kIntPtrElementType);

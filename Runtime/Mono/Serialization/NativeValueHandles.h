@@ -33,9 +33,27 @@ inline void SetNativeHandlePtr(ScriptingObjectPtr object, void* pointer)
 // The managed GUIStyle class of the engine assembly, or null.
 ScriptingClassPtr GetEngineGUIStyleClass();
 
-// Registers Init and Cleanup of the four classes, and RectOffset's
-// accessors, until generated bindings take them over.
-void RegisterNativeValueHandleBindings();
+// Init and Cleanup of the four classes, and RectOffset's accessors;
+// registered from the generated tables.
+namespace NativeValueICalls
+{
+void RectOffset_Init(ScriptingObjectPtr self);
+void RectOffset_Cleanup(ScriptingObjectPtr self);
+int RectOffset_get_left(ScriptingObjectPtr self);
+int RectOffset_get_right(ScriptingObjectPtr self);
+int RectOffset_get_top(ScriptingObjectPtr self);
+int RectOffset_get_bottom(ScriptingObjectPtr self);
+void RectOffset_set_left(ScriptingObjectPtr self, int value);
+void RectOffset_set_right(ScriptingObjectPtr self, int value);
+void RectOffset_set_top(ScriptingObjectPtr self, int value);
+void RectOffset_set_bottom(ScriptingObjectPtr self, int value);
+void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys);
+void AnimationCurve_Cleanup(ScriptingObjectPtr self);
+void Gradient_Init(ScriptingObjectPtr self);
+void Gradient_Cleanup(ScriptingObjectPtr self);
+void GUIStyle_Init(ScriptingObjectPtr self);
+void GUIStyle_Cleanup(ScriptingObjectPtr self);
+} // namespace NativeValueICalls
 // Whether each of the four classes has "m_Ptr" as its first field; logs
 // the ones that do not.
 bool CheckNativeValueHandleLayouts();

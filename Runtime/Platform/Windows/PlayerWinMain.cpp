@@ -35,6 +35,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/IPlayerPrefs.h"
+#include "Runtime/ScriptBindings/BindingTables.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
@@ -199,6 +200,7 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
     const QueltStr libraryPath = runtimeFolder + "/mono.dll";
     SetScriptingRuntimeFolder(runtimeFolder.c_str());
     SetEnvironmentExitHandler(&RequestPlayerExit);
+    InstallCoreScriptBindings();
     if (!LoadScriptingRuntime(searchPaths, configFolder.c_str(), libraryPath.c_str()))
         ExitWithFatalError("Failed to load mono");
     SetQuitScriptingShutdown(&ShutdownScriptingRuntimeOnQuit);

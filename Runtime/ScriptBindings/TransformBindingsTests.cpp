@@ -1,0 +1,106 @@
+#include "Runtime/ScriptBindings/TransformBindings.h"
+
+#include "Runtime/Mono/ScriptBehavioursForTests.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+class TransformBindingsTest : public ScriptBehaviourTest
+{
+protected:
+    static std::string Call(const char* method, ScriptingArguments arguments)
+    {
+        return TestString(CallTestMethod("BindingCalls", method, arguments));
+    }
+    static std::string OnTransform(Transform& t, const char* what)
+    {
+        ScriptingArguments arguments;
+        arguments.AddObject(Scripting::ScriptingWrapperFor(&t));
+        arguments.AddString(what);
+        return Call("OnTransform", arguments);
+    }
+};
+} // namespace
+
+// Every instance call on a wrapper whose object is gone raises the empty
+// null-reference exception and changes nothing.
+TEST_F(TransformBindingsTest, CallsOnADestroyedTransformRaiseTheEmptyNullReference)
+{
+    const char* calls[] = {"position",       "set_position", "rotation",       "localScale", "childCount",
+                           "GetChild",       "SetParent",    "DetachChildren", "SetSiblingIndex", "LookAt",
+                           "TransformPoint", "name",         "set_name",       "gameObject", "transform",
+                           "Find"};
+    for (const char* call : calls)
+    {
+        Quelt::GameObject& go = MakeObject("Doomed", {});
+        Transform& t = go.GetComponent<Transform>();
+        ScriptingObjectPtr wrapper = Scripting::ScriptingWrapperFor(&t);
+        ASSERT_NE(wrapper, nullptr);
+        DestroyObjectHighLevel(&go);
+        ScriptingArguments arguments;
+        arguments.AddObject(wrapper);
+        arguments.AddString(call);
+        EXPECT_EQ(Call("OnTransform", arguments), "System.NullReferenceException:") << call;
+    }
+}
+
+TEST_F(TransformBindingsTest, IsChildOfChecksItsArgumentBeforeItself)
+{
+    Quelt::GameObject& parent = MakeObject("Parent", {});
+    Quelt::GameObject& child = MakeObject("Child", {}, &parent);
+    Transform& c = child.GetComponent<Transform>();
+    EXPECT_EQ(OnTransform(c, "IsChildOfNull"), "System.NullReferenceException:");
+    ScriptingArguments arguments;
+    arguments.AddObject(Scripting::ScriptingWrapperFor(&c));
+    arguments.AddObject(Scripting::ScriptingWrapperFor(&parent.GetComponent<Transform>()));
+    EXPECT_EQ(Call("IsChildOf", arguments), "true");
+    ScriptingArguments self;
+    self.AddObject(Scripting::ScriptingWrapperFor(&c));
+    self.AddObject(Scripting::ScriptingWrapperFor(&c));
+    EXPECT_EQ(Call("IsChildOf", self), "true");
+}
+
+TEST_F(TransformBindingsTest, GetChildOutOfBoundsRaisesTheEngineException)
+{
+    Quelt::GameObject& go = MakeObject("Leaf", {});
+    EXPECT_EQ(OnTransform(go.GetComponent<Transform>(), "GetChild"),
+              "QueltEngine.QueltException:Transform child out of bounds");
+}
+
+TEST_F(TransformBindingsTest, SiblingIndexMinusOneMovesToTheEnd)
+{
+    Quelt::GameObject& parent = MakeObject("Parent", {});
+    Quelt::GameObject& a = MakeObject("A", {}, &parent);
+    Quelt::GameObject& b = MakeObject("B", {}, &parent);
+    Quelt::GameObject& c = MakeObject("C", {}, &parent);
+    Transform& ta = a.GetComponent<Transform>();
+    EXPECT_EQ(OnTransform(ta, "SetSiblingIndex"), "ok");
+    Transform& p = parent.GetComponent<Transform>();
+    EXPECT_EQ(&p.GetChild(0), &b.GetComponent<Transform>());
+    EXPECT_EQ(&p.GetChild(1), &c.GetComponent<Transform>());
+    EXPECT_EQ(&p.GetChild(2), &ta);
+}
+
+TEST_F(TransformBindingsTest, SetParentRefusesADescendantAndDetachChildrenEmptiesTheList)
+{
+    Quelt::GameObject& parent = MakeObject("Parent", {});
+    Quelt::GameObject& child = MakeObject("Child", {}, &parent);
+    Transform& p = parent.GetComponent<Transform>();
+    Transform& c = child.GetComponent<Transform>();
+    TransformICalls::SetParent(Scripting::ScriptingWrapperFor(&p), Scripting::ScriptingWrapperFor(&c), true);
+    EXPECT_EQ(p.GetParent(), nullptr) << "a transform never becomes the child of its descendant";
+    EXPECT_EQ(c.GetParent(), &p);
+    MakeObject("Second", {}, &parent);
+    EXPECT_EQ(OnTransform(p, "DetachChildren"), "ok");
+    EXPECT_EQ(p.GetChildrenCount(), 0);
+}
+
+TEST_F(TransformBindingsTest, TheAndroidCallsAreNotBoundAndFailWhenCalled)
+{
+    const std::string result = Call("AndroidDebug", {});
+    EXPECT_NE(result, "false");
+    EXPECT_NE(result.find("Exception"), std::string::npos) << result;
+}

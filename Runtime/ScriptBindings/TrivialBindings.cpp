@@ -1,0 +1,28 @@
+#include "Runtime/ScriptBindings/TrivialBindings.h"
+
+namespace TrivialICalls
+{
+void DoNothing()
+{
+}
+int ReturnZero()
+{
+    return 0;
+}
+void* ReturnNull()
+{
+    return nullptr;
+}
+float ReturnZeroFloat()
+{
+    return 0.0f;
+}
+bool ReturnFalse()
+{
+    return false;
+}
+bool ReturnTrue()
+{
+    return true;
+}
+} // namespace TrivialICalls
