@@ -196,6 +196,11 @@ extern "C"
         static const JitInitVersion runtimeJitInitVersion =
             reinterpret_cast<JitInitVersion>(dlsym(RTLD_NEXT, "mono_jit_init_version"));
         InstallProfiler();
+        // Debian's Mono has only the 4.x profile and runs a request for the
+        // 2.0 one on it after printing that 2.0 is unavailable: ask for the
+        // profile it runs, so the log carries no false warning.
+        if (runtimeVersion != nullptr && std::strcmp(runtimeVersion, "v2.0.50727") == 0)
+            runtimeVersion = "v4.0.30319";
         return runtimeJitInitVersion ? runtimeJitInitVersion(rootDomainName, runtimeVersion) : nullptr;
     }
 

@@ -145,7 +145,7 @@ bool SetUpRuntime(const QueltStrArray& searchPaths, const char* configFolder, co
     // wait for them for ever. The runtime reads this when it starts, so the
     // environment's own value is replaced rather than kept.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
-    // Mono 6 runs the requested v2.0.50727 as v4.0.30319, with a warning.
+    // Mono 6 has no 2.0 profile: the runtime layer runs this request on 4.x.
     MonoDomain* domain = gMono.mono_jit_init_version("Quelt Root Domain", "v2.0.50727");
     if (!domain)
         return false;
