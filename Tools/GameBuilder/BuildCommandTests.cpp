@@ -967,6 +967,7 @@ TEST_F(BuildCommandTest, ScriptsNamedLikeEngineClassesAndAssetFields)
     EXPECT_TRUE(std::regex_search(level0, std::regex(R"(look \(PPtr<\$?Material>\)\n +m_FileID \(int\) = [1-9])")))
         << level0;
     EXPECT_TRUE(std::regex_search(level0, std::regex(R"(spares \(vector\) size 1)"))) << level0;
+    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(palette \(vector\) size 2)"))) << level0;
 
     Write("Keeper.cs", "using QueltEngine;\npublic class TimeManager : MonoBehaviour\n{\n"
                        "    public Material look;\n    public Transform spot;\n    public int count;\n}\n");

@@ -347,6 +347,13 @@ private:
                 return StoreObjectReference(klass, storage, value, path, find);
             return StoreNestedObject(klass, storage, value, path, find);
         }
+        case MONO_TYPE_GENERICINST:
+        {
+            MonoClass* klass = gMono.mono_class_from_mono_type(type);
+            if (klass != nullptr && Scripting::IsGenericList(klass))
+                return StoreList(klass, type, storage, value, path, find);
+            Fail(path, "has a type the description can not set (" + TypeName(type) + ")");
+        }
         default:
             Fail(path, "has a type the description can not set (" + TypeName(type) + ")");
         }
@@ -397,6 +404,31 @@ private:
         for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
             Store(elementType, gMono.mono_array_addr_with_size(array, elementSize, i), value[i],
                   DescriptionElementPath(path, i), find);
+    }
+
+    // A List<T> from an array of its elements: a new list whose item array
+    // holds them, as the player's files store it.
+    void StoreList(MonoClass* klass, MonoType* type, void* storage, const rapidjson::Value& value,
+                   const std::string& path, const SceneObjectFinder& find)
+    {
+        if (value.IsNull())
+            return StoreReference(storage, nullptr);
+        if (!value.IsArray())
+            Fail(path, "expects an array (" + TypeName(type) + ")");
+        MonoClassField* items = Scripting::FindFieldByName(klass, "_items");
+        MonoClassField* size = Scripting::FindFieldByName(klass, "_size");
+        if (items == nullptr || size == nullptr)
+            Fail(path, "has a type the description can not set (" + TypeName(type) + ")");
+        MonoObject* list = gMono.mono_object_new(gMono.mono_domain_get(), klass);
+        if (list == nullptr)
+            Fail(path, "the list " + TypeName(type) + " can not be made");
+        // Stored before its items are set, so that the collector sees it.
+        StoreReference(storage, list);
+        RunConstructor(list, path);
+        StoreArray(gMono.mono_field_get_type(items), reinterpret_cast<char*>(list) + gMono.mono_field_get_offset(items),
+                   value, path, find);
+        const int32_t count = int32_t(value.Size());
+        std::memcpy(reinterpret_cast<char*>(list) + gMono.mono_field_get_offset(size), &count, sizeof(count));
     }
 
     // An enum takes the name of one of its values, or a number its
