@@ -3,7 +3,9 @@
 # root, and checks that each ends as the README says: exit code 0 unless a
 # comment line after it says "# exit code N", and every text that a
 # "# output shows "TEXT"" line names in its output (standard output and
-# error together). Other comment lines are for the reader.
+# error together). Other comment lines are for the reader. A block of
+# another language right after a line "`PATH`:" must be that file as it
+# stands.
 #   Tools/check-readme.sh [--after-tests] [--only REGEX] [--scratch] [README]
 # --after-tests: Tools/test.sh has just run (as in .ci/run) and is not run
 #   again. --only: run only the commands that match. --scratch: run in a new
@@ -76,7 +78,37 @@ awk '
 ' "$readme" >"$work/commands"
 
 count=0
+files=0
 failed=0
+
+# A block of another language right after a line "`PATH`:" shows that
+# file of the repository: it must be the file as it stands.
+awk -v dir="$work" '
+  /^```[a-z]+[[:space:]]*$/ && !inside {
+    inside = 1
+    if (last ~ /^`[^`]+`:[[:space:]]*$/ && $0 !~ /^```sh/) {
+      path = last; sub(/^`/, "", path); sub(/`:[[:space:]]*$/, "", path)
+      n++; out = dir "/shown." n; print path > (dir "/shown." n ".path"); printf "" > out
+    } else out = ""
+    next
+  }
+  inside && /^```/ { inside = 0; if (out != "") close(out); out = ""; last = ""; next }
+  inside { if (out != "") print > out; next }
+  !/^[[:space:]]*$/ { last = $0 }
+' "$readme"
+for shown in "$work"/shown.*.path; do
+  [ -e "$shown" ] || continue
+  path=$(cat "$shown")
+  files=$((files + 1))
+  if cmp -s "${shown%.path}" "$ROOT/$path"; then
+    echo "ok: the README shows $path as it is"
+  else
+    failed=$((failed + 1))
+    echo "FAIL: the README shows $path otherwise than the file is"
+    diff "${shown%.path}" "$ROOT/$path" 2>&1 | head -n 20 | sed 's/^/    /'
+  fi
+done
+
 while IFS=$'\036' read -r code texts command; do
   if [ -n "$only" ] && ! [[ "$command" =~ $only ]]; then
     continue
@@ -110,5 +142,5 @@ if [ "$count" -eq 0 ]; then
   echo "FAIL: the README shows no command to check${only:+ (matching $only)}"
   exit 1
 fi
-[ "$failed" -eq 0 ] || { echo "$failed of $count README commands did not end as the README says"; exit 1; }
-echo "All $count README commands end as the README says"
+[ "$failed" -eq 0 ] || { echo "$failed of $((count + files)) README checks failed"; exit 1; }
+echo "All $count README commands end as the README says, and its $files files are shown as they are"

@@ -38,7 +38,7 @@ grep -q 'does not show "two"' "$log" || fail "no line of the missing output"
 expect 1 "$work/no-command.md"
 
 # The real README's build commands pass; a copy whose description is gone
-# fails on that command.
+# fails on that command, and one whose description differs from the file.
 only='GameBuilder build'
 expect 0 "$readme" --scratch --only "$only"
 sed 's|docs/FirstGame/Game.json|docs/FirstGame/Gone.json|' "$readme" >"$work/README.md"
@@ -46,4 +46,10 @@ cmp -s "$readme" "$work/README.md" && fail "the README has no command to break"
 expect 1 "$work/README.md" --scratch --only "$only"
 grep -q '^FAIL: build/Tools/GameBuilder/GameBuilder build docs/FirstGame/Gone.json' "$log" ||
   fail "no line of the broken command"
+# A file the README shows must be shown as it stands.
+sed 's|"quitAfter": 5|"quitAfter": 6|' "$readme" >"$work/README.md"
+cmp -s "$readme" "$work/README.md" && fail "the README shows no description to change"
+expect 1 "$work/README.md" --scratch --only "$only"
+grep -q '^FAIL: the README shows docs/FirstGame/Game.json otherwise than the file is$' "$log" ||
+  fail "no line of the file shown otherwise"
 echo "OK"
