@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -246,15 +247,33 @@ int RunBuildCommand(const char* descriptionPath, const char* outDir, bool archiv
                                                       : " (it holds \"" + foreign + "\", which the builder does not write)"));
     }
     std::error_code failure;
+    // The folders above the output are made as "mkdir -p" makes them, and
+    // removed again (when still empty) if the build fails.
+    std::vector<fs::path> madeFolders;
+    for (fs::path p = parent; !p.empty() && !fs::exists(fs::symlink_status(p, failure)); p = p.parent_path())
+        madeFolders.push_back(p);
+    const auto failMade = [&](const std::string& message)
+    {
+        std::error_code ignoredRemoval;
+        for (const fs::path& made : madeFolders)
+            fs::remove(made, ignoredRemoval);
+        return FailBuild(err, message);
+    };
+    if (!madeFolders.empty())
+    {
+        fs::create_directories(parent, failure);
+        if (failure)
+            return failMade(parent.string() + ": can not be made: " + failure.message());
+    }
     if (!fs::is_directory(parent, failure))
-        return FailBuild(err, parent.string() + ": no such folder");
+        return FailBuild(err, parent.string() + ": is no folder");
     RemoveStaleBuildingFolders(parent, out);
 
     // A new folder of our own beside the output, so that the final rename
     // stays on one file system.
     std::string pattern = (parent / (BuildingFolderPrefix(out) + std::to_string(getpid()) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr)
-        return FailBuild(err, parent.string() + ": can not create a folder to build in");
+        return failMade(parent.string() + ": can not create a folder to build in");
     const fs::path building = pattern;
 
     GameDescriptionOptions options;
@@ -266,7 +285,7 @@ int RunBuildCommand(const char* descriptionPath, const char* outDir, bool archiv
     if (!WriteGameFromDescription(descriptionPath, building.c_str(), options, &error))
     {
         fs::remove_all(building, ignored);
-        return FailBuild(err, error);
+        return failMade(error);
     }
 
     // The older game moves aside until the new one is in its place.

@@ -294,7 +294,12 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
          "$.scenes[0].objects[0].components[0].class: unknown class \"Mover2\" (neither a class of this player nor "
          "a script class)"},
         {"no component", scene + R"({"name": "A", "components": [{"class": "TimeManager"}]}]}]})", false,
-         "$.scenes[0].objects[0].components[0].class: the class \"TimeManager\" is no component"},
+         "$.scenes[0].objects[0].components[0].class: the class \"TimeManager\" of this player is no component, "
+         "and the game has no scripts"},
+        {"no component nor script",
+         scene + R"({"name": "A", "components": [{"class": "TimeManager"}]}]}], "scripts": ["Mover.cs"]})", true,
+         "$.scenes[0].objects[0].components[0].class: the class \"TimeManager\" of this player is no component, "
+         "and the game has no script class of that name"},
         {"unknown field",
          scene + R"({"name": "A", "components": [{"class": "Transform", "fields": {"m_Spin": 1}}]}]}]})", false,
          "$.scenes[0].objects[0].components[0].fields.m_Spin: unknown field of Transform"},
@@ -310,7 +315,15 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
         {"wrong type",
          scene + R"({"name": "A", "components": [{"class": "Transform", "fields": {"m_LocalScale": "big"}}]}]}]})",
          false,
-         "$.scenes[0].objects[0].components[0].fields.m_LocalScale: expects an object of the fields of Vector3f"},
+         "$.scenes[0].objects[0].components[0].fields.m_LocalScale: expects an object of the fields of Vector3f, or an array of their values in order"},
+        {"colour as text", R"({"scenes": [{"name": "S", "settings": {"render": {"m_FogColor": "red"}}}]})", false,
+         "$.scenes[0].settings.render.m_FogColor: expects an object of the fields of ColorRGBA, or an array of their "
+         "values in order"},
+        {"missing mesh",
+         scene + R"({"name": "A", "components": [{"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "Sphere"}}}]}]}]})",
+         false,
+         "$.scenes[0].objects[0].components[0].fields.m_Mesh: refers to the asset \"Sphere\", but the game has no "
+         "Mesh of that name"},
         {"wrong script type",
          scene +
              R"({"name": "A", "components": [{"class": "Mover", "fields": {"speed": "fast"}}]}]}], "scripts": ["Mover.cs"]})",
@@ -571,7 +584,8 @@ TEST_F(BuildCommandTest, NeverReplacesWhatIsNoGameFolder)
         {"Documents", ": exists and is not a game data folder; it is left alone"},
         {"file", ": exists and is not a game data folder; it is left alone"},
         {"link", ": is a symbolic link; the game is not built through it"},
-        {"missing/Game_Data", ": no such folder"},
+        {"file/Game_Data", "/file: is no folder"},
+        {"file/more/Game_Data", "/file/more: can not be made: "},
     };
     for (const Case& c : cases)
     {
@@ -837,3 +851,155 @@ TEST_F(BuildCommandTest, TexturesPastTheBuildersLimitAreRefusedAsTooLarge)
     const CommandRun run = Build();
     EXPECT_EQ(run.code, 0) << run.err;
 }
+
+namespace
+{
+// Options may stand anywhere on the line, before the operands too.
+TEST_F(BuildCommandTest, OptionsGoAnywhereOnTheLine)
+{
+    Write("game.json", R"({"scenes": [{"name": "S"}]})");
+    const std::string game = m_Folder / "game.json";
+    const std::vector<std::vector<std::string>> lines = {
+        {"build", "--windowed", game, m_Folder / "A_Data"},
+        {"build", "--archive", game, "--windowed", m_Folder / "B_Data"},
+        {"--windowed", "build", game, m_Folder / "C_Data"},
+        {"demo", "--windowed", m_Folder / "D_Data"},
+    };
+    for (const std::vector<std::string>& line : lines)
+    {
+        SCOPED_TRACE(line.back());
+        const CommandRun run = RunBuilderProgram(m_Folder, line);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(fs::exists(line.back() + "/globalgamemanagers") || fs::exists(line.back() + "/data.quelt3d"));
+    }
+    EXPECT_TRUE(fs::exists(m_Folder / "B_Data/data.quelt3d"));
+    // Still one of each, and only where the command takes it.
+    EXPECT_EQ(RunBuilderProgram(m_Folder, {"build", "--all", game, m_Folder / "E_Data"}).code, 2);
+    EXPECT_EQ(RunBuilderProgram(m_Folder, {"dump", "--windowed", game}).code, 2);
+    EXPECT_EQ(RunBuilderProgram(m_Folder, {"build", game, "--archive", m_Folder / "E_Data", "--archive"}).code, 2);
+    EXPECT_FALSE(fs::exists(m_Folder / "E_Data"));
+}
+
+// The output's missing parent folders are made, and removed again when the
+// build fails.
+TEST_F(BuildCommandTest, TheOutputsParentFoldersAreMadeWhenMissing)
+{
+    Write("game.json", R"({"scenes": [{"name": "S"}]})");
+    CommandRun run = Build("game.json", "out/deeper/Game_Data");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(fs::exists(m_Folder / "out/deeper/Game_Data/level0"));
+    Write("bad.json", R"({"scenes": [{"name": "S", "objects": [{"name": "A", "layer": -1}]}]})");
+    run = Build("bad.json", "other/deeper/Game_Data");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "bad.json"}), std::vector<std::string>{"out"});
+}
+
+// A script path stays inside the description's folder: no "..", no absolute
+// path and no symbolic link on the way, in the script's place or above it;
+// only a regular file is read.
+TEST_F(BuildCommandTest, ScriptPathsThatLeaveTheDescriptionsFolderAreRefused)
+{
+    TestFolder outside;
+    TestFolder::WriteText(outside / "Evil.cs", "using QueltEngine;\npublic class Evil : MonoBehaviour {}\n");
+    fs::create_directory(m_Folder / "Scripts");
+    Write("Scripts/Good.cs", "using QueltEngine;\npublic class Good : MonoBehaviour {}\n");
+    fs::create_symlink(outside / "Evil.cs", m_Folder / "Scripts/Out.cs");
+    fs::create_symlink(m_Folder / "Scripts/Good.cs", m_Folder / "Scripts/In.cs");
+    fs::create_directory_symlink(outside.Path(), m_Folder / "Linked");
+    ASSERT_EQ(mkfifo((m_Folder / "Scripts/Pipe.cs").c_str(), 0644), 0);
+    const struct
+    {
+        std::string script;
+        std::string fault;
+    } cases[] = {
+        {"../" + fs::path(outside.Path()).filename().string() + "/Evil.cs", "leaves the description's folder"},
+        {"Scripts/../../Evil.cs", "leaves the description's folder"},
+        {outside / "Evil.cs", "is an absolute path"},
+        {"Scripts/Out.cs", "is a symbolic link (" + m_Folder / "Scripts/Out.cs" + ")"},
+        {"Scripts/In.cs", "is a symbolic link"},
+        {"Linked/Evil.cs", "passes through a symbolic link (" + m_Folder / "Linked" + ")"},
+        {"Scripts/Pipe.cs", "not a readable regular file"},
+        {"Scripts/Absent.cs", "no such file"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        Write("game.json", R"({"scenes": [{"name": "S"}], "scripts": ["Scripts/Good.cs", ")" + c.script + R"("]})");
+        const CommandRun run = Build();
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err.rfind("$.scripts[1]: ", 0), 0u) << run.err;
+        EXPECT_TRUE(Mentions(run.err, c.fault)) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Scripts", "Linked"}), std::vector<std::string>{});
+    }
+}
+
+// The compiler's messages name the scripts as the description does, and no
+// file of the folder the build was written in.
+TEST_F(BuildCommandTest, CompileErrorsNameTheDescriptionsScriptPaths)
+{
+    Write("game.json", R"({"scenes": [{"name": "S"}], "scripts": ["Scripts/Good.cs", "Scripts/Broken.cs"]})");
+    fs::create_directory(m_Folder / "Scripts");
+    Write("Scripts/Good.cs", "using QueltEngine;\npublic class Good : MonoBehaviour { public Material look; }\n");
+    // An unknown type at line 3, column 5, and a member the engine's class
+    // lacks, whose message names the engine's assembly.
+    Write("Scripts/Broken.cs", "public class Broken\n{ void F() {\n    Missing();\n"
+                               "    new QueltEngine.Material(\"\").Absent(); } }\n");
+    const CommandRun run = Build();
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err.rfind("$.scripts: the scripts do not compile: ", 0), 0u) << run.err;
+    EXPECT_TRUE(Mentions(run.err, "\nScripts/Broken.cs(3,5): error CS")) << run.err;
+    EXPECT_FALSE(Mentions(run.err, m_Folder.Path())) << run.err;
+    EXPECT_FALSE(Mentions(run.err, ".building-")) << run.err;
+    EXPECT_TRUE(Mentions(run.err, "\nQueltEngine.dll (Location of the symbol")) << run.err;
+    EXPECT_EQ(BuildLeftovers(m_Folder, {"game.json", "Scripts"}), std::vector<std::string>{});
+}
+
+#if !defined(__SANITIZE_THREAD__)
+// Scripts named like classes of the player that are no component are the
+// game's; fields of asset classes name assets, alone or in arrays. A good
+// build prints nothing at all.
+TEST_F(BuildCommandTest, ScriptsNamedLikeEngineClassesAndAssetFields)
+{
+    const std::string newcomer = std::string(QUELT_SOURCE_DIR) + "/Tools/GameBuilder/TestGames/Newcomer/Game.json";
+    CommandRun run = RunBuilderProgram(m_Folder, {"build", newcomer, m_Folder / "Game_Data"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    const std::string level0 = RunBuilderProgram(m_Folder, {"dump", m_Folder / "Game_Data/level0"}).out;
+    EXPECT_TRUE(Mentions(level0, "m_ClassName (string) = \"GameManager\"")) << level0;
+    EXPECT_TRUE(Mentions(level0, "m_ClassName (string) = \"InputManager\"")) << level0;
+    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(look \(PPtr<\$?Material>\)\n +m_FileID \(int\) = [1-9])")))
+        << level0;
+    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(spares \(vector\) size 1)"))) << level0;
+    EXPECT_TRUE(std::regex_search(level0, std::regex(R"(palette \(vector\) size 2)"))) << level0;
+
+    Write("Keeper.cs", "using QueltEngine;\npublic class TimeManager : MonoBehaviour\n{\n"
+                       "    public Material look;\n    public Transform spot;\n    public int count;\n}\n");
+    const std::string scene = R"({"scripts": ["Keeper.cs"], "scenes": [{"name": "S", "objects": [{"name": "A", )"
+                              R"("components": [{"class": "TimeManager", "fields": )";
+    const struct
+    {
+        const char* fields;
+        const char* fault;
+    } cases[] = {
+        {R"({"look": {"asset": "Hidden/InternalErrorShader"}})",
+         "fields.look: refers to the asset \"Hidden/InternalErrorShader\", but the game has no Material of that name"},
+        {R"({"look": {"asset": "Missing"}})",
+         "fields.look: refers to the asset \"Missing\", but the game has no Material of that name"},
+        {R"({"look": {"name": "Red"}})", "fields.look.name: is no key of an asset reference"},
+        {R"({"look": {"asset": 3}})", "fields.look.asset: expects a string (asset name)"},
+        {R"({"spot": {"asset": "Cube.fbx"}})", "fields.spot: refers to an asset, but a QueltEngine.Transform field"},
+        {R"({"count": {"asset": "Cube.fbx"}})", "fields.count: expects an integer"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fields);
+        Write("game.json", scene + c.fields + "}]}]}]}");
+        run = Build();
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(Mentions(run.err, std::string("$.scenes[0].objects[0].components[0].") + c.fault)) << run.err;
+    }
+}
+#endif
+} // namespace

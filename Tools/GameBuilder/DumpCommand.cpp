@@ -23,7 +23,8 @@
 
 namespace
 {
-// Arrays of more basic elements than this print only their first ones.
+// Arrays of more basic elements than this print only their first ones,
+// unless the whole arrays are asked for.
 const int64_t kMaxPrintedBasicElements = 256;
 
 // Shortest text that reads back to the same value.
@@ -98,6 +99,10 @@ class ObjectFieldPrinter
 public:
     ObjectFieldPrinter(const uint8_t* data, size_t size, bool swap, FILE* out)
         : m_Data(data), m_Size(size), m_Swap(swap), m_Out(out)
+    {
+    }
+    ObjectFieldPrinter(const uint8_t* data, size_t size, bool swap, int64_t printedElements, FILE* out)
+        : m_Data(data), m_Size(size), m_Swap(swap), m_PrintedElements(printedElements), m_Out(out)
     {
     }
 
@@ -229,9 +234,9 @@ private:
         const bool basic = !dataNode.FirstChild() && !dataNode.GetNode().m_IsArray && FindBasicType(dataNode.Type());
         for (int64_t i = 0; i < count && !m_Stopped; ++i)
         {
-            if (basic && i == kMaxPrintedBasicElements)
+            if (basic && i == m_PrintedElements)
             {
-                Line(depth + 1, "... " + std::to_string(count - i) + " more");
+                Line(depth + 1, "... " + std::to_string(count - i) + " more (cut; \"dump --all\" prints every element)");
                 SkipBasicElements(dataNode, count - i, depth + 1, name, type);
                 return;
             }
@@ -338,6 +343,7 @@ private:
     size_t m_Position = 0;
     bool m_Swap;
     bool m_Stopped = false;
+    int64_t m_PrintedElements = kMaxPrintedBasicElements;
     FILE* m_Out;
 };
 
@@ -402,7 +408,7 @@ private:
 };
 
 void PrintObject(const ObjectInfo& info, const SerializedFileMetadata& metadata, const uint8_t* fileBytes,
-                 size_t fileSize, bool swap, ClassTreeCache& classTrees, FILE* out)
+                 size_t fileSize, bool swap, int64_t printedElements, ClassTreeCache& classTrees, FILE* out)
 {
     std::fprintf(
         out, "  Object %" PRId64 ": %s, byte start %u, byte size %u, type ID %d, script type index %d, stripped %u\n",
@@ -442,11 +448,11 @@ void PrintObject(const ObjectInfo& info, const SerializedFileMetadata& metadata,
         PrintHexBytes(data, info.byteSize, 3, out);
         return;
     }
-    ObjectFieldPrinter(data, info.byteSize, swap, out).Print(tree->Root(), 2);
+    ObjectFieldPrinter(data, info.byteSize, swap, printedElements, out).Print(tree->Root(), 2);
 }
 
 void PrintFile(const char* path, const SerializedFileHeader& header, const SerializedFileMetadata& metadata,
-               const uint8_t* bytes, size_t size, bool swap, FILE* out)
+               const uint8_t* bytes, size_t size, bool swap, int64_t printedElements, FILE* out)
 {
     std::fprintf(out, "Serialized file '%s'\n", path);
     std::fprintf(out, "Header:\n");
@@ -490,11 +496,16 @@ void PrintFile(const char* path, const SerializedFileHeader& header, const Seria
     std::fprintf(out, "Objects (%zu):\n", metadata.objects.size());
     ClassTreeCache classTrees;
     for (const ObjectInfo& info : metadata.objects)
-        PrintObject(info, metadata, bytes, size, swap, classTrees, out);
+        PrintObject(info, metadata, bytes, size, swap, printedElements, classTrees, out);
 }
 } // namespace
 
 int RunDumpCommand(const char* path, FILE* out, FILE* err)
+{
+    return RunDumpCommand(path, false, out, err);
+}
+
+int RunDumpCommand(const char* path, bool wholeArrays, FILE* out, FILE* err)
 {
     const auto unknownError = [&]
     {
@@ -554,6 +565,7 @@ int RunDumpCommand(const char* path, FILE* out, FILE* err)
     if (!ParseSerializedFileMetadata(bytes.data() + blockStart, blockSize, header, options, swap, metadata))
         return unknownError();
 
-    PrintFile(path, header, metadata, bytes.data(), bytes.size(), swap, out);
+    PrintFile(path, header, metadata, bytes.data(), bytes.size(), swap,
+              wholeArrays ? INT64_MAX : kMaxPrintedBasicElements, out);
     return 0;
 }

@@ -12,3 +12,6 @@
 // the process exit code: 0, or 1 when the file is missing or can not be read
 // as a serialized file.
 int RunDumpCommand(const char* path, FILE* out, FILE* err);
+// wholeArrays ("--all"): every element of long arrays of numbers, which are
+// otherwise cut after their first 256 with a line that says so.
+int RunDumpCommand(const char* path, bool wholeArrays, FILE* out, FILE* err);

@@ -205,10 +205,10 @@ struct DumpResult
     std::vector<std::string> lines;
 };
 
-DumpResult Dump(const std::string& path)
+DumpResult Dump(const std::string& path, bool wholeArrays = false)
 {
-    const CommandRun run =
-        CaptureCommandRun([&](FILE* out, FILE* err) { return RunDumpCommand(path.c_str(), out, err); });
+    const CommandRun run = CaptureCommandRun([&](FILE* out, FILE* err)
+                                             { return RunDumpCommand(path.c_str(), wholeArrays, out, err); });
     DumpResult result;
     result.code = run.code;
     result.out = run.out;
@@ -376,9 +376,23 @@ TEST_F(DumpCommandTest, WalksBasicKindsAlignmentStringsStructsAndLongArrays)
                                              "        [0] (float) = 0",
                                              "        [1] (float) = 0.5",
                                          }));
-        EXPECT_TRUE(HasBlock(dump.lines, {"        [255] (float) = 127.5", "        ... 44 more"}));
-        EXPECT_EQ(dump.lines.back(), "        ... 44 more");
+        const std::string cut = "        ... 44 more (cut; \"dump --all\" prints every element)";
+        EXPECT_TRUE(HasBlock(dump.lines, {"        [255] (float) = 127.5", cut}));
+        EXPECT_EQ(dump.lines.back(), cut);
     }
+}
+
+// "--all" prints long arrays whole, and nothing says they were cut.
+TEST_F(DumpCommandTest, WholeArraysPrintEveryElement)
+{
+    SpelledFile file;
+    file.types = {{999, &m_SettingsTree}};
+    file.objects = {{7, 999, SettingsBytes(false)}};
+    const DumpResult dump = Dump(Write("whole", SpellFile(file)), true);
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    EXPECT_TRUE(HasBlock(dump.lines, {"        [255] (float) = 127.5", "        [256] (float) = 128"})) << dump.out;
+    EXPECT_EQ(dump.lines.back(), "        [299] (float) = 149.5");
+    EXPECT_EQ(dump.out.find("more"), std::string::npos);
 }
 
 TEST_F(DumpCommandTest, BigEndianFilePrintsTheSameValues)
@@ -441,7 +455,7 @@ TEST_F(DumpCommandTest, WalkThatWouldPassTheObjectsEndStops)
          "      m_Layer (unsigned int) = 5"},
         {"count beyond the bytes", false, 0, 0x7fffffff,
          "        stopped: m_Values (vector) needs 8589933564 bytes at byte 1072 but the object has 1248 bytes",
-         "        ... 2147483391 more"},
+         "        ... 2147483391 more (cut; \"dump --all\" prints every element)"},
         {"negative count", false, 0, -3, "      stopped: m_Values (vector) has a negative size -3",
          "        m_Y (SInt64) = -9000000000"},
     };

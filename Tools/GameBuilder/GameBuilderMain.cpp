@@ -6,101 +6,127 @@
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
 #include "Tools/GameBuilder/ArchiveCommands.h"
 #include "Tools/GameBuilder/BuildCommand.h"
+#include "Tools/GameBuilder/BuildConsole.h"
 #include "Tools/GameBuilder/DemoGame.h"
 #include "Tools/GameBuilder/DumpCommand.h"
 #include "Tools/GameBuilder/FuzzSeeds.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
 #include "Tools/GameBuilder/JsonCommand.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace
 {
 void PrintUsage(FILE* to)
 {
-    std::fputs("usage: GameBuilder build DESCRIPTION.json DIR [--archive] [--windowed]\n"
+    std::fputs("usage: GameBuilder build [--archive] [--windowed] DESCRIPTION.json DIR\n"
                "                                         write the described game's data folder as DIR\n"
-               "       GameBuilder demo DIR [--windowed] write the demo game's data folder as DIR\n"
+               "       GameBuilder demo [--windowed] DIR write the demo game's data folder as DIR\n"
+               "         options go anywhere on the line; the output's missing parent folders are made\n"
                "         --windowed: the game is meant to be seen (OpenGL Core, not the null device)\n"
                "       GameBuilder seeds DIR             write a serialized file of each class into DIR (fuzz seeds)\n"
                "       GameBuilder mesh-seeds DIR        write the stored form of each kind of mesh into DIR (fuzz seeds)\n"
                "       GameBuilder occlusion-seeds DIR   write baked occlusion blocks into DIR (fuzz seeds)\n"
                "       GameBuilder light-probes-seeds DIR write the stored form of probe lattices into DIR (fuzz seeds)\n"
-               "       GameBuilder dump FILE             print the contents of a serialized file\n"
+               "       GameBuilder dump [--all] FILE     print the contents of a serialized file\n"
+               "         --all: every element of long arrays (else the first 256)\n"
                "       GameBuilder json FILE             print a JSON text as the engine reads and writes it\n"
                "       GameBuilder list ARCHIVE          print an archive's header, blocks and nodes\n"
                "       GameBuilder extract ARCHIVE DIR   write every node of an archive as a file under DIR\n",
                to);
 }
 
-// The build and demo commands' flags after their fixed arguments, each at
-// most once; false for anything else.
-bool ReadBuildFlags(int argc, char** argv, int first, bool allowArchive, bool* archive, bool* windowed)
+// The arguments a command was given: its options ("--..."), in any
+// position, apart from the others in their order.
+struct CommandLine
 {
-    for (int i = first; i < argc; ++i)
+    std::vector<std::string> positional;
+    std::vector<std::string> options;
+
+    // Whether the option was given; it is taken off the list.
+    bool Take(const char* option)
     {
-        bool* flag = nullptr;
-        if (allowArchive && std::strcmp(argv[i], "--archive") == 0)
-            flag = archive;
-        else if (std::strcmp(argv[i], "--windowed") == 0)
-            flag = windowed;
-        if (flag == nullptr || *flag)
+        auto found = std::find(options.begin(), options.end(), option);
+        if (found == options.end())
             return false;
-        *flag = true;
+        options.erase(found);
+        return true;
     }
-    return true;
+};
+
+CommandLine ReadCommandLine(int argc, char** argv)
+{
+    CommandLine line;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument.size() > 2 && argument.compare(0, 2, "--") == 0)
+            line.options.push_back(argument);
+        else
+            line.positional.push_back(argument);
+    }
+    return line;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bool archive = false;
-    bool windowed = false;
-    const char* command = argc > 1 ? argv[1] : "";
-    const bool extract = argc == 4 && std::strcmp(command, "extract") == 0;
-    const bool build = std::strcmp(command, "build") == 0 && argc >= 4 &&
-                       ReadBuildFlags(argc, argv, 4, true, &archive, &windowed);
-    const bool demo = std::strcmp(command, "demo") == 0 && argc >= 3 &&
-                      ReadBuildFlags(argc, argv, 3, false, &archive, &windowed);
-    if (!extract && !build && !demo &&
-        (argc != 3 || (std::strcmp(command, "dump") != 0 && std::strcmp(command, "list") != 0 &&
-                       std::strcmp(command, "json") != 0 &&
-                       std::strcmp(command, "seeds") != 0 && std::strcmp(command, "mesh-seeds") != 0 &&
-                       std::strcmp(command, "occlusion-seeds") != 0 &&
-                       std::strcmp(command, "light-probes-seeds") != 0)))
+    CommandLine line = ReadCommandLine(argc, argv);
+    const std::string command = line.positional.empty() ? std::string() : line.positional[0];
+    const size_t operands = line.positional.empty() ? 0 : line.positional.size() - 1;
+    // Each option at most once, and only where the command takes it.
+    bool archive = false, windowed = false, all = false;
+    if (command == "build")
+        archive = line.Take("--archive");
+    if (command == "build" || command == "demo")
+        windowed = line.Take("--windowed");
+    if (command == "dump")
+        all = line.Take("--all");
+    static const char* const kOneOperand[] = {"dump", "list", "json", "seeds", "mesh-seeds", "occlusion-seeds",
+                                              "light-probes-seeds", "demo"};
+    const bool oneOperand = std::find_if(std::begin(kOneOperand), std::end(kOneOperand), [&](const char* name)
+                                         { return command == name; }) != std::end(kOneOperand);
+    const size_t expected = command == "build" || command == "extract" ? 2 : oneOperand ? 1 : size_t(-1);
+    if (!line.options.empty() || operands != expected)
     {
         PrintUsage(stderr);
         return 2;
     }
+    const char* first = line.positional[1].c_str();
+    const char* second = operands > 1 ? line.positional[2].c_str() : nullptr;
     InitializeMainThreadMemory();
     ExecuteStaticInitCallbacks();
     // Text in, text out: no engine objects.
-    if (std::strcmp(argv[1], "json") == 0)
-        return RunJsonCommand(argv[2], stdout, stderr);
+    if (command == "json")
+        return RunJsonCommand(first, stdout, stderr);
     StartEngineForGameBuilder();
 
-    if (std::strcmp(argv[1], "dump") == 0)
-        return RunDumpCommand(argv[2], stdout, stderr);
-    if (std::strcmp(argv[1], "list") == 0)
-        return RunListCommand(argv[2], stdout, stderr);
-    if (extract)
-        return RunExtractCommand(argv[2], argv[3], stdout, stderr);
-    if (build)
-        return RunBuildCommand(argv[2], argv[3], archive, windowed, stderr);
-    if (demo)
-        return RunBuildCommand(DemoDescriptionPath(), argv[2], false, windowed, stderr);
+    if (command == "dump")
+        return RunDumpCommand(first, all, stdout, stderr);
+    if (command == "list")
+        return RunListCommand(first, stdout, stderr);
+    if (command == "extract")
+        return RunExtractCommand(first, second, stdout, stderr);
+    if (command == "build")
+        return RunWithBuildConsole([&] { return RunBuildCommand(first, second, archive, windowed, stderr); });
+    if (command == "demo")
+        return RunWithBuildConsole([&]
+                                   { return RunBuildCommand(DemoDescriptionPath(), first, false, windowed, stderr); });
 
     QueltStr error;
     bool written;
-    if (std::strcmp(argv[1], "mesh-seeds") == 0)
-        written = WriteMeshSeedFiles(argv[2], &error);
-    else if (std::strcmp(argv[1], "light-probes-seeds") == 0)
-        written = WriteLightProbesSeedFiles(argv[2], &error);
-    else if (std::strcmp(argv[1], "occlusion-seeds") == 0)
-        written = WriteOcclusionSeedFiles(argv[2], &error);
+    if (command == "mesh-seeds")
+        written = WriteMeshSeedFiles(first, &error);
+    else if (command == "light-probes-seeds")
+        written = WriteLightProbesSeedFiles(first, &error);
+    else if (command == "occlusion-seeds")
+        written = WriteOcclusionSeedFiles(first, &error);
     else
-        written = WriteClassSeedFiles(argv[2], &error);
+        written = WriteClassSeedFiles(first, &error);
     if (!written)
     {
         std::fprintf(stderr, "GameBuilder: %s\n", error.c_str());

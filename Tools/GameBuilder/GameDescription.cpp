@@ -17,6 +17,7 @@
 #include "Tools/GameBuilder/BuiltinResourceFiles.h"
 #include "Tools/GameBuilder/DescriptionAssets.h"
 #include "Tools/GameBuilder/DescriptionError.h"
+#include "Tools/GameBuilder/DescriptionFiles.h"
 #include "Tools/GameBuilder/DescriptionValues.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/InputFile.h"
@@ -151,35 +152,31 @@ public:
     {
     }
 
-    // The scripts' paths, checked, resolved against the description's folder.
-    static std::vector<QueltStr> ScriptPaths(const rapidjson::Value& root, const fs::path& folder)
+    // The scripts, read from inside the description's folder: their paths
+    // as the description gives them, and their texts.
+    static std::vector<ScriptSource> ReadScripts(const rapidjson::Value& root, const fs::path& folder)
     {
-        std::vector<QueltStr> paths;
+        std::vector<ScriptSource> sources;
         const rapidjson::Value* scripts = root.IsObject() ? DescriptionMember(root, "scripts") : nullptr;
         if (scripts == nullptr)
-            return paths;
+            return sources;
         if (!scripts->IsArray())
             FailDescription("$.scripts", "expects an array of paths of C# source files");
         for (rapidjson::SizeType i = 0; i < scripts->Size(); ++i)
         {
             const std::string path = DescriptionElementPath("$.scripts", i);
-            const std::string text = NameText((*scripts)[i], path, "script path");
-            if (text.empty())
+            ScriptSource source;
+            source.path = NameText((*scripts)[i], path, "script path");
+            if (source.path.empty())
                 FailDescription(path, "a script path may not be empty");
-            // Absolute, so that the compiler never takes it for an option.
-            const fs::path resolved = fs::absolute(folder / fs::path(text)).lexically_normal();
-            switch (CheckInputFile(resolved.c_str()))
-            {
-            case kInputFileOK:
-                break;
-            case kInputFileMissing:
-                FailDescription(path, "no such file: " + resolved.string());
-            default:
-                FailDescription(path, "not a readable regular file: " + resolved.string());
-            }
-            paths.push_back(QueltStr(resolved.c_str()));
+            dynamic_array<uint8_t> bytes;
+            std::string fault;
+            if (!ReadFileInsideFolder(folder.string(), source.path, kMaxDescriptionBytes, bytes, &fault))
+                FailDescription(path, fault);
+            source.text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            sources.push_back(std::move(source));
         }
-        return paths;
+        return sources;
     }
 
     void Build(bool hasScripts, const fs::path& folder)
@@ -305,7 +302,9 @@ private:
             const std::string fieldsPath = component.path + ".fields";
             if (component.behaviour != nullptr)
             {
-                m_Scripts.SetFields(*component.behaviour, component.script, *component.fields, fieldsPath, find);
+                m_Scripts.SetFields(*component.behaviour, component.script, *component.fields, fieldsPath, find,
+                                    [this](const std::string& name, int classID)
+                                    { return m_Assets->Find(name, classID); });
                 continue;
             }
             std::vector<std::string> reserved{"m_GameObject"};
@@ -505,16 +504,18 @@ private:
                 FailDescription(component.path, "the component has no \"class\"");
             const std::string name = NameText(*className, component.path + ".class", "class name");
             component.fields = DescriptionMember(json, "fields");
+            // The game's scripts first: a script may share its name with a
+            // class of the player ("GameManager", "InputManager", ...).
             const int classID = Object::StringToClassID(name.c_str());
-            if (classID >= 0 && Object::ClassIDToRTTI(classID) != nullptr && name != "MonoBehaviour")
-                component.object = &AddEngineComponent(*entry.gameObject, classID, name, component.path + ".class");
-            else if (m_HasScripts && m_Scripts.Find(name, component.path + ".class", component.script))
+            if (m_HasScripts && m_Scripts.Find(name, component.path + ".class", component.script))
             {
                 component.behaviour = &AddScript(*entry.gameObject, component.script);
                 // Every behaviour has its instance before any field is set,
                 // so that fields can refer to other scripts.
                 m_Scripts.CreateInstance(*component.behaviour, component.script, component.path);
             }
+            else if (classID >= 0 && Object::ClassIDToRTTI(classID) != nullptr && name != "MonoBehaviour")
+                component.object = &AddEngineComponent(*entry.gameObject, classID, name, component.path + ".class");
             else
                 FailDescription(component.path + ".class", "unknown class " + DescriptionQuoted(name) +
                                                     " (neither a class of this player nor a script class)");
@@ -525,7 +526,9 @@ private:
     Object& AddEngineComponent(Quelt::GameObject& go, int classID, const std::string& name, const std::string& path)
     {
         if (!Object::IsDerivedFromClassID(classID, ClassID(Component)))
-            FailDescription(path, "the class " + DescriptionQuoted(name) + " is no component");
+            FailDescription(path, "the class " + DescriptionQuoted(name) + " of this player is no component" +
+                                      (m_HasScripts ? ", and the game has no script class of that name"
+                                                    : ", and the game has no scripts"));
         if (Object::ClassIDToRTTI(classID)->isAbstract)
             FailDescription(path, "the class " + DescriptionQuoted(name) + " is abstract");
         // Every game object has its transform already.
@@ -591,7 +594,7 @@ bool BuildGameFromDescription(const char* descriptionPath, GameBuilder& builder,
         rapidjson::Document document;
         ParseDescription(descriptionPath, document);
         const fs::path folder = fs::path(descriptionPath).parent_path();
-        const bool hasScripts = !DescriptionReader::ScriptPaths(document, folder).empty();
+        const bool hasScripts = !DescriptionReader::ReadScripts(document, folder).empty();
         DescriptionReader(document, builder, scripts).Build(hasScripts, folder);
         return true;
     }
@@ -609,7 +612,7 @@ bool WriteGameFromDescription(const char* descriptionPath, const char* dataFolde
         rapidjson::Document document;
         ParseDescription(descriptionPath, document);
         const fs::path folder = fs::path(descriptionPath).parent_path();
-        const std::vector<QueltStr> scripts = DescriptionReader::ScriptPaths(document, folder);
+        const std::vector<ScriptSource> scripts = DescriptionReader::ReadScripts(document, folder);
 
         // The runtime and the scripts' assembly first: the script classes
         // resolve against them.

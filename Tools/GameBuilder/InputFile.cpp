@@ -46,11 +46,22 @@ InputFileStatus CheckInputFile(const char* path, uint64_t* size)
 
 InputFileStatus ReadInputFile(const char* path, uint64_t maxSize, dynamic_array<uint8_t>& bytes, uint64_t* size)
 {
-    uint64_t length = 0;
-    InputFileStatus status;
-    const int fd = OpenRegular(path, length, status);
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return status;
+        return (errno == ENOENT || errno == ENOTDIR) ? kInputFileMissing : kInputFileUnreadable;
+    return ReadOpenedInputFile(fd, maxSize, bytes, size);
+}
+
+InputFileStatus ReadOpenedInputFile(int fd, uint64_t maxSize, dynamic_array<uint8_t>& bytes, uint64_t* size)
+{
+    struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode))
+    {
+        close(fd);
+        return known ? kInputFileNotRegular : kInputFileUnreadable;
+    }
+    const uint64_t length = uint64_t(st.st_size);
     if (size)
         *size = length;
     if (length > maxSize)

@@ -26,3 +26,7 @@ InputFileStatus CheckInputFile(const char* path, uint64_t* size = nullptr);
 // meanwhile gives the bytes that were there.
 InputFileStatus ReadInputFile(const char* path, uint64_t maxSize, dynamic_array<uint8_t>& bytes,
                               uint64_t* size = nullptr);
+
+// The same for a descriptor opened for reading (O_NONBLOCK, so that a FIFO
+// did not block the open), which is closed.
+InputFileStatus ReadOpenedInputFile(int fd, uint64_t maxSize, dynamic_array<uint8_t>& bytes, uint64_t* size = nullptr);

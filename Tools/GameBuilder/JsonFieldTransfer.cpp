@@ -359,7 +359,7 @@ private:
         const int classID = Object::StringToClassID(className.c_str());
         Object* target = classID >= 0 && m_FindAsset ? m_FindAsset(assetName, classID) : nullptr;
         if (target == nullptr || !target->IsDerivedFrom(classID))
-            Fail(path, "refers to the asset " + DescriptionQuoted(assetName) + ", which the game has no " + className +
+            Fail(path, "refers to the asset " + DescriptionQuoted(assetName) + ", but the game has no " + className +
                            " of that name");
         return target->GetInstanceID();
     }
@@ -382,6 +382,20 @@ private:
         return component->GetInstanceID();
     }
 
+    // A structure of numbers only ("Vector3f", "ColorRGBA", ...) also takes
+    // its values in order.
+    static bool IsNumbersOnly(const TypeTreeIterator& it, size_t* fields)
+    {
+        size_t count = 0;
+        bool numbersOnly = true;
+        for (TypeTreeIterator child = it.FirstChild(); child; child = child.Next(), ++count)
+            numbersOnly = numbersOnly && !child.FirstChild() && !child.GetNode().m_IsArray &&
+                          FindJsonFieldScalar(child.Type()) != nullptr;
+        if (fields)
+            *fields = count;
+        return numbersOnly;
+    }
+
     void Structure(const TypeTreeIterator& it, const rapidjson::Value* json, bool haveOld, const std::string& path)
     {
         if (json == nullptr)
@@ -395,12 +409,10 @@ private:
             // A structure of numbers only ("Vector3f", "Quaternionf", ...)
             // takes its values in order.
             size_t count = 0;
-            bool numbersOnly = true;
-            for (TypeTreeIterator child = it.FirstChild(); child; child = child.Next(), ++count)
-                numbersOnly = numbersOnly && !child.FirstChild() && !child.GetNode().m_IsArray &&
-                              FindJsonFieldScalar(child.Type()) != nullptr;
+            const bool numbersOnly = IsNumbersOnly(it, &count);
             if (!numbersOnly)
-                Fail(path, std::string("expects an object of the fields of ") + it.Type());
+                Fail(path, std::string("expects an object of the fields of ") + it.Type() +
+                               " (an array of values is taken only by a structure of numbers)");
             if (json->Size() != count)
                 Fail(path, "expects " + std::to_string(count) + " values (" + it.Type() + ")");
             size_t i = 0;
@@ -409,7 +421,8 @@ private:
             return;
         }
         if (!json->IsObject())
-            Fail(path, std::string("expects an object of the fields of ") + it.Type());
+            Fail(path, std::string("expects an object of the fields of ") + it.Type() +
+                           (IsNumbersOnly(it, nullptr) ? ", or an array of their values in order" : ""));
         CheckMembers(it, *json, path, it.Type());
         for (TypeTreeIterator child = it.FirstChild(); child; child = child.Next())
         {

@@ -193,9 +193,9 @@ TEST_F(JsonFieldTransferTest, AssetReferencesNameAnAssetOfTheReferencedClass)
     } cases[] = {
         {R"({"defaultCursor": {"asset": "Cursor"}})", ""},
         {R"({"defaultCursor": {"asset": "Missing"}})",
-         "$.f.defaultCursor: refers to the asset \"Missing\", which the game has no Texture2D of that name"},
+         "$.f.defaultCursor: refers to the asset \"Missing\", but the game has no Texture2D of that name"},
         {R"({"defaultCursor": {"asset": "Tower"}})",
-         "$.f.defaultCursor: refers to the asset \"Tower\", which the game has no Texture2D of that name"},
+         "$.f.defaultCursor: refers to the asset \"Tower\", but the game has no Texture2D of that name"},
         {R"({"defaultCursor": {}})", "$.f.defaultCursor: an asset reference names its asset (\"asset\")"},
         {R"({"defaultCursor": {"asset": 3}})", "$.f.defaultCursor.asset: expects a string (asset name)"},
         {R"({"defaultCursor": {"asset": "Cursor", "path": "x"}})", "$.f.defaultCursor.path: "},

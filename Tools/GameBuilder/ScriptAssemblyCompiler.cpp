@@ -24,11 +24,12 @@ bool Fail(QueltStr* error, const std::string& text)
 }
 } // namespace
 
-bool CompileScriptAssembly(const std::vector<QueltStr>& sources, const char* managedFolder, const char* assemblyName,
-                           QueltStr* error)
+bool CompileScriptAssembly(const std::vector<ScriptSource>& sources, const char* managedFolder,
+                           const char* assemblyName, QueltStr* error)
 {
     namespace fs = std::filesystem;
-    const std::string folder = managedFolder;
+    // Absolute: the compiler runs in the folder of the copies.
+    const std::string folder = fs::absolute(managedFolder).lexically_normal().string();
     const std::string engine = folder + "/QueltEngine.dll";
     if (!fs::is_regular_file(engine))
         return Fail(error, "The engine assembly is missing: " + engine);
@@ -37,11 +38,36 @@ bool CompileScriptAssembly(const std::vector<QueltStr>& sources, const char* man
     // failure.
     const std::string messages = output + ".log";
 
+    // The sources' copies, in a new folder that the compiler runs in.
+    std::string copies = folder + "/.sources-XXXXXX";
+    if (mkdtemp(copies.data()) == nullptr)
+        return Fail(error, "Could not make a folder for the scripts: " + std::string(std::strerror(errno)));
+    struct RemoveCopies
+    {
+        std::string path;
+        ~RemoveCopies()
+        {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } removeCopies{copies};
+    for (const ScriptSource& source : sources)
+    {
+        const fs::path copy = fs::path(copies) / source.path;
+        std::error_code failure;
+        fs::create_directories(copy.parent_path(), failure);
+        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+        out.write(source.text.data(), std::streamsize(source.text.size()));
+        if (failure || !out)
+            return Fail(error, "Could not copy the script " + source.path + " to compile it");
+    }
+
     std::vector<std::string> arguments = {QUELT_MCS_PROGRAM, "-nologo", "-noconfig", "-target:library",
                                           "-warnaserror+", "-out:" + output, "-r:" + engine,
                                           "-r:" + folder + "/mscorlib.dll", "-nostdlib"};
-    for (const QueltStr& source : sources)
-        arguments.push_back(source.c_str());
+    // A path that starts like an option is given from the current folder.
+    for (const ScriptSource& source : sources)
+        arguments.push_back(source.path[0] == '-' ? "./" + source.path : source.path);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -51,6 +77,7 @@ bool CompileScriptAssembly(const std::vector<QueltStr>& sources, const char* man
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, copies.c_str());
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -66,6 +93,14 @@ bool CompileScriptAssembly(const std::vector<QueltStr>& sources, const char* man
     std::error_code ignored;
     fs::remove(messages, ignored);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return Fail(error, "The C# compiler failed on " + std::string(assemblyName) + ":\n" + text.str());
+    {
+        // The assemblies it names lie in the folder the build is written
+        // in, gone when the message is read: they go by their file names.
+        std::string shown = text.str();
+        const std::string prefix = folder + "/";
+        for (size_t at; (at = shown.find(prefix)) != std::string::npos;)
+            shown.erase(at, prefix.size());
+        return Fail(error, "The C# compiler failed on " + std::string(assemblyName) + ":\n" + shown);
+    }
     return true;
 }

@@ -37,8 +37,14 @@ class ScriptClassesByName : public ScriptClassCatalog
 public:
     explicit ScriptClassesByName(const std::string& assembly) : m_Assembly(assembly) {}
 
+    // Without the runtime the assembly's classes are unknown: a name that is
+    // one of the player's components is the player's, any other a script's.
     bool Find(const std::string& name, const std::string&, ScriptClassName& found) override
     {
+        const int classID = Object::StringToClassID(name.c_str());
+        if (classID >= 0 && Object::ClassIDToRTTI(classID) != nullptr && name != "MonoBehaviour" &&
+            Object::IsDerivedFromClassID(classID, ClassID(Component)))
+            return false;
         const size_t dot = name.rfind('.');
         found.className = dot == std::string::npos ? name : name.substr(dot + 1);
         found.nameSpace = dot == std::string::npos ? std::string() : name.substr(0, dot);
@@ -50,7 +56,7 @@ public:
     // checked, nor reach the stored form.
     void CreateInstance(MonoBehaviour&, const ScriptClassName&, const std::string&) override {}
     void SetFields(MonoBehaviour&, const ScriptClassName&, const rapidjson::Value& fields, const std::string& path,
-                   const SceneObjectFinder&) override
+                   const SceneObjectFinder&, const AssetFinder&) override
     {
         if (!fields.IsObject())
             throw DescriptionError(path, "expects an object of the script's fields");
@@ -158,12 +164,18 @@ public:
     }
 
     void SetFields(MonoBehaviour& behaviour, const ScriptClassName& script, const rapidjson::Value& fields,
-                   const std::string& path, const SceneObjectFinder& find) override
+                   const std::string& path, const SceneObjectFinder& find, const AssetFinder& findAsset) override
     {
         MonoClass* klass = static_cast<MonoClass*>(script.scriptingClass);
         MonoObject* instance = behaviour.GetInstance();
         if (instance == nullptr)
             Fail(path, "the script behaviour has no managed instance of " + ManagedClassName(klass));
+        m_FindAsset = findAsset;
+        struct Forget
+        {
+            AssetFinder& finder;
+            ~Forget() { finder = AssetFinder(); }
+        } forget{m_FindAsset};
         SetObjectFields(instance, klass, fields, path, find);
     }
 
@@ -335,6 +347,13 @@ private:
                 return StoreObjectReference(klass, storage, value, path, find);
             return StoreNestedObject(klass, storage, value, path, find);
         }
+        case MONO_TYPE_GENERICINST:
+        {
+            MonoClass* klass = gMono.mono_class_from_mono_type(type);
+            if (klass != nullptr && Scripting::IsGenericList(klass))
+                return StoreList(klass, type, storage, value, path, find);
+            Fail(path, "has a type the description can not set (" + TypeName(type) + ")");
+        }
         default:
             Fail(path, "has a type the description can not set (" + TypeName(type) + ")");
         }
@@ -385,6 +404,31 @@ private:
         for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
             Store(elementType, gMono.mono_array_addr_with_size(array, elementSize, i), value[i],
                   DescriptionElementPath(path, i), find);
+    }
+
+    // A List<T> from an array of its elements: a new list whose item array
+    // holds them, as the player's files store it.
+    void StoreList(MonoClass* klass, MonoType* type, void* storage, const rapidjson::Value& value,
+                   const std::string& path, const SceneObjectFinder& find)
+    {
+        if (value.IsNull())
+            return StoreReference(storage, nullptr);
+        if (!value.IsArray())
+            Fail(path, "expects an array (" + TypeName(type) + ")");
+        MonoClassField* items = Scripting::FindFieldByName(klass, "_items");
+        MonoClassField* size = Scripting::FindFieldByName(klass, "_size");
+        if (items == nullptr || size == nullptr)
+            Fail(path, "has a type the description can not set (" + TypeName(type) + ")");
+        MonoObject* list = gMono.mono_object_new(gMono.mono_domain_get(), klass);
+        if (list == nullptr)
+            Fail(path, "the list " + TypeName(type) + " can not be made");
+        // Stored before its items are set, so that the collector sees it.
+        StoreReference(storage, list);
+        RunConstructor(list, path);
+        StoreArray(gMono.mono_field_get_type(items), reinterpret_cast<char*>(list) + gMono.mono_field_get_offset(items),
+                   value, path, find);
+        const int32_t count = int32_t(value.Size());
+        std::memcpy(reinterpret_cast<char*>(list) + gMono.mono_field_get_offset(size), &count, sizeof(count));
     }
 
     // An enum takes the name of one of its values, or a number its
@@ -535,6 +579,35 @@ private:
         Fail(path, std::string("the ") + object.GetClassName() + " has no managed class the field can hold");
     }
 
+    // {"asset": NAME}: an asset of the game (the description's, or a built-in
+    // resource) of the field's engine class.
+    void StoreAssetReference(MonoClass* klass, void* storage, const rapidjson::Value& value, const std::string& path)
+    {
+        const rapidjson::Value* name = nullptr;
+        for (auto member = value.MemberBegin(); member != value.MemberEnd(); ++member)
+        {
+            if (std::strcmp(member->name.GetString(), "asset") != 0 || name != nullptr)
+                Fail(DescriptionMemberPath(path, std::string(member->name.GetString(), member->name.GetStringLength())),
+                     "is no key of an asset reference (it takes \"asset\" only)");
+            name = &member->value;
+        }
+        if (name == nullptr)
+            Fail(path, "an asset reference names its asset (\"asset\")");
+        if (!name->IsString())
+            Fail(DescriptionMemberPath(path, "asset"), "expects a string (asset name)");
+        const std::string assetName(name->GetString(), name->GetStringLength());
+        const std::string className = gMono.mono_class_get_name(klass);
+        const int classID = gMono.mono_class_get_image(klass) == m_Engine ? Object::StringToClassID(className.c_str()) : -1;
+        if (classID < 0 || Object::IsDerivedFromClassID(classID, ClassID(Component)) ||
+            (Object::IsDerivedFromClassID(ClassID(GameObject), classID) && classID != ClassID(Object)))
+            Fail(path, "refers to an asset, but a " + ManagedClassName(klass) + " field holds no asset");
+        Object* asset = m_FindAsset ? m_FindAsset(assetName, classID) : nullptr;
+        if (asset == nullptr || !asset->IsDerivedFrom(classID))
+            Fail(path, "refers to the asset " + DescriptionQuoted(assetName) + ", but the game has no " + className +
+                           " of that name");
+        StoreReference(storage, WrapperFor(*asset, klass, path));
+    }
+
     // References name a game object of the scene by its name path; the
     // field's class picks the object itself or its component.
     void StoreObjectReference(MonoClass* klass, void* storage, const rapidjson::Value& value, const std::string& path,
@@ -542,8 +615,10 @@ private:
     {
         if (value.IsNull())
             return StoreReference(storage, nullptr);
+        if (value.IsObject())
+            return StoreAssetReference(klass, storage, value, path);
         if (!value.IsString())
-            Fail(path, "expects the name path of a game object of the scene, or null");
+            Fail(path, "expects the name path of a game object of the scene, {\"asset\": name}, or null");
         const std::string namePath(value.GetString(), value.GetStringLength());
         Quelt::GameObject* target = find ? find(namePath) : nullptr;
         if (target == nullptr)
@@ -581,6 +656,7 @@ private:
     MonoClass* m_EngineObject = nullptr;
     MonoClass* m_Rect = nullptr;
     bool m_Prepared = false;
+    AssetFinder m_FindAsset; // while SetFields runs
     std::map<MonoClass*, std::set<MonoClassField*>> m_StoredFields;
     rapidjson::Document m_Scratch;
     // While the catalog lives, the behaviours' transfers write the instances

@@ -43,8 +43,10 @@ public:
     virtual void CreateInstance(MonoBehaviour& behaviour, const ScriptClassName& script, const std::string& path) = 0;
     // Checks the values against the class's stored fields and sets them on
     // the behaviour's instance. Throws DescriptionError with the value's path.
+    // References to assets ({"asset": NAME}) are found through findAsset.
     virtual void SetFields(MonoBehaviour& behaviour, const ScriptClassName& script, const rapidjson::Value& fields,
-                           const std::string& path, const SceneObjectFinder& find) = 0;
+                           const std::string& path, const SceneObjectFinder& find,
+                           const AssetFinder& findAsset = AssetFinder()) = 0;
 };
 
 std::unique_ptr<ScriptClassCatalog> CreateScriptClassCatalogByName(const std::string& assembly);

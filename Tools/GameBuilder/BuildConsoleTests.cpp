@@ -1,0 +1,44 @@
+// What a build keeps of the engine's console: the lines every build prints
+// go, any other line stays, in order.
+
+#include "Tools/GameBuilder/BuildConsole.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(BuildConsole, DropsOnlyTheLinesEveryBuildPrints)
+{
+    const std::string missing = "The referenced script on this Behaviour is missing!\n \n"
+                                "(Filename: /src/Runtime/Mono/MonoBehaviour.cpp Line: 45)\n\n";
+    const struct
+    {
+        const char* label;
+        std::string console;
+        std::string kept;
+    } cases[] = {
+        {"a good build",
+         "Mono path[0] = '/out/.G.building-1-abc/Managed'\nMono path[1] = '/out/x/Mono/x86_64'\n"
+         "Mono config path = '/out/x/Mono/x86_64/etc'\n"
+         "WARNING: The requested runtime version \"v2.0.50727\" is unavailable.\n"
+         "Using default runtime: v4.0.30319\nBegin MonoManager ReloadAssembly\n"
+         "- Completed reload, in  0.003 seconds\n" +
+             missing + missing,
+         ""},
+        {"other lines stay",
+         "Mono path[0] = '/a'\nShader error in 'X': bad pass\n" + missing + "WARNING: Shader Unsupported: 'Y'\n",
+         "Shader error in 'X': bad pass\nWARNING: Shader Unsupported: 'Y'\n"},
+        {"a missing script of a game object is no build-time line",
+         "The referenced script on this Behaviour (Game Object 'A') is missing!\n",
+         "The referenced script on this Behaviour (Game Object 'A') is missing!\n"},
+        {"no newline at the end", "last words", "last words"},
+        {"lines that only begin like one", "Mono path[0] = '/a' and more\nBegin MonoManager ReloadAssembly now\n",
+         "Mono path[0] = '/a' and more\nBegin MonoManager ReloadAssembly now\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(DropBuildTimeConsoleLines(c.console), c.kept);
+    }
+}
+} // namespace

@@ -1,0 +1,3 @@
+public class Broken : QueltEngine.MonoBehaviour
+{ void Start() {
+    Missing(); } }
