@@ -26,6 +26,6 @@ cp "$player" "$work/games/newcomer/QueltPlayer" || fail "could not copy the play
 pid=$!
 wait_for_player "$pid"
 [ "$rc" -eq 0 ] || fail "exit code $rc"
-grep -q "^GameManager look queue 2101, 1 spare(s), first queue 2102, palette queues 2102 2101$" "$log" || fail "no line of the materials"
+grep -q "^GameManager look Red queue 2101, 1 spare(s), first Blue queue 2102, palette Blue Red$" "$log" || fail "no line of the materials"
 grep -q "^InputManager quits after 3 frames$" "$log" || fail "no quit line"
 echo "OK"

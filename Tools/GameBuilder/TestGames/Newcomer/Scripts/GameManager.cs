@@ -10,8 +10,8 @@ public class GameManager : MonoBehaviour
 
     void Start()
     {
-        Debug.Log("GameManager look " + (look == null ? "none" : "queue " + look.renderQueue) + ", " +
-                  spares.Length + " spare(s), first queue " + spares[0].renderQueue + ", palette queues " +
-                  palette[0].renderQueue + " " + palette[1].renderQueue);
+        Debug.Log("GameManager look " + (look == null ? "none" : look.name + " queue " + look.renderQueue) + ", " +
+                  spares.Length + " spare(s), first " + spares[0].name + " queue " + spares[0].renderQueue +
+                  ", palette " + palette[0].name + " " + palette[1].name);
     }
 }
