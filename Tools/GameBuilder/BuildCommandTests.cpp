@@ -967,8 +967,11 @@ TEST_F(BuildCommandTest, ScriptsNamedLikeEngineClassesAndAssetFields)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
     const std::string level0 = RunBuilderProgram(m_Folder, {"dump", m_Folder / "Game_Data/level0"}).out;
-    EXPECT_TRUE(Mentions(level0, "m_ClassName (string) = \"GameManager\"")) << level0;
-    EXPECT_TRUE(Mentions(level0, "m_ClassName (string) = \"InputManager\"")) << level0;
+    // The game's script assets live with its global managers.
+    const std::string scripts =
+        RunBuilderProgram(m_Folder, {"dump", m_Folder / "Game_Data/globalgamemanagers.assets"}).out;
+    EXPECT_TRUE(Mentions(scripts, "m_ClassName (string) = \"GameManager\"")) << scripts;
+    EXPECT_TRUE(Mentions(scripts, "m_ClassName (string) = \"InputManager\"")) << scripts;
     EXPECT_TRUE(std::regex_search(level0, std::regex(R"(look \(PPtr<\$?Material>\)\n +m_FileID \(int\) = [1-9])")))
         << level0;
     EXPECT_TRUE(std::regex_search(level0, std::regex(R"(spares \(vector\) size 1)"))) << level0;
