@@ -80,13 +80,7 @@ bool Mathf_IsPowerOfTwo(int value)
 }
 float Mathf_GammaToLinearSpace(float c)
 {
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c == 1.0f)
-        return 1.0f;
-    return std::pow(c, 2.2f);
+    return GammaToLinearValue(c);
 }
 float Mathf_LinearToGammaSpace(float value)
 {
