@@ -8,10 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
+#include <elf.h>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -93,6 +97,44 @@ TEST(ScriptingRuntime, TheRealLibraryFillsEverySlot)
     ASSERT_NE(gMono.mono_get_root_domain(), nullptr);
     EXPECT_EQ(gMono.mono_domain_get(), gMono.mono_get_root_domain());
     EXPECT_NE(gMono.mono_thread_current(), nullptr);
+}
+
+// The runtime library is opened with dlopen: thread-locals of its own in
+// dynamic TLS are blocks whose bounds the leak checker guesses, and can guess
+// wrong, at the exit of every process that loaded it. In the static TLS area
+// (the linker marks the library STATIC_TLS) nothing is guessed.
+TEST(ScriptingRuntime, TheLibraryKeepsItsThreadLocalsInStaticTLS)
+{
+    std::ifstream file(QUELT_TEST_MONO_LIBRARY, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), sizeof(Elf64_Ehdr));
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof(header));
+    ASSERT_EQ(std::memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
+    ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64);
+    ASSERT_LE(header.e_phoff + size_t(header.e_phnum) * sizeof(Elf64_Phdr), bytes.size());
+    bool hasTLS = false;
+    Elf64_Xword flags = 0;
+    for (int i = 0; i < header.e_phnum; ++i)
+    {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof(Elf64_Phdr), sizeof(segment));
+        hasTLS = hasTLS || segment.p_type == PT_TLS;
+        if (segment.p_type != PT_DYNAMIC)
+            continue;
+        ASSERT_LE(segment.p_offset + segment.p_filesz, bytes.size());
+        for (size_t at = 0; at + sizeof(Elf64_Dyn) <= segment.p_filesz; at += sizeof(Elf64_Dyn))
+        {
+            Elf64_Dyn entry;
+            std::memcpy(&entry, bytes.data() + segment.p_offset + at, sizeof(entry));
+            if (entry.d_tag == DT_FLAGS)
+                flags = entry.d_un.d_val;
+        }
+    }
+    if (hasTLS)
+    {
+        EXPECT_NE(flags & DF_STATIC_TLS, 0u) << QUELT_TEST_MONO_LIBRARY << " has thread-locals in dynamic TLS";
+    }
 }
 
 TEST(ScriptingRuntime, SetUpRecordsAbsoluteAssemblyFolders)
