@@ -3,11 +3,11 @@
 # HEAD (or of the revision given) in a temporary folder, on two cores
 # (taskset -c 0,1), with an empty compiler cache and CI=true; then prints the
 # stage times. The clone and its cache are removed afterwards unless
-# QUELT_KEEP_BUDGET_CLONE=1. The log of the run is kept beside the script's
-# output folder: $QUELT_BUDGET_LOG, else /tmp/quelt-ci-budget.<pid>.log.
+# QUELT_KEEP_BUDGET_CLONE=1. The run's log is kept: $QUELT_BUDGET_LOG, else
+# /tmp/quelt-ci-budget.<pid>.log.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-REV="${1:-HEAD}"
+REV="$(git -C "$ROOT" rev-parse --verify "${1:-HEAD}^{commit}")"
 LOG="${QUELT_BUDGET_LOG:-/tmp/quelt-ci-budget.$$.log}"
 CORES="${QUELT_BUDGET_CORES:-0,1}"
 
