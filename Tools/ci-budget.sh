@@ -20,6 +20,8 @@ CORES="${QUELT_BUDGET_CORES:-0,1}"
 
 "$ROOT/Tools/install-dependencies.sh"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/quelt-ci-budget.XXXXXX")"
+# As a clone anywhere else: other users may enter it (mktemp makes it 0700).
+chmod 755 "$WORK"
 cleanup() {
   if [ "${QUELT_KEEP_BUDGET_CLONE:-}" != 1 ]; then
     rm -rf "$WORK"
