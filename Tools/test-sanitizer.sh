@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Builds the tests with a sanitizer and runs them: "thread" (ThreadSanitizer)
-# or "address" (AddressSanitizer with UndefinedBehaviorSanitizer; every memory
-# label then goes to the system allocator). Benchmarks are left out.
+# Builds the tests with a sanitizer and runs them: "address" (AddressSanitizer
+# with UndefinedBehaviorSanitizer, every test; every memory label then goes to
+# the system allocator) or "thread" (ThreadSanitizer, the test programs that
+# run threads: see QUELT_THREAD_TESTS_ONLY). Benchmarks are left out.
+# "--build-only" after the kind builds without running; other arguments go to
+# ctest. QUELT_CMAKE_ARGS adds arguments to the first configuration.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-KIND="${1:?usage: test-sanitizer.sh thread|address [ctest arguments]}"
+KIND="${1:?usage: test-sanitizer.sh thread|address [--build-only] [ctest arguments]}"
 shift
+BUILD_ONLY=0
+if [ "${1:-}" = "--build-only" ]; then
+  BUILD_ONLY=1
+  shift
+fi
 # The corpus replays feed the parsers hostile input, which is for
 # AddressSanitizer to watch; ThreadSanitizer does not build them again.
 case "$KIND" in
@@ -14,6 +22,7 @@ case "$KIND" in
   *) echo "unknown sanitizer: $KIND" >&2; exit 2 ;;
 esac
 BUILD="$ROOT/build-$KIND"
+read -r -a CMAKE_ARGS <<<"${QUELT_CMAKE_ARGS:-}"
 
 "$ROOT/Tools/install-dependencies.sh"
 export CCACHE_BASEDIR="$ROOT"
@@ -22,9 +31,13 @@ if [ ! -f "$BUILD/build.ninja" ]; then
   # -O1 -g1: the sanitizer trees build in about 40% less time than at -O2 -g,
   # and their reports still name files and lines.
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -D$OPTION=ON -DQUELT_BUILD_BENCHMARKS=OFF "${EXTRA[@]}" \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+    "${CMAKE_ARGS[@]}" >/dev/null
 fi
 cmake --build "$BUILD" -- -j"$(nproc)"
+if [ "$BUILD_ONLY" = 1 ]; then
+  exit 0
+fi
 cd "$BUILD"
 args=(-j"$(nproc)" --timeout 900)
 if [ "${CI:-}" = "true" ]; then

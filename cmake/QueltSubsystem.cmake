@@ -34,15 +34,57 @@ function(quelt_test_compile_options target)
   endif()
 endfunction()
 
+# ThreadSanitizer has nothing to check where one thread runs: the thread-
+# sanitized tree builds and runs only the test sources that start threads or
+# hand work to them, found by what they name (the pattern below: thread and
+# job types, the loading, reading, upload and device-worker services), and
+# leaves the rest to the other trees. A test source that starts threads
+# through a name the pattern lacks belongs in the pattern.
+option(QUELT_THREAD_TESTS_ONLY "Under ThreadSanitizer, build only the test sources that run threads" ON)
+set(QUELT_THREAD_TEST_PATTERN
+  "std::j?thread|std::async|<future>|pthread_create|Runtime/Core/(Jobs|Threads)/|[^A-Za-z]Thread[^A-Za-z]|JobQueue|ScheduleJob|JobFence|ParallelFor|AsyncRead|AsyncUpload|PreloadManager|LoadAsync|IntegrationQueue|LoadOperation|[Ww]orker|Threadable|GlobalEventQueue|MainThreadMessageQueue"
+  CACHE STRING "What a test source names when it runs threads (CMake regular expression)")
+
+# Keeps, in the list variable <var>, the test sources that run threads, and
+# the ones among [SHARED <sources>...] that they build on (test classes that
+# another test source defines), when the tree is thread-sanitized and
+# QUELT_THREAD_TESTS_ONLY is on; else leaves it as it is.
+function(quelt_thread_tests_only var)
+  cmake_parse_arguments(ARG "" "" "SHARED" ${ARGN})
+  if(NOT (QUELT_SANITIZE_THREAD AND QUELT_THREAD_TESTS_ONLY))
+    return()
+  endif()
+  set(kept)
+  foreach(f IN LISTS ${var})
+    file(STRINGS ${f} hits REGEX "${QUELT_THREAD_TEST_PATTERN}" LIMIT_COUNT 1)
+    if(hits)
+      list(APPEND kept ${f})
+    endif()
+    # A source that starts a thread later joins the tree at the next build.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
+  endforeach()
+  if(kept)
+    foreach(f IN LISTS ARG_SHARED)
+      get_filename_component(f ${f} ABSOLUTE)
+      if(NOT f IN_LIST kept)
+        list(APPEND kept ${f})
+      endif()
+    endforeach()
+  endif()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # quelt_subsystem(<name> [DEPENDS <libs>...] [LIBRARIES <external libs>...]
-#                 [EXCLUDE <subfolders>...] [FOLDERS <sibling folders>...])
+#                 [EXCLUDE <subfolders>...] [FOLDERS <sibling folders>...]
+#                 [SHARED_TESTS <test sources>...])
 #
 # Builds the folder of the calling CMakeLists.txt into the static library
 # quelt_<name>. Next to each source, <Name>Tests.cpp files form the test
 # executable quelt_<name>_tests, <Name>Benchmarks.cpp the benchmark executable
 # quelt_<name>_benchmarks and every <Name>Fuzz.cpp a libFuzzer target of its own.
+# SHARED_TESTS names the test sources that define what others use.
 function(quelt_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBRARIES;EXCLUDE;FOLDERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBRARIES;EXCLUDE;FOLDERS;SHARED_TESTS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.h)
   # Sibling folders that build into the same library.
@@ -63,6 +105,7 @@ function(quelt_subsystem name)
   list(FILTER sources EXCLUDE REGEX "(Tests|Benchmarks|Fuzz)\\.cpp$")
   set(tests ${all})
   list(FILTER tests INCLUDE REGEX "Tests\\.cpp$")
+  quelt_thread_tests_only(tests SHARED ${ARG_SHARED_TESTS})
   set(benches ${all})
   list(FILTER benches INCLUDE REGEX "Benchmarks\\.cpp$")
   set(fuzzers ${all})
