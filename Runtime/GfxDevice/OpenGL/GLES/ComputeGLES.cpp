@@ -77,7 +77,7 @@ bool ValueShape(GLenum type, int& base, int& rows, int& columns)
     return false;
 }
 
-int SamplerDimension(GLenum type)
+int ComputeSamplerDimension(GLenum type)
 {
     switch (type)
     {
@@ -181,7 +181,7 @@ ComputeReflection ReflectComputeProgram(GLFunctionsGLES& gl, GLuint program)
         }
         if (value)
             out.uniforms.push_back(param);
-        else if (const int dimension = SamplerDimension(type))
+        else if (const int dimension = ComputeSamplerDimension(type))
         {
             GLint unit = 0;
             if (param.location >= 0)
