@@ -5,6 +5,7 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/Behaviours/TagManager.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/PrimitiveObjects.h"
 #include "Runtime/Objects/Transform/TransformPath.h"
@@ -30,7 +31,7 @@ namespace
 // text is copied out first, since a raise runs no destructor.
 uint32_t TagFromScriptingString(ScriptingStringPtr name)
 {
-    char message[1024];
+    char message[kRaiseMessageSize];
     bool isNull = false;
     {
         const ICallString text(name);
@@ -165,10 +166,11 @@ ScriptingArrayPtr GameObject_FindGameObjectsWithTag(ScriptingStringPtr tag)
 ScriptingStringPtr GameObject_get_tag(ScriptingObjectPtr self)
 {
     Quelt::GameObject& gameObject = Self<Quelt::GameObject>(self);
-    const QueltStr& name = GetTagManager().GetTagName(gameObject.GetTag());
-    if (name.empty())
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kTagManager);
+    const char* name = manager ? static_cast<TagManager*>(manager)->GetTagName(gameObject.GetTag()).c_str() : "";
+    if (*name == '\0')
         Scripting::RaiseQueltException("GameObject has undefined tag!");
-    return ScriptBindings::NewString(name.c_str());
+    return ScriptBindings::NewString(name);
 }
 void GameObject_set_tag(ScriptingObjectPtr self, ScriptingStringPtr tag)
 {
