@@ -76,7 +76,7 @@ namespace QueltEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern bool DoesObjectWithInstanceIDExist(int instanceID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool DoesObjectWithInstanceIDExist(int instanceID);
 
         public override string ToString() { return ToString(this); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern string ToString(Object obj);

@@ -1,10 +1,18 @@
 using System;
+using System.Collections;
 using QueltEngine;
+using ScriptingTests.Behaviours;
+using Object = QueltEngine.Object;
 
 namespace ScriptingTests
 {
     // Script calls made from managed code, as a game makes them; each returns
     // what happened as text, exceptions included.
+    // A plain script behaviour for the binding tests.
+    public class BindingTarget : MonoBehaviour
+    {
+    }
+
     public static class BindingCalls
     {
         static string Describe(Exception e) { return e.GetType().FullName + ":" + e.Message; }
@@ -48,6 +56,118 @@ namespace ScriptingTests
         public static string IsChildOf(Transform t, Transform parent)
         {
             try { return t.IsChildOf(parent) ? "true" : "false"; }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        // One call on a game object, named; "ok" or the result when it returned.
+        public static string OnGameObject(GameObject g, string what)
+        {
+            try
+            {
+                switch (what)
+                {
+                    case "name": return g.name;
+                    case "set_name": g.name = "renamed"; return "ok";
+                    case "hideFlags": return ((int)g.hideFlags).ToString();
+                    case "set_hideFlags": g.hideFlags = HideFlags.DontSave; return "ok";
+                    case "tag": return g.tag;
+                    case "set_tag": g.tag = "Player"; return "ok";
+                    case "CompareTag": return g.CompareTag("Player") ? "true" : "false";
+                    case "CompareTagUndefined": return g.CompareTag("Nope") ? "true" : "false";
+                    case "CompareTagNull": return g.CompareTag(null) ? "true" : "false";
+                    case "CompareTagLong": return g.CompareTag(new string('x', 6000)) ? "true" : "false";
+                    case "SetActive": g.SetActive(false); return "ok";
+                    case "active": return g.active ? "true" : "false";
+                    case "set_active": g.active = false; return "ok";
+                    case "SetActiveRecursively": g.SetActiveRecursively(false); return "ok";
+                    case "isStatic": return g.isStatic ? "true" : "false";
+                    case "set_isStatic": g.isStatic = true; return "ok";
+                    case "layer": g.layer = 4; return "ok";
+                    case "transform": { Transform t = g.transform; return "ok"; }
+                    case "AddComponentType": { Component c = g.AddComponent(typeof(BindingTarget)); return c == null ? "null" : c.GetType().Name; }
+                    case "AddComponentNullType": { Component c = g.AddComponent((Type)null); return c == null ? "null" : "ok"; }
+                    case "AddComponentName": { Component c = g.AddComponent("BindingTarget"); return c == null ? "null" : "ok"; }
+                    case "Instantiate": { Object o = Object.Instantiate(g); return o == null ? "null" : o.name; }
+                    case "InstantiateAt":
+                    {
+                        GameObject o = (GameObject)Object.Instantiate(g, new Vector3(1, 2, 3), Quaternion.identity);
+                        Vector3 p = o.transform.position;
+                        return o.name + " " + p.x + "," + p.y + "," + p.z;
+                    }
+                    case "ToString": return g.ToString();
+                    case "DontDestroyOnLoad": Object.DontDestroyOnLoad(g); return "ok";
+                    case "Exists": return Object.DoesObjectWithInstanceIDExist(g.GetInstanceID()) ? "true" : "false";
+                }
+                return "unknown";
+            }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string OnComponent(Component c, string what)
+        {
+            try
+            {
+                switch (what)
+                {
+                    case "CompareTag": return c.CompareTag("Untagged") ? "true" : "false";
+                    case "transform": { Transform t = c.transform; return "ok"; }
+                    case "gameObject": { GameObject g = c.gameObject; return "ok"; }
+                    case "hideFlags": return ((int)c.hideFlags).ToString();
+                    case "GetComponent": return c.GetComponent<Transform>() == null ? "null" : "ok";
+                }
+                return "unknown";
+            }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        static IEnumerator Nothing() { yield break; }
+
+        public static string OnBehaviour(MonoBehaviour b, string what)
+        {
+            try
+            {
+                switch (what)
+                {
+                    case "useGUILayout": return b.useGUILayout ? "true" : "false";
+                    case "set_useGUILayout": b.useGUILayout = false; return "ok";
+                    case "StartCoroutineNullName": b.StartCoroutine((string)null); return "ok";
+                    case "StartCoroutineNullRoutine": b.StartCoroutine((IEnumerator)null); return "ok";
+                    case "StopCoroutineNullRoutine": b.StopCoroutine((IEnumerator)null); return "ok";
+                    case "StopCoroutineNullHandle": b.StopCoroutine((Coroutine)null); return "ok";
+                    case "StartCoroutine": b.StartCoroutine(Nothing()); return "ok";
+                    case "Invoke": b.Invoke("Nope", 1); return "ok";
+                }
+                return "unknown";
+            }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string Static(string what, string argument)
+        {
+            try
+            {
+                switch (what)
+                {
+                    case "CreatePrimitive": { GameObject g = GameObject.CreatePrimitive((PrimitiveType)int.Parse(argument)); return g == null ? "null" : g.name; }
+                    case "FindWithTag": { GameObject g = GameObject.FindGameObjectWithTag(argument); return g == null ? "null" : g.name; }
+                    case "FindAllWithTag":
+                    {
+                        GameObject[] all = GameObject.FindGameObjectsWithTag(argument);
+                        string names = all.GetType().GetElementType().Name;
+                        foreach (GameObject g in all) names += " " + g.name;
+                        return names;
+                    }
+                    case "Find": { GameObject g = GameObject.Find(argument); return g == null ? "null" : g.name; }
+                    case "DontDestroyOnLoadNull": Object.DontDestroyOnLoad(null); return "ok";
+                    case "Exists": return Object.DoesObjectWithInstanceIDExist(int.Parse(argument)) ? "true" : "false";
+                    case "FindObjectsOfType": return Object.FindObjectsOfType(typeof(GameObject)).Length.ToString();
+                    case "CreateInstanceMissing": return ScriptableObject.CreateInstance(argument) == null ? "null" : "made";
+                    case "CreateInstanceNullType": return ScriptableObject.CreateInstance((Type)null) == null ? "null" : "made";
+                    case "CreateInstanceAsset": return ScriptableObject.CreateInstance<Asset>().GetType().Name;
+                    case "SetDirtyDestroyed": { Asset a = ScriptableObject.CreateInstance<Asset>(); Object.DestroyImmediate(a); a.SetDirty(); return "ok"; }
+                }
+                return "unknown";
+            }
             catch (Exception e) { return Describe(e); }
         }
 
