@@ -171,6 +171,71 @@ namespace ScriptingTests
             catch (Exception e) { return Describe(e); }
         }
 
+        // A curve whose native side is gone, as after its clean-up.
+        static AnimationCurve EmptiedCurve()
+        {
+            AnimationCurve c = new AnimationCurve();
+            System.Reflection.BindingFlags flags = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            typeof(AnimationCurve).GetMethod("Cleanup", flags).Invoke(c, null);
+            typeof(AnimationCurve).GetField("m_Ptr", flags).SetValue(c, IntPtr.Zero);
+            GC.SuppressFinalize(c);
+            return c;
+        }
+
+        static string Times(Keyframe[] keys)
+        {
+            string text = keys.GetType().GetElementType().Name + " " + keys.Length;
+            foreach (Keyframe k in keys) text += " " + k.time + ":" + k.value;
+            return text;
+        }
+
+        public static string Curve(string what)
+        {
+            try
+            {
+                AnimationCurve c;
+                switch (what)
+                {
+                    case "SetKeysSorts":
+                        c = new AnimationCurve();
+                        c.keys = new Keyframe[] { new Keyframe(2, 20), new Keyframe(0, 0), new Keyframe(1, 10) };
+                        return Times(c.keys) + " " + c.Evaluate(1);
+                    case "SetKeysNull":
+                        c = new AnimationCurve(new Keyframe(0, 0));
+                        c.keys = null;
+                        return Times(c.keys);
+                    case "AddKeyKeepsTangents":
+                    {
+                        c = new AnimationCurve();
+                        Keyframe k = new Keyframe(1, 2);
+                        k.inTangent = 5; k.outTangent = 6;
+                        int index = c.AddKey(k);
+                        return index + " " + c[0].inTangent + " " + c[0].outTangent;
+                    }
+                    case "MoveKey":
+                        c = new AnimationCurve(new Keyframe(0, 0), new Keyframe(1, 1), new Keyframe(2, 2));
+                        return c.MoveKey(0, new Keyframe(5, 7)) + " " + Times(c.keys);
+                    case "GetKeyPastTheEnd": c = new AnimationCurve(new Keyframe(0, 0)); return c[1].time.ToString();
+                    case "GetKeyNegativeOnEmptied": return EmptiedCurve()[-1].time.ToString();
+                    case "GetKeyOnEmptied": return EmptiedCurve()[0].time.ToString();
+                    case "MoveKeyNegativeOnEmptied": return EmptiedCurve().MoveKey(-1, new Keyframe()).ToString();
+                    case "RemoveKeyNegativeOnEmptied": EmptiedCurve().RemoveKey(-1); return "ok";
+                    case "SmoothTangentsNegativeOnEmptied": EmptiedCurve().SmoothTangents(-1, 0); return "ok";
+                    case "SmoothTangentsPastTheEnd": new AnimationCurve().SmoothTangents(0, 0); return "ok";
+                    case "GetKeysOnEmptied": return Times(EmptiedCurve().keys);
+                }
+                return "unknown";
+            }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string MatrixIsIdentity(float offDiagonal)
+        {
+            Matrix4x4 m = Matrix4x4.identity;
+            m.m01 = offDiagonal;
+            return (m.isIdentity ? "true" : "false") + " " + Matrix4x4.Determinant(Matrix4x4.TRS(new Vector3(1, 2, 3), Quaternion.identity, new Vector3(2, 3, 4)));
+        }
+
         public static float ReadPositionsX(Transform t, int count)
         {
             float sum = 0;
