@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Runtime.InteropServices;
 using QueltEngine;
 using ScriptingTests.Behaviours;
 using Object = QueltEngine.Object;
@@ -234,6 +235,25 @@ namespace ScriptingTests
             Matrix4x4 m = Matrix4x4.identity;
             m.m01 = offDiagonal;
             return (m.isIdentity ? "true" : "false") + " " + Matrix4x4.Determinant(Matrix4x4.TRS(new Vector3(1, 2, 3), Quaternion.identity, new Vector3(2, 3, 4)));
+        }
+
+        // The transform's native getter reached as a platform call, beside
+        // the internal call below.
+        [DllImport("__Internal", EntryPoint = "QueltBenchmark_GetTransformPosition")]
+        static extern void GetTransformPositionNative(IntPtr transform, out Vector3 position);
+
+        public static float ReadPositionsXNative(Transform t, int count)
+        {
+            System.Reflection.BindingFlags flags = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            IntPtr native = (IntPtr)typeof(Object).GetField("m_CachedPtr", flags).GetValue(t);
+            float sum = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                Vector3 p;
+                GetTransformPositionNative(native, out p);
+                sum += p.x;
+            }
+            return sum;
         }
 
         public static float ReadPositionsX(Transform t, int count)
