@@ -3,6 +3,7 @@
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
 #include "Runtime/Objects/Behaviours/TagManager.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -222,4 +223,15 @@ TEST_F(ObjectBindingsTest, ScriptableObjectsAreCreatedByNameAndType)
     EXPECT_EQ(Static("CreateInstanceNullType"), "null");
     EXPECT_EQ(Static("CreateInstanceAsset"), "Asset");
     EXPECT_EQ(Static("SetDirtyDestroyed"), "System.NullReferenceException:");
+}
+
+// The managed constructor gives the instance its engine object, with one
+// warning for the object.
+TEST_F(ObjectBindingsTest, AScriptableObjectMadeWithNewWarnsOnceAndWorks)
+{
+    LogCapture log;
+    EXPECT_EQ(Static("NewAsset"), "engine object");
+    EXPECT_TRUE(log.Contains("ScriptingTests.Behaviours.Asset must be instantiated using the "
+                             "ScriptableObject.CreateInstance method instead of new Asset."));
+    EXPECT_EQ(log.Count(), 1u);
 }

@@ -164,6 +164,12 @@ namespace ScriptingTests
                     case "FindObjectsOfType": return Object.FindObjectsOfType(typeof(GameObject)).Length.ToString();
                     case "CreateInstanceMissing": return ScriptableObject.CreateInstance(argument) == null ? "null" : "made";
                     case "CreateInstanceNullType": return ScriptableObject.CreateInstance((Type)null) == null ? "null" : "made";
+                    case "NewAsset":
+                    {
+                        Asset a = new Asset();
+                        a.SetDirty();
+                        return a.GetInstanceID() != 0 ? "engine object" : "no engine object";
+                    }
                     case "CreateInstanceAsset": return ScriptableObject.CreateInstance<Asset>().GetType().Name;
                     case "SetDirtyDestroyed": { Asset a = ScriptableObject.CreateInstance<Asset>(); Object.DestroyImmediate(a); a.SetDirty(); return "ok"; }
                 }
