@@ -35,7 +35,7 @@ const std::pair<const char*, int> kCeilings[] = {
 // What the list holds so far; a file that gains rows changes its line here.
 const std::map<std::string, int> kCountsSoFar = {
     {"SystemInfo", 5}, {"Gradient", 2},   {"ReflectionProbe", 3}, {"GUIElement", 12}, {"Math", 53},
-    {"Object", 15},    {"Component", 9},  {"GameObject", 31},     {"MonoBehaviour", 15}, {"Transform", 43},
+    {"Object", 15},    {"Component", 9},  {"GameObject", 32},     {"MonoBehaviour", 15}, {"Transform", 43},
     {"Shader", 42},    {"Time", 18},      {"Debug", 1},           {"Random", 10},     {"Application", 1},
     {"TextAsset", 2},  {"AndroidJNI", 3},
 };

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/PrimitiveObjects.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/Transform/TransformPath.h"
 #include "Runtime/Player/SceneManager/PlayerSceneManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -195,6 +196,15 @@ bool GameObject_get_isStatic(ScriptingObjectPtr self)
 {
     Self<Quelt::GameObject>(self);
     return false;
+}
+// The handle of the scene that holds the game object's transform; 0 without
+// a transform or a scene.
+void GameObject_INTERNAL_get_scene(ScriptingObjectPtr self, int* out)
+{
+    Transform* transform = Self<Quelt::GameObject>(self).QueryComponentTransform();
+    QueltScene* scene = transform ? transform->GetScene() : nullptr;
+    RuntimeSceneManager* manager = GetRuntimeSceneManagerPtr();
+    *out = scene && manager ? manager->GetSceneHandle(*scene) : 0;
 }
 ScriptingObjectPtr GameObject_Find(ScriptingStringPtr path)
 {

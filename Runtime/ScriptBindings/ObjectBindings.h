@@ -39,6 +39,7 @@ bool GameObject_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag);
 void GameObject_SetActiveRecursively(ScriptingObjectPtr self, bool active);
 void GameObject_set_isStatic(ScriptingObjectPtr self, bool isStatic);
 bool GameObject_get_isStatic(ScriptingObjectPtr self);
+void GameObject_INTERNAL_get_scene(ScriptingObjectPtr self, int* out);
 ScriptingObjectPtr GameObject_Find(ScriptingStringPtr path);
 
 void GameObject_Internal_CreateGameObject(ScriptingObjectPtr self, ScriptingStringPtr name);

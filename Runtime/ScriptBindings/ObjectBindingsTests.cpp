@@ -81,7 +81,7 @@ TEST_F(ObjectBindingsTest, CallsOnDestroyedObjectsRaiseTheEmptyNullReferenceAndC
         {"OnGameObject", "set_active"},    {"OnGameObject", "SetActiveRecursively"}, {"OnGameObject", "isStatic"},
         {"OnGameObject", "set_isStatic"},  {"OnGameObject", "layer"},        {"OnGameObject", "transform"},
         {"OnGameObject", "AddComponentType"}, {"OnGameObject", "AddComponentName"}, {"OnGameObject", "Instantiate"},
-        {"OnGameObject", "InstantiateAt"}, {"OnComponent", "CompareTag"},    {"OnComponent", "transform"},
+        {"OnGameObject", "InstantiateAt"}, {"OnGameObject", "scene"}, {"OnComponent", "CompareTag"},    {"OnComponent", "transform"},
         {"OnComponent", "gameObject"},     {"OnComponent", "hideFlags"},     {"OnComponent", "GetComponent"},
         {"OnBehaviour", "useGUILayout"},   {"OnBehaviour", "set_useGUILayout"}, {"OnBehaviour", "StartCoroutine"},
         {"OnBehaviour", "Invoke"},
@@ -194,6 +194,7 @@ TEST_F(ObjectBindingsTest, PrimitivesFindAndExistence)
     EXPECT_EQ(Static("Find", "/"), "null");
     root.SetSelfActive(false);
     EXPECT_EQ(Static("Find", "/Root"), "null") << "inactive objects are never found";
+    EXPECT_EQ(OnGameObject(root, "scene"), "0") << "a game object of no scene";
     EXPECT_EQ(Static("DontDestroyOnLoadNull"), "ok");
     EXPECT_EQ(Static("Exists", "0"), "false");
     EXPECT_EQ(Static("Exists", std::to_string(root.GetInstanceID()).c_str()), "true");

@@ -96,6 +96,7 @@ namespace ScriptingTests
                         return o.name + " " + p.x + "," + p.y + "," + p.z;
                     }
                     case "ToString": return g.ToString();
+                    case "scene": return g.scene.handle.ToString();
                     case "DontDestroyOnLoad": Object.DontDestroyOnLoad(g); return "ok";
                     case "Exists": return Object.DoesObjectWithInstanceIDExist(g.GetInstanceID()) ? "true" : "false";
                 }
