@@ -95,9 +95,10 @@ bool Object_DoesObjectWithInstanceIDExist(int instanceID)
         return true;
     if (!IsPersistentManagerCreated())
         return false;
-    SerializedObjectIdentifier identifier;
-    return GetPlayerPersistentManager().InstanceIDToSerializedObjectIdentifier(instanceID, identifier) &&
-           identifier.serializedFileIndex != -1;
+    // The object of a loaded file whose stored class this player can make.
+    const int classID = GetPlayerPersistentManager().GetSerializedClassID(instanceID);
+    const Object::RTTI* rtti = classID >= 0 ? Object::ClassIDToRTTI(classID) : nullptr;
+    return rtti != nullptr && !rtti->isAbstract;
 }
 
 void Object_Destroy(ScriptingObjectPtr object, float delay)
