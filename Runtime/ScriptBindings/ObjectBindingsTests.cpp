@@ -192,8 +192,19 @@ TEST_F(ObjectBindingsTest, PrimitivesFindAndExistence)
     EXPECT_EQ(Static("Find", "Root/Leaf"), "Leaf");
     EXPECT_EQ(Static("Find", ""), "null");
     EXPECT_EQ(Static("Find", "/"), "null");
+    const auto activeGameObjects = []
+    {
+        dynamic_array<Object*> all;
+        Object::FindObjectsOfType(ClassID(GameObject), all, false);
+        int active = 0;
+        for (Object* o : all)
+            active += static_cast<Quelt::GameObject*>(o)->IsActive() ? 1 : 0;
+        return std::to_string(active);
+    };
+    EXPECT_EQ(Static("FindObjectsOfType"), activeGameObjects());
     root.SetSelfActive(false);
     EXPECT_EQ(Static("Find", "/Root"), "null") << "inactive objects are never found";
+    EXPECT_EQ(Static("FindObjectsOfType"), activeGameObjects()) << "scene searches skip inactive game objects";
     EXPECT_EQ(OnGameObject(root, "scene"), "0") << "a game object of no scene";
     EXPECT_EQ(Static("DontDestroyOnLoadNull"), "ok");
     EXPECT_EQ(Static("Exists", "0"), "false");
