@@ -142,6 +142,14 @@ namespace QueltEngine
 
     public partial class MonoBehaviour : Behaviour
     {
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public extern MonoBehaviour();
+
+        public extern bool useGUILayout
+        {
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)] get;
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)] set;
+        }
     }
 
     public struct NetworkMessageInfo
@@ -183,6 +191,24 @@ namespace QueltEngine
 
     public partial class ScriptableObject : Object
     {
+        public ScriptableObject() { Internal_CreateScriptableObject(this); }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern void Internal_CreateScriptableObject(ScriptableObject self);
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public static extern ScriptableObject CreateInstance(string className);
+
+        public static ScriptableObject CreateInstance(System.Type type) { return CreateInstanceFromType(type); }
+        public static T CreateInstance<T>() where T : ScriptableObject { return (T)CreateInstance(typeof(T)); }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern ScriptableObject CreateInstanceFromType(System.Type type);
+
+        public void SetDirty() { INTERNAL_CALL_SetDirty(this); }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SetDirty(ScriptableObject self);
     }
 
     public class SendMouseEvents

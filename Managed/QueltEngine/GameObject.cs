@@ -7,6 +7,17 @@ namespace QueltEngine
     {
         public extern Transform transform { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern GameObject gameObject { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool CompareTag(string tag);
+    }
+
+    public enum PrimitiveType
+    {
+        Sphere = 0,
+        Capsule = 1,
+        Cylinder = 2,
+        Cube = 3,
+        Plane = 4,
+        Quad = 5,
     }
 
     public partial class GameObject
@@ -26,5 +37,52 @@ namespace QueltEngine
         }
         public Component AddComponent(string className) { return AddComponentInternal(className); }
         [MethodImpl(MethodImplOptions.InternalCall)] extern Component AddComponentInternal(string className);
+        public Component AddComponent(Type componentType) { return Internal_AddComponentWithType(componentType); }
+        public T AddComponent<T>() where T : Component { return AddComponent(typeof(T)) as T; }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Component Internal_AddComponentWithType(Type componentType);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern GameObject CreatePrimitive(PrimitiveType type);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern GameObject FindGameObjectWithTag(string tag);
+        public static GameObject FindWithTag(string tag) { return FindGameObjectWithTag(tag); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern GameObject[] FindGameObjectsWithTag(string tag);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern GameObject Find(string name);
+        public extern string tag
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool CompareTag(string tag);
+        public extern bool active
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetActiveRecursively(bool state);
+        public extern bool isStatic
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        internal extern bool isStaticBatchable { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public QueltEngine.SceneManagement.Scene scene
+        {
+            get { QueltEngine.SceneManagement.Scene s; INTERNAL_get_scene(out s); return s; }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_scene(out QueltEngine.SceneManagement.Scene value);
+    }
+}
+
+namespace QueltEngine.SceneManagement
+{
+    // A scene as scripts hold it: its 32-bit handle, 0 for none.
+    public struct Scene
+    {
+        // Written by the engine through out references.
+#pragma warning disable 649
+        private int m_Handle;
+#pragma warning restore 649
+
+        public int handle { get { return m_Handle; } }
+        public bool IsValid() { return m_Handle != 0; }
     }
 }

@@ -13,7 +13,7 @@ namespace QueltEngine
     {
         public Vector3 position
         {
-            get { Vector3 v; INTERNAL_get_position(out v); return v; }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] get { Vector3 v; INTERNAL_get_position(out v); return v; }
             set { INTERNAL_set_position(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_position(out Vector3 value);

@@ -17,7 +17,7 @@ namespace QueltEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct Vector3
+    public partial struct Vector3
     {
         public float x;
         public float y;
@@ -81,7 +81,7 @@ namespace QueltEngine
 
     // Column by column: mRC is row R, column C.
     [StructLayout(LayoutKind.Sequential)]
-    public struct Matrix4x4
+    public partial struct Matrix4x4
     {
         public float m00, m10, m20, m30;
         public float m01, m11, m21, m31;

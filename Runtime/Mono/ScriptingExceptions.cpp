@@ -13,7 +13,6 @@
 
 namespace
 {
-const size_t kRaiseMessageSize = 5120;
 const int kExceptionLogMode = 0x20104;
 
 [[noreturn]] void Raise(MonoImage* image, const char* nameSpace, const char* className, const char* message)

@@ -18,6 +18,9 @@ struct ScriptingExceptionInfo
     int line = -1;
 };
 
+// The buffer a raised message is formatted into; longer messages are cut.
+inline constexpr size_t kRaiseMessageSize = 5120;
+
 namespace Scripting
 {
 // Outside text goes in as a "%s" argument, never as the format.

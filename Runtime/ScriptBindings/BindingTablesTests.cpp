@@ -34,8 +34,8 @@ const std::pair<const char*, int> kCeilings[] = {
 
 // What the list holds so far; a file that gains rows changes its line here.
 const std::map<std::string, int> kCountsSoFar = {
-    {"SystemInfo", 1}, {"Gradient", 2},   {"ReflectionProbe", 3}, {"GUIElement", 12}, {"Math", 25},
-    {"Object", 5},     {"Component", 8},  {"GameObject", 17},     {"MonoBehaviour", 12}, {"Transform", 43},
+    {"SystemInfo", 5}, {"Gradient", 2},   {"ReflectionProbe", 3}, {"GUIElement", 12}, {"Math", 53},
+    {"Object", 15},    {"Component", 9},  {"GameObject", 32},     {"MonoBehaviour", 15}, {"Transform", 43},
     {"Shader", 42},    {"Time", 18},      {"Debug", 1},           {"Random", 10},     {"Application", 1},
     {"TextAsset", 2},  {"AndroidJNI", 3},
 };

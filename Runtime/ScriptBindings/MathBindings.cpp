@@ -8,11 +8,16 @@
 #include "Runtime/Core/Math/Matrix3x3f.h"
 #include "Runtime/Core/Math/Rotations.h"
 #include "Runtime/Core/Math/SRGBCurves.h"
+#include "Runtime/Core/Math/VectorInterpolation.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Objects/Transform/TransformType.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace MathICalls
 {
@@ -101,6 +106,122 @@ float Mathf_HalfToFloat(uint16_t value)
     return out;
 }
 
+namespace
+{
+float Clamp01(float t)
+{
+    return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+}
+} // namespace
+
+void Vector3_INTERNAL_CALL_Slerp(const Vector3f* a, const Vector3f* b, float t, Vector3f* out)
+{
+    *out = SlerpVector3(*a, *b, Clamp01(t));
+}
+void Vector3_INTERNAL_CALL_SlerpUnclamped(const Vector3f* a, const Vector3f* b, float t, Vector3f* out)
+{
+    *out = SlerpVector3(*a, *b, t);
+}
+void Vector3_INTERNAL_CALL_Internal_OrthoNormalize2(Vector3f* a, Vector3f* b)
+{
+    OrthoNormalize(*a, *b);
+}
+void Vector3_INTERNAL_CALL_Internal_OrthoNormalize3(Vector3f* a, Vector3f* b, Vector3f* c)
+{
+    OrthoNormalize(*a, *b, *c);
+}
+void Vector3_INTERNAL_CALL_RotateTowards(const Vector3f* current, const Vector3f* target, float maxRadians,
+                                         float maxMagnitude, Vector3f* out)
+{
+    *out = RotateTowards(*current, *target, maxRadians, maxMagnitude);
+}
+
+void Quaternion_INTERNAL_CALL_FromToRotation(const Vector3f* from, const Vector3f* to, Quaternionf* out)
+{
+    *out = FromToRotationQuaternion(*from, *to);
+}
+void Quaternion_INTERNAL_CALL_Slerp(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* out)
+{
+    *out = Slerp(*a, *b, Clamp01(t));
+}
+void Quaternion_INTERNAL_CALL_SlerpUnclamped(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* out)
+{
+    *out = Slerp(*a, *b, t);
+}
+void Quaternion_INTERNAL_CALL_Lerp(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* out)
+{
+    *out = QuaternionNlerp(*a, *b, Clamp01(t));
+}
+void Quaternion_INTERNAL_CALL_LerpUnclamped(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* out)
+{
+    *out = QuaternionNlerp(*a, *b, t);
+}
+// The angle, the axis through the out reference; (1, 0, 0) for no turn.
+float Quaternion_INTERNAL_CALL_Internal_ToAxisAngleRad(const Quaternionf* rotation, Vector3f* axis)
+{
+    const Quaternionf q = NormalizeQuaternionSafe(*rotation);
+    const float angle = 2.0f * std::acos(q.w);
+    if (std::fabs(angle) <= 1e-6f)
+        *axis = Vector3f(1.0f, 0.0f, 0.0f);
+    else
+    {
+        const float s = std::sqrt(1.0f - q.w * q.w);
+        *axis = Vector3f(q.x / s, q.y / s, q.z / s);
+    }
+    return angle;
+}
+
+// The zero matrix when singular.
+void Matrix4x4_INTERNAL_CALL_Inverse(const Matrix4x4f* m, Matrix4x4f* out)
+{
+    Matrix4x4f result;
+    if (!Matrix4x4f::Invert_Full(*m, result))
+        std::fill(std::begin(result.m_Data), std::end(result.m_Data), 0.0f);
+    *out = result;
+}
+bool Matrix4x4_INTERNAL_CALL_Invert(const Matrix4x4f* m, Matrix4x4f* out)
+{
+    Matrix4x4f result;
+    const bool invertible = Matrix4x4f::Invert_Full(*m, result);
+    if (!invertible)
+        std::fill(std::begin(result.m_Data), std::end(result.m_Data), 0.0f);
+    *out = result;
+    return invertible;
+}
+void Matrix4x4_INTERNAL_CALL_Transpose(const Matrix4x4f* m, Matrix4x4f* out)
+{
+    Matrix4x4f copy = *m;
+    *out = copy.Transpose();
+}
+bool Matrix4x4_get_isIdentity(const Matrix4x4f* self)
+{
+    return self->IsIdentity(1e-5f);
+}
+float Matrix4x4_INTERNAL_CALL_Determinant(const Matrix4x4f* m)
+{
+    return m->GetDeterminant();
+}
+void Matrix4x4_INTERNAL_CALL_TRS(const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale,
+                                 Matrix4x4f* out)
+{
+    Matrix4x4f m;
+    m.SetTRS(*position, *rotation, *scale);
+    *out = m;
+}
+void Matrix4x4_INTERNAL_CALL_Ortho(float left, float right, float bottom, float top, float zNear, float zFar,
+                                   Matrix4x4f* out)
+{
+    Matrix4x4f m;
+    m.SetOrtho(left, right, bottom, top, zNear, zFar);
+    *out = m;
+}
+void Matrix4x4_INTERNAL_CALL_Perspective(float fov, float aspect, float zNear, float zFar, Matrix4x4f* out)
+{
+    Matrix4x4f m;
+    m.SetPerspective(fov, aspect, zNear, zFar);
+    *out = m;
+}
+
 void Quaternion_INTERNAL_CALL_AngleAxis(float angle, const Vector3f* axis, Quaternionf* out)
 {
     *out = AxisAngleRotation(*axis, angle * 2.0f * 3.1415927f / 360.0f);
@@ -150,6 +271,53 @@ bool Bounds_INTERNAL_CALL_Internal_Contains(const AABB* bounds, const Vector3f* 
            c.z - e.z <= p->z && p->z <= c.z + e.z;
 }
 
+float Bounds_INTERNAL_CALL_Internal_SqrDistance(const AABB* bounds, const Vector3f* point)
+{
+    Vector3f closest;
+    float sqrDistance = 0.0f;
+    CalculateClosestPoint(*point, *bounds, closest, sqrDistance);
+    return sqrDistance;
+}
+// Slabs: the entry distance goes out (negative from inside); a box behind
+// the origin, or missed, gives false.
+bool Bounds_INTERNAL_CALL_Internal_IntersectRay(const Ray* ray, const AABB* bounds, float* distance)
+{
+    float enter = -std::numeric_limits<float>::infinity();
+    float exit = std::numeric_limits<float>::infinity();
+    const Vector3f low = bounds->GetCenter() - bounds->GetExtent();
+    const Vector3f high = bounds->GetCenter() + bounds->GetExtent();
+    const float origin[3] = {ray->m_Origin.x, ray->m_Origin.y, ray->m_Origin.z};
+    const float direction[3] = {ray->m_Direction.x, ray->m_Direction.y, ray->m_Direction.z};
+    const float lows[3] = {low.x, low.y, low.z};
+    const float highs[3] = {high.x, high.y, high.z};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (direction[axis] == 0.0f)
+        {
+            if (origin[axis] < lows[axis] || origin[axis] > highs[axis])
+                return false;
+            continue;
+        }
+        float t0 = (lows[axis] - origin[axis]) / direction[axis];
+        float t1 = (highs[axis] - origin[axis]) / direction[axis];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        exit = std::min(exit, t1);
+    }
+    if (exit < enter || exit < 0.0f)
+        return false;
+    *distance = enter;
+    return true;
+}
+void Bounds_INTERNAL_CALL_Internal_GetClosestPoint(const AABB* bounds, const Vector3f* point, Vector3f* out)
+{
+    Vector3f closest;
+    float sqrDistance = 0.0f;
+    CalculateClosestPoint(*point, *bounds, closest, sqrDistance);
+    *out = closest;
+}
+
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time)
 {
     return CurveOf(self).Evaluate(time);
@@ -181,5 +349,46 @@ int AnimationCurve_get_postWrapMode(ScriptingObjectPtr self)
 void AnimationCurve_set_postWrapMode(ScriptingObjectPtr self, int mode)
 {
     CurveOf(self).SetPostInfinity(mode);
+}
+int AnimationCurve_INTERNAL_CALL_AddKey_Internal(ScriptingObjectPtr self, const KeyframeTpl<float>* key)
+{
+    return CurveOf(self).AddKey(*key);
+}
+int AnimationCurve_INTERNAL_CALL_MoveKey(ScriptingObjectPtr self, int index, const KeyframeTpl<float>* key)
+{
+    AnimationCurveTpl<float>& curve = CurveForIndex(self, index, "MoveKey");
+    KeyframeTpl<float> moved = *key;
+    return curve.MoveKey(index, moved);
+}
+void AnimationCurve_INTERNAL_CALL_GetKey_Internal(ScriptingObjectPtr self, int index, KeyframeTpl<float>* out)
+{
+    *out = CurveForIndex(self, index, "GetKey").GetKey(index);
+}
+ScriptingArrayPtr AnimationCurve_GetKeys(ScriptingObjectPtr self)
+{
+    AnimationCurveTpl<float>& curve = CurveOf(self);
+    const int count = curve.GetKeyCount();
+    ScriptingArrayPtr array =
+        Scripting::NewManagedArray(GetCoreScriptingClasses().Keyframe, sizeof(KeyframeTpl<float>), size_t(count));
+    for (int i = 0; array && i < count; ++i)
+        *static_cast<KeyframeTpl<float>*>(Scripting::GetArrayElementPtr(array, i, sizeof(KeyframeTpl<float>))) =
+            curve.GetKey(i);
+    return array;
+}
+// A null array leaves no keys; equal times may change order.
+void AnimationCurve_SetKeys(ScriptingObjectPtr self, ScriptingArrayPtr keys)
+{
+    AnimationCurveTpl<float>& curve = CurveOf(self);
+    const int64_t count = Scripting::GetArrayLengthSafe(keys);
+    const KeyframeTpl<float>* first =
+        count > 0 ? static_cast<const KeyframeTpl<float>*>(Scripting::GetArrayElementPtr(keys, 0, sizeof(KeyframeTpl<float>)))
+                  : nullptr;
+    curve.Assign(first, first ? first + count : nullptr);
+    curve.Sort();
+    curve.InvalidateCache();
+}
+void AnimationCurve_SmoothTangents(ScriptingObjectPtr self, int index, float weight)
+{
+    CurveForIndex(self, index, "SmoothTangents").SmoothTangents(index, weight);
 }
 } // namespace MathICalls

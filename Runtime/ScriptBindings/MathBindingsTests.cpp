@@ -4,11 +4,14 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/GradientNoise.h"
 #include "Runtime/Core/Utilities/Rand.h"
+#include "Runtime/Mono/ScriptBehavioursForTests.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -166,4 +169,175 @@ TEST(AnimationCurveBindings, WrapModesMapBetweenScriptAndCurveCodes)
         MathICalls::AnimationCurve_set_postWrapMode(self, m.first);
         EXPECT_EQ(MathICalls::AnimationCurve_get_postWrapMode(self), m.second) << m.first;
     }
+}
+
+TEST(BoundsBindings, DistanceClosestPointAndRayEntry)
+{
+    const AABB box(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f));
+    const Vector3f inside(0.5f, 0.0f, 0.0f), outside(3.0f, 2.0f, 0.0f);
+    EXPECT_EQ(MathICalls::Bounds_INTERNAL_CALL_Internal_SqrDistance(&box, &inside), 0.0f);
+    EXPECT_EQ(MathICalls::Bounds_INTERNAL_CALL_Internal_SqrDistance(&box, &outside), 5.0f);
+    Vector3f closest;
+    MathICalls::Bounds_INTERNAL_CALL_Internal_GetClosestPoint(&box, &outside, &closest);
+    EXPECT_EQ(closest, Vector3f(1.0f, 1.0f, 0.0f));
+    MathICalls::Bounds_INTERNAL_CALL_Internal_GetClosestPoint(&box, &inside, &closest);
+    EXPECT_EQ(closest, inside);
+
+    struct Case
+    {
+        Vector3f origin, direction;
+        bool hit;
+        float distance;
+    } cases[] = {
+        {{-5, 0, 0}, {1, 0, 0}, true, 4.0f},    // in front
+        {{0, 0, 0}, {1, 0, 0}, true, -1.0f},    // from inside: the entry lies behind
+        {{5, 0, 0}, {1, 0, 0}, false, 0.0f},    // behind the origin
+        {{-5, 2, 0}, {1, 0, 0}, false, 0.0f},   // parallel, outside the slab
+        {{-5, 1, 0}, {1, 0, 0}, true, 4.0f},    // along a face
+        {{-5, -5, 0}, {1, 1, 0}, true, 4.0f},   // through a corner edge
+        {{-5, 0, 0}, {1, 3, 0}, false, 0.0f},   // passes above
+    };
+    for (const Case& c : cases)
+    {
+        const Ray ray{c.origin, c.direction};
+        float distance = 123.0f;
+        EXPECT_EQ(MathICalls::Bounds_INTERNAL_CALL_Internal_IntersectRay(&ray, &box, &distance), c.hit)
+            << c.origin.x << "," << c.origin.y << " -> " << c.direction.x << "," << c.direction.y;
+        if (c.hit)
+        {
+            EXPECT_FLOAT_EQ(distance, c.distance);
+        }
+    }
+}
+
+TEST(MatrixBindings, InverseTransposeDeterminantAndIdentity)
+{
+    Matrix4x4f singular;
+    for (float& v : singular.m_Data)
+        v = 1.0f;
+    Matrix4x4f out;
+    MathICalls::Matrix4x4_INTERNAL_CALL_Inverse(&singular, &out);
+    for (float v : out.m_Data)
+        EXPECT_EQ(v, 0.0f);
+    EXPECT_FALSE(MathICalls::Matrix4x4_INTERNAL_CALL_Invert(&singular, &out));
+
+    const Vector3f position(1, 2, 3), scale(2, 4, 8);
+    const Quaternionf rotation(0.0f, 0.0f, 0.0f, 1.0f);
+    Matrix4x4f trs;
+    MathICalls::Matrix4x4_INTERNAL_CALL_TRS(&position, &rotation, &scale, &trs);
+    EXPECT_EQ(trs.Get(0, 3), 1.0f);
+    EXPECT_EQ(trs.Get(2, 2), 8.0f);
+    EXPECT_FLOAT_EQ(MathICalls::Matrix4x4_INTERNAL_CALL_Determinant(&trs), 64.0f);
+    Matrix4x4f inverse;
+    EXPECT_TRUE(MathICalls::Matrix4x4_INTERNAL_CALL_Invert(&trs, &inverse));
+    EXPECT_FLOAT_EQ(inverse.Get(0, 0), 0.5f);
+    EXPECT_FLOAT_EQ(inverse.Get(0, 3), -0.5f);
+    EXPECT_FLOAT_EQ(inverse.Get(2, 3), -3.0f / 8.0f);
+    Matrix4x4f transposed;
+    MathICalls::Matrix4x4_INTERNAL_CALL_Transpose(&trs, &transposed);
+    EXPECT_EQ(transposed.Get(3, 0), 1.0f);
+    EXPECT_EQ(transposed.Get(0, 3), 0.0f);
+    EXPECT_EQ(trs.Get(0, 3), 1.0f) << "the argument is left alone";
+
+    Matrix4x4f nearly;
+    nearly.SetIdentity();
+    nearly.Get(0, 1) = 0.5e-5f;
+    EXPECT_TRUE(MathICalls::Matrix4x4_get_isIdentity(&nearly));
+    nearly.Get(0, 1) = 2e-5f;
+    EXPECT_FALSE(MathICalls::Matrix4x4_get_isIdentity(&nearly));
+}
+
+TEST(QuaternionBindings, InterpolationClampsAndAxisAngleDecomposes)
+{
+    const Quaternionf a(0.0f, 0.0f, 0.0f, 1.0f);
+    const float s = std::sqrt(0.5f);
+    const Quaternionf b(0.0f, s, 0.0f, s); // 90 degrees about y
+    Quaternionf clamped, unclamped, at1;
+    MathICalls::Quaternion_INTERNAL_CALL_Slerp(&a, &b, 2.0f, &clamped);
+    MathICalls::Quaternion_INTERNAL_CALL_Slerp(&a, &b, 1.0f, &at1);
+    MathICalls::Quaternion_INTERNAL_CALL_SlerpUnclamped(&a, &b, 2.0f, &unclamped);
+    EXPECT_EQ(clamped, at1);
+    EXPECT_NEAR(unclamped.y, 1.0f, 1e-6f) << "twice the turn: 180 degrees about y";
+    MathICalls::Quaternion_INTERNAL_CALL_Lerp(&a, &b, -1.0f, &clamped);
+    EXPECT_EQ(clamped, a);
+    MathICalls::Quaternion_INTERNAL_CALL_LerpUnclamped(&a, &b, 0.5f, &unclamped);
+    EXPECT_NEAR(unclamped.y * unclamped.y + unclamped.w * unclamped.w, 1.0f, 1e-6f);
+
+    Vector3f axis;
+    EXPECT_EQ(MathICalls::Quaternion_INTERNAL_CALL_Internal_ToAxisAngleRad(&a, &axis), 0.0f);
+    EXPECT_EQ(axis, Vector3f(1.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(MathICalls::Quaternion_INTERNAL_CALL_Internal_ToAxisAngleRad(&b, &axis), 1.5707964f, 1e-6f);
+    EXPECT_NEAR(axis.y, 1.0f, 1e-6f);
+    const Quaternionf unnormalised(0.0f, 2.0f * s, 0.0f, 2.0f * s);
+    EXPECT_NEAR(MathICalls::Quaternion_INTERNAL_CALL_Internal_ToAxisAngleRad(&unnormalised, &axis), 1.5707964f, 1e-6f);
+
+    const Vector3f x(1, 0, 0), y(0, 1, 0);
+    Quaternionf turn;
+    MathICalls::Quaternion_INTERNAL_CALL_FromToRotation(&x, &y, &turn);
+    EXPECT_NEAR(turn.z, s, 1e-6f);
+    EXPECT_NEAR(turn.w, s, 1e-6f);
+}
+
+TEST(Vector3Bindings, SlerpClampsOrthoNormalizeAndRotateTowards)
+{
+    const Vector3f x(1, 0, 0), y(0, 2, 0);
+    Vector3f out, end;
+    MathICalls::Vector3_INTERNAL_CALL_Slerp(&x, &y, 3.0f, &out);
+    MathICalls::Vector3_INTERNAL_CALL_Slerp(&x, &y, 1.0f, &end);
+    EXPECT_EQ(out, end);
+    MathICalls::Vector3_INTERNAL_CALL_SlerpUnclamped(&x, &y, 0.5f, &out);
+    EXPECT_NEAR(Magnitude(out), 1.5f, 1e-5f) << "lengths go linearly";
+    Vector3f a(2, 0, 0), b(1, 1, 0);
+    MathICalls::Vector3_INTERNAL_CALL_Internal_OrthoNormalize2(&a, &b);
+    EXPECT_EQ(a, Vector3f(1, 0, 0));
+    EXPECT_NEAR(b.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(b.x, 0.0f, 1e-6f);
+    MathICalls::Vector3_INTERNAL_CALL_RotateTowards(&x, &y, 0.1f, 0.25f, &out);
+    EXPECT_NEAR(std::atan2(out.y, out.x), 0.1f, 1e-5f);
+    EXPECT_NEAR(Magnitude(out), 1.25f, 1e-5f);
+}
+
+namespace
+{
+class CurveScriptTest : public ScriptBehaviourTest
+{
+protected:
+    static std::string Curve(const char* what)
+    {
+        ScriptingArguments arguments;
+        arguments.AddString(what);
+        return TestString(CallTestMethod("BindingCalls", "Curve", arguments));
+    }
+};
+} // namespace
+
+TEST_F(CurveScriptTest, KeysGoInSortedAndComeOutAsKeyframes)
+{
+    EXPECT_EQ(Curve("SetKeysSorts"), "Keyframe 3 0:0 1:10 2:20 10");
+    EXPECT_EQ(Curve("SetKeysNull"), "Keyframe 0");
+    EXPECT_EQ(Curve("AddKeyKeepsTangents"), "0 5 6");
+    EXPECT_EQ(Curve("MoveKey"), "2 Keyframe 3 1:1 2:2 5:7");
+}
+
+// The index is tested before the curve, the key count after it.
+TEST_F(CurveScriptTest, IndexChecksComeBeforeTheMissingCurve)
+{
+    EXPECT_EQ(Curve("GetKeyPastTheEnd"), "System.IndexOutOfRangeException:GetKey");
+    EXPECT_EQ(Curve("GetKeyNegativeOnEmptied"), "System.IndexOutOfRangeException:GetKey");
+    EXPECT_EQ(Curve("GetKeyOnEmptied"), "System.NullReferenceException:GetRef");
+    EXPECT_EQ(Curve("MoveKeyNegativeOnEmptied"), "System.IndexOutOfRangeException:MoveKey");
+    EXPECT_EQ(Curve("RemoveKeyNegativeOnEmptied"), "System.IndexOutOfRangeException:RemoveKey");
+    EXPECT_EQ(Curve("SmoothTangentsNegativeOnEmptied"), "System.IndexOutOfRangeException:SmoothTangents");
+    EXPECT_EQ(Curve("SmoothTangentsPastTheEnd"), "System.IndexOutOfRangeException:SmoothTangents");
+    EXPECT_EQ(Curve("GetKeysOnEmptied"), "System.NullReferenceException:GetRef");
+}
+
+TEST_F(CurveScriptTest, MatrixPropertiesReachTheValueThroughItsAddress)
+{
+    ScriptingArguments tiny;
+    tiny.AddFloat(0.5e-5f);
+    EXPECT_EQ(TestString(CallTestMethod("BindingCalls", "MatrixIsIdentity", tiny)), "true 24");
+    ScriptingArguments off;
+    off.AddFloat(0.5f);
+    EXPECT_EQ(TestString(CallTestMethod("BindingCalls", "MatrixIsIdentity", off)), "false 24");
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/SerializationCommands.h"
 #include "Runtime/Mono/Serialization/TransferScriptingObject.h"
+#include "Runtime/ScriptBindings/BindingTables.h"
 #include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/ProxyTransfer.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
@@ -696,6 +697,8 @@ std::unique_ptr<ScriptClassCatalog> LoadManagedScriptClassCatalog(const char* da
         QueltStrArray searchPaths;
         searchPaths.push_back(managed);
         searchPaths.push_back(QueltStr(library.substr(0, library.rfind('/'))));
+        // Script constructors run here and reach the engine's internal calls.
+        InstallCoreScriptBindings();
         if (!LoadScriptingRuntime(searchPaths, ScriptingRuntimeConfigFolder(dataFolder).c_str(), library.c_str()))
         {
             *error = std::string("Could not load the managed runtime from ") + library.c_str();

@@ -1,10 +1,19 @@
 using System;
+using System.Collections;
+using System.Runtime.InteropServices;
 using QueltEngine;
+using ScriptingTests.Behaviours;
+using Object = QueltEngine.Object;
 
 namespace ScriptingTests
 {
     // Script calls made from managed code, as a game makes them; each returns
     // what happened as text, exceptions included.
+    // A plain script behaviour for the binding tests.
+    public class BindingTarget : MonoBehaviour
+    {
+    }
+
     public static class BindingCalls
     {
         static string Describe(Exception e) { return e.GetType().FullName + ":" + e.Message; }
@@ -49,6 +58,209 @@ namespace ScriptingTests
         {
             try { return t.IsChildOf(parent) ? "true" : "false"; }
             catch (Exception e) { return Describe(e); }
+        }
+
+        // One call on a game object, named; "ok" or the result when it returned.
+        public static string OnGameObject(GameObject g, string what)
+        {
+            try
+            {
+                switch (what)
+                {
+                    case "name": return g.name;
+                    case "set_name": g.name = "renamed"; return "ok";
+                    case "hideFlags": return ((int)g.hideFlags).ToString();
+                    case "set_hideFlags": g.hideFlags = HideFlags.DontSave; return "ok";
+                    case "tag": return g.tag;
+                    case "set_tag": g.tag = "Player"; return "ok";
+                    case "CompareTag": return g.CompareTag("Player") ? "true" : "false";
+                    case "CompareTagUndefined": return g.CompareTag("Nope") ? "true" : "false";
+                    case "CompareTagNull": return g.CompareTag(null) ? "true" : "false";
+                    case "CompareTagLong": return g.CompareTag(new string('x', 6000)) ? "true" : "false";
+                    case "SetActive": g.SetActive(false); return "ok";
+                    case "active": return g.active ? "true" : "false";
+                    case "set_active": g.active = false; return "ok";
+                    case "SetActiveRecursively": g.SetActiveRecursively(false); return "ok";
+                    case "isStatic": return g.isStatic ? "true" : "false";
+                    case "set_isStatic": g.isStatic = true; return "ok";
+                    case "layer": g.layer = 4; return "ok";
+                    case "transform": { Transform t = g.transform; return "ok"; }
+                    case "AddComponentType": { Component c = g.AddComponent(typeof(BindingTarget)); return c == null ? "null" : c.GetType().Name; }
+                    case "AddComponentNullType": { Component c = g.AddComponent((Type)null); return c == null ? "null" : "ok"; }
+                    case "AddComponentName": { Component c = g.AddComponent("BindingTarget"); return c == null ? "null" : "ok"; }
+                    case "Instantiate": { Object o = Object.Instantiate(g); return o == null ? "null" : o.name; }
+                    case "InstantiateAt":
+                    {
+                        GameObject o = (GameObject)Object.Instantiate(g, new Vector3(1, 2, 3), Quaternion.identity);
+                        Vector3 p = o.transform.position;
+                        return o.name + " " + p.x + "," + p.y + "," + p.z;
+                    }
+                    case "ToString": return g.ToString();
+                    case "scene": return g.scene.handle.ToString();
+                    case "DontDestroyOnLoad": Object.DontDestroyOnLoad(g); return "ok";
+                    case "Exists": return Object.DoesObjectWithInstanceIDExist(g.GetInstanceID()) ? "true" : "false";
+                }
+                return "unknown";
+            }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string OnComponent(Component c, string what)
+        {
+            try
+            {
+                switch (what)
+                {
+                    case "CompareTag": return c.CompareTag("Untagged") ? "true" : "false";
+                    case "transform": { Transform t = c.transform; return "ok"; }
+                    case "gameObject": { GameObject g = c.gameObject; return "ok"; }
+                    case "hideFlags": return ((int)c.hideFlags).ToString();
+                    case "GetComponent": return c.GetComponent<Transform>() == null ? "null" : "ok";
+                }
+                return "unknown";
+            }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        static IEnumerator Nothing() { yield break; }
+
+        public static string OnBehaviour(MonoBehaviour b, string what)
+        {
+            try
+            {
+                switch (what)
+                {
+                    case "useGUILayout": return b.useGUILayout ? "true" : "false";
+                    case "set_useGUILayout": b.useGUILayout = false; return "ok";
+                    case "StartCoroutineNullName": b.StartCoroutine((string)null); return "ok";
+                    case "StartCoroutineNullRoutine": b.StartCoroutine((IEnumerator)null); return "ok";
+                    case "StopCoroutineNullRoutine": b.StopCoroutine((IEnumerator)null); return "ok";
+                    case "StopCoroutineNullHandle": b.StopCoroutine((Coroutine)null); return "ok";
+                    case "StartCoroutine": b.StartCoroutine(Nothing()); return "ok";
+                    case "Invoke": b.Invoke("Nope", 1); return "ok";
+                }
+                return "unknown";
+            }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string Static(string what, string argument)
+        {
+            try
+            {
+                switch (what)
+                {
+                    case "CreatePrimitive": { GameObject g = GameObject.CreatePrimitive((PrimitiveType)int.Parse(argument)); return g == null ? "null" : g.name; }
+                    case "FindWithTag": { GameObject g = GameObject.FindGameObjectWithTag(argument); return g == null ? "null" : g.name; }
+                    case "FindAllWithTag":
+                    {
+                        GameObject[] all = GameObject.FindGameObjectsWithTag(argument);
+                        string names = all.GetType().GetElementType().Name;
+                        foreach (GameObject g in all) names += " " + g.name;
+                        return names;
+                    }
+                    case "Find": { GameObject g = GameObject.Find(argument); return g == null ? "null" : g.name; }
+                    case "DontDestroyOnLoadNull": Object.DontDestroyOnLoad(null); return "ok";
+                    case "Exists": return Object.DoesObjectWithInstanceIDExist(int.Parse(argument)) ? "true" : "false";
+                    case "FindObjectsOfType": return Object.FindObjectsOfType(typeof(GameObject)).Length.ToString();
+                    case "CreateInstanceMissing": return ScriptableObject.CreateInstance(argument) == null ? "null" : "made";
+                    case "CreateInstanceNullType": return ScriptableObject.CreateInstance((Type)null) == null ? "null" : "made";
+                    case "NewAsset":
+                    {
+                        Asset a = new Asset();
+                        a.SetDirty();
+                        return a.GetInstanceID() != 0 ? "engine object" : "no engine object";
+                    }
+                    case "CreateInstanceAsset": return ScriptableObject.CreateInstance<Asset>().GetType().Name;
+                    case "SetDirtyDestroyed": { Asset a = ScriptableObject.CreateInstance<Asset>(); Object.DestroyImmediate(a); a.SetDirty(); return "ok"; }
+                }
+                return "unknown";
+            }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        // A curve whose native side is gone, as after its clean-up.
+        static AnimationCurve EmptiedCurve()
+        {
+            AnimationCurve c = new AnimationCurve();
+            System.Reflection.BindingFlags flags = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            typeof(AnimationCurve).GetMethod("Cleanup", flags).Invoke(c, null);
+            typeof(AnimationCurve).GetField("m_Ptr", flags).SetValue(c, IntPtr.Zero);
+            GC.SuppressFinalize(c);
+            return c;
+        }
+
+        static string Times(Keyframe[] keys)
+        {
+            string text = keys.GetType().GetElementType().Name + " " + keys.Length;
+            foreach (Keyframe k in keys) text += " " + k.time + ":" + k.value;
+            return text;
+        }
+
+        public static string Curve(string what)
+        {
+            try
+            {
+                AnimationCurve c;
+                switch (what)
+                {
+                    case "SetKeysSorts":
+                        c = new AnimationCurve();
+                        c.keys = new Keyframe[] { new Keyframe(2, 20), new Keyframe(0, 0), new Keyframe(1, 10) };
+                        return Times(c.keys) + " " + c.Evaluate(1);
+                    case "SetKeysNull":
+                        c = new AnimationCurve(new Keyframe(0, 0));
+                        c.keys = null;
+                        return Times(c.keys);
+                    case "AddKeyKeepsTangents":
+                    {
+                        c = new AnimationCurve();
+                        Keyframe k = new Keyframe(1, 2);
+                        k.inTangent = 5; k.outTangent = 6;
+                        int index = c.AddKey(k);
+                        return index + " " + c[0].inTangent + " " + c[0].outTangent;
+                    }
+                    case "MoveKey":
+                        c = new AnimationCurve(new Keyframe(0, 0), new Keyframe(1, 1), new Keyframe(2, 2));
+                        return c.MoveKey(0, new Keyframe(5, 7)) + " " + Times(c.keys);
+                    case "GetKeyPastTheEnd": c = new AnimationCurve(new Keyframe(0, 0)); return c[1].time.ToString();
+                    case "GetKeyNegativeOnEmptied": return EmptiedCurve()[-1].time.ToString();
+                    case "GetKeyOnEmptied": return EmptiedCurve()[0].time.ToString();
+                    case "MoveKeyNegativeOnEmptied": return EmptiedCurve().MoveKey(-1, new Keyframe()).ToString();
+                    case "RemoveKeyNegativeOnEmptied": EmptiedCurve().RemoveKey(-1); return "ok";
+                    case "SmoothTangentsNegativeOnEmptied": EmptiedCurve().SmoothTangents(-1, 0); return "ok";
+                    case "SmoothTangentsPastTheEnd": new AnimationCurve().SmoothTangents(0, 0); return "ok";
+                    case "GetKeysOnEmptied": return Times(EmptiedCurve().keys);
+                }
+                return "unknown";
+            }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string MatrixIsIdentity(float offDiagonal)
+        {
+            Matrix4x4 m = Matrix4x4.identity;
+            m.m01 = offDiagonal;
+            return (m.isIdentity ? "true" : "false") + " " + Matrix4x4.Determinant(Matrix4x4.TRS(new Vector3(1, 2, 3), Quaternion.identity, new Vector3(2, 3, 4)));
+        }
+
+        // The transform's native getter reached as a platform call, beside
+        // the internal call below.
+        [DllImport("__Internal", EntryPoint = "QueltBenchmark_GetTransformPosition")]
+        static extern void GetTransformPositionNative(IntPtr transform, out Vector3 position);
+
+        public static float ReadPositionsXNative(Transform t, int count)
+        {
+            System.Reflection.BindingFlags flags = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            IntPtr native = (IntPtr)typeof(Object).GetField("m_CachedPtr", flags).GetValue(t);
+            float sum = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                Vector3 p;
+                GetTransformPositionNative(native, out p);
+                sum += p.x;
+            }
+            return sum;
         }
 
         public static float ReadPositionsX(Transform t, int count)

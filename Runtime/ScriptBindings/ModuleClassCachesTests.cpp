@@ -1,0 +1,63 @@
+#include "Runtime/ScriptBindings/ModuleClassCaches.h"
+
+#include "Runtime/Mono/ScriptBehavioursForTests.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+typedef ScriptBehaviourTest ModuleClassCachesTest;
+
+ScriptingClassPtr EngineClass(const char* name)
+{
+    return Scripting::LookupClass("QueltEngine.dll", "QueltEngine", name);
+}
+} // namespace
+
+TEST_F(ModuleClassCachesTest, ASecondReadGivesTheSameRecordWithoutLookingAgain)
+{
+    AnimationClassCache& first = GetAnimationClassCache();
+    LogCapture log;
+    AnimationClassCache& second = GetAnimationClassCache();
+    EXPECT_EQ(&first, &second);
+    EXPECT_EQ(log.Count(), 0u) << "a missing required class would be logged again by a new lookup";
+    EXPECT_EQ(&GetIMGUIClassCache(), &GetIMGUIClassCache());
+}
+
+// The assembly here holds Animator and GUIStyle and none of the module
+// classes: optional entries stay null silently, required ones are logged.
+TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
+{
+    GetLegacyParticlesClassCache();
+    GetNavigationClassCache();
+    GetAnimationClassCache();
+    GetUIClassCache();
+    GetIMGUIClassCache();
+    LogCapture log;
+    ASSERT_EQ(m_Mono->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+    ASSERT_NE(GetAnimationClassCachePtr(), nullptr) << "rebuilt once the assemblies are loaded";
+    ASSERT_NE(GetLegacyParticlesClassCachePtr(), nullptr);
+
+    const AnimationClassCache& animation = GetAnimationClassCache();
+    EXPECT_EQ(animation.animator, EngineClass("Animator")) << "the handle of the new assembly";
+    EXPECT_NE(animation.animator, nullptr);
+    EXPECT_EQ(animation.animationEvent, nullptr);
+    EXPECT_EQ(animation.animationState, nullptr);
+    EXPECT_TRUE(log.Contains("Unable to find type [QueltEngine.dll]QueltEngine.AnimationEvent"));
+    EXPECT_TRUE(log.Contains("Unable to find type [QueltEngine.dll]QueltEngine.SkeletonBone"));
+    EXPECT_FALSE(log.Contains("AnimationState"));
+    EXPECT_FALSE(log.Contains("AnimatorControllerPlayable"));
+    EXPECT_EQ(GetLegacyParticlesClassCache().particle, nullptr);
+    EXPECT_FALSE(log.Contains("Particle"));
+    EXPECT_FALSE(log.Contains("NavMeshTriangulation"));
+
+    const IMGUIClassCache& gui = GetIMGUIClassCache();
+    EXPECT_EQ(gui.guiStyle, EngineClass("GUIStyle"));
+    EXPECT_NE(gui.guiStyle, nullptr);
+    EXPECT_EQ(gui.guiSkin, nullptr);
+    EXPECT_FALSE(gui.beginGUI.IsValid());
+    EXPECT_TRUE(log.Contains("Unable to find method BeginGUI in [QueltEngine.dll]QueltEngine.GUIUtility"));
+    EXPECT_FALSE(GetUIClassCache().sendWillRenderCanvases.IsValid());
+    EXPECT_TRUE(log.Contains("Unable to find method SendWillRenderCanvases in [QueltEngine.dll]QueltEngine.Canvas"));
+}

@@ -1,0 +1,99 @@
+// A script reading transform.position a million times through the internal
+// call, beside the same native getter declared to the script as a platform
+// call (DllImport); "ratio" is internal-call time / platform-call time. Aim:
+// at most 1.0, as the internal call skips the platform call's marshalling
+// even though it also checks its self object.
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ScriptingRuntimeForTests.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Storage/FileSystem/FileSystem.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+// Found by the runtime in the executable itself ("__Internal").
+extern "C" __attribute__((visibility("default"), used)) void QueltBenchmark_GetTransformPosition(Transform* transform,
+                                                                                                 Vector3f* out)
+{
+    *out = transform->GetPosition();
+}
+
+namespace
+{
+const int kReads = 1000000;
+
+struct PositionWorld
+{
+    bool ready = false;
+    ScriptingObjectPtr wrapper = nullptr;
+    uint32_t handle = 0;
+
+    PositionWorld()
+    {
+        if (!EnsureTestScriptingRuntime())
+            return;
+        EnsureObjectModelForTests();
+        if (!IsFileSystemCreated())
+            CreateFileSystem();
+        namespace fs = std::filesystem;
+        const fs::path folder =
+            fs::temp_directory_path() / ("quelt-position-benchmark-" + std::to_string(::getpid()));
+        fs::create_directories(folder / "Managed");
+        for (const char* name : {"QueltEngine.dll", "ScriptingTests.dll"})
+            fs::copy_file(fs::path(QUELT_TEST_MANAGED_DIR) / name, folder / "Managed" / name,
+                          fs::copy_options::overwrite_existing);
+        GetFileSystem()->SetCurrentDirectory(folder.string().c_str());
+        MonoManager* manager = static_cast<MonoManager*>(
+            Object::Produce(ClassIDType(ClassID(MonoManager)), 0, kMemBaseObject, kCreateObjectDefault));
+        manager->SetAssemblyNames({"QueltEngine.dll", "", "ScriptingTests.dll"});
+        const bool loaded = manager->ReloadAssembly() == MonoManager::kAssembliesLoaded;
+        fs::remove_all(folder);
+        if (!loaded)
+            return;
+        Quelt::GameObject& go = CreateGameObject("Measured");
+        Transform& transform = go.GetComponent<Transform>();
+        transform.SetPosition(Vector3f(0.5f, 2.0f, 3.0f));
+        wrapper = Scripting::ScriptingWrapperFor(&transform);
+        ready = wrapper != nullptr;
+    }
+};
+
+float Read(ScriptingObjectPtr wrapper, const char* method)
+{
+    ScriptingArguments arguments;
+    arguments.AddObject(wrapper);
+    arguments.AddInt(kReads);
+    MonoObject* boxed = CallTestMethod("BindingCalls", method, arguments);
+    return boxed ? *static_cast<float*>(gMono.mono_object_unbox(boxed)) : 0.0f;
+}
+
+void BM_PositionInternalCallVersusDllImport(benchmark::State& state)
+{
+    static PositionWorld world;
+    if (!world.ready)
+    {
+        state.SkipWithError("the scripting manager did not load");
+        return;
+    }
+    // Both ways must read the same values.
+    if (Read(world.wrapper, "ReadPositionsX") != Read(world.wrapper, "ReadPositionsXNative"))
+    {
+        state.SkipWithError("the two ways read different positions");
+        return;
+    }
+    bench::ReportRatio(state,
+                       bench::TimeBeside(
+                           state, [&] { benchmark::DoNotOptimize(Read(world.wrapper, "ReadPositionsX")); },
+                           [&] { benchmark::DoNotOptimize(Read(world.wrapper, "ReadPositionsXNative")); }),
+                       "DllImport of the same getter", 1.0);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kReads);
+}
+} // namespace
+
+BENCHMARK(BM_PositionInternalCallVersusDllImport)->Iterations(5)->Unit(benchmark::kMillisecond);
