@@ -165,3 +165,10 @@ TEST(BindingTables, EveryRegisteredNameIsBoundAfterStartUpAndTheUnregisteredOnes
     }
     EXPECT_GT(checked, 200);
 }
+
+// Mono keeps runtime-lifetime allocations it never frees; the leak check at
+// exit would report them in every test of this binary that starts it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}

@@ -73,6 +73,13 @@ CommandLine ReadCommandLine(int argc, char** argv)
 }
 } // namespace
 
+// In the sanitized trees the leak check lists the suppressions it used at
+// exit; a good build prints nothing, so it keeps that list to itself.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
 int main(int argc, char** argv)
 {
     CommandLine line = ReadCommandLine(argc, argv);
