@@ -13,7 +13,7 @@ namespace Scripting
 {
 // Room kept free below a call into managed code: a quarter of the thread's
 // stack, at most this much.
-constexpr size_t kStackSafetyMargin = 256 * 1024;
+constexpr size_t kStackSafetyMargin = 64 * 1024;
 
 // Null when the calling thread may call `method`; otherwise a new, unraised
 // "System.StackOverflowException" saying that the call was not made.
