@@ -193,6 +193,30 @@ MonoScriptCache::~MonoScriptCache()
             gReleaseSerializationCache(serialization);
 }
 
+ScriptingNoArgumentThunk MonoScriptCache::MakeCallThunk(int slot)
+{
+    if (slot < 0 || slot >= kBuiltinScriptMethodCount || size_t(slot) >= m_Methods.size())
+        return nullptr;
+    m_CallThunkMade[slot] = true;
+    m_CallThunks[slot] = Scripting::MakeNoArgumentThunk(m_Methods[slot]);
+    return m_CallThunks[slot];
+}
+
+uint32_t MonoScriptCache::GetSupportedMessages(uint32_t (*calculate)(const MonoScriptCache& cache))
+{
+    // Message IDs are positions in the table: the same table gives the same
+    // mask, so the names are looked up once per class, not per behaviour.
+    const void* table = Quelt::HasMessageHandlerTable() ? &Quelt::GetMessageHandler() : nullptr;
+    const uint32_t size = table ? uint32_t(Quelt::GetMessageHandler().GetMessageCount()) : 0;
+    if (table == nullptr || table != m_SupportedMessagesTable || size != m_SupportedMessagesTableSize)
+    {
+        m_SupportedMessages = calculate(*this);
+        m_SupportedMessagesTable = table;
+        m_SupportedMessagesTableSize = size;
+    }
+    return m_SupportedMessages;
+}
+
 void MonoScriptCache::Retain()
 {
     m_RefCount.fetch_add(1);
