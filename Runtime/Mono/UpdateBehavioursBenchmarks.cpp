@@ -136,7 +136,7 @@ void BM_UpdateManagerVersusRuntimeInvoke(benchmark::State& state)
         TickBeside(state, "mono_runtime_invoke", 1.2, true, [world] { InvokeEach(*world); });
 }
 
-void BM_UpdateManagerThroughRuntimeInvokeVersusRuntimeInvoke(benchmark::State& state)
+void BM_UpdateManagerInvokePathVersusRuntimeInvoke(benchmark::State& state)
 {
     if (UpdateWorld* world = ReadyWorld(state))
         TickBeside(state, "mono_runtime_invoke", 1.2, false, [world] { InvokeEach(*world); });
@@ -172,6 +172,6 @@ void BM_UpdateManagerVersusCSharpLoop(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_UpdateManagerVersusRuntimeInvoke)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpdateManagerThroughRuntimeInvokeVersusRuntimeInvoke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateManagerInvokePathVersusRuntimeInvoke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateManagerVersusUnmanagedThunks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateManagerVersusCSharpLoop)->Unit(benchmark::kMillisecond);
