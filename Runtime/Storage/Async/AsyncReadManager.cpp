@@ -6,6 +6,8 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Storage/Async/AutoResetEvent.h"
 
+#include <chrono>
+
 namespace
 {
 AsyncReadManager* gAsyncReadManager = nullptr;
@@ -88,12 +90,22 @@ void AsyncReadManager::Run()
 {
     dynamic_array<AsyncReadCommand*> batch(kMemDynamicArray);
     batch.reserve(16);
+    double spin = kThreadSpinSeconds;
     while (!m_Thread.IsQuitSignaled())
     {
         // Alertable in the original; the semaphore's own wait sleeps 1 ms
         // and waits again after an interruption. A reader that waits for
-        // each block queues the next one soon after: spin for it first.
-        if (!spinwait::SpinUntil([this] { return m_WakeUp.TryWaitForSignal(); }, kThreadSpinSeconds))
+        // each block queues the next one soon after: spin for it first, as
+        // long as spins have been meeting requests.
+        const auto spinStart = std::chrono::steady_clock::now();
+        const bool met = spinwait::SpinUntil([this] { return m_WakeUp.TryWaitForSignal(); }, spin);
+        const bool quick =
+            met && std::chrono::steady_clock::now() - spinStart <= std::chrono::duration<double>(kThreadSpinQuickSeconds);
+        if (quick)
+            spin = spin * 2 < kThreadSpinSeconds ? spin * 2 : kThreadSpinSeconds;
+        else
+            spin = spin / 2 > kThreadSpinFloorSeconds ? spin / 2 : kThreadSpinFloorSeconds;
+        if (!met)
             m_WakeUp.WaitForSignal();
         {
             MutexAutoLock lock(m_Lock);

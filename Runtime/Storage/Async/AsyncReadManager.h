@@ -56,6 +56,15 @@ public:
     // caller's work between two block requests.
     static constexpr double kWaiterSpinSeconds = 200e-6;
     static constexpr double kThreadSpinSeconds = 500e-6;
+    // The thread's spin adapts: a spin that meets a request within
+    // kThreadSpinQuickSeconds (about what a sleep and a wake-up cost) doubles
+    // the next one, up to kThreadSpinSeconds; any other halves it, down to
+    // kThreadSpinFloorSeconds. A reader that waits for each request keeps
+    // the thread spinning; one whose requests come further apart (a scene
+    // load that parses a block while the next is read ahead) lets it sleep
+    // between them, so that it does not hold a core for the whole load.
+    static constexpr double kThreadSpinQuickSeconds = 20e-6;
+    static constexpr double kThreadSpinFloorSeconds = 8e-6;
 
     AsyncReadManager();
     // Stops the thread and closes every cached file.
