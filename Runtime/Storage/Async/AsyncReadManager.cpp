@@ -99,12 +99,8 @@ void AsyncReadManager::Run()
         // long as spins have been meeting requests.
         const auto spinStart = std::chrono::steady_clock::now();
         const bool met = spinwait::SpinUntil([this] { return m_WakeUp.TryWaitForSignal(); }, spin);
-        const bool quick =
+        bool quick =
             met && std::chrono::steady_clock::now() - spinStart <= std::chrono::duration<double>(kThreadSpinQuickSeconds);
-        if (quick)
-            spin = spin * 2 < kThreadSpinSeconds ? spin * 2 : kThreadSpinSeconds;
-        else
-            spin = spin / 2 > kThreadSpinFloorSeconds ? spin / 2 : kThreadSpinFloorSeconds;
         if (!met)
             m_WakeUp.WaitForSignal();
         {
@@ -112,6 +108,14 @@ void AsyncReadManager::Run()
             batch.assign(m_Queue.begin(), m_Queue.end());
             m_Queue.clear();
         }
+        // Each request signals once, but one batch serves all that were
+        // queued: the signals left over meet the next spins at once with
+        // nothing to do, and must not count as requests met.
+        quick = quick && !batch.empty();
+        if (quick)
+            spin = spin * 2 < kThreadSpinSeconds ? spin * 2 : kThreadSpinSeconds;
+        else
+            spin = spin / 2 > kThreadSpinFloorSeconds ? spin / 2 : kThreadSpinFloorSeconds;
         for (AsyncReadCommand* request : batch)
             Serve(*request);
         batch.clear();

@@ -277,21 +277,31 @@ TEST_F(AsyncReadManagerTest, SpinsBetweenRequestsFarApartUseLittleOfTheThreadsTi
     const Thread::ThreadID thread = GetAsyncReadManager()->GetThread().GetThread().GetThreadID();
     ASSERT_NE(thread, 0u);
     std::string bytes;
-    const auto idleGap = [] { Thread::Sleep(0.002); };
-    // Enough requests for the spin to settle, then the measured ones.
-    for (int i = 0; i < 20; ++i)
+    std::string ahead(4096, '\0');
+    AutoResetEvent aheadEvent;
+    AsyncReadCommand readAhead;
+    readAhead.path = path.c_str();
+    readAhead.buffer = &ahead[0];
+    readAhead.size = ahead.size();
+    readAhead.event = &aheadEvent;
+    // As a block reader does: the block it needs and the next one ahead,
+    // two requests served in one batch, then a pause while it parses.
+    const auto step = [&]
     {
-        ASSERT_EQ(kAsyncReadDone, ReadNow(path, 0, 4096, bytes));
-        idleGap();
-    }
+        GetAsyncReadManager()->QueueRequest(readAhead);
+        const int status = ReadNow(path, 0, 4096, bytes);
+        WaitForAsyncRead(readAhead);
+        Thread::Sleep(0.002);
+        return status;
+    };
+    // Enough steps for the spin to settle, then the measured ones.
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(kAsyncReadDone, step());
     const double cpuBefore = Thread::GetThreadRunningTime(thread);
     const auto start = std::chrono::steady_clock::now();
     const int kRequests = 100;
     for (int i = 0; i < kRequests; ++i)
-    {
-        ASSERT_EQ(kAsyncReadDone, ReadNow(path, 0, 4096, bytes));
-        idleGap();
-    }
+        ASSERT_EQ(kAsyncReadDone, step());
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = Thread::GetThreadRunningTime(thread) - cpuBefore;
     // A full spin per gap would be at least kRequests x 0.5 ms of CPU time
