@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
@@ -361,10 +362,20 @@ MonoBehaviourEnabledBinding* GetMonoBehaviourEnabledBinding()
 
 // --- Class start-up ----------------------------------------------------------------
 
+namespace
+{
+// Script behaviours handle a message only when their class has its method.
+bool ScriptBehavioursMayReceive(int classID, int messageID)
+{
+    return classID != ClassID(MonoBehaviour) || ScriptCachesMayHandleMessage(messageID);
+}
+} // namespace
+
 void MonoBehaviour::InitializeClass()
 {
     Quelt::GameObject::RegisterAllMessagesHandler(ClassID(MonoBehaviour), &MonoBehaviour::HandleMessage,
                                                   &MonoBehaviour::WillHandleMessage);
+    Quelt::SetBroadcastReceiverTest(&ScriptBehavioursMayReceive);
     RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
     RegisterAllowNameConversion("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     RegisterMonoBehaviourEnabledBinding();
@@ -372,5 +383,6 @@ void MonoBehaviour::InitializeClass()
 
 void MonoBehaviour::CleanupClass()
 {
+    Quelt::SetBroadcastReceiverTest(nullptr);
     UnregisterMonoBehaviourEnabledBinding();
 }

@@ -604,6 +604,44 @@ TEST_F(MonoBehaviourTest, MessagesReachDisabledBehavioursUnlessTheyAreRenderMess
     EXPECT_EQ(b->CalculateSupportedMessages(), 1u | 128u);
 }
 
+// Application-wide broadcasts skip the walk over the game objects when no
+// script class has the message; a class that has it is still reached, and
+// the count goes when its cache goes.
+TEST_F(MonoBehaviourTest, BroadcastsReachScriptsWithTheMessageAndNoneWalkWithout)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    ASSERT_GE(kPlayerPause.messageID, 0);
+    ASSERT_GE(kPlayerQuit.messageID, 0);
+    Quelt::GameObject& plain = Root("Plain");
+    ASSERT_NE(Add(plain, "LifeCycle"), nullptr);
+    Journal();
+    EXPECT_FALSE(ScriptCachesMayHandleMessage(kPlayerQuit.messageID)) << "no test script has OnApplicationQuit";
+    // Earlier tests in this process may have left a receiver's cache.
+    const bool pauseBefore = ScriptCachesMayHandleMessage(kPlayerPause.messageID);
+    // A cache of a class with the method counts while it lives.
+    MonoScriptCache* alone = CreateMonoScriptCache(Class("MessageReceiver"), nullptr);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_TRUE(ScriptCachesMayHandleMessage(kPlayerPause.messageID));
+    alone->Release();
+    EXPECT_EQ(ScriptCachesMayHandleMessage(kPlayerPause.messageID), pauseBefore);
+
+    Quelt::GameObject& go = Root("Receiver");
+    MonoBehaviour* receiver = Add(go, "MessageReceiver");
+    ASSERT_NE(receiver, nullptr);
+    Journal();
+    EXPECT_TRUE(ScriptCachesMayHandleMessage(kPlayerPause.messageID));
+    MessageData data;
+    data.SetInt(1, kMessageParameterBool);
+    Quelt::BroadcastMessageToActiveGameObjects(kPlayerPause, data);
+    EXPECT_EQ(Journal(), "OnApplicationPause:True");
+    MessageData none;
+    Quelt::BroadcastMessageToActiveGameObjects(kPlayerQuit, none);
+    EXPECT_EQ(Journal(), "");
+    Finish(go);
+    Finish(plain);
+}
+
 TEST_F(MonoBehaviourTest, AControllerHitOfAnUnrelatedClassIsNotDelivered)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();

@@ -95,6 +95,8 @@ private:
     // The message table and its size the mask was worked out against.
     const void* m_SupportedMessagesTable = nullptr;
     uint32_t m_SupportedMessagesTableSize = 0;
+    // The message methods of this cache are in the per-message counts.
+    bool m_MessagesCounted = false;
 
 public:
 
@@ -125,6 +127,10 @@ public:
     void BuildMethodTable(ScriptingClassPtr klass, Object* requester);
     void RegisterRPCMethods(ScriptingClassPtr klass);
 };
+
+// Whether some script class whose cache exists has a method for the message
+// (message IDs beyond the counted ones always may). Any thread.
+bool ScriptCachesMayHandleMessage(int messageID);
 
 // The key text of a class ("ClassNotFound" for null) and its hash.
 QueltStr MakeScriptCacheKey(ScriptingClassPtr klass);

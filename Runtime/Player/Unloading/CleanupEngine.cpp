@@ -29,11 +29,29 @@ namespace
 // The hide-flag value that also marks survivors of a level load (flags bit 16).
 const int kSurvivesLevelLoadHideFlag = 4;
 
-void CollectAllInstanceIDs(dynamic_array<int>& ids)
+// The IDs of all live objects, ascending. Each pass works on a fresh
+// collection; while no object has entered the map since the last one, that
+// one still lists every live object in the same order (those gone since
+// resolve to null), so the walk over the whole map is not repeated.
+struct AllInstanceIDs
 {
-    ids.clear();
-    Object::FindInstanceIDsOfType(ClassID(Object), ids, true);
-}
+    dynamic_array<int> ids = dynamic_array<int>(kMemTempAlloc);
+    uint64_t collectedAt = 0;
+    bool collected = false;
+
+    const dynamic_array<int>& Collect()
+    {
+        const uint64_t now = Object::GetInstanceIDMapInsertionCount();
+        if (!collected || now != collectedAt)
+        {
+            ids.clear();
+            Object::FindInstanceIDsOfType(ClassID(Object), ids, true);
+            collectedAt = now;
+            collected = true;
+        }
+        return ids;
+    }
+};
 
 bool IsGameObject(const Object& object)
 {
@@ -52,17 +70,15 @@ void DestroyAllObjects()
     if (RenderBufferManager* pool = GetRenderBufferManager())
         pool->Cleanup();
 
-    dynamic_array<int> ids(kMemTempAlloc);
-    CollectAllInstanceIDs(ids);
-    for (int id : ids)
+    AllInstanceIDs all;
+    for (int id : all.Collect())
     {
         Object* object = Object::IDToPointer(id);
         if (object != nullptr && IsGameObject(*object) && !object->IsPersistent() &&
             !object->TestHideFlagAny(kSurvivesLevelLoadHideFlag))
             DestroyObjectHighLevel(object, false);
     }
-    CollectAllInstanceIDs(ids);
-    for (int id : ids)
+    for (int id : all.Collect())
     {
         Object* object = Object::IDToPointer(id);
         if (object != nullptr && IsGameObject(*object) && !object->IsPersistent())
@@ -78,15 +94,13 @@ void DestroyAllObjects()
     LockObjectMap();
     // The text caches, pooled render textures and the active render texture
     // belong to modules and a graphics stack this player does not have yet.
-    CollectAllInstanceIDs(ids);
-    for (int id : ids)
+    for (int id : all.Collect())
     {
         Object* object = Object::IDToPointer(id);
         if (object != nullptr && !IsGameManager(*object) && !object->TestHideFlagAny(kSurvivesLevelLoadHideFlag))
             DeleteObjectNoLock(object);
     }
-    CollectAllInstanceIDs(ids);
-    for (int id : ids)
+    for (int id : all.Collect())
     {
         Object* object = Object::IDToPointer(id);
         if (object != nullptr && !IsGameManager(*object))
@@ -102,9 +116,9 @@ void DestroyAllObjects()
         DeleteObjectNoLock(manager);
         SetManagerInContext(slot, nullptr);
     }
-    CollectAllInstanceIDs(ids);
-    for (int id : ids)
-        DeleteObjectNoLock(Object::IDToPointer(id));
+    for (int id : all.Collect())
+        if (Object* object = Object::IDToPointer(id))
+            DeleteObjectNoLock(object);
     // Materials' properties and the screenshot writer come with the graphics
     // stack.
     UnlockObjectMap();
