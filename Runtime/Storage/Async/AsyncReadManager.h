@@ -56,13 +56,13 @@ public:
     // caller's work between two block requests.
     static constexpr double kWaiterSpinSeconds = 200e-6;
     static constexpr double kThreadSpinSeconds = 500e-6;
-    // The thread's spin adapts: a spin that meets a request within
-    // kThreadSpinQuickSeconds (about what a sleep and a wake-up cost) doubles
-    // the next one, up to kThreadSpinSeconds; any other halves it, down to
-    // kThreadSpinFloorSeconds. A reader that waits for each request keeps
-    // the thread spinning; one whose requests come further apart (a scene
-    // load that parses a block while the next is read ahead) lets it sleep
-    // between them, so that it does not hold a core for the whole load.
+    // The thread's wait awake adapts: one that meets a request doubles the
+    // next, up to kThreadSpinSeconds; any other halves it, down to
+    // kThreadSpinFloorSeconds. Its first kThreadSpinQuickSeconds spin; the
+    // rest yields the core to any thread that wants it. Requests that come
+    // further apart than the wait let the thread sleep between them, and
+    // while they come close together on a busy machine the thread keeps no
+    // core from the threads doing the work.
     static constexpr double kThreadSpinQuickSeconds = 20e-6;
     static constexpr double kThreadSpinFloorSeconds = 8e-6;
 
