@@ -7,10 +7,14 @@
 # the peer is the benchmark's label, the aim its "aim" counter beside
 # "ratio", and a counter "<c>_aim_min" states a floor for counter <c>.
 # Extra arguments go to every executable (for example a --benchmark_filter).
+# Then it plays a described game of 1,000 and of 100,000 script behaviours
+# (QUELT_BENCH_PLAYER_SIZES) three times each and adds their rows. The load
+# average at the start and the end is printed above the table.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QUELT_BENCH_BUILD_DIR:-$ROOT/build-bench}"
 MIN_TIME="${QUELT_BENCH_MIN_TIME:-3}"
+LOAD_START="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 "$ROOT/Tools/install-dependencies.sh"
 export CCACHE_BASEDIR="$ROOT"
@@ -41,6 +45,57 @@ for exe in "${executables[@]}"; do
   fi
 done
 
+# The whole player: a described game of N script behaviours (each a little
+# arithmetic in Update) and a clock script, built by the game builder and
+# played in batch mode three times per size. Rows: ms per frame, start-up
+# (launch to the first Update) and the frame over the same work done as one
+# plain C# loop in the same player (the floor). QUELT_BENCH_PLAYER_SIZES
+# lists the sizes (empty: none).
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
+  echo "Playing a game of $count behaviours ..." >&2
+  game="$OUT/player-$count"
+  mkdir -p "$game/bin"
+  cp "$ROOT"/Tools/GameBuilder/TestGames/PlayerBench/*.cs "$game/"
+  jq -n --argjson n "$count" '{scenes: [{name: "Bench", objects: (
+      [{name: "Clock", components: [{class: "PlayerBench.Clock"}]}] +
+      [range(0; $n) | {name: ("Spinner" + tostring), components: [{class: "PlayerBench.Spinner"}]}])}],
+    scripts: ["Clock.cs", "Spinner.cs"]}' >"$game/Game.json"
+  if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$game/Game.json" "$game/bin/QueltPlayer_Data" \
+        >"$game/build.log" 2>&1; then
+    echo "the game of $count behaviours did not build; its log:" >&2
+    cat "$game/build.log" >&2
+    exit 1
+  fi
+  # A copy: the player finds its data folder beside its own file.
+  cp "$BUILD/Player/QueltPlayer" "$game/bin/"
+  : >"$game/runs.tsv"
+  for run in 1 2 3; do
+    QUELT_BENCH_LAUNCH_UNIX_MS="$(date +%s%3N)" "$game/bin/QueltPlayer" -batchmode -logfile "$game/run$run.log" \
+      >/dev/null 2>&1 || { echo "the game of $count behaviours failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
+    awk '$1 == "PlayerBench" { v[$2] = $3 } END {
+           if (v["frame_ms"] == "" || v["loop_ms"] == "" || v["startup_ms"] == "") exit 1
+           printf "%s\t%s\t%s\t%s\n", v["frame_ms"], v["startup_ms"], v["loop_ms"],
+                  (v["loop_ms"] > 0 ? v["frame_ms"] / v["loop_ms"] : 0) }' "$game/run$run.log" >>"$game/runs.tsv" ||
+      { echo "the game of $count behaviours logged no timings; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
+  done
+  name="Player: $count behaviours, batch mode"
+  aim="-"; result="-"
+  ratio="$(cut -f4 "$game/runs.tsv" | median)"
+  # The aim holds where the behaviours' calls dominate the frame.
+  if [ "$count" -ge 100000 ]; then
+    aim=10
+    result="$(awk -v r="$ratio" 'BEGIN { print (r <= 10 ? "met" : "MISSED") }')"
+  fi
+  {
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "one C# loop over the behaviours" ratio "$ratio" "$aim" "$result"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" frame_ms "$(cut -f1 "$game/runs.tsv" | median)"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" startup_ms "$(cut -f2 "$game/runs.tsv" | median)"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" loop_ms "$(cut -f3 "$game/runs.tsv" | median)"
+  } >>"$OUT/player-rows.tsv"
+  rm -rf "$game/bin"
+done
+
 # One row per benchmark (the median aggregate of its repetitions), and one
 # more per rate aim.
 jq -r '
@@ -59,6 +114,10 @@ jq -r '
       | [$name, $peer, $c, (($b[$c] // 0) | tostring), (">= " + (.value | tostring)),
          (if ($b[$c] // 0) >= .value then "met" else "MISSED" end)] )
   | @tsv' "$OUT"/*.json >"$OUT/rows.tsv"
+[ -f "$OUT/player-rows.tsv" ] && cat "$OUT/player-rows.tsv" >>"$OUT/rows.tsv"
+
+# The machine may be shared: the load beside the figures.
+echo "load average: $LOAD_START at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end ($(nproc) processors)"
 
 awk -F '\t' '
   function num(v) { return (v ~ /^-?[0-9]/) ? sprintf("%.3g", v) : v }

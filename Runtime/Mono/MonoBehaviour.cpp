@@ -408,10 +408,11 @@ void MonoBehaviour::CallSlotMethod(int slot)
     Quelt::GameObject* go = GetGameObjectPtr();
     if (!method.IsValid() || go == nullptr || !go->IsActive())
         return;
-    ScriptingMethodCall call(method);
-    call.SetTarget(GetInstance());
-    call.SetInstanceID(GetInstanceID());
-    call.Call();
+    // Parameterless and unchecked: no call object or argument list is
+    // needed, and the class's native entry, when it has one, skips the
+    // runtime's invoke path. Exceptions are logged as Call logs them.
+    Scripting::InvokeWithoutArguments(method, m_ScriptCache ? m_ScriptCache->GetCallThunk(slot) : nullptr,
+                                      GetInstance(), GetInstanceID());
 }
 
 void MonoBehaviour::CallStart()
@@ -623,9 +624,14 @@ void MonoBehaviour::Update()
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr || IsStateMachineBehaviourAsset())
         return;
-    CallStart();
-    if (StillBound(instance, this))
-        CallSlotMethod(kUpdate);
+    // Started behaviours, every frame but the first, skip the call.
+    if (!m_DidStart)
+    {
+        CallStart();
+        if (!StillBound(instance, this))
+            return;
+    }
+    CallSlotMethod(kUpdate);
 }
 
 void MonoBehaviour::LateUpdate()
@@ -633,9 +639,14 @@ void MonoBehaviour::LateUpdate()
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr || IsStateMachineBehaviourAsset())
         return;
-    CallStart();
-    if (StillBound(instance, this))
-        CallSlotMethod(kLateUpdate);
+    // Started behaviours, every frame but the first, skip the call.
+    if (!m_DidStart)
+    {
+        CallStart();
+        if (!StillBound(instance, this))
+            return;
+    }
+    CallSlotMethod(kLateUpdate);
 }
 
 void MonoBehaviour::FixedUpdate()
@@ -643,9 +654,14 @@ void MonoBehaviour::FixedUpdate()
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr || IsStateMachineBehaviourAsset())
         return;
-    CallStart();
-    if (StillBound(instance, this))
-        CallSlotMethod(kFixedUpdate);
+    // Started behaviours, every frame but the first, skip the call.
+    if (!m_DidStart)
+    {
+        CallStart();
+        if (!StillBound(instance, this))
+            return;
+    }
+    CallSlotMethod(kFixedUpdate);
 }
 
 void MonoBehaviourRenderObjectNode::CallOnRenderObject()

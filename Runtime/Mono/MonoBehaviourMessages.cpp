@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
@@ -34,12 +35,34 @@ struct GUIStateRecord
     dynamic_array<uint8_t> data = dynamic_array<uint8_t>(kMemDynamicArray);
 };
 
-bool HasMessageMethod(const MonoBehaviour& behaviour, const char* name)
+bool HasMessageMethod(const MonoScriptCache& cache, const char* name)
 {
     if (!Quelt::HasMessageHandlerTable())
         return false;
     const int id = Quelt::GetMessageHandler().MessageNameToID(name);
-    return id >= 0 && behaviour.GetMethod(kBuiltinScriptMethodCount + id).IsValid();
+    const size_t slot = size_t(kBuiltinScriptMethodCount) + size_t(id);
+    return id >= 0 && slot < cache.m_Methods.size() && cache.GetMethod(int(slot)).IsValid();
+}
+
+uint32_t CalculateClassSupportedMessages(const MonoScriptCache& cache)
+{
+    uint32_t mask = 0;
+    if (HasMessageMethod(cache, "OnCollisionStay"))
+        mask |= 1;
+    if (HasMessageMethod(cache, "OnCollisionEnter") || HasMessageMethod(cache, "OnCollisionExit"))
+        mask |= 2;
+    if (HasMessageMethod(cache, "OnWillRenderObject"))
+        mask |= 16;
+    if (HasMessageMethod(cache, "OnAnimatorMove"))
+        mask |= 64;
+    if (HasMessageMethod(cache, "OnAnimatorIK"))
+        mask |= 128;
+    if (HasMessageMethod(cache, "OnCollisionEnter2D") || HasMessageMethod(cache, "OnCollisionExit2D") ||
+        HasMessageMethod(cache, "OnCollisionStay2D"))
+        mask |= 256;
+    if (HasMessageMethod(cache, "OnTriggerStay"))
+        mask |= 512;
+    return mask;
 }
 
 bool IsEnumeratorType(MonoType* type)
@@ -56,25 +79,11 @@ bool IsEnumeratorType(MonoType* type)
 
 uint32_t MonoBehaviour::CalculateSupportedMessages()
 {
-    if (GetInstance() == nullptr)
+    // The mask comes from the method table alone, which the class's cache
+    // holds: one look-up of the names per class.
+    if (GetInstance() == nullptr || m_MethodTable == nullptr || m_ScriptCache == nullptr)
         return 0;
-    uint32_t mask = 0;
-    if (HasMessageMethod(*this, "OnCollisionStay"))
-        mask |= 1;
-    if (HasMessageMethod(*this, "OnCollisionEnter") || HasMessageMethod(*this, "OnCollisionExit"))
-        mask |= 2;
-    if (HasMessageMethod(*this, "OnWillRenderObject"))
-        mask |= 16;
-    if (HasMessageMethod(*this, "OnAnimatorMove"))
-        mask |= 64;
-    if (HasMessageMethod(*this, "OnAnimatorIK"))
-        mask |= 128;
-    if (HasMessageMethod(*this, "OnCollisionEnter2D") || HasMessageMethod(*this, "OnCollisionExit2D") ||
-        HasMessageMethod(*this, "OnCollisionStay2D"))
-        mask |= 256;
-    if (HasMessageMethod(*this, "OnTriggerStay"))
-        mask |= 512;
-    return mask;
+    return m_ScriptCache->GetSupportedMessages(&CalculateClassSupportedMessages);
 }
 
 bool MonoBehaviour::WillHandleMessage(Object* receiver, int messageIndex, MessageData&)
@@ -353,10 +362,20 @@ MonoBehaviourEnabledBinding* GetMonoBehaviourEnabledBinding()
 
 // --- Class start-up ----------------------------------------------------------------
 
+namespace
+{
+// Script behaviours handle a message only when their class has its method.
+bool ScriptBehavioursMayReceive(int classID, int messageID)
+{
+    return classID != ClassID(MonoBehaviour) || ScriptCachesMayHandleMessage(messageID);
+}
+} // namespace
+
 void MonoBehaviour::InitializeClass()
 {
     Quelt::GameObject::RegisterAllMessagesHandler(ClassID(MonoBehaviour), &MonoBehaviour::HandleMessage,
                                                   &MonoBehaviour::WillHandleMessage);
+    Quelt::SetBroadcastReceiverTest(&ScriptBehavioursMayReceive);
     RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
     RegisterAllowNameConversion("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     RegisterMonoBehaviourEnabledBinding();
@@ -364,5 +383,6 @@ void MonoBehaviour::InitializeClass()
 
 void MonoBehaviour::CleanupClass()
 {
+    Quelt::SetBroadcastReceiverTest(nullptr);
     UnregisterMonoBehaviourEnabledBinding();
 }

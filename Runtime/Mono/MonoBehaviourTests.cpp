@@ -374,6 +374,63 @@ TEST_F(MonoBehaviourTest, LifeCycleTable)
     }
 }
 
+// The per-frame calls go through the class's native entries where the
+// runtime has them; a frame of plain, throwing, self-destroying and
+// value-returning behaviours gives the same calls, in the same order, and
+// the same log through either path.
+TEST_F(MonoBehaviourTest, PerFrameCallsGiveTheSameCallsAndLogsThroughEitherPath)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    struct Run
+    {
+        std::string calls;
+        std::vector<std::string> log;
+    };
+    auto play = [&](bool thunks)
+    {
+        Scripting::SetNoArgumentThunksEnabled(thunks);
+        Run run;
+        Quelt::GameObject& go = Root("Frame");
+        const char* scripts[] = {"NamedUpdate", "ThrowInUpdate", "DestroyInUpdate", "ValueUpdate", "NamedUpdate"};
+        std::vector<std::pair<std::string, std::string>> names;
+        for (size_t i = 0; i < sizeof(scripts) / sizeof(scripts[0]); ++i)
+        {
+            MonoBehaviour* b = Add(go, scripts[i]);
+            EXPECT_NE(b, nullptr) << scripts[i];
+            if (b == nullptr)
+                continue;
+            names.emplace_back(std::to_string(b->GetInstanceID()), std::string(1, char('A' + i)));
+            // A method with a result has no entry of the parameterless kind.
+            const bool valued = std::string(scripts[i]) == "ValueUpdate";
+            EXPECT_EQ(b->GetScriptCache()->GetCallThunk(kUpdate) != nullptr, !valued) << scripts[i];
+        }
+        Journal();
+        LogCapture log;
+        Frame();
+        Frame();
+        run.calls = Journal();
+        // Instance IDs differ from run to run; the behaviours' letters do not.
+        for (const auto& name : names)
+            for (size_t at = run.calls.find(name.first); at != std::string::npos; at = run.calls.find(name.first))
+                run.calls.replace(at, name.first.size(), name.second);
+        for (const LogCapture::Entry& entry : log.Entries())
+            run.log.push_back(std::to_string(int(entry.type)) + " " + entry.text);
+        Finish(go);
+        Scripting::SetNoArgumentThunksEnabled(true);
+        return run;
+    };
+    const Run invoked = play(false);
+    const Run thunked = play(true);
+    EXPECT_EQ(invoked.calls, "FixedUpdate B,Update A,Update B,Update C,OnDisable C,OnDestroy C,Update D,Update E,"
+                             "LateUpdate A,LateUpdate D,LateUpdate E,"
+                             "FixedUpdate B,Update A,Update B,Update D,Update E,LateUpdate A,LateUpdate D,LateUpdate E");
+    EXPECT_EQ(thunked.calls, invoked.calls);
+    EXPECT_EQ(thunked.log, invoked.log);
+    ASSERT_EQ(invoked.log.size(), 6u) << "two frames of three exceptions";
+    EXPECT_NE(invoked.log[1].find("update failed"), std::string::npos) << invoked.log[1];
+}
+
 TEST_F(MonoBehaviourTest, TheConstructorRunsOnceWithTheInConstructorCountRaised)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
@@ -548,6 +605,44 @@ TEST_F(MonoBehaviourTest, MessagesReachDisabledBehavioursUnlessTheyAreRenderMess
 
     // Collision stay (1) and animator IK (128).
     EXPECT_EQ(b->CalculateSupportedMessages(), 1u | 128u);
+}
+
+// Application-wide broadcasts skip the walk over the game objects when no
+// script class has the message; a class that has it is still reached, and
+// the count goes when its cache goes.
+TEST_F(MonoBehaviourTest, BroadcastsReachScriptsWithTheMessageAndNoneWalkWithout)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    ASSERT_GE(kPlayerPause.messageID, 0);
+    ASSERT_GE(kPlayerQuit.messageID, 0);
+    Quelt::GameObject& plain = Root("Plain");
+    ASSERT_NE(Add(plain, "LifeCycle"), nullptr);
+    Journal();
+    EXPECT_FALSE(ScriptCachesMayHandleMessage(kPlayerQuit.messageID)) << "no test script has OnApplicationQuit";
+    // Earlier tests in this process may have left a receiver's cache.
+    const bool pauseBefore = ScriptCachesMayHandleMessage(kPlayerPause.messageID);
+    // A cache of a class with the method counts while it lives.
+    MonoScriptCache* alone = CreateMonoScriptCache(Class("MessageReceiver"), nullptr);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_TRUE(ScriptCachesMayHandleMessage(kPlayerPause.messageID));
+    alone->Release();
+    EXPECT_EQ(ScriptCachesMayHandleMessage(kPlayerPause.messageID), pauseBefore);
+
+    Quelt::GameObject& go = Root("Receiver");
+    MonoBehaviour* receiver = Add(go, "MessageReceiver");
+    ASSERT_NE(receiver, nullptr);
+    Journal();
+    EXPECT_TRUE(ScriptCachesMayHandleMessage(kPlayerPause.messageID));
+    MessageData data;
+    data.SetInt(1, kMessageParameterBool);
+    Quelt::BroadcastMessageToActiveGameObjects(kPlayerPause, data);
+    EXPECT_EQ(Journal(), "OnApplicationPause:True");
+    MessageData none;
+    Quelt::BroadcastMessageToActiveGameObjects(kPlayerQuit, none);
+    EXPECT_EQ(Journal(), "");
+    Finish(go);
+    Finish(plain);
 }
 
 TEST_F(MonoBehaviourTest, AControllerHitOfAnUnrelatedClassIsNotDelivered)

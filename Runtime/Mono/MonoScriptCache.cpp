@@ -184,13 +184,65 @@ void SetScriptSerializationCacheRelease(void (*release)(void* serializationCache
     gReleaseSerializationCache = release;
 }
 
+namespace
+{
+// Per message ID, how many caches have a method for it: a broadcast of a
+// message that no class has skips the game objects. Caches are built on
+// the loading thread too.
+constexpr int kCountedMessages = 1024;
+std::atomic<int32_t> gCachesWithMessageMethod[kCountedMessages];
+
+void CountMessageMethods(const dynamic_array<ScriptingMethodMono>& methods, int delta)
+{
+    for (size_t slot = kBuiltinScriptMethodCount; slot < methods.size(); ++slot)
+    {
+        const size_t message = slot - kBuiltinScriptMethodCount;
+        if (message < size_t(kCountedMessages) && methods[slot].IsValid())
+            gCachesWithMessageMethod[message].fetch_add(delta, std::memory_order_relaxed);
+    }
+}
+} // namespace
+
+bool ScriptCachesMayHandleMessage(int messageID)
+{
+    if (messageID < 0)
+        return false;
+    return messageID >= kCountedMessages || gCachesWithMessageMethod[messageID].load(std::memory_order_relaxed) > 0;
+}
+
 MonoScriptCache::MonoScriptCache() : m_Methods(kMemDynamicArray) {}
 
 MonoScriptCache::~MonoScriptCache()
 {
+    if (m_MessagesCounted)
+        CountMessageMethods(m_Methods, -1);
     if (void* serialization = m_SerializationCache.load())
         if (gReleaseSerializationCache)
             gReleaseSerializationCache(serialization);
+}
+
+ScriptingNoArgumentThunk MonoScriptCache::MakeCallThunk(int slot)
+{
+    if (slot < 0 || slot >= kBuiltinScriptMethodCount || size_t(slot) >= m_Methods.size())
+        return nullptr;
+    m_CallThunkMade[slot] = true;
+    m_CallThunks[slot] = Scripting::MakeNoArgumentThunk(m_Methods[slot]);
+    return m_CallThunks[slot];
+}
+
+uint32_t MonoScriptCache::GetSupportedMessages(uint32_t (*calculate)(const MonoScriptCache& cache))
+{
+    // Message IDs are positions in the table: the same table gives the same
+    // mask, so the names are looked up once per class, not per behaviour.
+    const void* table = Quelt::HasMessageHandlerTable() ? &Quelt::GetMessageHandler() : nullptr;
+    const uint32_t size = table ? uint32_t(Quelt::GetMessageHandler().GetMessageCount()) : 0;
+    if (table == nullptr || table != m_SupportedMessagesTable || size != m_SupportedMessagesTableSize)
+    {
+        m_SupportedMessages = calculate(*this);
+        m_SupportedMessagesTable = table;
+        m_SupportedMessagesTableSize = size;
+    }
+    return m_SupportedMessages;
 }
 
 void MonoScriptCache::Retain()
@@ -271,6 +323,10 @@ void MonoScriptCache::BuildMethodTable(ScriptingClassPtr klass, Object* requeste
         if (found != byName.end() && ValidateMessageMethod(found->second, i, manager, requester))
             m_Methods[kBuiltinScriptMethodCount + i] = found->second;
     }
+    if (m_MessagesCounted)
+        CountMessageMethods(m_Methods, -1);
+    CountMessageMethods(m_Methods, +1);
+    m_MessagesCounted = true;
 }
 
 void MonoScriptCache::RegisterRPCMethods(ScriptingClassPtr klass)

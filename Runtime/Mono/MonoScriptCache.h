@@ -86,6 +86,20 @@ public:
     // The key text: caches are told apart by it, the hash only narrows the search.
     QueltStr m_Key;
 
+private:
+    ScriptingNoArgumentThunk MakeCallThunk(int slot);
+
+    ScriptingNoArgumentThunk m_CallThunks[kBuiltinScriptMethodCount] = {};
+    bool m_CallThunkMade[kBuiltinScriptMethodCount] = {};
+    uint32_t m_SupportedMessages = 0;
+    // The message table and its size the mask was worked out against.
+    const void* m_SupportedMessagesTable = nullptr;
+    uint32_t m_SupportedMessagesTableSize = 0;
+    // The message methods of this cache are in the per-message counts.
+    bool m_MessagesCounted = false;
+
+public:
+
     MonoScriptCache();
     ~MonoScriptCache();
     MonoScriptCache(const MonoScriptCache&) = delete;
@@ -99,10 +113,24 @@ public:
     void Release();
 
     const ScriptingMethodMono& GetMethod(int slot) const { return m_Methods[slot]; }
+    // The native entry of a built-in slot's method, made on the first call
+    // (Scripting::MakeNoArgumentThunk); null when it has none. Main thread.
+    ScriptingNoArgumentThunk GetCallThunk(int slot)
+    {
+        return slot >= 0 && slot < kBuiltinScriptMethodCount && m_CallThunkMade[slot] ? m_CallThunks[slot]
+                                                                                       : MakeCallThunk(slot);
+    }
+    // The class's supported-message mask as `calculate` gives it from this
+    // cache's methods, worked out once per message table. Main thread.
+    uint32_t GetSupportedMessages(uint32_t (*calculate)(const MonoScriptCache& cache));
 
     void BuildMethodTable(ScriptingClassPtr klass, Object* requester);
     void RegisterRPCMethods(ScriptingClassPtr klass);
 };
+
+// Whether some script class whose cache exists has a method for the message
+// (message IDs beyond the counted ones always may). Any thread.
+bool ScriptCachesMayHandleMessage(int messageID);
 
 // The key text of a class ("ClassNotFound" for null) and its hash.
 QueltStr MakeScriptCacheKey(ScriptingClassPtr klass);

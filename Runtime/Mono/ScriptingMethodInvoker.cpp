@@ -9,10 +9,22 @@
 
 #include <cstring>
 
+namespace
+{
+// What an empty argument list hands the runtime: every entry null. Shared
+// and never written, so a call without arguments clears no list of its own.
+void* const kNoArguments[ScriptingArguments::kMaxArguments] = {};
+} // namespace
+
 ScriptingObjectPtr ScriptingMethodCall::InvokeWith(ScriptingArguments& arguments, ScriptingExceptionPtr* exception)
 {
+    return InvokeWithArray(arguments.InMonoFormat(), exception);
+}
+
+ScriptingObjectPtr ScriptingMethodCall::InvokeWithArray(void** arguments, ScriptingExceptionPtr* exception)
+{
     *exception = nullptr;
-    ScriptingObjectPtr result = Scripting::InvokeMethodWithArguments(m_Method, m_Target, arguments, exception);
+    ScriptingObjectPtr result = Scripting::InvokeMethodWithArgumentArray(m_Method, m_Target, arguments, exception);
     m_Exception = *exception;
     if (!*exception)
         return result;
@@ -23,8 +35,8 @@ ScriptingObjectPtr ScriptingMethodCall::InvokeWith(ScriptingArguments& arguments
 
 ScriptingObjectPtr ScriptingMethodCall::Invoke(ScriptingExceptionPtr* exception)
 {
-    ScriptingArguments none;
-    return InvokeWith(none, exception);
+    // The runtime only reads the array.
+    return InvokeWithArray(const_cast<void**>(kNoArguments), exception);
 }
 
 bool ScriptingMethodCall::Check()

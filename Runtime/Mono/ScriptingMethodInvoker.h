@@ -29,6 +29,7 @@ public:
 
 protected:
     ScriptingObjectPtr InvokeWith(ScriptingArguments& arguments, ScriptingExceptionPtr* exception);
+    ScriptingObjectPtr InvokeWithArray(void** arguments, ScriptingExceptionPtr* exception);
 
     ScriptingMethodMono m_Method;
     ScriptingObjectPtr m_Target = nullptr;

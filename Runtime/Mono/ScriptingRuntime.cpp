@@ -38,6 +38,9 @@ const char* const kEntryPointNames[] = {
 static_assert(sizeof(kEntryPointNames) / sizeof(kEntryPointNames[0]) == kMonoEntryPointCount, "one name per slot");
 
 void* gLibrary = nullptr;
+// Not in the entry-point table: a runtime without it still loads, and calls
+// then go through mono_runtime_invoke.
+MethodThunkGetter gMethodThunkGetter = nullptr;
 std::atomic<EnvironmentExitHandler> gEnvironmentExitHandler{nullptr};
 QueltStrArray* gPlatformAssemblyFolders = nullptr;
 std::string gRuntimeFolder;
@@ -55,6 +58,7 @@ void ClearSlots()
 void ReleaseLibrary()
 {
     ClearSlots();
+    gMethodThunkGetter = nullptr;
     if (gLibrary)
         dlclose(gLibrary);
     gLibrary = nullptr;
@@ -170,6 +174,11 @@ const char* GetMonoEntryPointName(int slot)
     return slot >= 0 && slot < kMonoEntryPointCount ? kEntryPointNames[slot] : nullptr;
 }
 
+MethodThunkGetter GetMethodThunkGetter()
+{
+    return gMethodThunkGetter;
+}
+
 void* GetMonoEntryPointSlot(int slot)
 {
     return slot >= 0 && slot < kMonoEntryPointCount ? Slots()[slot] : nullptr;
@@ -212,6 +221,7 @@ bool LoadScriptingRuntime(const QueltStrArray& searchPaths, const char* configFo
         ReleaseLibrary();
         return false;
     }
+    gMethodThunkGetter = reinterpret_cast<MethodThunkGetter>(dlsym(gLibrary, "mono_method_get_unmanaged_thunk"));
 
     // Mono leaves signal handlers and threads behind that outlive its
     // clean-up: once it is set up, releasing the library never unmaps it.

@@ -4,6 +4,7 @@
 // reloads it. Main thread, with no other thread using the runtime.
 
 #include "Runtime/Core/Utilities/QueltStrArray.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 
 // searchPaths: the game's managed assemblies folder first, then the
 // runtime's folder; configFolder: the folder holding "mono/config";
@@ -18,6 +19,11 @@ void ShutdownScriptingRuntime();
 void UnloadScriptingRuntime();
 
 bool IsScriptingRuntimeLoaded();
+
+// The runtime's maker of native entries for managed methods
+// (mono_method_get_unmanaged_thunk), or null when the library has none.
+typedef void* (*MethodThunkGetter)(MonoMethod* method);
+MethodThunkGetter GetMethodThunkGetter();
 
 // The absolute search paths with "/" separators, from set-up to shut-down.
 const QueltStrArray* GetPlatformAssemblyFolders();

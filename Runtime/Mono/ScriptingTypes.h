@@ -31,3 +31,8 @@ struct ScriptingMethodMono
 
     bool IsValid() const { return method != nullptr; }
 };
+
+// A native entry of an instance method without parameters and without
+// result: the instance and the exception slot (cleared by the entry, set
+// when the method raised).
+typedef void (*ScriptingNoArgumentThunk)(ScriptingObjectPtr instance, ScriptingExceptionPtr* exception);

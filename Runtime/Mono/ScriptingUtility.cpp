@@ -593,11 +593,64 @@ ScriptingObjectPtr InvokeMethodChecked(MonoMethod* method, void* target, void** 
 ScriptingObjectPtr InvokeMethodWithArguments(const ScriptingMethodMono& method, ScriptingObjectPtr target,
                                              ScriptingArguments& arguments, ScriptingExceptionPtr* exception)
 {
+    return InvokeMethodWithArgumentArray(method, target, arguments.InMonoFormat(), exception);
+}
+
+ScriptingObjectPtr InvokeMethodWithArgumentArray(const ScriptingMethodMono& method, ScriptingObjectPtr target,
+                                                 void** arguments, ScriptingExceptionPtr* exception)
+{
     // A call that the stack has no room for fails as though the method threw.
     if ((*exception = CheckStackRoomForManagedCall(method.method)))
         return nullptr;
-    return gMono.mono_runtime_invoke(method.method, target, arguments.InMonoFormat(),
-                                     reinterpret_cast<MonoObject**>(exception));
+    return gMono.mono_runtime_invoke(method.method, target, arguments, reinterpret_cast<MonoObject**>(exception));
+}
+
+ScriptingNoArgumentThunk MakeNoArgumentThunk(const ScriptingMethodMono& method)
+{
+    MethodThunkGetter getter = GetMethodThunkGetter();
+    if (getter == nullptr || method.method == nullptr || !method.isInstance)
+        return nullptr;
+    // The entry returns what the method returns; only a method without
+    // parameters and without result fits the entry's type on every ABI.
+    MonoMethodSignature* signature = gMono.mono_method_signature(method.method);
+    if (signature == nullptr || gMono.mono_signature_get_param_count(signature) != 0)
+        return nullptr;
+    MonoType* result = gMono.mono_signature_get_return_type(signature);
+    if (result == nullptr || gMono.mono_type_get_type(result) != MONO_TYPE_VOID)
+        return nullptr;
+    return reinterpret_cast<ScriptingNoArgumentThunk>(getter(method.method));
+}
+
+namespace
+{
+bool gNoArgumentThunksEnabled = true;
+} // namespace
+
+void SetNoArgumentThunksEnabled(bool enabled)
+{
+    gNoArgumentThunksEnabled = enabled;
+}
+
+bool AreNoArgumentThunksEnabled()
+{
+    return gNoArgumentThunksEnabled;
+}
+
+bool InvokeWithoutArguments(const ScriptingMethodMono& method, ScriptingNoArgumentThunk thunk, ScriptingObjectPtr target,
+                            int instanceID)
+{
+    ScriptingExceptionPtr exception = CheckStackRoomForManagedCall(method.method);
+    if (exception == nullptr)
+    {
+        if (thunk != nullptr && gNoArgumentThunksEnabled)
+            thunk(target, &exception);
+        else
+            gMono.mono_runtime_invoke(method.method, target, nullptr, reinterpret_cast<MonoObject**>(&exception));
+    }
+    if (exception == nullptr)
+        return false;
+    LogException(exception, instanceID);
+    return true;
 }
 
 void RunDefaultConstructor(ScriptingObjectPtr object, ScriptingExceptionPtr* exception)

@@ -160,6 +160,25 @@ ScriptingObjectPtr InvokeMethodChecked(MonoMethod* method, void* target, void** 
                                        ScriptingExceptionPtr* exception);
 ScriptingObjectPtr InvokeMethodWithArguments(const ScriptingMethodMono& method, ScriptingObjectPtr target,
                                              ScriptingArguments& arguments, ScriptingExceptionPtr* exception);
+// The same with the runtime's argument array itself: null, or at least one
+// entry per parameter.
+ScriptingObjectPtr InvokeMethodWithArgumentArray(const ScriptingMethodMono& method, ScriptingObjectPtr target,
+                                                 void** arguments, ScriptingExceptionPtr* exception);
+
+// The method's native entry (ScriptingNoArgumentThunk; calls through it skip
+// the runtime's invoke path), made by the runtime (once per method and domain; keep
+// it), or null when the runtime offers none or the method does not qualify.
+ScriptingNoArgumentThunk MakeNoArgumentThunk(const ScriptingMethodMono& method);
+// A call without arguments and without a call object: the stack check, the
+// call (through the thunk when there is one, else mono_runtime_invoke), and
+// an exception logged with the instance ID. Whether the method raised.
+bool InvokeWithoutArguments(const ScriptingMethodMono& method, ScriptingNoArgumentThunk thunk, ScriptingObjectPtr target,
+                            int instanceID);
+// Whether InvokeWithoutArguments takes the thunks it is given (on at start);
+// off, every such call goes through mono_runtime_invoke. For tests and
+// benchmarks that compare the two. Main thread.
+void SetNoArgumentThunksEnabled(bool enabled);
+bool AreNoArgumentThunksEnabled();
 void RunDefaultConstructor(ScriptingObjectPtr object, ScriptingExceptionPtr* exception);
 void RunDefaultConstructorLogged(ScriptingObjectPtr object);
 MonoDomain* GetCurrentDomain();

@@ -1,7 +1,16 @@
 // The Update of 10,000 script behaviours through the update manager beside
-// mono_runtime_invoke of each one's Update; "ratio" is engine time / runtime
-// time. Aim: the manager's walk, the start check and the checked call cost
-// at most 1.2 x the bare invokes (the managed call dominates both).
+// the same calls made the runtime's ways; "ratio" is engine time / peer time.
+// - against mono_runtime_invoke of each Update, with the engine's calls
+//   through the classes' native entries (as the player runs) and through
+//   mono_runtime_invoke (the path of a runtime without entries): aim 1.2,
+//   the manager's walk, the start check and the checked call being small
+//   beside the managed call;
+// - against the native entries called in a bare loop (the cheapest way into
+//   managed code): aim 2.5, the list walk, the virtual call, the start,
+//   alive and active checks and the stack check costing a little more than
+//   the entry's own transition;
+// - against one managed loop calling every Update: the whole cost of a
+//   behaviour's Update over the plain C# cost, aim 10.
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
@@ -29,6 +38,9 @@ struct UpdateWorld
     bool ready = false;
     std::vector<ScriptingObjectPtr> instances;
     ScriptingMethodMono update;
+    ScriptingMethodMono updateAll;
+    ScriptingNoArgumentThunk thunk = nullptr;
+    ScriptingArrayPtr all = nullptr;
 
     UpdateWorld()
     {
@@ -59,6 +71,15 @@ struct UpdateWorld
         }
         // The first tick runs each Start check once.
         GetBehaviourManager().Tick();
+        thunk = Scripting::MakeNoArgumentThunk(update);
+        updateAll = Scripting::FindMethodByName(klass, "UpdateAll", 1);
+        all = Scripting::NewManagedArray(klass, sizeof(void*), instances.size());
+        if (thunk == nullptr || !updateAll.IsValid() || all == nullptr)
+            return;
+        // Kept for the process: the behaviours hold the instances.
+        gMono.mono_gchandle_new(reinterpret_cast<MonoObject*>(all), true);
+        for (size_t i = 0; i < instances.size(); ++i)
+            Scripting::SetArrayElementObject(all, i, instances[i]);
         ready = true;
     }
 
@@ -80,28 +101,77 @@ struct UpdateWorld
     }
 };
 
-void BM_UpdateManagerVersusRuntimeInvoke(benchmark::State& state)
+UpdateWorld* ReadyWorld(benchmark::State& state)
 {
     static UpdateWorld world;
     if (!world.ready)
     {
         state.SkipWithError("the behaviours could not be made");
-        return;
+        return nullptr;
     }
-    bench::ReportRatio(
-        state, bench::TimeBeside(state, [] { GetBehaviourManager().Tick(); },
-                                 [&]
-                                 {
-                                     for (ScriptingObjectPtr instance : world.instances)
-                                     {
-                                         MonoObject* exception = nullptr;
-                                         benchmark::DoNotOptimize(gMono.mono_runtime_invoke(
-                                             world.update.method, instance, nullptr, &exception));
-                                     }
-                                 }),
-        "mono_runtime_invoke", 1.2);
+    return &world;
+}
+
+void InvokeEach(const UpdateWorld& world)
+{
+    for (ScriptingObjectPtr instance : world.instances)
+    {
+        MonoObject* exception = nullptr;
+        benchmark::DoNotOptimize(gMono.mono_runtime_invoke(world.update.method, instance, nullptr, &exception));
+    }
+}
+
+template <typename Peer>
+void TickBeside(benchmark::State& state, const char* peerName, double aim, bool thunks, Peer peer)
+{
+    Scripting::SetNoArgumentThunksEnabled(thunks);
+    bench::ReportRatio(state, bench::TimeBeside(state, [] { GetBehaviourManager().Tick(); }, peer), peerName, aim);
+    Scripting::SetNoArgumentThunksEnabled(true);
     state.SetItemsProcessed(int64_t(state.iterations()) * kBehaviourCount);
+}
+
+void BM_UpdateManagerVersusRuntimeInvoke(benchmark::State& state)
+{
+    if (UpdateWorld* world = ReadyWorld(state))
+        TickBeside(state, "mono_runtime_invoke", 1.2, true, [world] { InvokeEach(*world); });
+}
+
+void BM_UpdateManagerInvokePathVersusRuntimeInvoke(benchmark::State& state)
+{
+    if (UpdateWorld* world = ReadyWorld(state))
+        TickBeside(state, "mono_runtime_invoke", 1.2, false, [world] { InvokeEach(*world); });
+}
+
+void BM_UpdateManagerVersusUnmanagedThunks(benchmark::State& state)
+{
+    if (UpdateWorld* world = ReadyWorld(state))
+        TickBeside(state, "mono_method_get_unmanaged_thunk", 2.5, true,
+                   [world]
+                   {
+                       for (ScriptingObjectPtr instance : world->instances)
+                       {
+                           ScriptingExceptionPtr exception = nullptr;
+                           world->thunk(instance, &exception);
+                           benchmark::DoNotOptimize(exception);
+                       }
+                   });
+}
+
+void BM_UpdateManagerVersusCSharpLoop(benchmark::State& state)
+{
+    if (UpdateWorld* world = ReadyWorld(state))
+        TickBeside(state, "one C# loop over the behaviours", 10.0, true,
+                   [world]
+                   {
+                       void* arguments[1] = {world->all};
+                       MonoObject* exception = nullptr;
+                       benchmark::DoNotOptimize(
+                           gMono.mono_runtime_invoke(world->updateAll.method, nullptr, arguments, &exception));
+                   });
 }
 } // namespace
 
 BENCHMARK(BM_UpdateManagerVersusRuntimeInvoke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateManagerInvokePathVersusRuntimeInvoke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateManagerVersusUnmanagedThunks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateManagerVersusCSharpLoop)->Unit(benchmark::kMillisecond);

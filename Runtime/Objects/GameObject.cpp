@@ -377,10 +377,8 @@ void GameObject::SetSupportedMessagesDirty()
 
 // --- Activation -----------------------------------------------------------------
 
-bool GameObject::IsActive() const
+bool GameObject::IsActiveWorkedOut() const
 {
-    if (m_ActiveInHierarchyCache <= 1)
-        return m_ActiveInHierarchyCache != 0;
     // Up the chain to the first game object whose state is known or decided
     // by itself; every one below it takes its answer. A game object in an
     // asset file is never active.

@@ -171,7 +171,11 @@ class GameObject : public EditorExtension
     void Activate();
     void Deactivate(DeactivateOperation operation);
     void SetSelfActive(bool active);
-    bool IsActive() const;
+    // Inline while the answer is cached: behaviours ask it on every call.
+    bool IsActive() const
+    {
+        return m_ActiveInHierarchyCache <= 1 ? m_ActiveInHierarchyCache != 0 : IsActiveWorkedOut();
+    }
     bool IsActiveIgnoreImplicitPrefab() const;
     void ActivateAwakeRecursively(DeactivateOperation operation);
     void ActivateAwakeRecursivelyInternal(DeactivateOperation operation, AwakeFromLoadQueue& queue);
@@ -216,6 +220,7 @@ class GameObject : public EditorExtension
     static MessageHandler& GetMessageHandler() { return Quelt::GetMessageHandler(); }
 
 private:
+    bool IsActiveWorkedOut() const;
     struct ActivationFrame;
     bool BeginActivation(ActivationFrame& frame);
     void EndActivation(const ActivationFrame& frame, DeactivateOperation operation, AwakeFromLoadQueue& queue);

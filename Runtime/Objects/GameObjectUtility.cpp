@@ -1,5 +1,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 
+#include "Runtime/Objects/MessageHandler.h"
+
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/ClassIDType.h"
 #include "Runtime/Objects/GameObject.h"
@@ -283,8 +285,41 @@ QueltStr GetHierarchyPathMessage(const Object* object)
 
 // --- Broadcast ----------------------------------------------------------------------
 
+namespace
+{
+BroadcastReceiverTest gBroadcastReceiverTest = nullptr;
+
+// Whether some class that handles the message may have a receiver. Game
+// objects deliver only to components of such classes, so when none may,
+// the broadcast has nothing to deliver and nothing else to do.
+bool SomeClassMayReceive(const MessageIdentifier& message)
+{
+    const int messageID = message.messageID;
+    if (messageID < 0 || !HasMessageHandlerTable())
+        return false;
+    const MessageHandler& handler = GetMessageHandler();
+    if (messageID >= handler.GetMessageCount())
+        return false;
+    for (int classID = 0; classID < handler.GetClassCount(); ++classID)
+        if (handler.HasMessageHandler(classID, messageID) &&
+            (gBroadcastReceiverTest == nullptr || gBroadcastReceiverTest(classID, messageID)))
+            return true;
+    return false;
+}
+} // namespace
+
+void SetBroadcastReceiverTest(BroadcastReceiverTest test)
+{
+    gBroadcastReceiverTest = test;
+}
+
 void BroadcastMessageToActiveGameObjects(const MessageIdentifier& message, MessageData& data)
 {
+    // Application-wide messages (focus, pause, quit, a loaded scene) mostly
+    // have no receiver at all: then the walk over every game object, which
+    // costs milliseconds in a large scene, is skipped.
+    if (!SomeClassMayReceive(message))
+        return;
     // IDs first: a receiver may create or destroy game objects.
     dynamic_array<int> ids(kMemTempAlloc);
     Object::FindInstanceIDsOfType(ClassID(GameObject), ids, false);

@@ -62,6 +62,16 @@ QueltStr GetHierarchyPath(const Object* object);
 QueltStr GetHierarchyPathMessage(const Object* object);
 
 // Sends `message` to every live game object that is active in the hierarchy.
+// When no class that handles the message can have a receiver (see below),
+// no game object is visited: the broadcast could reach none.
 void BroadcastMessageToActiveGameObjects(const MessageIdentifier& message, MessageData& data);
+
+// A class-wide answer for broadcasts: false when no object of the class can
+// handle the message now (its objects decide one by one, and none would).
+// Installed by the scripting runtime for its behaviours; without one, or
+// for other classes, every class that handles a message may receive it.
+// Main thread.
+typedef bool (*BroadcastReceiverTest)(int classID, int messageID);
+void SetBroadcastReceiverTest(BroadcastReceiverTest test);
 
 } // namespace Quelt

@@ -20,6 +20,8 @@ namespace
 // handles draw from it without the object lock and loading threads allocate
 // under it.
 std::atomic<int32_t> gLowestInstanceID{-10};
+// Written under the ID map's write lock.
+std::atomic<uint64_t> gIDMapInsertions{0};
 
 ObjectDestroyedCallback* gDestroyedCallback = nullptr;
 
@@ -145,7 +147,10 @@ bool Object::InsertObjectInMap(Object* object)
         std::pair<InstanceIdToObjectPtrHashMap::iterator, bool> result =
             ms_IDToPointer->insert(std::make_pair(id, object));
         if (result.second)
+        {
+            gIDMapInsertions.fetch_add(1, std::memory_order_relaxed);
             return true;
+        }
         holder = result.first->second;
     }
     if (holder == object)
@@ -179,6 +184,8 @@ void Object::RegisterInstanceIDsNoLock(Object* const* objects, size_t count)
                 {
                     std::pair<InstanceIdToObjectPtrHashMap::iterator, bool> result =
                         ms_IDToPointer->insert(std::make_pair(id, object));
+                    if (result.second)
+                        gIDMapInsertions.fetch_add(1, std::memory_order_relaxed);
                     refusedHere = !result.second && result.first->second != object;
                 }
                 anyRefused = anyRefused || refusedHere;
@@ -314,6 +321,11 @@ void Object::CheckInstanceIDsLoaded(int* ids, int count)
         if (map->find(ids[i]) != map->end())
             ids[i] = 0;
     }
+}
+
+uint64_t Object::GetInstanceIDMapInsertionCount()
+{
+    return gIDMapInsertions.load(std::memory_order_relaxed);
 }
 
 int Object::GetLoadedObjectCount()

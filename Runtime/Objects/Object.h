@@ -216,6 +216,9 @@ public:
     static void CheckInstanceIDsLoaded(int* ids, int count);
     static InstanceIdToObjectPtrHashMap* GetIDToPointerMapInternal() { return ms_IDToPointer; }
     static int GetLoadedObjectCount();
+    // How many objects have entered the ID map so far: a list of live IDs
+    // taken at one count holds every live object while the count stays.
+    static uint64_t GetInstanceIDMapInsertionCount();
 
     static void RegisterDestroyedCallback(ObjectDestroyedCallback* callback);
     static ObjectDestroyedCallback* GetDestroyedCallback();

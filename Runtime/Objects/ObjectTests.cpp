@@ -206,6 +206,37 @@ TEST_F(ObjectTest, LoadedObjectCountFollowsCreationAndDestruction)
     EXPECT_EQ(Object::GetLoadedObjectCount(), before + 1);
 }
 
+// The insertion count tells a kept list of live IDs whether it is still
+// whole: it moves for every object that enters the map, whichever way, and
+// for nothing else.
+TEST_F(ObjectTest, TheInsertionCountMovesOncePerObjectEnteringTheMap)
+{
+    const uint64_t start = Object::GetInstanceIDMapInsertionCount();
+    TestBaseObject* a = Make();
+    EXPECT_EQ(Object::GetInstanceIDMapInsertionCount(), start + 1);
+    Object::RegisterInstanceID(a);
+    EXPECT_EQ(Object::GetInstanceIDMapInsertionCount(), start + 1) << "already there";
+    Forget(a);
+    DestroySingleObject(a);
+    EXPECT_EQ(Object::GetInstanceIDMapInsertionCount(), start + 1) << "leaving is no insertion";
+
+    std::vector<Object*> loaded;
+    for (int i = 0; i < 3; ++i)
+        loaded.push_back(Make(4000000 + 2 * i, kCreateObjectFromNonMainThread));
+    EXPECT_EQ(Object::GetInstanceIDMapInsertionCount(), start + 1) << "not registered yet";
+    LockObjectMap();
+    Object::RegisterInstanceIDsNoLock(loaded.data(), loaded.size());
+    UnlockObjectMap();
+    EXPECT_EQ(Object::GetInstanceIDMapInsertionCount(), start + 4);
+
+    LogCapture log;
+    TestBaseObject* refused = Make(4000000);
+    EXPECT_EQ(Object::GetInstanceIDMapInsertionCount(), start + 4) << "a refused object does not enter";
+    Forget(refused);
+    refused->SetInstanceID(0);
+    DeleteObjectMemory(refused);
+}
+
 TEST_F(ObjectTest, DuplicateInsertKeepsTheFirstObjectAndIsReported)
 {
     TestBaseObject* first = Make(2000002);

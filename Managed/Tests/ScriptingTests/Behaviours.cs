@@ -72,6 +72,35 @@ namespace ScriptingTests.Behaviours
         void OnDestroy() { Journal.Record("OnDestroy"); }
     }
 
+    // Per-frame calls that misbehave, beside plain ones: the tests run them
+    // through each call path the behaviours have.
+    public class NamedUpdate : MonoBehaviour
+    {
+        void Update() { Journal.Record("Update " + GetInstanceID()); }
+        void LateUpdate() { Journal.Record("LateUpdate " + GetInstanceID()); }
+    }
+
+    public class ThrowInUpdate : MonoBehaviour
+    {
+        void Update() { Journal.Record("Update " + GetInstanceID()); throw new InvalidOperationException("update failed"); }
+        void FixedUpdate() { Journal.Record("FixedUpdate " + GetInstanceID()); throw new ArgumentException("fixed update failed"); }
+    }
+
+    public class DestroyInUpdate : MonoBehaviour
+    {
+        void Update() { Journal.Record("Update " + GetInstanceID()); TestHooks.DestroyImmediate(this); }
+        void OnDisable() { Journal.Record("OnDisable " + GetInstanceID()); }
+        void OnDestroy() { Journal.Record("OnDestroy " + GetInstanceID()); }
+    }
+
+    // A result the call drops.
+    public class ValueUpdate : MonoBehaviour
+    {
+        int count;
+        int Update() { Journal.Record("Update " + GetInstanceID()); return ++count; }
+        long LateUpdate() { Journal.Record("LateUpdate " + GetInstanceID()); throw new InvalidOperationException("late"); }
+    }
+
     public class DestroyInOnEnable : MonoBehaviour
     {
         void Awake() { Journal.Record("Awake"); }

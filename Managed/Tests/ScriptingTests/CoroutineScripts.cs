@@ -156,6 +156,14 @@ namespace ScriptingTests
         {
             ++updates;
         }
+
+        // The same calls as one plain managed loop: the floor of the
+        // update benchmarks.
+        public static void UpdateAll(UpdateCounter[] all)
+        {
+            for (int i = 0; i < all.Length; ++i)
+                all[i].Update();
+        }
     }
 }
 

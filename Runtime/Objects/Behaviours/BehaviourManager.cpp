@@ -48,6 +48,34 @@ void BaseBehaviourManager::IntegrateLists()
     }
 }
 
+namespace
+{
+// Behaviours, their game objects and their managed instances lie apart in
+// memory: while one behaviour's call runs, the memory of those after it is
+// fetched, a stage per step (the node after next; the next behaviour's
+// object; that one's game object and instance), so that no call starts on
+// a cold load. Only reads; the lists are not changed.
+void FetchAhead(BehaviourList& waiting)
+{
+    BehaviourList::iterator next = waiting.begin();
+    if (next == waiting.end())
+        return;
+    Behaviour* nextBehaviour = next->GetData();
+    // Its object was fetched one step ago.
+    __builtin_prefetch(nextBehaviour->GetGameObjectPtr());
+    __builtin_prefetch(nextBehaviour->GetCachedScriptingObject());
+    BehaviourList::iterator after = next;
+    ++after;
+    if (after == waiting.end())
+        return;
+    __builtin_prefetch(after->GetData());
+    BehaviourList::iterator third = after;
+    ++third;
+    if (third != waiting.end())
+        __builtin_prefetch(&*third);
+}
+} // namespace
+
 template <void (Behaviour::*Call)()> void BaseBehaviourManager::CommonTick()
 {
     IntegrateLists();
@@ -69,6 +97,7 @@ template <void (Behaviour::*Call)()> void BaseBehaviourManager::CommonTick()
         {
             BehaviourListNode& node = waiting.front();
             lists->active.push_back(node);
+            FetchAhead(waiting);
             (node.GetData()->*Call)();
         }
     }

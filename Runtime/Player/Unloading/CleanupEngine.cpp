@@ -29,11 +29,43 @@ namespace
 // The hide-flag value that also marks survivors of a level load (flags bit 16).
 const int kSurvivesLevelLoadHideFlag = 4;
 
-void CollectAllInstanceIDs(dynamic_array<int>& ids)
+// The live objects, in ascending ID order, for one pass each. Each pass works
+// on a fresh collection; while no object has entered the map since the last
+// one, the last one less what resolved to nothing or was taken down in its
+// pass is still that collection, with at most some entries that now resolve
+// to nothing, so the walk over the whole map is not repeated.
+class AllInstanceIDs
 {
-    ids.clear();
-    Object::FindInstanceIDsOfType(ClassID(Object), ids, true);
-}
+public:
+    // Calls takeDown for every live object; it returns whether it destroyed
+    // or deleted the object.
+    template <class TakeDown> void Pass(TakeDown takeDown)
+    {
+        const uint64_t now = Object::GetInstanceIDMapInsertionCount();
+        if (!m_Collected || now != m_CollectedAt)
+        {
+            m_IDs.clear();
+            Object::FindInstanceIDsOfType(ClassID(Object), m_IDs, true);
+            m_Collected = true;
+        }
+        size_t kept = 0;
+        for (size_t i = 0; i < m_IDs.size(); ++i)
+        {
+            const int id = m_IDs[i];
+            Object* object = Object::IDToPointer(id);
+            if (object != nullptr && !takeDown(*object))
+                m_IDs[kept++] = id;
+        }
+        m_IDs.resize_uninitialized(kept);
+        // The count from before the pass: what its takedowns made shows as new.
+        m_CollectedAt = now;
+    }
+
+private:
+    dynamic_array<int> m_IDs = dynamic_array<int>(kMemTempAlloc);
+    uint64_t m_CollectedAt = 0;
+    bool m_Collected = false;
+};
 
 bool IsGameObject(const Object& object)
 {
@@ -52,22 +84,23 @@ void DestroyAllObjects()
     if (RenderBufferManager* pool = GetRenderBufferManager())
         pool->Cleanup();
 
-    dynamic_array<int> ids(kMemTempAlloc);
-    CollectAllInstanceIDs(ids);
-    for (int id : ids)
-    {
-        Object* object = Object::IDToPointer(id);
-        if (object != nullptr && IsGameObject(*object) && !object->IsPersistent() &&
-            !object->TestHideFlagAny(kSurvivesLevelLoadHideFlag))
-            DestroyObjectHighLevel(object, false);
-    }
-    CollectAllInstanceIDs(ids);
-    for (int id : ids)
-    {
-        Object* object = Object::IDToPointer(id);
-        if (object != nullptr && IsGameObject(*object) && !object->IsPersistent())
-            DestroyObjectHighLevel(object, false);
-    }
+    AllInstanceIDs all;
+    all.Pass(
+        [](Object& object)
+        {
+            if (!IsGameObject(object) || object.IsPersistent() || object.TestHideFlagAny(kSurvivesLevelLoadHideFlag))
+                return false;
+            DestroyObjectHighLevel(&object, false);
+            return true;
+        });
+    all.Pass(
+        [](Object& object)
+        {
+            if (!IsGameObject(object) || object.IsPersistent())
+                return false;
+            DestroyObjectHighLevel(&object, false);
+            return true;
+        });
 
     // The managers leave their files before the object lock is taken:
     // loading takes the persistent manager's lock and then the object lock,
@@ -78,20 +111,22 @@ void DestroyAllObjects()
     LockObjectMap();
     // The text caches, pooled render textures and the active render texture
     // belong to modules and a graphics stack this player does not have yet.
-    CollectAllInstanceIDs(ids);
-    for (int id : ids)
-    {
-        Object* object = Object::IDToPointer(id);
-        if (object != nullptr && !IsGameManager(*object) && !object->TestHideFlagAny(kSurvivesLevelLoadHideFlag))
-            DeleteObjectNoLock(object);
-    }
-    CollectAllInstanceIDs(ids);
-    for (int id : ids)
-    {
-        Object* object = Object::IDToPointer(id);
-        if (object != nullptr && !IsGameManager(*object))
-            DeleteObjectNoLock(object);
-    }
+    all.Pass(
+        [](Object& object)
+        {
+            if (IsGameManager(object) || object.TestHideFlagAny(kSurvivesLevelLoadHideFlag))
+                return false;
+            DeleteObjectNoLock(&object);
+            return true;
+        });
+    all.Pass(
+        [](Object& object)
+        {
+            if (IsGameManager(object))
+                return false;
+            DeleteObjectNoLock(&object);
+            return true;
+        });
     // Slot 0, the player settings, outlives every other manager: it goes
     // with the rest below.
     for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
@@ -102,9 +137,12 @@ void DestroyAllObjects()
         DeleteObjectNoLock(manager);
         SetManagerInContext(slot, nullptr);
     }
-    CollectAllInstanceIDs(ids);
-    for (int id : ids)
-        DeleteObjectNoLock(Object::IDToPointer(id));
+    all.Pass(
+        [](Object& object)
+        {
+            DeleteObjectNoLock(&object);
+            return true;
+        });
     // Materials' properties and the screenshot writer come with the graphics
     // stack.
     UnlockObjectMap();

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -205,5 +206,39 @@ TEST_F(DestroyAllObjectsTest, ObjectsThatEarlierPassesTookDownAreSkipped)
     DestroyAllObjects();
     std::sort(gDestroyed.begin(), gDestroyed.end());
     EXPECT_EQ(gDestroyed, (std::vector<std::string>{"child", "survivor"}));
+}
+
+// The passes reuse one list of live IDs only while nothing new enters the
+// map: what a destruction makes on the way out (here an asset a destroy
+// event creates, and a game object) is still taken down by a later pass.
+TEST_F(DestroyAllObjectsTest, ObjectsMadeWhileThePassesRunAreDestroyedToo)
+{
+    using Test = std::remove_pointer_t<decltype(this)>;
+    struct Maker
+    {
+        Test* test;
+        bool made = false;
+    };
+    static Maker maker;
+    maker = Maker{this};
+    Quelt::GameObject& go = MakeGameObject("maker");
+    go.AddEvent(
+        [](void* userData, Object*, int eventCode)
+        {
+            Maker& m = *static_cast<Maker*>(userData);
+            if (eventCode != kObjectEventDestroy || m.made)
+                return;
+            m.made = true;
+            m.test->Track(m.test->Produce<UnloadTestAsset>(), "made asset");
+            m.test->MakeGameObject("made game object");
+        },
+        &maker);
+
+    DestroyAllObjects();
+    EXPECT_TRUE(maker.made);
+    for (int id : gTracked)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr) << id;
+    std::sort(gDestroyed.begin(), gDestroyed.end());
+    EXPECT_EQ(gDestroyed, (std::vector<std::string>{"made asset", "made game object", "maker"}));
 }
 } // namespace

@@ -6,6 +6,9 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Storage/Async/AutoResetEvent.h"
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 AsyncReadManager* gAsyncReadManager = nullptr;
@@ -84,22 +87,57 @@ void AsyncReadManager::CloseCachedFile(const char* path)
     WaitForRead(request);
 }
 
+namespace
+{
+// Looks at ready() until it answers true or about seconds have passed,
+// offering the processor to other threads between looks: a wait that
+// another runnable thread on this core can use is not taken from it.
+template <typename Ready> bool YieldUntil(Ready&& ready, double seconds)
+{
+    if (seconds <= 0.0 || !spinwait::SpinningCanHelp())
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;)
+    {
+        if (ready())
+            return true;
+        std::this_thread::yield();
+        if (std::chrono::steady_clock::now() >= end)
+            return ready();
+    }
+}
+} // namespace
+
 void AsyncReadManager::Run()
 {
     dynamic_array<AsyncReadCommand*> batch(kMemDynamicArray);
     batch.reserve(16);
+    double spin = kThreadSpinSeconds;
     while (!m_Thread.IsQuitSignaled())
     {
         // Alertable in the original; the semaphore's own wait sleeps 1 ms
         // and waits again after an interruption. A reader that waits for
-        // each block queues the next one soon after: spin for it first.
-        if (!spinwait::SpinUntil([this] { return m_WakeUp.TryWaitForSignal(); }, kThreadSpinSeconds))
+        // each block, or parses one while the next is read ahead, queues the
+        // next request soon after: wait for it awake first, as long as such
+        // waits have been meeting requests. Past a short spin the wait gives
+        // way to any other thread that wants the core.
+        const auto signalled = [this] { return m_WakeUp.TryWaitForSignal(); };
+        const double spun = spin < kThreadSpinQuickSeconds ? spin : kThreadSpinQuickSeconds;
+        const bool met = spinwait::SpinUntil(signalled, spun) || YieldUntil(signalled, spin - spun);
+        if (!met)
             m_WakeUp.WaitForSignal();
         {
             MutexAutoLock lock(m_Lock);
             batch.assign(m_Queue.begin(), m_Queue.end());
             m_Queue.clear();
         }
+        // Each request signals once, but one batch serves all that were
+        // queued: the signals left over meet the next waits at once with
+        // nothing to do, and must not count as requests met.
+        if (met && !batch.empty())
+            spin = spin * 2 < kThreadSpinSeconds ? spin * 2 : kThreadSpinSeconds;
+        else
+            spin = spin / 2 > kThreadSpinFloorSeconds ? spin / 2 : kThreadSpinFloorSeconds;
         for (AsyncReadCommand* request : batch)
             Serve(*request);
         batch.clear();

@@ -56,6 +56,15 @@ public:
     // caller's work between two block requests.
     static constexpr double kWaiterSpinSeconds = 200e-6;
     static constexpr double kThreadSpinSeconds = 500e-6;
+    // The thread's wait awake adapts: one that meets a request doubles the
+    // next, up to kThreadSpinSeconds; any other halves it, down to
+    // kThreadSpinFloorSeconds. Its first kThreadSpinQuickSeconds spin; the
+    // rest yields the core to any thread that wants it. Requests that come
+    // further apart than the wait let the thread sleep between them, and
+    // while they come close together on a busy machine the thread keeps no
+    // core from the threads doing the work.
+    static constexpr double kThreadSpinQuickSeconds = 20e-6;
+    static constexpr double kThreadSpinFloorSeconds = 8e-6;
 
     AsyncReadManager();
     // Stops the thread and closes every cached file.

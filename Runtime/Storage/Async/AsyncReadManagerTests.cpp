@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,5 +266,48 @@ TEST_F(AsyncReadManagerTest, WaitsThatOutlastTheSpinsEndOnTheEventOrThePoll)
         EXPECT_EQ(kAsyncReadDone, ReadNow(path, 0, 2, bytes));
         EXPECT_EQ("xx", bytes);
     }
+}
+
+// A reader that parses each block before it asks for the next leaves the
+// thread idle between requests: the thread's spins for the next request
+// must shrink to a sliver of that time, not hold a core for the whole read.
+TEST_F(AsyncReadManagerTest, SpinsBetweenRequestsFarApartUseLittleOfTheThreadsTime)
+{
+    const std::string path = MakeFile("blocks.bin", std::string(4096, 'b'));
+    const Thread::ThreadID thread = GetAsyncReadManager()->GetThread().GetThread().GetThreadID();
+    ASSERT_NE(thread, 0u);
+    std::string bytes;
+    std::string ahead(4096, '\0');
+    AutoResetEvent aheadEvent;
+    AsyncReadCommand readAhead;
+    readAhead.path = path.c_str();
+    readAhead.buffer = &ahead[0];
+    readAhead.size = ahead.size();
+    readAhead.event = &aheadEvent;
+    // As a block reader does: the block it needs and the next one ahead,
+    // two requests served in one batch, then a pause while it parses.
+    const auto step = [&]
+    {
+        GetAsyncReadManager()->QueueRequest(readAhead);
+        const int status = ReadNow(path, 0, 4096, bytes);
+        WaitForAsyncRead(readAhead);
+        Thread::Sleep(0.002);
+        return status;
+    };
+    // Enough steps for the spin to settle, then the measured ones.
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(kAsyncReadDone, step());
+    const double cpuBefore = Thread::GetThreadRunningTime(thread);
+    const auto start = std::chrono::steady_clock::now();
+    const int kRequests = 100;
+    for (int i = 0; i < kRequests; ++i)
+        ASSERT_EQ(kAsyncReadDone, step());
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = Thread::GetThreadRunningTime(thread) - cpuBefore;
+    // A full spin per gap would be at least kRequests x 0.5 ms of CPU time
+    // whenever the thread gets a core; the floor's spins and the reads
+    // themselves come to a few percent of the elapsed time.
+    EXPECT_LT(cpu, 0.1 * elapsed) << "the read thread used " << cpu << " s of " << elapsed << " s";
+    EXPECT_LT(cpu, kRequests * AsyncReadManager::kThreadSpinSeconds / 2);
 }
 } // namespace
