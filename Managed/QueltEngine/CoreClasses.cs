@@ -28,11 +28,6 @@ namespace QueltEngine
     {
     }
 
-    public partial class Application
-    {
-        static void CallLogCallback() { }
-    }
-
     public sealed class AssemblyIsEditorAssembly : Attribute
     {
     }
