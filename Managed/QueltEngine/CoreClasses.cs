@@ -170,6 +170,10 @@ namespace QueltEngine
 
     public class ResourceRequest : AsyncOperation
     {
+        internal string m_Path;
+        internal Type m_Type;
+
+        public Object asset { get { return Resources.Load(m_Path, m_Type); } }
     }
 
     public sealed class RPC : Attribute

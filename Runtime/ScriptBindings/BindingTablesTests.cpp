@@ -39,6 +39,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"Shader", 42},    {"Time", 18},      {"Debug", 10},           {"Random", 10},     {"Application", 4},
     {"TextAsset", 2},  {"AndroidJNI", 3}, {"PlayerPrefs", 10},
     {"AsyncOperation", 1}, {"Scene", 8}, {"SceneManager", 12}, {"WWW", 2},
+    {"RuntimeUndo", 3},    {"Resources", 7},
 };
 
 const BindingFile* Files(size_t& count)
