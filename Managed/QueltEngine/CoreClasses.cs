@@ -55,6 +55,9 @@ namespace QueltEngine
 
     public struct CacheIndex
     {
+        public string name;
+        public int bytesUsed;
+        public int expires;
     }
 
     public class Camera : Behaviour
