@@ -209,7 +209,7 @@ namespace QueltEngine
     {
     }
 
-    public class Behaviour : Component
+    public partial class Behaviour : Component
     {
     }
 
