@@ -35,20 +35,25 @@ char Lower(char c)
 
 // The asset's wrapper when it is of the type, else the first component of
 // the type when the asset is a game object; null otherwise.
-ScriptingObjectPtr MatchOf(Object& asset, ScriptingObjectPtr systemType, ScriptingClassPtr klass)
+ScriptingObjectPtr MatchOf(ResourceManager& resources, Object& asset, ScriptingObjectPtr systemType,
+                           ScriptingClassPtr klass)
 {
-    ResourceManager* resources = GetResourceManager();
+    Object* loaded = &asset;
+    // Most assets depend on nothing: then there is nothing to load and the
+    // asset stays where it is.
     const int id = asset.GetInstanceID();
-    if (resources)
-        resources->PreloadDependencies(id);
-    Object* again = Object::IDToPointer(id);
-    ScriptingObjectPtr wrapper = again ? Scripting::ScriptingWrapperFor(again) : nullptr;
+    if (resources.FindDependencies(id) != nullptr)
+    {
+        resources.PreloadDependencies(id);
+        loaded = Object::IDToPointer(id);
+    }
+    ScriptingObjectPtr wrapper = loaded ? Scripting::ScriptingWrapperFor(loaded) : nullptr;
     if (wrapper == nullptr)
         return nullptr;
     if (Scripting::IsSubclassOf(Scripting::GetObjectClass(wrapper), klass))
         return wrapper;
-    if (again->IsDerivedFrom(ClassID(GameObject)))
-        return GetComponentFastPath(static_cast<Quelt::GameObject&>(*again), systemType);
+    if (loaded->IsDerivedFrom(ClassID(GameObject)))
+        return GetComponentFastPath(static_cast<Quelt::GameObject&>(*loaded), systemType);
     return nullptr;
 }
 
@@ -95,7 +100,7 @@ ScriptingObjectPtr Load(ScriptingStringPtr path, ScriptingObjectPtr systemType)
         Object* asset = it->second.Get();
         if (asset == nullptr)
             continue;
-        if (ScriptingObjectPtr match = MatchOf(*asset, systemType, klass))
+        if (ScriptingObjectPtr match = MatchOf(*resources, *asset, systemType, klass))
             return match;
     }
     return nullptr;
@@ -119,7 +124,7 @@ ScriptingArrayPtr LoadAll(ScriptingStringPtr path, ScriptingObjectPtr systemType
             Object* asset = it->second.Get();
             if (asset == nullptr)
                 continue;
-            if (ScriptingObjectPtr match = MatchOf(*asset, systemType, klass))
+            if (ScriptingObjectPtr match = MatchOf(*resources, *asset, systemType, klass))
                 kept.push_back(Scripting::GetInstanceIDFromScriptingWrapper(match));
         }
     }

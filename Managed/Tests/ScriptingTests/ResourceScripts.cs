@@ -46,6 +46,38 @@ namespace ScriptingTests
             catch (Exception e) { return Describe(e); }
         }
 
+        // count loads by path, cycling through the paths.
+        public static int LoadMany(string[] paths, int count)
+        {
+            int found = 0;
+            for (int i = 0; i < count; ++i)
+                if (Resources.Load(paths[i % paths.Length], typeof(TextAsset)) != null)
+                    ++found;
+            return found;
+        }
+
+        static System.Collections.Generic.Dictionary<string, Object> s_Table;
+
+        // The same wrappers in a dictionary by path, as a game might cache them.
+        public static void FillDictionary(string[] paths)
+        {
+            s_Table = new System.Collections.Generic.Dictionary<string, Object>();
+            foreach (string path in paths)
+                s_Table[path] = Resources.Load(path, typeof(TextAsset));
+        }
+
+        public static int LookUpMany(string[] paths, int count)
+        {
+            int found = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                Object o;
+                if (s_Table.TryGetValue(paths[i % paths.Length], out o) && o is TextAsset)
+                    ++found;
+            }
+            return found;
+        }
+
         public static string Unload(Object asset)
         {
             try { Resources.UnloadAsset(asset); return asset == null ? "gone" : "kept"; }
