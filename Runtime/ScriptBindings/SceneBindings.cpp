@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -32,11 +33,11 @@ int HandleOf(const QueltScene* scene)
 }
 } // namespace
 
-ScriptingObjectPtr NewManagedAsyncOperation(AsyncOperation* operation)
+ScriptingObjectPtr NewManagedAsyncOperation(AsyncOperation* operation, ScriptingClassPtr klass)
 {
     if (operation == nullptr)
         return nullptr;
-    ScriptingObjectPtr managed = Scripting::NewManagedObject(GetCoreScriptingClasses().AsyncOperation);
+    ScriptingObjectPtr managed = Scripting::NewManagedObject(klass ? klass : GetCoreScriptingClasses().AsyncOperation);
     if (managed == nullptr)
     {
         operation->Release();

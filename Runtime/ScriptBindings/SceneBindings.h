@@ -40,6 +40,6 @@ namespace AsyncOperationICalls
 void InternalDestroy(ScriptingObjectPtr self);
 } // namespace AsyncOperationICalls
 
-// A new managed AsyncOperation holding one reference to the operation; null
-// for null.
-ScriptingObjectPtr NewManagedAsyncOperation(class AsyncOperation* operation);
+// A new managed AsyncOperation (or the given subclass) holding the caller's
+// one reference to the operation; null for null.
+ScriptingObjectPtr NewManagedAsyncOperation(class AsyncOperation* operation, ScriptingClassPtr klass = nullptr);
