@@ -139,6 +139,14 @@ namespace QueltEngine
         public static UserAuthorization GetUserAuthorizationRequestMode() { return (UserAuthorization)GetUserAuthorizationRequestMode_Internal(); }
     }
 
+    // The managed event system's calls of its listeners: the methods whose
+    // handles the GC handle's array holds, each on the target.
+    class WeakListenerBindings
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void InvokeCallbacks(object inst, System.Runtime.InteropServices.GCHandle gchandle, object[] parameters);
+    }
+
     public partial class Behaviour
     {
         public extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }

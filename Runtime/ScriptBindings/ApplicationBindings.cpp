@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -285,6 +286,30 @@ int GetUserAuthorizationRequestMode_Internal()
     return int(GetUserAuthorization().GetRequestedModes());
 }
 } // namespace ApplicationICalls
+
+namespace WeakListenerBindingsICalls
+{
+void InvokeCallbacks(ScriptingObjectPtr target, intptr_t methodsHandle, ScriptingArrayPtr arguments)
+{
+    if (target == nullptr)
+        return;
+    ScriptingArrayPtr methods =
+        reinterpret_cast<ScriptingArrayPtr>(gMono.mono_gchandle_get_target(uint32_t(methodsHandle)));
+    if (methods == nullptr)
+        return;
+    const int64_t count = Scripting::GetArrayLength(methods);
+    for (int64_t i = 0; i < count; ++i)
+    {
+        MonoMethod* method = *static_cast<MonoMethod**>(Scripting::GetArrayElementPtr(methods, size_t(i), sizeof(void*)));
+        if (method == nullptr)
+            continue;
+        MonoObject* exception = nullptr;
+        gMono.mono_runtime_invoke_array(method, target, arguments, &exception);
+        if (exception != nullptr)
+            Scripting::LogException(reinterpret_cast<ScriptingExceptionPtr>(exception), 0, "Error Invoking QueltEvent");
+    }
+}
+} // namespace WeakListenerBindingsICalls
 
 namespace BehaviourICalls
 {

@@ -7,6 +7,8 @@
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
+#include <cstdint>
+
 namespace ApplicationICalls
 {
 void CancelQuit();
@@ -68,6 +70,14 @@ struct PendingScreenshot
 };
 PendingScreenshot& GetPendingScreenshot();
 } // namespace ApplicationICalls
+
+namespace WeakListenerBindingsICalls
+{
+// Calls each method of the handle's array of native method handles on the
+// target with the arguments; a method's exception is logged and the next
+// one still runs.
+void InvokeCallbacks(ScriptingObjectPtr target, intptr_t methodsHandle, ScriptingArrayPtr arguments);
+} // namespace WeakListenerBindingsICalls
 
 namespace BehaviourICalls
 {

@@ -117,3 +117,10 @@ TEST_F(ApplicationBindingsTest, EnablingABehaviourOfAnInactiveObjectLeavesItInac
     arguments.AddBoolean(true);
     EXPECT_EQ(Call("Enable", arguments), "True|False");
 }
+
+TEST_F(ApplicationBindingsTest, ListenersRunInOrderPastOneThatThrows)
+{
+    LogCapture log;
+    EXPECT_EQ(Call("InvokeListeners"), "AxCx");
+    EXPECT_TRUE(log.Contains("listener B")) << log.Count();
+}

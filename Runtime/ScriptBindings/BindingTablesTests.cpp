@@ -36,7 +36,7 @@ const std::pair<const char*, int> kCeilings[] = {
 const std::map<std::string, int> kCountsSoFar = {
     {"SystemInfo", 58}, {"Gradient", 2},   {"ReflectionProbe", 3}, {"GUIElement", 12}, {"Math", 25},
     {"Object", 5},     {"Component", 8},  {"GameObject", 17},     {"MonoBehaviour", 12}, {"Transform", 43},
-    {"Shader", 42},    {"Time", 18},      {"Debug", 10},           {"Random", 10},     {"Application", 59},
+    {"Shader", 42},    {"Time", 18},      {"Debug", 10},           {"Random", 10},     {"Application", 60},
     {"TextAsset", 2},  {"AndroidJNI", 3}, {"PlayerPrefs", 10},
     {"AsyncOperation", 1}, {"Scene", 8}, {"SceneManager", 12}, {"WWW", 2},
     {"RuntimeUndo", 3},    {"Resources", 7},    {"CrashReport", 3},  {"Caching", 20},

@@ -8,6 +8,14 @@ namespace ScriptingTests
     {
     }
 
+    public class Listener
+    {
+        public string heard = "";
+        public void A(string x) { heard += "A" + x; }
+        public void B(string x) { throw new InvalidOperationException("listener B"); }
+        public void C(string x) { heard += "C" + x; }
+    }
+
     // Application and behaviour calls as a game makes them; results as text.
     public static class ApplicationCalls
     {
@@ -50,6 +58,23 @@ namespace ScriptingTests
             return Application.platform + "|" + Application.isEditor + "|" + Application.queltVersion + "|" +
                    Application.internetReachability + "|" + Application.GetNumericQueltVersion("5.3.1p2") + "|" +
                    Application.RequestAdvertisingIdentifierAsync(null);
+        }
+
+        public static string InvokeListeners()
+        {
+            Listener listener = new Listener();
+            IntPtr[] methods = {
+                typeof(Listener).GetMethod("A").MethodHandle.Value,
+                typeof(Listener).GetMethod("B").MethodHandle.Value,
+                typeof(Listener).GetMethod("C").MethodHandle.Value,
+            };
+            System.Runtime.InteropServices.GCHandle handle = System.Runtime.InteropServices.GCHandle.Alloc(methods);
+            typeof(Application).Assembly.GetType("QueltEngine.WeakListenerBindings").GetMethod("InvokeCallbacks")
+                .Invoke(null, new object[] { listener, handle, new object[] { "x" } });
+            typeof(Application).Assembly.GetType("QueltEngine.WeakListenerBindings").GetMethod("InvokeCallbacks")
+                .Invoke(null, new object[] { null, handle, new object[] { "y" } });
+            handle.Free();
+            return listener.heard;
         }
 
         public static string Enable(Behaviour b, bool value)
