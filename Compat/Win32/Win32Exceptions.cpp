@@ -2,6 +2,7 @@
 
 #include "Compat/Win32/Win32Files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -335,4 +336,26 @@ BOOL IsDebuggerPresent()
     while (*line == ' ' || *line == '\t')
         ++line;
     return *line >= '1' && *line <= '9' ? TRUE : FALSE;
+}
+
+void RaiseException(DWORD code, DWORD flags, DWORD argumentCount, const ULONG_PTR* arguments)
+{
+    EXCEPTION_RECORD record;
+    std::memset(&record, 0, sizeof(record));
+    record.ExceptionCode = code;
+    record.ExceptionFlags = flags;
+    record.ExceptionAddress = __builtin_return_address(0);
+    record.NumberParameters = arguments ? std::min<DWORD>(argumentCount, EXCEPTION_MAXIMUM_PARAMETERS) : 0;
+    for (DWORD i = 0; i < record.NumberParameters; ++i)
+        record.ExceptionInformation[i] = arguments[i];
+    CONTEXT context;
+    std::memset(&context, 0, sizeof(context));
+    EXCEPTION_POINTERS pointers = {&record, &context};
+    const LPTOP_LEVEL_EXCEPTION_FILTER filter = gFilter.load();
+    if (filter != nullptr && filter(&pointers) == EXCEPTION_CONTINUE_EXECUTION)
+        return;
+    for (int crashSignal : kFilteredSignals)
+        RestoreSignalDefaultAction(crashSignal);
+    raise(SIGSEGV);
+    _exit(128 + SIGSEGV);
 }

@@ -96,6 +96,10 @@ typedef LONG (*LPTOP_LEVEL_EXCEPTION_FILTER)(EXCEPTION_POINTERS* exceptionInfo);
 // Returns the filter it replaces. Null puts back the signal handlers that
 // were there before the first filter (unless someone replaced ours since).
 LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter);
+// Hands the exception to the installed filter as a fault would reach it.
+// When the filter continues execution the call returns; otherwise, or
+// without a filter, the process ends on SIGSEGV like an unhandled fault.
+void RaiseException(DWORD code, DWORD flags, DWORD argumentCount, const ULONG_PTR* arguments);
 // Critical-error boxes do not exist here: only the mode is kept.
 UINT SetErrorMode(UINT mode);
 // Whether a tracer is attached ("TracerPid" of the process's status file).

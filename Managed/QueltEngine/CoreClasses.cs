@@ -28,17 +28,16 @@ namespace QueltEngine
     {
     }
 
-    public partial class Application
-    {
-        static void CallLogCallback() { }
-    }
-
     public sealed class AssemblyIsEditorAssembly : Attribute
     {
     }
 
     public class AssetBundleCreateRequest : AsyncOperation
     {
+        public extern AssetBundle assetBundle { [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)] get; }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        internal extern void DisableCompatibilityChecks();
     }
 
     public class AssetBundleRequest : AsyncOperation
@@ -60,6 +59,9 @@ namespace QueltEngine
 
     public struct CacheIndex
     {
+        public string name;
+        public int bytesUsed;
+        public int expires;
     }
 
     public class Camera : Behaviour
@@ -183,6 +185,10 @@ namespace QueltEngine
 
     public class ResourceRequest : AsyncOperation
     {
+        internal string m_Path;
+        internal Type m_Type;
+
+        public Object asset { get { return Resources.Load(m_Path, m_Type); } }
     }
 
     public sealed class RPC : Attribute
@@ -233,7 +239,7 @@ namespace QueltEngine
     {
     }
 
-    public class Behaviour : Component
+    public partial class Behaviour : Component
     {
     }
 

@@ -56,6 +56,11 @@ namespace QueltEngine
     public class AsyncOperation : YieldInstruction
     {
         internal IntPtr m_Ptr;
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InternalDestroy();
+
+        ~AsyncOperation() { InternalDestroy(); }
     }
 
     // A download; yield it to wait until it is done.

@@ -22,31 +22,7 @@
 namespace EngineICalls
 {
 // ---------------------------------------------------------------------------
-// Log and quit.
-
-int LogModeForType(int type)
-{
-    switch (type)
-    {
-    case kLogTypeError:
-        return kLogModeScriptingError;
-    case kLogTypeAssert:
-        return kLogModeScriptingAssert;
-    case kLogTypeWarning:
-        return kLogModeWarning | kLogModeFromScript;
-    case kLogTypeException:
-        return kLogModeScriptingException;
-    default:
-        return kLogModeScriptingLog;
-    }
-}
-
-void DebugLogHandler_Internal_Log(int type, ScriptingStringPtr message, ScriptingObjectPtr context)
-{
-    const QueltStr text = scripting_cpp_string_for(message);
-    const int instanceID = context ? Scripting::GetInstanceIDFromScriptingWrapper(context) : 0;
-    DebugStringToFile(text.c_str(), 0, "", 0, LogModeForType(type), instanceID);
-}
+// Quit.
 
 // The quit request that the message loop reads after the frame: the player
 // quits then, sending OnApplicationQuit, unless a script cancels it.

@@ -1,13 +1,11 @@
 #pragma once
-// Script calls of the engine's own classes: the log handler,
-// Application.Quit and the coroutine calls, registered from the generated
-// tables; main thread.
+// Script calls of the engine's own classes: Application.Quit and the
+// coroutine calls, registered from the generated tables; main thread.
 
 #include "Runtime/Mono/ScriptingTypes.h"
 
 namespace EngineICalls
 {
-void DebugLogHandler_Internal_Log(int type, ScriptingStringPtr message, ScriptingObjectPtr context);
 void Application_Quit();
 ScriptingObjectPtr MonoBehaviour_StartCoroutine_Auto(ScriptingObjectPtr self, ScriptingObjectPtr routine);
 ScriptingObjectPtr MonoBehaviour_StartCoroutine(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value);

@@ -76,6 +76,10 @@ public:
     }
     // The managed GUIStyle class; null while the GUI module has none.
     virtual MonoClass* GetGUIStyleClass() { return nullptr; }
+    // The developer console: this player shows none.
+    virtual void ClearDeveloperConsole() {}
+    virtual bool GetDeveloperConsoleVisible() { return false; }
+    virtual void SetDeveloperConsoleVisible(bool /*visible*/) {}
 };
 IIMGUI* GetIIMGUI();
 void SetIIMGUI(IIMGUI* instance);

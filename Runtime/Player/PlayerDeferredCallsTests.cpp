@@ -66,6 +66,11 @@ const DeferredCall kDeferredCalls[] = {
      "InitializeTouch", "Runtime"},
     {"PlayerWinMain, after the message loop", "ReleaseTaskbarList", "displays", nullptr, "ReleaseTaskbarList",
      "Runtime"},
+    {"Application.RequestAdvertisingIdentifierAsync", "the advertising-identifier request record", "web services",
+     "Runtime/Web", nullptr, nullptr},
+    {"Resources.Load and Resources.LoadAll", "SubstanceSystem::WaitForAll", "procedural materials",
+     "Runtime/ProceduralMaterials", "WaitForAll", "Runtime"},
+    {"Application.set_runInBackground", "the VR device's active check", "VR", "Runtime/VR", nullptr, nullptr},
     // Script behaviours reach the camera's image-effect chain through their
     // render hooks, which the player installs once the camera has the chain.
     {"MonoBehaviour::EnableFilters and RemoveFromManager (OnRenderImage)",

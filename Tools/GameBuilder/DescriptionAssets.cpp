@@ -1,5 +1,6 @@
 #include "Tools/GameBuilder/DescriptionAssets.h"
 
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -190,6 +191,19 @@ Object& WriteByFields(GameBuilder& builder, const AssetEntry& asset, int classID
     return *object;
 }
 
+Object& WriteTextAsset(GameBuilder& builder, const AssetEntry& asset)
+{
+    CheckKeys(asset.json, asset.path, {"name", "class", "text"}, "a text asset");
+    TextAsset& text = builder.CreateObject<TextAsset>();
+    if (const rapidjson::Value* value = DescriptionMember(asset.json, "text"))
+    {
+        if (!value->IsString())
+            FailDescription(asset.path + ".text", "expects a string");
+        text.SetScript(QueltStr(value->GetString(), value->GetStringLength()), true);
+    }
+    return text;
+}
+
 QueltStr LowerCase(const std::string& text)
 {
     QueltStr lower(text.c_str());
@@ -239,13 +253,15 @@ void BuildDescriptionAssets(const rapidjson::Value& root, const fs::path& folder
             object = &WriteTexture3D(builder, asset);
         else if (classText == "Shader")
             object = &WriteTeamShader(builder, asset);
+        else if (classText == "TextAsset")
+            object = &WriteTextAsset(builder, asset);
         else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material")
             object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
         else
             FailDescription(asset.path + ".class", "the builder writes no asset of the class " +
                                                        DescriptionQuoted(classText) +
                                                        " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
-                                                       "RenderTexture, Material, Shader)");
+                                                       "RenderTexture, Material, Shader, TextAsset)");
         object->SetName(assetName.c_str());
         builder.Place(kDescriptionAssetsFile, *object);
         static_cast<ResourceManager*>(resourceManager)->AddResource(key, PPtr<Object>(object->GetInstanceID()));

@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/Behaviours/GlobalEventQueue.h"
 #include "Runtime/Platform/Windows/ApplicationPaths.h"
+#include "Runtime/Platform/Windows/ApplicationPlatform.h"
 #include "Runtime/Platform/Windows/BatchModeWindow.h"
 #include "Runtime/Platform/Windows/CrashReport/PlayerCrashReporter.h"
 #include "Runtime/Platform/Windows/MainWindow.h"
@@ -72,6 +73,7 @@ void ShutDownPlayer(const std::locale& previousLocale)
     ShutdownPlayerLogging();
     DestroyPlayerCrashHandler();
     UninstallRegistryPlayerPrefs();
+    UninstallApplicationPlatform();
     RestoreLocale(previousLocale);
     PlayerFinalCleanup();
     CloseWindowDisplay();
@@ -159,6 +161,7 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
     SetAppInstanceHandle(instance);
     // Preferences live in the registry under the game's names.
     InstallRegistryPlayerPrefs(&GetPlayerPrefsNames);
+    InstallApplicationPlatform();
     InstallNativePluginLoader(&GetPluginPath);
     // The capabilities weigh deferred rendering against the installed memory.
     SetPhysicalMemoryMBQuery(&systeminfo::GetPhysicalMemoryMB);

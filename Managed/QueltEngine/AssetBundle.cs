@@ -1,0 +1,55 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace QueltEngine
+{
+    // A bundle of assets opened from a file or from memory.
+    public sealed class AssetBundle : Object
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern AssetBundleCreateRequest LoadFromFileAsync(string path, uint crc);
+        public static AssetBundleCreateRequest LoadFromFileAsync(string path) { return LoadFromFileAsync(path, 0); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern AssetBundle LoadFromFile(string path, uint crc);
+        public static AssetBundle LoadFromFile(string path) { return LoadFromFile(path, 0); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern AssetBundleCreateRequest LoadFromMemoryAsync(byte[] binary, uint crc);
+        public static AssetBundleCreateRequest LoadFromMemoryAsync(byte[] binary) { return LoadFromMemoryAsync(binary, 0); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern AssetBundle LoadFromMemory(byte[] binary, uint crc);
+        public static AssetBundle LoadFromMemory(byte[] binary) { return LoadFromMemory(binary, 0); }
+
+        public extern Object mainAsset { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        public Object LoadAsset(string name) { return LoadAsset(name, typeof(Object)); }
+        public T LoadAsset<T>(string name) where T : Object { return (T)LoadAsset(name, typeof(T)); }
+        public Object LoadAsset(string name, Type type)
+        {
+            if (name == null) throw new NullReferenceException("The input asset name cannot be null.");
+            if (name.Length == 0) throw new ArgumentException("The input asset name cannot be empty.");
+            if (type == null) throw new NullReferenceException("The input type cannot be null.");
+            return LoadAsset_Internal(name, type);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Object LoadAsset_Internal(string name, Type type);
+
+        public Object[] LoadAssetWithSubAssets(string name, Type type) { return LoadAssetWithSubAssets_Internal(name, type); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Object[] LoadAssetWithSubAssets_Internal(string name, Type type);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool Contains(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetAllAssetNames();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetAllScenePaths();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Unload(bool unloadAllLoadedObjects);
+
+        // Old names this player no longer serves.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Object Load(string name, Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern AssetBundleRequest LoadAsync(string name, Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Object[] LoadAll(Type type);
+    }
+
+    // The bundle list, hashes and dependencies of a build's bundles.
+    public sealed class AssetBundleManifest : Object
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetAllAssetBundles();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetAllAssetBundlesWithVariant();
+        public Hash128 GetAssetBundleHash(string assetBundleName) { Hash128 h; INTERNAL_CALL_GetAssetBundleHash(this, assetBundleName, out h); return h; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetAssetBundleHash(AssetBundleManifest self, string assetBundleName, out Hash128 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetDirectDependencies(string assetBundleName);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetAllDependencies(string assetBundleName);
+    }
+}
