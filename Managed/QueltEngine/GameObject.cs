@@ -71,18 +71,3 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_scene(out QueltEngine.SceneManagement.Scene value);
     }
 }
-
-namespace QueltEngine.SceneManagement
-{
-    // A scene as scripts hold it: its 32-bit handle, 0 for none.
-    public struct Scene
-    {
-        // Written by the engine through out references.
-#pragma warning disable 649
-        private int m_Handle;
-#pragma warning restore 649
-
-        public int handle { get { return m_Handle; } }
-        public bool IsValid() { return m_Handle != 0; }
-    }
-}

@@ -11,7 +11,7 @@ namespace QueltEngine.SceneManagement
     {
         int m_Handle;
 
-        internal int handle { get { return m_Handle; } }
+        public int handle { get { return m_Handle; } }
 
         public bool IsValid() { return IsValidInternal(m_Handle); }
         public string path { get { return GetPathInternal(m_Handle); } }
