@@ -1,5 +1,6 @@
 #include "Runtime/Platform/Windows/Input/InputManagerPlayerInput.h"
 
+#include "Runtime/Platform/Windows/Input/InputEvent.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
 #include "Runtime/Player/Services/IPlayerInput.h"
 
@@ -17,9 +18,10 @@ public:
     }
     void ClearFrameState() override
     {
-        // The input event queue is cleared here too once it exists.
         if (InputManager* manager = GetInputManagerPtr())
             manager->ClearFrameState();
+        // Events never outlive their frame, consumed or not.
+        GetInputEventQueue().Clear();
     }
     bool GetTextFieldInput() const override
     {
