@@ -2,6 +2,7 @@
 
 #include "Runtime/Platform/Windows/Input/InputEvent.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
+#include "Runtime/Platform/Windows/Input/RawInputBackend.h"
 #include "Runtime/Player/Services/IPlayerInput.h"
 
 namespace
@@ -28,11 +29,9 @@ public:
         const InputManager* manager = GetInputManagerPtr();
         return manager != nullptr && manager->GetTextFieldInput();
     }
-    void ResetInputAxes() override
-    {
-        if (InputManager* manager = GetInputManagerPtr())
-            manager->ResetInputAxes();
-    }
+    // The back-end drops what it queued too, so input made during a pause
+    // or before a scene load never arrives.
+    void ResetInputAxes() override { ::ResetInputAxes(); }
     bool GetQuitRequested() const override
     {
         const InputManager* manager = GetInputManagerPtr();
