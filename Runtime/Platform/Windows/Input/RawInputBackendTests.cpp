@@ -1,5 +1,6 @@
 #include "Runtime/Platform/Windows/Input/RawInputBackend.h"
 
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -336,5 +339,113 @@ TEST_F(RawInputBackendTest, TheVirtualKeyTableMapsAsListed)
 TEST_F(RawInputBackendTest, InitialisingRegistersTheRawMouse)
 {
     EXPECT_EQ(1u, GetRegisteredRawInputDeviceCountForTests());
+}
+// A screen twice the size of the window's client area.
+class ViewTestScreen : public ScreenManager
+{
+public:
+    int GetWidth() const override { return 640; }
+    int GetHeight() const override { return 480; }
+};
+
+class CursorPositionTest : public RawInputBackendTest
+{
+protected:
+    void SetUp() override
+    {
+        RawInputBackendTest::SetUp();
+        char pattern[] = "/tmp/qin-XXXXXX";
+        m_Folder = mkdtemp(pattern);
+        setenv("XDG_RUNTIME_DIR", m_Folder.c_str(), 1);
+        SetScreenManager(&m_Screen);
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = &DefWindowProcW;
+        windowClass.lpszClassName = u"CursorPositionForTests";
+        m_Atom = RegisterClassW(&windowClass);
+        ASSERT_NE(0, m_Atom);
+        m_Window = CreateWindowExW(0, MAKEINTATOM(m_Atom), u"", 0, 100, 50, 320, 240, nullptr, nullptr, nullptr,
+                                   nullptr);
+        ASSERT_NE(nullptr, m_Window);
+    }
+    void TearDown() override
+    {
+        DestroyWindow(m_Window);
+        UnregisterClassW(MAKEINTATOM(m_Atom), nullptr);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+        }
+        SetScreenManager(nullptr);
+        unsetenv("XDG_RUNTIME_DIR");
+        std::filesystem::remove_all(m_Folder);
+        RawInputBackendTest::TearDown();
+    }
+    ViewTestScreen m_Screen;
+    std::string m_Folder;
+    ATOM m_Atom = 0;
+    HWND m_Window = nullptr;
+};
+
+TEST_F(CursorPositionTest, TheViewScalesFlipsAndClamps)
+{
+    gInputBackend->SetTargetWindow(false, m_Window);
+    // A hidden window gives no position.
+    RecordCursorPos(110, 60);
+    gInputBackend->Update(false);
+    EXPECT_FLOAT_EQ(0.0f, m_Manager->GetMousePosition(0));
+    ShowWindow(m_Window, SW_SHOW);
+    const struct
+    {
+        const char* name;
+        LONG x, y; // screen pixels; the client area starts at (100, 50)
+        float gameX, gameY;
+    } cases[] = {
+        {"inside, scaled by two", 110, 60, 20, 459},
+        {"left of the view", 20, 60, 0, 459},
+        {"right of it: the bound is the width", 900, 60, 640, 459},
+        {"the top row", 100, 50, 0, 479},
+        {"above the view", 100, 0, 0, 480},
+        {"the bottom edge", 100, 290, 0, 0},
+        {"below it", 100, 999, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordCursorPos(c.x, c.y);
+        gInputBackend->Update(false);
+        EXPECT_FLOAT_EQ(c.gameX, m_Manager->GetMousePosition(0));
+        EXPECT_FLOAT_EQ(c.gameY, m_Manager->GetMousePosition(1));
+    }
+    // A move message carries client coordinates, negative ones too.
+    bool handled = false;
+    ProcessInputMessage(m_Window, WM_MOUSEMOVE, 0, MAKELPARAM(WORD(30), WORD(40)), handled);
+    EXPECT_FLOAT_EQ(60.0f, m_Manager->GetMousePosition(0));
+    EXPECT_FLOAT_EQ(479.0f - 80.0f, m_Manager->GetMousePosition(1));
+    ProcessInputMessage(m_Window, WM_MOUSEMOVE, 0, MAKELPARAM(WORD(int16_t(-5)), WORD(40)), handled);
+    EXPECT_FLOAT_EQ(0.0f, m_Manager->GetMousePosition(0));
+}
+
+TEST_F(CursorPositionTest, CaptureFollowsButtonsAndForgetsOnCaptureChanged)
+{
+    bool handled = false;
+    ProcessInputMessage(m_Window, WM_LBUTTONDOWN, MK_LBUTTON, 0, handled);
+    EXPECT_EQ(m_Window, GetCapture());
+    ProcessInputMessage(m_Window, WM_RBUTTONDOWN, MK_RBUTTON, 0, handled);
+    ProcessInputMessage(m_Window, WM_LBUTTONUP, 0, 0, handled);
+    // One button still down: the capture stays.
+    EXPECT_EQ(m_Window, GetCapture());
+    ProcessInputMessage(m_Window, WM_RBUTTONUP, 0, 0, handled);
+    EXPECT_EQ(nullptr, GetCapture());
+    // The system took the capture away: the next press captures afresh.
+    ProcessInputMessage(m_Window, WM_MBUTTONDOWN, MK_MBUTTON, 0, handled);
+    ProcessInputMessage(m_Window, WM_CAPTURECHANGED, 0, 0, handled);
+    ReleaseCapture();
+    ProcessInputMessage(m_Window, WM_XBUTTONDOWN, WPARAM(XBUTTON1) << 16, 0, handled);
+    EXPECT_EQ(m_Window, GetCapture());
+    ProcessInputMessage(m_Window, WM_XBUTTONUP, WPARAM(XBUTTON1) << 16, 0, handled);
+    EXPECT_EQ(nullptr, GetCapture());
+    // The release after the capture was lost changes nothing.
+    ProcessInputMessage(m_Window, WM_MBUTTONUP, 0, 0, handled);
+    EXPECT_EQ(nullptr, GetCapture());
 }
 } // namespace
