@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr UINT WM_INPUT = 0x00FF;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
@@ -174,3 +175,12 @@ HRAWINPUT QueueRawInputPacket(const void* bytes, size_t size);
 // The registrations made so far, and back to none with every key up.
 UINT GetRegisteredRawInputDeviceCountForTests();
 void ResetInputStateForTests();
+
+namespace X11Windows
+{
+struct Event;
+}
+// The messages an X input event makes for its window, in order; the key,
+// cursor and raw-input state is recorded on the way. Focus gives
+// WM_ACTIVATE.
+void TranslateX11InputEvent(HWND window, const X11Windows::Event& event, std::vector<MSG>& messages);
