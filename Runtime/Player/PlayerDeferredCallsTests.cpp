@@ -59,8 +59,6 @@ const DeferredCall kDeferredCalls[] = {
      nullptr, "GetDisplayInfo", "Runtime"},
     {"PlayerWinMain, windowed start-up", "NotifyScriptsOfDisplays", "displays", nullptr, "NotifyScriptsOfDisplays",
      "Runtime"},
-    {"PlayerWinMain, windowed start-up", "OnInputWindowChanged and InitializeTouch", "raw input back-end", nullptr,
-     "InitializeTouch", "Runtime"},
     {"PlayerWinMain, after the message loop", "ReleaseTaskbarList", "displays", nullptr, "ReleaseTaskbarList",
      "Runtime"},
     // Script behaviours reach the camera's image-effect chain through their

@@ -271,6 +271,8 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
         StoreScreenOptionsAsPreferences();
         if (!SetupScreenFromPreferences())
             ExitWithFatalError("Failed to switch resolution");
+        OnInputWindowChanged(gMainWindow, GetScreenManager().IsFullscreen());
+        InitializeTouch(gMainWindow);
     }
     BeginFirstLevel();
     SendPauseAndFocusMessages();

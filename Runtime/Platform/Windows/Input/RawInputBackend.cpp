@@ -8,6 +8,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
 #include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32Module.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,6 +23,38 @@ int gVirtualKeyTable[256];
 bool gVirtualKeyTableFilled = false;
 HWND gCaptureWindow = nullptr;
 int gCaptureCount = 0;
+// user32's touch entry points, looked up once.
+struct TouchEntryPoints
+{
+    bool lookedUp = false;
+    FARPROC registerTouchWindow = nullptr;
+    FARPROC getTouchInputInfo = nullptr;
+    FARPROC closeTouchInputHandle = nullptr;
+};
+TouchEntryPoints gTouchEntryPoints;
+
+const TouchEntryPoints& GetTouchEntryPoints()
+{
+    if (!gTouchEntryPoints.lookedUp)
+    {
+        gTouchEntryPoints.lookedUp = true;
+        if (HMODULE user32 = GetModuleHandleA("User32.dll"))
+        {
+            gTouchEntryPoints.registerTouchWindow = GetProcAddress(user32, "RegisterTouchWindow");
+            gTouchEntryPoints.getTouchInputInfo = GetProcAddress(user32, "GetTouchInputInfo");
+            gTouchEntryPoints.closeTouchInputHandle = GetProcAddress(user32, "CloseTouchInputHandle");
+        }
+    }
+    return gTouchEntryPoints;
+}
+
+bool HaveTouchEntryPoints()
+{
+    const TouchEntryPoints& entries = GetTouchEntryPoints();
+    return entries.registerTouchWindow != nullptr && entries.getTouchInputInfo != nullptr &&
+           entries.closeTouchInputHandle != nullptr;
+}
+
 // The high half of a surrogate pair waiting for its low half.
 char16_t gPendingHighSurrogate = 0;
 
@@ -156,7 +189,7 @@ int VirtualKeyToKeyCode(int virtualKey)
     return gVirtualKeyTable[virtualKey & 0xff];
 }
 
-InputBackend::InputBackend() : m_Window(nullptr), m_Active(false)
+InputBackend::InputBackend() : m_Window(nullptr), m_Touches(GetScreenManager().GetDPI(), false), m_Active(false)
 {
     ClearSums();
     m_KeyQueue.reserve(256);
@@ -211,6 +244,8 @@ void InputBackend::SetActive(bool active)
 
 bool InputBackend::PollDevices()
 {
+    m_Touches.Update();
+    SimulateMouseWithTouches(m_Touches, 0);
     return true;
 }
 
@@ -505,6 +540,47 @@ bool IsMousePresent()
     return gInputBackend != nullptr;
 }
 
+void InitializeTouch(HWND)
+{
+    // Without user32's touch calls (always so here) there is no message and
+    // no touch; the window would be registered with RegisterTouchWindow.
+    if (!HaveTouchEntryPoints())
+        return;
+    printf_console("<RI> Initialized touch support.\r\n");
+}
+
+void OnInputWindowChanged(HWND window, bool fullScreen)
+{
+    if (gInputBackend != nullptr)
+        gInputBackend->SetTargetWindow(fullScreen, window);
+}
+
+int GetTouchCount()
+{
+    return gInputBackend != nullptr ? gInputBackend->GetTouchTracker().GetTouchCount() : 0;
+}
+
+bool GetTouch(int index, Touch& out)
+{
+    return gInputBackend != nullptr && index >= 0 && gInputBackend->GetTouchTracker().GetTouch(unsigned(index), out);
+}
+
+int GetActiveTouchCount()
+{
+    return gInputBackend != nullptr ? gInputBackend->GetTouchTracker().GetActiveTouchCount() : 0;
+}
+
+bool IsMultiTouchEnabled()
+{
+    return gInputBackend != nullptr && gInputBackend->GetTouchTracker().IsMultiTouchEnabled();
+}
+
+void SetMultiTouchEnabled(bool enabled)
+{
+    if (gInputBackend != nullptr)
+        gInputBackend->GetTouchTracker().SetMultiTouchEnabled(enabled);
+}
+
 LRESULT ProcessInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
 {
     switch (message)
@@ -583,6 +659,10 @@ LRESULT ProcessInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_MOUSEWHEEL:
         handled = true;
+        return 0;
+    case WM_TOUCH:
+        // Touch points are read only through user32's touch calls, which
+        // this platform lacks: the message changes nothing.
         return 0;
     default:
         return 0;

@@ -6,6 +6,7 @@
 // InitializeInput and ShutdownInput. Main thread only; nothing is locked.
 
 #include "Compat/Win32/Win32Input.h"
+#include "Runtime/Platform/Windows/Input/TouchTracker.h"
 
 #include <cstdint>
 #include <vector>
@@ -30,7 +31,14 @@ public:
     virtual bool PollDevices();
 
     void UpdateCursorPosition();
-    void EndTouchFrame() {}
+    void EndTouchFrame() { m_Touches.EndFrame(); }
+    // A touch point; times in milliseconds.
+    void AddTouchEvent(int id, float x, float y, int phase, int64_t timeMs)
+    {
+        m_Touches.AddTouchEvent(id, x, y, phase, timeMs, 1000);
+    }
+    TouchTracker& GetTouchTracker() { return m_Touches; }
+    const TouchTracker& GetTouchTracker() const { return m_Touches; }
 
     bool IsActive() const { return m_Active; }
     HWND GetTargetWindow() const { return m_Window; }
@@ -56,6 +64,7 @@ protected:
     float m_Wheel[2];
     std::vector<KeyEvent> m_KeyQueue;
     HWND m_Window;
+    TouchTracker m_Touches;
     bool m_Active;
 };
 
@@ -85,6 +94,18 @@ bool IsMousePresent();
 // WM_MOUSEWHEEL, whose answer is then the result.
 LRESULT ProcessInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 bool ScreenToGameViewPosition(HWND window, POINT point, float out[2]);
+
+// Registers the window for touch messages where user32 has them; on this
+// platform it has none, so there is no message and no touch.
+void InitializeTouch(HWND window);
+// The window went to or from full screen: raw input follows it.
+void OnInputWindowChanged(HWND window, bool fullScreen);
+// The scripts' touch queries; 0 or false without a back-end.
+int GetTouchCount();
+bool GetTouch(int index, Touch& out);
+int GetActiveTouchCount();
+bool IsMultiTouchEnabled();
+void SetMultiTouchEnabled(bool enabled);
 
 // The mouse capture kept across button messages.
 void CaptureMouse(HWND window);
