@@ -136,9 +136,12 @@ struct RAWINPUTHEADER
     WPARAM wParam;
 };
 
+// The layout of 64-bit Windows: the button fields sit where its union puts
+// them.
 struct RAWMOUSE
 {
     WORD usFlags;
+    WORD usReserved;
     WORD usButtonFlags;
     WORD usButtonData;
     uint32_t ulRawButtons;
@@ -146,6 +149,8 @@ struct RAWMOUSE
     LONG lLastY;
     uint32_t ulExtraInformation;
 };
+
+static_assert(sizeof(RAWMOUSE) == 24, "raw mouse records are 24 bytes");
 
 struct RAWINPUT
 {
