@@ -193,6 +193,29 @@ InputBackend::InputBackend() : m_Window(nullptr), m_Touches(GetScreenManager().G
 {
     ClearSums();
     m_KeyQueue.reserve(256);
+    for (int button = 0; button < JoystickState::kButtonKeyCount; ++button)
+        m_SharedButtonKeys[button] = FormatJoystickKeyCode("joystick button %d", button);
+}
+
+bool RawInputBackend::Initialize(HWND window)
+{
+    Shutdown();
+    m_Window = window;
+    LoadXInput();
+    if (!SetTargetWindow(false, window))
+    {
+        Shutdown();
+        return false;
+    }
+    printf_console("<RI> Input initialized.\r\n");
+    return true;
+}
+
+void RawInputBackend::Shutdown()
+{
+    UnloadXInput();
+    m_Joysticks.clear();
+    InputBackend::Shutdown();
 }
 
 InputBackend::~InputBackend() = default;
@@ -240,6 +263,22 @@ void InputBackend::SetActive(bool active)
         manager->SetKeyState(code, false);
     for (int code = 0; code < kKeyMouse0; ++code)
         manager->SetKeyState(code, false);
+    for (auto& [number, joystick] : m_Joysticks)
+    {
+        joystick->queuedButtons.clear();
+        for (int axis = 0; axis < JoystickState::kAxisCount; ++axis)
+        {
+            joystick->axes[axis] = 0.0f;
+            manager->SetJoystickAxis(number + 1, axis, 0.0f);
+        }
+        for (int button = 0; button < JoystickState::kButtonKeyCount; ++button)
+        {
+            if (m_SharedButtonKeys[button] > 0)
+                manager->SetKeyState(m_SharedButtonKeys[button], false);
+            if (joystick->buttonKeys[button] > 0)
+                manager->SetKeyState(joystick->buttonKeys[button], false);
+        }
+    }
 }
 
 bool InputBackend::PollDevices()
@@ -264,9 +303,25 @@ bool InputBackend::Update(bool discard)
         if (!(manager->GetEatKeyPressOnTextFieldFocus() && manager->GetTextFieldInput()))
             for (const KeyEvent& key : m_KeyQueue)
                 manager->SetKeyState(key.code, key.down);
+        for (auto& [number, joystick] : m_Joysticks)
+        {
+            for (int axis = 0; axis < JoystickState::kAxisCount; ++axis)
+                manager->SetJoystickAxis(number + 1, axis, joystick->axes[axis]);
+            for (const JoystickState::ButtonEvent& event : joystick->queuedButtons)
+            {
+                if (event.button < 0 || event.button >= JoystickState::kButtonKeyCount)
+                    continue;
+                if (m_SharedButtonKeys[event.button] > 0)
+                    manager->SetKeyState(m_SharedButtonKeys[event.button], event.down);
+                if (joystick->buttonKeys[event.button] > 0)
+                    manager->SetKeyState(joystick->buttonKeys[event.button], event.down);
+            }
+        }
     }
     ClearSums();
     m_KeyQueue.clear();
+    for (auto& entry : m_Joysticks)
+        entry.second->queuedButtons.clear();
     return true;
 }
 

@@ -6,9 +6,11 @@
 // InitializeInput and ShutdownInput. Main thread only; nothing is locked.
 
 #include "Compat/Win32/Win32Input.h"
+#include "Runtime/Platform/Windows/Input/Joysticks.h"
 #include "Runtime/Platform/Windows/Input/TouchTracker.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class InputBackend
@@ -38,6 +40,8 @@ public:
         m_Touches.AddTouchEvent(id, x, y, phase, timeMs, 1000);
     }
     TouchTracker& GetTouchTracker() { return m_Touches; }
+    // Joystick states by joystick number, handed over in ascending number.
+    std::map<int, JoystickStateRef>& GetJoysticks() { return m_Joysticks; }
     const TouchTracker& GetTouchTracker() const { return m_Touches; }
 
     bool IsActive() const { return m_Active; }
@@ -63,14 +67,22 @@ protected:
     // Horizontal, then vertical.
     float m_Wheel[2];
     std::vector<KeyEvent> m_KeyQueue;
+    std::map<int, JoystickStateRef> m_Joysticks;
     HWND m_Window;
     TouchTracker m_Touches;
+    // The codes of "joystick button 0" .. "joystick button 19".
+    int m_SharedButtonKeys[JoystickState::kButtonKeyCount];
     bool m_Active;
 };
 
 // The back-end the player creates; joysticks complete it.
 class RawInputBackend : public InputBackend
 {
+public:
+    ~RawInputBackend() override { UnloadXInput(); }
+    // XInput is loaded first; then the raw mouse is registered.
+    bool Initialize(HWND window) override;
+    void Shutdown() override;
 };
 
 extern InputBackend* gInputBackend;
