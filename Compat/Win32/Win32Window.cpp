@@ -2,6 +2,7 @@
 
 #include "Compat/Win32/Win32Display.h"
 #include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32Input.h"
 #include "Compat/Win32/Win32WindowX11.h"
 #include "Compat/Win32/Win32RuntimeFolder.h"
 #include "Runtime/Core/Utilities/TextEncoding.h"
@@ -456,6 +457,16 @@ bool ApplyX11Events()
                     if (queue != gQueues.end() && queue->second.waiting)
                         wakeFd = queue->second.wakeFd;
                 }
+                else if (event.kind == X11Windows::Event::kKey || event.kind == X11Windows::Event::kButton ||
+                         event.kind == X11Windows::Event::kMotion || event.kind == X11Windows::Event::kFocus)
+                {
+                    std::vector<MSG> messages;
+                    TranslateX11InputEvent(handle, event, messages);
+                    if (event.kind == X11Windows::Event::kFocus && event.down)
+                        gForeground = handle;
+                    for (const MSG& message : messages)
+                        wakeFd = PostToQueueLocked(window.owner, message);
+                }
                 else if (event.kind == X11Windows::Event::kCloseRequested)
                 {
                     MSG close = {};
@@ -707,6 +718,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         window.needsPaint = window.visible;
         window.zOrder = gNextZOrder++;
         window.x11 = X11Windows::Create(window.x, window.y, window.width, window.height, window.title, window.visible);
+        if (window.visible && window.topLevel)
+            X11Windows::FocusWhenMapped(window.x11);
         ++entry->windowCount;
         handle = MakeHandle(Pid(), id);
         proc = window.proc;
@@ -920,6 +933,9 @@ BOOL ShowWindow(HWND handle, int showCommand)
     if (window->visible && !wasVisible)
         window->needsPaint = true;
     window->iconic = showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINIMIZED;
+    // Showing a window activates it: the server gives it the focus.
+    if (window->visible && !wasVisible && !window->iconic && window->parent == nullptr)
+        X11Windows::FocusWhenMapped(window->x11);
     if (window->visible != (wasVisible != FALSE))
         X11Windows::SetVisible(window->x11, window->visible);
     return wasVisible;

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <mutex>
+#include <set>
 
 namespace
 {
@@ -11,6 +12,7 @@ std::mutex gMutex;
 Display* gDisplay = nullptr;
 Atom gDeleteWindow = 0;
 Atom gProtocols = 0;
+std::set<::Window> gFocusWhenMapped;
 
 // Xlib's default handler ends the process on any protocol error; a request
 // on a window the server already dropped is no reason to.
@@ -91,7 +93,9 @@ unsigned long Create(int x, int y, int width, int height, const std::string& tit
                                           BlackPixel(gDisplay, screen), BlackPixel(gDisplay, screen));
     if (window == 0)
         return 0;
-    XSelectInput(gDisplay, window, StructureNotifyMask | ExposureMask);
+    XSelectInput(gDisplay, window,
+                 StructureNotifyMask | ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                     ButtonReleaseMask | PointerMotionMask | FocusChangeMask);
     XSetWMProtocols(gDisplay, window, &gDeleteWindow, 1);
     XStoreName(gDisplay, window, title.c_str());
     if (visible)
@@ -191,6 +195,101 @@ int ConnectionFd()
     return gDisplay ? XConnectionNumber(gDisplay) : -1;
 }
 
+void FocusWhenMapped(unsigned long window)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay != nullptr && window != 0)
+        gFocusWhenMapped.insert(window);
+}
+
+bool SendKeyForTests(unsigned long window, unsigned long keysym, bool down, unsigned state)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr || window == 0)
+        return false;
+    XEvent event = {};
+    event.xkey.type = down ? KeyPress : KeyRelease;
+    event.xkey.display = gDisplay;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(gDisplay);
+    event.xkey.state = state;
+    event.xkey.keycode = XKeysymToKeycode(gDisplay, KeySym(keysym));
+    event.xkey.same_screen = True;
+    if (event.xkey.keycode == 0)
+        return false;
+    const bool sent = XSendEvent(gDisplay, window, True, down ? KeyPressMask : KeyReleaseMask, &event) != 0;
+    XSync(gDisplay, False);
+    return sent;
+}
+
+bool SendButtonForTests(unsigned long window, unsigned button, bool down, int x, int y, unsigned state)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr || window == 0)
+        return false;
+    XEvent event = {};
+    event.xbutton.type = down ? ButtonPress : ButtonRelease;
+    event.xbutton.display = gDisplay;
+    event.xbutton.window = window;
+    event.xbutton.root = DefaultRootWindow(gDisplay);
+    event.xbutton.button = button;
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.state = state;
+    event.xbutton.same_screen = True;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(gDisplay, window, &attributes))
+    {
+        event.xbutton.x_root = attributes.x + x;
+        event.xbutton.y_root = attributes.y + y;
+    }
+    const bool sent =
+        XSendEvent(gDisplay, window, True, down ? ButtonPressMask : ButtonReleaseMask, &event) != 0;
+    XSync(gDisplay, False);
+    return sent;
+}
+
+bool SendMotionForTests(unsigned long window, int x, int y, unsigned state)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr || window == 0)
+        return false;
+    XEvent event = {};
+    event.xmotion.type = MotionNotify;
+    event.xmotion.display = gDisplay;
+    event.xmotion.window = window;
+    event.xmotion.root = DefaultRootWindow(gDisplay);
+    event.xmotion.x = x;
+    event.xmotion.y = y;
+    event.xmotion.state = state;
+    event.xmotion.same_screen = True;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(gDisplay, window, &attributes))
+    {
+        event.xmotion.x_root = attributes.x + x;
+        event.xmotion.y_root = attributes.y + y;
+    }
+    const bool sent = XSendEvent(gDisplay, window, True, PointerMotionMask, &event) != 0;
+    XSync(gDisplay, False);
+    return sent;
+}
+
+bool SendFocusForTests(unsigned long window, bool in)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr || window == 0)
+        return false;
+    XEvent event = {};
+    event.xfocus.type = in ? FocusIn : FocusOut;
+    event.xfocus.display = gDisplay;
+    event.xfocus.window = window;
+    event.xfocus.mode = NotifyNormal;
+    event.xfocus.detail = NotifyNonlinear;
+    const bool sent = XSendEvent(gDisplay, window, True, FocusChangeMask, &event) != 0;
+    XSync(gDisplay, False);
+    return sent;
+}
+
 void TakeEvents(std::vector<Event>& events)
 {
     std::lock_guard<std::mutex> lock(gMutex);
@@ -210,6 +309,62 @@ void TakeEvents(std::vector<Event>& events)
             // The last of a series stands for all of them.
             if (event.xexpose.count == 0)
                 events.push_back({Event::kExposed, event.xexpose.window, 0, 0});
+            break;
+        case MapNotify:
+            if (gFocusWhenMapped.erase(event.xmap.window) != 0)
+                XSetInputFocus(gDisplay, event.xmap.window, RevertToParent, CurrentTime);
+            break;
+        case KeyPress:
+        case KeyRelease:
+        {
+            Event key = {Event::kKey, event.xkey.window, 0, 0};
+            key.down = event.type == KeyPress;
+            key.x = event.xkey.x;
+            key.y = event.xkey.y;
+            key.state = event.xkey.state;
+            key.code = event.xkey.keycode;
+            key.baseKeysym = XLookupKeysym(&event.xkey, 0);
+            KeySym chosen = NoSymbol;
+            char text[8];
+            XLookupString(&event.xkey, text, sizeof(text), &chosen, nullptr);
+            key.keysym = chosen;
+            events.push_back(key);
+            break;
+        }
+        case ButtonPress:
+        case ButtonRelease:
+        {
+            Event button = {Event::kButton, event.xbutton.window, 0, 0};
+            button.down = event.type == ButtonPress;
+            button.x = event.xbutton.x;
+            button.y = event.xbutton.y;
+            button.rootX = event.xbutton.x_root;
+            button.rootY = event.xbutton.y_root;
+            button.state = event.xbutton.state;
+            button.code = event.xbutton.button;
+            events.push_back(button);
+            break;
+        }
+        case MotionNotify:
+        {
+            Event motion = {Event::kMotion, event.xmotion.window, 0, 0};
+            motion.x = event.xmotion.x;
+            motion.y = event.xmotion.y;
+            motion.rootX = event.xmotion.x_root;
+            motion.rootY = event.xmotion.y_root;
+            motion.state = event.xmotion.state;
+            events.push_back(motion);
+            break;
+        }
+        case FocusIn:
+        case FocusOut:
+            // Grabs move the focus for a moment only.
+            if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+            {
+                Event focus = {Event::kFocus, event.xfocus.window, 0, 0};
+                focus.down = event.type == FocusIn;
+                events.push_back(focus);
+            }
             break;
         case ClientMessage:
             if (event.xclient.message_type == gProtocols && Atom(event.xclient.data.l[0]) == gDeleteWindow)

@@ -25,6 +25,14 @@ void SetTitle(unsigned long window, const std::string& title);
 bool ReadPixel(unsigned long window, int x, int y, uint32_t* rgb);
 bool ResizeForTests(unsigned long window, int width, int height);
 bool RequestCloseForTests(unsigned long window);
+// Gives the window the keyboard focus once the server shows it, as Windows
+// activates a window it shows.
+void FocusWhenMapped(unsigned long window);
+// Events as the server would deliver them, sent to the window.
+bool SendKeyForTests(unsigned long window, unsigned long keysym, bool down, unsigned state);
+bool SendButtonForTests(unsigned long window, unsigned button, bool down, int x, int y, unsigned state);
+bool SendMotionForTests(unsigned long window, int x, int y, unsigned state);
+bool SendFocusForTests(unsigned long window, bool in);
 
 // The connection's descriptor to poll, -1 when closed.
 int ConnectionFd();
@@ -36,12 +44,33 @@ struct Event
         kResized,
         kExposed,
         kCloseRequested,
+        kKey,
+        kButton,
+        kMotion,
+        kFocus,
     };
     Kind kind;
     unsigned long window;
     int width;
     int height;
+    // Input: the pointer in the window and on the screen, the modifier and
+    // button state before the event (X's state mask), press or release (or
+    // focus in or out).
+    int x = 0, y = 0, rootX = 0, rootY = 0;
+    unsigned state = 0;
+    bool down = false;
+    // Keys: the keysym of the unshifted level, the one the modifiers chose,
+    // and the hardware key code; buttons: the button number.
+    unsigned long baseKeysym = 0, keysym = 0;
+    unsigned code = 0;
 };
+// The X state-mask bits the messages need.
+constexpr unsigned kShiftMask = 1u << 0;
+constexpr unsigned kControlMask = 1u << 2;
+constexpr unsigned kAltMask = 1u << 3;
+constexpr unsigned kButton1Mask = 1u << 8;
+constexpr unsigned kButton2Mask = 1u << 9;
+constexpr unsigned kButton3Mask = 1u << 10;
 // Reads what the server sent without waiting and appends the events that
 // matter to the windows.
 void TakeEvents(std::vector<Event>& events);

@@ -49,6 +49,7 @@ int gTargetFrameRate = -1;
 // The quit request while no input manager is loaded.
 bool gQuitRequestedWithoutInput = false;
 ScriptingShutdownFunction gScriptingShutdown = nullptr;
+ScriptingShutdownFunction gInputShutdown = nullptr;
 // -1 until the build settings' version has been compared once.
 int gSendsFocusMessages = -1;
 // The mouse-event method, with the scripting service it was found in.
@@ -461,6 +462,11 @@ void SetQuitScriptingShutdown(ScriptingShutdownFunction function)
     gScriptingShutdown = function;
 }
 
+void SetQuitInputShutdown(ScriptingShutdownFunction function)
+{
+    gInputShutdown = function;
+}
+
 bool RequestPlayerQuit(bool force)
 {
     if (GetManagerPtrFromContext(ManagerContext::kPlayerSettings) == nullptr)
@@ -493,7 +499,8 @@ bool TryQuitPlayer(bool force)
     CleanupEngine();
     if (gScriptingShutdown)
         gScriptingShutdown();
-    // Raw input shuts down here once the input back-end exists.
+    if (gInputShutdown)
+        gInputShutdown();
     ReleasePersistentManager();
     ReleaseHardwareStatsRequest();
     return true;

@@ -36,6 +36,8 @@ bool RequestPlayerQuit(bool force);
 // engine's clean-up; installed by the shell, which owns the runtime.
 typedef void (*ScriptingShutdownFunction)();
 void SetQuitScriptingShutdown(ScriptingShutdownFunction function);
+// The input back-end's shut-down, run by an accepted quit after scripting's.
+void SetQuitInputShutdown(ScriptingShutdownFunction function);
 // The quit request that scripts set and cancel: the input manager's flag,
 // or the player's own while no input manager is loaded.
 void SetQuitRequested(bool requested);

@@ -2,6 +2,8 @@
 #include "Runtime/Platform/Windows/PlayerExit.h"
 
 #include "Compat/Win32/Win32Sync.h"
+#include "Runtime/Platform/Windows/Input/InputEventsFromMessages.h"
+#include "Runtime/Platform/Windows/Input/RawInputBackend.h"
 #include "Runtime/Platform/Windows/MainWindow.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
 #include "Runtime/Platform/Windows/ScreenManagerWin.h"
@@ -132,6 +134,12 @@ PlayerWindowServices GetDefaultPlayerWindowServices()
     services.isQuitRequested = &IsQuitRequested;
     services.redrawScreen = &RedrawLastFrame;
     services.dispatchPlayerMessage = &TranslateAndDispatch;
+    services.processInputMessage = &ProcessInputMessage;
+    services.queueInputEventFromMessage = &QueueInputEventFromMessage;
+    services.activateInput = &ActivateInput;
+    services.deactivateInput = &DeactivateInput;
+    services.inputPreFrame = &InputPreFrame;
+    services.inputPostFrame = &InputPostFrame;
     return services;
 }
 

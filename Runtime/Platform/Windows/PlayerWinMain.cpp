@@ -20,6 +20,7 @@
 #include "Runtime/Platform/Windows/ApplicationPlatform.h"
 #include "Runtime/Platform/Windows/BatchModeWindow.h"
 #include "Runtime/Platform/Windows/CrashReport/PlayerCrashReporter.h"
+#include "Runtime/Platform/Windows/Input/RawInputBackend.h"
 #include "Runtime/Platform/Windows/MainWindow.h"
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
 #include "Runtime/Platform/Windows/PlayerExit.h"
@@ -252,6 +253,12 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
             ExitWithFatalError("Failed to create window");
         }
         CreateMainWindow();
+        // The launcher may have made the back-end for its own window.
+        if (IsInputInitialized())
+            RetargetInput(gMainWindow);
+        else
+            InitializeInput(gMainWindow);
+        SetQuitInputShutdown(&ShutdownInput);
     }
     // The window's signal handlers exist now.
     InstallSignalQuitDeadline();
@@ -267,6 +274,8 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
         StoreScreenOptionsAsPreferences();
         if (!SetupScreenFromPreferences())
             ExitWithFatalError("Failed to switch resolution");
+        OnInputWindowChanged(gMainWindow, GetScreenManager().IsFullscreen());
+        InitializeTouch(gMainWindow);
     }
     BeginFirstLevel();
     SendPauseAndFocusMessages();

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/OpenGL/ContextGL.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
+#include "Runtime/Platform/Windows/WinUtils.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Textures/RenderTexture.h"
 

@@ -1,6 +1,8 @@
 #include "Runtime/Platform/Windows/Input/InputManagerPlayerInput.h"
 
+#include "Runtime/Platform/Windows/Input/InputEvent.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
+#include "Runtime/Platform/Windows/Input/RawInputBackend.h"
 #include "Runtime/Player/Services/IPlayerInput.h"
 
 namespace
@@ -17,20 +19,19 @@ public:
     }
     void ClearFrameState() override
     {
-        // The input event queue is cleared here too once it exists.
         if (InputManager* manager = GetInputManagerPtr())
             manager->ClearFrameState();
+        // Events never outlive their frame, consumed or not.
+        GetInputEventQueue().Clear();
     }
     bool GetTextFieldInput() const override
     {
         const InputManager* manager = GetInputManagerPtr();
         return manager != nullptr && manager->GetTextFieldInput();
     }
-    void ResetInputAxes() override
-    {
-        if (InputManager* manager = GetInputManagerPtr())
-            manager->ResetInputAxes();
-    }
+    // The back-end drops what it queued too, so input made during a pause
+    // or before a scene load never arrives.
+    void ResetInputAxes() override { ::ResetInputAxes(); }
     bool GetQuitRequested() const override
     {
         const InputManager* manager = GetInputManagerPtr();

@@ -1,0 +1,451 @@
+#include "Runtime/Platform/Windows/Input/RawInputBackend.h"
+
+#include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Platform/Windows/Input/InputManager.h"
+#include "Runtime/Player/Services/IPlayerInput.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr LPARAM kUp = LPARAM(1) << 31;
+constexpr LPARAM kExtended = LPARAM(1) << 24;
+constexpr LPARAM kAltHeld = LPARAM(1) << 29;
+// A message, or (message 0) a change of the device's key state.
+struct Step
+{
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+Step Async(int virtualKey, bool down)
+{
+    return {0, WPARAM(virtualKey), down};
+}
+
+struct Frame
+{
+    std::vector<Step> steps;
+    std::vector<int> pressed;  // GetKeyDown after the frame's update
+    std::vector<int> released; // GetKeyUp
+    std::vector<int> held;     // GetKey
+    std::vector<int> notHeld;
+};
+
+struct Scenario
+{
+    const char* name;
+    std::vector<Frame> frames;
+};
+
+class RawInputBackendTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureObjectModelForTests();
+        InputManager::InitializeClass();
+        ResetInputStateForTests();
+        m_Saved = GetManagerPtrFromContext(ManagerContext::kInputManager);
+        m_Manager =
+            static_cast<InputManager*>(Object::Produce(ClassID(InputManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Manager->Reset();
+        SetManagerInContext(ManagerContext::kInputManager, m_Manager);
+        ShutdownInput();
+        InitializeInput(nullptr);
+        ASSERT_TRUE(IsInputInitialized());
+        ActivateInput();
+    }
+    void TearDown() override
+    {
+        ShutdownInput();
+        SetManagerInContext(ManagerContext::kInputManager, m_Saved);
+        DestroySingleObject(m_Manager);
+        ResetInputStateForTests();
+    }
+    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam, bool* handledOut = nullptr)
+    {
+        bool handled = false;
+        const LRESULT result = ProcessInputMessage(nullptr, message, wParam, lParam, handled);
+        if (handledOut != nullptr)
+            *handledOut = handled;
+        return result;
+    }
+    // One turn of the loop: the frame's update, then its end.
+    void RunFrame(const Frame& frame)
+    {
+        m_Manager->ClearFrameState();
+        for (const Step& step : frame.steps)
+            if (step.message == 0)
+                RecordKeyState(int(step.wParam), step.lParam != 0);
+            else
+                Send(step.message, step.wParam, step.lParam);
+        gInputBackend->Update(false);
+    }
+    void RunSteps(std::vector<Step> steps)
+    {
+        Frame frame;
+        frame.steps = std::move(steps);
+        RunFrame(frame);
+    }
+    void SendRaw(const void* bytes, size_t size)
+    {
+        const HRAWINPUT handle = QueueRawInputPacket(bytes, size);
+        Send(WM_INPUT, 0, reinterpret_cast<LPARAM>(handle));
+    }
+    void SendMouse(LONG dx, LONG dy, WORD flags = 0, int16_t wheel = 0, WORD moveFlags = MOUSE_MOVE_RELATIVE)
+    {
+        RAWINPUT packet = {};
+        packet.header.dwType = RIM_TYPEMOUSE;
+        packet.header.dwSize = sizeof(packet);
+        packet.data.mouse.usFlags = moveFlags;
+        packet.data.mouse.usButtonFlags = flags;
+        packet.data.mouse.usButtonData = WORD(wheel);
+        packet.data.mouse.lLastX = dx;
+        packet.data.mouse.lLastY = dy;
+        SendRaw(&packet, sizeof(packet));
+    }
+
+    Object* m_Saved = nullptr;
+    InputManager* m_Manager = nullptr;
+};
+
+TEST_F(RawInputBackendTest, KeyScenariosFrameByFrame)
+{
+    const Scenario scenarios[] = {
+        {"AltGr is a context-flagged left control: alt gr, then left ctrl",
+         {{{{WM_KEYDOWN, VK_CONTROL, kAltHeld}}, {313, 306}, {}, {313, 306}, {305}},
+          {{{WM_KEYUP, VK_CONTROL, kAltHeld | kUp}}, {}, {313, 306}, {}, {313, 306}}}},
+        {"extended menu: alt gr, then right alt",
+         {{{{WM_SYSKEYDOWN, VK_MENU, kExtended | kAltHeld}}, {313, 307}, {}, {313, 307}, {308}},
+          {{{WM_SYSKEYUP, VK_MENU, kExtended | kUp}}, {}, {313, 307}, {}, {313, 307}}}},
+        {"left alt and right ctrl",
+         {{{{WM_SYSKEYDOWN, VK_MENU, kAltHeld}, {WM_KEYDOWN, VK_CONTROL, kExtended}}, {308, 305}, {}, {}, {313, 306}}}},
+        {"keypad enter is 271, the main one 13",
+         {{{{WM_KEYDOWN, VK_RETURN, kExtended}}, {271}, {}, {271}, {13}},
+          {{{WM_KEYUP, VK_RETURN, kExtended | kUp}, {WM_KEYDOWN, VK_RETURN, 0}}, {13}, {271}, {13}, {271}}}},
+        {"both shifts report their own state, whatever the message says",
+         {{{Async(VK_LSHIFT, true), {WM_KEYDOWN, VK_SHIFT, 0}}, {304}, {}, {304}, {303}},
+          {{Async(VK_RSHIFT, true), {WM_KEYDOWN, VK_SHIFT, 0}}, {303}, {}, {304, 303}, {}},
+          {{Async(VK_LSHIFT, false), {WM_KEYUP, VK_SHIFT, kUp}}, {}, {304}, {303}, {304}},
+          {{Async(VK_RSHIFT, false), {WM_KEYUP, VK_SHIFT, kUp}}, {}, {303}, {}, {303, 304}}}},
+        {"a press and release in one frame both show, in order",
+         {{{{WM_KEYDOWN, 'A', 0}, {WM_KEYUP, 'A', kUp}}, {97}, {97}, {97}, {}}, {{}, {}, {}, {}, {97}}}},
+        {"auto-repeat queues down again; unmapped keys queue nothing",
+         {{{{WM_KEYDOWN, VK_F5, 0}, {WM_KEYDOWN, VK_F5, LPARAM(1) << 30}, {WM_KEYDOWN, VK_CLEAR, 0},
+            {WM_KEYDOWN, 0x1FF, 0}},
+           {286},
+           {},
+           {286},
+           {12}}}},
+        {"X buttons are mouse 3 and 4 at once; other X buttons are ignored",
+         {{{{WM_XBUTTONDOWN, WPARAM(XBUTTON1) << 16, 0}, {WM_XBUTTONDOWN, WPARAM(XBUTTON2) << 16, 0},
+            {WM_XBUTTONDOWN, WPARAM(3) << 16, 0}},
+           {326, 327},
+           {},
+           {326, 327},
+           {328}},
+          {{{WM_XBUTTONUP, WPARAM(XBUTTON1) << 16, 0}}, {}, {326}, {327}, {326}}}},
+        {"left, right and middle buttons",
+         {{{{WM_LBUTTONDOWN, MK_LBUTTON, 0}, {WM_RBUTTONDBLCLK, MK_RBUTTON, 0}, {WM_MBUTTONDOWN, MK_MBUTTON, 0}},
+           {323, 324, 325},
+           {},
+           {323, 324, 325},
+           {}},
+          {{{WM_LBUTTONUP, 0, 0}, {WM_RBUTTONUP, 0, 0}, {WM_MBUTTONUP, 0, 0}}, {}, {323, 324, 325}, {}, {323, 324, 325}}}},
+    };
+    for (const Scenario& scenario : scenarios)
+    {
+        SCOPED_TRACE(scenario.name);
+        m_Manager->ResetInputAxes();
+        int number = 0;
+        for (const Frame& frame : scenario.frames)
+        {
+            SCOPED_TRACE("frame " + std::to_string(++number));
+            RunFrame(frame);
+            for (int code : frame.pressed)
+                EXPECT_TRUE(m_Manager->GetKeyDown(code)) << code;
+            for (int code : frame.released)
+                EXPECT_TRUE(m_Manager->GetKeyUp(code)) << code;
+            for (int code : frame.held)
+                EXPECT_TRUE(m_Manager->GetKey(code)) << code;
+            for (int code : frame.notHeld)
+                EXPECT_FALSE(m_Manager->GetKey(code)) << code;
+        }
+    }
+}
+
+TEST_F(RawInputBackendTest, RawMotionIsHalvedWithYFlippedAndEachPacketGivesOneNotch)
+{
+    SendMouse(6, 1);
+    SendMouse(4, 3, RI_MOUSE_WHEEL, 360);
+    SendMouse(0, 0, RI_MOUSE_HWHEEL, -120);
+    // An absolute packet moves nothing.
+    SendMouse(500, 500, 0, 0, MOUSE_MOVE_ABSOLUTE);
+    gInputBackend->Update(false);
+    EXPECT_FLOAT_EQ(5.0f, m_Manager->GetMouseDelta(0));
+    EXPECT_FLOAT_EQ(-2.0f, m_Manager->GetMouseDelta(1));
+    EXPECT_FLOAT_EQ(-1.0f, m_Manager->GetMouseDelta(2));
+    EXPECT_FLOAT_EQ(1.0f, m_Manager->GetMouseDelta(3));
+    // The sums restart each frame; the delta is written every frame.
+    gInputBackend->Update(false);
+    EXPECT_FLOAT_EQ(0.0f, m_Manager->GetMouseDelta(0));
+    EXPECT_FLOAT_EQ(0.0f, m_Manager->GetMouseDelta(3));
+}
+
+TEST_F(RawInputBackendTest, ShortAndOversizedPacketsAreIgnoredWithAMessage)
+{
+    LogCapture log;
+    RAWINPUT packet = {};
+    packet.header.dwType = RIM_TYPEMOUSE;
+    packet.header.dwSize = sizeof(packet);
+    packet.data.mouse.lLastX = 100;
+    // Shorter than a header, then a header without its mouse record.
+    SendRaw(&packet, 7);
+    SendRaw(&packet, sizeof(RAWINPUTHEADER) + 4);
+    // Larger than any device sends: refused before any allocation.
+    std::vector<unsigned char> huge(InputBackend::kMaxRawPacketSize + 1);
+    std::memcpy(huge.data(), &packet, sizeof(packet));
+    SendRaw(huge.data(), huge.size());
+    // A header that claims more than arrived.
+    packet.header.dwSize = 4096;
+    SendRaw(&packet, sizeof(packet));
+    EXPECT_FLOAT_EQ(0.0f, gInputBackend->GetMotion(0));
+    EXPECT_TRUE(log.Contains("shorter than its header"));
+    EXPECT_TRUE(log.Contains("shorter than a mouse record"));
+    EXPECT_TRUE(log.Contains("longer than"));
+    // A packet bigger than the first buffer but sane is read on the retry.
+    std::vector<unsigned char> large(2000);
+    packet.header.dwSize = sizeof(packet);
+    std::memcpy(large.data(), &packet, sizeof(packet));
+    SendRaw(large.data(), large.size());
+    EXPECT_FLOAT_EQ(100.0f, gInputBackend->GetMotion(0));
+    // A spent handle is the system's error.
+    Send(WM_INPUT, 0, LPARAM(0x7fffffff));
+    EXPECT_TRUE(log.Contains("<RI> Failed to get input data:"));
+}
+
+TEST_F(RawInputBackendTest, KeysPressedWhileFullyPausedNeverArrive)
+{
+    // The frame that enters the full pause polls and drops.
+    Send(WM_KEYDOWN, VK_SPACE, 0);
+    gInputBackend->Update(true);
+    EXPECT_FALSE(m_Manager->GetKey(32));
+    // No frames run during the pause; what was pressed meanwhile is queued
+    // until the resume resets the axes.
+    Send(WM_KEYDOWN, 'W', 0);
+    SendMouse(8, 8);
+    GetPlayerInput().ResetInputAxes();
+    RunSteps({});
+    EXPECT_FALSE(m_Manager->GetKey(119));
+    EXPECT_FLOAT_EQ(0.0f, m_Manager->GetMouseDelta(0));
+    // Afterwards keys arrive again.
+    RunSteps({{WM_KEYDOWN, 'W', 0}});
+    EXPECT_TRUE(m_Manager->GetKeyDown(119));
+}
+
+TEST_F(RawInputBackendTest, DeactivationReleasesHeldKeysAndButtons)
+{
+    RunSteps({{WM_KEYDOWN, VK_RIGHT, 0}, {WM_LBUTTONDOWN, MK_LBUTTON, 0}, {WM_XBUTTONDOWN, WPARAM(2) << 16, 0}});
+    ASSERT_TRUE(m_Manager->GetKey(275));
+    ASSERT_TRUE(m_Manager->GetKey(323));
+    Send(WM_KEYDOWN, VK_UP, 0);
+    SendMouse(4, 4);
+    DeactivateInput();
+    m_Manager->ClearFrameState();
+    EXPECT_FALSE(m_Manager->GetKey(275));
+    EXPECT_FALSE(m_Manager->GetKey(323));
+    EXPECT_FALSE(m_Manager->GetKey(327));
+    EXPECT_FALSE(gInputBackend->IsActive());
+    // Inactive, nothing is handed over; the queued up-arrow was dropped.
+    Send(WM_KEYUP, VK_RIGHT, kUp);
+    gInputBackend->Update(false);
+    EXPECT_FALSE(m_Manager->GetKeyUp(275));
+    ActivateInput();
+    gInputBackend->Update(false);
+    EXPECT_FALSE(m_Manager->GetKey(273));
+    EXPECT_FLOAT_EQ(0.0f, m_Manager->GetMouseDelta(0));
+}
+
+TEST_F(RawInputBackendTest, KeysWaitWhileAFocusedTextFieldEatsThem)
+{
+    m_Manager->SetEatKeyPressOnTextFieldFocus(true);
+    m_Manager->SetTextFieldInput(true);
+    RunSteps({{WM_KEYDOWN, 'Q', 0}});
+    EXPECT_FALSE(m_Manager->GetKey(113));
+    m_Manager->SetTextFieldInput(false);
+    RunSteps({{WM_KEYDOWN, 'Q', 0}});
+    EXPECT_TRUE(m_Manager->GetKey(113));
+}
+
+TEST_F(RawInputBackendTest, TypedCharactersPairSurrogatesAndDropLoneHalves)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<char16_t> units;
+        std::string typed;
+    } cases[] = {
+        {"plain and two-byte", {u'a', u'\u00e9'}, "a\xc3\xa9"},
+        {"control characters but backspace, line feed and return", {1, 8, 9, 10, 13, 27}, "\b\n\r"},
+        {"a pair above U+FFFF", {0xD83D, 0xDE00}, "\xf0\x9f\x98\x80"},
+        {"a lone low half", {0xDE00, u'b'}, "b"},
+        {"a high half not followed by its low half", {0xD83D, u'c', 0xDE00}, "c"},
+        {"a high half replaced by a later one", {0xD83D, 0xD83D, 0xDE00}, "\xf0\x9f\x98\x80"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Manager->ClearFrameState();
+        for (char16_t unit : c.units)
+            Send(WM_CHAR, unit, 1);
+        EXPECT_EQ(c.typed, std::string(m_Manager->GetInputString().c_str()));
+    }
+}
+
+TEST_F(RawInputBackendTest, OnlyTheWheelMessageIsHandled)
+{
+    bool handled = false;
+    Send(WM_MOUSEWHEEL, WPARAM(120) << 16, 0, &handled);
+    EXPECT_TRUE(handled);
+    Send(WM_KEYDOWN, 'A', 0, &handled);
+    EXPECT_FALSE(handled);
+    Send(WM_INPUT, 0, 0, &handled);
+    EXPECT_FALSE(handled);
+}
+
+TEST_F(RawInputBackendTest, TheVirtualKeyTableMapsAsListed)
+{
+    const struct
+    {
+        int virtualKey, code;
+    } cases[] = {{'0', 48},        {'Z', 122},         {VK_NUMPAD0 + 9, 265}, {VK_F15, 296},     {VK_SNAPSHOT, 317},
+                 {VK_LWIN, 310},   {VK_RWIN, 309},     {VK_OEM_3, 96},        {VK_OEM_8, 96},    {VK_OEM_5, 92},
+                 {VK_OEM_102, 92}, {VK_SHIFT, 0},      {VK_MENU, 0},          {VK_CLEAR, 0},     {VK_HELP, 0},
+                 {VK_DELETE, 127}, {VK_RCONTROL, 305}, {VK_APPS, 319},        {VK_DECIMAL, 266}, {0xFF, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.code, VirtualKeyToKeyCode(c.virtualKey)) << c.virtualKey;
+}
+
+TEST_F(RawInputBackendTest, InitialisingRegistersTheRawMouse)
+{
+    EXPECT_EQ(1u, GetRegisteredRawInputDeviceCountForTests());
+}
+// A screen twice the size of the window's client area.
+class ViewTestScreen : public ScreenManager
+{
+public:
+    int GetWidth() const override { return 640; }
+    int GetHeight() const override { return 480; }
+};
+
+class CursorPositionTest : public RawInputBackendTest
+{
+protected:
+    void SetUp() override
+    {
+        RawInputBackendTest::SetUp();
+        char pattern[] = "/tmp/qin-XXXXXX";
+        m_Folder = mkdtemp(pattern);
+        setenv("XDG_RUNTIME_DIR", m_Folder.c_str(), 1);
+        SetScreenManager(&m_Screen);
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = &DefWindowProcW;
+        windowClass.lpszClassName = u"CursorPositionForTests";
+        m_Atom = RegisterClassW(&windowClass);
+        ASSERT_NE(0, m_Atom);
+        m_Window = CreateWindowExW(0, MAKEINTATOM(m_Atom), u"", 0, 100, 50, 320, 240, nullptr, nullptr, nullptr,
+                                   nullptr);
+        ASSERT_NE(nullptr, m_Window);
+    }
+    void TearDown() override
+    {
+        DestroyWindow(m_Window);
+        UnregisterClassW(MAKEINTATOM(m_Atom), nullptr);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+        }
+        SetScreenManager(nullptr);
+        unsetenv("XDG_RUNTIME_DIR");
+        std::filesystem::remove_all(m_Folder);
+        RawInputBackendTest::TearDown();
+    }
+    ViewTestScreen m_Screen;
+    std::string m_Folder;
+    ATOM m_Atom = 0;
+    HWND m_Window = nullptr;
+};
+
+TEST_F(CursorPositionTest, TheViewScalesFlipsAndClamps)
+{
+    gInputBackend->SetTargetWindow(false, m_Window);
+    // A hidden window gives no position.
+    RecordCursorPos(110, 60);
+    gInputBackend->Update(false);
+    EXPECT_FLOAT_EQ(0.0f, m_Manager->GetMousePosition(0));
+    ShowWindow(m_Window, SW_SHOW);
+    const struct
+    {
+        const char* name;
+        LONG x, y; // screen pixels; the client area starts at (100, 50)
+        float gameX, gameY;
+    } cases[] = {
+        {"inside, scaled by two", 110, 60, 20, 459},
+        {"left of the view", 20, 60, 0, 459},
+        {"right of it: the bound is the width", 900, 60, 640, 459},
+        {"the top row", 100, 50, 0, 479},
+        {"above the view", 100, 0, 0, 480},
+        {"the bottom edge", 100, 290, 0, 0},
+        {"below it", 100, 999, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordCursorPos(c.x, c.y);
+        gInputBackend->Update(false);
+        EXPECT_FLOAT_EQ(c.gameX, m_Manager->GetMousePosition(0));
+        EXPECT_FLOAT_EQ(c.gameY, m_Manager->GetMousePosition(1));
+    }
+    // A move message carries client coordinates, negative ones too.
+    bool handled = false;
+    ProcessInputMessage(m_Window, WM_MOUSEMOVE, 0, MAKELPARAM(WORD(30), WORD(40)), handled);
+    EXPECT_FLOAT_EQ(60.0f, m_Manager->GetMousePosition(0));
+    EXPECT_FLOAT_EQ(479.0f - 80.0f, m_Manager->GetMousePosition(1));
+    ProcessInputMessage(m_Window, WM_MOUSEMOVE, 0, MAKELPARAM(WORD(int16_t(-5)), WORD(40)), handled);
+    EXPECT_FLOAT_EQ(0.0f, m_Manager->GetMousePosition(0));
+}
+
+TEST_F(CursorPositionTest, CaptureFollowsButtonsAndForgetsOnCaptureChanged)
+{
+    bool handled = false;
+    ProcessInputMessage(m_Window, WM_LBUTTONDOWN, MK_LBUTTON, 0, handled);
+    EXPECT_EQ(m_Window, GetCapture());
+    ProcessInputMessage(m_Window, WM_RBUTTONDOWN, MK_RBUTTON, 0, handled);
+    ProcessInputMessage(m_Window, WM_LBUTTONUP, 0, 0, handled);
+    // One button still down: the capture stays.
+    EXPECT_EQ(m_Window, GetCapture());
+    ProcessInputMessage(m_Window, WM_RBUTTONUP, 0, 0, handled);
+    EXPECT_EQ(nullptr, GetCapture());
+    // The system took the capture away: the next press captures afresh.
+    ProcessInputMessage(m_Window, WM_MBUTTONDOWN, MK_MBUTTON, 0, handled);
+    ProcessInputMessage(m_Window, WM_CAPTURECHANGED, 0, 0, handled);
+    ReleaseCapture();
+    ProcessInputMessage(m_Window, WM_XBUTTONDOWN, WPARAM(XBUTTON1) << 16, 0, handled);
+    EXPECT_EQ(m_Window, GetCapture());
+    ProcessInputMessage(m_Window, WM_XBUTTONUP, WPARAM(XBUTTON1) << 16, 0, handled);
+    EXPECT_EQ(nullptr, GetCapture());
+    // The release after the capture was lost changes nothing.
+    ProcessInputMessage(m_Window, WM_MBUTTONUP, 0, 0, handled);
+    EXPECT_EQ(nullptr, GetCapture());
+}
+} // namespace
