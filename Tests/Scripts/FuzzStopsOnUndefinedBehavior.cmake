@@ -2,13 +2,7 @@
 # one that overflows: the first must pass, the second must stop the run with
 # the sanitizer's report. The inputs lie in a new folder beside WORK, for
 # this run alone.
-get_filename_component(parent "${WORK}" DIRECTORY)
-file(MAKE_DIRECTORY "${parent}")
-execute_process(COMMAND mktemp -d "${WORK}.XXXXXX" RESULT_VARIABLE made OUTPUT_VARIABLE work
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT made EQUAL 0)
-  message(FATAL_ERROR "can not make a folder beside ${WORK}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/OwnWorkFolder.cmake)
 file(WRITE ${work}/harmless "x")
 file(WRITE ${work}/overflow "U")
 execute_process(COMMAND ${TARGET} ${work}/harmless RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

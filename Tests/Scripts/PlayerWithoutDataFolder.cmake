@@ -2,13 +2,7 @@
 # start-up failure for a missing data folder: the "Error" dialog with the
 # detail, recorded on the standard error stream. The folder is new, beside
 # WORK, for this run alone: two runs in one build folder must not share one.
-get_filename_component(parent "${WORK}" DIRECTORY)
-file(MAKE_DIRECTORY "${parent}")
-execute_process(COMMAND mktemp -d "${WORK}.XXXXXX" RESULT_VARIABLE made OUTPUT_VARIABLE work
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT made EQUAL 0)
-  message(FATAL_ERROR "can not make a folder beside ${WORK}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/OwnWorkFolder.cmake)
 file(COPY ${PLAYER} DESTINATION ${work})
 get_filename_component(name ${PLAYER} NAME)
 # An empty "_Data" folder is not a data folder.
