@@ -2,6 +2,7 @@
 // is engine time / dictionary time for 10,000 lookups by path. Aim: at most
 // 4 x: a load is a string conversion, a table lookup, a wrapper read and a
 // class check.
+#include "Runtime/Mono/TestAssembliesForBenchmarks.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
@@ -31,23 +32,8 @@ struct ResourceWorld
 
     ResourceWorld()
     {
-        if (!EnsureTestScriptingRuntime())
-            return;
-        EnsureObjectModelForTests();
-        if (!IsFileSystemCreated())
-            CreateFileSystem();
-        namespace fs = std::filesystem;
-        const fs::path folder = fs::temp_directory_path() / ("quelt-resources-benchmark-" + std::to_string(::getpid()));
-        fs::create_directories(folder / "Managed");
-        for (const char* name : {"QueltEngine.dll", "ScriptingTests.dll"})
-            fs::copy_file(fs::path(QUELT_TEST_MANAGED_DIR) / name, folder / "Managed" / name,
-                          fs::copy_options::overwrite_existing);
-        GetFileSystem()->SetCurrentDirectory(folder.string().c_str());
-        MonoManager* manager = static_cast<MonoManager*>(
-            Object::Produce(ClassIDType(ClassID(MonoManager)), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->SetAssemblyNames({"QueltEngine.dll", "", "ScriptingTests.dll"});
-        ready = manager->ReloadAssembly() == MonoManager::kAssembliesLoaded;
-        fs::remove_all(folder);
+        MonoManager* manager = LoadTestAssembliesForBenchmark("resources");
+        ready = manager != nullptr;
         if (!ready)
             return;
         ResourceManager* resources = static_cast<ResourceManager*>(

@@ -3,6 +3,7 @@
 // call (DllImport); "ratio" is internal-call time / platform-call time. Aim:
 // at most 1.0, as the internal call skips the platform call's marshalling
 // even though it also checks its self object.
+#include "Runtime/Mono/TestAssembliesForBenchmarks.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
@@ -36,25 +37,7 @@ struct PositionWorld
 
     PositionWorld()
     {
-        if (!EnsureTestScriptingRuntime())
-            return;
-        EnsureObjectModelForTests();
-        if (!IsFileSystemCreated())
-            CreateFileSystem();
-        namespace fs = std::filesystem;
-        const fs::path folder =
-            fs::temp_directory_path() / ("quelt-position-benchmark-" + std::to_string(::getpid()));
-        fs::create_directories(folder / "Managed");
-        for (const char* name : {"QueltEngine.dll", "ScriptingTests.dll"})
-            fs::copy_file(fs::path(QUELT_TEST_MANAGED_DIR) / name, folder / "Managed" / name,
-                          fs::copy_options::overwrite_existing);
-        GetFileSystem()->SetCurrentDirectory(folder.string().c_str());
-        MonoManager* manager = static_cast<MonoManager*>(
-            Object::Produce(ClassIDType(ClassID(MonoManager)), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->SetAssemblyNames({"QueltEngine.dll", "", "ScriptingTests.dll"});
-        const bool loaded = manager->ReloadAssembly() == MonoManager::kAssembliesLoaded;
-        fs::remove_all(folder);
-        if (!loaded)
+        if (LoadTestAssembliesForBenchmark("position") == nullptr)
             return;
         Quelt::GameObject& go = CreateGameObject("Measured");
         Transform& transform = go.GetComponent<Transform>();

@@ -2,6 +2,7 @@
 // cached command list, beside setting the same fields from the same bytes
 // with mono_field_set_value; "ratio" is engine time / runtime time. Aim: half
 // the runtime's time or less.
+#include "Runtime/Mono/TestAssembliesForBenchmarks.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
@@ -35,23 +36,7 @@ struct TenFieldWorld
 
     TenFieldWorld()
     {
-        if (!EnsureTestScriptingRuntime())
-            return;
-        EnsureObjectModelForTests();
-        if (!IsFileSystemCreated())
-            CreateFileSystem();
-        namespace fs = std::filesystem;
-        const fs::path folder = fs::temp_directory_path() / ("quelt-fields-benchmark-" + std::to_string(::getpid()));
-        fs::create_directories(folder / "Managed");
-        for (const char* name : {"QueltEngine.dll", "ScriptingTests.dll"})
-            fs::copy_file(fs::path(QUELT_TEST_MANAGED_DIR) / name, folder / "Managed" / name,
-                          fs::copy_options::overwrite_existing);
-        GetFileSystem()->SetCurrentDirectory(folder.string().c_str());
-        MonoManager* manager = static_cast<MonoManager*>(
-            Object::Produce(ClassIDType(ClassID(MonoManager)), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->SetAssemblyNames({"QueltEngine.dll", "", "ScriptingTests.dll"});
-        ready = manager->ReloadAssembly() == MonoManager::kAssembliesLoaded;
-        fs::remove_all(folder);
+        ready = LoadTestAssembliesForBenchmark("fields") != nullptr;
         if (!ready)
             return;
         klass = TestClass("TenFields", "ScriptingTests.Serialization");
