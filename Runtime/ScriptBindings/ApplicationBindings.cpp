@@ -29,10 +29,7 @@ ScriptingStringPtr Text(const QueltStr& text)
 {
     return Scripting::NewManagedStringFromBuffer(text.c_str(), text.size());
 }
-QueltStr Utf8(ScriptingStringPtr string)
-{
-    return ICallString(string).AsUTF8();
-}
+using ScriptBindings::Utf8;
 int SceneCount()
 {
     BuildSettings* settings = GetBuildSettingsPtr();

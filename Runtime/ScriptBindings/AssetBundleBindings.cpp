@@ -15,10 +15,7 @@
 
 namespace
 {
-QueltStr Utf8(ScriptingStringPtr string)
-{
-    return ICallString(string).AsUTF8();
-}
+using ScriptBindings::Utf8;
 
 ScriptingArrayPtr StringArray(const std::vector<QueltStr>& names)
 {

@@ -45,6 +45,12 @@ template <class T> inline void WriteOut(T* out, const T& value)
 }
 
 // A result string; empty, never null, when the runtime can not make it.
+// A script's string as UTF-8; null reads as empty.
+inline QueltStr Utf8(ScriptingStringPtr string)
+{
+    return ICallString(string).AsUTF8();
+}
+
 inline ScriptingStringPtr NewString(const char* utf8)
 {
     return Scripting::NewManagedString(utf8);

@@ -20,10 +20,7 @@ ScriptingStringPtr Text(const QueltStr& text)
 {
     return Scripting::NewManagedStringFromBuffer(text.c_str(), text.size());
 }
-QueltStr Utf8(ScriptingStringPtr string)
-{
-    return ICallString(string).AsUTF8();
-}
+using ScriptBindings::Utf8;
 GraphicsCaps& Caps()
 {
     return GetGraphicsCaps();

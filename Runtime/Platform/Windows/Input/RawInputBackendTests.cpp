@@ -17,9 +17,9 @@
 
 namespace
 {
-constexpr LPARAM kUp = LPARAM(1) << 31;
-constexpr LPARAM kExtended = LPARAM(1) << 24;
-constexpr LPARAM kAltHeld = LPARAM(1) << 29;
+constexpr LPARAM kKeyUpBit = LPARAM(1) << 31;
+constexpr LPARAM kExtendedKeyBit = LPARAM(1) << 24;
+constexpr LPARAM kAltHeldBit = LPARAM(1) << 29;
 // A message, or (message 0) a change of the device's key state.
 struct Step
 {
@@ -123,23 +123,23 @@ TEST_F(RawInputBackendTest, KeyScenariosFrameByFrame)
 {
     const Scenario scenarios[] = {
         {"AltGr is a context-flagged left control: alt gr, then left ctrl",
-         {{{{WM_KEYDOWN, VK_CONTROL, kAltHeld}}, {313, 306}, {}, {313, 306}, {305}},
-          {{{WM_KEYUP, VK_CONTROL, kAltHeld | kUp}}, {}, {313, 306}, {}, {313, 306}}}},
+         {{{{WM_KEYDOWN, VK_CONTROL, kAltHeldBit}}, {313, 306}, {}, {313, 306}, {305}},
+          {{{WM_KEYUP, VK_CONTROL, kAltHeldBit | kKeyUpBit}}, {}, {313, 306}, {}, {313, 306}}}},
         {"extended menu: alt gr, then right alt",
-         {{{{WM_SYSKEYDOWN, VK_MENU, kExtended | kAltHeld}}, {313, 307}, {}, {313, 307}, {308}},
-          {{{WM_SYSKEYUP, VK_MENU, kExtended | kUp}}, {}, {313, 307}, {}, {313, 307}}}},
+         {{{{WM_SYSKEYDOWN, VK_MENU, kExtendedKeyBit | kAltHeldBit}}, {313, 307}, {}, {313, 307}, {308}},
+          {{{WM_SYSKEYUP, VK_MENU, kExtendedKeyBit | kKeyUpBit}}, {}, {313, 307}, {}, {313, 307}}}},
         {"left alt and right ctrl",
-         {{{{WM_SYSKEYDOWN, VK_MENU, kAltHeld}, {WM_KEYDOWN, VK_CONTROL, kExtended}}, {308, 305}, {}, {}, {313, 306}}}},
+         {{{{WM_SYSKEYDOWN, VK_MENU, kAltHeldBit}, {WM_KEYDOWN, VK_CONTROL, kExtendedKeyBit}}, {308, 305}, {}, {}, {313, 306}}}},
         {"keypad enter is 271, the main one 13",
-         {{{{WM_KEYDOWN, VK_RETURN, kExtended}}, {271}, {}, {271}, {13}},
-          {{{WM_KEYUP, VK_RETURN, kExtended | kUp}, {WM_KEYDOWN, VK_RETURN, 0}}, {13}, {271}, {13}, {271}}}},
+         {{{{WM_KEYDOWN, VK_RETURN, kExtendedKeyBit}}, {271}, {}, {271}, {13}},
+          {{{WM_KEYUP, VK_RETURN, kExtendedKeyBit | kKeyUpBit}, {WM_KEYDOWN, VK_RETURN, 0}}, {13}, {271}, {13}, {271}}}},
         {"both shifts report their own state, whatever the message says",
          {{{Async(VK_LSHIFT, true), {WM_KEYDOWN, VK_SHIFT, 0}}, {304}, {}, {304}, {303}},
           {{Async(VK_RSHIFT, true), {WM_KEYDOWN, VK_SHIFT, 0}}, {303}, {}, {304, 303}, {}},
-          {{Async(VK_LSHIFT, false), {WM_KEYUP, VK_SHIFT, kUp}}, {}, {304}, {303}, {304}},
-          {{Async(VK_RSHIFT, false), {WM_KEYUP, VK_SHIFT, kUp}}, {}, {303}, {}, {303, 304}}}},
+          {{Async(VK_LSHIFT, false), {WM_KEYUP, VK_SHIFT, kKeyUpBit}}, {}, {304}, {303}, {304}},
+          {{Async(VK_RSHIFT, false), {WM_KEYUP, VK_SHIFT, kKeyUpBit}}, {}, {303}, {}, {303, 304}}}},
         {"a press and release in one frame both show, in order",
-         {{{{WM_KEYDOWN, 'A', 0}, {WM_KEYUP, 'A', kUp}}, {97}, {97}, {97}, {}}, {{}, {}, {}, {}, {97}}}},
+         {{{{WM_KEYDOWN, 'A', 0}, {WM_KEYUP, 'A', kKeyUpBit}}, {97}, {97}, {97}, {}}, {{}, {}, {}, {}, {97}}}},
         {"auto-repeat queues down again; unmapped keys queue nothing",
          {{{{WM_KEYDOWN, VK_F5, 0}, {WM_KEYDOWN, VK_F5, LPARAM(1) << 30}, {WM_KEYDOWN, VK_CLEAR, 0},
             {WM_KEYDOWN, 0x1FF, 0}},
@@ -267,7 +267,7 @@ TEST_F(RawInputBackendTest, DeactivationReleasesHeldKeysAndButtons)
     EXPECT_FALSE(m_Manager->GetKey(327));
     EXPECT_FALSE(gInputBackend->IsActive());
     // Inactive, nothing is handed over; the queued up-arrow was dropped.
-    Send(WM_KEYUP, VK_RIGHT, kUp);
+    Send(WM_KEYUP, VK_RIGHT, kKeyUpBit);
     gInputBackend->Update(false);
     EXPECT_FALSE(m_Manager->GetKeyUp(275));
     ActivateInput();
