@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
+#include "Tests/Support/StdoutCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,26 +26,6 @@ std::vector<Seen> gSeen;
 void Record(const char* message, QueltStr&, QueltStr&, int, QueltStr& file, int& line, int mode, int)
 {
     gSeen.push_back({message, file.c_str(), line, mode});
-}
-
-template <typename F> std::string CaptureStdout(F f)
-{
-    fflush(stdout);
-    FILE* file = tmpfile();
-    const int saved = dup(STDOUT_FILENO);
-    dup2(fileno(file), STDOUT_FILENO);
-    f();
-    fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    std::string text;
-    rewind(file);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        text.append(buffer, n);
-    fclose(file);
-    return text;
 }
 
 class DebugBindingsTest : public ScriptBehaviourTest

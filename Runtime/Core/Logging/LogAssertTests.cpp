@@ -3,6 +3,7 @@
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/NativeStackTrace.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/StdoutCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,6 @@
 
 namespace
 {
-// Runs f with descriptor 1 pointed at a temporary file and returns what was
-// written there: the log stream is the standard output in this process.
-template <typename F> std::string CaptureStdout(F f)
-{
-    fflush(stdout);
-    FILE* file = tmpfile();
-    const int saved = dup(STDOUT_FILENO);
-    dup2(fileno(file), STDOUT_FILENO);
-    f();
-    fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    std::string text;
-    rewind(file);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        text.append(buffer, n);
-    fclose(file);
-    return text;
-}
-
 void FixedWalk(int, NativeStackFrameReporter report, void* userData)
 {
     const NativeStackFrame frames[] = {
