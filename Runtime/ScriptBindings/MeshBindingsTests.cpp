@@ -62,7 +62,14 @@ TEST_F(MeshBindingsTest, GuardedCallsOnAnUnreadableMeshLogTheirTextNamingTheMesh
     m_Log->Clear();
     EXPECT_EQ(OnMesh(*mesh, "vertexCount"), "4");
     EXPECT_EQ(OnMesh(*mesh, "isReadable"), "False");
+    // These two skip an unreadable mesh without a word.
+    EXPECT_EQ(OnMesh(*mesh, "MarkDynamic"), "ok");
+    EXPECT_EQ(OnMesh(*mesh, "UploadMeshData"), "ok");
     EXPECT_EQ(m_Log->Count(), 0u);
+    EXPECT_EQ(mesh->GetMeshFlags() & kDynamicBuffers, 0u);
+    Mesh* open = Quad("Open");
+    EXPECT_EQ(OnMesh(*open, "MarkDynamic"), "ok");
+    EXPECT_NE(open->GetMeshFlags() & kDynamicBuffers, 0u);
 }
 
 TEST_F(MeshBindingsTest, AMissingTextureSetReadsAsAnEmptyArrayNotZeros)

@@ -1,5 +1,6 @@
 #include "Runtime/ScriptBindings/RendererBindings.h"
 
+#include "Runtime/Lighting/ReflectionProbeForTests.h"
 #include "Runtime/Meshes/RendererBounds.h"
 #include "Runtime/ScriptBindings/MeshScriptingForTests.h"
 #include "Runtime/Shaders/Material.h"
@@ -201,8 +202,20 @@ TEST_F(RendererBindingsTest, BoundsAreTheRenderersWorldBoxAndZeroWithoutOne)
     EXPECT_EQ(box.GetExtent().x, 0.0f);
 }
 
-TEST_F(RendererBindingsTest, ClosestProbesReuseALongEnoughListArray)
+namespace
+{
+typedef ReflectionProbeFixture<RendererBindingsTest> RendererProbeBindingsTest;
+} // namespace
+
+// The list's item array is long enough: it is kept, and the count is the
+// number of probes found.
+TEST_F(RendererProbeBindingsTest, ClosestProbesFillTheScriptsListInPlace)
 {
     Quelt::GameObject& go = MeshObject();
+    FilterOf(go).SetSharedMesh(PPtr<Mesh>(Quad()->GetInstanceID()));
     EXPECT_EQ(Call("ClosestProbes", {Wrapper(&RendererOf(go))}), "0,4");
+    ReflectionProbe* probe = MakeProbe(Vector3f(0, 0, 0));
+    probe->GetGameObject().SetName("Probe");
+    Manager().RebuildTables();
+    EXPECT_EQ(Call("ClosestProbes", {Wrapper(&RendererOf(go))}), "1,4,Probe:1");
 }

@@ -56,6 +56,8 @@ namespace ScriptingTests
                     case "bounds": { Bounds b = m.bounds; return "ok"; }
                     case "isReadable": return m.isReadable.ToString();
                     case "Clear": m.Clear(); return "ok";
+                    case "MarkDynamic": m.MarkDynamic(); return "ok";
+                    case "UploadMeshData": m.UploadMeshData(true); return "ok";
                     case "GetBlendShapeNameNegative": return m.GetBlendShapeName(-1);
                     case "GetBlendShapeName": return m.GetBlendShapeName(0);
                     case "AddBlendShapeFrame": m.AddBlendShapeFrame("A", 1, new Vector3[0], null, null); return "ok";
@@ -292,11 +294,15 @@ namespace ScriptingTests
 
         public static string ClosestProbes(Renderer r)
         {
+            r.reflectionProbeUsage = QueltEngine.Rendering.ReflectionProbeUsage.BlendProbes;
             System.Collections.Generic.List<QueltEngine.Rendering.ReflectionProbeBlendInfo> list =
                 new System.Collections.Generic.List<QueltEngine.Rendering.ReflectionProbeBlendInfo>(4);
             list.Add(new QueltEngine.Rendering.ReflectionProbeBlendInfo());
             r.GetClosestReflectionProbes(list);
-            return list.Count + "," + list.Capacity;
+            string text = list.Count + "," + list.Capacity;
+            foreach (QueltEngine.Rendering.ReflectionProbeBlendInfo info in list)
+                text += "," + (info.probe == null ? "null" : info.probe.name) + ":" + F(info.weight);
+            return text;
         }
 
         // Benchmark: the script reads a mesh's vertices, or copies a managed
