@@ -94,6 +94,28 @@ TEST_F(RendererBindingsTest, MaterialArraysKeepNullSlotsAndANullArrayRaisesWitho
     EXPECT_EQ(single.GetMaterialCount(), 4);
 }
 
+TEST_F(RendererBindingsTest, DestroyedArgumentsReachTheRendererAndFilterAsNothing)
+{
+    Quelt::GameObject& go = MeshObject();
+    MeshRenderer& renderer = RendererOf(go);
+    Material* gone = MakeMaterial("Gone");
+    const int goneID = gone->GetInstanceID();
+    ScriptingObjectPtr goneWrapper = Wrapper(gone);
+    DestroySingleObject(gone);
+    Mesh* goneMesh = Quad();
+    ScriptingObjectPtr goneMeshWrapper = Wrapper(goneMesh);
+    DestroySingleObject(goneMesh);
+    FilterOf(go).SetSharedMesh(PPtr<Mesh>(Quad()->GetInstanceID()));
+    EXPECT_EQ(Call("DestroyedArguments", {Wrapper(&renderer), Wrapper(&FilterOf(go)), goneWrapper, goneMeshWrapper}),
+              "True,True");
+    EXPECT_EQ(FilterOf(go).GetSharedMesh().GetInstanceID(), 0);
+    EXPECT_EQ(renderer.GetMaterialCount(), 1);
+    // The single setter takes the wrapper's instance ID, which destruction
+    // has cleared.
+    EXPECT_NE(goneID, 0);
+    EXPECT_EQ(renderer.GetMaterialPPtr(0).GetInstanceID(), 0);
+}
+
 TEST_F(RendererBindingsTest, SettingsWriteTheirFieldsAndSortingOrderWrapsAtSixteenBits)
 {
     Quelt::GameObject& go = MeshObject();

@@ -217,6 +217,16 @@ namespace ScriptingTests
             catch (Exception e) { return r.sharedMaterials.Length + "|" + Describe(e); }
         }
 
+        // Arguments whose objects are gone.
+        public static string DestroyedArguments(Renderer r, MeshFilter f, Material gone, Mesh goneMesh)
+        {
+            r.sharedMaterials = new Material[] { gone };
+            string a = (r.sharedMaterials[0] == null).ToString();
+            f.mesh = goneMesh;
+            r.sharedMaterial = gone;
+            return a + "," + (f.sharedMesh == null);
+        }
+
         public static string Settings(Renderer r)
         {
             System.Collections.Generic.List<string> out_ = new System.Collections.Generic.List<string>();
