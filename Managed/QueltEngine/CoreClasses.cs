@@ -53,10 +53,6 @@ namespace QueltEngine
     {
     }
 
-    public struct BoneWeight
-    {
-    }
-
     public struct CacheIndex
     {
         public string name;
@@ -298,10 +294,6 @@ namespace QueltEngine.Rendering
     public enum GraphicsDeviceType
     {
         Null = 4,
-    }
-
-    public struct ReflectionProbeBlendInfo
-    {
     }
 
     public struct SphericalHarmonicsL2

@@ -33,6 +33,11 @@ bool CalculateLocalAABB(Quelt::GameObject& gameObject, AABB& out)
 
 bool CalculateWorldAABB(Quelt::GameObject& gameObject, AABB& out)
 {
+    return GetRendererWorldBounds(out, gameObject);
+}
+
+bool GetRendererWorldBounds(AABB& out, Quelt::GameObject& gameObject)
+{
     out = kZeroBox;
     Renderer* renderer = gameObject.QueryComponent<Renderer>();
     if (renderer == nullptr)

@@ -13,4 +13,7 @@ class GameObject;
 
 bool CalculateLocalAABB(Quelt::GameObject& gameObject, AABB& out);
 bool CalculateWorldAABB(Quelt::GameObject& gameObject, AABB& out);
+// The world bounds of the game object's own renderer, as scripts see them:
+// a zero box, and false, without a renderer or without extent.
+bool GetRendererWorldBounds(AABB& out, Quelt::GameObject& gameObject);
 AABB CalculateWorldAABB(Quelt::GameObject& gameObject);
