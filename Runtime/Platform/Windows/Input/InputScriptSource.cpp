@@ -88,9 +88,7 @@ public:
     }
     bool IsMultiTouchEnabled() const override { return ::IsMultiTouchEnabled(); }
     void SetMultiTouchEnabled(bool enabled) override { ::SetMultiTouchEnabled(enabled); }
-    // Device names come from the HID layer, which this back-end does not
-    // have yet: no joystick is listed.
-    void GetJoystickNames(std::vector<QueltStr>& names) const override { names.clear(); }
+    void GetJoystickNames(std::vector<QueltStr>& names) const override { ::GetJoystickNames(names); }
 
 private:
     static InputManager* Manager() { return GetInputManagerPtr(); }
