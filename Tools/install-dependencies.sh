@@ -52,6 +52,7 @@ PACKAGES=(
   xauth
   glslang-tools
   stress-ng
+  xdotool
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "Compat/Win32/Win32Files.h"
 
 #include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32HidDevices.h"
 #include "Runtime/Core/Utilities/TextEncoding.h"
 
 #include <atomic>
@@ -113,6 +114,9 @@ void DosCivilFromDays(int64_t days, int& year, unsigned& month, unsigned& day)
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD flags, HANDLE)
 {
+    // Game controllers are device files of their own.
+    if (IsHidDevicePath(path))
+        return OpenHidDeviceFile(path, flags);
     char posixPath[4 * kMaxFilePathUnits + 1];
     if (!FilePathToPosix(path, posixPath))
     {

@@ -2,6 +2,7 @@
 
 #include "Compat/Win32/Win32Error.h"
 #include "Compat/Win32/Win32Files.h"
+#include "Compat/Win32/Win32HidDevices.h"
 #include "Compat/Win32/Win32RuntimeFolder.h"
 
 #include <cerrno>
@@ -96,10 +97,23 @@ HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, L
     return new EventHandle{kEventMagic, manualReset != FALSE, initialState != FALSE};
 }
 
+BOOL SetEvent(HANDLE handle)
+{
+    if (handle == nullptr || *static_cast<uint32_t*>(handle) != kEventMagic)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    static_cast<EventHandle*>(handle)->signaled = true;
+    return TRUE;
+}
+
 BOOL CloseHandle(HANDLE handle)
 {
     if (IsFileHandle(handle))
         return CloseFileHandle(handle);
+    if (IsHidDeviceHandle(handle))
+        return CloseHidDeviceHandle(handle);
     if (handle != nullptr && *static_cast<uint32_t*>(handle) == kEventMagic)
     {
         EventHandle* event = static_cast<EventHandle*>(handle);

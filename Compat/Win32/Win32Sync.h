@@ -16,7 +16,9 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCSTR n
 // Unnamed events only (a name gives ERROR_INVALID_PARAMETER); nothing here
 // waits on them yet.
 HANDLE CreateEventW(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL initialState, LPCWSTR name);
-// A mutex, an event or a file (Win32Files.h).
+BOOL SetEvent(HANDLE event);
+// A mutex, an event, a file (Win32Files.h) or a HID device file
+// (Win32HidDevices.h).
 BOOL CloseHandle(HANDLE handle);
 
 DWORD GetCurrentThreadId();

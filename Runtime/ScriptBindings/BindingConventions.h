@@ -11,6 +11,8 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/Object.h"
 
+#include <vector>
+
 namespace ScriptBindings
 {
 // The native object of an instance call. A null wrapper or one whose object
@@ -55,6 +57,9 @@ inline ScriptingStringPtr NewString(const char* utf8)
 {
     return Scripting::NewManagedString(utf8);
 }
+
+// A new managed string array holding the texts as new strings.
+ScriptingArrayPtr NewStringArray(const std::vector<QueltStr>& texts);
 
 inline int Boolean(bool value)
 {

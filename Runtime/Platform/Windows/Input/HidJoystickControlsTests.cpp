@@ -1,33 +1,13 @@
 #include "Runtime/Platform/Windows/Input/HidJoystickControls.h"
 
+#include "Runtime/Platform/Windows/Input/HidCapsForTests.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace
 {
-HIDP_VALUE_CAPS Value(uint16_t usage, uint16_t dataIndex, int32_t minimum, int32_t maximum, uint16_t bits = 8)
-{
-    HIDP_VALUE_CAPS caps = {};
-    caps.UsagePage = 0x01;
-    caps.BitSize = bits;
-    caps.LogicalMin = minimum;
-    caps.LogicalMax = maximum;
-    caps.NotRange.Usage = usage;
-    caps.NotRange.DataIndex = dataIndex;
-    return caps;
-}
-
-HIDP_BUTTON_CAPS Buttons(uint16_t firstIndex, uint16_t lastIndex)
-{
-    HIDP_BUTTON_CAPS caps = {};
-    caps.UsagePage = 0x09;
-    caps.IsRange = TRUE;
-    caps.Range.DataIndexMin = firstIndex;
-    caps.Range.DataIndexMax = lastIndex;
-    return caps;
-}
-
 HIDP_DATA Item(uint16_t dataIndex, uint32_t raw)
 {
     HIDP_DATA item = {};
@@ -49,9 +29,9 @@ class GamepadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Controls.Configure(0x01, {Buttons(0, 11)},
-                             {Value(0x35, 20, 0, 255), Value(0x39, 30, 0, 7, 4), Value(0x30, 12, 0, 255),
-                              Value(0x31, 13, 0, 255), Value(0x32, 14, 0, 255)});
+        m_Controls.Configure(0x01, {HidButtonCaps(0, 11)},
+                             {HidValueCaps(0x35, 20, 0, 255), HidValueCaps(0x39, 30, 0, 7, 4), HidValueCaps(0x30, 12, 0, 255),
+                              HidValueCaps(0x31, 13, 0, 255), HidValueCaps(0x32, 14, 0, 255)});
     }
     void Report(std::vector<HIDP_DATA> items) { m_Controls.ParseData(items.data(), items.size(), m_State); }
     HidJoystickControls m_Controls;
@@ -107,7 +87,7 @@ TEST(HidJoystickControlsTest, SignedAxesScaleOverTheirWholeRangeAndEmptyRangesAr
 {
     HidJoystickControls controls;
     controls.Configure(0x01, {},
-                       {Value(0x30, 1, -127, 127, 8), Value(0x31, 2, -32768, 32767, 16), Value(0x32, 3, 0, 0)});
+                       {HidValueCaps(0x30, 1, -127, 127, 8), HidValueCaps(0x31, 2, -32768, 32767, 16), HidValueCaps(0x32, 3, 0, 0)});
     JoystickState state(0);
     const struct
     {
@@ -149,7 +129,7 @@ TEST(HidJoystickControlsTest, WhatIsClassifiedAndWhatIsNot)
 TEST(HidJoystickControlsTest, ASecondHatTakesTheAxesAfterTheFirst)
 {
     HidJoystickControls controls;
-    controls.Configure(0x01, {}, {Value(0x39, 1, 0, 7, 4), Value(0x30, 2, 0, 255), Value(0x39, 3, 1, 8, 4)});
+    controls.Configure(0x01, {}, {HidValueCaps(0x39, 1, 0, 7, 4), HidValueCaps(0x30, 2, 0, 255), HidValueCaps(0x39, 3, 1, 8, 4)});
     EXPECT_EQ(5, controls.GetAxisCount());
     JoystickState state(0);
     std::vector<HIDP_DATA> items = {Item(3, 3)}; // value 2 after the minimum 1: right

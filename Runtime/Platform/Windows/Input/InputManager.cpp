@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Platform/Windows/Input/InputManagerPlayerInput.h"
+#include "Runtime/Platform/Windows/Input/InputScriptSource.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/LoadOperationHooks.h"
 
@@ -198,10 +199,12 @@ void InputManager::InitializeClass()
     BuildKeyNameMap();
     LoadOperationHooks::SetResetInputAxes(&ResetInputAxesOfManager);
     InstallInputManagerPlayerInput();
+    InstallInputScriptSource();
 }
 
 void InputManager::CleanupClass()
 {
+    RemoveInputScriptSource();
     RemoveInputManagerPlayerInput();
     if (LoadOperationHooks::GetResetInputAxes() == &ResetInputAxesOfManager)
         LoadOperationHooks::SetResetInputAxes(nullptr);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/Platform/Windows/Input/HidJoystickDevice.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -10,12 +11,34 @@
 #include "Compat/Win32/Win32Error.h"
 #include "Compat/Win32/Win32Module.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 
 InputBackend* gInputBackend = nullptr;
+
+namespace
+{
+HDEVNOTIFY gDeviceNotification = nullptr;
+
+// Only arrivals and removals of HID device interfaces reach the back-end.
+LRESULT OnDeviceChangeMessage(WPARAM event, LPARAM lParam)
+{
+    if (gInputBackend == nullptr || (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) || lParam == 0)
+        return 0;
+    const DEV_BROADCAST_HDR* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
+    if (header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE)
+        return 0;
+    const DEV_BROADCAST_DEVICEINTERFACE_W* record = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(lParam);
+    GUID hid;
+    HidD_GetHidGuid(&hid);
+    if (!(record->dbcc_classguid == hid))
+        return 0;
+    return gInputBackend->OnDeviceChange(record->dbcc_name, event == DBT_DEVICEARRIVAL);
+}
+} // namespace
 
 namespace
 {
@@ -197,11 +220,63 @@ InputBackend::InputBackend() : m_Window(nullptr), m_Touches(GetScreenManager().G
         m_SharedButtonKeys[button] = FormatJoystickKeyCode("joystick button %d", button);
 }
 
+RawInputBackend::RawInputBackend() = default;
+
+RawInputBackend::~RawInputBackend()
+{
+    Shutdown();
+}
+
 bool RawInputBackend::Initialize(HWND window)
 {
     Shutdown();
     m_Window = window;
+    UINT count = 0;
+    if (GetRawInputDeviceList(nullptr, &count, sizeof(RAWINPUTDEVICELIST)) == UINT(-1))
+    {
+        ErrorString(Format("<RI> Failed to get device count:\r\n%s", GetWindowsErrorText(GetLastError()).c_str()).c_str());
+        Shutdown();
+        return false;
+    }
     LoadXInput();
+    std::vector<RAWINPUTDEVICELIST> list(count);
+    UINT listed = GetRawInputDeviceList(list.data(), &count, sizeof(RAWINPUTDEVICELIST));
+    if (listed == UINT(-1) && GetLastError() == DWORD(ERROR_INSUFFICIENT_BUFFER))
+    {
+        list.resize(count);
+        listed = GetRawInputDeviceList(list.data(), &count, sizeof(RAWINPUTDEVICELIST));
+    }
+    if (listed == UINT(-1))
+    {
+        ErrorString(Format("<RI> Failed to get devices:\r\n%s", GetWindowsErrorText(GetLastError()).c_str()).c_str());
+        Shutdown();
+        return false;
+    }
+    list.resize(listed);
+    for (const RAWINPUTDEVICELIST& device : list)
+    {
+        if (device.dwType != RIM_TYPEHID)
+            continue;
+        RID_DEVICE_INFO info{};
+        info.cbSize = sizeof(info);
+        UINT size = sizeof(info);
+        if (GetRawInputDeviceInfoW(device.hDevice, RIDI_DEVICEINFO, &info, &size) == UINT(-1))
+        {
+            WarningString(Format("<RI> Failed to get device info:\r\n%s", GetWindowsErrorText(GetLastError()).c_str()).c_str());
+            continue;
+        }
+        if (!IsGameControllerUsage(info.hid.usUsagePage, info.hid.usUsage))
+            continue;
+        char16_t name[1024] = {};
+        UINT characters = UINT(std::size(name));
+        if (GetRawInputDeviceInfoW(device.hDevice, RIDI_DEVICENAME, name, &characters) == UINT(-1))
+        {
+            WarningString(Format("<RI> Failed to get device name:\r\n%s", GetWindowsErrorText(GetLastError()).c_str()).c_str());
+            continue;
+        }
+        name[std::size(name) - 1] = 0;
+        ConnectDevice(name, false);
+    }
     if (!SetTargetWindow(false, window))
     {
         Shutdown();
@@ -215,7 +290,126 @@ void RawInputBackend::Shutdown()
 {
     UnloadXInput();
     m_Joysticks.clear();
+    m_Devices.clear();
     InputBackend::Shutdown();
+}
+
+void RawInputBackend::SetActive(bool active)
+{
+    if (!active)
+        for (const auto& device : m_Devices)
+            if (device->IsOpen())
+                device->ClearState();
+    InputBackend::SetActive(active);
+}
+
+bool RawInputBackend::PollDevices()
+{
+    bool ok = InputBackend::PollDevices();
+    for (const auto& device : m_Devices)
+        ok = device->ReadReports() && ok;
+    return ok;
+}
+
+namespace
+{
+// At most 1024 characters; a notification's "\\??\\" becomes the device
+// list's "\\\\?\\".
+std::u16string NormalisedDevicePath(const char16_t* path)
+{
+    std::u16string copy;
+    for (size_t i = 0; path != nullptr && path[i] != 0 && i < 1024; ++i)
+        copy.push_back(path[i]);
+    if (copy.size() >= 3 && copy[0] == u'\\' && copy[1] == u'?' && copy[2] == u'?')
+        copy[1] = u'\\';
+    return copy;
+}
+
+char16_t FoldCase(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
+
+bool SamePathIgnoringCase(const std::u16string& a, const std::u16string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+bool RawInputBackend::ConnectDevice(const char16_t* rawPath, bool hotPlug)
+{
+    const std::u16string path = NormalisedDevicePath(rawPath);
+    uint32_t usedXInput = 0;
+    for (const auto& [number, state] : m_Joysticks)
+    {
+        if (state->xinput != 1)
+            continue;
+        bool closed = false;
+        for (const auto& device : m_Devices)
+            if (device->GetNumber() == number && !device->IsOpen())
+                closed = true;
+        if (!closed)
+            usedXInput |= 1u << state->xinputUserIndex;
+    }
+    if (hotPlug)
+    {
+        for (const auto& device : m_Devices)
+        {
+            if (!SamePathIgnoringCase(device->GetPath(), path))
+                continue;
+            if (!device->Open(path, usedXInput))
+                return false;
+            m_Joysticks[device->GetNumber()] = device->GetState();
+            LogString(Format("Joystick reconnected (\"%s\").", device->GetProductName().c_str()).c_str());
+            return true;
+        }
+    }
+    auto device = std::make_shared<HidJoystickDevice>(m_DeviceCount);
+    // Devices that are not game controllers use up no number.
+    if (!device->Open(path, usedXInput))
+        return true;
+    m_Devices.push_back(device);
+    m_Joysticks[device->GetNumber()] = device->GetState();
+    ++m_DeviceCount;
+    if (hotPlug)
+        LogString(Format("Joystick connected (\"%s\").", device->GetProductName().c_str()).c_str());
+    return true;
+}
+
+LRESULT RawInputBackend::OnDeviceChange(const char16_t* rawPath, bool arrived)
+{
+    if (arrived)
+    {
+        ConnectDevice(rawPath, true);
+        return 1;
+    }
+    const std::u16string path = NormalisedDevicePath(rawPath);
+    for (const auto& device : m_Devices)
+    {
+        if (!SamePathIgnoringCase(device->GetPath(), path))
+            continue;
+        if (device->IsOpen())
+            device->Disconnect();
+        break;
+    }
+    return 1;
+}
+
+void RawInputBackend::GetJoystickNames(std::vector<QueltStr>& names) const
+{
+    names.clear();
+    int highest = -1;
+    for (const auto& device : m_Devices)
+        highest = std::max(highest, device->GetNumber());
+    names.resize(size_t(highest + 1));
+    for (const auto& device : m_Devices)
+        if (device->IsOpen())
+            names[size_t(device->GetNumber())] = device->GetProductName();
 }
 
 InputBackend::~InputBackend() = default;
@@ -279,6 +473,16 @@ void InputBackend::SetActive(bool active)
                 manager->SetKeyState(joystick->buttonKeys[button], false);
         }
     }
+}
+
+LRESULT InputBackend::OnDeviceChange(const char16_t*, bool)
+{
+    return 1;
+}
+
+void InputBackend::GetJoystickNames(std::vector<QueltStr>& names) const
+{
+    names.clear();
 }
 
 bool InputBackend::PollDevices()
@@ -530,7 +734,9 @@ void InitializeInput(HWND window)
         delete gInputBackend;
         gInputBackend = nullptr;
         printf_console("<RI> Input initialization failed.\r\n");
+        return;
     }
+    RegisterDeviceArrivalNotification(window);
 }
 
 bool IsInputInitialized()
@@ -551,6 +757,9 @@ void RetargetInput(HWND window)
 
 void ShutdownInput()
 {
+    if (gDeviceNotification != nullptr)
+        UnregisterDeviceNotification(gDeviceNotification);
+    gDeviceNotification = nullptr;
     if (gInputBackend == nullptr)
         return;
     gInputBackend->Shutdown();
@@ -608,6 +817,27 @@ void OnInputWindowChanged(HWND window, bool fullScreen)
 {
     if (gInputBackend != nullptr)
         gInputBackend->SetTargetWindow(fullScreen, window);
+    RegisterDeviceArrivalNotification(window);
+}
+
+void RegisterDeviceArrivalNotification(HWND window)
+{
+    if (gDeviceNotification != nullptr)
+        UnregisterDeviceNotification(gDeviceNotification);
+    DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+    filter.dbcc_size = 32;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    // Null on failure; arrivals then go unnoticed until the next window.
+    gDeviceNotification =
+        RegisterDeviceNotificationW(window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
+}
+
+void GetJoystickNames(std::vector<QueltStr>& names)
+{
+    if (gInputBackend != nullptr)
+        gInputBackend->GetJoystickNames(names);
+    else
+        names.clear();
 }
 
 int GetTouchCount()
@@ -715,6 +945,8 @@ LRESULT ProcessInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_MOUSEWHEEL:
         handled = true;
         return 0;
+    case WM_DEVICECHANGE:
+        return OnDeviceChangeMessage(wParam, lParam);
     case WM_TOUCH:
         // Touch points are read only through user32's touch calls, which
         // this platform lacks: the message changes nothing.

@@ -6,11 +6,14 @@
 // InitializeInput and ShutdownInput. Main thread only; nothing is locked.
 
 #include "Compat/Win32/Win32Input.h"
+#include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Platform/Windows/Input/Joysticks.h"
 #include "Runtime/Platform/Windows/Input/TouchTracker.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 class InputBackend
@@ -31,6 +34,10 @@ public:
     virtual LRESULT OnKeyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnRawInput(HWND window, UINT message, WPARAM wParam, HRAWINPUT input);
     virtual bool PollDevices();
+    // A HID device interface arrived or went away (WM_DEVICECHANGE).
+    virtual LRESULT OnDeviceChange(const char16_t* path, bool arrived);
+    // Product names by joystick number; empty without joysticks.
+    virtual void GetJoystickNames(std::vector<QueltStr>& names) const;
 
     void UpdateCursorPosition();
     void EndTouchFrame() { m_Touches.EndFrame(); }
@@ -75,14 +82,34 @@ protected:
     bool m_Active;
 };
 
+class HidJoystickDevice;
+
 // The back-end the player creates; joysticks complete it.
 class RawInputBackend : public InputBackend
 {
 public:
-    ~RawInputBackend() override { UnloadXInput(); }
-    // XInput is loaded first; then the raw mouse is registered.
+    RawInputBackend();
+    ~RawInputBackend() override;
+    // XInput is loaded, the game controllers among the raw input devices
+    // are opened, then the raw mouse is registered.
     bool Initialize(HWND window) override;
     void Shutdown() override;
+    void SetActive(bool active) override;
+    bool PollDevices() override;
+    LRESULT OnDeviceChange(const char16_t* path, bool arrived) override;
+    void GetJoystickNames(std::vector<QueltStr>& names) const override;
+    // Opens the device of that path; at start-up (hotPlug false) and on
+    // arrival. A device seen before keeps its joystick number.
+    bool ConnectDevice(const char16_t* path, bool hotPlug);
+
+    const std::vector<std::shared_ptr<HidJoystickDevice>>& GetDevices() const { return m_Devices; }
+
+private:
+    // Only grows while the back-end lives; a device's index is not its
+    // number once a device failed to open.
+    std::vector<std::shared_ptr<HidJoystickDevice>> m_Devices;
+    // The next joystick number; never decreased.
+    int m_DeviceCount = 0;
 };
 
 extern InputBackend* gInputBackend;
@@ -121,4 +148,8 @@ void SetMultiTouchEnabled(bool enabled);
 
 // The mouse capture kept across button messages.
 void CaptureMouse(HWND window);
+// Product names by joystick number; empty without a back-end.
+void GetJoystickNames(std::vector<QueltStr>& names);
+// Asks for WM_DEVICECHANGE of every device interface at that window.
+void RegisterDeviceArrivalNotification(HWND window);
 void ReleaseMouseCapture();

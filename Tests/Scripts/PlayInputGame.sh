@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# A game whose script logs each Update what it reads of the keyboard and
+# mouse, played in a window on a private X server while xdotool moves the
+# pointer, clicks, and holds Space and the right arrow; the log must show
+# each, the "Horizontal" axis rising towards 1 at its sensitivity and the
+# pointer's y counted from the bottom of the view.
+#   PlayInputGame.sh BUILDER PLAYER DESCRIPTION WORK
+set -uo pipefail
+builder="$1"
+player="$2"
+description="$3"
+work_base="$4"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+if [ -z "${QUELT_PLAY_INPUT_INSIDE:-}" ]; then
+  command -v xvfb-run >/dev/null || { echo "SKIP: no xvfb-run"; exit 0; }
+  command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing (Tools/install-dependencies.sh installs it)"; exit 1; }
+  export QUELT_PLAY_INPUT_INSIDE=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/PlayInputGame.sh" "$@"
+fi
+
+source "$here/PlayerRun.sh"
+own_work_folder "$work_base"
+log="$work/player.log"
+
+"$builder" build "$description" "$work/QueltPlayer_Data" --windowed >"$work/build.log" 2>&1 ||
+  { cat "$work/build.log"; fail "the game builder failed"; }
+cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
+
+"$work/QueltPlayer" -logfile "$log" -screen-fullscreen 0 -screen-width 320 -screen-height 240 >"$work/out.txt" 2>&1 &
+pid=$!
+
+# The line count of the log so far; the next steps wait for new updates.
+updates_so_far() {
+  local n
+  n=$(grep -c '^Input [0-9]* ' "$log" 2>/dev/null)
+  echo "${n:-0}"
+}
+wait_for_updates() {
+  local from
+  from=$(updates_so_far)
+  for _ in $(seq 1 200); do
+    [ "$(updates_so_far)" -ge $((from + $1)) ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the player ended early: $(cat "$work/out.txt")"
+    sleep 0.05
+  done
+  fail "no new updates"
+}
+wait_for_updates 1
+
+window=$(xdotool search --onlyvisible --name '.+' 2>/dev/null | head -n 1)
+[ -n "$window" ] || fail "no window on the display"
+xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+wait_for_updates 2
+
+# Client (100, 50) of a 320 x 240 view is (100, 240 - 50 - 1) for scripts.
+xdotool mousemove --window "$window" 100 50
+wait_for_updates 3
+xdotool mousedown 1
+wait_for_updates 3
+xdotool mouseup 1
+wait_for_updates 3
+marker=$(updates_so_far)
+xdotool keydown space keydown Right
+# At sensitivity 3 the axis takes a third of a second to reach 1.
+sleep 0.6
+wait_for_updates 3
+xdotool keyup space keyup Right
+wait_for_updates 3
+xdotool key Escape
+wait_for_player "$pid"
+[ "$rc" -eq 0 ] || fail "exit code $rc: $(cat "$work/out.txt")"
+
+grep -q ' pos=100,189 ' "$log" || fail "no update saw the pointer at (100, 189)"
+grep -q ' mouse0=True ' "$log" || fail "no update saw mouse button 0"
+grep -q '^Input [0-9]* space=True ' "$log" || fail "no update saw Space held"
+
+# While the right arrow is held the axis moves up by dt x 3 each update
+# (sensitivity 3), never down, and reaches 1.
+awk -v from="$marker" '
+  /^Input [0-9]+ / {
+    n = $2; if (n <= from) next
+    for (i = 3; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
+    if (v["space"] != "True") { if (started) done = 1; next }
+    started = 1
+    if (done) next
+    axis = v["axis"] + 0; dt = v["dt"] + 0
+    want = previous + 3 * dt; if (want > 1) want = 1
+    if (seen && (axis < previous - 0.0005 || axis > want + 0.002)) { print "update " n ": axis " axis " after " previous " with dt " dt; bad = 1 }
+    previous = axis; seen = 1
+    if (axis >= 0.999) top = 1
+  }
+  END { if (!seen) { print "no update with the keys held"; exit 1 } if (!top) { print "the axis never reached 1"; exit 1 } exit bad }
+' "$log" >"$work/axis.txt" || fail "$(cat "$work/axis.txt")"
+echo "OK"
