@@ -138,7 +138,15 @@ namespace QueltEngine
         void OnAfterDeserialize();
     }
 
+    public partial class Light : Behaviour
+    {
+    }
+
     public struct LOD
+    {
+    }
+
+    public sealed partial class Mesh : Object
     {
     }
 
