@@ -71,6 +71,17 @@ const DeferredCall kDeferredCalls[] = {
     {"MonoBehaviour::EnableFilters and RemoveFromManager (OnRenderImage)",
      "Camera::AddImageFilter and Camera::RemoveImageFilter", "the camera's image-effect chain", nullptr,
      "AddImageFilter", "Runtime/Rendering"},
+    // Script calls left out of the engine assembly until their module lands.
+    {"Graphics.Blit", "BlitCopyTexture", "blits", nullptr, "BlitCopyTexture", "Runtime"},
+    {"Graphics.Internal_BlitMaterial", "BlitWithMaterial", "blits", nullptr, "BlitWithMaterial", "Runtime"},
+    {"Graphics.Internal_BlitMultiTap", "BlitMultiTap", "blits", nullptr, "BlitMultiTap", "Runtime"},
+    {"Graphics.ExecuteCommandBuffer", "ExecuteCommandBuffer and ReleaseCommandBufferTemporaries", "command buffers",
+     nullptr, "ReleaseCommandBufferTemporaries", "Runtime"},
+    {"Graphics.DrawProceduralIndirect", "DrawUtil::DrawProceduralIndirect with the compute buffer's ID",
+     "command buffers (compute buffers)", nullptr, "ComputeBuffer", "Runtime"},
+    {"Graphics.Internal_SetRandomWriteTargetBuffer", "SetRandomWriteTargetBuffer with the compute buffer's ID",
+     "command buffers (compute buffers)", nullptr, "ComputeBuffer", "Runtime"},
+    {"Graphics.DrawTexture", "DrawGUITexture", "GUI elements", nullptr, "DrawGUITexture", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
