@@ -1,163 +1,22 @@
 #include "Runtime/ScriptBindings/GraphicsBindings.h"
 
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
-#include "Runtime/GfxDevice/IntermediateRenderers.h"
-#include "Runtime/GfxDevice/MatrixStack.h"
-#include "Runtime/GfxDevice/MeshUploadForTests.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingObjectWrapper.h"
-#include "Runtime/Mono/ScriptingRuntimeForTests.h"
+#include "Runtime/GfxDevice/ScriptRenderTargets.h"
 #include "Runtime/Objects/DestroyObject.h"
-#include "Runtime/Rendering/RendererScene.h"
-#include "Runtime/Shaders/ScriptingSetPassState.h"
-#include "Runtime/Shaders/ShaderAssetsForTests.h"
+#include "Runtime/ScriptBindings/GraphicsScriptingForTests.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Storage/FileSystem/FileSystem.h"
-#include "Runtime/Textures/RenderTexture.h"
-#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Support/LogCapture.h"
-#include "Tests/Support/Meshes/MeshFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 using ShaderLang::FastPropertyName;
 
 namespace
 {
-// A recording device that makes programs (so shader passes set up) and
-// renders into textures.
-class ScriptDrawingDevice : public RecordingGfxDevice
-{
-public:
-    ScriptDrawingDevice()
-        : RecordingGfxDevice(kGfxRendererNull,
-                             [](GraphicsCaps& caps)
-                             {
-                                 caps.hasRenderToTexture = true;
-                                 caps.maxRenderTextureSize = 256;
-                                 caps.npotRenderTextures = 1;
-                                 for (bool& f : caps.supportsRenderTextureFormat)
-                                     f = true;
-                                 caps.hasNativeDepthTexture = true;
-                             })
-    {
-    }
-    GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override
-    {
-        RecordingGfxDevice::CreateGpuProgram(programType, source, output);
-        GpuProgram* program = QUELT_NEW(GpuProgram, kMemGfxDevice)();
-        program->SetProgramType(programType);
-        return program;
-    }
-};
-
-// Scripts with the engine and test assemblies loaded, shaders and materials,
-// meshes that upload to the recording device, render textures.
-class GraphicsBindingsTest : public ShaderAssetTestOn<ScriptDrawingDevice>
-{
-protected:
-    void SetUp() override
-    {
-        ShaderAssetTestOn<ScriptDrawingDevice>::SetUp();
-        QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-        namespace fs = std::filesystem;
-        if (!IsFileSystemCreated())
-            CreateFileSystem();
-        m_Folder = fs::temp_directory_path() / ("quelt-graphicsscripts-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder / "Managed");
-        m_Previous = GetFileSystem()->GetCurrentDirectory().c_str();
-        GetFileSystem()->SetCurrentDirectory(m_Folder.string().c_str());
-        for (const char* name : {"QueltEngine.dll", "ScriptingTests.dll"})
-            fs::copy_file(fs::path(QUELT_TEST_MANAGED_DIR) / name, m_Folder / "Managed" / name,
-                          fs::copy_options::overwrite_existing);
-        MonoManager* manager = Make<MonoManager>();
-        manager->SetAssemblyNames({"QueltEngine.dll", "", "ScriptingTests.dll"});
-        ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
-        m_Meshes = std::make_unique<ScopedMeshDrawingDevice>(m_Device);
-        RenderTexture::CreateSurfaceMap();
-        ResetMatrixStacks();
-        RecordScriptingSetPass(nullptr, nullptr);
-    }
-    void TearDown() override
-    {
-        GetGlobalIntermediateRenderers().Clear();
-        RecordScriptingSetPass(nullptr, nullptr);
-        ResetMatrixStacks();
-        ShaderAssetTestOn<ScriptDrawingDevice>::TearDown();
-        if (m_Meshes)
-        {
-            RenderTexture::SetActive(nullptr);
-            RenderTexture::DestroySurfaceMap();
-        }
-        m_Meshes.reset();
-        if (!m_Folder.empty())
-        {
-            GetFileSystem()->SetCurrentDirectory(m_Previous.c_str());
-            std::filesystem::remove_all(m_Folder);
-        }
-    }
-
-    static ScriptingObjectPtr Wrapper(Object* object) { return object ? Scripting::ScriptingWrapperFor(object) : nullptr; }
-    static std::string Result(const char* method, const ScriptingArguments& arguments)
-    {
-        MonoException* exception = nullptr;
-        MonoObject* result = CallTestMethod("GraphicsScripts", method, arguments, &exception);
-        EXPECT_EQ(exception, nullptr) << method;
-        return result != nullptr ? TestString(result) : std::string("<null>");
-    }
-    static std::string Call(const char* method, std::initializer_list<Object*> objects)
-    {
-        ScriptingArguments arguments;
-        for (Object* object : objects)
-            arguments.AddObject(Wrapper(object));
-        return Result(method, arguments);
-    }
-    static std::string CallWith(const char* method, const char* what)
-    {
-        ScriptingArguments arguments;
-        arguments.AddString(what);
-        return Result(method, arguments);
-    }
-
-    Mesh* MakeMesh() { return Keep(MakeCubeMesh()); }
-    // Destroyed by the test itself.
-    void Forget(Object* object) { m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), object)); }
-    Quelt::Material* TwoPassMaterial(const char* name)
-    {
-        const std::string pass = "Pass { " + ShaderProgramsForTests() + " } ";
-        Quelt::Material* material =
-            MakeMaterial(MakeShader("Shader \"Test/TwoPasses\" { SubShader { " + pass + pass + "} }"));
-        material->SetName(name);
-        return material;
-    }
-    RenderTexture* MakeRenderTexture()
-    {
-        RenderTexture* texture = Make<RenderTexture>();
-        texture->SetWidth(16);
-        texture->SetHeight(16);
-        texture->SetDepthFormat(1);
-        texture->AwakeFromLoad(kAwakeCreatedFromCode);
-        EXPECT_TRUE(texture->Create());
-        return texture;
-    }
-    static int64_t Address(RenderSurfaceHandle handle) { return int64_t(reinterpret_cast<intptr_t>(handle.object)); }
-
-    std::unique_ptr<ScopedMeshDrawingDevice> m_Meshes;
-    std::filesystem::path m_Folder;
-    std::string m_Previous;
-};
-
 TEST_F(GraphicsBindingsTest, DrawMeshCopiesTheBlockAndMovesAnOutOfRangeLayerToZero)
 {
     Mesh* mesh = MakeMesh();
@@ -446,4 +305,91 @@ TEST_F(GraphicsBindingsTest, PlanesOfTheIdentityMatrixAndBoxesAgainstThem)
     EXPECT_EQ(CallWith("Planes", "outside"), "False");
     EXPECT_EQ(CallWith("Planes", "null"), "System.ArgumentNullException:Value cannot be null.\nParameter name: planes");
 }
+TEST_F(GraphicsBindingsTest, DrawMeshWithACameraQueuesForThatCameraOnlyWithItsProbeAnchor)
+{
+    Mesh* mesh = MakeMesh();
+    Quelt::Material* material = TwoPassMaterial("ForOne");
+    Camera* camera = MakeCameraObject();
+    Transform& anchor = camera->GetComponent<Transform>();
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(mesh));
+    arguments.AddObject(Wrapper(material));
+    arguments.AddObject(Wrapper(camera));
+    arguments.AddObject(Wrapper(&anchor));
+    EXPECT_EQ(Result("DrawMeshForCamera", arguments), "ok");
+    EXPECT_EQ(GetGlobalIntermediateRenderers().GetRendererCount(), 0u);
+    ASSERT_EQ(camera->GetIntermediateRenderers().GetRendererCount(), 1u);
+    const IntermediateRenderer& queued =
+        *static_cast<const IntermediateRenderer*>(camera->GetIntermediateRenderers().GetSceneNode(0).renderer);
+    EXPECT_EQ(queued.GetLayer(), 2);
+    EXPECT_EQ(queued.GetReflectionProbeUsage(), 3) << "simple";
+    EXPECT_EQ(queued.GetProbeAnchor().GetInstanceID(), anchor.GetInstanceID());
+    EXPECT_EQ(camera->GetIntermediateRenderers().GetBounds(0).GetCenter(), Vector3f(0, 0, 5)) << "the box moved along";
+    camera->ClearIntermediateRenderers();
+}
+
+TEST_F(GraphicsBindingsTest, TheActiveBuffersAreTheScreensUntilARenderTextureIsBound)
+{
+    EXPECT_EQ(Result("ActiveBuffers", {}), "0,True|0,True");
+    RenderTexture* texture = MakeRenderTexture();
+    RenderTexture::SetActive(texture);
+    EXPECT_EQ(Result("ActiveBuffers", {}),
+              std::to_string(texture->GetInstanceID()) + ",True|" + std::to_string(texture->GetInstanceID()) + ",True");
+    EXPECT_EQ(Result("Screen", {}), "ok");
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+}
+
+TEST_F(GraphicsBindingsTest, ASimpleBindingOfNineColourBuffersBindsEightAndLeavesTheNinthsActions)
+{
+    RenderTexture* textures[9];
+    RenderSurfaceBase* colors[9];
+    RenderTexture* resolved[9];
+    for (int i = 0; i < 9; ++i)
+    {
+        textures[i] = MakeRenderTexture();
+        colors[i] = textures[i]->GetColorSurfaceHandle().object;
+        colors[i]->loadAction = 2;
+        resolved[i] = textures[i];
+    }
+    RenderSurfaceBase* depth = textures[0]->GetDepthSurfaceHandle().object;
+    ASSERT_EQ(ValidateRenderBuffers(9, colors, depth), nullptr);
+    SetRenderTargetSimple(9, colors, resolved, depth, 0, -1);
+    EXPECT_EQ(m_Device.GetBoundRenderTargets().colorCount, 8);
+    EXPECT_EQ(m_Device.GetBoundRenderTargets().colorLoadAction[7], 2);
+    EXPECT_EQ(colors[7]->loadAction, 0) << "taken by the binding";
+    EXPECT_EQ(colors[8]->loadAction, 2) << "the ninth is left alone";
+}
+
+TEST_F(GraphicsBindingsTest, PropertyBlockTexturesReadBackAsTheirWrapper)
+{
+    RenderTexture* texture = MakeRenderTexture();
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(texture));
+    arguments.AddInt(FastPropertyName("_MainTex").index);
+    EXPECT_EQ(Result("BlockTexture", arguments), "True,False");
+}
+
+TEST_F(GraphicsBindingsTest, RandomWriteTargetsTakeTheTexturesIDOrNone)
+{
+    RenderTexture* texture = MakeRenderTexture();
+    m_Device.ClearCalls();
+    EXPECT_EQ(Call("RandomWrite", {texture}), "ok");
+    EXPECT_EQ(m_Device.CallTexts("SetRandomWriteTargetTexture"),
+              (std::vector<std::string>{"SetRandomWriteTargetTexture(1, " + std::to_string(texture->GetTextureID()) + ")",
+                                        "SetRandomWriteTargetTexture(2, 0)"}));
+    EXPECT_EQ(m_Device.CountCalls("ClearRandomWriteTargets"), 1);
+}
+
+TEST_F(GraphicsBindingsTest, VertexLightsSkipNullLightsAndANullArray)
+{
+    EXPECT_EQ(Call("VertexLights", {nullptr}), "ok");
+}
+
+TEST_F(GraphicsBindingsTest, ANullPluginCallbackIsRefusedBeforeTheDeviceCallsIt)
+{
+    m_Device.ClearCalls();
+    EXPECT_EQ(Result("NullPluginCallback", {}), "System.ArgumentException:Null callback specified.");
+    EXPECT_EQ(m_Device.CountCalls("IssuePluginEventCallback"), 0);
+}
+
 } // namespace

@@ -171,5 +171,60 @@ namespace ScriptingTests
             }
             catch (Exception e) { return Describe(e); }
         }
+
+        // Queued for the camera, with a probe anchor.
+        public static string DrawMeshForCamera(Mesh mesh, Material material, Camera camera, Transform anchor)
+        {
+            Graphics.DrawMesh(mesh, new Vector3(0, 0, 5), Quaternion.identity, material, 2, camera, 0, null, false,
+                              false, anchor);
+            return "ok";
+        }
+
+        // The active buffers: the render texture's instance ID and whether a
+        // surface came with it.
+        public static string ActiveBuffers()
+        {
+            RenderBuffer color = Graphics.activeColorBuffer;
+            RenderBuffer depth = Graphics.activeDepthBuffer;
+            BindingFlags flags = BindingFlags.NonPublic | BindingFlags.Instance;
+            FieldInfo id = typeof(RenderBuffer).GetField("m_RenderTextureInstanceID", flags);
+            FieldInfo ptr = typeof(RenderBuffer).GetField("m_BufferPtr", flags);
+            return id.GetValue(color) + "," + ((IntPtr)ptr.GetValue(color) != IntPtr.Zero) + "|" + id.GetValue(depth) +
+                   "," + ((IntPtr)ptr.GetValue(depth) != IntPtr.Zero);
+        }
+
+        public static string Screen()
+        {
+            Graphics.SetRenderTargetToScreen();
+            return "ok";
+        }
+
+        public static string VertexLights(Light light)
+        {
+            try { Graphics.SetupVertexLights(new Light[] { null, light, null }); Graphics.SetupVertexLights(null); return "ok"; }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string BlockTexture(Texture texture, int name)
+        {
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            block.SetTexture(name, texture);
+            Texture back = block.GetTexture(name);
+            return (back == texture) + "," + block.isEmpty;
+        }
+
+        public static string RandomWrite(RenderTexture texture)
+        {
+            Graphics.SetRandomWriteTarget(1, texture);
+            Graphics.SetRandomWriteTarget(2, null);
+            Graphics.ClearRandomWriteTargets();
+            return "ok";
+        }
+
+        public static string NullPluginCallback()
+        {
+            try { GL.IssuePluginEvent(IntPtr.Zero, 3); return "ok"; }
+            catch (Exception e) { return Describe(e); }
+        }
     }
 }
