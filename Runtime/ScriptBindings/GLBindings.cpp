@@ -187,9 +187,6 @@ void GL_IssuePluginEvent(int eventID)
 }
 void GL_IssuePluginEventInternal(void* callback, int eventID)
 {
-    // A null callback would be called by the device.
-    if (callback == nullptr)
-        Scripting::RaiseArgumentException("Null callback specified.");
     GetGfxDevice().IssuePluginEventCallback(reinterpret_cast<RenderPluginCallback>(callback), eventID);
 }
 void GL_RenderTargetBarrier()

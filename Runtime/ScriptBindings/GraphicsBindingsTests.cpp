@@ -385,11 +385,12 @@ TEST_F(GraphicsBindingsTest, VertexLightsSkipNullLightsAndANullArray)
     EXPECT_EQ(Call("VertexLights", {nullptr}), "ok");
 }
 
-TEST_F(GraphicsBindingsTest, ANullPluginCallbackIsRefusedBeforeTheDeviceCallsIt)
+// The device calls no null callback.
+TEST_F(GraphicsBindingsTest, ANullPluginCallbackReachesTheDeviceAndCallsNothing)
 {
     m_Device.ClearCalls();
-    EXPECT_EQ(Result("NullPluginCallback", {}), "System.ArgumentException:Null callback specified.");
-    EXPECT_EQ(m_Device.CountCalls("IssuePluginEventCallback"), 0);
+    EXPECT_EQ(Result("NullPluginCallback", {}), "ok");
+    EXPECT_EQ(m_Device.CountCalls("IssuePluginEventCallback"), 1);
 }
 
 } // namespace
