@@ -134,6 +134,10 @@ namespace QueltEngine
         void OnAfterDeserialize();
     }
 
+    public partial class Light : Behaviour
+    {
+    }
+
     public struct LOD
     {
     }

@@ -14,7 +14,7 @@ namespace QueltEngine
 
     // Value types cross into native code by reference: the public forms
     // below take and return them by value.
-    public class Material : Object
+    public partial class Material : Object
     {
         public Material(Shader shader) { Internal_CreateWithShader(this, shader); }
         public Material(Material source) { Internal_CreateWithMaterial(this, source); }
@@ -67,7 +67,6 @@ namespace QueltEngine
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool SetPass(int pass);
 
         public extern int renderQueue
         {

@@ -38,7 +38,7 @@ void SetRenderTargetsWithFlags(GfxDevice& device, int colorCount, RenderSurfaceB
     device.SetRenderTargets(setup);
 }
 
-const char* CheckSetRenderTargetArgs(int colorCount, const RenderSurfaceBase* const* colors,
+const char* ValidateRenderBuffers(int colorCount, const RenderSurfaceBase* const* colors,
                                      const RenderSurfaceBase* depth)
 {
     if (colorCount <= 0 || colors == nullptr)
@@ -63,7 +63,7 @@ const char* CheckSetRenderTargetArgs(int colorCount, const RenderSurfaceBase* co
     return nullptr;
 }
 
-void SetRenderTargetFromScriptFull(int colorCount, RenderSurfaceBase* const* colors, RenderTexture* const* textures,
+void SetRenderTargetFull(int colorCount, RenderSurfaceBase* const* colors, RenderTexture* const* textures,
                                    RenderSurfaceBase* depth, int mipLevel, int face, const uint8_t* colorLoads,
                                    const uint8_t* colorStores, uint8_t depthLoad, uint8_t depthStore)
 {
@@ -94,7 +94,7 @@ void SetRenderTargetFromScriptFull(int colorCount, RenderSurfaceBase* const* col
     RenderTexture::SetActive(setup, bound, 0);
 }
 
-void SetRenderTargetFromScript(int colorCount, RenderSurfaceBase* const* colors, RenderTexture* const* textures,
+void SetRenderTargetSimple(int colorCount, RenderSurfaceBase* const* colors, RenderTexture* const* textures,
                                RenderSurfaceBase* depth, int mipLevel, int face)
 {
     uint8_t loads[kMaxSupportedRenderTargets] = {}, stores[kMaxSupportedRenderTargets] = {};
@@ -105,6 +105,6 @@ void SetRenderTargetFromScript(int colorCount, RenderSurfaceBase* const* colors,
     uint8_t depthLoad = 0, depthStore = 0;
     if (depth != nullptr)
         TakeUseFlags(depth, depthLoad, depthStore);
-    SetRenderTargetFromScriptFull(colorCount, colors, textures, depth, mipLevel, face, loads, stores, depthLoad,
+    SetRenderTargetFull(colorCount, colors, textures, depth, mipLevel, face, loads, stores, depthLoad,
                                   depthStore);
 }

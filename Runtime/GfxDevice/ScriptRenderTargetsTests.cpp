@@ -49,13 +49,13 @@ TEST(ScriptRenderTargetsTest, ArgumentChecksInOrder)
     };
     for (const Case& c : cases)
     {
-        const char* message = CheckSetRenderTargetArgs(int(c.colors.size()), c.colors.data(), c.depth);
+        const char* message = ValidateRenderBuffers(int(c.colors.size()), c.colors.data(), c.depth);
         EXPECT_EQ(std::string(message ? message : "ok"), std::string(c.expected ? c.expected : "ok"));
     }
     // Only the first 8 colour buffers are looked at.
     std::vector<const RenderSurfaceBase*> nine(8, &rt);
     nine.push_back(nullptr);
-    EXPECT_EQ(CheckSetRenderTargetArgs(9, nine.data(), &rt2), nullptr);
+    EXPECT_EQ(ValidateRenderBuffers(9, nine.data(), &rt2), nullptr);
 }
 
 TEST(ScriptRenderTargetsTest, SetRenderTargetsTakesOverTheSurfacesUseFlags)

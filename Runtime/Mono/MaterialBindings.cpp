@@ -188,11 +188,6 @@ int Material_get_passCount(ScriptingObjectPtr self)
     return Self(self).GetPassCount();
 }
 
-bool Material_SetPass(ScriptingObjectPtr self, int pass)
-{
-    return Self(self).SetPass(pass);
-}
-
 int Material_get_renderQueue(ScriptingObjectPtr self)
 {
     return Self(self).GetActualRenderQueue();

@@ -32,7 +32,6 @@ ScriptingStringPtr Material_GetTag(ScriptingObjectPtr self, ScriptingStringPtr t
 void Material_SetOverrideTag(ScriptingObjectPtr self, ScriptingStringPtr tag, ScriptingStringPtr value);
 void Material_Lerp(ScriptingObjectPtr self, ScriptingObjectPtr start, ScriptingObjectPtr end, float t);
 int Material_get_passCount(ScriptingObjectPtr self);
-bool Material_SetPass(ScriptingObjectPtr self, int pass);
 int Material_get_renderQueue(ScriptingObjectPtr self);
 void Material_set_renderQueue(ScriptingObjectPtr self, int queue);
 void Material_CopyPropertiesFromMaterial(ScriptingObjectPtr self, ScriptingObjectPtr other);

@@ -81,6 +81,17 @@ const DeferredCall kDeferredCalls[] = {
      nullptr, "CombineMeshes", "Runtime"},
     {"StaticBatchingUtility.InternalCombineVertices and InternalCombineIndices",
      "CombineMeshVertices and CombineMeshIndices", "mesh combining", nullptr, "CombineMeshVertices", "Runtime"},
+    // Script calls left out of the engine assembly until their module lands.
+    {"Graphics.Blit", "BlitCopyTexture", "blits", nullptr, "BlitCopyTexture", "Runtime"},
+    {"Graphics.Internal_BlitMaterial", "BlitWithMaterial", "blits", nullptr, "BlitWithMaterial", "Runtime"},
+    {"Graphics.Internal_BlitMultiTap", "BlitMultiTap", "blits", nullptr, "BlitMultiTap", "Runtime"},
+    {"Graphics.ExecuteCommandBuffer", "ExecuteCommandBuffer and ReleaseCommandBufferTemporaries", "command buffers",
+     nullptr, "ReleaseCommandBufferTemporaries", "Runtime"},
+    {"Graphics.DrawProceduralIndirect", "DrawUtil::DrawProceduralIndirect with the compute buffer's ID",
+     "command buffers (compute buffers)", nullptr, "ComputeBuffer", "Runtime"},
+    {"Graphics.Internal_SetRandomWriteTargetBuffer", "SetRandomWriteTargetBuffer with the compute buffer's ID",
+     "command buffers (compute buffers)", nullptr, "ComputeBuffer", "Runtime"},
+    {"Graphics.DrawTexture", "DrawGUITexture", "GUI elements", nullptr, "DrawGUITexture", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -16,3 +16,8 @@ struct CameraSkyboxHooks
 // Null hooks put the "no skybox" answer back.
 void SetCameraSkyboxHooks(const CameraSkyboxHooks& hooks);
 const CameraSkyboxHooks& GetCameraSkyboxHooks();
+
+// The scripts' GL.ClearWithSkybox: nothing without a camera or a skybox
+// material; otherwise the camera's skybox matrices, a depth and stencil
+// clear when asked, and the skybox.
+void ClearWithSkybox(bool clearDepth, Camera* camera);

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDisplayList.h"
+#include "Runtime/Lighting/PassQuality.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
+#include <cstdio>
 
 QUELT_REGISTER_CORE_CLASS(Quelt::Material, &Quelt::Material::InitializeClass, nullptr,
                           &Quelt::Material::CleanupClass);
@@ -815,17 +817,26 @@ const ChannelAssigns* Material::SetPassSlow(int passIndex, ShaderPassContext& co
     return SetPassFast(subShader.GetPass(passIndex), context, shader, passIndex, useCache);
 }
 
-bool Material::SetPass(int passIndex, int subShaderIndex, bool useCache)
+bool Material::SetPass(int passIndex)
 {
-    if (passIndex < 0 || passIndex >= GetPassCount())
+    const int passCount = GetPassCount();
+    if (passIndex < 0 || passIndex >= passCount)
     {
-        ErrorStringObject("Trying to access pass that is out of range of the material's shader passes",
-                          GetInstanceID());
+        char message[512];
+        std::snprintf(message, sizeof(message),
+                      "Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.", passIndex,
+                      GetName(), passCount);
+        ErrorStringObject(message, GetInstanceID());
         return false;
     }
+    Shader* shader = GetShader();
+    ShaderLang::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (runtime != nullptr && runtime->GetSubShaderCount() > 0 && passIndex < runtime->GetSubShader(0).GetPassCount() &&
+        !ShouldRenderPassForQuality(*runtime->GetSubShader(0).GetPass(passIndex), *this))
+        return false;
     ShaderPassContext& context = g_SharedPassContext != nullptr ? *g_SharedPassContext : CreateSharedPassContext();
-    const ChannelAssigns* channels = SetPassSlow(passIndex, context, subShaderIndex, useCache);
-    RecordScriptingSetPass(GetShader(), channels);
+    const ChannelAssigns* channels = SetPassSlow(passIndex, context, 0, true);
+    RecordScriptingSetPass(shader, channels);
     return channels != nullptr;
 }
 

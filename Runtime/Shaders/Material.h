@@ -166,8 +166,10 @@ public:
     // the shader (the error shader when none); null when there is none.
     const ChannelAssigns* SetPassSlow(int passIndex, ShaderPassContext& context, int subShaderIndex = -1,
                                       bool useCache = true);
-    // Script "SetPass": the active subshader's pass with the shared context.
-    bool SetPass(int passIndex, int subShaderIndex = -1, bool useCache = true);
+    // Script "SetPass": pass passIndex of subshader 0 with the shared
+    // context, recorded as the pass of the immediate draws. A bad index
+    // logs; a pass the quality settings leave out is refused silently.
+    bool SetPass(int passIndex);
     void UpdateHashes();
     void InvalidateDisplayLists();
     static void ResetAllMaterialsCachedPasses();

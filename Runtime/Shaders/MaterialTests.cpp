@@ -436,6 +436,6 @@ TEST_F(MaterialTest, TheScriptsLastSetPassIsDroppedWithItsShadersRuntimeForm)
     Material* material = MakeMaterial(PropertiesShader());
     LogCapture log;
     EXPECT_FALSE(material->SetPass(1));
-    EXPECT_TRUE(log.Contains("Trying to access pass that is out of range"));
+    EXPECT_TRUE(log.Contains("Trying to access pass 1, but material '' subshader (0) has only 1 valid passes."));
     EXPECT_NE(GetScriptingSetPassState().shader.GetInstanceID(), material->GetShader()->GetInstanceID());
 }
