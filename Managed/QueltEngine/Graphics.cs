@@ -30,15 +30,6 @@ namespace QueltEngine
         public int reflectionProbeAnchorInstanceID;
     }
 
-    public enum MeshTopology
-    {
-        Triangles = 0,
-        Quads = 2,
-        Lines = 3,
-        LineStrip = 4,
-        Points = 5,
-    }
-
     public sealed class Graphics
     {
         static int AnchorID(Transform probeAnchor) { return probeAnchor != null ? probeAnchor.GetInstanceID() : 0; }

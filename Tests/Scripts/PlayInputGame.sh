@@ -86,9 +86,10 @@ awk -v from="$marker" '
     if (done) next
     axis = v["axis"] + 0; dt = v["dt"] + 0
     want = previous + 3 * dt; if (want > 1) want = 1
-    if (seen && (axis < previous - 0.0005 || axis > want + 0.002)) { print "update " n ": axis " axis " after " previous " with dt " dt; bad = 1 }
+    # Values are logged to six places.
+    if (seen && (axis < previous - 0.00001 || axis > want + 0.0001)) { print "update " n ": axis " axis " after " previous " with dt " dt; bad = 1 }
     previous = axis; seen = 1
-    if (axis >= 0.999) top = 1
+    if (axis >= 0.9999) top = 1
   }
   END { if (!seen) { print "no update with the keys held"; exit 1 } if (!top) { print "the axis never reached 1"; exit 1 } exit bad }
 ' "$log" >"$work/axis.txt" || fail "$(cat "$work/axis.txt")"

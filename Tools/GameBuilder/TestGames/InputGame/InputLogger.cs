@@ -12,7 +12,7 @@ namespace InputGame
 
         int updates;
 
-        static string F(float v) { return v.ToString("0.###", CultureInfo.InvariantCulture); }
+        static string F(float v) { return v.ToString("0.######", CultureInfo.InvariantCulture); }
 
         void Start()
         {
