@@ -108,14 +108,6 @@ namespace QueltEngine
         static void RecreateDisplayList() { }
     }
 
-    public struct GradientAlphaKey
-    {
-    }
-
-    public struct GradientColorKey
-    {
-    }
-
     public sealed class HideInInspector : Attribute
     {
     }
@@ -301,10 +293,6 @@ namespace QueltEngine.Rendering
     }
 
     public struct ReflectionProbeBlendInfo
-    {
-    }
-
-    public struct SphericalHarmonicsL2
     {
     }
 
