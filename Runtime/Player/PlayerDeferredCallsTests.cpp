@@ -71,6 +71,19 @@ const DeferredCall kDeferredCalls[] = {
     {"MonoBehaviour::EnableFilters and RemoveFromManager (OnRenderImage)",
      "Camera::AddImageFilter and Camera::RemoveImageFilter", "the camera's image-effect chain", nullptr,
      "AddImageFilter", "Runtime/Rendering"},
+    // A light's per-event command buffer lists hold native command buffers.
+    {"Light.AddCommandBuffer", "Light::AddCommandBuffer", "command buffers", nullptr, "RenderingCommandBuffer",
+     "Runtime"},
+    {"Light.RemoveCommandBuffer", "Light::RemoveCommandBuffer", "command buffers", nullptr, "RenderingCommandBuffer",
+     "Runtime"},
+    {"Light.RemoveCommandBuffers", "Light::RemoveCommandBuffers", "command buffers", nullptr, "RenderingCommandBuffer",
+     "Runtime"},
+    {"Light.RemoveAllCommandBuffers", "Light::RemoveAllCommandBuffers", "command buffers", nullptr, "RenderingCommandBuffer",
+     "Runtime"},
+    {"Light.GetCommandBuffers", "Light::GetCommandBuffers", "command buffers", nullptr, "RenderingCommandBuffer",
+     "Runtime"},
+    {"Light.commandBufferCount", "Light::GetCommandBufferCount", "command buffers", nullptr, "RenderingCommandBuffer",
+     "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

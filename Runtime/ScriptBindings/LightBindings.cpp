@@ -411,10 +411,10 @@ void LightProbes_set_bakedProbes(ScriptingObjectPtr self, ScriptingArrayPtr prob
     if (length != int64_t(asset.GetProbeCount()))
         Scripting::RaiseArgumentException(
             "Coefficients array must have the same amount of elements as the probe count.");
-    const SphericalHarmonicsL2* data =
-        length != 0 ? static_cast<const SphericalHarmonicsL2*>(
-                          Scripting::GetArrayElementPtr(probes, 0, sizeof(SphericalHarmonicsL2)))
-                    : nullptr;
+    const SphericalHarmonicsL2* data = length != 0
+                                           ? static_cast<const SphericalHarmonicsL2*>(
+                                                 Scripting::GetArrayElementPtr(probes, 0, sizeof(SphericalHarmonicsL2)))
+                                           : nullptr;
     asset.SetBakedCoefficients(data, size_t(length));
 }
 int LightProbes_get_count(ScriptingObjectPtr self)

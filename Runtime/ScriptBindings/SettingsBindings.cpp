@@ -143,8 +143,8 @@ void RenderSettings_set_ambientMode(int value)
 }
 void RenderSettings_INTERNAL_get_ambientSkyColor(ColorRGBAf* out)
 {
-    *out = ReadRender<ColorRGBAf>([](const RenderSettings& s) { return s.GetAmbientSkyColor(); },
-                                  ColorRGBAf(0, 0, 0, 0));
+    *out =
+        ReadRender<ColorRGBAf>([](const RenderSettings& s) { return s.GetAmbientSkyColor(); }, ColorRGBAf(0, 0, 0, 0));
 }
 void RenderSettings_INTERNAL_set_ambientSkyColor(const ColorRGBAf* value)
 {
@@ -297,12 +297,13 @@ ScriptingArrayPtr QualitySettings_get_names()
 {
     const QualitySettings* settings = GetQualitySettingsPtr();
     const std::vector<QueltStr> names = settings != nullptr ? settings->GetLevelNames() : std::vector<QueltStr>();
-    ScriptingClassPtr stringClass = Scripting::ClassFromNameInImage(Scripting::GetCoreLibraryImage(), "System", "String");
+    ScriptingClassPtr stringClass =
+        Scripting::ClassFromNameInImage(Scripting::GetCoreLibraryImage(), "System", "String");
     ScriptingArrayPtr array = Scripting::NewManagedArray(stringClass, sizeof(void*), names.size());
     for (size_t i = 0; array != nullptr && i < names.size(); ++i)
-        Scripting::SetArrayElementObject(
-            array, i, reinterpret_cast<ScriptingObjectPtr>(
-                          Scripting::NewManagedStringFromBuffer(names[i].c_str(), names[i].size())));
+        Scripting::SetArrayElementObject(array, i,
+                                         reinterpret_cast<ScriptingObjectPtr>(
+                                             Scripting::NewManagedStringFromBuffer(names[i].c_str(), names[i].size())));
     return array;
 }
 int QualitySettings_get_pixelLightCount()
@@ -580,7 +581,7 @@ void GraphicsSettings_SetCustomShader(int type, ScriptingObjectPtr shader)
     const Shader* native = ObjectFromWrapper<Shader>(shader);
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
         settings->GetBuiltinShaderSettings(type).m_Shader.SetInstanceID(native != nullptr ? native->GetInstanceID()
-                                                                                           : 0);
+                                                                                          : 0);
 }
 ScriptingObjectPtr GraphicsSettings_GetCustomShader(int type)
 {

@@ -40,7 +40,8 @@ template <class Key> struct KeyCopy
 };
 
 // A script's key array, copied; false (logged) for null or more than eight.
-template <class Key> bool ReadKeys(ScriptingArrayPtr array, const char* kind, const char* nullMessage, KeyCopy<Key>& out)
+template <class Key>
+bool ReadKeys(ScriptingArrayPtr array, const char* kind, const char* nullMessage, KeyCopy<Key>& out)
 {
     if (array == nullptr)
     {
