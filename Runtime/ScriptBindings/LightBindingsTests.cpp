@@ -226,3 +226,28 @@ TEST_F(LightBindingsTest, AnInterpolatedProbeWithoutLightProbesLeavesTheCallersP
 {
     EXPECT_EQ(Run("InterpolatedProbe"), "7");
 }
+
+TEST_F(LightBindingsTest, NullAndDestroyedObjectArgumentsMeanNone)
+{
+    Light* light = MakeLight(kLightSpot);
+    Texture2D* cookie = MakeTexture(8, 8, kTexFormatRGBA32);
+    light->SetCookie(cookie);
+    Quelt::GameObject* go = Produce<Quelt::GameObject>();
+    m_GameObjects.push_back(go);
+    go->AddComponentInternal(Produce<Transform>());
+    ReflectionProbe* probe = Produce<ReflectionProbe>();
+    probe->Reset();
+    go->AddComponentInternal(probe);
+    probe->SetBakedTexture(cookie);
+    // Made outside the fixture's list, which would destroy it again.
+    Texture2D* doomed = Produce<Texture2D>();
+    ScriptingObjectPtr doomedWrapper = Wrapper(doomed);
+    DestroySingleObject(doomed);
+
+    ScriptingArguments arguments = With(light);
+    arguments.AddObject(Wrapper(probe));
+    arguments.AddObject(doomedWrapper);
+    EXPECT_EQ(Run("NullArguments", arguments), "True,True,True,True,True,True,True,True,True");
+    EXPECT_EQ(light->GetCookie(), nullptr);
+    EXPECT_EQ(probe->GetBakedTextureInstanceID(), 0);
+}

@@ -158,3 +158,21 @@ TEST_F(SettingsBindingsTest, WithoutTheirManagersGettersGiveDefaultsAndSettersDo
     colour.AddFloat(0.3f);
     EXPECT_EQ(Run("Ambient", colour), "RGBA(0.000, 0.000, 0.000, 0.000)|False|0");
 }
+
+TEST_F(SettingsBindingsTest, DecreasingAtLevelZeroStaysThereButAppliesTheLevelAgain)
+{
+    m_Services.calls.clear();
+    EXPECT_EQ(Run("DecreaseAtZero"), "0");
+    EXPECT_EQ(m_Services.CountCalls("aniso"), 2u) << "once for the selection, once for the decrease";
+    EXPECT_EQ(m_Services.CountCalls("texture limit"), 2u);
+    EXPECT_EQ(m_Services.CountCalls("screen"), 0u);
+}
+
+TEST_F(SettingsBindingsTest, OnlyAChangedAntiAliasingAsksForTheScreenModeAgain)
+{
+    m_Services.calls.clear();
+    Run("SameAntiAliasing");
+    EXPECT_EQ(m_Services.CountCalls("screen"), 0u);
+    EXPECT_EQ(Run("OtherAntiAliasing").empty(), false);
+    EXPECT_EQ(m_Services.CountCalls("screen"), 1u);
+}

@@ -230,6 +230,44 @@ namespace ScriptingTests
             });
         }
 
+        public static string DecreaseAtZero()
+        {
+            QualitySettings.SetQualityLevel(0, false);
+            QualitySettings.DecreaseLevel(true);
+            return QualitySettings.GetQualityLevel().ToString();
+        }
+
+        public static string SameAntiAliasing()
+        {
+            int current = QualitySettings.antiAliasing;
+            QualitySettings.antiAliasing = current;
+            QualitySettings.vSyncCount = QualitySettings.vSyncCount;
+            return current.ToString();
+        }
+
+        public static string OtherAntiAliasing()
+        {
+            QualitySettings.antiAliasing = QualitySettings.antiAliasing == 4 ? 2 : 4;
+            return QualitySettings.antiAliasing.ToString();
+        }
+
+        // Null and destroyed objects where an object is expected.
+        public static string NullArguments(Light light, ReflectionProbe probe, Texture destroyed)
+        {
+            light.cookie = destroyed;
+            string text = (light.cookie == null) + ",";
+            light.cookie = null;
+            probe.bakedTexture = null;
+            probe.customBakedTexture = destroyed;
+            RenderSettings.skybox = null;
+            RenderSettings.customReflection = null;
+            LightmapSettings.lightProbes = null;
+            GraphicsSettings.SetCustomShader(BuiltinShaderType.DeferredReflections, null);
+            return text + (light.cookie == null) + "," + (probe.bakedTexture == null) + "," + (probe.customBakedTexture == null) + "," +
+                   (probe.texture == null) + "," + (RenderSettings.skybox == null) + "," + (RenderSettings.customReflection == null) + "," +
+                   (LightmapSettings.lightProbes == null) + "," + (GraphicsSettings.GetCustomShader(BuiltinShaderType.DeferredReflections) == null);
+        }
+
         // Gradients.
 
         public static string GradientTimes(float time)
