@@ -207,6 +207,7 @@ TEST_F(LightBindingsTest, BakedProbesMustMatchTheProbeCount)
     data.m_Positions.push_back(Vector3f(0, 0, 0));
     data.m_Positions.push_back(Vector3f(1, 0, 0));
     SphericalHarmonicsL2 coefficients[2];
+    coefficients[1][0] = 3.0f;
     probes->SetData(data, coefficients, 2);
     ASSERT_EQ(probes->GetProbeCount(), 2u);
     auto set = [&](int length)
@@ -219,7 +220,9 @@ TEST_F(LightBindingsTest, BakedProbesMustMatchTheProbeCount)
         "System.ArgumentException:Coefficients array must have the same amount of elements as the probe count.";
     EXPECT_EQ(set(3), std::string(refused) + "|2|2|2");
     EXPECT_EQ(set(0), std::string(refused) + "|2|2|2");
+    EXPECT_EQ(probes->GetBakedCoefficients()[1][0], 3.0f) << "a refused array changes nothing";
     EXPECT_EQ(set(2), "ok|2|2|2");
+    EXPECT_EQ(probes->GetBakedCoefficients()[1][0], 0.0f);
 }
 
 TEST_F(LightBindingsTest, AnInterpolatedProbeWithoutLightProbesLeavesTheCallersProbe)

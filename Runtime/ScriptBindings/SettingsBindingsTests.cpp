@@ -1,6 +1,8 @@
 #include "Runtime/ScriptBindings/SettingsBindings.h"
 
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Objects/ActiveColorSpace.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/ScriptBindings/LightingBindingsForTests.h"
 
 #include <gtest/gtest.h>
@@ -175,4 +177,19 @@ TEST_F(SettingsBindingsTest, OnlyAChangedAntiAliasingAsksForTheScreenModeAgain)
     EXPECT_EQ(m_Services.CountCalls("screen"), 0u);
     EXPECT_EQ(Run("OtherAntiAliasing").empty(), false);
     EXPECT_EQ(m_Services.CountCalls("screen"), 1u);
+}
+
+TEST_F(SettingsBindingsTest, TheActiveColourSpaceIsTheDesiredOneOnlyWhereTheDeviceHasSRGB)
+{
+    Object* previous = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
+    PlayerSettings* settings = Make<PlayerSettings>();
+    settings->Reset();
+    settings->m_ActiveColorSpace = kLinearColorSpace;
+    SetManagerInContext(ManagerContext::kPlayerSettings, settings);
+    SetGraphicsCapsSRGBFunction([] { return true; });
+    EXPECT_EQ(Run("ColorSpaces"), "1,1");
+    SetGraphicsCapsSRGBFunction([] { return false; });
+    EXPECT_EQ(Run("ColorSpaces"), "1,0");
+    SetGraphicsCapsSRGBFunction(nullptr);
+    SetManagerInContext(ManagerContext::kPlayerSettings, previous);
 }

@@ -251,6 +251,11 @@ namespace ScriptingTests
             return QualitySettings.antiAliasing.ToString();
         }
 
+        public static string ColorSpaces()
+        {
+            return (int)QualitySettings.desiredColorSpace + "," + (int)QualitySettings.activeColorSpace;
+        }
+
         // Null and destroyed objects where an object is expected.
         public static string NullArguments(Light light, ReflectionProbe probe, Texture destroyed)
         {
