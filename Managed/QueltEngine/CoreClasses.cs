@@ -104,14 +104,6 @@ namespace QueltEngine
         static void RecreateDisplayList() { }
     }
 
-    public struct GradientAlphaKey
-    {
-    }
-
-    public struct GradientColorKey
-    {
-    }
-
     public sealed class HideInInspector : Attribute
     {
     }
@@ -132,10 +124,6 @@ namespace QueltEngine
     {
         void OnBeforeSerialize();
         void OnAfterDeserialize();
-    }
-
-    public partial class Light : Behaviour
-    {
     }
 
     public struct LOD
@@ -298,10 +286,6 @@ namespace QueltEngine.Rendering
     public enum GraphicsDeviceType
     {
         Null = 4,
-    }
-
-    public struct SphericalHarmonicsL2
-    {
     }
 
 }

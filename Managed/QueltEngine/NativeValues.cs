@@ -67,19 +67,6 @@ namespace QueltEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public class Gradient
-    {
-        [NonSerialized] internal IntPtr m_Ptr;
-
-        public Gradient() { Init(); }
-
-        ~Gradient() { Cleanup(); }
-
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Init();
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Cleanup();
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
     public class GUIStyle
     {
         [NonSerialized] internal IntPtr m_Ptr;

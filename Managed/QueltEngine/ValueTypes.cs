@@ -140,18 +140,6 @@ namespace QueltEngine
         public override string ToString() { return String.Format("RGBA({0}, {1}, {2}, {3})", r, g, b, a); }
     }
 
-    // One bit per layer.
-    [StructLayout(LayoutKind.Sequential)]
-    public struct LayerMask
-    {
-        private int m_Mask;
-
-        public int value { get { return m_Mask; } set { m_Mask = value; } }
-
-        public static implicit operator int(LayerMask mask) { return mask.m_Mask; }
-        public static implicit operator LayerMask(int bits) { LayerMask mask; mask.m_Mask = bits; return mask; }
-    }
-
     [StructLayout(LayoutKind.Sequential)]
     public struct Keyframe
     {

@@ -92,6 +92,19 @@ const DeferredCall kDeferredCalls[] = {
     {"Graphics.Internal_SetRandomWriteTargetBuffer", "SetRandomWriteTargetBuffer with the compute buffer's ID",
      "command buffers (compute buffers)", nullptr, "ComputeBuffer", "Runtime"},
     {"Graphics.DrawTexture", "DrawGUITexture", "GUI elements", nullptr, "DrawGUITexture", "Runtime"},
+    // A light's per-event command buffer lists hold native command buffers.
+    {"Light.AddCommandBuffer", "Light::AddCommandBuffer", "command buffers", nullptr, "RenderingCommandBuffer",
+     "Runtime"},
+    {"Light.RemoveCommandBuffer", "Light::RemoveCommandBuffer", "command buffers", nullptr, "RenderingCommandBuffer",
+     "Runtime"},
+    {"Light.RemoveCommandBuffers", "Light::RemoveCommandBuffers", "command buffers", nullptr, "RenderingCommandBuffer",
+     "Runtime"},
+    {"Light.RemoveAllCommandBuffers", "Light::RemoveAllCommandBuffers", "command buffers", nullptr, "RenderingCommandBuffer",
+     "Runtime"},
+    {"Light.GetCommandBuffers", "Light::GetCommandBuffers", "command buffers", nullptr, "RenderingCommandBuffer",
+     "Runtime"},
+    {"Light.commandBufferCount", "Light::GetCommandBufferCount", "command buffers", nullptr, "RenderingCommandBuffer",
+     "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

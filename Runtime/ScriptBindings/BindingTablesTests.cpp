@@ -34,14 +34,15 @@ const std::pair<const char*, int> kCeilings[] = {
 
 // What the list holds so far; a file that gains rows changes its line here.
 const std::map<std::string, int> kCountsSoFar = {
-    {"SystemInfo", 62}, {"Gradient", 2},   {"ReflectionProbe", 3}, {"GUIElement", 12}, {"Math", 53},
+    {"SystemInfo", 62}, {"Gradient", 8},   {"ReflectionProbe", 45}, {"GUIElement", 12}, {"Math", 53},
     {"Object", 15},     {"Component", 9},  {"GameObject", 32},     {"MonoBehaviour", 15}, {"Transform", 43},
     {"Shader", 42},     {"Time", 18},      {"Debug", 10},          {"Random", 10},     {"Application", 60},
     {"TextAsset", 2},   {"AndroidJNI", 3}, {"PlayerPrefs", 10},
     {"AsyncOperation", 1}, {"Scene", 8}, {"SceneManager", 12}, {"WWW", 2},
     {"RuntimeUndo", 3},    {"Resources", 7},    {"CrashReport", 3},  {"Caching", 20},
     {"Behaviour", 3},  {"AssetBundle", 16}, {"AssetBundleManifest", 5}, {"Input", 69},
-    {"Graphics", 116 + 69},
+    {"Light", 41},     {"Graphics", 116 + 69 + 112},   {"GraphicsSettings", 4}, {"LightProbeGroup", 2},
+    {"Gizmos", 14},    {"LayerMask", 2},    {"SortingLayer", 6},     {"SphericalHarmonicsL2", 3},
 };
 
 const BindingFile* Files(size_t& count)

@@ -202,6 +202,12 @@ void TagManager::EnsureDefaultSortingLayer()
     m_DefaultSortingLayerIndex = 0;
 }
 
+void TagManager::SetSortingLayers(const std::vector<SortingLayerEntry>& layers)
+{
+    m_SortingLayers = layers;
+    FinishReadingSortingLayers();
+}
+
 void TagManager::ApplyStoredTags(const std::vector<QueltStr>& tags)
 {
     uint32_t next = kFirstUserTag;

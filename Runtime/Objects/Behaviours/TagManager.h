@@ -66,6 +66,9 @@ public:
     int32_t GetDefaultSortingLayerIndex() const { return m_DefaultSortingLayerIndex; }
 
     void EnsureDefaultSortingLayer();
+    // Replaces the sorting layers in list order; "Default" (ID 0) is added
+    // first when the list lacks it.
+    void SetSortingLayers(const std::vector<SortingLayerEntry>& layers);
 
     QUELT_DECLARE_OBJECT_SERIALIZE()
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
