@@ -2,11 +2,14 @@
 
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
 #include "Runtime/Player/AssetBundle/AssetBundle.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Player/AssetBundleManifest.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -69,4 +72,72 @@ TEST_F(AssetBundleBindingsTest, AnUnknownBundleOfTheManifestWarnsAndHasAZeroHash
     arguments.AddString("absent");
     EXPECT_EQ(Call("Hash", arguments), "zero|0");
     EXPECT_TRUE(log.Contains("AssetBundle with name \"absent\" doesn't exist in the AssetBundleManifest."));
+}
+
+namespace
+{
+// A bundle in memory whose entries hold two text assets under one name and
+// a third under another.
+class AssetBundleAsyncLoadTest : public AssetBundleBindingsTest
+{
+protected:
+    AssetBundle& MakeBundle()
+    {
+        AssetBundle* bundle = Make<AssetBundle>();
+        AddText(*bundle, "notes/greeting", "Greeting", "hello");
+        AddText(*bundle, "notes/greeting", "Greeting Note", "note");
+        AddText(*bundle, "notes/other", "Other", "other");
+        return *bundle;
+    }
+    void AddText(AssetBundle& bundle, const char* key, const char* name, const char* text)
+    {
+        TextAsset* asset = Make<TextAsset>();
+        asset->SetName(name);
+        asset->SetScript(text, true);
+        AssetInfo info;
+        info.asset = PPtr<Object>(asset);
+        bundle.AddContainerEntry(key, info);
+    }
+    static std::string On(const char* method, AssetBundle* bundle, int which = -1)
+    {
+        ScriptingArguments arguments;
+        arguments.AddObject(bundle ? Scripting::ScriptingWrapperFor(bundle) : nullptr);
+        if (which >= 0)
+            arguments.AddInt(which);
+        return Call(method, arguments);
+    }
+};
+} // namespace
+
+TEST_F(AssetBundleAsyncLoadTest, RequestsGiveTheAssetsOfTheNameAndTypeOnceDone)
+{
+    AssetBundle& bundle = MakeBundle();
+    EXPECT_EQ(On("AsyncLoads", &bundle),
+              "hello|True|True|True|2,Greeting,Greeting Note|3,Greeting,Greeting Note,Other|Greeting|True");
+}
+
+TEST_F(AssetBundleAsyncLoadTest, BadNamesTypesAndDestroyedBundlesRaise)
+{
+    AssetBundle& bundle = MakeBundle();
+    const char* expected[] = {
+        "System.NullReferenceException:The input asset name cannot be null.",
+        "System.ArgumentException:The input asset name cannot be empty.",
+        "System.NullReferenceException:The input type cannot be null.",
+        "System.NullReferenceException:The input asset name cannot be null.",
+        "System.NullReferenceException:The input type cannot be null.",
+    };
+    for (int which = 0; which < int(std::size(expected)); ++which)
+        EXPECT_EQ(On("AsyncBadArguments", &bundle, which), expected[which]) << which;
+
+    EXPECT_EQ(On("AsyncBadArguments", &bundle, 5), "no exception");
+    ScriptingObjectPtr wrapper = Scripting::ScriptingWrapperFor(&bundle);
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &bundle));
+    DestroySingleObject(&bundle);
+    for (int which : {5, 6})
+    {
+        ScriptingArguments arguments;
+        arguments.AddObject(wrapper);
+        arguments.AddInt(which);
+        EXPECT_EQ(Call("AsyncBadArguments", arguments), "System.NullReferenceException:") << which;
+    }
 }

@@ -40,7 +40,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"TextAsset", 2},   {"AndroidJNI", 3}, {"PlayerPrefs", 10},
     {"AsyncOperation", 1}, {"Scene", 8}, {"SceneManager", 12}, {"WWW", 2},
     {"RuntimeUndo", 3},    {"Resources", 7},    {"CrashReport", 3},  {"Caching", 20},
-    {"Behaviour", 3},  {"AssetBundle", 16}, {"AssetBundleManifest", 5},
+    {"Behaviour", 3},  {"AssetBundle", 18}, {"AssetBundleManifest", 5},
 };
 
 const BindingFile* Files(size_t& count)
