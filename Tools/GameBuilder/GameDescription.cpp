@@ -16,6 +16,7 @@
 #include "Tools/GameBuilder/ArchiveOutput.h"
 #include "Tools/GameBuilder/BuiltinResourceFiles.h"
 #include "Tools/GameBuilder/DescriptionAssets.h"
+#include "Tools/GameBuilder/DescriptionBundles.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/DescriptionFiles.h"
 #include "Tools/GameBuilder/DescriptionValues.h"
@@ -182,7 +183,7 @@ public:
     void Build(bool hasScripts, const fs::path& folder)
     {
         m_HasScripts = hasScripts;
-        CheckKeys(m_Root, "$", {"scenes", "scripts", "settings", "assets"}, "the description");
+        CheckKeys(m_Root, "$", {"scenes", "scripts", "settings", "assets", "bundles"}, "the description");
         const rapidjson::Value* scenes = DescriptionMember(m_Root, "scenes");
         if (scenes == nullptr)
             FailDescription("$", "the description lists no scenes (\"scenes\")");
@@ -199,6 +200,7 @@ public:
             AddShadersToNameMap(*static_cast<ScriptMapper*>(mapper), builtins);
         m_Assets = std::make_unique<DescriptionAssetTable>(builtins);
         BuildDescriptionAssets(m_Root, folder, m_Builder, m_Managers[ManagerContext::kResourceManager], *m_Assets);
+        m_Bundles.Read(m_Root, folder, m_Builder, *m_Assets);
 
         std::vector<QueltStr> scenePaths;
         std::map<std::string, std::string> sceneNames;
@@ -222,6 +224,15 @@ public:
 
         for (rapidjson::SizeType i = 0; i < scenes->Size(); ++i)
             BuildScene(int(i), (*scenes)[i], DescriptionElementPath("$.scenes", i));
+    }
+
+    // The bundles go beside the data folder's other files, never into its
+    // archive.
+    void WriteBundles(const char* dataFolder)
+    {
+        std::string reason;
+        if (!m_Bundles.Write(dataFolder, &reason))
+            FailDescription("$.bundles", reason);
     }
 
 private:
@@ -574,6 +585,7 @@ private:
     // By namespace and class name.
     std::map<std::string, MonoScript*> m_ScriptAssets;
     std::unique_ptr<DescriptionAssetTable> m_Assets;
+    DescriptionBundles m_Bundles;
     uint32_t m_UserTags = 0;
     bool m_HasScripts = false;
 };
@@ -635,11 +647,13 @@ bool WriteGameFromDescription(const char* descriptionPath, const char* dataFolde
 
         GameBuilder builder;
         builder.SetMeantToBeSeen(options.meantToBeSeen);
-        DescriptionReader(document, builder, *catalog).Build(!scripts.empty(), folder);
+        DescriptionReader reader(document, builder, *catalog);
+        reader.Build(!scripts.empty(), folder);
         if (!options.archive)
         {
             if (!builder.WriteDataFolder(dataFolder, &reason))
                 FailDescription(dataFolder, reason.c_str());
+            reader.WriteBundles(dataFolder);
             return true;
         }
         // The serialized files go through a folder of their own inside the
@@ -657,6 +671,7 @@ bool WriteGameFromDescription(const char* descriptionPath, const char* dataFolde
             FailDescription(dataFolder, reason.c_str());
         if (moved)
             FailDescription(dataFolder, "could not place " + std::string(kDataArchiveFileName) + ": " + moved.message());
+        reader.WriteBundles(dataFolder);
         return true;
     }
     catch (const DescriptionError& fault)
