@@ -5,12 +5,17 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Player/AssetBundleManifest.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -48,6 +53,46 @@ TEST_F(AssetBundleBindingsTest, TruncatedAndForeignBytesGiveNullAndTheLoadsError
         LogCapture log;
         EXPECT_EQ(FromBytes(std::string(bytes, std::strlen(bytes) ? std::strlen(bytes) : 0)), "null") << bytes;
         EXPECT_GE(log.Count(), 1u) << "the load says why: " << bytes;
+    }
+}
+
+// The bytes scripts hand to LoadFromMemory stand in the archive reader's
+// fuzz corpus ("memory-..." and, refused, "bad-memory-..."): whole bundles,
+// and bundles cut short.
+TEST_F(AssetBundleBindingsTest, TheCorpusBytesOfMemoryBundlesLoadOrGiveNullWithTheLoadsError)
+{
+    namespace fs = std::filesystem;
+    // A whole bundle's files go to the persistent manager, as in the player.
+    const bool ownManagers = !IsPersistentManagerCreated();
+    if (ownManagers)
+    {
+        if (GetAsyncReadManager() == nullptr)
+            CreateAsyncReadManager();
+        CreatePersistentManager();
+    }
+    int replayed = 0;
+    for (const auto& entry : fs::directory_iterator(QUELT_TEST_ARCHIVE_CORPUS))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.find("memory-") == std::string::npos)
+            continue;
+        SCOPED_TRACE(name);
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const bool whole = name.rfind("bad-", 0) != 0;
+        LogCapture log;
+        EXPECT_EQ(FromBytes(bytes), whole ? "bundle" : "null");
+        if (!whole)
+        {
+            EXPECT_GE(log.Count(), 1u) << "the load says why";
+        }
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 6);
+    if (ownManagers)
+    {
+        ReleasePersistentManager();
+        DestroyAsyncReadManager();
     }
 }
 

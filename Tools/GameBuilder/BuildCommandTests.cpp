@@ -659,6 +659,13 @@ TEST_F(BuildCommandTest, ReplacesAFolderOnlyWhenAllItHoldsIsTheBuilds)
          },
          "sharedassets0.assets"},
         {"a build's file name on a folder", [&] { fs::create_directory(data + "/level7"); }, "level7"},
+        {"a file of the user's where the builder writes bundles",
+         [&]
+         {
+             fs::create_directory(data + "/StreamingAssets");
+             Write("Game_Data/StreamingAssets/notes.txt", "precious");
+         },
+         "StreamingAssets/notes.txt"},
     };
     for (const Case& c : cases)
     {

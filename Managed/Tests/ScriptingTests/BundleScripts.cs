@@ -23,7 +23,10 @@ namespace ScriptingTests
             try
             {
                 AssetBundle bundle = AssetBundle.LoadFromMemory(bytes);
-                return bundle == null ? "null" : "bundle";
+                if (bundle == null)
+                    return "null";
+                bundle.Unload(true);
+                return "bundle";
             }
             catch (Exception e) { return Describe(e); }
         }

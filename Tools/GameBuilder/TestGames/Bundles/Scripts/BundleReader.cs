@@ -20,6 +20,17 @@ public class BundleReader : MonoBehaviour
         Debug.Log("story depends on " + string.Join(",", manifest.GetAllDependencies("story")));
         Debug.Log("story hash set " + !manifest.GetAssetBundleHash("story").Equals(new Hash128(0, 0, 0, 0)));
 
+        // What the play test puts beside the bundles: a FIFO and links.
+        Debug.Log("wrong crc gives null " + (AssetBundle.LoadFromFile(folder + "/story", 12345) == null));
+        Debug.Log("fifo gives null " + (AssetBundle.LoadFromFile(folder + "/pipe") == null));
+        AssetBundleCreateRequest fromPipe = AssetBundle.LoadFromFileAsync(folder + "/pipe");
+        yield return fromPipe;
+        Debug.Log("fifo in the background gives null " + (fromPipe.assetBundle == null));
+        Debug.Log("dangling link gives null " + (AssetBundle.LoadFromFile(folder + "/dangling") == null));
+        AssetBundle linked = AssetBundle.LoadFromFile(folder + "/link");
+        Debug.Log("link opens " + linked.LoadAsset<TextAsset>("Palette").text);
+        linked.Unload(true);
+
         AssetBundle story = AssetBundle.LoadFromFile(folder + "/story");
         Debug.Log("story holds " + string.Join(",", story.GetAllAssetNames()));
         Debug.Log("chapter " + story.LoadAsset<TextAsset>("Chapter").text);
