@@ -224,6 +224,10 @@ public:
 
         for (rapidjson::SizeType i = 0; i < scenes->Size(); ++i)
             BuildScene(int(i), (*scenes)[i], DescriptionElementPath("$.scenes", i));
+        // Scripts may add, or create, classes that no component names.
+        if (hasScripts)
+            for (const ScriptClassName& script : m_Scripts.AllScriptClasses())
+                ScriptAssetFor(script);
     }
 
     // The bundles go beside the data folder's other files, never into its
@@ -557,11 +561,11 @@ private:
         return *object;
     }
 
-    MonoBehaviour& AddScript(Quelt::GameObject& go, const ScriptClassName& script)
+    // One script asset per class for the whole game, beside the global
+    // managers and in the scripting manager's set, so that the player finds
+    // scripts by class name before any scene names them.
+    MonoScript& ScriptAssetFor(const ScriptClassName& script)
     {
-        // One script asset per class for the whole game, beside the global
-        // managers and in the scripting manager's set, so that the player
-        // finds scripts by class name before any scene names them.
         MonoScript*& asset = m_ScriptAssets[script.nameSpace + "." + script.className];
         if (asset == nullptr)
         {
@@ -572,9 +576,15 @@ private:
             if (Object* scripting = m_Managers[ManagerContext::kMonoManager])
                 AddScriptingManagerScript(*scripting, asset->GetInstanceID());
         }
+        return *asset;
+    }
+
+    MonoBehaviour& AddScript(Quelt::GameObject& go, const ScriptClassName& script)
+    {
+        MonoScript& asset = ScriptAssetFor(script);
         MonoBehaviour& behaviour = m_Builder.CreateObject<MonoBehaviour>();
         go.AddComponentInternal(&behaviour);
-        behaviour.SetScript(PPtr<MonoScript>(asset->GetInstanceID()));
+        behaviour.SetScript(PPtr<MonoScript>(asset.GetInstanceID()));
         return behaviour;
     }
 
