@@ -37,7 +37,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"SystemInfo", 62}, {"Gradient", 2},   {"ReflectionProbe", 3}, {"GUIElement", 12}, {"Math", 53},
     {"Object", 15},     {"Component", 9},  {"GameObject", 32},     {"MonoBehaviour", 15}, {"Transform", 43},
     {"Shader", 42},     {"Time", 18},      {"Debug", 10},          {"Random", 10},     {"Application", 60},
-    {"TextAsset", 2},   {"AndroidJNI", 3}, {"PlayerPrefs", 10},
+    {"TextAsset", 2},   {"AndroidJNI", 3}, {"Motion", 9}, {"PlayerPrefs", 10},
     {"AsyncOperation", 1}, {"Scene", 8}, {"SceneManager", 12}, {"WWW", 2},
     {"RuntimeUndo", 3},    {"Resources", 7},    {"CrashReport", 3},  {"Caching", 20},
     {"Behaviour", 3},  {"AssetBundle", 18}, {"AssetBundleManifest", 5},

@@ -129,9 +129,13 @@ TEST_F(TransformBindingsTest, DetachChildrenSkipsTheChildrenItMayNotMoveAndEnds)
     }
 }
 
-TEST_F(TransformBindingsTest, TheAndroidCallsAreNotBoundAndFailWhenCalled)
+TEST_F(TransformBindingsTest, TheAndroidAndMotionCallsAreNotBoundAndFailWhenCalled)
 {
-    const std::string result = Call("AndroidDebug", {});
-    EXPECT_NE(result, "false");
-    EXPECT_NE(result.find("Exception"), std::string::npos) << result;
+    for (const char* call : {"AndroidDebug", "MotionDuration"})
+    {
+        const std::string result = Call(call, {});
+        EXPECT_NE(result, "false") << call;
+        EXPECT_NE(result.find("Exception"), std::string::npos) << call << ": " << result;
+        EXPECT_EQ(result.find("NullReferenceException"), std::string::npos) << call << ": " << result;
+    }
 }

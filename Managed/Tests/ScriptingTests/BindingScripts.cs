@@ -58,6 +58,14 @@ namespace ScriptingTests
             catch (Exception e) { return Describe(e); }
         }
 
+        public static string MotionDuration()
+        {
+            // A wrapper without engine object: the runtime, not the binding,
+            // answers the call.
+            try { return new Motion().averageDuration.ToString(); }
+            catch (Exception e) { return Describe(e); }
+        }
+
         // One call on a transform, named; "ok" when it returned.
         public static string OnTransform(Transform t, string what)
         {
