@@ -33,7 +33,7 @@ bool IsBundleFileName(const std::string& name)
     return true;
 }
 
-std::string Lower(const std::string& text)
+std::string LowerAscii(const std::string& text)
 {
     std::string lower(text);
     for (char& c : lower)
@@ -46,7 +46,7 @@ std::string Lower(const std::string& text)
 // that a bare name finds them as well as the whole path.
 std::string AssetKey(const std::string& name)
 {
-    return "assets/" + Lower(name);
+    return "assets/" + LowerAscii(name);
 }
 
 bool RefuseLink(const fs::path& path, std::string* error)
@@ -108,11 +108,11 @@ void DescriptionBundles::Read(const rapidjson::Value& root, const fs::path& fold
             FailDescription(path + ".name", "a bundle name is a file name of letters, digits, \"_\", \"-\" and \".\" "
                                             "(not first), at most 128 of them");
         // File systems that ignore case would put two such bundles in one file.
-        if (Lower(bundle.name) == Lower(kDescriptionManifestBundle))
+        if (LowerAscii(bundle.name) == LowerAscii(kDescriptionManifestBundle))
             FailDescription(path + ".name", DescriptionQuoted(bundle.name) + " is the manifest bundle's name");
-        if (!names.emplace(Lower(bundle.name), path).second)
+        if (!names.emplace(LowerAscii(bundle.name), path).second)
             FailDescription(path + ".name", "duplicate bundle name " + DescriptionQuoted(bundle.name) + " (also " +
-                                                names[Lower(bundle.name)] + "; names compare without case)");
+                                                names[LowerAscii(bundle.name)] + "; names compare without case)");
         bundle.builder = std::make_unique<BundleBuilder>(builder, bundle.name.c_str(), ("CAB-" + bundle.name).c_str());
 
         const rapidjson::Value* assets = DescriptionMember(json, "assets");
@@ -151,12 +151,12 @@ void DescriptionBundles::Read(const rapidjson::Value& root, const fs::path& fold
         {
             const std::string& dependency = m_Bundles[i].dependencies[d];
             const std::string where = DescriptionElementPath(paths[i] + ".dependencies", d);
-            auto it = names.find(Lower(dependency));
+            auto it = names.find(LowerAscii(dependency));
             if (it == names.end())
                 FailDescription(where, "no bundle of the description is named " + DescriptionQuoted(dependency));
-            if (Lower(dependency) == Lower(m_Bundles[i].name))
+            if (LowerAscii(dependency) == LowerAscii(m_Bundles[i].name))
                 FailDescription(where, "a bundle does not depend on itself");
-            if (!seen.insert(Lower(dependency)).second)
+            if (!seen.insert(LowerAscii(dependency)).second)
                 FailDescription(where, "the bundle " + DescriptionQuoted(dependency) + " is named twice");
             m_Bundles[i].builder->GetAssetBundle().AddDependency(dependency.c_str());
         }
@@ -181,7 +181,7 @@ bool DescriptionBundles::Write(const fs::path& dataFolder, std::string* error)
 
     std::map<std::string, int32_t> indices;
     for (size_t i = 0; i < m_Bundles.size(); ++i)
-        indices[Lower(m_Bundles[i].name)] = int32_t(i);
+        indices[LowerAscii(m_Bundles[i].name)] = int32_t(i);
     AssetBundleManifest& manifest = m_Builder->CreateObject<AssetBundleManifest>();
     manifest.SetName("AssetBundleManifest");
     for (size_t i = 0; i < m_Bundles.size(); ++i)
@@ -201,7 +201,7 @@ bool DescriptionBundles::Write(const fs::path& dataFolder, std::string* error)
             return false;
         AssetBundleManifest::IndexSet dependencies;
         for (const std::string& dependency : m_Bundles[i].dependencies)
-            dependencies.push_back(indices[Lower(dependency)]);
+            dependencies.push_back(indices[LowerAscii(dependency)]);
         manifest.AddAssetBundle(int32_t(i), m_Bundles[i].name.c_str(), hash, dependencies);
     }
 
