@@ -1,5 +1,6 @@
 using System;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace QueltEngine
 {
@@ -21,15 +22,59 @@ namespace QueltEngine
         public T LoadAsset<T>(string name) where T : Object { return (T)LoadAsset(name, typeof(T)); }
         public Object LoadAsset(string name, Type type)
         {
+            CheckAssetArguments(name, type);
+            return LoadAsset_Internal(name, type);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern Object LoadAsset_Internal(string name, Type type);
+
+        public Object[] LoadAssetWithSubAssets(string name) { return LoadAssetWithSubAssets(name, typeof(Object)); }
+        public Object[] LoadAssetWithSubAssets(string name, Type type)
+        {
+            CheckAssetArguments(name, type);
+            return LoadAssetWithSubAssets_Internal(name, type);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern Object[] LoadAssetWithSubAssets_Internal(string name, Type type);
+
+        // Every asset of the bundle: the empty name stands for the whole container.
+        public Object[] LoadAllAssets() { return LoadAllAssets(typeof(Object)); }
+        public Object[] LoadAllAssets(Type type)
+        {
+            if (type == null) throw new NullReferenceException("The input type cannot be null.");
+            return LoadAssetWithSubAssets_Internal("", type);
+        }
+
+        // Read in the background; the request's asset is the synchronous
+        // load's once it is done (yield the request to wait for it).
+        public AssetBundleRequest LoadAssetAsync(string name) { return LoadAssetAsync(name, typeof(Object)); }
+        public AssetBundleRequest LoadAssetAsync<T>(string name) where T : Object { return LoadAssetAsync(name, typeof(T)); }
+        public AssetBundleRequest LoadAssetAsync(string name, Type type)
+        {
+            CheckAssetArguments(name, type);
+            return LoadAssetAsync_Internal(name, type);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AssetBundleRequest LoadAssetAsync_Internal(string name, Type type);
+
+        public AssetBundleRequest LoadAssetWithSubAssetsAsync(string name) { return LoadAssetWithSubAssetsAsync(name, typeof(Object)); }
+        public AssetBundleRequest LoadAssetWithSubAssetsAsync(string name, Type type)
+        {
+            CheckAssetArguments(name, type);
+            return LoadAssetWithSubAssetsAsync_Internal(name, type);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AssetBundleRequest LoadAssetWithSubAssetsAsync_Internal(string name, Type type);
+
+        public AssetBundleRequest LoadAllAssetsAsync() { return LoadAllAssetsAsync(typeof(Object)); }
+        public AssetBundleRequest LoadAllAssetsAsync(Type type)
+        {
+            if (type == null) throw new NullReferenceException("The input type cannot be null.");
+            return LoadAssetWithSubAssetsAsync_Internal("", type);
+        }
+
+        static void CheckAssetArguments(string name, Type type)
+        {
             if (name == null) throw new NullReferenceException("The input asset name cannot be null.");
             if (name.Length == 0) throw new ArgumentException("The input asset name cannot be empty.");
             if (type == null) throw new NullReferenceException("The input type cannot be null.");
-            return LoadAsset_Internal(name, type);
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern Object LoadAsset_Internal(string name, Type type);
-
-        public Object[] LoadAssetWithSubAssets(string name, Type type) { return LoadAssetWithSubAssets_Internal(name, type); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern Object[] LoadAssetWithSubAssets_Internal(string name, Type type);
 
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool Contains(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetAllAssetNames();
@@ -40,6 +85,40 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public extern Object Load(string name, Type type);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern AssetBundleRequest LoadAsync(string name, Type type);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern Object[] LoadAll(Type type);
+    }
+
+    // The opening of a bundle in the background.
+    public class AssetBundleCreateRequest : AsyncOperation
+    {
+        public extern AssetBundle assetBundle { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void DisableCompatibilityChecks();
+    }
+
+    // The background read of a bundle's assets; the engine fills the fields.
+    [StructLayout(LayoutKind.Sequential)]
+    public class AssetBundleRequest : AsyncOperation
+    {
+        internal AssetBundle m_AssetBundle;
+        internal string m_Path;
+        internal Type m_Type;
+
+        public Object asset
+        {
+            get
+            {
+                if (m_Path.Length != 0)
+                    return m_AssetBundle.LoadAsset_Internal(m_Path, m_Type);
+                Object[] all = allAssets;
+                return all.Length > 0 ? all[0] : null;
+            }
+        }
+
+        public Object[] allAssets
+        {
+            get { return m_AssetBundle.LoadAssetWithSubAssets_Internal(m_Path, m_Type); }
+        }
     }
 
     // The bundle list, hashes and dependencies of a build's bundles.

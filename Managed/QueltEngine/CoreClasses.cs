@@ -32,18 +32,6 @@ namespace QueltEngine
     {
     }
 
-    public class AssetBundleCreateRequest : AsyncOperation
-    {
-        public extern AssetBundle assetBundle { [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)] get; }
-
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
-        internal extern void DisableCompatibilityChecks();
-    }
-
-    public class AssetBundleRequest : AsyncOperation
-    {
-    }
-
     public class AudioSettings
     {
         static void InvokeOnAudioConfigurationChanged() { }

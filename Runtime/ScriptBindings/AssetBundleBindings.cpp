@@ -10,6 +10,7 @@
 #include "Runtime/Player/Unloading/UnloadAssetBundle.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/ScriptBindings/SceneBindings.h"
+#include "Runtime/Serialization/LoadOperations.h"
 
 #include <vector>
 
@@ -45,6 +46,24 @@ AssetBundleLoadOperation* OperationOf(ScriptingObjectPtr request)
     AsyncOperation* operation = nullptr;
     gMono.mono_field_get_value(request, field, &operation);
     return static_cast<AssetBundleLoadOperation*>(operation);
+}
+
+// The request keeps the bundle, the name as the script passed it and the
+// type, so that its result is the synchronous load's once the read is done.
+ScriptingObjectPtr NewAssetBundleRequest(AsyncOperation* operation, ScriptingObjectPtr bundle, ScriptingStringPtr name,
+                                         ScriptingObjectPtr type)
+{
+    ScriptingClassPtr klass = GetCoreScriptingClasses().AssetBundleRequest;
+    ScriptingObjectPtr request = NewManagedAsyncOperation(operation, klass);
+    if (request == nullptr)
+        return nullptr;
+    if (MonoClassField* field = Scripting::FindFieldByName(klass, "m_AssetBundle"))
+        gMono.mono_field_set_value(request, field, bundle);
+    if (MonoClassField* field = Scripting::FindFieldByName(klass, "m_Path"))
+        gMono.mono_field_set_value(request, field, name);
+    if (MonoClassField* field = Scripting::FindFieldByName(klass, "m_Type"))
+        gMono.mono_field_set_value(request, field, type);
+    return request;
 }
 
 const void* Bytes(ScriptingArrayPtr bytes)
@@ -101,6 +120,19 @@ ScriptingArrayPtr LoadAssetWithSubAssets_Internal(ScriptingObjectPtr self, Scrip
     dynamic_array<Object*> assets(kMemTempAlloc);
     bundle.LoadAssetsWithSubAssets(Utf8(name), type, assets);
     return ObjectArray(assets);
+}
+
+ScriptingObjectPtr LoadAssetAsync_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr type)
+{
+    AssetBundle& bundle = ScriptBindings::Self<AssetBundle>(self);
+    return NewAssetBundleRequest(bundle.CreateAssetLoadOperation(Utf8(name)), self, name, type);
+}
+
+ScriptingObjectPtr LoadAssetWithSubAssetsAsync_Internal(ScriptingObjectPtr self, ScriptingStringPtr name,
+                                                        ScriptingObjectPtr type)
+{
+    // The same read: the sub-assets are picked with the asset at the end.
+    return LoadAssetAsync_Internal(self, name, type);
 }
 
 bool Contains(ScriptingObjectPtr self, ScriptingStringPtr name)

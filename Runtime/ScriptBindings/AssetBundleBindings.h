@@ -19,6 +19,9 @@ ScriptingObjectPtr get_mainAsset(ScriptingObjectPtr self);
 ScriptingObjectPtr LoadAsset_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr type);
 ScriptingArrayPtr LoadAssetWithSubAssets_Internal(ScriptingObjectPtr self, ScriptingStringPtr name,
                                                   ScriptingObjectPtr type);
+ScriptingObjectPtr LoadAssetAsync_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr type);
+ScriptingObjectPtr LoadAssetWithSubAssetsAsync_Internal(ScriptingObjectPtr self, ScriptingStringPtr name,
+                                                        ScriptingObjectPtr type);
 bool Contains(ScriptingObjectPtr self, ScriptingStringPtr name);
 ScriptingArrayPtr GetAllAssetNames(ScriptingObjectPtr self);
 ScriptingArrayPtr GetAllScenePaths(ScriptingObjectPtr self);

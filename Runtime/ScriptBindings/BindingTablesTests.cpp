@@ -37,10 +37,10 @@ const std::map<std::string, int> kCountsSoFar = {
     {"SystemInfo", 62}, {"Gradient", 8},   {"ReflectionProbe", 45}, {"GUIElement", 12}, {"Math", 53},
     {"Object", 15},     {"Component", 9},  {"GameObject", 32},     {"MonoBehaviour", 15}, {"Transform", 43},
     {"Shader", 42},     {"Time", 18},      {"Debug", 10},          {"Random", 10},     {"Application", 60},
-    {"TextAsset", 2},   {"AndroidJNI", 3}, {"PlayerPrefs", 10},
+    {"TextAsset", 2},   {"AndroidJNI", 3}, {"Motion", 9}, {"PlayerPrefs", 10},
     {"AsyncOperation", 1}, {"Scene", 8}, {"SceneManager", 12}, {"WWW", 2},
     {"RuntimeUndo", 3},    {"Resources", 7},    {"CrashReport", 3},  {"Caching", 20},
-    {"Behaviour", 3},  {"AssetBundle", 16}, {"AssetBundleManifest", 5}, {"Input", 69},
+    {"Behaviour", 3},  {"AssetBundle", 18}, {"AssetBundleManifest", 5}, {"Input", 69},
     {"Light", 41},     {"Graphics", 116 + 69 + 112},   {"GraphicsSettings", 4}, {"LightProbeGroup", 2},
     {"Gizmos", 14},    {"LayerMask", 2},    {"SortingLayer", 6},     {"SphericalHarmonicsL2", 3},
 };

@@ -1,6 +1,7 @@
 #include "Runtime/ScriptBindings/TransformBindings.h"
 
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -98,9 +99,43 @@ TEST_F(TransformBindingsTest, SetParentRefusesADescendantAndDetachChildrenEmptie
     EXPECT_EQ(p.GetChildrenCount(), 0);
 }
 
-TEST_F(TransformBindingsTest, TheAndroidCallsAreNotBoundAndFailWhenCalled)
+// A child that SetParent refuses to move is skipped, the others still go,
+// and the loop ends when only refused ones remain.
+TEST_F(TransformBindingsTest, DetachChildrenSkipsTheChildrenItMayNotMoveAndEnds)
 {
-    const std::string result = Call("AndroidDebug", {});
-    EXPECT_NE(result, "false");
-    EXPECT_NE(result.find("Exception"), std::string::npos) << result;
+    Call("DetacherKept", {});
+    {
+        // Destroyed: the detaching child is being destroyed, its sibling is
+        // free to go.
+        Quelt::GameObject& parent = MakeObject("Parent", {});
+        Quelt::GameObject& doomed = MakeObject("Doomed", {"DestroyDetacher"}, &parent);
+        Quelt::GameObject& sibling = MakeObject("Sibling", {}, &parent);
+        m_Roots.push_back(sibling.GetInstanceID());
+        DestroyObjectHighLevel(&doomed);
+        EXPECT_EQ(Call("DetacherKept", {}), "destroy:1;");
+        EXPECT_EQ(sibling.GetComponent<Transform>().GetParent(), nullptr);
+    }
+    {
+        // Deactivated: the parent is being deactivated, so every child is
+        // refused with the hierarchy error.
+        Quelt::GameObject& parent = MakeObject("Parent", {});
+        MakeObject("Disabled", {"DisableDetacher"}, &parent);
+        MakeObject("Second", {}, &parent);
+        LogCapture log;
+        parent.SetSelfActive(false);
+        EXPECT_EQ(Call("DetacherKept", {}), "disable:2;");
+        EXPECT_TRUE(log.Contains("Cannot change GameObject hierarchy while activating or deactivating the parent."));
+        EXPECT_EQ(parent.GetComponent<Transform>().GetChildrenCount(), 2);
+    }
+}
+
+TEST_F(TransformBindingsTest, TheAndroidAndMotionCallsAreNotBoundAndFailWhenCalled)
+{
+    for (const char* call : {"AndroidDebug", "MotionDuration"})
+    {
+        const std::string result = Call(call, {});
+        EXPECT_NE(result, "false") << call;
+        EXPECT_NE(result.find("Exception"), std::string::npos) << call << ": " << result;
+        EXPECT_EQ(result.find("NullReferenceException"), std::string::npos) << call << ": " << result;
+    }
 }

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -363,6 +365,40 @@ TEST_F(AssetBundleLoadTest, UnchangedCopyIsCheckedBeforeItIsCommitted)
         }
         operation->Release();
     }
+}
+
+// What stands where a bundle file is expected, opened at once and in the
+// background: a FIFO (with no writer, never waited for), a link to one, a
+// dangling link and a folder give no bundle and the archive's error; a link
+// to a bundle is followed like any path.
+TEST_F(AssetBundleLoadTest, FifosLinksAndFoldersInTheBundlesPlaceGiveNoBundleAndNeverHang)
+{
+    const std::filesystem::path folder = m_Folder.Path();
+    ASSERT_EQ(0, mkfifo((folder / "pipe.bundle").c_str(), 0600));
+    std::filesystem::create_symlink(folder / "pipe.bundle", folder / "to-pipe.bundle");
+    std::filesystem::create_symlink(folder / "absent.bundle", folder / "dangling.bundle");
+    std::filesystem::create_directory(folder / "folder.bundle");
+    for (const char* name : {"pipe.bundle", "to-pipe.bundle", "dangling.bundle", "folder.bundle"})
+    {
+        SCOPED_TRACE(name);
+        const QueltStr path((folder / name).c_str());
+        const auto start = std::chrono::steady_clock::now();
+        {
+            LogCapture log;
+            EXPECT_EQ(nullptr, Keep(LoadAssetBundleFromFile(path, 0)));
+            EXPECT_TRUE(log.Contains("Unable to open archive file")) << log.Count();
+        }
+        LogCapture log;
+        AssetBundleFileLoadOperation* operation = LoadAssetBundleFromFileAsync(path, 0);
+        ASSERT_NE(nullptr, operation);
+        ASSERT_TRUE(RunFramesUntil([&] { return operation->IsDone(); }));
+        EXPECT_EQ(0, operation->GetAssetBundleInstanceID());
+        operation->Release();
+        EXPECT_TRUE(log.Contains("Unable to open archive file")) << log.Count();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+    std::filesystem::create_symlink(m_BundlePath, folder / "link.bundle");
+    EXPECT_NE(nullptr, Keep(LoadAssetBundleFromFile(QueltStr((folder / "link.bundle").c_str()), DataCRC())));
 }
 
 TEST_F(AssetBundleLoadTest, AsyncLoadsFinishThroughThePreloadManager)

@@ -2,7 +2,9 @@
 
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Tools/GameBuilder/ArchiveOutput.h"
+#include "Runtime/Storage/Archive/ArchiveStorageHeader.h"
 #include "Tools/GameBuilder/DescriptionAssets.h"
+#include "Tools/GameBuilder/DescriptionBundles.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDescription.h"
 #include "Tools/GameBuilder/ScriptClassCatalog.h"
@@ -94,7 +96,7 @@ bool IsBuiltEntry(const std::string& path, bool folder)
         for (fs::path p = fs::path(config); !p.empty(); p = p.parent_path())
             if (path == p.string())
                 return true;
-        if (path == managed || path == resources)
+        if (path == managed || path == resources || path == kDescriptionBundleFolder)
             return true;
     }
     else
@@ -118,6 +120,23 @@ bool IsBuiltEntry(const std::string& path, bool folder)
         return lstat(source.c_str(), &st) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
     }
     return false;
+}
+
+// A bundle the builder wrote: a file of "StreamingAssets" (not below it)
+// that begins with the archive signature. Read through the listing's folder
+// without following a link.
+bool IsBuiltBundle(int folder, const std::string& name, const std::string& path)
+{
+    const std::string prefix = std::string(kDescriptionBundleFolder) + "/";
+    if (path.compare(0, prefix.size(), prefix) != 0 || path.find('/', prefix.size()) != std::string::npos)
+        return false;
+    const int file = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    char head[8] = {};
+    const ssize_t got = read(file, head, sizeof(head));
+    close(file);
+    return got == ssize_t(std::strlen(kArchiveSignatureFS) + 1) && std::memcmp(head, kArchiveSignatureFS, got) == 0;
 }
 
 // The first entry below the opened folder that the builder does not write,
@@ -151,7 +170,7 @@ std::string FindEntryNotBuilt(int folder, const std::string& prefix)
             found = path;
         else if (S_ISREG(st.st_mode))
         {
-            if (!IsBuiltEntry(path, false))
+            if (!IsBuiltEntry(path, false) && !IsBuiltBundle(dirfd(listing), name, path))
                 found = path;
         }
         else if (!S_ISDIR(st.st_mode) || !IsBuiltEntry(path, true))

@@ -408,7 +408,7 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
          "$.scenes[0].objects[0].name: a game object name may not contain \"/\", which separates the parts of a name "
          "path"},
         {"unknown key", R"({"scenes": [{"name": "S"}], "levels": []})", false,
-         "$.levels: unknown key of the description (expected: scenes, scripts, settings, assets)"},
+         "$.levels: unknown key of the description (expected: scenes, scripts, settings, assets, bundles)"},
         {"no scenes", R"({"scenes": []})", false, "$.scenes: expects a non-empty array of scenes"},
         {"truncated", R"({"scenes": [{"name": "S")", false,
          "$: not valid JSON: Missing a comma or '}' after an object member. (at byte 24)"},
@@ -659,6 +659,13 @@ TEST_F(BuildCommandTest, ReplacesAFolderOnlyWhenAllItHoldsIsTheBuilds)
          },
          "sharedassets0.assets"},
         {"a build's file name on a folder", [&] { fs::create_directory(data + "/level7"); }, "level7"},
+        {"a file of the user's where the builder writes bundles",
+         [&]
+         {
+             fs::create_directory(data + "/StreamingAssets");
+             Write("Game_Data/StreamingAssets/notes.txt", "precious");
+         },
+         "StreamingAssets/notes.txt"},
     };
     for (const Case& c : cases)
     {

@@ -214,6 +214,49 @@ QueltStr LowerCase(const std::string& text)
 }
 } // namespace
 
+Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& path, const fs::path& folder,
+                              GameBuilder& builder, const DescriptionAssetTable& table, bool inBundle,
+                              std::string& assetName)
+{
+    const AssetEntry asset{json, path, folder};
+    if (!asset.json.IsObject())
+        FailDescription(asset.path, "expects an object (an asset)");
+    const rapidjson::Value* name = DescriptionMember(asset.json, "name");
+    const rapidjson::Value* className = DescriptionMember(asset.json, "class");
+    if (name == nullptr)
+        FailDescription(asset.path, "the asset has no \"name\"");
+    if (className == nullptr)
+        FailDescription(asset.path, "the asset has no \"class\"");
+    assetName = NameText(*name, asset.path + ".name", "asset name");
+    if (assetName.empty())
+        FailDescription(asset.path + ".name", "an asset name may not be empty");
+    // Streamed pixels live in a file beside "resources.assets", which a
+    // bundle does not carry.
+    if (inBundle && OptionalBool(asset, "streamed", false))
+        FailDescription(asset.path + ".streamed", "a bundle's texture keeps its pixels: it can not be streamed");
+    const std::string classText = NameText(*className, asset.path + ".class", "class name");
+    Object* object = nullptr;
+    if (classText == "Texture2D")
+        object = &WriteTexture2D(builder, asset);
+    else if (classText == "Cubemap")
+        object = &WriteCubemap(builder, asset);
+    else if (classText == "Texture3D")
+        object = &WriteTexture3D(builder, asset);
+    else if (classText == "Shader")
+        object = &WriteTeamShader(builder, asset);
+    else if (classText == "TextAsset")
+        object = &WriteTextAsset(builder, asset);
+    else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material")
+        object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
+    else
+        FailDescription(asset.path + ".class", "the builder writes no asset of the class " +
+                                                   DescriptionQuoted(classText) +
+                                                   " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
+                                                   "RenderTexture, Material, Shader, TextAsset)");
+    object->SetName(assetName.c_str());
+    return *object;
+}
+
 void BuildDescriptionAssets(const rapidjson::Value& root, const fs::path& folder, GameBuilder& builder,
                             Object* resourceManager, DescriptionAssetTable& table)
 {
@@ -227,45 +270,16 @@ void BuildDescriptionAssets(const rapidjson::Value& root, const fs::path& folder
     std::map<std::string, std::string> names;
     for (rapidjson::SizeType i = 0; i < assets->Size(); ++i)
     {
-        const AssetEntry asset{(*assets)[i], DescriptionElementPath("$.assets", i), folder};
-        if (!asset.json.IsObject())
-            FailDescription(asset.path, "expects an object (an asset)");
-        const rapidjson::Value* name = DescriptionMember(asset.json, "name");
-        const rapidjson::Value* className = DescriptionMember(asset.json, "class");
-        if (name == nullptr)
-            FailDescription(asset.path, "the asset has no \"name\"");
-        if (className == nullptr)
-            FailDescription(asset.path, "the asset has no \"class\"");
-        const std::string assetName = NameText(*name, asset.path + ".name", "asset name");
-        if (assetName.empty())
-            FailDescription(asset.path + ".name", "an asset name may not be empty");
+        const std::string path = DescriptionElementPath("$.assets", i);
+        std::string assetName;
+        Object& object = WriteDescriptionAsset((*assets)[i], path, folder, builder, table, false, assetName);
         const QueltStr key = LowerCase(assetName);
-        if (!names.emplace(key.c_str(), asset.path).second)
-            FailDescription(asset.path + ".name", "duplicate asset name " + DescriptionQuoted(assetName) + " (also " +
-                                                      names[key.c_str()] + "; names compare without case)");
-        const std::string classText = NameText(*className, asset.path + ".class", "class name");
-        Object* object = nullptr;
-        if (classText == "Texture2D")
-            object = &WriteTexture2D(builder, asset);
-        else if (classText == "Cubemap")
-            object = &WriteCubemap(builder, asset);
-        else if (classText == "Texture3D")
-            object = &WriteTexture3D(builder, asset);
-        else if (classText == "Shader")
-            object = &WriteTeamShader(builder, asset);
-        else if (classText == "TextAsset")
-            object = &WriteTextAsset(builder, asset);
-        else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material")
-            object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
-        else
-            FailDescription(asset.path + ".class", "the builder writes no asset of the class " +
-                                                       DescriptionQuoted(classText) +
-                                                       " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
-                                                       "RenderTexture, Material, Shader, TextAsset)");
-        object->SetName(assetName.c_str());
-        builder.Place(kDescriptionAssetsFile, *object);
-        static_cast<ResourceManager*>(resourceManager)->AddResource(key, PPtr<Object>(object->GetInstanceID()));
-        table.Add(key.c_str(), *object);
+        if (!names.emplace(key.c_str(), path).second)
+            FailDescription(path + ".name", "duplicate asset name " + DescriptionQuoted(assetName) + " (also " +
+                                                names[key.c_str()] + "; names compare without case)");
+        builder.Place(kDescriptionAssetsFile, object);
+        static_cast<ResourceManager*>(resourceManager)->AddResource(key, PPtr<Object>(object.GetInstanceID()));
+        table.Add(key.c_str(), object);
     }
 }
 

@@ -33,6 +33,13 @@ private:
     std::vector<Object*> m_Builtins;
 };
 
+// One asset of the description's form (name, class and the class's keys),
+// made by the writer of its class and named, not placed. A bundle's asset
+// may not be streamed. Its name is handed back as the description gives it.
+Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& path,
+                              const std::filesystem::path& folder, GameBuilder& builder,
+                              const DescriptionAssetTable& table, bool inBundle, std::string& assetName);
+
 // Does nothing when the description has no "assets".
 void BuildDescriptionAssets(const rapidjson::Value& root, const std::filesystem::path& folder, GameBuilder& builder,
                             Object* resourceManager, DescriptionAssetTable& table);

@@ -277,8 +277,13 @@ bool GameBuilder::WriteDataFolder(const char* folder, QueltStr* error)
         return false;
     }
     for (const auto& entry : m_Files)
+    {
+        // A bundle's file lives in its archive, which its BundleBuilder writes.
+        if (entry.first.compare(0, 8, "archive:") == 0)
+            continue;
         if (!WriteFileInto(entry.first.c_str(), output, error))
             return false;
+    }
     for (const auto& [name, bytes] : m_ResourceFiles)
     {
         std::string written;

@@ -16,6 +16,7 @@
 #include "Tools/GameBuilder/ArchiveOutput.h"
 #include "Tools/GameBuilder/BuiltinResourceFiles.h"
 #include "Tools/GameBuilder/DescriptionAssets.h"
+#include "Tools/GameBuilder/DescriptionBundles.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/DescriptionFiles.h"
 #include "Tools/GameBuilder/DescriptionValues.h"
@@ -182,7 +183,7 @@ public:
     void Build(bool hasScripts, const fs::path& folder)
     {
         m_HasScripts = hasScripts;
-        CheckKeys(m_Root, "$", {"scenes", "scripts", "settings", "assets"}, "the description");
+        CheckKeys(m_Root, "$", {"scenes", "scripts", "settings", "assets", "bundles"}, "the description");
         const rapidjson::Value* scenes = DescriptionMember(m_Root, "scenes");
         if (scenes == nullptr)
             FailDescription("$", "the description lists no scenes (\"scenes\")");
@@ -199,6 +200,7 @@ public:
             AddShadersToNameMap(*static_cast<ScriptMapper*>(mapper), builtins);
         m_Assets = std::make_unique<DescriptionAssetTable>(builtins);
         BuildDescriptionAssets(m_Root, folder, m_Builder, m_Managers[ManagerContext::kResourceManager], *m_Assets);
+        m_Bundles.Read(m_Root, folder, m_Builder, *m_Assets);
 
         std::vector<QueltStr> scenePaths;
         std::map<std::string, std::string> sceneNames;
@@ -222,6 +224,19 @@ public:
 
         for (rapidjson::SizeType i = 0; i < scenes->Size(); ++i)
             BuildScene(int(i), (*scenes)[i], DescriptionElementPath("$.scenes", i));
+        // Scripts may add, or create, classes that no component names.
+        if (hasScripts)
+            for (const ScriptClassName& script : m_Scripts.AllScriptClasses())
+                ScriptAssetFor(script);
+    }
+
+    // The bundles go beside the data folder's other files, never into its
+    // archive.
+    void WriteBundles(const char* dataFolder)
+    {
+        std::string reason;
+        if (!m_Bundles.Write(dataFolder, &reason))
+            FailDescription("$.bundles", reason);
     }
 
 private:
@@ -546,11 +561,11 @@ private:
         return *object;
     }
 
-    MonoBehaviour& AddScript(Quelt::GameObject& go, const ScriptClassName& script)
+    // One script asset per class for the whole game, beside the global
+    // managers and in the scripting manager's set, so that the player finds
+    // scripts by class name before any scene names them.
+    MonoScript& ScriptAssetFor(const ScriptClassName& script)
     {
-        // One script asset per class for the whole game, beside the global
-        // managers and in the scripting manager's set, so that the player
-        // finds scripts by class name before any scene names them.
         MonoScript*& asset = m_ScriptAssets[script.nameSpace + "." + script.className];
         if (asset == nullptr)
         {
@@ -561,9 +576,15 @@ private:
             if (Object* scripting = m_Managers[ManagerContext::kMonoManager])
                 AddScriptingManagerScript(*scripting, asset->GetInstanceID());
         }
+        return *asset;
+    }
+
+    MonoBehaviour& AddScript(Quelt::GameObject& go, const ScriptClassName& script)
+    {
+        MonoScript& asset = ScriptAssetFor(script);
         MonoBehaviour& behaviour = m_Builder.CreateObject<MonoBehaviour>();
         go.AddComponentInternal(&behaviour);
-        behaviour.SetScript(PPtr<MonoScript>(asset->GetInstanceID()));
+        behaviour.SetScript(PPtr<MonoScript>(asset.GetInstanceID()));
         return behaviour;
     }
 
@@ -574,6 +595,7 @@ private:
     // By namespace and class name.
     std::map<std::string, MonoScript*> m_ScriptAssets;
     std::unique_ptr<DescriptionAssetTable> m_Assets;
+    DescriptionBundles m_Bundles;
     uint32_t m_UserTags = 0;
     bool m_HasScripts = false;
 };
@@ -635,11 +657,13 @@ bool WriteGameFromDescription(const char* descriptionPath, const char* dataFolde
 
         GameBuilder builder;
         builder.SetMeantToBeSeen(options.meantToBeSeen);
-        DescriptionReader(document, builder, *catalog).Build(!scripts.empty(), folder);
+        DescriptionReader reader(document, builder, *catalog);
+        reader.Build(!scripts.empty(), folder);
         if (!options.archive)
         {
             if (!builder.WriteDataFolder(dataFolder, &reason))
                 FailDescription(dataFolder, reason.c_str());
+            reader.WriteBundles(dataFolder);
             return true;
         }
         // The serialized files go through a folder of their own inside the
@@ -657,6 +681,7 @@ bool WriteGameFromDescription(const char* descriptionPath, const char* dataFolde
             FailDescription(dataFolder, reason.c_str());
         if (moved)
             FailDescription(dataFolder, "could not place " + std::string(kDataArchiveFileName) + ": " + moved.message());
+        reader.WriteBundles(dataFolder);
         return true;
     }
     catch (const DescriptionError& fault)

@@ -114,6 +114,32 @@ public:
         m_Behaviour = gMono.mono_class_from_name(engine, "QueltEngine", "MonoBehaviour");
         m_EngineObject = gMono.mono_class_from_name(engine, "QueltEngine", "Object");
         m_Rect = gMono.mono_class_from_name(engine, "QueltEngine", "Rect");
+        m_ScriptableObject = gMono.mono_class_from_name(engine, "QueltEngine", "ScriptableObject");
+    }
+
+    std::vector<ScriptClassName> AllScriptClasses() override
+    {
+        std::vector<ScriptClassName> found;
+        const int rows = gMono.mono_image_get_table_rows(m_Scripts, MONO_TABLE_TYPEDEF);
+        // Row 1 is the module's own type.
+        for (int row = 2; row <= rows; ++row)
+        {
+            MonoClass* klass = gMono.mono_class_get(m_Scripts, MONO_TOKEN_TYPE_DEF | uint32_t(row));
+            if (klass == nullptr || Scripting::IsAbstractClass(klass) || gMono.mono_class_is_generic(klass))
+                continue;
+            const bool behaviour = m_Behaviour && gMono.mono_class_is_subclass_of(klass, m_Behaviour, false);
+            const bool scriptable =
+                m_ScriptableObject && gMono.mono_class_is_subclass_of(klass, m_ScriptableObject, false);
+            if (!behaviour && !scriptable)
+                continue;
+            ScriptClassName name;
+            name.className = gMono.mono_class_get_name(klass);
+            name.nameSpace = gMono.mono_class_get_namespace(klass);
+            name.assembly = m_Assembly;
+            name.scriptingClass = klass;
+            found.push_back(name);
+        }
+        return found;
     }
 
     bool Find(const std::string& name, const std::string& path, ScriptClassName& found) override
@@ -656,6 +682,7 @@ private:
     MonoClass* m_Behaviour = nullptr;
     MonoClass* m_EngineObject = nullptr;
     MonoClass* m_Rect = nullptr;
+    MonoClass* m_ScriptableObject = nullptr;
     bool m_Prepared = false;
     AssetFinder m_FindAsset; // while SetFields runs
     std::map<MonoClass*, std::set<MonoClassField*>> m_StoredFields;

@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class MonoBehaviour;
 
@@ -38,6 +39,10 @@ public:
     // False when the name is no script class of the game; throws
     // DescriptionError (at path) when it names one wrongly or ambiguously.
     virtual bool Find(const std::string& name, const std::string& path, ScriptClassName& found) = 0;
+    // Every class of the game's assembly that a script instance can have
+    // (deriving from QueltEngine.MonoBehaviour or ScriptableObject, neither
+    // abstract nor generic), in the assembly's order; none without runtime.
+    virtual std::vector<ScriptClassName> AllScriptClasses() { return {}; }
     // Gives the behaviour a new managed instance of the class (nothing
     // without runtime). Throws DescriptionError at path.
     virtual void CreateInstance(MonoBehaviour& behaviour, const ScriptClassName& script, const std::string& path) = 0;

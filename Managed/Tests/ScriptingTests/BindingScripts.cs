@@ -14,13 +14,55 @@ namespace ScriptingTests
     {
     }
 
+    // Detaches its parent's children while it is being disabled or
+    // destroyed, when the engine refuses to move some of them, and notes
+    // how many children the parent kept.
+    public class Detacher : MonoBehaviour
+    {
+        public static string kept = "";
+
+        protected void Detach(string when)
+        {
+            Transform parent = transform.parent;
+            if (parent == null)
+                return;
+            parent.DetachChildren();
+            kept += when + ":" + parent.childCount + ";";
+        }
+    }
+
+    public class DisableDetacher : Detacher
+    {
+        void OnDisable() { Detach("disable"); }
+    }
+
+    public class DestroyDetacher : Detacher
+    {
+        void OnDestroy() { Detach("destroy"); }
+    }
+
     public static class BindingCalls
     {
+        public static string DetacherKept()
+        {
+            string text = Detacher.kept;
+            Detacher.kept = "";
+            return text;
+        }
+
         static string Describe(Exception e) { return e.GetType().FullName + ":" + e.Message; }
 
         public static string AndroidDebug()
         {
             try { return AndroidJNIHelper.debug ? "true" : "false"; }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string MotionDuration()
+        {
+            // A wrapper without engine object: the runtime, not the binding,
+            // answers the call.
+            try { return new Motion().averageDuration.ToString(); }
             catch (Exception e) { return Describe(e); }
         }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Player/AssetBundle/AssetBundleManager.h"
+#include "Runtime/Serialization/LoadOperations.h"
 
 #include <algorithm>
 #include <cstring>
@@ -159,6 +160,23 @@ Object* AssetBundle::LoadAssetByName(const QueltStr& name, MonoObject* type) con
 void AssetBundle::LoadAssetsWithSubAssets(const QueltStr& name, MonoObject* type, dynamic_array<Object*>& out) const
 {
     CollectAssetsOfType(name.empty() ? GetAllContainerEntries() : FindAssetsByPath(name), type, out, false);
+}
+
+AssetLoadOperation* AssetBundle::CreateAssetLoadOperation(const QueltStr& name) const
+{
+    const range entries = name.empty() ? GetAllContainerEntries() : FindAssetsByPath(name);
+    dynamic_array<int> ids(kMemTempAlloc);
+    for (const_iterator it = entries.first; it != entries.second; ++it)
+    {
+        AppendPreloadRange(it->second, ids);
+        ids.push_back(it->second.asset.GetInstanceID());
+    }
+    // Objects already in memory need no read.
+    dynamic_array<int> missing(kMemTempAlloc);
+    for (int id : ids)
+        if (id != 0 && Object::IDToPointer(id) == nullptr)
+            missing.push_back(id);
+    return AssetLoadOperation::CreateAndQueue(missing.data(), missing.size());
 }
 
 int AssetBundle::GetMainAssetInstanceID() const

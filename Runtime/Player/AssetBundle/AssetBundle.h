@@ -24,6 +24,7 @@
 #include <vector>
 
 class ArchiveStorageReader;
+class AssetLoadOperation;
 typedef struct _MonoObject MonoObject;
 typedef struct _MonoClass MonoClass;
 
@@ -101,6 +102,11 @@ public:
     Object* LoadAssetByName(const QueltStr& name, MonoObject* type) const;
     // An empty name stands for the whole container.
     void LoadAssetsWithSubAssets(const QueltStr& name, MonoObject* type, dynamic_array<Object*>& out) const;
+    // Queues the background read of every entry of the name (the whole
+    // container for an empty name) with its preload objects; the typed pick
+    // is made when the script asks for the result. Nothing to read completes
+    // at once. The caller gets the creating reference.
+    AssetLoadOperation* CreateAssetLoadOperation(const QueltStr& name) const;
     // Null without main asset or when it can not be read; no type check.
     Object* GetMainAsset() const;
     // 0 without main asset; its preload objects are read first when it is
