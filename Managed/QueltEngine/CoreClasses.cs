@@ -175,10 +175,6 @@ namespace QueltEngine
         static void SendReapplyDrivenProperties() { }
     }
 
-    public class RenderTexture : Texture
-    {
-    }
-
     public struct Resolution
     {
     }
@@ -248,10 +244,6 @@ namespace QueltEngine
     }
 
     public partial class GameObject : Object
-    {
-    }
-
-    public class Texture : Object
     {
     }
 
