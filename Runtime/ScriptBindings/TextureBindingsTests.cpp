@@ -418,6 +418,31 @@ TEST_F(TextureBindingsTest, ScreenReadsAndExternalTexturesReachTheDevice)
     const std::vector<std::string> calls = Device().CallTexts("UpdateExternalTextureFromNative");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_NE(calls[0].find(", 2)"), std::string::npos) << calls[0];
+
+    // After a downloaded texture refused access, the screen stays closed.
+    Readable(2, 2)->SetSecurityPolicyAllowAccess(false);
+    EXPECT_EQ(On(texture, "ReadPixels"),
+              "System.Security.SecurityException:Reading from the screen is not allowed when you have used a "
+              "downloaded texture without proper crossdomain.xml authorization");
+    Texture2D::ResetScreenReadAllowedForTests();
+}
+
+// The native texture as a pointer, and as an int: its low 32 bits.
+TEST_F(TextureBindingsTest, TheNativeTextureIDIsTheLow32BitsOfThePointer)
+{
+    class NativePointerDevice : public RecordingGfxDevice
+    {
+    public:
+        intptr_t GetNativeTexturePointer(TextureID) override { return intptr_t(0x123456789ALL); }
+    };
+    Texture2D* texture = Readable(4, 4);
+    NativePointerDevice device;
+    SetGfxDevice(&device);
+    const std::string pointer = On(texture, "nativePtr");
+    const std::string id = On(texture, "nativeID");
+    SetGfxDevice(m_Device.get());
+    EXPECT_EQ(pointer, "ok:" + std::to_string(0x123456789ALL));
+    EXPECT_EQ(id, "ok:" + std::to_string(0x3456789A));
 }
 
 TEST_F(TextureBindingsTest, EncodingClampsTheQualityAndFailsToNull)
