@@ -289,6 +289,14 @@ ScriptingArrayPtr Texture2D_GetPixels(ScriptingObjectPtr self, int x, int y, int
     const int64_t area = int64_t(blockWidth) * int64_t(blockHeight);
     if (area < 0 || area > INT_MAX)
         return nullptr;
+    // A block larger than the texture fits no level: the native refuses it
+    // before writing anything, and a zeroed array of that size (up to 32 GB)
+    // is not made.
+    if (area != 0 && (blockWidth > texture.GetDataWidth() || blockHeight > texture.GetDataHeight()))
+    {
+        texture.GetPixels(x, y, blockWidth, blockHeight, mipLevel, static_cast<ColorRGBAf*>(nullptr), 0);
+        return nullptr;
+    }
     ScriptingArrayPtr colors = NewColorArray(size_t(area));
     if (area != 0)
         texture.GetPixels(x, y, blockWidth, blockHeight, mipLevel, ArrayData<ColorRGBAf>(colors), 0);

@@ -246,6 +246,26 @@ TEST_F(TextureBindingsTest, GetPixelsOfAnImpossibleBlockIsNullWithoutTouchingThe
     EXPECT_EQ(log.Count(), 0u);
 }
 
+// A block that fits no level of the texture is refused by the native read,
+// which logs why; no zeroed array of the block's size is made for it. A
+// block that fits the texture but not at its place keeps the zeroed array.
+TEST_F(TextureBindingsTest, GetPixelsOfABlockLargerThanTheTextureIsNullAfterTheNativeRefusal)
+{
+    Texture2D* texture = Readable(4, 4);
+    for (const char* call : {"GetPixelsTooWide", "GetPixelsLarge"})
+    {
+        SCOPED_TRACE(call);
+        LogCapture log;
+        EXPECT_EQ(On(texture, call), "ok:null");
+        EXPECT_TRUE(log.Contains("Texture rectangle is out of bounds"));
+    }
+    LogCapture log;
+    EXPECT_EQ(On(texture, "GetPixelsOutside"), "ok:4");
+    EXPECT_TRUE(log.Contains("Texture rectangle is out of bounds"));
+    Texture2D* empty = Make<Texture2D>();
+    EXPECT_EQ(On(empty, "GetPixelsTooWide"), "ok:null");
+}
+
 TEST_F(TextureBindingsTest, Pixels32BlocksAndLevelsAreCheckedBeforeTheNativeWrite)
 {
     Texture2D* texture = Readable(4, 4, kTexFormatRGBA32, kTextureInitMipMap);

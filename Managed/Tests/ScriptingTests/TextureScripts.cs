@@ -89,6 +89,9 @@ namespace ScriptingTests
                 case "GetPixelsHuge": return Len(t2.GetPixels(0, 0, 65536, 65536, 0));
                 case "GetPixelsNegative": return Len(t2.GetPixels(0, 0, 65536, -1, 0));
                 case "GetPixelsZero": return Len(t2.GetPixels(0, 0, 0, 5, 0));
+                case "GetPixelsTooWide": return Len(t2.GetPixels(0, 0, 5, 1, 0));
+                case "GetPixelsLarge": return Len(t2.GetPixels(0, 0, 40000, 40000, 0));
+                case "GetPixelsOutside": return Len(t2.GetPixels(3, 3, 2, 2, 0));
                 case "GetPixels32": return Len(t2.GetPixels32(0));
                 case "GetPixels32Mip3": return Len(t2.GetPixels32(3));
                 case "GetPixels32Mip99": return Len(t2.GetPixels32(99));
