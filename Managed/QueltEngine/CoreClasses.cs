@@ -151,10 +151,6 @@ namespace QueltEngine
         static void SendReapplyDrivenProperties() { }
     }
 
-    public class RenderTexture : Texture
-    {
-    }
-
     public struct Resolution
     {
     }
@@ -224,10 +220,6 @@ namespace QueltEngine
     }
 
     public partial class GameObject : Object
-    {
-    }
-
-    public class Texture : Object
     {
     }
 

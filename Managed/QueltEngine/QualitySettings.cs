@@ -15,13 +15,6 @@ namespace QueltEngine
         FourBones = 4,
     }
 
-    public enum AnisotropicFiltering
-    {
-        Disable = 0,
-        Enable = 1,
-        ForceEnable = 2,
-    }
-
     public enum ColorSpace
     {
         Uninitialized = -1,

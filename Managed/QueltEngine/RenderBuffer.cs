@@ -43,6 +43,8 @@ namespace QueltEngine
             set { SetStoreAction(value); }
         }
 
+        public IntPtr GetNativeRenderBufferPtr() { return m_BufferPtr; }
+
         internal void SetLoadAction(Rendering.RenderBufferLoadAction action)
         {
             RenderBufferHelper.SetLoadAction(out this, (int)action);

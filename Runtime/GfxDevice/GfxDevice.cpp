@@ -972,6 +972,11 @@ void GfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture)
     TextureIdMap::UpdateTexture(texture, reinterpret_cast<void*>(nativeTexture));
 }
 
+void GfxDevice::UpdateExternalTextureFromNative(TextureID texture, intptr_t nativeTexture, TextureDimension)
+{
+    RegisterNativeTexture(texture, nativeTexture);
+}
+
 void GfxDevice::UnregisterNativeTexture(TextureID texture)
 {
     TextureIdMap::RemoveTexture(texture);

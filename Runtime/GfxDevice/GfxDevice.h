@@ -353,6 +353,11 @@ public:
     virtual void CopyContextDataFrom(const GfxDevice& other);                        // 197
     virtual void RunAfterJobFence(AfterJobFenceFunc func, void* userData, JobFence* fence); // 198
     virtual DynamicGeometryBuffer* CreateDynamicGeometryBuffer() = 0;                // 199
+    // Makes a caller-owned native texture object the device texture behind
+    // the id (dimension as TextureDimension); the caller keeps owning it. The
+    // base registers it as the id's native texture.
+    virtual void UpdateExternalTextureFromNative(TextureID texture, intptr_t nativeTexture,
+                                                 TextureDimension dimension);      // 202
 
     // Construction and destruction of the base, for back-ends and the client.
     void InitBase();

@@ -200,3 +200,13 @@ GfxDevice* CreateNullGfxDevice()
     printf_console("    Vendor:   %s\n", caps.vendorString.c_str());
     return device;
 }
+
+void NullGfxDevice::UpdateExternalTextureFromNative(TextureID texture, intptr_t nativeTexture,
+                                                    TextureDimension dimension)
+{
+    GfxThreadableDevice::UpdateExternalTextureFromNative(texture, nativeTexture, dimension);
+    m_LastExternalUpdate.texture = texture;
+    m_LastExternalUpdate.nativeTexture = nativeTexture;
+    m_LastExternalUpdate.dimension = dimension;
+    ++m_LastExternalUpdate.count;
+}

@@ -116,6 +116,18 @@ public:
     }
     // One more operation after the threadable device's; it does nothing.
     virtual void NullDeviceReserved() {}
+    // Registers the native object for the id, as the base does, and keeps
+    // what the last call passed.
+    void UpdateExternalTextureFromNative(TextureID texture, intptr_t nativeTexture,
+                                         TextureDimension dimension) override;
+    struct ExternalTextureUpdate
+    {
+        TextureID texture = kNoTextureID;
+        intptr_t nativeTexture = 0;
+        TextureDimension dimension = kTexDimNone;
+        int count = 0;
+    };
+    const ExternalTextureUpdate& GetLastExternalTextureUpdate() const { return m_LastExternalUpdate; }
 
 private:
     Matrix4x4f m_World;
@@ -125,6 +137,7 @@ private:
     RenderSurfaceHandle m_ActiveColorSurfaces[kMaxSupportedRenderTargets];
     RenderSurfaceHandle m_ActiveDepthSurface;
     int m_ActiveColorCount;
+    ExternalTextureUpdate m_LastExternalUpdate;
 };
 
 // Writes the null device's capabilities, makes the device and logs its

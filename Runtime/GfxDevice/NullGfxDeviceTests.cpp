@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <gtest/gtest.h>
 
@@ -346,3 +347,24 @@ TEST_F(NullGfxDeviceTest, GeneratedGeometryFailsCleanlyAndNoJobRunsOnAFailedMapp
     m_Device->DeleteBuffer(buffer);
 }
 } // namespace
+
+// The null device keeps the last external texture it was given, and the
+// native object stands behind the id as on every device.
+TEST_F(NullGfxDeviceTest, AnExternalTextureIsRecordedAndRegisteredForItsID)
+{
+    const bool hadMap = GetTextureIdMap() != nullptr;
+    if (!hadMap)
+        CreateTextureIdMap();
+    int native = 0;
+    const TextureID id = m_Device->CreateTextureID();
+    m_Device->UpdateExternalTextureFromNative(id, reinterpret_cast<intptr_t>(&native), kTexDim2D);
+    const NullGfxDevice::ExternalTextureUpdate& update = m_Device->GetLastExternalTextureUpdate();
+    EXPECT_EQ(update.count, 1);
+    EXPECT_EQ(update.texture, id);
+    EXPECT_EQ(update.nativeTexture, reinterpret_cast<intptr_t>(&native));
+    EXPECT_EQ(update.dimension, kTexDim2D);
+    EXPECT_EQ(QueryTextureResource(id), &native);
+    m_Device->UnregisterNativeTexture(id);
+    if (!hadMap)
+        DestroyTextureIdMap();
+}

@@ -105,6 +105,16 @@ const DeferredCall kDeferredCalls[] = {
      "Runtime"},
     {"Light.commandBufferCount", "Light::GetCommandBufferCount", "command buffers", nullptr, "RenderingCommandBuffer",
      "Runtime"},
+    // The texture bindings answer as if nothing decoded, encoded or packed
+    // until the image file and atlas code exists.
+    {"Texture2D.LoadImage", "Texture2D::LoadEncodedImage", "PNG/JPEG image files", nullptr, "LoadEncodedImage",
+     "Runtime"},
+    {"Texture2D.EncodeToPNG", "the PNG encoder installed with SetImageFileEncoders", "PNG/JPEG image files", nullptr,
+     "InstallImageFileEncoders", "Runtime"},
+    {"Texture2D.EncodeToJPG", "the JPEG encoder installed with SetImageFileEncoders", "PNG/JPEG image files",
+     nullptr, "InstallImageFileEncoders", "Runtime"},
+    {"Texture2D.PackTextures", "PackTextureAtlasSimple", "texture atlas packing", nullptr, "PackTextureAtlasSimple",
+     "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -77,6 +77,8 @@ public:
     // The stored colour space where the device renders to sRGB targets,
     // gamma (0) otherwise.
     int GetValidatedColorSpace() const;
+    // The same answer, under the name the script bindings know it by.
+    int GetColorSpaceForDevice() const { return GetValidatedColorSpace(); }
     bool GetSubmitAnalytics() const { return submitAnalytics; }
     // Whether a resolution passes m_SupportedAspectRatios: a ratio within
     // 0.05 of a listed one follows that ratio's switch (either of two close

@@ -588,6 +588,18 @@ TEST_F(PlayerSettingsTest, ValidatedColorSpaceNeedsSRGBTargets)
     EXPECT_EQ(m_Settings->GetValidatedColorSpace(), 0);
 }
 
+// The scripts' colour space: the stored one only where the device reads and
+// writes sRGB.
+TEST_F(PlayerSettingsTest, ColorSpaceForDeviceIsLinearOnlyWithSRGBTargets)
+{
+    m_Settings->m_ActiveColorSpace = 1;
+    EXPECT_EQ(m_Settings->GetColorSpaceForDevice(), 0);
+    SetGraphicsCapsSRGBFunction(&DeviceHasSRGB);
+    EXPECT_EQ(m_Settings->GetColorSpaceForDevice(), 1);
+    m_Settings->m_ActiveColorSpace = 0;
+    EXPECT_EQ(m_Settings->GetColorSpaceForDevice(), 0);
+}
+
 TEST_F(PlayerSettingsTest, AwakeInstallsTheServicesThatReadSlotZero)
 {
     m_Settings->m_ActiveColorSpace = 1;

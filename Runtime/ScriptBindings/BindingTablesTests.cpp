@@ -43,6 +43,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"Behaviour", 3},  {"AssetBundle", 18}, {"AssetBundleManifest", 5}, {"Input", 69},
     {"Light", 41},     {"Graphics", 116 + 69 + 112},   {"GraphicsSettings", 4}, {"LightProbeGroup", 2},
     {"Gizmos", 14},    {"LayerMask", 2},    {"SortingLayer", 6},     {"SphericalHarmonicsL2", 3},
+    {"Texture", 112},
 };
 
 const BindingFile* Files(size_t& count)

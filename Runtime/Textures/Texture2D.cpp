@@ -181,7 +181,7 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
         return false;
     if (nativeTexture != 0)
     {
-        GetGfxDevice().RegisterNativeTexture(m_TexID, nativeTexture);
+        GetGfxDevice().UpdateExternalTextureFromNative(m_TexID, nativeTexture, kTexDim2D);
         flags |= kTextureInitNoPixelRecord;
     }
     InitTextureInternal(width, height, format, int(imageSize), flags, imageCount, mipCount);

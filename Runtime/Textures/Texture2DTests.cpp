@@ -118,6 +118,20 @@ TEST_F(Texture2DTest, InitTextureChecksSizeAndFormat)
     EXPECT_EQ(Make<Texture2D>()->GetTextureFormat(), kTexFormatARGB32);
 }
 
+// A texture made over a caller's native object hands it to the device as
+// its 2D texture and keeps no pixels of its own.
+TEST_F(Texture2DTest, ANativeTextureBecomesTheDeviceTextureBehindTheID)
+{
+    Texture2D* texture = Make<Texture2D>();
+    int native = 0;
+    Device().ClearCalls();
+    ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, -1, reinterpret_cast<intptr_t>(&native)));
+    const std::vector<std::string> calls = Device().CallTexts("UpdateExternalTextureFromNative");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].find(", 2)"), std::string::npos) << calls[0];
+    EXPECT_EQ(texture->GetSharedTextureData(), nullptr);
+}
+
 TEST_F(Texture2DTest, NewPixelsReadCDAndRecordsShareUntilWritten)
 {
     Texture2D* texture = MakeTexture(4, 4, kTexFormatRGBA32);

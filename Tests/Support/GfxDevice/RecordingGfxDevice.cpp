@@ -212,7 +212,8 @@ const char* const kRecordedGfxSlotNames[] = {
     "RunAfterJobFence",
     "CreateDynamicGeometryBuffer",
     "OnDeviceCreated",
-    "SetShadersThreadable"
+    "SetShadersThreadable",
+    "UpdateExternalTextureFromNative"
 };
 static_assert(sizeof(kRecordedGfxSlotNames) / sizeof(kRecordedGfxSlotNames[0]) == kRecordedGfxSlotCount,
               "one name per slot");
@@ -1751,4 +1752,11 @@ void RecordingGfxDevice::OnDeviceCreated(bool callingFromRenderThread)
 void RecordingGfxDevice::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* const* paramsBuffer)
 {
     Record(201, programs, params, paramsBuffer);
+}
+
+void RecordingGfxDevice::UpdateExternalTextureFromNative(TextureID texture, intptr_t nativeTexture,
+                                                         TextureDimension dimension)
+{
+    Record(202, texture, nativeTexture, int(dimension));
+    GfxThreadableDevice::UpdateExternalTextureFromNative(texture, nativeTexture, dimension);
 }

@@ -18,8 +18,9 @@
 #include <typeinfo>
 #include <vector>
 
-// Number of recorded slots: the device's 200 and the threadable pair.
-const int kRecordedGfxSlotCount = 202;
+// Number of recorded slots: the device's 200, the threadable pair and the
+// external texture update.
+const int kRecordedGfxSlotCount = 203;
 // The operation name of a slot ("UpdateBuffer" for 54); null out of range.
 const char* GetRecordedGfxSlotName(int slot);
 // The slot of an operation name; -1 when there is none.
@@ -383,6 +384,7 @@ public:
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
     void OnDeviceCreated(bool callingFromRenderThread) override;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* const* paramsBuffer) override;
+    void UpdateExternalTextureFromNative(TextureID texture, intptr_t nativeTexture, TextureDimension dimension) override;
 
 private:
     template <class T> static std::string FormatArg(const T& value);
