@@ -135,7 +135,7 @@ void ContextPresentBuffers();
 typedef int (*FitAntiAliasingFunc)(int width, int height, int colorBytes, int frontBytes, int depthBytes,
                                    int samples);
 void SetFitAntiAliasingToVideoMemory(FitAntiAliasingFunc func);
-int FitAntiAliasingToVideoMemory(int width, int height, int colorBytes, int frontBytes, int depthBytes, int samples);
+int FitGLAntiAliasingToVideoMemory(int width, int height, int colorBytes, int frontBytes, int depthBytes, int samples);
 
 // The table's profile is fixed at its first lookup; tests read the option
 // again after this.
