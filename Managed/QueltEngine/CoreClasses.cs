@@ -179,10 +179,6 @@ namespace QueltEngine
     {
     }
 
-    public struct Resolution
-    {
-    }
-
     public class ResourceRequest : AsyncOperation
     {
         internal string m_Path;
