@@ -66,6 +66,12 @@ const DeferredCall kDeferredCalls[] = {
     {"MonoBehaviour::EnableFilters and RemoveFromManager (OnRenderImage)",
      "Camera::AddImageFilter and Camera::RemoveImageFilter", "the camera's image-effect chain", nullptr,
      "AddImageFilter", "Runtime/Rendering"},
+    // The screen's switch reaches the Direct3D swap chains through the
+    // switch table the back-ends install.
+    {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 9 and 11 mode switches and resize",
+     "Direct3D 9 and 11 back-ends", "Runtime/GfxDevice/D3D", nullptr, nullptr},
+    {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
+     "Direct3D 12 back-end", "Runtime/GfxDevice/D3D12", nullptr, nullptr},
 };
 
 std::string ReadHeaderText(const fs::path& path)

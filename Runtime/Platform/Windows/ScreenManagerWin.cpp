@@ -4,6 +4,7 @@
 #include "Compat/DXGI/DXGI.h"
 #include "Compat/Win32/Win32Input.h"
 #include "Compat/Win32/Win32Module.h"
+#include "Compat/Win32/Win32Version.h"
 #include "Runtime/Core/Logging/FatalErrorDetails.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -91,6 +92,20 @@ void SetScreenSwitchBackends(const ScreenSwitchBackends& backends)
 const ScreenSwitchBackends& GetScreenSwitchBackends()
 {
     return gSwitchBackends;
+}
+
+int GetWindowsVersionNumber()
+{
+    OSVERSIONINFOW info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    if (!GetVersionExW(&info) || info.dwPlatformId != VER_PLATFORM_WIN32_NT)
+        return 0;
+    return int(info.dwMajorVersion * 10 + info.dwMinorVersion % 10);
+}
+
+BOOL UnregisterWindowClass(const char16_t* className)
+{
+    return UnregisterClassW(className, GetAppInstanceHandle());
 }
 
 void ReleaseWindowGLContext()
@@ -546,6 +561,11 @@ bool WinScreenSetup::SwitchResolution(int type, int width, int height, bool full
     const bool listed = !m_Resolutions.empty();
     for (;;)
     {
+        // Full screen without a mode change is a window over the monitor
+        // showing the image in its view rectangle. OpenGL needs the
+        // downscale framebuffer's copy for that, which its back-end does not
+        // make yet: there the window keeps the render size, centred.
+        const bool coversMonitor = full && !exclusive && !IsOpenGLRenderer(type);
         int w = width, h = height, rate = 0;
         if (exclusive && listed && index >= 0 && size_t(index) < m_Resolutions.size())
         {
@@ -567,7 +587,7 @@ bool WinScreenSetup::SwitchResolution(int type, int width, int height, bool full
         viewWidth = w;
         viewHeight = h;
         viewScaleX = viewScaleY = 1.0f;
-        if (full && !exclusive && monitorWidth > 0 && monitorHeight > 0 && w > 0 && h > 0)
+        if (coversMonitor && monitorWidth > 0 && monitorHeight > 0 && w > 0 && h > 0)
         {
             windowWidth = viewWidth = monitorWidth;
             windowHeight = viewHeight = monitorHeight;
@@ -587,7 +607,7 @@ bool WinScreenSetup::SwitchResolution(int type, int width, int height, bool full
             viewScaleX = float(w) / float(viewWidth);
             viewScaleY = float(h) / float(viewHeight);
         }
-        ApplyWindowMode(wasFullscreen, full, exclusive, windowWidth, windowHeight, 7);
+        ApplyWindowMode(wasFullscreen, full, exclusive || (full && !coversMonitor), windowWidth, windowHeight, 7);
         renderWidth = w;
         renderHeight = h;
         fullscreen = full;

@@ -186,6 +186,11 @@ void OnScreenResolutionChanged(int width, int height, bool fullscreen, int color
 // handled, with its result.
 bool HandleImeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
+// The Windows version as major * 10 + minor (mod 10); 0 when unknown.
+int GetWindowsVersionNumber();
+// UnregisterClassW with the application's instance.
+BOOL UnregisterWindowClass(const char16_t* className);
+
 // The renderers that draw through OpenGL contexts.
 bool IsOpenGLRenderer(int renderer);
 
