@@ -29,6 +29,7 @@ std::u16string gMasterClassName = u"WindowGLClassName";
 std::set<HWND> gWindowsWithFormat;
 WGLExtensions gExtensions = {};
 FitAntiAliasingFunc gFitAntiAliasing = nullptr;
+VideoMemoryQueryFunc gVideoMemoryQuery = nullptr;
 
 void FreeGLContexts(void*)
 {
@@ -244,6 +245,16 @@ GLContextVersion GetGLContextVersion(int level)
 void ResetGLContextVersionTableForTests()
 {
     gVersionTable.built = false;
+}
+
+void SetVideoMemoryQuery(VideoMemoryQueryFunc func)
+{
+    gVideoMemoryQuery = func;
+}
+
+int QueryVideoMemoryMB()
+{
+    return gVideoMemoryQuery ? gVideoMemoryQuery() : 1024;
 }
 
 void SetFitAntiAliasingToVideoMemory(FitAntiAliasingFunc func)

@@ -1010,6 +1010,12 @@ int ActivatedDisplays()
 {
     return gActivatedDisplayCount;
 }
+
+// The OpenGL device asks for the primary monitor's adapter.
+int PrimaryVideoMemoryMB()
+{
+    return GetVideoMemoryMB(MonitorFromWindow(GetDesktopWindow(), MONITOR_DEFAULTTOPRIMARY), nullptr);
+}
 } // namespace
 
 ScreenManager* CreateScreenManagerWin()
@@ -1017,6 +1023,7 @@ ScreenManager* CreateScreenManagerWin()
     ScreenManagerWin* screen = new ScreenManagerWin();
     InitializeDisplays();
     SetFitAntiAliasingToVideoMemory(&FitAntiAliasingToVideoMemory);
+    SetVideoMemoryQuery(&PrimaryVideoMemoryMB);
     PlayerWindowServices& services = GetPlayerWindowServices();
     services.screenMessage = &ScreenMessage;
     services.getActivatedDisplayCount = &ActivatedDisplays;

@@ -1,5 +1,7 @@
 #include "Runtime/Platform/Windows/VideoMemory.h"
 
+#include "Runtime/GfxDevice/OpenGL/ContextGL.h"
+#include "Runtime/Platform/Windows/PlayerMessageLoop.h"
 #include "Runtime/Platform/Windows/ScreenLayoutForTests.h"
 
 #include <string>
@@ -62,5 +64,24 @@ TEST_F(VideoMemoryTest, DxgiThenFallback)
     uint64_t video = 1, system = 1, shared = 1;
     EXPECT_EQ(GetDxgiAdapterMemory(reinterpret_cast<HMONITOR>(uintptr_t(99)), &video, &system, &shared), E_FAIL);
     EXPECT_EQ(video + system + shared, 0u);
+}
+// The shell's screen answers the OpenGL device's video memory question
+// with the primary monitor's adapter.
+TEST_F(VideoMemoryTest, TheShellAnswersTheOpenGLDevicesQuery)
+{
+    EXPECT_EQ(QueryVideoMemoryMB(), 1024) << "nothing installed";
+    DisplayLayoutForTests layout;
+    layout.monitors = {TestMonitor(0, 0, 1920, 1080, true)};
+    layout.dedicatedVideoMemory = 128ull << 20;
+    layout.sharedSystemMemory = 2048ull << 20;
+    UseLayout(layout);
+    ResetDisplaysForTests();
+    ScreenManager* screen = CreateScreenManagerWin();
+    EXPECT_EQ(GetDisplayCount(), 1) << "the table is built with the screen";
+    EXPECT_EQ(QueryVideoMemoryMB(), 1152);
+    delete screen;
+    SetVideoMemoryQuery(nullptr);
+    SetFitAntiAliasingToVideoMemory(nullptr);
+    GetPlayerWindowServices() = GetDefaultPlayerWindowServices();
 }
 } // namespace
