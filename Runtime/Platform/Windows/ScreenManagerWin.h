@@ -31,7 +31,8 @@ struct ResolutionModes
 
 // The Direct3D back-ends' mode switches; each writes the colour, front and
 // depth bytes and the samples it achieved. Installed by the back-ends (and
-// tests); a renderer whose switch is not installed is an unknown device.
+// tests); without one, a Direct3D device (the in-memory stand-in, which has
+// no swap chain) takes the new size as switched.
 struct ScreenSwitchBackends
 {
     bool (*d3d9)(GfxDevice& device, HWND window, int windowWidth, int windowHeight, int width, int height,
