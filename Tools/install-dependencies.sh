@@ -48,6 +48,8 @@ PACKAGES=(
   libgl1-mesa-dri
   libegl-mesa0
   libx11-dev
+  libxrandr-dev
+  x11-utils
   xvfb
   xauth
   glslang-tools

@@ -190,6 +190,12 @@ void RecordKeyState(int virtualKey, bool down)
         State().keyDown[virtualKey] = down;
 }
 
+BOOL SetCursorPos(int x, int y)
+{
+    State().cursor = {LONG(x), LONG(y)};
+    return TRUE;
+}
+
 void RecordCursorPos(LONG x, LONG y)
 {
     State().cursor = {x, y};

@@ -99,6 +99,8 @@ short GetAsyncKeyState(int virtualKey);
 short GetKeyState(int virtualKey);
 
 BOOL GetCursorPos(POINT* point);
+// Moves the cursor GetCursorPos reports (the X server's pointer stays).
+BOOL SetCursorPos(int x, int y);
 BOOL ScreenToClient(HWND window, POINT* point);
 BOOL ClientToScreen(HWND window, POINT* point);
 

@@ -151,10 +151,6 @@ namespace QueltEngine
         static void SendReapplyDrivenProperties() { }
     }
 
-    public struct Resolution
-    {
-    }
-
     public class ResourceRequest : AsyncOperation
     {
         internal string m_Path;

@@ -84,6 +84,10 @@ public:
     virtual bool IsWindowVisible() const { return false; }
     virtual bool GetHasFocus() const { return true; }
     virtual bool IsStereoscopic() const { return false; }
+    // Every display shown through its own window, the main one a pop-up.
+    virtual bool IsMultiDisplayMode() const { return false; }
+    // Turns the mode on (once); false when the platform has none.
+    virtual bool EnableMultiDisplayMode() { return false; }
     virtual int GetDisplayCount() const { return 1; }
     virtual bool IsDisplayActive(int displayIndex) const { return displayIndex == 0; }
     virtual void SelectDisplay(int) {}

@@ -52,14 +52,9 @@ const DeferredCall kDeferredCalls[] = {
     {"StartHardwareStatsReport and ReleaseHardwareStatsRequest", "the hardware statistics report",
      "web services", "Runtime/Web", nullptr, nullptr},
     {"BeginFirstLevel", "the VR device's own start-up scene", "VR", "Runtime/VR", nullptr, nullptr},
-    {"InitializeEngineNoGraphics", "InitializeDisplays", "displays", nullptr, "InitializeDisplays", "Runtime"},
     {"PlayerWinMain, windowed start-up", "ShowScreenSelector", "launcher dialog", nullptr, "ShowScreenSelector",
      "Runtime"},
-    {"PlayerWinMain, windowed start-up", "GetDisplayInfo (the monitor of \"QueltSelectMonitor\")", "displays",
-     nullptr, "GetDisplayInfo", "Runtime"},
     {"PlayerWinMain, windowed start-up", "NotifyScriptsOfDisplays", "displays", nullptr, "NotifyScriptsOfDisplays",
-     "Runtime"},
-    {"PlayerWinMain, after the message loop", "ReleaseTaskbarList", "displays", nullptr, "ReleaseTaskbarList",
      "Runtime"},
     {"Application.RequestAdvertisingIdentifierAsync", "the advertising-identifier request record", "web services",
      "Runtime/Web", nullptr, nullptr},
@@ -115,6 +110,12 @@ const DeferredCall kDeferredCalls[] = {
      nullptr, "InstallImageFileEncoders", "Runtime"},
     {"Texture2D.PackTextures", "PackTextureAtlasSimple", "texture atlas packing", nullptr, "PackTextureAtlasSimple",
      "Runtime"},
+    // The screen's switch reaches the Direct3D swap chains through the
+    // switch table the back-ends install.
+    {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 9 and 11 mode switches and resize",
+     "Direct3D 9 and 11 back-ends", "Runtime/GfxDevice/D3D", nullptr, nullptr},
+    {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
+     "Direct3D 12 back-end", "Runtime/GfxDevice/D3D12", nullptr, nullptr},
 };
 
 std::string ReadHeaderText(const fs::path& path)

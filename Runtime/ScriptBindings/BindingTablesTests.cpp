@@ -41,7 +41,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"AsyncOperation", 1}, {"Scene", 8}, {"SceneManager", 12}, {"WWW", 2},
     {"RuntimeUndo", 3},    {"Resources", 7},    {"CrashReport", 3},  {"Caching", 20},
     {"Behaviour", 3},  {"AssetBundle", 18}, {"AssetBundleManifest", 5}, {"Input", 69},
-    {"Light", 41},     {"Graphics", 116 + 69 + 112},   {"GraphicsSettings", 4}, {"LightProbeGroup", 2},
+    {"Light", 41},     {"Graphics", 116 + 69 + 112 + 20},   {"GraphicsSettings", 4}, {"LightProbeGroup", 2},
     {"Gizmos", 14},    {"LayerMask", 2},    {"SortingLayer", 6},     {"SphericalHarmonicsL2", 3},
     {"Texture", 112},
 };

@@ -29,6 +29,7 @@ std::u16string gMasterClassName = u"WindowGLClassName";
 std::set<HWND> gWindowsWithFormat;
 WGLExtensions gExtensions = {};
 FitAntiAliasingFunc gFitAntiAliasing = nullptr;
+VideoMemoryQueryFunc gVideoMemoryQuery = nullptr;
 
 void FreeGLContexts(void*)
 {
@@ -246,12 +247,22 @@ void ResetGLContextVersionTableForTests()
     gVersionTable.built = false;
 }
 
+void SetVideoMemoryQuery(VideoMemoryQueryFunc func)
+{
+    gVideoMemoryQuery = func;
+}
+
+int QueryVideoMemoryMB()
+{
+    return gVideoMemoryQuery ? gVideoMemoryQuery() : 1024;
+}
+
 void SetFitAntiAliasingToVideoMemory(FitAntiAliasingFunc func)
 {
     gFitAntiAliasing = func;
 }
 
-int FitAntiAliasingToVideoMemory(int width, int height, int colorBytes, int frontBytes, int depthBytes, int samples)
+int FitGLAntiAliasingToVideoMemory(int width, int height, int colorBytes, int frontBytes, int depthBytes, int samples)
 {
     return gFitAntiAliasing ? gFitAntiAliasing(width, height, colorBytes, frontBytes, depthBytes, samples) : samples;
 }
@@ -299,7 +310,7 @@ bool SetupPixelFormat(int width, int height, HWND window, HDC dc, bool doubleBuf
             if (gExtensions.ChoosePixelFormatARB(dc, attributes, nullptr, UINT(formatCount), formats.data(),
                                                  &returned))
             {
-                int wanted = FitAntiAliasingToVideoMemory(width, height, 4, 4, 4, antiAliasing);
+                int wanted = FitGLAntiAliasingToVideoMemory(width, height, 4, 4, 4, antiAliasing);
                 if (wanted < 1)
                     wanted = 1;
                 int bestDistance = 65535;

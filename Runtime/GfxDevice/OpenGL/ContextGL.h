@@ -135,7 +135,13 @@ void ContextPresentBuffers();
 typedef int (*FitAntiAliasingFunc)(int width, int height, int colorBytes, int frontBytes, int depthBytes,
                                    int samples);
 void SetFitAntiAliasingToVideoMemory(FitAntiAliasingFunc func);
-int FitAntiAliasingToVideoMemory(int width, int height, int colorBytes, int frontBytes, int depthBytes, int samples);
+int FitGLAntiAliasingToVideoMemory(int width, int height, int colorBytes, int frontBytes, int depthBytes, int samples);
+
+// The shell's video memory query (megabytes) for the capabilities; until it
+// installs one, 1024.
+typedef int (*VideoMemoryQueryFunc)();
+void SetVideoMemoryQuery(VideoMemoryQueryFunc func);
+int QueryVideoMemoryMB();
 
 // The table's profile is fixed at its first lookup; tests read the option
 // again after this.

@@ -25,6 +25,7 @@
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
 #include "Runtime/Platform/Windows/PlayerExit.h"
 #include "Runtime/Platform/Windows/PlayerMessageLoop.h"
+#include "Runtime/Platform/Windows/Displays.h"
 #include "Runtime/Platform/Windows/PlayerPrefs/RegistryPlayerPrefs.h"
 #include "Runtime/Platform/Windows/ScreenManagerWin.h"
 #include "Runtime/Platform/Windows/ShellPlayerSettings.h"
@@ -69,6 +70,7 @@ void ShutDownPlayer(const std::locale& previousLocale)
 {
     ClipCursor(nullptr);
     ShowCursor(TRUE);
+    ReleaseTaskbarList();
     FinishPlayerShutdown();
     UnloadScriptingRuntime();
     ShutdownPlayerLogging();
@@ -271,6 +273,10 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
 
     if (!gBatchMode)
     {
+        // The window starts on the monitor the preferences name.
+        if (const DisplayInfo* display = GetDisplayInfo(PlayerPrefs::GetInt("QueltSelectMonitor", gD3D9AdapterIndex)))
+            SetWindowPos(gMainWindow, nullptr, display->x, display->y, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
         StoreScreenOptionsAsPreferences();
         if (!SetupScreenFromPreferences())
             ExitWithFatalError("Failed to switch resolution");

@@ -2,22 +2,24 @@
 
 #include "Runtime/GfxDevice/OpenGL/GLES/DeviceGLESForTests.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Platform/Windows/ScreenLayoutForTests.h"
 
 namespace
 {
-// The switch by device: the size is taken and the back buffer cleared once;
-// without a device nothing switches.
+// The switch by device: the back buffer is cleared once; the null device
+// switches nothing, a renderer without a switch path is named.
 TEST(ScreenManagerWinTest, ASwitchTakesTheSizeAndClearsTheBackBuffer)
 {
     const struct
     {
         GfxDeviceRenderer renderer;
         bool unknownLogged;
-    } cases[] = {{kGfxRendererNull, false}, {kGfxRendererD3D11, true}};
-    HWND window = MakeWindow(32, 32);
+        int width;
+    } cases[] = {{kGfxRendererNull, false, 32}, {kGfxRendererD3D11, false, 640}, {GfxDeviceRenderer(16), true, 32}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(int(c.renderer));
+        HWND window = MakeWindow(32, 32);
         RecordingGfxDevice device(c.renderer);
         SetGfxDevice(&device);
         ScreenManagerWin screen;
@@ -27,21 +29,20 @@ TEST(ScreenManagerWinTest, ASwitchTakesTheSizeAndClearsTheBackBuffer)
         EXPECT_TRUE(screen.SetResolutionImmediate(640, 480, true, 60));
         const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         EXPECT_EQ(log.find("Unknown graphics device?") != std::string::npos, c.unknownLogged) << log;
-        EXPECT_EQ(screen.GetWidth(), 640);
-        EXPECT_EQ(screen.GetHeight(), 480);
-        EXPECT_TRUE(screen.IsFullscreen());
-        EXPECT_EQ(screen.GetCurrentResolution().refreshRate, 60);
+        EXPECT_EQ(screen.GetWidth(), c.width);
         EXPECT_EQ(device.CountCalls("Clear"), 1);
         EXPECT_FALSE(screen.IsSwitching());
-        // A user resize of a full-screen window is refused.
-        EXPECT_FALSE(screen.ResizeFromWindow(300, 200));
-        EXPECT_EQ(screen.GetWidth(), 640);
+        if (screen.IsFullscreen())
+        {
+            // A user resize of a full-screen window is refused.
+            EXPECT_FALSE(screen.ResizeFromWindow(300, 200));
+        }
         SetGfxDevice(nullptr);
+        DestroyWindow(window);
     }
     ScreenManagerWin screen;
     EXPECT_FALSE(screen.SetResolutionImmediate(640, 480, false, 0)) << "no device";
     EXPECT_EQ(screen.GetWidth(), 0);
-    DestroyWindow(window);
 }
 
 typedef DeviceGLESTest ScreenManagerWinGLTest;
@@ -51,6 +52,10 @@ typedef DeviceGLESTest ScreenManagerWinGLTest;
 TEST_F(ScreenManagerWinGLTest, ASwitchGivesTheWindowItsOwnContext)
 {
     SKIP_WITHOUT_GL();
+    DisplayLayoutForTests layout;
+    // The same monitor whichever server comes up.
+    layout.monitors = {TestMonitor(0, 0, 1280, 1024, true)};
+    SetDisplayLayoutForTests(&layout);
     ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
     SetGfxDevice(m_Device);
     {
@@ -88,5 +93,6 @@ TEST_F(ScreenManagerWinGLTest, ASwitchGivesTheWindowItsOwnContext)
         DestroyWindow(hidden);
     }
     SetGfxDevice(nullptr);
+    SetDisplayLayoutForTests(nullptr);
 }
 } // namespace

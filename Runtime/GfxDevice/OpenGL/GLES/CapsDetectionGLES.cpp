@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/OpenGL/ContextGL.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ProgramBinaryCacheGLES.h"
@@ -312,7 +313,7 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     // The shared record.
     caps.vendorID = 0;
     caps.shaderCaps = ShaderCapsOfLevel(L);
-    caps.videoMemoryMB = 1024.0f;
+    caps.videoMemoryMB = float(QueryVideoMemoryMB());
     const int units = std::min(f.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);
     caps.maxTexUnits = caps.maxTexCoords = caps.maxTexImageUnits = units;
     caps.maxTextureSize = f.GetInteger(GL_MAX_TEXTURE_SIZE);
