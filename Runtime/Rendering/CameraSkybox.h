@@ -16,3 +16,8 @@ struct CameraSkyboxHooks
 // Null hooks put the "no skybox" answer back.
 void SetCameraSkyboxHooks(const CameraSkyboxHooks& hooks);
 const CameraSkyboxHooks& GetCameraSkyboxHooks();
+
+// Scripts' clear with the skybox: nothing without a camera or a skybox
+// material; otherwise the camera's skybox projection and view, depth and
+// stencil cleared when asked, then the skybox drawn.
+void ClearWithSkybox(bool clearDepth, Camera* camera);
