@@ -71,6 +71,21 @@ const DeferredCall kDeferredCalls[] = {
     {"MonoBehaviour::EnableFilters and RemoveFromManager (OnRenderImage)",
      "Camera::AddImageFilter and Camera::RemoveImageFilter", "the camera's image-effect chain", nullptr,
      "AddImageFilter", "Runtime/Rendering"},
+    // Script-made variant collections have no native object yet, so their
+    // calls raise the null reference.
+    {"ShaderVariantCollection.Internal_Create and the collection's calls",
+     "the native ShaderVariantCollection (variant sets, WarmUp)", "command buffers", nullptr,
+     "ShaderVariantCollection", "Runtime/Shaders"},
+    {"Camera.AddCommandBuffer, RemoveCommandBuffer(s), RemoveAllCommandBuffers, GetCommandBuffers, "
+     "commandBufferCount",
+     "RenderEventsContext of the camera", "command buffers", nullptr, "RenderEventsContext", "Runtime"},
+    {"Shader.SetGlobalBuffer and Material.SetBuffer", "the managed and native ComputeBuffer", "compute buffers",
+     nullptr, "ComputeBuffer", "Runtime"},
+    // The ray queries answer null until a physics module installs its
+    // interface (SetRaycastInterface, SetIPhysics2D) with the operation.
+    {"Camera.RaycastTry", "IRaycast::RaycastForGameObject", "3D physics", "Runtime/Physics", nullptr, nullptr},
+    {"Camera.RaycastTry2D", "IPhysics2D::RaycastForGameObject2D", "2D physics", "Runtime/Physics2D", nullptr,
+     nullptr},
 };
 
 std::string ReadHeaderText(const fs::path& path)
