@@ -217,3 +217,29 @@ TEST_F(MaterialBindingsTest, CheckingAVariantDoesNothing)
     EXPECT_EQ(Call("CheckVariant", {PropertiesShader()}), "ok");
     EXPECT_EQ(log.Count(), 0u);
 }
+
+// Texts a script hands to new Material(string) go through the shader
+// parser; broken ones give a material that draws with an unsupported
+// shader, never a crash.
+TEST_F(MaterialBindingsTest, BrokenShaderTextsGiveAMaterialWithAnUnsupportedShader)
+{
+    LogCapture log;
+    const std::string deep = "Shader \"Scripted/Deep\" { SubShader { Pass { " + std::string(20000, '{') + " } } }";
+    const std::string nul = std::string("Shader \"Scripted/\0Nul\" { SubShader { Pass { } } }", 46);
+    for (const std::string& text : {std::string(), std::string("Shader \"Scripted/Open { SubShader { Pass {"), deep,
+                                    nul, std::string("Properties { _Color (\"C\", Color) = (1,1,1,1) }")})
+    {
+        ScriptingArguments arguments;
+        arguments.AddString(text.c_str());
+        MonoObject* result = CallTestMethod("MaterialScripts", "FromText", arguments);
+        ASSERT_NE(result, nullptr) << text.substr(0, 40);
+        Material* material =
+            Keep(dynamic_cast<Material*>(static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(result))));
+        ASSERT_NE(material, nullptr);
+        Shader* shader = material->GetShader();
+        ASSERT_NE(shader, nullptr);
+        if (shader != Shader::GetErrorShader())
+            Keep(shader);
+        EXPECT_FALSE(shader->IsSupported()) << text.substr(0, 40);
+    }
+}
