@@ -135,8 +135,10 @@ TEST_F(CameraBindingsTest, MainFollowsTheMainCameraTagAndTheEnabledCamera)
 TEST_F(CameraBindingsTest, SettersStoreUnclampedAndTheConstantsHold)
 {
     Camera* camera = MakeCameraObject();
-    EXPECT_EQ(OnCamera(camera, "Settings"), "45|-1|1|0.5,400,600|2|6|True|31,True");
+    // HDR reads what is really used: no device here supports it.
+    EXPECT_EQ(OnCamera(camera, "Settings"), "45|-1|1|0.5,400,600|2|6|True|31,True|False");
     EXPECT_EQ(camera->GetNear(), -1.0f) << "no clamp";
+    EXPECT_TRUE(camera->GetHDR()) << "the wish is stored";
     EXPECT_EQ(camera->GetCullingMask(), 6u);
 }
 

@@ -37,9 +37,10 @@ namespace ScriptingTests
             c.clearFlags = CameraClearFlags.SolidColor;
             c.cullingMask = 6;
             c.stereoMirrorMode = true;
+            c.hdr = true;
             Color bg = c.backgroundColor;
             return F(c.fieldOfView) + "|" + F(c.nearClipPlane) + "|" + F(bg.b) + "|" + F(c.rect.x) + "," + c.pixelWidth + "," + c.pixelHeight
-                + "|" + (int)c.clearFlags + "|" + c.cullingMask + "|" + c.stereoMirrorMode + "|" + Camera.PreviewCullingLayer + "," + c.IsFiltered(null);
+                + "|" + (int)c.clearFlags + "|" + c.cullingMask + "|" + c.stereoMirrorMode + "|" + Camera.PreviewCullingLayer + "," + c.IsFiltered(null) + "|" + c.hdr;
         }
 
         public static string AllCameras(int length)
