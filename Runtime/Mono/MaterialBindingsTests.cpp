@@ -243,3 +243,29 @@ TEST_F(MaterialBindingsTest, BrokenShaderTextsGiveAMaterialWithAnUnsupportedShad
         EXPECT_FALSE(shader->IsSupported()) << text.substr(0, 40);
     }
 }
+
+// Warming up sets up every pass of the loaded shaders inside a frame of its
+// own, or the caller's; the null device draws nothing.
+TEST_F(MaterialBindingsTest, WarmupSetsUpEveryPassExceptOnTheNullDevice)
+{
+    PropertiesShader();
+    struct Case
+    {
+        GfxDeviceRenderer renderer;
+        bool insideFrame;
+        bool drawsPasses;
+    } cases[] = {{kGfxRendererNull, false, false}, {kGfxRendererD3D11, false, true}, {kGfxRendererD3D11, true, true}};
+    for (const Case& c : cases)
+    {
+        m_Device.SetRenderer(c.renderer);
+        if (c.insideFrame)
+            m_Device.BeginFrame();
+        const int before = m_Device.setPassCalls;
+        EXPECT_EQ(Result("Warmup", ScriptingArguments()), "ok");
+        EXPECT_EQ(m_Device.setPassCalls > before, c.drawsPasses) << c.renderer;
+        EXPECT_EQ(m_Device.IsInsideFrame(), c.insideFrame) << "the frame it began is ended, the caller's kept";
+        if (c.insideFrame)
+            m_Device.EndFrame();
+    }
+    m_Device.SetRenderer(kGfxRendererD3D11);
+}

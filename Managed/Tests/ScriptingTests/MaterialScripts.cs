@@ -196,5 +196,7 @@ namespace ScriptingTests
             new ShaderVariantCollection.ShaderVariant(null, (QueltEngine.Rendering.PassType)99, null);
             return "ok";
         }
+
+        public static string Warmup() { Shader.WarmupAllShaders(); return "ok"; }
     }
 }
