@@ -175,13 +175,13 @@ void SetTargetBuffersImpl(ScriptingObjectPtr self, const ScriptingRenderBuffer* 
 
 void SetTargetBuffersMRTImpl(ScriptingObjectPtr self, ScriptingArrayPtr colors, const ScriptingRenderBuffer* depth)
 {
+    Camera& camera = Self(self);
     const int64_t count = Scripting::GetArrayLengthSafe(colors);
     if (count < 1 || count > kMaxCameraColorBuffers)
     {
         ErrorString("Invalid color buffer count for SetTargetBuffers");
         return;
     }
-    Camera& camera = Self(self);
     camera.SetTargetBuffersScript(int(count),
                                   static_cast<const ScriptingRenderBuffer*>(Scripting::GetArrayElementPtr(
                                       colors, 0, sizeof(ScriptingRenderBuffer))),

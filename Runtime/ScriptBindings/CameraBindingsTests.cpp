@@ -275,3 +275,22 @@ TEST_F(CameraBindingsTest, RaycastTryAsksTheInstalledModuleWithTheCamerasLayers)
     EXPECT_EQ(raycast.calls, 1) << "a ray without direction asks nothing";
     SetRaycastInterface(previous);
 }
+
+// The scripts' render buffers are not in the managed API yet; the native
+// call refuses a colour count outside 1 to 8 already.
+TEST_F(CameraBindingsTest, TargetBuffersWithNoColourBufferAreRefusedWithTheirMessage)
+{
+    Camera* camera = MakeCameraObject();
+    RenderSurfaceBase* const before = camera->GetTargetColorBuffer().object;
+    ScriptingArrayPtr empty =
+        Scripting::NewManagedArray(GetScriptingManager().GetCommonClasses().floatSingle, sizeof(float), 0);
+    for (ScriptingArrayPtr colors : {ScriptingArrayPtr(nullptr), empty})
+    {
+        LogCapture log;
+        ScriptingRenderBuffer depth;
+        CameraICalls::SetTargetBuffersMRTImpl(Scripting::ScriptingWrapperFor(camera), colors, &depth);
+        EXPECT_TRUE(log.Contains("Invalid color buffer count for SetTargetBuffers"));
+        EXPECT_EQ(camera->GetTargetColorBuffer().object, before);
+        EXPECT_EQ(camera->GetTargetColorBufferCount(), 1);
+    }
+}
