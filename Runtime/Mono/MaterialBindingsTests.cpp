@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MaterialBindings.h"
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+
 #include "Runtime/Mono/MaterialScriptingForTests.h"
 #include "Runtime/Shaders/ScriptingSetPassState.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
@@ -115,10 +117,12 @@ TEST_F(MaterialBindingsTest, LerpClampsTAndMissingMaterialsRaise)
 
 namespace
 {
-// A texture with an instance ID, so that scripts get a wrapper for it.
+// A texture with an instance ID, so that scripts get a wrapper for it. Its
+// memory comes from the engine's allocator, which destruction frees it to.
 TestTexture* MakeTexture(MaterialBindingsTest& test, TextureID id)
 {
-    TestTexture* texture = new TestTexture(kTexDim2D, 4, 2, id);
+    void* memory = QUELT_MALLOC_ALIGNED(kMemBaseObject, sizeof(TestTexture), alignof(TestTexture));
+    TestTexture* texture = new (memory) TestTexture(kTexDim2D, 4, 2, id);
     Object::AllocateAndAssignInstanceID(texture);
     (void)test;
     return texture;
