@@ -48,35 +48,6 @@ namespace QueltEngine
         public int expires;
     }
 
-    public class Camera : Behaviour
-    {
-        public delegate void CameraCallback(Camera cam);
-
-        // Called for every camera, with the camera, before it culls, before
-        // it renders and after it rendered.
-        public static CameraCallback onPreCull;
-        public static CameraCallback onPreRender;
-        public static CameraCallback onPostRender;
-
-        static void FireOnPreCull(Camera cam)
-        {
-            if (onPreCull != null)
-                onPreCull(cam);
-        }
-
-        static void FireOnPreRender(Camera cam)
-        {
-            if (onPreRender != null)
-                onPreRender(cam);
-        }
-
-        static void FireOnPostRender(Camera cam)
-        {
-            if (onPostRender != null)
-                onPostRender(cam);
-        }
-    }
-
     public partial class Component : Object
     {
     }

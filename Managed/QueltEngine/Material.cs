@@ -30,32 +30,57 @@ namespace QueltEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
-        public void SetColor(string propertyName, Color color) { SetColor(propertyName, ref color); }
-        public Color GetColor(string propertyName) { Color c; GetColor(propertyName, out c); return c; }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetColor(string propertyName, ref Color color);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetColor(string propertyName, out Color color);
+        // Property names become name IDs once (Shader.PropertyToID); the
+        // engine is reached by ID.
+        public Color color { get { return GetColor("_Color"); } set { SetColor("_Color", value); } }
+        public Texture mainTexture { get { return GetTexture("_MainTex"); } set { SetTexture("_MainTex", value); } }
+        public Vector2 mainTextureOffset { get { return GetTextureOffset("_MainTex"); } set { SetTextureOffset("_MainTex", value); } }
+        public Vector2 mainTextureScale { get { return GetTextureScale("_MainTex"); } set { SetTextureScale("_MainTex", value); } }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetTexture(string propertyName, Texture texture);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern Texture GetTexture(string propertyName);
+        public void SetColor(string propertyName, Color color) { SetColor(Shader.PropertyToID(propertyName), color); }
+        public void SetColor(int nameID, Color color) { INTERNAL_CALL_SetColor(this, nameID, ref color); }
+        public Color GetColor(string propertyName) { return GetColor(Shader.PropertyToID(propertyName)); }
+        public Color GetColor(int nameID) { Color c; INTERNAL_CALL_GetColor(this, nameID, out c); return c; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetColor(Material self, int nameID, ref Color color);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetColor(Material self, int nameID, out Color color);
 
-        public void SetTextureOffset(string propertyName, Vector2 offset) { SetTextureOffset(propertyName, ref offset); }
-        public Vector2 GetTextureOffset(string propertyName) { Vector2 v; GetTextureOffset(propertyName, out v); return v; }
-        public void SetTextureScale(string propertyName, Vector2 scale) { SetTextureScale(propertyName, ref scale); }
-        public Vector2 GetTextureScale(string propertyName) { Vector2 v; GetTextureScale(propertyName, out v); return v; }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTextureOffset(string propertyName, ref Vector2 offset);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetTextureOffset(string propertyName, out Vector2 offset);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTextureScale(string propertyName, ref Vector2 scale);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetTextureScale(string propertyName, out Vector2 scale);
+        public void SetVector(string propertyName, Vector4 vector) { SetColor(propertyName, new Color(vector.x, vector.y, vector.z, vector.w)); }
+        public void SetVector(int nameID, Vector4 vector) { SetColor(nameID, new Color(vector.x, vector.y, vector.z, vector.w)); }
+        public Vector4 GetVector(string propertyName) { Color c = GetColor(propertyName); return new Vector4(c.r, c.g, c.b, c.a); }
+        public Vector4 GetVector(int nameID) { Color c = GetColor(nameID); return new Vector4(c.r, c.g, c.b, c.a); }
 
-        public void SetMatrix(string propertyName, Matrix4x4 matrix) { SetMatrix(propertyName, ref matrix); }
-        public Matrix4x4 GetMatrix(string propertyName) { Matrix4x4 m; GetMatrix(propertyName, out m); return m; }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMatrix(string propertyName, ref Matrix4x4 matrix);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetMatrix(string propertyName, out Matrix4x4 matrix);
+        public void SetFloat(string propertyName, float value) { SetFloat(Shader.PropertyToID(propertyName), value); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetFloat(int nameID, float value);
+        public float GetFloat(string propertyName) { return GetFloat(Shader.PropertyToID(propertyName)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetFloat(int nameID);
+        public void SetInt(string propertyName, int value) { SetFloat(propertyName, (float)value); }
+        public void SetInt(int nameID, int value) { SetFloat(nameID, (float)value); }
+        public int GetInt(string propertyName) { return (int)GetFloat(propertyName); }
+        public int GetInt(int nameID) { return (int)GetFloat(nameID); }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetFloat(string propertyName, float value);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetFloat(string propertyName);
+        public void SetMatrix(string propertyName, Matrix4x4 matrix) { SetMatrix(Shader.PropertyToID(propertyName), matrix); }
+        public void SetMatrix(int nameID, Matrix4x4 matrix) { INTERNAL_CALL_SetMatrix(this, nameID, ref matrix); }
+        public Matrix4x4 GetMatrix(string propertyName) { return GetMatrix(Shader.PropertyToID(propertyName)); }
+        public Matrix4x4 GetMatrix(int nameID) { Matrix4x4 m; INTERNAL_CALL_GetMatrix(this, nameID, out m); return m; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetMatrix(Material self, int nameID, ref Matrix4x4 matrix);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetMatrix(Material self, int nameID, out Matrix4x4 matrix);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool HasProperty(string propertyName);
+        public void SetTexture(string propertyName, Texture texture) { SetTexture(Shader.PropertyToID(propertyName), texture); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetTexture(int nameID, Texture texture);
+        public Texture GetTexture(string propertyName) { return GetTexture(Shader.PropertyToID(propertyName)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Texture GetTexture(int nameID);
+
+        public bool HasProperty(string propertyName) { return HasProperty(Shader.PropertyToID(propertyName)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool HasProperty(int nameID);
+
+        // Scale and offset of a texture property: x, y scale, z, w offset.
+        public void SetTextureOffset(string propertyName, Vector2 offset) { INTERNAL_CALL_SetTextureOffset(this, propertyName, ref offset); }
+        public void SetTextureScale(string propertyName, Vector2 scale) { INTERNAL_CALL_SetTextureScale(this, propertyName, ref scale); }
+        public Vector2 GetTextureOffset(string propertyName) { Vector4 st; Internal_GetTextureScaleAndOffset(this, propertyName, out st); return new Vector2(st.z, st.w); }
+        public Vector2 GetTextureScale(string propertyName) { Vector4 st; Internal_GetTextureScaleAndOffset(this, propertyName, out st); return new Vector2(st.x, st.y); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetTextureOffset(Material self, string propertyName, ref Vector2 offset);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetTextureScale(Material self, string propertyName, ref Vector2 scale);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_GetTextureScaleAndOffset(Material self, string propertyName, out Vector4 output);
 
         [MethodImpl(MethodImplOptions.InternalCall)] public extern string GetTag(string tag, bool searchFallbacks, string defaultValue);
         // An empty value removes the override.

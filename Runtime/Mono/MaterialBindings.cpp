@@ -1,6 +1,8 @@
 #include "Runtime/Mono/MaterialBindings.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/Mono/ICallString.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectCasts.h"
@@ -28,6 +30,13 @@ FastPropertyName PropertyName(ScriptingStringPtr name)
     return FastPropertyName(ICallString(name).AsUTF8().c_str());
 }
 
+FastPropertyName NameFromID(int nameID)
+{
+    FastPropertyName name;
+    name.index = nameID;
+    return name;
+}
+
 // A script-made material gets its wrapper as the one the script holds.
 void Bind(ScriptingObjectPtr self, Material* material)
 {
@@ -35,23 +44,17 @@ void Bind(ScriptingObjectPtr self, Material* material)
         Scripting::BindWrapperToObject(self, material);
 }
 
+// The shader is tested like a self object.
 void Material_Internal_CreateWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shaderWrapper)
 {
-    Shader* shader = ObjectFromWrapper<Shader>(shaderWrapper);
-    // No shader draws with the error shader, as a material without one does.
-    if (shader == nullptr)
-        shader = Shader::GetErrorShader();
-    if (shader == nullptr)
-        Scripting::RaiseArgumentNullException("shader");
-    Bind(self, Material::CreateMaterial(*shader, 0));
+    Shader& shader = ObjectFromWrapperOrRaise<Shader>(shaderWrapper);
+    Bind(self, Material::CreateMaterial(shader, 0));
 }
 
 void Material_Internal_CreateWithMaterial(ScriptingObjectPtr self, ScriptingObjectPtr sourceWrapper)
 {
-    Material* source = ObjectFromWrapper<Material>(sourceWrapper);
-    if (source == nullptr)
-        Scripting::RaiseArgumentNullException("source");
-    Bind(self, Material::CreateMaterial(*source, 0));
+    Material& source = ObjectFromWrapperOrRaise<Material>(sourceWrapper);
+    Bind(self, Material::CreateMaterial(source, 0));
 }
 
 void Material_Internal_CreateWithString(ScriptingObjectPtr self, ScriptingStringPtr contents)
@@ -62,7 +65,7 @@ void Material_Internal_CreateWithString(ScriptingObjectPtr self, ScriptingString
 
 ScriptingObjectPtr Material_get_shader(ScriptingObjectPtr self)
 {
-    return Scripting::ScriptingWrapperForInstanceID(Self(self).GetShaderPPtr().GetInstanceID());
+    return Scripting::ScriptingWrapperFor(Self(self).GetShader());
 }
 
 void Material_set_shader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
@@ -71,93 +74,74 @@ void Material_set_shader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
     material.SetShader(ObjectFromWrapper<Shader>(shader));
 }
 
-void Material_SetColor(ScriptingObjectPtr self, ScriptingStringPtr name, const ColorRGBAf* color)
+void Material_INTERNAL_CALL_SetColor(ScriptingObjectPtr self, int nameID, const ColorRGBAf* color)
 {
-    Material& material = Self(self);
-    material.SetColor(PropertyName(name), *color);
+    Self(self).SetColor(NameFromID(nameID), *color);
 }
 
-void Material_GetColor(ScriptingObjectPtr self, ScriptingStringPtr name, ColorRGBAf* color)
+void Material_INTERNAL_CALL_GetColor(ScriptingObjectPtr self, int nameID, ColorRGBAf* color)
 {
-    Material& material = Self(self);
-    *color = material.GetColor(PropertyName(name));
+    *color = Self(self).GetColor(NameFromID(nameID));
 }
 
-void Material_SetTexture(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr texture)
+void Material_SetFloat(ScriptingObjectPtr self, int nameID, float value)
 {
-    Material& material = Self(self);
-    material.SetTexture(PropertyName(name), ObjectFromWrapper<Texture>(texture));
+    Self(self).SetFloat(NameFromID(nameID), value);
 }
 
-ScriptingObjectPtr Material_GetTexture(ScriptingObjectPtr self, ScriptingStringPtr name)
+float Material_GetFloat(ScriptingObjectPtr self, int nameID)
 {
-    Material& material = Self(self);
-    return Scripting::ScriptingWrapperFor(material.GetTexture(PropertyName(name)));
-}
-
-// Components 0-1 of a placement are the scale, 2-3 the offset.
-void SetPlacement(ScriptingObjectPtr self, ScriptingStringPtr name, const Vector2f* value, int first)
-{
-    Material& material = Self(self);
-    const FastPropertyName property = PropertyName(name);
-    material.SetTextureScaleAndOffsetIndexed(property, first, value->x);
-    material.SetTextureScaleAndOffsetIndexed(property, first + 1, value->y);
-}
-
-void GetPlacement(ScriptingObjectPtr self, ScriptingStringPtr name, Vector2f* value, int first)
-{
-    Material& material = Self(self);
-    const Vector4f placement = material.GetTextureScaleAndOffset(PropertyName(name));
-    const float components[4] = {placement.x, placement.y, placement.z, placement.w};
-    *value = Vector2f(components[first], components[first + 1]);
-}
-
-void Material_SetTextureScale(ScriptingObjectPtr self, ScriptingStringPtr name, const Vector2f* scale)
-{
-    SetPlacement(self, name, scale, 0);
-}
-void Material_GetTextureScale(ScriptingObjectPtr self, ScriptingStringPtr name, Vector2f* scale)
-{
-    GetPlacement(self, name, scale, 0);
-}
-void Material_SetTextureOffset(ScriptingObjectPtr self, ScriptingStringPtr name, const Vector2f* offset)
-{
-    SetPlacement(self, name, offset, 2);
-}
-void Material_GetTextureOffset(ScriptingObjectPtr self, ScriptingStringPtr name, Vector2f* offset)
-{
-    GetPlacement(self, name, offset, 2);
+    return Self(self).GetFloat(NameFromID(nameID));
 }
 
 // The managed matrix has the engine's column order.
-void Material_SetMatrix(ScriptingObjectPtr self, ScriptingStringPtr name, const Matrix4x4f* matrix)
+void Material_INTERNAL_CALL_SetMatrix(ScriptingObjectPtr self, int nameID, const Matrix4x4f* matrix)
 {
-    Material& material = Self(self);
-    material.SetMatrix(PropertyName(name), *matrix);
+    Self(self).SetMatrix(NameFromID(nameID), *matrix);
 }
 
-void Material_GetMatrix(ScriptingObjectPtr self, ScriptingStringPtr name, Matrix4x4f* matrix)
+void Material_INTERNAL_CALL_GetMatrix(ScriptingObjectPtr self, int nameID, Matrix4x4f* matrix)
 {
-    Material& material = Self(self);
-    *matrix = material.GetMatrix(PropertyName(name));
+    *matrix = Self(self).GetMatrix(NameFromID(nameID));
 }
 
-void Material_SetFloat(ScriptingObjectPtr self, ScriptingStringPtr name, float value)
+void Material_SetTexture(ScriptingObjectPtr self, int nameID, ScriptingObjectPtr texture)
 {
     Material& material = Self(self);
-    material.SetFloat(PropertyName(name), value);
+    material.SetTexture(NameFromID(nameID), ObjectFromWrapper<Texture>(texture));
 }
 
-float Material_GetFloat(ScriptingObjectPtr self, ScriptingStringPtr name)
+ScriptingObjectPtr Material_GetTexture(ScriptingObjectPtr self, int nameID)
 {
-    Material& material = Self(self);
-    return material.GetFloat(PropertyName(name));
+    return Scripting::ScriptingWrapperFor(Self(self).GetTexture(NameFromID(nameID)));
 }
 
-bool Material_HasProperty(ScriptingObjectPtr self, ScriptingStringPtr name)
+bool Material_HasProperty(ScriptingObjectPtr self, int nameID)
+{
+    return Self(self).HasProperty(NameFromID(nameID));
+}
+
+// Scale x, scale y, offset x, offset y.
+void Material_Internal_GetTextureScaleAndOffset(ScriptingObjectPtr self, ScriptingStringPtr name, Vector4f* out)
 {
     Material& material = Self(self);
-    return material.HasProperty(PropertyName(name));
+    *out = material.GetTextureScaleAndOffset(PropertyName(name));
+}
+
+void Material_INTERNAL_CALL_SetTextureOffset(ScriptingObjectPtr self, ScriptingStringPtr name, const Vector2f* offset)
+{
+    Material& material = Self(self);
+    const FastPropertyName property = PropertyName(name);
+    const Vector4f old = material.GetTextureScaleAndOffset(property);
+    material.SetTextureScaleAndOffset(property, Vector2f(old.x, old.y), *offset);
+}
+
+void Material_INTERNAL_CALL_SetTextureScale(ScriptingObjectPtr self, ScriptingStringPtr name, const Vector2f* scale)
+{
+    Material& material = Self(self);
+    const FastPropertyName property = PropertyName(name);
+    const Vector4f old = material.GetTextureScaleAndOffset(property);
+    material.SetTextureScaleAndOffset(property, *scale, Vector2f(old.z, old.w));
 }
 
 ScriptingStringPtr Material_GetTag(ScriptingObjectPtr self, ScriptingStringPtr tag, bool searchFallbacks,
@@ -177,9 +161,10 @@ void Material_SetOverrideTag(ScriptingObjectPtr self, ScriptingStringPtr tag, Sc
 
 void Material_Lerp(ScriptingObjectPtr self, ScriptingObjectPtr start, ScriptingObjectPtr end, float t)
 {
-    Material& material = Self(self);
+    // Start, end, then self.
     Material& from = ObjectFromWrapperOrRaise<Material>(start);
     Material& to = ObjectFromWrapperOrRaise<Material>(end);
+    Material& material = Self(self);
     material.Lerp(from, to, t);
 }
 
@@ -200,9 +185,14 @@ void Material_set_renderQueue(ScriptingObjectPtr self, int queue)
 
 void Material_CopyPropertiesFromMaterial(ScriptingObjectPtr self, ScriptingObjectPtr other)
 {
-    Material& material = Self(self);
-    Material& source = ObjectFromWrapperOrRaise<Material>(other);
-    material.CopyPropertiesFromMaterial(source);
+    // A missing source is told before self is looked at.
+    Material* source = ObjectFromWrapper<Material>(other);
+    if (source == nullptr)
+    {
+        ErrorString("Trying to copy properties from null material.");
+        return;
+    }
+    Self(self).CopyPropertiesFromMaterial(*source);
 }
 
 void Material_EnableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword)

@@ -6,6 +6,7 @@
 
 struct ColorRGBAf;
 struct Vector2f;
+struct Vector4f;
 class Matrix4x4f;
 
 namespace MaterialICalls
@@ -15,20 +16,22 @@ void Material_Internal_CreateWithMaterial(ScriptingObjectPtr self, ScriptingObje
 void Material_Internal_CreateWithString(ScriptingObjectPtr self, ScriptingStringPtr contents);
 ScriptingObjectPtr Material_get_shader(ScriptingObjectPtr self);
 void Material_set_shader(ScriptingObjectPtr self, ScriptingObjectPtr shader);
-void Material_SetColor(ScriptingObjectPtr self, ScriptingStringPtr name, const ColorRGBAf* color);
-void Material_GetColor(ScriptingObjectPtr self, ScriptingStringPtr name, ColorRGBAf* color);
-void Material_SetTexture(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr texture);
-ScriptingObjectPtr Material_GetTexture(ScriptingObjectPtr self, ScriptingStringPtr name);
-void Material_SetTextureScale(ScriptingObjectPtr self, ScriptingStringPtr name, const Vector2f* scale);
-void Material_GetTextureScale(ScriptingObjectPtr self, ScriptingStringPtr name, Vector2f* scale);
-void Material_SetTextureOffset(ScriptingObjectPtr self, ScriptingStringPtr name, const Vector2f* offset);
-void Material_GetTextureOffset(ScriptingObjectPtr self, ScriptingStringPtr name, Vector2f* offset);
-void Material_SetMatrix(ScriptingObjectPtr self, ScriptingStringPtr name, const Matrix4x4f* matrix);
-void Material_GetMatrix(ScriptingObjectPtr self, ScriptingStringPtr name, Matrix4x4f* matrix);
-void Material_SetFloat(ScriptingObjectPtr self, ScriptingStringPtr name, float value);
-float Material_GetFloat(ScriptingObjectPtr self, ScriptingStringPtr name);
-bool Material_HasProperty(ScriptingObjectPtr self, ScriptingStringPtr name);
-ScriptingStringPtr Material_GetTag(ScriptingObjectPtr self, ScriptingStringPtr tag, bool searchFallbacks, ScriptingStringPtr defaultValue);
+// Properties travel as name IDs (Shader.PropertyToID).
+void Material_INTERNAL_CALL_SetColor(ScriptingObjectPtr self, int nameID, const ColorRGBAf* color);
+void Material_INTERNAL_CALL_GetColor(ScriptingObjectPtr self, int nameID, ColorRGBAf* color);
+void Material_SetFloat(ScriptingObjectPtr self, int nameID, float value);
+float Material_GetFloat(ScriptingObjectPtr self, int nameID);
+void Material_INTERNAL_CALL_SetMatrix(ScriptingObjectPtr self, int nameID, const Matrix4x4f* matrix);
+void Material_INTERNAL_CALL_GetMatrix(ScriptingObjectPtr self, int nameID, Matrix4x4f* matrix);
+void Material_SetTexture(ScriptingObjectPtr self, int nameID, ScriptingObjectPtr texture);
+ScriptingObjectPtr Material_GetTexture(ScriptingObjectPtr self, int nameID);
+bool Material_HasProperty(ScriptingObjectPtr self, int nameID);
+// Placement calls name their property by string.
+void Material_Internal_GetTextureScaleAndOffset(ScriptingObjectPtr self, ScriptingStringPtr name, Vector4f* out);
+void Material_INTERNAL_CALL_SetTextureOffset(ScriptingObjectPtr self, ScriptingStringPtr name, const Vector2f* offset);
+void Material_INTERNAL_CALL_SetTextureScale(ScriptingObjectPtr self, ScriptingStringPtr name, const Vector2f* scale);
+ScriptingStringPtr Material_GetTag(ScriptingObjectPtr self, ScriptingStringPtr tag, bool searchFallbacks,
+                                   ScriptingStringPtr defaultValue);
 void Material_SetOverrideTag(ScriptingObjectPtr self, ScriptingStringPtr tag, ScriptingStringPtr value);
 void Material_Lerp(ScriptingObjectPtr self, ScriptingObjectPtr start, ScriptingObjectPtr end, float t);
 int Material_get_passCount(ScriptingObjectPtr self);

@@ -1,24 +1,51 @@
 #include "Runtime/Mono/ShaderBindings.h"
 
+#include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectCasts.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderWarmup.h"
+#include "Runtime/Textures/Texture.h"
+
+int ScriptingStringToPropertyName(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        return -1;
+    ShaderLang::FastPropertyName property;
+    property.Init(ICallString(name).AsUTF8().c_str());
+    return property.index;
+}
 
 namespace ShaderICalls
 {
-ShaderKeywordSet& GlobalKeywords()
+namespace
 {
-    return (g_SharedPassContext != nullptr ? *g_SharedPassContext : CreateSharedPassContext()).keywords;
+ShaderPassContext& GlobalContext()
+{
+    return g_SharedPassContext != nullptr ? *g_SharedPassContext : CreateSharedPassContext();
+}
+
+ShaderLang::FastPropertyName NameFromID(int nameID)
+{
+    ShaderLang::FastPropertyName name;
+    name.index = nameID;
+    return name;
 }
 
 int Keyword(ScriptingStringPtr name)
 {
     return GetOrCreateShaderKeyword(ICallString(name).AsUTF8().c_str());
 }
+} // namespace
 
 ScriptingObjectPtr Shader_Find(ScriptingStringPtr name)
 {
@@ -28,19 +55,13 @@ ScriptingObjectPtr Shader_Find(ScriptingStringPtr name)
     return Scripting::ScriptingWrapperFor(mapper->FindShader(ICallString(name).AsUTF8()));
 }
 
-bool Shader_get_isSupported(ScriptingObjectPtr self)
+ScriptingObjectPtr Shader_FindBuiltin(ScriptingStringPtr name)
 {
-    return ObjectFromWrapperOrRaise<Shader>(self).IsSupported();
-}
-
-int Shader_get_maximumLOD(ScriptingObjectPtr self)
-{
-    return ObjectFromWrapperOrRaise<Shader>(self).GetMaximumLOD();
-}
-
-void Shader_set_maximumLOD(ScriptingObjectPtr self, int lod)
-{
-    ObjectFromWrapperOrRaise<Shader>(self).SetMaximumLOD(lod);
+    BuiltinResourceManager* resources = GetBuiltinResourceManager();
+    if (resources == nullptr)
+        return nullptr;
+    return Scripting::ScriptingWrapperFor(
+        resources->GetResource(int(ClassID(Shader)), ICallString(name).AsUTF8().c_str()));
 }
 
 int Shader_get_globalMaximumLOD()
@@ -53,19 +74,152 @@ void Shader_set_globalMaximumLOD(int lod)
     Shader::SetGlobalMaximumLOD(lod);
 }
 
+int Shader_get_maximumLOD(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<Shader>(self).GetMaximumLOD();
+}
+
+void Shader_set_maximumLOD(ScriptingObjectPtr self, int lod)
+{
+    ObjectFromWrapperOrRaise<Shader>(self).SetMaximumLOD(lod);
+}
+
+bool Shader_get_isSupported(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<Shader>(self).IsSupported();
+}
+
+// A shader always has a parsed form, the error shader's at worst; before
+// that exists the values are the parser's defaults.
+int Shader_get_renderQueue(ScriptingObjectPtr self)
+{
+    const ShaderLang::RuntimeShader* runtime = ObjectFromWrapperOrRaise<Shader>(self).GetRuntimeShader();
+    return runtime != nullptr ? runtime->GetQueue() : 2000;
+}
+
+int Shader_get_disableBatching(ScriptingObjectPtr self)
+{
+    const ShaderLang::RuntimeShader* runtime = ObjectFromWrapperOrRaise<Shader>(self).GetRuntimeShader();
+    return runtime != nullptr ? runtime->GetBatchingMode() : 0;
+}
+
+int Shader_PropertyToID(ScriptingStringPtr name)
+{
+    return ScriptingStringToPropertyName(name);
+}
+
 void Shader_EnableKeyword(ScriptingStringPtr name)
 {
-    GlobalKeywords().Enable(Keyword(name));
+    GlobalContext().keywords.Enable(Keyword(name));
 }
 
 void Shader_DisableKeyword(ScriptingStringPtr name)
 {
-    GlobalKeywords().Disable(Keyword(name));
+    GlobalContext().keywords.Disable(Keyword(name));
 }
 
 bool Shader_IsKeywordEnabled(ScriptingStringPtr name)
 {
-    return GlobalKeywords().IsEnabled(Keyword(name));
+    return GlobalContext().keywords.IsEnabled(Keyword(name));
+}
+
+void Shader_SetGlobalFloat(int nameID, float value)
+{
+    GlobalContext().properties.SetFloat(NameFromID(nameID), value);
+}
+
+void Shader_INTERNAL_CALL_SetGlobalColor(int nameID, const ColorRGBAf* color)
+{
+    GlobalContext().properties.SetVector(NameFromID(nameID), Vector4f(color->r, color->g, color->b, color->a));
+}
+
+void Shader_INTERNAL_CALL_SetGlobalMatrix(int nameID, const Matrix4x4f* matrix)
+{
+    GlobalContext().properties.SetMatrix(NameFromID(nameID), *matrix);
+}
+
+void Shader_SetGlobalTexture(int nameID, ScriptingObjectPtr texture)
+{
+    GlobalContext().properties.SetTexture(NameFromID(nameID), ObjectFromWrapper<Texture>(texture));
+}
+
+void Shader_WarmupAllShaders()
+{
+    WarmupAllShaders();
+}
+
+void Shader_SetGlobalTexGenMode(ScriptingStringPtr, int)
+{
+}
+
+void Shader_SetGlobalTextureMatrixName(ScriptingStringPtr, ScriptingStringPtr)
+{
 }
 
 } // namespace ShaderICalls
+
+namespace ShaderVariantCollectionICalls
+{
+namespace
+{
+// No script-made collection has a native object yet: the self check raises.
+void CheckSelf(ScriptingObjectPtr self)
+{
+    ObjectFromWrapperOrRaise<Object>(self);
+}
+} // namespace
+
+void ShaderVariant_Internal_CheckVariant(ScriptingObjectPtr, int, ScriptingArrayPtr)
+{
+}
+
+void Internal_Create(ScriptingObjectPtr)
+{
+}
+
+int get_shaderCount(ScriptingObjectPtr self)
+{
+    CheckSelf(self);
+    return 0;
+}
+
+int get_variantCount(ScriptingObjectPtr self)
+{
+    CheckSelf(self);
+    return 0;
+}
+
+bool AddInternal(ScriptingObjectPtr self, ScriptingObjectPtr, int, ScriptingArrayPtr)
+{
+    CheckSelf(self);
+    return false;
+}
+
+bool RemoveInternal(ScriptingObjectPtr self, ScriptingObjectPtr, int, ScriptingArrayPtr)
+{
+    CheckSelf(self);
+    return false;
+}
+
+bool ContainsInternal(ScriptingObjectPtr self, ScriptingObjectPtr, int, ScriptingArrayPtr)
+{
+    CheckSelf(self);
+    return false;
+}
+
+void Clear(ScriptingObjectPtr self)
+{
+    CheckSelf(self);
+}
+
+bool get_isWarmedUp(ScriptingObjectPtr self)
+{
+    CheckSelf(self);
+    return false;
+}
+
+void WarmUp(ScriptingObjectPtr self)
+{
+    CheckSelf(self);
+}
+} // namespace ShaderVariantCollectionICalls

@@ -18,10 +18,24 @@ struct BatchedRaycast
     uint32_t index;
 };
 
+namespace Quelt
+{
+class GameObject;
+}
+
 class IRaycast
 {
 public:
     virtual ~IRaycast() {}
+
+    // The game object of the first collider that the ray (direction of
+    // length 1) hits within the distance on the layers of the mask, or null;
+    // the module answers, main thread.
+    virtual Quelt::GameObject* RaycastForGameObject(const Ray& /*ray*/, float /*distance*/, uint32_t /*layerMask*/,
+                                                    int /*triggerMode*/)
+    {
+        return nullptr;
+    }
 
     // True at the first box that the segment's box touches (inclusive);
     // false when none does or count is 0.

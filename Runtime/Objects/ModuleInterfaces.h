@@ -48,6 +48,11 @@ typedef struct _MonoClass MonoClass;
 typedef struct _MonoMethod MonoMethod;
 template <class T> class ListNode;
 class MonoBehaviour;
+struct Ray;
+namespace Quelt
+{
+class GameObject;
+}
 
 // The operations the scripting runtime's behaviours call. A module that does
 // not override one answers null or does nothing.
@@ -90,6 +95,13 @@ public:
     virtual ~IPhysics2D() {}
     // The managed Collision2D for a message's payload.
     virtual MonoObject* CreateManagedCollision2D(void* /*collision*/) { return nullptr; }
+    // The game object of the first 2D collider that the ray hits within the
+    // distance on the layers of the mask, or null. Main thread.
+    virtual Quelt::GameObject* RaycastForGameObject2D(const Ray& /*ray*/, float /*distance*/,
+                                                      uint32_t /*layerMask*/)
+    {
+        return nullptr;
+    }
 };
 IPhysics2D* GetIPhysics2D();
 void SetIPhysics2D(IPhysics2D* instance);

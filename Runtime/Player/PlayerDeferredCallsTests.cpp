@@ -116,6 +116,32 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 9 and 11 back-ends", "Runtime/GfxDevice/D3D", nullptr, nullptr},
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
      "Direct3D 12 back-end", "Runtime/GfxDevice/D3D12", nullptr, nullptr},
+    // Script-made variant collections have no native object yet, so their
+    // calls raise the null reference.
+    {"ShaderVariantCollection.Internal_Create and the collection's calls",
+     "the native ShaderVariantCollection (variant sets, WarmUp)", "command buffers", nullptr,
+     "ShaderVariantCollection", "Runtime/Shaders"},
+    {"Camera.AddCommandBuffer", "RenderEventsContext::AddCommandBuffer", "command buffers", nullptr,
+     "RenderEventsContext", "Runtime"},
+    {"Camera.RemoveCommandBuffer", "RenderEventsContext::RemoveCommandBuffer", "command buffers", nullptr,
+     "RenderEventsContext", "Runtime"},
+    {"Camera.RemoveCommandBuffers", "RenderEventsContext::RemoveCommandBuffers", "command buffers", nullptr,
+     "RenderEventsContext", "Runtime"},
+    {"Camera.RemoveAllCommandBuffers", "RenderEventsContext::RemoveAllCommandBuffers", "command buffers", nullptr,
+     "RenderEventsContext", "Runtime"},
+    {"Camera.commandBufferCount", "RenderEventsContext::GetTotalCommandBufferCount", "command buffers", nullptr,
+     "RenderEventsContext", "Runtime"},
+    {"Camera.GetCommandBuffers", "RenderEventsContext::GetCommandBuffers", "command buffers", nullptr,
+     "RenderEventsContext", "Runtime"},
+    {"Shader.SetGlobalBuffer", "ShaderPropertySheet::SetComputeBuffer with a ComputeBuffer's device buffer",
+     "compute buffers", nullptr, "ComputeBuffer", "Runtime"},
+    {"Material.SetBuffer", "Material::SetComputeBuffer with a ComputeBuffer's device buffer", "compute buffers",
+     nullptr, "ComputeBuffer", "Runtime"},
+    // The ray queries answer null until a physics module installs its
+    // interface (SetRaycastInterface, SetIPhysics2D) with the operation.
+    {"Camera.RaycastTry", "IRaycast::RaycastForGameObject", "3D physics", "Runtime/Physics", nullptr, nullptr},
+    {"Camera.RaycastTry2D", "IPhysics2D::RaycastForGameObject2D", "2D physics", "Runtime/Physics2D", nullptr,
+     nullptr},
 };
 
 std::string ReadHeaderText(const fs::path& path)

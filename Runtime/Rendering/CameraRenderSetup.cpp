@@ -223,3 +223,16 @@ void Camera::RenderSkybox()
     if (gSkyboxHooks.draw != nullptr)
         gSkyboxHooks.draw(*this);
 }
+
+void ClearWithSkybox(bool clearDepth, Camera* camera)
+{
+    if (camera == nullptr || gSkyboxHooks.hasMaterial == nullptr || !gSkyboxHooks.hasMaterial(*camera) ||
+        !IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    camera->SetupSkyboxMatrices(device);
+    if (clearDepth)
+        device.Clear(kGfxClearDepth | kGfxClearStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+    if (gSkyboxHooks.draw != nullptr)
+        gSkyboxHooks.draw(*camera);
+}

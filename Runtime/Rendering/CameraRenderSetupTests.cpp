@@ -400,3 +400,38 @@ TEST_F(CameraRenderSetupTest, AStereoScreenWithoutAVRDeviceRendersMono)
     camera->RenderStereo(kRenderFlagSetupViewportAndTarget);
     EXPECT_EQ((std::vector<std::string>{"render loop"}), gEvents);
 }
+
+// Scripts' clear with the skybox: nothing without a camera or a skybox
+// material, else the skybox (after a depth and stencil clear when asked),
+// whatever the camera's own clear flags.
+TEST_F(CameraRenderSetupTest, ClearWithSkyboxDrawsOnlyWithACameraAndASkybox)
+{
+    Camera* camera = MakeCameraObject();
+    camera->SetClearFlags(Camera::kSolidColor);
+    struct Case
+    {
+        const char* what;
+        bool withCamera, skybox, clearDepth;
+        size_t clears;
+        int skyboxDraws;
+    } cases[] = {
+        {"no camera", false, true, true, 0, 0},
+        {"no skybox", true, false, true, 0, 0},
+        {"skybox, depth cleared", true, true, true, 1, 1},
+        {"skybox, depth kept", true, true, false, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        gHasSkybox = c.skybox;
+        gSkyboxDraws = 0;
+        Device().ClearCalls();
+        ClearWithSkybox(c.clearDepth, c.withCamera ? camera : nullptr);
+        const std::vector<std::string> clears = Device().CallTexts("Clear");
+        EXPECT_EQ(clears.size(), c.clears) << c.what;
+        if (!clears.empty())
+        {
+            EXPECT_EQ(clears[0].find("Clear(6"), 0u) << c.what << ": " << clears[0];
+        }
+        EXPECT_EQ(gSkyboxDraws, c.skyboxDraws) << c.what;
+    }
+}

@@ -17,7 +17,7 @@ struct CameraSkyboxHooks
 void SetCameraSkyboxHooks(const CameraSkyboxHooks& hooks);
 const CameraSkyboxHooks& GetCameraSkyboxHooks();
 
-// The scripts' GL.ClearWithSkybox: nothing without a camera or a skybox
-// material; otherwise the camera's skybox matrices, a depth and stencil
-// clear when asked, and the skybox.
+// Scripts' clear with the skybox: nothing without a camera or a skybox
+// material; otherwise the camera's skybox projection and view, depth and
+// stencil cleared when asked, then the skybox drawn.
 void ClearWithSkybox(bool clearDepth, Camera* camera);

@@ -36,14 +36,14 @@ const std::pair<const char*, int> kCeilings[] = {
 const std::map<std::string, int> kCountsSoFar = {
     {"SystemInfo", 62}, {"Gradient", 8},   {"ReflectionProbe", 45}, {"GUIElement", 12}, {"Math", 53},
     {"Object", 15},     {"Component", 9},  {"GameObject", 32},     {"MonoBehaviour", 15}, {"Transform", 43},
-    {"Shader", 42},     {"Time", 18},      {"Debug", 10},          {"Random", 10},     {"Application", 60},
+    {"Shader", 62},     {"Time", 18},      {"Debug", 10},          {"Random", 10},     {"Application", 60},
     {"TextAsset", 2},   {"AndroidJNI", 3}, {"Motion", 9}, {"PlayerPrefs", 10},
     {"AsyncOperation", 1}, {"Scene", 8}, {"SceneManager", 12}, {"WWW", 2},
     {"RuntimeUndo", 3},    {"Resources", 7},    {"CrashReport", 3},  {"Caching", 20},
     {"Behaviour", 3},  {"AssetBundle", 18}, {"AssetBundleManifest", 5}, {"Input", 69},
     {"Light", 41},     {"Graphics", 116 + 69 + 112 + 20},   {"GraphicsSettings", 4}, {"LightProbeGroup", 2},
     {"Gizmos", 14},    {"LayerMask", 2},    {"SortingLayer", 6},     {"SphericalHarmonicsL2", 3},
-    {"Texture", 112},
+    {"Texture", 112},  {"Camera", 104},
 };
 
 const BindingFile* Files(size_t& count)
@@ -137,9 +137,16 @@ MonoClass* ClassOf(const std::string& fullClass)
     const std::string outer = fullClass.substr(0, slash);
     const size_t dot = outer.rfind('.');
     MonoClass* klass = Scripting::LookupClass("QueltEngine", outer.substr(0, dot).c_str(), outer.substr(dot + 1).c_str());
-    if (klass && slash != std::string::npos)
-        return nullptr;
-    return klass;
+    if (klass == nullptr || slash == std::string::npos)
+        return klass;
+    typedef MonoClass* NestedTypes(MonoClass* klass, void** iterator);
+    NestedTypes* nestedTypes = TestRuntimeFunction<NestedTypes*>("mono_class_get_nested_types");
+    const std::string inner = fullClass.substr(slash + 1);
+    void* iterator = nullptr;
+    while (MonoClass* nested = nestedTypes ? nestedTypes(klass, &iterator) : nullptr)
+        if (inner == gMono.mono_class_get_name(nested))
+            return nested;
+    return nullptr;
 }
 } // namespace
 

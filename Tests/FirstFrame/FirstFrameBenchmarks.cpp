@@ -26,7 +26,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
-#include "Tests/FirstFrame/ImageCompare.h"
+#include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 
 #include <EGL/egl.h>

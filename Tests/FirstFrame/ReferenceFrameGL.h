@@ -6,6 +6,7 @@
 // the one that made it.
 
 #include "Tests/FirstFrame/DemoReferenceScene.h"
+#include "Tests/Support/Pictures/PictureImage.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,14 +14,7 @@
 #include <vector>
 
 // 8-bit RGBA, top row first, as the screen shows it.
-struct ReferenceImage
-{
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;
-
-    const uint8_t* At(int x, int y) const { return &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
-};
+using ReferenceImage = PictureImage;
 
 class ReferenceFrameGL
 {

@@ -283,6 +283,14 @@ void BuildDescriptionAssets(const rapidjson::Value& root, const fs::path& folder
     }
 }
 
+std::vector<Object*> DescriptionAssetTable::DescriptionAssets() const
+{
+    std::vector<Object*> assets;
+    for (const auto& [name, asset] : m_Assets)
+        assets.push_back(asset);
+    return assets;
+}
+
 Object* DescriptionAssetTable::Find(const std::string& name, int classID) const
 {
     auto it = m_Assets.find(LowerCase(name).c_str());

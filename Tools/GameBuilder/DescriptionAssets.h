@@ -27,6 +27,8 @@ public:
     void Add(const std::string& lowerCaseName, Object& asset) { m_Assets[lowerCaseName] = &asset; }
     // Null when no asset of the name is of the class.
     Object* Find(const std::string& name, int classID) const;
+    // The description's own assets, in name order.
+    std::vector<Object*> DescriptionAssets() const;
 
 private:
     std::map<std::string, Object*> m_Assets;

@@ -201,6 +201,9 @@ public:
         m_Assets = std::make_unique<DescriptionAssetTable>(builtins);
         BuildDescriptionAssets(m_Root, folder, m_Builder, m_Managers[ManagerContext::kResourceManager], *m_Assets);
         m_Bundles.Read(m_Root, folder, m_Builder, *m_Assets);
+        // The game's own shaders are found by name too (Shader.Find).
+        if (Object* mapper = m_Managers[ManagerContext::kScriptMapper])
+            AddShadersToNameMap(*static_cast<ScriptMapper*>(mapper), m_Assets->DescriptionAssets());
 
         std::vector<QueltStr> scenePaths;
         std::map<std::string, std::string> sceneNames;

@@ -181,3 +181,36 @@ TEST_F(ShaderGameDataTest, TeamMadeShadersLoadWithTheirGLSLRecords)
             << files[i];
     }
 }
+
+#include "Runtime/Storage/FileSystem/FileSystem.h"
+#include "Tools/GameBuilder/DescribedGameForTests.h"
+
+// A built game's own shaders stand in the name map beside the built-in
+// ones, so that Shader.Find reaches them.
+TEST_F(ShaderGameDataTest, TheGamesOwnShadersAreFoundByNameInTheBuiltGame)
+{
+    std::string error;
+    ASSERT_TRUE(BuildDescribedGame(m_Folder, R"({"assets": [
+        {"name": "Quelt/Lit", "class": "Shader", "team": "Quelt-Lit.shader"}],
+        "scenes": [{"name": "Empty", "objects": []}]})",
+                                   error))
+        << error;
+    // The files name one another relative to the data folder, as the player
+    // runs them.
+    if (!IsFileSystemCreated())
+        CreateFileSystem();
+    const std::string previous = GetFileSystem()->GetCurrentDirectory().c_str();
+    GetFileSystem()->SetCurrentDirectory((m_Folder / "Data").c_str());
+    const int loaded = GetPlayerPersistentManager().LoadFileCompletely("globalgamemanagers");
+    ASSERT_EQ(loaded, 0);
+    dynamic_array<Object*> mappers(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID(ScriptMapper), mappers, false);
+    ASSERT_EQ(mappers.size(), 1u);
+    const ScriptMapper& mapper = *static_cast<ScriptMapper*>(mappers[0]);
+    Shader* lit = mapper.FindShader("Quelt/Lit");
+    ASSERT_NE(lit, nullptr);
+    EXPECT_STREQ(lit->GetName(), "Quelt/Lit");
+    EXPECT_EQ(mapper.GetShaders().GetNameToObject().count("Hidden/InternalErrorShader"), 1u) << "the built-in ones stay";
+    EXPECT_EQ(mapper.FindShader("Quelt/Missing"), nullptr);
+    GetFileSystem()->SetCurrentDirectory(previous.c_str());
+}

@@ -1,0 +1,1 @@
+Properties { _Color ("C", Color) = (1,1,1,1) }

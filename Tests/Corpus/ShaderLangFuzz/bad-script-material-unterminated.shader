@@ -1,0 +1,1 @@
+Shader "Scripted/Open { SubShader { Pass {

@@ -1,0 +1,1 @@
+Shader "Scripted/été" { SubShader { Pass { } } }

@@ -1,0 +1,48 @@
+#pragma once
+// The comparisons of the tests that check what draws. A whole image
+// against a reference: the pixels where red, green or blue differ by more
+// than the tolerance. A rectangle against one colour: the first pixel that
+// differs is named in the failure. Alpha is never compared: a window's
+// pixels have none.
+
+#include "Tests/Support/Pictures/PictureImage.h"
+
+#include <gtest/gtest.h>
+
+struct ImageDifference
+{
+    bool sameSize = false;
+    size_t pixels = 0;    // all pixels of the reference
+    size_t differing = 0; // beyond the tolerance in some channel
+    int largest = 0;      // the largest channel difference seen
+
+    // Within the tolerance on all but that share of the pixels.
+    bool Matches(double allowedShare) const
+    {
+        return sameSize && pixels > 0 && double(differing) <= allowedShare * double(pixels);
+    }
+};
+
+ImageDifference CompareImages(const PictureImage& reference, const PictureImage& captured, int tolerance);
+
+struct PictureRect
+{
+    int x = 0; // from the left
+    int y = 0; // from the top
+    int width = 0;
+    int height = 0;
+};
+
+struct PictureColour
+{
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+
+// Every pixel of the rectangle within the tolerance of the colour in each
+// of red, green and blue. The failure names the first pixel that is not,
+// its colour, how many of the rectangle's pixels are off, and a rectangle
+// that does not lie inside the image.
+::testing::AssertionResult RectangleHasColour(const PictureImage& image, const PictureRect& rect,
+                                              const PictureColour& expected, int tolerance);

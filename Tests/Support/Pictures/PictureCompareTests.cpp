@@ -1,0 +1,139 @@
+#include "Tests/Support/Pictures/PictureCompare.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+PictureImage Flat(int width, int height, uint8_t value)
+{
+    PictureImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(size_t(width) * size_t(height) * 4, value);
+    return image;
+}
+} // namespace
+
+TEST(ImageCompare, CountsPixelsBeyondTheToleranceInAnyColourChannel)
+{
+    struct Case
+    {
+        const char* name;
+        int changedPixels;
+        size_t channel;
+        int delta;
+        size_t differing;
+        bool matchesHalfPercent;
+    };
+    // 20 x 20 = 400 pixels: half a percent is two of them.
+    const Case cases[] = {
+        {"identical", 0, 0, 0, 0, true},
+        {"every pixel off by the tolerance", 400, 1, 3, 0, true},
+        {"one pixel off by one more", 1, 2, 4, 1, true},
+        {"two pixels, blue", 2, 2, -4, 2, true},
+        {"three pixels: beyond half a percent", 3, 0, 40, 3, false},
+        {"alpha is not compared", 400, 3, 100, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const PictureImage reference = Flat(20, 20, 128);
+        PictureImage captured = reference;
+        for (int i = 0; i < c.changedPixels; ++i)
+            captured.pixels[size_t(i) * 4 + c.channel] = uint8_t(128 + c.delta);
+        const ImageDifference d = CompareImages(reference, captured, 3);
+        EXPECT_TRUE(d.sameSize);
+        EXPECT_EQ(d.differing, c.differing);
+        EXPECT_EQ(d.Matches(0.005), c.matchesHalfPercent);
+    }
+}
+
+TEST(ImageCompare, ImagesOfAnotherSizeOrNoPixelsNeverMatch)
+{
+    const PictureImage reference = Flat(20, 20, 0);
+    EXPECT_FALSE(CompareImages(reference, Flat(20, 21, 0), 3).Matches(1.0));
+    EXPECT_FALSE(CompareImages(reference, Flat(21, 20, 0), 3).Matches(1.0));
+    PictureImage truncated = reference;
+    truncated.pixels.resize(10);
+    EXPECT_FALSE(CompareImages(reference, truncated, 3).Matches(1.0));
+    EXPECT_FALSE(CompareImages(Flat(0, 0, 0), Flat(0, 0, 0), 3).Matches(1.0));
+}
+
+TEST(PictureCompare, ARectangleOfOneColourPassesWithinTheTolerancePerChannel)
+{
+    PictureImage image = Flat(8, 6, 100);
+    // A 2 x 2 block at (4, 2) is (103, 97, 100): within 3, not within 2.
+    for (int y = 2; y < 4; ++y)
+        for (int x = 4; x < 6; ++x)
+        {
+            uint8_t* p = &image.pixels[(size_t(y) * 8 + size_t(x)) * 4];
+            p[0] = 103;
+            p[1] = 97;
+            p[3] = 0;
+        }
+    EXPECT_TRUE(RectangleHasColour(image, {0, 0, 8, 6}, {100, 100, 100}, 3));
+    EXPECT_TRUE(RectangleHasColour(image, {0, 0, 4, 6}, {100, 100, 100}, 0)) << "alpha is not compared";
+    const ::testing::AssertionResult off = RectangleHasColour(image, {1, 1, 6, 4}, {100, 100, 100}, 2);
+    ASSERT_FALSE(off);
+    EXPECT_STREQ(off.message(), "pixel (4, 2) is (103, 97, 100), expected (100, 100, 100) within 2 per channel; "
+                                "4 of 24 pixels of the rectangle at (1, 1) of 6 x 4 differ");
+}
+
+TEST(PictureCompare, ARectangleOutsideTheImageOrNoImageFailsWithItsReason)
+{
+    const PictureImage image = Flat(8, 6, 0);
+    struct Case
+    {
+        PictureRect rect;
+        const char* message;
+    } cases[] = {
+        {{6, 0, 3, 1}, "the rectangle at (6, 0) of 3 x 1 does not lie inside the 8 x 6 image"},
+        {{-1, 0, 2, 2}, "the rectangle at (-1, 0) of 2 x 2 does not lie inside the 8 x 6 image"},
+        {{0, 0, 0, 2}, "the rectangle at (0, 0) of 0 x 2 does not lie inside the 8 x 6 image"},
+        {{0, 2147483647, 1, 2}, "the rectangle at (0, 2147483647) of 1 x 2 does not lie inside the 8 x 6 image"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(RectangleHasColour(image, c.rect, {0, 0, 0}, 0).message(), c.message);
+    EXPECT_STREQ(RectangleHasColour(PictureImage(), {0, 0, 1, 1}, {0, 0, 0}, 0).message(),
+                 "no image to look at for the rectangle at (0, 0) of 1 x 1");
+}
+
+#include "Tests/Support/Pictures/WindowCapture.h"
+#include "Tests/Support/XvfbDisplay.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <thread>
+
+// A window of one colour on a private X server reads back as that colour,
+// and the comparison names a pixel of the part that is not.
+TEST(WindowCapture, AWindowOfOneColourReadsBackAsThatColour)
+{
+    XvfbDisplay server(200, 150);
+    SKIP_WITHOUT_XVFB(server);
+    WindowCapture screen(server.GetName().c_str());
+    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
+    EXPECT_EQ(screen.FindLargestMappedWindow(), 0ul);
+    EXPECT_EQ(screen.CaptureLargestWindow().width, 0) << "no window, no picture";
+    Display* display = screen.GetDisplay();
+    const unsigned long colour = (0x20ul << 16) | (0x80ul << 8) | 0xC0ul;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 64, 48, 0, 0, colour);
+    XMapWindow(display, window);
+    XSync(display, False);
+    PictureImage image;
+    for (int attempt = 0; attempt < 100 && image.width == 0; ++attempt)
+    {
+        image = screen.CaptureLargestWindow();
+        if (image.width == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(image.width, 64);
+    ASSERT_EQ(image.height, 48);
+    EXPECT_TRUE(RectangleHasColour(image, {0, 0, 64, 48}, {0x20, 0x80, 0xC0}, 0));
+    const ::testing::AssertionResult off = RectangleHasColour(image, {8, 4, 2, 2}, {0x20, 0x80, 0xC8}, 7);
+    EXPECT_STREQ(off.message(), "pixel (8, 4) is (32, 128, 192), expected (32, 128, 200) within 7 per channel; "
+                                "4 of 4 pixels of the rectangle at (8, 4) of 2 x 2 differ");
+    XDestroyWindow(display, window);
+    XSync(display, False);
+}
