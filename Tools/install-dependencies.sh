@@ -48,6 +48,8 @@ PACKAGES=(
   libgl1-mesa-dri
   libegl-mesa0
   libx11-dev
+  libxcursor-dev
+  libxfixes-dev
   xvfb
   xauth
   glslang-tools

@@ -19,6 +19,7 @@
 #include "Runtime/Platform/Windows/ApplicationPaths.h"
 #include "Runtime/Platform/Windows/ApplicationPlatform.h"
 #include "Runtime/Platform/Windows/BatchModeWindow.h"
+#include "Runtime/Platform/Windows/HardwareCursor.h"
 #include "Runtime/Platform/Windows/CrashReport/PlayerCrashReporter.h"
 #include "Runtime/Platform/Windows/Input/RawInputBackend.h"
 #include "Runtime/Platform/Windows/MainWindow.h"
@@ -149,6 +150,7 @@ void FinishPlayerShutdown()
             gPlayerIsRunning = true;
     }
     ReleaseWindowGLContext();
+    DestroyCursorManager();
     ShutdownGfxDevice();
     gPlayerShutdownDone = true;
     gPlayerIsRunning = false;
@@ -163,6 +165,7 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
     // Preferences live in the registry under the game's names.
     InstallRegistryPlayerPrefs(&GetPlayerPrefsNames);
     InstallApplicationPlatform();
+    InstallHardwareCursor();
     InstallNativePluginLoader(&GetPluginPath);
     // The capabilities weigh deferred rendering against the installed memory.
     SetPhysicalMemoryMBQuery(&systeminfo::GetPhysicalMemoryMB);
