@@ -39,7 +39,7 @@ struct CursorRecord
 std::map<void*, std::unique_ptr<Bitmap>> gBitmaps;
 std::map<void*, std::unique_ptr<CursorRecord>> gCursors;
 HCURSOR gCurrent = nullptr;
-bool gHookAdded = false;
+bool gCursorCloseHookAdded = false;
 
 bool IsSystemCursor(HCURSOR cursor)
 {
@@ -59,10 +59,10 @@ unsigned long X11CursorFor(HCURSOR cursor)
 {
     if (!IsWindowDisplayOpen())
         return 0;
-    if (!gHookAdded)
+    if (!gCursorCloseHookAdded)
     {
         AddWindowDisplayCloseHook(&ForgetX11);
-        gHookAdded = true;
+        gCursorCloseHookAdded = true;
     }
     if (cursor == nullptr)
         return X11Cursors::Blank();
