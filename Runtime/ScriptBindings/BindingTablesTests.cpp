@@ -41,6 +41,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"AsyncOperation", 1}, {"Scene", 8}, {"SceneManager", 12}, {"WWW", 2},
     {"RuntimeUndo", 3},    {"Resources", 7},    {"CrashReport", 3},  {"Caching", 20},
     {"Behaviour", 3},  {"AssetBundle", 16}, {"AssetBundleManifest", 5},
+    {"Cursor", 5},
 };
 
 const BindingFile* Files(size_t& count)

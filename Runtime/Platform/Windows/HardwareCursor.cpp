@@ -239,15 +239,22 @@ Vector2f GetCurrentCursorHotspot()
 
 namespace
 {
+Texture* AsTexture(Object* object)
+{
+    return object != nullptr && object->IsDerivedFrom(ClassID(Texture)) ? static_cast<Texture*>(object) : nullptr;
+}
+
 class ShellCursor : public IHardwareCursor, public ICursorState
 {
 public:
     bool IsGfxDeviceCreated() const override { return ::IsGfxDeviceCreated(); }
     void SetDefaultHardwareCursor(Object* texture, const Vector2f& hotspot) override
     {
-        Texture* asTexture =
-            texture != nullptr && texture->IsDerivedFrom(ClassID(Texture)) ? static_cast<Texture*>(texture) : nullptr;
-        ::SetDefaultHardwareCursor(asTexture, hotspot);
+        ::SetDefaultHardwareCursor(AsTexture(texture), hotspot);
+    }
+    void SetCursorFromTexture(Object* texture, const Vector2f& hotspot, int mode) override
+    {
+        ::SetCursorFromTexture(AsTexture(texture), hotspot, mode);
     }
     Texture* GetSoftwareCursorTexture() override { return GetCurrentCursorTexture(); }
     Vector2f GetCursorHotspot() override { return GetCurrentCursorHotspot(); }
