@@ -3,6 +3,7 @@
 #include "Compat/Win32/Win32CursorX11.h"
 #include "Compat/Win32/Win32Display.h"
 #include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32GdiInternal.h"
 #include "Compat/Win32/Win32WindowInternal.h"
 
 #include <algorithm>
@@ -288,4 +289,19 @@ bool ReadShownCursorForTests(HWND window, int x, int y, CursorImageForTests* out
         return false;
     return X11Cursors::ReadShown(GetWindowX11Handle(window), x, y, out->width, out->height, out->hotspotX,
                                  out->hotspotY, out->pixels);
+}
+
+HBITMAP CreateSizedBitmap(int width, int height)
+{
+    return AddBitmap(width, height, 32, false);
+}
+
+bool GetBitmapSize(HBITMAP bitmap, int& width, int& height)
+{
+    auto it = gBitmaps.find(bitmap);
+    if (it == gBitmaps.end())
+        return false;
+    width = it->second->width;
+    height = it->second->height;
+    return true;
 }

@@ -22,6 +22,7 @@
 #include "Runtime/Platform/Windows/HardwareCursor.h"
 #include "Runtime/Platform/Windows/CrashReport/PlayerCrashReporter.h"
 #include "Runtime/Platform/Windows/Input/RawInputBackend.h"
+#include "Runtime/Platform/Windows/Launcher/ScreenSelector.h"
 #include "Runtime/Platform/Windows/MainWindow.h"
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
 #include "Runtime/Platform/Windows/PlayerExit.h"
@@ -274,6 +275,12 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
 
     if (!gBatchMode)
     {
+        // "Quit" in the launcher skips the frames but not the shut-down.
+        if (!ShowScreenSelector())
+        {
+            ShutDownPlayer(previousLocale);
+            return 0;
+        }
         StoreScreenOptionsAsPreferences();
         if (!SetupScreenFromPreferences())
             ExitWithFatalError("Failed to switch resolution");
