@@ -53,8 +53,6 @@ const DeferredCall kDeferredCalls[] = {
      "web services", "Runtime/Web", nullptr, nullptr},
     {"BeginFirstLevel", "the VR device's own start-up scene", "VR", "Runtime/VR", nullptr, nullptr},
     {"InitializeEngineNoGraphics", "InitializeDisplays", "displays", nullptr, "InitializeDisplays", "Runtime"},
-    {"PlayerWinMain, windowed start-up", "ShowScreenSelector", "launcher dialog", nullptr, "ShowScreenSelector",
-     "Runtime"},
     {"PlayerWinMain, windowed start-up", "GetDisplayInfo (the monitor of \"QueltSelectMonitor\")", "displays",
      nullptr, "GetDisplayInfo", "Runtime"},
     {"PlayerWinMain, windowed start-up", "NotifyScriptsOfDisplays", "displays", nullptr, "NotifyScriptsOfDisplays",
