@@ -21,7 +21,8 @@ struct GlobalBlock
     int locks = 0;
 };
 std::mutex gMemoryMutex;
-std::map<void*, GlobalBlock*> gBlocks;
+// Never destroyed: what the clipboard holds at exit stays reachable.
+std::map<void*, GlobalBlock*>& gBlocks = *new std::map<void*, GlobalBlock*>;
 
 GlobalBlock* FindBlock(HGLOBAL memory)
 {
@@ -31,7 +32,7 @@ GlobalBlock* FindBlock(HGLOBAL memory)
 
 // The clipboard's own formats (handles it owns) and the memory it handed
 // out for text read from another X client.
-std::map<UINT, HANDLE> gFormats;
+std::map<UINT, HANDLE>& gFormats = *new std::map<UINT, HANDLE>;
 bool gOpen = false;
 HGLOBAL gReadCopy = nullptr;
 bool gClipboardCloseHookAdded = false;
