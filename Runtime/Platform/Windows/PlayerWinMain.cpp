@@ -281,6 +281,9 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
             ShutDownPlayer(previousLocale);
             return 0;
         }
+        // A key capture in the launcher leaves input on the launcher's window.
+        if (IsInputInitialized())
+            RetargetInput(gMainWindow);
         StoreScreenOptionsAsPreferences();
         if (!SetupScreenFromPreferences())
             ExitWithFatalError("Failed to switch resolution");
