@@ -1,6 +1,7 @@
 #include "Runtime/Platform/Windows/Launcher/ScreenSelector.h"
 
 #include "Compat/Win32/Win32Controls.h"
+#include "Compat/Win32/Win32Cursor.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -326,6 +330,44 @@ TEST_F(ScreenSelectorTest, TheCaptionNamesTheProductAndTabsSwitchPages)
     EXPECT_FALSE(graphicsShownAfter);
 }
 
+TEST_F(ScreenSelectorTest, TheBannerIsScaledToTheControlsHeightAndCentred)
+{
+    char pattern[] = "/tmp/qbn-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    m_Source.settings.dataFolder = folder.c_str();
+    HANDLE missing = reinterpret_cast<HANDLE>(1);
+    Run([&](HWND launcher, HWND, HWND) {
+        missing = GetStaticImageForTests(launcher, kControlBanner);
+        Quit(launcher);
+    });
+    EXPECT_EQ(missing, nullptr) << "no file, no picture";
+
+    // A 100 x 50 bitmap for a control of 436 x 162 pixels (291 x 100 units).
+    uint8_t header[54] = {'B', 'M'};
+    const int32_t size[2] = {100, 50};
+    std::memcpy(header + 18, size, sizeof(size));
+    FILE* file = std::fopen((folder + "/ScreenSelector.bmp").c_str(), "wb");
+    std::fwrite(header, 1, sizeof(header), file);
+    std::fclose(file);
+    BITMAP shown = {};
+    RECT placed = {};
+    const int bitmaps = GetLiveBitmapCountForTests();
+    Run([&](HWND launcher, HWND, HWND) {
+        GetObjectA(GetStaticImageForTests(launcher, kControlBanner), sizeof(shown), &shown);
+        GetWindowRect(GetDlgItem(launcher, kControlBanner), &placed);
+        Quit(launcher);
+    });
+    EXPECT_EQ(shown.bmWidth, 324);
+    EXPECT_EQ(shown.bmHeight, 162);
+    // 112 pixels narrower: moved right by half of that and shrunk.
+    EXPECT_EQ(placed.left, 13 + 56);
+    EXPECT_EQ(placed.right - placed.left, 324);
+    EXPECT_EQ(placed.bottom - placed.top, 162);
+    EXPECT_EQ(GetLiveBitmapCountForTests(), bitmaps) << "the loaded and the scaled bitmap are both gone";
+    std::remove((folder + "/ScreenSelector.bmp").c_str());
+    rmdir(folder.c_str());
+}
+
 // ---- The input page ----
 
 class InputRemappingTest : public ScreenSelectorTest
@@ -411,9 +453,12 @@ TEST_F(InputRemappingTest, APressedKeyBecomesTheBindingAndIsStored)
 {
     // The prompt gets a key press, as the user's keyboard would send it.
     HWND prompt = nullptr;
+    std::string promptText;
+    WPARAM key = 'B';
     m_User.onPrompt = [&](HWND dialog) {
         prompt = dialog;
-        PostMessageW(dialog, WM_KEYDOWN, WPARAM('B'), LPARAM(0x00300001));
+        promptText = GetWindowTextForTests(GetDlgItem(dialog, kControlPrompt));
+        PostMessageW(dialog, WM_KEYDOWN, key, LPARAM(0x00300001));
     };
     std::vector<std::string> row;
     bool launcherDisabledAfter = true;
@@ -429,6 +474,18 @@ TEST_F(InputRemappingTest, APressedKeyBecomesTheBindingAndIsStored)
     EXPECT_EQ(m_Input->GetAxes()[2].altNegativeButton, StringToKeyCode("b"));
     EXPECT_EQ(PlayerPrefs::GetString("__Input Key Alt NegHorizontal"), "b");
     EXPECT_EQ(PlayerPrefs::GetString("__Input Key PosHorizontal"), "right");
+    EXPECT_EQ(promptText, "Press a button or key for:\r\nHorizontal (-)");
+
+    // Escape is a key like any other here.
+    key = VK_ESCAPE;
+    Run([&](HWND launcher, HWND, HWND input) {
+        DoubleClickListItemForTests(input, kControlBindings, 0, 1);
+        row = Row(input, 0);
+        Quit(launcher);
+    });
+    EXPECT_EQ(row, (std::vector<std::string>{"Fire1", "escape", "Left Mouse"}));
+    EXPECT_EQ(PlayerPrefs::GetString("__Input Key PosFire1"), "escape");
+    EXPECT_EQ(PlayerPrefs::GetString("__Input Key Alt PosFire1"), "mouse 0");
 }
 
 TEST_F(InputRemappingTest, StoredBindingsApplyWhenTheLauncherShows)
