@@ -21,10 +21,8 @@ struct Atoms
 {
     Atom clipboard, utf8, targets, incr, property;
     explicit Atoms(Display* display)
-        : clipboard(XInternAtom(display, "CLIPBOARD", False)),
-          utf8(XInternAtom(display, "UTF8_STRING", False)),
-          targets(XInternAtom(display, "TARGETS", False)),
-          incr(XInternAtom(display, "INCR", False)),
+        : clipboard(XInternAtom(display, "CLIPBOARD", False)), utf8(XInternAtom(display, "UTF8_STRING", False)),
+          targets(XInternAtom(display, "TARGETS", False)), incr(XInternAtom(display, "INCR", False)),
           property(XInternAtom(display, "QUELT_CLIPBOARD", False))
     {
     }
@@ -74,7 +72,7 @@ void Answer(Server& server, const XSelectionRequestEvent& request)
             // One request carries it; larger texts (the incremental protocol)
             // are refused.
             const long limit = (XExtendedMaxRequestSize(server.display) > 0 ? XExtendedMaxRequestSize(server.display)
-                                                                             : XMaxRequestSize(server.display)) *
+                                                                            : XMaxRequestSize(server.display)) *
                                    4 -
                                1024;
             if (long(server.text.size()) <= limit)
@@ -142,7 +140,8 @@ bool WaitForSelection(Display* display, ::Window window, const Atoms& atoms, std
     {
         if (XCheckTypedWindowEvent(display, window, SelectionNotify, &event))
             break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd fd = {ConnectionNumber(display), POLLIN, 0};
@@ -154,8 +153,8 @@ bool WaitForSelection(Display* display, ::Window window, const Atoms& atoms, std
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, event.xselection.property, 0, kMaxFetchBytes / 4, True,
-                           AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+    if (XGetWindowProperty(display, window, event.xselection.property, 0, kMaxFetchBytes / 4, True, AnyPropertyType,
+                           &type, &format, &count, &after, &data) != Success)
         return false;
     const bool ok = type == atoms.utf8 && format == 8 && after == 0;
     if (ok)

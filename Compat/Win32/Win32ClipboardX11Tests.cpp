@@ -80,36 +80,39 @@ public:
         if (XGetSelectionOwner(m_Display, m_Clipboard) != m_Window)
             return false;
         m_Serving = true;
-        m_Thread = std::thread([this] {
-            while (m_Serving)
+        m_Thread = std::thread(
+            [this]
             {
-                while (XPending(m_Display) > 0)
+                while (m_Serving)
                 {
-                    XEvent event;
-                    XNextEvent(m_Display, &event);
-                    if (event.type != SelectionRequest)
-                        continue;
-                    const XSelectionRequestEvent& request = event.xselectionrequest;
-                    XSelectionEvent reply = {};
-                    reply.type = SelectionNotify;
-                    reply.requestor = request.requestor;
-                    reply.selection = request.selection;
-                    reply.target = request.target;
-                    reply.time = request.time;
-                    reply.property = None;
-                    if (request.target == m_Utf8)
+                    while (XPending(m_Display) > 0)
                     {
-                        XChangeProperty(m_Display, request.requestor, request.property, m_Utf8, 8, PropModeReplace,
-                                        reinterpret_cast<const unsigned char*>(m_Bytes.data()), int(m_Bytes.size()));
-                        reply.property = request.property;
+                        XEvent event;
+                        XNextEvent(m_Display, &event);
+                        if (event.type != SelectionRequest)
+                            continue;
+                        const XSelectionRequestEvent& request = event.xselectionrequest;
+                        XSelectionEvent reply = {};
+                        reply.type = SelectionNotify;
+                        reply.requestor = request.requestor;
+                        reply.selection = request.selection;
+                        reply.target = request.target;
+                        reply.time = request.time;
+                        reply.property = None;
+                        if (request.target == m_Utf8)
+                        {
+                            XChangeProperty(m_Display, request.requestor, request.property, m_Utf8, 8, PropModeReplace,
+                                            reinterpret_cast<const unsigned char*>(m_Bytes.data()),
+                                            int(m_Bytes.size()));
+                            reply.property = request.property;
+                        }
+                        XSendEvent(m_Display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+                        XFlush(m_Display);
                     }
-                    XSendEvent(m_Display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-                    XFlush(m_Display);
+                    pollfd fd = {ConnectionNumber(m_Display), POLLIN, 0};
+                    poll(&fd, 1, 20);
                 }
-                pollfd fd = {ConnectionNumber(m_Display), POLLIN, 0};
-                poll(&fd, 1, 20);
-            }
-        });
+            });
         return true;
     }
     void StopServing()
@@ -215,7 +218,8 @@ TEST_F(ClipboardX11Test, BadTextFromEitherSideBecomesReplacementCharacters)
     Put(lone, 3);
     std::string bytes;
     ASSERT_TRUE(other.Read(bytes));
-    EXPECT_EQ(bytes, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(bytes, "a\xEF\xBF\xBD"
+                     "b");
 }
 
 TEST_F(ClipboardX11Test, NoOwnerOrNoTextReadsAsEmpty)

@@ -71,7 +71,7 @@ std::string ControlTextArgument(LPARAM lParam)
     if (lParam == 0)
         return std::string();
     return gAnsiControlMessage ? std::string(reinterpret_cast<const char*>(lParam))
-                        : ControlTextUtf8(reinterpret_cast<const char16_t*>(lParam));
+                               : ControlTextUtf8(reinterpret_cast<const char16_t*>(lParam));
 }
 
 int DialogTemplateId(LPCWSTR name)
@@ -246,8 +246,8 @@ HWND MakeTemplateDialog(int templateId, HWND owner, DLGPROC procedure)
     const DialogTemplate& t = found->second;
     // A child page lives in its owner; a pop-up is a window of its own.
     const bool child = (t.style & WS_CHILD) != 0;
-    HWND dialog = CreateWindowExW(0, u"#32770", t.caption, t.style, 0, 0, DialogUnitsToX(t.width), DialogUnitsToY(t.height),
-                                  child ? owner : nullptr, nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowExW(0, u"#32770", t.caption, t.style, 0, 0, DialogUnitsToX(t.width),
+                                  DialogUnitsToY(t.height), child ? owner : nullptr, nullptr, nullptr, nullptr);
     if (dialog == nullptr)
         return nullptr;
     DialogState& state = gTemplateDialogs[dialog];
@@ -256,8 +256,8 @@ HWND MakeTemplateDialog(int templateId, HWND owner, DLGPROC procedure)
     {
         const DialogControlTemplate& c = t.controls[i];
         HWND control = CreateWindowExW(0, c.className, c.text ? c.text : u"", WS_CHILD | WS_VISIBLE | c.style,
-                                       DialogUnitsToX(c.x), DialogUnitsToY(c.y), DialogUnitsToX(c.width), DialogUnitsToY(c.height), dialog,
-                                       nullptr, nullptr, nullptr);
+                                       DialogUnitsToX(c.x), DialogUnitsToY(c.y), DialogUnitsToX(c.width),
+                                       DialogUnitsToY(c.height), dialog, nullptr, nullptr, nullptr);
         if (control == nullptr)
             continue;
         ControlState& cs = gDialogControls[control];

@@ -72,8 +72,8 @@ unsigned long X11CursorFor(HCURSOR cursor)
         return 0;
     CursorRecord& record = *it->second;
     if (record.x11 == 0)
-        record.x11 = X11Cursors::Create(record.pixels.data(), record.width, record.height, record.hotspotX,
-                                        record.hotspotY);
+        record.x11 =
+            X11Cursors::Create(record.pixels.data(), record.width, record.height, record.hotspotX, record.hotspotY);
     return record.x11;
 }
 

@@ -31,8 +31,8 @@ HCURSOR MakeCursor(int hotspotX, int hotspotY)
 {
     const BITMAPV5HEADER header = Header(8, 8);
     void* bits = nullptr;
-    HBITMAP colour = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
-                                      nullptr, 0);
+    HBITMAP colour =
+        CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
     HBITMAP mask = CreateBitmap(8, 8, 1, 1, nullptr);
     if (colour == nullptr || mask == nullptr)
         return nullptr;
@@ -40,9 +40,9 @@ HCURSOR MakeCursor(int hotspotX, int hotspotY)
     for (int i = 0; i < 64; ++i)
     {
         const bool bottomRow = i < 8;
-        p[i * 4 + 0] = 0;                    // B
-        p[i * 4 + 1] = bottomRow ? 255 : 0;  // G
-        p[i * 4 + 2] = bottomRow ? 0 : 255;  // R
+        p[i * 4 + 0] = 0;                   // B
+        p[i * 4 + 1] = bottomRow ? 255 : 0; // G
+        p[i * 4 + 2] = bottomRow ? 0 : 255; // R
         p[i * 4 + 3] = 255;
     }
     ICONINFO info = {FALSE, DWORD(hotspotX), DWORD(hotspotY), mask, colour};
@@ -79,12 +79,9 @@ TEST(Win32CursorTest, RefusesBitmapsNoCursorNeeds)
         LONG error;
     };
     const Case cases[] = {
-        {0, 0, ERROR_INVALID_PARAMETER},
-        {0, 32, ERROR_INVALID_PARAMETER},
-        {-4, 4, ERROR_INVALID_PARAMETER},
-        {16385, 1, ERROR_NOT_ENOUGH_MEMORY},
-        {65536, 65536, ERROR_NOT_ENOUGH_MEMORY},
-        {1, INT32_MIN, ERROR_INVALID_PARAMETER},
+        {0, 0, ERROR_INVALID_PARAMETER},         {0, 32, ERROR_INVALID_PARAMETER},
+        {-4, 4, ERROR_INVALID_PARAMETER},        {16385, 1, ERROR_NOT_ENOUGH_MEMORY},
+        {65536, 65536, ERROR_NOT_ENOUGH_MEMORY}, {1, INT32_MIN, ERROR_INVALID_PARAMETER},
     };
     const int before = GetLiveBitmapCountForTests();
     for (const Case& c : cases)
@@ -92,9 +89,9 @@ TEST(Win32CursorTest, RefusesBitmapsNoCursorNeeds)
         const BITMAPV5HEADER header = Header(c.width, c.height);
         void* bits = reinterpret_cast<void*>(1);
         SetLastError(0);
-        EXPECT_EQ(CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
-                                   nullptr, 0),
-                  nullptr)
+        EXPECT_EQ(
+            CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0),
+            nullptr)
             << c.width << " x " << c.height;
         EXPECT_EQ(bits, nullptr);
         EXPECT_EQ(GetLastError(), DWORD(c.error)) << c.width << " x " << c.height;
@@ -103,8 +100,8 @@ TEST(Win32CursorTest, RefusesBitmapsNoCursorNeeds)
     // 4096 x 4096 is a bitmap GDI makes (64 MiB), freed again.
     const BITMAPV5HEADER big = Header(4096, -4096);
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&big), DIB_RGB_COLORS, &bits,
-                                      nullptr, 0);
+    HBITMAP bitmap =
+        CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&big), DIB_RGB_COLORS, &bits, nullptr, 0);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_TRUE(DeleteObject(bitmap));
     EXPECT_FALSE(DeleteObject(bitmap));
@@ -112,8 +109,8 @@ TEST(Win32CursorTest, RefusesBitmapsNoCursorNeeds)
 
     // A mask of another size, or no mask, makes no cursor.
     const BITMAPV5HEADER header = Header(8, 8);
-    HBITMAP colour = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
-                                      nullptr, 0);
+    HBITMAP colour =
+        CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
     HBITMAP mask = CreateBitmap(4, 4, 1, 1, nullptr);
     ICONINFO info = {FALSE, 0, 0, mask, colour};
     EXPECT_EQ(CreateIconIndirect(&info), nullptr);

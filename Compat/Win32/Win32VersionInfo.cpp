@@ -250,7 +250,8 @@ bool ReadNode(const uint8_t* block, uint32_t offset, uint32_t end, Node& node)
         node.valueLength = 0;
         node.valueOffset = nodeEnd < node.valueOffset ? nodeEnd : node.valueOffset;
     }
-    node.childrenOffset = Align4(node.valueOffset + (node.type == 1 ? uint32_t(node.valueLength) * 2 : node.valueLength));
+    node.childrenOffset =
+        Align4(node.valueOffset + (node.type == 1 ? uint32_t(node.valueLength) * 2 : node.valueLength));
     if (node.childrenOffset > nodeEnd)
         node.childrenOffset = nodeEnd;
     return true;

@@ -68,10 +68,10 @@ Bytes VersionResource(const std::u16string& stringTable, const std::u16string& d
     Bytes fixed(52, 0);
     Put32(fixed, 0, 0xFEEF04BD);
     Put32(fixed, 4, 0x00010000);
-    Put32(fixed, 8, (10u << 16) | 0);      // file 10.0
-    Put32(fixed, 12, (10586u << 16) | 0);  // .10586.0
-    Put32(fixed, 16, (5u << 16) | 3);      // product 5.3
-    Put32(fixed, 20, (1u << 16) | 2);      // .1.2
+    Put32(fixed, 8, (10u << 16) | 0);     // file 10.0
+    Put32(fixed, 12, (10586u << 16) | 0); // .10586.0
+    Put32(fixed, 16, (5u << 16) | 3);     // product 5.3
+    Put32(fixed, 20, (1u << 16) | 2);     // .1.2
     Bytes translation;
     Append16(translation, 0x0409);
     Append16(translation, 0x04b0);

@@ -90,8 +90,8 @@ HCURSOR CreateCursorFromPixels(const uint8_t* pixels, int width, int height, con
 
     HDC dc = GetDC(nullptr);
     void* bits = nullptr;
-    HBITMAP colour = CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
-                                      nullptr, 0);
+    HBITMAP colour =
+        CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(nullptr, dc);
     HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
     HCURSOR cursor = nullptr;
@@ -150,8 +150,8 @@ CursorRecord CreateCursorRecord(Texture* texture, const Vector2f& hotspot, int m
     const float scaledX = textureWidth > 0 ? float(width) / float(textureWidth) * hotspot.x : 0.0f;
     const float scaledY = textureHeight > 0 ? float(height) / float(textureHeight) * hotspot.y : 0.0f;
     record.hotspot = Vector2f(scaledX, scaledY);
-    record.handle = image.HasPixels() ? CreateCursorFromPixels(image.GetImageData(), width, height, record.hotspot)
-                                      : nullptr;
+    record.handle =
+        image.HasPixels() ? CreateCursorFromPixels(image.GetImageData(), width, height, record.hotspot) : nullptr;
     record.texture = 0;
     return record;
 }

@@ -22,8 +22,8 @@ enum CursorMode
 
 struct CursorRecord
 {
-    HCURSOR handle = nullptr;   // null for a software cursor
-    int32_t texture = 0;        // instance ID of a software cursor's texture
+    HCURSOR handle = nullptr;     // null for a software cursor
+    int32_t texture = 0;          // instance ID of a software cursor's texture
     Vector2f hotspot{0.0f, 0.0f}; // image pixels; scaled to the system size for a hardware one
 };
 

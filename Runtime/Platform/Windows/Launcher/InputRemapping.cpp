@@ -14,7 +14,8 @@
 
 namespace
 {
-const char* const kKeyPrefixes[4] = {"__Input Key Pos", "__Input Key Neg", "__Input Key Alt Pos", "__Input Key Alt Neg"};
+const char* const kKeyPrefixes[4] = {"__Input Key Pos", "__Input Key Neg", "__Input Key Alt Pos",
+                                     "__Input Key Alt Neg"};
 const char kJoystickNumberPrefix[] = "__Input Joystick Number ";
 const char kJoystickAxisPrefix[] = "__Input Joystick Axis ";
 constexpr int kEscapeKey = 27;
@@ -228,9 +229,9 @@ bool CaptureInputBinding(HWND window, int row, int& key, int& joystick, int& axi
     if (target == nullptr)
         return false;
     const bool joystickAxis = target->type == InputAxis::kJoystickAxis;
-    const QueltStr prompt = joystickAxis ? "Move the joystick axis for:\r\n" + target->GetDescriptiveName(negative) +
-                                               " or press escape"
-                                         : "Press a button or key for:\r\n" + target->GetDescriptiveName(negative);
+    const QueltStr prompt =
+        joystickAxis ? "Move the joystick axis for:\r\n" + target->GetDescriptiveName(negative) + " or press escape"
+                     : "Press a button or key for:\r\n" + target->GetDescriptiveName(negative);
     std::u16string wide;
     ConvertUTF8ToUTF16Array(prompt, wide);
     wide.push_back(0);

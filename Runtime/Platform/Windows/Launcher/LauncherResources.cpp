@@ -52,14 +52,15 @@ const DialogControlTemplate kPromptControls[] = {
 };
 
 const DialogTemplate kTemplates[] = {
-    {kDialogScreenSelector, u"ScreenSel", WS_POPUP | WS_CAPTION | WS_SYSMENU | kModalFrame | kSetFont | kFixedSys,
-     309, 250, kScreenSelectorControls, int(std::size(kScreenSelectorControls))},
+    {kDialogScreenSelector, u"ScreenSel", WS_POPUP | WS_CAPTION | WS_SYSMENU | kModalFrame | kSetFont | kFixedSys, 309,
+     250, kScreenSelectorControls, int(std::size(kScreenSelectorControls))},
     {kDialogGraphicsPage, u"", WS_CHILD | WS_SYSMENU | kControl | kSetFont | kFixedSys, 227, 56, kGraphicsControls,
      int(std::size(kGraphicsControls))},
     {kDialogInputPage, u"", WS_CHILD | WS_SYSMENU | kControl | kSetFont | kFixedSys, 283, 79, kInputControls,
      int(std::size(kInputControls))},
-    {kDialogInputPrompt, u"Input Configuration", WS_POPUP | WS_VISIBLE | WS_CAPTION | kModalFrame | kSetFont | kFixedSys,
-     139, 33, kPromptControls, int(std::size(kPromptControls))},
+    {kDialogInputPrompt, u"Input Configuration",
+     WS_POPUP | WS_VISIBLE | WS_CAPTION | kModalFrame | kSetFont | kFixedSys, 139, 33, kPromptControls,
+     int(std::size(kPromptControls))},
 };
 } // namespace
 

@@ -145,8 +145,8 @@ void OnPlay(HWND dialog)
     }
     const LRESULT quality = SendDlgItemMessageA(page, kControlQuality, CB_GETCURSEL, 0, 0);
     const int levels = int(gLauncher.source->GetQualityNames().size());
-    PlayerPrefs::SetInt(kQualityKey, quality != CB_ERR && quality < levels ? int(quality)
-                                                                             : gLauncher.source->GetCurrentQuality());
+    PlayerPrefs::SetInt(kQualityKey,
+                        quality != CB_ERR && quality < levels ? int(quality) : gLauncher.source->GetCurrentQuality());
     PlayerPrefs::SetInt(kFullscreenKey, IsDlgButtonChecked(page, kControlWindowed) == BST_CHECKED ? 0 : 1);
     if (gLauncher.source->HasStereoOutput())
         PlayerPrefs::SetInt(kStereoKey, IsDlgButtonChecked(page, kControlStereo) == BST_CHECKED ? 1 : 0);
@@ -252,8 +252,8 @@ void TabPages::Create(HWND tabs, const char* const* pageTitles, const int* ids, 
         item.iImage = -1;
         item.pszText = const_cast<char*>(titles[size_t(j)]);
         SendMessageW(tabs, TCM_INSERTITEMA, WPARAM(j), reinterpret_cast<LPARAM>(&item));
-        pages[size_t(j)] = CreateDialogParamA(GetAppInstanceHandle(), MAKEINTRESOURCEA_ID(ids[j]), GetParent(tabs),
-                                              &TabPageProc, 0);
+        pages[size_t(j)] =
+            CreateDialogParamA(GetAppInstanceHandle(), MAKEINTRESOURCEA_ID(ids[j]), GetParent(tabs), &TabPageProc, 0);
         PlacePage(j);
     }
     SendMessageW(tabs, TCM_SETCURSEL, WPARAM(initialIndex), 0);
@@ -406,9 +406,9 @@ void FillMonitorList()
 bool ShowScreenSelector(ILauncherSource& source)
 {
     const LauncherSettings settings = source.GetSettings();
-    const bool show = settings.displayResolutionDialog == 1 ||
-                      (settings.displayResolutionDialog == 2 &&
-                       (source.IsModifierKeyDown() || source.HasShowScreenSelectorOption()));
+    const bool show =
+        settings.displayResolutionDialog == 1 ||
+        (settings.displayResolutionDialog == 2 && (source.IsModifierKeyDown() || source.HasShowScreenSelectorOption()));
     if (!show)
         return true;
     const struct
@@ -431,11 +431,10 @@ bool ShowScreenSelector(ILauncherSource& source)
     gLauncher = LauncherState();
     gLauncher.source = &source;
     gLauncher.settings = settings;
-    gLauncher.banner =
-        LoadImageA(nullptr, JoinPath(settings.dataFolder, "ScreenSelector.bmp").c_str(), IMAGE_BITMAP, 0, 0,
-                   LR_LOADFROMFILE);
-    const INT_PTR result = DialogBoxParamA(GetAppInstanceHandle(), MAKEINTRESOURCEA_ID(kDialogScreenSelector),
-                                           nullptr, &ScreenSelectorDialogProc, 0);
+    gLauncher.banner = LoadImageA(nullptr, JoinPath(settings.dataFolder, "ScreenSelector.bmp").c_str(), IMAGE_BITMAP, 0,
+                                  0, LR_LOADFROMFILE);
+    const INT_PTR result = DialogBoxParamA(GetAppInstanceHandle(), MAKEINTRESOURCEA_ID(kDialogScreenSelector), nullptr,
+                                           &ScreenSelectorDialogProc, 0);
     if (gLauncher.banner != nullptr)
         DeleteObject(gLauncher.banner);
     gLauncher.banner = nullptr;

@@ -100,8 +100,8 @@ protected:
     {
         EnsureObjectModelForTests();
         InputManager::InitializeClass();
-        m_Input = static_cast<InputManager*>(
-            Object::Produce(ClassID(InputManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Input =
+            static_cast<InputManager*>(Object::Produce(ClassID(InputManager), 0, kMemBaseObject, kCreateObjectDefault));
         ASSERT_NE(m_Input, nullptr);
         m_PreviousInput = GetManagerPtrFromContext(ManagerContext::kInputManager);
         SetManagerInContext(ManagerContext::kInputManager, m_Input);
@@ -157,10 +157,12 @@ TEST_F(ScreenSelectorTest, SeedsMissingPreferencesBeforeTheDialogAndQuitWritesNo
     m_Source.primary = 1;
     m_Source.displays = 2;
     std::vector<std::string> writesWhenShown;
-    EXPECT_FALSE(Run([&](HWND launcher, HWND, HWND) {
-        writesWhenShown = m_Prefs.writes;
-        Quit(launcher);
-    }));
+    EXPECT_FALSE(Run(
+        [&](HWND launcher, HWND, HWND)
+        {
+            writesWhenShown = m_Prefs.writes;
+            Quit(launcher);
+        }));
     EXPECT_EQ(m_User.shown, 1);
     const std::vector<std::string> seeded = {"Screenmanager Resolution Height=768",
                                              "Screenmanager Is Fullscreen mode=1", "QueltGraphicsQuality=2",
@@ -202,13 +204,15 @@ TEST_F(ScreenSelectorTest, WindowedOffersOnlyModesBelowTheDesktopAndTheFirst)
     PlayerPrefs::SetInt("Screenmanager Is Fullscreen mode", 0);
     std::vector<std::string> windowed, fullScreen;
     bool checked = false;
-    Run([&](HWND launcher, HWND graphics, HWND) {
-        windowed = GetComboItemsForTests(graphics, kControlResolution);
-        checked = IsDlgButtonChecked(graphics, kControlWindowed) == BST_CHECKED;
-        ClickButtonForTests(graphics, kControlWindowed);
-        fullScreen = GetComboItemsForTests(graphics, kControlResolution);
-        ClickButtonForTests(launcher, IDOK);
-    });
+    Run(
+        [&](HWND launcher, HWND graphics, HWND)
+        {
+            windowed = GetComboItemsForTests(graphics, kControlResolution);
+            checked = IsDlgButtonChecked(graphics, kControlWindowed) == BST_CHECKED;
+            ClickButtonForTests(graphics, kControlWindowed);
+            fullScreen = GetComboItemsForTests(graphics, kControlResolution);
+            ClickButtonForTests(launcher, IDOK);
+        });
     EXPECT_TRUE(checked);
     EXPECT_EQ(windowed, (std::vector<std::string>{"640 x 480"}));
     EXPECT_EQ(fullScreen, (std::vector<std::string>{"640 x 480", "1920 x 1080", "2560 x 1440"}));
@@ -217,12 +221,14 @@ TEST_F(ScreenSelectorTest, WindowedOffersOnlyModesBelowTheDesktopAndTheFirst)
     // The first entry is always offered; a tall mode is marked rotated.
     PlayerPrefs::SetInt("Screenmanager Is Fullscreen mode", 0);
     m_Source.resolutions = {{2560, 1440, 60}, {640, 480, 60}, {1080, 1920, 60}};
-    Run([&](HWND launcher, HWND graphics, HWND) {
-        windowed = GetComboItemsForTests(graphics, kControlResolution);
-        ClickButtonForTests(graphics, kControlWindowed);
-        fullScreen = GetComboItemsForTests(graphics, kControlResolution);
-        Quit(launcher);
-    });
+    Run(
+        [&](HWND launcher, HWND graphics, HWND)
+        {
+            windowed = GetComboItemsForTests(graphics, kControlResolution);
+            ClickButtonForTests(graphics, kControlWindowed);
+            fullScreen = GetComboItemsForTests(graphics, kControlResolution);
+            Quit(launcher);
+        });
     EXPECT_EQ(windowed, (std::vector<std::string>{"2560 x 1440", "640 x 480"}));
     EXPECT_EQ(fullScreen.back(), "1080 x 1920 (rotated)");
 }
@@ -233,10 +239,12 @@ TEST_F(ScreenSelectorTest, TheSavedSizeSelectsTheNearestOfferedMode)
     PlayerPrefs::SetInt("Screenmanager Resolution Height", 768);
     m_Source.resolutions = {{1600, 900, 60}, {1280, 720, 60}};
     int selected = -1;
-    EXPECT_TRUE(Run([&](HWND launcher, HWND graphics, HWND) {
-        selected = GetComboSelectionForTests(graphics, kControlResolution);
-        ClickButtonForTests(launcher, IDOK);
-    }));
+    EXPECT_TRUE(Run(
+        [&](HWND launcher, HWND graphics, HWND)
+        {
+            selected = GetComboSelectionForTests(graphics, kControlResolution);
+            ClickButtonForTests(launcher, IDOK);
+        }));
     EXPECT_EQ(selected, 1) << "1280 x 720: distance 134 against 366";
     EXPECT_EQ(Pref("Screenmanager Resolution Width"), 1280);
     EXPECT_EQ(Pref("Screenmanager Resolution Height"), 720);
@@ -248,15 +256,17 @@ TEST_F(ScreenSelectorTest, PlayStoresTheChoicesAndQuitOnlyTheMonitorAlreadyChang
     m_Source.stereo = true;
     m_Source.settings.stereoscopic3D = true;
     std::vector<std::string> monitors;
-    EXPECT_TRUE(Run([&](HWND launcher, HWND graphics, HWND) {
-        monitors = GetComboItemsForTests(graphics, kControlMonitor);
-        // The monitor first: changing it fills the resolutions afresh.
-        SelectComboItemForTests(graphics, kControlMonitor, 2);
-        SelectComboItemForTests(graphics, kControlResolution, 2);
-        SelectComboItemForTests(graphics, kControlQuality, 4);
-        ClickButtonForTests(graphics, kControlStereo);
-        ClickButtonForTests(launcher, IDOK);
-    }));
+    EXPECT_TRUE(Run(
+        [&](HWND launcher, HWND graphics, HWND)
+        {
+            monitors = GetComboItemsForTests(graphics, kControlMonitor);
+            // The monitor first: changing it fills the resolutions afresh.
+            SelectComboItemForTests(graphics, kControlMonitor, 2);
+            SelectComboItemForTests(graphics, kControlResolution, 2);
+            SelectComboItemForTests(graphics, kControlQuality, 4);
+            ClickButtonForTests(graphics, kControlStereo);
+            ClickButtonForTests(launcher, IDOK);
+        }));
     EXPECT_EQ(monitors, (std::vector<std::string>{"Display 1 (Left)", "Display 2", "Display 3 (Right)"}));
     EXPECT_EQ(Pref("Screenmanager Resolution Width"), 2560);
     EXPECT_EQ(Pref("QueltGraphicsQuality"), 4);
@@ -268,12 +278,14 @@ TEST_F(ScreenSelectorTest, PlayStoresTheChoicesAndQuitOnlyTheMonitorAlreadyChang
     // Quit then leaves it and writes nothing else.
     m_Prefs.writes.clear();
     int requestsBefore = 0, requestsAfter = 0;
-    EXPECT_FALSE(Run([&](HWND launcher, HWND graphics, HWND) {
-        requestsBefore = m_Source.resolutionRequests;
-        SelectComboItemForTests(graphics, kControlMonitor, 0);
-        requestsAfter = m_Source.resolutionRequests;
-        Quit(launcher);
-    }));
+    EXPECT_FALSE(Run(
+        [&](HWND launcher, HWND graphics, HWND)
+        {
+            requestsBefore = m_Source.resolutionRequests;
+            SelectComboItemForTests(graphics, kControlMonitor, 0);
+            requestsAfter = m_Source.resolutionRequests;
+            Quit(launcher);
+        }));
     EXPECT_EQ(requestsAfter, requestsBefore + 1);
     EXPECT_EQ(m_Prefs.writes, (std::vector<std::string>{"QueltSelectMonitor=0"}));
 }
@@ -291,11 +303,13 @@ TEST_F(ScreenSelectorTest, QualityAndMonitorChoicesAreClamped)
         PlayerPrefs::SetInt("QueltSelectMonitor", c.stored);
         m_Source.displays = 2;
         int quality = -1, monitor = -1;
-        Run([&](HWND launcher, HWND graphics, HWND) {
-            quality = GetComboSelectionForTests(graphics, kControlQuality);
-            monitor = GetComboSelectionForTests(graphics, kControlMonitor);
-            Quit(launcher);
-        });
+        Run(
+            [&](HWND launcher, HWND graphics, HWND)
+            {
+                quality = GetComboSelectionForTests(graphics, kControlQuality);
+                monitor = GetComboSelectionForTests(graphics, kControlMonitor);
+                Quit(launcher);
+            });
         EXPECT_EQ(quality, c.selected) << c.stored;
         EXPECT_EQ(monitor, c.stored < 0 ? 0 : 1) << c.stored;
     }
@@ -303,11 +317,13 @@ TEST_F(ScreenSelectorTest, QualityAndMonitorChoicesAreClamped)
     // screen disables the monitor box.
     m_Source.exclusive = true;
     bool stereoShown = true, monitorEnabled = true;
-    Run([&](HWND launcher, HWND graphics, HWND) {
-        stereoShown = IsWindowVisible(GetDlgItem(graphics, kControlStereo));
-        monitorEnabled = IsWindowEnabled(GetDlgItem(graphics, kControlMonitor));
-        Quit(launcher);
-    });
+    Run(
+        [&](HWND launcher, HWND graphics, HWND)
+        {
+            stereoShown = IsWindowVisible(GetDlgItem(graphics, kControlStereo));
+            monitorEnabled = IsWindowEnabled(GetDlgItem(graphics, kControlMonitor));
+            Quit(launcher);
+        });
     EXPECT_FALSE(stereoShown);
     EXPECT_FALSE(monitorEnabled);
 }
@@ -316,14 +332,16 @@ TEST_F(ScreenSelectorTest, TheCaptionNamesTheProductAndTabsSwitchPages)
 {
     std::string caption;
     bool inputShownBefore = true, inputShownAfter = false, graphicsShownAfter = true;
-    Run([&](HWND launcher, HWND graphics, HWND input) {
-        caption = GetWindowTextForTests(launcher);
-        inputShownBefore = IsWindowVisible(input);
-        EXPECT_EQ(SelectTabForTests(launcher, kControlTabs, 1), TRUE);
-        inputShownAfter = IsWindowVisible(input);
-        graphicsShownAfter = IsWindowVisible(graphics);
-        Quit(launcher);
-    });
+    Run(
+        [&](HWND launcher, HWND graphics, HWND input)
+        {
+            caption = GetWindowTextForTests(launcher);
+            inputShownBefore = IsWindowVisible(input);
+            EXPECT_EQ(SelectTabForTests(launcher, kControlTabs, 1), TRUE);
+            inputShownAfter = IsWindowVisible(input);
+            graphicsShownAfter = IsWindowVisible(graphics);
+            Quit(launcher);
+        });
     EXPECT_EQ(caption, "Demo Configuration");
     EXPECT_FALSE(inputShownBefore);
     EXPECT_TRUE(inputShownAfter);
@@ -336,10 +354,12 @@ TEST_F(ScreenSelectorTest, TheBannerIsScaledToTheControlsHeightAndCentred)
     const std::string folder = mkdtemp(pattern);
     m_Source.settings.dataFolder = folder.c_str();
     HANDLE missing = reinterpret_cast<HANDLE>(1);
-    Run([&](HWND launcher, HWND, HWND) {
-        missing = GetStaticImageForTests(launcher, kControlBanner);
-        Quit(launcher);
-    });
+    Run(
+        [&](HWND launcher, HWND, HWND)
+        {
+            missing = GetStaticImageForTests(launcher, kControlBanner);
+            Quit(launcher);
+        });
     EXPECT_EQ(missing, nullptr) << "no file, no picture";
 
     // A 100 x 50 bitmap for a control of 436 x 162 pixels (291 x 100 units).
@@ -352,11 +372,13 @@ TEST_F(ScreenSelectorTest, TheBannerIsScaledToTheControlsHeightAndCentred)
     BITMAP shown = {};
     RECT placed = {};
     const int bitmaps = GetLiveBitmapCountForTests();
-    Run([&](HWND launcher, HWND, HWND) {
-        GetObjectA(GetStaticImageForTests(launcher, kControlBanner), sizeof(shown), &shown);
-        GetWindowRect(GetDlgItem(launcher, kControlBanner), &placed);
-        Quit(launcher);
-    });
+    Run(
+        [&](HWND launcher, HWND, HWND)
+        {
+            GetObjectA(GetStaticImageForTests(launcher, kControlBanner), sizeof(shown), &shown);
+            GetWindowRect(GetDlgItem(launcher, kControlBanner), &placed);
+            Quit(launcher);
+        });
     EXPECT_EQ(shown.bmWidth, 324);
     EXPECT_EQ(shown.bmHeight, 162);
     // 112 pixels narrower: moved right by half of that and shrunk.
@@ -408,12 +430,14 @@ TEST_F(InputRemappingTest, TheListShowsKeyAndJoystickAxesOnly)
 {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> columns;
-    Run([&](HWND launcher, HWND, HWND input) {
-        columns = GetListColumnsForTests(input, kControlBindings);
-        for (int row = 0; row < GetListRowCountForTests(input, kControlBindings); ++row)
-            rows.push_back(Row(input, row));
-        Quit(launcher);
-    });
+    Run(
+        [&](HWND launcher, HWND, HWND input)
+        {
+            columns = GetListColumnsForTests(input, kControlBindings);
+            for (int row = 0; row < GetListRowCountForTests(input, kControlBindings); ++row)
+                rows.push_back(Row(input, row));
+            Quit(launcher);
+        });
     EXPECT_EQ(columns, (std::vector<std::string>{"Control", "Primary", "Secondary"}));
     const std::vector<std::vector<std::string>> expected = {
         {"Fire1", "left ctrl", "Left Mouse"},
@@ -430,20 +454,22 @@ TEST_F(InputRemappingTest, AFailedCaptureKeepsTheBindingAndIgnoredColumnsDoNothi
     int prompts = 0;
     m_User.onPrompt = [&](HWND) { ++prompts; };
     std::vector<std::string> fire;
-    Run([&](HWND launcher, HWND, HWND input) {
-        m_Prefs.writes.clear();
-        // The control column, a joystick's secondary column and a click
-        // below the rows: nothing.
-        DoubleClickListItemForTests(input, kControlBindings, 0, 0);
-        DoubleClickListItemForTests(input, kControlBindings, 3, 2);
-        DoubleClickListItemForTests(input, kControlBindings, 9, 1);
-        DoubleClickListItemForTests(input, kControlBindings, -1, 1);
-        // The prompt can not be made: no key, the binding stays.
-        DoubleClickListItemForTests(input, kControlBindings, 0, 1);
-        fire = Row(input, 0);
-        EXPECT_TRUE(m_Prefs.writes.empty()) << m_Prefs.writes.size();
-        Quit(launcher);
-    });
+    Run(
+        [&](HWND launcher, HWND, HWND input)
+        {
+            m_Prefs.writes.clear();
+            // The control column, a joystick's secondary column and a click
+            // below the rows: nothing.
+            DoubleClickListItemForTests(input, kControlBindings, 0, 0);
+            DoubleClickListItemForTests(input, kControlBindings, 3, 2);
+            DoubleClickListItemForTests(input, kControlBindings, 9, 1);
+            DoubleClickListItemForTests(input, kControlBindings, -1, 1);
+            // The prompt can not be made: no key, the binding stays.
+            DoubleClickListItemForTests(input, kControlBindings, 0, 1);
+            fire = Row(input, 0);
+            EXPECT_TRUE(m_Prefs.writes.empty()) << m_Prefs.writes.size();
+            Quit(launcher);
+        });
     EXPECT_EQ(prompts, 0);
     EXPECT_EQ(fire, (std::vector<std::string>{"Fire1", "left ctrl", "Left Mouse"}));
     EXPECT_EQ(m_Input->GetAxes()[0].positiveButton, StringToKeyCode("left ctrl"));
@@ -455,19 +481,22 @@ TEST_F(InputRemappingTest, APressedKeyBecomesTheBindingAndIsStored)
     HWND prompt = nullptr;
     std::string promptText;
     WPARAM key = 'B';
-    m_User.onPrompt = [&](HWND dialog) {
+    m_User.onPrompt = [&](HWND dialog)
+    {
         prompt = dialog;
         promptText = GetWindowTextForTests(GetDlgItem(dialog, kControlPrompt));
         PostMessageW(dialog, WM_KEYDOWN, key, LPARAM(0x00300001));
     };
     std::vector<std::string> row;
     bool launcherDisabledAfter = true;
-    Run([&](HWND launcher, HWND, HWND input) {
-        DoubleClickListItemForTests(input, kControlBindings, 2, 2);
-        row = Row(input, 2);
-        launcherDisabledAfter = !IsWindowEnabled(launcher);
-        Quit(launcher);
-    });
+    Run(
+        [&](HWND launcher, HWND, HWND input)
+        {
+            DoubleClickListItemForTests(input, kControlBindings, 2, 2);
+            row = Row(input, 2);
+            launcherDisabledAfter = !IsWindowEnabled(launcher);
+            Quit(launcher);
+        });
     ASSERT_NE(prompt, nullptr);
     EXPECT_FALSE(launcherDisabledAfter);
     EXPECT_EQ(row, (std::vector<std::string>{"Horizontal (-)", "left", "b"}));
@@ -478,11 +507,13 @@ TEST_F(InputRemappingTest, APressedKeyBecomesTheBindingAndIsStored)
 
     // Escape is a key like any other here.
     key = VK_ESCAPE;
-    Run([&](HWND launcher, HWND, HWND input) {
-        DoubleClickListItemForTests(input, kControlBindings, 0, 1);
-        row = Row(input, 0);
-        Quit(launcher);
-    });
+    Run(
+        [&](HWND launcher, HWND, HWND input)
+        {
+            DoubleClickListItemForTests(input, kControlBindings, 0, 1);
+            row = Row(input, 0);
+            Quit(launcher);
+        });
     EXPECT_EQ(row, (std::vector<std::string>{"Fire1", "escape", "Left Mouse"}));
     EXPECT_EQ(PlayerPrefs::GetString("__Input Key PosFire1"), "escape");
     EXPECT_EQ(PlayerPrefs::GetString("__Input Key Alt PosFire1"), "mouse 0");
