@@ -50,6 +50,8 @@ PACKAGES=(
   libx11-dev
   libxrandr-dev
   x11-utils
+  libxcursor-dev
+  libxfixes-dev
   xvfb
   xauth
   glslang-tools

@@ -1,5 +1,7 @@
 #include "Compat/Win32/Win32Dialog.h"
 
+#include "Compat/Win32/Win32Controls.h"
+#include "Compat/Win32/Win32ControlsInternal.h"
 #include "Compat/Win32/Win32Error.h"
 #include "Runtime/Core/Utilities/TextEncoding.h"
 
@@ -137,6 +139,8 @@ INT_PTR DialogBoxParamW(HINSTANCE, LPCWSTR templateName, HWND, DLGPROC procedure
 
 BOOL EndDialog(HWND handle, INT_PTR result)
 {
+    if (EndTemplateDialog(handle, result))
+        return TRUE;
     Dialog* dialog = FindDialog(handle);
     if (dialog == nullptr)
     {
@@ -150,6 +154,13 @@ BOOL EndDialog(HWND handle, INT_PTR result)
 
 BOOL SetDlgItemTextA(HWND handle, int item, LPCSTR text)
 {
+    if (IsTemplateDialog(handle))
+    {
+        std::u16string wide;
+        ConvertUTF8ToUTF16Array(QueltStr(text ? text : ""), wide);
+        HWND control = GetDlgItem(handle, item);
+        return control != nullptr ? SetWindowTextW(control, wide.c_str()) : FALSE;
+    }
     Dialog* dialog = FindDialog(handle);
     if (dialog == nullptr)
     {
@@ -173,8 +184,10 @@ BOOL SetDlgItemTextW(HWND handle, int item, LPCWSTR text)
     return SetDlgItemTextA(handle, item, utf8.c_str());
 }
 
-LRESULT SendDlgItemMessageW(HWND handle, int, UINT, WPARAM, LPARAM)
+LRESULT SendDlgItemMessageW(HWND handle, int item, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (IsTemplateDialog(handle))
+        return SendTemplateDialogItemMessageW(handle, item, message, wParam, lParam);
     if (FindDialog(handle) == nullptr)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;

@@ -1,5 +1,6 @@
 #include "Compat/Win32/Win32Monitors.h"
 
+#include "Compat/Win32/Win32Cursor.h"
 #include "Compat/Win32/Win32Display.h"
 #include "Compat/Win32/Win32Window.h"
 
@@ -344,7 +345,11 @@ int GetSystemMetrics(int index)
     case SM_CMONITORS:
         return int(std::count_if(layout.monitors.begin(), layout.monitors.end(),
                                  [](const MonitorForTests& m) { return m.hasMonitor && m.attached; }));
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+        return kSystemCursorSize;
     default:
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
 }

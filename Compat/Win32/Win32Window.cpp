@@ -4,6 +4,7 @@
 #include "Compat/Win32/Win32Error.h"
 #include "Compat/Win32/Win32Input.h"
 #include "Compat/Win32/Win32WindowX11.h"
+#include "Compat/Win32/Win32WindowInternal.h"
 #include "Compat/Win32/Win32RuntimeFolder.h"
 #include "Runtime/Core/Utilities/TextEncoding.h"
 
@@ -1164,8 +1165,33 @@ bool OpenWindowDisplay(const char* name)
     return X11Windows::Open(name);
 }
 
+namespace
+{
+std::vector<void (*)()> gDisplayCloseHooks;
+}
+
+void AddWindowDisplayCloseHook(void (*hook)())
+{
+    for (void (*known)() : gDisplayCloseHooks)
+        if (known == hook)
+            return;
+    gDisplayCloseHooks.push_back(hook);
+}
+
+void GetOwnX11Windows(std::vector<unsigned long>& out)
+{
+    out.clear();
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    for (const auto& entry : gWindows)
+        if (entry.second.x11 != 0)
+            out.push_back(entry.second.x11);
+}
+
 void CloseWindowDisplay()
 {
+    if (X11Windows::IsOpen())
+        for (void (*hook)() : gDisplayCloseHooks)
+            hook();
     {
         std::lock_guard<std::recursive_mutex> lock(Lock());
         for (auto& entry : gWindows)

@@ -15,35 +15,110 @@ namespace
 // The names each file of the core list holds in the finished player, and
 // the two files that are generated but never registered.
 const std::pair<const char*, int> kCeilings[] = {
-    {"SystemInfo", 62},       {"LayerMask", 2},         {"SortingLayer", 6},      {"CrashReport", 3},
-    {"AssetBundle", 18},      {"AssetBundleManifest", 5}, {"Caching", 21},        {"Gradient", 8},
-    {"CullingGroup", 16},     {"Graphics", 391},        {"ReflectionProbe", 45},  {"GraphicsSettings", 4},
-    {"Texture", 112},         {"GUIElement", 25},       {"Gizmos", 14},           {"Math", 53},
-    {"ColorUtility", 1},      {"AsyncOperation", 7},    {"Object", 15},           {"Camera", 110},
-    {"Component", 9},         {"ComputeShader", 16},    {"GameObject", 32},       {"MonoBehaviour", 15},
-    {"Transform", 43},        {"LODGroup", 17},         {"Shader", 64},           {"Time", 18},
-    {"Behaviour", 3},         {"Debug", 10},            {"Display", 7},           {"Light", 47},
-    {"DynamicGI", 10},        {"GIDebugVisualisation", 10}, {"Random", 10},       {"Input", 69},
-    {"Application", 64},      {"Sprite", 29},           {"LightProbeGroup", 2},   {"Cursor", 5},
-    {"PlayerPrefs", 10},      {"Billboard", 16},        {"DirectorPlayer", 6},    {"Playable", 21},
-    {"CommandBuffer", 25},    {"RectTransform", 15},    {"SphericalHarmonicsL2", 3}, {"RuntimeUndo", 3},
-    {"Resources", 7},         {"Network", 114},         {"TextAsset", 2},         {"WWW", 25},
-    {"ProceduralMaterial", 45}, {"WindZone", 12},       {"Scene", 8},             {"SceneManager", 12},
-    {"AndroidJNI", 146},      {"Motion", 9},
+    {"SystemInfo", 62},
+    {"LayerMask", 2},
+    {"SortingLayer", 6},
+    {"CrashReport", 3},
+    {"AssetBundle", 18},
+    {"AssetBundleManifest", 5},
+    {"Caching", 21},
+    {"Gradient", 8},
+    {"CullingGroup", 16},
+    {"Graphics", 391},
+    {"ReflectionProbe", 45},
+    {"GraphicsSettings", 4},
+    {"Texture", 112},
+    {"GUIElement", 25},
+    {"Gizmos", 14},
+    {"Math", 53},
+    {"ColorUtility", 1},
+    {"AsyncOperation", 7},
+    {"Object", 15},
+    {"Camera", 110},
+    {"Component", 9},
+    {"ComputeShader", 16},
+    {"GameObject", 32},
+    {"MonoBehaviour", 15},
+    {"Transform", 43},
+    {"LODGroup", 17},
+    {"Shader", 64},
+    {"Time", 18},
+    {"Behaviour", 3},
+    {"Debug", 10},
+    {"Display", 7},
+    {"Light", 47},
+    {"DynamicGI", 10},
+    {"GIDebugVisualisation", 10},
+    {"Random", 10},
+    {"Input", 69},
+    {"Application", 64},
+    {"Sprite", 29},
+    {"LightProbeGroup", 2},
+    {"Cursor", 5},
+    {"PlayerPrefs", 10},
+    {"Billboard", 16},
+    {"DirectorPlayer", 6},
+    {"Playable", 21},
+    {"CommandBuffer", 25},
+    {"RectTransform", 15},
+    {"SphericalHarmonicsL2", 3},
+    {"RuntimeUndo", 3},
+    {"Resources", 7},
+    {"Network", 114},
+    {"TextAsset", 2},
+    {"WWW", 25},
+    {"ProceduralMaterial", 45},
+    {"WindZone", 12},
+    {"Scene", 8},
+    {"SceneManager", 12},
+    {"AndroidJNI", 146},
+    {"Motion", 9},
 };
 
 // What the list holds so far; a file that gains rows changes its line here.
 const std::map<std::string, int> kCountsSoFar = {
-    {"SystemInfo", 62}, {"Gradient", 8},   {"ReflectionProbe", 45}, {"GUIElement", 12}, {"Math", 53},
-    {"Object", 15},     {"Component", 9},  {"GameObject", 32},     {"MonoBehaviour", 15}, {"Transform", 43},
-    {"Shader", 62},     {"Time", 18},      {"Debug", 10},          {"Random", 10},     {"Application", 60},
-    {"TextAsset", 2},   {"AndroidJNI", 3}, {"Motion", 9}, {"PlayerPrefs", 10},
-    {"AsyncOperation", 1}, {"Scene", 8}, {"SceneManager", 12}, {"WWW", 2},
-    {"RuntimeUndo", 3},    {"Resources", 7},    {"CrashReport", 3},  {"Caching", 20},
-    {"Behaviour", 3},  {"AssetBundle", 18}, {"AssetBundleManifest", 5}, {"Input", 69},
-    {"Light", 41},     {"Graphics", 116 + 69 + 112 + 20},   {"GraphicsSettings", 4}, {"LightProbeGroup", 2},
-    {"Gizmos", 14},    {"LayerMask", 2},    {"SortingLayer", 6},     {"SphericalHarmonicsL2", 3},
-    {"Texture", 112},  {"Camera", 104},
+    {"SystemInfo", 62},
+    {"Gradient", 8},
+    {"ReflectionProbe", 45},
+    {"GUIElement", 12},
+    {"Math", 53},
+    {"Object", 15},
+    {"Component", 9},
+    {"GameObject", 32},
+    {"MonoBehaviour", 15},
+    {"Transform", 43},
+    {"Shader", 62},
+    {"Time", 18},
+    {"Debug", 10},
+    {"Random", 10},
+    {"Application", 60},
+    {"TextAsset", 2},
+    {"AndroidJNI", 3},
+    {"Motion", 9},
+    {"PlayerPrefs", 10},
+    {"AsyncOperation", 1},
+    {"Scene", 8},
+    {"SceneManager", 12},
+    {"WWW", 2},
+    {"RuntimeUndo", 3},
+    {"Resources", 7},
+    {"CrashReport", 3},
+    {"Caching", 20},
+    {"Behaviour", 3},
+    {"AssetBundle", 18},
+    {"AssetBundleManifest", 5},
+    {"Input", 69},
+    {"Light", 41},
+    {"Graphics", 317},
+    {"GraphicsSettings", 4},
+    {"LightProbeGroup", 2},
+    {"Gizmos", 14},
+    {"LayerMask", 2},
+    {"SortingLayer", 6},
+    {"SphericalHarmonicsL2", 3},
+    {"Texture", 112},
+    {"Camera", 104},
+    {"Cursor", 5},
 };
 
 const BindingFile* Files(size_t& count)
@@ -109,8 +184,8 @@ TEST(BindingTables, OnlyTheAndroidAndMotionFilesHaveNoRegistrar)
     const BindingFile* files = Files(count);
     for (size_t i = 0; i < count; ++i)
     {
-        const bool unregistered = std::strcmp(files[i].name, "AndroidJNI") == 0 ||
-                                  std::strcmp(files[i].name, "Motion") == 0;
+        const bool unregistered =
+            std::strcmp(files[i].name, "AndroidJNI") == 0 || std::strcmp(files[i].name, "Motion") == 0;
         EXPECT_EQ(files[i].registrar == nullptr, unregistered) << files[i].name;
     }
 }
@@ -136,10 +211,11 @@ MonoClass* ClassOf(const std::string& fullClass)
     const size_t slash = fullClass.find('/');
     const std::string outer = fullClass.substr(0, slash);
     const size_t dot = outer.rfind('.');
-    MonoClass* klass = Scripting::LookupClass("QueltEngine", outer.substr(0, dot).c_str(), outer.substr(dot + 1).c_str());
+    MonoClass* klass =
+        Scripting::LookupClass("QueltEngine", outer.substr(0, dot).c_str(), outer.substr(dot + 1).c_str());
     if (klass == nullptr || slash == std::string::npos)
         return klass;
-    typedef MonoClass* NestedTypes(MonoClass* klass, void** iterator);
+    typedef MonoClass* NestedTypes(MonoClass * klass, void** iterator);
     NestedTypes* nestedTypes = TestRuntimeFunction<NestedTypes*>("mono_class_get_nested_types");
     const std::string inner = fullClass.substr(slash + 1);
     void* iterator = nullptr;

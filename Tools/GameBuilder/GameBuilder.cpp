@@ -161,6 +161,9 @@ std::vector<Object*> GameBuilder::CreateGlobalManagers()
                 settings.companyName = kCompanyName;
                 settings.productName = kProductName;
                 settings.usePlayerLog = true;
+                // Built games start without the launcher dialog, as an
+                // unattended run needs; a description may ask for it.
+                settings.SetDisplayResolutionDialog(0);
             }
             if (classID == ClassID(BuildSettings))
                 static_cast<BuildSettings*>(manager)->SetGraphicsAPIs(GraphicsAPIsFor(m_MeantToBeSeen));

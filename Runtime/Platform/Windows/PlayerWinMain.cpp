@@ -19,8 +19,10 @@
 #include "Runtime/Platform/Windows/ApplicationPaths.h"
 #include "Runtime/Platform/Windows/ApplicationPlatform.h"
 #include "Runtime/Platform/Windows/BatchModeWindow.h"
+#include "Runtime/Platform/Windows/HardwareCursor.h"
 #include "Runtime/Platform/Windows/CrashReport/PlayerCrashReporter.h"
 #include "Runtime/Platform/Windows/Input/RawInputBackend.h"
+#include "Runtime/Platform/Windows/Launcher/ScreenSelector.h"
 #include "Runtime/Platform/Windows/MainWindow.h"
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
 #include "Runtime/Platform/Windows/PlayerExit.h"
@@ -151,6 +153,7 @@ void FinishPlayerShutdown()
             gPlayerIsRunning = true;
     }
     ReleaseWindowGLContext();
+    DestroyCursorManager();
     ShutdownGfxDevice();
     gPlayerShutdownDone = true;
     gPlayerIsRunning = false;
@@ -165,6 +168,7 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
     // Preferences live in the registry under the game's names.
     InstallRegistryPlayerPrefs(&GetPlayerPrefsNames);
     InstallApplicationPlatform();
+    InstallHardwareCursor();
     InstallNativePluginLoader(&GetPluginPath);
     // The capabilities weigh deferred rendering against the installed memory.
     SetPhysicalMemoryMBQuery(&systeminfo::GetPhysicalMemoryMB);
@@ -273,11 +277,22 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
 
     if (!gBatchMode)
     {
+        // "Quit" in the launcher skips the frames but not the shut-down.
+        if (!ShowScreenSelector())
+        {
+            ShutDownPlayer(previousLocale);
+            return 0;
+        }
         // The window starts on the monitor the preferences name.
         if (const DisplayInfo* display = GetDisplayInfo(PlayerPrefs::GetInt("QueltSelectMonitor", gD3D9AdapterIndex)))
             SetWindowPos(gMainWindow, nullptr, display->x, display->y, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
         StoreScreenOptionsAsPreferences();
+        // A key capture in the launcher leaves input on the launcher's window.
+        if (IsInputInitialized())
+            RetargetInput(gMainWindow);
+        else
+            InitializeInput(gMainWindow);
         if (!SetupScreenFromPreferences())
             ExitWithFatalError("Failed to switch resolution");
         OnInputWindowChanged(gMainWindow, GetScreenManager().IsFullscreen());
