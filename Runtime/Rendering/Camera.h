@@ -6,6 +6,7 @@
 // cached: a setter marks what it invalidates dirty and the getters rebuild
 // implicit ones on the next read. Main thread only.
 
+#include "Runtime/Rendering/ScriptingRenderBuffer.h"
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Rect.h"
@@ -42,14 +43,6 @@ struct CameraRenderingParams
     Matrix4x4f worldToCamera;
     Matrix4x4f projection;
     Vector3f position;
-};
-
-// A render buffer as scripts hand it over: the owning render texture's
-// instance ID (0 for the screen) and its surface (null for the back buffer's).
-struct ScriptingRenderBuffer
-{
-    int32_t m_RenderTextureInstanceID = 0;
-    RenderSurfaceBase* m_BufferPtr = nullptr;
 };
 
 class Camera;

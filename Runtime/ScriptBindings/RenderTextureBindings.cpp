@@ -44,12 +44,12 @@ void GetBuffer(ScriptingObjectPtr self, ScriptingRenderBuffer* out, bool color)
     RenderTexture* texture = ObjectArgument<RenderTexture>(self);
     if (texture == nullptr)
     {
-        WriteOut(out, ScriptingRenderBuffer{0, nullptr});
+        WriteOut(out, ScriptingRenderBuffer{});
         return;
     }
-    out->instanceID = texture->GetInstanceID();
+    out->m_RenderTextureInstanceID = texture->GetInstanceID();
     texture->Create();
-    out->surface = color ? texture->GetColorSurfaceHandle().object : texture->GetDepthSurfaceHandle().object;
+    out->m_BufferPtr = color ? texture->GetColorSurfaceHandle().object : texture->GetDepthSurfaceHandle().object;
 }
 } // namespace
 

@@ -5,22 +5,15 @@
 
 #include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Rendering/ScriptingRenderBuffer.h"
 
 #include <cstdint>
-
-// The managed RenderBuffer: the owning render texture's instance ID (0 for
-// the screen) and its native surface.
-struct ScriptingRenderBuffer
-{
-    int32_t instanceID;
-    void* surface;
-};
-static_assert(sizeof(ScriptingRenderBuffer) == 16, "the managed struct is 16 bytes");
 
 namespace RenderTextureICalls
 {
 void RenderTexture_Internal_CreateRenderTexture(ScriptingObjectPtr wrapper);
-ScriptingObjectPtr RenderTexture_GetTemporary(int width, int height, int depthBits, int format, int readWrite, int antiAliasing);
+ScriptingObjectPtr RenderTexture_GetTemporary(int width, int height, int depthBits, int format, int readWrite,
+                                              int antiAliasing);
 void RenderTexture_ReleaseTemporary(ScriptingObjectPtr texture);
 ScriptingObjectPtr RenderTexture_get_active();
 void RenderTexture_set_active(ScriptingObjectPtr texture);
