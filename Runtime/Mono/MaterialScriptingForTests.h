@@ -3,6 +3,7 @@
 // fixture with a scripting manager that has the engine and test assemblies
 // loaded, so engine objects get managed wrappers and the calls are bound.
 
+#include "Runtime/Mono/TestAssemblyFolderForTests.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
@@ -20,30 +21,14 @@ protected:
     {
         ShaderAssetTest::SetUp();
         QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-        namespace fs = std::filesystem;
-        if (!IsFileSystemCreated())
-            CreateFileSystem();
-        m_Folder = fs::temp_directory_path() / ("quelt-materialscripts-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder / "Managed");
-        m_Previous = GetFileSystem()->GetCurrentDirectory().c_str();
-        GetFileSystem()->SetCurrentDirectory(m_Folder.string().c_str());
-        for (const char* name : {"QueltEngine.dll", "ScriptingTests.dll"})
-            fs::copy_file(fs::path(QUELT_TEST_MANAGED_DIR) / name, m_Folder / "Managed" / name,
-                          fs::copy_options::overwrite_existing);
+        m_Assemblies = std::make_unique<TestAssemblyFolder>("materialscripts");
         MonoManager* manager = Make<MonoManager>();
-        manager->SetAssemblyNames({"QueltEngine.dll", "", "ScriptingTests.dll"});
-        ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+        ASSERT_TRUE(TestAssemblyFolder::Load(*manager));
     }
     void TearDown() override
     {
         ShaderAssetTest::TearDown();
-        if (!m_Folder.empty())
-        {
-            GetFileSystem()->SetCurrentDirectory(m_Previous.c_str());
-            std::filesystem::remove_all(m_Folder);
-        }
+        m_Assemblies.reset();
     }
 
     Shader* PropertiesShader()
@@ -76,13 +61,12 @@ protected:
         for (ScriptingObjectPtr wrapper : wrappers)
             arguments.AddObject(wrapper);
         MonoObject* result = CallTestMethod("MaterialScripts", method, arguments);
-        return result != nullptr ? dynamic_cast<T*>(static_cast<Object*>(
-                                       Scripting::GetCachedPtrFromScriptingWrapper(result)))
-                                 : nullptr;
+        return result != nullptr
+                   ? dynamic_cast<T*>(static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(result)))
+                   : nullptr;
     }
 
-    std::filesystem::path m_Folder;
-    std::string m_Previous;
+    std::unique_ptr<TestAssemblyFolder> m_Assemblies;
 };
 
 // Mono unwinds a raise with its own context switch past the native frames,

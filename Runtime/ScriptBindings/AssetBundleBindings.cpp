@@ -18,16 +18,7 @@ namespace
 {
 using ScriptBindings::Utf8;
 
-ScriptingArrayPtr StringArray(const std::vector<QueltStr>& names)
-{
-    ScriptingArrayPtr array =
-        Scripting::NewManagedArray(GetScriptingManager().GetCommonClasses().string, sizeof(void*), names.size());
-    for (size_t i = 0; i < names.size(); ++i)
-        Scripting::SetArrayElementObject(
-            array, i,
-            reinterpret_cast<ScriptingObjectPtr>(Scripting::NewManagedStringFromBuffer(names[i].c_str(), names[i].size())));
-    return array;
-}
+using ScriptBindings::NewStringArray;
 
 ScriptingArrayPtr ObjectArray(const dynamic_array<Object*>& objects)
 {
@@ -151,7 +142,7 @@ ScriptingArrayPtr GetAllAssetNames(ScriptingObjectPtr self)
     AssetBundle& bundle = ScriptBindings::Self<AssetBundle>(self);
     AssetBundle::NameList names;
     bundle.GetAllAssetNames(names);
-    return StringArray(names);
+    return NewStringArray(names);
 }
 
 ScriptingArrayPtr GetAllScenePaths(ScriptingObjectPtr self)
@@ -159,7 +150,7 @@ ScriptingArrayPtr GetAllScenePaths(ScriptingObjectPtr self)
     AssetBundle& bundle = ScriptBindings::Self<AssetBundle>(self);
     AssetBundle::NameList names;
     bundle.GetAllScenePaths(names);
-    return StringArray(names);
+    return NewStringArray(names);
 }
 
 void Unload(ScriptingObjectPtr self, bool unloadAllLoadedObjects)
@@ -201,7 +192,7 @@ ScriptingArrayPtr GetAllAssetBundles(ScriptingObjectPtr self)
     AssetBundleManifest& manifest = ScriptBindings::Self<AssetBundleManifest>(self);
     AssetBundleManifest::NameList names;
     manifest.GetAllAssetBundles(names);
-    return StringArray(names);
+    return NewStringArray(names);
 }
 
 ScriptingArrayPtr GetAllAssetBundlesWithVariant(ScriptingObjectPtr self)
@@ -209,7 +200,7 @@ ScriptingArrayPtr GetAllAssetBundlesWithVariant(ScriptingObjectPtr self)
     AssetBundleManifest& manifest = ScriptBindings::Self<AssetBundleManifest>(self);
     AssetBundleManifest::NameList names;
     manifest.GetAllAssetBundlesWithVariant(names);
-    return StringArray(names);
+    return NewStringArray(names);
 }
 
 void INTERNAL_CALL_GetAssetBundleHash(ScriptingObjectPtr self, ScriptingStringPtr name, Hash128* out)
@@ -222,7 +213,7 @@ ScriptingArrayPtr GetDirectDependencies(ScriptingObjectPtr self, ScriptingString
     AssetBundleManifest& manifest = ScriptBindings::Self<AssetBundleManifest>(self);
     AssetBundleManifest::NameList names;
     manifest.GetDirectDependencies(Utf8(name), names);
-    return StringArray(names);
+    return NewStringArray(names);
 }
 
 ScriptingArrayPtr GetAllDependencies(ScriptingObjectPtr self, ScriptingStringPtr name)
@@ -230,6 +221,6 @@ ScriptingArrayPtr GetAllDependencies(ScriptingObjectPtr self, ScriptingStringPtr
     AssetBundleManifest& manifest = ScriptBindings::Self<AssetBundleManifest>(self);
     AssetBundleManifest::NameList names;
     manifest.GetAllDependencies(Utf8(name), names);
-    return StringArray(names);
+    return NewStringArray(names);
 }
 } // namespace AssetBundleManifestICalls

@@ -427,13 +427,7 @@ int IsFiltered(ScriptingObjectPtr self, ScriptingObjectPtr)
 
 ScriptingArrayPtr GetHDRWarnings(ScriptingObjectPtr self)
 {
-    const std::vector<QueltStr> warnings = Self(self).GetHDRWarnings();
-    ScriptingArrayPtr array =
-        Scripting::NewManagedArray(GetScriptingManager().GetCommonClasses().string, sizeof(void*), warnings.size());
-    for (size_t i = 0; i < warnings.size(); ++i)
-        Scripting::SetArrayElementObject(
-            array, i, reinterpret_cast<ScriptingObjectPtr>(ScriptBindings::NewString(warnings[i].c_str())));
-    return array;
+    return ScriptBindings::NewStringArray(Self(self).GetHDRWarnings());
 }
 
 void INTERNAL_CALL_CalculateObliqueMatrix(ScriptingObjectPtr self, const Vector4f* plane, Matrix4x4f* out)

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/IntermediateRenderers.h"
 #include "Runtime/GfxDevice/MatrixStack.h"
 #include "Runtime/GfxDevice/MeshUploadForTests.h"
+#include "Runtime/Mono/TestAssemblyFolderForTests.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
@@ -64,21 +65,9 @@ protected:
     {
         CameraTestBaseOver<ShaderAssetTestOn<ScriptDrawingDevice>>::SetUp();
         QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-        namespace fs = std::filesystem;
-        if (!IsFileSystemCreated())
-            CreateFileSystem();
-        m_Folder = fs::temp_directory_path() / ("quelt-graphicsscripts-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder / "Managed");
-        m_Previous = GetFileSystem()->GetCurrentDirectory().c_str();
-        GetFileSystem()->SetCurrentDirectory(m_Folder.string().c_str());
-        for (const char* name : {"QueltEngine.dll", "ScriptingTests.dll"})
-            fs::copy_file(fs::path(QUELT_TEST_MANAGED_DIR) / name, m_Folder / "Managed" / name,
-                          fs::copy_options::overwrite_existing);
+        m_Assemblies = std::make_unique<TestAssemblyFolder>("graphicsscripts");
         MonoManager* manager = Make<MonoManager>();
-        manager->SetAssemblyNames({"QueltEngine.dll", "", "ScriptingTests.dll"});
-        ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+        ASSERT_TRUE(TestAssemblyFolder::Load(*manager));
         m_Meshes = std::make_unique<ScopedMeshDrawingDevice>(m_Device);
         RenderTexture::CreateSurfaceMap();
         ResetMatrixStacks();
@@ -95,14 +84,13 @@ protected:
         if (m_Meshes)
             RenderTexture::DestroySurfaceMap();
         m_Meshes.reset();
-        if (!m_Folder.empty())
-        {
-            GetFileSystem()->SetCurrentDirectory(m_Previous.c_str());
-            std::filesystem::remove_all(m_Folder);
-        }
+        m_Assemblies.reset();
     }
 
-    static ScriptingObjectPtr Wrapper(Object* object) { return object ? Scripting::ScriptingWrapperFor(object) : nullptr; }
+    static ScriptingObjectPtr Wrapper(Object* object)
+    {
+        return object ? Scripting::ScriptingWrapperFor(object) : nullptr;
+    }
     static std::string Result(const char* method, const ScriptingArguments& arguments)
     {
         MonoException* exception = nullptr;
@@ -148,7 +136,5 @@ protected:
     static int64_t Address(RenderSurfaceHandle handle) { return int64_t(reinterpret_cast<intptr_t>(handle.object)); }
 
     std::unique_ptr<ScopedMeshDrawingDevice> m_Meshes;
-    std::filesystem::path m_Folder;
-    std::string m_Previous;
+    std::unique_ptr<TestAssemblyFolder> m_Assemblies;
 };
-

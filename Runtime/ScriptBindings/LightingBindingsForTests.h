@@ -7,6 +7,7 @@
 #include "Runtime/Lighting/LightForTests.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Mono/TestAssemblyFolderForTests.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
@@ -28,21 +29,9 @@ protected:
     {
         LightTestBase::SetUp();
         QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-        namespace fs = std::filesystem;
-        if (!IsFileSystemCreated())
-            CreateFileSystem();
-        m_Folder = fs::temp_directory_path() / ("quelt-lightingscripts-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder / "Managed");
-        m_PreviousFolder = GetFileSystem()->GetCurrentDirectory().c_str();
-        GetFileSystem()->SetCurrentDirectory(m_Folder.string().c_str());
-        for (const char* name : {"QueltEngine.dll", "ScriptingTests.dll"})
-            fs::copy_file(fs::path(QUELT_TEST_MANAGED_DIR) / name, m_Folder / "Managed" / name,
-                          fs::copy_options::overwrite_existing);
+        m_Assemblies = std::make_unique<TestAssemblyFolder>("lightingscripts");
         MonoManager* mono = Make<MonoManager>();
-        mono->SetAssemblyNames({"QueltEngine.dll", "", "ScriptingTests.dll"});
-        ASSERT_EQ(mono->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+        ASSERT_TRUE(TestAssemblyFolder::Load(*mono));
 
         m_Services.Install();
         RenderSettings::InitializeClass();
@@ -76,12 +65,7 @@ protected:
         LightTestBase::TearDown();
         if (m_Ready)
             RenderSettings::CleanupClass();
-        if (!m_Folder.empty())
-        {
-            GetFileSystem()->SetCurrentDirectory(m_PreviousFolder.c_str());
-            std::error_code ignored;
-            std::filesystem::remove_all(m_Folder, ignored);
-        }
+        m_Assemblies.reset();
     }
 
     static ScriptingObjectPtr Wrapper(Object* object) { return Scripting::ScriptingWrapperFor(object); }
@@ -104,8 +88,7 @@ protected:
     LightmapSettings* m_Lightmaps = nullptr;
     TagManager* m_Tags = nullptr;
     GraphicsSettings* m_Graphics = nullptr;
-    std::filesystem::path m_Folder;
-    std::string m_PreviousFolder;
+    std::unique_ptr<TestAssemblyFolder> m_Assemblies;
     bool m_Ready = false;
 };
 

@@ -296,15 +296,7 @@ void QualitySettings_DecreaseLevel(bool applyExpensiveChanges)
 ScriptingArrayPtr QualitySettings_get_names()
 {
     const QualitySettings* settings = GetQualitySettingsPtr();
-    const std::vector<QueltStr> names = settings != nullptr ? settings->GetLevelNames() : std::vector<QueltStr>();
-    ScriptingClassPtr stringClass =
-        Scripting::ClassFromNameInImage(Scripting::GetCoreLibraryImage(), "System", "String");
-    ScriptingArrayPtr array = Scripting::NewManagedArray(stringClass, sizeof(void*), names.size());
-    for (size_t i = 0; array != nullptr && i < names.size(); ++i)
-        Scripting::SetArrayElementObject(array, i,
-                                         reinterpret_cast<ScriptingObjectPtr>(
-                                             Scripting::NewManagedStringFromBuffer(names[i].c_str(), names[i].size())));
-    return array;
+    return ScriptBindings::NewStringArray(settings != nullptr ? settings->GetLevelNames() : std::vector<QueltStr>());
 }
 int QualitySettings_get_pixelLightCount()
 {

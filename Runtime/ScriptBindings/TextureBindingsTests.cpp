@@ -1,6 +1,7 @@
 #include "Runtime/ScriptBindings/TextureBindings.h"
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Mono/TestAssemblyFolderForTests.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
@@ -39,30 +40,19 @@ protected:
     void SetUp() override
     {
         RenderTextureDeviceTest::SetUp();
-        UseRenderTextureDevice([](GraphicsCaps& c) {
-            c.hasSparseTextures = 1;
-            for (bool& f : c.supportsTextureFormat)
-                f = true;
-            c.hasStencil = true;
-        });
+        UseRenderTextureDevice(
+            [](GraphicsCaps& c)
+            {
+                c.hasSparseTextures = 1;
+                for (bool& f : c.supportsTextureFormat)
+                    f = true;
+                c.hasStencil = true;
+            });
         Device().SetSparseTileSize(4, 4);
         QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
-        namespace fs = std::filesystem;
-        if (!IsFileSystemCreated())
-            CreateFileSystem();
-        m_Folder = fs::temp_directory_path() / ("quelt-texturescripts-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder / "Managed");
-        for (const char* name : {"QueltEngine.dll", "ScriptingTests.dll"})
-            fs::copy_file(fs::path(QUELT_TEST_MANAGED_DIR) / name, m_Folder / "Managed" / name,
-                          fs::copy_options::overwrite_existing);
-        m_PreviousFolder = GetFileSystem()->GetCurrentDirectory().c_str();
-        GetFileSystem()->SetCurrentDirectory(m_Folder.string().c_str());
+        m_Assemblies = std::make_unique<TestAssemblyFolder>("texturescripts");
         MonoManager* manager = Make<MonoManager>();
-        ASSERT_NE(manager, nullptr);
-        manager->SetAssemblyNames({"QueltEngine.dll", "", "ScriptingTests.dll"});
-        ASSERT_EQ(manager->ReloadAssembly(), MonoManager::kAssembliesLoaded);
+        ASSERT_TRUE(TestAssemblyFolder::Load(*manager));
         if (GetRenderBufferManager() == nullptr)
         {
             CreateRenderBufferManager();
@@ -83,11 +73,9 @@ protected:
                 if (m_Before.count(texture->GetInstanceID()) == 0 &&
                     std::find(m_Objects.begin(), m_Objects.end(), texture) == m_Objects.end())
                     DestroySingleObject(texture);
-            GetFileSystem()->SetCurrentDirectory(m_PreviousFolder.c_str());
         }
         RenderTextureDeviceTest::TearDown();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        m_Assemblies.reset();
     }
     static std::vector<Object*> LiveTextures()
     {
@@ -143,9 +131,9 @@ protected:
         arguments.AddInt(format);
         arguments.AddBoolean(mipmap);
         MonoObject* wrapper = CallTestMethod("TextureScripts", "NewTexture2D", arguments);
-        return wrapper != nullptr ? static_cast<Texture2D*>(static_cast<Object*>(
-                                        Scripting::GetCachedPtrFromScriptingWrapper(wrapper)))
-                                  : nullptr;
+        return wrapper != nullptr
+                   ? static_cast<Texture2D*>(static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(wrapper)))
+                   : nullptr;
     }
     Texture2D* Readable(int width, int height, TextureFormat format = kTexFormatRGBA32, int flags = 0)
     {
@@ -161,8 +149,7 @@ protected:
         return cubemap;
     }
 
-    std::filesystem::path m_Folder;
-    std::string m_PreviousFolder;
+    std::unique_ptr<TestAssemblyFolder> m_Assemblies;
     std::set<int> m_Before;
     bool m_OwnsPool = false;
     bool m_Ready = false;
@@ -180,9 +167,9 @@ struct CallCase
 // itself go on to it.
 TEST_F(TextureBindingsTest, UnreadableTexturesRaiseTheReadableExceptionBeforeAnyWork)
 {
-    const char* raising[] = {"SetPixel",  "GetPixel",     "GetPixelBilinear", "SetPixels",   "SetPixels32",
-                             "SetBlock32", "GetPixels",   "GetPixels32",      "Apply",       "ResizeWH",
-                             "LoadRawShort", "EncodeToPNG", "EncodeToJPG250", "ReadPixels"};
+    const char* raising[] = {"SetPixel",     "GetPixel",    "GetPixelBilinear", "SetPixels", "SetPixels32",
+                             "SetBlock32",   "GetPixels",   "GetPixels32",      "Apply",     "ResizeWH",
+                             "LoadRawShort", "EncodeToPNG", "EncodeToJPG250",   "ReadPixels"};
     for (const char* call : raising)
     {
         SCOPED_TRACE(call);
@@ -222,8 +209,7 @@ TEST_F(TextureBindingsTest, PixelsWrittenByAScriptReadBack)
     EXPECT_EQ(On(texture, "GetPixel"), "ok:0,0,0,0");
     EXPECT_EQ(On(texture, "width") + On(texture, "height"), "ok:4ok:4");
     EXPECT_EQ(On(texture, "texelSize"), "ok:0.25,0.25");
-    EXPECT_EQ(On(texture, "filterMode") + On(texture, "wrapMode") + On(texture, "anisoLevel"),
-              "ok:Pointok:Clampok:3");
+    EXPECT_EQ(On(texture, "filterMode") + On(texture, "wrapMode") + On(texture, "anisoLevel"), "ok:Pointok:Clampok:3");
     EXPECT_EQ(On(texture, "mipMapBias"), "ok:0.5");
     EXPECT_EQ(On(texture, "ApplyNoLongerReadable"), "ok:");
     EXPECT_FALSE(texture->GetIsReadable());
@@ -473,11 +459,13 @@ TEST_F(TextureBindingsTest, EncodingClampsTheQualityAndFailsToNull)
     EXPECT_EQ(On(texture, "EncodeToPNG"), "ok:null");
     EXPECT_TRUE(log.Contains("Failed to encode to PNG"));
     SetImageFileEncoders(
-        [](const ImageReference&, dynamic_array<uint8_t>& out) {
+        [](const ImageReference&, dynamic_array<uint8_t>& out)
+        {
             out.resize_uninitialized(3);
             return true;
         },
-        [](const ImageReference&, dynamic_array<uint8_t>& out, int quality) {
+        [](const ImageReference&, dynamic_array<uint8_t>& out, int quality)
+        {
             sQuality = quality;
             out.resize_uninitialized(5);
             return true;
@@ -611,15 +599,17 @@ TEST_F(TextureBindingsTest, CallsOnDestroyedTexturesRaiseTheEmptyNullReference)
         const char* calls[8];
     } groups[] = {
         {0, {"width", "filterMode", "texelSize", "nativePtr", "format", "GetPixels", "LoadImage", "RawData"}},
-        {0, {"SetPixels32", "SetBlock32", "GetPixels32", "Compress", "ResizeFormat", "UpdateExternal", "EncodeToPNG",
-             "mipmapCount"}},
-        {1, {"CubeFormat", "CubeGetPixels", "CubeSetPixels", "CubeApply", "CubeSmooth", "CubeMipmapCount", "height",
-             "wrapMode"}},
+        {0,
+         {"SetPixels32", "SetBlock32", "GetPixels32", "Compress", "ResizeFormat", "UpdateExternal", "EncodeToPNG",
+          "mipmapCount"}},
+        {1,
+         {"CubeFormat", "CubeGetPixels", "CubeSetPixels", "CubeApply", "CubeSmooth", "CubeMipmapCount", "height",
+          "wrapMode"}},
         {2, {"Depth", "Format3D", "Get3DMip2", "Get3D32Mip0", "Set3DNull", "Apply3D", "anisoLevel", "mipMapBias"}},
-        {3, {"Tiles", "UpdateTileNull", "UnloadTile", "UpdateTileRawShort", "width", "nativeID", "filterMode",
-             "texelSize"}},
-        {4, {"IsPowerOfTwo", "SetIsPowerOfTwo", "RtSize", "RtCreate", "RtRelease", "RtDiscard", "RtGlobal",
-             "RtSRGB"}},
+        {3,
+         {"Tiles", "UpdateTileNull", "UnloadTile", "UpdateTileRawShort", "width", "nativeID", "filterMode",
+          "texelSize"}},
+        {4, {"IsPowerOfTwo", "SetIsPowerOfTwo", "RtSize", "RtCreate", "RtRelease", "RtDiscard", "RtGlobal", "RtSRGB"}},
     };
     for (const auto& group : groups)
     {
@@ -629,8 +619,12 @@ TEST_F(TextureBindingsTest, CallsOnDestroyedTexturesRaiseTheEmptyNullReference)
             Texture* texture = nullptr;
             switch (group.kind)
             {
-            case 0: texture = Readable(4, 4); break;
-            case 1: texture = MakeCubemap(4); break;
+            case 0:
+                texture = Readable(4, 4);
+                break;
+            case 1:
+                texture = MakeCubemap(4);
+                break;
             case 2:
                 texture = Make<Texture3D>();
                 static_cast<Texture3D*>(texture)->InitTexture(4, 4, 4, kTexFormatRGBA32, false);
@@ -639,7 +633,9 @@ TEST_F(TextureBindingsTest, CallsOnDestroyedTexturesRaiseTheEmptyNullReference)
                 texture = Make<SparseTexture>();
                 static_cast<SparseTexture*>(texture)->InitTexture(16, 16, kTexFormatRGBA32, 1, false);
                 break;
-            default: texture = MakeRenderTexture(16, 16); break;
+            default:
+                texture = MakeRenderTexture(16, 16);
+                break;
             }
             ScriptingObjectPtr wrapper = Wrapper(texture);
             m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), texture));
