@@ -112,6 +112,10 @@ std::vector<Expected> ExpectedRectangles()
     // faces at z = -1.
     expected.push_back({"player", camera.Inside(-3.5, -1.5, -0.2, 1.8, -1.0), shade(0.9, 0.3, 0.2)});
     expected.push_back({"crate", camera.Inside(1.5, 3.5, -0.2, 1.8, -1.0), shade(0.2, 0.9, 0.5)});
+    // The cube (scale 1.2) at (0, 3, 2) that shares the crate's material
+    // without its block: the material's own white, so the crate's tint
+    // must not stay on the device for it.
+    expected.push_back({"bystander", camera.Inside(-0.6, 0.6, 2.4, 3.6, 1.4), shade(1.0, 1.0, 1.0)});
     // The script's quad, 3 by 1.6, at (0, -2, 0).
     expected.push_back({"quad", camera.Inside(-1.5, 1.5, -2.8, -1.2, 0.0), shade(0.3, 0.5, 1.0)});
     // The middle row of each band of lines, rows 40 to 42 and 60 to 62 from

@@ -80,7 +80,8 @@ if line_count := [l for l in lines if l.startswith("RenderObjects lines ")]:
 if width:
     t = math.tan(math.radians(30.0))
     a = width / height
-    for name, (x, y, z) in (("Player", (-2.5, 0.8, 0.0)), ("Crate", (2.5, 0.8, 0.0)), ("Quad", (0.0, -2.0, 0.0))):
+    for name, (x, y, z) in (("Player", (-2.5, 0.8, 0.0)), ("Crate", (2.5, 0.8, 0.0)),
+                                 ("Bystander", (0.0, 3.0, 2.0)), ("Quad", (0.0, -2.0, 0.0))):
         got = line("RenderObjects screen %s " % name)
         if got is None:
             continue

@@ -4,9 +4,10 @@ namespace RenderObjects
 {
     // Sets the stage from script: a quad mesh of its own on "Quad", the
     // player's own material recoloured, the crate tinted through a property
-    // block (its material stays shared with the player's original), the
-    // camera's solid background. Logs what it did and where each object
-    // lands on the screen. On the null device (batch mode) it quits after
+    // block (its material stays shared with the player's original and with
+    // the bystander, which keeps the material's own colour), the camera's
+    // solid background. Logs what it did and where each object lands on
+    // the screen. On the null device (batch mode) it quits after
     // quitAfterUpdates frames; in a window it plays until stopped.
     public class Director : MonoBehaviour
     {
@@ -62,7 +63,7 @@ namespace RenderObjects
             Debug.Log("RenderObjects camera " + view.clearFlags + " " + view.backgroundColor + " " +
                       view.pixelWidth + " " + view.pixelHeight + " " + view.fieldOfView.ToString("R") + " " +
                       view.aspect.ToString("R"));
-            foreach (string name in new string[] { "Player", "Crate", "Quad" })
+            foreach (string name in new string[] { "Player", "Crate", "Bystander", "Quad" })
             {
                 Vector3 p = view.WorldToScreenPoint(GameObject.Find(name).transform.position);
                 Debug.Log("RenderObjects screen " + name + " " + p.x.ToString("R") + " " + p.y.ToString("R") + " " +
