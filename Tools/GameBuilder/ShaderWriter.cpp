@@ -82,6 +82,15 @@ const char kLitShader[] = "shader \"Quelt/Lit\" {\n"
                           "fallback off\n"
                           "}\n";
 
+// Vertex colours alone, as immediate-mode lines and meshes with colours
+// want them: no lighting, no depth writes, both faces.
+const char kVertexColorShader[] = "shader \"Quelt/VertexColor\" {\n"
+                                  "subshader { tags { \"RenderType\" = \"Transparent\" }\n"
+                                  "  pass { zwrite off cull off " QUELT_BUILTIN_PROGRAMS "}\n"
+                                  "}\n"
+                                  "fallback off\n"
+                                  "}\n";
+
 // The GLSL texts carry no version line: one text serves every level, its
 // common part choosing the spelling the version asks. The vertex stage is
 // the common part and the vertex block, so "texture2D" stays out of the
@@ -345,6 +354,8 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {"Internal-Clear.shader", kClearShader, kClearGLSL},
     {"Internal-BlitCopy.shader", kBlitCopyShader, kBlitCopyGLSL},
     {kLitShaderFileName, kLitShader, kLitGLSL},
+    // The clear quad's program: it passes the vertex colour through.
+    {kVertexColorShaderFileName, kVertexColorShader, kClearGLSL},
     {"Camera-DepthNormalTexture.shader", kDepthNormalsShader, kDepthNormalsGLSL},
     {kCubeBlendShaderFileName, kCubeBlendShader, kCubeBlendGLSL},
     {kCubeCopyShaderFileName, kCubeCopyShader, kCubeCopyGLSL},

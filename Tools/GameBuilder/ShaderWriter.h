@@ -22,6 +22,9 @@ const char* TeamMadeShaderText(const char* fileName);
 // The lit shader ("Quelt/Lit": one directional light, ambient, "_MainTex"
 // tinted by "_Color") that games' materials use; not a built-in resource.
 constexpr const char kLitShaderFileName[] = "Quelt-Lit.shader";
+// The unlit vertex-colour shader ("Quelt/VertexColor") for immediate-mode
+// lines and coloured meshes; not a built-in resource either.
+constexpr const char kVertexColorShaderFileName[] = "Quelt-VertexColor.shader";
 
 // The cubemap blending and filtering shaders: found by their names in the
 // name map, they have no row in the built-in table and travel in the extra

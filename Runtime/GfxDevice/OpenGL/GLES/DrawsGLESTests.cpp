@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/DeviceGLESForTests.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/LitQuadGLESForTests.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <cstring>
 #include <vector>
@@ -107,4 +108,35 @@ TEST_F(DrawsGLESTest, AnEqualVectorIsSentOnce)
     ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
     DrawQuad(true);
     EXPECT_EQ(m_Uniform4Calls, 1);
+}
+
+// A renderer's property block reaches the program its pass bound: the
+// pass's stream gives the quad half light, the sheet's "_LightDir" full
+// light, and a sheet of a name the program does not read changes nothing.
+TEST_F(DrawsGLESTest, ASheetsValuesGoOverThePassValuesOfTheBoundProgram)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    GfxDeviceGLES& device = *m_Device;
+    LitQuadGLES quad(device);
+    ASSERT_TRUE(quad.IsReady());
+    const struct
+    {
+        const char* name;
+        int red;
+    } cases[] = {{"_LightDir", 255}, {"_NotInTheProgram", 128}, {"_LightDir", 255}};
+    std::vector<uint8_t> pixels(32 * 32 * 4);
+    for (const auto& c : cases)
+    {
+        device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        quad.Draw();
+        ShaderPropertySheet sheet(kMemShader);
+        sheet.SetVector(ShaderLang::FastPropertyName(c.name), Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+        device.SetShaderPropertiesCopied(sheet);
+        quad.Draw(false);
+        ASSERT_TRUE(device.CaptureScreenshot(0, 0, 32, 32, pixels.data()));
+        ExpectPixel(pixels, 8, 8, c.red, 0, 0, c.name);
+        ExpectPixel(pixels, 24, 24, c.red, c.red, c.red, c.name);
+    }
+    EXPECT_EQ(device.GetFunctions().glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -537,10 +537,14 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GpuP
         m_Api.BindProgram(glsl->program, glsl->hasHull || glsl->hasDomain);
         return;
     }
-    stream = ApplyProgramParametersGLES(m_Api, *glsl, *m_ProgramParams, stream, &m_UniformBuffers);
+    ApplyTextureBindings(ApplyProgramParametersGLES(m_Api, *glsl, *m_ProgramParams, stream, &m_UniformBuffers));
+}
+
+void GfxDeviceGLES::ApplyTextureBindings(const uint8_t* stream)
+{
     if (stream == nullptr)
         return;
-    // Then the texture bindings: their count and the bindings.
+    // The texture bindings: their count and the bindings.
     int32_t count = 0;
     std::memcpy(&count, stream, 4);
     stream += 4;
@@ -550,6 +554,19 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GpuP
         std::memcpy(bindings, stream, sizeof(GfxTextureBinding) * size_t(count));
         SetTextures(kGfxStageFragment, count, bindings);
     }
+}
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    // A renderer's own values (its property block) go over what the pass
+    // set, for the bound program only; the next pass sets its own again.
+    if (m_Program == nullptr || m_ProgramParams == nullptr)
+        return;
+    GpuProgramValueStream stream;
+    // The parameters were made ready when the pass was set up.
+    const_cast<GpuProgramParameters*>(m_ProgramParams)->PrepareOverridingValues(properties, stream);
+    ApplyTextureBindings(
+        ApplyProgramParametersGLES(m_Api, *m_Program, *m_ProgramParams, stream.data(), &m_UniformBuffers));
 }
 
 bool GfxDeviceGLES::IsShaderActive(int programType) const

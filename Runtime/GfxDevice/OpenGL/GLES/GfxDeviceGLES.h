@@ -110,6 +110,8 @@ public:
     GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
                               const uint8_t* const* paramsBuffer) override;
+    // Uploads the values and textures the sheet holds to the bound program.
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(int programType) const override;
     void RegisterConstantBuffer(int nameID, int size) override;
 
@@ -242,6 +244,9 @@ public:
     size_t GetRenderSurfaceSize() const override;
 
 private:
+    // The texture section of a value stream, at the position given (none
+    // for null).
+    void ApplyTextureBindings(const uint8_t* stream);
     BlendSupportGLES GetBlendSupport() const;
     void ApplySRGBWrite();
     // Binds the pending targets and says what a copy reads.

@@ -121,9 +121,11 @@ void main()
     }
     bool IsReady() const { return program != nullptr && program->IsSupported() && lightIndex >= 0; }
 
-    void Draw()
+    // Without setShaders it draws with the program and values as they are.
+    void Draw(bool setShaders = true)
     {
-        device.SetShadersThreadable(programs, params, buffers);
+        if (setShaders)
+            device.SetShadersThreadable(programs, params, buffers);
         VertexStreamSource source;
         source.buffer = vertexBuffer;
         source.stride = sizeof(Vertex);
