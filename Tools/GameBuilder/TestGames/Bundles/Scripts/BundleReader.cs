@@ -44,6 +44,8 @@ public class BundleReader : MonoBehaviour
         AssetBundleRequest all = opening.assetBundle.LoadAllAssetsAsync(typeof(TextAsset));
         yield return all;
         Debug.Log("art has " + all.allAssets.Length + " asset " + all.asset.name);
+        // A bundle left loaded at quit keeps its archive reader to the end.
+        opening.assetBundle.Unload(false);
         Application.Quit();
     }
 }
