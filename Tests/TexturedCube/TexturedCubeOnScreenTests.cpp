@@ -335,6 +335,11 @@ TEST(TexturedCubeOnScreen, TheWindowAndTheReadBackPixelsShowTheLitChecker)
         failures.clear();
         const FaceOnScreen face(scene, captured.width, captured.height);
         ASSERT_TRUE(face.IsValid());
+        // The texture stands upright, unmirrored, on the face: its u runs to
+        // the right on the screen and its v up (y grows downwards).
+        ASSERT_GT(face.ToScreen(1, 0).x - face.ToScreen(0, 0).x, 100.0);
+        ASSERT_LT(std::fabs(face.ToScreen(1, 0).y - face.ToScreen(0, 0).y), 0.5);
+        ASSERT_LT(face.ToScreen(0, 1).y - face.ToScreen(0, 0).y, -100.0);
         for (int j = 0; j < kCheckerSize; ++j)
             for (int i = 0; i < kCheckerSize; ++i)
             {
