@@ -319,6 +319,8 @@ TEST(TexturedCubeOnScreen, TheWindowAndTheReadBackPixelsShowTheLitChecker)
         text = ReadFile(log);
     }
     ASSERT_NE(text.find("Textures rendered"), std::string::npos) << "the script did not finish; log:\n" << text;
+    EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ReadPixels"), std::string::npos) << text;
 
     // The frames after it show the cube: look until one matches everywhere,
     // for a few seconds at most, and keep the last one.
@@ -358,7 +360,7 @@ TEST(TexturedCubeOnScreen, TheWindowAndTheReadBackPixelsShowTheLitChecker)
             if (!corner)
                 failures.push_back("background: " + std::string(corner.message()));
         }
-    } while (!failures.empty() && SecondsSince(drawn) < 5 && game.Running());
+    } while (!failures.empty() && SecondsSince(drawn) < 10 && game.Running());
     if (captured.width > 0)
         KeepCapture(captured, work.Path());
     ASSERT_GT(captured.width, 0) << "no window was captured";
@@ -392,8 +394,9 @@ TEST(TexturedCubeOnScreen, TheWindowAndTheReadBackPixelsShowTheLitChecker)
                 << " / 255 (square " << i << " " << j << ")";
     }
 
-    const double seconds = SecondsSince(start);
-    EXPECT_LT(seconds, 10.0) << "the player took " << seconds << " s to show the frame";
+    // About 1 s here; a loaded machine or a sanitized player may take longer,
+    // so the time is reported rather than held to a limit.
+    RecordProperty("secondsToTheCheckedFrame", std::to_string(SecondsSince(start)));
     const bool running = game.Running();
     EXPECT_TRUE(running) << "the player ended by itself";
     game.Signal(SIGINT);

@@ -6,10 +6,11 @@ namespace TexturedCube
     // Paints a checker into a texture of its own and puts it on the cube,
     // dims and tints the sun, sets the ambient colour and the quality level,
     // then renders the camera once into a temporary render texture and reads
-    // two of its pixels back. Every value it sets is read back and logged
-    // ("Textures ..." lines). On the null device (batch mode) there is
-    // nothing to see, so it quits at its third Update; in a window it shows
-    // the cube until the player is closed (at most a minute).
+    // two of its pixels back (where the device has render textures). Every
+    // value it sets is read back and logged ("Textures ..." lines). On the
+    // null device (batch mode) there is nothing to see, so it quits at its
+    // third Update; in a window it shows the cube until the player is closed
+    // (at most a minute).
     public class Painter : MonoBehaviour
     {
         public static readonly Color32 kLight = new Color32(250, 200, 60, 255);
