@@ -222,18 +222,49 @@ bool LoggedWords(const std::string& log, const std::string& prefix, std::vector<
     return false;
 }
 
-// The capture goes into the work folder, which a failed run keeps, and into
-// $QUELT_ARTIFACT_DIR when CI sets it (named after the process: runs may
-// overlap).
-void KeepCapture(const PictureImage& image, const fs::path& work)
+// What the test expects, as a picture to set beside the capture: the
+// background, and each checker square's interior in its lit colour (the
+// borders between squares are left as background: they are not checked).
+PictureImage ExpectedPicture(const TexturedCubeScene& scene, const FaceOnScreen& face, int width, int height)
 {
-    WriteReferencePng((work / "textured-cube.png").string(), image);
+    PictureImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(size_t(width) * size_t(height) * 4);
+    auto fill = [&](const PictureRect& r, const PictureColour& c)
+    {
+        for (int y = std::max(r.y, 0); y < std::min(r.y + r.height, height); ++y)
+            for (int x = std::max(r.x, 0); x < std::min(r.x + r.width, width); ++x)
+            {
+                uint8_t* p = &image.pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                p[0] = uint8_t(c.r);
+                p[1] = uint8_t(c.g);
+                p[2] = uint8_t(c.b);
+                p[3] = 255;
+            }
+    };
+    fill({0, 0, width, height}, scene.background);
+    for (int j = 0; j < kCheckerSize; ++j)
+        for (int i = 0; i < kCheckerSize; ++i)
+            fill(face.SquareInterior(i, j, 2), LitTexel(scene, i, j));
+    return image;
+}
+
+// The capture and the expected picture go into the work folder, which a
+// failed run keeps, and into $QUELT_ARTIFACT_DIR when CI sets it (named
+// after the process: runs may overlap).
+void KeepPictures(const PictureImage& captured, const PictureImage& expected, const fs::path& work)
+{
+    WriteReferencePng((work / "textured-cube.png").string(), captured);
+    WriteReferencePng((work / "textured-cube-expected.png").string(), expected);
     const char* dir = std::getenv("QUELT_ARTIFACT_DIR");
     if (dir == nullptr || *dir == 0)
         return;
     std::error_code ignored;
     fs::create_directories(dir, ignored);
-    WriteReferencePng((fs::path(dir) / ("textured-cube-" + std::to_string(getpid()) + ".png")).string(), image);
+    const std::string stem = "textured-cube-" + std::to_string(getpid());
+    WriteReferencePng((fs::path(dir) / (stem + ".png")).string(), captured);
+    WriteReferencePng((fs::path(dir) / (stem + "-expected.png")).string(), expected);
 }
 
 double SecondsSince(Clock::time_point start)
@@ -362,7 +393,10 @@ TEST(TexturedCubeOnScreen, TheWindowAndTheReadBackPixelsShowTheLitChecker)
         }
     } while (!failures.empty() && SecondsSince(drawn) < 10 && game.Running());
     if (captured.width > 0)
-        KeepCapture(captured, work.Path());
+        KeepPictures(captured,
+                     ExpectedPicture(scene, FaceOnScreen(scene, captured.width, captured.height), captured.width,
+                                     captured.height),
+                     work.Path());
     ASSERT_GT(captured.width, 0) << "no window was captured";
     EXPECT_EQ(captured.width, kWindowWidth);
     EXPECT_EQ(captured.height, kWindowHeight);
