@@ -56,8 +56,9 @@ protected:
 
 TEST_F(ReferenceFrameGLTest, ThreePixelsFollowTheLightingFormula)
 {
-    // Each face's UV runs along its two edges: the front face (-Z) has u up
-    // Y and v along X; the top face (+Y) has u along X and v along Z.
+    // Each face's UV runs along its two edges, upright as seen from outside:
+    // the front face (-Z) has u along X and v up Y; the top face (+Y) has u
+    // along X and v along Z.
     struct Case
     {
         const char* name;
@@ -76,7 +77,7 @@ TEST_F(ReferenceFrameGLTest, ThreePixelsFollowTheLightingFormula)
         const std::array<int, 2> pixel = PixelOf(m_Scene, c.aim);
         auto uvAt = [&](int dx, int dy) {
             const std::array<float, 3> q = PointOnPlane(m_Scene, pixel[0] + dx, pixel[1] + dy, c.axis, c.value);
-            return c.axis == 2 ? std::array<float, 2>{q[1] + 0.5f, q[0] + 0.5f}
+            return c.axis == 2 ? std::array<float, 2>{q[0] + 0.5f, q[1] + 0.5f}
                                : std::array<float, 2>{q[0] + 0.5f, q[2] + 0.5f};
         };
         const std::array<float, 2> uv = uvAt(0, 0), right = uvAt(1, 0), below = uvAt(0, 1);

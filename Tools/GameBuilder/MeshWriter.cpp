@@ -175,12 +175,15 @@ namespace
 {
 const float kPi = 3.14159265358979f;
 
+// A square face from its lower left corner, seen from outside: up is the
+// edge u, right the edge v. The texture stands upright on it, its u to the
+// right and its v up, so that an image is not mirrored.
 void AddFace(MeshGeometry& g, const Vector3f& origin, const Vector3f& u, const Vector3f& v)
 {
     const uint32_t base = uint32_t(g.positions.size());
     const Vector3f normal = Normalize(Cross(u, v));
     const Vector3f corners[4] = {origin, origin + u, origin + u + v, origin + v};
-    const Vector2f uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const Vector2f uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     for (int k = 0; k < 4; ++k)
     {
         g.positions.push_back(corners[k]);

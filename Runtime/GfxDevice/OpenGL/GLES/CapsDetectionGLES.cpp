@@ -335,6 +335,10 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     caps.hasSparseTextures = ext({"GL_ARB_sparse_texture", "GL_EXT_sparse_texture"}) ? 1 : 0;
     caps.hasHalfFloatVertexChannels = core || es3 || ext({"GL_OES_vertex_half_float"});
     caps.hasRenderToTexture = caps.hasRenderToCubemap = caps.hasStencil = caps.hasRawShadowDepth = true;
+    // Textures and framebuffers both start at the bottom row in GL, and the
+    // device draws render textures with the projection as given: nothing
+    // rendered into a texture is upside down, nor is its read-back.
+    caps.usesBottomUpTexcoords = true;
     // The further flag set everywhere: both faces take their own stencil.
     caps.hasTwoSidedStencil = true;
     const bool depthTextures = !es2 || has("GL_OES_depth_texture") || has("GL_GOOGLE_depth_texture") ||

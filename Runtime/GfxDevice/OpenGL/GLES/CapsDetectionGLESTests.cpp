@@ -281,6 +281,22 @@ TEST_F(CapsDetectionGLESTest, SharedFlagsOfShadowsSRGBTimersTiledGPUsAndTheAPI)
     }
 }
 
+// The device never inverts the projection for a render texture, so the
+// engine must not flip what it reads back from one, nor negate its texel
+// height, on any level.
+TEST_F(CapsDetectionGLESTest, RenderTexturesAreNeverUpsideDown)
+{
+    for (GfxDeviceLevelGL level : {kGfxLevelES2, kGfxLevelES3, kGfxLevelCore32, kGfxLevelCore45})
+    {
+        m_Driver.version = level <= kGfxLevelES31AEP ? "OpenGL ES 3.2" : "4.5";
+        m_Driver.ints[GL_MAJOR_VERSION] = level <= kGfxLevelES31AEP ? 3 : 4;
+        m_Driver.ints[GL_MINOR_VERSION] = level <= kGfxLevelES31AEP ? 2 : 5;
+        GraphicsCaps caps;
+        Detect(level, caps);
+        EXPECT_TRUE(caps.usesBottomUpTexcoords) << "level " << level;
+    }
+}
+
 TEST_F(CapsDetectionGLESTest, RandomWriteFormatsNeedComputeAndCoreAddsSix)
 {
     const struct
