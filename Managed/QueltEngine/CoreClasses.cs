@@ -57,12 +57,6 @@ namespace QueltEngine
         static void SendEvents() { }
     }
 
-    public class Display
-    {
-        static void FireDisplaysUpdated() { }
-        static void RecreateDisplayList() { }
-    }
-
     public sealed class HideInInspector : Attribute
     {
     }

@@ -33,8 +33,11 @@ inline void SetInstanceIDOnScriptingWrapper(ScriptingObjectPtr wrapper, int inst
 {
     *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(wrapper) + kWrapperInstanceIDOffset) = instanceID;
 }
+// A null wrapper stands for no object: instance ID 0.
 inline int GetInstanceIDFromScriptingWrapper(ScriptingObjectPtr wrapper)
 {
+    if (wrapper == nullptr)
+        return 0;
     return *reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(wrapper) + kWrapperInstanceIDOffset);
 }
 inline void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* pointer)

@@ -54,8 +54,6 @@ const DeferredCall kDeferredCalls[] = {
     {"BeginFirstLevel", "the VR device's own start-up scene", "VR", "Runtime/VR", nullptr, nullptr},
     {"PlayerWinMain, windowed start-up", "NotifyScriptsOfDisplays", "displays", nullptr, "NotifyScriptsOfDisplays",
      "Runtime"},
-    {"Application.RequestAdvertisingIdentifierAsync", "the advertising-identifier request record", "web services",
-     "Runtime/Web", nullptr, nullptr},
     {"Resources.Load and Resources.LoadAll", "SubstanceSystem::WaitForAll", "procedural materials",
      "Runtime/ProceduralMaterials", "WaitForAll", "Runtime"},
     {"Application.set_runInBackground", "the VR device's active check", "VR", "Runtime/VR", nullptr, nullptr},

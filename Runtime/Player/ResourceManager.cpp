@@ -31,13 +31,45 @@ ResourceManager::ResourceManager(MemLabelIdentifier label, ObjectCreationMode mo
 
 ResourceManager::~ResourceManager()
 {
+    m_FirstOfPath.clear();
     m_Container.clear();
     m_DependentAssets.clear();
 }
 
 ResourceManager::range ResourceManager::GetPathRange(const QueltStr& path) const
 {
-    return m_Container.equal_range(LowerAsciiCapitals(path));
+    // A load is mostly this look-up: no copy of a path that is lower case
+    // already, one hash, and the entries of the path side by side from its
+    // first.
+    QueltStr lowered;
+    const bool hasCapitals = std::any_of(path.begin(), path.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (hasCapitals)
+        lowered = LowerAsciiCapitals(path);
+    const std::string_view key =
+        hasCapitals ? std::string_view(lowered.data(), lowered.size()) : std::string_view(path.data(), path.size());
+    const PathIndex::const_iterator found = m_FirstOfPath.find(key);
+    if (found == m_FirstOfPath.end())
+        return range(m_Container.end(), m_Container.end());
+    const const_iterator first = found->second;
+    const_iterator last = first;
+    while (last != m_Container.end() && std::string_view(last->first.data(), last->first.size()) == key)
+        ++last;
+    return range(first, last);
+}
+
+void ResourceManager::AddResource(const QueltStr& path, PPtr<Object> asset)
+{
+    // Appended after any entry of the same path, so a path's first stays.
+    const const_iterator added = m_Container.insert(m_Container.end(), {path, asset});
+    m_FirstOfPath.emplace(std::string_view(added->first.data(), added->first.size()), added);
+}
+
+void ResourceManager::RebuildPathIndex()
+{
+    m_FirstOfPath.clear();
+    m_FirstOfPath.reserve(m_Container.size());
+    for (const_iterator it = m_Container.begin(); it != m_Container.end(); ++it)
+        m_FirstOfPath.emplace(std::string_view(it->first.data(), it->first.size()), it);
 }
 
 const ResourceManager_Dependency* ResourceManager::FindDependencies(int instanceID) const

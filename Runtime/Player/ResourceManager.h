@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -71,7 +73,7 @@ public:
 
     // For builders: the stored tables as a build makes them. The records are
     // sorted as after a read.
-    void AddResource(const QueltStr& path, PPtr<Object> asset) { m_Container.insert(m_Container.end(), {path, asset}); }
+    void AddResource(const QueltStr& path, PPtr<Object> asset);
     void SetDependentAssets(const DependencyList& records);
 
     // The byte-swapping writer is not supported: it writes nothing.
@@ -87,9 +89,18 @@ public:
 
 private:
     void SortDependentAssets();
+    void RebuildPathIndex();
     void PreloadDependenciesRecursive(int instanceID, std::vector<int>& visited, bool scriptsOnly) const;
 
     Container m_Container;
+    // The first entry of each path, keyed by the entry's own key text: a load
+    // hashes its path once instead of comparing it down the tree. Rebuilt
+    // after every read; entries are only ever appended otherwise.
+    typedef std::unordered_map<std::string_view, const_iterator, std::hash<std::string_view>,
+                               std::equal_to<std::string_view>,
+                               stl_allocator<std::pair<const std::string_view, const_iterator>, kMemResource>>
+        PathIndex;
+    PathIndex m_FirstOfPath;
     // Ascending by the instance ID of m_Object after every read.
     DependencyList m_DependentAssets;
 };
@@ -98,6 +109,8 @@ template <class TransferFunction> void ResourceManager::Transfer(TransferFunctio
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Container, "m_Container");
+    if (transfer.IsReading())
+        RebuildPathIndex();
     transfer.Transfer(m_DependentAssets, "m_DependentAssets");
     // Lookups search the records by instance ID, which the read just gave;
     // a remap that wrote new IDs back needs the order again too.

@@ -195,6 +195,33 @@ TEST_F(ResourceManagerTest, EqualKeysKeepTheirStoredOrderAndKeysSortAsUnsignedBy
     EXPECT_EQ(RangeIDs(m_Manager->GetAll()), (IDs{50}));
 }
 
+// Paths added after a read join the lookups; a key sorting between two
+// others, or equal to one, leaves each path's range whole; a later read
+// forgets them all.
+TEST_F(ResourceManagerTest, LookupsFollowEntriesAddedAfterAReadAndForgetThemAtTheNext)
+{
+    ResourceBytes bytes;
+    bytes.Manager({{"a", 2}, {"c", 4}, {"c", 6}}, {});
+    ReadObjectBytes(bytes.data, *m_Manager);
+    m_Manager->AddResource("b", PPtr<Object>(8));
+    m_Manager->AddResource("c", PPtr<Object>(10));
+    m_Manager->AddResource("a", PPtr<Object>(12));
+    m_Manager->AddResource("cc", PPtr<Object>(14));
+    const struct
+    {
+        const char* query;
+        IDs found;
+    } cases[] = {{"a", {2, 12}}, {"b", {8}}, {"C", {4, 6, 10}}, {"cc", {14}}, {"d", {}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RangeIDs(m_Manager->GetPathRange(c.query)), c.found) << c.query;
+
+    ResourceBytes again;
+    again.Manager({{"c", 50}}, {});
+    ReadObjectBytes(again.data, *m_Manager);
+    EXPECT_EQ(RangeIDs(m_Manager->GetPathRange("a")), IDs{});
+    EXPECT_EQ(RangeIDs(m_Manager->GetPathRange("c")), IDs{50});
+}
+
 TEST_F(ResourceManagerTest, StoredFormMatchesTheLayoutTableBothWays)
 {
     ResourceBytes expected;

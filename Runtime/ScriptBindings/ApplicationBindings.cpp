@@ -14,10 +14,12 @@
 #include "Runtime/Player/SceneManager/SceneLoadPaths.h"
 #include "Runtime/Player/Services/IApplicationPlatform.h"
 #include "Runtime/Player/UserAuthorization.h"
+#include "Runtime/ScriptBindings/AdvertisingIdentifierRequest.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/ScriptBindings/SceneBindings.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
+#include "Runtime/Storage/Files/SystemFunctions.h"
 
 #include <cstdlib>
 
@@ -260,10 +262,9 @@ void ForceCrash(int mode)
     }
 }
 
-bool RequestAdvertisingIdentifierAsync(ScriptingObjectPtr)
+bool RequestAdvertisingIdentifierAsync(ScriptingObjectPtr delegateMethod)
 {
-    // Without the web services module there is no source of identifiers.
-    return false;
+    return GetAdvertisingIdentifierRequest().Request(delegateMethod, GetTimeSinceStartup());
 }
 
 ScriptingObjectPtr RequestUserAuthorization(int mode)

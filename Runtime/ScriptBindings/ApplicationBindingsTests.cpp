@@ -5,6 +5,8 @@
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/ScriptBindings/AdvertisingIdentifierRequest.h"
+#include "Runtime/Storage/Files/SystemFunctions.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -123,4 +125,79 @@ TEST_F(ApplicationBindingsTest, ListenersRunInOrderPastOneThatThrows)
     LogCapture log;
     EXPECT_EQ(Call("InvokeListeners"), "AxCx");
     EXPECT_TRUE(log.Contains("listener B")) << log.Count();
+}
+
+namespace
+{
+// The process-wide request starts and ends each test empty.
+class AdvertisingIdentifierTest : public ApplicationBindingsTest
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationBindingsTest::SetUp();
+        if (m_Ready)
+            Clear();
+    }
+    void TearDown() override
+    {
+        if (m_Ready)
+            Clear();
+        ApplicationBindingsTest::TearDown();
+    }
+    static void Clear()
+    {
+        AdvertisingIdentifierRequest& request = GetAdvertisingIdentifierRequest();
+        request.FreeWaiting();
+        request.ForgetAnswer();
+        request.SetState(AdvertisingIdentifierRequest::kStateNone);
+        Call("TakeHeard");
+    }
+    static std::string Ask(const char* tag, bool throws = false)
+    {
+        ScriptingArguments arguments;
+        arguments.AddString(tag);
+        arguments.AddBoolean(throws);
+        return Call("AskForAdvertisingIdentifier", arguments);
+    }
+};
+} // namespace
+
+TEST_F(AdvertisingIdentifierTest, WithoutAnAnswerEveryDelegateWaits)
+{
+    AdvertisingIdentifierRequest& request = GetAdvertisingIdentifierRequest();
+    EXPECT_EQ(Ask("a"), "False");
+    EXPECT_EQ(Ask("b"), "False");
+    EXPECT_EQ(request.GetWaitingCount(), 2u);
+    EXPECT_EQ(request.GetState(), AdvertisingIdentifierRequest::kStateRequested);
+    EXPECT_EQ(Call("TakeHeard"), "");
+}
+
+TEST_F(AdvertisingIdentifierTest, AFreshAnswerReachesEveryWaitingDelegateInOrderPastOneThatThrows)
+{
+    AdvertisingIdentifierRequest& request = GetAdvertisingIdentifierRequest();
+    EXPECT_EQ(Ask("a"), "False");
+    EXPECT_EQ(Ask("b", true), "False");
+    request.SetAnswer("id-1", true, "", GetTimeSinceStartup());
+    LogCapture log;
+    EXPECT_EQ(Ask("c"), "True") << "an answered request is not outstanding";
+    EXPECT_EQ(Call("TakeHeard"), "[a:id-1:True:][b:id-1:True:][c:id-1:True:]");
+    EXPECT_TRUE(log.Contains("delegate b"));
+    EXPECT_EQ(request.GetWaitingCount(), 0u);
+    // The answer serves the next request at once too.
+    EXPECT_EQ(Ask("d"), "True");
+    EXPECT_EQ(Call("TakeHeard"), "[d:id-1:True:]");
+}
+
+TEST_F(AdvertisingIdentifierTest, AnAnswerOlderThanItsLifetimeIsDroppedAndAskedAgain)
+{
+    AdvertisingIdentifierRequest& request = GetAdvertisingIdentifierRequest();
+    request.SetAnswer("old", false, "no tracking", GetTimeSinceStartup() - 121.0);
+    EXPECT_EQ(Ask("a"), "False");
+    EXPECT_EQ(Call("TakeHeard"), "");
+    EXPECT_EQ(request.GetWaitingCount(), 1u);
+    EXPECT_EQ(request.GetState(), AdvertisingIdentifierRequest::kStateRequested);
+    request.SetAnswer("new", false, "no tracking", GetTimeSinceStartup() - 100.0);
+    EXPECT_EQ(Ask("b"), "True");
+    EXPECT_EQ(Call("TakeHeard"), "[a:new:False:no tracking][b:new:False:no tracking]");
 }

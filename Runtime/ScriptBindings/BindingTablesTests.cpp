@@ -119,6 +119,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"Texture", 112},
     {"Camera", 104},
     {"Cursor", 5},
+    {"Display", 7},
 };
 
 const BindingFile* Files(size_t& count)

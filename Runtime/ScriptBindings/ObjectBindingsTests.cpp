@@ -247,3 +247,17 @@ TEST_F(ObjectBindingsTest, AScriptableObjectMadeWithNewWarnsOnceAndWorks)
                              "ScriptableObject.CreateInstance method instead of new Asset."));
     EXPECT_EQ(log.Count(), 1u);
 }
+
+// Object arguments taken as instance IDs read a null reference as ID 0:
+// nothing is destroyed and nothing is logged.
+TEST_F(ObjectBindingsTest, NullObjectArgumentsTakenAsInstanceIDsDoNothing)
+{
+    Quelt::GameObject& kept = MakeObject("Kept", {});
+    const size_t before = LiveGameObjects();
+    LogCapture log;
+    for (const char* call : {"DestroyNull", "DestroyObjectNull"})
+        EXPECT_EQ(Static(call), "ok") << call;
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(LiveGameObjects(), before);
+    EXPECT_EQ(Object::IDToPointer(kept.GetInstanceID()), &kept);
+}

@@ -51,7 +51,9 @@ ScriptingObjectPtr MatchOf(ResourceManager& resources, Object& asset, ScriptingO
     ScriptingObjectPtr wrapper = loaded ? Scripting::ScriptingWrapperFor(loaded) : nullptr;
     if (wrapper == nullptr)
         return nullptr;
-    if (Scripting::IsSubclassOf(Scripting::GetObjectClass(wrapper), klass))
+    // Asked for its own class, an asset needs no walk up the class tree.
+    ScriptingClassPtr wrapperClass = Scripting::GetObjectClass(wrapper);
+    if (wrapperClass == klass || Scripting::IsSubclassOf(wrapperClass, klass))
         return wrapper;
     if (loaded->IsDerivedFrom(ClassID(GameObject)))
         return GetComponentFastPath(static_cast<Quelt::GameObject&>(*loaded), systemType);

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <map>
 
 namespace
@@ -93,6 +95,16 @@ void BundleBuilder::AddFile(const char* nodePath, const char* sourcePath, uint32
     m_ExtraFiles.push_back(file);
 }
 
+QueltStr BundleBuilder::GetPlayerPathOf(const char* nodePath) const
+{
+    return JoinPath(GetArchiveMountPoint(m_FirstNode), nodePath);
+}
+
+void BundleBuilder::AddPlacedFile(const char* nodePath)
+{
+    m_PlacedFiles.push_back(nodePath);
+}
+
 bool BundleBuilder::Write(const char* bundlePath, const ArchiveOutputOptions& options, QueltStr* error)
 {
     namespace fs = std::filesystem;
@@ -140,8 +152,25 @@ bool BundleBuilder::Write(const char* bundlePath, const ArchiveOutputOptions& op
         file.sourcePath = staged.string();
         file.flags = kNodeFlagSerializedFile;
         std::vector<ArchiveInputFile> files = {file};
+        for (size_t i = 0; ok && i < m_PlacedFiles.size(); ++i)
+        {
+            dynamic_array<uint8_t> bytes(kMemSerialization);
+            ok = m_Builder.WriteFileToBuffer(GetPlayerPathOf(m_PlacedFiles[i].c_str()).c_str(), bytes, error);
+            const fs::path placed = fs::path(pattern) / ("placed-" + std::to_string(i));
+            if (ok)
+            {
+                std::ofstream out(placed, std::ios::binary);
+                out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+                ok = bool(out.flush());
+                if (!ok)
+                    SetError(error, QueltStr("cannot stage the bundle's node ") + m_PlacedFiles[i]);
+            }
+            if (ok)
+                files.push_back({m_PlacedFiles[i].c_str(), placed.string(), kNodeFlagSerializedFile});
+        }
         files.insert(files.end(), m_ExtraFiles.begin(), m_ExtraFiles.end());
-        ok = WriteArchiveFromFiles(bundlePath, files, options, error);
+        if (ok)
+            ok = WriteArchiveFromFiles(bundlePath, files, options, error);
     }
     std::error_code ec;
     fs::remove_all(pattern, ec);

@@ -52,6 +52,13 @@ public:
     // Another file on disk packed after the bundle's own, under nodePath:
     // the scene files of a scene bundle, for example.
     void AddFile(const char* nodePath, const char* sourcePath, uint32_t flags);
+    // Where the player reaches another node of the bundle: the name under
+    // which objects of that node (a scene bundle's scene) are placed in the
+    // GameBuilder.
+    QueltStr GetPlayerPathOf(const char* nodePath) const;
+    // A serialized file the GameBuilder holds under GetPlayerPathOf(nodePath),
+    // written at Write and packed after the bundle's own file.
+    void AddPlacedFile(const char* nodePath);
 
     void SetFileOptions(const SerializedFileWriteOptions& options) { m_Options = options; }
     // Writes the serialized file and packs it as the bundle's only node.
@@ -73,4 +80,5 @@ private:
     std::map<int64_t, int> m_Objects; // local identifier -> instance ID
     std::map<int64_t, Stored> m_Stored;
     std::vector<ArchiveInputFile> m_ExtraFiles;
+    std::vector<QueltStr> m_PlacedFiles;
 };

@@ -98,7 +98,7 @@ void DescriptionBundles::Read(const rapidjson::Value& root, const fs::path& fold
         const rapidjson::Value& json = (*bundles)[i];
         if (!json.IsObject())
             FailDescription(path, "expects an object (a bundle)");
-        CheckKeys(json, path, {"name", "assets", "dependencies"}, "a bundle");
+        CheckKeys(json, path, {"name", "assets", "dependencies", "scenes"}, "a bundle");
         const rapidjson::Value* name = DescriptionMember(json, "name");
         if (name == nullptr)
             FailDescription(path, "the bundle has no \"name\"");
@@ -113,9 +113,14 @@ void DescriptionBundles::Read(const rapidjson::Value& root, const fs::path& fold
         if (!names.emplace(LowerAscii(bundle.name), path).second)
             FailDescription(path + ".name", "duplicate bundle name " + DescriptionQuoted(bundle.name) + " (also " +
                                                 names[LowerAscii(bundle.name)] + "; names compare without case)");
-        bundle.builder = std::make_unique<BundleBuilder>(builder, bundle.name.c_str(), ("CAB-" + bundle.name).c_str());
-
         const rapidjson::Value* assets = DescriptionMember(json, "assets");
+        const rapidjson::Value* scenes = DescriptionMember(json, "scenes");
+        if (scenes != nullptr)
+            ReadScenes(*scenes, path, assets != nullptr, bundle);
+        else
+            bundle.builder =
+                std::make_unique<BundleBuilder>(builder, bundle.name.c_str(), ("CAB-" + bundle.name).c_str());
+
         if (assets != nullptr && !assets->IsArray())
             FailDescription(path + ".assets", "expects an array of assets");
         std::map<std::string, std::string> assetNames;
@@ -160,6 +165,47 @@ void DescriptionBundles::Read(const rapidjson::Value& root, const fs::path& fold
                 FailDescription(where, "the bundle " + DescriptionQuoted(dependency) + " is named twice");
             m_Bundles[i].builder->GetAssetBundle().AddDependency(dependency.c_str());
         }
+    }
+}
+
+void DescriptionBundles::ReadScenes(const rapidjson::Value& scenes, const std::string& path, bool hasAssets,
+                                    Bundle& bundle)
+{
+    const std::string scenesPath = path + ".scenes";
+    if (hasAssets)
+        FailDescription(scenesPath, "a scene bundle holds scenes only (no \"assets\")");
+    if (!scenes.IsArray() || scenes.Empty())
+        FailDescription(scenesPath, "expects a non-empty array of scenes");
+    for (rapidjson::SizeType i = 0; i < scenes.Size(); ++i)
+    {
+        const std::string scenePath = DescriptionElementPath(scenesPath, i);
+        const rapidjson::Value& scene = scenes[i];
+        if (!scene.IsObject())
+            FailDescription(scenePath, "expects an object (a scene)");
+        const rapidjson::Value* name = DescriptionMember(scene, "name");
+        if (name == nullptr)
+            FailDescription(scenePath, "the scene has no \"name\"");
+        const std::string sceneName = PartName(*name, scenePath + ".name", "scene name");
+        // The scene's node is a file name of the archive.
+        if (!IsBundleFileName(sceneName))
+            FailDescription(scenePath + ".name", "a scene name in a bundle is a file name of letters, digits, \"_\", "
+                                                 "\"-\" and \".\" (not first), at most 128 of them");
+        for (const Scene& other : m_Scenes)
+            if (other.name == sceneName)
+                FailDescription(scenePath + ".name",
+                                "duplicate scene name " + DescriptionQuoted(sceneName) + " (also " + other.path + ")");
+        const std::string node = "BuildPlayer-" + sceneName;
+        if (!bundle.builder)
+        {
+            bundle.builder =
+                std::make_unique<BundleBuilder>(*m_Builder, bundle.name.c_str(), (node + ".sharedAssets").c_str());
+            bundle.builder->GetAssetBundle().SetIsStreamedSceneAssetBundle(true);
+        }
+        // The container lists the scenes by path; the player finds them by
+        // the path's last part.
+        bundle.builder->AddAsset(("Assets/Scenes/" + sceneName + ".quelt").c_str(), 0, {});
+        bundle.builder->AddPlacedFile(node.c_str());
+        m_Scenes.push_back({sceneName, &scene, scenePath, bundle.builder->GetPlayerPathOf(node.c_str()).c_str()});
     }
 }
 

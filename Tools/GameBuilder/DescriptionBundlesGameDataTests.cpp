@@ -1,8 +1,10 @@
 #include "Runtime/Core/Utilities/Hash128.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Player/AssetBundle/AssetBundle.h"
+#include "Runtime/Player/AssetBundle/AssetBundleManager.h"
 #include "Runtime/Player/AssetBundle/AssetBundleStreamLoadOperation.h"
 #include "Runtime/Player/AssetBundleManifest.h"
+#include "Runtime/Player/SceneManager/SceneLoadPaths.h"
 #include "Runtime/Player/Unloading/UnloadAssetBundle.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/GameBuilder/DescriptionBundles.h"
@@ -136,6 +138,18 @@ TEST_F(DescriptionBundlesTest, BadBundlesNameTheirPlace)
         {R"([{"name": "a", "dependencies": ["a"]}])", "$.bundles[0].dependencies[0]: a bundle does not depend on itself"},
         {R"([{"name": "a", "dependencies": ["b", "B"]}, {"name": "b"}])",
          "$.bundles[0].dependencies[1]: the bundle \"B\" is named twice"},
+        {R"([{"name": "a", "scenes": [{"name": "S"}], "assets": []}])",
+         "$.bundles[0].scenes: a scene bundle holds scenes only"},
+        {R"([{"name": "a", "scenes": []}])", "$.bundles[0].scenes: expects a non-empty array of scenes"},
+        {R"([{"name": "a", "scenes": [{"objects": []}]}])", "$.bundles[0].scenes[0]: the scene has no \"name\""},
+        {R"([{"name": "a", "scenes": [{"name": "a b"}]}])",
+         "$.bundles[0].scenes[0].name: a scene name in a bundle is a file name"},
+        {R"([{"name": "a", "scenes": [{"name": "Main"}]}])",
+         "$.bundles[0].scenes[0].name: duplicate scene name \"Main\" (also $.scenes[0])"},
+        {R"([{"name": "a", "scenes": [{"name": "S"}]}, {"name": "b", "scenes": [{"name": "S"}]}])",
+         "$.bundles[1].scenes[0].name: duplicate scene name \"S\" (also $.bundles[0].scenes[0])"},
+        {R"([{"name": "a", "scenes": [{"name": "S", "lights": []}]}])",
+         "$.bundles[0].scenes[0].lights: unknown key of a scene"},
     };
     for (const auto& c : cases)
     {
@@ -143,6 +157,30 @@ TEST_F(DescriptionBundlesTest, BadBundlesNameTheirPlace)
         const std::string fault = Write(c.bundles);
         EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << fault;
     }
+}
+
+// A scene bundle's first node is the first scene's shared assets, with the
+// bundle object; each scene is a node of its own that the scene manager
+// finds by the scene's name once the bundle is open.
+TEST_F(DescriptionBundlesTest, SceneBundlesPackEachSceneAsANodeFoundByItsName)
+{
+    ASSERT_EQ(Write(R"([{"name": "levels", "scenes": [
+        {"name": "First", "objects": [{"name": "A"}, {"name": "B", "parent": "A"}]},
+        {"name": "Second"}]}])"),
+              "");
+    AssetBundle* levels = Load("levels");
+    ASSERT_NE(levels, nullptr);
+    EXPECT_TRUE(levels->IsStreamedSceneAssetBundle());
+    AssetBundle::NameList scenes;
+    levels->GetAllScenePaths(scenes);
+    ASSERT_EQ(scenes.size(), 2u);
+    EXPECT_EQ(scenes[0], "Assets/Scenes/First.quelt");
+    EXPECT_EQ(GetAssetBundleManager().GetScenePathInBundle("Second"), "archive:/BuildPlayer-First/BuildPlayer-Second");
+    const QueltStr first = GetAssetBundleManager().GetScenePathInBundle("First");
+    EXPECT_EQ(first, "archive:/BuildPlayer-First/BuildPlayer-First");
+    // The scene's file opens through the persistent manager like any other.
+    EXPECT_TRUE(IsSceneInLoadedAssetBundle("First"));
+    EXPECT_FALSE(IsSceneInLoadedAssetBundle("Main")) << "the build's own scene is not in a bundle";
 }
 
 TEST_F(DescriptionBundlesTest, ALinkInTheBundlesFolderIsNotWrittenThrough)

@@ -222,7 +222,7 @@ bool GameBuilder::WriteFile(const char* fileName, const char* folder, QueltStr* 
     return WriteFileInto(fileName, output, error);
 }
 
-bool GameBuilder::WriteFileInto(const char* fileName, OutputFolder& output, QueltStr* error)
+bool GameBuilder::WriteFileToBuffer(const char* fileName, dynamic_array<uint8_t>& bytes, QueltStr* error)
 {
     auto it = m_Files.find(QueltStr(fileName));
     if (it == m_Files.end())
@@ -253,13 +253,20 @@ bool GameBuilder::WriteFileInto(const char* fileName, OutputFolder& output, Quel
                 path = StoredPathNameOfFile(path);
             return true;
         });
-    dynamic_array<uint8_t> bytes(kMemSerialization);
     QueltStr reason;
     if (!writer.WriteToBuffer(bytes, &reason))
     {
         SetError(error, QueltStr("'") + fileName + "': " + reason);
         return false;
     }
+    return true;
+}
+
+bool GameBuilder::WriteFileInto(const char* fileName, OutputFolder& output, QueltStr* error)
+{
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    if (!WriteFileToBuffer(fileName, bytes, error))
+        return false;
     // Nothing is written through a link planted in the folder.
     std::string written;
     if (!output.WriteFile(fileName, bytes.data(), bytes.size(), &written))

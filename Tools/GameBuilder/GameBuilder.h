@@ -7,6 +7,7 @@
 // index and identifier of wherever the target was placed. Owns the objects
 // it created itself and destroys them with itself. Main thread only.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Tools/GameBuilder/SerializedFileWriter.h"
 
@@ -85,6 +86,8 @@ public:
     // whose place holds one is refused, and a failed file leaves none.
     bool WriteFile(const char* fileName, const char* folder, QueltStr* error = nullptr);
     bool WriteDataFolder(const char* folder, QueltStr* error = nullptr);
+    // The bytes of one file as it would be written (a bundle packs them).
+    bool WriteFileToBuffer(const char* fileName, dynamic_array<uint8_t>& bytes, QueltStr* error = nullptr);
 
 private:
     struct FileEntry

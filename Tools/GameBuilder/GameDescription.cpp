@@ -226,7 +226,19 @@ public:
         ApplySettings();
 
         for (rapidjson::SizeType i = 0; i < scenes->Size(); ++i)
-            BuildScene(int(i), (*scenes)[i], DescriptionElementPath("$.scenes", i));
+        {
+            m_Builder.GetPreloadData(GameBuilder::SharedAssetsFileName(int(i)).c_str());
+            BuildScene(GameBuilder::SceneFileName(int(i)), (*scenes)[i], DescriptionElementPath("$.scenes", i));
+        }
+        // A scene of a bundle is loaded by its name, which only one scene has.
+        for (const DescriptionBundles::Scene& scene : m_Bundles.Scenes())
+        {
+            if (sceneNames.count(scene.name))
+                FailDescription(scene.path + ".name", "duplicate scene name " + DescriptionQuoted(scene.name) +
+                                                          " (also " + sceneNames[scene.name] + ")");
+            CheckKeys(*scene.json, scene.path, {"name", "objects", "settings"}, "a scene");
+            BuildScene(QueltStr(scene.file.c_str()), *scene.json, scene.path);
+        }
         // Scripts may add, or create, classes that no component names.
         if (hasScripts)
             for (const ScriptClassName& script : m_Scripts.AllScriptClasses())
@@ -274,12 +286,10 @@ private:
         }
     }
 
-    void BuildScene(int index, const rapidjson::Value& scene, const std::string& path)
+    void BuildScene(const QueltStr& sceneFile, const rapidjson::Value& scene, const std::string& path)
     {
-        const QueltStr sceneFile = GameBuilder::SceneFileName(index);
         // A scene without objects is still a file the player loads.
         m_Builder.SetFileOptions(sceneFile.c_str(), SerializedFileWriteOptions());
-        m_Builder.GetPreloadData(GameBuilder::SharedAssetsFileName(index).c_str());
         std::vector<ObjectEntry> entries = ReadObjects(scene, path);
 
         // Parents before their children, siblings in the description's order.

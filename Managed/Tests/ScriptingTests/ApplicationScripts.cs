@@ -19,6 +19,26 @@ namespace ScriptingTests
     // Application and behaviour calls as a game makes them; results as text.
     public static class ApplicationCalls
     {
+        static string s_Heard = "";
+
+        // Each delegate adds its tag and what it was given to the heard text.
+        public static string AskForAdvertisingIdentifier(string tag, bool throws)
+        {
+            bool answer = Application.RequestAdvertisingIdentifierAsync((id, tracking, error) =>
+            {
+                s_Heard += "[" + tag + ":" + id + ":" + tracking + ":" + error + "]";
+                if (throws) throw new InvalidOperationException("delegate " + tag);
+            });
+            return answer.ToString();
+        }
+
+        public static string TakeHeard()
+        {
+            string heard = s_Heard;
+            s_Heard = "";
+            return heard;
+        }
+
         public static string StreamProgress()
         {
             int count = Application.levelCount;

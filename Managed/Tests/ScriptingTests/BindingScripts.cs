@@ -203,6 +203,8 @@ namespace ScriptingTests
                     }
                     case "Find": { GameObject g = GameObject.Find(argument); return g == null ? "null" : g.name; }
                     case "DontDestroyOnLoadNull": Object.DontDestroyOnLoad(null); return "ok";
+                    case "DestroyNull": Object.Destroy(null); Object.Destroy(null, 2f); return "ok";
+                    case "DestroyObjectNull": Object.DestroyObject(null); return "ok";
                     case "Exists": return Object.DoesObjectWithInstanceIDExist(int.Parse(argument)) ? "true" : "false";
                     case "FindObjectsOfType": return Object.FindObjectsOfType(typeof(GameObject)).Length.ToString();
                     case "CreateInstanceMissing": return ScriptableObject.CreateInstance(argument) == null ? "null" : "made";

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Allocator/STLAllocator.h"
 #include "Runtime/Core/Logging/LogFile.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Utilities/DetachedProgram.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/NativeStackTrace.h"
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
@@ -18,6 +19,7 @@ namespace
 {
 std::atomic<int> gStackTraceLogType{kStackTraceLogScriptOnly};
 std::atomic<LogPreprocessCallback> gPreprocessCallback{nullptr};
+std::atomic<ProgramLauncher> gConsoleFileLauncher{nullptr};
 // The scripting runtime's hook before a domain reload; none in the player.
 void (*gDomainReloadCallback)() = nullptr;
 
@@ -380,9 +382,24 @@ void InvokeDomainReloadCallback()
         gDomainReloadCallback();
 }
 
+void SetConsoleFileLauncher(ProgramLauncher launcher)
+{
+    gConsoleFileLauncher.store(launcher);
+}
+
 void OpenConsoleFile()
 {
-    // A path from the command line or the environment is never handed to the
-    // desktop to open or run.
-    printf_console("OpenConsoleFile does nothing on this platform; the log file is not opened in a viewer.\n");
+    QueltStr path = GetLogFilePath();
+    if (path.empty())
+        return;
+    // A relative path that starts like an option is still read as a file.
+    if (path[0] == '-')
+        path.insert(0, "./");
+    const ProgramLauncher launcher = gConsoleFileLauncher.load();
+    const ProgramLauncher start = launcher ? launcher : &StartDetachedProgram;
+    const std::string file(path.c_str(), path.size());
+    // The desktop's opener stands for the shell's "open", Debian's mailcap
+    // editor for its "edit"; each gets the path as its one argument.
+    if (start({"xdg-open", file}) != 0)
+        start({"edit", file});
 }

@@ -3,6 +3,7 @@
 // the log-once set and the console log handlers. Any thread may log; a
 // message logged while the same thread is logging is dropped.
 
+#include "Runtime/Core/Utilities/DetachedProgram.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 
 #include <cstdarg>
@@ -85,8 +86,12 @@ typedef void (*LogPreprocessCallback)(const char* message, QueltStr& callbackSta
 void SetLogPreprocessCallback(LogPreprocessCallback callback);
 void InvokeDomainReloadCallback();
 
-// Would open the log file in the desktop's viewer; never shell-opens a path.
+// Opens the log file with the desktop's opener ("xdg-open"), or when that
+// cannot start with the mailcap editor ("edit"): the path is the program's
+// one argument, no shell. Without a log file nothing happens.
 void OpenConsoleFile();
+// Replaces how the programs are started (tests); null starts them.
+void SetConsoleFileLauncher(ProgramLauncher launcher);
 
 #define ErrorString(message) DebugStringToFile((message), 0, __FILE__, __LINE__, kLogModeError)
 #define WarningString(message) DebugStringToFile((message), 0, __FILE__, __LINE__, kLogModeWarning)

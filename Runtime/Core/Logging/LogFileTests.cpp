@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -288,4 +289,51 @@ TEST(LogFilePath, EnvironmentReplacesOnlyANonEmptyPath)
         unsetenv("QUELT_LOG_FILE");
     ForgetLogFilePath();
     EXPECT_EQ(GetLogFilePath(), "");
+}
+
+namespace
+{
+// The programs asked for, each refused with the result its name maps to.
+std::vector<std::vector<std::string>> gStarted;
+int gRefusedResult = 0;
+const char* gRefusedProgram = nullptr;
+int RecordingLauncher(const std::vector<std::string>& arguments)
+{
+    gStarted.push_back(arguments);
+    return gRefusedProgram && arguments[0] == gRefusedProgram ? gRefusedResult : 0;
+}
+} // namespace
+
+TEST(OpenConsoleFile, OpensTheLogFileWithTheOpenerThenTheEditorAsTheirOneArgument)
+{
+    SetConsoleFileLauncher(&RecordingLauncher);
+    const struct
+    {
+        const char* path;
+        const char* refused; // the program that cannot start
+        std::vector<std::vector<std::string>> expected;
+    } cases[] = {
+        {"", nullptr, {}},
+        {"/tmp/a b; rm -rf x.log", nullptr, {{"xdg-open", "/tmp/a b; rm -rf x.log"}}},
+        {"/tmp/p.log", "xdg-open", {{"xdg-open", "/tmp/p.log"}, {"edit", "/tmp/p.log"}}},
+        {"/tmp/p.log", "edit", {{"xdg-open", "/tmp/p.log"}}},
+        {"-logfile.txt", nullptr, {{"xdg-open", "./-logfile.txt"}}},
+    };
+    for (const auto& c : cases)
+    {
+        SetLogFilePath(c.path);
+        if (GetLogFilePath() != c.path)
+        {
+            SetConsoleFileLauncher(nullptr);
+            ForgetLogFilePath();
+            GTEST_SKIP() << "QUELT_LOG_FILE names the log file";
+        }
+        gStarted.clear();
+        gRefusedProgram = c.refused;
+        gRefusedResult = ENOENT;
+        OpenConsoleFile();
+        EXPECT_EQ(gStarted, c.expected) << c.path;
+    }
+    SetConsoleFileLauncher(nullptr);
+    ForgetLogFilePath();
 }

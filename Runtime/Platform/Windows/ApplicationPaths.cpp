@@ -1,6 +1,7 @@
 #include "Runtime/Platform/Windows/ApplicationPaths.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/DetachedProgram.h"
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Core/Utilities/TextEncoding.h"
 #include "Runtime/Platform/Windows/ShellPlayerSettings.h"
@@ -10,40 +11,11 @@
 #include "Runtime/Storage/Utilities/DefaultCacheName.h"
 
 #include <atomic>
-#include <cerrno>
-#include <spawn.h>
 #include <strings.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
 
 namespace
 {
 std::atomic<ProgramLauncher> gURLLauncher{nullptr};
-
-int SpawnDetached(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (error != 0)
-        return error;
-    // The handler may outlive its caller's frame; reap it when it ends.
-    std::thread(
-        [child]
-        {
-            int status = 0;
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR)
-            {
-            }
-        })
-        .detach();
-    return 0;
-}
 
 // Whether the path, with "." and ".." resolved as text, lies strictly below
 // the base.
@@ -196,7 +168,7 @@ void OpenURL(const QueltStr& url)
         return;
     }
     const ProgramLauncher launcher = gURLLauncher.load();
-    const int error = (launcher ? launcher : &SpawnDetached)({"xdg-open", std::string(url.c_str(), url.size())});
+    const int error = (launcher ? launcher : &StartDetachedProgram)({"xdg-open", std::string(url.c_str(), url.size())});
     if (error != 0)
         printf_console("OpenURL failed with error %i\n", error);
 }

@@ -9,6 +9,7 @@
 // form 2 is created. Form 2 keeps the product name as it is, so a per-game
 // folder that would not lie below its base (a product such as "..") is "".
 
+#include "Runtime/Core/Utilities/DetachedProgram.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 
 #include <string>
@@ -42,8 +43,5 @@ QueltStr GetTemporaryCachePath();
 // refused in the log. Failures only show in the log.
 void OpenURL(const QueltStr& url);
 
-// Starts a program with these arguments (the first is the program) without
-// waiting for it; 0 or the system's error number.
-typedef int (*ProgramLauncher)(const std::vector<std::string>& arguments);
 // Null goes back to starting the program.
 void SetURLLauncher(ProgramLauncher launcher);

@@ -1,5 +1,8 @@
 #include "Runtime/Platform/Windows/Displays.h"
 
+#include "Runtime/Platform/Windows/DisplayTableService.h"
+#include "Runtime/Player/Services/IDisplayTable.h"
+
 #include "Runtime/GfxDevice/OpenGL/ContextGLForTests.h"
 #include "Runtime/Platform/Windows/ScreenLayoutForTests.h"
 
@@ -123,6 +126,38 @@ TEST_F(DisplaysTest, MovingADisplayWindowKeepsItWithinTheNativeSize)
     RECT rect = {};
     GetWindowRect(window, &rect);
     EXPECT_EQ(rect.left, 1930);
+    DestroyWindow(window);
+}
+// What the scripts' Display calls reach once the shell installed its table:
+// the size a display renders at, not its monitor's.
+TEST_F(DisplaysTest, TheInstalledTableGivesScriptsTheCurrentSizesAndTheDisplayUnderAPoint)
+{
+    UseMonitors({TestMonitor(0, 0, 1920, 1080, true), TestMonitor(1920, 0, 1280, 1024, false)});
+    HWND window = MakeWindow(100, 100);
+    const_cast<DisplayInfo*>(GetDisplayInfo(1))->window = window;
+    InstallDisplayTable();
+    IDisplayTable& table = GetDisplayTable();
+    table.SetDisplayParams(1, 800, 600, 0, 0);
+    int width = -1, height = -1;
+    table.GetDisplayExtent(1, &width, &height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    for (int outside : {-1, 2, 8})
+    {
+        width = height = -1;
+        table.GetDisplayExtent(outside, &width, &height);
+        EXPECT_EQ(width, -1) << outside;
+        EXPECT_EQ(height, -1) << outside;
+    }
+    int rx = -7, ry = -7;
+    EXPECT_EQ(table.DisplayRelativeMouseAt(10, 20, &rx, &ry), 0);
+    EXPECT_EQ(rx, 10);
+    EXPECT_EQ(ry, 20);
+    EXPECT_FALSE(table.ActivateDisplay(5, 0, 0, 0));
+    UninstallDisplayTable();
+    width = -1;
+    GetDisplayTable().GetDisplayExtent(1, &width, &height);
+    EXPECT_EQ(width, -1) << "the stub has no displays";
     DestroyWindow(window);
 }
 } // namespace

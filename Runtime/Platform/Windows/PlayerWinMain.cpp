@@ -27,6 +27,7 @@
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
 #include "Runtime/Platform/Windows/PlayerExit.h"
 #include "Runtime/Platform/Windows/PlayerMessageLoop.h"
+#include "Runtime/Platform/Windows/DisplayTableService.h"
 #include "Runtime/Platform/Windows/Displays.h"
 #include "Runtime/Platform/Windows/PlayerPrefs/RegistryPlayerPrefs.h"
 #include "Runtime/Platform/Windows/ScreenManagerWin.h"
@@ -79,6 +80,7 @@ void ShutDownPlayer(const std::locale& previousLocale)
     DestroyPlayerCrashHandler();
     UninstallRegistryPlayerPrefs();
     UninstallApplicationPlatform();
+    UninstallDisplayTable();
     RestoreLocale(previousLocale);
     PlayerFinalCleanup();
     CloseWindowDisplay();
@@ -169,6 +171,7 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
     InstallRegistryPlayerPrefs(&GetPlayerPrefsNames);
     InstallApplicationPlatform();
     InstallHardwareCursor();
+    InstallDisplayTable();
     InstallNativePluginLoader(&GetPluginPath);
     // The capabilities weigh deferred rendering against the installed memory.
     SetPhysicalMemoryMBQuery(&systeminfo::GetPhysicalMemoryMB);

@@ -1,5 +1,6 @@
 using System.Collections;
 using QueltEngine;
+using QueltEngine.SceneManagement;
 
 // Opens the game's bundles from "StreamingAssets": the manifest first, then
 // a bundle it lists, whose assets it loads at once and in the background.
@@ -46,6 +47,20 @@ public class BundleReader : MonoBehaviour
         Debug.Log("art has " + all.allAssets.Length + " asset " + all.asset.name);
         // A bundle left loaded at quit keeps its archive reader to the end.
         opening.assetBundle.Unload(false);
+
+        // A scene bundle: its scene loads by name once the bundle is open.
+        Debug.Log("Extra before the bundle " + Application.CanStreamedLevelBeLoaded("Extra"));
+        AssetBundle levels = AssetBundle.LoadFromFile(folder + "/levels");
+        Debug.Log("levels holds " + string.Join(",", levels.GetAllScenePaths()));
+        Debug.Log("Extra with the bundle " + Application.CanStreamedLevelBeLoaded("Extra"));
+        SceneManager.LoadScene("Extra", LoadSceneMode.Additive);
+        yield return null;
+        Scene extra = SceneManager.GetSceneByName("Extra");
+        Debug.LogFormat("scene {0} with {1} roots, build index {2}", extra.name, extra.rootCount, extra.buildIndex);
+        GameObject lamp = GameObject.Find("Lamp");
+        Debug.Log("lamp at " + (lamp == null ? "nowhere" : lamp.transform.position.ToString()));
+        GameObject book = GameObject.Find("Shelf/Book");
+        Debug.Log("book on " + (book == null ? "nothing" : book.transform.parent.name));
         Application.Quit();
     }
 }
