@@ -5,14 +5,22 @@
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
 #include "Runtime/Player/Services/IPlayerInput.h"
+#include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32Version.h"
+#include "Runtime/Platform/Windows/WinUtils.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/StdoutCapture.h"
+#include "Tests/Support/XvfbDisplay.h"
+#include "Compat/Win32/Win32Display.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -340,12 +348,81 @@ TEST_F(RawInputBackendTest, InitialisingRegistersTheRawMouse)
 {
     EXPECT_EQ(1u, GetRegisteredRawInputDeviceCountForTests());
 }
+
+TEST_F(RawInputBackendTest, AFailedRawMouseRegistrationFailsInitialisationWithTheSystemsText)
+{
+    ShutdownInput();
+    ResetInputStateForTests();
+    FailRawInputRegistrationForTests(ERROR_ACCESS_DENIED);
+    LogCapture log;
+    const std::string console = CaptureStdout([] { InitializeInput(nullptr); });
+    EXPECT_FALSE(IsInputInitialized());
+    EXPECT_TRUE(log.Contains(std::string("<RI> Failed to register devices:\r\n") + GetWindowsErrorText(ERROR_ACCESS_DENIED).c_str()));
+    EXPECT_NE(std::string::npos, console.find("<RI> Input initialization failed.\r\n"));
+    EXPECT_EQ(std::string::npos, console.find("<RI> Input initialized."));
+    EXPECT_EQ(0u, GetRegisteredRawInputDeviceCountForTests());
+
+    // The next try works; a failing re-registration later keeps the
+    // back-end and only says so.
+    InitializeInput(nullptr);
+    ASSERT_TRUE(IsInputInitialized());
+    log.Clear();
+    FailRawInputRegistrationForTests(ERROR_INVALID_WINDOW_HANDLE);
+    OnInputWindowChanged(nullptr, false);
+    EXPECT_TRUE(IsInputInitialized());
+    EXPECT_TRUE(log.Contains(std::string("<RI> Failed to register devices:\r\n") +
+                             GetWindowsErrorText(ERROR_INVALID_WINDOW_HANDLE).c_str()));
+}
+
+TEST_F(RawInputBackendTest, FullScreenTurnsMouseTrailsOffFromWindowsXPOnAndLeavingItRestoresThem)
+{
+    const struct
+    {
+        const char* name;
+        DWORD major, minor;
+        int trails;
+        std::vector<bool> fullScreen; // the window changes, in order
+        std::vector<int> after;       // the trails after each
+    } cases[] = {
+        {"Windows XP: off while full screen", 5, 1, 7, {true, false}, {0, 7}},
+        {"Windows 10 too", 10, 0, 3, {true, false}, {0, 3}},
+        {"Windows 2000 is left alone", 5, 0, 7, {true, false}, {7, 7}},
+        {"a trail of 1 is no trail", 6, 1, 1, {true, false}, {1, 1}},
+        {"leaving full screen without a saved value changes nothing", 6, 1, 4, {false}, {4}},
+        {"told twice, the user's value still comes back", 6, 1, 5, {true, true, false}, {0, 0, 5}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetWindowsVersionForTests(c.major, c.minor);
+        SystemParametersInfoW(SPI_SETMOUSETRAILS, UINT(c.trails), nullptr, 0);
+        for (size_t i = 0; i < c.fullScreen.size(); ++i)
+        {
+            OnInputWindowChanged(nullptr, c.fullScreen[i]);
+            int trails = -1;
+            ASSERT_TRUE(SystemParametersInfoW(SPI_GETMOUSETRAILS, 0, &trails, 0));
+            EXPECT_EQ(c.after[i], trails) << "change " << i;
+        }
+    }
+    SetWindowsVersionForTests(0, 0);
+    SystemParametersInfoW(SPI_SETMOUSETRAILS, 0, nullptr, 0);
+}
+
+std::vector<UINT> gFilterDispatched;
+LRESULT RecordFilterDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    gFilterDispatched.push_back(message);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 // A screen twice the size of the window's client area.
 class ViewTestScreen : public ScreenManager
 {
 public:
     int GetWidth() const override { return 640; }
     int GetHeight() const override { return 480; }
+    HWND__* GetWindow() const override { return m_Window; }
+    HWND m_Window = nullptr;
 };
 
 class CursorPositionTest : public RawInputBackendTest
@@ -359,13 +436,15 @@ protected:
         setenv("XDG_RUNTIME_DIR", m_Folder.c_str(), 1);
         SetScreenManager(&m_Screen);
         WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = &DefWindowProcW;
+        windowClass.lpfnWndProc = &RecordFilterDispatch;
         windowClass.lpszClassName = u"CursorPositionForTests";
         m_Atom = RegisterClassW(&windowClass);
         ASSERT_NE(0, m_Atom);
         m_Window = CreateWindowExW(0, MAKEINTATOM(m_Atom), u"", 0, 100, 50, 320, 240, nullptr, nullptr, nullptr,
                                    nullptr);
         ASSERT_NE(nullptr, m_Window);
+        m_Screen.m_Window = m_Window;
+        gFilterDispatched.clear();
     }
     void TearDown() override
     {
@@ -447,5 +526,142 @@ TEST_F(CursorPositionTest, CaptureFollowsButtonsAndForgetsOnCaptureChanged)
     // The release after the capture was lost changes nothing.
     ProcessInputMessage(m_Window, WM_MBUTTONUP, 0, 0, handled);
     EXPECT_EQ(nullptr, GetCapture());
+}
+
+TEST_F(CursorPositionTest, PenAndTouchCopiesOfMouseMessagesOnTheClientAreaAreNotDispatched)
+{
+    HWND other = CreateWindowExW(0, MAKEINTATOM(m_Atom), u"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(nullptr, other);
+    constexpr LPARAM kTouch = LPARAM(0xFF515780);
+    constexpr LPARAM kPen = LPARAM(0xFF515701);
+    const struct
+    {
+        const char* name;
+        LPARAM extraInfo;
+        bool caption;
+        bool screenWindow;
+        int x, y; // client coordinates; the client area is 320 x 240
+        bool dispatched;
+    } cases[] = {
+        {"a real click", 0, true, true, 10, 10, true},
+        {"a touch click inside the client area", kTouch, true, true, 10, 10, false},
+        {"a pen click inside it", kPen, true, true, 319, 239, false},
+        {"a touch click on the caption (outside the client area)", kTouch, true, true, 10, 320, true},
+        {"left of it: both halves read unsigned", kTouch, true, true, -5, 10, true},
+        {"anywhere on a window without a caption", kTouch, false, true, 10, 320, false},
+        {"another mark", LPARAM(0xFF515600), false, true, 10, 10, true},
+        {"a window other than the screen's", kTouch, false, false, 10, 10, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gFilterDispatched.clear();
+        SetWindowLongPtrW(m_Window, GWL_STYLE, c.caption ? LONG_PTR(WS_OVERLAPPEDWINDOW) : 0);
+        const HWND target = c.screenWindow ? m_Window : other;
+        ASSERT_TRUE(PostMessageWithExtraInfo(target, WM_LBUTTONDOWN, MK_LBUTTON,
+                                             MAKELPARAM(WORD(int16_t(c.x)), WORD(int16_t(c.y))), c.extraInfo));
+        MSG message;
+        ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(c.extraInfo, GetMessageExtraInfo());
+        EXPECT_EQ(c.dispatched, DispatchPlayerMessage(&message));
+        EXPECT_EQ(c.dispatched ? 1u : 0u, gFilterDispatched.size());
+    }
+    // The next message without a mark reports none.
+    ASSERT_TRUE(PostMessageW(m_Window, WM_LBUTTONUP, 0, 0));
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(0, GetMessageExtraInfo());
+    EXPECT_TRUE(DispatchPlayerMessage(&message));
+    DestroyWindow(other);
+}
+
+LRESULT ForwardToInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    bool handled = false;
+    const LRESULT result = ProcessInputMessage(window, message, wParam, lParam, handled);
+    return handled ? result : DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The player's input on a private X server, moved by a real (test) device.
+class RawMotionX11Test : public RawInputBackendTest
+{
+protected:
+    void SetUp() override
+    {
+        RawInputBackendTest::SetUp();
+        char pattern[] = "/tmp/qrm-XXXXXX";
+        m_Folder = mkdtemp(pattern);
+        setenv("XDG_RUNTIME_DIR", m_Folder.c_str(), 1);
+        m_Server = std::make_unique<XvfbDisplay>();
+        SKIP_WITHOUT_XVFB(*m_Server);
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xdotool is not installed";
+        ASSERT_TRUE(OpenWindowDisplay(m_Server->GetName().c_str()));
+        SetScreenManager(&m_Screen);
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = &ForwardToInput;
+        windowClass.lpszClassName = u"RawMotionForTests";
+        m_Atom = RegisterClassW(&windowClass);
+        ASSERT_NE(0, m_Atom);
+        m_Window = CreateWindowExW(0, MAKEINTATOM(m_Atom), u"", 0, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, m_Window);
+        ShowWindow(m_Window, SW_SHOW);
+        ShutdownInput();
+        InitializeInput(m_Window);
+        ASSERT_TRUE(IsInputInitialized());
+        ActivateInput();
+    }
+    void TearDown() override
+    {
+        ShutdownInput();
+        if (m_Window != nullptr)
+            DestroyWindow(m_Window);
+        if (m_Atom != 0)
+            UnregisterClassW(MAKEINTATOM(m_Atom), nullptr);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+        }
+        CloseWindowDisplay();
+        m_Server.reset();
+        SetScreenManager(nullptr);
+        unsetenv("XDG_RUNTIME_DIR");
+        std::filesystem::remove_all(m_Folder);
+        RawInputBackendTest::TearDown();
+    }
+    // Dispatches until the back-end summed some motion, or 5 s.
+    bool PumpUntilMotion()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until)
+        {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+            if (gInputBackend->GetMotion(0) != 0.0f || gInputBackend->GetMotion(1) != 0.0f)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    std::string m_Folder;
+    std::unique_ptr<XvfbDisplay> m_Server;
+    ViewTestScreen m_Screen;
+    ATOM m_Atom = 0;
+    HWND m_Window = nullptr;
+};
+
+TEST_F(RawMotionX11Test, TenCountsRightAndFourDownGiveAMouseDeltaOfFiveAndMinusTwo)
+{
+    const std::string command = "DISPLAY=" + m_Server->GetName() + " xdotool mousemove_relative -- 10 4";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    ASSERT_TRUE(PumpUntilMotion());
+    EXPECT_FLOAT_EQ(10.0f, gInputBackend->GetMotion(0));
+    EXPECT_FLOAT_EQ(4.0f, gInputBackend->GetMotion(1));
+    gInputBackend->Update(false);
+    EXPECT_FLOAT_EQ(5.0f, m_Manager->GetMouseDelta(0));
+    EXPECT_FLOAT_EQ(-2.0f, m_Manager->GetMouseDelta(1));
 }
 } // namespace
