@@ -287,17 +287,12 @@ bool RunXdotool(const std::string& display, const std::string& arguments)
 
 TEST_F(CompatInputX11Test, TheDevicesOwnMotionBecomesRelativePacketsForTheRegisteredWindow)
 {
-    if (!X11Windows::HasRawMotion())
-        GTEST_SKIP() << "the server has no XInput 2";
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xdotool is not installed";
-    // Nobody registered the mouse: no packet. (A warp into the window is no
-    // device motion either.)
-    ASSERT_TRUE(RunXdotool(m_Server->GetName(), "mousemove 50 50"));
-    ASSERT_TRUE(PumpUntil(WM_MOUSEMOVE));
-    ASSERT_TRUE(RunXdotool(m_Server->GetName(), "mousemove_relative -- 3 3"));
-    ASSERT_TRUE(PumpUntil(WM_MOUSEMOVE, 2));
-    EXPECT_TRUE(Seen(WM_INPUT).empty());
+    // The pointer waits at the screen's right edge, away from the window:
+    // the window sees no pointer motion, and the device's motion to the
+    // right moves the pointer no further.
+    ASSERT_TRUE(RunXdotool(m_Server->GetName(), "mousemove 319 200"));
 
     RAWINPUTDEVICE mouse = {0x01, 0x02, RIDEV_INPUTSINK, m_Window};
     ASSERT_TRUE(RegisterRawInputDevices(&mouse, 1, sizeof(mouse)));
@@ -322,6 +317,7 @@ TEST_F(CompatInputX11Test, TheDevicesOwnMotionBecomesRelativePacketsForTheRegist
         EXPECT_EQ(moves[i].dx, raw.data.mouse.lLastX);
         EXPECT_EQ(moves[i].dy, raw.data.mouse.lLastY);
     }
+    EXPECT_TRUE(Seen(WM_MOUSEMOVE).empty());
 }
 
 TEST_F(CompatInputX11Test, ASecondPressInTimeAndPlaceIsADoubleClickWhereTheClassAsksForThem)

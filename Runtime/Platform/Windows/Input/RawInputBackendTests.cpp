@@ -655,8 +655,13 @@ protected:
 
 TEST_F(RawMotionX11Test, TenCountsRightAndFourDownGiveAMouseDeltaOfFiveAndMinusTwo)
 {
-    const std::string command = "DISPLAY=" + m_Server->GetName() + " xdotool mousemove_relative -- 10 4";
-    ASSERT_EQ(0, std::system(command.c_str()));
+    // At the screen's right edge the pointer moves no further right, but the
+    // device's counts still arrive.
+    const std::string xdotool = "DISPLAY=" + m_Server->GetName() + " xdotool ";
+    ASSERT_EQ(0, std::system((xdotool + "mousemove 319 100").c_str()));
+    // The warp is no device motion: the frame sees none.
+    gInputBackend->Update(false);
+    ASSERT_EQ(0, std::system((xdotool + "mousemove_relative -- 10 4").c_str()));
     ASSERT_TRUE(PumpUntilMotion());
     EXPECT_FLOAT_EQ(10.0f, gInputBackend->GetMotion(0));
     EXPECT_FLOAT_EQ(4.0f, gInputBackend->GetMotion(1));
