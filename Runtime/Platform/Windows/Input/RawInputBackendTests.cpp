@@ -4,6 +4,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Services/IPlayerInput.h"
 #include "Compat/Win32/Win32Error.h"
 #include "Compat/Win32/Win32Version.h"
@@ -424,6 +426,77 @@ public:
     HWND__* GetWindow() const override { return m_Window; }
     HWND m_Window = nullptr;
 };
+
+// The pause states as the player loop sets them (they need build settings
+// and a screen).
+class PausedInputTest : public RawInputBackendTest
+{
+protected:
+    void SetUp() override
+    {
+        RawInputBackendTest::SetUp();
+        m_SavedBuild = GetManagerPtrFromContext(ManagerContext::kBuildSettings);
+        m_Build = static_cast<BuildSettings*>(
+            Object::Produce(ClassID(BuildSettings), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Build->Reset();
+        SetManagerInContext(ManagerContext::kBuildSettings, m_Build);
+        SetScreenManager(&m_Screen);
+    }
+    void TearDown() override
+    {
+        SetPlayerPause(0, false);
+        SetScreenManager(nullptr);
+        SetManagerInContext(ManagerContext::kBuildSettings, m_SavedBuild);
+        DestroySingleObject(m_Build);
+        RawInputBackendTest::TearDown();
+    }
+    void Pause(int state)
+    {
+        SetPlayerPause(0, false);
+        if (state >= 1)
+            SetPlayerPause(1, false);
+        if (state == 2)
+            SetPlayerPause(2, false);
+        ASSERT_EQ(state, GetPlayerPause());
+    }
+    ViewTestScreen m_Screen;
+    Object* m_SavedBuild = nullptr;
+    BuildSettings* m_Build = nullptr;
+};
+
+TEST_F(PausedInputTest, OnlyAFullPauseDropsWhatTheStepBeforeTheFramePolls)
+{
+    const struct
+    {
+        int pause;
+        bool arrives;
+    } cases[] = {{0, true}, {1, true}, {2, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pause);
+        Pause(c.pause);
+        m_Manager->ResetInputAxes();
+        m_Manager->ClearFrameState();
+        Send(WM_KEYDOWN, VK_SPACE, 0);
+        SendMouse(6, 2);
+        InputPreFrame();
+        EXPECT_EQ(c.arrives, m_Manager->GetKeyDown(32));
+        EXPECT_FLOAT_EQ(c.arrives ? 3.0f : 0.0f, m_Manager->GetMouseDelta(0));
+        EXPECT_EQ(0u, gInputBackend->GetQueuedKeyCount());
+        Send(WM_KEYUP, VK_SPACE, kKeyUpBit);
+        InputPreFrame();
+    }
+    // A key pressed and held through a full pause is never seen, before the
+    // resume or after it.
+    Pause(2);
+    m_Manager->ResetInputAxes();
+    Send(WM_KEYDOWN, 'W', 0);
+    InputPreFrame();
+    SetPlayerPause(0, true);
+    ASSERT_EQ(0, GetPlayerPause());
+    InputPreFrame();
+    EXPECT_FALSE(m_Manager->GetKey(119));
+}
 
 class CursorPositionTest : public RawInputBackendTest
 {
