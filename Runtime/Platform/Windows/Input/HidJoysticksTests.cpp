@@ -326,3 +326,29 @@ TEST_F(HidJoysticksTest, ADeviceWhoseReportLengthCannotHoldItsControlsIsRefusedR
     EXPECT_TRUE(log.Contains("<RI.Hid> Failed to get report data (0xc0110003)."));
     EXPECT_FLOAT_EQ(Axis(0, 0), 0.0f);
 }
+
+TEST_F(HidJoysticksTest, LosingFocusLetsGoOfAPadAndAButtonStillHeldPressesAgainAfterwards)
+{
+    AddHidDeviceForTests(Gamepad(kPadPath, u"Pad"));
+    Start();
+    // X right, the hat up, button 0 held.
+    Frame(kPadPath, {{0, 255}, {1, 128}, {2, 128}, {3, 128}, {4, 0}}, {5});
+    ASSERT_TRUE(Held("joystick 1 button 0"));
+    ASSERT_FLOAT_EQ(Axis(0, 0), 1.0f);
+    ASSERT_FLOAT_EQ(Axis(0, 5), 1.0f);
+
+    DeactivateInput();
+    m_Manager->ClearFrameState();
+    EXPECT_FALSE(Held("joystick 1 button 0"));
+    EXPECT_FALSE(Held("joystick button 0"));
+    EXPECT_FLOAT_EQ(Axis(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(Axis(0, 5), 0.0f);
+
+    // Back in focus, the same report is news again: the device forgot what
+    // it had seen, so the held button and the hat come back.
+    ActivateInput();
+    Frame(kPadPath, {{0, 255}, {1, 128}, {2, 128}, {3, 128}, {4, 0}}, {5});
+    EXPECT_TRUE(m_Manager->GetKeyDown(StringToKeyCode("joystick 1 button 0")));
+    EXPECT_FLOAT_EQ(Axis(0, 0), 1.0f);
+    EXPECT_FLOAT_EQ(Axis(0, 5), 1.0f);
+}
