@@ -3,6 +3,8 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Platform/Windows/Input/InputEvent.h"
+#include "Runtime/Platform/Windows/Input/InputEventsFromMessages.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -14,6 +16,7 @@
 #include "Tests/Support/StdoutCapture.h"
 #include "Tests/Support/XvfbDisplay.h"
 #include "Compat/Win32/Win32Display.h"
+#include "Compat/Win32/Win32WindowX11.h"
 
 #include <gtest/gtest.h>
 
@@ -651,8 +654,10 @@ TEST_F(CursorPositionTest, PenAndTouchCopiesOfMouseMessagesOnTheClientAreaAreNot
 
 LRESULT ForwardToInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // As the player's window procedure does.
     bool handled = false;
     const LRESULT result = ProcessInputMessage(window, message, wParam, lParam, handled);
+    QueueInputEventFromMessage(window, message, wParam, lParam);
     return handled ? result : DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -673,6 +678,7 @@ protected:
         ASSERT_TRUE(OpenWindowDisplay(m_Server->GetName().c_str()));
         SetScreenManager(&m_Screen);
         WNDCLASSW windowClass = {};
+        windowClass.style = CS_DBLCLKS; // as the player's class
         windowClass.lpfnWndProc = &ForwardToInput;
         windowClass.lpszClassName = u"RawMotionForTests";
         m_Atom = RegisterClassW(&windowClass);
@@ -741,5 +747,36 @@ TEST_F(RawMotionX11Test, TenCountsRightAndFourDownGiveAMouseDeltaOfFiveAndMinusT
     gInputBackend->Update(false);
     EXPECT_FLOAT_EQ(5.0f, m_Manager->GetMouseDelta(0));
     EXPECT_FLOAT_EQ(-2.0f, m_Manager->GetMouseDelta(1));
+}
+
+TEST_F(RawMotionX11Test, AQuickSecondClickIsADoubleClickEventAndHoldsTheButton)
+{
+    GetInputEventQueue().Clear();
+    const unsigned long x11 = GetWindowX11Handle(m_Window);
+    ASSERT_TRUE(X11Windows::SendButtonForTests(x11, 1, true, 40, 30, 0, 1000));
+    ASSERT_TRUE(X11Windows::SendButtonForTests(x11, 1, false, 40, 30, X11Windows::kButton1Mask, 1100));
+    ASSERT_TRUE(X11Windows::SendButtonForTests(x11, 1, true, 41, 30, 0, 1200));
+    // Pumps until the third button event was queued.
+    std::vector<InputEvent> buttons;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (buttons.size() < 3 && std::chrono::steady_clock::now() < until)
+    {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        InputEvent event;
+        event.Init(0);
+        while (GetInputEventQueue().PopEvent(event))
+            if (event.m_Type == InputEvent::kMouseDown || event.m_Type == InputEvent::kMouseUp)
+                buttons.push_back(event);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(3u, buttons.size());
+    EXPECT_EQ(1, buttons[0].m_ClickCount);
+    EXPECT_EQ(InputEvent::kMouseUp, buttons[1].m_Type);
+    EXPECT_EQ(InputEvent::kMouseDown, buttons[2].m_Type);
+    EXPECT_EQ(2, buttons[2].m_ClickCount);
+    EXPECT_TRUE(m_Manager->GetKey(323));
+    EXPECT_EQ(m_Window, GetCapture());
 }
 } // namespace
