@@ -11,6 +11,7 @@
 #include "Runtime/Player/Services/IPlayerInput.h"
 #include "Compat/Win32/Win32Error.h"
 #include "Compat/Win32/Win32Version.h"
+#include "Runtime/Platform/Windows/PlayerMessageLoop.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/StdoutCapture.h"
@@ -643,12 +644,20 @@ TEST_F(CursorPositionTest, PenAndTouchCopiesOfMouseMessagesOnTheClientAreaAreNot
         EXPECT_EQ(c.dispatched, DispatchPlayerMessage(&message));
         EXPECT_EQ(c.dispatched ? 1u : 0u, gFilterDispatched.size());
     }
-    // The next message without a mark reports none.
-    ASSERT_TRUE(PostMessageW(m_Window, WM_LBUTTONUP, 0, 0));
+    // The message loop's own dispatch filters so.
+    SetWindowLongPtrW(m_Window, GWL_STYLE, LONG_PTR(WS_OVERLAPPEDWINDOW));
+    gFilterDispatched.clear();
+    ASSERT_TRUE(PostMessageWithExtraInfo(m_Window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10), kTouch));
     MSG message;
     ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    GetDefaultPlayerWindowServices().dispatchPlayerMessage(message);
+    EXPECT_TRUE(gFilterDispatched.empty());
+    // The next message without a mark reports none.
+    ASSERT_TRUE(PostMessageW(m_Window, WM_LBUTTONUP, 0, 0));
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(0, GetMessageExtraInfo());
-    EXPECT_TRUE(DispatchPlayerMessage(&message));
+    GetDefaultPlayerWindowServices().dispatchPlayerMessage(message);
+    EXPECT_EQ(1u, gFilterDispatched.size());
     DestroyWindow(other);
 }
 
