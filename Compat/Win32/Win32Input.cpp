@@ -396,18 +396,18 @@ void TranslateButton(HWND window, const X11Windows::Event& event, bool doubleCli
     case 1:
         state.keyDown[VK_LBUTTON] = event.down;
         flags = event.down ? (flags | MK_LBUTTON) : (flags & ~MK_LBUTTON);
-        messages.push_back(Message(
-            window, event.down ? (doubled ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP, flags, point));
+        messages.push_back(
+            Message(window, event.down ? (doubled ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP, flags, point));
         break;
     case 2:
         flags = event.down ? (flags | MK_MBUTTON) : (flags & ~MK_MBUTTON);
-        messages.push_back(Message(
-            window, event.down ? (doubled ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP, flags, point));
+        messages.push_back(
+            Message(window, event.down ? (doubled ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP, flags, point));
         break;
     case 3:
         flags = event.down ? (flags | MK_RBUTTON) : (flags & ~MK_RBUTTON);
-        messages.push_back(Message(
-            window, event.down ? (doubled ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP, flags, point));
+        messages.push_back(
+            Message(window, event.down ? (doubled ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP, flags, point));
         break;
     case 4:
     case 5:
@@ -472,8 +472,7 @@ void TranslateX11RawMotion(HWND target, const X11Windows::Event& event, std::vec
         QueueRawMouse(target, LONG(event.rawX), LONG(event.rawY), 0, 0, messages);
 }
 
-void TranslateX11InputEvent(HWND window, const X11Windows::Event& event, bool doubleClicks,
-                            std::vector<MSG>& messages)
+void TranslateX11InputEvent(HWND window, const X11Windows::Event& event, bool doubleClicks, std::vector<MSG>& messages)
 {
     switch (event.kind)
     {

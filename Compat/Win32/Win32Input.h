@@ -207,5 +207,4 @@ HWND GetRawMouseTarget();
 void TranslateX11RawMotion(HWND target, const X11Windows::Event& event, std::vector<MSG>& messages);
 // doubleClicks: the window's class has CS_DBLCLKS, so a second press in
 // time and place is a WM_xBUTTONDBLCLK.
-void TranslateX11InputEvent(HWND window, const X11Windows::Event& event, bool doubleClicks,
-                            std::vector<MSG>& messages);
+void TranslateX11InputEvent(HWND window, const X11Windows::Event& event, bool doubleClicks, std::vector<MSG>& messages);

@@ -304,7 +304,7 @@ TEST_F(CompatInputX11Test, TheDevicesOwnMotionBecomesRelativePacketsForTheRegist
     {
         SCOPED_TRACE(i);
         ASSERT_TRUE(RunXdotool(m_Server->GetName(), "mousemove_relative -- " + std::to_string(moves[i].dx) + " " +
-                                                         std::to_string(moves[i].dy)));
+                                                        std::to_string(moves[i].dy)));
         ASSERT_TRUE(PumpUntil(WM_INPUT, int(i) + 1));
         const MSG message = Seen(WM_INPUT)[i];
         EXPECT_EQ(m_Window, message.hwnd);
@@ -361,7 +361,8 @@ TEST_F(CompatInputX11Test, ASecondPressInTimeAndPlaceIsADoubleClickWhereTheClass
         {"a class without them", false, 1, 20000, 5, 5, WM_LBUTTONDOWN},
         {"", false, 1, 20100, 5, 5, WM_LBUTTONDOWN},
     };
-    auto isPress = [](UINT message) {
+    auto isPress = [](UINT message)
+    {
         return message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDOWN ||
                message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDOWN || message == WM_MBUTTONDBLCLK ||
                message == WM_XBUTTONDOWN || message == WM_XBUTTONDBLCLK;
@@ -371,8 +372,8 @@ TEST_F(CompatInputX11Test, ASecondPressInTimeAndPlaceIsADoubleClickWhereTheClass
         SCOPED_TRACE(std::string(press.name) + " at " + std::to_string(press.time));
         gInputSeen.clear();
         const HWND window = press.doubleClicks ? clicks : m_Window;
-        ASSERT_TRUE(X11Windows::SendButtonForTests(GetWindowX11Handle(window), press.button, true, press.x, press.y,
-                                                   0, press.time));
+        ASSERT_TRUE(X11Windows::SendButtonForTests(GetWindowX11Handle(window), press.button, true, press.x, press.y, 0,
+                                                   press.time));
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         std::vector<MSG> seen;
         while (seen.empty() && std::chrono::steady_clock::now() < until)

@@ -363,7 +363,8 @@ TEST_F(RawInputBackendTest, AFailedRawMouseRegistrationFailsInitialisationWithTh
     LogCapture log;
     const std::string console = CaptureStdout([] { InitializeInput(nullptr); });
     EXPECT_FALSE(IsInputInitialized());
-    EXPECT_TRUE(log.Contains(std::string("<RI> Failed to register devices:\r\n") + GetWindowsErrorText(ERROR_ACCESS_DENIED).c_str()));
+    EXPECT_TRUE(log.Contains(std::string("<RI> Failed to register devices:\r\n") +
+                             GetWindowsErrorText(ERROR_ACCESS_DENIED).c_str()));
     EXPECT_NE(std::string::npos, console.find("<RI> Input initialization failed.\r\n"));
     EXPECT_EQ(std::string::npos, console.find("<RI> Input initialized."));
     EXPECT_EQ(0u, GetRegisteredRawInputDeviceCountForTests());
