@@ -83,7 +83,7 @@ wait_for_player "$pid"
 grep -q ' pos=100,189 ' "$log" || fail "no update saw the pointer at (100, 189)"
 grep -q ' mouse0=True ' "$log" || fail "no update saw mouse button 0"
 grep -q '^Input [0-9]* space=True ' "$log" || fail "no update saw Space held"
-grep -q " mx=0.5 my=-0.2$" "$log" || { grep "^Input" "$log" | awk "{print \$2, \$6, \$8, \$9}" | uniq -f1; false; } || fail "no update saw the mouse delta (5, -2) on the mouse axes"
+grep -q ' mx=0.5 my=-0.2$' "$log" || fail "no update saw the mouse delta (5, -2) on the mouse axes"
 
 # While the right arrow is held the axis moves up by dt x 3 each update
 # (sensitivity 3), never down, and reaches 1.
