@@ -57,6 +57,7 @@ PACKAGES=(
   glslang-tools
   stress-ng
   xdotool
+  libxi-dev
 )
 
 missing=()

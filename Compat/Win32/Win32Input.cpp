@@ -2,8 +2,10 @@
 
 #include "Compat/Win32/Win32Error.h"
 #include "Compat/Win32/Win32InputKeysyms.h"
+#include "Compat/Win32/Win32Monitors.h"
 #include "Compat/Win32/Win32WindowX11.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -27,6 +29,17 @@ struct InputState
     // The last pointer position on the screen, for raw motion.
     bool havePointer = false;
     POINT pointer = {0, 0};
+    DWORD registrationError = 0;
+    int registrationFailures = 0;
+    // The press a second one may make a double click of; a double click
+    // itself starts no new one.
+    struct Press
+    {
+        HWND window = nullptr;
+        unsigned button = 0;
+        unsigned long time = 0;
+        POINT at = {0, 0};
+    } lastPress;
 };
 
 InputState& State()
@@ -135,6 +148,12 @@ BOOL RegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count, UINT siz
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
+    if (State().registrationFailures > 0)
+    {
+        --State().registrationFailures;
+        SetLastError(State().registrationError);
+        return FALSE;
+    }
     std::vector<RAWINPUTDEVICE>& registered = State().registered;
     for (UINT i = 0; i < count; ++i)
     {
@@ -149,6 +168,17 @@ BOOL RegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count, UINT siz
             registered.push_back(devices[i]);
     }
     return TRUE;
+}
+
+void FailRawInputRegistrationForTests(DWORD error, int count)
+{
+    State().registrationError = error;
+    State().registrationFailures = count;
+}
+
+UINT GetDoubleClickTime()
+{
+    return 500;
 }
 
 UINT GetRawInputData(HRAWINPUT input, UINT command, void* data, UINT* size, UINT headerSize)
@@ -266,15 +296,16 @@ LPARAM ClientPoint(int x, int y)
     return MAKELPARAM(WORD(int16_t(x)), WORD(int16_t(y)));
 }
 
-// A relative mouse packet as raw input delivers it, when the window asked.
-void QueueRawMouse(HWND window, LONG dx, LONG dy, WORD buttonFlags, int16_t wheel, std::vector<MSG>& messages)
+// A mouse packet as raw input delivers it, when the window asked.
+void QueueRawMouse(HWND window, LONG dx, LONG dy, WORD buttonFlags, int16_t wheel, std::vector<MSG>& messages,
+                   WORD moveFlags = MOUSE_MOVE_RELATIVE)
 {
     if (!RawMouseRegistered())
         return;
     RAWINPUT packet = {};
     packet.header.dwType = RIM_TYPEMOUSE;
     packet.header.dwSize = sizeof(packet);
-    packet.data.mouse.usFlags = MOUSE_MOVE_RELATIVE;
+    packet.data.mouse.usFlags = moveFlags;
     packet.data.mouse.usButtonFlags = buttonFlags;
     packet.data.mouse.usButtonData = WORD(wheel);
     packet.data.mouse.lLastX = dx;
@@ -332,26 +363,51 @@ void TranslateKey(HWND window, const X11Windows::Event& event, std::vector<MSG>&
         messages.push_back(Message(window, WM_CHAR, WPARAM(units[i]), lParam));
 }
 
-void TranslateButton(HWND window, const X11Windows::Event& event, std::vector<MSG>& messages)
+// Whether this press of a button makes a double click of the previous one:
+// the same window and button, within the double-click time and rectangle.
+// A double click starts no new one, so a third press is a plain one.
+bool IsDoubleClick(HWND window, const X11Windows::Event& event, bool doubleClicks)
+{
+    InputState::Press& last = State().lastPress;
+    const int halfWidth = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
+    const int halfHeight = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    // X's times are 32-bit milliseconds that wrap.
+    const uint32_t elapsed = uint32_t(event.time) - uint32_t(last.time);
+    const bool doubled = doubleClicks && last.window == window && last.button == event.code &&
+                         elapsed <= GetDoubleClickTime() && std::abs(event.rootX - last.at.x) <= halfWidth &&
+                         std::abs(event.rootY - last.at.y) <= halfHeight;
+    if (doubled)
+        last = InputState::Press();
+    else
+        last = {window, event.code, event.time, {event.rootX, event.rootY}};
+    return doubled;
+}
+
+void TranslateButton(HWND window, const X11Windows::Event& event, bool doubleClicks, std::vector<MSG>& messages)
 {
     InputState& state = State();
     state.cursor = {event.rootX, event.rootY};
     const LPARAM point = ClientPoint(event.x, event.y);
     WPARAM flags = MouseKeyFlags(event.state);
+    const bool clickButton = event.code <= 3 || event.code == 8 || event.code == 9;
+    const bool doubled = event.down && clickButton && IsDoubleClick(window, event, doubleClicks);
     switch (event.code)
     {
     case 1:
         state.keyDown[VK_LBUTTON] = event.down;
         flags = event.down ? (flags | MK_LBUTTON) : (flags & ~MK_LBUTTON);
-        messages.push_back(Message(window, event.down ? WM_LBUTTONDOWN : WM_LBUTTONUP, flags, point));
+        messages.push_back(
+            Message(window, event.down ? (doubled ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP, flags, point));
         break;
     case 2:
         flags = event.down ? (flags | MK_MBUTTON) : (flags & ~MK_MBUTTON);
-        messages.push_back(Message(window, event.down ? WM_MBUTTONDOWN : WM_MBUTTONUP, flags, point));
+        messages.push_back(
+            Message(window, event.down ? (doubled ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP, flags, point));
         break;
     case 3:
         flags = event.down ? (flags | MK_RBUTTON) : (flags & ~MK_RBUTTON);
-        messages.push_back(Message(window, event.down ? WM_RBUTTONDOWN : WM_RBUTTONUP, flags, point));
+        messages.push_back(
+            Message(window, event.down ? (doubled ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP, flags, point));
         break;
     case 4:
     case 5:
@@ -373,8 +429,8 @@ void TranslateButton(HWND window, const X11Windows::Event& event, std::vector<MS
     case 9:
     {
         const WORD which = event.code == 8 ? XBUTTON1 : XBUTTON2;
-        messages.push_back(
-            Message(window, event.down ? WM_XBUTTONDOWN : WM_XBUTTONUP, (WPARAM(which) << 16) | flags, point));
+        messages.push_back(Message(window, event.down ? (doubled ? WM_XBUTTONDBLCLK : WM_XBUTTONDOWN) : WM_XBUTTONUP,
+                                   (WPARAM(which) << 16) | flags, point));
         break;
     }
     default:
@@ -385,7 +441,8 @@ void TranslateButton(HWND window, const X11Windows::Event& event, std::vector<MS
 void TranslateMotion(HWND window, const X11Windows::Event& event, std::vector<MSG>& messages)
 {
     InputState& state = State();
-    if (state.havePointer)
+    // Without the devices' own motion, the pointer's steps stand for it.
+    if (state.havePointer && !X11Windows::HasRawMotion())
     {
         const LONG dx = event.rootX - state.pointer.x;
         const LONG dy = event.rootY - state.pointer.y;
@@ -399,7 +456,23 @@ void TranslateMotion(HWND window, const X11Windows::Event& event, std::vector<MS
 }
 } // namespace
 
-void TranslateX11InputEvent(HWND window, const X11Windows::Event& event, std::vector<MSG>& messages)
+HWND GetRawMouseTarget()
+{
+    for (const RAWINPUTDEVICE& device : State().registered)
+        if (device.usUsagePage == 0x01 && device.usUsage == 0x02)
+            return device.hwndTarget;
+    return nullptr;
+}
+
+void TranslateX11RawMotion(HWND target, const X11Windows::Event& event, std::vector<MSG>& messages)
+{
+    if (event.absolute)
+        QueueRawMouse(target, LONG(event.rawX), LONG(event.rawY), 0, 0, messages, MOUSE_MOVE_ABSOLUTE);
+    else if (event.rawX != 0 || event.rawY != 0)
+        QueueRawMouse(target, LONG(event.rawX), LONG(event.rawY), 0, 0, messages);
+}
+
+void TranslateX11InputEvent(HWND window, const X11Windows::Event& event, bool doubleClicks, std::vector<MSG>& messages)
 {
     switch (event.kind)
     {
@@ -407,7 +480,7 @@ void TranslateX11InputEvent(HWND window, const X11Windows::Event& event, std::ve
         TranslateKey(window, event, messages);
         break;
     case X11Windows::Event::kButton:
-        TranslateButton(window, event, messages);
+        TranslateButton(window, event, doubleClicks, messages);
         break;
     case X11Windows::Event::kMotion:
         TranslateMotion(window, event, messages);

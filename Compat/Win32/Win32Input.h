@@ -110,6 +110,12 @@ HWND SetCapture(HWND window);
 BOOL ReleaseCapture();
 HWND GetCapture();
 
+// Two presses of one button within this many milliseconds, and within the
+// double-click rectangle (GetSystemMetrics SM_CXDOUBLECLK by SM_CYDOUBLECLK,
+// centred on the first press), make a double click for windows whose class
+// has CS_DBLCLKS.
+UINT GetDoubleClickTime();
+
 typedef struct HRAWINPUT__* HRAWINPUT;
 
 constexpr DWORD RIDEV_INPUTSINK = 0x00000100;
@@ -167,6 +173,9 @@ struct RAWINPUT
 // Remembers the registrations; only usage page 1 is accepted, other pages
 // fail with ERROR_INVALID_PARAMETER.
 BOOL RegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count, UINT size);
+// Tests: the next `count` registrations fail with that error, registering
+// nothing.
+void FailRawInputRegistrationForTests(DWORD error, int count = 1);
 // With a null data pointer: the packet's size in *size, returns 0. With a
 // buffer too small: (UINT)-1 and ERROR_INSUFFICIENT_BUFFER, *size the size
 // needed. Otherwise copies the packet and returns its size. An unknown or
@@ -190,4 +199,12 @@ struct Event;
 // The messages an X input event makes for its window, in order; the key,
 // cursor and raw-input state is recorded on the way. Focus gives
 // WM_ACTIVATE.
-void TranslateX11InputEvent(HWND window, const X11Windows::Event& event, std::vector<MSG>& messages);
+// The window the raw mouse was registered for (null: none, or the one with
+// the focus).
+HWND GetRawMouseTarget();
+// The raw input packet a device's own motion makes for that window, when it
+// registered the mouse.
+void TranslateX11RawMotion(HWND target, const X11Windows::Event& event, std::vector<MSG>& messages);
+// doubleClicks: the window's class has CS_DBLCLKS, so a second press in
+// time and place is a WM_xBUTTONDBLCLK.
+void TranslateX11InputEvent(HWND window, const X11Windows::Event& event, bool doubleClicks, std::vector<MSG>& messages);

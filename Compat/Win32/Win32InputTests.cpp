@@ -232,15 +232,22 @@ TEST_F(CompatInputX11Test, PointerButtonsWheelAndRawMotion)
     ASSERT_TRUE(ScreenToClient(m_Window, &client));
     EXPECT_EQ(15, client.x);
     EXPECT_EQ(2, client.y);
-    // The second move is a relative packet of (10, -4).
-    ASSERT_TRUE(PumpUntil(WM_INPUT));
-    const HRAWINPUT packet = reinterpret_cast<HRAWINPUT>(Seen(WM_INPUT).back().lParam);
-    RAWINPUT raw = {};
-    UINT size = sizeof(raw);
-    ASSERT_EQ(UINT(sizeof(raw)), GetRawInputData(packet, RID_INPUT, &raw, &size, sizeof(RAWINPUTHEADER)));
-    EXPECT_EQ(RIM_TYPEMOUSE, raw.header.dwType);
-    EXPECT_EQ(10, raw.data.mouse.lLastX);
-    EXPECT_EQ(-4, raw.data.mouse.lLastY);
+    // With the devices' own motion at hand, a pointer that another client
+    // moved is no raw motion; without it, the second move is a relative
+    // packet of (10, -4).
+    if (X11Windows::HasRawMotion())
+        EXPECT_TRUE(Seen(WM_INPUT).empty());
+    else
+    {
+        ASSERT_TRUE(PumpUntil(WM_INPUT));
+        const HRAWINPUT packet = reinterpret_cast<HRAWINPUT>(Seen(WM_INPUT).back().lParam);
+        RAWINPUT raw = {};
+        UINT size = sizeof(raw);
+        ASSERT_EQ(UINT(sizeof(raw)), GetRawInputData(packet, RID_INPUT, &raw, &size, sizeof(RAWINPUTHEADER)));
+        EXPECT_EQ(RIM_TYPEMOUSE, raw.header.dwType);
+        EXPECT_EQ(10, raw.data.mouse.lLastX);
+        EXPECT_EQ(-4, raw.data.mouse.lLastY);
+    }
 
     const struct
     {
@@ -269,5 +276,121 @@ TEST_F(CompatInputX11Test, PointerButtonsWheelAndRawMotion)
     ASSERT_TRUE(PumpUntil(WM_LBUTTONUP));
     EXPECT_EQ(WPARAM(0), Seen(WM_LBUTTONUP)[0].wParam);
     EXPECT_EQ(MAKELPARAM(7, 8), Seen(WM_LBUTTONUP)[0].lParam);
+}
+
+// Runs xdotool against the test's server; false when it is missing or fails.
+bool RunXdotool(const std::string& display, const std::string& arguments)
+{
+    const std::string command = "DISPLAY=" + display + " xdotool " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST_F(CompatInputX11Test, TheDevicesOwnMotionBecomesRelativePacketsForTheRegisteredWindow)
+{
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    // The pointer waits at the screen's right edge, away from the window:
+    // the window sees no pointer motion, and the device's motion to the
+    // right moves the pointer no further.
+    ASSERT_TRUE(RunXdotool(m_Server->GetName(), "mousemove 319 200"));
+
+    RAWINPUTDEVICE mouse = {0x01, 0x02, RIDEV_INPUTSINK, m_Window};
+    ASSERT_TRUE(RegisterRawInputDevices(&mouse, 1, sizeof(mouse)));
+    const struct
+    {
+        int dx, dy;
+    } moves[] = {{10, 4}, {-3, 7}};
+    for (size_t i = 0; i < std::size(moves); ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(RunXdotool(m_Server->GetName(), "mousemove_relative -- " + std::to_string(moves[i].dx) + " " +
+                                                        std::to_string(moves[i].dy)));
+        ASSERT_TRUE(PumpUntil(WM_INPUT, int(i) + 1));
+        const MSG message = Seen(WM_INPUT)[i];
+        EXPECT_EQ(m_Window, message.hwnd);
+        RAWINPUT raw = {};
+        UINT size = sizeof(raw);
+        ASSERT_EQ(UINT(sizeof(raw)), GetRawInputData(reinterpret_cast<HRAWINPUT>(message.lParam), RID_INPUT, &raw,
+                                                     &size, sizeof(RAWINPUTHEADER)));
+        EXPECT_EQ(RIM_TYPEMOUSE, raw.header.dwType);
+        EXPECT_EQ(MOUSE_MOVE_RELATIVE, raw.data.mouse.usFlags);
+        EXPECT_EQ(moves[i].dx, raw.data.mouse.lLastX);
+        EXPECT_EQ(moves[i].dy, raw.data.mouse.lLastY);
+    }
+    EXPECT_TRUE(Seen(WM_MOUSEMOVE).empty());
+}
+
+TEST_F(CompatInputX11Test, ASecondPressInTimeAndPlaceIsADoubleClickWhereTheClassAsksForThem)
+{
+    WNDCLASSW windowClass = {};
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = &InputRecordingProc;
+    windowClass.lpszClassName = u"InputDoubleClickClass";
+    ASSERT_NE(RegisterClassW(&windowClass), 0);
+    HWND clicks = CreateWindowExW(0, u"InputDoubleClickClass", u"Clicks", 0, 120, 20, 100, 80, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(nullptr, clicks);
+    ShowWindow(clicks, SW_SHOW);
+    const struct Press
+    {
+        const char* name;
+        bool doubleClicks; // the window whose class has CS_DBLCLKS
+        unsigned button;
+        unsigned long time;
+        int x, y;
+        UINT message;
+    } presses[] = {
+        {"a first press", true, 1, 1000, 10, 10, WM_LBUTTONDOWN},
+        {"the second, 300 ms later and 2 pixels off", true, 1, 1300, 12, 8, WM_LBUTTONDBLCLK},
+        {"a third is a plain press again", true, 1, 1400, 12, 8, WM_LBUTTONDOWN},
+        {"the fourth pairs with the third", true, 1, 1900, 12, 8, WM_LBUTTONDBLCLK},
+        {"then one too late", true, 1, 5000, 10, 10, WM_LBUTTONDOWN},
+        {"", true, 1, 5501, 10, 10, WM_LBUTTONDOWN},
+        {"then one too far", true, 1, 8000, 10, 10, WM_LBUTTONDOWN},
+        {"", true, 1, 8100, 13, 10, WM_LBUTTONDOWN},
+        {"another button breaks the pair", true, 3, 8200, 13, 10, WM_RBUTTONDOWN},
+        {"", true, 1, 8300, 13, 10, WM_LBUTTONDOWN},
+        {"right", true, 3, 9000, 5, 5, WM_RBUTTONDOWN},
+        {"", true, 3, 9100, 5, 5, WM_RBUTTONDBLCLK},
+        {"middle", true, 2, 9200, 5, 5, WM_MBUTTONDOWN},
+        {"", true, 2, 9300, 5, 5, WM_MBUTTONDBLCLK},
+        {"an X button", true, 8, 9400, 5, 5, WM_XBUTTONDOWN},
+        {"", true, 8, 9500, 5, 5, WM_XBUTTONDBLCLK},
+        {"the server's clock wraps", true, 1, 0xFFFFFF00ul, 5, 5, WM_LBUTTONDOWN},
+        {"", true, 1, 0x40ul, 5, 5, WM_LBUTTONDBLCLK},
+        {"a class without them", false, 1, 20000, 5, 5, WM_LBUTTONDOWN},
+        {"", false, 1, 20100, 5, 5, WM_LBUTTONDOWN},
+    };
+    auto isPress = [](UINT message)
+    {
+        return message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDOWN ||
+               message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDOWN || message == WM_MBUTTONDBLCLK ||
+               message == WM_XBUTTONDOWN || message == WM_XBUTTONDBLCLK;
+    };
+    for (const Press& press : presses)
+    {
+        SCOPED_TRACE(std::string(press.name) + " at " + std::to_string(press.time));
+        gInputSeen.clear();
+        const HWND window = press.doubleClicks ? clicks : m_Window;
+        ASSERT_TRUE(X11Windows::SendButtonForTests(GetWindowX11Handle(window), press.button, true, press.x, press.y, 0,
+                                                   press.time));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::vector<MSG> seen;
+        while (seen.empty() && std::chrono::steady_clock::now() < until)
+        {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            for (const MSG& m : gInputSeen)
+                if (isPress(m.message))
+                    seen.push_back(m);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_EQ(press.message, seen[0].message);
+        EXPECT_EQ(window, seen[0].hwnd);
+    }
+    DestroyWindow(clicks);
+    UnregisterClassW(u"InputDoubleClickClass", nullptr);
 }
 } // namespace

@@ -348,6 +348,9 @@ int GetSystemMetrics(int index)
     case SM_CXCURSOR:
     case SM_CYCURSOR:
         return kSystemCursorSize;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+        return 4;
     default:
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

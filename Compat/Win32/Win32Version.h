@@ -23,3 +23,6 @@ static_assert(sizeof(OSVERSIONINFOW) == 276, "the record's size field is checked
 
 // Fails (ERROR_INVALID_PARAMETER) unless the size field holds the record's size.
 BOOL GetVersionExW(OSVERSIONINFOW* info);
+// Tests: the version the record gives (an older Windows); major 0 goes back
+// to 10.0.
+void SetWindowsVersionForTests(DWORD major, DWORD minor);

@@ -42,6 +42,7 @@ struct WindowClass
     int windowBytes = 0;
     HINSTANCE instance = nullptr;
     int windowCount = 0;
+    UINT style = 0;
 };
 
 struct Window
@@ -71,17 +72,24 @@ struct Window
 };
 
 // Posted messages in order, in a ring that keeps its largest size: a thread
-// that posts in bursts allocates only while its queue grows.
+// that posts in bursts allocates only while its queue grows. Each keeps the
+// extra information GetMessageExtraInfo reports once it is taken.
+struct PostedMessage
+{
+    MSG message;
+    LPARAM extraInfo;
+};
+
 class MessageRing
 {
 public:
     size_t Size() const { return m_Count; }
-    MSG& At(size_t index) { return m_Slots[(m_Head + index) & (m_Slots.size() - 1)]; }
-    void PushBack(const MSG& message)
+    PostedMessage& At(size_t index) { return m_Slots[(m_Head + index) & (m_Slots.size() - 1)]; }
+    void PushBack(const MSG& message, LPARAM extraInfo)
     {
         if (m_Count == m_Slots.size())
             Grow();
-        m_Slots[(m_Head + m_Count) & (m_Slots.size() - 1)] = message;
+        m_Slots[(m_Head + m_Count) & (m_Slots.size() - 1)] = {message, extraInfo};
         ++m_Count;
     }
     void Erase(size_t index)
@@ -98,14 +106,14 @@ public:
 private:
     void Grow()
     {
-        std::vector<MSG> slots(m_Slots.empty() ? 64 : m_Slots.size() * 2);
+        std::vector<PostedMessage> slots(m_Slots.empty() ? 64 : m_Slots.size() * 2);
         for (size_t i = 0; i < m_Count; ++i)
             slots[i] = At(i);
         m_Slots.swap(slots);
         m_Head = 0;
     }
 
-    std::vector<MSG> m_Slots; // a power of two long
+    std::vector<PostedMessage> m_Slots; // a power of two long
     size_t m_Head = 0;
     size_t m_Count = 0;
 };
@@ -149,6 +157,7 @@ int gShowCursorCount = 0;
 uint64_t gNextZOrder = 1;
 std::map<UINT, int> gTimerPeriods;
 bool gScreenSaverRunning = false;
+int gMouseTrails = 0;
 
 int gSignalPipe[2] = {-1, -1};
 
@@ -314,10 +323,10 @@ void InstallTerminationSignals()
 }
 
 // Locked; returns the descriptor to wake, or -1.
-int PostToQueueLocked(std::thread::id thread, const MSG& message)
+int PostToQueueLocked(std::thread::id thread, const MSG& message, LPARAM extraInfo = 0)
 {
     Queue& queue = gQueues[thread];
-    queue.posted.PushBack(message);
+    queue.posted.PushBack(message, extraInfo);
     queue.posts.fetch_add(1, std::memory_order_release);
     return queue.waiting ? queue.wakeFd : -1;
 }
@@ -419,6 +428,31 @@ void ServeConnection(int listenFd)
     close(fd);
 }
 
+// A device's own motion goes to the window that registered the raw mouse,
+// or with none named to the window with the focus. True when that window is
+// this thread's.
+bool PostRawMotion(const X11Windows::Event& event)
+{
+    int wakeFd = -1;
+    bool own = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        HWND target = GetRawMouseTarget();
+        if (target == nullptr)
+            target = gForeground;
+        Window* window = FindWindow(target);
+        if (window == nullptr)
+            return false;
+        std::vector<MSG> messages;
+        TranslateX11RawMotion(target, event, messages);
+        for (const MSG& message : messages)
+            wakeFd = PostToQueueLocked(window->owner, message);
+        own = !messages.empty() && window->owner == std::this_thread::get_id();
+    }
+    Wake(wakeFd);
+    return own;
+}
+
 // Applies what the X server said about the windows: a new size is sent as
 // WM_SIZE, an exposed window becomes due to be painted, the window
 // manager's close is posted as WM_CLOSE. True when a window of this thread
@@ -430,6 +464,11 @@ bool ApplyX11Events()
     bool own = false;
     for (const X11Windows::Event& event : events)
     {
+        if (event.kind == X11Windows::Event::kRawMotion)
+        {
+            own = PostRawMotion(event) || own;
+            continue;
+        }
         HWND resized = nullptr;
         int width = 0, height = 0;
         int wakeFd = -1;
@@ -462,7 +501,10 @@ bool ApplyX11Events()
                          event.kind == X11Windows::Event::kMotion || event.kind == X11Windows::Event::kFocus)
                 {
                     std::vector<MSG> messages;
-                    TranslateX11InputEvent(handle, event, messages);
+                    auto windowClass = gClasses.find(window.atom);
+                    const bool doubleClicks =
+                        windowClass != gClasses.end() && (windowClass->second.style & CS_DBLCLKS) != 0;
+                    TranslateX11InputEvent(handle, event, doubleClicks, messages);
                     if (event.kind == X11Windows::Event::kFocus && event.down)
                         gForeground = handle;
                     for (const MSG& message : messages)
@@ -547,17 +589,24 @@ bool MatchesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterM
     return message.message >= filterMin && message.message <= filterMax;
 }
 
+// What GetMessageExtraInfo reports: that of the last message this thread
+// took from its queue.
+thread_local LPARAM gMessageExtraInfo = 0;
+
 // Locked. The next posted message that passes the filter.
 bool TakePosted(Queue& queue, MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove)
 {
     for (size_t i = 0; i < queue.posted.Size(); ++i)
     {
-        const MSG& message = queue.posted.At(i);
-        if (!MatchesFilter(message, window, filterMin, filterMax))
+        const PostedMessage& posted = queue.posted.At(i);
+        if (!MatchesFilter(posted.message, window, filterMin, filterMax))
             continue;
-        *out = message;
+        *out = posted.message;
         if (remove)
+        {
+            gMessageExtraInfo = posted.extraInfo;
             queue.posted.Erase(i);
+        }
         return true;
     }
     return false;
@@ -570,6 +619,8 @@ bool TakeMessage(Queue& queue, MSG* out, HWND window, UINT filterMin, UINT filte
 {
     if (TakePosted(queue, out, window, filterMin, filterMax, remove))
         return true;
+    if (remove)
+        gMessageExtraInfo = 0;
     if (queue.quit)
     {
         MSG quit = {};
@@ -642,6 +693,7 @@ ATOM RegisterClassExW(const WNDCLASSEXW* windowClass)
     entry.proc = windowClass->lpfnWndProc;
     entry.windowBytes = windowClass->cbWndExtra;
     entry.instance = windowClass->hInstance;
+    entry.style = windowClass->style;
     const ATOM atom = gNextAtom++;
     gClasses[atom] = entry;
     return atom;
@@ -985,6 +1037,11 @@ HWND GetForegroundWindow()
 
 BOOL PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    return PostMessageWithExtraInfo(handle, message, wParam, lParam, 0);
+}
+
+BOOL PostMessageWithExtraInfo(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, LPARAM extraInfo)
+{
     MSG msg = {};
     msg.hwnd = handle;
     msg.message = message;
@@ -1004,10 +1061,22 @@ BOOL PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
             }
             owner = window->owner;
         }
-        wakeFd = PostToQueueLocked(owner, msg);
+        wakeFd = PostToQueueLocked(owner, msg, extraInfo);
     }
     Wake(wakeFd);
     return TRUE;
+}
+
+LPARAM GetMessageExtraInfo()
+{
+    return gMessageExtraInfo;
+}
+
+LPARAM SetMessageExtraInfo(LPARAM extraInfo)
+{
+    const LPARAM previous = gMessageExtraInfo;
+    gMessageExtraInfo = extraInfo;
+    return previous;
 }
 
 LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
@@ -1491,6 +1560,16 @@ BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT)
     if (action == SPI_SETSCREENSAVERRUNNING)
     {
         gScreenSaverRunning = uiParam != 0;
+        return TRUE;
+    }
+    if (action == SPI_GETMOUSETRAILS && pvParam != nullptr)
+    {
+        *static_cast<int*>(pvParam) = gMouseTrails;
+        return TRUE;
+    }
+    if (action == SPI_SETMOUSETRAILS)
+    {
+        gMouseTrails = int(uiParam);
         return TRUE;
     }
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -125,6 +125,8 @@ constexpr UINT SWP_HIDEWINDOW = 0x0080;
 constexpr UINT SWP_NOCOPYBITS = 0x0100;
 
 // SystemParametersInfoW.
+constexpr UINT SPI_SETMOUSETRAILS = 0x005D;
+constexpr UINT SPI_GETMOUSETRAILS = 0x005E;
 constexpr UINT SPI_GETSCREENSAVERRUNNING = 0x0072;
 constexpr UINT SPI_SETSCREENSAVERRUNNING = 0x0061;
 
@@ -287,6 +289,15 @@ BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Posts with the extra information the system attaches to input it made up
+// itself (a mouse message from touch or pen carries 0xFF5157xx); tests mark
+// such messages this way. GetMessageExtraInfo then reports it once the
+// message is taken; every other message reports 0.
+BOOL PostMessageWithExtraInfo(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LPARAM extraInfo);
+// That of the last message this thread took with GetMessage or PeekMessage
+// (PM_REMOVE); SetMessageExtraInfo replaces it and returns the old one.
+LPARAM GetMessageExtraInfo();
+LPARAM SetMessageExtraInfo(LPARAM extraInfo);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 // -1 on an error, 0 for WM_QUIT, else 1. Messages sent from other
@@ -323,7 +334,8 @@ UINT timeEndPeriod(UINT period);
 int GetTimerPeriodRequestCount(UINT period);
 
 // Only the screen saver's running state, which the default handling of
-// SC_SCREENSAVE sets (nothing is shown).
+// SC_SCREENSAVE sets (nothing is shown), and the mouse-trails setting (an
+// int: 0 or 1 off, else the trail's length; 0 at start).
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT winIni);
 
 BOOL ClipCursor(const RECT* rect);

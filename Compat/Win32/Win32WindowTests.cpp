@@ -214,6 +214,34 @@ TEST_F(CompatWindowsTest, AFilteredTakeKeepsTheOrderOfTheRestAcrossGrowth)
     }
 }
 
+TEST_F(CompatWindowsTest, EachTakenMessageBringsItsOwnExtraInformation)
+{
+    const HWND window = Create();
+    constexpr LPARAM kTouch = LPARAM(0xFF515780);
+    ASSERT_TRUE(PostMessageWithExtraInfo(window, WM_USER, 1, 0, kTouch));
+    ASSERT_TRUE(PostMessageW(window, WM_USER, 2, 0));
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(0, GetMessageExtraInfo()) << "looking takes nothing";
+    ASSERT_TRUE(PeekMessageW(&message, window, WM_USER, WM_USER, PM_REMOVE));
+    EXPECT_EQ(WPARAM(1), message.wParam);
+    EXPECT_EQ(kTouch, GetMessageExtraInfo());
+    EXPECT_EQ(kTouch, SetMessageExtraInfo(7));
+    EXPECT_EQ(7, GetMessageExtraInfo());
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(WPARAM(2), message.wParam);
+    EXPECT_EQ(0, GetMessageExtraInfo());
+    // Another thread's marks are its own.
+    SetMessageExtraInfo(kTouch);
+    LPARAM seenThere = -1;
+    std::thread([&] { seenThere = GetMessageExtraInfo(); }).join();
+    EXPECT_EQ(0, seenThere);
+    PostQuitMessage(0);
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(WM_QUIT, message.message);
+    EXPECT_EQ(0, GetMessageExtraInfo());
+}
+
 TEST_F(CompatWindowsTest, AShownWindowIsPaintedAfterPostedMessagesUntilValidated)
 {
     const HWND window = Create();

@@ -2,7 +2,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 
+#include <cmath>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -13,6 +16,10 @@ Display* gDisplay = nullptr;
 Atom gDeleteWindow = 0;
 Atom gProtocols = 0;
 std::set<::Window> gFocusWhenMapped;
+// XInput 2's major opcode while raw motion is selected, else -1.
+int gXiOpcode = -1;
+// Whether a source device's x axis reports positions, by device id.
+std::map<int, bool> gAbsoluteDevices;
 
 // Xlib's default handler ends the process on any protocol error; a request
 // on a window the server already dropped is no reason to.
@@ -48,6 +55,20 @@ bool Open(const char* name)
         return false;
     XSetErrorHandler(&IgnoreErrors);
     gDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    // Raw motion is delivered only to the root window, for every device.
+    int opcode = 0, firstEvent = 0, firstError = 0;
+    int major = 2, minor = 0;
+    gXiOpcode = -1;
+    gAbsoluteDevices.clear();
+    if (XQueryExtension(display, "XInputExtension", &opcode, &firstEvent, &firstError) &&
+        XIQueryVersion(display, &major, &minor) == Success)
+    {
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XIEventMask mask = {XIAllMasterDevices, int(sizeof(bits)), bits};
+        XISetMask(bits, XI_RawMotion);
+        if (XISelectEvents(display, DefaultRootWindow(display), &mask, 1) == Success)
+            gXiOpcode = opcode;
+    }
     gProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
     gDisplay = display;
     return true;
@@ -60,6 +81,8 @@ void Close()
         return;
     XCloseDisplay(gDisplay);
     gDisplay = nullptr;
+    gXiOpcode = -1;
+    gAbsoluteDevices.clear();
 }
 
 bool IsOpen()
@@ -189,6 +212,12 @@ bool RequestCloseForTests(unsigned long window)
     return true;
 }
 
+bool HasRawMotion()
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gDisplay != nullptr && gXiOpcode != -1;
+}
+
 int ConnectionFd()
 {
     std::lock_guard<std::mutex> lock(gMutex);
@@ -222,7 +251,8 @@ bool SendKeyForTests(unsigned long window, unsigned long keysym, bool down, unsi
     return sent;
 }
 
-bool SendButtonForTests(unsigned long window, unsigned button, bool down, int x, int y, unsigned state)
+bool SendButtonForTests(unsigned long window, unsigned button, bool down, int x, int y, unsigned state,
+                        unsigned long time)
 {
     std::lock_guard<std::mutex> lock(gMutex);
     if (gDisplay == nullptr || window == 0)
@@ -233,6 +263,7 @@ bool SendButtonForTests(unsigned long window, unsigned button, bool down, int x,
     event.xbutton.window = window;
     event.xbutton.root = DefaultRootWindow(gDisplay);
     event.xbutton.button = button;
+    event.xbutton.time = Time(time);
     event.xbutton.x = x;
     event.xbutton.y = y;
     event.xbutton.state = state;
@@ -290,6 +321,67 @@ bool SendFocusForTests(unsigned long window, bool in)
     return sent;
 }
 
+namespace
+{
+// Locked.
+bool IsAbsoluteDevice(int device)
+{
+    auto known = gAbsoluteDevices.find(device);
+    if (known != gAbsoluteDevices.end())
+        return known->second;
+    bool absolute = false;
+    int count = 0;
+    if (XIDeviceInfo* info = XIQueryDevice(gDisplay, device, &count))
+    {
+        for (int i = 0; i < info->num_classes; ++i)
+            if (info->classes[i]->type == XIValuatorClass)
+            {
+                const XIValuatorClassInfo* axis = reinterpret_cast<const XIValuatorClassInfo*>(info->classes[i]);
+                if (axis->number == 0)
+                    absolute = axis->mode == XIModeAbsolute;
+            }
+        XIFreeDeviceInfo(info);
+    }
+    gAbsoluteDevices[device] = absolute;
+    return absolute;
+}
+
+// Locked. The unaccelerated values of the x and y axes, when either moved.
+void TakeRawMotion(XEvent& event, std::vector<Event>& events)
+{
+    if (!XGetEventData(gDisplay, &event.xcookie))
+        return;
+    if (event.xcookie.evtype == XI_RawMotion)
+    {
+        const XIRawEvent* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+        const double* value = raw->raw_values;
+        double axes[2] = {0.0, 0.0};
+        bool moved = false;
+        for (int axis = 0; axis < raw->valuators.mask_len * 8; ++axis)
+        {
+            if (!XIMaskIsSet(raw->valuators.mask, axis))
+                continue;
+            if (axis < 2)
+            {
+                axes[axis] = *value;
+                moved = true;
+            }
+            ++value;
+        }
+        if (moved)
+        {
+            Event motion = {Event::kRawMotion, 0, 0, 0};
+            motion.time = raw->time;
+            motion.rawX = std::lround(axes[0]);
+            motion.rawY = std::lround(axes[1]);
+            motion.absolute = IsAbsoluteDevice(raw->sourceid);
+            events.push_back(motion);
+        }
+    }
+    XFreeEventData(gDisplay, &event.xcookie);
+}
+} // namespace
+
 void TakeEvents(std::vector<Event>& events)
 {
     std::lock_guard<std::mutex> lock(gMutex);
@@ -299,6 +391,11 @@ void TakeEvents(std::vector<Event>& events)
     {
         XEvent event;
         XNextEvent(gDisplay, &event);
+        if (event.type == GenericEvent && event.xcookie.extension == gXiOpcode)
+        {
+            TakeRawMotion(event, events);
+            continue;
+        }
         switch (event.type)
         {
         case ConfigureNotify:
@@ -342,6 +439,7 @@ void TakeEvents(std::vector<Event>& events)
             button.rootY = event.xbutton.y_root;
             button.state = event.xbutton.state;
             button.code = event.xbutton.button;
+            button.time = event.xbutton.time;
             events.push_back(button);
             break;
         }

@@ -30,9 +30,16 @@ bool RequestCloseForTests(unsigned long window);
 void FocusWhenMapped(unsigned long window);
 // Events as the server would deliver them, sent to the window.
 bool SendKeyForTests(unsigned long window, unsigned long keysym, bool down, unsigned state);
-bool SendButtonForTests(unsigned long window, unsigned button, bool down, int x, int y, unsigned state);
+// time: the server time in milliseconds the event carries.
+bool SendButtonForTests(unsigned long window, unsigned button, bool down, int x, int y, unsigned state,
+                        unsigned long time = 0);
 bool SendMotionForTests(unsigned long window, int x, int y, unsigned state);
 bool SendFocusForTests(unsigned long window, bool in);
+
+// Whether the server reports the pointer devices' own motion (XInput 2's
+// raw motion, for every window of the connection); without it raw motion is
+// made from pointer positions.
+bool HasRawMotion();
 
 // The connection's descriptor to poll, -1 when closed.
 int ConnectionFd();
@@ -48,6 +55,8 @@ struct Event
         kButton,
         kMotion,
         kFocus,
+        // A pointer device's own motion, before acceleration; no window.
+        kRawMotion,
     };
     Kind kind;
     unsigned long window;
@@ -63,6 +72,12 @@ struct Event
     // and the hardware key code; buttons: the button number.
     unsigned long baseKeysym = 0, keysym = 0;
     unsigned code = 0;
+    // The server's time in milliseconds (input events).
+    unsigned long time = 0;
+    // Raw motion: the counts along x and y, and whether the device reports
+    // positions rather than movements.
+    long rawX = 0, rawY = 0;
+    bool absolute = false;
 };
 // The X state-mask bits the messages need.
 constexpr unsigned kShiftMask = 1u << 0;

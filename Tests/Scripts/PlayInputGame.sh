@@ -2,8 +2,9 @@
 # A game whose script logs each Update what it reads of the keyboard and
 # mouse, played in a window on a private X server while xdotool moves the
 # pointer, clicks, and holds Space and the right arrow; the log must show
-# each, the "Horizontal" axis rising towards 1 at its sensitivity and the
-# pointer's y counted from the bottom of the view.
+# each, the "Horizontal" axis rising towards 1 at its sensitivity, the
+# pointer's y counted from the bottom of the view and the device's own motion
+# as the mouse delta.
 #   PlayInputGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
 builder="$1"
@@ -60,6 +61,14 @@ xdotool mousedown 1
 wait_for_updates 3
 xdotool mouseup 1
 wait_for_updates 3
+# The device's own motion, 10 counts right and 4 down, is a mouse delta of
+# (5, -2): halved, y pointing up. The mouse axes scale it by their
+# sensitivity of 0.1, raw or not. The pointer waits at the screen's right
+# edge, outside the window, where it cannot follow the device to the right.
+xdotool mousemove 1279 500
+wait_for_updates 2
+xdotool mousemove_relative -- 10 4
+wait_for_updates 3
 marker=$(updates_so_far)
 xdotool keydown space keydown Right
 # At sensitivity 3 the axis takes a third of a second to reach 1.
@@ -74,6 +83,7 @@ wait_for_player "$pid"
 grep -q ' pos=100,189 ' "$log" || fail "no update saw the pointer at (100, 189)"
 grep -q ' mouse0=True ' "$log" || fail "no update saw mouse button 0"
 grep -q '^Input [0-9]* space=True ' "$log" || fail "no update saw Space held"
+grep -q ' mx=0.5 my=-0.2$' "$log" || fail "no update saw the mouse delta (5, -2) on the mouse axes"
 
 # While the right arrow is held the axis moves up by dt x 3 each update
 # (sensitivity 3), never down, and reaches 1.

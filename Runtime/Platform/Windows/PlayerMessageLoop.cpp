@@ -30,10 +30,10 @@ GfxDevice* GetGfxDeviceIfCreated()
     return IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
 }
 
-void TranslateAndDispatch(const MSG& message)
+// Pen and touch copies of mouse messages inside the window are dropped.
+void DispatchInputFilteredMessage(const MSG& message)
 {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchPlayerMessage(&message);
 }
 
 LRESULT DefaultHandling(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -133,7 +133,7 @@ PlayerWindowServices GetDefaultPlayerWindowServices()
     services.playerLoop = &PlayerLoop;
     services.isQuitRequested = &IsQuitRequested;
     services.redrawScreen = &RedrawLastFrame;
-    services.dispatchPlayerMessage = &TranslateAndDispatch;
+    services.dispatchPlayerMessage = &DispatchInputFilteredMessage;
     services.processInputMessage = &ProcessInputMessage;
     services.queueInputEventFromMessage = &QueueInputEventFromMessage;
     services.activateInput = &ActivateInput;

@@ -326,3 +326,54 @@ TEST_F(HidJoysticksTest, ADeviceWhoseReportLengthCannotHoldItsControlsIsRefusedR
     EXPECT_TRUE(log.Contains("<RI.Hid> Failed to get report data (0xc0110003)."));
     EXPECT_FLOAT_EQ(Axis(0, 0), 0.0f);
 }
+
+TEST_F(HidJoysticksTest, LosingFocusLetsGoOfAPadAndAButtonStillHeldPressesAgainAfterwards)
+{
+    AddHidDeviceForTests(Gamepad(kPadPath, u"Pad"));
+    Start();
+    // X right, the hat up, button 0 held.
+    Frame(kPadPath, {{0, 255}, {1, 128}, {2, 128}, {3, 128}, {4, 0}}, {5});
+    ASSERT_TRUE(Held("joystick 1 button 0"));
+    ASSERT_FLOAT_EQ(Axis(0, 0), 1.0f);
+    ASSERT_FLOAT_EQ(Axis(0, 5), 1.0f);
+
+    DeactivateInput();
+    m_Manager->ClearFrameState();
+    EXPECT_FALSE(Held("joystick 1 button 0"));
+    EXPECT_FALSE(Held("joystick button 0"));
+    EXPECT_FLOAT_EQ(Axis(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(Axis(0, 5), 0.0f);
+
+    // Back in focus, the same report is news again: the device forgot what
+    // it had seen, so the held button and the hat come back.
+    ActivateInput();
+    Frame(kPadPath, {{0, 255}, {1, 128}, {2, 128}, {3, 128}, {4, 0}}, {5});
+    EXPECT_TRUE(m_Manager->GetKeyDown(StringToKeyCode("joystick 1 button 0")));
+    EXPECT_FLOAT_EQ(Axis(0, 0), 1.0f);
+    EXPECT_FLOAT_EQ(Axis(0, 5), 1.0f);
+}
+
+TEST_F(HidJoysticksTest, ValuesOfControlsThatAreNotUsedAreSkippedInEveryReport)
+{
+    // X, two sliders and a third one too many, a usage no axis takes, a hat
+    // with a null state (nine values), then two buttons.
+    FakeHidDevice stick;
+    stick.path = kPadPath;
+    stick.product = u"Stick";
+    stick.values = {HidValueCaps(0x30, 0, 0, 255, 8), HidValueCaps(0x36, 1, 0, 255, 8),
+                    HidValueCaps(0x36, 2, 0, 255, 8), HidValueCaps(0x36, 3, 0, 255, 8),
+                    HidValueCaps(0x40, 4, 0, 255, 8), HidValueCaps(0x39, 5, 0, 8, 4)};
+    stick.buttons = {HidButtonCaps(6, 7)};
+    AddHidDeviceForTests(stick);
+    Start();
+    LogCapture log;
+    Frame(kPadPath, {{0, 255}, {1, 0}, {2, 255}, {3, 255}, {4, 255}, {5, 2}}, {7});
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_FLOAT_EQ(Axis(0, 0), 1.0f);
+    EXPECT_FLOAT_EQ(Axis(0, 1), -1.0f);
+    EXPECT_FLOAT_EQ(Axis(0, 2), 1.0f);
+    for (int axis = 3; axis < 28; ++axis)
+        EXPECT_FLOAT_EQ(Axis(0, axis), 0.0f) << axis;
+    EXPECT_TRUE(Held("joystick 1 button 1"));
+    EXPECT_FALSE(Held("joystick 1 button 0"));
+}

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Platform/Windows/Input/HidJoystickDevice.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
+#include "Runtime/Platform/Windows/ScreenManagerWin.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
 #include "Runtime/Player/PlayerLoop.h"
 
@@ -22,6 +23,8 @@ InputBackend* gInputBackend = nullptr;
 namespace
 {
 HDEVNOTIFY gDeviceNotification = nullptr;
+// The user's mouse trails while full screen turned them off; 0 = none.
+int gSavedMouseTrails = 0;
 
 // Only arrivals and removals of HID device interfaces reach the back-end.
 LRESULT OnDeviceChangeMessage(WPARAM event, LPARAM lParam)
@@ -818,6 +821,52 @@ void OnInputWindowChanged(HWND window, bool fullScreen)
     if (gInputBackend != nullptr)
         gInputBackend->SetTargetWindow(fullScreen, window);
     RegisterDeviceArrivalNotification(window);
+    // Trails smear a full-screen game; they come back on leaving it.
+    if (fullScreen && GetWindowsVersionNumber() >= 51)
+    {
+        // Told twice in a row (start-up after the screen manager), a second
+        // reading would find our own 0 and forget the user's value.
+        if (gSavedMouseTrails != 0)
+            return;
+        int trails = 0;
+        if (SystemParametersInfoW(SPI_GETMOUSETRAILS, 0, &trails, 0) && trails > 1)
+        {
+            gSavedMouseTrails = trails;
+            SystemParametersInfoW(SPI_SETMOUSETRAILS, 0, nullptr, 0);
+        }
+    }
+    else if (!fullScreen && gSavedMouseTrails != 0)
+    {
+        SystemParametersInfoW(SPI_SETMOUSETRAILS, UINT(gSavedMouseTrails), nullptr, 0);
+        gSavedMouseTrails = 0;
+    }
+}
+
+bool DispatchPlayerMessage(const MSG* message)
+{
+    // Mouse messages Windows made up from pen or touch carry this mark.
+    constexpr uintptr_t kPenOrTouchMask = 0xFFFFFF00u;
+    constexpr uintptr_t kPenOrTouchSignature = 0xFF515700u;
+    const HWND screenWindow = GetScreenManagerPtr() != nullptr ? GetScreenManager().GetWindow() : nullptr;
+    if ((uintptr_t(GetMessageExtraInfo()) & kPenOrTouchMask) == kPenOrTouchSignature && message->hwnd != nullptr &&
+        message->hwnd == screenWindow)
+    {
+        // The touches themselves arrive as WM_TOUCH; their mouse copies count
+        // only on the frame (a caption drag).
+        if ((GetWindowLongPtrW(message->hwnd, GWL_STYLE) & WS_CAPTION) == 0)
+            return false;
+        RECT client;
+        if (GetClientRect(message->hwnd, &client))
+        {
+            const LONG x = LONG(LOWORD(uintptr_t(message->lParam)));
+            const LONG y = LONG(HIWORD(uintptr_t(message->lParam)));
+            if (x >= client.left && x < client.right && y >= client.top && y < client.bottom)
+                return false;
+        }
+    }
+    TranslateMessage(message);
+    DispatchMessageA(message);
+    return true;
 }
 
 void RegisterDeviceArrivalNotification(HWND window)

@@ -137,8 +137,13 @@ bool ScreenToGameViewPosition(HWND window, POINT point, float out[2]);
 // Registers the window for touch messages where user32 has them; on this
 // platform it has none, so there is no message and no touch.
 void InitializeTouch(HWND window);
-// The window went to or from full screen: raw input follows it.
+// The window went to or from full screen: raw input follows it, and mouse
+// trails are off while full screen.
 void OnInputWindowChanged(HWND window, bool fullScreen);
+// The main loop's translation and dispatch, but for mouse messages made up
+// from pen or touch inside the player's client area (or anywhere on a window
+// without a caption): those are dropped. True when dispatched.
+bool DispatchPlayerMessage(const MSG* message);
 // The scripts' touch queries; 0 or false without a back-end.
 int GetTouchCount();
 bool GetTouch(int index, Touch& out);

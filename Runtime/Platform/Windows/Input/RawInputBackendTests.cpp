@@ -3,16 +3,30 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Platform/Windows/Input/InputEvent.h"
+#include "Runtime/Platform/Windows/Input/InputEventsFromMessages.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Services/IPlayerInput.h"
+#include "Compat/Win32/Win32Error.h"
+#include "Compat/Win32/Win32Version.h"
+#include "Runtime/Platform/Windows/PlayerMessageLoop.h"
+#include "Runtime/Platform/Windows/WinUtils.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/StdoutCapture.h"
+#include "Tests/Support/XvfbDisplay.h"
+#include "Compat/Win32/Win32Display.h"
+#include "Compat/Win32/Win32WindowX11.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -340,13 +354,154 @@ TEST_F(RawInputBackendTest, InitialisingRegistersTheRawMouse)
 {
     EXPECT_EQ(1u, GetRegisteredRawInputDeviceCountForTests());
 }
+
+TEST_F(RawInputBackendTest, AFailedRawMouseRegistrationFailsInitialisationWithTheSystemsText)
+{
+    ShutdownInput();
+    ResetInputStateForTests();
+    FailRawInputRegistrationForTests(ERROR_ACCESS_DENIED);
+    LogCapture log;
+    const std::string console = CaptureStdout([] { InitializeInput(nullptr); });
+    EXPECT_FALSE(IsInputInitialized());
+    EXPECT_TRUE(log.Contains(std::string("<RI> Failed to register devices:\r\n") +
+                             GetWindowsErrorText(ERROR_ACCESS_DENIED).c_str()));
+    EXPECT_NE(std::string::npos, console.find("<RI> Input initialization failed.\r\n"));
+    EXPECT_EQ(std::string::npos, console.find("<RI> Input initialized."));
+    EXPECT_EQ(0u, GetRegisteredRawInputDeviceCountForTests());
+
+    // The next try works; a failing re-registration later keeps the
+    // back-end and only says so.
+    InitializeInput(nullptr);
+    ASSERT_TRUE(IsInputInitialized());
+    log.Clear();
+    FailRawInputRegistrationForTests(ERROR_INVALID_WINDOW_HANDLE);
+    OnInputWindowChanged(nullptr, false);
+    EXPECT_TRUE(IsInputInitialized());
+    EXPECT_TRUE(log.Contains(std::string("<RI> Failed to register devices:\r\n") +
+                             GetWindowsErrorText(ERROR_INVALID_WINDOW_HANDLE).c_str()));
+}
+
+TEST_F(RawInputBackendTest, FullScreenTurnsMouseTrailsOffFromWindowsXPOnAndLeavingItRestoresThem)
+{
+    const struct
+    {
+        const char* name;
+        DWORD major, minor;
+        int trails;
+        std::vector<bool> fullScreen; // the window changes, in order
+        std::vector<int> after;       // the trails after each
+    } cases[] = {
+        {"Windows XP: off while full screen", 5, 1, 7, {true, false}, {0, 7}},
+        {"Windows 10 too", 10, 0, 3, {true, false}, {0, 3}},
+        {"Windows 2000 is left alone", 5, 0, 7, {true, false}, {7, 7}},
+        {"a trail of 1 is no trail", 6, 1, 1, {true, false}, {1, 1}},
+        {"leaving full screen without a saved value changes nothing", 6, 1, 4, {false}, {4}},
+        {"told twice, the user's value still comes back", 6, 1, 5, {true, true, false}, {0, 0, 5}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetWindowsVersionForTests(c.major, c.minor);
+        SystemParametersInfoW(SPI_SETMOUSETRAILS, UINT(c.trails), nullptr, 0);
+        for (size_t i = 0; i < c.fullScreen.size(); ++i)
+        {
+            OnInputWindowChanged(nullptr, c.fullScreen[i]);
+            int trails = -1;
+            ASSERT_TRUE(SystemParametersInfoW(SPI_GETMOUSETRAILS, 0, &trails, 0));
+            EXPECT_EQ(c.after[i], trails) << "change " << i;
+        }
+    }
+    SetWindowsVersionForTests(0, 0);
+    SystemParametersInfoW(SPI_SETMOUSETRAILS, 0, nullptr, 0);
+}
+
+std::vector<UINT> gFilterDispatched;
+LRESULT RecordFilterDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    gFilterDispatched.push_back(message);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 // A screen twice the size of the window's client area.
 class ViewTestScreen : public ScreenManager
 {
 public:
     int GetWidth() const override { return 640; }
     int GetHeight() const override { return 480; }
+    HWND__* GetWindow() const override { return m_Window; }
+    HWND m_Window = nullptr;
 };
+
+// The pause states as the player loop sets them (they need build settings
+// and a screen).
+class PausedInputTest : public RawInputBackendTest
+{
+protected:
+    void SetUp() override
+    {
+        RawInputBackendTest::SetUp();
+        m_SavedBuild = GetManagerPtrFromContext(ManagerContext::kBuildSettings);
+        m_Build = static_cast<BuildSettings*>(
+            Object::Produce(ClassID(BuildSettings), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Build->Reset();
+        SetManagerInContext(ManagerContext::kBuildSettings, m_Build);
+        SetScreenManager(&m_Screen);
+    }
+    void TearDown() override
+    {
+        SetPlayerPause(0, false);
+        SetScreenManager(nullptr);
+        SetManagerInContext(ManagerContext::kBuildSettings, m_SavedBuild);
+        DestroySingleObject(m_Build);
+        RawInputBackendTest::TearDown();
+    }
+    void Pause(int state)
+    {
+        SetPlayerPause(0, false);
+        if (state >= 1)
+            SetPlayerPause(1, false);
+        if (state == 2)
+            SetPlayerPause(2, false);
+        ASSERT_EQ(state, GetPlayerPause());
+    }
+    ViewTestScreen m_Screen;
+    Object* m_SavedBuild = nullptr;
+    BuildSettings* m_Build = nullptr;
+};
+
+TEST_F(PausedInputTest, OnlyAFullPauseDropsWhatTheStepBeforeTheFramePolls)
+{
+    const struct
+    {
+        int pause;
+        bool arrives;
+    } cases[] = {{0, true}, {1, true}, {2, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pause);
+        Pause(c.pause);
+        m_Manager->ResetInputAxes();
+        m_Manager->ClearFrameState();
+        Send(WM_KEYDOWN, VK_SPACE, 0);
+        SendMouse(6, 2);
+        InputPreFrame();
+        EXPECT_EQ(c.arrives, m_Manager->GetKeyDown(32));
+        EXPECT_FLOAT_EQ(c.arrives ? 3.0f : 0.0f, m_Manager->GetMouseDelta(0));
+        EXPECT_EQ(0u, gInputBackend->GetQueuedKeyCount());
+        Send(WM_KEYUP, VK_SPACE, kKeyUpBit);
+        InputPreFrame();
+    }
+    // A key pressed and held through a full pause is never seen, before the
+    // resume or after it.
+    Pause(2);
+    m_Manager->ResetInputAxes();
+    Send(WM_KEYDOWN, 'W', 0);
+    InputPreFrame();
+    SetPlayerPause(0, true);
+    ASSERT_EQ(0, GetPlayerPause());
+    InputPreFrame();
+    EXPECT_FALSE(m_Manager->GetKey(119));
+}
 
 class CursorPositionTest : public RawInputBackendTest
 {
@@ -359,13 +514,15 @@ protected:
         setenv("XDG_RUNTIME_DIR", m_Folder.c_str(), 1);
         SetScreenManager(&m_Screen);
         WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = &DefWindowProcW;
+        windowClass.lpfnWndProc = &RecordFilterDispatch;
         windowClass.lpszClassName = u"CursorPositionForTests";
         m_Atom = RegisterClassW(&windowClass);
         ASSERT_NE(0, m_Atom);
         m_Window = CreateWindowExW(0, MAKEINTATOM(m_Atom), u"", 0, 100, 50, 320, 240, nullptr, nullptr, nullptr,
                                    nullptr);
         ASSERT_NE(nullptr, m_Window);
+        m_Screen.m_Window = m_Window;
+        gFilterDispatched.clear();
     }
     void TearDown() override
     {
@@ -447,5 +604,189 @@ TEST_F(CursorPositionTest, CaptureFollowsButtonsAndForgetsOnCaptureChanged)
     // The release after the capture was lost changes nothing.
     ProcessInputMessage(m_Window, WM_MBUTTONUP, 0, 0, handled);
     EXPECT_EQ(nullptr, GetCapture());
+}
+
+TEST_F(CursorPositionTest, PenAndTouchCopiesOfMouseMessagesOnTheClientAreaAreNotDispatched)
+{
+    HWND other = CreateWindowExW(0, MAKEINTATOM(m_Atom), u"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(nullptr, other);
+    constexpr LPARAM kTouch = LPARAM(0xFF515780);
+    constexpr LPARAM kPen = LPARAM(0xFF515701);
+    const struct
+    {
+        const char* name;
+        LPARAM extraInfo;
+        bool caption;
+        bool screenWindow;
+        int x, y; // client coordinates; the client area is 320 x 240
+        bool dispatched;
+    } cases[] = {
+        {"a real click", 0, true, true, 10, 10, true},
+        {"a touch click inside the client area", kTouch, true, true, 10, 10, false},
+        {"a pen click inside it", kPen, true, true, 319, 239, false},
+        {"a touch click on the caption (outside the client area)", kTouch, true, true, 10, 320, true},
+        {"left of it: both halves read unsigned", kTouch, true, true, -5, 10, true},
+        {"anywhere on a window without a caption", kTouch, false, true, 10, 320, false},
+        {"another mark", LPARAM(0xFF515600), false, true, 10, 10, true},
+        {"a window other than the screen's", kTouch, false, false, 10, 10, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gFilterDispatched.clear();
+        SetWindowLongPtrW(m_Window, GWL_STYLE, c.caption ? LONG_PTR(WS_OVERLAPPEDWINDOW) : 0);
+        const HWND target = c.screenWindow ? m_Window : other;
+        ASSERT_TRUE(PostMessageWithExtraInfo(target, WM_LBUTTONDOWN, MK_LBUTTON,
+                                             MAKELPARAM(WORD(int16_t(c.x)), WORD(int16_t(c.y))), c.extraInfo));
+        MSG message;
+        ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(c.extraInfo, GetMessageExtraInfo());
+        EXPECT_EQ(c.dispatched, DispatchPlayerMessage(&message));
+        EXPECT_EQ(c.dispatched ? 1u : 0u, gFilterDispatched.size());
+    }
+    // The message loop's own dispatch filters so.
+    SetWindowLongPtrW(m_Window, GWL_STYLE, LONG_PTR(WS_OVERLAPPEDWINDOW));
+    gFilterDispatched.clear();
+    ASSERT_TRUE(PostMessageWithExtraInfo(m_Window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10), kTouch));
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    GetDefaultPlayerWindowServices().dispatchPlayerMessage(message);
+    EXPECT_TRUE(gFilterDispatched.empty());
+    // The next message without a mark reports none.
+    ASSERT_TRUE(PostMessageW(m_Window, WM_LBUTTONUP, 0, 0));
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(0, GetMessageExtraInfo());
+    GetDefaultPlayerWindowServices().dispatchPlayerMessage(message);
+    EXPECT_EQ(1u, gFilterDispatched.size());
+    DestroyWindow(other);
+}
+
+LRESULT ForwardToInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // As the player's window procedure does.
+    bool handled = false;
+    const LRESULT result = ProcessInputMessage(window, message, wParam, lParam, handled);
+    QueueInputEventFromMessage(window, message, wParam, lParam);
+    return handled ? result : DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The player's input on a private X server, moved by a real (test) device.
+class RawMotionX11Test : public RawInputBackendTest
+{
+protected:
+    void SetUp() override
+    {
+        RawInputBackendTest::SetUp();
+        char pattern[] = "/tmp/qrm-XXXXXX";
+        m_Folder = mkdtemp(pattern);
+        setenv("XDG_RUNTIME_DIR", m_Folder.c_str(), 1);
+        m_Server = std::make_unique<XvfbDisplay>();
+        SKIP_WITHOUT_XVFB(*m_Server);
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xdotool is not installed";
+        ASSERT_TRUE(OpenWindowDisplay(m_Server->GetName().c_str()));
+        SetScreenManager(&m_Screen);
+        WNDCLASSW windowClass = {};
+        windowClass.style = CS_DBLCLKS; // as the player's class
+        windowClass.lpfnWndProc = &ForwardToInput;
+        windowClass.lpszClassName = u"RawMotionForTests";
+        m_Atom = RegisterClassW(&windowClass);
+        ASSERT_NE(0, m_Atom);
+        m_Window = CreateWindowExW(0, MAKEINTATOM(m_Atom), u"", 0, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, m_Window);
+        ShowWindow(m_Window, SW_SHOW);
+        ShutdownInput();
+        InitializeInput(m_Window);
+        ASSERT_TRUE(IsInputInitialized());
+        ActivateInput();
+    }
+    void TearDown() override
+    {
+        ShutdownInput();
+        if (m_Window != nullptr)
+            DestroyWindow(m_Window);
+        if (m_Atom != 0)
+            UnregisterClassW(MAKEINTATOM(m_Atom), nullptr);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+        }
+        CloseWindowDisplay();
+        m_Server.reset();
+        SetScreenManager(nullptr);
+        unsetenv("XDG_RUNTIME_DIR");
+        std::filesystem::remove_all(m_Folder);
+        RawInputBackendTest::TearDown();
+    }
+    // Dispatches until the back-end summed some motion, or 5 s.
+    bool PumpUntilMotion()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until)
+        {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+            if (gInputBackend->GetMotion(0) != 0.0f || gInputBackend->GetMotion(1) != 0.0f)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    std::string m_Folder;
+    std::unique_ptr<XvfbDisplay> m_Server;
+    ViewTestScreen m_Screen;
+    ATOM m_Atom = 0;
+    HWND m_Window = nullptr;
+};
+
+TEST_F(RawMotionX11Test, TenCountsRightAndFourDownGiveAMouseDeltaOfFiveAndMinusTwo)
+{
+    // At the screen's right edge the pointer moves no further right, but the
+    // device's counts still arrive.
+    const std::string xdotool = "DISPLAY=" + m_Server->GetName() + " xdotool ";
+    ASSERT_EQ(0, std::system((xdotool + "mousemove 319 100").c_str()));
+    // The warp is no device motion: the frame sees none.
+    gInputBackend->Update(false);
+    ASSERT_EQ(0, std::system((xdotool + "mousemove_relative -- 10 4").c_str()));
+    ASSERT_TRUE(PumpUntilMotion());
+    EXPECT_FLOAT_EQ(10.0f, gInputBackend->GetMotion(0));
+    EXPECT_FLOAT_EQ(4.0f, gInputBackend->GetMotion(1));
+    gInputBackend->Update(false);
+    EXPECT_FLOAT_EQ(5.0f, m_Manager->GetMouseDelta(0));
+    EXPECT_FLOAT_EQ(-2.0f, m_Manager->GetMouseDelta(1));
+}
+
+TEST_F(RawMotionX11Test, AQuickSecondClickIsADoubleClickEventAndHoldsTheButton)
+{
+    GetInputEventQueue().Clear();
+    const unsigned long x11 = GetWindowX11Handle(m_Window);
+    ASSERT_TRUE(X11Windows::SendButtonForTests(x11, 1, true, 40, 30, 0, 1000));
+    ASSERT_TRUE(X11Windows::SendButtonForTests(x11, 1, false, 40, 30, X11Windows::kButton1Mask, 1100));
+    ASSERT_TRUE(X11Windows::SendButtonForTests(x11, 1, true, 41, 30, 0, 1200));
+    // Pumps until the third button event was queued.
+    std::vector<InputEvent> buttons;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (buttons.size() < 3 && std::chrono::steady_clock::now() < until)
+    {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        InputEvent event;
+        event.Init(0);
+        while (GetInputEventQueue().PopEvent(event))
+            if (event.m_Type == InputEvent::kMouseDown || event.m_Type == InputEvent::kMouseUp)
+                buttons.push_back(event);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(3u, buttons.size());
+    EXPECT_EQ(1, buttons[0].m_ClickCount);
+    EXPECT_EQ(InputEvent::kMouseUp, buttons[1].m_Type);
+    EXPECT_EQ(InputEvent::kMouseDown, buttons[2].m_Type);
+    EXPECT_EQ(2, buttons[2].m_ClickCount);
+    EXPECT_TRUE(m_Manager->GetKey(323));
+    EXPECT_EQ(m_Window, GetCapture());
 }
 } // namespace

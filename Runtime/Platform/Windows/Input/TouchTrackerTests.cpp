@@ -178,6 +178,31 @@ TEST(TouchTrackerTest, ResetAllEmptiesEverySlot)
     EXPECT_EQ(0, touch.fingerId);
 }
 
+TEST(TouchTrackerTest, TwoTapsOfOneFingerInOneFrameMergeIntoOneDoubleTap)
+{
+    TouchTracker tracker(kDpi, false);
+    Down(tracker, 4, 100, 100, 0);
+    Up(tracker, 4, 100, 100, 10);
+    Down(tracker, 4, 101, 100, 50);
+    // The first tap is folded into the second, which takes its finger id.
+    std::vector<Touch> touches = Frame(tracker);
+    ASSERT_EQ(1u, touches.size());
+    EXPECT_EQ(0, touches[0].fingerId);
+    EXPECT_EQ(2, touches[0].tapCount);
+    EXPECT_EQ(kTouchBegan, touches[0].phase);
+    touches = Frame(tracker);
+    ASSERT_EQ(1u, touches.size());
+    EXPECT_EQ(kTouchStationary, touches[0].phase);
+    // The next finger takes the slot the merge emptied (first in slot order)
+    // and the next free id.
+    Down(tracker, 5, 300, 300, 100);
+    touches = Frame(tracker);
+    ASSERT_EQ(2u, touches.size());
+    EXPECT_FLOAT_EQ(300.0f, touches[0].position[0]);
+    EXPECT_EQ(1, touches[0].fingerId);
+    EXPECT_EQ(0, touches[1].fingerId);
+}
+
 class TouchSimulationTest : public ::testing::Test
 {
 protected:
@@ -272,6 +297,35 @@ TEST_F(TouchSimulationTest, AThirdFingerHoldsMouseTwoWithoutAnEventAndAFourthNot
     for (int i = 0; i < queue.GetEventCount(); ++i)
         EXPECT_NE(2, queue.GetEvent(i).m_Button);
     EXPECT_EQ(InputEvent::kMouseMove, queue.GetEvent(0).m_Type);
+}
+
+TEST_F(TouchSimulationTest, TheBridgesMouseKeysBecomeButtonEvents)
+{
+    const float height = float(GetScreenManager().GetHeight());
+    InputEventQueue& queue = GetInputEventQueue();
+    m_Manager->SetMousePosition(30, 40);
+    m_Manager->SetKeyState(323, true);
+    QueueMouseEventsFromMouseButtons(0);
+    ASSERT_EQ(1, queue.GetEventCount());
+    EXPECT_EQ(InputEvent::kMouseDown, queue.GetEvent(0).m_Type);
+    EXPECT_EQ(0, queue.GetEvent(0).m_Button);
+    EXPECT_FLOAT_EQ(height - 40.0f, queue.GetEvent(0).m_MousePosition[1]);
+    EXPECT_EQ(1, queue.GetEvent(0).m_ClickCount);
+    // Held on: no new event; then button 1 joins and button 0 lets go.
+    queue.Clear();
+    m_Manager->ClearFrameState();
+    QueueMouseEventsFromMouseButtons(0);
+    EXPECT_EQ(0, queue.GetEventCount());
+    m_Manager->SetKeyState(323, false);
+    m_Manager->SetKeyState(324, true);
+    m_Manager->ClearFrameState();
+    QueueMouseEventsFromMouseButtons(0);
+    ASSERT_EQ(3, queue.GetEventCount());
+    EXPECT_EQ(InputEvent::kMouseUp, queue.GetEvent(0).m_Type);
+    EXPECT_EQ(0, queue.GetEvent(0).m_Button);
+    EXPECT_EQ(FLT_MAX, queue.GetEvent(1).m_MousePosition[0]);
+    EXPECT_EQ(InputEvent::kMouseDown, queue.GetEvent(2).m_Type);
+    EXPECT_EQ(1, queue.GetEvent(2).m_Button);
 }
 
 TEST(TouchSensorsTest, ThisPlatformHasNoLocationAndNoCompass)

@@ -25,7 +25,8 @@ namespace InputGame
             Vector3 p = Input.mousePosition;
             Debug.Log("Input " + updates + " space=" + Input.GetKey(KeyCode.Space) + " axis=" +
                       F(Input.GetAxis("Horizontal")) + " mouse0=" + Input.GetMouseButton(0) + " pos=" + F(p.x) +
-                      "," + F(p.y) + " dt=" + F(Time.deltaTime));
+                      "," + F(p.y) + " dt=" + F(Time.deltaTime) + " mx=" + F(Input.GetAxisRaw("Mouse X")) +
+                      " my=" + F(Input.GetAxisRaw("Mouse Y")));
             if (Input.GetKeyDown(KeyCode.Escape) || Time.realtimeSinceStartup > kGiveUpSeconds)
                 Application.Quit();
         }
