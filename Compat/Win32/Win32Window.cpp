@@ -1369,6 +1369,15 @@ BOOL ValidateRect(HWND handle, const RECT*)
     return TRUE;
 }
 
+void GetOwnTopLevelWindows(std::vector<HWND__*>& out)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    out.clear();
+    for (auto& entry : gWindows)
+        if (entry.second.topLevel)
+            out.push_back(MakeHandle(Pid(), entry.first));
+}
+
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam)
 {
     std::vector<HWND> own;

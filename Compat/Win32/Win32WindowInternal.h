@@ -6,6 +6,9 @@
 
 // The X11 windows of this process's windows that have one.
 void GetOwnX11Windows(std::vector<unsigned long>& out);
+struct HWND__;
+// This process's top-level windows, in creation order.
+void GetOwnTopLevelWindows(std::vector<HWND__*>& out);
 // Called once each, before the display closes, every time it does; a hook
 // added twice runs once.
 void AddWindowDisplayCloseHook(void (*hook)());
