@@ -5,6 +5,10 @@
 // keeps the last capture as a PNG, then ends the program with SIGINT and
 // expects exit code 0. The reference program itself is checked the same
 // way, so that a fault of the harness shows apart from one of the player.
+// The player starts full screen at the game's 1024 x 768 on the server's
+// 1280 x 1024: its window covers the monitor and shows the frame scaled
+// into the view rectangle (0, 32, 1280, 960) between black bars, so its
+// reference is the frame at 1024 x 768 scaled the same way here.
 
 #include "Tests/FirstFrame/FirstFrameArtifacts.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
@@ -15,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -30,17 +35,80 @@ constexpr double kExitSeconds = 15.0;
 
 using Clock = std::chrono::steady_clock;
 
+// R (x): half up.
+int RoundHalf(float x)
+{
+    return int(x + 0.5f);
+}
+
+// The view rectangle of a window covering a monitor of that size, for a
+// frame of the render size: the same aspect, centred, the rest bars.
+PictureRect ViewRectangle(int monitorWidth, int monitorHeight, int width, int height)
+{
+    PictureRect view = {0, 0, monitorWidth, monitorHeight};
+    const float k = (float(monitorWidth) / float(monitorHeight)) / (float(width) / float(height));
+    if (k < 1.0f)
+    {
+        const int drop = monitorHeight - RoundHalf(float(monitorHeight) * k);
+        view.y = drop / 2;
+        view.height = monitorHeight - 2 * (drop / 2);
+    }
+    else if (k > 1.0f)
+    {
+        const int drop = monitorWidth - RoundHalf(float(monitorWidth) / k);
+        view.x = drop / 2;
+        view.width = monitorWidth - 2 * (drop / 2);
+    }
+    return view;
+}
+
+// The frame scaled into the view rectangle of a black window, sampled
+// between the four nearest pixels as a linear filter does.
+ReferenceImage Letterbox(const ReferenceImage& frame, int width, int height, const PictureRect& view)
+{
+    ReferenceImage out;
+    out.width = width;
+    out.height = height;
+    out.pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    for (size_t i = 3; i < out.pixels.size(); i += 4)
+        out.pixels[i] = 255;
+    auto clamp = [](int v, int limit) { return v < 0 ? 0 : v >= limit ? limit - 1 : v; };
+    for (int y = 0; y < view.height; ++y)
+    {
+        const float v = (float(y) + 0.5f) * float(frame.height) / float(view.height) - 0.5f;
+        const int y0 = int(std::floor(v));
+        const float fy = v - float(y0);
+        for (int x = 0; x < view.width; ++x)
+        {
+            const float u = (float(x) + 0.5f) * float(frame.width) / float(view.width) - 0.5f;
+            const int x0 = int(std::floor(u));
+            const float fx = u - float(x0);
+            uint8_t* to = &out.pixels[(size_t(view.y + y) * size_t(width) + size_t(view.x + x)) * 4];
+            for (int c = 0; c < 3; ++c)
+            {
+                auto at = [&](int px, int py)
+                { return float(frame.At(clamp(px, frame.width), clamp(py, frame.height))[c]); };
+                const float top = at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx;
+                const float bottom = at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx;
+                to[c] = uint8_t(std::lround(top * (1 - fy) + bottom * fy));
+            }
+        }
+    }
+    return out;
+}
+
 double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Runs the program, waits for its window to match the reference of the
-// window's own size, keeps the capture, then stops it with SIGINT.
+// window's own size (or, given a render size, that frame letterboxed into
+// the window), keeps the capture, then stops it with SIGINT.
 // A program that may end by itself once it drew (the demo quits at its tenth
 // frame) passes when it ended with 0 after the match.
 void ExpectFirstFrameOnScreen(const std::vector<std::string>& arguments, const std::string& artifact,
-                              bool mayQuitByItself)
+                              bool mayQuitByItself, int renderWidth = 0, int renderHeight = 0)
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): no X server for the on-screen test";
@@ -64,7 +132,17 @@ void ExpectFirstFrameOnScreen(const std::vector<std::string>& arguments, const s
         captured = std::move(image);
         if (reference.width != captured.width || reference.height != captured.height)
         {
-            ASSERT_TRUE(RenderDemoReferenceImage(captured.width, captured.height, reference, &error)) << error;
+            if (renderWidth > 0 && (renderWidth != captured.width || renderHeight != captured.height))
+            {
+                ReferenceImage frame;
+                ASSERT_TRUE(RenderDemoReferenceImage(renderWidth, renderHeight, frame, &error)) << error;
+                reference = Letterbox(frame, captured.width, captured.height,
+                                      ViewRectangle(captured.width, captured.height, renderWidth, renderHeight));
+            }
+            else
+            {
+                ASSERT_TRUE(RenderDemoReferenceImage(captured.width, captured.height, reference, &error)) << error;
+            }
         }
         difference = CompareImages(reference, captured, kTolerance);
         matched = difference.Matches(kAllowedShare);
@@ -103,5 +181,5 @@ TEST(FirstFrameOnScreen, TheReferenceProgramsWindowMatchesTheReference)
 TEST(FirstFrameOnScreen, ThePlayersWindowShowsTheDemosFirstFrame)
 {
     ExpectFirstFrameOnScreen({QUELT_PLAYER, "-logfile", FirstFrameArtifactPath("first-frame-player.log")},
-                             "first-frame-player.png", true);
+                             "first-frame-player.png", true, 1024, 768);
 }

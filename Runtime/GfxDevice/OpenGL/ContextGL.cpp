@@ -30,6 +30,8 @@ std::set<HWND> gWindowsWithFormat;
 WGLExtensions gExtensions = {};
 FitAntiAliasingFunc gFitAntiAliasing = nullptr;
 VideoMemoryQueryFunc gVideoMemoryQuery = nullptr;
+DisplayDriverQueryFunc gDisplayDriverQuery = nullptr;
+GLDefaultFramebuffer gGLDefaultFramebuffer;
 
 void FreeGLContexts(void*)
 {
@@ -245,6 +247,26 @@ GLContextVersion GetGLContextVersion(int level)
 void ResetGLContextVersionTableForTests()
 {
     gVersionTable.built = false;
+}
+
+void SetGLDefaultFramebuffer(const GLDefaultFramebuffer& target)
+{
+    gGLDefaultFramebuffer = target;
+}
+
+const GLDefaultFramebuffer& GetGLDefaultFramebuffer()
+{
+    return gGLDefaultFramebuffer;
+}
+
+void SetDisplayDriverQuery(DisplayDriverQueryFunc func)
+{
+    gDisplayDriverQuery = func;
+}
+
+bool QueryDisplayDriverLine(std::string& line)
+{
+    return gDisplayDriverQuery != nullptr && gDisplayDriverQuery(line);
 }
 
 void SetVideoMemoryQuery(VideoMemoryQueryFunc func)

@@ -242,6 +242,9 @@ public:
     size_t GetRenderSurfaceSize() const override;
 
 private:
+    // The screen's framebuffer, when it stands for the back buffer, into
+    // the window before the swap.
+    void CopyDefaultFramebufferToWindow();
     BlendSupportGLES GetBlendSupport() const;
     void ApplySRGBWrite();
     // Binds the pending targets and says what a copy reads.
