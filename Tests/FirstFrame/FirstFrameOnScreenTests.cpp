@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -116,12 +118,43 @@ void ExpectFirstFrameOnScreen(const std::vector<std::string>& arguments, const s
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     ASSERT_EQ(screen.FindLargestMappedWindow(), 0ul) << "a window is already on the screen";
 
+    // The references of the sizes the window is expected at are made before
+    // the program starts: it may draw its frames while one is being made.
+    std::vector<ReferenceImage> references;
+    std::string error;
+    auto referenceOfSize = [&](int width, int height) -> const ReferenceImage*
+    {
+        for (const ReferenceImage& known : references)
+            if (known.width == width && known.height == height)
+                return &known;
+        ReferenceImage made;
+        if (renderWidth > 0 && (renderWidth != width || renderHeight != height))
+        {
+            ReferenceImage frame;
+            if (!RenderDemoReferenceImage(renderWidth, renderHeight, frame, &error))
+                return nullptr;
+            made = Letterbox(frame, width, height, ViewRectangle(width, height, renderWidth, renderHeight));
+        }
+        else if (!RenderDemoReferenceImage(width, height, made, &error))
+            return nullptr;
+        references.push_back(std::move(made));
+        return &references.back();
+    };
+    if (renderWidth > 0)
+    {
+        Display* display = screen.GetDisplay();
+        const int screenNumber = XDefaultScreen(display);
+        ASSERT_NE(referenceOfSize(XDisplayWidth(display, screenNumber), XDisplayHeight(display, screenNumber)),
+                  nullptr)
+            << error;
+        ASSERT_NE(referenceOfSize(renderWidth, renderHeight), nullptr) << error;
+    }
+
     ChildProcess child(arguments);
     ASSERT_TRUE(child.Started()) << "can not start " << arguments[0];
     const Clock::time_point start = Clock::now();
     ReferenceImage reference, captured;
     ImageDifference difference;
-    std::string error;
     bool matched = false;
     while (!matched && SecondsSince(start) < kMatchSeconds && child.Running())
     {
@@ -132,17 +165,9 @@ void ExpectFirstFrameOnScreen(const std::vector<std::string>& arguments, const s
         captured = std::move(image);
         if (reference.width != captured.width || reference.height != captured.height)
         {
-            if (renderWidth > 0 && (renderWidth != captured.width || renderHeight != captured.height))
-            {
-                ReferenceImage frame;
-                ASSERT_TRUE(RenderDemoReferenceImage(renderWidth, renderHeight, frame, &error)) << error;
-                reference = Letterbox(frame, captured.width, captured.height,
-                                      ViewRectangle(captured.width, captured.height, renderWidth, renderHeight));
-            }
-            else
-            {
-                ASSERT_TRUE(RenderDemoReferenceImage(captured.width, captured.height, reference, &error)) << error;
-            }
+            const ReferenceImage* known = referenceOfSize(captured.width, captured.height);
+            ASSERT_NE(known, nullptr) << error;
+            reference = *known;
         }
         difference = CompareImages(reference, captured, kTolerance);
         matched = difference.Matches(kAllowedShare);
