@@ -57,10 +57,31 @@ namespace QueltEngine
         static void SendEvents() { }
     }
 
+    // The displays the player shows the game on; the player lists them once
+    // scripts run, each by its index in the player's display table.
     public class Display
     {
+        internal IntPtr nativeDisplay;
+
+        internal Display(IntPtr nativeDisplay)
+        {
+            this.nativeDisplay = nativeDisplay;
+        }
+
+        public static Display[] displays = new Display[] { new Display(IntPtr.Zero) };
+        public static Display main = displays[0];
+
         static void FireDisplaysUpdated() { }
-        static void RecreateDisplayList() { }
+
+        static void RecreateDisplayList(IntPtr[] nativeDisplay)
+        {
+            displays = new Display[nativeDisplay.Length];
+            for (int i = 0; i < nativeDisplay.Length; ++i)
+                displays[i] = new Display(nativeDisplay[i]);
+            // Display 0 stays the main one; a player without displays keeps it.
+            if (displays.Length > 0)
+                main = displays[0];
+        }
     }
 
     public sealed class HideInInspector : Attribute

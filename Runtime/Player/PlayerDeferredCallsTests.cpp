@@ -52,8 +52,6 @@ const DeferredCall kDeferredCalls[] = {
     {"StartHardwareStatsReport and ReleaseHardwareStatsRequest", "the hardware statistics report",
      "web services", "Runtime/Web", nullptr, nullptr},
     {"BeginFirstLevel", "the VR device's own start-up scene", "VR", "Runtime/VR", nullptr, nullptr},
-    {"PlayerWinMain, windowed start-up", "NotifyScriptsOfDisplays", "displays", nullptr, "NotifyScriptsOfDisplays",
-     "Runtime"},
     {"Application.RequestAdvertisingIdentifierAsync", "the advertising-identifier request record", "web services",
      "Runtime/Web", nullptr, nullptr},
     {"Resources.Load and Resources.LoadAll", "SubstanceSystem::WaitForAll", "procedural materials",
