@@ -1178,6 +1178,23 @@ void AddWindowDisplayCloseHook(void (*hook)())
     gDisplayCloseHooks.push_back(hook);
 }
 
+bool SetWindowFullscreenMark(HWND__* handle, bool fullscreen)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    if (window == nullptr)
+        return false;
+    X11Windows::SetFullscreenState(window->x11, fullscreen);
+    return true;
+}
+
+bool HasWindowFullscreenMark(HWND__* handle)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    return window != nullptr && X11Windows::HasFullscreenState(window->x11);
+}
+
 void GetOwnX11Windows(std::vector<unsigned long>& out)
 {
     out.clear();
