@@ -923,6 +923,24 @@ bool GetWindowTitleUtf8(HWND handle, char* buffer, size_t capacity)
     return true;
 }
 
+BOOL UpdateWindow(HWND handle)
+{
+    bool paint = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        Window* window = FindWindow(handle);
+        if (window == nullptr)
+        {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        paint = window->needsPaint && window->visible;
+    }
+    if (paint)
+        SendMessageW(handle, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
 BOOL ShowWindow(HWND handle, int showCommand)
 {
     std::lock_guard<std::recursive_mutex> lock(Lock());

@@ -32,6 +32,7 @@ FitAntiAliasingFunc gFitAntiAliasing = nullptr;
 VideoMemoryQueryFunc gVideoMemoryQuery = nullptr;
 DisplayDriverQueryFunc gDisplayDriverQuery = nullptr;
 GLDefaultFramebuffer gGLDefaultFramebuffer;
+GLDisplayWindowHooks gDisplayWindowHooks;
 
 void FreeGLContexts(void*)
 {
@@ -257,6 +258,16 @@ void SetGLDefaultFramebuffer(const GLDefaultFramebuffer& target)
 const GLDefaultFramebuffer& GetGLDefaultFramebuffer()
 {
     return gGLDefaultFramebuffer;
+}
+
+void SetGLDisplayWindowHooks(const GLDisplayWindowHooks& hooks)
+{
+    gDisplayWindowHooks = hooks;
+}
+
+const GLDisplayWindowHooks& GetGLDisplayWindowHooks()
+{
+    return gDisplayWindowHooks;
 }
 
 void SetDisplayDriverQuery(DisplayDriverQueryFunc func)

@@ -160,6 +160,20 @@ struct GLDefaultFramebuffer
 void SetGLDefaultFramebuffer(const GLDefaultFramebuffer& target);
 const GLDefaultFramebuffer& GetGLDefaultFramebuffer();
 
+// The windows of displays beyond the first, which the shell keeps: the
+// OpenGL device asks it for one on activation (true when made), sizes its
+// records when it starts, presents them before the main window and destroys
+// them when it goes. Unset entries do nothing (activation answers false).
+struct GLDisplayWindowHooks
+{
+    void (*resize)() = nullptr;
+    bool (*create)(int displayIndex) = nullptr;
+    void (*presentAll)() = nullptr;
+    void (*destroyAll)() = nullptr;
+};
+void SetGLDisplayWindowHooks(const GLDisplayWindowHooks& hooks);
+const GLDisplayWindowHooks& GetGLDisplayWindowHooks();
+
 // The shell's display driver line ("name major.minor.build.revision") for
 // the device banner; false, and nothing printed, when it has none or none is
 // installed.

@@ -16,6 +16,7 @@
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
 #include "Runtime/Platform/Windows/PlayerMessageLoop.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
+#include "Runtime/Platform/Windows/SecondaryDisplayWindows.h"
 #include "Runtime/Platform/Windows/VideoMemory.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
@@ -1009,6 +1010,7 @@ ScreenManager* CreateScreenManagerWin()
     SetFitAntiAliasingToVideoMemory(&FitAntiAliasingToVideoMemory);
     SetVideoMemoryQuery(&PrimaryVideoMemoryMB);
     SetDisplayDriverQuery(&FormatDisplayDriverInfo);
+    SetGLDisplayWindowHooks(SecondaryDisplayWindows::Hooks());
     PlayerWindowServices& services = GetPlayerWindowServices();
     services.screenMessage = &ScreenMessage;
     services.getActivatedDisplayCount = &ActivatedDisplays;

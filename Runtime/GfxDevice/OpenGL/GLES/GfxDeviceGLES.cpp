@@ -60,6 +60,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     if (!m_Initialized)
         return;
+    if (GetGLDisplayWindowHooks().destroyAll)
+        GetGLDisplayWindowHooks().destroyAll();
     // The device's GL objects go while their context is still current.
     CleanupBaseResources();
     DestroyDynamicGeometryBuffer();
@@ -122,6 +124,8 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     // Plug-ins are told of the device as OpenGL Core whatever the level,
     // and get no device pointer from it.
     NotifyPluginsGraphicsDeviceEvent(nullptr, kGfxRendererOpenGLCore, kGfxDeviceEventInitialize);
+    if (GetGLDisplayWindowHooks().resize)
+        GetGLDisplayWindowHooks().resize();
     return true;
 }
 
@@ -594,8 +598,16 @@ void GfxDeviceGLES::EndFrame()
     m_InsideFrame = false;
 }
 
+bool GfxDeviceGLES::ActivateDisplay(uint32_t displayIndex)
+{
+    const GLDisplayWindowHooks& hooks = GetGLDisplayWindowHooks();
+    return hooks.create != nullptr && displayIndex < 8 && hooks.create(int(displayIndex));
+}
+
 void GfxDeviceGLES::PresentBuffers()
 {
+    if (GetGLDisplayWindowHooks().presentAll)
+        GetGLDisplayWindowHooks().presentAll();
     CopyDefaultFramebufferToWindow();
     ContextPresentBuffers();
     BufferPoolGLES::Get().OnFrameEnd();

@@ -134,6 +134,8 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void PresentBuffers() override;
+    // A window of its own for a display beyond the first (the shell's).
+    bool ActivateDisplay(uint32_t displayIndex) override;
     bool IsValidState() const override;
     bool HandleInvalidState() override;
     void FinishRendering() override;
