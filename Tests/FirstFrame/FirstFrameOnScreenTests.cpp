@@ -140,13 +140,15 @@ void ExpectFirstFrameOnScreen(const std::vector<std::string>& arguments, const s
         references.push_back(std::move(made));
         return &references.back();
     };
+    // Given a render size, only a window over the whole screen matches.
+    int screenWidth = 0, screenHeight = 0;
     if (renderWidth > 0)
     {
         Display* display = screen.GetDisplay();
         const int screenNumber = XDefaultScreen(display);
-        ASSERT_NE(referenceOfSize(XDisplayWidth(display, screenNumber), XDisplayHeight(display, screenNumber)),
-                  nullptr)
-            << error;
+        screenWidth = XDisplayWidth(display, screenNumber);
+        screenHeight = XDisplayHeight(display, screenNumber);
+        ASSERT_NE(referenceOfSize(screenWidth, screenHeight), nullptr) << error;
         ASSERT_NE(referenceOfSize(renderWidth, renderHeight), nullptr) << error;
     }
 
@@ -170,7 +172,8 @@ void ExpectFirstFrameOnScreen(const std::vector<std::string>& arguments, const s
             reference = *known;
         }
         difference = CompareImages(reference, captured, kTolerance);
-        matched = difference.Matches(kAllowedShare);
+        matched = difference.Matches(kAllowedShare) &&
+                  (renderWidth == 0 || (captured.width == screenWidth && captured.height == screenHeight));
     }
     const double seconds = SecondsSince(start);
     if (captured.width > 0)
@@ -180,13 +183,13 @@ void ExpectFirstFrameOnScreen(const std::vector<std::string>& arguments, const s
     if (reference.width > 0)
         WriteReferencePng(FirstFrameArtifactPath(("reference-" + artifact).c_str()), reference);
 
-    EXPECT_TRUE(matched) << (captured.width == 0 ? "no window was captured"
-                                                 : std::to_string(difference.differing) + " of " +
-                                                       std::to_string(difference.pixels) +
-                                                       " pixels differ by more than 3/255 (largest " +
-                                                       std::to_string(difference.largest) + ")")
-                         << " after " << seconds << " s; the last capture is "
-                         << FirstFrameArtifactPath(artifact.c_str());
+    EXPECT_TRUE(matched) << (captured.width == 0
+                                 ? "no window was captured"
+                                 : std::to_string(difference.differing) + " of " + std::to_string(difference.pixels) +
+                                       " pixels differ by more than 3/255 (largest " +
+                                       std::to_string(difference.largest) + ")")
+                         << " in a window of " << captured.width << " x " << captured.height << " after " << seconds
+                         << " s; the last capture is " << FirstFrameArtifactPath(artifact.c_str());
     const bool running = child.Running();
     if (running)
         child.Signal(SIGINT);
