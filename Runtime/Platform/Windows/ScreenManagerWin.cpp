@@ -708,7 +708,10 @@ ScreenManagerWin::~ScreenManagerWin()
 
 bool ScreenManagerWin::SetWindow(HWND__* window)
 {
-    // A context of the previous window must not stay current.
+    // A context of the previous window must not stay current, nor its
+    // downscale framebuffer outlive it.
+    if (IsGfxDeviceCreated() && IsOpenGLRenderer(GetGfxDevice().GetRenderer()))
+        m_Setup.DestroyDownscaleFramebuffer();
     ReleaseWindowGLContext();
     if (window != nullptr)
         m_Setup.SetWindow(window);

@@ -154,6 +154,16 @@ TEST_F(ScreenManagerWinGLTest, FullScreenBelowTheMonitorIsScaledIntoTheViewRecta
         EXPECT_TRUE(RectangleHasColour(image, {0, 20, 320, 200}, {255, 0, 0}, 2)) << "the whole view";
         EXPECT_TRUE(RectangleHasColour(image, {0, 220, 320, 20}, {0, 0, 0}, 2)) << "the bar below";
 
+        // Another window: the framebuffer goes with the old window's context.
+        HWND other = MakeWindow(100, 80, WS_VISIBLE);
+        ASSERT_TRUE(screen.SetWindow(other));
+        EXPECT_FALSE(setup.IsDownscaleActive());
+        EXPECT_EQ(GetGLDefaultFramebuffer().framebuffer, 0u);
+        ASSERT_TRUE(screen.SetWindow(window));
+        ASSERT_TRUE(screen.SetResolutionImmediate(160, 100, true, 0));
+        EXPECT_NE(GetGLDefaultFramebuffer().framebuffer, 0u);
+        DestroyWindow(other);
+
         // Windowed again: the window's own back buffer.
         ASSERT_TRUE(screen.SetResolutionImmediate(160, 100, false, 0));
         EXPECT_FALSE(setup.IsDownscaleActive());
