@@ -1,5 +1,7 @@
 #include "Compat/Win32/Win32Com.h"
 
+#include "Compat/Win32/Win32WindowInternal.h"
+
 #include "Runtime/Core/Utilities/QueltGUID.h"
 
 #include <atomic>
@@ -15,6 +17,8 @@
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const CLSID CLSID_WbemLocator = {0x4590F811, 0x1D3A, 0x11D0, {0x89, 0x1F, 0x00, 0xAA, 0x00, 0x4B, 0x2E, 0x24}};
 const IID IID_IWbemLocator = {0xDC12A687, 0x737F, 0x11CF, {0x88, 0x4D, 0x00, 0xAA, 0x00, 0x4B, 0x2E, 0x24}};
+const CLSID CLSID_TaskbarList = {0x56FDF344, 0xFD6D, 0x11D0, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};
+const IID IID_ITaskbarList2 = {0x602D4995, 0xB13A, 0x429B, {0xA6, 0x6E, 0x19, 0x35, 0xE4, 0x4F, 0x43, 0x17}};
 
 bool operator==(const GUID& a, const GUID& b)
 {
@@ -256,6 +260,30 @@ bool IsCimv2(const char16_t* name)
     return name[i] == 0;
 }
 
+class TaskbarList final : public RefCounted<ITaskbarList2>
+{
+public:
+    HRESULT HrInit() override
+    {
+        m_Initialized = true;
+        return S_OK;
+    }
+    HRESULT AddTab(HWND) override { return Answer(); }
+    HRESULT DeleteTab(HWND) override { return Answer(); }
+    HRESULT ActivateTab(HWND) override { return Answer(); }
+    HRESULT SetActiveAlt(HWND) override { return Answer(); }
+    HRESULT MarkFullscreenWindow(HWND window, BOOL fullscreen) override
+    {
+        if (!m_Initialized)
+            return E_FAIL;
+        return SetWindowFullscreenMark(window, fullscreen != FALSE) ? S_OK : E_INVALIDARG;
+    }
+
+private:
+    HRESULT Answer() const { return m_Initialized ? S_OK : E_FAIL; }
+    bool m_Initialized = false;
+};
+
 class Locator final : public RefCounted<IWbemLocator>
 {
 public:
@@ -345,6 +373,16 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, voi
     *out = nullptr;
     if (tComInitCount == 0)
         return CO_E_NOTINITIALIZED;
+    if (clsid == CLSID_TaskbarList && outer == nullptr)
+    {
+        if (!(iid == IID_ITaskbarList2) && !(iid == IID_IUnknown))
+            return E_NOINTERFACE;
+        TaskbarList* list = new (std::nothrow) TaskbarList();
+        if (list == nullptr)
+            return E_OUTOFMEMORY;
+        *out = static_cast<ITaskbarList2*>(list);
+        return S_OK;
+    }
     if (!(clsid == CLSID_WbemLocator) || outer != nullptr)
         return REGDB_E_CLASSNOTREG;
     if (!(iid == IID_IWbemLocator) && !(iid == IID_IUnknown))

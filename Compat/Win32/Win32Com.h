@@ -63,6 +63,7 @@ constexpr HRESULT WBEM_E_INVALID_NAMESPACE = HRESULT(0x8004100Eu);
 
 constexpr DWORD COINIT_MULTITHREADED = 0x0;
 constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
+constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr DWORD CLSCTX_ALL = 0x17;
 
 constexpr DWORD RPC_C_AUTHN_WINNT = 10;
@@ -146,7 +147,33 @@ protected:
     ~IWbemLocator() = default;
 };
 
+// The shell's taskbar list. A window marked full screen is marked so for
+// the desktop (its X11 window's _NET_WM_STATE_FULLSCREEN); the tab calls only
+// answer. HrInit must come first.
+struct ITaskbarList : IUnknown
+{
+    virtual HRESULT HrInit() = 0;
+    virtual HRESULT AddTab(HWND window) = 0;
+    virtual HRESULT DeleteTab(HWND window) = 0;
+    virtual HRESULT ActivateTab(HWND window) = 0;
+    virtual HRESULT SetActiveAlt(HWND window) = 0;
+
+protected:
+    ~ITaskbarList() = default;
+};
+
+struct ITaskbarList2 : ITaskbarList
+{
+    // E_INVALIDARG for a window that is not there.
+    virtual HRESULT MarkFullscreenWindow(HWND window, BOOL fullscreen) = 0;
+
+protected:
+    ~ITaskbarList2() = default;
+};
+
 extern const IID IID_IUnknown;
+extern const CLSID CLSID_TaskbarList;
+extern const IID IID_ITaskbarList2;
 extern const CLSID CLSID_WbemLocator;
 extern const IID IID_IWbemLocator;
 

@@ -50,6 +50,27 @@ TEST(Com, OnlyTheWmiLocatorIsThere)
     CoUninitialize();
 }
 
+// The taskbar list answers once HrInit ran; it marks only windows that are
+// there.
+TEST(Com, TheTaskbarListAnswersAfterHrInit)
+{
+    void* out = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList2, &out),
+              CO_E_NOTINITIALIZED);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    EXPECT_EQ(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator, &out),
+              E_NOINTERFACE);
+    ASSERT_EQ(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList2, &out), S_OK);
+    ITaskbarList2* list = static_cast<ITaskbarList2*>(out);
+    EXPECT_EQ(list->MarkFullscreenWindow(nullptr, TRUE), E_FAIL) << "before HrInit";
+    EXPECT_EQ(list->AddTab(nullptr), E_FAIL);
+    EXPECT_EQ(list->HrInit(), S_OK);
+    EXPECT_EQ(list->AddTab(nullptr), S_OK);
+    EXPECT_EQ(list->MarkFullscreenWindow(nullptr, TRUE), E_INVALIDARG) << "no such window";
+    EXPECT_EQ(list->Release(), 0u);
+    CoUninitialize();
+}
+
 bool TwoDisks(const std::u16string& className, std::vector<WmiInstance>& out)
 {
     if (className != u"Win32_DiskDrive")

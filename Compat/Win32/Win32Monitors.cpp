@@ -3,6 +3,7 @@
 #include "Compat/Win32/Win32Cursor.h"
 #include "Compat/Win32/Win32Display.h"
 #include "Compat/Win32/Win32Window.h"
+#include "Compat/Win32/Win32WindowInternal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,14 +120,42 @@ void FillMode(const DisplayModeForTests& mode, int device, DEVMODEA* out)
     out->dmPositionY = monitor.y;
 }
 
+void DeviceRect(int device, LONG rect[4]);
+
+// The X server's own mode stays; what a monitor switching modes shows is
+// stood in for by the windows that covered it taking the new mode's size.
+void FitCoveringWindows(const LONG before[4], int device)
+{
+    LONG after[4];
+    DeviceRect(device, after);
+    if (std::equal(before, before + 4, after))
+        return;
+    std::vector<HWND> windows;
+    GetOwnTopLevelWindows(windows);
+    for (HWND window : windows)
+    {
+        RECT rect = {};
+        if (!GetWindowRect(window, &rect) || rect.left != before[0] || rect.top != before[1] ||
+            rect.right != before[2] || rect.bottom != before[3])
+            continue;
+        SetWindowPos(window, nullptr, int(after[0]), int(after[1]), int(after[2] - after[0]), int(after[3] - after[1]),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 LONG ChangeMode(int device, DEVMODEA* mode, DWORD flags)
 {
     if (device < 0)
         return DISP_CHANGE_FAILED;
+    LONG before[4];
     if (mode == nullptr)
     {
-        if (!(flags & CDS_TEST) && size_t(device) < gChangedModes.size())
+        if (!(flags & CDS_TEST) && size_t(device) < gChangedModes.size() && gChangedModes[device])
+        {
+            DeviceRect(device, before);
             gChangedModes[device].reset();
+            FitCoveringWindows(before, device);
+        }
         return DISP_CHANGE_SUCCESSFUL;
     }
     const MonitorForTests& monitor = Layout().monitors[device];
@@ -149,10 +178,12 @@ LONG ChangeMode(int device, DEVMODEA* mode, DWORD flags)
         return DISP_CHANGE_FAILED;
     if (!(flags & CDS_TEST))
     {
+        DeviceRect(device, before);
         if (gChangedModes.size() <= size_t(device))
             gChangedModes.resize(device + 1);
         gChangedModes[device] = *found;
         gLastChangedMode = *found;
+        FitCoveringWindows(before, device);
     }
     return DISP_CHANGE_SUCCESSFUL;
 }

@@ -5,7 +5,9 @@
 // Xvfb screen is one monitor), else one 1920 x 1080 monitor. Device n of the
 // layout is "\\.\DISPLAY<n+1>"; its monitor handle is n + 1. A mode change
 // (ChangeDisplaySettingsA without CDS_TEST) is recorded as the device's
-// current mode; the X server's own mode is never changed. Main thread.
+// current mode; the X server's own mode is never changed: this process's
+// windows that covered the device take the new mode's rectangle instead
+// (their X11 windows with them). Main thread.
 
 #include "Compat/Win32/Win32Types.h"
 
@@ -109,8 +111,9 @@ typedef BOOL (*MONITORENUMPROC)(HMONITOR monitor, HDC dc, RECT* rect, LPARAM dat
 // ENUM_REGISTRY_SETTINGS. FALSE past the last mode or for an unknown device.
 BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode);
 // CDS_TEST only answers; without it the mode becomes the primary device's
-// current one. A mode the device does not list is DISP_CHANGE_BADMODE; null
-// puts the registry mode back.
+// current one, and the windows that covered the device are sized to it. A
+// mode the device does not list is DISP_CHANGE_BADMODE; null puts the
+// registry mode back.
 LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, void* param);
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DISPLAY_DEVICEA* displayDevice, DWORD flags);

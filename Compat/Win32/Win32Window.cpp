@@ -975,6 +975,24 @@ bool GetWindowTitleUtf8(HWND handle, char* buffer, size_t capacity)
     return true;
 }
 
+BOOL UpdateWindow(HWND handle)
+{
+    bool paint = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        Window* window = FindWindow(handle);
+        if (window == nullptr)
+        {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        paint = window->needsPaint && window->visible;
+    }
+    if (paint)
+        SendMessageW(handle, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
 BOOL ShowWindow(HWND handle, int showCommand)
 {
     std::lock_guard<std::recursive_mutex> lock(Lock());
@@ -1247,6 +1265,23 @@ void AddWindowDisplayCloseHook(void (*hook)())
     gDisplayCloseHooks.push_back(hook);
 }
 
+bool SetWindowFullscreenMark(HWND__* handle, bool fullscreen)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    if (window == nullptr)
+        return false;
+    X11Windows::SetFullscreenState(window->x11, fullscreen);
+    return true;
+}
+
+bool HasWindowFullscreenMark(HWND__* handle)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Window* window = FindWindow(handle);
+    return window != nullptr && X11Windows::HasFullscreenState(window->x11);
+}
+
 void GetOwnX11Windows(std::vector<unsigned long>& out)
 {
     out.clear();
@@ -1436,6 +1471,15 @@ BOOL ValidateRect(HWND handle, const RECT*)
     }
     window->needsPaint = false;
     return TRUE;
+}
+
+void GetOwnTopLevelWindows(std::vector<HWND__*>& out)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    out.clear();
+    for (auto& entry : gWindows)
+        if (entry.second.topLevel)
+            out.push_back(MakeHandle(Pid(), entry.first));
 }
 
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam)

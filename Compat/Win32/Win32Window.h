@@ -281,6 +281,8 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND window, const RECT* rect);
 
 BOOL ShowWindow(HWND window, int showCommand);
+// A shown window that needs painting gets its WM_PAINT at once.
+BOOL UpdateWindow(HWND window);
 BOOL IsWindowVisible(HWND window);
 BOOL IsIconic(HWND window);
 // Without a display, the foreground window is a process-wide note; a window

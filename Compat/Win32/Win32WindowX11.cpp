@@ -1,5 +1,6 @@
 #include "Compat/Win32/Win32WindowX11.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
@@ -166,6 +167,48 @@ void SetTitle(unsigned long window, const std::string& title)
         return;
     XStoreName(gDisplay, window, title.c_str());
     XFlush(gDisplay);
+}
+
+// With no window manager to ask (Xvfb has none), the property is set as a
+// manager would set it; a manager reads it when the window is mapped.
+void SetFullscreenState(unsigned long window, bool fullscreen)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr || window == 0)
+        return;
+    const Atom state = XInternAtom(gDisplay, "_NET_WM_STATE", False);
+    const Atom full = XInternAtom(gDisplay, "_NET_WM_STATE_FULLSCREEN", False);
+    if (fullscreen)
+        XChangeProperty(gDisplay, window, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&full), 1);
+    else
+        XDeleteProperty(gDisplay, window, state);
+    XFlush(gDisplay);
+}
+
+bool HasFullscreenState(unsigned long window)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gDisplay == nullptr || window == 0)
+        return false;
+    const Atom state = XInternAtom(gDisplay, "_NET_WM_STATE", False);
+    const Atom full = XInternAtom(gDisplay, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(gDisplay, window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr)
+    {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i)
+            found = atoms[i] == full;
+    }
+    if (data != nullptr)
+        XFree(data);
+    return found;
 }
 
 bool ReadPixel(unsigned long window, int x, int y, uint32_t* rgb)

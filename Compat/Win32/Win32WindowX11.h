@@ -22,6 +22,10 @@ void Destroy(unsigned long window);
 void SetVisible(unsigned long window, bool visible);
 void MoveResize(unsigned long window, int x, int y, int width, int height);
 void SetTitle(unsigned long window, const std::string& title);
+// The window's _NET_WM_STATE holds _NET_WM_STATE_FULLSCREEN, or no longer.
+void SetFullscreenState(unsigned long window, bool fullscreen);
+// Whether it does (tests).
+bool HasFullscreenState(unsigned long window);
 bool ReadPixel(unsigned long window, int x, int y, uint32_t* rgb);
 bool ResizeForTests(unsigned long window, int width, int height);
 bool RequestCloseForTests(unsigned long window);

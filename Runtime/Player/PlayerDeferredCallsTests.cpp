@@ -52,8 +52,6 @@ const DeferredCall kDeferredCalls[] = {
     {"StartHardwareStatsReport and ReleaseHardwareStatsRequest", "the hardware statistics report",
      "web services", "Runtime/Web", nullptr, nullptr},
     {"BeginFirstLevel", "the VR device's own start-up scene", "VR", "Runtime/VR", nullptr, nullptr},
-    {"PlayerWinMain, windowed start-up", "NotifyScriptsOfDisplays", "displays", nullptr, "NotifyScriptsOfDisplays",
-     "Runtime"},
     {"Resources.Load and Resources.LoadAll", "SubstanceSystem::WaitForAll", "procedural materials",
      "Runtime/ProceduralMaterials", "WaitForAll", "Runtime"},
     {"Application.set_runInBackground", "the VR device's active check", "VR", "Runtime/VR", nullptr, nullptr},

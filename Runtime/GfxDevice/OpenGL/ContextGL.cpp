@@ -30,6 +30,9 @@ std::set<HWND> gWindowsWithFormat;
 WGLExtensions gExtensions = {};
 FitAntiAliasingFunc gFitAntiAliasing = nullptr;
 VideoMemoryQueryFunc gVideoMemoryQuery = nullptr;
+DisplayDriverQueryFunc gDisplayDriverQuery = nullptr;
+GLDefaultFramebuffer gGLDefaultFramebuffer;
+GLDisplayWindowHooks gDisplayWindowHooks;
 
 void FreeGLContexts(void*)
 {
@@ -245,6 +248,36 @@ GLContextVersion GetGLContextVersion(int level)
 void ResetGLContextVersionTableForTests()
 {
     gVersionTable.built = false;
+}
+
+void SetGLDefaultFramebuffer(const GLDefaultFramebuffer& target)
+{
+    gGLDefaultFramebuffer = target;
+}
+
+const GLDefaultFramebuffer& GetGLDefaultFramebuffer()
+{
+    return gGLDefaultFramebuffer;
+}
+
+void SetGLDisplayWindowHooks(const GLDisplayWindowHooks& hooks)
+{
+    gDisplayWindowHooks = hooks;
+}
+
+const GLDisplayWindowHooks& GetGLDisplayWindowHooks()
+{
+    return gDisplayWindowHooks;
+}
+
+void SetDisplayDriverQuery(DisplayDriverQueryFunc func)
+{
+    gDisplayDriverQuery = func;
+}
+
+bool QueryDisplayDriverLine(std::string& line)
+{
+    return gDisplayDriverQuery != nullptr && gDisplayDriverQuery(line);
 }
 
 void SetVideoMemoryQuery(VideoMemoryQueryFunc func)

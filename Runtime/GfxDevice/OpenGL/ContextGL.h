@@ -143,6 +143,44 @@ typedef int (*VideoMemoryQueryFunc)();
 void SetVideoMemoryQuery(VideoMemoryQueryFunc func);
 int QueryVideoMemoryMB();
 
+// The framebuffer the back buffer is rendered into in place of the window's
+// own (0), and where its image goes at present: the rendered part of it
+// (from its bottom-left corner) is scaled into the destination rectangle of
+// the window (GL's bottom-left origin), the rest of the window cleared to
+// black. It belongs to one context (its native rendering context); others
+// keep the window's. Set by the screen for full screen below the monitor's
+// size.
+struct GLDefaultFramebuffer
+{
+    unsigned framebuffer = 0;
+    void* context = nullptr;
+    int sourceWidth = 0, sourceHeight = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+void SetGLDefaultFramebuffer(const GLDefaultFramebuffer& target);
+const GLDefaultFramebuffer& GetGLDefaultFramebuffer();
+
+// The windows of displays beyond the first, which the shell keeps: the
+// OpenGL device asks it for one on activation (true when made), sizes its
+// records when it starts, presents them before the main window and destroys
+// them when it goes. Unset entries do nothing (activation answers false).
+struct GLDisplayWindowHooks
+{
+    void (*resize)() = nullptr;
+    bool (*create)(int displayIndex) = nullptr;
+    void (*presentAll)() = nullptr;
+    void (*destroyAll)() = nullptr;
+};
+void SetGLDisplayWindowHooks(const GLDisplayWindowHooks& hooks);
+const GLDisplayWindowHooks& GetGLDisplayWindowHooks();
+
+// The shell's display driver line ("name major.minor.build.revision") for
+// the device banner; false, and nothing printed, when it has none or none is
+// installed.
+typedef bool (*DisplayDriverQueryFunc)(std::string& line);
+void SetDisplayDriverQuery(DisplayDriverQueryFunc func);
+bool QueryDisplayDriverLine(std::string& line);
+
 // The table's profile is fixed at its first lookup; tests read the option
 // again after this.
 void ResetGLContextVersionTableForTests();

@@ -1,5 +1,6 @@
 #include "Runtime/Platform/Windows/Displays.h"
 
+#include "Compat/Win32/Win32Com.h"
 #include "Compat/Win32/Win32Monitors.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
@@ -16,6 +17,7 @@ namespace
 DisplayInfo gDisplays[kMaxDisplays];
 int gDisplayCount = 0;
 int gPrimaryDisplayIndex = 0;
+ITaskbarList2* gTaskbarList = nullptr;
 
 BOOL MonitorEnumProc(HMONITOR monitor, HDC, RECT*, LPARAM data)
 {
@@ -177,8 +179,20 @@ bool ActivateDisplay(int i, int width, int height, int refreshRate)
                 device.ReleaseThreadOwnership();
         }
     }
-    // The shell's taskbar list is not there: activation goes on without
-    // marking the window full screen on the taskbar.
+    // Without COM on this thread there is no taskbar list: activation goes
+    // on without the marking.
+    if (gTaskbarList == nullptr)
+    {
+        void* list = nullptr;
+        if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList2, &list)) &&
+            list != nullptr)
+        {
+            gTaskbarList = static_cast<ITaskbarList2*>(list);
+            gTaskbarList->HrInit();
+        }
+    }
+    if (gTaskbarList != nullptr)
+        gTaskbarList->MarkFullscreenWindow(entry.window, TRUE);
     return true;
 }
 
@@ -200,6 +214,9 @@ void SetDisplayParams(int i, int width, int height, int x, int y)
 
 void ReleaseTaskbarList()
 {
+    if (gTaskbarList != nullptr)
+        gTaskbarList->Release();
+    gTaskbarList = nullptr;
 }
 
 void ResetDisplaysForTests()
@@ -208,4 +225,5 @@ void ResetDisplaysForTests()
     gDisplayCount = 0;
     gPrimaryDisplayIndex = 0;
     gActivatedDisplayCount = 0;
+    ReleaseTaskbarList();
 }

@@ -46,6 +46,9 @@ int GetDisplayAtPosition(int x, int y, int* rx, int* ry);
 bool ActivateDisplay(int i, int width, int height, int refreshRate);
 void SetDisplayParams(int i, int width, int height, int x, int y);
 void ReleaseTaskbarList();
+// Hands the scripts the display indexes 0 .. count - 1 (the managed
+// Display.RecreateDisplayList). Nothing without a running engine assembly.
+void NotifyScriptsOfDisplays();
 extern int gActivatedDisplayCount;
 
 // Tests: an empty table, as before start-up.

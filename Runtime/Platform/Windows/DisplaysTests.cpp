@@ -4,7 +4,12 @@
 #include "Runtime/Player/Services/IDisplayTable.h"
 
 #include "Runtime/GfxDevice/OpenGL/ContextGLForTests.h"
+#include "Runtime/Platform/Windows/PlayerWinMain.h"
 #include "Runtime/Platform/Windows/ScreenLayoutForTests.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
+
+#include "Compat/Win32/Win32Com.h"
+#include "Compat/Win32/Win32WindowInternal.h"
 
 #include <string>
 
@@ -159,5 +164,43 @@ TEST_F(DisplaysTest, TheInstalledTableGivesScriptsTheCurrentSizesAndTheDisplayUn
     GetDisplayTable().GetDisplayExtent(1, &width, &height);
     EXPECT_EQ(width, -1) << "the stub has no displays";
     DestroyWindow(window);
+}
+
+// Activating display 0 alone turns the main window into the multi-display
+// pop-up and marks it full screen on the taskbar (its X11 window's state);
+// without COM on the thread the activation works unmarked.
+TEST_F(DisplaysTest, ActivatingDisplayZeroMarksTheMainWindowFullScreen)
+{
+    XvfbDisplay server(320, 240);
+    SKIP_WITHOUT_XVFB(server);
+    ASSERT_TRUE(OpenWindowDisplay(server.GetName().c_str()));
+    UseMonitors({TestMonitor(0, 0, 320, 240, true)});
+    for (const bool com : {false, true})
+    {
+        SCOPED_TRACE(com);
+        if (com)
+        {
+            ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, 0)));
+        }
+        RecordingGfxDevice device(kGfxRendererD3D11);
+        SetGfxDevice(&device);
+        ScreenManagerWin screen;
+        SetScreenManager(&screen);
+        gMainWindow = MakeWindow(100, 80, WS_VISIBLE);
+        ASSERT_TRUE(screen.SetWindow(gMainWindow));
+        EXPECT_TRUE(ActivateDisplay(0, 0, 0, 0));
+        EXPECT_TRUE(screen.IsMultiDisplayMode());
+        EXPECT_EQ(DWORD(GetWindowLongA(gMainWindow, GWL_STYLE)), DWORD(WS_POPUP | WS_VISIBLE));
+        EXPECT_EQ(GetDisplayInfo(0)->window, gMainWindow);
+        EXPECT_EQ(HasWindowFullscreenMark(gMainWindow), com);
+        ReleaseTaskbarList();
+        DestroyWindow(gMainWindow);
+        gMainWindow = nullptr;
+        SetScreenManager(nullptr);
+        SetGfxDevice(nullptr);
+        if (com)
+            CoUninitialize();
+    }
+    CloseWindowDisplay();
 }
 } // namespace

@@ -296,6 +296,7 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
             RetargetInput(gMainWindow);
         else
             InitializeInput(gMainWindow);
+        NotifyScriptsOfDisplays();
         if (!SetupScreenFromPreferences())
             ExitWithFatalError("Failed to switch resolution");
         OnInputWindowChanged(gMainWindow, GetScreenManager().IsFullscreen());

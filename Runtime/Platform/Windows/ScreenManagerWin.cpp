@@ -16,6 +16,7 @@
 #include "Runtime/Platform/Windows/PlayerCommandLine.h"
 #include "Runtime/Platform/Windows/PlayerMessageLoop.h"
 #include "Runtime/Platform/Windows/PlayerWinMain.h"
+#include "Runtime/Platform/Windows/SecondaryDisplayWindows.h"
 #include "Runtime/Platform/Windows/VideoMemory.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
@@ -562,10 +563,8 @@ bool WinScreenSetup::SwitchResolution(int type, int width, int height, bool full
     for (;;)
     {
         // Full screen without a mode change is a window over the monitor
-        // showing the image in its view rectangle. OpenGL needs the
-        // downscale framebuffer's copy for that, which its back-end does not
-        // make yet: there the window keeps the render size, centred.
-        const bool coversMonitor = full && !exclusive && !IsOpenGLRenderer(type);
+        // showing the image in its view rectangle.
+        const bool coversMonitor = full && !exclusive;
         int w = width, h = height, rate = 0;
         if (exclusive && listed && index >= 0 && size_t(index) < m_Resolutions.size())
         {
@@ -607,7 +606,7 @@ bool WinScreenSetup::SwitchResolution(int type, int width, int height, bool full
             viewScaleX = float(w) / float(viewWidth);
             viewScaleY = float(h) / float(viewHeight);
         }
-        ApplyWindowMode(wasFullscreen, full, exclusive || (full && !coversMonitor), windowWidth, windowHeight, 7);
+        ApplyWindowMode(wasFullscreen, full, exclusive, windowWidth, windowHeight, 7);
         renderWidth = w;
         renderHeight = h;
         fullscreen = full;
@@ -637,7 +636,9 @@ bool WinScreenSetup::SwitchResolution(int type, int width, int height, bool full
             ok = ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL;
             if (ok)
             {
-                bool downscale = full && (windowWidth > w2 || windowHeight > h2);
+                // Also a render size below the list entry's: the window's own
+                // back buffer would show the image in a corner.
+                bool downscale = full && (windowWidth > w2 || windowHeight > h2 || windowWidth > w || windowHeight > h);
                 if (downscale && wantStereo)
                 {
                     AddFatalErrorDetails(
@@ -690,29 +691,6 @@ bool WinScreenSetup::SwitchResolution(int type, int width, int height, bool full
     }
 }
 
-// The framebuffer objects themselves are the OpenGL back-end's; until it
-// builds them the record keeps the size asked for.
-void WinScreenSetup::CreateDownscaleFramebuffer(int, int)
-{
-    DestroyDownscaleFramebuffer();
-    m_Downscale.resolve = false;
-    m_Downscale.depth = {0, true, 2};
-    m_Downscale.color = {0, false, GetActiveColorSpace() == 1 ? 1 : 0};
-    m_Downscale.active = true;
-}
-
-void WinScreenSetup::DestroyDownscaleFramebuffer()
-{
-    m_Downscale.color = m_Downscale.depth = m_Downscale.resolveColor = {};
-    m_Downscale.framebuffer = m_Downscale.resolveFramebuffer = 0;
-    m_Downscale.active = false;
-}
-
-void WinScreenSetup::UnbindDownscaleFramebuffer()
-{
-    m_Downscale.active = false;
-}
-
 // ---- ScreenManagerWin ----
 
 ScreenManagerWin::ScreenManagerWin() = default;
@@ -721,15 +699,19 @@ ScreenManagerWin::~ScreenManagerWin()
 {
     if (IsGfxDeviceCreated() && IsOpenGLRenderer(GetGfxDevice().GetRenderer()))
     {
+        // Its framebuffer goes with the window's context, which it must
+        // not outlive.
+        m_Setup.DestroyDownscaleFramebuffer();
         ReleaseWindowGLContext();
-        if (GetGfxDevice().GetRenderer() == kGfxRendererOpenGL)
-            m_Setup.DestroyDownscaleFramebuffer();
     }
 }
 
 bool ScreenManagerWin::SetWindow(HWND__* window)
 {
-    // A context of the previous window must not stay current.
+    // A context of the previous window must not stay current, nor its
+    // downscale framebuffer outlive it.
+    if (IsGfxDeviceCreated() && IsOpenGLRenderer(GetGfxDevice().GetRenderer()))
+        m_Setup.DestroyDownscaleFramebuffer();
     ReleaseWindowGLContext();
     if (window != nullptr)
         m_Setup.SetWindow(window);
@@ -825,6 +807,12 @@ bool ScreenManagerWin::SetResolutionImmediate(int width, int height, bool full, 
             AddFatalErrorDetails("Screen: could not setup GL for resolution (%ix%i fs=%i hz=%i window=%i)", width,
                                  height, int(full), refreshRate, int(reinterpret_cast<intptr_t>(m_Setup.GetWindow())));
             ExitWithFatalError("Couldn't setup OpenGL for the requested monitor resolution");
+        }
+        if (m_Setup.IsDownscaleActive())
+        {
+            device.AcquireThreadOwnership();
+            m_Setup.BuildDownscaleFramebuffer();
+            device.ReleaseThreadOwnership();
         }
     }
     else if (renderer != kGfxRendererNull)
@@ -1024,6 +1012,8 @@ ScreenManager* CreateScreenManagerWin()
     InitializeDisplays();
     SetFitAntiAliasingToVideoMemory(&FitAntiAliasingToVideoMemory);
     SetVideoMemoryQuery(&PrimaryVideoMemoryMB);
+    SetDisplayDriverQuery(&FormatDisplayDriverInfo);
+    SetGLDisplayWindowHooks(SecondaryDisplayWindows::Hooks());
     PlayerWindowServices& services = GetPlayerWindowServices();
     services.screenMessage = &ScreenMessage;
     services.getActivatedDisplayCount = &ActivatedDisplays;

@@ -89,10 +89,17 @@ public:
     int GetWindowDisplayIndex() const;
 
     // ---- The OpenGL downscale framebuffer ----
+    // Records the size; the framebuffer itself is built once the window's
+    // context for the new size is current (BuildDownscaleFramebuffer).
     void CreateDownscaleFramebuffer(int width, int height);
+    // False when there is none to build or it could not be completed.
+    bool BuildDownscaleFramebuffer();
     void DestroyDownscaleFramebuffer();
     void UnbindDownscaleFramebuffer();
     bool IsDownscaleActive() const { return m_Downscale.active; }
+    unsigned GetDownscaleFramebuffer() const { return m_Downscale.framebuffer; }
+    int GetDownscaleWidth() const { return m_Downscale.width; }
+    int GetDownscaleHeight() const { return m_Downscale.height; }
 
     // ---- State ----
     int renderWidth = 0, renderHeight = 0;
@@ -114,18 +121,24 @@ private:
     int m_ListMonitor = -1;
     HWND m_Window = nullptr;
 
-    struct Attachment
+    struct DownscaleAttachment
     {
         unsigned name = 0;
         bool renderbuffer = false;
         int kind = 0; // 0 colour, 1 sRGB colour, 2 depth
     };
+    DownscaleAttachment CreateDownscaleAttachment(int kind, int width, int height, int samples);
+    // Tells the OpenGL device where the back buffer is and where it goes.
+    void PublishDownscaleFramebuffer();
     struct
     {
         bool active = false;
         bool resolve = false;
         unsigned framebuffer = 0, resolveFramebuffer = 0;
-        Attachment color, depth, resolveColor;
+        DownscaleAttachment color, depth, resolveColor;
+        int width = 0, height = 0;
+        // The rendering context the framebuffer objects belong to.
+        void* context = nullptr;
     } m_Downscale;
 };
 

@@ -3,6 +3,8 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/DeviceGLESForTests.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Platform/Windows/ScreenLayoutForTests.h"
+#include "Tests/Support/Pictures/PictureCompare.h"
+#include "Tests/Support/Pictures/WindowCapture.h"
 
 namespace
 {
@@ -91,6 +93,86 @@ TEST_F(ScreenManagerWinGLTest, ASwitchGivesTheWindowItsOwnContext)
         EXPECT_EQ(m_Device->GetContextList().GetCount(), 1u);
         DestroyWindow(shown);
         DestroyWindow(hidden);
+    }
+    SetGfxDevice(nullptr);
+    SetDisplayLayoutForTests(nullptr);
+}
+
+// Full screen below the monitor's size on OpenGL: the window covers the
+// monitor, the frame renders into the downscale framebuffer at the render
+// size, and presenting scales it into the view rectangle between black bars.
+// 160 x 100 on 320 x 240: view (0, 20, 320, 200).
+TEST_F(ScreenManagerWinGLTest, FullScreenBelowTheMonitorIsScaledIntoTheViewRectangle)
+{
+    SKIP_WITHOUT_GL();
+    if (!StartServer())
+        GTEST_SKIP() << "no X server for the test";
+    DisplayLayoutForTests layout;
+    layout.monitors = {TestMonitor(0, 0, 320, 240, true)};
+    SetDisplayLayoutForTests(&layout);
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    SetGfxDevice(m_Device);
+    {
+        ScreenManagerWin screen;
+        SetScreenManager(&screen);
+        HWND window = MakeWindow(100, 80, WS_VISIBLE);
+        ASSERT_TRUE(screen.SetWindow(window));
+        ASSERT_TRUE(screen.SetResolutionImmediate(160, 100, true, 0));
+        const WinScreenSetup& setup = screen.GetSetup();
+        RECT client = {};
+        GetClientRect(window, &client);
+        EXPECT_EQ(client.right - client.left, 320) << "the window covers the monitor";
+        EXPECT_EQ(client.bottom - client.top, 240);
+        EXPECT_EQ(screen.GetWidth(), 160);
+        EXPECT_EQ(screen.GetHeight(), 100);
+        EXPECT_EQ(setup.viewTop, 20);
+        EXPECT_EQ(setup.viewHeight, 200);
+        ASSERT_TRUE(setup.IsDownscaleActive());
+        ASSERT_NE(setup.GetDownscaleFramebuffer(), 0u);
+        const GLDefaultFramebuffer& target = GetGLDefaultFramebuffer();
+        EXPECT_EQ(target.framebuffer, setup.GetDownscaleFramebuffer());
+        EXPECT_EQ(target.context, GetActiveGraphicsContext().object->rc);
+        EXPECT_EQ(m_Device->GetContextList().GetDefaultFramebuffer(), target.framebuffer)
+            << "the back buffer is the downscale framebuffer";
+        EXPECT_EQ(target.sourceWidth, 160);
+        EXPECT_EQ(target.sourceHeight, 100);
+        // GL's rows count from the bottom: the bar below is 20 rows too.
+        EXPECT_EQ(target.y, 20);
+        EXPECT_EQ(target.width, 320);
+        EXPECT_EQ(target.height, 200);
+
+        m_Device->BeginFrame();
+        m_Device->Clear(kGfxClearAll, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+        m_Device->EndFrame();
+        m_Device->PresentBuffers();
+        WindowCapture capture(m_Server->GetName().c_str());
+        ASSERT_TRUE(capture.IsOpen()) << capture.GetError();
+        const PictureImage image = capture.CaptureLargestWindow();
+        ASSERT_EQ(image.width, 320);
+        ASSERT_EQ(image.height, 240);
+        EXPECT_TRUE(RectangleHasColour(image, {0, 0, 320, 20}, {0, 0, 0}, 2)) << "the bar above";
+        EXPECT_TRUE(RectangleHasColour(image, {0, 20, 320, 200}, {255, 0, 0}, 2)) << "the whole view";
+        EXPECT_TRUE(RectangleHasColour(image, {0, 220, 320, 20}, {0, 0, 0}, 2)) << "the bar below";
+
+        // Another window: the framebuffer goes with the old window's context.
+        HWND other = MakeWindow(100, 80, WS_VISIBLE);
+        ASSERT_TRUE(screen.SetWindow(other));
+        EXPECT_FALSE(setup.IsDownscaleActive());
+        EXPECT_EQ(GetGLDefaultFramebuffer().framebuffer, 0u);
+        ASSERT_TRUE(screen.SetWindow(window));
+        ASSERT_TRUE(screen.SetResolutionImmediate(160, 100, true, 0));
+        EXPECT_NE(GetGLDefaultFramebuffer().framebuffer, 0u);
+        DestroyWindow(other);
+
+        // Windowed again: the window's own back buffer.
+        ASSERT_TRUE(screen.SetResolutionImmediate(160, 100, false, 0));
+        EXPECT_FALSE(setup.IsDownscaleActive());
+        EXPECT_EQ(GetGLDefaultFramebuffer().framebuffer, 0u);
+        EXPECT_EQ(m_Device->GetContextList().GetDefaultFramebuffer(), 0u);
+        GetClientRect(window, &client);
+        EXPECT_EQ(client.right - client.left, 160);
+        SetScreenManager(nullptr);
+        DestroyWindow(window);
     }
     SetGfxDevice(nullptr);
     SetDisplayLayoutForTests(nullptr);

@@ -2,7 +2,9 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/VRDevice.h"
+#include "Runtime/Platform/Windows/FileVersionInfo.h"
 #include "Runtime/Platform/Windows/Registry/RegistryUtilities.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,6 +63,49 @@ int GetVideoMemoryFromRegistry()
             return int(size / (1u << 20));
     }
     return 0;
+}
+
+bool GetDisplayDriverInfo(QueltStr* registryKey, QueltStr* driverName, uint64_t* version)
+{
+    const QueltStr device = ReadRegistryString("HARDWARE\\DEVICEMAP\\VIDEO", "\\Device\\Video0", "", false);
+    if (device.empty())
+        return false;
+    const size_t at = device.find("CurrentControlSet");
+    if (at == QueltStr::npos)
+        return false;
+    const QueltStr key = "SYSTEM\\" + device.substr(at);
+    if (registryKey != nullptr)
+        *registryKey = key;
+    const QueltStr drivers = ReadRegistryString(key, "InstalledDisplayDrivers", "", false);
+    if (drivers.empty())
+        return false;
+    if (driverName != nullptr)
+        *driverName = drivers;
+    // A multi-string's first name ends at its first separator.
+    const QueltStr file = QueltStr(drivers.c_str()) + ".dll";
+    std::u16string wide;
+    if (!ConvertRegistryTextToWide(file, wide))
+        return false;
+    const FileVersionInfo info(wide.c_str());
+    uint16_t parts[4];
+    info.GetFileVersion(parts);
+    if (parts[0] == 0 || parts[1] == 0)
+        return false;
+    if (version != nullptr)
+        *version = (uint64_t(uint32_t(parts[2]) << 16 | parts[3]) << 32) | (uint32_t(parts[0]) << 16 | parts[1]);
+    return true;
+}
+
+bool FormatDisplayDriverInfo(std::string& line)
+{
+    QueltStr name;
+    uint64_t version = 0;
+    if (!GetDisplayDriverInfo(nullptr, &name, &version))
+        return false;
+    line = Format("%s %i.%i.%i.%i", name.c_str(), int((version >> 16) & 0xFFFF), int(version & 0xFFFF),
+                  int((version >> 48) & 0xFFFF), int((version >> 32) & 0xFFFF))
+               .c_str();
+    return true;
 }
 
 int GetVideoMemoryMB(HMONITOR monitor, const char** source)

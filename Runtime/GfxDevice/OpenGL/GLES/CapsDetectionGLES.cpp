@@ -146,6 +146,9 @@ void DetectCaps(GLFunctionsGLES& f, GraphicsCaps& caps, GfxDeviceLevelGL& level)
     printf_console("Vendor:   %s\n", caps.vendorString.c_str());
     printf_console("Version:  %s\n", caps.driverVersionString.c_str());
     printf_console("GLES:     %d\n", gl.esMajorVersion);
+    std::string driver;
+    if (QueryDisplayDriverLine(driver))
+        printf_console("%s\n", driver.c_str());
     const std::string extensions = f.GetExtensionList();
     if (extensions.empty())
         printf_console("glGetString(GL_EXTENSIONS) - failure\n");

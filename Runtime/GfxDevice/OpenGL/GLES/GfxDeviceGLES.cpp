@@ -60,6 +60,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     if (!m_Initialized)
         return;
+    if (GetGLDisplayWindowHooks().destroyAll)
+        GetGLDisplayWindowHooks().destroyAll();
     // The device's GL objects go while their context is still current.
     CleanupBaseResources();
     DestroyDynamicGeometryBuffer();
@@ -122,6 +124,8 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     // Plug-ins are told of the device as OpenGL Core whatever the level,
     // and get no device pointer from it.
     NotifyPluginsGraphicsDeviceEvent(nullptr, kGfxRendererOpenGLCore, kGfxDeviceEventInitialize);
+    if (GetGLDisplayWindowHooks().resize)
+        GetGLDisplayWindowHooks().resize();
     return true;
 }
 
@@ -611,10 +615,42 @@ void GfxDeviceGLES::EndFrame()
     m_InsideFrame = false;
 }
 
+bool GfxDeviceGLES::ActivateDisplay(uint32_t displayIndex)
+{
+    const GLDisplayWindowHooks& hooks = GetGLDisplayWindowHooks();
+    return hooks.create != nullptr && displayIndex < 8 && hooks.create(int(displayIndex));
+}
+
 void GfxDeviceGLES::PresentBuffers()
 {
+    if (GetGLDisplayWindowHooks().presentAll)
+        GetGLDisplayWindowHooks().presentAll();
+    CopyDefaultFramebufferToWindow();
     ContextPresentBuffers();
     BufferPoolGLES::Get().OnFrameEnd();
+}
+
+void GfxDeviceGLES::CopyDefaultFramebufferToWindow()
+{
+    const GLDefaultFramebuffer& target = GetGLDefaultFramebuffer();
+    if (target.framebuffer == 0 || m_Framebuffers == nullptr ||
+        m_Framebuffers->GetDefaultFramebuffer() != target.framebuffer || !GetGraphicsCaps().gl.hasFramebufferBlit)
+        return;
+    const GLuint drawBefore = m_Api.GetBoundFramebuffer(0);
+    // Neither the scissor nor a partial colour mask may cut the copy or
+    // leave old pixels in the bars.
+    m_Api.Disable(kGLCapScissorTest);
+    if (m_Api.glColorMask != nullptr)
+        m_Api.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_Api.BindFramebuffer(0, 0);
+    const float black[4] = {0, 0, 0, 1};
+    m_Api.Clear(GL_COLOR_BUFFER_BIT, black, 1.0f, 0);
+    const RectT<int> source(0, 0, target.sourceWidth, target.sourceHeight);
+    const RectT<int> destination(target.x, target.y, target.width, target.height);
+    m_Api.BlitFramebuffer(target.framebuffer, 1, 0, 0, source, destination, 0);
+    m_Api.BindFramebuffer(0, drawBefore);
+    // The device sets its own scissor and masks again.
+    InvalidateState();
 }
 
 bool GfxDeviceGLES::IsValidState() const
@@ -863,7 +899,12 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     InvalidateState();
     RenderSurfaceGLES* color = nullptr;
     RenderSurfaceGLES* depth = nullptr;
-    m_Framebuffers->SetupBackBuffer(color, depth, GLint(m_Framebuffers->GetDefaultFramebuffer()));
+    // The screen's framebuffer stands for the back buffer of its own context.
+    GLint framebuffer = GLint(m_Framebuffers->GetDefaultFramebuffer());
+    const GLDefaultFramebuffer& target = GetGLDefaultFramebuffer();
+    if (target.context == context)
+        framebuffer = GLint(target.framebuffer);
+    m_Framebuffers->SetupBackBuffer(color, depth, framebuffer);
     m_BackBufferColor = RenderSurfaceHandle(color);
     m_BackBufferDepth = RenderSurfaceHandle(depth);
     m_Framebuffers->ResetWindowSize();

@@ -136,6 +136,8 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void PresentBuffers() override;
+    // A window of its own for a display beyond the first (the shell's).
+    bool ActivateDisplay(uint32_t displayIndex) override;
     bool IsValidState() const override;
     bool HandleInvalidState() override;
     void FinishRendering() override;
@@ -247,6 +249,9 @@ private:
     // The texture section of a value stream, at the position given (none
     // for null).
     void ApplyTextureBindings(const uint8_t* stream);
+    // The screen's framebuffer, when it stands for the back buffer, into
+    // the window before the swap.
+    void CopyDefaultFramebufferToWindow();
     BlendSupportGLES GetBlendSupport() const;
     void ApplySRGBWrite();
     // Binds the pending targets and says what a copy reads.
