@@ -1,4 +1,4 @@
-// The first frame on screen: under xvfb-run, a program maps a window and
+// The first frame on screen: on a private X server, a program maps a window and
 // draws the demo scene; the test reads the window back from the X server
 // until it matches the reference frame (every colour channel within 3/255
 // on all but 0.5% of the pixels, which leaves the cube's edges free),
@@ -113,7 +113,7 @@ void ExpectFirstFrameOnScreen(const std::vector<std::string>& arguments, const s
                               bool mayQuitByItself, int renderWidth = 0, int renderHeight = 0)
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
-        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): no X server for the on-screen test";
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
     WindowCapture screen;
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     ASSERT_EQ(screen.FindLargestMappedWindow(), 0ul) << "a window is already on the screen";

@@ -1,4 +1,4 @@
-// The rendering-objects game on screen: under xvfb-run the game builder
+// The rendering-objects game on screen: on a private X server the game builder
 // makes the game of Tools/GameBuilder/TestGames/RenderObjects in a folder of
 // the test's own, the player plays it in a 640 x 480 window, and the test
 // reads the window back until every rectangle it computes holds its colour
@@ -173,7 +173,7 @@ struct OwnFolder
 void PlayAndCompare()
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
-        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): no X server for the on-screen test";
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
     OwnFolder folder;
     ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
     const std::string data = (folder.path / "QueltPlayer_Data").string();

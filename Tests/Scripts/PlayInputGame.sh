@@ -14,10 +14,10 @@ work_base="$4"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 if [ -z "${QUELT_PLAY_INPUT_INSIDE:-}" ]; then
-  command -v xvfb-run >/dev/null || { echo "SKIP: no xvfb-run"; exit 0; }
+  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
   command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing (Tools/install-dependencies.sh installs it)"; exit 1; }
   export QUELT_PLAY_INPUT_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/PlayInputGame.sh" "$@"
+  exec bash "$here/WithXvfb.sh" 1280x1024x24 bash "$here/PlayInputGame.sh" "$@"
 fi
 
 source "$here/PlayerRun.sh"

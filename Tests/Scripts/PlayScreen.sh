@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A game from its description played windowed under a private X server
-# (xvfb-run) with "-screen-width 800 -screen-height 600": the window's client
+# (WithXvfb.sh) with "-screen-width 800 -screen-height 600": the window's client
 # is 800 x 600, the script logs Screen.width and Screen.height 800 and 600,
 # and the preferences keep "Screenmanager Resolution Width" 800. A second
 # run without the options starts at 800 x 600; its script asks for 640 x 480
@@ -13,10 +13,10 @@ description="$3"
 work="$4"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${QUELT_PLAY_SCREEN_INSIDE:-}" ]; then
-  command -v xvfb-run >/dev/null || { echo "SKIP: no xvfb-run"; exit 0; }
+  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
   command -v xwininfo >/dev/null || { echo "SKIP: no xwininfo"; exit 0; }
   export QUELT_PLAY_SCREEN_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/PlayScreen.sh" "$@"
+  exec bash "$here/WithXvfb.sh" 1280x1024x24 bash "$here/PlayScreen.sh" "$@"
 fi
 rm -rf "$work"
 mkdir -p "$work/config" "$work/tmp"

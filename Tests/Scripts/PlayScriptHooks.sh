@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Games from descriptions whose scripts use the hooks the player gives them,
 # played and checked through the scripts' lines in the log:
-#   render      windowed on a private X server (xvfb-run): every rendered
+#   render      windowed on a private X server (WithXvfb.sh): every rendered
 #               frame logs, once each and in this order, the camera's
 #               OnPreCull, the managed pre-cull callback with that camera,
 #               OnPreRender, OnPostRender and OnRenderObject;
@@ -20,9 +20,9 @@ mode="$5"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 if [ "$mode" = render ] && [ -z "${QUELT_PLAY_HOOKS_INSIDE:-}" ]; then
-  command -v xvfb-run >/dev/null || { echo "SKIP: no xvfb-run"; exit 0; }
+  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
   export QUELT_PLAY_HOOKS_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/PlayScriptHooks.sh" "$@"
+  exec bash "$here/WithXvfb.sh" 1280x1024x24 bash "$here/PlayScriptHooks.sh" "$@"
 fi
 
 rm -rf "$work"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays the demo game as Tools/play.sh does without "-batchmode": under a
-# private X server (xvfb-run) the player opens its window and plays until the
+# private X server (WithXvfb.sh) the player opens its window and plays until the
 # script quits at its tenth Update, or until SIGINT or SIGTERM, each with exit
 # code 0; without a display it stops with "Failed to create window" and exit
 # code 1.
@@ -12,9 +12,9 @@ work="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 if [ "$mode" != nodisplay ] && [ -z "${QUELT_PLAY_WINDOWED_INSIDE:-}" ]; then
-  command -v xvfb-run >/dev/null || { echo "SKIP: no xvfb-run"; exit 0; }
+  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
   export QUELT_PLAY_WINDOWED_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/PlayWindowed.sh" "$@"
+  exec bash "$here/WithXvfb.sh" 1280x1024x24 bash "$here/PlayWindowed.sh" "$@"
 fi
 
 # The screen options become preferences; they and the shader cache stay in

@@ -29,7 +29,7 @@ WindowCapture::WindowCapture(const char* displayName)
     const char* name = displayName != nullptr ? displayName : std::getenv("DISPLAY");
     if (name == nullptr || *name == 0)
     {
-        m_Error = "no DISPLAY: run the test under xvfb-run -a (ctest does)";
+        m_Error = "no DISPLAY: run the test on an X server (ctest starts one with Tests/Scripts/WithXvfb.sh)";
         return;
     }
     m_Display = XOpenDisplay(name);

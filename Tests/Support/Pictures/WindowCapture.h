@@ -1,7 +1,7 @@
 #pragma once
 // Reading a program's window back from the X server (Xvfb in the tests):
 // the display from $DISPLAY, the mapped top-level window of the largest area
-// (there is no window manager under xvfb-run, so a program's window is a
+// (there is no window manager on the private X server, so a program's window is a
 // child of the root), and its pixels as RGBA. X errors of a window that goes
 // away while it is read are ignored. One thread.
 
