@@ -9,7 +9,7 @@
 # Extra arguments go to every executable (for example a --benchmark_filter).
 # Then it plays a described game of 1,000 and of 100,000 script behaviours
 # (QUELT_BENCH_PLAYER_SIZES) three times each and adds their rows, and a
-# windowed game of 100 and of 1,000 drawn cubes (QUELT_BENCH_CUBE_SIZES)
+# windowed game of 1,000 and of 10,000 drawn cubes (QUELT_BENCH_CUBE_SIZES)
 # under Xvfb against the bare GL program drawing the same cubes. The load
 # average at the start and the end is printed above the table.
 set -euo pipefail
@@ -109,7 +109,7 @@ done
 # after 5 to warm up (default 10: at 1,000 cubes a frame takes about half a
 # second here); the bare program times 60 after as many.
 cube_frames="${QUELT_BENCH_CUBE_FRAMES:-10}"
-cube_sizes="${QUELT_BENCH_CUBE_SIZES-100 1000}"
+cube_sizes="${QUELT_BENCH_CUBE_SIZES-1000 10000}"
 if [ -n "$cube_sizes" ] && ! command -v xvfb-run >/dev/null; then
   echo "no xvfb-run (Debian package xvfb): the drawn cubes are left out" >&2
   cube_sizes=""
