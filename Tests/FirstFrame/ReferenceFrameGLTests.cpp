@@ -130,7 +130,8 @@ TEST(ReferenceFrameGL, DrawsTheCubeAtEachGivenPositionAndNowhereElse)
     const std::vector<std::array<float, 3>> positions = {{-3.0f, 2.0f, 0.0f}, {4.0f, -1.0f, 5.0f}};
     frame.DrawCubes(positions);
     const ReferenceImage image = frame.ReadFrame();
-    auto isBackground = [&](const std::array<float, 3>& point) {
+    auto isBackground = [&](const std::array<float, 3>& point)
+    {
         const std::array<int, 2> pixel = PixelOf(scene, point);
         const uint8_t* got = image.At(pixel[0], pixel[1]);
         for (size_t ch = 0; ch < 3; ++ch)

@@ -94,8 +94,7 @@ namespace
 #define QUELT_POPCOUNT_CLONES
 #endif
 
-inline __attribute__((always_inline)) int MatchScore(const ShaderKeywordSet& requested,
-                                                     const ShaderKeywordSet& variant)
+inline __attribute__((always_inline)) int MatchScore(const ShaderKeywordSet& requested, const ShaderKeywordSet& variant)
 {
     int score = 0;
     for (int w = 0; w < 2; ++w)
