@@ -8,7 +8,9 @@
 # "ratio", and a counter "<c>_aim_min" states a floor for counter <c>.
 # Extra arguments go to every executable (for example a --benchmark_filter).
 # Then it plays a described game of 1,000 and of 100,000 script behaviours
-# (QUELT_BENCH_PLAYER_SIZES) three times each and adds their rows. The load
+# (QUELT_BENCH_PLAYER_SIZES) three times each and adds their rows, and a
+# windowed game of 1,000 and of 10,000 drawn cubes (QUELT_BENCH_CUBE_SIZES)
+# under Xvfb against the bare GL program drawing the same cubes. The load
 # average at the start and the end is printed above the table.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -92,6 +94,81 @@ for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
     printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" frame_ms "$(cut -f1 "$game/runs.tsv" | median)"
     printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" startup_ms "$(cut -f2 "$game/runs.tsv" | median)"
     printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" loop_ms "$(cut -f3 "$game/runs.tsv" | median)"
+  } >>"$OUT/player-rows.tsv"
+  rm -rf "$game/bin"
+done
+
+# The whole player drawing: a windowed game of N cubes (the demo's cube,
+# material and light, one renderer each, in a grid the camera sees whole) and
+# a clock script, played under Xvfb at 640 x 480 without vertical sync, three
+# times per size; beside each run the bare GL program (ReferenceFrameGL cubes)
+# draws the same cubes, one draw each with the same per-object matrices and
+# lighting, into a window of the same size. Rows: ms per frame of both and
+# the player's over the bare program's. QUELT_BENCH_CUBE_SIZES lists the
+# sizes (empty: none); QUELT_BENCH_CUBE_FRAMES the player's frames timed
+# after 5 to warm up (default 10: at 1,000 cubes a frame takes about half a
+# second here); the bare program times 60 after as many.
+cube_frames="${QUELT_BENCH_CUBE_FRAMES:-10}"
+cube_sizes="${QUELT_BENCH_CUBE_SIZES-1000 10000}"
+if [ -n "$cube_sizes" ] && ! command -v xvfb-run >/dev/null; then
+  echo "no xvfb-run (Debian package xvfb): the drawn cubes are left out" >&2
+  cube_sizes=""
+fi
+for count in $cube_sizes; do
+  echo "Playing a game of $count drawn cubes ..." >&2
+  game="$OUT/cubes-$count"
+  mkdir -p "$game/bin" "$game/config"
+  cp "$ROOT"/Tools/GameBuilder/TestGames/CubeBench/*.cs "$ROOT"/Tools/GameBuilder/Demo/CubeTexture.png "$game/"
+  # A square grid two units apart facing the camera at (0, 1, -10), as far
+  # away as the grid needs to fit the 60-degree view.
+  jq -n --argjson n "$count" --argjson frames "$cube_frames" '
+    (($n | sqrt | ceil) as $side | ($side * 1.8 + 2) as $distance | {scenes: [{name: "Cubes", objects: (
+      [{name: "Main Camera", position: [0, 1, -10], components: [{class: "Camera"}]},
+       {name: "Sun", euler: [50, -30, 0], components: [{class: "Light", fields: {m_Type: 1}}]},
+       {name: "Clock", components: [{class: "CubeBench.Clock", fields: {warmUpFrames: 5, frames: $frames}}]}] +
+      [range(0; $n) | {name: ("Cube" + tostring),
+        position: [((. % $side) - ($side - 1) / 2) * 2, (((. / $side) | floor) - ($side - 1) / 2) * 2 + 1, $distance - 10],
+        components: [{class: "MeshFilter", fields: {m_Mesh: {asset: "Cube.fbx"}}},
+                     {class: "MeshRenderer", fields: {m_Materials: [{asset: "Cube Material"}]}}]}])}],
+    assets: [
+      {name: "Quelt/Lit", class: "Shader", team: "Quelt-Lit.shader"},
+      {name: "Cube Texture", class: "Texture2D", image: "CubeTexture.png", format: "RGB24", mipmaps: true},
+      {name: "Cube Material", class: "Material", fields: {m_Shader: {asset: "Quelt/Lit"},
+        m_SavedProperties: {m_TexEnvs: [{first: {name: "_MainTex"},
+          second: {m_Texture: {asset: "Cube Texture"}, m_Scale: [1, 1], m_Offset: [0, 0]}}]}}}],
+    scripts: ["Clock.cs"]})' >"$game/Game.json"
+  jq -r '.scenes[0].objects[] | select(.name | startswith("Cube")) | .position | map(tostring) | join(" ")' \
+    "$game/Game.json" >"$game/positions.txt"
+  if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$game/Game.json" "$game/bin/QueltPlayer_Data" --windowed \
+        >"$game/build.log" 2>&1; then
+    echo "the game of $count cubes did not build; its log:" >&2
+    cat "$game/build.log" >&2
+    exit 1
+  fi
+  cp "$BUILD/Player/QueltPlayer" "$game/bin/"
+  : >"$game/runs.tsv"
+  for run in 1 2 3; do
+    XDG_CONFIG_HOME="$game/config" xvfb-run -a -s "-screen 0 1280x1024x24" "$game/bin/QueltPlayer" \
+      -logfile "$game/run$run.log" -screen-fullscreen 0 -screen-width 640 -screen-height 480 >/dev/null 2>&1 ||
+      { echo "the game of $count cubes failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/Tests/FirstFrame/ReferenceFrameGL" cubes "$game/positions.txt" \
+      60 640 480 >"$game/bare$run.txt" 2>&1 ||
+      { echo "the bare GL program failed on $count cubes:" >&2; cat "$game/bare$run.txt" >&2; exit 1; }
+    player_ms="$(awk '$1 == "CubeBench" && $2 == "frame_ms" { v = $3 } END { print v }' "$game/run$run.log")"
+    bare_ms="$(awk '$1 == "bare_gl_ms" { v = $2 } END { print v }' "$game/bare$run.txt")"
+    if [ -z "$player_ms" ] || [ -z "$bare_ms" ]; then
+      echo "the run of $count cubes logged no timings; the logs:" >&2
+      cat "$game/run$run.log" "$game/bare$run.txt" >&2
+      exit 1
+    fi
+    awk -v p="$player_ms" -v b="$bare_ms" 'BEGIN { printf "%s\t%s\t%s\n", p, b, (b > 0 ? p / b : 0) }' >>"$game/runs.tsv"
+    echo "  run $run: $(tail -n 1 "$game/runs.tsv" | awk '{ printf "player %s ms, bare GL %s ms, ratio %.3g", $1, $2, $3 }')" >&2
+  done
+  name="Player: $count drawn cubes, Xvfb 640 x 480"
+  {
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "bare GL program, same cubes" ratio "$(cut -f3 "$game/runs.tsv" | median)"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" frame_ms "$(cut -f1 "$game/runs.tsv" | median)"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" bare_gl_ms "$(cut -f2 "$game/runs.tsv" | median)"
   } >>"$OUT/player-rows.tsv"
   rm -rf "$game/bin"
 done

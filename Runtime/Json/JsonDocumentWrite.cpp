@@ -15,24 +15,48 @@ namespace
 const size_t kReservedMetaFlagEntries = 64;
 const size_t kWriterStackCapacity = 1024;
 
-// The rendering target: bytes appended to a TempAlloc array.
+// The rendering target: bytes written into a TempAlloc array used as raw
+// storage, with the free room tracked by pointers so that each character is
+// one store; the writers reserve before each run, and Finish trims the array
+// to what was written.
 class JsonByteOutput
 {
 public:
     typedef char Ch;
-    explicit JsonByteOutput(dynamic_array<char>& bytes) : m_Bytes(bytes) {}
-    void Put(char c) { m_Bytes.push_back(c); }
+    static constexpr size_t kInitialBytes = 4096;
+    explicit JsonByteOutput(dynamic_array<char>& bytes) : m_Bytes(bytes) { Grow(kInitialBytes); }
+    void Put(char c)
+    {
+        if (m_Cursor == m_End)
+            Grow(1);
+        *m_Cursor++ = c;
+    }
     void Reserve(size_t count)
     {
-        const size_t needed = m_Bytes.size() + count;
-        if (needed > m_Bytes.capacity())
-            m_Bytes.reserve(needed > 2 * m_Bytes.capacity() ? needed : 2 * m_Bytes.capacity());
+        if (size_t(m_End - m_Cursor) < count)
+            Grow(count);
     }
-    void PutUnsafe(char c) { m_Bytes.push_back(c); }
+    void PutUnsafe(char c) { *m_Cursor++ = c; }
     void Flush() {}
+    void Finish() { m_Bytes.resize_uninitialized(size_t(m_Cursor - m_Bytes.data())); }
 
 private:
+    // At least `count` more bytes of room, doubling.
+    void Grow(size_t count)
+    {
+        const size_t used = m_Cursor != nullptr ? size_t(m_Cursor - m_Bytes.data()) : m_Bytes.size();
+        const size_t needed = used + count;
+        size_t size = m_Bytes.size() < kInitialBytes ? kInitialBytes : m_Bytes.size();
+        while (size < needed)
+            size *= 2;
+        m_Bytes.resize_uninitialized(size);
+        m_Cursor = m_Bytes.data() + used;
+        m_End = m_Bytes.data() + size;
+    }
+
     dynamic_array<char>& m_Bytes;
+    char* m_Cursor = nullptr;
+    char* m_End = nullptr;
 };
 } // namespace
 
@@ -214,5 +238,6 @@ void JsonDocumentWrite::OutputToString(QueltStr& text, bool prettyPrint) const
                                                                                                       &m_Allocator);
         m_Document.Accept(writer);
     }
+    output.Finish();
     text.assign(bytes.data(), bytes.size());
 }

@@ -359,3 +359,35 @@ TEST(JsonDocumentWrite, DocumentStorageIsTempAllocAlignedTo16)
     EXPECT_EQ(temp, GetMemoryManager().GetAllocatorContainingPtr(member.GetString()));
     EXPECT_EQ(temp, GetMemoryManager().GetAllocatorContainingPtr(writer.NewNode()));
 }
+
+TEST(JsonDocumentWrite, TextsAroundTheOutputsGrowthPointsComeOutWhole)
+{
+    // The output grows while a run of characters is written: plain and
+    // escaped texts of lengths at and around the first sizes of its buffer,
+    // and one member per length so that the growth falls between runs too.
+    const size_t lengths[] = {0, 1, 4084, 4085, 4086, 4095, 4096, 4097, 8191, 8192, 20000, 70001};
+    for (const char fill : {'a', '\n'})
+        for (size_t length : lengths)
+        {
+            SCOPED_TRACE(testing::Message() << "length " << length << (fill == 'a' ? " plain" : " escaped"));
+            const std::string body(length, fill);
+            std::string escaped;
+            for (char c : body)
+                escaped += c == '\n' ? "\\n" : std::string(1, c);
+            JsonDocumentWrite writer(kJsonTransferInstructionFlags);
+            QueltStr text(body.c_str(), body.size());
+            writer.Transfer(text, "s");
+            std::string expected = "{\"s\":\"" + escaped + "\"";
+            for (int i = 0; i < 40; ++i)
+            {
+                QueltStr piece(body.c_str(), body.size() / 40);
+                writer.Transfer(piece, "p");
+                expected += ",\"p\":\"" + escaped.substr(0, (body.size() / 40) * (fill == 'a' ? 1 : 2)) + "\"";
+            }
+            expected += "}";
+            EXPECT_EQ(expected, JsonWriteRender(writer));
+            const std::string pretty = JsonWriteRender(writer, true);
+            EXPECT_EQ(pretty.substr(0, 12 + escaped.size()), "{\n    \"s\": \"" + escaped);
+            EXPECT_EQ(pretty.substr(pretty.size() - 2), "\n}");
+        }
+}

@@ -59,9 +59,12 @@ size_t GetStackSafetyMargin()
     return ThreadStack().margin;
 }
 
-ScriptingExceptionPtr CheckStackRoomForManagedCall(MonoMethod* method)
+__thread uintptr_t Detail::tManagedCallFloor = ~uintptr_t(0);
+
+ScriptingExceptionPtr Detail::CheckStackRoomSlow(MonoMethod* method)
 {
     const StackBounds& stack = ThreadStack();
+    tManagedCallFloor = stack.low ? stack.low + stack.margin : 0;
     if (!stack.low)
         return nullptr;
     const uintptr_t pointer = StackPointer();

@@ -11,12 +11,14 @@
 namespace
 {
 // The lit shader's forward base formula: albedo times (ambient + light
-// colour times the clamped cosine), lit per vertex.
+// colour times the clamped cosine), lit per vertex. Per object, as the
+// engine's shader: the clip-space matrix and the object-to-world matrix.
 const char kVertexShader[] = R"(#version 150
 in vec3 position;
 in vec3 normal;
 in vec2 uv;
-uniform mat4 viewProjection;
+uniform mat4 objectToClip;
+uniform mat4 objectToWorld;
 uniform vec3 towardsLight;
 uniform vec3 lightColor;
 uniform vec3 ambient;
@@ -24,8 +26,9 @@ out vec2 texcoord;
 out vec3 light;
 void main()
 {
-    gl_Position = viewProjection * vec4(position, 1.0);
-    light = ambient + lightColor * max(dot(normalize(normal), towardsLight), 0.0);
+    gl_Position = objectToClip * vec4(position, 1.0);
+    vec3 n = normalize((objectToWorld * vec4(normal, 0.0)).xyz);
+    light = ambient + lightColor * max(dot(n, towardsLight), 0.0);
     texcoord = uv;
 }
 )";
@@ -83,6 +86,8 @@ struct ReferenceFrameGL::State
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface surface = EGL_NO_SURFACE;
 
+    ReferenceMatrix viewProjection{};
+    GLint objectToClip = -1, objectToWorld = -1;
     GLuint program = 0, vertexArray = 0, vertexBuffer = 0, indexBuffer = 0, texture = 0;
     GLuint framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
 
@@ -186,8 +191,12 @@ bool ReferenceFrameGL::State::CreateObjects(const DemoReferenceScene& scene, std
         return Fail(error, "the program does not link");
 
     glUseProgram(program);
-    const ReferenceMatrix viewProjection = DemoViewProjection(scene, float(width) / float(height));
-    glUniformMatrix4fv(glGetUniformLocation(program, "viewProjection"), 1, GL_FALSE, viewProjection.data());
+    viewProjection = DemoViewProjection(scene, float(width) / float(height));
+    objectToClip = glGetUniformLocation(program, "objectToClip");
+    objectToWorld = glGetUniformLocation(program, "objectToWorld");
+    const ReferenceMatrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    glUniformMatrix4fv(objectToClip, 1, GL_FALSE, viewProjection.data());
+    glUniformMatrix4fv(objectToWorld, 1, GL_FALSE, identity.data());
     glUniform3fv(glGetUniformLocation(program, "towardsLight"), 1, scene.towardsLight.data());
     glUniform3fv(glGetUniformLocation(program, "lightColor"), 1, scene.lightColor.data());
     glUniform3fv(glGetUniformLocation(program, "ambient"), 1, scene.ambient.data());
@@ -307,6 +316,34 @@ void ReferenceFrameGL::DrawFrame()
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glDrawElements(GL_TRIANGLES, GLsizei(s.indexCount), GL_UNSIGNED_INT, nullptr);
+    if (s.surface != EGL_NO_SURFACE)
+        eglSwapBuffers(s.display, s.surface);
+}
+
+void ReferenceFrameGL::DrawCubes(const std::vector<std::array<float, 3>>& positions)
+{
+    State& s = *m_State;
+    const std::array<float, 4>& b = s.background;
+    glClearColor(b[0], b[1], b[2], b[3]);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // A translation per cube: its clip matrix is the view-projection with
+    // the last column moved, as the engine's per-object values give.
+    ReferenceMatrix toWorld = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ReferenceMatrix toClip = s.viewProjection;
+    const ReferenceMatrix& vp = s.viewProjection;
+    for (const std::array<float, 3>& p : positions)
+    {
+        for (int row = 0; row < 4; ++row)
+            toClip[size_t(12 + row)] = vp[size_t(row)] * p[0] + vp[size_t(4 + row)] * p[1] +
+                                       vp[size_t(8 + row)] * p[2] + vp[size_t(12 + row)];
+        toWorld[12] = p[0];
+        toWorld[13] = p[1];
+        toWorld[14] = p[2];
+        glUniformMatrix4fv(s.objectToClip, 1, GL_FALSE, toClip.data());
+        glUniformMatrix4fv(s.objectToWorld, 1, GL_FALSE, toWorld.data());
+        glDrawElements(GL_TRIANGLES, GLsizei(s.indexCount), GL_UNSIGNED_INT, nullptr);
+    }
     if (s.surface != EGL_NO_SURFACE)
         eglSwapBuffers(s.display, s.surface);
 }

@@ -8,6 +8,7 @@
 #include "Tests/FirstFrame/DemoReferenceScene.h"
 #include "Tests/Support/Pictures/PictureImage.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,9 @@ public:
 
     // Clears and draws the cube; a window or pbuffer is presented.
     void DrawFrame();
+    // Clears and draws the cube once at each position (a translation of the
+    // demo's cube, one draw each with its own matrices); presented as above.
+    void DrawCubes(const std::vector<std::array<float, 3>>& positions);
     // Waits for the frame and reads it back.
     ReferenceImage ReadFrame();
     // Drains the window's events; false once it was closed.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -117,4 +118,41 @@ TEST(ReferenceFrameGL, RefusesTargetsOfNoSizeOrAHugeOne)
         EXPECT_FALSE(frame.Create(scene, ReferenceFrameGL::Target::kOffscreen, size[0], size[1], &error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(ReferenceFrameGL, DrawsTheCubeAtEachGivenPositionAndNowhereElse)
+{
+    DemoReferenceScene scene;
+    std::string error;
+    ASSERT_TRUE(MakeDemoReferenceScene(scene, &error)) << error;
+    ReferenceFrameGL frame;
+    if (!frame.Create(scene, ReferenceFrameGL::Target::kOffscreen, kWidth, kHeight, &error))
+        GTEST_SKIP() << "no OpenGL 3.2 Core from Mesa's EGL here: " << error;
+    const std::vector<std::array<float, 3>> positions = {{-3.0f, 2.0f, 0.0f}, {4.0f, -1.0f, 5.0f}};
+    frame.DrawCubes(positions);
+    const ReferenceImage image = frame.ReadFrame();
+    auto isBackground = [&](const std::array<float, 3>& point)
+    {
+        const std::array<int, 2> pixel = PixelOf(scene, point);
+        const uint8_t* got = image.At(pixel[0], pixel[1]);
+        for (size_t ch = 0; ch < 3; ++ch)
+            if (std::abs(int(got[ch]) - ToByte(scene.background[ch])) > 1)
+                return false;
+        return true;
+    };
+    for (const std::array<float, 3>& p : positions)
+    {
+        SCOPED_TRACE(testing::Message() << "cube at " << p[0] << ", " << p[1] << ", " << p[2]);
+        // The front face's middle shows the cube; past its edges (and the
+        // side face seen beside one of them) the background shows.
+        EXPECT_FALSE(isBackground({p[0], p[1], p[2] - 0.5f}));
+        EXPECT_TRUE(isBackground({p[0] - 1.2f, p[1], p[2] - 0.5f}));
+        EXPECT_TRUE(isBackground({p[0] + 1.2f, p[1], p[2] - 0.5f}));
+    }
+    EXPECT_TRUE(isBackground({0.0f, 0.0f, -0.5f})) << "no cube at the origin";
+
+    frame.DrawCubes({});
+    const ReferenceImage empty = frame.ReadFrame();
+    const std::array<int, 2> first = PixelOf(scene, {-3.0f, 2.0f, -0.5f});
+    EXPECT_NEAR(int(empty.At(first[0], first[1])[0]), ToByte(scene.background[0]), 1) << "no positions, no cubes";
 }

@@ -83,7 +83,18 @@ void DeleteSubProgram(GfxDevice& device, SubProgram* subProgram)
     QUELT_DELETE(subProgram, kMemShader);
 }
 
-int KeywordMatchScore(const ShaderKeywordSet& requested, const ShaderKeywordSet& variant)
+namespace
+{
+// Built for a plain x86-64 the population count is a library call; where
+// the processor has the instruction, the functions below are also built
+// with it and the loader picks that build.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QUELT_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define QUELT_POPCOUNT_CLONES
+#endif
+
+inline __attribute__((always_inline)) int MatchScore(const ShaderKeywordSet& requested, const ShaderKeywordSet& variant)
 {
     int score = 0;
     for (int w = 0; w < 2; ++w)
@@ -92,6 +103,35 @@ int KeywordMatchScore(const ShaderKeywordSet& requested, const ShaderKeywordSet&
         score -= 16 * __builtin_popcountll(variant.words[w] & ~requested.words[w]);
     }
     return score;
+}
+
+// The first variant of the highest score that is not unusable, or -1.
+QUELT_POPCOUNT_CLONES int BestVariant(const ShaderKeywordSet& requested, const ShaderKeywordSet* variants,
+                                      size_t variantCount, const ShaderKeywordSet* unusable, size_t unusableCount)
+{
+    int best = -1;
+    int bestScore = INT_MIN;
+    for (size_t i = 0; i < variantCount; ++i)
+    {
+        bool skip = false;
+        for (size_t u = 0; u < unusableCount && !skip; ++u)
+            skip = unusable[u] == variants[i];
+        if (skip)
+            continue;
+        const int score = MatchScore(requested, variants[i]);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = int(i);
+        }
+    }
+    return best;
+}
+} // namespace
+
+QUELT_POPCOUNT_CLONES int KeywordMatchScore(const ShaderKeywordSet& requested, const ShaderKeywordSet& variant)
+{
+    return MatchScore(requested, variant);
 }
 
 Program::Program(int stage, size_t initialCapacity) : m_Stage(stage)
@@ -145,20 +185,8 @@ void Program::AddUnusableKeywords(const ShaderKeywordSet& keywords)
 
 int Program::FindBestVariant(const ShaderKeywordSet& requested) const
 {
-    int best = -1;
-    int bestScore = INT_MIN;
-    for (size_t i = 0; i < m_VariantKeywords.size(); ++i)
-    {
-        if (IsUnusable(m_VariantKeywords[i]))
-            continue;
-        const int score = KeywordMatchScore(requested, m_VariantKeywords[i]);
-        if (score > bestScore)
-        {
-            bestScore = score;
-            best = int(i);
-        }
-    }
-    return best;
+    return BestVariant(requested, m_VariantKeywords.data(), m_VariantKeywords.size(), m_UnusableKeywords.data(),
+                       m_UnusableKeywords.size());
 }
 
 SubProgram* Program::ChooseSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet& outChosen, bool& outFailed)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using ShaderLang::Program;
 using ShaderLang::SubProgram;
@@ -247,4 +248,40 @@ TEST(KeywordSetCache, GrowsPastHalfFullAndFindsEveryKey)
     cache.Reset();
     EXPECT_EQ(cache.size(), 0u);
     EXPECT_FALSE(cache.Find(Set({100}), found));
+}
+
+TEST(KeywordSetCache, KeysSharingTheirFirstWordStayApart)
+{
+    // Same first word with other second words (one of them the all-ones
+    // first word of the empty bucket with a keyword above 63), and enough
+    // keys to grow the table several times.
+    ShaderLang::KeywordSetCache cache;
+    SubProgram* const marker = reinterpret_cast<SubProgram*>(uintptr_t(0x1000));
+    std::vector<ShaderKeywordSet> keys;
+    ShaderKeywordSet allLow;
+    for (int k = 0; k < 64; ++k)
+        allLow.Enable(k);
+    for (int i = 0; i < 64; ++i)
+    {
+        ShaderKeywordSet shared = Set({5, 64 + i});
+        keys.push_back(shared);
+        ShaderKeywordSet high = allLow;
+        high.Enable(64 + i);
+        keys.push_back(high);
+        keys.push_back(Set({i, (i + 7) % 64}));
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+        cache.Insert(keys[i], marker + i);
+    EXPECT_EQ(cache.size(), keys.size());
+    EXPECT_EQ(cache.bucket_count(), 512u);
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        SubProgram* found = nullptr;
+        ASSERT_TRUE(cache.Find(keys[i], found)) << i;
+        EXPECT_EQ(found, marker + i) << i;
+    }
+    SubProgram* found = nullptr;
+    EXPECT_FALSE(cache.Find(allLow, found)) << "the reserved key is never found";
+    EXPECT_FALSE(cache.Find(Set({5}), found));
+    EXPECT_FALSE(cache.Find(Set({4, 127}), found));
 }
