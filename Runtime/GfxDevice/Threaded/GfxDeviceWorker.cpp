@@ -10,7 +10,6 @@
 
 #include "Runtime/Core/Utilities/StringFormat.h"
 
-#include <cassert>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -961,7 +960,6 @@ bool GfxDeviceWorker::RunCommand(CrossThreadRingBuffer& s)
         // The rest of the stream cannot be read: stop instead of replaying
         // payload bytes as commands.
         ReportUnhandledCommand(gLastGfxCommand.load(std::memory_order_relaxed), command);
-        assert(!"unknown command in the graphics command stream");
         gLastGfxCommand.store(command, std::memory_order_relaxed);
         Stop();
         return false;
