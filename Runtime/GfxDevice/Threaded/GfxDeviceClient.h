@@ -194,6 +194,64 @@ public:
     void CopyContextDataFrom(const GfxDevice& other) override;
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
 
+    // Not carried by the stream yet: forwarded, threaded after a hand-over
+    // of the real device.
+    GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override;
+    void BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, uint32_t stride,
+                              VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
+                              GfxPrimitiveType topology) override;
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const void* vertexData, uint32_t firstVertex, uint32_t vertexCount,
+                          const uint16_t* indices, uint32_t indexCount, int transformFlags) override;
+    void EndDynamicBatching(int transformType) override;
+    void ReleaseSharedVertexData(SharedMeshData* data) override;
+    void ReleaseSharedTextureData(SharedTextureData* data) override;
+    void ReleaseSharedTempJobData(SharedTempJobData* data) override;
+    GpuSkinningInfo* CreateGpuSkinningInfo() override;
+    void DeleteGpuSkinningInfo(GpuSkinningInfo* info) override;
+    void UpdateSkinPoseBuffer(GpuSkinningInfo* info, const Matrix4x4f* bones, int boneCount) override;
+    void SkinOnGPU(GfxBuffer* source, int sourceStream, GfxBuffer* source2, GpuSkinningInfo* info,
+                   GfxBuffer* destination, int vertexCount, int boneCount, int bonesPerVertex,
+                   bool lastThisFrame) override;
+    TextureTileSize CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                        int colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t dataSize,
+                                 int rowPitch) override;
+    void SetActiveContext(void* context) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void IssuePluginEventCallback(RenderPluginCallback callback, int eventID) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(ComputeProgramHandle& handle) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeProgramKernel& kernel,
+                                        void* constantBuffers, void* resources, bool keepExisting) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* outBuffers) override;
+    void DestroyComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers) override;
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeUniform(ComputeProgramHandle handle, const ComputeParameter& param, size_t size,
+                           const void* values) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeConstantBufferID* buffers, uint32_t dirtyMask,
+                                      size_t dataSize, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int* bindPoints) override;
+    void UpdateComputeResources(int textureCount, const void* textures, int samplerCount, const void* samplers,
+                                int inputCount, const void* inputBuffers, int outputCount,
+                                const void* outputBuffers) override;
+    void ComputeHandleHook(uint64_t& handle) override;
+    void DispatchComputeProgram(ComputeProgramHandle handle, int x, int y, int z) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void IssueVREvent(int eventID) override;
+    void SubmitVRFrame(int frameIndex) override;
+    void* QueryVRDevice(int value) override;
+    void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB) override;
+    void SyncAsyncResourceUpload(const AsyncFence& fence, int bufferSizeMB) override;
+    void UpdateExternalTextureFromNative(TextureID texture, intptr_t nativeTexture,
+                                         TextureDimension dimension) override;
+
 private:
     // Write helpers over the current stream; each field is reserved on its
     // own, since a reservation may wait or wrap.

@@ -248,6 +248,17 @@ const Scenario kScenarios[] = {
          d.ImmediateEnd();
          d.FinishRendering();
      }},
+    {"operations handed to the calling thread",
+     [](GfxDevice& d)
+     {
+         d.SetWireframe(true);
+         d.CreateComputeBuffer(5, 16, 4, 0);
+         d.IssueVREvent(3);
+         d.SubmitVRFrame(1);
+         d.DestroyComputeBuffer(5);
+         d.SetWireframe(false);
+         d.FinishRendering();
+     }},
     {"frames",
      [](GfxDevice& d)
      {
