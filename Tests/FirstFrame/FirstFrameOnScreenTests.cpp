@@ -17,6 +17,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,11 +79,11 @@ void ExpectFirstFrameOnScreen(const std::vector<std::string>& arguments, const s
     if (reference.width > 0)
         WriteReferencePng(FirstFrameArtifactPath(("reference-" + artifact).c_str()), reference);
 
-    EXPECT_TRUE(matched) << (captured.width == 0 ? "no window was captured"
-                                                 : std::to_string(difference.differing) + " of " +
-                                                       std::to_string(difference.pixels) +
-                                                       " pixels differ by more than 3/255 (largest " +
-                                                       std::to_string(difference.largest) + ")")
+    EXPECT_TRUE(matched) << (captured.width == 0
+                                 ? "no window was captured"
+                                 : std::to_string(difference.differing) + " of " + std::to_string(difference.pixels) +
+                                       " pixels differ by more than 3/255 (largest " +
+                                       std::to_string(difference.largest) + ")")
                          << " after " << seconds << " s; the last capture is "
                          << FirstFrameArtifactPath(artifact.c_str());
     const bool running = child.Running();
@@ -104,4 +106,14 @@ TEST(FirstFrameOnScreen, ThePlayersWindowShowsTheDemosFirstFrame)
 {
     ExpectFirstFrameOnScreen({QUELT_PLAYER, "-logfile", FirstFrameArtifactPath("first-frame-player.log")},
                              "first-frame-player.png", true);
+}
+
+// The same with the device behind the client and its worker thread.
+TEST(FirstFrameOnScreen, ThePlayersWindowShowsTheDemosFirstFrameWithTheDeviceOnItsWorkerThread)
+{
+    const std::string log = FirstFrameArtifactPath("first-frame-player-mt.log");
+    ExpectFirstFrameOnScreen({QUELT_PLAYER, "-force-gfx-mt", "-logfile", log}, "first-frame-player-mt.png", true);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("GfxDevice: creating device client; threaded=1"), std::string::npos) << log;
 }

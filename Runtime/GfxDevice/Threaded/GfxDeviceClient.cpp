@@ -107,6 +107,11 @@ GfxDeviceClient::~GfxDeviceClient()
         m_CurrentStream = m_StreamContexts[0].stream;
         WriteCommand(kGfxCmd_Quit);
         SubmitAndWait();
+        // The worker runs nothing more: what is left goes straight to the
+        // real device, on this thread.
+        m_RealDevice->AcquireThreadOwnership();
+        SetRealGfxDeviceThreadOwnership();
+        m_Serialize = false;
     }
     // What the base frees through this device goes first: the worker still
     // runs nothing now, and the destroying thread owns the real device.

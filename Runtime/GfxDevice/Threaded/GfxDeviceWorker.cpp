@@ -89,8 +89,8 @@ GfxDeviceWorker::~GfxDeviceWorker()
     }
     if (m_Device != nullptr)
     {
+        // The client took the device to this thread after the worker quit.
         SetRealGfxDeviceThreadOwnership();
-        m_Device->AcquireThreadOwnership();
         DestroyRealGfxDevice();
         m_Device = nullptr;
     }
