@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -230,6 +232,18 @@ void GfxDeviceClient::WriteBufferData(const void* data, size_t size, bool byPoin
     Publish();
     WriteInline(data, uint32_t(size));
     Publish();
+}
+
+// The stream carries block sizes in 32 bits: a larger block is refused
+// before anything of its command is written.
+bool GfxDeviceClient::RefuseOversizedBlock(size_t size, bool byPointer) const
+{
+    if (byPointer || size <= UINT32_MAX)
+        return false;
+    ErrorString(
+        Format("A data block of %zu bytes is larger than the graphics command stream carries; it is dropped.", size)
+            .c_str());
+    return true;
 }
 
 template <class F> auto GfxDeviceClient::WithRealDevice(F f)
@@ -736,6 +750,8 @@ void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int usageMode, int target,
     record->lost = false;
     if (!m_Serialize)
         return m_RealDevice->UpdateBuffer(record->real, usageMode, target, size, data, flags);
+    if (data != nullptr && RefuseOversizedBlock(size, (flags & 1) != 0))
+        return;
     WriteCommand(kGfxCmd_UpdateBuffer);
     struct
     {
@@ -774,7 +790,7 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
         return m_RealDevice->EndBufferWrite(record->real, bytesWritten);
     if (bytesWritten > record->writeSize)
         bytesWritten = record->writeSize;
-    if (bytesWritten != 0)
+    if (bytesWritten != 0 && !RefuseOversizedBlock(bytesWritten, false))
     {
         WriteCommand(kGfxCmd_WriteBuffer);
         struct
@@ -1198,6 +1214,8 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dim, const uint8_t*
                 real.UploadTexture2D(texture, dim, data, dataSize, width, height, format, mipCount, uploadFlags,
                                      lightmapFormat, colorSpace);
             });
+    if (RefuseOversizedBlock(dataSize, false))
+        return;
     m_CurrentContext->doNotCache = true;
     WriteCommand(kGfxCmd_UploadTexture2D);
     const uint32_t fields[10] = {
@@ -1218,6 +1236,8 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
             [&](GfxDevice& real) {
                 real.UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format, colorSpace);
             });
+    if (RefuseOversizedBlock(dataSize, false))
+        return;
     m_CurrentContext->doNotCache = true;
     WriteCommand(kGfxCmd_UploadTextureSubData2D);
     const uint32_t fields[9] = {texture,          uint32_t(dataSize), uint32_t(mipLevel),
@@ -1239,6 +1259,8 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
                 real.UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags,
                                        colorSpace);
             });
+    if (RefuseOversizedBlock(dataSize, false))
+        return;
     m_CurrentContext->doNotCache = true;
     WriteCommand(kGfxCmd_UploadTextureCube);
     const uint32_t fields[8] = {texture,        uint32_t(dataSize),  uint32_t(faceDataSize),
@@ -1258,6 +1280,8 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, si
         return WithRealDevice(
             [&](GfxDevice& real)
             { real.UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags); });
+    if (RefuseOversizedBlock(dataSize, false))
+        return;
     m_CurrentContext->doNotCache = true;
     WriteCommand(kGfxCmd_UploadTexture3D);
     const uint32_t fields[8] = {texture,         uint32_t(dataSize), uint32_t(width),    uint32_t(height),

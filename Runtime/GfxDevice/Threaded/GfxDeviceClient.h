@@ -264,6 +264,7 @@ private:
     void Publish();
     // Writes the command, publishes, waits for the worker's reply.
     bool SubmitAndWait();
+    bool RefuseOversizedBlock(size_t size, bool byPointer) const;
     // Runs f on the real device from this thread, handing the device over
     // first while the worker owns it: for the operations the stream does not
     // carry yet.

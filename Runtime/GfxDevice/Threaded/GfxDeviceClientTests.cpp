@@ -561,4 +561,24 @@ TEST(GfxDeviceClientTest, BeginFrameWaitsForThePendingPresent)
     d.FinishRendering();
     EXPECT_EQ(2, device.Real().CountCalls("PresentBuffers"));
 }
+// Sizes travel in 32 bits: a larger block is refused before its command is
+// written (its bytes are never read), and the stream stays readable.
+TEST(GfxDeviceClientTest, ABlockLargerThanTheStreamCarriesIsRefused)
+{
+    LogCapture log;
+    DeviceUnderTest device(kWorkerThread);
+    GfxDevice& d = device.Device();
+    const uint8_t bytes[16] = {};
+    const size_t absurd = size_t(5) << 30;
+    GfxBuffer* vb = d.CreateVertexBuffer();
+    d.UpdateBuffer(vb, 0, 0, absurd, bytes, 0);
+    d.UploadTexture2D(41, 2, bytes, absurd, 64, 64, 4, 1, 0, 0, 0);
+    d.SetWireframe(true);
+    d.FinishRendering();
+    EXPECT_TRUE(log.Contains("larger than the graphics command stream carries"));
+    EXPECT_EQ(0, device.Real().CountCalls("UpdateBuffer"));
+    EXPECT_EQ(0, device.Real().CountCalls("UploadTexture2D"));
+    EXPECT_TRUE(device.Real().GetWireframe());
+    d.DeleteBuffer(vb);
+}
 } // namespace
