@@ -84,3 +84,14 @@ template <class Record, class Device> Device* RealState(const Device* state)
 {
     return state != nullptr ? reinterpret_cast<const Record*>(state)->real : nullptr;
 }
+
+// The draw of a dynamic geometry chunk as the stream carries it.
+struct GfxDynamicChunkDrawRecord
+{
+    uint8_t channels[sizeof(ChannelAssigns)];
+    uint32_t channelMask;
+    VertexDeclaration* declaration;
+    DynamicGeometryChunkHandle chunk;
+    DynamicGeometrySubRange subRange;
+    uint32_t hasSubRange;
+};

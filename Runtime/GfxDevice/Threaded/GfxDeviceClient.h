@@ -47,6 +47,13 @@ public:
     CrossThreadRingBuffer* GetCommandStream() const { return m_CurrentStream; }
     // A data block of buffer or texture contents.
     void WriteBufferData(const void* data, size_t size, bool byPointer);
+    // The dynamic geometry buffer's chunk commands.
+    void WriteDynamicChunkRelease(const DynamicGeometryChunkHandle& handle, uint32_t stride, uint32_t vertexCount,
+                                  uint32_t indexCount, GfxPrimitiveType topology, const void* vertices,
+                                  const uint16_t* indices);
+    void WriteDynamicChunkDraw(const DynamicGeometryChunkHandle& handle, const ChannelAssigns& channels,
+                               uint32_t channelMask, VertexDeclaration* declaration,
+                               const DynamicGeometrySubRange* subRange);
     // Commands written since construction, per id (tests count hand-overs).
     int GetWrittenCommandCount(uint32_t id) const;
 

@@ -38,10 +38,23 @@ const char* ModeName(ClientMode mode)
 RecordingGfxDevice* gMadeDevice = nullptr;
 bool gFailSurfaces = false;
 
+// The shared buffers of the Direct3D back-ends.
+DynamicGeometryBuffer* MakeDynamicGeometry(GfxDevice& owner)
+{
+    return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(owner, 2, 0x40000, 0x10000);
+}
+
+RecordingGfxDevice* NewRecordingDevice()
+{
+    RecordingGfxDevice* device = QUELT_NEW(RecordingGfxDevice, kMemGfxDevice)(kGfxRendererNull);
+    device->SetSurfaceCreationFails(gFailSurfaces);
+    device->SetDynamicGeometryBufferFactory(&MakeDynamicGeometry);
+    return device;
+}
+
 GfxDevice* MakeRecordingDevice(const GfxDeviceFactoryRequest&)
 {
-    gMadeDevice = QUELT_NEW(RecordingGfxDevice, kMemGfxDevice)(kGfxRendererNull);
-    gMadeDevice->SetSurfaceCreationFails(gFailSurfaces);
+    gMadeDevice = NewRecordingDevice();
     return gMadeDevice;
 }
 
@@ -53,8 +66,7 @@ public:
     {
         if (mode == kDirect)
         {
-            m_Direct = QUELT_NEW(RecordingGfxDevice, kMemGfxDevice)(kGfxRendererNull);
-            m_Direct->SetSurfaceCreationFails(gFailSurfaces);
+            m_Direct = NewRecordingDevice();
             m_Device = m_Direct;
             return;
         }
@@ -259,6 +271,28 @@ const Scenario kScenarios[] = {
          d.SetWireframe(false);
          d.FinishRendering();
      }},
+    {"dynamic geometry",
+     [](GfxDevice& d)
+     {
+         DynamicGeometryBuffer* buffer = d.GetDynamicGeometryBuffer();
+         ASSERT_NE(nullptr, buffer);
+         VertexDeclaration* declaration = d.GetVertexDeclaration(PositionLayout());
+         ChannelAssigns channels;
+         const std::vector<uint8_t> vertices = Pattern(4 * 12, 5);
+         for (uint32_t indexCount : {6u, 0u})
+         {
+             DynamicGeometryChunkHandle chunk;
+             ASSERT_TRUE(buffer->GetChunk(12, 4, indexCount, kPrimitiveTriangles, chunk));
+             std::memcpy(chunk.vertexData, vertices.data(), vertices.size());
+             const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+             if (indexCount != 0)
+                 std::memcpy(chunk.indexData, indices, sizeof(indices));
+             buffer->ReleaseChunk(chunk, 4, indexCount);
+             buffer->DrawChunk(chunk, channels, 1, declaration);
+         }
+         d.EndDynamicGeometryFrame(7);
+         d.FinishRendering();
+     }},
     {"frames",
      [](GfxDevice& d)
      {
@@ -289,6 +323,9 @@ TEST_P(GfxDeviceClientTraceTest, TheRealDeviceSeesTheSameCallsInAllThreeModes)
         traces[mode] = device.Trace();
         for (const RecordedTextureUpload& upload : device.Real().GetTextureUploads())
             uploads[mode].push_back(upload.bytes);
+        for (const RecordedGfxDraw& draw : device.Real().GetDraws())
+            for (const std::vector<uint8_t>& bytes : draw.vertices)
+                uploads[mode].push_back(bytes);
     }
     ASSERT_FALSE(traces[kDirect].empty());
     for (ClientMode mode : {kCallingThread, kWorkerThread})
@@ -580,5 +617,27 @@ TEST(GfxDeviceClientTest, ABlockLargerThanTheStreamCarriesIsRefused)
     EXPECT_EQ(0, device.Real().CountCalls("UploadTexture2D"));
     EXPECT_TRUE(device.Real().GetWireframe());
     d.DeleteBuffer(vb);
+}
+// The client sends only what was written: an empty chunk, or one that asked
+// for indices and got none, sends nothing and draws nothing.
+TEST(GfxDeviceClientTest, AnEmptyDynamicChunkSendsNothing)
+{
+    DeviceUnderTest device(kWorkerThread);
+    GfxDevice& d = device.Device();
+    DynamicGeometryBuffer* buffer = d.GetDynamicGeometryBuffer();
+    ASSERT_NE(nullptr, buffer);
+    ChannelAssigns channels;
+    VertexDeclaration* declaration = d.GetVertexDeclaration(PositionLayout());
+    for (uint32_t indexCount : {0u, 6u})
+    {
+        DynamicGeometryChunkHandle chunk;
+        ASSERT_TRUE(buffer->GetChunk(12, 4, indexCount, kPrimitiveTriangles, chunk));
+        buffer->ReleaseChunk(chunk, indexCount == 0 ? 0 : 4, 0);
+        buffer->DrawChunk(chunk, channels, 1, declaration);
+    }
+    d.FinishRendering();
+    EXPECT_EQ(0, device.Client()->GetWrittenCommandCount(kGfxCmd_DynamicGeometryChunkRelease));
+    EXPECT_EQ(0, device.Client()->GetWrittenCommandCount(kGfxCmd_DynamicGeometryChunkDraw));
+    EXPECT_EQ(0, device.Real().CountCalls("DrawBuffers"));
 }
 } // namespace

@@ -854,7 +854,53 @@ bool GfxDeviceWorker::RunCommand(CrossThreadRingBuffer& s)
         s.PublishReadPosition();
         break;
     }
+    case kGfxCmd_DynamicGeometryChunkRelease:
+    {
+        struct
+        {
+            uint32_t stride;
+            uint32_t vertexCount;
+            uint32_t indexCount;
+            uint32_t topology;
+            DynamicGeometryChunkHandle chunk;
+        } p = ReadRecord<decltype(p)>(s, 8);
+        DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
+        DynamicGeometryChunkHandle real;
+        const bool got = buffer != nullptr &&
+                         buffer->GetChunk(p.stride, p.vertexCount, p.indexCount, GfxPrimitiveType(p.topology), real);
+        // A refused chunk's data is still read, and dropped.
+        if (p.vertexCount != 0)
+            s.ReadStreamingData(got ? real.vertexData : nullptr, p.vertexCount * p.stride, 4, kGfxStreamChunkSize);
+        if (p.indexCount != 0)
+            s.ReadStreamingData(got ? real.indexData : nullptr, p.indexCount * 2, 4, kGfxStreamChunkSize);
+        if (got)
+        {
+            buffer->ReleaseChunk(real, p.vertexCount, p.indexCount);
+            m_DynamicChunks[p.chunk.chunkId] = real;
+        }
+        s.PublishReadPosition();
+        break;
+    }
+    case kGfxCmd_DynamicGeometryChunkDraw:
+    {
+        GfxDynamicChunkDrawRecord p = {};
+        if (const void* bytes = s.GetReadPointer(sizeof(p), 8))
+            std::memcpy(static_cast<void*>(&p), bytes, sizeof(p));
+        DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
+        auto found = m_DynamicChunks.find(p.chunk.chunkId);
+        if (buffer != nullptr && found != m_DynamicChunks.end())
+        {
+            ChannelAssigns channels;
+            std::memcpy(static_cast<void*>(&channels), p.channels, sizeof(ChannelAssigns));
+            buffer->DrawChunk(found->second, channels, p.channelMask, RealDeclaration(p.declaration),
+                              p.hasSubRange ? &p.subRange : nullptr);
+        }
+        s.PublishReadPosition();
+        break;
+    }
     case kGfxCmd_EndDynamicGeometryFrame:
+        // Chunks live for one frame.
+        m_DynamicChunks.clear();
         device.EndDynamicGeometryFrame(ReadU32(s));
         s.PublishReadPosition();
         break;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <semaphore>
+#include <unordered_map>
 #include <vector>
 
 class GfxDeviceWorker
@@ -68,6 +69,8 @@ private:
     int m_CallDepth = 0;
     std::vector<CrossThreadRingBuffer*> m_CallStreams;
     std::vector<uint8_t> m_TempBuffer;
+    // The real chunk of each client chunk id, until the frame ends.
+    std::unordered_map<uint32_t, DynamicGeometryChunkHandle> m_DynamicChunks;
     std::counting_semaphore<> m_PresentSemaphore{0};
     std::counting_semaphore<> m_FenceSemaphore{0};
     std::counting_semaphore<> m_ReplySemaphore{0};
