@@ -1422,6 +1422,13 @@ uint32_t GfxDeviceClient::InsertCPUFence()
     return ++m_CPUFence;
 }
 
+void GfxDeviceClient::PresetCPUFence(uint32_t fence)
+{
+    m_CPUFence = fence;
+    if (m_Worker != nullptr)
+        m_Worker->PresetFenceCount(fence);
+}
+
 uint32_t GfxDeviceClient::GetNextCPUFence()
 {
     return m_Threaded ? m_CPUFence + 1 : 0;

@@ -54,6 +54,9 @@ public:
     void WriteDynamicChunkDraw(const DynamicGeometryChunkHandle& handle, const ChannelAssigns& channels,
                                uint32_t channelMask, VertexDeclaration* declaration,
                                const DynamicGeometrySubRange* subRange);
+    // Test hook: both fence counts start here (to test the wrap); threaded,
+    // before any fence.
+    void PresetCPUFence(uint32_t fence);
     // Commands written since construction, per id (tests count hand-overs).
     int GetWrittenCommandCount(uint32_t id) const;
 

@@ -640,4 +640,22 @@ TEST(GfxDeviceClientTest, AnEmptyDynamicChunkSendsNothing)
     EXPECT_EQ(0, device.Client()->GetWrittenCommandCount(kGfxCmd_DynamicGeometryChunkDraw));
     EXPECT_EQ(0, device.Real().CountCalls("DrawBuffers"));
 }
+// Fence numbers wrap: waits across the wrap still compare correctly.
+TEST(GfxDeviceClientTest, CpuFencesPresetNearTheirLimitStillWait)
+{
+    DeviceUnderTest device(kWorkerThread);
+    GfxDeviceClient* client = device.Client();
+    client->PresetCPUFence(0xFFFFFFFEu);
+    EXPECT_EQ(0xFFFFFFFFu, client->InsertCPUFence());
+    EXPECT_EQ(0u, client->InsertCPUFence());
+    EXPECT_EQ(1u, client->InsertCPUFence());
+    LogCapture log;
+    client->WaitOnCPUFence(1);
+    EXPECT_EQ(1u, client->GetWorker()->GetPassedFenceCount());
+    // Passed long ago, before the wrap: returns at once, without a message.
+    client->WaitOnCPUFence(0xFFFFFFF0u);
+    client->WaitOnCPUFence(2);
+    EXPECT_EQ(1u, log.Count());
+    EXPECT_TRUE(log.Contains("CPU fence is invalid or very old!"));
+}
 } // namespace
