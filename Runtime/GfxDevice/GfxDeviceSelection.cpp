@@ -227,15 +227,6 @@ GfxDevice* CreateGfxDeviceOfType(int renderer, bool useReference, uint32_t flags
     return factory(request);
 }
 
-GfxDevice* CreateClientGfxDevice(int renderer, uint32_t flags)
-{
-    // No client yet: the device runs directly on this thread.
-    GfxDevice* device = CreateGfxDeviceOfType(renderer, (flags & kGfxCreateReferenceRasterizer) != 0, flags);
-    if (device != nullptr)
-        SetGfxThreadingMode(kGfxThreadingModeDirect);
-    return device;
-}
-
 GfxDevice* CreateGfxDeviceFromBuildSettings(uint32_t flags)
 {
     std::vector<int32_t> apis;
@@ -276,6 +267,11 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
     case kGfxThreadingRequestAutomatic:
         if (canThread)
             flags |= kGfxCreateThreaded;
+        // The client does not carry program creation, shader properties,
+        // dynamic geometry, skinning and compute through its stream yet: by
+        // default the device stays direct, and only "-force-gfx-mt" or
+        // "-force-gfx-st" put it behind the client.
+        flags |= kGfxCreateDirect;
         break;
     }
     if (gDeviceSelection.referenceRasterizer)

@@ -90,9 +90,9 @@ typedef GfxDevice* (*GfxDeviceFactoryFunc)(const GfxDeviceFactoryRequest& reques
 GfxDeviceFactoryFunc SetGfxDeviceFactory(int renderer, GfxDeviceFactoryFunc factory);
 GfxDeviceFactoryFunc GetGfxDeviceFactory(int renderer);
 
-// Creates a device behind a client for the renderer with the flags. Until
-// the threaded client exists this creates the device directly and leaves
-// the threading mode at direct.
+// Creates a device behind a client for the renderer with the flags (with
+// kGfxCreateDirect, the real device alone); null when it cannot be made.
+// Defined with the client, in Threaded/GfxDeviceClient.cpp.
 GfxDevice* CreateClientGfxDevice(int renderer, uint32_t flags);
 
 // What device creation reads of the layers above it, installed by them:

@@ -41,8 +41,8 @@ std::vector<int> gWorkingRenderers;
 GfxDevice* RecordingFactory(const GfxDeviceFactoryRequest& request)
 {
     gFactoryCalls.push_back({request.renderer, request.flags, int(request.levelGL), request.useReference});
-    const bool works = std::find(gWorkingRenderers.begin(), gWorkingRenderers.end(), request.renderer) !=
-                       gWorkingRenderers.end();
+    const bool works =
+        std::find(gWorkingRenderers.begin(), gWorkingRenderers.end(), request.renderer) != gWorkingRenderers.end();
     return works ? QUELT_NEW(GfxDeviceStub, kMemGfxDevice)(GfxDeviceRenderer(request.renderer)) : nullptr;
 }
 
@@ -89,6 +89,7 @@ protected:
         gBeforeCreationCalls = 0;
         FreeFatalErrorDetails();
         ResetGfxDeviceSelection();
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
     }
     void TearDown() override
     {
@@ -142,42 +143,91 @@ TEST_F(GfxDeviceSelectionTest, OptionsBuildSettingsProcessorsAndBatchModeDecideW
         FactoryCalls expected;
         int created; // -1: no device
     } cases[] = {
-        {"threadable first entry behind a threaded client", {}, &kListD3D11, 4, {2}, {{2, 1, 0, false}}, 2},
+        {"by default the device stays direct", {}, &kListD3D11, 4, {2}, {{2, 5, 0, false}}, 2},
         {"legacy OpenGL from the list is direct", {}, &kListLegacyGL, 4, {0}, {{0, 5, 0, false}}, 0},
-        {"batch mode: a client without a worker", {"batchmode"}, &kListD3D11, 4, {2}, {{2, 0, 0, false}}, 2},
-        {"one processor cannot thread", {}, &kListD3D11, 1, {2}, {{2, 0, 0, false}}, 2},
-        {"direct adds bit 2, and bit 0 on a machine that threads", {"force-gfx-direct"}, &kListD3D11, 4, {2},
-         {{2, 5, 0, false}}, 2},
+        {"batch mode: direct as well", {"batchmode"}, &kListD3D11, 4, {2}, {{2, 4, 0, false}}, 2},
+        {"one processor cannot thread", {}, &kListD3D11, 1, {2}, {{2, 4, 0, false}}, 2},
+        {"direct adds bit 2, and bit 0 on a machine that threads",
+         {"force-gfx-direct"},
+         &kListD3D11,
+         4,
+         {2},
+         {{2, 5, 0, false}},
+         2},
         {"direct in batch mode", {"force-gfx-direct", "batchmode"}, &kListD3D11, 4, {2}, {{2, 4, 0, false}}, 2},
-        {"multi-threaded even in batch mode", {"force-gfx-mt", "batchmode"}, &kListD3D11, 4, {2},
-         {{2, 1, 0, false}}, 2},
+        {"multi-threaded even in batch mode",
+         {"force-gfx-mt", "batchmode"},
+         &kListD3D11,
+         4,
+         {2},
+         {{2, 1, 0, false}},
+         2},
         {"single-threaded", {"force-gfx-st"}, &kListD3D11, 4, {2}, {{2, 0, 0, false}}, 2},
-        {"direct wins over the other threading options", {"force-gfx-mt", "force-gfx-direct"}, &kListD3D11, 1, {2},
-         {{2, 4, 0, false}}, 2},
-        {"the later renderer option wins", {"force-d3d9", "force-d3d11"}, &kListNull, 4, {2}, {{2, 1, 0, false}}, 2},
-        {"Direct3D 12 after OpenGL ES", {"force-d3d12", "force-gles"}, &kListNull, 4, {18}, {{18, 1, 0, false}}, 18},
-        {"OpenGL ES then Direct3D 11", {"force-gles", "force-d3d11"}, &kListNull, 4, {2}, {{2, 1, 0, false}}, 2},
-        {"the lowest core version listed wins", {"force-glcore45", "force-glcore33"}, &kListNull, 4, {17},
-         {{17, 1, 7, false}}, 17},
-        {"plain glcore is 4.5", {"force-glcore"}, &kListNull, 4, {17}, {{17, 1, 13, false}}, 17},
-        {"OpenGL ES 2.0", {"force-gles20"}, &kListNull, 4, {8}, {{8, 1, 1, false}}, 8},
-        {"OpenGL ES 3.1", {"force-gles31"}, &kListNull, 4, {11}, {{11, 1, 3, false}}, 11},
-        {"core from the list without a forced level is 4.5", {}, &kListCoreThenNull, 4, {17}, {{17, 1, 13, false}},
+        {"direct wins over the other threading options",
+         {"force-gfx-mt", "force-gfx-direct"},
+         &kListD3D11,
+         1,
+         {2},
+         {{2, 4, 0, false}},
+         2},
+        {"the later renderer option wins", {"force-d3d9", "force-d3d11"}, &kListNull, 4, {2}, {{2, 5, 0, false}}, 2},
+        {"Direct3D 12 after OpenGL ES", {"force-d3d12", "force-gles"}, &kListNull, 4, {18}, {{18, 5, 0, false}}, 18},
+        {"OpenGL ES then Direct3D 11", {"force-gles", "force-d3d11"}, &kListNull, 4, {2}, {{2, 5, 0, false}}, 2},
+        {"the lowest core version listed wins",
+         {"force-glcore45", "force-glcore33"},
+         &kListNull,
+         4,
+         {17},
+         {{17, 5, 7, false}},
          17},
-        {"a failed forced core falls back to the list's null device", {"force-glcore", "batchmode"}, &kListNull, 4,
-         {4}, {{17, 0, 13, false}, {4, 4, 0, false}}, 4},
-        {"forced legacy OpenGL keeps bit 2 for every fallback", {"force-opengl", "force-gfx-mt"}, &kListD3D11, 4,
-         {1}, {{0, 5, 5, false}, {2, 5, 0, false}, {2, 5, 0, false}, {1, 5, 0, false}}, 1},
-        {"a renderer-16 entry is skipped and bit 2 does not carry over", {}, &kListMetalThenD3D11, 4, {2},
-         {{2, 1, 0, false}}, 2},
+        {"plain glcore is 4.5", {"force-glcore"}, &kListNull, 4, {17}, {{17, 5, 13, false}}, 17},
+        {"OpenGL ES 2.0", {"force-gles20"}, &kListNull, 4, {8}, {{8, 5, 1, false}}, 8},
+        {"OpenGL ES 3.1", {"force-gles31"}, &kListNull, 4, {11}, {{11, 5, 3, false}}, 11},
+        {"core from the list without a forced level is 4.5", {}, &kListCoreThenNull, 4, {17}, {{17, 5, 13, false}}, 17},
+        {"a failed forced core falls back to the list's null device",
+         {"force-glcore", "batchmode"},
+         &kListNull,
+         4,
+         {4},
+         {{17, 4, 13, false}, {4, 4, 0, false}},
+         4},
+        {"forced legacy OpenGL keeps bit 2 for every fallback",
+         {"force-opengl", "force-gfx-mt"},
+         &kListD3D11,
+         4,
+         {1},
+         {{0, 5, 5, false}, {2, 5, 0, false}, {2, 5, 0, false}, {1, 5, 0, false}},
+         1},
+        {"a renderer-16 entry is skipped and bit 2 does not carry over",
+         {},
+         &kListMetalThenD3D11,
+         4,
+         {2},
+         {{2, 5, 0, false}},
+         2},
         {"values no factory makes are skipped", {}, &kListUnmadeThenNull, 4, {4}, {{4, 5, 0, false}}, 4},
-        {"an empty list falls through to Direct3D 11 and 9", {}, &kListEmpty, 4, {1},
-         {{2, 1, 0, false}, {1, 1, 0, false}}, 1},
-        {"no build settings", {}, nullptr, 4, {2}, {{2, 1, 0, false}}, 2},
-        {"the reference rasterizer reaches only Direct3D 9", {"force-d3d9-ref"}, &kListD3D11ThenD3D9, 4, {1},
-         {{2, 3, 0, false}, {1, 3, 0, true}}, 1},
-        {"total failure", {"force-d3d12"}, &kListD3D11ThenD3D9, 4, {},
-         {{18, 1, 0, false}, {2, 1, 0, false}, {1, 1, 0, false}, {2, 1, 0, false}, {1, 1, 0, false}}, -1},
+        {"an empty list falls through to Direct3D 11 and 9",
+         {},
+         &kListEmpty,
+         4,
+         {1},
+         {{2, 5, 0, false}, {1, 5, 0, false}},
+         1},
+        {"no build settings", {}, nullptr, 4, {2}, {{2, 5, 0, false}}, 2},
+        {"the reference rasterizer reaches only Direct3D 9",
+         {"force-d3d9-ref"},
+         &kListD3D11ThenD3D9,
+         4,
+         {1},
+         {{2, 7, 0, false}, {1, 7, 0, true}},
+         1},
+        {"total failure",
+         {"force-d3d12"},
+         &kListD3D11ThenD3D9,
+         4,
+         {},
+         {{18, 5, 0, false}, {2, 5, 0, false}, {1, 5, 0, false}, {2, 5, 0, false}, {1, 5, 0, false}},
+         -1},
     };
     for (const auto& c : cases)
     {
@@ -205,8 +255,13 @@ TEST_F(GfxDeviceSelectionTest, OptionsBuildSettingsProcessorsAndBatchModeDecideW
         EXPECT_EQ(device->GetRenderer(), c.created);
         ASSERT_TRUE(IsGfxDeviceCreated());
         EXPECT_EQ(&GetGfxDevice(), device);
-        // Until the threaded client exists every device runs directly.
-        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+        // Direct creation leaves no client; else the client runs with or
+        // without its worker thread as the flags of the last request say.
+        const uint32_t flags = c.expected.back().flags;
+        const GfxThreadingMode mode = (flags & kGfxCreateDirect)     ? kGfxThreadingModeDirect
+                                      : (flags & kGfxCreateThreaded) ? kGfxThreadingModeThreaded
+                                                                     : kGfxThreadingModeNonThreaded;
+        EXPECT_EQ(GetGfxThreadingMode(), mode);
         EXPECT_TRUE(GetFatalErrorDetails().empty());
     }
 }
@@ -257,7 +312,7 @@ TEST_F(GfxDeviceSelectionTest, ADeviceMadeNotToBeTheMainOneIsNotInstalled)
     GfxDevice* device = CreateGfxDevice(kGfxCreateNotMainDevice);
     ASSERT_NE(device, nullptr);
     EXPECT_FALSE(IsGfxDeviceCreated());
-    EXPECT_EQ(gFactoryCalls, (FactoryCalls{{2, 1 | kGfxCreateNotMainDevice, 0, false}}));
+    EXPECT_EQ(gFactoryCalls, (FactoryCalls{{2, 1 | kGfxCreateDirect | kGfxCreateNotMainDevice, 0, false}}));
     QUELT_DELETE(device, kMemGfxDevice);
     DestroyTextureIdMap();
 }
@@ -306,10 +361,18 @@ TEST(GfxDeviceTypeNames, TableNamesAndThreadability)
         const char* name;
         bool threadable;
     } cases[] = {
-        {0, "OpenGL", false},       {1, "Direct3D 9", true},  {2, "Direct3D 11", true},
-        {4, "Null", false},         {5, "", false},           {6, "Xbox 360", true},
-        {16, "Metal", false},       {17, "OpenGL Core", true}, {18, "Direct3D 12", true},
-        {20, "Wii U", true},        {21, "Unknown device type", false}, {99, "Unknown device type", false},
+        {0, "OpenGL", false},
+        {1, "Direct3D 9", true},
+        {2, "Direct3D 11", true},
+        {4, "Null", false},
+        {5, "", false},
+        {6, "Xbox 360", true},
+        {16, "Metal", false},
+        {17, "OpenGL Core", true},
+        {18, "Direct3D 12", true},
+        {20, "Wii U", true},
+        {21, "Unknown device type", false},
+        {99, "Unknown device type", false},
         {-5, "Unknown device type", false},
     };
     for (const auto& c : cases)

@@ -24,6 +24,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,4 +212,15 @@ TEST(FirstFrameOnScreen, ThePlayersWindowShowsTheDemosFirstFrame)
 {
     ExpectFirstFrameOnScreen({QUELT_PLAYER, "-logfile", FirstFrameArtifactPath("first-frame-player.log")},
                              "first-frame-player.png", true, 1024, 768);
+}
+
+// The same with the device behind the client and its worker thread.
+TEST(FirstFrameOnScreen, ThePlayersWindowShowsTheDemosFirstFrameWithTheDeviceOnItsWorkerThread)
+{
+    const std::string log = FirstFrameArtifactPath("first-frame-player-mt.log");
+    ExpectFirstFrameOnScreen({QUELT_PLAYER, "-force-gfx-mt", "-logfile", log}, "first-frame-player-mt.png", true, 1024,
+                             768);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("GfxDevice: creating device client; threaded=1"), std::string::npos) << log;
 }

@@ -181,6 +181,10 @@ bool CrossThreadRingBuffer::WaitForSpaceToWrite(uint32_t& position, uint32_t& en
     }
     uint32_t seenRead = Load(m_PublishedReadPosition);
     m_Writer.limit = ComputeWriteLimit(seenRead);
+    // What was written so far goes to the reader before this side waits:
+    // a reader waiting for unpublished data would otherwise never make room.
+    if (m_Writer.limit < end && m_Mode == kModeThreaded)
+        PublishWritePosition();
     uint32_t spins = 0;
     while (m_Writer.limit < end)
     {
@@ -233,6 +237,9 @@ bool CrossThreadRingBuffer::WaitForDataToRead(uint32_t& position, uint32_t& end)
     }
     uint32_t seenWrite = Load(m_PublishedWritePosition);
     m_Reader.limit = ComputeReadLimit(seenWrite);
+    // Likewise the space read so far goes back to the writer.
+    if (m_Reader.limit < end)
+        PublishReadPosition();
     uint32_t spins = 0;
     while (m_Reader.limit < end)
     {

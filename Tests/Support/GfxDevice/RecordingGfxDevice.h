@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -390,6 +391,9 @@ private:
     template <class T> static std::string FormatArg(const T& value);
     template <class... Args> void Record(int slot, const Args&... args) const
     {
+        // Behind a threaded client the worker records while the main thread
+        // asks the read-only questions.
+        std::lock_guard<std::mutex> lock(m_RecordLock);
         ++m_SlotCounts[slot];
         if (m_RecordCalls)
             RecordCall(slot, args...);
@@ -427,6 +431,7 @@ private:
     void TrackSurface(RenderSurfaceHandle handle);
     void ForgetSurface(RenderSurfaceHandle handle);
 
+    mutable std::mutex m_RecordLock;
     mutable std::vector<RecordedGfxCall> m_Calls;
     mutable int m_SlotCounts[kRecordedGfxSlotCount] = {};
     bool m_RecordCalls = true;

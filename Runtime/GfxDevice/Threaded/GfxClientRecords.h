@@ -1,0 +1,97 @@
+#pragma once
+// The client's own records of device objects that the real device makes
+// later, on the worker. Callers hold the record's address as the object; the
+// worker fills the real field when it replays the creating command and reads
+// it on every later use. Main thread, except the real field.
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxStateDescriptors.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+
+class GfxClientBuffer final : public GfxBuffer
+{
+public:
+    explicit GfxClientBuffer(GfxBufferKind kind) : GfxBuffer(kind) {}
+    bool IsLost() const override { return lost; }
+    // The real device gives its own memory back itself.
+    void ReleaseDeviceMemory() override { lost = true; }
+    void SetUpdate(int usageMode, int target, size_t size)
+    {
+        m_UsageMode = GfxBufferUsage(usageMode);
+        m_Target = target;
+        m_Size = size;
+    }
+
+    void* staging = nullptr;
+    size_t writeOffset = 0;
+    size_t writeSize = 0;
+    GfxBuffer* real = nullptr;
+    bool lost = false;
+};
+
+struct GfxClientRenderSurface : RenderSurfaceBase
+{
+    RenderSurfaceBase* real;
+    int32_t zero;
+    // 0 redrawn in full, 1 cleared while bound, 2 drawn to while bound, 3
+    // touched and unbound since.
+    int32_t restoreState;
+};
+static_assert(sizeof(GfxClientRenderSurface) == 48, "the client's surface records are 48 bytes");
+
+inline GfxClientRenderSurface* AsClientSurface(RenderSurfaceHandle handle)
+{
+    return static_cast<GfxClientRenderSurface*>(handle.object);
+}
+inline RenderSurfaceBase* RealSurface(RenderSurfaceHandle handle)
+{
+    return handle.object != nullptr ? AsClientSurface(handle)->real : nullptr;
+}
+
+class GfxClientVertexDeclaration final : public VertexDeclaration
+{
+public:
+    VertexDeclaration* real = nullptr;
+    bool created = false;
+};
+
+inline VertexDeclaration* RealDeclaration(VertexDeclaration* declaration)
+{
+    return declaration != nullptr ? static_cast<GfxClientVertexDeclaration*>(declaration)->real : nullptr;
+}
+inline GfxBuffer* RealBuffer(GfxBuffer* buffer)
+{
+    return buffer != nullptr ? static_cast<GfxClientBuffer*>(buffer)->real : nullptr;
+}
+
+// One record per state kind: the descriptor and the real state object. Its
+// address is the state object that callers get.
+template <class Desc, class Device> struct GfxClientState
+{
+    Desc desc;
+    Device* real = nullptr;
+};
+typedef GfxClientState<GfxBlendState, DeviceBlendState> GfxClientBlendState;
+typedef GfxClientState<GfxDepthState, DeviceDepthState> GfxClientDepthState;
+typedef GfxClientState<GfxStencilState, DeviceStencilState> GfxClientStencilState;
+typedef GfxClientState<GfxRasterState, DeviceRasterState> GfxClientRasterState;
+
+template <class Device, class Desc> Device* AsDeviceState(GfxClientState<Desc, Device>* record)
+{
+    return reinterpret_cast<Device*>(record);
+}
+template <class Record, class Device> Device* RealState(const Device* state)
+{
+    return state != nullptr ? reinterpret_cast<const Record*>(state)->real : nullptr;
+}
+
+// The draw of a dynamic geometry chunk as the stream carries it.
+struct GfxDynamicChunkDrawRecord
+{
+    uint8_t channels[sizeof(ChannelAssigns)];
+    uint32_t channelMask;
+    VertexDeclaration* declaration;
+    DynamicGeometryChunkHandle chunk;
+    DynamicGeometrySubRange subRange;
+    uint32_t hasSubRange;
+};

@@ -1,0 +1,93 @@
+// 100,000 draws of a small mesh (a world matrix and a draw each) through the
+// threaded device client against the same draws on the direct device, both
+// on the null device: the main thread's time, without the worker's final
+// catch-up.
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDeviceSelection.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace
+{
+constexpr int kDraws = 100000;
+
+GfxDevice* MakeNullDevice(const GfxDeviceFactoryRequest&)
+{
+    return QUELT_NEW(NullGfxDevice, kMemGfxDevice)();
+}
+
+struct SmallMesh
+{
+    explicit SmallMesh(GfxDevice& device) : device(device)
+    {
+        const float vertices[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+        const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+        vb = device.CreateVertexBuffer();
+        ib = device.CreateIndexBuffer();
+        device.UpdateBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
+        device.UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+        ChannelLayout layout;
+        std::memset(&layout, 0, sizeof(layout));
+        layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+        declaration = device.GetVertexDeclaration(layout);
+        range.indexCount = 6;
+        range.vertexCount = 4;
+    }
+    ~SmallMesh()
+    {
+        device.DeleteBuffer(vb);
+        device.DeleteBuffer(ib);
+    }
+    void Draw()
+    {
+        Matrix4x4f world = Matrix4x4f::identity;
+        VertexStreamSource stream{vb, 12};
+        for (int i = 0; i < kDraws; ++i)
+        {
+            world.m_Data[12] = float(i);
+            device.SetWorldMatrix(world);
+            device.DrawBuffers(ib, &stream, 1, &range, 1, declaration, channels);
+        }
+    }
+
+    GfxDevice& device;
+    GfxBuffer* vb;
+    GfxBuffer* ib;
+    VertexDeclaration* declaration;
+    DrawBuffersRange range;
+    ChannelAssigns channels;
+};
+
+void BM_ThreadedClientDraws(benchmark::State& state)
+{
+    GfxDeviceFactoryFunc previous = SetGfxDeviceFactory(kGfxRendererNull, &MakeNullDevice);
+    GfxDevice* client = CreateClientGfxDevice(kGfxRendererNull, kGfxCreateThreaded);
+    NullGfxDevice* direct = QUELT_NEW(NullGfxDevice, kMemGfxDevice)();
+    {
+        SmallMesh threadedMesh(*client);
+        SmallMesh directMesh(*direct);
+        bench::BesideSeconds seconds;
+        auto threaded = [&] { threadedMesh.Draw(); };
+        auto peer = [&] { directMesh.Draw(); };
+        for (auto _ : state)
+        {
+            seconds.engine += bench::Seconds(threaded);
+            // The worker catches up outside the measured time.
+            client->FinishRendering();
+            seconds.peer += bench::Seconds(peer);
+            benchmark::ClobberMemory();
+        }
+        bench::ReportRatio(state, seconds, "direct null device", 0.5);
+        state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
+    }
+    QUELT_DELETE(direct, kMemGfxDevice);
+    QUELT_DELETE(client, kMemGfxDevice);
+    SetGfxDeviceFactory(kGfxRendererNull, previous);
+}
+BENCHMARK(BM_ThreadedClientDraws)->Unit(benchmark::kMillisecond);
+} // namespace

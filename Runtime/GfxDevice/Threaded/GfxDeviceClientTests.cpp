@@ -1,0 +1,661 @@
+// The device client in front of the recording device: directly, on the
+// calling thread and with its worker thread, the real device must see the
+// same calls in the same order.
+
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDeviceSelection.h"
+#include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/StdoutCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+enum ClientMode
+{
+    kDirect,
+    kCallingThread,
+    kWorkerThread,
+};
+
+const char* ModeName(ClientMode mode)
+{
+    return mode == kDirect ? "direct" : (mode == kCallingThread ? "calling thread" : "worker thread");
+}
+
+RecordingGfxDevice* gMadeDevice = nullptr;
+bool gFailSurfaces = false;
+
+// The shared buffers of the Direct3D back-ends.
+DynamicGeometryBuffer* MakeDynamicGeometry(GfxDevice& owner)
+{
+    return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(owner, 2, 0x40000, 0x10000);
+}
+
+RecordingGfxDevice* NewRecordingDevice()
+{
+    RecordingGfxDevice* device = QUELT_NEW(RecordingGfxDevice, kMemGfxDevice)(kGfxRendererNull);
+    device->SetSurfaceCreationFails(gFailSurfaces);
+    device->SetDynamicGeometryBufferFactory(&MakeDynamicGeometry);
+    return device;
+}
+
+GfxDevice* MakeRecordingDevice(const GfxDeviceFactoryRequest&)
+{
+    gMadeDevice = NewRecordingDevice();
+    return gMadeDevice;
+}
+
+// The recording device alone, or behind a client of the mode.
+class DeviceUnderTest
+{
+public:
+    explicit DeviceUnderTest(ClientMode mode) : m_Mode(mode)
+    {
+        if (mode == kDirect)
+        {
+            m_Direct = NewRecordingDevice();
+            m_Device = m_Direct;
+            return;
+        }
+        m_Previous = SetGfxDeviceFactory(kGfxRendererNull, &MakeRecordingDevice);
+        const uint32_t flags = mode == kWorkerThread ? uint32_t(kGfxCreateThreaded) : 0u;
+        m_Device = CreateClientGfxDevice(kGfxRendererNull, flags);
+        // Creation ends with the hand-over, which waits for the worker.
+        m_Direct = gMadeDevice;
+        m_Direct->ClearCalls();
+    }
+    ~DeviceUnderTest()
+    {
+        QUELT_DELETE(m_Device, kMemGfxDevice);
+        if (m_Mode != kDirect)
+            SetGfxDeviceFactory(kGfxRendererNull, m_Previous);
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
+        gMadeDevice = nullptr;
+    }
+    GfxDevice& Device() { return *m_Device; }
+    RecordingGfxDevice& Real() { return *m_Direct; }
+    GfxDeviceClient* Client() { return m_Mode == kDirect ? nullptr : static_cast<GfxDeviceClient*>(m_Device); }
+    // The real device's calls, without those the client makes by design of
+    // its own: the read-only questions it asks, the states it makes once,
+    // the hand-overs, and the base operations it splits into their parts.
+    std::vector<std::string> Trace()
+    {
+        static const std::set<std::string> kSkipped = {
+            "CreateBlendState",         "CreateDepthState",
+            "CreateStencilState",       "CreateRasterState",
+            "AcquireThreadOwnership",   "ReleaseThreadOwnership",
+            "OnDeviceCreated",          "CalculateDeviceProjectionMatrix",
+            "CreateRenderColorSurface", "CreateRenderDepthSurface",
+            "DestroyRenderSurface",     "PresentFrame",
+            "GetRenderSurfaceSize",
+        };
+        std::vector<std::string> trace;
+        for (const RecordedGfxCall& call : m_Direct->GetCalls())
+        {
+            const std::string name = call.name;
+            if (kSkipped.count(name) || name.rfind("Get", 0) == 0 || name.rfind("Is", 0) == 0)
+                continue;
+            trace.push_back(call.Text());
+        }
+        return trace;
+    }
+
+private:
+    ClientMode m_Mode;
+    GfxDevice* m_Device = nullptr;
+    RecordingGfxDevice* m_Direct = nullptr;
+    GfxDeviceFactoryFunc m_Previous = nullptr;
+};
+
+Matrix4x4f Translation(float x, float y, float z)
+{
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.m_Data[12] = x;
+    m.m_Data[13] = y;
+    m.m_Data[14] = z;
+    return m;
+}
+
+ChannelLayout PositionLayout()
+{
+    ChannelLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    return layout;
+}
+
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = seed;
+    for (uint8_t& b : bytes)
+    {
+        x = x * 1664525u + 1013904223u;
+        b = uint8_t(x >> 24);
+    }
+    return bytes;
+}
+
+struct Scenario
+{
+    const char* name;
+    std::function<void(GfxDevice&)> run;
+};
+
+// Every scenario ends with FinishRendering, which the threaded client waits
+// for: by then the worker has replayed everything.
+const Scenario kScenarios[] = {
+    {"state changes",
+     [](GfxDevice& d)
+     {
+         d.SetViewMatrix(Translation(1, 2, 3));
+         d.SetProjectionMatrix(Translation(0, 0, -1));
+         d.SetWorldMatrix(Translation(4, 5, 6));
+         d.SetViewport(RectT<int>(1, 2, 300, 200));
+         d.SetScissorRect(RectT<int>(5, 6, 7, 8));
+         d.DisableScissor();
+         d.SetWireframe(true);
+         d.SetSRGBWrite(true);
+         d.SetInvertProjectionMatrix(true);
+         d.SetLODFade(0.5f);
+         d.SetUserBackfaceMode(true);
+         d.SetForceCullMode(1);
+         d.SetGlobalDepthBias(1.5f, 2.5f);
+         GfxBlendState additive;
+         additive.dstBlend = 1;
+         d.SetBlendState(d.CreateBlendState(additive));
+         d.SetBlendState(d.CreateBlendState(GfxBlendState()));
+         GfxDepthState depth;
+         d.SetDepthState(d.CreateDepthState(depth));
+         GfxRasterState biased;
+         biased.depthBias = 3;
+         d.SetRasterState(d.CreateRasterState(biased));
+         GfxStencilState stencil;
+         stencil.stencilEnable = 1;
+         d.SetStencilState(d.CreateStencilState(stencil), 7);
+         d.Clear(7, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 0);
+         d.InvalidateState();
+         d.FinishRendering();
+     }},
+    {"buffers and draws",
+     [](GfxDevice& d)
+     {
+         const std::vector<uint8_t> vertices = Pattern(36, 1);
+         const uint16_t indices[3] = {0, 1, 2};
+         GfxBuffer* vb = d.CreateVertexBuffer();
+         GfxBuffer* ib = d.CreateIndexBuffer();
+         d.UpdateBuffer(vb, 0, 0, vertices.size(), vertices.data(), 0);
+         d.UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+         if (void* p = d.BeginBufferWrite(vb, 12, 12))
+         {
+             std::memset(p, 0x5A, 12);
+             d.EndBufferWrite(vb, 12);
+         }
+         VertexDeclaration* declaration = d.GetVertexDeclaration(PositionLayout());
+         VertexStreamSource stream{vb, 12};
+         DrawBuffersRange range;
+         range.indexCount = 3;
+         range.vertexCount = 3;
+         ChannelAssigns channels;
+         d.DrawBuffers(ib, &stream, 1, &range, 1, declaration, channels);
+         d.SetBufferName(vb, "triangle");
+         d.DeleteBuffer(vb);
+         d.DeleteBuffer(ib);
+         d.FinishRendering();
+     }},
+    {"uploads inline, streamed and by pointer",
+     [](GfxDevice& d)
+     {
+         const std::vector<uint8_t> small = Pattern(64 * 1024, 2);
+         const std::vector<uint8_t> large = Pattern(20 * 1024 * 1024, 3);
+         d.UploadTexture2D(11, 2, small.data(), small.size(), 128, 128, 4, 1, 0, 0, 0);
+         d.UploadTexture2D(12, 2, large.data(), large.size(), 2560, 2048, 4, 1, 0, 0, 0);
+         d.UploadTexture2D(13, 2, small.data(), small.size(), 128, 128, 4, 1, 1, 0, 0);
+         d.UploadTextureSubData2D(11, small.data(), 1024, 0, 0, 0, 16, 16, 4, 0);
+         d.SetTextureParams(11, 2, 1, 0, 1, 0.0f, true, 0, 0);
+         d.SetTextureName(11, "pattern");
+         d.DeleteTexture(13);
+         d.FinishRendering();
+     }},
+    {"render targets",
+     [](GfxDevice& d)
+     {
+         RenderSurfaceHandle color = d.CreateRenderColorSurface(21, 64, 32, 1, 1, 2, 0, 0);
+         RenderSurfaceHandle depth = d.CreateRenderDepthSurface(21, 64, 32, 1, 2, 0, 0);
+         GfxRenderTargetSetup setup;
+         setup.color[0] = color;
+         setup.depth = depth;
+         setup.colorCount = 1;
+         d.SetRenderTargets(setup);
+         d.Clear(1, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+         d.DiscardContents(color);
+         GfxRenderTargetSetup back;
+         back.colorCount = 1;
+         d.SetRenderTargets(back);
+         d.DestroyRenderSurface(color);
+         d.DestroyRenderSurface(depth);
+         d.FinishRendering();
+     }},
+    {"immediate mode",
+     [](GfxDevice& d)
+     {
+         d.ImmediateBegin(kPrimitiveTriangles, nullptr);
+         d.ImmediateColor(1, 0, 0, 1);
+         d.ImmediateVertex(0, 0, 0);
+         d.ImmediateVertex(1, 0, 0);
+         d.ImmediateVertex(0, 1, 0);
+         d.ImmediateEnd();
+         d.FinishRendering();
+     }},
+    {"operations handed to the calling thread",
+     [](GfxDevice& d)
+     {
+         d.SetWireframe(true);
+         d.CreateComputeBuffer(5, 16, 4, 0);
+         d.IssueVREvent(3);
+         d.SubmitVRFrame(1);
+         d.DestroyComputeBuffer(5);
+         d.SetWireframe(false);
+         d.FinishRendering();
+     }},
+    {"dynamic geometry",
+     [](GfxDevice& d)
+     {
+         DynamicGeometryBuffer* buffer = d.GetDynamicGeometryBuffer();
+         ASSERT_NE(nullptr, buffer);
+         VertexDeclaration* declaration = d.GetVertexDeclaration(PositionLayout());
+         ChannelAssigns channels;
+         const std::vector<uint8_t> vertices = Pattern(4 * 12, 5);
+         for (uint32_t indexCount : {6u, 0u})
+         {
+             DynamicGeometryChunkHandle chunk;
+             ASSERT_TRUE(buffer->GetChunk(12, 4, indexCount, kPrimitiveTriangles, chunk));
+             std::memcpy(chunk.vertexData, vertices.data(), vertices.size());
+             const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+             if (indexCount != 0)
+                 std::memcpy(chunk.indexData, indices, sizeof(indices));
+             buffer->ReleaseChunk(chunk, 4, indexCount);
+             buffer->DrawChunk(chunk, channels, 1, declaration);
+         }
+         d.EndDynamicGeometryFrame(7);
+         d.FinishRendering();
+     }},
+    {"frames",
+     [](GfxDevice& d)
+     {
+         for (int frame = 0; frame < 3; ++frame)
+         {
+             d.BeginFrame();
+             d.Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+             d.EndFrame();
+             d.PresentFrame();
+         }
+         d.FinishRendering();
+     }},
+};
+
+class GfxDeviceClientTraceTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(GfxDeviceClientTraceTest, TheRealDeviceSeesTheSameCallsInAllThreeModes)
+{
+    const Scenario& scenario = kScenarios[GetParam()];
+    std::vector<std::string> traces[3];
+    std::vector<std::vector<uint8_t>> uploads[3];
+    for (ClientMode mode : {kDirect, kCallingThread, kWorkerThread})
+    {
+        DeviceUnderTest device(mode);
+        scenario.run(device.Device());
+        traces[mode] = device.Trace();
+        for (const RecordedTextureUpload& upload : device.Real().GetTextureUploads())
+            uploads[mode].push_back(upload.bytes);
+        for (const RecordedGfxDraw& draw : device.Real().GetDraws())
+            for (const std::vector<uint8_t>& bytes : draw.vertices)
+                uploads[mode].push_back(bytes);
+    }
+    ASSERT_FALSE(traces[kDirect].empty());
+    for (ClientMode mode : {kCallingThread, kWorkerThread})
+    {
+        EXPECT_EQ(traces[kDirect], traces[mode]) << scenario.name << ", " << ModeName(mode);
+        EXPECT_TRUE(uploads[kDirect] == uploads[mode]) << scenario.name << ", " << ModeName(mode);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, GfxDeviceClientTraceTest,
+                         ::testing::Range(0, int(sizeof(kScenarios) / sizeof(kScenarios[0]))));
+
+TEST(GfxDeviceClientTest, CreationLogsTheModeAndSetsTheThreadingMode)
+{
+    for (ClientMode mode : {kCallingThread, kWorkerThread})
+    {
+        std::string text;
+        GfxThreadingMode threading = kGfxThreadingModeDirect;
+        text = CaptureStdout(
+            [&]
+            {
+                DeviceUnderTest device(mode);
+                threading = GetGfxThreadingMode();
+                EXPECT_EQ(mode == kWorkerThread, device.Client()->IsThreadedClient());
+            });
+        const std::string expected =
+            std::string("GfxDevice: creating device client; threaded=") + (mode == kWorkerThread ? "1" : "0");
+        EXPECT_NE(std::string::npos, text.find(expected)) << text;
+        EXPECT_EQ(mode == kWorkerThread ? kGfxThreadingModeThreaded : kGfxThreadingModeNonThreaded, threading);
+    }
+}
+
+TEST(GfxDeviceClientTest, DirectFlagMakesTheRealDeviceAlone)
+{
+    GfxDeviceFactoryFunc previous = SetGfxDeviceFactory(kGfxRendererNull, &MakeRecordingDevice);
+    GfxDevice* device = CreateClientGfxDevice(kGfxRendererNull, kGfxCreateDirect | kGfxCreateThreaded);
+    EXPECT_EQ(static_cast<GfxDevice*>(gMadeDevice), device);
+    QUELT_DELETE(device, kMemGfxDevice);
+    SetGfxDeviceFactory(kGfxRendererNull, previous);
+    gMadeDevice = nullptr;
+}
+
+TEST(GfxDeviceClientTest, ARealDeviceThatCannotBeMadeLeavesNoClient)
+{
+    GfxDeviceFactoryFunc previous = SetGfxDeviceFactory(kGfxRendererNull, nullptr);
+    EXPECT_EQ(nullptr, CreateClientGfxDevice(kGfxRendererNull, kGfxCreateThreaded));
+    EXPECT_EQ(kGfxThreadingModeDirect, GetGfxThreadingMode());
+    SetGfxDeviceFactory(kGfxRendererNull, previous);
+}
+
+// The worker runs on its named thread and owns the device there.
+TEST(GfxDeviceClientTest, TheWorkerThreadOwnsTheRealDevice)
+{
+    DeviceUnderTest device(kWorkerThread);
+    EXPECT_FALSE(IsOnRealGfxDeviceThread());
+    device.Device().AcquireThreadOwnership();
+    EXPECT_TRUE(IsOnRealGfxDeviceThread());
+    device.Device().ReleaseThreadOwnership();
+    EXPECT_FALSE(IsOnRealGfxDeviceThread());
+}
+
+// Half the ring travels inline, one byte more in chunks with their marker;
+// both arrive whole.
+TEST(GfxDeviceClientTest, HalfTheRingIsInlineAndOneByteMoreIsStreamed)
+{
+    const size_t half = kGfxCommandQueueSize / 2;
+    for (size_t size : {half, half + 1})
+    {
+        DeviceUnderTest device(kWorkerThread);
+        const std::vector<uint8_t> bytes = Pattern(size, uint32_t(size));
+        GfxBuffer* vb = device.Device().CreateVertexBuffer();
+        device.Device().UpdateBuffer(vb, 0, 0, size, bytes.data(), 0);
+        device.Device().FinishRendering();
+        RecordingGfxBuffer* real = device.Real().GetLiveBuffers().at(0);
+        EXPECT_TRUE(real->GetData() == bytes) << size;
+        device.Device().DeleteBuffer(vb);
+    }
+}
+
+// Writes that end one field short of the ring's end make the next field
+// start at offset 0, on both sides; the values still arrive.
+TEST(GfxDeviceClientTest, AFieldAtTheEndOfTheRingIsPlacedAtItsStart)
+{
+    DeviceUnderTest device(kWorkerThread);
+    GfxDevice& d = device.Device();
+    device.Real().SetRecordCalls(false);
+    for (int lap = 0; lap < 2; ++lap)
+    {
+        // Fill the ring up to a few bytes before its end with viewports (20
+        // bytes each), then set a matrix (68 bytes) that cannot fit there.
+        const uint32_t perViewport = 20;
+        const uint32_t count = (kGfxCommandQueueSize - 64) / perViewport;
+        for (uint32_t i = 0; i < count; ++i)
+            d.SetViewport(RectT<int>(int(i), 0, 1, 1));
+        d.SetWorldMatrix(Translation(float(lap), 2, 3));
+        d.FinishRendering();
+        EXPECT_EQ(int(count), device.Real().CountCalls("SetViewport"));
+        EXPECT_EQ(1, device.Real().CountCalls("SetWorldMatrix"));
+        const Matrix4x4f expected = Translation(float(lap), 2, 3);
+        EXPECT_TRUE(std::memcmp(&expected, &device.Real().GetWorldMatrix(), sizeof(expected)) == 0);
+        device.Real().ClearCalls();
+    }
+}
+
+TEST(GfxDeviceClientTest, CpuFencesCountFromOneAndWaitForTheWorker)
+{
+    DeviceUnderTest threaded(kWorkerThread);
+    GfxDevice& d = threaded.Device();
+    EXPECT_EQ(1u, d.GetNextCPUFence());
+    EXPECT_EQ(1u, d.InsertCPUFence());
+    EXPECT_EQ(2u, d.InsertCPUFence());
+    EXPECT_EQ(3u, d.InsertCPUFence());
+    d.WaitOnCPUFence(3);
+    EXPECT_EQ(3u, threaded.Client()->GetWorker()->GetPassedFenceCount());
+    {
+        LogCapture log;
+        d.WaitOnCPUFence(4);
+        EXPECT_TRUE(log.Contains("CPU fence is invalid or very old!"));
+    }
+    DeviceUnderTest direct(kCallingThread);
+    EXPECT_EQ(0u, direct.Device().GetNextCPUFence());
+    EXPECT_EQ(0u, direct.Device().InsertCPUFence());
+}
+
+// Nested hand-overs exchange one pair of commands.
+TEST(GfxDeviceClientTest, NestedOwnershipWritesOnePairOfHandOvers)
+{
+    DeviceUnderTest device(kWorkerThread);
+    GfxDeviceClient* client = device.Client();
+    const int released = client->GetWrittenCommandCount(kGfxCmd_ReleaseThreadOwnership);
+    const int acquired = client->GetWrittenCommandCount(kGfxCmd_AcquireThreadOwnership);
+    client->AcquireThreadOwnership();
+    client->AcquireThreadOwnership();
+    EXPECT_FALSE(client->IsSerializing());
+    client->ReleaseThreadOwnership();
+    client->ReleaseThreadOwnership();
+    EXPECT_TRUE(client->IsSerializing());
+    EXPECT_EQ(released + 1, client->GetWrittenCommandCount(kGfxCmd_ReleaseThreadOwnership));
+    EXPECT_EQ(acquired + 1, client->GetWrittenCommandCount(kGfxCmd_AcquireThreadOwnership));
+}
+
+// While the calling thread holds the device, commands that still go into the
+// stream wait for the device to come back: the worker runs nothing between
+// the two hand-overs.
+TEST(GfxDeviceClientTest, TheWorkerWaitsWhileTheCallingThreadOwnsTheDevice)
+{
+    DeviceUnderTest device(kWorkerThread);
+    GfxDevice& d = device.Device();
+    d.AcquireThreadOwnership();
+    d.AddDrawCallStats(1, 3, 1);
+    d.FlushCommands();
+    device.Real().SetWireframe(true);
+    EXPECT_EQ(0, device.Real().CountCalls("AddDrawCallStats"));
+    d.ReleaseThreadOwnership();
+    d.FinishRendering();
+    const std::vector<std::string> names = device.Real().CallNames();
+    const auto wireframe = std::find(names.begin(), names.end(), "SetWireframe");
+    const auto stats = std::find(names.begin(), names.end(), "AddDrawCallStats");
+    ASSERT_NE(names.end(), stats);
+    EXPECT_LT(wireframe - names.begin(), stats - names.begin());
+}
+
+// A command id the worker does not know stops the replay; the next wait
+// ends with an error instead of hanging, and the stream keeps draining.
+TEST(GfxDeviceClientTest, AnUnknownCommandStopsTheReplayAndFailsTheNextWait)
+{
+    LogCapture log;
+    DeviceUnderTest device(kWorkerThread);
+    GfxDeviceClient* client = device.Client();
+    client->SetWireframe(true);
+    client->GetCommandStream()->WriteValue<uint32_t>(10002);
+    client->GetCommandStream()->WriteValue<uint32_t>(kGfxCmd_SetWireframe);
+    client->GetCommandStream()->WriteValue<uint32_t>(0);
+    client->FinishRendering();
+    EXPECT_TRUE(log.Contains("Gfx command not handled: 10002 (Last command: 10093)"));
+    EXPECT_TRUE(log.Contains("The graphics worker stopped on a command it does not know"));
+    EXPECT_TRUE(device.Real().GetWireframe());
+    EXPECT_EQ(0, device.Real().CountCalls("FinishRendering"));
+    // More than the ring holds still goes in.
+    for (int i = 0; i < 600000; ++i)
+        client->SetViewport(RectT<int>(i, 0, 1, 1));
+    client->FlushCommands();
+}
+
+// The built-in view-projection follows whichever of its two matrices
+// changed last.
+TEST(GfxDeviceClientTest, ViewProjectionIsRecomputedWhenEitherMatrixChanges)
+{
+    for (ClientMode mode : {kCallingThread, kWorkerThread})
+    {
+        DeviceUnderTest device(mode);
+        GfxDevice& d = device.Device();
+        d.SetViewMatrix(Translation(1, 2, 3));
+        d.SetProjectionMatrix(Translation(0, 0, 5));
+        Matrix4x4f expected;
+        MultiplyMatrices4x4(d.GetDeviceProjectionMatrix(), d.GetViewMatrix(), expected);
+        const Matrix4x4f& vp = d.GetBuiltinParamValues().GetMatrixParam(BuiltinShaderMatrixParam(2));
+        EXPECT_TRUE(std::memcmp(&expected, &vp, sizeof(vp)) == 0) << ModeName(mode);
+        const Matrix4x4f given = Translation(0, 0, 5);
+        EXPECT_TRUE(std::memcmp(&d.GetProjectionMatrix(), &given, sizeof(vp)) == 0);
+    }
+}
+
+// The threaded client cannot know at once whether the back-end made the
+// surface; the failure shows in the record's flags by its first use.
+TEST(GfxDeviceClientTest, ASurfaceTheBackEndCannotMakeIsMarkedFailedByItsFirstUse)
+{
+    gFailSurfaces = true;
+    for (ClientMode mode : {kDirect, kCallingThread, kWorkerThread})
+    {
+        DeviceUnderTest device(mode);
+        GfxDevice& d = device.Device();
+        RenderSurfaceHandle color = d.CreateRenderColorSurface(31, 16, 16, 1, 1, 2, 0, 0);
+        ASSERT_TRUE(color.IsValid());
+        GfxRenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        d.SetRenderTargets(setup);
+        d.FinishRendering();
+        EXPECT_NE(0u, color.object->flags & kSurfaceCreateFailed) << ModeName(mode);
+        d.DestroyRenderSurface(color);
+    }
+    gFailSurfaces = false;
+}
+
+TEST(GfxDeviceClientTest, MirroredStateAnswersWithoutTheWorker)
+{
+    DeviceUnderTest device(kWorkerThread);
+    GfxDevice& d = device.Device();
+    EXPECT_FALSE(d.IsScissorEnabled());
+    d.SetScissorRect(RectT<int>(1, 2, 3, 4));
+    EXPECT_TRUE(d.IsScissorEnabled());
+    d.DisableScissor();
+    EXPECT_FALSE(d.IsScissorEnabled());
+    d.SetViewMatrix(Translation(7, 8, 9));
+    const Matrix4x4f view = Translation(7, 8, 9);
+    EXPECT_TRUE(std::memcmp(&d.GetWorldViewMatrix(), &view, sizeof(Matrix4x4f)) == 0);
+    const int before = device.Client()->GetWrittenCommandCount(kGfxCmd_SetInvertProjectionMatrix);
+    d.SetInvertProjectionMatrix(false);
+    EXPECT_EQ(before, device.Client()->GetWrittenCommandCount(kGfxCmd_SetInvertProjectionMatrix));
+    GfxBlendState a, b;
+    b.renderTargetWriteMask = 3;
+    EXPECT_NE(d.CreateBlendState(a), d.CreateBlendState(b));
+    EXPECT_EQ(0, device.Client()->GetWrittenCommandCount(kGfxCmd_CreateBlendState));
+    GfxStencilState stencil;
+    stencil.stencilEnable = 1;
+    EXPECT_EQ(d.CreateStencilState(stencil), d.CreateStencilState(stencil));
+    EXPECT_EQ(1, device.Client()->GetWrittenCommandCount(kGfxCmd_CreateStencilState));
+    GfxRasterState negativeZero;
+    negativeZero.slopeScaledDepthBias = -0.0f;
+    d.CreateRasterState(negativeZero);
+    EXPECT_EQ(0, device.Client()->GetWrittenCommandCount(kGfxCmd_CreateRasterState));
+    EXPECT_TRUE(d.SetActiveDisplay(3));
+    EXPECT_EQ(1, d.GetFrameStatsTiming());
+}
+
+// A present that the worker has not done yet holds back the next frame.
+TEST(GfxDeviceClientTest, BeginFrameWaitsForThePendingPresent)
+{
+    DeviceUnderTest device(kWorkerThread);
+    GfxDevice& d = device.Device();
+    d.BeginFrame();
+    d.EndFrame();
+    d.PresentFrame();
+    d.PresentFrame();
+    d.BeginFrame();
+    // The wait guarantees the first present; the second asked no signal.
+    EXPECT_GE(device.Real().CountCalls("PresentBuffers"), 1);
+    d.EndFrame();
+    d.FinishRendering();
+    EXPECT_EQ(2, device.Real().CountCalls("PresentBuffers"));
+}
+// Sizes travel in 32 bits: a larger block is refused before its command is
+// written (its bytes are never read), and the stream stays readable.
+TEST(GfxDeviceClientTest, ABlockLargerThanTheStreamCarriesIsRefused)
+{
+    LogCapture log;
+    DeviceUnderTest device(kWorkerThread);
+    GfxDevice& d = device.Device();
+    const uint8_t bytes[16] = {};
+    const size_t absurd = size_t(5) << 30;
+    GfxBuffer* vb = d.CreateVertexBuffer();
+    d.UpdateBuffer(vb, 0, 0, absurd, bytes, 0);
+    d.UploadTexture2D(41, 2, bytes, absurd, 64, 64, 4, 1, 0, 0, 0);
+    d.SetWireframe(true);
+    d.FinishRendering();
+    EXPECT_TRUE(log.Contains("larger than the graphics command stream carries"));
+    EXPECT_EQ(0, device.Real().CountCalls("UpdateBuffer"));
+    EXPECT_EQ(0, device.Real().CountCalls("UploadTexture2D"));
+    EXPECT_TRUE(device.Real().GetWireframe());
+    d.DeleteBuffer(vb);
+}
+// The client sends only what was written: an empty chunk, or one that asked
+// for indices and got none, sends nothing and draws nothing.
+TEST(GfxDeviceClientTest, AnEmptyDynamicChunkSendsNothing)
+{
+    DeviceUnderTest device(kWorkerThread);
+    GfxDevice& d = device.Device();
+    DynamicGeometryBuffer* buffer = d.GetDynamicGeometryBuffer();
+    ASSERT_NE(nullptr, buffer);
+    ChannelAssigns channels;
+    VertexDeclaration* declaration = d.GetVertexDeclaration(PositionLayout());
+    for (uint32_t indexCount : {0u, 6u})
+    {
+        DynamicGeometryChunkHandle chunk;
+        ASSERT_TRUE(buffer->GetChunk(12, 4, indexCount, kPrimitiveTriangles, chunk));
+        buffer->ReleaseChunk(chunk, indexCount == 0 ? 0 : 4, 0);
+        buffer->DrawChunk(chunk, channels, 1, declaration);
+    }
+    d.FinishRendering();
+    EXPECT_EQ(0, device.Client()->GetWrittenCommandCount(kGfxCmd_DynamicGeometryChunkRelease));
+    EXPECT_EQ(0, device.Client()->GetWrittenCommandCount(kGfxCmd_DynamicGeometryChunkDraw));
+    EXPECT_EQ(0, device.Real().CountCalls("DrawBuffers"));
+}
+// Fence numbers wrap: waits across the wrap still compare correctly.
+TEST(GfxDeviceClientTest, CpuFencesPresetNearTheirLimitStillWait)
+{
+    DeviceUnderTest device(kWorkerThread);
+    GfxDeviceClient* client = device.Client();
+    client->PresetCPUFence(0xFFFFFFFEu);
+    EXPECT_EQ(0xFFFFFFFFu, client->InsertCPUFence());
+    EXPECT_EQ(0u, client->InsertCPUFence());
+    EXPECT_EQ(1u, client->InsertCPUFence());
+    LogCapture log;
+    client->WaitOnCPUFence(1);
+    EXPECT_EQ(1u, client->GetWorker()->GetPassedFenceCount());
+    // Passed long ago, before the wrap: returns at once, without a message.
+    client->WaitOnCPUFence(0xFFFFFFF0u);
+    client->WaitOnCPUFence(2);
+    EXPECT_EQ(1u, log.Count());
+    EXPECT_TRUE(log.Contains("CPU fence is invalid or very old!"));
+}
+} // namespace
