@@ -110,8 +110,8 @@ done
 # second here); the bare program times 60 after as many.
 cube_frames="${QUELT_BENCH_CUBE_FRAMES:-10}"
 cube_sizes="${QUELT_BENCH_CUBE_SIZES-1000 10000}"
-if [ -n "$cube_sizes" ] && ! command -v xvfb-run >/dev/null; then
-  echo "no xvfb-run (Debian package xvfb): the drawn cubes are left out" >&2
+if [ -n "$cube_sizes" ] && ! command -v Xvfb >/dev/null; then
+  echo "no Xvfb (Debian package xvfb): the drawn cubes are left out" >&2
   cube_sizes=""
 fi
 for count in $cube_sizes; do
@@ -148,10 +148,10 @@ for count in $cube_sizes; do
   cp "$BUILD/Player/QueltPlayer" "$game/bin/"
   : >"$game/runs.tsv"
   for run in 1 2 3; do
-    XDG_CONFIG_HOME="$game/config" xvfb-run -a -s "-screen 0 1280x1024x24" "$game/bin/QueltPlayer" \
+    XDG_CONFIG_HOME="$game/config" bash "$ROOT/Tests/Scripts/WithXvfb.sh" 1280x1024x24 "$game/bin/QueltPlayer" \
       -logfile "$game/run$run.log" -screen-fullscreen 0 -screen-width 640 -screen-height 480 >/dev/null 2>&1 ||
       { echo "the game of $count cubes failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/Tests/FirstFrame/ReferenceFrameGL" cubes "$game/positions.txt" \
+    bash "$ROOT/Tests/Scripts/WithXvfb.sh" 1280x1024x24 "$BUILD/Tests/FirstFrame/ReferenceFrameGL" cubes "$game/positions.txt" \
       60 640 480 >"$game/bare$run.txt" 2>&1 ||
       { echo "the bare GL program failed on $count cubes:" >&2; cat "$game/bare$run.txt" >&2; exit 1; }
     player_ms="$(awk '$1 == "CubeBench" && $2 == "frame_ms" { v = $3 } END { print v }' "$game/run$run.log")"
