@@ -93,7 +93,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"Random", 10},
     {"Application", 60},
     {"TextAsset", 2},
-    {"AndroidJNI", 3},
+    {"AndroidJNI", 146},
     {"Motion", 9},
     {"PlayerPrefs", 10},
     {"AsyncOperation", 1},

@@ -17,6 +17,14 @@ float ReturnZeroFloat()
 {
     return 0.0f;
 }
+double ReturnZeroDouble()
+{
+    return 0.0;
+}
+long long ReturnZeroInt64()
+{
+    return 0;
+}
 bool ReturnFalse()
 {
     return false;

@@ -8,6 +8,8 @@ void DoNothing();
 int ReturnZero();
 void* ReturnNull();
 float ReturnZeroFloat();
+double ReturnZeroDouble();
+long long ReturnZeroInt64();
 bool ReturnFalse();
 bool ReturnTrue();
 } // namespace TrivialICalls
