@@ -28,10 +28,14 @@ protected:
     static MeshRenderer& RendererOf(Quelt::GameObject& go) { return *go.QueryComponent<MeshRenderer>(); }
     static MeshFilter& FilterOf(Quelt::GameObject& go) { return *go.QueryComponent<MeshFilter>(); }
     // A managed property block holding the sheet (or none).
+    // The wrapper holds a reference of its own, which its finalizer gives
+    // back, whether it runs before or after the test's release.
     static ScriptingObjectPtr Block(ShaderPropertySheet* sheet)
     {
         ScriptingClassPtr klass = Scripting::LookupClass("QueltEngine", "QueltEngine", "MaterialPropertyBlock");
         EXPECT_NE(klass, nullptr);
+        if (sheet != nullptr)
+            sheet->Retain();
         ScriptingObjectPtr block = Scripting::NewManagedObject(klass);
         *reinterpret_cast<ShaderPropertySheet**>(reinterpret_cast<char*>(block) + 2 * sizeof(void*)) = sheet;
         return block;
