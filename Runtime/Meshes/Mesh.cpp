@@ -57,6 +57,11 @@ void SetMeshIntermediateUserCalls(const MeshIntermediateUserCalls& calls)
     gIntermediateUserCalls = calls;
 }
 
+MeshIntermediateUserCalls GetMeshIntermediateUserCalls()
+{
+    return gIntermediateUserCalls;
+}
+
 MeshUploadFunction gMeshUploadOverride = nullptr;
 
 void SetMeshUploadFunction(MeshUploadFunction upload)

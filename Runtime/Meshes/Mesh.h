@@ -157,6 +157,7 @@ struct MeshIntermediateUserCalls
     void (*assetBoundsChanged)(IntermediateRenderer& renderer) = nullptr;
 };
 void SetMeshIntermediateUserCalls(const MeshIntermediateUserCalls& calls);
+MeshIntermediateUserCalls GetMeshIntermediateUserCalls();
 
 // Stands in for the device upload of a mesh's dirty halves (tests of what
 // draws meshes); null restores the upload.

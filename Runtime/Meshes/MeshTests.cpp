@@ -205,6 +205,13 @@ TEST_F(MeshTest, CleanupTellsEveryUserAndReturnsTheMeshID)
     IntermediateRenderer* renderer = reinterpret_cast<IntermediateRenderer*>(&user);
     MeshIntermediateUserNode drawing(renderer);
     mesh->AddIntermediateUser(drawing);
+    // The installed calls are the intermediate renderers' for the rest of
+    // the process: they come back, however the test ends.
+    struct RestoreCalls
+    {
+        MeshIntermediateUserCalls previous = GetMeshIntermediateUserCalls();
+        ~RestoreCalls() { SetMeshIntermediateUserCalls(previous); }
+    } restore;
     MeshIntermediateUserCalls calls;
     calls.assetDeleted = [](IntermediateRenderer& r) { gDeletedFor.push_back(&r); };
     SetMeshIntermediateUserCalls(calls);
@@ -216,7 +223,6 @@ TEST_F(MeshTest, CleanupTellsEveryUserAndReturnsTheMeshID)
     const uint32_t id = mesh->GetInternalMeshID();
     EXPECT_NE(id, 0u);
     DestroySingleObject(mesh);
-    SetMeshIntermediateUserCalls(MeshIntermediateUserCalls());
 
     EXPECT_EQ(user.messages, (std::vector<std::string>{"delete"}));
     EXPECT_FALSE(user.node.IsInList());

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 using ::testing::HasSubstr;
 
@@ -45,6 +46,13 @@ public:
     }
     void TearDown() override
     {
+        for (uint32_t handle : s_OperationWrappers)
+        {
+            AsyncOperation* none = nullptr;
+            SetFirstField(gMono.mono_gchandle_get_target(handle), &none, sizeof(none));
+            gMono.mono_gchandle_free(handle);
+        }
+        s_OperationWrappers.clear();
         for (TestOperation* operation : m_Operations)
             operation->Release();
         ScriptBehaviourTest::TearDown();
@@ -84,12 +92,17 @@ public:
         m_Operations.push_back(operation);
         return operation;
     }
+    // The wrapper holds no reference of its own: it is kept alive until the
+    // clean-up takes the operation out of it, so that its finalizer never
+    // releases what the test releases.
     static ScriptingObjectPtr ManagedOperation(AsyncOperation* operation)
     {
         ScriptingObjectPtr managed = New(GetCoreScriptingClasses().AsyncOperation);
         SetFirstField(managed, &operation, sizeof(operation));
+        s_OperationWrappers.push_back(gMono.mono_gchandle_new(managed, 0));
         return managed;
     }
+    static inline std::vector<uint32_t> s_OperationWrappers;
     static ScriptingObjectPtr ManagedDownload(WWWDownload* download)
     {
         ScriptingObjectPtr managed = New(GetCoreScriptingClasses().WWW);

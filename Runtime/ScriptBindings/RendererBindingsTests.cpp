@@ -2,6 +2,7 @@
 
 #include "Runtime/Lighting/ReflectionProbeForTests.h"
 #include "Runtime/Meshes/RendererBounds.h"
+#include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/ScriptBindings/MeshScriptingForTests.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
@@ -28,6 +29,7 @@ protected:
     static MeshRenderer& RendererOf(Quelt::GameObject& go) { return *go.QueryComponent<MeshRenderer>(); }
     static MeshFilter& FilterOf(Quelt::GameObject& go) { return *go.QueryComponent<MeshFilter>(); }
     // A managed property block holding the sheet (or none).
+    // The wrapper holds no reference of its own; see KeepUntilReleased.
     static ScriptingObjectPtr Block(ShaderPropertySheet* sheet)
     {
         ScriptingClassPtr klass = Scripting::LookupClass("QueltEngine", "QueltEngine", "MaterialPropertyBlock");
@@ -138,6 +140,9 @@ TEST_F(RendererBindingsTest, PropertyBlocksCopyInAndOutAndNullClears)
     out->SetFloat(ShaderLang::FastPropertyName("_Old"), 1.0f);
     ScriptingObjectPtr blockWrapper = Block(block);
     ScriptingObjectPtr outWrapper = Block(out);
+    // The wrappers live until the test takes the sheets out of them, so that
+    // their finalizers never release what the test releases.
+    const uint32_t handles[] = {gMono.mono_gchandle_new(blockWrapper, 0), gMono.mono_gchandle_new(outWrapper, 0)};
 
     // SetPropertyBlock(null) at the end removes what the block gave.
     EXPECT_EQ(Call("PropertyBlocks", {Wrapper(&renderer), blockWrapper, outWrapper}),
@@ -159,6 +164,12 @@ TEST_F(RendererBindingsTest, PropertyBlocksCopyInAndOutAndNullClears)
     noSheet.AddObject(Block(nullptr));
     CallTestMethod("MeshScripts", "GetPropertyBlock", noSheet, &exception);
     EXPECT_NE(exception, nullptr);
+    for (uint32_t handle : handles)
+    {
+        *reinterpret_cast<ShaderPropertySheet**>(reinterpret_cast<char*>(gMono.mono_gchandle_get_target(handle)) +
+                                                 2 * sizeof(void*)) = nullptr;
+        gMono.mono_gchandle_free(handle);
+    }
     block->Release();
     out->Release();
 }

@@ -54,7 +54,12 @@ void InternalDestroy(ScriptingObjectPtr self)
 {
     if (self == nullptr)
         return;
-    MonoClassField* field = Scripting::FindFieldByName(GetCoreScriptingClasses().AsyncOperation, "m_Ptr");
+    // Called by the finalizer thread, also while a domain reload on the main
+    // thread clears and rebuilds the class cache: the object's own class
+    // (an operation or a request derived from it) holds the field.
+    MonoClassField* field = Scripting::FindFieldByName(gMono.mono_object_get_class(self), "m_Ptr");
+    if (field == nullptr)
+        return;
     AsyncOperation* operation = nullptr;
     gMono.mono_field_get_value(self, field, &operation);
     if (operation == nullptr)

@@ -1,8 +1,11 @@
 #include "Runtime/ScriptBindings/SceneBindings.h"
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
 #include "Runtime/Player/SceneManager/PlayerSceneManager.h"
 #include "Runtime/Player/SceneManager/QueltScene.h"
+#include "Runtime/Serialization/AsyncOperation.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@ protected:
         CreatePlayerSceneManager();
         m_Manager = GetPlayerSceneManagerPtr();
         m_FirstNewScene = m_Manager->GetSceneCount();
+        m_PreviousActive = m_Manager->GetActiveScene();
     }
     void TearDown() override
     {
@@ -34,8 +38,19 @@ protected:
                 QueltScene& scene = m_Manager->GetSceneAt(i);
                 scene.UnlinkAllRoots();
                 scene.SetLoadingState(QueltScene::kLoaded);
-                m_Manager->UnloadAndRemoveScene(&scene);
+                if (!m_Manager->UnloadAndRemoveScene(&scene))
+                {
+                    // The last loaded scene cannot be unloaded; the manager
+                    // lives for the whole process, so it must go all the
+                    // same, or it stays active and takes every new root.
+                    scene.SetLoadingState(QueltScene::kNotLoaded);
+                    m_Manager->UnloadAndRemoveScene(&scene);
+                }
             }
+            EXPECT_EQ(m_Manager->GetSceneCount(), m_FirstNewScene);
+            if (m_PreviousActive != nullptr && m_Manager->GetActiveScene() != m_PreviousActive)
+                m_Manager->SetActiveScene(*m_PreviousActive);
+            EXPECT_EQ(m_Manager->GetActiveScene(), m_PreviousActive);
             if (m_OwnManager)
                 ReleasePlayerSceneManager();
         }
@@ -82,6 +97,7 @@ protected:
 
     PlayerSceneManager* m_Manager = nullptr;
     bool m_OwnManager = false;
+    QueltScene* m_PreviousActive = nullptr;
     int m_FirstNewScene = 0;
 };
 } // namespace
@@ -178,4 +194,41 @@ TEST_F(SceneBindingsTest, RootGameObjectsGrowTheListToHoldEveryRoot)
     for (const char* name : {"A", "B", "C", "D"})
         PutRootIn(scene, MakeObject(name, {}));
     EXPECT_EQ(WithInt("Roots", scene.GetHandle()), "4|A|B|C|D");
+}
+
+namespace
+{
+class FinishedOperation : public AsyncOperation
+{
+public:
+    explicit FinishedOperation(bool& destroyed) : m_Destroyed(destroyed) {}
+    ~FinishedOperation() override { m_Destroyed = true; }
+    bool IsDone() override { return true; }
+    float GetProgress() override { return 1.0f; }
+
+private:
+    bool& m_Destroyed;
+};
+} // namespace
+
+// The finalizer thread releases the native operation also while a domain
+// reload has cleared the class cache on the main thread: it must neither
+// read the cache nor build it again from that thread.
+TEST_F(SceneBindingsTest, TheFinalizersReleaseNeedsNoClassCache)
+{
+    for (bool request : {false, true})
+    {
+        SCOPED_TRACE(request ? "AssetBundleRequest" : "AsyncOperation");
+        bool destroyed = false;
+        AsyncOperation* operation = QUELT_NEW(FinishedOperation, kMemSerialization)(destroyed);
+        ScriptingObjectPtr managed =
+            NewManagedAsyncOperation(operation, request ? GetCoreScriptingClasses().AssetBundleRequest : nullptr);
+        ASSERT_NE(managed, nullptr);
+        ClearCoreScriptingClasses();
+        AsyncOperationICalls::InternalDestroy(managed);
+        EXPECT_EQ(GetCoreScriptingClassesPtr(), nullptr) << "the class cache was built again";
+        EXPECT_TRUE(destroyed);
+        AsyncOperationICalls::InternalDestroy(managed);
+        GetCoreScriptingClasses();
+    }
 }

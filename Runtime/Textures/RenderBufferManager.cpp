@@ -47,6 +47,10 @@ void CreateRenderBufferManager()
 
 void ReleaseRenderBufferManager()
 {
+    // Its textures go with it: left in the live list, they would keep
+    // surfaces of a device that may be gone by the next ReleaseAll.
+    if (gRenderBufferManager != nullptr)
+        gRenderBufferManager->Cleanup();
     QUELT_DELETE(gRenderBufferManager, kMemRenderer);
     gRenderBufferManager = nullptr;
 }

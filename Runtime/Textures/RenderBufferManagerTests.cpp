@@ -143,3 +143,22 @@ TEST_F(RenderBufferManagerTest, CleanupDestroysTakenAndFreeTextures)
     EXPECT_FALSE(Alive(free));
     EXPECT_EQ(m_Pool.GetTakenCount(), 0u);
 }
+
+TEST_F(RenderBufferManagerTest, ReleasingTheInstalledPoolDestroysItsTextures)
+{
+    if (GetRenderBufferManager() != nullptr)
+        GTEST_SKIP() << "another pool is installed";
+    CreateRenderBufferManager();
+    RenderBufferManager& pool = *GetRenderBufferManager();
+    const int taken = pool.GetTempBuffer(16, 16, kDepthFormat24, kRTFormatARGB32, 0, kRTReadWriteLinear, 1)
+                          ->GetInstanceID();
+    RenderTexture* released = pool.GetTempBuffer(32, 32, kDepthFormat24, kRTFormatARGB32, 0, kRTReadWriteLinear, 1);
+    const int free = released->GetInstanceID();
+    pool.ReleaseTempBuffer(released);
+    const int live = RenderTexture::GetLiveRenderTextureCount();
+    ReleaseRenderBufferManager();
+    EXPECT_EQ(GetRenderBufferManager(), nullptr);
+    EXPECT_FALSE(Alive(taken));
+    EXPECT_FALSE(Alive(free));
+    EXPECT_EQ(RenderTexture::GetLiveRenderTextureCount(), live - 2);
+}

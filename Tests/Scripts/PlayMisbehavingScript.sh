@@ -11,13 +11,12 @@
 set -uo pipefail
 builder="$1"
 player="$2"
-work="$3"
+work_base="$3"
 mode="$4"
-rm -rf "$work"
-mkdir -p "$work"
-log="$work/player.log"
-
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
+# A folder of its own, so that runs at once in one build folder never meet.
+own_work_folder "$work_base"
+log="$work/player.log"
 
 cp "$(dirname "${BASH_SOURCE[0]}")/../Fixtures/MisbehavingScript/Misbehaviour.cs" "$work/" ||
   fail "could not copy the script"

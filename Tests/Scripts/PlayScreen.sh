@@ -10,7 +10,7 @@ set -uo pipefail
 builder="$1"
 player="$2"
 description="$3"
-work="$4"
+work_base="$4"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${QUELT_PLAY_SCREEN_INSIDE:-}" ]; then
   command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
@@ -18,11 +18,10 @@ if [ -z "${QUELT_PLAY_SCREEN_INSIDE:-}" ]; then
   export QUELT_PLAY_SCREEN_INSIDE=1
   exec bash "$here/WithXvfb.sh" 1280x1024x24 bash "$here/PlayScreen.sh" "$@"
 fi
-rm -rf "$work"
-mkdir -p "$work/config" "$work/tmp"
-export XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp"
-log="$work/player.log"
 source "$here/PlayerRun.sh"
+# A folder of its own, so that runs at once in one build folder never meet.
+own_work_folder "$work_base"
+log="$work/player.log"
 "$builder" build "$description" "$work/QueltPlayer_Data" --windowed >"$work/build.log" 2>&1 ||
   { cat "$work/build.log"; fail "the game builder failed"; }
 cp "$player" "$work/QueltPlayer" || fail "could not copy the player"
@@ -42,8 +41,8 @@ wait_for_line() {
 # size, the name, then the data (a little-endian DWORD here).
 stored_width() {
   local file value
-  file=$(find "$work/config" -type f -name "screenmanager resolution width_h*.value" | head -n 1)
-  [ -n "$file" ] || fail "no stored screen width below $work/config"
+  file=$(find "$XDG_CONFIG_HOME" -type f -name "screenmanager resolution width_h*.value" | head -n 1)
+  [ -n "$file" ] || fail "no stored screen width below $XDG_CONFIG_HOME"
   value=$(python3 -c '
 import struct, sys
 data = open(sys.argv[1], "rb").read()

@@ -15,7 +15,7 @@ set -uo pipefail
 builder="$1"
 player="$2"
 description="$3"
-work="$4"
+work_base="$4"
 mode="$5"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
@@ -25,11 +25,10 @@ if [ "$mode" = render ] && [ -z "${QUELT_PLAY_HOOKS_INSIDE:-}" ]; then
   exec bash "$here/WithXvfb.sh" 1280x1024x24 bash "$here/PlayScriptHooks.sh" "$@"
 fi
 
-rm -rf "$work"
-mkdir -p "$work/config" "$work/tmp"
-export XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp"
-log="$work/player.log"
 source "$here/PlayerRun.sh"
+# A folder of its own, so that runs at once in one build folder never meet.
+own_work_folder "$work_base"
+log="$work/player.log"
 
 windowed=()
 [ "$mode" = render ] && windowed=(--windowed)

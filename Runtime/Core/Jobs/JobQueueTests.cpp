@@ -324,6 +324,7 @@ TEST(JobQueueShutdown, ImmediateDropsWorkNotStartedAndItsHandlesReadComplete)
 TEST(JobQueueShutdown, OneQueuesShutdownLeavesTheSharedPoolsToTheOthers)
 {
     auto busy = MakeQueue(2);
+    AtomicStack* const pool = JobQueue::g_GroupPool;
     std::atomic<int> count{0};
     std::atomic<bool> stop{false};
     std::thread producer(
@@ -346,9 +347,17 @@ TEST(JobQueueShutdown, OneQueuesShutdownLeavesTheSharedPoolsToTheOthers)
     }
     stop.store(true);
     producer.join();
-    ASSERT_NE(nullptr, JobQueue::g_GroupPool);
+    ASSERT_EQ(pool, JobQueue::g_GroupPool) << "the pool of the queue still running was replaced";
+    // The busy queue's workers hand their recycled groups back in batches,
+    // once they run out of work: until then the pool may well be empty.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (JobQueue::g_GroupPool->IsEmpty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     EXPECT_FALSE(JobQueue::g_GroupPool->IsEmpty());
     EXPECT_EQ(0, count.load() % 8);
+    std::atomic<int> last{0};
+    busy->WaitForJobGroup(busy->ScheduleJob(&CountJob, &last, JobGroupID(), kNormalJobPriority), false);
+    EXPECT_EQ(1, last.load());
 }
 
 TEST(JobQueueShutdown, ThePoolsGoWithTheLastQueue)
