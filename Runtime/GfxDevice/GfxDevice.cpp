@@ -1201,6 +1201,11 @@ void SetRealGfxDevice(GfxDevice* device)
     SetRealGfxDeviceThreadOwnership();
 }
 
+bool IsRealGfxDevice(const GfxDevice* device)
+{
+    return device != nullptr && device == gRealGfxDevice;
+}
+
 void DestroyRealGfxDevice()
 {
     if (gRealGfxDevice == nullptr)

@@ -625,6 +625,8 @@ bool IsGfxDeviceCreated();
 GfxDevice& GetRealGfxDevice();
 void SetRealGfxDevice(GfxDevice* device);
 void DestroyRealGfxDevice();
+// Whether the device is the one GetRealGfxDevice answers.
+bool IsRealGfxDevice(const GfxDevice* device);
 void SetRealGfxDeviceThreadOwnership();
 bool IsOnRealGfxDeviceThread();
 void SetGfxThreadingMode(GfxThreadingMode mode);

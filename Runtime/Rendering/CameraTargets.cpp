@@ -18,15 +18,6 @@ RenderTexture* ResolveRenderTexture(int32_t instanceID)
                                                                                 : nullptr;
 }
 
-void GetBackBufferSurfaces(RenderSurfaceHandle& color, RenderSurfaceHandle& depth)
-{
-    if (IsGfxDeviceCreated())
-    {
-        color = GetGfxDevice().GetBackBufferColorSurface();
-        depth = GetGfxDevice().GetBackBufferDepthSurface();
-    }
-}
-
 bool SameSize(const RenderSurfaceBase* a, const RenderSurfaceBase* b)
 {
     if (a == nullptr || b == nullptr)
@@ -42,14 +33,15 @@ RenderTexture* Camera::GetTargetTexture() const
 
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
+    // The back buffer is named by empty handles, which binding turns into
+    // the device's current back buffer: its surfaces belong to the device's
+    // context and go with it when a resolution switch makes a new one.
     RenderSurfaceHandle color, depth;
     if (texture != nullptr)
     {
         color = texture->GetColorSurfaceHandle();
         depth = texture->GetDepthSurfaceHandle();
     }
-    else
-        GetBackBufferSurfaces(color, depth);
     RenderTexture* textures[1] = {texture};
     SetTargetTextureBuffers(texture, 1, &color, depth, textures);
 }
@@ -129,8 +121,8 @@ void Camera::SetTargetBuffersScript(int count, const ScriptingRenderBuffer* colo
         return;
     }
     count = std::min(count, kMaxCameraColorBuffers);
-    RenderSurfaceHandle backColor, backDepth;
-    GetBackBufferSurfaces(backColor, backDepth);
+    // Screen buffers stay empty handles (the back buffer), as above.
+    const RenderSurfaceHandle backColor, backDepth;
     RenderSurfaceHandle handles[kMaxCameraColorBuffers];
     RenderTexture* textures[kMaxCameraColorBuffers] = {};
     for (int i = 0; i < count; ++i)
@@ -185,7 +177,6 @@ bool Camera::ApplyRenderTexture()
 
 void Camera::ResetTargetToBackBuffer()
 {
-    RenderSurfaceHandle color, depth;
-    GetBackBufferSurfaces(color, depth);
+    const RenderSurfaceHandle color, depth;
     SetTargetTextureBuffers(nullptr, 1, &color, depth, nullptr);
 }

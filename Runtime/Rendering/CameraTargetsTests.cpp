@@ -71,9 +71,9 @@ TEST_F(CameraTargetsTest, ScriptBuffersMustAllComeFromTexturesOrTheScreenAndShar
         }
         EXPECT_EQ(log.Count(), 0u) << k.name;
         EXPECT_EQ(camera->GetTargetColorBufferCount(), int(k.colors.size())) << k.name;
-        const RenderSurfaceBase* expected =
-            k.colors[0].m_BufferPtr != nullptr ? k.colors[0].m_BufferPtr : GetGfxDevice().GetBackBufferColorSurface().object;
-        EXPECT_EQ(camera->GetTargetColorBuffer().object, expected) << k.name << ": null is the back buffer";
+        // The screen's buffers are kept as empty handles: binding finds the
+        // device's back buffer of the moment.
+        EXPECT_EQ(camera->GetTargetColorBuffer().object, k.colors[0].m_BufferPtr) << k.name << ": null is the back buffer";
     }
 }
 
@@ -113,6 +113,23 @@ TEST_F(CameraTargetsTest, ApplyRenderTextureBindsTheCurrentTargetOrTheScreen)
     EXPECT_FALSE(camera->ApplyRenderTexture());
     EXPECT_EQ(RenderTexture::GetActive(), target);
     EXPECT_EQ(GetGfxDevice().GetActiveRenderColorSurface(0).object, target->GetColorSurfaceHandle().object);
+}
+
+// A resolution switch may give the device a new back buffer (a new GL
+// context brings new surfaces and frees the old): a camera back on the
+// screen keeps no surface of its own, so nothing of it can go stale, and
+// binding finds the device's back buffer.
+TEST_F(CameraTargetsTest, ACameraOnTheScreenBindsTheBackBufferTheDeviceHasNow)
+{
+    RenderTexture* target = Created(64, 32);
+    Camera* camera = MakeCameraObject();
+    camera->SetTargetTexture(target);
+    camera->SetTargetTexture(nullptr);
+    EXPECT_EQ(camera->GetTargetColorBuffer().object, nullptr);
+    EXPECT_EQ(camera->GetTargetDepthBuffer().object, nullptr);
+
+    EXPECT_TRUE(camera->ApplyRenderTexture());
+    EXPECT_EQ(GetGfxDevice().GetActiveRenderColorSurface(0).object, GetGfxDevice().GetBackBufferColorSurface().object);
 }
 
 TEST_F(CameraTargetsTest, BuiltinRenderTexturesAreTheActiveOneAndTheCurrentTarget)

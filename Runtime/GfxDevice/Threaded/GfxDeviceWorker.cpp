@@ -90,8 +90,12 @@ GfxDeviceWorker::~GfxDeviceWorker()
     if (m_Device != nullptr)
     {
         // The client took the device to this thread after the worker quit.
+        // The device is this worker's own, whichever device the process
+        // calls its real one now.
         SetRealGfxDeviceThreadOwnership();
-        DestroyRealGfxDevice();
+        if (IsRealGfxDevice(m_Device))
+            SetRealGfxDevice(nullptr);
+        QUELT_DELETE(m_Device, kMemGfxDevice);
         m_Device = nullptr;
     }
     for (CrossThreadRingBuffer* stream : m_CallStreams)
@@ -757,6 +761,10 @@ bool GfxDeviceWorker::RunCommand(CrossThreadRingBuffer& s)
         device.SetWireframe(ReadU32(s) != 0);
         break;
     case kGfxCmd_Quit:
+        // The client takes the device to its own thread next: this thread
+        // lets go of it (a GL context still current here would never be
+        // freed once the thread ends).
+        device.ReleaseThreadOwnership();
         m_Quit.store(true, std::memory_order_release);
         s.PublishReadPosition();
         Signal(m_ReplySemaphore);

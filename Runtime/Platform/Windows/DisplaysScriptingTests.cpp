@@ -48,3 +48,10 @@ TEST_F(DisplaysScriptingTest, ScriptsGetOneDisplayPerEntryOfTheTable)
     EXPECT_EQ(ManagedDisplays(), (std::vector<intptr_t>{0}));
 }
 } // namespace
+
+// Mono keeps runtime-lifetime allocations it never frees; the leak check at
+// exit would report them in every test of this binary that starts it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
