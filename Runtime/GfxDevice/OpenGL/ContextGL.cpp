@@ -80,19 +80,21 @@ void ForgetDeviceContext(GLContext& context)
 }
 
 // The device's thread ownership around an operation, taken unless the
-// calling thread owns the real device already.
+// calling thread owns the real device already. It is taken through the
+// device the engine uses, so that a threaded client's worker lets go of the
+// context first (a context current on another thread can not be deleted).
 class DeviceOwnership
 {
 public:
     DeviceOwnership() : m_Taken(IsGfxDeviceCreated() && !IsOnRealGfxDeviceThread())
     {
         if (m_Taken)
-            GetRealGfxDevice().AcquireThreadOwnership();
+            GetGfxDevice().AcquireThreadOwnership();
     }
     ~DeviceOwnership()
     {
         if (m_Taken)
-            GetRealGfxDevice().ReleaseThreadOwnership();
+            GetGfxDevice().ReleaseThreadOwnership();
     }
     DeviceOwnership(const DeviceOwnership&) = delete;
     DeviceOwnership& operator=(const DeviceOwnership&) = delete;
