@@ -87,8 +87,9 @@ namespace
 {
 // Built for a plain x86-64 the population count is a library call; where
 // the processor has the instruction, the functions below are also built
-// with it and the loader picks that build.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// with it and the loader picks that build. The pick runs before the thread
+// sanitizer's runtime is up, which it does not survive: one build there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define QUELT_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #else
 #define QUELT_POPCOUNT_CLONES
