@@ -1017,7 +1017,7 @@ void GfxDevice::WaitOnCPUFence(uint32_t) {}
 void GfxDevice::AcquireThreadOwnership() {}
 void GfxDevice::ReleaseThreadOwnership() {}
 bool GfxDevice::BeginRecording() { return false; }
-bool GfxDevice::EndRecording(GfxDisplayList**) { return false; }
+bool GfxDevice::EndRecording(GfxDisplayList**, const ShaderPropertySheet*) { return false; }
 void GfxDevice::ReservedNoOp() {}
 void GfxDevice::SetActiveContext(void*) {}
 
@@ -1168,7 +1168,7 @@ void GfxDevice::RunAfterJobFence(AfterJobFenceFunc func, void* userData, JobFenc
 }
 
 void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*,
-                                               const ShaderPropertySheet*)
+                                               const ShaderPropertySheet*, const ShaderPropertySheet*)
 {
     ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
 }

@@ -165,8 +165,10 @@ public:
     virtual void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) = 0; // 44
     virtual void SetShaderPropertiesShared(const ShaderPropertySheet& properties);    // 45
     virtual GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output); // 46
+    // The material's (or renderer's) sheet first, the global one second.
     virtual void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
-                                      const ShaderPropertySheet* properties) = 0;     // 47
+                                      const ShaderPropertySheet* properties,
+                                      const ShaderPropertySheet* globals) = 0;        // 47
     virtual bool IsShaderActive(int programType) const = 0;                          // 48
     virtual void DestroySubProgram(ShaderLang::SubProgram* subProgram) = 0;          // 49
     virtual void DestroyGpuProgram(GpuProgram* program);                             // 50
@@ -280,7 +282,9 @@ public:
     virtual void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels); // 135
     virtual void ImmediateEnd();                                                     // 136
     virtual bool BeginRecording();                                                   // 137
-    virtual bool EndRecording(GfxDisplayList** outDisplayList);                      // 138
+    // Also plays the recording once, with the caller's property context.
+    virtual bool EndRecording(GfxDisplayList** outDisplayList,
+                              const ShaderPropertySheet* properties);                // 138
     virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) = 0; // 139
     virtual bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX,
                                int destY) = 0;                                       // 140
@@ -580,7 +584,7 @@ class GfxThreadableDevice : public GfxDevice
 public:
     GfxThreadableDevice() { m_IsThreadable = true; }
     void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
-                              const ShaderPropertySheet* properties) override;
+                              const ShaderPropertySheet* properties, const ShaderPropertySheet* globals) override;
     virtual void OnDeviceCreated(bool callingFromRenderThread);                      // 200
     virtual void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
                                       const uint8_t* const* paramsBuffer) = 0;        // 201

@@ -33,7 +33,7 @@ TEST(GfxDeviceBase, InheritedBodiesOfAMinimalDevice)
     EXPECT_EQ(device.InsertCPUFence(), 0u);
     EXPECT_EQ(device.GetNextCPUFence(), 0u);
     EXPECT_FALSE(device.BeginRecording());
-    EXPECT_FALSE(device.EndRecording(nullptr));
+    EXPECT_FALSE(device.EndRecording(nullptr, nullptr));
     EXPECT_EQ(device.GetDefaultRTFormat(), 0);
     EXPECT_EQ(device.GetDefaultHDRRTFormat(), 2);
     EXPECT_EQ(device.GetNativeGfxDevice(), nullptr);
@@ -187,7 +187,7 @@ TEST(GfxDeviceBase, ThreadableDeviceRefusesMainThreadShaders)
     LogCapture log;
     RecordingGfxDevice device;
     EXPECT_TRUE(device.IsThreadable());
-    device.SetShadersMainThread(nullptr, nullptr, nullptr);
+    device.SetShadersMainThread(nullptr, nullptr, nullptr, nullptr);
     EXPECT_TRUE(log.Contains("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"));
 }
 

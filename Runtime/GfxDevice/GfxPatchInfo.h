@@ -6,7 +6,12 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 
+#include <cstddef>
 #include <cstdint>
+
+class CrossThreadRingBuffer;
+class ShaderPropertySheet;
+struct BuiltinShaderParamValues;
 
 // 24 bytes.
 struct GfxPatch
@@ -34,15 +39,38 @@ enum GfxPatchKind
     kGfxPatchKindCount = 5,
 };
 
+// Bytes of one value of each kind: float, vector, matrix, texture binding
+// (unit, sampler, texture), buffer.
+const uint32_t kGfxPatchValueSize[kGfxPatchKindCount] = {4, 16, 64, 12, 4};
+
 struct GfxPatchInfo
 {
     void Add(GfxPatchKind kind, const GfxPatch& patch) { patches[kind].push_back(patch); }
     size_t GetPatchCount(GfxPatchKind kind) const { return patches[kind].size(); }
+    size_t GetTotalPatchCount() const;
     void Reset()
     {
         for (dynamic_array<GfxPatch>& list : patches)
             list.clear();
     }
+    // True when every patch lies inside recorded bytes of that size.
+    bool FitsInside(size_t recordedSize) const;
+
+    // The current value of a patch, from the built-in block or the sheet
+    // (null: none): kGfxPatchValueSize[kind] bytes at out.
+    static void LookUpValue(GfxPatchKind kind, const GfxPatch& patch, const ShaderPropertySheet* sheet,
+                            const BuiltinShaderParamValues& builtins, void* out);
+    // For each kind with patches, in kind order, one block of all its
+    // current values in patch order.
+    void WritePatchValues(CrossThreadRingBuffer& stream, const ShaderPropertySheet* sheet,
+                          const BuiltinShaderParamValues& builtins) const;
+    // Reads the blocks WritePatchValues wrote and copies each value into the
+    // recorded bytes at its location (null bytes: only consumes them).
+    // False when a block cannot be read.
+    bool ReadPatchValues(CrossThreadRingBuffer& stream, uint8_t* recorded, size_t recordedSize) const;
+    // Writes the current values straight into the recorded bytes.
+    void ApplyPatchValues(uint8_t* recorded, size_t recordedSize, const ShaderPropertySheet* sheet,
+                          const BuiltinShaderParamValues& builtins) const;
 
     dynamic_array<GfxPatch> patches[kGfxPatchKindCount];
 };

@@ -48,7 +48,7 @@ public:
     void SetTextureParams(TextureID, int, int, int, int, float, bool, int, int) override {}
     void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
     GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override;
-    void SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*,
+    void SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*, const ShaderPropertySheet*,
                               const ShaderPropertySheet*) override
     {
     }

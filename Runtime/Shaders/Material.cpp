@@ -790,7 +790,7 @@ const ChannelAssigns* Material::SetPassFast(ShaderLang::Pass* pass, ShaderPassCo
     if (recording)
     {
         GfxDisplayList* displayList = nullptr;
-        if (device.EndRecording(&displayList) && displayList != nullptr)
+        if (device.EndRecording(&displayList, &context.properties) && displayList != nullptr)
         {
             cache->Insert(displayList, channels, context.keywords);
             AddToAllCachedMaterials();

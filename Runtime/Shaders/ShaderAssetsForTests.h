@@ -49,7 +49,7 @@ public:
         ++recordings;
         return true;
     }
-    bool EndRecording(GfxDisplayList** outDisplayList) override
+    bool EndRecording(GfxDisplayList** outDisplayList, const ShaderPropertySheet*) override
     {
         *outDisplayList = QUELT_NEW(CountingDisplayList, kMemGfxDevice)(liveLists, listCalls);
         return true;

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Threaded/GfxClientDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/GfxDynamicGeometryBufferClient.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
@@ -212,6 +213,12 @@ void GfxDeviceClient::Publish()
 
 bool GfxDeviceClient::SubmitAndWait()
 {
+    if (m_IsRecording)
+    {
+        // The worker would see the command only when the list is called.
+        ErrorString("A device call that waits for its answer was made while a display list was recorded.");
+        return false;
+    }
     Publish();
     return m_Worker != nullptr ? m_Worker->WaitForSignal() : false;
 }
@@ -630,7 +637,7 @@ void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& prope
 }
 
 void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
-                                           const ShaderPropertySheet* properties)
+                                           const ShaderPropertySheet* properties, const ShaderPropertySheet* globals)
 {
     for (int stage = 0; stage < kGfxStageCount; ++stage)
         m_CurrentContext->stageActive[stage] = programs[stage] != nullptr ? 1 : 0;
@@ -638,12 +645,17 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
     GpuProgramValueStream values(kMemTempAlloc);
     size_t starts[kGfxStageCount] = {};
     size_t ends[kGfxStageCount] = {};
+    // While recording, where each refreshable value lies in the packed
+    // values; moved to its place in the recording below.
+    GfxPatchInfo stagePatches;
+    bool missingTextures = false;
     for (int stage = 0; stage < kGfxStageCount; ++stage)
     {
         if (programs[stage] == nullptr || params[stage] == nullptr)
             continue;
         starts[stage] = values.size();
-        const_cast<GpuProgramParameters*>(params[stage])->PrepareValues(properties, nullptr, values, nullptr, nullptr);
+        const_cast<GpuProgramParameters*>(params[stage])
+            ->PrepareValues(properties, globals, values, m_IsRecording ? &stagePatches : nullptr, &missingTextures);
         ends[stage] = values.size();
     }
     if (!m_Serialize)
@@ -655,9 +667,13 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
         if (m_RealDevice->IsThreadable())
             static_cast<GfxThreadableDevice*>(m_RealDevice)->SetShadersThreadable(programs, params, buffers);
         else
-            m_RealDevice->SetShadersMainThread(programs, params, properties);
+            m_RealDevice->SetShadersMainThread(programs, params, properties, globals);
         return;
     }
+    // A texture that stood in for a missing one has no patch: a later
+    // assignment would never reach a replay.
+    if (m_IsRecording && missingTextures)
+        m_CurrentContext->doNotCache = true;
     WriteCommand(kGfxCmd_SetShaders);
     const void* addresses[12];
     for (int stage = 0; stage < kGfxStageCount; ++stage)
@@ -672,9 +688,116 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
             continue;
         const uint32_t size = params[stage] != nullptr ? uint32_t(ends[stage] - starts[stage]) : 0;
         WriteU32(size);
-        if (size > 0)
-            WriteInline(values.data() + starts[stage], size);
+        if (size == 0)
+            continue;
+        void* p = m_CurrentStream->GetWritePointer((size + 3) & ~3u, 4);
+        if (p == nullptr)
+            continue;
+        std::memcpy(p, values.data() + starts[stage], size);
+        if (!m_IsRecording)
+            continue;
+        const uint64_t at = uint64_t(static_cast<uint8_t*>(p) - static_cast<const uint8_t*>(m_CurrentStream->GetBuffer()));
+        for (int kind = 0; kind < kGfxPatchKindCount; ++kind)
+            for (const GfxPatch& patch : stagePatches.patches[kind])
+                if (patch.location >= starts[stage] && patch.location < ends[stage])
+                {
+                    GfxPatch moved = patch;
+                    moved.location = at + (patch.location - starts[stage]);
+                    m_CurrentContext->patches.Add(GfxPatchKind(kind), moved);
+                }
     }
+}
+
+// ---- display lists --------------------------------------------------------------
+
+void GfxClientStreamContext::Reset()
+{
+    doNotCache = false;
+    shadersSet = false;
+    std::memset(stageActive, 0, sizeof(stageActive));
+    stencilRef = 0;
+    if (stream != nullptr)
+        stream->ResetPositions();
+    patches.Reset();
+    calledLists.clear();
+}
+
+bool GfxDeviceClient::BeginRecording()
+{
+    if (m_RecordingDepth != 0)
+        return false;
+    GfxClientStreamContext& context = m_StreamContexts[++m_RecordingDepth];
+    m_IsRecording = true;
+    std::memcpy(context.stageActive, m_CurrentContext->stageActive, sizeof(context.stageActive));
+    context.shadersSet = false;
+    context.stencilRef = 0;
+    m_CurrentContext = &context;
+    m_Serialize = true;
+    m_CurrentStream = context.stream;
+    return true;
+}
+
+bool GfxDeviceClient::EndRecording(GfxDisplayList** outDisplayList, const ShaderPropertySheet* properties)
+{
+    if (outDisplayList != nullptr)
+        *outDisplayList = nullptr;
+    if (m_RecordingDepth == 0)
+        return false;
+    GfxClientStreamContext& context = *m_CurrentContext;
+    WriteCommand(kGfxCmd_EndDisplayList);
+    const bool doNotCache = context.doNotCache;
+    GfxClientDisplayList* list = nullptr;
+    if (context.stream->GetBuffer() != nullptr)
+        list = QUELT_NEW(GfxClientDisplayList, kMemGfxDevice)(*this, context.stream->GetBuffer(),
+                                                               context.stream->GetCurrentSize(), context);
+    else
+    {
+        ErrorString("A display list could not be recorded: the recording ran out of memory.");
+        for (GfxDisplayList* called : context.calledLists)
+            called->Release();
+    }
+    context.Reset();
+    --m_RecordingDepth;
+    m_IsRecording = m_RecordingDepth != 0;
+    m_Serialize = m_Threaded || m_RecordingDepth != 0;
+    m_CurrentContext = &m_StreamContexts[m_RecordingDepth];
+    m_CurrentStream = m_CurrentContext->stream;
+    if (list == nullptr)
+        return false;
+    // The recorded calls reached nothing yet: they run now.
+    list->Call(properties);
+    if (doNotCache || outDisplayList == nullptr)
+    {
+        list->Release();
+        return false;
+    }
+    *outDisplayList = list;
+    return true;
+}
+
+void GfxDeviceClient::CallDisplayList(GfxClientDisplayList& list, const ShaderPropertySheet* properties)
+{
+    if (m_Serialize)
+    {
+        // Recorded, the reference belongs to the list being recorded;
+        // written for the worker, the worker drops it at the list's end.
+        list.AddRef();
+        if (m_IsRecording)
+            m_CurrentContext->calledLists.push_back(&list);
+        WriteCommand(kGfxCmd_CallDisplayList);
+        WritePointer(&list);
+        list.GetPatches().WritePatchValues(*m_CurrentStream, properties, m_BuiltinParamValues);
+        if (!m_IsRecording)
+            Publish();
+    }
+    else if (m_Worker != nullptr)
+    {
+        list.GetPatches().ApplyPatchValues(list.GetBytes(), list.GetSize(), properties, m_BuiltinParamValues);
+        m_Worker->CallImmediate(list);
+    }
+    if (list.GetShadersSet())
+        std::memcpy(m_CurrentContext->stageActive, list.GetStageActive(), kGfxStageCount);
+    SetStencilRefWhenDisabled(list.GetStencilRef());
 }
 
 bool GfxDeviceClient::IsShaderActive(int programType) const
@@ -1452,8 +1575,12 @@ void GfxDeviceClient::AcquireThreadOwnership()
         return;
     if (++m_ThreadOwnershipCount > 1)
         return;
+    // The worker must see hand-overs also while a list is recorded.
+    CrossThreadRingBuffer* const current = m_CurrentStream;
+    m_CurrentStream = m_StreamContexts[0].stream;
     WriteCommand(kGfxCmd_ReleaseThreadOwnership);
     Publish();
+    m_CurrentStream = current;
     if (m_Worker != nullptr)
         m_Worker->WaitForSignal();
     if (m_RealDevice != nullptr)
@@ -1473,8 +1600,11 @@ void GfxDeviceClient::ReleaseThreadOwnership()
     m_Serialize = true;
     if (m_Worker != nullptr)
         m_Worker->ReturnDeviceOwnership();
+    CrossThreadRingBuffer* const current = m_CurrentStream;
+    m_CurrentStream = m_StreamContexts[0].stream;
     WriteCommand(kGfxCmd_AcquireThreadOwnership);
     Publish();
+    m_CurrentStream = current;
     if (m_Worker != nullptr)
         m_Worker->WaitForSignal();
 }

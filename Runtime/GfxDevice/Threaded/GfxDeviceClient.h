@@ -12,17 +12,25 @@
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 
 #include <map>
+#include <vector>
 
+class GfxClientDisplayList;
 class GfxDeviceWorker;
 
 struct GfxClientStreamContext
 {
+    // After each recording: flags, stage bytes, stencil, positions, patches.
+    void Reset();
+
     CrossThreadRingBuffer* stream = nullptr;
     GfxPatchInfo patches;
     bool doNotCache = false;
     bool shadersSet = false;
     uint8_t stageActive[kGfxStageCount] = {};
     int stencilRef = 0;
+    // Lists the recording calls: one reference each, handed to the list
+    // made from the recording.
+    std::vector<GfxDisplayList*> calledLists;
 };
 
 // Byte-wise order of descriptors, as the state maps need.
@@ -102,7 +110,13 @@ public:
                           bool hasMipMaps, int colorSpace, int shadowSamplingMode) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
-                              const ShaderPropertySheet* properties) override;
+                              const ShaderPropertySheet* properties, const ShaderPropertySheet* globals) override;
+    // Display lists: one recording at a time (material passes never nest
+    // them); a second BeginRecording answers false.
+    bool BeginRecording() override;
+    bool EndRecording(GfxDisplayList** outDisplayList, const ShaderPropertySheet* properties) override;
+    // The call of a list this client recorded.
+    void CallDisplayList(GfxClientDisplayList& list, const ShaderPropertySheet* properties);
     bool IsShaderActive(int programType) const override;
     void DestroySubProgram(ShaderLang::SubProgram* subProgram) override;
     void DestroyGpuProgram(GpuProgram* program) override;

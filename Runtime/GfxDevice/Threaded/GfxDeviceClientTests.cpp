@@ -7,7 +7,13 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
+#include "Runtime/GfxDevice/GfxDisplayList.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Threaded/GfxClientDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/StdoutCapture.h"
@@ -35,6 +41,47 @@ const char* ModeName(ClientMode mode)
     return mode == kDirect ? "direct" : (mode == kCallingThread ? "calling thread" : "worker thread");
 }
 
+// The bytes of one stage's packed values: each value list as index-value
+// pairs ended by -1, the texture bindings after their count, the buffer
+// pairs ended by -1.
+std::vector<uint8_t> PackedStageBytes(const GpuProgramParameters& params, const uint8_t* packed)
+{
+    size_t at = 0;
+    auto readInt = [&]() {
+        int32_t v;
+        std::memcpy(&v, packed + at, 4);
+        at += 4;
+        return v;
+    };
+    auto skipList = [&](const GpuProgramParameters::ValueParameterArray& list) {
+        for (int32_t i = readInt(); i != -1; i = readInt())
+            at += list[size_t(i)].isMatrix || list[size_t(i)].arraySize > 1 ? 64 : 16;
+    };
+    skipList(params.GetValueParams());
+    for (const GpuProgramParameters::ConstantBuffer& buffer : params.GetConstantBuffers())
+        skipList(buffer.valueParameters);
+    at += size_t(readInt()) * sizeof(GfxTextureBinding);
+    while (readInt() != -1)
+        at += 4;
+    return std::vector<uint8_t>(packed, packed + at);
+}
+
+// Keeps the values the first stage is bound with, so that the modes compare
+// by value where their pointers differ.
+class ValueKeepingDevice : public RecordingGfxDevice
+{
+public:
+    using RecordingGfxDevice::RecordingGfxDevice;
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                              const uint8_t* const* buffers) override
+    {
+        RecordingGfxDevice::SetShadersThreadable(programs, params, buffers);
+        if (params[0] != nullptr && buffers[0] != nullptr)
+            boundValues.push_back(PackedStageBytes(*params[0], buffers[0]));
+    }
+    std::vector<std::vector<uint8_t>> boundValues;
+};
+
 RecordingGfxDevice* gMadeDevice = nullptr;
 bool gFailSurfaces = false;
 
@@ -46,7 +93,7 @@ DynamicGeometryBuffer* MakeDynamicGeometry(GfxDevice& owner)
 
 RecordingGfxDevice* NewRecordingDevice()
 {
-    RecordingGfxDevice* device = QUELT_NEW(RecordingGfxDevice, kMemGfxDevice)(kGfxRendererNull);
+    RecordingGfxDevice* device = QUELT_NEW(ValueKeepingDevice, kMemGfxDevice)(kGfxRendererNull);
     device->SetSurfaceCreationFails(gFailSurfaces);
     device->SetDynamicGeometryBufferFactory(&MakeDynamicGeometry);
     return device;
@@ -101,6 +148,11 @@ public:
             "CreateRenderColorSurface", "CreateRenderDepthSurface",
             "DestroyRenderSurface",     "PresentFrame",
             "GetRenderSurfaceSize",
+            // Compared by the values bound (the arrays live on each side's
+            // own stack).
+            "SetShadersThreadable",
+            // The client records lists itself.
+            "BeginRecording",           "EndRecording",
         };
         std::vector<std::string> trace;
         for (const RecordedGfxCall& call : m_Direct->GetCalls())
@@ -153,6 +205,59 @@ struct Scenario
 {
     const char* name;
     std::function<void(GfxDevice&)> run;
+};
+
+class TestProgram : public GpuProgram
+{
+};
+
+// A material pass of one program: a vector from the global sheet, a float
+// from the material, a built-in matrix, and a vector that has no value yet.
+struct OnePassMaterial
+{
+    OnePassMaterial() : material(kMemTempAlloc), globals(kMemTempAlloc)
+    {
+        ShaderLang::InitPropertyNameRegistry();
+        params.AddVectorParam("_Tint", 0, kShaderParamFloat, 4, -1, nullptr);
+        params.AddVectorParam("_Gloss", 1, kShaderParamFloat, 1, -1, nullptr);
+        params.AddMatrixParam("quelt_MatrixV", 2, kShaderParamFloat, 4, 4, -1, nullptr);
+        params.AddVectorParam("_NotYetSet", 6, kShaderParamFloat, 4, -1, nullptr);
+        params.MakeReady();
+        material.SetFloat(ShaderLang::FastPropertyName("_Gloss"), 0.25f);
+        globals.SetVector(ShaderLang::FastPropertyName("_Tint"), Vector4f(1, 0, 0, 1));
+    }
+    // What the shader pass does: threadable devices get packed values.
+    void Apply(GfxDevice& d)
+    {
+        GpuProgram* programs[kGfxStageCount] = {&program};
+        const GpuProgramParameters* stageParams[kGfxStageCount] = {&params};
+        if (d.IsThreadable())
+        {
+            GpuProgramValueStream values(kMemTempAlloc);
+            params.PrepareValues(&material, &globals, values, nullptr, nullptr);
+            const uint8_t* buffers[kGfxStageCount] = {values.data()};
+            static_cast<GfxThreadableDevice&>(d).SetShadersThreadable(programs, stageParams, buffers);
+        }
+        else
+            d.SetShadersMainThread(programs, stageParams, &material, &globals);
+        d.SetBlendState(d.CreateBlendState(GfxBlendState()));
+    }
+    TestProgram program;
+    GpuProgramParameters params;
+    ShaderPropertySheet material;
+    ShaderPropertySheet globals;
+};
+
+// The device under test as the engine's device, for the built-in values the
+// parameter lookups read.
+struct MainDeviceScope
+{
+    explicit MainDeviceScope(GfxDevice& d) : previous(IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr)
+    {
+        SetGfxDevice(&d);
+    }
+    ~MainDeviceScope() { SetGfxDevice(previous); }
+    GfxDevice* previous;
 };
 
 // Every scenario ends with FinishRendering, which the threaded client waits
@@ -293,6 +398,37 @@ const Scenario kScenarios[] = {
          d.EndDynamicGeometryFrame(7);
          d.FinishRendering();
      }},
+    {"display list replayed after global and built-in values change",
+     [](GfxDevice& d)
+     {
+         MainDeviceScope main(d);
+         OnePassMaterial pass;
+         d.SetViewMatrix(Translation(0, 0, 1));
+         // A device that does not record runs the pass each time.
+         GfxDisplayList* list = nullptr;
+         if (d.BeginRecording())
+         {
+             pass.Apply(d);
+             ASSERT_TRUE(d.EndRecording(&list, &pass.globals));
+             ASSERT_NE(nullptr, list);
+         }
+         else
+             pass.Apply(d);
+         for (int call = 0; call < 2; ++call)
+         {
+             pass.globals.SetVector(ShaderLang::FastPropertyName("_Tint"), Vector4f(0, float(call), 1, 1));
+             if (call == 1)
+                 pass.globals.SetVector(ShaderLang::FastPropertyName("_NotYetSet"), Vector4f(5, 6, 7, 8));
+             d.SetViewMatrix(Translation(1, 2, float(3 + call)));
+             if (list != nullptr)
+                 list->Call(&pass.globals);
+             else
+                 pass.Apply(d);
+         }
+         if (list != nullptr)
+             list->Release();
+         d.FinishRendering();
+     }},
     {"frames",
      [](GfxDevice& d)
      {
@@ -326,6 +462,8 @@ TEST_P(GfxDeviceClientTraceTest, TheRealDeviceSeesTheSameCallsInAllThreeModes)
         for (const RecordedGfxDraw& draw : device.Real().GetDraws())
             for (const std::vector<uint8_t>& bytes : draw.vertices)
                 uploads[mode].push_back(bytes);
+        for (const std::vector<uint8_t>& bytes : static_cast<ValueKeepingDevice&>(device.Real()).boundValues)
+            uploads[mode].push_back(bytes);
     }
     ASSERT_FALSE(traces[kDirect].empty());
     for (ClientMode mode : {kCallingThread, kWorkerThread})
@@ -659,3 +797,112 @@ TEST(GfxDeviceClientTest, CpuFencesPresetNearTheirLimitStillWait)
     EXPECT_TRUE(log.Contains("CPU fence is invalid or very old!"));
 }
 } // namespace
+
+// A recording that uploads a texture runs once and keeps no list; a second
+// recording cannot start inside the first; a hand-over of the device while
+// recording reaches the worker at once (else the client would wait for
+// ever).
+TEST(GfxDeviceClientTest, ARecordingThatCannotBeKeptRunsOnceAndHandOversLeaveTheRecording)
+{
+    for (ClientMode mode : {kCallingThread, kWorkerThread})
+    {
+        DeviceUnderTest device(mode);
+        GfxDevice& d = device.Device();
+        const std::vector<uint8_t> pixels = Pattern(16 * 16 * 4, 9);
+        ASSERT_TRUE(d.BeginRecording());
+        EXPECT_FALSE(d.BeginRecording()) << ModeName(mode);
+        d.CreateComputeBuffer(5, 16, 4, 0);
+        d.UploadTexture2D(31, 2, pixels.data(), pixels.size(), 16, 16, 4, 1, 0, 0, 0);
+        d.SetWireframe(true);
+        GfxDisplayList* list = reinterpret_cast<GfxDisplayList*>(1);
+        EXPECT_FALSE(d.EndRecording(&list, nullptr)) << ModeName(mode);
+        EXPECT_EQ(nullptr, list);
+        d.DestroyComputeBuffer(5);
+        d.FinishRendering();
+        EXPECT_EQ(1, device.Real().CountCalls("UploadTexture2D")) << ModeName(mode);
+        EXPECT_EQ(1, device.Real().CountCalls("SetWireframe")) << ModeName(mode);
+        EXPECT_EQ(1, device.Real().CountCalls("CreateComputeBuffer")) << ModeName(mode);
+        ASSERT_EQ(1u, device.Real().GetTextureUploads().size());
+        EXPECT_TRUE(device.Real().GetTextureUploads()[0].bytes == pixels) << ModeName(mode);
+    }
+}
+
+// Lists that call lists open one level each; the worker replays four, and a
+// fifth is refused with an error, its reference dropped, the stream going on.
+TEST(GfxDeviceClientTest, ListsCallingListsNestToFourLevels)
+{
+    for (ClientMode mode : {kCallingThread, kWorkerThread})
+    {
+        DeviceUnderTest device(mode);
+        GfxDevice& d = device.Device();
+        LogCapture log;
+        std::vector<GfxDisplayList*> lists;
+        for (int level = 0; level < 5; ++level)
+        {
+            ASSERT_TRUE(d.BeginRecording());
+            if (lists.empty())
+                d.SetWireframe(true);
+            else
+                lists.back()->Call(nullptr);
+            GfxDisplayList* list = nullptr;
+            ASSERT_TRUE(d.EndRecording(&list, nullptr));
+            lists.push_back(list);
+        }
+        d.FinishRendering();
+        // Each recording played once at its end: the fifth needed five levels.
+        EXPECT_EQ(4, device.Real().CountCalls("SetWireframe")) << ModeName(mode);
+        EXPECT_TRUE(log.Contains("Display lists nest deeper than the device allows")) << ModeName(mode);
+        lists[3]->Call(nullptr);
+        d.FinishRendering();
+        EXPECT_EQ(5, device.Real().CountCalls("SetWireframe")) << ModeName(mode);
+        // Each list but the last is held by the one that calls it.
+        for (size_t i = lists.size(); i-- > 0;)
+        {
+            EXPECT_EQ(1, lists[i]->GetRefCount()) << ModeName(mode) << ", level " << i;
+            lists[i]->Release();
+        }
+    }
+}
+
+// Each queued call replays with its own values, also when the worker is
+// behind: the values travel in the stream, not in the list.
+TEST(GfxDeviceClientTest, QueuedCallsOfOneListEachReplayWithTheirOwnValues)
+{
+    DeviceUnderTest device(kWorkerThread);
+    GfxDevice& d = device.Device();
+    MainDeviceScope main(d);
+    OnePassMaterial pass;
+    d.SetViewMatrix(Translation(0, 0, 1));
+    ASSERT_TRUE(d.BeginRecording());
+    pass.Apply(d);
+    GfxDisplayList* list = nullptr;
+    ASSERT_TRUE(d.EndRecording(&list, &pass.globals));
+    for (int call = 0; call < 50; ++call)
+    {
+        pass.globals.SetVector(ShaderLang::FastPropertyName("_Tint"), Vector4f(float(call), 0, 0, 1));
+        list->Call(&pass.globals);
+    }
+    d.FinishRendering();
+    const std::vector<std::vector<uint8_t>>& bound = static_cast<ValueKeepingDevice&>(device.Real()).boundValues;
+    ASSERT_EQ(51u, bound.size());
+    // The x of "_Tint" in the packed list of index-value pairs.
+    const ShaderLang::FastPropertyName tint("_Tint");
+    for (int call = 0; call < 50; ++call)
+    {
+        const std::vector<uint8_t>& bytes = bound[size_t(call) + 1];
+        float x = -1.0f;
+        for (size_t at = 0;;)
+        {
+            int32_t index;
+            std::memcpy(&index, bytes.data() + at, 4);
+            if (index == -1)
+                break;
+            const GpuProgramParameters::ValueParameter& param = pass.params.GetValueParams()[size_t(index)];
+            if (param.name == tint)
+                std::memcpy(&x, bytes.data() + at + 4, 4);
+            at += 4 + (param.isMatrix ? 64 : 16);
+        }
+        EXPECT_EQ(float(call), x) << call;
+    }
+    list->Release();
+}

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 
+#include "Runtime/GfxDevice/Threaded/GfxClientDisplayList.h"
+
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
@@ -74,6 +76,7 @@ GfxDeviceWorker::GfxDeviceWorker(int maxCallDepth, CrossThreadRingBuffer* comman
 {
     for (int i = 0; i < maxCallDepth; ++i)
         m_CallStreams.push_back(QUELT_NEW(CrossThreadRingBuffer, kMemGfxThread)());
+    m_CallLists.assign(size_t(maxCallDepth), nullptr);
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
@@ -98,6 +101,9 @@ GfxDeviceWorker::~GfxDeviceWorker()
         QUELT_DELETE(m_Device, kMemGfxDevice);
         m_Device = nullptr;
     }
+    // Levels a stopped replay left open hold their lists' references.
+    while (m_CallDepth > 0)
+        PopDisplayList();
     for (CrossThreadRingBuffer* stream : m_CallStreams)
         QUELT_DELETE(stream, kMemGfxThread);
 }
@@ -243,20 +249,47 @@ void GfxDeviceWorker::ReleaseTempBuffer()
     std::vector<uint8_t>().swap(m_TempBuffer);
 }
 
-void GfxDeviceWorker::CallImmediate(const void* bytes, uint32_t size)
+bool GfxDeviceWorker::PushDisplayList(GfxClientDisplayList* list)
 {
-    if (m_CallDepth >= m_MaxCallDepth)
+    if (m_CallDepth >= m_MaxCallDepth || list->GetSize() > UINT32_MAX)
     {
         ErrorString("Display lists nest deeper than the device allows; the list is not replayed.");
-        return;
+        list->Release();
+        return false;
     }
-    CrossThreadRingBuffer* saved = m_CurrentStream;
-    CrossThreadRingBuffer* stream = m_CallStreams[m_CallDepth++];
-    stream->CreateReadOnlyMemory(bytes, size);
+    CrossThreadRingBuffer* stream = m_CallStreams[size_t(m_CallDepth)];
+    stream->CreateReadOnlyMemory(list->GetBytes(), uint32_t(list->GetSize()));
+    m_CallLists[size_t(m_CallDepth)] = list;
+    ++m_CallDepth;
     m_CurrentStream = stream;
+    return true;
+}
+
+void GfxDeviceWorker::PopDisplayList()
+{
+    if (m_CallDepth == 0)
+        return;
+    --m_CallDepth;
+    GfxClientDisplayList* list = m_CallLists[size_t(m_CallDepth)];
+    m_CallLists[size_t(m_CallDepth)] = nullptr;
+    m_CurrentStream = m_CallDepth > 0 ? m_CallStreams[size_t(m_CallDepth - 1)] : m_MainStream;
+    if (list != nullptr)
+        list->Release();
+}
+
+void GfxDeviceWorker::CallImmediate(GfxClientDisplayList& list)
+{
+    CrossThreadRingBuffer* const saved = m_CurrentStream;
     const int depth = m_CallDepth;
-    while (m_CallDepth >= depth && !HasStopped())
+    list.AddRef();
+    if (!PushDisplayList(&list))
+        return;
+    while (m_CallDepth > depth && !HasStopped())
         RunCommand(*m_CurrentStream);
+    // A stopped replay leaves its levels open: close them, dropping their
+    // references.
+    while (m_CallDepth > depth)
+        PopDisplayList();
     m_CurrentStream = saved;
 }
 
@@ -912,9 +945,36 @@ bool GfxDeviceWorker::RunCommand(CrossThreadRingBuffer& s)
         device.EndDynamicGeometryFrame(ReadU32(s));
         s.PublishReadPosition();
         break;
-    case kGfxCmd_EndDisplayList:
+    case kGfxCmd_CallDisplayList:
+    {
+        GfxClientDisplayList* list = ReadPointer<GfxClientDisplayList>(s);
+        if (list == nullptr)
+        {
+            ErrorString("A display list call names no list; the stream is not replayed further.");
+            Stop();
+            break;
+        }
+        // Each call carries its own values: copied into the bytes just
+        // before they replay.
+        const bool read = list->GetPatches().ReadPatchValues(s, list->GetBytes(), list->GetSize());
+        s.PublishReadPosition();
+        if (!read)
+        {
+            ErrorString("A display list call carries fewer patch values than the list has patches.");
+            if (m_CallDepth == 0)
+                list->Release();
+            Stop();
+            break;
+        }
+        // Read from a list's bytes, the call's reference is that list's:
+        // this replay takes one of its own.
         if (m_CallDepth > 0)
-            --m_CallDepth;
+            list->AddRef();
+        PushDisplayList(list);
+        break;
+    }
+    case kGfxCmd_EndDisplayList:
+        PopDisplayList();
         break;
     case kGfxCmd_AllocRenderSurface:
     {

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+class GfxClientDisplayList;
+
 class GfxDeviceWorker
 {
 public:
@@ -39,8 +41,10 @@ public:
 
     // Replays one command of the stream; false when the worker stopped.
     bool RunCommand(CrossThreadRingBuffer& stream);
-    // Replays a recorded list on this thread (client without a thread).
-    void CallImmediate(const void* bytes, uint32_t size);
+    // Replays a recorded list on this thread (client without a thread);
+    // its patch values are already in its bytes.
+    void CallImmediate(GfxClientDisplayList& list);
+    int GetCallDepth() const { return m_CallDepth; }
 
     GfxDevice* GetRealDevice() const { return m_Device; }
     uint32_t GetPassedFenceCount() const { return m_PassedFences.load(std::memory_order_acquire); }
@@ -60,6 +64,10 @@ private:
     void Signal(std::counting_semaphore<>& semaphore);
     bool Wait(std::counting_semaphore<>& semaphore, const char* what);
     bool IsReplaying() const { return m_CallDepth > 0; }
+    // Makes the list's bytes the current stream, one level deeper; false
+    // (with an error, the list's reference dropped) past the deepest level.
+    bool PushDisplayList(GfxClientDisplayList* list);
+    void PopDisplayList();
 
     GfxDevice* m_Device = nullptr;
     Thread* m_Thread = nullptr;
@@ -68,6 +76,7 @@ private:
     int m_MaxCallDepth;
     int m_CallDepth = 0;
     std::vector<CrossThreadRingBuffer*> m_CallStreams;
+    std::vector<GfxClientDisplayList*> m_CallLists;
     std::vector<uint8_t> m_TempBuffer;
     // The real chunk of each client chunk id, until the frame ends.
     std::unordered_map<uint32_t, DynamicGeometryChunkHandle> m_DynamicChunks;

@@ -481,7 +481,7 @@ const ChannelAssigns* Pass::ApplyNormalPass(int stateHash, const ShaderPropertyS
             programs[slot] = chosen[slot] != nullptr ? chosen[slot]->GetGpuProgram() : nullptr;
             params[slot] = chosen[slot] != nullptr ? &chosen[slot]->GetParameters() : nullptr;
         }
-        device.SetShadersMainThread(programs, params, material);
+        device.SetShadersMainThread(programs, params, material, global);
     }
 
     if (m_ReadsUndeclared)

@@ -97,10 +97,10 @@ public:
         RecordingGfxDevice::SetProjectionMatrix(matrix);
     }
     void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
-                              const ShaderPropertySheet* properties) override
+                              const ShaderPropertySheet* properties, const ShaderPropertySheet* globals) override
     {
         KeepPrograms(programs);
-        RecordingGfxDevice::SetShadersMainThread(programs, params, properties);
+        RecordingGfxDevice::SetShadersMainThread(programs, params, properties, globals);
     }
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
                               const uint8_t* const* paramsBuffer) override

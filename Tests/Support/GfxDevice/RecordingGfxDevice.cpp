@@ -818,10 +818,10 @@ GpuProgram* RecordingGfxDevice::CreateGpuProgram(int programType, const char* so
     return GfxThreadableDevice::CreateGpuProgram(programType, source, output);
 }
 
-void RecordingGfxDevice::SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const ShaderPropertySheet* properties)
+void RecordingGfxDevice::SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const ShaderPropertySheet* properties, const ShaderPropertySheet* globals)
 {
     Record(47, programs, params, properties);
-    GfxThreadableDevice::SetShadersMainThread(programs, params, properties);
+    GfxThreadableDevice::SetShadersMainThread(programs, params, properties, globals);
 }
 
 bool RecordingGfxDevice::IsShaderActive(int programType) const
@@ -1373,10 +1373,10 @@ bool RecordingGfxDevice::BeginRecording()
     return GfxThreadableDevice::BeginRecording();
 }
 
-bool RecordingGfxDevice::EndRecording(GfxDisplayList** outDisplayList)
+bool RecordingGfxDevice::EndRecording(GfxDisplayList** outDisplayList, const ShaderPropertySheet* properties)
 {
     Record(138, outDisplayList);
-    return GfxThreadableDevice::EndRecording(outDisplayList);
+    return GfxThreadableDevice::EndRecording(outDisplayList, properties);
 }
 
 bool RecordingGfxDevice::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)

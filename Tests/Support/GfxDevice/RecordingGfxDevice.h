@@ -230,7 +230,7 @@ public:
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     void SetShaderPropertiesShared(const ShaderPropertySheet& properties) override;
     GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override;
-    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const ShaderPropertySheet* properties) override;
+    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const ShaderPropertySheet* properties, const ShaderPropertySheet* globals) override;
     bool IsShaderActive(int programType) const override;
     void DestroySubProgram(ShaderLang::SubProgram* subProgram) override;
     void DestroyGpuProgram(GpuProgram* program) override;
@@ -321,7 +321,7 @@ public:
     void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels) override;
     void ImmediateEnd() override;
     bool BeginRecording() override;
-    bool EndRecording(GfxDisplayList** outDisplayList) override;
+    bool EndRecording(GfxDisplayList** outDisplayList, const ShaderPropertySheet* properties) override;
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height) override;
