@@ -6,15 +6,17 @@
 #   PlayDemo.sh PLAYER quit WORK   the script quits at its tenth Update
 #   PlayDemo.sh PLAYER term WORK   SIGTERM after the first Update
 #   PlayDemo.sh PLAYER int WORK    SIGINT after the first Update
+# Further arguments go to the player.
 set -uo pipefail
 player="$1"
 mode="$2"
 work="$3"
+shift 3
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
 own_work_folder "$work"
 log="$work/player.log"
 
-"$player" -batchmode -logfile "$log" &
+"$player" -batchmode -logfile "$log" "$@" &
 pid=$!
 [ "$mode" = quit ] || signal_after_first_update "$pid" "$mode"
 wait_for_player "$pid"
