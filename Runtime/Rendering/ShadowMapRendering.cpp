@@ -214,6 +214,36 @@ int64_t EstimateShadowMapKilobytes(int width, int height, int format, bool cube)
            1024;
 }
 
+int ChooseShadowMapFormat(int lightType, const GraphicsCaps& caps)
+{
+    if (lightType != kLightPoint)
+        return caps.hasNativeShadowMap ? kRTFormatShadowMap : kRTFormatDepth;
+    if (!caps.hasRenderToCubemap)
+        return -1;
+    // Cube maps keep distances in a colour format.
+    if (caps.prefersShadowCubeDistance8Bit)
+        return caps.supportsRenderTextureFormat[kRTFormatARGB32] ? kRTFormatARGB32 : -1;
+    for (int candidate : {14, 12, 15})
+        if (caps.supportsRenderTextureFormat[candidate])
+            return candidate;
+    return -1;
+}
+
+bool FitShadowMapToBudget(int& width, int& height, int format, bool cube, float videoMemoryMB, int64_t usedBytes)
+{
+    const int64_t budget = int64_t(double(int64_t(videoMemoryMB * 1024.0f) - usedBytes / 1024) * 0.3);
+    while (EstimateShadowMapKilobytes(width, height, format, cube) >= budget)
+    {
+        width /= 2;
+        height /= 2;
+        if (width < 5)
+            return false;
+        if (height <= 4)
+            break;
+    }
+    return width > 4 && height > 4;
+}
+
 int CalculateShadowMapSize(const ActiveLight& light, const ShadowCullData& cull, int sizeShift)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -314,59 +344,13 @@ ShadowMapJob* ScheduleShadowMapJob(const CullResults& results, const ActiveLight
     if (data.m_Type == kLightDirectional && job->splits.m_CascadeCount == 2)
         job->height = size / 2;
 
-    if (data.m_Type == kLightPoint)
-    {
-        if (!caps.hasRenderToCubemap)
-        {
-            DestroyShadowMapJob(job);
-            return nullptr;
-        }
-        int format = -1;
-        if (caps.prefersShadowCubeDistance8Bit)
-        {
-            if (caps.supportsRenderTextureFormat[kRTFormatARGB32])
-                format = kRTFormatARGB32;
-        }
-        else
-        {
-            for (int candidate : {14, 12, 15})
-                if (caps.supportsRenderTextureFormat[candidate])
-                {
-                    format = candidate;
-                    break;
-                }
-        }
-        if (format < 0)
-        {
-            DestroyShadowMapJob(job);
-            return nullptr;
-        }
-        job->format = format;
-        job->cube = true;
-    }
-    else
-    {
-        job->format = caps.hasNativeShadowMap ? kRTFormatShadowMap : kRTFormatDepth;
-        job->cube = false;
-    }
-
+    job->format = ChooseShadowMapFormat(data.m_Type, caps);
+    job->cube = data.m_Type == kLightPoint;
     const GfxDevice& device = GetGfxDevice();
     const int64_t usedBytes =
         (gShadowTextureBytes != nullptr ? gShadowTextureBytes() : 0) + device.GetFrameStats().renderTextureBytes;
-    const int64_t budget = int64_t(double(int64_t(caps.videoMemoryMB * 1024.0f) - usedBytes / 1024) * 0.3);
-    while (EstimateShadowMapKilobytes(job->width, job->height, job->format, job->cube) >= budget)
-    {
-        job->width /= 2;
-        job->height /= 2;
-        if (job->width < 5)
-        {
-            DestroyShadowMapJob(job);
-            return nullptr;
-        }
-        if (job->height <= 4)
-            break;
-    }
-    if (job->width <= 4 || job->height <= 4)
+    if (job->format < 0 ||
+        !FitShadowMapToBudget(job->width, job->height, job->format, job->cube, caps.videoMemoryMB, usedBytes))
     {
         DestroyShadowMapJob(job);
         return nullptr;

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 class CullResults;
+struct GraphicsCaps;
 class RenderTexture;
 class Shader;
 struct ActiveLight;
@@ -115,6 +116,13 @@ struct ShadowMapJob
 // spot and point from the light's screen rectangle, each shifted down by
 // the resolution shift and capped by the device's video memory and limits.
 int CalculateShadowMapSize(const ActiveLight& light, const ShadowCullData& cull, int sizeShift);
+
+// The render texture format of the light's map; -1 when the device has
+// none (point lights need cube targets and a distance format).
+int ChooseShadowMapFormat(int lightType, const GraphicsCaps& caps);
+// Halves the map until it takes less than 0.3 of the free video memory;
+// false when it would shrink below 5 texels.
+bool FitShadowMapToBudget(int& width, int& height, int format, bool cube, float videoMemoryMB, int64_t usedBytes);
 
 // Null when nothing casts, the device lacks a format or the map does not
 // fit the memory budget. The light's caster culling is joined first.
