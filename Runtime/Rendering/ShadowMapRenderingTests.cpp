@@ -3,6 +3,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightCulling.h"
@@ -14,7 +15,9 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/ForwardShadows.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderNodeBatcher.h"
 #include "Runtime/Rendering/RenderQuality.h"
+#include "Runtime/Rendering/RenderScreen.h"
 #include "Runtime/Rendering/ScreenSpaceShadows.h"
 #include "Runtime/Rendering/ShadowCascades.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
@@ -53,14 +56,31 @@ void QualityForTests(RenderQualityValues& out)
     out = gQuality;
 }
 
+float ShadowDistanceForTests()
+{
+    return gQuality.shadowDistance;
+}
+
+// Nested scopes put the outer values back.
 struct ScopedQuality
 {
-    explicit ScopedQuality(const RenderQualityValues& q)
+    explicit ScopedQuality(const RenderQualityValues& q) : saved(gQuality)
     {
+        ++depth;
         gQuality = q;
         SetRenderQualityFunc(&QualityForTests);
+        SetRenderShadowDistanceFunc(&ShadowDistanceForTests);
     }
-    ~ScopedQuality() { SetRenderQualityFunc(nullptr); }
+    ~ScopedQuality()
+    {
+        gQuality = saved;
+        if (--depth > 0)
+            return;
+        SetRenderQualityFunc(nullptr);
+        SetRenderShadowDistanceFunc(nullptr);
+    }
+    RenderQualityValues saved;
+    static inline int depth = 0;
 };
 
 RenderQualityValues ShadowedQuality()
@@ -317,6 +337,12 @@ protected:
         caps.hasNativeShadowMap = true;
         caps.maxCubeMapSize = 256;
         m_Quality = std::make_unique<ScopedQuality>(ShadowedQuality());
+        // Each object's own draw: no merging on the CPU.
+        SetDynamicBatchingEnabledByBuildSettings(false);
+        // Casters batch on the CPU: their merged draws reach DrawBuffers.
+        m_Recording->SetDynamicGeometryBufferFactory([](GfxDevice& device) -> DynamicGeometryBuffer* {
+            return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0);
+        });
         m_Mapper = Make<ScriptMapper>();
         m_PreviousMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
         SetManagerInContext(ManagerContext::kScriptMapper, m_Mapper);
@@ -331,6 +357,7 @@ protected:
         SetManagerInContext(ManagerContext::kScriptMapper, m_PreviousMapper);
         SetCameraLightCulling(nullptr);
         SetLightingServices(m_SavedServices);
+        SetDynamicBatchingEnabledByBuildSettings(true);
         m_Quality.reset();
         GetGraphicsCaps() = m_SavedCaps;
         CameraPassTest::TearDown();
@@ -385,6 +412,15 @@ protected:
             if (light.shadowCullData != nullptr)
                 return &light;
         return nullptr;
+    }
+    // Casters are drawn from the light, receivers from the camera.
+    bool IsCasterDraw(const DrawState& s) const
+    {
+        const Matrix4x4f& camera = m_Camera->GetWorldToCameraMatrix();
+        for (int i = 0; i < 16; ++i)
+            if (std::fabs(s.view[i] - camera[i]) > 1e-5f)
+                return true;
+        return false;
     }
     MinMaxAABB Everything() const { return MinMaxAABB(Vector3f(-100, -100, -100), Vector3f(100, 100, 100)); }
     static int gShadowResolution;
@@ -503,5 +539,92 @@ TEST_F(ShadowRenderingTest, TwoCascadesShareAMapTwiceAsWideAsHigh)
     EXPECT_EQ(job->splits.m_CascadeCount, 2);
     EXPECT_EQ(job->tileWidth, 1024);
     EXPECT_EQ(job->tileHeight, 1024);
+    m_Results->WaitForCullingJobs();
+}
+
+
+TEST_F(ShadowRenderingTest, TheForwardLoopRendersAMapOnceCachesItAndASecondLoopReusesIt)
+{
+    MakeShadowLight(kLightDirectional, 1, Vector3f(0, 10, 0), Vector3f(50, 0, 0));
+    MakeScene();
+    Cull();
+    m_Recording->ClearDrawStates();
+    m_Recording->ClearCalls();
+    DrawLoop();
+    ShadowMapCache& cache = m_Camera->GetShadowMapCache();
+    ASSERT_EQ(cache.Size(), 1u);
+    const ActiveLight* light = ShadowedActiveLight();
+    ASSERT_NE(light, nullptr);
+    const CachedShadowMap* entry = cache.Find(light->lightData->m_OwnerInstanceID);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->m_ShadowMap, nullptr);
+    EXPECT_STREQ(entry->m_ShadowMap->GetName(), "Shadowmap");
+    EXPECT_EQ(entry->m_CascadeCount, 1);
+    const int size = entry->m_ShadowMap->GetGLWidth();
+    EXPECT_EQ(size, 256) << "800 x 600 at low resolution: nextPow2(3040) >> 3";
+
+    size_t casterVertices = 0, receiverDraws = 0;
+    const std::vector<RecordedGfxDraw>& draws = m_Recording->GetDraws();
+    ASSERT_EQ(draws.size(), m_Recording->GetDrawStates().size());
+    for (size_t d = 0; d < draws.size(); ++d)
+    {
+        const DrawState& s = m_Recording->GetDrawStates()[d];
+        int bias = -1, offsets = -1;
+        IsBuiltinVectorParam("quelt_LightShadowBias", bias);
+        IsBuiltinVectorParam("_ShadowOffsets0", offsets);
+        if (IsCasterDraw(s))
+        {
+            for (const DrawBuffersRange& range : draws[d].ranges)
+                casterVertices += range.vertexCount;
+            EXPECT_EQ(s.vectors[bias].y, 1.0f) << "a directional caster's bias";
+            EXPECT_GT(s.vectors[bias].z, 0.0f) << "mesh casters keep their normal bias";
+        }
+        else
+        {
+            ++receiverDraws;
+            EXPECT_EQ(s.vectors[offsets], Vector4f(-0.5f / size, -0.5f / size, 0, 0));
+        }
+    }
+    EXPECT_EQ(casterVertices, 2 * m_Cube->GetVertexCount()) << "both casters, batched";
+    EXPECT_EQ(receiverDraws, 2u);
+    // The lone cascade keeps a one-texel border cleared around it.
+    const std::vector<std::string> viewports = m_Recording->CallTexts("SetViewport");
+    const std::string inset = "SetViewport((1 1 " + std::to_string(size - 2) + " " + std::to_string(size - 2) + "))";
+    EXPECT_NE(std::find(viewports.begin(), viewports.end(), inset), viewports.end()) << ::testing::PrintToString(viewports);
+
+    // A second loop of the frame draws no casters: the cached map serves.
+    RenderBufferManager& pool = *GetRenderBufferManager();
+    const size_t taken = pool.GetTakenCount();
+    m_Recording->ClearDrawStates();
+    DrawLoop();
+    size_t secondCasters = 0;
+    for (const DrawState& s : m_Recording->GetDrawStates())
+        secondCasters += IsCasterDraw(s) ? 1 : 0;
+    EXPECT_EQ(secondCasters, 0u);
+    EXPECT_EQ(m_Recording->GetDrawStates().size(), 2u);
+    EXPECT_EQ(pool.GetTakenCount(), taken);
+    EXPECT_EQ(cache.Size(), 1u);
+
+    // Clearing hands the one map back to the pool once.
+    const size_t free = pool.GetFreeCount();
+    cache.Clear();
+    EXPECT_EQ(pool.GetFreeCount(), free + 1);
+    EXPECT_EQ(pool.GetTakenCount(), taken - 1);
+    m_Results->WaitForCullingJobs();
+}
+
+TEST_F(ShadowRenderingTest, WithoutShadowsInTheQualityLevelTheLoopRendersNoMap)
+{
+    RenderQualityValues q = ShadowedQuality();
+    q.shadows = 0;
+    ScopedQuality quality(q);
+    MakeShadowLight(kLightDirectional, 1, Vector3f(0, 10, 0), Vector3f(50, 0, 0));
+    MakeScene();
+    Cull();
+    m_Recording->ClearDrawStates();
+    DrawLoop();
+    EXPECT_EQ(m_Camera->GetShadowMapCache().Size(), 0u);
+    for (const DrawState& s : m_Recording->GetDrawStates())
+        EXPECT_FALSE(IsCasterDraw(s));
     m_Results->WaitForCullingJobs();
 }
