@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/ProjectionServices.h"
@@ -47,6 +48,13 @@ void SetSplitSpheresKeyword(ShaderPassContext& context, int shadowType)
         context.keywords.Disable(keyword);
 }
 } // namespace
+
+void ReleaseScreenSpaceShadowMaterial()
+{
+    if (Object* material = Object::IDToPointer(gCollectorMaterialID))
+        DestroySingleObject(material);
+    gCollectorMaterialID = 0;
+}
 
 int ChooseScreenSpaceShadowSubShader(int shadowType)
 {

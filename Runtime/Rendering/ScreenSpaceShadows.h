@@ -19,3 +19,6 @@ RenderTexture* CollectScreenSpaceShadows(const Camera& camera, const SharedLight
 
 // The sub-shader the collector draws with for the shadow type.
 int ChooseScreenSpaceShadowSubShader(int shadowType);
+
+// Destroys the collector material (the next collection makes it again).
+void ReleaseScreenSpaceShadowMaterial();

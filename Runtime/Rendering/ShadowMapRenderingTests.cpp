@@ -336,6 +336,7 @@ protected:
         caps.shaderCaps = 30;
         caps.hasNativeShadowMap = true;
         caps.maxCubeMapSize = 256;
+        caps.maxRenderTextureSize = 1024;
         m_Quality = std::make_unique<ScopedQuality>(ShadowedQuality());
         // Each object's own draw: no merging on the CPU.
         SetDynamicBatchingEnabledByBuildSettings(false);
@@ -354,6 +355,7 @@ protected:
     void TearDown() override
     {
         m_Camera->GetShadowMapCache().Clear();
+        ReleaseScreenSpaceShadowMaterial();
         SetManagerInContext(ManagerContext::kScriptMapper, m_PreviousMapper);
         SetCameraLightCulling(nullptr);
         SetLightingServices(m_SavedServices);
@@ -561,7 +563,7 @@ TEST_F(ShadowRenderingTest, TheForwardLoopRendersAMapOnceCachesItAndASecondLoopR
     EXPECT_STREQ(entry->m_ShadowMap->GetName(), "Shadowmap");
     EXPECT_EQ(entry->m_CascadeCount, 1);
     const int size = entry->m_ShadowMap->GetGLWidth();
-    EXPECT_EQ(size, 256) << "800 x 600 at low resolution: nextPow2(3040) >> 3";
+    EXPECT_EQ(size, 1024) << "800 x 600 at very high resolution: nextPow2(3040), capped by the device";
 
     size_t casterVertices = 0, receiverDraws = 0;
     const std::vector<RecordedGfxDraw>& draws = m_Recording->GetDraws();
@@ -627,4 +629,161 @@ TEST_F(ShadowRenderingTest, WithoutShadowsInTheQualityLevelTheLoopRendersNoMap)
     for (const DrawState& s : m_Recording->GetDrawStates())
         EXPECT_FALSE(IsCasterDraw(s));
     m_Results->WaitForCullingJobs();
+}
+
+namespace
+{
+std::string CollectorShaderText()
+{
+    return "Shader \"Hidden/Internal-PrePassCollectShadows\" { SubShader { Pass { " + ShaderProgramsForTests() +
+           " } } SubShader { Tags { \"ShadowmapFilter\" = \"PCF_5x5\" } Pass { " + ShaderProgramsForTests() +
+           " } } }";
+}
+} // namespace
+
+TEST_F(ShadowRenderingTest, ScreenSpaceMasksReplaceTheMapForAMonoCamera)
+{
+    RenderQualityValues q = ShadowedQuality();
+    q.useScreenSpaceShadows = true;
+    ScopedQuality quality(q);
+    m_Mapper->AddShader(*MakeShader(CollectorShaderText()));
+    MakeShadowLight(kLightDirectional, 1, Vector3f(0, 10, 0), Vector3f(50, 0, 0));
+    MakeScene();
+    Cull();
+    RenderBufferManager& pool = *GetRenderBufferManager();
+    DrawLoop();
+    ShadowMapCache& cache = m_Camera->GetShadowMapCache();
+    ASSERT_EQ(cache.Size(), 1u);
+    const CachedShadowMap* entry = cache.Find(ShadowedActiveLight()->lightData->m_OwnerInstanceID);
+    ASSERT_NE(entry->m_ShadowMap, nullptr);
+    EXPECT_STREQ(entry->m_ShadowMap->GetName(), "Screenspace ShadowMap");
+    EXPECT_EQ(entry->m_ShadowMap->GetGLWidth(), 800) << "the camera's viewport";
+    EXPECT_EQ(pool.GetTakenCount(), 1u) << "the shadow map went back to the pool once collected";
+    EXPECT_EQ(pool.GetFreeCount(), 1u);
+    // A second loop finds the mask and collects nothing.
+    m_Recording->ClearDrawStates();
+    DrawLoop();
+    EXPECT_EQ(m_Recording->GetDrawStates().size(), 2u) << "only the receivers";
+    EXPECT_EQ(pool.GetTakenCount(), 1u);
+    m_Results->WaitForCullingJobs();
+}
+
+TEST_F(ShadowRenderingTest, CollectorSubShaderAndTheKeywordsLightingPassesSee)
+{
+    m_Mapper->AddShader(*MakeShader(CollectorShaderText()));
+    struct Case
+    {
+        const char* what;
+        int shadowType, shaderCaps, qualityShadows;
+        int expected;
+    } cases[] = {
+        {"hard shadows: the first", 1, 30, 2, 0},
+        {"soft where the device can: the 5x5 filter", 2, 30, 2, 1},
+        {"soft on shader level 2.9", 2, 29, 2, 0},
+        {"soft turned off in the quality level", 2, 30, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderQualityValues q = ShadowedQuality();
+        q.shadows = c.qualityShadows;
+        ScopedQuality quality(q);
+        GetGraphicsCaps().shaderCaps = c.shaderCaps;
+        EXPECT_EQ(ChooseScreenSpaceShadowSubShader(c.shadowType), c.expected);
+    }
+    GetGraphicsCaps().shaderCaps = 30;
+    Light* sun = MakeShadowLight(kLightDirectional, 2, Vector3f(0, 10, 0), Vector3f(50, 0, 0));
+    RenderBufferManager& pool = *GetRenderBufferManager();
+    RenderTexture* map = pool.GetTempBuffer(64, 64, kDepthFormat16, kRTFormatShadowMap, 0, kRTReadWriteLinear, 1);
+    ASSERT_NE(map, nullptr);
+    ShaderPassContext& context = CreateSharedPassContext();
+    SetShadowKeywords(context, kLightDirectional, 2, false, true);
+    RenderTexture* mask = CollectScreenSpaceShadows(*m_Camera, sun->GetLightData(), map, 2, context);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(EnabledShadowKeywords(context),
+              (std::set<std::string>{"SHADOWS_SCREEN", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE"}));
+    EXPECT_EQ(pool.GetFreeCount(), 1u) << "the map is handed back";
+    RenderTexture::SetActive(nullptr);
+    pool.ReleaseTempBuffer(mask);
+}
+
+TEST_F(ShadowRenderingTest, PerCascadeMasksFollowTheSpheresAndTheCascadePlanes)
+{
+    Cull();
+    const ShadowCullData& cull = *m_Results->shadowCullData;
+    ShadowSplits splits;
+    RenderQualityValues q = ShadowedQuality();
+    CalculateShadowSplitDistances(0.3f, 50.0f, 2, q, splits.m_SplitDistances, splits.m_SplitFractions);
+    splits.m_CascadeCount = 2;
+    // Light straight down: its x axis is world x, its y axis world z.
+    Matrix4x4f light = Matrix4x4f::identity;
+    light.SetAxisX(Vector3f(1, 0, 0));
+    light.SetAxisY(Vector3f(0, 0, 1));
+    light.SetAxisZ(Vector3f(0, -1, 0));
+    ShadowCascadeInfo cascades[2];
+    cascades[0].m_Enabled = cascades[1].m_Enabled = true;
+    cascades[0].m_SphereCenter = Vector3f(0, 3, 0);
+    cascades[0].m_SphereRadius = 10.0f;
+    cascades[1].m_SphereCenter = Vector3f(0, 3, 25);
+    cascades[1].m_SphereRadius = 20.0f;
+    dynamic_array<ShadowCasterInfo> casters(kMemTempAlloc);
+    const Vector3f at[] = {Vector3f(0, 0, -4), Vector3f(0, 0, 30), Vector3f(200, 0, 0), Vector3f(0, 0, 8.8f)};
+    for (const Vector3f& p : at)
+    {
+        ShadowCasterInfo& c = casters.emplace_back();
+        c.worldAABB = AABB(p, Vector3f(0.5f, 0.5f, 0.5f));
+    }
+    CullShadowCastersPerCascade(casters, cascades, 2, light, light.GetAxisZ(), cull, splits, q);
+    EXPECT_EQ(casters[0].visibleCascades, 1) << "near: the first cascade only";
+    EXPECT_EQ(casters[1].visibleCascades, 2) << "far: the second only";
+    EXPECT_EQ(casters[2].visibleCascades, 0) << "outside both";
+    EXPECT_EQ(casters[3].visibleCascades, 3) << "across the split";
+    // Close fit with one cascade: every caster in the only cascade.
+    q.shadowProjection = 0;
+    casters[2].visibleCascades = 1;
+    CullShadowCastersPerCascade(casters, cascades, 1, light, light.GetAxisZ(), cull, splits, q);
+    EXPECT_EQ(casters[2].visibleCascades, 1);
+    m_Results->WaitForCullingJobs();
+}
+
+TEST_F(ShadowRenderingTest, TheJobGivesTheSameMapOnAnyNumberOfWorkers)
+{
+    RenderQualityValues q = ShadowedQuality();
+    q.shadowCascades = 4;
+    q.useScreenSpaceShadows = true;
+    ScopedQuality quality(q);
+    MakeShadowLight(kLightDirectional, 1, Vector3f(0, 10, 0), Vector3f(50, 30, 0));
+    MakeShadowLight(kLightSpot, 1, Vector3f(0, 6, -2), Vector3f(70, 0, 0));
+    for (int i = 0; i < 40; ++i)
+        MakeRenderer(Vector3f(float(i % 8) * 2 - 8, float(i / 8), float(i % 5) * 3), MakeMaterial(m_Lit));
+    auto run = [&]() {
+        std::vector<std::vector<uint8_t>> out;
+        Cull();
+        for (const ActiveLight& light : m_Results->activeLights.lights)
+        {
+            if (light.shadowCullData == nullptr)
+                continue;
+            JobPtr job(ScheduleShadowMapJob(*m_Results, light, Everything()));
+            EXPECT_NE(job, nullptr);
+            if (job == nullptr)
+                continue;
+            WaitForJobGroupAndClear(job->fence);
+            std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(&job->splits),
+                                       reinterpret_cast<const uint8_t*>(&job->splits + 1));
+            for (const ShadowCasterInfo& c : job->casters)
+                bytes.push_back(uint8_t(c.visibleCascades));
+            out.push_back(bytes);
+        }
+        m_Results->WaitForCullingJobs();
+        m_Results.reset();
+        return out;
+    };
+    const auto serial = run();
+    EXPECT_EQ(serial.size(), 2u);
+    for (unsigned workers : {0u, 2u, 8u})
+    {
+        CreateJobQueueWithWorkers(workers);
+        EXPECT_EQ(run(), serial) << workers << " workers";
+        DestroyJobQueue();
+    }
 }
