@@ -145,7 +145,7 @@ TEST(ShadowMapSize, FollowsTheViewTheLightTheResolutionAndTheVideoMemory)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        caps->videoMemoryMB = c.videoMB;
+        device.SetVideoMemoryMB(c.videoMB);
         ActiveLight light;
         light.lightType = c.lightType;
         light.screenRect[2] = c.rectWidth;
@@ -155,7 +155,7 @@ TEST(ShadowMapSize, FollowsTheViewTheLightTheResolutionAndTheVideoMemory)
         cull.m_ViewHeight = c.viewHeight;
         EXPECT_EQ(CalculateShadowMapSize(light, cull, c.shift), c.expected);
     }
-    caps->videoMemoryMB = 512;
+    device.SetVideoMemoryMB(512);
     caps->maxRenderTextureSize = 1024;
     ActiveLight sun;
     sun.lightType = kLightDirectional;
@@ -163,6 +163,17 @@ TEST(ShadowMapSize, FollowsTheViewTheLightTheResolutionAndTheVideoMemory)
     view.m_ViewWidth = 1920;
     view.m_ViewHeight = 1080;
     EXPECT_EQ(CalculateShadowMapSize(sun, view, 0), 1024) << "the device's largest render texture";
+}
+
+TEST(ShadowMapVideoMemory, TheRecordingDeviceReportsWhatTheTestStatesUntilItGoes)
+{
+    const float before = GetGraphicsCaps().videoMemoryMB;
+    {
+        RecordingGfxDevice device;
+        device.SetVideoMemoryMB(1024);
+        EXPECT_EQ(GetGraphicsCaps().videoMemoryMB, 1024.0f);
+    }
+    EXPECT_EQ(GetGraphicsCaps().videoMemoryMB, before);
 }
 
 TEST(ShadowMapFormat, NativeOrDepthMapsAndCubeDistanceFormatsBySupport)
@@ -331,8 +342,8 @@ protected:
         SetLightingServices(services);
         gShadowResolution = 3;
         m_SavedCaps = GetGraphicsCaps();
+        m_Recording->SetVideoMemoryMB(512);
         GraphicsCaps& caps = GetGraphicsCaps();
-        caps.videoMemoryMB = 512;
         caps.shaderCaps = 30;
         caps.hasNativeShadowMap = true;
         caps.maxCubeMapSize = 256;
