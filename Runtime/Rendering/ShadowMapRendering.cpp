@@ -683,6 +683,7 @@ void RenderShadowCasters(int index, ShadowMapJob& job)
     uint32_t lastKeyHigh = 0;
     uint32_t lastHash = 0;
     int lastFadeStep = 0;
+    bool lastFlat = false;
     const ChannelAssigns* channels = nullptr;
     for (size_t e = 0; e < count; ++e)
     {
@@ -692,8 +693,14 @@ void RenderShadowCasters(int index, ShadowMapJob& job)
         const RenderNode& node = job.nodes.GetNode(uint32_t(caster.nodeIndex));
         const uint32_t keyHigh = uint32_t(entry.key >> 32);
         const int fadeStep = int(caster.lodFade * 16.0f);
+        const int type = node.renderer != nullptr ? int(node.renderer->GetRendererType()) : node.rendererType;
+        // Particles, trails and lines have no normals to push along; a
+        // change between them and other casters sets the state again even
+        // under one material, or one kind would draw with the other's bias.
+        const bool flat = type >= 5 && type <= 8;
         const bool same = haveState && keyHigh == lastKeyHigh && node.customPropertiesHash == lastHash &&
-                          fadeStep == lastFadeStep && !draw.shader->IsBatchingDisabled(caster.lodFade);
+                          fadeStep == lastFadeStep && flat == lastFlat &&
+                          !draw.shader->IsBatchingDisabled(caster.lodFade);
         if (!same)
         {
             batcher.Flush();
@@ -705,9 +712,7 @@ void RenderShadowCasters(int index, ShadowMapJob& job)
                 device.SetForceCullMode(cull);
                 forcedCull = cull;
             }
-            const int type = node.renderer != nullptr ? int(node.renderer->GetRendererType()) : node.rendererType;
-            // Particles, trails and lines have no normals to push along.
-            if (type >= 5 && type <= 8)
+            if (flat)
                 bias.z = 0.0f;
             int passIndex = 0;
             ShaderLang::Pass* pass = draw.shader->GetShadowCasterPass(draw.subShaderIndex, passIndex);
@@ -716,6 +721,7 @@ void RenderShadowCasters(int index, ShadowMapJob& job)
             lastKeyHigh = keyHigh;
             lastHash = node.customPropertiesHash;
             lastFadeStep = fadeStep;
+            lastFlat = flat;
         }
         if (channels != nullptr)
             batcher.AddQueueNode(uint32_t(caster.nodeIndex), draw.subMeshIndex, *channels);

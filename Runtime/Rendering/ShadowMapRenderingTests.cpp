@@ -798,3 +798,55 @@ TEST_F(ShadowRenderingTest, TheJobGivesTheSameMapOnAnyNumberOfWorkers)
         DestroyJobQueue();
     }
 }
+
+namespace
+{
+// The normal bias each caster node was drawn with, by renderer type.
+std::vector<std::pair<int, float>> gCasterBiases;
+void RecordCasterBias(const RenderNodeQueue& queue, uint32_t nodeIndex, const ChannelAssigns&, int)
+{
+    int index = -1;
+    IsBuiltinVectorParam("quelt_LightShadowBias", index);
+    gCasterBiases.emplace_back(queue.GetNode(nodeIndex).rendererType,
+                               GetGfxDevice().GetBuiltinParamValues().vectors[index].z);
+}
+} // namespace
+
+TEST_F(ShadowRenderingTest, ParticleTrailAndLineCastersDrawWithoutNormalBias)
+{
+    ShadowMapJob job(CreateSharedPassContext());
+    Quelt::Material* material = MakeMaterial(m_Lit);
+    const int types[] = {kRendererMesh, 5, 6, 7, 8, 9};
+    for (int type : types)
+    {
+        const uint32_t index = job.nodes.AddNode();
+        const uint32_t materials = job.nodes.GrowNodeData(sizeof(RenderNodeMaterialRecord) + sizeof(uint32_t));
+        RenderNode& node = job.nodes.GetNode(index);
+        node.rendererType = type;
+        node.drawCallback = &RecordCasterBias;
+        node.materialCount = 1;
+        node.materialsOffset = materials;
+        node.subsetIndicesOffset = materials + uint32_t(sizeof(RenderNodeMaterialRecord));
+        new (job.nodes.GetNodeDataAt(materials)) RenderNodeMaterialRecord{material->AcquireSharedMaterialData(), -1};
+        *reinterpret_cast<uint32_t*>(job.nodes.GetNodeDataAt(node.subsetIndicesOffset)) = 0;
+        ShadowCasterInfo caster;
+        caster.nodeIndex = int(index);
+        caster.drawFirst = job.draws.size();
+        ShadowCasterDraw draw;
+        draw.shader = m_Lit;
+        draw.material = job.nodes.GetMaterials(node)[0].sharedMaterialData;
+        job.draws.push_back(draw);
+        caster.drawEnd = job.draws.size();
+        job.casters.push_back(caster);
+    }
+    int index = -1;
+    ASSERT_TRUE(IsBuiltinVectorParam("quelt_LightShadowBias", index));
+    GetGfxDevice().GetBuiltinParamValues().vectors[index] = Vector4f(0.1f, 1.0f, 0.25f, 0.0f);
+    gCasterBiases.clear();
+    RenderShadowCasters(0, job);
+    ASSERT_EQ(gCasterBiases.size(), std::size(types));
+    for (const auto& [type, bias] : gCasterBiases)
+        EXPECT_EQ(bias, type >= 5 && type <= 8 ? 0.0f : 0.25f) << "renderer type " << type;
+    EXPECT_EQ(GetGfxDevice().GetBuiltinParamValues().vectors[index].z, 0.25f) << "restored";
+    job.nodes.Cleanup();
+}
