@@ -230,6 +230,12 @@ struct ForwardLoopState
     dynamic_array<uint8_t> receivesShadows = dynamic_array<uint8_t>(kMemTempAlloc);
 };
 
+// The loop's cache, else its camera's.
+ShadowMapCache& ForwardShadowCacheOf(const RenderLoop& loop)
+{
+    return loop.m_ShadowCache != nullptr ? *loop.m_ShadowCache : loop.m_Camera->GetShadowMapCache();
+}
+
 // The shadow receivers of one object (after its light block was built).
 void GatherShadowReceivers(ForwardLoopState& state, const ForwardLightBlock& block, const BaseRenderer& renderer,
                            const AABB& bounds, const ShaderLang::SubShader& sub, bool vertexLit, size_t object)
@@ -472,11 +478,12 @@ void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBat
         if (IsBuiltinVectorParam("quelt_ShadowFadeCenterAndType", index) && index >= 0)
             device.GetBuiltinParamValues().vectors[index] = fadeCenter;
     }
+    ShadowMapCache& cache = ForwardShadowCacheOf(loop);
     if (state.hasMainShadow)
-        RenderForwardShadowMap(state.mainShadow, softShadows, loop, receiver, context);
+        RenderForwardShadowMap(state.mainShadow, softShadows, loop, receiver, cache, context);
     for (ForwardShadowedLight& record : state.otherShadows)
         if (record.m_Cached != nullptr || record.m_Job != nullptr)
-            RenderForwardShadowMap(record, softShadows, loop, receiver, context);
+            RenderForwardShadowMap(record, softShadows, loop, receiver, cache, context);
     const bool shadowsOn = state.hasMainShadow || !state.otherShadows.empty();
     if (shadowsOn)
     {
@@ -700,9 +707,8 @@ void ForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, bo
     PrepareForwardObjects(state, lights, vertexLitPath, pixelLightCount, rgbm, passOptions);
     if (loop.m_Contents != nullptr && (state.hasMainShadow || !state.otherShadows.empty()))
     {
-        ShadowMapCache* cache = loop.m_ShadowCache != nullptr ? loop.m_ShadowCache : &loop.m_Camera->GetShadowMapCache();
         const bool keepMain = PrepareForwardShadowMaps(state.hasMainShadow ? &state.mainShadow : nullptr,
-                                                       state.otherShadows, *loop.m_Contents, *cache);
+                                                       state.otherShadows, *loop.m_Contents, ForwardShadowCacheOf(loop));
         state.hasMainShadow = state.hasMainShadow && keepMain;
     }
     else

@@ -140,7 +140,7 @@ RenderTexture* CollectForwardScreenSpaceShadows(const CachedShadowMap& entry, co
 }
 
 void RenderForwardShadowMap(ForwardShadowedLight& record, bool softShadows, const RenderLoop& loop,
-                            const ShadowReceiverSetup& receiver, ShaderPassContext& context)
+                            const ShadowReceiverSetup& receiver, ShadowMapCache& cache, ShaderPassContext& context)
 {
     if (record.m_Light == nullptr || record.m_Light->lightData == nullptr || receiver.camera == nullptr)
         return;
@@ -192,7 +192,7 @@ void RenderForwardShadowMap(ForwardShadowedLight& record, bool softShadows, cons
     else
         SetShadowsOffKeywords(context);
     if (record.m_Cached == nullptr && entry.m_ShadowMap != nullptr)
-        camera.GetShadowMapCache().Insert(entry, light.m_OwnerInstanceID);
+        cache.Insert(entry, light.m_OwnerInstanceID);
 }
 
 void ReleaseForwardShadowedLights(ForwardShadowedLight* main, ForwardShadowedLights& others, bool stereo)

@@ -53,9 +53,10 @@ void AddShadowReceiverBounds(const AABB& bounds, const ActiveLight& light, const
 bool PrepareForwardShadowMaps(ForwardShadowedLight* main, ForwardShadowedLights& others, const CullResults& results,
                               ShadowMapCache& cache);
 
-// Renders or reuses one light's map, converts and caches it.
+// Renders or reuses one light's map, converts it and caches it in the
+// cache the maps were looked up in.
 void RenderForwardShadowMap(ForwardShadowedLight& light, bool softShadows, const RenderLoop& loop,
-                            const ShadowReceiverSetup& receiver, ShaderPassContext& context);
+                            const ShadowReceiverSetup& receiver, ShadowMapCache& cache, ShaderPassContext& context);
 
 // A directional light's screen-space mask from a cached entry.
 RenderTexture* CollectForwardScreenSpaceShadows(const CachedShadowMap& entry, const SharedLightData& light,

@@ -43,8 +43,8 @@ struct CasterFixture
     Matrix4x4f worldToClip;
     Vector3f position{0, 2, -10};
 
-    CasterFixture() : nodes(kCasterCount), bounds(kCasterCount), centers(kCasterCount), extents(kCasterCount),
-                      peerOut(kCasterCount)
+    CasterFixture()
+        : nodes(kCasterCount), bounds(kCasterCount), centers(kCasterCount), extents(kCasterCount), peerOut(kCasterCount)
     {
         std::mt19937 rng(11);
         std::uniform_real_distribution<float> pos(-120.0f, 120.0f), height(0.0f, 30.0f), ext(0.2f, 3.0f);
@@ -80,8 +80,8 @@ struct CasterFixture
                                                           1.0f, cull.m_ShadowDistanceRatio, kLightDirectional,
                                                           GetShadowCasterLightVector(light), cullPlanes, none);
         for (int i = 0; i < count; ++i)
-            planes.push_back(
-                glm::vec4(cullPlanes[i].normal.x, cullPlanes[i].normal.y, cullPlanes[i].normal.z, cullPlanes[i].distance));
+            planes.push_back(glm::vec4(cullPlanes[i].normal.x, cullPlanes[i].normal.y, cullPlanes[i].normal.z,
+                                       cullPlanes[i].distance));
     }
 
     void Fill(CullResults& results, ActiveLight*& active)
@@ -123,7 +123,8 @@ void BM_DirectionalShadowCasterCulling20kRenderers(benchmark::State& state)
 {
     CreateJobQueueWithWorkers(4);
     static CasterFixture f;
-    auto engine = [] {
+    auto engine = []
+    {
         CullResults results;
         ActiveLight* active = nullptr;
         f.Fill(results, active);
@@ -131,7 +132,8 @@ void BM_DirectionalShadowCasterCulling20kRenderers(benchmark::State& state)
         results.WaitForShadowCasterCulling();
         benchmark::DoNotOptimize(results.shadowCasterCullInfos[0].m_Casters[kDynamicRenderers].size);
     };
-    auto peer = [] {
+    auto peer = []
+    {
         size_t kept = f.Peer();
         benchmark::DoNotOptimize(kept);
         benchmark::ClobberMemory();

@@ -75,8 +75,8 @@ bool ShadowBoxInPlanes(const AABB& box, const Plane* planes, int count)
     for (int i = 0; i < count; ++i)
     {
         const Vector3f& n = planes[i].normal;
-        const float reach = std::fabs(n.x) * box.m_Extent.x + std::fabs(n.y) * box.m_Extent.y +
-                            std::fabs(n.z) * box.m_Extent.z;
+        const float reach =
+            std::fabs(n.x) * box.m_Extent.x + std::fabs(n.y) * box.m_Extent.y + std::fabs(n.z) * box.m_Extent.z;
         if (Dot(n, box.m_Center) + planes[i].distance + reach < 0.0f)
             return false;
     }
@@ -120,8 +120,8 @@ void CalculateDirectionalShadowMatrices(ShadowMapJob& job)
     {
         ShadowCascadeInfo& cascade = job.cascades[i];
         cascade = ShadowCascadeInfo();
-        cascade.m_Enabled = FitShadowCascade(input, i, job.tileWidth, job.tileHeight, job.receiverBounds,
-                                             job.allCasterBounds, cascade);
+        cascade.m_Enabled =
+            FitShadowCascade(input, i, job.tileWidth, job.tileHeight, job.receiverBounds, job.allCasterBounds, cascade);
         job.splits.m_WorldToShadow[i] = cascade.m_WorldToShadow;
         const Vector3f& c = cascade.m_SphereCenter;
         job.splits.m_SplitSphereCentersAndSquaredRadii[i] =
@@ -441,8 +441,8 @@ void CollectShadowCasters(ShadowMapJob& job)
     job.casters.resize_uninitialized(kept);
 }
 
-void CullShadowCastersPerCascade(dynamic_array<ShadowCasterInfo>& casters, const ShadowCascadeInfo* cascades,
-                                 int count, const Matrix4x4f& lightMatrix, const Vector3f& lightDirection,
+void CullShadowCastersPerCascade(dynamic_array<ShadowCasterInfo>& casters, const ShadowCascadeInfo* cascades, int count,
+                                 const Matrix4x4f& lightMatrix, const Vector3f& lightDirection,
                                  const ShadowCullData& cull, const ShadowSplits& splits,
                                  const RenderQualityValues& quality)
 {
@@ -474,10 +474,9 @@ void CullShadowCastersPerCascade(dynamic_array<ShadowCasterInfo>& casters, const
             bool skip[kPlaneFrustumNum] = {true, true, true, true, i == 0, i == count - 1};
             const float nearFraction = cull.m_ProjectionNear > 0.0f ? start / cull.m_ProjectionNear : 1.0f;
             const float farFraction = cull.m_ProjectionFar > 0.0f ? end / cull.m_ProjectionFar : 1.0f;
-            planeCounts[i] = CalculateShadowCasterCullPlanes(cull.m_Camera != nullptr && cull.m_Camera->GetOrthographic(),
-                                                             moved, cull.m_ClipToWorld, cull.m_Position, nearFraction,
-                                                             farFraction, kLightDirectional, lightDirection, planes[i],
-                                                             skip);
+            planeCounts[i] = CalculateShadowCasterCullPlanes(
+                cull.m_Camera != nullptr && cull.m_Camera->GetOrthographic(), moved, cull.m_ClipToWorld,
+                cull.m_Position, nearFraction, farFraction, kLightDirectional, lightDirection, planes[i], skip);
         }
     }
     const int all = (1 << count) - 1;
@@ -500,7 +499,8 @@ void CullShadowCastersPerCascade(dynamic_array<ShadowCasterInfo>& casters, const
         }
         if (count > 1)
             for (int i = 0; i < count; ++i)
-                if (cascades[i].m_Enabled && (mask & (1 << i)) != 0 && !ShadowBoxInPlanes(box, planes[i], planeCounts[i]))
+                if (cascades[i].m_Enabled && (mask & (1 << i)) != 0 &&
+                    !ShadowBoxInPlanes(box, planes[i], planeCounts[i]))
                     mask &= ~(1 << i);
         caster.visibleCascades = mask;
     }
@@ -519,9 +519,9 @@ RenderTexture* RenderShadowMap(ShadowMapJob& job, ShaderPassContext& context)
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool bilinear =
         job.format == kRTFormatShadowMap &&
-        (caps.alwaysFiltersShadowMaps ||
-         ((job.useScreenSpaceShadows || (job.light->lightData != nullptr && job.light->lightData->m_Shadows.m_Type > 1)) &&
-          !caps.noShadowMapFiltering));
+        (caps.alwaysFiltersShadowMaps || ((job.useScreenSpaceShadows || (job.light->lightData != nullptr &&
+                                                                         job.light->lightData->m_Shadows.m_Type > 1)) &&
+                                          !caps.noShadowMapFiltering));
     texture->SetFilterMode(bilinear ? kTexFilterBilinear : kTexFilterNearest);
     texture->ApplySettings();
     if (!texture->IsCreated() && !texture->Create())

@@ -263,16 +263,36 @@ TEST(ShadowKeywords, SetsPerLightTypeScreenSpaceNativeAndSoft)
         int projection;
         std::set<std::string> expected;
     } cases[] = {
-        {"hard directional, stable fit", kLightDirectional, 1, false, true, true, false, 1,
+        {"hard directional, stable fit",
+         kLightDirectional,
+         1,
+         false,
+         true,
+         true,
+         false,
+         1,
          {"SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SPLIT_SPHERES"}},
-        {"soft directional, close fit, no native", kLightDirectional, 2, false, true, false, false, 0,
+        {"soft directional, close fit, no native",
+         kLightDirectional,
+         2,
+         false,
+         true,
+         false,
+         false,
+         0,
          {"SHADOWS_DEPTH", "SHADOWS_SOFT"}},
         {"soft refused", kLightSpot, 2, false, false, true, false, 1, {"SHADOWS_DEPTH", "SHADOWS_NATIVE"}},
         {"point: cube only", kLightPoint, 2, false, true, true, false, 1, {"SHADOWS_CUBE", "SHADOWS_SOFT"}},
-        {"screen space, native without screen-space shadows", kLightDirectional, 1, true, true, true, false, 0,
+        {"screen space, native without screen-space shadows",
+         kLightDirectional,
+         1,
+         true,
+         true,
+         true,
+         false,
+         0,
          {"SHADOWS_SCREEN", "SHADOWS_NATIVE"}},
-        {"screen space with screen-space shadows", kLightDirectional, 1, true, true, true, true, 0,
-         {"SHADOWS_SCREEN"}},
+        {"screen space with screen-space shadows", kLightDirectional, 1, true, true, true, true, 0, {"SHADOWS_SCREEN"}},
     };
     for (const Case& c : cases)
     {
@@ -352,9 +372,9 @@ protected:
         // Each object's own draw: no merging on the CPU.
         SetDynamicBatchingEnabledByBuildSettings(false);
         // Casters batch on the CPU: their merged draws reach DrawBuffers.
-        m_Recording->SetDynamicGeometryBufferFactory([](GfxDevice& device) -> DynamicGeometryBuffer* {
-            return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0);
-        });
+        m_Recording->SetDynamicGeometryBufferFactory(
+            [](GfxDevice& device) -> DynamicGeometryBuffer*
+            { return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0); });
         m_Mapper = Make<ScriptMapper>();
         m_PreviousMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
         SetManagerInContext(ManagerContext::kScriptMapper, m_Mapper);
@@ -405,8 +425,10 @@ protected:
     void MakeScene(Shader* shader = nullptr)
     {
         Quelt::Material* material = MakeMaterial(shader != nullptr ? shader : m_Lit);
-        MakeRenderer(Vector3f(0, 0, 0), material).GetGameObject().QueryComponent<Transform>()->SetLocalScale(
-            Vector3f(10, 0.1f, 10));
+        MakeRenderer(Vector3f(0, 0, 0), material)
+            .GetGameObject()
+            .QueryComponent<Transform>()
+            ->SetLocalScale(Vector3f(10, 0.1f, 10));
         MakeRenderer(Vector3f(0, 2, 0), material);
     }
     void Cull()
@@ -555,7 +577,6 @@ TEST_F(ShadowRenderingTest, TwoCascadesShareAMapTwiceAsWideAsHigh)
     m_Results->WaitForCullingJobs();
 }
 
-
 TEST_F(ShadowRenderingTest, TheForwardLoopRendersAMapOnceCachesItAndASecondLoopReusesIt)
 {
     MakeShadowLight(kLightDirectional, 1, Vector3f(0, 10, 0), Vector3f(50, 0, 0));
@@ -603,7 +624,8 @@ TEST_F(ShadowRenderingTest, TheForwardLoopRendersAMapOnceCachesItAndASecondLoopR
     // The lone cascade keeps a one-texel border cleared around it.
     const std::vector<std::string> viewports = m_Recording->CallTexts("SetViewport");
     const std::string inset = "SetViewport((1 1 " + std::to_string(size - 2) + " " + std::to_string(size - 2) + "))";
-    EXPECT_NE(std::find(viewports.begin(), viewports.end(), inset), viewports.end()) << ::testing::PrintToString(viewports);
+    EXPECT_NE(std::find(viewports.begin(), viewports.end(), inset), viewports.end())
+        << ::testing::PrintToString(viewports);
 
     // A second loop of the frame draws no casters: the cached map serves.
     RenderBufferManager& pool = *GetRenderBufferManager();
@@ -647,8 +669,7 @@ namespace
 std::string CollectorShaderText()
 {
     return "Shader \"Hidden/Internal-PrePassCollectShadows\" { SubShader { Pass { " + ShaderProgramsForTests() +
-           " } } SubShader { Tags { \"ShadowmapFilter\" = \"PCF_5x5\" } Pass { " + ShaderProgramsForTests() +
-           " } } }";
+           " } } SubShader { Tags { \"ShadowmapFilter\" = \"PCF_5x5\" } Pass { " + ShaderProgramsForTests() + " } } }";
 }
 } // namespace
 
@@ -767,7 +788,8 @@ TEST_F(ShadowRenderingTest, TheJobGivesTheSameMapOnAnyNumberOfWorkers)
     MakeShadowLight(kLightSpot, 1, Vector3f(0, 6, -2), Vector3f(70, 0, 0));
     for (int i = 0; i < 40; ++i)
         MakeRenderer(Vector3f(float(i % 8) * 2 - 8, float(i / 8), float(i % 5) * 3), MakeMaterial(m_Lit));
-    auto run = [&]() {
+    auto run = [&]()
+    {
         std::vector<std::vector<uint8_t>> out;
         Cull();
         for (const ActiveLight& light : m_Results->activeLights.lights)
