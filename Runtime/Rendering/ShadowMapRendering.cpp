@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Rendering/CullingFilters.h"
 #include "Runtime/Rendering/ParallelSort.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderNodeBatcher.h"
 #include "Runtime/Rendering/ShadowCasterCulling.h"
 #include "Runtime/Shaders/Shader.h"
@@ -97,6 +99,27 @@ Matrix4x4f LightMatrixWithoutScale(const Matrix4x4f& localToWorld)
     m.SetAxisZ(NormalizeSafe(localToWorld.GetAxisZ(), Vector3f(0, 0, 1)));
     m.SetPosition(localToWorld.GetPosition());
     return m;
+}
+
+// The per-type lists of renderers about to be drawn as casters.
+void InvokeShadowCasterTypeCallbacks(const ShadowMapJob& job)
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    for (int type = 0; type < GlobalCallbacks::kRendererTypeCount; ++type)
+    {
+        if (callbacks.willRenderShadowCasters[type].GetNumRegistered() == 0)
+            continue;
+        dynamic_array<BaseRenderer*> renderers(kMemTempAlloc);
+        for (const ShadowCasterInfo& caster : job.casters)
+        {
+            BaseRenderer* renderer = job.nodes.GetNode(uint32_t(caster.nodeIndex)).renderer;
+            if (renderer != nullptr && int(renderer->GetRendererType()) == type)
+                renderers.push_back(renderer);
+        }
+        if (!renderers.empty())
+            callbacks.willRenderShadowCasters[type].Invoke(renderers.data(), uint64_t(renderers.size()),
+                                                           GetRenderManager().GetCurrentCamera());
+    }
 }
 
 void DestroyShadowMapJob(ShadowMapJob* job)
@@ -297,6 +320,10 @@ ShadowMapJob* ScheduleShadowMapJob(const CullResults& results, const ActiveLight
         return nullptr;
     }
     WaitForJobGroupAndClear(info->m_Fence);
+    const SceneCullingParameters& scene = results.sceneCullParameters;
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    if (callbacks.culledShadowCasters.GetNumRegistered() != 0)
+        callbacks.culledShadowCasters.Invoke(info->m_Casters, scene.renderers);
 
     // Flatten the casters into the job's own node queue.
     size_t count = 0;
@@ -308,7 +335,6 @@ ShadowMapJob* ScheduleShadowMapJob(const CullResults& results, const ActiveLight
         return nullptr;
     }
     job->casters.reserve(count);
-    const SceneCullingParameters& scene = results.sceneCullParameters;
     for (int g = 0; g < kRendererGroupCount; ++g)
     {
         const IndexList& list = info->m_Casters[g];
@@ -337,6 +363,7 @@ ShadowMapJob* ScheduleShadowMapJob(const CullResults& results, const ActiveLight
         DestroyShadowMapJob(job);
         return nullptr;
     }
+    InvokeShadowCasterTypeCallbacks(*job);
 
     const GraphicsCaps& caps = GetGraphicsCaps();
     const int size = CalculateShadowMapSize(light, job->cullData, job->sizeShift);

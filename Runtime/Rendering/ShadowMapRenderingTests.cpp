@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -871,4 +872,50 @@ TEST_F(ShadowRenderingTest, ParticleTrailAndLineCastersDrawWithoutNormalBias)
         EXPECT_EQ(bias, type >= 5 && type <= 8 ? 0.0f : 0.25f) << "renderer type " << type;
     EXPECT_EQ(GetGfxDevice().GetBuiltinParamValues().vectors[index].z, 0.25f) << "restored";
     job.nodes.Cleanup();
+}
+
+namespace
+{
+int gCulledCasterCalls = 0;
+size_t gCulledCasterCount = 0;
+void CountCulledCasters(const IndexList* lists, const RendererCullData* groups)
+{
+    ++gCulledCasterCalls;
+    for (int g = 0; g < kRendererGroupCount; ++g)
+    {
+        gCulledCasterCount += size_t(lists[g].size);
+        EXPECT_LE(size_t(lists[g].size), groups[g].count);
+    }
+}
+size_t gMeshCasters = 0;
+const Camera* gCasterCamera = nullptr;
+void CountMeshCasters(BaseRenderer** renderers, uint64_t count, const Camera* camera)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        EXPECT_EQ(renderers[i]->GetRendererType(), kRendererMesh);
+    gMeshCasters += size_t(count);
+    gCasterCamera = camera;
+}
+} // namespace
+
+TEST_F(ShadowRenderingTest, ScheduledJobsTellTheCallbackListsTheirCasters)
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.culledShadowCasters.Register(&CountCulledCasters);
+    callbacks.willRenderShadowCasters[kRendererMesh].Register(&CountMeshCasters);
+    gCulledCasterCalls = 0;
+    gCulledCasterCount = gMeshCasters = 0;
+    gCasterCamera = nullptr;
+    MakeShadowLight(kLightDirectional, 1, Vector3f(0, 10, 0), Vector3f(50, 0, 0));
+    MakeScene();
+    Cull();
+    JobPtr job(ScheduleShadowMapJob(*m_Results, *ShadowedActiveLight(), Everything()));
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(gCulledCasterCalls, 1);
+    EXPECT_EQ(gCulledCasterCount, 2u);
+    EXPECT_EQ(gMeshCasters, 2u);
+    EXPECT_EQ(gCasterCamera, m_Camera);
+    callbacks.culledShadowCasters.Unregister(&CountCulledCasters);
+    callbacks.willRenderShadowCasters[kRendererMesh].Unregister(&CountMeshCasters);
+    m_Results->WaitForCullingJobs();
 }
