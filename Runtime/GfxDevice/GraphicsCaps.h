@@ -203,6 +203,14 @@ struct GraphicsCaps
     bool mustClearColorBeforeOverdraw = false;
     // The same, only for the quads drawn into cube faces.
     bool clearColorWhenDrawingCubeFaces = false;
+    // Shadow maps: point-light distances packed into 8-bit RGBA; shadow maps
+    // always or never filtered bilinearly; the depth bias doubled; soft
+    // shadows too slow to offer.
+    bool prefersShadowCubeDistance8Bit = false;
+    bool alwaysFiltersShadowMaps = false;
+    bool noShadowMapFiltering = false;
+    bool needsDoubledShadowBias = false;
+    bool noSoftShadows = false;
     GraphicsCapsGL gl;
 };
 

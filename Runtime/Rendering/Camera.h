@@ -317,6 +317,13 @@ public:
     float GetShadowSphereOffsetFraction() const;
     // False (nothing written) unless the quality level asks for stable fit.
     bool CalculateShadowCullSphere(Vector3f& center, float& radius) const;
+    // Where the shadow fade is measured from (type 1: the stable-fit
+    // sphere's centre, type 0: the camera), the shadow distance and the
+    // radius at which the fade ends.
+    void GetShadowFadeCenterAndType(Vector4f& centerAndType, float& shadowDistance, float& fadeRadius) const;
+    // The full-screen quad a screen-space shadow mask is collected with:
+    // each corner's normal is the camera-space ray to the far plane.
+    void DrawScreenSpaceShadowQuad(GfxDevice& device, const ChannelAssigns* channels) const;
 
     // The device's world and projection matrices for the skybox.
     void SetupSkyboxMatrices(GfxDevice& device) const;

@@ -77,14 +77,13 @@ void CullLights(const SceneCullingParameters& params, CullResults& results)
     results.shadowCasterCullInfos.reserve(lights.lights.size());
     const size_t directional = size_t(lights.directionalCount);
     size_t added = AddShadowCasterRecords(results, 0, directional);
-    ScheduleShadowCasterCulling(results, 0, added);
+    ScheduleDirectionalShadowCasterCulling(added, results);
     if (GetRenderQualityValues().shadows != 0 && params.renderPath != 0)
     {
         const size_t local =
             size_t(lights.onScreenSpotCount + lights.onScreenPointCount + lights.offScreenSpotCount);
         const size_t first = results.shadowCasterCullInfos.size();
         added = AddShadowCasterRecords(results, directional, directional + local);
-        if (added > 0)
-            ScheduleShadowCasterCulling(results, first, first + added);
+        ScheduleLocalShadowCasterCulling(first, first + added, results);
     }
 }

@@ -371,5 +371,5 @@ TEST_F(CameraProjectionTest, ShadowDistanceAndWhetherShadowsCanBeDrawn)
     }
     SetShadowsPossibleFunc(nullptr);
     SetRenderShadowDistanceFunc(nullptr);
-    EXPECT_FALSE(AreShadowsPossible(true)) << "none until the shadow maps say so";
+    EXPECT_FALSE(AreShadowsPossible(true)) << "the default quality level has no shadows";
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
 
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/ForwardLightBlock.h"
@@ -14,10 +15,15 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/CullingFilters.h"
+#include "Runtime/Rendering/ForwardShadows.h"
 #include "Runtime/Rendering/ParallelSort.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderNodeBatcher.h"
 #include "Runtime/Rendering/RenderQuality.h"
+#include "Runtime/Rendering/ShadowCullData.h"
+#include "Runtime/Rendering/ShadowMapCache.h"
+#include "Runtime/Rendering/ShadowSupport.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -173,18 +179,6 @@ bool ForwardLightBlocksEqual(const ForwardLightBlock* a, const ForwardLightBlock
 
 namespace
 {
-void SetShadowsOffKeywords(ShaderPassContext& context)
-{
-    static const int kOff = GetOrCreateShaderKeyword("SHADOWS_OFF");
-    static const int kOthers[] = {GetOrCreateShaderKeyword("SHADOWS_DEPTH"), GetOrCreateShaderKeyword("SHADOWS_SCREEN"),
-                                  GetOrCreateShaderKeyword("SHADOWS_CUBE"), GetOrCreateShaderKeyword("SHADOWS_SOFT"),
-                                  GetOrCreateShaderKeyword("SHADOWS_SPLIT_SPHERES"),
-                                  GetOrCreateShaderKeyword("SHADOWS_NATIVE")};
-    context.keywords.Enable(kOff);
-    for (int keyword : kOthers)
-        context.keywords.Disable(keyword);
-}
-
 bool PassSuitsObject(PassType type, uint32_t flags, bool rgbm, const ForwardLightBlock& block)
 {
     if ((flags & kForwardVertexLit) != 0)
@@ -224,7 +218,77 @@ struct ForwardLoopState
     dynamic_array<uint32_t> blockOffsets = dynamic_array<uint32_t>(kMemTempAlloc);
     dynamic_array<uint8_t> blockBuffer = dynamic_array<uint8_t>(kMemTempAlloc);
     dynamic_array<ForwardPassRecord> passes{kMemTempAlloc};
+    // Shadows: on for this call, for additional lights too; the main
+    // shadowed light (when hasMainShadow) and the others in the order met.
+    bool shadowsOn = false;
+    bool additionalShadowsOn = false;
+    bool hasMainShadow = false;
+    ForwardShadowedLight mainShadow;
+    ForwardShadowedLights otherShadows{kMemTempAlloc};
+    float shadowDistance = 0.0f;
+    // Per object: its bounds passed the receiver test.
+    dynamic_array<uint8_t> receivesShadows = dynamic_array<uint8_t>(kMemTempAlloc);
 };
+
+// The loop's cache, else its camera's.
+ShadowMapCache& ForwardShadowCacheOf(const RenderLoop& loop)
+{
+    return loop.m_ShadowCache != nullptr ? *loop.m_ShadowCache : loop.m_Camera->GetShadowMapCache();
+}
+
+// The shadow receivers of one object (after its light block was built).
+void GatherShadowReceivers(ForwardLoopState& state, const ForwardLightBlock& block, const BaseRenderer& renderer,
+                           const AABB& bounds, const ShaderLang::SubShader& sub, bool vertexLit, size_t object)
+{
+    const CullResults* results = state.loop->m_Contents;
+    if (!state.shadowsOn || !renderer.GetReceiveShadows() || results == nullptr || results->shadowCullData == nullptr ||
+        !IsInShadowCullVolume(*results->shadowCullData, bounds))
+        return;
+    state.receivesShadows[object] = 1;
+    const ActiveLight* main = block.mainLight;
+    if (main != nullptr && main->lightData != nullptr && main->lightData->m_Shadows.m_Type != 0)
+    {
+        if (!state.hasMainShadow)
+        {
+            state.hasMainShadow = true;
+            state.mainShadow.m_Light = main;
+        }
+        if (state.mainShadow.m_Light == main)
+        {
+            state.mainShadow.m_ReceiverBounds.Encapsulate(bounds.GetMin());
+            state.mainShadow.m_ReceiverBounds.Encapsulate(bounds.GetMax());
+        }
+        else
+            AddShadowReceiverBounds(bounds, *main, state.loop->m_WorldToCameraMatrix, state.shadowDistance,
+                                    state.otherShadows);
+    }
+    if (!state.additionalShadowsOn || vertexLit || !sub.ForwardAddNeedsShadows())
+        return;
+    const ActiveLight* const* added = block.GetLights();
+    for (int i = 0; i < block.additionalLightCount; ++i)
+    {
+        const ActiveLight& light = *added[i];
+        if (light.lightData == nullptr || light.lightData->m_Shadows.m_Type == 0 || !light.shadowsVisible ||
+            (state.hasMainShadow && state.mainShadow.m_Light == &light))
+            continue;
+        AddShadowReceiverBounds(bounds, light, state.loop->m_WorldToCameraMatrix, state.shadowDistance,
+                                state.otherShadows);
+    }
+}
+
+// The record of a shadowed light that has a texture: the main one, or the
+// first of the others.
+const ForwardShadowedLight* FindShadowedLight(const ForwardLoopState& state, const ActiveLight* light)
+{
+    if (light == nullptr)
+        return nullptr;
+    if (state.hasMainShadow && state.mainShadow.m_Light == light)
+        return state.mainShadow.m_Texture != nullptr ? &state.mainShadow : nullptr;
+    for (const ForwardShadowedLight& record : state.otherShadows)
+        if (record.m_Light == light && record.m_Texture != nullptr)
+            return &record;
+    return nullptr;
+}
 
 // Preparation: sub-shaders, light blocks and pass records of every object.
 void PrepareForwardObjects(ForwardLoopState& state, const ActiveLights& lights, bool forceVertexLit,
@@ -250,6 +314,7 @@ void PrepareForwardObjects(ForwardLoopState& state, const ActiveLights& lights, 
     state.blockOffsets.resize_uninitialized(objects.size());
     state.blockBuffer.reserve(objects.size() * 160);
     state.passes.reserve(objects.size());
+    state.receivesShadows.resize_initialized(objects.size(), 0);
     for (size_t i = 0; i < objects.size(); ++i)
     {
         RenderObjectData& object = objects[i];
@@ -310,6 +375,8 @@ void PrepareForwardObjects(ForwardLoopState& state, const ActiveLights& lights, 
         const size_t offset = BuildForwardLightBlock(state.blockBuffer, list, listSize, lights, lit, input);
         state.blockOffsets[i] = uint32_t(offset);
         const ForwardLightBlock& block = GetForwardLightBlock(state.blockBuffer, offset);
+        GatherShadowReceivers(state, block, renderer, node.transformInfo.worldAABB, sub,
+                              (flags & kForwardVertexLit) != 0, i);
 
         // Counting first (up to two) tells whether the object draws more
         // than one pass.
@@ -388,7 +455,7 @@ private:
 };
 
 void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBatching, bool clearFirst,
-                          JobGroupID& sortFence)
+                          int extraSetupFlags, JobGroupID& sortFence)
 {
     RenderLoop& loop = *state.loop;
     RenderObjectDataList& objects = *state.objects;
@@ -400,8 +467,30 @@ void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBat
     SetShadowsOffKeywords(context);
     const bool scissorWas = device.IsScissorEnabled();
     const RectT<int> scissorRectWas = device.GetScissorRect();
-    // No shadow maps yet: every receiver draws unshadowed.
-    const bool shadowsOn = false;
+    const bool softShadows = AreSoftShadowsEnabled();
+    ShadowReceiverSetup receiver;
+    receiver.camera = loop.m_Camera;
+    Vector4f fadeCenter(0, 0, 0, 0);
+    loop.m_Camera->GetShadowFadeCenterAndType(fadeCenter, receiver.shadowDistance, receiver.fadeRadius);
+    receiver.shadowDistance = state.shadowDistance > 0.0f ? state.shadowDistance : receiver.shadowDistance;
+    {
+        int index = -1;
+        if (IsBuiltinVectorParam("quelt_ShadowFadeCenterAndType", index) && index >= 0)
+            device.GetBuiltinParamValues().vectors[index] = fadeCenter;
+    }
+    ShadowMapCache& cache = ForwardShadowCacheOf(loop);
+    if (state.hasMainShadow)
+        RenderForwardShadowMap(state.mainShadow, softShadows, loop, receiver, cache, context);
+    for (ForwardShadowedLight& record : state.otherShadows)
+        if (record.m_Cached != nullptr || record.m_Job != nullptr)
+            RenderForwardShadowMap(record, softShadows, loop, receiver, cache, context);
+    const bool shadowsOn = state.hasMainShadow || !state.otherShadows.empty();
+    if (shadowsOn)
+    {
+        loop.m_Camera->SetupRender(loop.m_Camera->ExtractCameraRenderingParams(),
+                                   extraSetupFlags | kRenderFlagSetupViewportAndTarget);
+        SetShadowsOffKeywords(context);
+    }
 
     LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     if (lightmaps != nullptr)
@@ -453,7 +542,7 @@ void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBat
         draw.material = object.material;
         draw.shader = object.shader;
         draw.subShaderWord = uint32_t(object.subShaderIndex) | (uint32_t(object.oddNegativeScale) << 15);
-        const bool receives = shadowsOn && renderer.GetReceiveShadows();
+        const bool receives = shadowsOn && state.receivesShadows[size_t(record.objectIndex)] != 0;
         if (receives)
             draw.subShaderWord |= kReceivesShadowsBit;
         draw.customPropertiesHash = renderer.GetCustomProperties() != nullptr ? renderer.GetCustomPropertiesHash() : 0;
@@ -509,6 +598,17 @@ void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBat
                 const float fade = i == block.additionalLightCount - 1 ? block.lastPixelLightFade : 1.0f;
                 if (light.lightData != nullptr)
                     SetupForwardAddLight(*light.lightData, fade, context);
+                const ForwardShadowedLight* shadowed =
+                    receives && light.lightData != nullptr && light.lightData->m_Shadows.m_Type != 0
+                        ? FindShadowedLight(state, &light)
+                        : nullptr;
+                if (shadowed != nullptr)
+                {
+                    SetupShadowReceiverProperties(*light.lightData, shadowed->m_Texture, shadowed->m_WorldToShadow,
+                                                  receiver, context);
+                    SetShadowKeywords(context, light.lightData->m_Type, light.lightData->m_Shadows.m_Type,
+                                      light.lightData->m_Type == kLightDirectional, softShadows);
+                }
                 const bool directional = light.lightType == kLightDirectional;
                 if (!directional)
                     SetupLightScissorRect(Rectf(light.screenRect[0], light.screenRect[1], light.screenRect[2],
@@ -519,6 +619,8 @@ void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBat
                 if (const ChannelAssigns* addChannels =
                         object.material->SetPassFast(record.pass, context, object.shader, record.GetPassIndex()))
                     batcher.RenderVisibleNodeSingle(renderer, node, object.subsetIndex, *addChannels);
+                if (shadowed != nullptr)
+                    SetShadowsOffKeywords(context);
                 if (!directional)
                     SetLightScissorEnabled(scissorWas, scissorRectWas, device);
             }
@@ -546,6 +648,19 @@ void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBat
                 SetupForwardBaseLights(block, context);
                 if (lightmaps != nullptr)
                     lightmaps->SetupLightmapShaderState(object.lightmapIndices, context);
+                if (receives && block.mainLight != nullptr && block.mainLight->lightData != nullptr &&
+                    block.mainLight->lightData->m_Shadows.m_Type != 0)
+                {
+                    const SharedLightData& main = *block.mainLight->lightData;
+                    const bool isMain = state.hasMainShadow && state.mainShadow.m_Light == block.mainLight;
+                    if (const ForwardShadowedLight* shadowed = FindShadowedLight(state, block.mainLight))
+                    {
+                        SetupShadowReceiverProperties(main, shadowed->m_Texture, shadowed->m_WorldToShadow, receiver,
+                                                      context);
+                        SetShadowKeywords(context, main.m_Type, main.m_Shadows.m_Type,
+                                          isMain || main.m_Type == kLightDirectional, softShadows);
+                    }
+                }
                 break;
             default:
                 break;
@@ -562,12 +677,14 @@ void RenderForwardObjects(ForwardLoopState& state, bool opaque, bool suppressBat
     SetLightScissorEnabled(scissorWas, scissorRectWas, device);
     custom.DrawBefore(loop.m_QueueCallbackMax, results, context);
     device.SetViewMatrix(loop.m_WorldToCameraMatrix);
+    ReleaseForwardShadowedLights(state.hasMainShadow ? &state.mainShadow : nullptr, state.otherShadows,
+                                 loop.m_Camera->GetStereoEnabled());
     (void)opaque;
 }
 } // namespace
 
 void ForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opaque, bool suppressBatching,
-                             const ActiveLights& lights, bool clearFirst, int)
+                             const ActiveLights& lights, bool clearFirst, int extraSetupFlags)
 {
     if (!IsGfxDeviceCreated())
         return;
@@ -584,9 +701,20 @@ void ForwardShaderRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, bo
     ForwardLoopState state;
     state.loop = &loop;
     state.objects = &objects;
+    state.shadowsOn = opaque && !vertexLitPath && loop.m_Camera->CalculateCanDoShadows();
+    state.additionalShadowsOn = state.shadowsOn;
+    state.shadowDistance = vertexLitPath ? 0.0f : quality.shadowDistance;
     PrepareForwardObjects(state, lights, vertexLitPath, pixelLightCount, rgbm, passOptions);
+    if (loop.m_Contents != nullptr && (state.hasMainShadow || !state.otherShadows.empty()))
+    {
+        const bool keepMain = PrepareForwardShadowMaps(state.hasMainShadow ? &state.mainShadow : nullptr,
+                                                       state.otherShadows, *loop.m_Contents, ForwardShadowCacheOf(loop));
+        state.hasMainShadow = state.hasMainShadow && keepMain;
+    }
+    else
+        state.hasMainShadow = false;
     JobGroupID sortFence;
     SortForwardPassRecords(state.passes.data(), state.passes.size(), objects.data(), opaque,
                            opaque && loop.m_Camera->GetShouldUseOpaqueDepthSorting(), sortFence);
-    RenderForwardObjects(state, opaque, suppressBatching, clearFirst, sortFence);
+    RenderForwardObjects(state, opaque, suppressBatching, clearFirst, extraSetupFlags, sortFence);
 }

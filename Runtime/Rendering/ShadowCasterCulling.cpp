@@ -359,3 +359,16 @@ void ScheduleShadowCasterCulling(CullResults& results, size_t first, size_t end)
                                     &CasterCullCombineJob);
     }
 }
+
+void ScheduleDirectionalShadowCasterCulling(size_t count, CullResults& results)
+{
+    if (count == 0 || results.shadowCullData == nullptr || results.shadowCullData->m_Scene == nullptr)
+        return;
+    ScheduleShadowCasterCulling(results, 0, count);
+}
+
+void ScheduleLocalShadowCasterCulling(size_t first, size_t end, CullResults& results)
+{
+    if (first < end)
+        ScheduleShadowCasterCulling(results, first, end);
+}

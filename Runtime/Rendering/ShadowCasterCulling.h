@@ -51,3 +51,8 @@ void SetupShadowCasterCullingParameters(const CullResults& results, const Shared
 // Schedules the caster culling of records [first, end) of the results.
 // The lights' records must point at them already.
 void ScheduleShadowCasterCulling(CullResults& results, size_t first, size_t end);
+// The directional lights' records, the first count of the results; nothing
+// without a count or a scene.
+void ScheduleDirectionalShadowCasterCulling(size_t count, CullResults& results);
+// The spot and point lights' records [first, end).
+void ScheduleLocalShadowCasterCulling(size_t first, size_t end, CullResults& results);

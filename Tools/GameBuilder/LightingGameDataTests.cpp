@@ -1,5 +1,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Lighting/IEnlighten.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/LightProbeGroup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -141,4 +143,24 @@ TEST_F(LightingGameDataTest, BrokenOcclusionDataNamesItsPlace)
         EXPECT_NE(error.find(std::string("$.scenes[0].settings.occlusionData") + c.where), std::string::npos)
             << c.data << ": " << error;
     }
+}
+
+TEST_F(LightingGameDataTest, ALightsShadowSettingsComeFromTheDescription)
+{
+    std::string error;
+    ASSERT_TRUE(Build(R"({"scenes": [{"name": "Lit", "objects": [{"name": "Sun", "euler": [50, 0, 0], "components": [
+        {"class": "Light", "fields": {"m_Type": 1, "m_Shadows": {"m_Type": 2, "m_Resolution": 3, "m_Strength": 0.6,
+         "m_Bias": 0.1, "m_NormalBias": 0.2, "m_NearPlane": 0.3}}}]}]}]})",
+                      error))
+        << error;
+    ASSERT_EQ(GetPlayerPersistentManager().LoadFileCompletely(QueltStr((m_Folder / "Data/level0").c_str())), 0);
+    Light* light = FindLoaded<Light>();
+    ASSERT_NE(light, nullptr);
+    const ShadowSettings& shadows = light->GetLightData().m_Shadows;
+    EXPECT_EQ(shadows.m_Type, 2);
+    EXPECT_EQ(shadows.m_Resolution, 3);
+    EXPECT_FLOAT_EQ(shadows.m_Strength, 0.6f);
+    EXPECT_FLOAT_EQ(shadows.m_Bias, 0.1f);
+    EXPECT_FLOAT_EQ(shadows.m_NormalBias, 0.2f);
+    EXPECT_FLOAT_EQ(shadows.m_NearPlane, 0.3f);
 }

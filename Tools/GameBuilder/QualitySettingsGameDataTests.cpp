@@ -6,6 +6,7 @@
 #include "Runtime/Serialization/Remapper.h"
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
+#include "Tools/GameBuilder/DescribedGameForTests.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
 #include "Tools/GameBuilder/SerializedFileWriter.h"
@@ -170,4 +171,29 @@ TEST_F(QualitySettingsGameDataTest, GivenBytesAreRefusedForABigEndianFile)
     QueltStr error;
     EXPECT_FALSE(writer.WriteToBuffer(out, &error));
     EXPECT_EQ(error, "stored objects need a little-endian file");
+}
+
+TEST_F(QualitySettingsGameDataTest, ALevelsShadowFieldsComeFromTheDescription)
+{
+    std::string error;
+    ASSERT_TRUE(BuildDescribedGame(m_Folder, R"({"scenes": [{"name": "Main"}], "settings": {"quality": {
+        "m_CurrentQuality": 0, "m_QualitySettings": [{"name": "Shadowed", "shadows": 2, "shadowResolution": 3,
+        "shadowProjection": 0, "shadowCascades": 4, "shadowDistance": 70, "shadowNearPlaneOffset": 1.5,
+        "shadowCascade2Split": 0.25, "shadowCascade4Split": {"x": 0.1, "y": 0.3, "z": 0.6}}]}}})",
+                                   error))
+        << error;
+    const std::string managers = m_Folder / (std::string("Data/") + GameBuilder::kGlobalManagersFile);
+    const std::string assets = m_Folder / (std::string("Data/") + GameBuilder::kGlobalManagersAssetsFile);
+    ASSERT_EQ(LoadGlobalManagers(managers.c_str(), assets.c_str(), 1u << ManagerContext::kQualitySettings), "");
+    ASSERT_TRUE(IsManagerContextAvailable(ManagerContext::kQualitySettings));
+    const QualitySetting& level = GetQualitySettings().GetCurrentLevel();
+    EXPECT_EQ(level.name, "Shadowed");
+    EXPECT_EQ(level.shadows, 2);
+    EXPECT_EQ(level.shadowResolution, 3);
+    EXPECT_EQ(level.shadowProjection, 0);
+    EXPECT_EQ(level.shadowCascades, 4);
+    EXPECT_FLOAT_EQ(level.shadowDistance, 70.0f);
+    EXPECT_FLOAT_EQ(level.shadowNearPlaneOffset, 1.5f);
+    EXPECT_FLOAT_EQ(level.shadowCascade2Split, 0.25f);
+    EXPECT_FLOAT_EQ(level.shadowCascade4Split.z, 0.6f);
 }

@@ -78,6 +78,7 @@ const char kLitShader[] = "shader \"Quelt/Lit\" {\n"
                           "}\n"
                           "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
                           "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS "}\n"
+                          "  pass { tags { \"LightMode\" = \"ShadowCaster\" } " QUELT_LIT_PROGRAMS "}\n"
                           "}\n"
                           "fallback off\n"
                           "}\n";
@@ -217,6 +218,19 @@ const char kDepthNormalsShader[] = "shader \"Hidden/Camera-DepthNormalTexture\" 
                                    "fallback off\n"
                                    "}\n";
 
+// The directional light's shadow, evaluated per pixel of the camera into a
+// mask: the quad's normal is the camera-space ray to the far plane, the
+// camera depth texture places the pixel along it, the world-to-shadow
+// matrix finds it in the map. The second sub-shader is the soft variant the
+// loops pick by its "ShadowmapFilter" tag.
+#define QUELT_COLLECT_PASS "pass { ztest always zwrite off cull off " QUELT_BUILTIN_PROGRAMS "}\n"
+const char kCollectShadowsShader[] = "shader \"Hidden/Internal-PrePassCollectShadows\" {\n"
+                                     "properties { _ShadowMapTexture (\"\", any) = \"\" {} }\n"
+                                     "subshader { " QUELT_COLLECT_PASS "}\n"
+                                     "subshader { tags { \"ShadowmapFilter\" = \"PCF_5x5\" } " QUELT_COLLECT_PASS "}\n"
+                                     "fallback off\n"
+                                     "}\n";
+
 // The cube shaders draw one face quad whose texture coordinate is the cube
 // direction through the pixel.
 #define QUELT_CUBE_PASS "pass { ztest always zwrite off cull off " QUELT_BUILTIN_PROGRAMS "}\n"
@@ -342,6 +356,45 @@ const char kCubeBlurGLSL[] = QUELT_GLSL_CUBE_VERTEX QUELT_GLSL_CUBE_FRAGMENT_PRE
     "}\n"
     "#endif\n";
 
+// Lit (1) where the map's depth reaches past the pixel, else the shadow's
+// strength (1 - "_LightShadowData".x); faded out towards the shadow distance.
+const char kCollectShadowsGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec3 _glesNormal;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                      "QUELT_VARYING_OUT vec3 xlv_TEXCOORD1;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                      "    xlv_TEXCOORD1 = _glesNormal;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _CameraDepthTexture;\n"
+                      "uniform sampler2D _ShadowMapTexture;\n"
+                      "uniform vec4 _ZBufferParams;\n"
+                      "uniform mat4 _CameraToWorld;\n"
+                      "uniform mat4 _World2Shadow;\n"
+                      "uniform vec4 _LightShadowData;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                      "QUELT_VARYING_IN vec3 xlv_TEXCOORD1;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    float depth = QUELT_SAMPLE_2D(_CameraDepthTexture, xlv_TEXCOORD0).r;\n"
+                      "    float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);\n"
+                      "    vec3 view = xlv_TEXCOORD1 * linear01;\n"
+                      "    vec4 world = _CameraToWorld * vec4(view.xy, -view.z, 1.0);\n"
+                      "    vec4 coord = _World2Shadow * world;\n"
+                      "    float stored = QUELT_SAMPLE_2D(_ShadowMapTexture, coord.xy).r;\n"
+                      "    float lit = stored < coord.z ? _LightShadowData.x : 1.0;\n"
+                      "    float fade = clamp(view.z * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);\n"
+                      "    QUELT_FRAG_COLOR = vec4(min(lit + fade, 1.0));\n"
+                      "}\n"
+                      "#endif\n";
+
 struct TeamMadeShader
 {
     const char* fileName;
@@ -357,6 +410,7 @@ const TeamMadeShader kTeamMadeShaders[] = {
     // The clear quad's program: it passes the vertex colour through.
     {kVertexColorShaderFileName, kVertexColorShader, kClearGLSL},
     {"Camera-DepthNormalTexture.shader", kDepthNormalsShader, kDepthNormalsGLSL},
+    {"Internal-PrePassCollectShadows.shader", kCollectShadowsShader, kCollectShadowsGLSL},
     {kCubeBlendShaderFileName, kCubeBlendShader, kCubeBlendGLSL},
     {kCubeCopyShaderFileName, kCubeCopyShader, kCubeCopyGLSL},
     {kCubeBlurShaderFileName, kCubeBlurShader, kCubeBlurGLSL},

@@ -24,6 +24,7 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             kLitShaderFileName,
                                             kVertexColorShaderFileName,
                                             "Camera-DepthNormalTexture.shader",
+                                            "Internal-PrePassCollectShadows.shader",
                                             kCubeBlendShaderFileName,
                                             kCubeCopyShaderFileName,
                                             kCubeBlurShaderFileName};

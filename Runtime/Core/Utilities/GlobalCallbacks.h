@@ -64,6 +64,11 @@ public:
     CallbackArray4<const QueltStr&, const QueltStr&, int, bool> logMessage; // 37
     CallbackArray2<QueltScene*, QueltScene*> activeSceneChanged;   // 38
     PluginCallbackArray1 graphicsDeviceEvent;                      // 39
+    // A light's shadow casters: its five per-group index lists and the
+    // scene's node arrays, when its shadow map job is made.
+    CallbackArray2<const IndexList*, const RendererCullData*> culledShadowCasters; // 40
+    // Renderers of one type about to be drawn as a light's casters.
+    WillRenderCallbacks willRenderShadowCasters[kRendererTypeCount]; // 41-51, one per renderer type
 };
 
 // Callback lists that modules use for their own class set-up.

@@ -292,6 +292,13 @@ void* RecordingGfxBuffer::Map(size_t offset, size_t size)
     return m_Data.data() + offset;
 }
 
+void RecordingGfxDevice::SetVideoMemoryMB(float megabytes)
+{
+    if (!m_SavedCaps)
+        m_SavedCaps = std::make_unique<GraphicsCaps>(GetGraphicsCaps());
+    GetGraphicsCaps().videoMemoryMB = megabytes;
+}
+
 RecordingGfxDevice::RecordingGfxDevice(GfxDeviceRenderer renderer, const CapsScript& caps)
 {
     m_Renderer = renderer;

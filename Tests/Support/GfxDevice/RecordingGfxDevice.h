@@ -148,6 +148,11 @@ public:
     // The set-up of the last SetRenderTargets; the back buffer's before one.
     const GfxRenderTargetSetup& GetBoundRenderTargets() const { return *m_BoundTargets; }
 
+    // The graphics memory the device reports, as the test states it (the
+    // capabilities' own default, 16 MB, would halve every shadow map); put
+    // back when the device goes.
+    void SetVideoMemoryMB(float megabytes);
+
     // Scripted answers.
     void SetSurfaceCreationFails(bool fails) { m_SurfaceCreationFails = fails; }
     void SetBufferMappingFails(bool fails) { m_BufferMappingFails = fails; }
