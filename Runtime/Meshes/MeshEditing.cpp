@@ -620,6 +620,16 @@ void Mesh::Clear(bool keepVertexLayout)
     SetChannelsDirty(previousChannels, true);
 }
 
+void Mesh::CopyIndicesAndSubMeshesFrom(const Mesh& source)
+{
+    if (&source == this)
+        return;
+    UnshareMeshData();
+    GetWritableData().m_IndexBuffer = source.GetIndexBuffer();
+    GetWritableData().m_SubMeshes = source.GetSubMeshes();
+    m_MeshFlags |= kIndexDataDirty;
+}
+
 void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
 {
     UnshareMeshData();

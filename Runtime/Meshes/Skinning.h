@@ -69,3 +69,13 @@ void SkinVertices(const SkinMeshInfo& info);
 void DeformSkinnedMesh(SkinMeshInfo& info);
 // The job function of every CPU skin (device geometry jobs and job system).
 void SkinMeshJobFunc(void* info);
+
+// What the skinning reads of the quality and player settings, which sit
+// above this layer; the player installs them. Defaults: 4 bones a vertex,
+// no GPU skinning.
+struct SkinningSettingsHooks
+{
+    int (*bonesPerVertex)() = nullptr;
+    bool (*gpuSkinning)() = nullptr;
+};
+void SetSkinningSettingsHooks(const SkinningSettingsHooks& hooks);

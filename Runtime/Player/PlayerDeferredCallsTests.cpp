@@ -41,8 +41,6 @@ const DeferredCall kDeferredCalls[] = {
      "Runtime/ProceduralMaterials", "SubstanceSystem", "Runtime"},
     {"PlayerLoop, particle jobs", "IParticleSystem::SyncJobs", "particle systems", "Runtime/Particles", "SyncJobs",
      "Runtime"},
-    {"PlayerLoop, skinning", "SkinnedMeshRenderer::UpdateAllSkinnedMeshes", "skinned meshes", nullptr,
-     "UpdateAllSkinnedMeshes", "Runtime"},
     {"PlayerLoop, end of frame", "WritePendingScreenshot", "screenshots", nullptr, "WritePendingScreenshot",
      "Runtime"},
     {"ApplyPauseToAudio", "the audio module's pause and resume", "audio", "Runtime/Audio", nullptr, nullptr},
