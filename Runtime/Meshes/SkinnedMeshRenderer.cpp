@@ -209,7 +209,8 @@ void SkinnedMeshRenderer::Reset()
 
 void SkinnedMeshRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
 {
-    if (m_GpuSkinningInfo == nullptr)
+    // The builder and tools make renderers without a device.
+    if (m_GpuSkinningInfo == nullptr && IsGfxDeviceCreated())
         m_GpuSkinningInfo = GetGfxDevice().CreateGpuSkinningInfo();
     Super::AwakeFromLoad(mode);
     UpdateCachedMesh();
@@ -473,7 +474,7 @@ bool SkinnedMeshRenderer::DoesQualifyForGPUSkinning() const
 
 void SkinnedMeshRenderer::ReloadToGfxDevice()
 {
-    if (m_GpuSkinningInfo == nullptr)
+    if (m_GpuSkinningInfo == nullptr && IsGfxDeviceCreated())
         m_GpuSkinningInfo = GetGfxDevice().CreateGpuSkinningInfo();
 }
 
@@ -481,7 +482,8 @@ void SkinnedMeshRenderer::CompletePendingGeometryJob()
 {
     if (m_GeometryJobFence == 0)
         return;
-    GetGfxDevice().PutGeometryJobFence(m_GeometryJobFence);
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().PutGeometryJobFence(m_GeometryJobFence);
     if (GeometryJobFences().IsValid(m_GeometryJobFence))
         GeometryJobFences().Free(m_GeometryJobFence);
     m_GeometryJobFence = 0;
@@ -490,6 +492,8 @@ void SkinnedMeshRenderer::CompletePendingGeometryJob()
 void SkinnedMeshRenderer::UnloadFromGfxDevice()
 {
     CompletePendingGeometryJob();
+    if (m_SkinnedVertexBuffer == nullptr && m_GpuSkinningInfo == nullptr)
+        return;
     GfxDevice& device = GetGfxDevice();
     if (m_SkinnedVertexBuffer != nullptr)
         device.DeleteBuffer(m_SkinnedVertexBuffer);
@@ -572,6 +576,11 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
     m_SkinPending = false;
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || !mesh->HasVertexData())
+        return nullptr;
+    // The kernels read float positions at the start of each stream-0 vertex.
+    const ChannelInfo& position = mesh->GetVertexData().GetChannel(kShaderChannelVertex);
+    if (position.stream != 0 || position.offset != 0 || position.format != kChannelFormatFloat ||
+        position.dimension < 3)
         return nullptr;
     int boneCount = int(mesh->GetBindposeCount());
     const int blendShapeCount = GetValidBlendShapeWeightCount();

@@ -58,8 +58,6 @@ const DeferredCall kDeferredCalls[] = {
     {"MonoBehaviour::EnableFilters and RemoveFromManager (OnRenderImage)",
      "Camera::AddImageFilter and Camera::RemoveImageFilter", "the camera's image-effect chain", nullptr,
      "AddImageFilter", "Runtime/Rendering"},
-    {"StaticBatchingUtility.InternalCombineVertices and InternalCombineIndices",
-     "CombineMeshVertices and CombineMeshIndices", "mesh combining", nullptr, "CombineMeshVertices", "Runtime"},
     // Script calls left out of the engine assembly until their module lands.
     {"Graphics.Blit", "BlitCopyTexture", "blits", nullptr, "BlitCopyTexture", "Runtime"},
     {"Graphics.Internal_BlitMaterial", "BlitWithMaterial", "blits", nullptr, "BlitWithMaterial", "Runtime"},
