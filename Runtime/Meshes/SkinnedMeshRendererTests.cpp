@@ -56,7 +56,7 @@ protected:
         Renderer::InitializeClass();
         SkinnedMeshRenderer::InitializeClass();
         Quelt::InitializeMessageHandlers();
-        m_Previous = &GetGfxDevice();
+        m_Previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
         UseDevice(false);
         SkinningSettingsHooks hooks;
         hooks.bonesPerVertex = [] { return 4; };
@@ -66,10 +66,8 @@ protected:
     }
     void TearDown() override
     {
-        std::vector<int> ids;
-        for (Quelt::GameObject* go : m_GameObjects)
-            ids.push_back(go->GetInstanceID());
-        for (int id : ids)
+        // By instance ID: a test may destroy objects itself.
+        for (int id : m_GameObjects)
             if (Object* go = Object::IDToPointer(id))
                 DestroyObjectHighLevel(go);
         for (Mesh* mesh : m_Meshes)
@@ -93,7 +91,7 @@ protected:
     Quelt::GameObject& MakeObject(const char* name, const char* component = nullptr)
     {
         Quelt::GameObject& go = CreateGameObjectWithComponents(name, "Transform", component, nullptr);
-        m_GameObjects.push_back(&go);
+        m_GameObjects.push_back(go.GetInstanceID());
         return go;
     }
     Mesh* Keep(Mesh* mesh)
@@ -156,7 +154,7 @@ protected:
 
     GfxDevice* m_Previous = nullptr;
     std::unique_ptr<RecordingGfxDevice> m_Device;
-    std::vector<Quelt::GameObject*> m_GameObjects;
+    std::vector<int> m_GameObjects;
     std::vector<Mesh*> m_Meshes;
     Transform* m_Bone0 = nullptr;
     Transform* m_Bone1 = nullptr;
