@@ -18,7 +18,10 @@ const uint32_t kColorBit = 1u << kShaderChannelColor;
 const uint32_t kTangentBit = 1u << kShaderChannelTangent;
 const float kNormalEpsilon = 0.00001f;
 
-bool IsIdentityScaleOffset(const Vector4f& v) { return v.x == 1 && v.y == 1 && v.z == 0 && v.w == 0; }
+bool IsIdentityScaleOffset(const Vector4f& v)
+{
+    return v.x == 1 && v.y == 1 && v.z == 0 && v.w == 0;
+}
 
 const Mesh& ChannelSource(const CombineInstance& instance, int channel)
 {
@@ -312,8 +315,8 @@ bool CombineMeshVertices(const CombineInstances& instances, const char* name, Me
             values.resize_initialized(size_t(n) * size_t(dimension), 0.0f);
             if (j >= 0)
             {
-                const int sourceDimension = std::min<int>(source.GetChannelType(kShaderChannelTexCoord0 + j).dimension,
-                                                          dimension);
+                const int sourceDimension =
+                    std::min<int>(source.GetChannelType(kShaderChannelTexCoord0 + j).dimension, dimension);
                 dynamic_array<float> read(kMemTempAlloc);
                 read.resize_initialized(size_t(n) * size_t(sourceDimension), 0.0f);
                 source.ExtractUvArray(j, read.data(), sourceDimension);
@@ -441,7 +444,8 @@ void CombineMeshes(const CombineInstances& instances, Mesh& target, bool mergeSu
         }
         else if (instance.subMeshIndex < 0 || uint32_t(instance.subMeshIndex) >= mesh->GetSubMeshCount())
             WarningString(
-                Format("Submesh index %d is invalid for mesh %s.", int(instance.subMeshIndex), mesh->GetName()).c_str());
+                Format("Submesh index %d is invalid for mesh %s.", int(instance.subMeshIndex), mesh->GetName())
+                    .c_str());
         else if (!mesh->CanAccessFromScript())
             WarningString(Format("Cannot combine mesh that does not allow access: %s", mesh->GetName()).c_str());
         else if (mesh->GetVertexCount() == 0)

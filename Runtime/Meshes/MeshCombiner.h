@@ -39,8 +39,7 @@ void CombineMeshes(const CombineInstances& instances, Mesh& target, bool mergeSu
 // vertices than 16-bit indices address.
 bool CombineMeshVertices(const CombineInstances& instances, const char* name, Mesh& target, bool useMatrices);
 // False (logged, target unchanged) when an index would pass 65535.
-bool CombineMeshIndices(const CombineInstances& instances, Mesh& target, bool mergeSubMeshes,
-                        bool useVertexOffsets);
+bool CombineMeshIndices(const CombineInstances& instances, Mesh& target, bool mergeSubMeshes, bool useVertexOffsets);
 // Appends the instance's triangles offset by its first vertex, reversed for
 // a mirroring transform; the running offset grows by its vertex count.
 // Returns the number of indices written (never past out's room).

@@ -187,14 +187,23 @@ TEST_F(MeshCombinerTest, RefusalsLogTheirTextsAndLeaveTheTargetAlone)
     Mesh* target = Keep(NewFixtureMesh(), "Target");
     const Case cases[] = {
         {"null", {Instance(nullptr), Instance(quad)}, true, "Combine mesh instance 0 is null.", 4},
-        {"bad sub-mesh", {Instance(quad, Matrix4x4f::identity, 1)}, true, "Submesh index 1 is invalid for mesh Quad.",
+        {"bad sub-mesh",
+         {Instance(quad, Matrix4x4f::identity, 1)},
+         true,
+         "Submesh index 1 is invalid for mesh Quad.",
          0},
         {"unreadable source", {Instance(locked)}, true, "Cannot combine mesh that does not allow access: Locked", 0},
         {"mismatched streams", {mismatched}, true, "Cannot combine mesh: Quad", 0},
-        {"unreadable target", {Instance(quad)}, false, "Cannot combine into mesh that does not allow access: Target",
+        {"unreadable target",
+         {Instance(quad)},
+         false,
+         "Cannot combine into mesh that does not allow access: Target",
          3},
-        {"target in the input", {Instance(quad), Instance(target)}, true,
-         "Cannot combine into a mesh that is also in the CombineInstances input: Target", 3},
+        {"target in the input",
+         {Instance(quad), Instance(target)},
+         true,
+         "Cannot combine into a mesh that is also in the CombineInstances input: Target",
+         3},
     };
     for (const Case& c : cases)
     {

@@ -98,9 +98,15 @@ bool IsEmptyBox(const MinMaxAABB& box)
 BlendShapeWeightBinding* gBlendShapeBinding = nullptr;
 } // namespace
 
-SkinnedMeshRendererList& GetVisibleSkinnedMeshQueue() { return gVisibleSkinnedMeshQueue; }
+SkinnedMeshRendererList& GetVisibleSkinnedMeshQueue()
+{
+    return gVisibleSkinnedMeshQueue;
+}
 
-BlendShapeWeightBinding* GetBlendShapeWeightBinding() { return gBlendShapeBinding; }
+BlendShapeWeightBinding* GetBlendShapeWeightBinding()
+{
+    return gBlendShapeBinding;
+}
 
 float BlendShapeWeightBinding::GetFloatValue(const Bound& bound) const
 {
@@ -111,7 +117,10 @@ void BlendShapeWeightBinding::SetFloatValue(const Bound& bound, float value) con
     bound.renderer->SetBlendShapeWeight(uint32_t(bound.channel), value);
 }
 void BlendShapeWeightBinding::SetPPtrValue(const Bound&, int) const {}
-int BlendShapeWeightBinding::GetPPtrValue(const Bound&) const { return 0; }
+int BlendShapeWeightBinding::GetPPtrValue(const Bound&) const
+{
+    return 0;
+}
 bool BlendShapeWeightBinding::GenerateBinding(const char* attribute, bool isPPtrCurve, uint32_t& outAttribute) const
 {
     const size_t prefix = sizeof(kBlendShapePrefix) - 1;
@@ -152,7 +161,10 @@ std::string BlendShapeWeightBinding::CurveAttributeToSerializedPath(const Bound&
     return std::string(kBlendShapePathPrefix) + std::to_string(bound.channel) + "]";
 }
 
-void SetSkinningSettingsHooks(const SkinningSettingsHooks& hooks) { gSkinningSettings = hooks; }
+void SetSkinningSettingsHooks(const SkinningSettingsHooks& hooks)
+{
+    gSkinningSettings = hooks;
+}
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
     : Renderer(kRendererSkinnedMesh, label, mode), m_Bones(kMemDynamicArray), m_OptBones(kMemDynamicArray),
@@ -171,20 +183,22 @@ SkinnedMeshRenderer::~SkinnedMeshRenderer()
 void SkinnedMeshRenderer::InitializeClass()
 {
     Quelt::GameObject::RegisterMessageHandler(
-        137, kBecameVisible, [](Object* r, int, MessageData&) { static_cast<SkinnedMeshRenderer*>(r)->BecameVisible(); },
-        0);
+        137, kBecameVisible,
+        [](Object* r, int, MessageData&) { static_cast<SkinnedMeshRenderer*>(r)->BecameVisible(); }, 0);
     Quelt::GameObject::RegisterMessageHandler(
         137, kBecameInvisible,
         [](Object* r, int, MessageData&) { static_cast<SkinnedMeshRenderer*>(r)->BecameInvisible(); }, 0);
     Quelt::GameObject::RegisterMessageHandler(
         137, kDidDeleteMesh,
-        [](Object* r, int, MessageData&) {
+        [](Object* r, int, MessageData&)
+        {
             SkinnedMeshRenderer& renderer = *static_cast<SkinnedMeshRenderer*>(r);
             renderer.m_CachedMesh = nullptr;
             renderer.m_CachedBlendShapeCount = 0;
         },
         43);
-    Quelt::GameObject::RegisterMessageHandler(137, kDidModifyMesh, [](Object*, int, MessageData&) {}, 0);
+    Quelt::GameObject::RegisterMessageHandler(
+        137, kDidModifyMesh, [](Object*, int, MessageData&) {}, 0);
     RegisterAllowNameConversion("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     if (IAnimation* animation = GetIAnimation())
     {
@@ -236,7 +250,10 @@ void SkinnedMeshRenderer::MainThreadCleanup()
 
 // ---- Mesh and bones ----
 
-Mesh* SkinnedMeshRenderer::GetSharedMesh() const { return m_Mesh; }
+Mesh* SkinnedMeshRenderer::GetSharedMesh() const
+{
+    return m_Mesh;
+}
 
 void SkinnedMeshRenderer::SetMesh(Mesh* mesh)
 {
@@ -257,7 +274,10 @@ void SkinnedMeshRenderer::SetBones(const dynamic_array<PPtr<Transform>>& bones)
         ClearCachedAnimatorBinding();
 }
 
-Transform* SkinnedMeshRenderer::GetRootBone() const { return m_RootBone; }
+Transform* SkinnedMeshRenderer::GetRootBone() const
+{
+    return m_RootBone;
+}
 
 void SkinnedMeshRenderer::SetRootBone(Transform* transform)
 {
@@ -294,7 +314,10 @@ uint32_t SkinnedMeshRenderer::GetBindposeCount() const
     return m_CachedMesh != nullptr ? m_CachedMesh->GetBindposeCount() : 0;
 }
 
-bool SkinnedMeshRenderer::IsOptimized() const { return m_Bones.empty() && GetBindposeCount() > 0; }
+bool SkinnedMeshRenderer::IsOptimized() const
+{
+    return m_Bones.empty() && GetBindposeCount() > 0;
+}
 
 void SkinnedMeshRenderer::UpdateCachedMesh()
 {
@@ -366,9 +389,9 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(uint32_t index, float value)
 {
     if (index >= m_CachedBlendShapeCount)
     {
-        ErrorStringObject(Format("Array index (%d) is out of bounds (size=%d)", int(index), int(m_CachedBlendShapeCount))
-                              .c_str(),
-                          GetInstanceID());
+        ErrorStringObject(
+            Format("Array index (%d) is out of bounds (size=%d)", int(index), int(m_CachedBlendShapeCount)).c_str(),
+            GetInstanceID());
         return;
     }
     if (m_BlendShapeWeights.size() < size_t(index) + 1)
@@ -503,7 +526,10 @@ void SkinnedMeshRenderer::UnloadFromGfxDevice()
     m_GpuSkinningInfo = nullptr;
 }
 
-void SkinnedMeshRenderer::EndCurrentSkinningInstance() { CompletePendingGeometryJob(); }
+void SkinnedMeshRenderer::EndCurrentSkinningInstance()
+{
+    CompletePendingGeometryJob();
+}
 
 // ---- Skin matrices ----
 
@@ -540,8 +566,7 @@ bool SkinnedMeshRenderer::CalculateAnimatedPosesWithRoot(const Matrix4x4f& root,
 
 bool SkinnedMeshRenderer::CalculateSkinningMatrices(const Matrix4x4f& root, Matrix4x4f* matrices, uint32_t count)
 {
-    if (m_CachedMesh == nullptr || m_CachedMesh->GetBindposeCount() < count ||
-        !CalculateAnimatedPoses(matrices, count))
+    if (m_CachedMesh == nullptr || m_CachedMesh->GetBindposeCount() < count || !CalculateAnimatedPoses(matrices, count))
         return false;
     const Matrix4x4f* bindPoses = m_CachedMesh->GetBindposes();
     for (uint32_t i = 0; i < count; ++i)
@@ -592,8 +617,8 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
     const bool boneSkinning = boneCount > 0 && !mesh->GetSkin().empty() && (!IsOptimized() || !GetOptBones().empty());
     if (!boneSkinning)
         boneCount = 0;
-    const bool gpu = boneSkinning && blendShapeCount == 0 && (flags & kSkinPrepareAllowGpu) != 0 &&
-                     DoesQualifyForGPUSkinning();
+    const bool gpu =
+        boneSkinning && blendShapeCount == 0 && (flags & kSkinPrepareAllowGpu) != 0 && DoesQualifyForGPUSkinning();
     m_SkinnedChannels = mesh->GetAvailableChannels();
 
     SkinMeshInfo* info = AllocateSkinMeshInfo(boneCount, blendShapeCount);
@@ -816,10 +841,9 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(int type, dynamic_array<Skinned
                 SkinMeshInfo& info = *records[i];
                 uint8_t* out = static_cast<uint8_t*>(info.outVertices);
                 if (IPhysics* physics = GetIPhysics())
-                    physics->SetClothSkinningData(renderers[i]->m_Cloth, out,
-                                                  info.skinNormals && out ? out + info.normalOffset : nullptr,
-                                                  info.skinTangents && out ? out + info.tangentOffset : nullptr,
-                                                  info.outStride, false);
+                    physics->SetClothSkinningData(
+                        renderers[i]->m_Cloth, out, info.skinNormals && out ? out + info.normalOffset : nullptr,
+                        info.skinTangents && out ? out + info.tangentOffset : nullptr, info.outStride, false);
                 FreeSkinMeshInfo(records[i]);
             }
         }
@@ -842,8 +866,8 @@ void SkinnedMeshRenderer::UpdateClothData()
     uint8_t* out = static_cast<uint8_t*>(info->outVertices);
     if (IPhysics* physics = GetIPhysics())
         physics->SetClothSkinningData(m_Cloth, out, info->skinNormals && out ? out + info->normalOffset : nullptr,
-                                      info->skinTangents && out ? out + info->tangentOffset : nullptr,
-                                      info->outStride, true);
+                                      info->skinTangents && out ? out + info->tangentOffset : nullptr, info->outStride,
+                                      true);
     FreeSkinMeshInfo(info);
 }
 

@@ -120,7 +120,10 @@ public:
     void SetUpdateWhenOffscreen(bool update);
     uint32_t GetBindposeCount() const;
     bool IsOptimized() const;
-    bool ShouldRecalculateBoundingVolumeEveryFrame() const { return m_UpdateWhenOffscreen || m_RootBone.GetInstanceID() != 0; }
+    bool ShouldRecalculateBoundingVolumeEveryFrame() const
+    {
+        return m_UpdateWhenOffscreen || m_RootBone.GetInstanceID() != 0;
+    }
 
     // ---- Bounds ----
     void GetSkinnedMeshLocalAABB(AABB& out);

@@ -136,9 +136,8 @@ protected:
             {
                 const Matrix4x4f m = poses[w.boneIndex[k]] * mesh.GetBindpose()[size_t(w.boneIndex[k])];
                 for (int i = 0; i < 3; ++i)
-                    r[i] += double(w.weight[k]) *
-                            (double(m.Get(i, 0)) * p.x + double(m.Get(i, 1)) * p.y + double(m.Get(i, 2)) * p.z +
-                             double(m.Get(i, 3)));
+                    r[i] += double(w.weight[k]) * (double(m.Get(i, 0)) * p.x + double(m.Get(i, 1)) * p.y +
+                                                   double(m.Get(i, 2)) * p.z + double(m.Get(i, 3)));
             }
             out.push_back(Vector3f(float(r[0]), float(r[1]), float(r[2])));
         }
@@ -174,20 +173,16 @@ TEST_F(SkinnedMeshRendererTest, ThePreparationFlagsChooseTheBufferTheCopyAndTheG
         int flags;
         bool gpuAllowedByDevice;
         bool withBlendShapes;
-        bool buffer;   // the skinned buffer exists after preparation
-        bool cpuCopy;  // the record writes into the renderer's CPU copy
-        bool onGpu;    // the record is a GPU skin
-        int usage;     // the buffer's usage
+        bool buffer;  // the skinned buffer exists after preparation
+        bool cpuCopy; // the record writes into the renderer's CPU copy
+        bool onGpu;   // the record is a GPU skin
+        int usage;    // the buffer's usage
     };
     const Case cases[] = {
-        {0, false, false, true, false, false, 1},
-        {1, false, false, false, false, false, 0},
-        {2, false, false, true, true, false, 1},
-        {3, false, false, false, true, false, 0},
-        {8, false, false, true, false, false, 1},
-        {8, true, false, true, false, true, 3},
-        {0, true, false, true, false, false, 1},
-        {8, true, true, true, false, false, 1},
+        {0, false, false, true, false, false, 1}, {1, false, false, false, false, false, 0},
+        {2, false, false, true, true, false, 1},  {3, false, false, false, true, false, 0},
+        {8, false, false, true, false, false, 1}, {8, true, false, true, false, true, 3},
+        {0, true, false, true, false, false, 1},  {8, true, true, true, false, false, 1},
     };
     for (const Case& c : cases)
     {
@@ -213,8 +208,7 @@ TEST_F(SkinnedMeshRendererTest, ThePreparationFlagsChooseTheBufferTheCopyAndTheG
             EXPECT_EQ(renderer.GetSkinnedVertexBuffer()->GetBufferSize(),
                       size_t(info->vertexCount) * size_t(info->inStride));
         }
-        EXPECT_EQ(info->outVertices != nullptr && info->outVertices == renderer.GetSkinnedVertices().data(),
-                  c.cpuCopy);
+        EXPECT_EQ(info->outVertices != nullptr && info->outVertices == renderer.GetSkinnedVertices().data(), c.cpuCopy);
         EXPECT_EQ(info->skinOnGPU, c.onGpu);
         EXPECT_EQ(info->boneCount, 2);
         EXPECT_EQ(info->bonesPerVertex, 4);

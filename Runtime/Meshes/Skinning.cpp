@@ -22,8 +22,14 @@ inline float4 Load4(const uint8_t* p)
     std::memcpy(&v, p, sizeof(v));
     return v;
 }
-inline void Store4(uint8_t* p, float4 v) { std::memcpy(p, &v, sizeof(v)); }
-inline float4 Splat(float f) { return float4{f, f, f, f}; }
+inline void Store4(uint8_t* p, float4 v)
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+inline float4 Splat(float f)
+{
+    return float4{f, f, f, f};
+}
 
 // The three computed lanes with the source's fourth lane (the bytes after
 // the attribute, or a tangent's w).
@@ -126,7 +132,7 @@ template <int kBones, bool kNormals, bool kTangents> void SkinKernel(const SkinM
     const int tangentOffset = info.tangentOffset;
     for (int v = 0; v < count - 1; ++v)
         SkinOne<kBones, kNormals, kTangents>(matrices, influences, v, in + size_t(v) * inStride,
-                                            out + size_t(v) * outStride, normalOffset, tangentOffset);
+                                             out + size_t(v) * outStride, normalOffset, tangentOffset);
     // The last vertex goes through copies with room for the 16-byte moves,
     // so nothing is read or written past either buffer's end.
     const size_t last = size_t(count - 1);
@@ -169,12 +175,14 @@ void ApplyBlendShapeFrame(const SkinMeshInfo& info, const MeshBlendShape& frame,
     const size_t stride = size_t(info.inStride);
     const bool both = info.skinNormals && info.skinTangents && frame.hasNormals && frame.hasTangents;
     const bool normals = !both && info.skinNormals && frame.hasNormals;
-    auto add = [&](const BlendShapeVertex& r) {
+    auto add = [&](const BlendShapeVertex& r)
+    {
         // Stored indices were checked at load; edits through scripts too.
         if (r.index >= vertexCount)
             return;
         uint8_t* vertex = scratch + size_t(r.index) * stride;
-        auto addTo = [weight](uint8_t* p, const Vector3f& d) {
+        auto addTo = [weight](uint8_t* p, const Vector3f& d)
+        {
             float v[3];
             std::memcpy(v, p, sizeof(v));
             v[0] += d.x * weight;
@@ -318,8 +326,9 @@ void DeformSkinnedMesh(SkinMeshInfo& info)
     {
         std::memcpy(info.outVertices, info.inVertices, bytes);
         if (info.boneMatrices != nullptr)
-            TransformPoints3x3(info.boneMatrices[0], static_cast<const Vector3f*>(info.inVertices), size_t(info.inStride),
-                               static_cast<Vector3f*>(info.outVertices), size_t(info.outStride), info.vertexCount);
+            TransformPoints3x3(info.boneMatrices[0], static_cast<const Vector3f*>(info.inVertices),
+                               size_t(info.inStride), static_cast<Vector3f*>(info.outVertices), size_t(info.outStride),
+                               info.vertexCount);
         return;
     }
     uint8_t* scratch = nullptr;

@@ -68,21 +68,22 @@ void BM_SkinFourBonesPositionNormal(benchmark::State& state)
     info->normalOffset = 12;
     info->skinNormals = true;
     info->vertexCount = kVertices;
-    auto runEngine = [&] {
+    auto runEngine = [&]
+    {
         SkinVertices(*info);
         benchmark::DoNotOptimize(f.out.data());
         benchmark::ClobberMemory();
     };
-    auto runPeer = [&] {
+    auto runPeer = [&]
+    {
         const float* in = f.in.data();
         float* out = f.glmOut.data();
         for (int v = 0; v < kVertices; ++v)
         {
             const BoneInfluence& w = f.influences[size_t(v)];
-            const glm::mat4 m = f.glmBones[size_t(w.boneIndex[0])] * w.weight[0] +
-                                f.glmBones[size_t(w.boneIndex[1])] * w.weight[1] +
-                                f.glmBones[size_t(w.boneIndex[2])] * w.weight[2] +
-                                f.glmBones[size_t(w.boneIndex[3])] * w.weight[3];
+            const glm::mat4 m =
+                f.glmBones[size_t(w.boneIndex[0])] * w.weight[0] + f.glmBones[size_t(w.boneIndex[1])] * w.weight[1] +
+                f.glmBones[size_t(w.boneIndex[2])] * w.weight[2] + f.glmBones[size_t(w.boneIndex[3])] * w.weight[3];
             const float* s = in + size_t(v) * 6;
             const glm::vec4 p = m * glm::vec4(s[0], s[1], s[2], 1.0f);
             const glm::vec3 n = glm::mat3(m) * glm::vec3(s[3], s[4], s[5]);

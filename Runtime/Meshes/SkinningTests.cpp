@@ -109,7 +109,8 @@ std::vector<uint8_t> PackSkin(const SkinTestData& s, const SkinTestLayout& layou
 void SkinReference(const SkinTestData& s, int bones, size_t v, double out[10])
 {
     double m[16] = {};
-    auto add = [&](int bone, double w) {
+    auto add = [&](int bone, double w)
+    {
         for (int i = 0; i < 16; ++i)
             m[i] += w * double(s.bones[size_t(bone)][i]);
     };
@@ -137,7 +138,7 @@ SkinMeshInfo* MakeSkinRecord(const SkinTestData& s, int bones, const SkinTestLay
     std::memcpy(info->boneMatrices, s.bones.data(), s.bones.size() * sizeof(Matrix4x4f));
     info->boneCount = int(s.bones.size());
     info->bonesPerVertex = bones;
-    info->influences = bones == 4 ? static_cast<const void*>(s.skin4.data())
+    info->influences = bones == 4   ? static_cast<const void*>(s.skin4.data())
                        : bones == 2 ? static_cast<const void*>(s.skin2.data())
                                     : static_cast<const void*>(s.skin1.data());
     info->inVertices = in;
@@ -166,8 +167,8 @@ TEST(SkinningTest, TheNineKernelsMatchTheDoubleReference)
         for (int bones : {1, 2, 4})
             for (const SkinTestLayout& layout : layouts)
             {
-                SCOPED_TRACE(testing::Message() << vertexCount << " vertices, " << bones << " bones, stride "
-                                                << layout.Stride());
+                SCOPED_TRACE(testing::Message()
+                             << vertexCount << " vertices, " << bones << " bones, stride " << layout.Stride());
                 const SkinTestData s = MakeSkin(vertexCount, 5, unsigned(vertexCount * 31 + bones));
                 const std::vector<uint8_t> in = PackSkin(s, layout);
                 std::vector<uint8_t> out(in.size(), 0xCD);

@@ -44,8 +44,8 @@ void set_bones(ScriptingObjectPtr self, ScriptingArrayPtr bones)
     const int64_t count = Scripting::GetArrayLengthSafe(bones);
     list.reserve(size_t(count));
     for (int64_t i = 0; i < count; ++i)
-        list.push_back(PPtr<Transform>(Scripting::GetInstanceIDFromScriptingWrapper(
-            Scripting::GetArrayElementObject(bones, size_t(i)))));
+        list.push_back(PPtr<Transform>(
+            Scripting::GetInstanceIDFromScriptingWrapper(Scripting::GetArrayElementObject(bones, size_t(i)))));
     renderer.SetBones(list);
 }
 
@@ -59,8 +59,14 @@ void set_rootBone(ScriptingObjectPtr self, ScriptingObjectPtr bone)
     Self<SkinnedMeshRenderer>(self).SetRootBone(ObjectArgument<Transform>(bone));
 }
 
-int get_quality(ScriptingObjectPtr self) { return Self<SkinnedMeshRenderer>(self).GetQuality(); }
-void set_quality(ScriptingObjectPtr self, int quality) { Self<SkinnedMeshRenderer>(self).SetQuality(quality); }
+int get_quality(ScriptingObjectPtr self)
+{
+    return Self<SkinnedMeshRenderer>(self).GetQuality();
+}
+void set_quality(ScriptingObjectPtr self, int quality)
+{
+    Self<SkinnedMeshRenderer>(self).SetQuality(quality);
+}
 
 ScriptingObjectPtr get_sharedMesh(ScriptingObjectPtr self)
 {
@@ -135,7 +141,10 @@ void Mesh_CombineMeshes(ScriptingObjectPtr self, ScriptingArrayPtr instances, in
     CombineMeshes(records, target, mergeSubMeshes != 0, useMatrices != 0);
 }
 
-ScriptingObjectPtr CombineInstance_InternalGetMesh(int instanceID) { return WrapperFor(Dereferenced<Mesh>(instanceID)); }
+ScriptingObjectPtr CombineInstance_InternalGetMesh(int instanceID)
+{
+    return WrapperFor(Dereferenced<Mesh>(instanceID));
+}
 
 ScriptingObjectPtr StaticBatchingUtility_InternalCombineVertices(ScriptingArrayPtr entries, ScriptingStringPtr name)
 {

@@ -35,7 +35,8 @@ std::vector<float> Numbers(const rapidjson::Value& value, const std::string& pat
     return out;
 }
 
-template <class T, size_t N> std::vector<T> Vectors(const rapidjson::Value& json, const char* key, const std::string& path)
+template <class T, size_t N>
+std::vector<T> Vectors(const rapidjson::Value& json, const char* key, const std::string& path)
 {
     std::vector<T> out;
     const rapidjson::Value* value = DescriptionMember(json, key);
@@ -57,8 +58,8 @@ template <class T, size_t N> std::vector<T> Vectors(const rapidjson::Value& json
 
 Object& WriteDescriptionMesh(GameBuilder& builder, const rapidjson::Value& json, const std::string& path)
 {
-    CheckKeys(json, path, {"name", "class", "vertices", "normals", "uv", "triangles", "bindposes", "boneWeights",
-                           "blendShapes"},
+    CheckKeys(json, path,
+              {"name", "class", "vertices", "normals", "uv", "triangles", "bindposes", "boneWeights", "blendShapes"},
               "a mesh");
     Mesh& mesh = builder.CreateObject<Mesh>();
     const std::vector<Vector3f> vertices = Vectors<Vector3f, 3>(json, "vertices", path);
@@ -97,7 +98,8 @@ Object& WriteDescriptionMesh(GameBuilder& builder, const rapidjson::Value& json,
     {
         ArrayAt(*value, path + ".bindposes", 1024);
         for (rapidjson::SizeType i = 0; i < value->Size(); ++i)
-            bindPoses.push_back(Matrix4x4f(Numbers((*value)[i], DescriptionElementPath(path + ".bindposes", i), 16).data()));
+            bindPoses.push_back(
+                Matrix4x4f(Numbers((*value)[i], DescriptionElementPath(path + ".bindposes", i), 16).data()));
         mesh.SetBindposes(bindPoses.data(), bindPoses.size());
     }
     if (const rapidjson::Value* value = DescriptionMember(json, "boneWeights"))
