@@ -432,6 +432,8 @@ public:
     void RecalculateNormals();
     void Clear(bool keepVertexLayout);
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+    // The source's index buffer and sub-meshes, as they stand.
+    void CopyIndicesAndSubMeshesFrom(const Mesh& source);
 
     // ---- Blend shapes ----
     void SwapBlendShapeData(const BlendShapeData& data);

@@ -390,7 +390,7 @@ void Mesh::SetIndexData(uint32_t subMeshIndex, size_t count, const void* data, i
     subMesh.topology = uint32_t(topology);
     for (size_t i = subMeshIndex + 1; i < subMeshes.size(); ++i)
         subMeshes[i].firstByte = subMeshes[i - 1].firstByte + 2 * subMeshes[i - 1].indexCount;
-    if ((options & kSetIndicesResizeOnly) != 0 || data == nullptr)
+    if ((options & kSetIndicesResizeOnly) != 0 || data == nullptr || count == 0)
         return;
     uint16_t* out = reinterpret_cast<uint16_t*>(buffer.data() + first);
     if ((options & kSetIndicesSource16Bit) != 0)
@@ -618,6 +618,16 @@ void Mesh::Clear(bool keepVertexLayout)
     SetVertexColorsSwizzled(false);
     ClearSkinCache();
     SetChannelsDirty(previousChannels, true);
+}
+
+void Mesh::CopyIndicesAndSubMeshesFrom(const Mesh& source)
+{
+    if (&source == this)
+        return;
+    UnshareMeshData();
+    GetWritableData().m_IndexBuffer = source.GetIndexBuffer();
+    GetWritableData().m_SubMeshes = source.GetSubMeshes();
+    m_MeshFlags |= kIndexDataDirty;
 }
 
 void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)

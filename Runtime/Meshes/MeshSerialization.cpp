@@ -358,6 +358,16 @@ bool Mesh::CheckConsistency(QueltStr& reason) const
         reason = Format("the skin has %zu records for %u vertices", GetSkin().size(), vertexCount);
         return false;
     }
+    // Skinning jobs index the bone matrices with these without a check.
+    const uint32_t boneCount = GetBindposeCount();
+    if (boneCount != 0)
+        for (size_t v = 0; v < GetSkin().size(); ++v)
+            for (int32_t bone : GetSkin()[v].boneIndex)
+                if (bone < 0 || uint32_t(bone) >= boneCount)
+                {
+                    reason = Format("skin vertex %zu names bone %d of %u", v, int(bone), boneCount);
+                    return false;
+                }
     const BlendShapeData& shapes = m_Shapes;
     for (const BlendShapeVertex& entry : shapes.vertices)
     {

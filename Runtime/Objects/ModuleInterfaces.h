@@ -37,6 +37,8 @@ class IUmbra;
 IUmbra* GetIUmbra();
 void SetIUmbra(IUmbra* instance);
 
+#include "Runtime/Core/Jobs/JobTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -62,6 +64,16 @@ public:
     virtual ~IAnimation() {}
     // Registers the binding object of a class's animated property kind.
     virtual void RegisterGenericBinding(int /*classID*/, int /*bindingType*/, void* /*binding*/) {}
+    // Skeleton indices of the animator's avatar for bone path hashes; false
+    // when they do not all match.
+    virtual bool GetSkeletonBoneIndices(Object* /*animator*/, const uint32_t* /*hashes*/, int /*count*/,
+                                        uint16_t* /*out*/)
+    {
+        return false;
+    }
+    // The animator's pose fence that skin-matrix jobs wait for; the caller
+    // may replace it. Null without one.
+    virtual JobGroupID* GetSkinningPoseData(Object* /*animator*/) { return nullptr; }
 };
 IAnimation* GetIAnimation();
 void SetIAnimation(IAnimation* instance);
@@ -128,6 +140,12 @@ public:
         return nullptr;
     }
     virtual void ReleaseKitObject(void* /*kitObject*/) {}
+    // Hands a cloth the skinned vertices of its renderer (normals and
+    // tangents may be null); main thread.
+    virtual void SetClothSkinningData(Object* /*cloth*/, void* /*vertices*/, void* /*normals*/, void* /*tangents*/,
+                                      int /*stride*/, bool /*flag*/)
+    {
+    }
 };
 IPhysics* GetIPhysics();
 void SetIPhysics(IPhysics* instance);

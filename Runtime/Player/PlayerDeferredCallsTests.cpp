@@ -41,8 +41,6 @@ const DeferredCall kDeferredCalls[] = {
      "Runtime/ProceduralMaterials", "SubstanceSystem", "Runtime"},
     {"PlayerLoop, particle jobs", "IParticleSystem::SyncJobs", "particle systems", "Runtime/Particles", "SyncJobs",
      "Runtime"},
-    {"PlayerLoop, skinning", "SkinnedMeshRenderer::UpdateAllSkinnedMeshes", "skinned meshes", nullptr,
-     "UpdateAllSkinnedMeshes", "Runtime"},
     {"PlayerLoop, end of frame", "WritePendingScreenshot", "screenshots", nullptr, "WritePendingScreenshot",
      "Runtime"},
     {"ApplyPauseToAudio", "the audio module's pause and resume", "audio", "Runtime/Audio", nullptr, nullptr},
@@ -60,16 +58,6 @@ const DeferredCall kDeferredCalls[] = {
     {"MonoBehaviour::EnableFilters and RemoveFromManager (OnRenderImage)",
      "Camera::AddImageFilter and Camera::RemoveImageFilter", "the camera's image-effect chain", nullptr,
      "AddImageFilter", "Runtime/Rendering"},
-    // The script API leaves these members out (no managed declaration, no
-    // name-list row) until skinning and mesh combining exist natively.
-    {"SkinnedMeshRenderer script members (bones, rootBone, quality, sharedMesh, updateWhenOffscreen, localBounds, "
-     "BakeMesh, blend-shape weights)",
-     "SkinnedMeshRenderer::SetBones, SetMesh, BakeMesh, GetSkinnedMeshLocalAABB and SetBlendShapeWeight",
-     "skinned meshes", nullptr, "SkinnedMeshRenderer", "Runtime"},
-    {"Mesh.CombineMeshes and CombineInstance", "CombineMeshes over CombineInstanceRecord", "mesh combining",
-     nullptr, "CombineMeshes", "Runtime"},
-    {"StaticBatchingUtility.InternalCombineVertices and InternalCombineIndices",
-     "CombineMeshVertices and CombineMeshIndices", "mesh combining", nullptr, "CombineMeshVertices", "Runtime"},
     // Script calls left out of the engine assembly until their module lands.
     {"Graphics.Blit", "BlitCopyTexture", "blits", nullptr, "BlitCopyTexture", "Runtime"},
     {"Graphics.Internal_BlitMaterial", "BlitWithMaterial", "blits", nullptr, "BlitWithMaterial", "Runtime"},

@@ -25,6 +25,7 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerRender.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Shaders/Shader.h"
@@ -276,7 +277,8 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
 
     if (extraHook)
         extraHook->Run();
-    // Skinned meshes are skinned here once the mesh layer exists.
+    if (performRendering && device.IsValidState())
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes(1, nullptr);
     GetUpdateManager().Tick();
     if (extraHook)
         extraHook->Run();

@@ -1,11 +1,13 @@
 #include "Runtime/Player/PlayerSettings.h"
 
 #include "Runtime/Core/Logging/LogFile.h"
+#include "Runtime/Meshes/Skinning.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Player/Services/IHardwareCursor.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Services/IPlayerSettingsValues.h"
 
 #include <cmath>
@@ -60,8 +62,24 @@ public:
 
 SlotPlayerSettingsValues gSlotValues;
 
+int SkinningBonesPerVertex()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrentLevel().blendWeights : 4;
+}
+
+bool SkinningOnGPU()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->GetGPUSkinning();
+}
+
 void InstallPlayerSettingsServices()
 {
+    SkinningSettingsHooks skinning;
+    skinning.bonesPerVertex = &SkinningBonesPerVertex;
+    skinning.gpuSkinning = &SkinningOnGPU;
+    SetSkinningSettingsHooks(skinning);
     SetPlayerLogSettingQuery(&QueryPlayerLog);
     SetPlayerSettingsColorSpaceFunction(&StoredColorSpace);
     SetPlayerSettingsValues(&gSlotValues);

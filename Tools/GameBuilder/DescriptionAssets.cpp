@@ -10,6 +10,7 @@
 #include "Tools/GameBuilder/DescriptionValues.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/JsonFieldTransfer.h"
+#include "Tools/GameBuilder/MeshDescription.h"
 #include "Tools/GameBuilder/ShaderWriter.h"
 #include "Tools/GameBuilder/TextureWriter.h"
 
@@ -246,13 +247,15 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
         object = &WriteTeamShader(builder, asset);
     else if (classText == "TextAsset")
         object = &WriteTextAsset(builder, asset);
+    else if (classText == "Mesh")
+        object = &WriteDescriptionMesh(builder, asset.json, asset.path);
     else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material")
         object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
     else
         FailDescription(asset.path + ".class", "the builder writes no asset of the class " +
                                                    DescriptionQuoted(classText) +
                                                    " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
-                                                   "RenderTexture, Material, Shader, TextAsset)");
+                                                   "RenderTexture, Material, Shader, TextAsset, Mesh)");
     object->SetName(assetName.c_str());
     return *object;
 }

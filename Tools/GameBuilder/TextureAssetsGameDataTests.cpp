@@ -287,7 +287,23 @@ TEST_F(TextureAssetsGameDataTest, BadAssetsAndImagesNameTheirPlace)
         const char* fault;
     } cases[] = {
         {R"({"class": "Texture2D", "image": "good.png"})", "$.assets[0]: the asset has no \"name\""},
-        {R"({"name": "A", "class": "Mesh"})", "$.assets[0].class: the builder writes no asset of the class \"Mesh\""},
+        {R"({"name": "A", "class": "NavMeshData"})",
+         "$.assets[0].class: the builder writes no asset of the class \"NavMeshData\""},
+        // Meshes: what the skinning would later index is checked here.
+        {R"({"name": "A", "class": "Mesh"})", "$.assets[0].vertices: a mesh needs vertices"},
+        {R"({"name": "A", "class": "Mesh", "vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [0,1,3]})",
+         "$.assets[0].triangles[2]: expects the index of a vertex"},
+        {R"({"name": "A", "class": "Mesh", "vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [0,1,2], "bindposes": [[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1]],
+             "boneWeights": [{"bones": [0,0,0,0], "weights": [1,0,0,0]}, {"bones": [1,0,0,0], "weights": [1,0,0,0]},
+                             {"bones": [0,0,0,0], "weights": [1,0,0,0]}]})",
+         "$.assets[0].boneWeights[1].bones: expects the indices of bind poses"},
+        {R"({"name": "A", "class": "Mesh", "vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [0,1,2], "boneWeights": [{"bones": [0,0,0,0], "weights": [1,0,0,0]}]})",
+         "$.assets[0].boneWeights: expects one element per vertex"},
+        {R"({"name": "A", "class": "Mesh", "vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [0,1,2], "blendShapes": [{"name": "S", "frames": [
+             {"weight": 50, "vertices": [[0,0,0],[0,0,0],[0,0,0]]}, {"weight": 50, "vertices": [[0,0,0],[0,0,0],[0,0,0]]}]}]})",
+         "$.assets[0].blendShapes[0].frames[1].weight: expects a weight above the frame before"},
+        {R"({"name": "A", "class": "Mesh", "vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [0,1,2], "blendShapes": [{"name": "S", "frames": [{"weight": 50, "vertices": [[0,0,0]]}]}]})",
+         "$.assets[0].blendShapes[0].frames[0].vertices: expects one delta per vertex"},
         {R"({"name": "A", "class": "Texture2D"})", "$.assets[0]: the texture has no \"image\""},
         {R"({"name": "A", "class": "Texture2D", "image": "missing.png"})", "$.assets[0].image: no such file"},
         {R"({"name": "A", "class": "Texture2D", "image": "fifo.png"})", "$.assets[0].image: not a regular file"},
