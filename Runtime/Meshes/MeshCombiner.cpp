@@ -12,10 +12,6 @@
 
 namespace
 {
-const uint32_t kPositionBit = 1u << kShaderChannelVertex;
-const uint32_t kNormalBit = 1u << kShaderChannelNormal;
-const uint32_t kColorBit = 1u << kShaderChannelColor;
-const uint32_t kTangentBit = 1u << kShaderChannelTangent;
 const float kNormalEpsilon = 0.00001f;
 
 bool IsIdentityScaleOffset(const Vector4f& v)
@@ -171,7 +167,7 @@ bool CombineMeshVertices(const CombineInstances& instances, const char* name, Me
     }
     const uint32_t total = uint32_t(total64);
 
-    uint32_t channels = kPositionBit;
+    uint32_t channels = kShaderChannelMaskVertex;
     uint8_t uvDimension[4] = {2, 2, 2, 2};
     bool hasSkin = false;
     uint32_t bindPoseCount = 0;
@@ -260,7 +256,7 @@ bool CombineMeshVertices(const CombineInstances& instances, const char* name, Me
                 }
         }
         const bool normalise = scale == kTransformTypeNonUniformScale;
-        if ((channels & kNormalBit) != 0)
+        if ((channels & kShaderChannelMaskNormal) != 0)
         {
             const Mesh& source = ChannelSource(instance, kShaderChannelNormal);
             uint8_t* out = target.GetChannelPointer(kShaderChannelNormal);
@@ -279,7 +275,7 @@ bool CombineMeshVertices(const CombineInstances& instances, const char* name, Me
                 *At<Vector3f>(out, stride, first + v) = normal;
             }
         }
-        if ((channels & kTangentBit) != 0)
+        if ((channels & kShaderChannelMaskTangent) != 0)
         {
             const Mesh& source = ChannelSource(instance, kShaderChannelTangent);
             uint8_t* out = target.GetChannelPointer(kShaderChannelTangent);
@@ -335,7 +331,7 @@ bool CombineMeshVertices(const CombineInstances& instances, const char* name, Me
                 std::memcpy(out + size_t(first + v) * stride, values.data() + size_t(v) * dimension,
                             sizeof(float) * size_t(dimension));
         }
-        if ((channels & kColorBit) != 0)
+        if ((channels & kShaderChannelMaskColor) != 0)
         {
             const Mesh& source = ChannelSource(instance, kShaderChannelColor);
             uint8_t* out = target.GetChannelPointer(kShaderChannelColor);
@@ -349,7 +345,7 @@ bool CombineMeshVertices(const CombineInstances& instances, const char* name, Me
         }
         first += n;
     }
-    if ((channels & kColorBit) != 0)
+    if ((channels & kShaderChannelMaskColor) != 0)
         target.SwizzleVertexColorsIfNeeded(false);
     if (hasSkin)
         CombineBoneWeights(instances, target, total, bindPoseCount);

@@ -18,8 +18,6 @@
 
 namespace
 {
-const uint32_t kPositionBit = 1u << kShaderChannelVertex;
-const uint32_t kColorBit = 1u << kShaderChannelColor;
 const char* const kUvNames[4] = {"uv", "uv2", "uv3", "uv4"};
 
 void LogOutOfBounds(const char* name)
@@ -41,7 +39,7 @@ void Mesh::ResizeVertices(uint32_t vertexCount, uint32_t wantedChannels, uint32_
     if (vertexCount == GetVertexCount() && recreateChannels == 0 && (current & ~wantedChannels) == 0)
         return;
     UnshareMeshData();
-    if ((current & kColorBit) != 0 && (recreateChannels & kColorBit) != 0 &&
+    if ((current & kShaderChannelMaskColor) != 0 && (recreateChannels & kShaderChannelMaskColor) != 0 &&
         channelLayout.channels[kShaderChannelColor].format != kChannelFormatColor)
         UnswizzleVertexColors(true);
     GetWritableVertexData().Resize(vertexCount, recreateChannels, current & ~wantedChannels, streamLayout,
@@ -187,7 +185,7 @@ void Mesh::SetColors(const ColorRGBA32* data, size_t count)
         RemoveChannel(kShaderChannelColor);
         SetVertexColorsSwizzled(false);
     }
-    SetChannelsDirty(kColorBit, false);
+    SetChannelsDirty(kShaderChannelMaskColor, false);
 }
 
 void Mesh::SetColors(const ColorRGBAf* data, size_t count)
@@ -209,7 +207,7 @@ void Mesh::SetColors(const ColorRGBAf* data, size_t count)
         RemoveChannel(kShaderChannelColor);
         SetVertexColorsSwizzled(false);
     }
-    SetChannelsDirty(kColorBit, false);
+    SetChannelsDirty(kShaderChannelMaskColor, false);
 }
 
 void Mesh::SetVertices(const Vector3f* data, size_t count)
@@ -231,14 +229,14 @@ void Mesh::SetVertices(const Vector3f* data, size_t count)
     UnshareMeshData();
     if (count != oldCount)
     {
-        ResizeVertices(uint32_t(count), GetAvailableChannels() | kPositionBit);
-        const uint32_t others = GetAvailableChannels() & ~kPositionBit;
+        ResizeVertices(uint32_t(count), GetAvailableChannels() | kShaderChannelMaskVertex);
+        const uint32_t others = GetAvailableChannels() & ~kShaderChannelMaskVertex;
         if (oldCount > 0 && count > oldCount && others != 0)
             InitChannelsToDefaultValues(oldCount, uint32_t(count) - oldCount, others);
     }
     EnsureDefaultFormatChannel(kShaderChannelVertex);
     WriteChannel(kShaderChannelVertex, data, {kChannelFormatFloat, 3});
-    SetChannelsDirty(kPositionBit, false);
+    SetChannelsDirty(kShaderChannelMaskVertex, false);
     if (count != oldCount)
         RecalculateBounds();
 }

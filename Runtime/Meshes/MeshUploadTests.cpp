@@ -63,11 +63,6 @@ protected:
     GfxDevice* m_Previous = nullptr;
 };
 
-const uint32_t kPositionBit = 1u << kShaderChannelVertex;
-const uint32_t kNormalBit = 1u << kShaderChannelNormal;
-const uint32_t kColorBit = 1u << kShaderChannelColor;
-const uint32_t kUV0Bit = 1u << kShaderChannelTexCoord0;
-const uint32_t kTangentBit = 1u << kShaderChannelTangent;
 } // namespace
 
 TEST_F(MeshUploadTest, EachStreamGetsABufferOfItsStrideAndTheIndicesTheirOwn)
@@ -80,7 +75,7 @@ TEST_F(MeshUploadTest, EachStreamGetsABufferOfItsStrideAndTheIndicesTheirOwn)
     EXPECT_EQ(rendering.streams[1].buffer, nullptr);
     EXPECT_EQ(Bytes(rendering.indexBuffer), 36u * 2u);
     ASSERT_NE(rendering.vertexFormat, nullptr);
-    EXPECT_EQ(rendering.vertexFormat->GetChannelMask(), kPositionBit | kNormalBit | kUV0Bit);
+    EXPECT_EQ(rendering.vertexFormat->GetChannelMask(), kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskTexCoord0);
     EXPECT_EQ(cube->GetMeshFlags() & (kVertexDataDirty | kIndexDataDirty), 0u);
 
     // A skinned mesh keeps what skinning rewrites apart from the rest.
@@ -96,7 +91,7 @@ TEST_F(MeshUploadTest, EachStreamGetsABufferOfItsStrideAndTheIndicesTheirOwn)
 
     // A stream that lost its last channel loses its buffer.
     arm->RemoveChannel(kShaderChannelTexCoord0);
-    arm->SetChannelsDirty(kUV0Bit, false);
+    arm->SetChannelsDirty(kShaderChannelMaskTexCoord0, false);
     const int deletes = m_Device->CountCalls("DeleteBuffer");
     arm->CreateMesh();
     EXPECT_EQ(skinned.streams[1].buffer, nullptr);
@@ -203,7 +198,7 @@ TEST_F(MeshUploadTest, ALostBufferOfADynamicMeshIsUploadedAgainWhenDrawn)
         vertices->ReleaseDeviceMemory();
         indices->ReleaseDeviceMemory();
         MeshBuffers buffers;
-        EXPECT_TRUE(mesh->GetMeshBuffers(buffers, kPositionBit));
+        EXPECT_TRUE(mesh->GetMeshBuffers(buffers, kShaderChannelMaskVertex));
         EXPECT_EQ(Bytes(vertices), dynamic ? 24u * 32u : 0u) << dynamic;
         EXPECT_EQ(Bytes(indices), dynamic ? 72u : 0u) << dynamic;
         EXPECT_EQ(vertices->GetUsageMode(), dynamic ? kGfxBufferUsageDynamic : kGfxBufferUsageStatic);
@@ -225,10 +220,10 @@ TEST_F(MeshUploadTest, DrawBuffersAddOneDefaultStreamPerKindOfMissingChannel)
         int streams;
     };
     const Case cases[] = {
-        {kPositionBit, 1},
-        {kPositionBit | kNormalBit | kTangentBit, 2},
-        {kPositionBit | kNormalBit | kColorBit | kUV0Bit | kTangentBit, 3},
-        {kPositionBit | (1u << kShaderChannelTexCoord1), 1}, // not required by this device
+        {kShaderChannelMaskVertex, 1},
+        {kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskTangent, 2},
+        {kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0 | kShaderChannelMaskTangent, 3},
+        {kShaderChannelMaskVertex | (1u << kShaderChannelTexCoord1), 1}, // not required by this device
     };
     for (const Case& c : cases)
     {
@@ -242,7 +237,7 @@ TEST_F(MeshUploadTest, DrawBuffersAddOneDefaultStreamPerKindOfMissingChannel)
     }
     // The normal's kind comes first: the lowest missing channel decides.
     MeshBuffers both;
-    mesh->GetMeshBuffers(both, kPositionBit | kNormalBit | kColorBit);
+    mesh->GetMeshBuffers(both, kShaderChannelMaskVertex | kShaderChannelMaskNormal | kShaderChannelMaskColor);
     EXPECT_EQ(both.vertexStreams[1].buffer, m_Device->GetDefaultVertexBuffer(1, 3).buffer);
     EXPECT_EQ(both.vertexStreams[2].buffer, m_Device->GetDefaultVertexBuffer(0, 3).buffer);
 
@@ -250,14 +245,14 @@ TEST_F(MeshUploadTest, DrawBuffersAddOneDefaultStreamPerKindOfMissingChannel)
     Mesh* extra = Track(MakeQuadMesh());
     extra->RemoveChannel(kShaderChannelVertex);
     MeshBuffers withExtra;
-    ASSERT_TRUE(mesh->GetMeshBuffers(withExtra, kPositionBit | kNormalBit, extra));
+    ASSERT_TRUE(mesh->GetMeshBuffers(withExtra, kShaderChannelMaskVertex | kShaderChannelMaskNormal, extra));
     EXPECT_EQ(withExtra.vertexStreamCount, 2) << "the extra mesh brings the normals";
 
     // Nothing to draw.
     Mesh* empty = NewMesh();
     MeshBuffers none;
     none.vertexStreamCount = 3;
-    EXPECT_FALSE(empty->GetMeshBuffers(none, kPositionBit));
+    EXPECT_FALSE(empty->GetMeshBuffers(none, kShaderChannelMaskVertex));
     EXPECT_EQ(none.vertexStreamCount, 0);
     EXPECT_EQ(none.indexBuffer, nullptr);
 }
@@ -357,7 +352,7 @@ TEST_F(MeshUploadTest, ANodeRecordWithItsOwnStreamZeroBufferDrawsStreamZeroFromI
     const SharedMeshRenderingData& rendering = arm->GetSharedMeshRenderingData();
     ASSERT_NE(rendering.streams[1].buffer, nullptr);
     RecordingGfxBuffer skinned(kGfxBufferKindVertex, 99);
-    const uint32_t channels = kPositionBit | kUV0Bit;
+    const uint32_t channels = kShaderChannelMaskVertex | kShaderChannelMaskTexCoord0;
 
     MeshRenderNodeData plain, own;
     plain.Init(*arm, nullptr, 5);
@@ -443,9 +438,9 @@ TEST_F(MeshUploadTest, DefaultStreamsBoundAndDeclaredAgree)
         uint32_t wanted;
         int streams;
     } cases[] = {
-        {"colour supplied", int(kColorBit), kPositionBit | kColorBit, 2},
-        {"nothing supplied", 0, kPositionBit | kColorBit, 1},
-        {"normal and colour: a stream each kind", int(kColorBit | kNormalBit), kPositionBit | kColorBit | kNormalBit,
+        {"colour supplied", int(kShaderChannelMaskColor), kShaderChannelMaskVertex | kShaderChannelMaskColor, 2},
+        {"nothing supplied", 0, kShaderChannelMaskVertex | kShaderChannelMaskColor, 1},
+        {"normal and colour: a stream each kind", int(kShaderChannelMaskColor | kShaderChannelMaskNormal), kShaderChannelMaskVertex | kShaderChannelMaskColor | kShaderChannelMaskNormal,
          3},
     };
     for (const Case& c : cases)

@@ -20,6 +20,13 @@ enum ShaderChannel
     kShaderChannelCount = 8,
 };
 
+// The mask bits of the channels most code names.
+const uint32_t kShaderChannelMaskVertex = 1u << kShaderChannelVertex;
+const uint32_t kShaderChannelMaskNormal = 1u << kShaderChannelNormal;
+const uint32_t kShaderChannelMaskColor = 1u << kShaderChannelColor;
+const uint32_t kShaderChannelMaskTexCoord0 = 1u << kShaderChannelTexCoord0;
+const uint32_t kShaderChannelMaskTangent = 1u << kShaderChannelTangent;
+
 // Component formats; stored as one unsigned byte everywhere.
 enum VertexChannelFormat
 {
