@@ -148,7 +148,9 @@ uint32_t GetSpriteChannelMask(const ChannelAssigns& channels)
 ColorRGBA32 GetSpriteVertexColor(const ColorRGBAf& color)
 {
     ColorRGBAf c = color;
-    if (GetActiveColorSpace() == kLinearColorSpace)
+    // Batch jobs call this too: they read the answer the main thread last
+    // computed.
+    if (GetCachedActiveColorSpace() == kLinearColorSpace)
         c = GammaToLinearColor(c);
     ColorRGBA32 out;
     out.SetFromColorRGBAf(c);
@@ -265,6 +267,7 @@ void SpriteRenderer::Render(int materialIndex, const ChannelAssigns& channels)
     if (geometry == nullptr || geometry->vertices.empty() || geometry->indices.empty())
         return;
     geometry->AddRef();
+    GetActiveColorSpace();
     const uint32_t mask = GetSpriteChannelMask(channels);
     const uint32_t stride = CalculateVertexSize(mask, kDefaultVertexChannelsLayout);
     GfxDevice& device = GetGfxDevice();
@@ -293,6 +296,7 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& batch, const C
 {
     GfxDevice& device = GetGfxDevice();
     device.SetWorldMatrix(Matrix4x4f::identity);
+    GetActiveColorSpace();
     SpriteBatchJob* jobs =
         static_cast<SpriteBatchJob*>(QUELT_MALLOC(kMemTempAlloc, sizeof(SpriteBatchJob) * kSpriteBatchMaxJobs));
     const uint32_t mask = GetSpriteChannelMask(channels);

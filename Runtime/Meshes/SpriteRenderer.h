@@ -60,7 +60,8 @@ private:
 // Position, colour and first texture coordinate always; normal and tangent
 // when the shader reads them.
 uint32_t GetSpriteChannelMask(const ChannelAssigns& channels);
-// Linear in a linear colour space, 8-bit, red and blue exchanged where the
+// Linear in a linear colour space (the answer last computed on the main
+// thread; any thread), 8-bit, red and blue exchanged where the
 // device reads colours swizzled.
 ColorRGBA32 GetSpriteVertexColor(const ColorRGBAf& color);
 
