@@ -26,7 +26,8 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             "Camera-DepthNormalTexture.shader",
                                             kCubeBlendShaderFileName,
                                             kCubeCopyShaderFileName,
-                                            kCubeBlurShaderFileName};
+                                            kCubeBlurShaderFileName,
+                                            kSpritesDefaultShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
