@@ -23,9 +23,9 @@ SharedSpriteGeometry* SharedSpriteGeometry::Create()
     return new (memory) SharedSpriteGeometry();
 }
 
-void SharedSpriteGeometry::Release()
+void SharedSpriteGeometry::Release(int count)
 {
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (refCount.fetch_sub(count, std::memory_order_acq_rel) == count)
     {
         this->~SharedSpriteGeometry();
         QUELT_FREE(kMemSprites, this);

@@ -46,9 +46,10 @@ struct SharedSpriteGeometry
     dynamic_array<uint16_t> indices = dynamic_array<uint16_t>(kMemDynamicArray);
 
     static SharedSpriteGeometry* Create();
-    void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
-    // Frees the geometry (Sprites label) with the last reference; any thread.
-    void Release();
+    void AddRef(int count = 1) { refCount.fetch_add(count, std::memory_order_relaxed); }
+    // Drops count references; frees the geometry (Sprites label) with the
+    // last; any thread.
+    void Release(int count = 1);
 };
 
 class SpriteRenderData

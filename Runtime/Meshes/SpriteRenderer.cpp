@@ -19,8 +19,10 @@
 #include "Runtime/Textures/Texture2D.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 QUELT_REGISTER_CORE_CLASS(SpriteRenderer, &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(SpriteRenderer)
@@ -73,14 +75,16 @@ const ShaderLang::FastPropertyName& AlphaSplitName()
     return name;
 }
 
-// One job's sprites.
+// One job's sprites. Plain data: a record's entries are written as they
+// are filled, never cleared first.
 struct SpriteBatchEntry
 {
     SharedSpriteGeometry* geometry;
-    ColorRGBAf color;
+    float color[4];
     uint32_t channelMask;
-    Matrix4x4f matrix;
+    alignas(16) float matrix[16];
 };
+static_assert(std::is_trivial_v<SpriteBatchEntry>, "a record is not cleared");
 
 struct SpriteBatchRecord
 {
@@ -97,21 +101,51 @@ void RunSpriteBatchJob(void* data)
     uint8_t* vertices = static_cast<uint8_t*>(record->output.vertices);
     uint16_t* indices = static_cast<uint16_t*>(record->output.indices);
     uint32_t base = record->firstVertex;
+    // Neighbouring entries mostly share a colour and a geometry: the colour
+    // is converted once per run, and a run's references dropped together.
+    float converted[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    ColorRGBA32 color;
+    Matrix4x4f matrix;
     for (int i = 0; i < record->count; ++i)
     {
         SpriteBatchEntry& entry = record->entries[i];
         SharedSpriteGeometry& geometry = *entry.geometry;
+        if (std::memcmp(entry.color, converted, sizeof(converted)) != 0)
+        {
+            std::memcpy(converted, entry.color, sizeof(converted));
+            color = GetSpriteVertexColor(ColorRGBAf(converted[0], converted[1], converted[2], converted[3]));
+        }
         if (vertices != nullptr && indices != nullptr)
         {
-            WriteSpriteVertices(vertices, indices, entry.channelMask, entry.matrix, geometry.vertices.data(),
+            std::memcpy(&matrix, entry.matrix, sizeof(entry.matrix));
+            WriteSpriteVertices(vertices, indices, entry.channelMask, matrix, geometry.vertices.data(),
                                 uint32_t(geometry.vertices.size()), geometry.indices.data(),
-                                uint32_t(geometry.indices.size()), GetSpriteVertexColor(entry.color), uint16_t(base));
+                                uint32_t(geometry.indices.size()), color, uint16_t(base));
         }
         base += uint32_t(geometry.vertices.size());
-        geometry.Release();
     }
-    record->~SpriteBatchRecord();
+    for (int i = 0; i < record->count;)
+    {
+        int run = 1;
+        while (i + run < record->count && record->entries[i + run].geometry == record->entries[i].geometry)
+            ++run;
+        record->entries[i].geometry->Release(run);
+        i += run;
+    }
     QUELT_FREE(kMemTempJobAlloc, record);
+}
+
+// The references of a record's entries, taken once per run of one geometry.
+void TakeRecordReferences(SpriteBatchRecord& record)
+{
+    for (int i = 0; i < record.count;)
+    {
+        int run = 1;
+        while (i + run < record.count && record.entries[i + run].geometry == record.entries[i].geometry)
+            ++run;
+        record.entries[i].geometry->AddRef(run);
+        i += run;
+    }
 }
 
 struct SpriteBatchJob
@@ -305,6 +339,8 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& batch, const C
     VertexDeclaration* declaration = format->GetVertexDeclaration(mask);
 
     size_t next = 0;
+    int lastSpriteID = 0;
+    Sprite* lastSprite = nullptr;
     while (next < batch.count)
     {
         const uint32_t fence = (++gNextBatchFence) & 0xFF;
@@ -314,6 +350,7 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& batch, const C
         uint32_t recordVertices = 0, recordIndices = 0;
         SpriteRenderer* first = nullptr;
         auto closeRecord = [&]() {
+            TakeRecordReferences(*record);
             jobs[jobCount++] = SpriteBatchJob{record, recordVertices, recordIndices};
             record = nullptr;
         };
@@ -321,7 +358,22 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& batch, const C
         {
             const RenderMultipleMeshEntry& node = batch.entries[next];
             SpriteRenderer* renderer = static_cast<SpriteRenderer*>(node.renderer);
-            Sprite* sprite = renderer != nullptr ? static_cast<Sprite*>(renderer->m_Sprite) : nullptr;
+            // The renderers lie apart in memory: their fields are asked for
+            // a few nodes ahead.
+            if (next + 16 < batch.count && batch.entries[next + 16].renderer != nullptr)
+                __builtin_prefetch(&static_cast<SpriteRenderer*>(batch.entries[next + 16].renderer)->m_Sprite);
+            // Renderers of one sprite often follow each other: nothing is
+            // destroyed while the loop runs, so one lookup serves them.
+            Sprite* sprite = nullptr;
+            if (renderer != nullptr)
+            {
+                if (renderer->m_Sprite.GetInstanceID() != lastSpriteID || lastSpriteID == 0)
+                {
+                    lastSpriteID = renderer->m_Sprite.GetInstanceID();
+                    lastSprite = renderer->m_Sprite;
+                }
+                sprite = lastSprite;
+            }
             SharedSpriteGeometry* geometry =
                 sprite != nullptr ? const_cast<SharedSpriteGeometry*>(sprite->GetRenderData().GetGeometry()) : nullptr;
             if (geometry == nullptr || geometry->vertices.empty() || geometry->indices.empty())
@@ -346,21 +398,27 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& batch, const C
                 break;
             if (record == nullptr)
             {
-                record = new (QUELT_MALLOC(kMemTempJobAlloc, sizeof(SpriteBatchRecord))) SpriteBatchRecord();
+                record = static_cast<SpriteBatchRecord*>(QUELT_MALLOC(kMemTempJobAlloc, sizeof(SpriteBatchRecord)));
+                record->output = GeometryJobData();
                 record->firstVertex = batchVertices;
                 record->count = 0;
                 recordVertices = recordIndices = 0;
             }
             if (first == nullptr)
                 first = renderer;
-            geometry->AddRef();
             SpriteBatchEntry& entry = record->entries[record->count++];
             entry.geometry = geometry;
-            entry.color = renderer->m_Color;
+            std::memcpy(entry.color, &renderer->m_Color, sizeof(entry.color));
             entry.channelMask = mask;
-            entry.matrix = node.worldMatrix;
-            if (renderer->m_FlipX || renderer->m_FlipY)
-                entry.matrix = node.worldMatrix * FlipMatrix(renderer->m_FlipX, renderer->m_FlipY);
+            std::memcpy(entry.matrix, node.worldMatrix.GetPtr(), sizeof(entry.matrix));
+            // The world matrix times the mirror scale: its x or y column
+            // negated (columns are stored one after the other).
+            if (renderer->m_FlipX)
+                for (int r = 0; r < 4; ++r)
+                    entry.matrix[r] = -entry.matrix[r];
+            if (renderer->m_FlipY)
+                for (int r = 0; r < 4; ++r)
+                    entry.matrix[4 + r] = -entry.matrix[4 + r];
             batchVertices += vertexCount;
             batchIndices += uint32_t(geometry->indices.size());
             recordVertices += vertexCount;
