@@ -196,6 +196,7 @@ TEST(SpritesOnScreen, TheWindowShowsTheThreeSpritesAsBareOpenGLDrawsThem)
     ASSERT_NE(text.find("Sprites drawn"), std::string::npos) << "the script did not finish; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
     EXPECT_NE(text.find("flipped True green 0.6 texture 64x64"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sprites default material Sprites-Default.mat"), std::string::npos) << text;
 
     // The reference, from the sheet and the meshes.
     Mesh disc, sunny;

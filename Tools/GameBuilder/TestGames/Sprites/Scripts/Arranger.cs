@@ -51,6 +51,11 @@ namespace Sprites
             Debug.Log("Sprites card " + Mesh(card.sprite) + ", disc " + Mesh(disc.sprite) + ", sunny " + Mesh(sunny) +
                       " flipped " + own.flipX + " green " + F(own.color.g) + " texture " + sheet.width + "x" +
                       sheet.height);
+            // A renderer added by a script starts with the built-in sprite
+            // material.
+            SpriteRenderer added = (SpriteRenderer)new GameObject("Added").AddComponent(typeof(SpriteRenderer));
+            Material material = added.sharedMaterial;
+            Debug.Log("Sprites default material " + (material != null ? material.name : "none"));
             LogMesh("disc", disc.sprite);
             LogMesh("sunny", sunny);
         }
