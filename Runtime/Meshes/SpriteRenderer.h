@@ -46,6 +46,7 @@ public:
         transfer.Align();
         transfer.Transfer(m_FlipX, "m_FlipX");
         transfer.Transfer(m_FlipY, "m_FlipY");
+        transfer.Align();
     }
 
 private:
