@@ -158,7 +158,8 @@ private:
 };
 } // namespace
 
-TEST(SpritesOnScreen, TheWindowShowsTheThreeSpritesAsBareOpenGLDrawsThem)
+// extraArguments go to the player's command line.
+void PlayAndCompare(const std::vector<std::string>& extraArguments)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
@@ -183,8 +184,11 @@ TEST(SpritesOnScreen, TheWindowShowsTheThreeSpritesAsBareOpenGLDrawsThem)
     WindowCapture screen(display.GetName().c_str());
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     const fs::path log = work.Path() / "player.log";
-    ChildProcess game({player.string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
-                       std::to_string(kWindowWidth), "-screen-height", std::to_string(kWindowHeight)});
+    std::vector<std::string> command = {player.string(), "-logfile", log.string(), "-screen-fullscreen", "0",
+                                        "-screen-width", std::to_string(kWindowWidth), "-screen-height",
+                                        std::to_string(kWindowHeight)};
+    command.insert(command.end(), extraArguments.begin(), extraArguments.end());
+    ChildProcess game(command);
     ASSERT_TRUE(game.Started());
     const Clock::time_point start = Clock::now();
     std::string text;
@@ -248,4 +252,16 @@ TEST(SpritesOnScreen, TheWindowShowsTheThreeSpritesAsBareOpenGLDrawsThem)
     EXPECT_TRUE(difference.Matches(kAllowedShare))
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
         << " (largest " << difference.largest << "); pictures in " << work.Path();
+}
+
+TEST(SpritesOnScreen, TheWindowShowsTheThreeSpritesAsBareOpenGLDrawsThem)
+{
+    PlayAndCompare({});
+}
+
+// The batches' geometry jobs write into the threaded client's chunks, which
+// reach the worker's device.
+TEST(SpritesOnScreen, TheThreadedDeviceShowsThemTheSame)
+{
+    PlayAndCompare({"-force-gfx-mt"});
 }
