@@ -11,7 +11,9 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Textures/TextureDeviceForTests.h"
 #include "Tests/Support/LogCapture.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -289,4 +292,51 @@ TEST_F(SpriteRendererTest, TheSpritesTextureGoesIntoTheRenderersProperties)
     const uint32_t hash = sheet->GetHash();
     renderer.SetSprite(PPtr<Sprite>());
     EXPECT_EQ(renderer.GetCustomProperties()->GetHash(), hash) << "a null sprite leaves the properties";
+}
+
+namespace
+{
+// The names and types of a node's children, in order.
+std::vector<std::string> Children(TypeTreeIterator node)
+{
+    std::vector<std::string> out;
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
+        out.push_back(std::string(child.Name()) + ":" + child.Type());
+    return out;
+}
+} // namespace
+
+TEST_F(SpriteRendererTest, TheStoredFormsNameTheirFieldsInTheirOrderAndReadBack)
+{
+    SpriteRenderer& renderer = MakeRenderer(MakeQuad());
+    renderer.SetColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+    renderer.SetFlipY(true);
+    TypeTree tree;
+    BuildObjectTypeTree(renderer, tree, 0);
+    std::vector<std::string> fields = Children(tree.Root());
+    ASSERT_GE(fields.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(fields.end() - 4, fields.end()),
+              (std::vector<std::string>{"m_Sprite:PPtr<Sprite>", "m_Color:ColorRGBA", "m_FlipX:bool", "m_FlipY:bool"}));
+
+    SpriteRenderer& copy = MakeRenderer(nullptr);
+    ReadObjectBytes(WriteObjectBytes(renderer), copy);
+    EXPECT_EQ(copy.GetSprite(), renderer.GetSprite());
+    EXPECT_EQ(copy.GetColor().b, 0.75f);
+    EXPECT_FALSE(copy.GetFlipX());
+    EXPECT_TRUE(copy.GetFlipY());
+
+    TypeTree spriteTree;
+    BuildObjectTypeTree(*MakeQuad(), spriteTree, 0);
+    EXPECT_EQ(Children(spriteTree.Root()),
+              (std::vector<std::string>{"m_Name:string", "m_Rect:Rectf", "m_Offset:Vector2f", "m_Border:Vector4f",
+                                        "m_PixelsToUnits:float", "m_Extrude:unsigned int", "m_IsPolygon:bool",
+                                        "m_RD:SpriteRenderData"}));
+    TypeTreeIterator renderData = spriteTree.Root().FirstChild();
+    while (!renderData.IsNull() && std::string(renderData.Name()) != "m_RD")
+        renderData = renderData.Next();
+    ASSERT_FALSE(renderData.IsNull());
+    EXPECT_EQ(Children(renderData),
+              (std::vector<std::string>{"texture:PPtr<Texture2D>", "alphaTexture:PPtr<Texture2D>", "vertices:vector",
+                                        "indices:vector", "textureRect:Rectf", "textureRectOffset:Vector2f",
+                                        "settingsRaw:unsigned int", "uvTransform:Vector4f"}));
 }
