@@ -236,13 +236,18 @@ uint32_t WriteSpriteVertices(uint8_t*& destinationVertices, uint16_t*& destinati
 {
     const bool withNormal = (channelMask & (1u << kShaderChannelNormal)) != 0;
     const bool withTangent = (channelMask & (1u << kShaderChannelTangent)) != 0;
-    // Normal and tangent by the 3x3, scaled back by its first column's length.
-    const Vector3f firstColumn(matrix.Get(0, 0), matrix.Get(1, 0), matrix.Get(2, 0));
-    const float length = std::sqrt(firstColumn.x * firstColumn.x + firstColumn.y * firstColumn.y +
-                                   firstColumn.z * firstColumn.z);
-    const float scale = length > 1e-6f ? 1.0f / length : 1.0f;
-    const Vector3f normal = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, -1.0f)) * scale;
-    const Vector3f tangent = matrix.MultiplyVector3(Vector3f(1.0f, 0.0f, 0.0f)) * scale;
+    // Normal and tangent by the 3x3, scaled back by its first column's length;
+    // only when a channel takes them.
+    Vector3f normal(0.0f, 0.0f, -1.0f), tangent(1.0f, 0.0f, 0.0f);
+    if (withNormal || withTangent)
+    {
+        const Vector3f firstColumn(matrix.Get(0, 0), matrix.Get(1, 0), matrix.Get(2, 0));
+        const float length = std::sqrt(firstColumn.x * firstColumn.x + firstColumn.y * firstColumn.y +
+                                       firstColumn.z * firstColumn.z);
+        const float scale = length > 1e-6f ? 1.0f / length : 1.0f;
+        normal = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, -1.0f)) * scale;
+        tangent = matrix.MultiplyVector3(Vector3f(1.0f, 0.0f, 0.0f)) * scale;
+    }
 
     uint8_t* out = destinationVertices;
     for (uint32_t v = 0; v < vertexCount; ++v)

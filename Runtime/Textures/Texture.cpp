@@ -1,4 +1,5 @@
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Meshes/Sprite.h"
 
 #include "Runtime/Core/Allocator/STLAllocator.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -196,6 +197,8 @@ void Texture::SetMasterTextureLimit(int limit, bool reloadTextures)
         texture->UnloadFromGfxDevice(false);
         texture->UploadToGfxDevice();
     }
+    // Device sizes may have changed under the sprites' texture coordinates.
+    MarkAllSpriteUVsDirty();
 }
 
 void Texture::ApplyAnisoClamp()
@@ -258,4 +261,5 @@ void Texture::ReloadAll(bool unload, bool load, bool forceUnloadAll)
         if (load)
             texture->UploadToGfxDevice();
     }
+    MarkAllSpriteUVsDirty();
 }

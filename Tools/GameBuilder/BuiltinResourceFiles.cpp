@@ -3,6 +3,7 @@
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -48,6 +49,9 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
     builder.SetFileOptions(BuiltinResourceManager::kExtraResourcesFile, SerializedFileWriteOptions());
 
     std::vector<Object*> placed;
+    // The built-in sprite material draws with the team's sprite shader,
+    // placed before it in the table.
+    Object* spritesShader = nullptr;
     size_t count = 0;
     const BuiltinResourceRow* table = BuiltinResourceManager::GetDefaultTable(count);
     for (size_t i = 0; i < count; ++i)
@@ -74,6 +78,11 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
             object = builder.CreateObject(table[i].classID);
         if (object == nullptr)
             continue;
+        if (shaderText != nullptr && std::string(table[i].name) == kSpritesDefaultShaderFileName)
+            spritesShader = object;
+        if (table[i].classID == ClassID(Material) && std::string(table[i].name) == "Sprites-Default.mat" &&
+            spritesShader != nullptr)
+            static_cast<Quelt::Material*>(object)->SetShader(static_cast<Shader*>(spritesShader));
         object->SetName(table[i].name);
         if (builder.Place(BuiltinResourceManager::kDefaultResourcesFile, *object, table[i].localIdentifier) != 0)
             placed.push_back(object);

@@ -1,5 +1,6 @@
 #include "Tools/GameBuilder/DescriptionAssets.h"
 
+#include "Runtime/Meshes/Sprite.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Shaders/Shader.h"
@@ -205,6 +206,79 @@ Object& WriteTextAsset(GameBuilder& builder, const AssetEntry& asset)
     return text;
 }
 
+// count numbers at the key, or the fallback when the key is absent.
+std::vector<float> NumberList(const AssetEntry& asset, const char* key, size_t count, std::vector<float> fallback)
+{
+    const rapidjson::Value* value = DescriptionMember(asset.json, key);
+    const std::string path = asset.path + "." + key;
+    if (value == nullptr)
+    {
+        if (fallback.empty())
+            FailDescription(asset.path, std::string("the sprite has no \"") + key + "\"");
+        return fallback;
+    }
+    if (!value->IsArray() || value->Size() != count)
+        FailDescription(path, "expects an array of " + std::to_string(count) + " numbers");
+    std::vector<float> numbers;
+    for (rapidjson::SizeType i = 0; i < value->Size(); ++i)
+    {
+        if (!(*value)[i].IsNumber())
+            FailDescription(DescriptionElementPath(path, i), "expects a number");
+        numbers.push_back(float((*value)[i].GetDouble()));
+    }
+    return numbers;
+}
+
+// A sprite over a rectangle of a texture the description names before it.
+Object& WriteSprite(GameBuilder& builder, const AssetEntry& asset, const DescriptionAssetTable& table)
+{
+    CheckKeys(asset.json, asset.path,
+              {"name", "class", "texture", "rect", "pivot", "pixelsPerUnit", "meshType", "extrude", "border"},
+              "a sprite");
+    const rapidjson::Value* textureName = DescriptionMember(asset.json, "texture");
+    if (textureName == nullptr)
+        FailDescription(asset.path, "the sprite has no \"texture\" (the name of a Texture2D asset before it)");
+    const std::string name = NameText(*textureName, asset.path + ".texture", "texture name");
+    Texture2D* texture = static_cast<Texture2D*>(table.Find(name, ClassID(Texture2D)));
+    if (texture == nullptr)
+        FailDescription(asset.path + ".texture", "no Texture2D asset " + DescriptionQuoted(name) + " comes before it");
+    const std::vector<float> rect = NumberList(asset, "rect", 4, {});
+    if (!(rect[0] >= 0 && rect[1] >= 0 && rect[2] > 0 && rect[3] > 0 &&
+          rect[0] + rect[2] <= float(texture->GetDataWidth()) && rect[1] + rect[3] <= float(texture->GetDataHeight())))
+        FailDescription(asset.path + ".rect", "the rectangle does not lie inside the " +
+                                                  std::to_string(texture->GetDataWidth()) + "x" +
+                                                  std::to_string(texture->GetDataHeight()) + " texture");
+    const std::vector<float> pivot = NumberList(asset, "pivot", 2, {0.5f, 0.5f});
+    const std::vector<float> border = NumberList(asset, "border", 4, {0, 0, 0, 0});
+    float pixelsPerUnit = 100.0f;
+    if (const rapidjson::Value* value = DescriptionMember(asset.json, "pixelsPerUnit"))
+    {
+        if (!value->IsNumber() || !(value->GetDouble() > 0.0))
+            FailDescription(asset.path + ".pixelsPerUnit", "expects a number above 0");
+        pixelsPerUnit = float(value->GetDouble());
+    }
+    int meshType = 1;
+    if (const rapidjson::Value* type = DescriptionMember(asset.json, "meshType"))
+    {
+        const std::string text = NameText(*type, asset.path + ".meshType", "mesh type");
+        if (text == "fullRect")
+            meshType = 0;
+        else if (text != "tight")
+            FailDescription(asset.path + ".meshType", "expects \"tight\" or \"fullRect\"");
+    }
+    uint32_t extrude = 0;
+    if (const rapidjson::Value* value = DescriptionMember(asset.json, "extrude"))
+    {
+        if (!value->IsUint() || value->GetUint() > 32)
+            FailDescription(asset.path + ".extrude", "expects a whole number of pixels from 0 to 32");
+        extrude = value->GetUint();
+    }
+    Sprite& sprite = builder.CreateObject<Sprite>();
+    sprite.Initialize(texture, Rectf(rect[0], rect[1], rect[2], rect[3]), Vector2f(pivot[0], pivot[1]), pixelsPerUnit, extrude,
+                      meshType, Vector4f(border[0], border[1], border[2], border[3]), false, nullptr);
+    return sprite;
+}
+
 QueltStr LowerCase(const std::string& text)
 {
     QueltStr lower(text.c_str());
@@ -249,13 +323,15 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
         object = &WriteTextAsset(builder, asset);
     else if (classText == "Mesh")
         object = &WriteDescriptionMesh(builder, asset.json, asset.path);
+    else if (classText == "Sprite")
+        object = &WriteSprite(builder, asset, table);
     else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material")
         object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
     else
         FailDescription(asset.path + ".class", "the builder writes no asset of the class " +
                                                    DescriptionQuoted(classText) +
                                                    " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
-                                                   "RenderTexture, Material, Shader, TextAsset, Mesh)");
+                                                   "RenderTexture, Material, Shader, TextAsset, Mesh, Sprite)");
     object->SetName(assetName.c_str());
     return *object;
 }

@@ -395,6 +395,45 @@ const char kCollectShadowsGLSL[] =
                       "}\n"
                       "#endif\n";
 
+// Sprites: the texture tinted by the vertex colour, blended over what is
+// behind by its alpha, both faces, no depth writes (sprites are mirrored by
+// negative scales and sorted back to front).
+const char kSpritesDefaultShader[] = "shader \"Sprites/Default\" {\n"
+                                     "properties {\n"
+                                     "  _MainTex (\"Sprite Texture\", 2D) = \"white\" {}\n"
+                                     "  _Color (\"Tint\", Color) = (1,1,1,1)\n"
+                                     "}\n"
+                                     "subshader { tags { \"Queue\" = \"Transparent\" \"RenderType\" = \"Transparent\" }\n"
+                                     "  pass { cull off zwrite off blend srcalpha oneminussrcalpha " QUELT_LIT_PROGRAMS "}\n"
+                                     "}\n"
+                                     "fallback off\n"
+                                     "}\n";
+
+const char kSpritesDefaultGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                                                     "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                                                     "QUELT_ATTRIBUTE vec4 _glesColor;\n"
+                                                     "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                                                     "uniform mat4 glstate_matrix_mvp;\n"
+                                                     "uniform vec4 _Color;\n"
+                                                     "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
+                                                     "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                                                     "void main()\n"
+                                                     "{\n"
+                                                     "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                                     "    xlv_COLOR = _glesColor * _Color;\n"
+                                                     "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                                                     "}\n"
+                                                     "#endif\n"
+                                                     "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                                     "uniform sampler2D _MainTex;\n"
+                                                     "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+                                                     "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                                                     "void main()\n"
+                                                     "{\n"
+                                                     "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n"
+                                                     "}\n"
+                                                     "#endif\n";
+
 struct TeamMadeShader
 {
     const char* fileName;
@@ -414,6 +453,7 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kCubeBlendShaderFileName, kCubeBlendShader, kCubeBlendGLSL},
     {kCubeCopyShaderFileName, kCubeCopyShader, kCubeCopyGLSL},
     {kCubeBlurShaderFileName, kCubeBlurShader, kCubeBlurGLSL},
+    {kSpritesDefaultShaderFileName, kSpritesDefaultShader, kSpritesDefaultGLSL},
 };
 
 const TeamMadeShader* FindTeamMadeShader(const char* fileName)

@@ -22,6 +22,8 @@ const char* TeamMadeShaderText(const char* fileName);
 // The lit shader ("Quelt/Lit": one directional light, ambient, "_MainTex"
 // tinted by "_Color") that games' materials use; not a built-in resource.
 constexpr const char kLitShaderFileName[] = "Quelt-Lit.shader";
+// The sprite renderer's default: its material "Sprites-Default.mat" uses it.
+constexpr const char kSpritesDefaultShaderFileName[] = "Sprites-Default.shader";
 // The unlit vertex-colour shader ("Quelt/VertexColor") for immediate-mode
 // lines and coloured meshes; not a built-in resource either.
 constexpr const char kVertexColorShaderFileName[] = "Quelt-VertexColor.shader";

@@ -27,7 +27,8 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             "Internal-PrePassCollectShadows.shader",
                                             kCubeBlendShaderFileName,
                                             kCubeCopyShaderFileName,
-                                            kCubeBlurShaderFileName};
+                                            kCubeBlurShaderFileName,
+                                            kSpritesDefaultShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
