@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 
 #include <algorithm>
 #include <cstdio>
