@@ -78,6 +78,8 @@ const std::pair<const char*, int> kCeilings[] = {
 // What the list holds so far; a file that gains rows changes its line here.
 const std::map<std::string, int> kCountsSoFar = {
     {"SystemInfo", 62},
+    {"ComputeShader", 16},
+    {"CommandBuffer", 25},
     {"Gradient", 8},
     {"ReflectionProbe", 45},
     {"GUIElement", 12},
@@ -87,7 +89,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"GameObject", 32},
     {"MonoBehaviour", 15},
     {"Transform", 43},
-    {"Shader", 62},
+    {"Shader", 64},
     {"Time", 18},
     {"Debug", 10},
     {"Random", 10},
@@ -108,8 +110,8 @@ const std::map<std::string, int> kCountsSoFar = {
     {"AssetBundle", 18},
     {"AssetBundleManifest", 5},
     {"Input", 69},
-    {"Light", 41},
-    {"Graphics", 317},
+    {"Light", 47},
+    {"Graphics", 320},
     {"GraphicsSettings", 4},
     {"LightProbeGroup", 2},
     {"Gizmos", 14},
@@ -117,7 +119,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"SortingLayer", 6},
     {"SphericalHarmonicsL2", 3},
     {"Texture", 112},
-    {"Camera", 104},
+    {"Camera", 110},
     {"Cursor", 5},
     {"Display", 7},
 };
