@@ -2,6 +2,10 @@
 
 #include "Runtime/Serialization/MemorySerialization.h"
 #include "Runtime/Shaders/ShaderAssetsForTests.h"
+#include "Runtime/Shaders/ShaderWarmup.h"
+#include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderLang/ShaderPass.h"
+#include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -106,5 +110,33 @@ TEST_F(ShaderVariantCollectionTest, WarmUpDrawsEachMatchedPassOnceUntilTheConten
     collection->WarmUp();
     EXPECT_EQ(m_Device.triangles, 7) << "the null device draws nothing";
     EXPECT_TRUE(collection->IsWarmedUp());
+}
+} // namespace
+
+namespace
+{
+class WarmupAllShadersTest : public ShaderAssetTestOn<WarmupCountingDevice>
+{
+};
+
+TEST_F(WarmupAllShadersTest, EveryVariantOfTheStageWithMoreVariantsIsDrawnOnce)
+{
+    // Three vertex variants against one fragment variant.
+    Shader* variants = MakeShader("Shader \"Variants\" { SubShader { Pass { Program \"vp\" { "
+               "SubProgram { Keywords { \"WU_A\" } \"va\" Bind \"vertex\" Vertex } "
+               "SubProgram { Keywords { \"WU_B\" } \"vb\" Bind \"vertex\" Vertex } "
+               "SubProgram { \"v\" Bind \"vertex\" Vertex } } "
+               "Program \"fp\" { SubProgram { \"f\" } } } } }");
+    ASSERT_NE(variants->GetRuntimeShader(), m_ErrorShader->GetRuntimeShader());
+    ShaderLang::Pass* first = variants->GetRuntimeShader()->GetSubShader(0).GetPass(0);
+    ASSERT_NE(first->GetProgram(ShaderLang::kProgramSlotVertex), nullptr);
+    EXPECT_EQ(first->GetProgram(ShaderLang::kProgramSlotVertex)->GetVariantCount(), 3);
+    m_Device.triangles = 0;
+    testing::internal::CaptureStdout();
+    WarmupAllShaders();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    // The error shader's one pass (1) and the three vertex variants.
+    EXPECT_NE(printed.find("Shader warmup: 2 shaders 4 combinations"), std::string::npos) << printed;
+    EXPECT_EQ(m_Device.triangles, 4);
 }
 } // namespace
