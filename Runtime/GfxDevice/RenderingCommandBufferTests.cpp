@@ -392,3 +392,39 @@ TEST_F(RenderingCommandBufferTest, EventListsHoldReferencesAndRunInOrder)
     // The context's end dropped the last reference (the leak check sees it).
 }
 } // namespace
+
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+namespace
+{
+TEST_F(RenderingCommandBufferTest, DrawRendererDrawsTheRenderersSubMeshAtItsTransform)
+{
+    Quelt::InitializeMessageIdentifiers();
+    Renderer::InitializeClass();
+    MeshFilter::InitializeClass();
+    MeshRenderer::InitializeClass();
+    Quelt::InitializeMessageHandlers();
+    Quelt::GameObject& go = CreateGameObjectWithComponents("Drawn", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    go.QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(m_Mesh->GetInstanceID()));
+    go.QueryComponent<Transform>()->SetPosition(Vector3f(3, 0, 0));
+    MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+
+    RenderingCommandBuffer buffer;
+    buffer.AddDrawRenderer(renderer->GetInstanceID(), m_TwoPasses->GetInstanceID(), 0, -1);
+    buffer.AddDrawRenderer(renderer->GetInstanceID(), 0, 0, -1);
+    buffer.AddDrawRenderer(0, m_TwoPasses->GetInstanceID(), 0, -1);
+    EXPECT_EQ(Run(buffer), (std::vector<std::string>{"SetWorldMatrixAndType", "DrawBuffers", "DrawBuffers"}))
+        << "both passes of the one renderer with a material";
+    // The moved transform's matrix was computed before the draw.
+    EXPECT_FALSE(renderer->IsTransformDirty());
+    EXPECT_EQ(renderer->GetWorldMatrix().GetPosition().x, 3.0f);
+    DestroyObjectHighLevel(&go);
+    Quelt::CleanupMessageHandlers();
+}
+} // namespace
