@@ -1,5 +1,8 @@
 #include "Tools/GameBuilder/DescriptionAssets.h"
 
+#include "Runtime/Shaders/ComputeShader.h"
+#include "Tools/GameBuilder/ComputeShaderWriter.h"
+
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Shaders/Shader.h"
@@ -178,6 +181,19 @@ Object& WriteTeamShader(GameBuilder& builder, const AssetEntry& asset)
     return *shader;
 }
 
+// One of the compute shaders the team wrote, by its file name.
+Object& WriteTeamComputeShader(GameBuilder& builder, const AssetEntry& asset)
+{
+    CheckKeys(asset.json, asset.path, {"name", "class", "team"}, "a compute shader");
+    const rapidjson::Value* team = DescriptionMember(asset.json, "team");
+    if (team == nullptr)
+        FailDescription(asset.path, "the compute shader has no \"team\" (the file name of one the team wrote)");
+    const std::string file = NameText(*team, asset.path + ".team", "compute shader file name");
+    ComputeShader* shader = CreateTeamMadeComputeShaderAsset(builder, file.c_str());
+    Check(shader != nullptr, asset, "the team wrote no compute shader " + DescriptionQuoted(file));
+    return *shader;
+}
+
 Object& WriteByFields(GameBuilder& builder, const AssetEntry& asset, int classID, const DescriptionAssetTable& table)
 {
     CheckKeys(asset.json, asset.path, {"name", "class", "fields"}, "an asset of that class");
@@ -246,13 +262,15 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
         object = &WriteTeamShader(builder, asset);
     else if (classText == "TextAsset")
         object = &WriteTextAsset(builder, asset);
+    else if (classText == "ComputeShader")
+        object = &WriteTeamComputeShader(builder, asset);
     else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material")
         object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
     else
         FailDescription(asset.path + ".class", "the builder writes no asset of the class " +
                                                    DescriptionQuoted(classText) +
                                                    " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
-                                                   "RenderTexture, Material, Shader, TextAsset)");
+                                                   "RenderTexture, Material, Shader, TextAsset, ComputeShader)");
     object->SetName(assetName.c_str());
     return *object;
 }

@@ -9,6 +9,7 @@ namespace CommandBuffers
     // variant collection on the way. Quits at its fifth Update.
     public class Recorder : MonoBehaviour
     {
+        public ComputeShader doubler;
         int updates;
         RenderTexture target;
         CommandBuffer buffer;
@@ -41,7 +42,29 @@ namespace CommandBuffers
                 values.GetData(back);
                 values.Release();
                 Log("compute " + back[0] + " " + back[1] + " " + back[2] + " " + back[3] + " " + back[4]);
+                Dispatch();
             }
+        }
+
+        // The team's kernel doubles 4096 integers on the device.
+        void Dispatch()
+        {
+            int kernel = doubler.FindKernel("CSDouble");
+            var values = new ComputeBuffer(4096, 4);
+            var data = new int[4096];
+            for (int i = 0; i < data.Length; ++i)
+                data[i] = i - 2000;
+            values.SetData(data);
+            doubler.SetBuffer(kernel, "Values", values);
+            doubler.SetInt("_Factor", 2);
+            doubler.Dispatch(kernel, 4096 / 64, 1, 1);
+            values.GetData(data);
+            values.Release();
+            int doubled = 0;
+            for (int i = 0; i < data.Length; ++i)
+                if (data[i] == 2 * (i - 2000))
+                    ++doubled;
+            Log("dispatch kernel " + kernel + " doubled " + doubled + " missing " + doubler.FindKernel("Missing"));
         }
 
         void Update()
