@@ -157,6 +157,14 @@ namespace QueltEngine
 
         public extern int targetDisplay { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
 
+        // Command buffers run at the camera's render events.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void AddCommandBuffer(CameraEvent evt, CommandBuffer buffer);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveCommandBuffer(CameraEvent evt, CommandBuffer buffer);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveCommandBuffers(CameraEvent evt);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveAllCommandBuffers();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern CommandBuffer[] GetCommandBuffers(CameraEvent evt);
+        public extern int commandBufferCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
         public Vector3 WorldToScreenPoint(Vector3 position) { Vector3 r; INTERNAL_CALL_WorldToScreenPoint(this, ref position, out r); return r; }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_WorldToScreenPoint(Camera self, ref Vector3 position, out Vector3 value);
         public Vector3 WorldToViewportPoint(Vector3 position) { Vector3 r; INTERNAL_CALL_WorldToViewportPoint(this, ref position, out r); return r; }

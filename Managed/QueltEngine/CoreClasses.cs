@@ -220,10 +220,6 @@ namespace QueltEngine.Experimental.Director
 
 namespace QueltEngine.Rendering
 {
-    public class CommandBuffer
-    {
-    }
-
     public enum GraphicsDeviceType
     {
         Null = 4,

@@ -126,6 +126,10 @@ namespace QueltEngine
                                                     int depthLoad, int depthStore);
 
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearRandomWriteTargets();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ExecuteCommandBuffer(Rendering.CommandBuffer buffer);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer bufferWithArgs, int argsOffset = 0);
+        public static void SetRandomWriteTarget(int index, ComputeBuffer uav) { Internal_SetRandomWriteTargetBuffer(index, uav); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetRandomWriteTargetBuffer(int index, ComputeBuffer uav);
         public static void SetRandomWriteTarget(int index, RenderTexture uav)
         {
             Internal_SetRandomWriteTargetRT(index, uav);

@@ -28,6 +28,14 @@ namespace QueltEngine
     // of them changes a value.
     public sealed class Light : Behaviour
     {
+        // Command buffers run at the light's render events.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void AddCommandBuffer(Rendering.LightEvent evt, Rendering.CommandBuffer buffer);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveCommandBuffer(Rendering.LightEvent evt, Rendering.CommandBuffer buffer);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveCommandBuffers(Rendering.LightEvent evt);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveAllCommandBuffers();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Rendering.CommandBuffer[] GetCommandBuffers(Rendering.LightEvent evt);
+        public extern int commandBufferCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
         public extern LightType type { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
 
         public Color color

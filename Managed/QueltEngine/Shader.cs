@@ -54,6 +54,8 @@ namespace QueltEngine
         // The global properties every draw sees.
         public static void SetGlobalFloat(string propertyName, float value) { SetGlobalFloat(PropertyToID(propertyName), value); }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetGlobalFloat(int nameID, float value);
+        public static void SetGlobalBuffer(string propertyName, ComputeBuffer buffer) { SetGlobalBuffer(PropertyToID(propertyName), buffer); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetGlobalBuffer(int nameID, ComputeBuffer buffer);
         public static void SetGlobalInt(string propertyName, int value) { SetGlobalFloat(propertyName, (float)value); }
         public static void SetGlobalInt(int nameID, int value) { SetGlobalFloat(nameID, (float)value); }
 

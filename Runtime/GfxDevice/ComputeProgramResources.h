@@ -6,6 +6,7 @@
 // (whose two untyped lists are a ComputeConstantBufferList and a
 // ComputeParameterList), read on the thread that owns the device.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,3 +63,22 @@ struct ComputeProgramKernel
     std::vector<ComputeBufferBinding> buffers;
     std::vector<ComputeNamedBinding> images;
 };
+
+// What UpdateComputeResources takes: a texture with its unit and sampler
+// unit (-1 none), and a buffer (or, with the image bit in the binding, a
+// texture bound as an image at the binding's unit) with its hidden counter's
+// binding and byte offset (-1 none).
+struct ComputeTextureResource
+{
+    uint32_t texture;
+    int32_t unit;
+    int32_t sampler;
+};
+struct ComputeBufferResource
+{
+    uint32_t id;
+    uint32_t binding;
+    int32_t counterBinding;
+    int32_t counterOffset;
+};
+const uint32_t kComputeResourceImageBit = 0x80000000u;

@@ -6,6 +6,7 @@
 // into the light manager and keeps its halo and flare records up to date.
 // Main thread only.
 
+#include "Runtime/GfxDevice/RenderEventsContext.h"
 #include "Runtime/Core/Containers/LinkedList.h"
 #include "Runtime/Core/Utilities/BitField.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -95,7 +96,11 @@ class Light : public Behaviour
 
     static void TransformChangedHandler(Object* receiver, int messageID, MessageData& data);
 
+    // The command buffers of the light's four render events.
+    RenderEventsContext& GetRenderEvents() { return m_RenderEvents; }
+
 private:
+    RenderEventsContext m_RenderEvents{kLightRenderEventCount};
     enum LightDataUpkeep
     {
         kNoUpkeep,

@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/MeshCombiner.h"
 
 #include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/Core/Math/EulerAngles.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"

@@ -197,8 +197,7 @@ TEST_F(MaterialBindingsTest, MisuseRaisesTheNullReferenceAndCopyFromNullIsLogged
     DestroySingleObject(doomed);
     const char* cases[] = {"NewWithNullShader", "NewWithNullMaterial", "LerpNullStart", "color", "SetColor",
                            "mainTexture", "SetVector", "GetFloat", "SetMatrix", "HasProperty", "SetTextureOffset",
-                           "GetTextureScale", "shader", "renderQueue", "shaderKeywords", "GetTag",
-                           "NewCollection"};
+                           "GetTextureScale", "shader", "renderQueue", "shaderKeywords", "GetTag"};
     for (ScriptingObjectPtr self : {stale, ScriptingObjectPtr(nullptr)})
         for (const char* which : cases)
         {
@@ -207,6 +206,13 @@ TEST_F(MaterialBindingsTest, MisuseRaisesTheNullReferenceAndCopyFromNullIsLogged
             arguments.AddString(which);
             EXPECT_EQ(Result("Misuse", arguments), "System.NullReferenceException") << which;
         }
+
+    // A script-made collection has its native object: a variant without a
+    // shader is refused quietly.
+    ScriptingArguments collection;
+    collection.AddObject(stale);
+    collection.AddString("NewCollection");
+    EXPECT_EQ(Result("Misuse", collection), "none");
 
     LogCapture log;
     ScriptingArguments arguments;

@@ -13,7 +13,9 @@
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/ShaderWarmup.h"
+#include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Textures/Texture.h"
 
 int ScriptingStringToPropertyName(ScriptingStringPtr name)
@@ -162,10 +164,22 @@ namespace ShaderVariantCollectionICalls
 {
 namespace
 {
-// No script-made collection has a native object yet: the self check raises.
-void CheckSelf(ScriptingObjectPtr self)
+ShaderVariantCollection& Self(ScriptingObjectPtr self)
 {
-    ObjectFromWrapperOrRaise<Object>(self);
+    return ObjectFromWrapperOrRaise<ShaderVariantCollection>(self);
+}
+
+std::vector<QueltStr> Names(ScriptingArrayPtr keywords)
+{
+    std::vector<QueltStr> names;
+    const int64_t count = Scripting::GetArrayLengthSafe(keywords);
+    for (int64_t i = 0; i < count; ++i)
+    {
+        ScriptingStringPtr name = reinterpret_cast<ScriptingStringPtr>(Scripting::GetArrayElementObject(keywords, size_t(i)));
+        if (name != nullptr)
+            names.push_back(scripting_cpp_string_for(name));
+    }
+    return names;
 }
 } // namespace
 
@@ -173,53 +187,57 @@ void ShaderVariant_Internal_CheckVariant(ScriptingObjectPtr, int, ScriptingArray
 {
 }
 
-void Internal_Create(ScriptingObjectPtr)
+void Internal_Create(ScriptingObjectPtr self)
 {
+    ShaderVariantCollection* collection = static_cast<ShaderVariantCollection*>(Object::Produce(
+        ClassID(ShaderVariantCollection), 0, kMemBaseObject, kCreateObjectDefault));
+    collection->Reset();
+    Scripting::BindWrapperToObject(self, collection);
+    collection->AwakeFromLoad(kAwakeCreatedFromCode);
 }
 
 int get_shaderCount(ScriptingObjectPtr self)
 {
-    CheckSelf(self);
-    return 0;
+    return Self(self).GetShaderCount();
 }
 
 int get_variantCount(ScriptingObjectPtr self)
 {
-    CheckSelf(self);
-    return 0;
+    return Self(self).GetVariantCount();
 }
 
-bool AddInternal(ScriptingObjectPtr self, ScriptingObjectPtr, int, ScriptingArrayPtr)
+bool AddInternal(ScriptingObjectPtr self, ScriptingObjectPtr shader, int passType, ScriptingArrayPtr keywords)
 {
-    CheckSelf(self);
-    return false;
+    ShaderVariantCollection& collection = Self(self);
+    return collection.AddVariant(ObjectFromWrapper<Shader>(shader), passType, KeywordSetFromStrings(Names(keywords)));
 }
 
-bool RemoveInternal(ScriptingObjectPtr self, ScriptingObjectPtr, int, ScriptingArrayPtr)
+bool RemoveInternal(ScriptingObjectPtr self, ScriptingObjectPtr shader, int passType, ScriptingArrayPtr keywords)
 {
-    CheckSelf(self);
-    return false;
+    ShaderVariantCollection& collection = Self(self);
+    return collection.RemoveVariant(ObjectFromWrapper<Shader>(shader), passType,
+                                    KeywordSetFromStrings(Names(keywords)));
 }
 
-bool ContainsInternal(ScriptingObjectPtr self, ScriptingObjectPtr, int, ScriptingArrayPtr)
+bool ContainsInternal(ScriptingObjectPtr self, ScriptingObjectPtr shader, int passType, ScriptingArrayPtr keywords)
 {
-    CheckSelf(self);
-    return false;
+    ShaderVariantCollection& collection = Self(self);
+    return collection.ContainsVariant(ObjectFromWrapper<Shader>(shader), passType,
+                                      KeywordSetFromStrings(Names(keywords)));
 }
 
 void Clear(ScriptingObjectPtr self)
 {
-    CheckSelf(self);
+    Self(self).Clear();
 }
 
 bool get_isWarmedUp(ScriptingObjectPtr self)
 {
-    CheckSelf(self);
-    return false;
+    return Self(self).IsWarmedUp();
 }
 
 void WarmUp(ScriptingObjectPtr self)
 {
-    CheckSelf(self);
+    Self(self).WarmUp();
 }
 } // namespace ShaderVariantCollectionICalls

@@ -1,18 +1,14 @@
 #include "Runtime/Player/GfxDeviceSetup.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
+#include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/NativePlugins/NativePlugins.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Textures/RenderTargetServices.h"
 
-struct PluginInterfaces
-{
-};
-
 namespace
 {
-PluginInterfaces gPluginInterfaces;
 const int kDeviceEventInitialize = 0;
 const int kDeviceEventShutdown = 1;
 
@@ -77,7 +73,7 @@ GfxDevice* SetGfxDeviceForTests(GfxDevice* device)
     return previous;
 }
 
-PluginInterfaces* GetPluginInterfaces()
+PluginInterfaceTable* GetPluginInterfaces()
 {
-    return &gPluginInterfaces;
+    return GetPluginInterfaceTable();
 }

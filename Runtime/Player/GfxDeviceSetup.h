@@ -18,7 +18,7 @@ void ShutdownGfxDevice();
 // none); returns the previous one. Tests only.
 GfxDevice* SetGfxDeviceForTests(GfxDevice* device);
 
-// The registry of interfaces handed to a native plug-in's load entry; the
+// The table of interfaces handed to a native plug-in's load entry; the
 // device layer fills it. Its address is stable for the process.
-struct PluginInterfaces;
-PluginInterfaces* GetPluginInterfaces();
+struct PluginInterfaceTable;
+PluginInterfaceTable* GetPluginInterfaces();

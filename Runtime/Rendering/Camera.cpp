@@ -151,6 +151,7 @@ void Camera::RemoveFromManager()
 
 void Camera::MainThreadCleanup()
 {
+    m_RenderEvents.RemoveAllCommandBuffers();
     if (RenderTexture* target = GetTargetTexture())
     {
         // Forgotten first: the camera is going and needs no notice of it.

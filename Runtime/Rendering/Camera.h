@@ -6,6 +6,7 @@
 // cached: a setter marks what it invalidates dirty and the getters rebuild
 // implicit ones on the next read. Main thread only.
 
+#include "Runtime/GfxDevice/RenderEventsContext.h"
 #include "Runtime/Rendering/ScriptingRenderBuffer.h"
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
@@ -254,6 +255,10 @@ public:
 
     // Null outside 0 to 14 other than the two named types.
     RenderTexture* GetBuiltinRenderTexture(int type) const;
+    // The command buffers of the camera's render events.
+    RenderEventsContext& GetRenderEvents() { return m_RenderEvents; }
+    // Runs the buffers of that event.
+    void InvokeRenderEventCB(int event, ShaderPassContext& context) { m_RenderEvents.ExecuteCommandBuffers(event, context); }
     bool GetShouldUseOpaqueDepthSorting() const;
 
     void CopyFrom(const Camera& other);
@@ -409,6 +414,7 @@ public:
     static void TransformChangedHandler(Object* receiver, int messageID, MessageData& data);
 
 private:
+    RenderEventsContext m_RenderEvents{kCameraRenderEventCount};
     void MarkProjectionDirty()
     {
         m_DirtyProjectionMatrix = true;

@@ -88,9 +88,17 @@ void Camera::UpdateDepthTextures(const CullResults& results)
     if (softParticles && (mode & kDepthTextureBit) != 0)
         context.keywords.Enable(softParticlesKeyword);
     if ((mode & kDepthTextureBit) != 0)
+    {
+        InvokeRenderEventCB(kCameraEventBeforeDepthTexture, context);
         RenderDepthTexture(results, context);
+        InvokeRenderEventCB(kCameraEventAfterDepthTexture, context);
+    }
     if ((mode & kDepthNormalsTextureBit) != 0)
+    {
+        InvokeRenderEventCB(kCameraEventBeforeDepthNormalsTexture, context);
         RenderDepthNormalsTexture(results, context);
+        InvokeRenderEventCB(kCameraEventAfterDepthNormalsTexture, context);
+    }
     const GfxDeviceRenderer renderer = GetGfxDevice().GetRenderer();
     const bool rebind =
         renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;

@@ -65,6 +65,8 @@ void Camera::Render(CullResults& results, int flags)
     // Flares and image effects join with their modules.
     if (renderLayers && results.replacementShader == nullptr)
         GetRenderManager().InvokeOnRenderObject();
+    if (IsGfxDeviceCreated())
+        InvokeRenderEventCB(kCameraEventAfterEverything, CreateSharedPassContext());
     m_IsRendering = false;
     m_CurrentTargetTexture = GetTargetTexture();
     results.WaitForCullingJobs();
@@ -78,8 +80,8 @@ void Camera::Render(CullResults& results, int flags)
 
 void Camera::CleanupAfterRendering(const CullResults*)
 {
-    // Command buffers, whose temporaries the lights and the camera would
-    // release here, join with their module.
+    // The lights' command buffers hand theirs back with the lights' own lists.
+    m_RenderEvents.ReleaseTempRenderTextures();
     CleanupRenderLoop(*m_RenderLoop);
     CleanupDepthTextures();
     if (!GetStereoEnabled())

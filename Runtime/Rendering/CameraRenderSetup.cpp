@@ -220,8 +220,10 @@ void Camera::RenderSkybox()
 {
     if (m_ClearFlags != kSkybox || gSkyboxHooks.hasMaterial == nullptr || !gSkyboxHooks.hasMaterial(*this))
         return;
+    InvokeRenderEventCB(kCameraEventBeforeSkybox, CreateSharedPassContext());
     if (gSkyboxHooks.draw != nullptr)
         gSkyboxHooks.draw(*this);
+    InvokeRenderEventCB(kCameraEventAfterSkybox, CreateSharedPassContext());
 }
 
 void ClearWithSkybox(bool clearDepth, Camera* camera)

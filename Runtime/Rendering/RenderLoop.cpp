@@ -212,13 +212,17 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, Sha
     // The deferred paths count as unsupported (the camera answers 1 for
     // them), so every path draws its opaque list forward.
     (void)renderingPath;
+    loop.m_Camera->InvokeRenderEventCB(kCameraEventBeforeForwardOpaque, CreateSharedPassContext());
     ForwardShaderRenderLoop(loop, loop.m_Opaque, true, false, lights, true, 0);
+    loop.m_Camera->InvokeRenderEventCB(kCameraEventAfterForwardOpaque, CreateSharedPassContext());
     loop.m_Camera->RenderSkybox();
     // The image filter chain is empty: the opaque image effects have
     // nothing to run.
     loop.m_QueueCallbackMin = 2501;
     loop.m_QueueCallbackMax = 5000;
+    loop.m_Camera->InvokeRenderEventCB(kCameraEventBeforeForwardAlpha, CreateSharedPassContext());
     ForwardShaderRenderLoop(loop, loop.m_Transparent, false, false, lights, false, 0);
+    loop.m_Camera->InvokeRenderEventCB(kCameraEventAfterForwardAlpha, CreateSharedPassContext());
     // Only a deferred loop hands back textures for the transparent objects;
     // the forward paths have none, so this draws nothing there.
     RenderAfterLoopDepthTextures(*loop.m_Camera, nullptr, nullptr, loop.m_Transparent, results.replacementShader,

@@ -3,10 +3,12 @@
 #include "Runtime/Meshes/Sprite.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/GameBuilder/BuilderLimits.h"
+#include "Tools/GameBuilder/ComputeShaderWriter.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/DescriptionValues.h"
 #include "Tools/GameBuilder/GameBuilder.h"
@@ -180,6 +182,19 @@ Object& WriteTeamShader(GameBuilder& builder, const AssetEntry& asset)
     return *shader;
 }
 
+// One of the compute shaders the team wrote, by its file name.
+Object& WriteTeamComputeShader(GameBuilder& builder, const AssetEntry& asset)
+{
+    CheckKeys(asset.json, asset.path, {"name", "class", "team"}, "a compute shader");
+    const rapidjson::Value* team = DescriptionMember(asset.json, "team");
+    if (team == nullptr)
+        FailDescription(asset.path, "the compute shader has no \"team\" (the file name of one the team wrote)");
+    const std::string file = NameText(*team, asset.path + ".team", "compute shader file name");
+    ComputeShader* shader = CreateTeamMadeComputeShaderAsset(builder, file.c_str());
+    Check(shader != nullptr, asset, "the team wrote no compute shader " + DescriptionQuoted(file));
+    return *shader;
+}
+
 Object& WriteByFields(GameBuilder& builder, const AssetEntry& asset, int classID, const DescriptionAssetTable& table)
 {
     CheckKeys(asset.json, asset.path, {"name", "class", "fields"}, "an asset of that class");
@@ -325,13 +340,15 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
         object = &WriteDescriptionMesh(builder, asset.json, asset.path);
     else if (classText == "Sprite")
         object = &WriteSprite(builder, asset, table);
+    else if (classText == "ComputeShader")
+        object = &WriteTeamComputeShader(builder, asset);
     else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material")
         object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
     else
         FailDescription(asset.path + ".class", "the builder writes no asset of the class " +
                                                    DescriptionQuoted(classText) +
                                                    " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
-                                                   "RenderTexture, Material, Shader, TextAsset, Mesh, Sprite)");
+                                                   "RenderTexture, Material, Shader, TextAsset, Mesh, Sprite, ComputeShader)");
     object->SetName(assetName.c_str());
     return *object;
 }

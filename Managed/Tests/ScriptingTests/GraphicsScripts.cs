@@ -216,7 +216,7 @@ namespace ScriptingTests
         public static string RandomWrite(RenderTexture texture)
         {
             Graphics.SetRandomWriteTarget(1, texture);
-            Graphics.SetRandomWriteTarget(2, null);
+            Graphics.SetRandomWriteTarget(2, (RenderTexture)null);
             Graphics.ClearRandomWriteTargets();
             return "ok";
         }

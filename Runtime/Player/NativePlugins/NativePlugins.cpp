@@ -13,7 +13,12 @@
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/Services/INativePluginLoader.h"
 
+#include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
+#include "Runtime/GfxDevice/RenderingCommandBuffer.h"
+
 #include <atomic>
+#include <dlfcn.h>
+#include <link.h>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -189,7 +194,10 @@ void RegisterNativePlugin(HMODULE module, const NativePluginEntryPoints& entries
 void NotifyPluginsGraphicsDeviceEvent(void* device, int deviceType, int eventType)
 {
     if (eventType == kGfxDeviceEventInitialize)
+    {
         gLastDeviceType = deviceType;
+        SetPluginVisibleRenderer(deviceType);
+    }
     GlobalCallbacks::Get().graphicsDeviceEvent.Invoke(eventType);
     if (const PluginTable* table = gTable.load(std::memory_order_acquire))
         for (const NativePlugin& record : table->records)
@@ -212,6 +220,26 @@ void SendRenderEventToPlugins(int eventID)
             record.entryPoints.renderEvent(eventID);
             device.AfterPluginRender();
         }
+}
+
+bool IsAddressInLoadedNativePlugin(const void* address)
+{
+    // The loader's record of the object that holds the address, compared
+    // with each plug-in's own: a library the player did not load as a
+    // plug-in, or the player itself, never matches.
+    Dl_info info;
+    struct link_map* holder = nullptr;
+    if (address == nullptr ||
+        dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0 || holder == nullptr)
+        return false;
+    if (const PluginTable* table = gTable.load(std::memory_order_acquire))
+        for (const NativePlugin& record : table->records)
+        {
+            struct link_map* map = nullptr;
+            if (record.module != nullptr && dlinfo(record.module, RTLD_DI_LINKMAP, &map) == 0 && map == holder)
+                return true;
+        }
+    return false;
 }
 
 int GetNativePluginCount()
@@ -252,6 +280,7 @@ void InstallNativePluginLoader(NativePluginSearchFunction search)
 {
     gSearch = search;
     SetNativePluginLoader(&gNativePluginLoader);
+    SetPluginCallbackCheck(&IsAddressInLoadedNativePlugin);
 }
 
 void ReleaseNativePlugins(void*)
@@ -270,4 +299,5 @@ void ReleaseNativePlugins(void*)
         table = previous;
     }
     gLastDeviceType = -1;
+    SetPluginVisibleRenderer(kNullDeviceType);
 }

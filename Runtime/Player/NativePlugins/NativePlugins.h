@@ -13,7 +13,7 @@
 #include "Compat/Win32/Win32Types.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 
-struct PluginInterfaces;
+struct PluginInterfaceTable;
 class IGlobalEventQueue;
 
 // "QueltSetGraphicsDevice", "QueltRenderEvent",
@@ -21,7 +21,7 @@ class IGlobalEventQueue;
 typedef void (*PluginSetGraphicsDeviceFunc)(void* device, int deviceType, int eventType);
 typedef void (*PluginRenderEventFunc)(int eventID);
 typedef int (*PluginGetAudioEffectDefinitionsFunc)(void* definitions);
-typedef void (*PluginLoadFunc)(PluginInterfaces* interfaces);
+typedef void (*PluginLoadFunc)(PluginInterfaceTable* interfaces);
 typedef void (*PluginUnloadFunc)();
 // "QueltSetEventQueue": looked up when the plug-in registers, not kept.
 typedef void (*PluginSetEventQueueFunc)(IGlobalEventQueue* queue);
@@ -80,6 +80,11 @@ int GetNativePluginCount();
 int GetPluginAudioEffectDefinitions(int index, void* out);
 // The device type of the last initialise event; -1 before the first.
 int GetLastPluginDeviceType();
+
+// Whether the address lies in the code or data of a library that the
+// player loaded as a native plug-in. Command buffers call back only such
+// addresses.
+bool IsAddressInLoadedNativePlugin(const void* address);
 
 // The build settings' preloaded plug-ins, each followed by an initialise
 // event with no device, of the null type.

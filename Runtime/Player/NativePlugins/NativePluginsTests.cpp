@@ -7,6 +7,10 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
+#include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
+#include "Runtime/GfxDevice/RenderingCommandBuffer.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Compat/Win32/Win32Module.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Player/NativePlugins/TestPlugins/TestPluginsForTests.h"
@@ -18,6 +22,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -465,5 +470,103 @@ TEST_F(NativePluginsTest, TheInstalledLoaderIsThisOne)
     m_Recorder.Clear();
     GetNativePluginLoader().NotifyPluginsGraphicsDeviceEvent(nullptr, kGfxRendererNull, kGfxDeviceEventInitialize);
     EXPECT_EQ(m_Recorder.Lines(), (Lines{"Foo SetGraphicsDevice (nil) 4 0"}));
+}
+} // namespace
+
+namespace
+{
+long gDeviceThread = 0;
+long ThisThread()
+{
+    return long(syscall(SYS_gettid));
+}
+
+// Notes the thread its render events arrive on.
+class ThreadNotingDevice : public RecordingGfxDevice
+{
+public:
+    void IssuePluginEvent(int eventID) override
+    {
+        gDeviceThread = ThisThread();
+        RecordingGfxDevice::IssuePluginEvent(eventID);
+    }
+};
+
+GfxDevice* MakeThreadNotingDevice(const GfxDeviceFactoryRequest&)
+{
+    return QUELT_NEW(ThreadNotingDevice, kMemGfxDevice)();
+}
+
+void PlayerSideCallback(int)
+{
+}
+
+void RenderEventsToPlugins(GfxDevice&, int eventID)
+{
+    SendRenderEventToPlugins(eventID);
+}
+
+TEST_F(NativePluginsTest, TheInterfacePluginFindsItsInterfaceAndHearsTheDeviceEventsInOrder)
+{
+    AddPlugin(QUELT_TEST_PLUGIN_INTERFACES, "Interfaces");
+    FindAndLoadNativePlugin("Interfaces");
+    CreateNullDevice();
+    void* device = GetGfxDevice().GetNativeGfxDevice();
+    NotifyPluginsGraphicsDeviceEvent(device, kGfxRendererNull, kGfxDeviceEventBeforeReset);
+    NotifyPluginsGraphicsDeviceEvent(device, kGfxRendererNull, kGfxDeviceEventAfterReset);
+    ShutdownGfxDevice();
+    // The plug-in let go of its callback at the shutdown.
+    NotifyPluginsGraphicsDeviceEvent(nullptr, kGfxRendererOpenGLCore, kGfxDeviceEventInitialize);
+    EXPECT_EQ(m_Recorder.Lines(), (Lines{"Interface Load graphics found, other low half missing",
+                                         "Interface Kept player's", "Interface Renderer 4",
+                                         "Interface DeviceEvent 0 renderer 4", "Interface DeviceEvent 2 renderer 4",
+                                         "Interface DeviceEvent 3 renderer 4", "Interface DeviceEvent 1 renderer 4"}));
+    // An initialise event stores what plug-ins see as the renderer.
+    const GraphicsPluginInterface* graphics = static_cast<const GraphicsPluginInterface*>(
+        GetPluginInterfaceTable()->GetInterface({QUELT_GRAPHICS_INTERFACE_GUID_HIGH, QUELT_GRAPHICS_INTERFACE_GUID_LOW}));
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(graphics->GetRenderer(), int(kGfxRendererOpenGLCore));
+}
+
+TEST_F(NativePluginsTest, OnlyAPluginsOwnCodeIsCalledBackAndItsRenderEventRunsOnTheDeviceThread)
+{
+    AddPlugin(QUELT_TEST_PLUGIN_INTERFACES, "Interfaces");
+    HMODULE module = nullptr;
+    FindAndLoadNativePlugin("Interfaces", &module);
+    ASSERT_NE(module, nullptr);
+    const RenderPluginCallback callback =
+        reinterpret_cast<RenderPluginCallback>(GetProcAddress(module, "InterfacePluginCallback"));
+    ASSERT_NE(callback, nullptr);
+    EXPECT_TRUE(IsAddressInLoadedNativePlugin(reinterpret_cast<const void*>(callback)));
+    EXPECT_FALSE(IsAddressInLoadedNativePlugin(reinterpret_cast<const void*>(&RenderEventsToPlugins)));
+    EXPECT_FALSE(IsAddressInLoadedNativePlugin(reinterpret_cast<const void*>(&usleep)));
+    EXPECT_FALSE(IsAddressInLoadedNativePlugin(nullptr));
+    RenderingCommandBuffer buffer;
+    EXPECT_TRUE(buffer.AddIssuePluginEvent(callback, 9));
+    EXPECT_FALSE(buffer.AddIssuePluginEvent(&PlayerSideCallback, 9)) << "the player's own code";
+
+    const GfxDeviceFactoryFunc previous = SetGfxDeviceFactory(kGfxRendererNull, &MakeThreadNotingDevice);
+    GfxDevice* client = CreateClientGfxDevice(kGfxRendererNull, kGfxCreateThreaded);
+    ASSERT_NE(client, nullptr);
+    SetGfxDevice(client);
+    SetPluginRenderEventsHook(&RenderEventsToPlugins);
+    m_Recorder.Clear();
+    gDeviceThread = 0;
+    client->IssuePluginEvent(7);
+    client->FinishRendering();
+    const long worker = gDeviceThread;
+    buffer.ExecuteCommandBuffer(CreateSharedPassContext());
+    SetPluginRenderEventsHook(nullptr);
+    SetGfxDevice(nullptr);
+    QUELT_DELETE(client, kMemGfxDevice);
+    SetGfxDeviceFactory(kGfxRendererNull, previous);
+    SetGfxThreadingMode(kGfxThreadingModeDirect);
+
+    EXPECT_NE(worker, 0);
+    EXPECT_NE(worker, ThisThread());
+    const Lines lines = m_Recorder.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Interface RenderEvent 7 thread " + std::to_string(worker));
+    EXPECT_EQ(lines[1].rfind("Interface Callback 9 thread ", 0), 0u) << lines[1];
 }
 } // namespace

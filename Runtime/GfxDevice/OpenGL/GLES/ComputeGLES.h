@@ -5,6 +5,7 @@
 // buffers. The device holds one ComputeStateGLES; its operations are in
 // ComputeGLES.cpp. Device thread.
 
+#include "Runtime/GfxDevice/ComputeProgramResources.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/BarriersGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLIncludesGLES.h"
@@ -36,25 +37,10 @@ struct ComputeProgramGLES
     GLuint program = 0;
 };
 
-// The entries UpdateComputeResources takes. A texture with its unit and
-// sampler unit (-1 none).
-struct ComputeTextureBindingGLES
-{
-    TextureID texture;
-    int32_t unit;
-    int32_t sampler;
-};
-
-// A buffer (or, written with the image bit in the binding, a texture bound
-// as an image at the binding's unit) and its atomic counter (-1 none).
-struct ComputeResourceBindingGLES
-{
-    uint32_t id;
-    uint32_t binding;
-    int32_t counterBinding;
-    int32_t counterOffset;
-};
-const uint32_t kComputeBindingImageGLES = 0x80000000u;
+// The entries UpdateComputeResources takes, shared with the compute shader.
+typedef ComputeTextureResource ComputeTextureBindingGLES;
+typedef ComputeBufferResource ComputeResourceBindingGLES;
+const uint32_t kComputeBindingImageGLES = kComputeResourceImageBit;
 
 const int kRandomWriteTargetCountGLES = 8;
 const int kAtomicCounterBufferCountGLES = 8;

@@ -9,6 +9,11 @@
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
+#include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/GfxDeviceForShaderTests.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <cstring>
@@ -619,3 +624,56 @@ TEST_F(ComputeGLESTest, ALostContextLeavesNoRecordWithAnOldNameAndTheNextFrameDr
     QUELT_DELETE(output.parameters, kMemShader);
     QUELT_DELETE(output.channelAssigns, kMemShader);
 }
+
+namespace
+{
+// The compute shader asset and buffers as scripts use them, on the real
+// OpenGL Core device: a kernel read back from the program doubles 4096
+// integers in place.
+const char kDoubleScaled[] = R"(#version 430
+layout(local_size_x = 64) in;
+layout(std430, binding = 3) buffer Values { int values[]; };
+uniform int _Factor;
+void main()
+{
+    values[gl_GlobalInvocationID.x] *= _Factor;
+}
+)";
+
+TEST_F(ComputeGLESTest, AComputeShaderAssetDoublesFourThousandIntegers)
+{
+    ASSERT_TRUE(MakeComputeDevice());
+    EnsureObjectModelForTests();
+    ScopedMainGfxDevice main(*m_Device);
+    ComputeShader* shader = static_cast<ComputeShader*>(
+        Object::Produce(ComputeShader::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ComputeShaderVariant variant;
+    variant.targetRenderer = kGfxRendererOpenGLCore;
+    variant.targetLevel = int(GetGraphicsCaps().glLevel);
+    ComputeShaderKernel kernel;
+    kernel.name.name.Init("CSDouble");
+    kernel.code.assign(kDoubleScaled, kDoubleScaled + sizeof(kDoubleScaled));
+    variant.kernels.push_back(kernel);
+    shader->GetVariants().push_back(variant);
+    shader->AwakeFromLoad(kAwakeCreatedFromCode);
+
+    const int index = shader->FindKernel(ShaderLang::FastPropertyName("CSDouble"));
+    ASSERT_EQ(index, 0);
+    {
+        ComputeBuffer buffer(4096, 4, 0);
+        std::vector<int32_t> values(4096);
+        for (int i = 0; i < 4096; ++i)
+            values[size_t(i)] = i - 2000;
+        buffer.SetData(values.data(), values.size() * 4);
+        shader->SetBufferParam(index, ShaderLang::FastPropertyName("Values"), buffer.GetBufferID());
+        const int32_t factor = 2;
+        shader->SetValueParam(ShaderLang::FastPropertyName("_Factor"), 4, &factor);
+        shader->Dispatch(index, 4096 / 64, 1, 1);
+        std::vector<int32_t> doubled(4096, 0);
+        buffer.GetData(doubled.data(), doubled.size() * 4);
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ(doubled[size_t(i)], 2 * (i - 2000)) << i;
+    }
+    DestroySingleObject(shader);
+}
+} // namespace
