@@ -120,6 +120,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"Camera", 104},
     {"Cursor", 5},
     {"Display", 7},
+    {"CullingGroup", 16},
 };
 
 const BindingFile* Files(size_t& count)
