@@ -165,7 +165,26 @@ void TestCullingSpheresAgainstPlanes(const CullingSphere* spheres, uint32_t coun
                                      uint8_t* states)
 {
     const int planeCount = culling.cullingPlaneCount;
-    for (uint32_t i = 0; i < count; ++i)
+    // Four spheres a step against every plane, without branches, so that
+    // the lanes vectorise; the tail one by one.
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        int inside[4] = {1, 1, 1, 1};
+        for (int p = 0; p < planeCount; ++p)
+        {
+            const Plane& plane = culling.cullingPlanes[p];
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const CullingSphere& s = spheres[i + lane];
+                const float d = plane.normal.x * s.x + plane.normal.y * s.y + plane.normal.z * s.z + plane.distance;
+                inside[lane] &= d >= -s.radius ? 1 : 0;
+            }
+        }
+        for (int lane = 0; lane < 4; ++lane)
+            states[i + lane] = uint8_t((states[i + lane] & kCullingStateBandMask) | (inside[lane] << 7));
+    }
+    for (; i < count; ++i)
     {
         const CullingSphere& s = spheres[i];
         bool visible = true;
