@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -75,6 +76,9 @@ void FlareVisibilityJob(void* userData)
 struct FlareGeometryJobData
 {
     FlareVertex* vertices = nullptr;
+    // Two triangles per quad, numbered from the chunk's first vertex.
+    uint16_t* indices = nullptr;
+    uint32_t firstVertex = 0;
     FlareElementSlot slots[kFlareGeometryBatch];
     int count = 0;
     bool linear = false;
@@ -87,7 +91,14 @@ void FlareGeometryJob(void* userData, unsigned index)
     if (data.vertices == nullptr)
         return;
     for (int i = 0; i < data.count; ++i)
+    {
         BuildFlareElementVertices(data.slots[i], data.linear, data.swizzle, data.vertices + 4 * i);
+        if (data.indices == nullptr)
+            continue;
+        const uint16_t v = uint16_t(data.firstVertex + 4 * uint32_t(i));
+        const uint16_t quad[6] = {v, uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3)};
+        std::memcpy(data.indices + 6 * i, quad, sizeof(quad));
+    }
 }
 
 float FrameDeltaTime()
@@ -417,8 +428,12 @@ void FlareManager::RenderFlares()
     DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
     const size_t vertexCount = totalElements * 4;
     DynamicGeometryChunkHandle chunk;
-    if (scheduled.empty() || buffer == nullptr || vertexCount > 0xFFFF ||
-        !buffer->GetChunk(sizeof(FlareVertex), uint32_t(vertexCount), 0, kPrimitiveQuads, chunk))
+    // Each quad as two indexed triangles: the runs of one texture are then
+    // index ranges of the one chunk on every device.
+    const size_t indexCount = totalElements * 6;
+    if (scheduled.empty() || buffer == nullptr || vertexCount > 0x10000 ||
+        !buffer->GetChunk(sizeof(FlareVertex), uint32_t(vertexCount), uint32_t(indexCount), kPrimitiveTriangles,
+                          chunk))
     {
         release();
         return;
@@ -428,6 +443,8 @@ void FlareManager::RenderFlares()
     for (FlareGeometryJobData* item : scheduled)
     {
         item->vertices = static_cast<FlareVertex*>(chunk.vertexData) + offset;
+        item->indices = chunk.indexData + offset / 4 * 6;
+        item->firstVertex = uint32_t(offset);
         offset += size_t(item->count) * 4;
     }
     m_LastGeometryJobs = int(scheduled.size());
@@ -440,7 +457,7 @@ void FlareManager::RenderFlares()
     else
         for (unsigned i = 0; i < scheduled.size(); ++i)
             FlareGeometryJob(&scheduled, i);
-    buffer->ReleaseChunk(chunk, uint32_t(vertexCount), 0);
+    buffer->ReleaseChunk(chunk, uint32_t(vertexCount), uint32_t(indexCount));
     release();
 
     const Matrix4x4f savedView = device.GetViewMatrix();
@@ -448,7 +465,6 @@ void FlareManager::RenderFlares()
     device.SetViewMatrix(Matrix4x4f::identity);
     MeshVertexFormat* format = GetMeshVertexFormatManager().GetDefaultMeshVertexFormat(kFlareChannels);
     ShaderPassContext& context = CreateSharedPassContext();
-    const bool nativeQuads = GetGraphicsCaps().hasNativeQuads;
     const ChannelAssigns* channels = nullptr;
     uint32_t pendingVertices = 0, firstVertex = 0;
     Texture* lastTexture = nullptr;
@@ -459,19 +475,10 @@ void FlareManager::RenderFlares()
         {
             DynamicGeometrySubRange range;
             range.stride = sizeof(FlareVertex);
-            if (nativeQuads)
-            {
-                range.firstVertex = firstVertex;
-                range.vertexCount = pendingVertices;
-            }
-            else
-            {
-                // Quads became two triangles each when the chunk was let go.
-                range.firstVertex = 0;
-                range.vertexCount = firstVertex + pendingVertices;
-                range.firstIndexByte = firstVertex / 4 * 6 * sizeof(uint16_t);
-                range.indexCount = pendingVertices / 4 * 6;
-            }
+            range.firstVertex = 0;
+            range.vertexCount = firstVertex + pendingVertices;
+            range.firstIndexByte = firstVertex / 4 * 6 * uint32_t(sizeof(uint16_t));
+            range.indexCount = pendingVertices / 4 * 6;
             buffer->DrawChunk(chunk, *channels, format->GetChannelMask(),
                               format->GetVertexDeclaration(channels->GetSourceMap()), &range);
             m_LastDraws.push_back(int(pendingVertices));
