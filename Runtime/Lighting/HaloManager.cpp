@@ -81,11 +81,9 @@ Quelt::Material* EnsureHaloMaterial()
     return material;
 }
 
-HaloManager::~HaloManager()
-{
-    if (m_Registered)
-        GetRenderManager().RemoveRenderObject(this);
-}
+// The process-wide manager goes with the other statics at exit, when
+// nothing renders; the render manager may be gone already.
+HaloManager::~HaloManager() = default;
 
 int HaloManager::AddHalo()
 {

@@ -32,12 +32,11 @@ constexpr const char kVertexColorShaderFileName[] = "Quelt-VertexColor.shader";
 constexpr const char kCubeBlendShaderFileName[] = "CubeBlend.shader";
 constexpr const char kCubeCopyShaderFileName[] = "CubeCopy.shader";
 constexpr const char kCubeBlurShaderFileName[] = "CubeBlur.shader";
-// The halo and flare shaders, found by name the same way.
+constexpr const char* const kExtraTeamMadeShaderFiles[] = {kCubeBlendShaderFileName, kCubeCopyShaderFileName,
+                                                           kCubeBlurShaderFileName};
+// The halo and flare shaders: rows of the built-in table.
 constexpr const char kHaloShaderFileName[] = "Internal-Halo.shader";
 constexpr const char kFlareShaderFileName[] = "Internal-Flare.shader";
-constexpr const char* const kExtraTeamMadeShaderFiles[] = {kCubeBlendShaderFileName, kCubeCopyShaderFileName,
-                                                           kCubeBlurShaderFileName, kHaloShaderFileName,
-                                                           kFlareShaderFileName};
 // A projector material's shader ("Quelt/Projector": "_ShadowTex" through
 // "_Projector", multiplied over the image); not a built-in resource.
 constexpr const char kProjectorShaderFileName[] = "Quelt-Projector.shader";

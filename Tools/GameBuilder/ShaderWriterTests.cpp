@@ -26,7 +26,10 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             "Camera-DepthNormalTexture.shader",
                                             kCubeBlendShaderFileName,
                                             kCubeCopyShaderFileName,
-                                            kCubeBlurShaderFileName};
+                                            kCubeBlurShaderFileName,
+                                            kHaloShaderFileName,
+                                            kFlareShaderFileName,
+                                            kProjectorShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
@@ -90,7 +93,7 @@ TEST(ShaderWriter, EveryTeamMadeShaderStoresOneGLSLRecordPerProgramType)
             EXPECT_NE(text.find("gpuprogramindex " + std::to_string(i)), std::string::npos) << file;
         EXPECT_EQ(text.find("gpuprogramindex " + std::to_string(kGLSLVersionCount)), std::string::npos) << file;
     }
-    EXPECT_TRUE(TeamMadeShaderRecords("Internal-Halo.shader").empty());
+    EXPECT_TRUE(TeamMadeShaderRecords("Internal-GUITexture.shader").empty());
 }
 
 TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)
