@@ -200,7 +200,8 @@ protected:
     {
         Flare* flare = Make<Flare>();
         flare->Reset();
-        flare->GetElements().resize_initialized(size_t(elements), flare->GetElements()[0]);
+        const FlareElement first = flare->GetElements()[0];
+        flare->GetElements().resize_initialized(size_t(elements), first);
         flare->SetTextureInstanceID(texture != nullptr ? texture->GetInstanceID() : 0);
         flare->SetTextureLayout(kFlareLayoutSingle);
         flare->SetUseFog(false);
