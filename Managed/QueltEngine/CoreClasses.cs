@@ -52,11 +52,6 @@ namespace QueltEngine
     {
     }
 
-    public class CullingGroup
-    {
-        static void SendEvents() { }
-    }
-
     public sealed class HideInInspector : Attribute
     {
     }

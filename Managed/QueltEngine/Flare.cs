@@ -1,5 +1,5 @@
-// A lens flare asset. Lights and flare layers hold a reference to one; no
-// flare is drawn yet.
+// A lens flare asset: a texture of sprite images and the elements drawn
+// from it. Lights and lens flare components refer to one.
 namespace QueltEngine
 {
     public sealed partial class Flare : Object

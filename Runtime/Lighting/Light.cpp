@@ -107,6 +107,8 @@ void Light::SetupFlare()
 {
     const SharedLightData& d = *m_LightData;
     Object* flare = PPtrBase::Dereference(d.m_Flare.GetInstanceID());
+    if (flare != nullptr && !flare->IsDerivedFrom(ClassID(Flare)))
+        flare = nullptr;
     if (flare != nullptr && IsEnabledAndActive())
     {
         const bool directional = d.m_Type == kLightDirectional;

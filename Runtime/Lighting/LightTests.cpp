@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Runtime/Shaders/ActiveColorSpaceForTests.h"
+#include "Runtime/Lighting/Flare.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -370,8 +371,10 @@ TEST_F(LightTest, HalosAndFlaresFollowTheLight)
     EXPECT_FLOAT_EQ(halo->size, 5.0f) << "range 10 at halo strength 0.5";
     EXPECT_FLOAT_EQ(halo->position.y, 5.0f);
     EXPECT_EQ(halo->layerMask, 1u);
-    // Any object will do for the flare until flares are assets of their own.
-    Texture2D* flare = MakeTexture(4, 4, kTexFormatRGBA32);
+    // Only a flare asset counts.
+    light->SetFlare(MakeTexture(4, 4, kTexFormatRGBA32));
+    EXPECT_EQ(light->GetFlareHandle(), -1);
+    Flare* flare = Make<Flare>();
     light->SetFlare(flare);
     ASSERT_NE(light->GetFlareHandle(), -1);
     const FlareRecord* record = flares.Find(light->GetFlareHandle());

@@ -24,3 +24,7 @@ struct OcclusionPortalReference
 {
     static const char* GetPPtrTypeString() { return "PPtr<OcclusionPortal>"; }
 };
+struct FlareReference
+{
+    static const char* GetPPtrTypeString() { return "PPtr<Flare>"; }
+};

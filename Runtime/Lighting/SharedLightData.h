@@ -68,11 +68,6 @@ struct LightShaderRecord
 };
 static_assert(sizeof(LightShaderRecord) == 64, "the shader record is sixteen 32-bit values");
 
-struct FlareReference
-{
-    static const char* GetPPtrTypeString() { return "PPtr<Flare>"; }
-};
-
 class SharedLightData
 {
 public:

@@ -23,6 +23,11 @@ uint64_t scripting_gchandle_new(ScriptingObjectPtr object)
     return gMono.mono_gchandle_new(object, 1);
 }
 
+uint64_t scripting_gchandle_pinned_new(ScriptingObjectPtr object)
+{
+    return gMono.mono_gchandle_new(object, 1);
+}
+
 uint64_t scripting_gchandle_weak_new(ScriptingObjectPtr object)
 {
     return gMono.mono_gchandle_new_weakref(object, 1);

@@ -14,6 +14,9 @@ class Object;
 
 uint64_t scripting_gchandle_new(ScriptingObjectPtr object);
 uint64_t scripting_gchandle_weak_new(ScriptingObjectPtr object);
+// Strong and pinned: the collector neither frees nor moves the object, so
+// native code may keep a pointer into it.
+uint64_t scripting_gchandle_pinned_new(ScriptingObjectPtr object);
 void scripting_gchandle_free(uint64_t handle);
 ScriptingObjectPtr scripting_gchandle_get_target(uint64_t handle);
 

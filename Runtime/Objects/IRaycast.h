@@ -37,6 +37,15 @@ public:
         return nullptr;
     }
 
+    // Whether the ray (direction of length 1) hits a collider within the
+    // distance on the layers of the mask. The module allows one calling
+    // thread at a time; callers on jobs cast their rays on the main thread
+    // first.
+    virtual bool Raycast(const Ray& /*ray*/, float /*distance*/, uint32_t /*layerMask*/, int /*triggerMode*/)
+    {
+        return false;
+    }
+
     // True at the first box that the segment's box touches (inclusive);
     // false when none does or count is 0.
     static bool IntersectAny(const Ray& ray, float distance, AABB* boxes, size_t count);

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/CameraScriptEvents.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/CullingGroup.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/SceneCulling.h"
@@ -138,6 +139,7 @@ void Camera::CustomCull(const CameraCullingParameters& params, CullResults& resu
     PrepareCullingParameters(own, CalculateRenderingPath(), results);
     if (results.useOcclusionCulling)
         ScheduleOcclusionCullingJobs(results, results.sceneCullParameters);
+    CullCullingGroups(results, GetInstanceID());
     Renderer::UpdateAllRenderersInternal(false);
     GetRendererScene().UpdateDirtyBounds();
     PrepareCullingParametersRendererArrays(own, results);

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/VRDevice.h"
+#include "Runtime/Lighting/FlareManager.h"
 #include "Runtime/Rendering/CameraRenderState.h"
 #include "Runtime/Rendering/CameraScriptEvents.h"
 #include "Runtime/Rendering/CullResults.h"
@@ -62,9 +63,12 @@ void Camera::Render(CullResults& results, int flags)
     }
     DoRender(results, flags);
     const bool renderLayers = (flags & kRenderFlagStandalone) != 0 || GetEnabled();
-    // Flares and image effects join with their modules.
+    // Image effects join with their module.
     if (renderLayers && results.replacementShader == nullptr)
+    {
+        RenderCameraFlares(*this);
         GetRenderManager().InvokeOnRenderObject();
+    }
     if (IsGfxDeviceCreated())
         InvokeRenderEventCB(kCameraEventAfterEverything, CreateSharedPassContext());
     m_IsRendering = false;

@@ -13,6 +13,7 @@
 #include "Runtime/Lighting/ObjectLightLists.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/CullingFilters.h"

@@ -111,7 +111,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"AssetBundleManifest", 5},
     {"Input", 69},
     {"Light", 47},
-    {"Graphics", 339},
+    {"Graphics", 371},
     {"GraphicsSettings", 4},
     {"LightProbeGroup", 2},
     {"Gizmos", 14},
@@ -123,6 +123,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"Cursor", 5},
     {"Display", 7},
     {"Sprite", 29},
+    {"CullingGroup", 16},
 };
 
 const BindingFile* Files(size_t& count)

@@ -434,6 +434,109 @@ const char kSpritesDefaultGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                                                      "}\n"
                                                      "#endif\n";
 
+// Halos: the strip's vertex colour times a falloff to nothing at the ring,
+// added over the image; the strip comes in view space.
+const char kHaloShader[] = "shader \"Hidden/Internal-Halo\" {\n"
+                           "subshader { tags { \"Queue\" = \"Transparent\" }\n"
+                           "  pass { zwrite off cull off blend one one " QUELT_BUILTIN_PROGRAMS "}\n"
+                           "}\n"
+                           "fallback off\n"
+                           "}\n";
+// Lens flares: "_FlareTexture" times the vertex colour, added over
+// everything in front of the camera. The texture is a global value of each
+// draw, so the shader declares no property that the material would hold.
+const char kFlareShader[] = "shader \"Hidden/Internal-Flare\" {\n"
+                            "subshader { tags { \"Queue\" = \"Overlay\" }\n"
+                            "  pass { ztest always zwrite off cull off blend one one " QUELT_BUILTIN_PROGRAMS "}\n"
+                            "}\n"
+                            "fallback off\n"
+                            "}\n";
+// A projector's texture ("_ShadowTex") through "_Projector", multiplied
+// over what the renderers drew, and only in front of the projector and
+// inside its square.
+const char kProjectorShader[] = "shader \"Quelt/Projector\" {\n"
+                                "properties { _ShadowTex (\"Cookie\", 2D) = \"white\" {} }\n"
+                                "subshader { tags { \"Queue\" = \"Transparent\" }\n"
+                                "  pass { zwrite off offset -1, -1 blend dstcolor zero " QUELT_BUILTIN_PROGRAMS "}\n"
+                                "}\n"
+                                "fallback off\n"
+                                "}\n";
+
+const char kHaloGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                                           "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                                           "QUELT_ATTRIBUTE vec4 _glesColor;\n"
+                                           "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                                           "uniform mat4 glstate_matrix_mvp;\n"
+                                           "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
+                                           "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                                           "void main()\n"
+                                           "{\n"
+                                           "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                           "    xlv_COLOR = _glesColor;\n"
+                                           "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                                           "}\n"
+                                           "#endif\n"
+                                           "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                           "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+                                           "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                                           "void main()\n"
+                                           "{\n"
+                                           "    float f = clamp(1.0 - 2.0 * length(xlv_TEXCOORD0 - vec2(0.5)), 0.0, 1.0);\n"
+                                           "    QUELT_FRAG_COLOR = xlv_COLOR * f;\n"
+                                           "}\n"
+                                           "#endif\n";
+
+const char kFlareGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                                            "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                                            "QUELT_ATTRIBUTE vec4 _glesColor;\n"
+                                            "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                                            "uniform mat4 glstate_matrix_mvp;\n"
+                                            "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
+                                            "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                                            "void main()\n"
+                                            "{\n"
+                                            "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                            "    xlv_COLOR = _glesColor;\n"
+                                            "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                                            "}\n"
+                                            "#endif\n"
+                                            "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                            "uniform sampler2D _FlareTexture;\n"
+                                            "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+                                            "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                                            "void main()\n"
+                                            "{\n"
+                                            "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_FlareTexture, xlv_TEXCOORD0) * xlv_COLOR;\n"
+                                            "}\n"
+                                            "#endif\n";
+
+const char kProjectorGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "uniform mat4 _Projector;\n"
+                      "uniform mat4 _ProjectorClip;\n"
+                      "QUELT_VARYING_OUT vec4 xlv_TEXCOORD0;\n"
+                      "QUELT_VARYING_OUT float xlv_TEXCOORD1;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    xlv_TEXCOORD0 = _Projector * _glesVertex;\n"
+                      "    xlv_TEXCOORD1 = (_ProjectorClip * _glesVertex).x;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _ShadowTex;\n"
+                      "QUELT_VARYING_IN vec4 xlv_TEXCOORD0;\n"
+                      "QUELT_VARYING_IN float xlv_TEXCOORD1;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    vec2 uv = xlv_TEXCOORD0.xy / xlv_TEXCOORD0.w;\n"
+                      "    bool inside = xlv_TEXCOORD0.w > 0.0 && all(greaterThanEqual(uv, vec2(0.0))) &&\n"
+                      "                  all(lessThanEqual(uv, vec2(1.0))) && xlv_TEXCOORD1 >= 0.0 && xlv_TEXCOORD1 <= 1.0;\n"
+                      "    QUELT_FRAG_COLOR = inside ? QUELT_SAMPLE_2D(_ShadowTex, uv) : vec4(1.0);\n"
+                      "}\n"
+                      "#endif\n";
+
 struct TeamMadeShader
 {
     const char* fileName;
@@ -454,6 +557,9 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kCubeCopyShaderFileName, kCubeCopyShader, kCubeCopyGLSL},
     {kCubeBlurShaderFileName, kCubeBlurShader, kCubeBlurGLSL},
     {kSpritesDefaultShaderFileName, kSpritesDefaultShader, kSpritesDefaultGLSL},
+    {kHaloShaderFileName, kHaloShader, kHaloGLSL},
+    {kFlareShaderFileName, kFlareShader, kFlareGLSL},
+    {kProjectorShaderFileName, kProjectorShader, kProjectorGLSL},
 };
 
 const TeamMadeShader* FindTeamMadeShader(const char* fileName)

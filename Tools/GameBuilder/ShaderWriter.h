@@ -36,6 +36,12 @@ constexpr const char kCubeCopyShaderFileName[] = "CubeCopy.shader";
 constexpr const char kCubeBlurShaderFileName[] = "CubeBlur.shader";
 constexpr const char* const kExtraTeamMadeShaderFiles[] = {kCubeBlendShaderFileName, kCubeCopyShaderFileName,
                                                            kCubeBlurShaderFileName};
+// The halo and flare shaders: rows of the built-in table.
+constexpr const char kHaloShaderFileName[] = "Internal-Halo.shader";
+constexpr const char kFlareShaderFileName[] = "Internal-Flare.shader";
+// A projector material's shader ("Quelt/Projector": "_ShadowTex" through
+// "_Projector", multiplied over the image); not a built-in resource.
+constexpr const char kProjectorShaderFileName[] = "Quelt-Projector.shader";
 
 // A team-made shader's GLSL program: the common text with its "VERTEX" and
 // "FRAGMENT" blocks, without a version line.

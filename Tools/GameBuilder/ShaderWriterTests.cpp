@@ -28,7 +28,10 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             kCubeBlendShaderFileName,
                                             kCubeCopyShaderFileName,
                                             kCubeBlurShaderFileName,
-                                            kSpritesDefaultShaderFileName};
+                                            kSpritesDefaultShaderFileName,
+                                            kHaloShaderFileName,
+                                            kFlareShaderFileName,
+                                            kProjectorShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
@@ -92,7 +95,7 @@ TEST(ShaderWriter, EveryTeamMadeShaderStoresOneGLSLRecordPerProgramType)
             EXPECT_NE(text.find("gpuprogramindex " + std::to_string(i)), std::string::npos) << file;
         EXPECT_EQ(text.find("gpuprogramindex " + std::to_string(kGLSLVersionCount)), std::string::npos) << file;
     }
-    EXPECT_TRUE(TeamMadeShaderRecords("Internal-Halo.shader").empty());
+    EXPECT_TRUE(TeamMadeShaderRecords("Internal-GUITexture.shader").empty());
 }
 
 TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)

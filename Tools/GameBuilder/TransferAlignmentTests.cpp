@@ -125,7 +125,9 @@ TEST(TransferAlignment, EveryRegisteredClassAlignsAfterItsSmallFields)
 {
     const std::set<std::string> kUnpaddedEnds = {"PlayerSettings: Base.cloudEnabled",
                                                  "MonoScript: Base.m_IsEditorScript",
-                                                 "Camera: Base.m_StereoMirrorMode"};
+                                                 "Camera: Base.m_StereoMirrorMode",
+                                                 // Flares store their bools unpadded.
+                                                 "Flare: Base.m_UseFog", "LensFlare: Base.m_Directional"};
     StartEngineForGameBuilder();
     dynamic_array<ClassIDType> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(ClassID(Object), classes, true);

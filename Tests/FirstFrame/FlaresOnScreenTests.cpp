@@ -1,0 +1,280 @@
+// The glow game on screen: on a private X server the game builder makes the
+// game of Tools/GameBuilder/TestGames/Flares in a folder of the test's own,
+// the player plays it in a 640 x 480 window, and the test reads the window
+// back until every rectangle it computes holds its colour within 4 per
+// channel: the background, the point light's halo at its centre, the sun's
+// flare at its source, and the projector's cookie on the floor, cell by
+// cell. Everything expected comes from the description's numbers and the
+// formulas of halos, flares and projectors with the team's shaders, not
+// from the engine.
+
+#include "Tests/FirstFrame/FirstFrameArtifacts.h"
+#include "Tests/FirstFrame/ReferenceFrameGL.h"
+#include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/PictureCompare.h"
+#include "Tests/Support/Pictures/WindowCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Named, as the first-frame test's helpers share a unity batch with these.
+namespace flares_on_screen
+{
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kTolerance = 4;
+// Pixels kept clear of a face's projected edges.
+constexpr int kMargin = 1;
+constexpr double kMatchSeconds = 30.0;
+constexpr double kExitSeconds = 15.0;
+constexpr double kPi = 3.14159265358979323846;
+
+using Clock = std::chrono::steady_clock;
+
+struct Expected
+{
+    const char* what;
+    PictureRect rect;
+    PictureColour colour;
+};
+
+int Channel(double value)
+{
+    return int(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+}
+
+PictureColour Colour(double r, double g, double b)
+{
+    return {Channel(r), Channel(g), Channel(b)};
+}
+
+// The camera of the description: at (0, 0, -10), looking along +Z, with the
+// camera's default 60 degree vertical field of view over the window.
+struct Projection
+{
+    double t = std::tan(30.0 * kPi / 180.0);
+    double aspect = double(kWidth) / double(kHeight);
+
+    // Pixels from the left and from the top of the window.
+    void Project(double x, double y, double z, double& px, double& py) const
+    {
+        const double d = z + 10.0;
+        px = (x / (d * t * aspect) + 1.0) * 0.5 * kWidth;
+        py = kHeight - (y / (d * t) + 1.0) * 0.5 * kHeight;
+    }
+
+    // The projection of the rectangle [x0, x1] x [y0, y1] at depth z, less
+    // the margin on each side.
+    PictureRect Inside(double x0, double x1, double y0, double y1, double z) const
+    {
+        double left, top, right, bottom;
+        Project(x0, y1, z, left, top);
+        Project(x1, y0, z, right, bottom);
+        PictureRect rect;
+        rect.x = int(std::ceil(left)) + kMargin;
+        rect.y = int(std::ceil(top)) + kMargin;
+        rect.width = int(std::floor(right)) - kMargin - rect.x;
+        rect.height = int(std::floor(bottom)) - kMargin - rect.y;
+        return rect;
+    }
+};
+
+// The sun's direction towards the light: minus the forward axis of euler
+// (16.9, 197.6, 0).
+void SunDirection(double& x, double& y, double& z)
+{
+    const double ax = 16.9 * kPi / 180.0, ay = 197.6 * kPi / 180.0;
+    x = -std::sin(ay) * std::cos(ax);
+    y = std::sin(ax);
+    z = -std::cos(ay) * std::cos(ax);
+}
+
+PictureRect Around(double px, double py, int half)
+{
+    return {int(std::lround(px)) - half, int(std::lround(py)) - half, 2 * half + 1, 2 * half + 1};
+}
+
+std::vector<Expected> ExpectedRectangles()
+{
+    const Projection camera;
+    const PictureColour background = Colour(0.05, 0.05, 0.1);
+    std::vector<Expected> expected;
+    expected.push_back({"background", {4, 4, 40, 30}, background});
+
+    // The lamp's halo: radius = range 3 x halo strength 0.5; its colour the
+    // light's (1, 0.6, 0.2) times its intensity 1 times the strength to gamma
+    // (0.5 -> 0.7354), full at depth 10 (beyond twice the radius); the centre
+    // vertex (a third of the radius nearer) has the falloff 1, and the strip
+    // is added over the background.
+    const double haloScale = 0.735356983052449;
+    double hx, hy;
+    camera.Project(-3, 1.5, -0.333 * 1.5, hx, hy);
+    auto byte = [](double v) { return int(std::floor(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5)); };
+    const PictureColour halo{std::min(255, background.r + byte(1.0 * haloScale)),
+                             std::min(255, background.g + byte(0.6 * haloScale)),
+                             std::min(255, background.b + byte(0.2 * haloScale))};
+    expected.push_back({"halo centre", Around(hx, hy, 0), halo});
+
+    // The sun's flare: element 0 at the source, on the far side of the
+    // camera from the light's forward axis; the sprite's centre texel
+    // 1 - |(0.5, 0.5)| / 8 of white, added over the background.
+    double dx, dy, dz;
+    SunDirection(dx, dy, dz);
+    const double sx = (dx / (dz * camera.t * camera.aspect) + 1.0) * 0.5 * kWidth;
+    const double sy = kHeight - (dy / (dz * camera.t) + 1.0) * 0.5 * kHeight;
+    const int sprite = int(std::lround(255.0 * (1.0 - std::hypot(0.5, 0.5) / 8.0)));
+    expected.push_back({"flare source", Around(sx, sy, 1),
+                        {std::min(255, background.r + sprite), std::min(255, background.g + sprite),
+                         std::min(255, background.b + sprite)}});
+    return expected;
+}
+
+// The floor's top face (y = -1.9) lit by the sun (ambient 0.6 at half
+// strength plus 0.5 x N.L) and multiplied by the cookie: the projector at
+// (1.5, 2, 0) looks straight down over a 3 x 3 square, 4 x 4 cells of two
+// colours. Each cell's centre holds one of the two, and neighbours differ.
+::testing::AssertionResult CookieMatches(const PictureImage& image)
+{
+    const Projection camera;
+    double dx, dy, dz;
+    SunDirection(dx, dy, dz);
+    const double lit = 0.6 * 0.5 + 0.5 * dy;
+    const PictureColour red = Colour(lit * 230 / 255.0, lit * 60 / 255.0, lit * 40 / 255.0);
+    const PictureColour blue = Colour(lit * 40 / 255.0, lit * 90 / 255.0, lit * 220 / 255.0);
+    int kinds[4][4] = {};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+        {
+            double px, py;
+            camera.Project(0.375 + 0.75 * i, -1.9, -1.125 + 0.75 * j, px, py);
+            const PictureRect rect = Around(px, py, 0);
+            if (RectangleHasColour(image, rect, red, kTolerance))
+                kinds[i][j] = 1;
+            else if (RectangleHasColour(image, rect, blue, kTolerance))
+                kinds[i][j] = 2;
+            else
+                return ::testing::AssertionFailure()
+                       << "cookie cell " << i << "," << j << ": " << RectangleHasColour(image, rect, red, kTolerance).message();
+        }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if ((i > 0 && kinds[i][j] == kinds[i - 1][j]) || (j > 0 && kinds[i][j] == kinds[i][j - 1]))
+                return ::testing::AssertionFailure() << "cookie cells " << i << "," << j << " and a neighbour match";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult FrameMatches(const PictureImage& image, const std::vector<Expected>& expected)
+{
+    if (image.width != kWidth || image.height != kHeight)
+        return ::testing::AssertionFailure() << "the window is " << image.width << " x " << image.height << ", not "
+                                             << kWidth << " x " << kHeight;
+    for (const Expected& e : expected)
+    {
+        ::testing::AssertionResult result = RectangleHasColour(image, e.rect, e.colour, kTolerance);
+        if (!result)
+            return ::testing::AssertionFailure() << e.what << ": " << result.message();
+    }
+    return CookieMatches(image);
+}
+
+int RunToEnd(const std::vector<std::string>& arguments, double seconds)
+{
+    ChildProcess child(arguments);
+    if (!child.Started())
+        return -1;
+    return child.Wait(seconds);
+}
+
+// A folder of the run's own below the build's test folder, with the known
+// folders (preferences, caches) inside it; removed when the test passes.
+struct OwnFolder
+{
+    fs::path path;
+    OwnFolder()
+    {
+        const fs::path base = fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path();
+        std::error_code ignored;
+        fs::create_directories(base, ignored);
+        std::string pattern = (base / "FlaresOnScreen.XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            path = pattern;
+        for (const char* sub : {"config", "data", "cache", "tmp"})
+            fs::create_directories(path / "home" / sub, ignored);
+        setenv("XDG_CONFIG_HOME", (path / "home" / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (path / "home" / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (path / "home" / "cache").c_str(), 1);
+        setenv("TMPDIR", (path / "home" / "tmp").c_str(), 1);
+    }
+};
+
+void PlayAndCompare()
+{
+    if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
+    OwnFolder folder;
+    ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
+    const std::string data = (folder.path / "QueltPlayer_Data").string();
+    ASSERT_EQ(RunToEnd({QUELT_GAMEBUILDER_PROGRAM, "build", QUELT_FLARES_GAME, data, "--windowed"}, 60.0), 0)
+        << "the game builder failed";
+    const fs::path player = folder.path / "QueltPlayer";
+    std::error_code copyError;
+    fs::copy_file(QUELT_PLAYER, player, copyError);
+    ASSERT_FALSE(copyError) << copyError.message();
+
+    WindowCapture screen;
+    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
+    ASSERT_EQ(screen.FindLargestMappedWindow(), 0ul) << "a window is already on the screen";
+
+    const std::vector<Expected> expected = ExpectedRectangles();
+    for (const Expected& e : expected)
+        ASSERT_TRUE(e.rect.width > 0 && e.rect.height > 0) << e.what << " is too small to sample";
+
+    ChildProcess child({player.string(), "-logfile", (folder.path / "player.log").string(), "-screen-fullscreen", "0",
+                        "-screen-width", std::to_string(kWidth), "-screen-height", std::to_string(kHeight)});
+    ASSERT_TRUE(child.Started()) << "can not start " << player;
+    const Clock::time_point start = Clock::now();
+    PictureImage captured;
+    ::testing::AssertionResult matched = ::testing::AssertionFailure() << "no window was captured";
+    while (!matched && std::chrono::duration<double>(Clock::now() - start).count() < kMatchSeconds && child.Running())
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PictureImage image = screen.CaptureLargestWindow();
+        if (image.width == 0)
+            continue;
+        captured = std::move(image);
+        matched = FrameMatches(captured, expected);
+    }
+    if (captured.width > 0)
+    {
+        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("flares-player.png"), captured));
+    }
+    EXPECT_TRUE(matched) << "; the last capture is " << FirstFrameArtifactPath("flares-player.png")
+                         << ", the log " << (folder.path / "player.log").string();
+    const bool running = child.Running();
+    EXPECT_TRUE(running) << "the player ended by itself";
+    if (running)
+        child.Signal(SIGINT);
+    EXPECT_EQ(child.Wait(kExitSeconds), 0) << "exit code after SIGINT";
+    if (!::testing::Test::HasFailure())
+    {
+        std::error_code ignored;
+        fs::remove_all(folder.path, ignored);
+    }
+}
+} // namespace flares_on_screen
+
+TEST(FlaresOnScreen, TheFrameShowsTheHaloTheFlareAndTheProjectedCookie)
+{
+    flares_on_screen::PlayAndCompare();
+}
