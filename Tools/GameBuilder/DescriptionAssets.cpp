@@ -246,13 +246,14 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
         object = &WriteTeamShader(builder, asset);
     else if (classText == "TextAsset")
         object = &WriteTextAsset(builder, asset);
-    else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material")
+    else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material" ||
+             classText == "PhysicMaterial")
         object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
     else
         FailDescription(asset.path + ".class", "the builder writes no asset of the class " +
                                                    DescriptionQuoted(classText) +
                                                    " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
-                                                   "RenderTexture, Material, Shader, TextAsset)");
+                                                   "RenderTexture, Material, PhysicMaterial, Shader, TextAsset)");
     object->SetName(assetName.c_str());
     return *object;
 }
