@@ -150,6 +150,12 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
+    // Remapping references has only the default material to visit.
+    if (transfer.IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial", 2048);
+        return;
+    }
     Vector3f gravity = m_Gravity;
     transfer.Transfer(gravity, "m_Gravity", 2048);
     transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial", 2048);
