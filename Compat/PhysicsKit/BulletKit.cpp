@@ -15,6 +15,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -25,6 +26,18 @@ namespace PhysicsKit
 {
 namespace
 {
+// Bullet's own allocations go to the foundation's allocator while one
+// exists (Bullet keeps one process-wide hook).
+AllocatorCallback* gAllocator = nullptr;
+void* BulletAlloc(size_t size)
+{
+    return gAllocator->allocate(size, "Bullet", __FILE__, __LINE__);
+}
+void BulletFree(void* ptr)
+{
+    gAllocator->deallocate(ptr);
+}
+
 class BScene;
 class BActor;
 class BShape;
@@ -282,7 +295,8 @@ public:
     void setSleepThreshold(float t) override
     {
         if (body)
-            body->setSleepingThresholds(std::sqrt(std::max(0.0f, t)), body->getAngularSleepingThreshold());
+            // The threshold is a kinetic energy per unit of mass: v = sqrt(2e).
+            body->setSleepingThresholds(std::sqrt(2 * std::max(0.0f, t)), body->getAngularSleepingThreshold());
     }
     void setSolverIterationCounts(uint32_t, uint32_t) override {}
     void setBodyFlags(uint32_t f) override
@@ -295,7 +309,23 @@ public:
             cf |= btCollisionObject::CF_KINEMATIC_OBJECT;
         body->setCollisionFlags(cf);
         if (f & kBodyKinematic)
+        {
+            body->setMassProps(0, btVector3(0, 0, 0));
             body->setActivationState(DISABLE_DEACTIVATION);
+        }
+        else
+        {
+            body->setMassProps(mass, B(inertia));
+            body->forceActivationState(ACTIVE_TAG);
+        }
+        body->updateInertiaTensor();
+        // Continuous detection sweeps a sphere inside the body's bounds.
+        btVector3 low, high;
+        compound->getAabb(btTransform::getIdentity(), low, high);
+        const btVector3 size = high - low;
+        const float smallest = float(std::max(btScalar(0.01), std::min(size.x(), std::min(size.y(), size.z()))));
+        body->setCcdMotionThreshold((f & kBodyCcd) ? 0.5f * smallest : 0.0f);
+        body->setCcdSweptSphereRadius((f & kBodyCcd) ? 0.4f * smallest : 0.0f);
     }
     uint32_t getBodyFlags() const override { return bodyFlags; }
 
@@ -407,6 +437,15 @@ const BMaterial* MaterialOf(const btCollisionObjectWrapper* w, int index)
     return shape->materials.empty() ? nullptr : static_cast<const BMaterial*>(shape->materials[0]);
 }
 
+// The bounce threshold of the scene that steps on this thread.
+thread_local float gBounceThreshold = 0;
+
+btVector3 VelocityAt(const btCollisionObject* object, const btVector3& point)
+{
+    const btRigidBody* body = btRigidBody::upcast(object);
+    return body ? body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+}
+
 bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                   const btCollisionObjectWrapper* w1, int, int index1)
 {
@@ -418,6 +457,10 @@ bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
         Combine(m0->dynamicFriction, m1->dynamicFriction, m0->frictionCombine, m1->frictionCombine);
     cp.m_combinedRestitution =
         Combine(m0->restitution, m1->restitution, m0->restitutionCombine, m1->restitutionCombine);
+    const btVector3 relative = VelocityAt(w0->getCollisionObject(), cp.getPositionWorldOnA()) -
+                               VelocityAt(w1->getCollisionObject(), cp.getPositionWorldOnB());
+    if (std::fabs(float(relative.dot(cp.m_normalWorldOnB))) < gBounceThreshold)
+        cp.m_combinedRestitution = 0;
     return true;
 }
 
@@ -561,22 +604,74 @@ public:
         else
             world->removeCollisionObject(actor.object);
     }
-    // Pairs of a removed actor are reported lost with the removed flag.
+    // Pairs of a removed actor are reported lost with the removed flag at
+    // the next fetch, from what is known now: the actor goes away before.
     void ForgetPairsOf(const BActor* actor, bool removed)
     {
-        for (auto it = pairStates.begin(); it != pairStates.end();)
-            it = (it->first.first == actor || it->first.second == actor) ? pairStates.erase(it) : std::next(it);
         for (auto it = touching.begin(); it != touching.end();)
         {
-            if (it->first == actor || it->second == actor)
+            if (it->first != actor && it->second != actor)
             {
-                if (removed)
-                    removedPairs.push_back(*it);
-                it = touching.erase(it);
-            }
-            else
                 ++it;
+                continue;
+            }
+            if (removed)
+            {
+                auto state = pairStates.find(*it);
+                RemovedPair r;
+                r.actors[0] = const_cast<BActor*>(it->first);
+                r.actors[1] = const_cast<BActor*>(it->second);
+                r.trigger = state != pairStates.end() ? state->second.trigger
+                                                      : (it->first->IsTrigger() || it->second->IsTrigger());
+                r.pairFlags = state != pairStates.end() ? state->second.pairFlags : 0;
+                r.firstIsTrigger = it->first->IsTrigger();
+                r.removedMask = (it->first == actor ? 1u : 0u) | (it->second == actor ? 2u : 0u);
+                for (int i = 0; i < 2; ++i)
+                    r.shapes[i] = r.actors[i]->shapes.empty() ? nullptr : r.actors[i]->shapes[0];
+                removedPairs.push_back(r);
+            }
+            it = touching.erase(it);
         }
+        for (auto it = pairStates.begin(); it != pairStates.end();)
+            it = (it->first.first == actor || it->first.second == actor) ? pairStates.erase(it) : std::next(it);
+    }
+    // A removed actor's pair whose report is still owed.
+    struct RemovedPair
+    {
+        BActor* actors[2];
+        Shape* shapes[2];
+        bool trigger, firstIsTrigger;
+        uint32_t pairFlags, removedMask;
+    };
+    void ReportRemoved(const RemovedPair& r, std::vector<TriggerPair>& triggers)
+    {
+        SimulationEventCallback* callback = desc.simulationEventCallback;
+        if (callback == nullptr || (r.pairFlags & kPairNotifyTouchLost) == 0)
+            return;
+        if (r.trigger)
+        {
+            TriggerPair t;
+            const int trigger = r.firstIsTrigger ? 0 : 1;
+            t.triggerActor = r.actors[trigger];
+            t.otherActor = r.actors[1 - trigger];
+            t.triggerShape = r.shapes[trigger];
+            t.otherShape = r.shapes[1 - trigger];
+            t.status = kPairNotifyTouchLost;
+            const uint32_t triggerBit = trigger == 0 ? 1u : 2u;
+            t.flags = ((r.removedMask & triggerBit) ? 1u : 0u) | ((r.removedMask & ~triggerBit) ? 2u : 0u);
+            triggers.push_back(t);
+            return;
+        }
+        ContactPairHeader header;
+        header.actors[0] = r.actors[0];
+        header.actors[1] = r.actors[1];
+        header.flags = r.removedMask;
+        ContactPair pair;
+        pair.shapes[0] = r.shapes[0];
+        pair.shapes[1] = r.shapes[1];
+        pair.events = kPairNotifyTouchLost;
+        pair.flags = r.removedMask;
+        callback->onContact(header, &pair, 1);
     }
     uint32_t getNbActors(uint32_t types) const override
     {
@@ -644,6 +739,7 @@ public:
     void RunStep()
     {
         gContactAddedCallback = &ContactAdded;
+        gBounceThreshold = desc.bounceThresholdVelocity;
         if (m_Elapsed > 0)
             world->stepSimulation(m_Elapsed, 0, m_Elapsed);
         // Reads of the manifolds, in parallel; each slot is its own.
@@ -690,7 +786,7 @@ public:
             }
         SimulationEventCallback* callback = desc.simulationEventCallback;
         std::vector<TriggerPair> triggers;
-        auto report = [&](const ActorPair& key, uint32_t event, const GatheredPair* g, bool removed) {
+        auto report = [&](const ActorPair& key, uint32_t event, const GatheredPair* g) {
             auto state = pairStates.find(key);
             const bool trigger = state != pairStates.end() ? state->second.trigger
                                                            : (key.first->IsTrigger() || key.second->IsTrigger());
@@ -713,19 +809,17 @@ public:
                 t.triggerShape = t.triggerActor->getNbShapes() ? static_cast<BActor*>(t.triggerActor)->shapes[0] : nullptr;
                 t.otherShape = t.otherActor->getNbShapes() ? static_cast<BActor*>(t.otherActor)->shapes[0] : nullptr;
                 t.status = event;
-                t.flags = removed ? 3 : 0;
                 triggers.push_back(t);
                 return;
             }
             ContactPairHeader header;
             header.actors[0] = a0;
             header.actors[1] = a1;
-            header.flags = removed ? 3 : 0;
             ContactPair pair;
             pair.shapes[0] = a0->shapes[0];
             pair.shapes[1] = a1->shapes[0];
             pair.events = event;
-            pair.flags = removed ? 3 : 4;
+            pair.flags = 4;
             if (g != nullptr && (flags & kPairNotifyContactPoints) != 0)
             {
                 pair.points = g->points.data();
@@ -733,14 +827,14 @@ public:
             }
             callback->onContact(header, &pair, 1);
         };
-        for (const ActorPair& key : removedPairs)
-            report(key, kPairNotifyTouchLost, nullptr, true);
+        for (const RemovedPair& r : removedPairs)
+            ReportRemoved(r, triggers);
         removedPairs.clear();
         for (const ActorPair& key : now)
-            report(key, touching.count(key) ? kPairNotifyTouchPersists : kPairNotifyTouchFound, gathered[key], false);
+            report(key, touching.count(key) ? kPairNotifyTouchPersists : kPairNotifyTouchFound, gathered[key]);
         for (const ActorPair& key : touching)
             if (!now.count(key))
-                report(key, kPairNotifyTouchLost, nullptr, false);
+                report(key, kPairNotifyTouchLost, nullptr);
         touching = std::move(now);
         if (callback != nullptr && !triggers.empty())
             callback->onTrigger(triggers.data(), uint32_t(triggers.size()));
@@ -758,7 +852,7 @@ public:
     // Written by the filter during the step, read after it.
     mutable std::map<ActorPair, PairState> pairStates;
     std::set<ActorPair> touching;
-    std::vector<ActorPair> removedPairs;
+    std::vector<RemovedPair> removedPairs;
     std::vector<GatheredPair> m_Gathered;
     float m_Elapsed = 0;
     CountedTask* m_Completion = nullptr;
@@ -846,7 +940,17 @@ void BMaterial::release()
 class BFoundation : public Foundation
 {
 public:
-    void release() override { delete this; }
+    explicit BFoundation(AllocatorCallback& allocator)
+    {
+        gAllocator = &allocator;
+        btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
+    }
+    void release() override
+    {
+        btAlignedAllocSetCustom(nullptr, nullptr);
+        gAllocator = nullptr;
+        delete this;
+    }
     void setErrorLevel(uint32_t mask) override { level = mask; }
     uint32_t getErrorLevel() const override { return level; }
     uint32_t level = 0xFFFFFFFF;
@@ -861,9 +965,12 @@ uint32_t DefaultFilter(uint32_t, FilterData, uint32_t, FilterData, uint32_t& pai
 class BulletKit : public Kit
 {
 public:
-    Foundation* createFoundation(uint32_t version, AllocatorCallback&, ErrorCallback&) override
+    Foundation* createFoundation(uint32_t version, AllocatorCallback& allocator, ErrorCallback&) override
     {
-        return version == kVersion ? new BFoundation() : nullptr;
+        // One foundation at a time, as Bullet's allocation hook is one.
+        if (version != kVersion || gAllocator != nullptr)
+            return nullptr;
+        return new BFoundation(allocator);
     }
     Physics* createPhysics(uint32_t version, Foundation&, const ToleranceScale& scale) override
     {

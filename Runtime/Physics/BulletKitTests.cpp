@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -24,6 +25,9 @@ struct Report
     uint32_t events;
     uint32_t points;
     bool trigger;
+    uint32_t flags = 0;
+    // Contacts: shapes 0 and 1; triggers: the trigger and the other shape.
+    const Shape* shapes[2] = {nullptr, nullptr};
 };
 
 class Receiver : public SimulationEventCallback
@@ -35,12 +39,14 @@ public:
     void onContact(const ContactPairHeader&, const ContactPair* pairs, uint32_t count) override
     {
         for (uint32_t i = 0; i < count; ++i)
-            reports.push_back(Report{pairs[i].events, pairs[i].pointCount, false});
+            reports.push_back(
+                Report{pairs[i].events, pairs[i].pointCount, false, pairs[i].flags, {pairs[i].shapes[0], pairs[i].shapes[1]}});
     }
     void onTrigger(TriggerPair* pairs, uint32_t count) override
     {
         for (uint32_t i = 0; i < count; ++i)
-            reports.push_back(Report{pairs[i].status, 0, true});
+            reports.push_back(
+                Report{pairs[i].status, 0, true, pairs[i].flags, {pairs[i].triggerShape, pairs[i].otherShape}});
     }
     std::vector<Report> reports;
 };
@@ -272,5 +278,86 @@ TEST_F(BulletKitTest, RestitutionCombinesByTheHigherMode)
         ground->release();
         rubber->release();
     }
+}
+TEST_F(BulletKitTest, PairsOfARemovedActorAreLostWithTheRemovedFlags)
+{
+    struct Case
+    {
+        uint32_t shapeFlags;
+        bool removeTrigger;
+        bool trigger;
+    } cases[] = {{kShapeTrigger, false, true}, {kShapeTrigger, true, true}, {kShapeSimulation, false, false}};
+    for (const Case& c : cases)
+    {
+        MakeScene(2);
+        Actor* zone = Add(false, Vec3{0, 0, 0}, Box(2, 2, 2), 532u << 8, c.shapeFlags);
+        Actor* ball = Add(true, Vec3{0, c.trigger ? 0.0f : 2.45f, 0}, Ball(0.5f), 532u << 8);
+        ball->setBodyFlags(kBodyKinematic);
+        Step(2);
+        receiver.reports.clear();
+        Actor* gone = c.removeTrigger ? zone : ball;
+        actors.erase(std::find(actors.begin(), actors.end(), gone));
+        std::vector<Shape*> shapes(1);
+        gone->getShapes(shapes.data(), 1, 0);
+        gone->release();
+        Step(1);
+        shapes[0]->release();
+        ASSERT_EQ(receiver.reports.size(), 1u) << c.shapeFlags << c.removeTrigger;
+        EXPECT_EQ(receiver.reports[0].trigger, c.trigger);
+        EXPECT_EQ(receiver.reports[0].events, 16u);
+        // The removed flag names the side of the removed shape (a report's
+        // shapes are only keys now).
+        const Report& r = receiver.reports[0];
+        ASSERT_TRUE(r.flags == 1 || r.flags == 2) << r.flags;
+        EXPECT_EQ(r.shapes[r.flags - 1], shapes[0]);
+        if (c.trigger)
+        {
+            EXPECT_EQ(r.flags, c.removeTrigger ? 1u : 2u);
+        }
+    }
+}
+
+TEST_F(BulletKitTest, SlowContactsBelowTheBounceThresholdDoNotBounce)
+{
+    struct Case
+    {
+        float threshold;
+        bool bounces;
+    } cases[] = {{2.0f, true}, {20.0f, false}};
+    for (const Case& c : cases)
+    {
+        MakeScene(1);
+        scene->setBounceThresholdVelocity(c.threshold);
+        Material* rubber = physics->createMaterial(0.5f, 0.5f, 1.0f);
+        rubber->setRestitutionCombineMode(kCombineMax);
+        Add(false, Vec3{0, -1, 0}, Box(10, 1, 10), 0, kShapeSimulation, rubber);
+        Actor* ball = Add(true, Vec3{0, 2, 0}, Ball(0.5f), 0, kShapeSimulation, rubber);
+        float highest = -1;
+        for (int i = 0; i < 80; ++i)
+        {
+            Step(1);
+            highest = std::max(highest, ball->getLinearVelocity().y);
+        }
+        EXPECT_EQ(highest > 2.0f, c.bounces) << c.threshold;
+        ReleaseScene();
+        rubber->release();
+    }
+}
+
+TEST_F(BulletKitTest, KinematicBodiesFollowTheirTargetAndIgnoreGravity)
+{
+    MakeScene(1);
+    Actor* body = Add(true, Vec3{0, 5, 0}, Box(0.5f, 0.5f, 0.5f));
+    body->setBodyFlags(kBodyKinematic);
+    Step(10);
+    EXPECT_FLOAT_EQ(body->getGlobalPose().p.y, 5.0f);
+    Pose target;
+    target.p = Vec3{1, 4, 0};
+    body->setKinematicTarget(target);
+    Step(1);
+    EXPECT_FLOAT_EQ(body->getGlobalPose().p.x, 1.0f);
+    body->setBodyFlags(0);
+    Step(10);
+    EXPECT_LT(body->getGlobalPose().p.y, 4.0f);
 }
 } // namespace
