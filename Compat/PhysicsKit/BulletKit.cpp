@@ -83,6 +83,61 @@ public:
     CombineMode frictionCombine = kCombineAverage, restitutionCombine = kCombineAverage;
 };
 
+// Meshes are shared by the shapes that use them: each shape holds a
+// reference, and the last release frees the mesh.
+class BTriangleMesh : public TriangleMesh
+{
+public:
+    BTriangleMesh(std::vector<Vec3> v, std::vector<uint16_t> t) : vertices(std::move(v)), triangles(std::move(t))
+    {
+        btIndexedMesh part;
+        part.m_numTriangles = int(triangles.size() / 3);
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(triangles.data());
+        part.m_triangleIndexStride = 6;
+        part.m_numVertices = int(vertices.size());
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
+        part.m_vertexStride = 12;
+        part.m_vertexType = PHY_FLOAT;
+        array.addIndexedMesh(part, PHY_SHORT);
+        shape = std::make_unique<btBvhTriangleMeshShape>(&array, true);
+    }
+    void release() override { Drop(); }
+    void Acquire() { ++references; }
+    void Drop()
+    {
+        if (--references == 0)
+            delete this;
+    }
+    uint32_t getNbVertices() const override { return uint32_t(vertices.size()); }
+    const Vec3* getVertices() const override { return vertices.data(); }
+    uint32_t getNbTriangles() const override { return uint32_t(triangles.size() / 3); }
+    const uint16_t* getTriangles() const override { return triangles.data(); }
+
+    std::vector<Vec3> vertices;
+    std::vector<uint16_t> triangles;
+    btTriangleIndexVertexArray array;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+    int references = 1;
+};
+
+class BConvexMesh : public ConvexMesh
+{
+public:
+    explicit BConvexMesh(std::vector<Vec3> v) : vertices(std::move(v)) {}
+    void release() override { Drop(); }
+    void Acquire() { ++references; }
+    void Drop()
+    {
+        if (--references == 0)
+            delete this;
+    }
+    uint32_t getNbVertices() const override { return uint32_t(vertices.size()); }
+    const Vec3* getVertices() const override { return vertices.data(); }
+
+    std::vector<Vec3> vertices;
+    int references = 1;
+};
+
 std::unique_ptr<btCollisionShape> MakeShape(const Geometry& g)
 {
     switch (g.type)
@@ -91,9 +146,38 @@ std::unique_ptr<btCollisionShape> MakeShape(const Geometry& g)
         return std::make_unique<btBoxShape>(B(g.halfExtents));
     case kGeometryCapsule:
         return std::make_unique<btCapsuleShapeX>(g.radius, 2 * g.halfHeight);
+    case kGeometryConvexMesh:
+        if (const BConvexMesh* mesh = static_cast<const BConvexMesh*>(g.convexMesh))
+        {
+            auto hull = std::make_unique<btConvexHullShape>(&mesh->vertices[0].x, int(mesh->vertices.size()), 12);
+            hull->setLocalScaling(B(g.meshScale));
+            return hull;
+        }
+        break;
+    case kGeometryTriangleMesh:
+        if (BTriangleMesh* mesh = static_cast<BTriangleMesh*>(g.triangleMesh))
+            return std::make_unique<btScaledBvhTriangleMeshShape>(mesh->shape.get(), B(g.meshScale));
+        break;
     default:
-        return std::make_unique<btSphereShape>(g.radius);
+        break;
     }
+    return std::make_unique<btSphereShape>(g.radius);
+}
+
+// The mesh references a geometry holds.
+void AcquireMeshes(const Geometry& g)
+{
+    if (g.type == kGeometryTriangleMesh && g.triangleMesh)
+        static_cast<BTriangleMesh*>(g.triangleMesh)->Acquire();
+    if (g.type == kGeometryConvexMesh && g.convexMesh)
+        static_cast<BConvexMesh*>(g.convexMesh)->Acquire();
+}
+void DropMeshes(const Geometry& g)
+{
+    if (g.type == kGeometryTriangleMesh && g.triangleMesh)
+        static_cast<BTriangleMesh*>(g.triangleMesh)->Drop();
+    if (g.type == kGeometryConvexMesh && g.convexMesh)
+        static_cast<BConvexMesh*>(g.convexMesh)->Drop();
 }
 
 class BShape : public Shape
@@ -377,6 +461,8 @@ void BShape::release()
 {
     if (actor)
         actor->detachShape(*this);
+    shape.reset();
+    DropMeshes(geometry);
     delete this;
 }
 Actor* BShape::getActor() const
@@ -385,8 +471,12 @@ Actor* BShape::getActor() const
 }
 void BShape::setGeometry(const Geometry& g)
 {
+    AcquireMeshes(g);
+    std::unique_ptr<btCollisionShape> made = MakeShape(g);
+    shape.swap(made);
+    made.reset();
+    DropMeshes(geometry);
     geometry = g;
-    shape = MakeShape(g);
     shape->setUserPointer(this);
     if (actor)
         actor->RebuildCompound();
@@ -878,6 +968,17 @@ public:
     explicit BCooking(const CookingParams& p) : params(p) {}
     void release() override { delete this; }
     const CookingParams& getParams() const override { return params; }
+    void setParams(const CookingParams& p) override { params = p; }
+    bool cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) override
+    {
+        return WriteCookedTriangleMesh(desc, stream);
+    }
+    bool cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream) override
+    {
+        const std::vector<Vec3> hull =
+            ComputeConvexHull(desc.points, desc.pointCount, std::min(desc.vertexLimit, kMaxConvexVertices));
+        return WriteCookedConvexMesh(hull.data(), uint32_t(hull.size()), stream);
+    }
     CookingParams params;
 };
 
@@ -918,6 +1019,7 @@ public:
     {
         BShape* s = new BShape();
         s->geometry = g;
+        AcquireMeshes(g);
         s->shape = MakeShape(g);
         s->shape->setUserPointer(s);
         s->materials.assign(list, list + count);
@@ -925,6 +1027,22 @@ public:
         return s;
     }
     Scene* createScene(const SceneDesc& d) override { return new BScene(d); }
+    TriangleMesh* createTriangleMesh(InputStream& stream) override
+    {
+        std::vector<Vec3> vertices;
+        std::vector<uint16_t> triangles;
+        if (!ReadCookedMesh(stream, false, vertices, triangles))
+            return nullptr;
+        return new BTriangleMesh(std::move(vertices), std::move(triangles));
+    }
+    ConvexMesh* createConvexMesh(InputStream& stream) override
+    {
+        std::vector<Vec3> vertices;
+        std::vector<uint16_t> none;
+        if (!ReadCookedMesh(stream, true, vertices, none))
+            return nullptr;
+        return new BConvexMesh(std::move(vertices));
+    }
 
     ToleranceScale scale;
     std::vector<BMaterial*> materials;

@@ -26,13 +26,16 @@
 // - Materials combine by the higher of the two combine modes
 //   (average < minimum < multiply < maximum).
 // - Thread rules: everything on one thread (the engine's main thread) except
-//   the filter shader, the allocator and error callbacks and the tasks.
+//   the filter shader, the allocator and error callbacks and the tasks;
+//   cooking and mesh creation may also run on the loading thread.
+// - Every object is released before its foundation.
 // Later users add their calls here (queries, joints, controllers, cooking):
 // each one a virtual with the fake recording it.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace PhysicsKit
 {
@@ -163,14 +166,99 @@ enum GeometryType : int32_t
     kGeometryHeightField = 6,
 };
 
-// A primitive: box half extents in a, sphere radius in radius, capsule
-// radius and half height (along x).
+class TriangleMesh;
+class ConvexMesh;
+
+// A shape's geometry: box half extents, sphere radius, capsule radius and
+// half height (along x), or a cooked mesh with its scale.
 struct Geometry
 {
     GeometryType type = kGeometrySphere;
     Vec3 halfExtents;
     float radius = 0.5f;
     float halfHeight = 0.5f;
+    TriangleMesh* triangleMesh = nullptr;
+    ConvexMesh* convexMesh = nullptr;
+    Vec3 meshScale{1, 1, 1};
+};
+
+// Cooked bytes flow through these; the engine's memory stream implements both.
+class OutputStream
+{
+public:
+    virtual ~OutputStream() {}
+    // The bytes written.
+    virtual uint32_t write(const void* source, uint32_t count) = 0;
+};
+class InputStream
+{
+public:
+    virtual ~InputStream() {}
+    // The bytes read: fewer at the end of the data.
+    virtual uint32_t read(void* destination, uint32_t count) = 0;
+};
+
+enum MeshFlag : uint32_t
+{
+    kMeshFlipNormals = 1,
+    kMesh16BitIndices = 2,
+};
+enum ConvexFlag : uint32_t
+{
+    kConvexComputeHull = 1,
+};
+
+struct TriangleMeshDesc
+{
+    const Vec3* points = nullptr;
+    uint32_t pointCount = 0;
+    // Three indices a triangle, 16 or 32 bits as the flags say.
+    const void* triangles = nullptr;
+    uint32_t triangleCount = 0;
+    uint32_t flags = 0;
+    float convexEdgeThreshold = 0.001f;
+};
+
+struct ConvexMeshDesc
+{
+    const Vec3* points = nullptr;
+    uint32_t pointCount = 0;
+    uint32_t flags = kConvexComputeHull;
+    // The hull keeps at most this many vertices.
+    uint32_t vertexLimit = 256;
+};
+
+// The cooked byte format (our own, little-endian): "QKCM", the version,
+// the kind (1 triangle mesh, 2 convex mesh), the vertex count and the
+// vertices (three floats each); a triangle mesh then its triangle count and
+// 16-bit indices, padded to 4 bytes. Readers refuse another magic, version or
+// kind, counts past the limits, an index past the vertices, a number that is
+// not finite and data that ends early.
+constexpr uint32_t kCookedMagic = 0x4D434B51; // "QKCM"
+constexpr uint32_t kCookedVersion = 1;
+constexpr uint32_t kCookedMaxVertices = 65536;
+constexpr uint32_t kCookedMaxTriangles = 1u << 22;
+constexpr uint32_t kMaxConvexVertices = 256;
+
+class TriangleMesh
+{
+public:
+    virtual ~TriangleMesh() {}
+    virtual void release() = 0;
+    virtual uint32_t getNbVertices() const = 0;
+    virtual const Vec3* getVertices() const = 0;
+    virtual uint32_t getNbTriangles() const = 0;
+    // 16-bit, three a triangle.
+    virtual const uint16_t* getTriangles() const = 0;
+};
+
+class ConvexMesh
+{
+public:
+    virtual ~ConvexMesh() {}
+    virtual void release() = 0;
+    virtual uint32_t getNbVertices() const = 0;
+    virtual const Vec3* getVertices() const = 0;
 };
 
 class Foundation;
@@ -307,6 +395,8 @@ struct SceneDesc
 
 struct CookingParams
 {
+    // One cooked format serves every platform; kept for the callers.
+    uint32_t targetPlatform = 0;
     ToleranceScale scale;
     float skinWidth = 0;
     float areaTestEpsilon = 0;
@@ -426,6 +516,11 @@ public:
     virtual ~Cooking() {}
     virtual void release() = 0;
     virtual const CookingParams& getParams() const = 0;
+    virtual void setParams(const CookingParams& params) = 0;
+    // False (nothing written) for a description without points or with an
+    // index past them.
+    virtual bool cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) = 0;
+    virtual bool cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream) = 0;
 };
 
 class Physics
@@ -444,6 +539,9 @@ public:
     virtual Shape* createShape(const Geometry& geometry, Material* const* materials, uint32_t count,
                                uint32_t flags) = 0;
     virtual Scene* createScene(const SceneDesc& desc) = 0;
+    // Null when the bytes are not a cooked mesh of that kind.
+    virtual TriangleMesh* createTriangleMesh(InputStream& stream) = 0;
+    virtual ConvexMesh* createConvexMesh(InputStream& stream) = 0;
 };
 
 class Foundation
@@ -472,6 +570,16 @@ public:
     // The filter shader of the kit's extensions: suppresses nothing.
     virtual FilterShader getDefaultFilterShader() = 0;
 };
+
+// The cooked format, shared by every kit (CookedMesh.cpp). Cooking writes a
+// checked description; reading fills vertices (and, for a triangle mesh,
+// indices) or answers false, and never allocates past what the stream held.
+bool WriteCookedTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream);
+bool WriteCookedConvexMesh(const Vec3* vertices, uint32_t count, OutputStream& stream);
+bool ReadCookedMesh(InputStream& stream, bool convex, std::vector<Vec3>& vertices, std::vector<uint16_t>& triangles);
+// The hull of the points with at most limit vertices (the farthest points
+// first when it has more); empty for fewer than 4 points in general position.
+std::vector<Vec3> ComputeConvexHull(const Vec3* points, uint32_t count, uint32_t limit);
 
 // The kit over Bullet, always there.
 Kit& GetBulletKit();

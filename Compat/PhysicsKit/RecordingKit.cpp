@@ -322,6 +322,36 @@ void RecordingCooking::release()
     kit->Record("cooking.release %s", NAME(this));
     released = true;
 }
+void RecordingCooking::setParams(const CookingParams& p)
+{
+    kit->Record("cooking.setParams %s %u", NAME(this), p.targetPlatform);
+    params = p;
+}
+bool RecordingCooking::cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream)
+{
+    const bool cooked = WriteCookedTriangleMesh(desc, stream);
+    kit->Record("cooking.cookTriangleMesh %s %u %u %u -> %d", NAME(this), desc.pointCount, desc.triangleCount,
+                desc.flags, int(cooked));
+    return cooked;
+}
+bool RecordingCooking::cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream)
+{
+    const std::vector<Vec3> hull = ComputeConvexHull(desc.points, desc.pointCount, desc.vertexLimit);
+    const bool cooked = WriteCookedConvexMesh(hull.data(), uint32_t(hull.size()), stream);
+    kit->Record("cooking.cookConvexMesh %s %u %u -> %d", NAME(this), desc.pointCount, desc.vertexLimit, int(cooked));
+    return cooked;
+}
+
+void RecordingTriangleMesh::release()
+{
+    kit->Record("triangleMesh.release %s", NAME(this));
+    released = true;
+}
+void RecordingConvexMesh::release()
+{
+    kit->Record("convexMesh.release %s", NAME(this));
+    released = true;
+}
 
 void RecordingPhysics::release()
 {
@@ -388,6 +418,36 @@ Scene* RecordingPhysics::createScene(const SceneDesc& desc)
     kit->Record("physics.createScene %s %s %s %u -> %s", V(desc.gravity).c_str(), desc.cpuDispatcher ? "set" : "null",
                 desc.filterShader ? "set" : "null", desc.flags, NAME(s));
     return s;
+}
+
+TriangleMesh* RecordingPhysics::createTriangleMesh(InputStream& stream)
+{
+    std::vector<Vec3> vertices;
+    std::vector<uint16_t> triangles;
+    if (!ReadCookedMesh(stream, false, vertices, triangles))
+    {
+        kit->Record("physics.createTriangleMesh -> null");
+        return nullptr;
+    }
+    RecordingTriangleMesh* mesh = kit->Make<RecordingTriangleMesh>();
+    mesh->vertices = std::move(vertices);
+    mesh->triangles = std::move(triangles);
+    kit->Record("physics.createTriangleMesh %u %u -> %s", mesh->getNbVertices(), mesh->getNbTriangles(), NAME(mesh));
+    return mesh;
+}
+ConvexMesh* RecordingPhysics::createConvexMesh(InputStream& stream)
+{
+    std::vector<Vec3> vertices;
+    std::vector<uint16_t> none;
+    if (!ReadCookedMesh(stream, true, vertices, none))
+    {
+        kit->Record("physics.createConvexMesh -> null");
+        return nullptr;
+    }
+    RecordingConvexMesh* mesh = kit->Make<RecordingConvexMesh>();
+    mesh->vertices = std::move(vertices);
+    kit->Record("physics.createConvexMesh %u -> %s", mesh->getNbVertices(), NAME(mesh));
+    return mesh;
 }
 
 void RecordingFoundation::release()

@@ -158,7 +158,32 @@ class RecordingCooking : public Cooking, public RecordingObject
 public:
     void release() override;
     const CookingParams& getParams() const override { return params; }
+    void setParams(const CookingParams& p) override;
+    // The kit's own format, so that a test can read the bytes back.
+    bool cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) override;
+    bool cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream) override;
     CookingParams params;
+};
+
+class RecordingTriangleMesh : public TriangleMesh, public RecordingObject
+{
+public:
+    void release() override;
+    uint32_t getNbVertices() const override { return uint32_t(vertices.size()); }
+    const Vec3* getVertices() const override { return vertices.data(); }
+    uint32_t getNbTriangles() const override { return uint32_t(triangles.size() / 3); }
+    const uint16_t* getTriangles() const override { return triangles.data(); }
+    std::vector<Vec3> vertices;
+    std::vector<uint16_t> triangles;
+};
+
+class RecordingConvexMesh : public ConvexMesh, public RecordingObject
+{
+public:
+    void release() override;
+    uint32_t getNbVertices() const override { return uint32_t(vertices.size()); }
+    const Vec3* getVertices() const override { return vertices.data(); }
+    std::vector<Vec3> vertices;
 };
 
 class RecordingPhysics : public Physics, public RecordingObject
@@ -174,6 +199,8 @@ public:
     Shape* createShape(const Geometry& geometry, Material* const* materials, uint32_t count,
                        uint32_t flags) override;
     Scene* createScene(const SceneDesc& desc) override;
+    TriangleMesh* createTriangleMesh(InputStream& stream) override;
+    ConvexMesh* createConvexMesh(InputStream& stream) override;
 
     ToleranceScale scale;
     std::vector<RecordingMaterial*> materials; // live ones, oldest first
