@@ -12,6 +12,7 @@
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 
 #include <atomic>
+#include <thread>
 
 namespace
 {
@@ -54,11 +55,6 @@ void LogFatal(const char* message)
 {
     DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeError);
 }
-
-struct KitJob
-{
-    PhysicsKit::Task* task;
-};
 
 void RunKitTask(void* userData)
 {
@@ -173,11 +169,9 @@ void StepKitSceneWithJobHelp(PhysicsKit::Scene& scene, float elapsed, PhysicsCom
     completion.removeReference();
     while (!completion.IsDone())
     {
+        // Nothing queued: the step's last task runs on a worker; give way.
         if (!ExecuteOneJobIfQueueExists())
-        {
-            // Nothing queued: the task runs on a worker; let it.
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-        }
+            std::this_thread::yield();
     }
     scene.fetchResults(true);
 }
