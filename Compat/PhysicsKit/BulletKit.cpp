@@ -9,7 +9,8 @@
 // loops stay serial).
 // Simplifications: an actor is one Bullet object with a compound of its
 // shapes; the shader sees the first shapes' filter data of the two actors;
-// an actor with a trigger shape is a trigger as a whole.
+// an actor with a trigger shape is a trigger as a whole; reports name the
+// actors' first shapes.
 #include "Compat/PhysicsKit/PhysicsKit.h"
 
 #include <btBulletDynamicsCommon.h>

@@ -29,8 +29,12 @@
 //   the filter shader, the allocator and error callbacks and the tasks;
 //   cooking and mesh creation may also run on the loading thread.
 // - Every object is released before its foundation.
-// Later users add their calls here (queries, joints, controllers, cooking):
-// each one a virtual with the fake recording it.
+// Not here yet, for their users to add (each one a virtual, with the fake
+// recording it and the Bullet kit doing it): scene queries and batched
+// raycasts, joints, height fields, cloth, the capsule controller manager and
+// vehicles. The Bullet kit's limits: one Bullet object per actor (a compound
+// of its shapes), the filter sees the first shapes' filter data, an actor
+// with a trigger shape is a trigger whole, solver iterations are not per body.
 
 #include <atomic>
 #include <cstddef>
