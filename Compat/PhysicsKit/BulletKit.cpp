@@ -247,12 +247,17 @@ public:
     void release() override;
     ActorType getType() const override { return type; }
     Scene* getScene() const override;
-    Pose getGlobalPose() const override { return K(object->getWorldTransform()); }
+    // Bullet's body frame is the centre-of-mass frame: the actor's pose is
+    // the body's times the inverse of the mass pose.
+    Pose getGlobalPose() const override { return K(object->getWorldTransform() * massPose.inverse()); }
     void setGlobalPose(const Pose& p, bool wake) override
     {
-        object->setWorldTransform(B(p));
+        const btTransform bodyPose = B(p) * massPose;
+        object->setWorldTransform(bodyPose);
         if (motion)
-            motion->setWorldTransform(B(p));
+            motion->setWorldTransform(bodyPose);
+        if (body)
+            body->setInterpolationWorldTransform(bodyPose);
         if (wake && body)
             body->activate(true);
     }
@@ -346,8 +351,10 @@ public:
     }
     void setKinematicTarget(const Pose& p) override
     {
+        kinematicTarget = p;
+        hasKinematicTarget = true;
         if (motion)
-            motion->setWorldTransform(B(p));
+            motion->setWorldTransform(B(p) * massPose);
     }
     void setMass(float m) override
     {
@@ -366,7 +373,15 @@ public:
         }
     }
     Vec3 getMassSpaceInertiaTensor() const override { return inertia; }
-    void setCMassLocalPose(const Pose&) override {}
+    void setCMassLocalPose(const Pose& p) override
+    {
+        if (!body)
+            return;
+        const Pose actorPose = getGlobalPose();
+        massPose = B(p);
+        RebuildCompound();
+        setGlobalPose(actorPose, false);
+    }
     void setLinearDamping(float d) override
     {
         if (body)
@@ -379,11 +394,17 @@ public:
     }
     void setSleepThreshold(float t) override
     {
+        sleepThreshold = t;
         if (body)
             // The threshold is a kinetic energy per unit of mass: v = sqrt(2e).
             body->setSleepingThresholds(std::sqrt(2 * std::max(0.0f, t)), body->getAngularSleepingThreshold());
     }
-    void setSolverIterationCounts(uint32_t, uint32_t) override {}
+    // Bullet's iterations are the world's: the counts are kept for readers.
+    void setSolverIterationCounts(uint32_t position, uint32_t velocity) override
+    {
+        positionIterations = position;
+        velocityIterations = velocity;
+    }
     void setBodyFlags(uint32_t f) override
     {
         bodyFlags = f;
@@ -413,15 +434,112 @@ public:
         body->setCcdSweptSphereRadius((f & kBodyCcd) ? 0.4f * smallest : 0.0f);
     }
     uint32_t getBodyFlags() const override { return bodyFlags; }
+    float getLinearDamping() const override { return body ? float(body->getLinearDamping()) : 0.0f; }
+    float getAngularDamping() const override { return body ? float(body->getAngularDamping()) : 0.0f; }
+    float getSleepThreshold() const override { return sleepThreshold; }
+    void getSolverIterationCounts(uint32_t& position, uint32_t& velocity) const override
+    {
+        position = positionIterations;
+        velocity = velocityIterations;
+    }
+    Pose getCMassLocalPose() const override { return K(massPose); }
+    bool getKinematicTarget(Pose& target) const override
+    {
+        target = kinematicTarget;
+        return hasKinematicTarget && (bodyFlags & kBodyKinematic) != 0;
+    }
+    void setActorFlags(uint32_t f) override
+    {
+        actorFlags = f;
+        if (!body)
+            return;
+        if (f & kActorDisableGravity)
+        {
+            body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(btVector3(0, 0, 0));
+        }
+        else
+        {
+            body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            if (scene)
+                body->setGravity(SceneGravity());
+        }
+    }
+    uint32_t getActorFlags() const override { return actorFlags; }
+    void setMaxAngularVelocity(float v) override { maxAngularVelocity = v; }
+    float getMaxAngularVelocity() const override { return maxAngularVelocity; }
+    // Bullet pushes bodies apart by its own rule: the value is kept.
+    void setMaxDepenetrationVelocity(float v) override { maxDepenetrationVelocity = v; }
+    float getMaxDepenetrationVelocity() const override { return maxDepenetrationVelocity; }
+    void setMassAndUpdateInertia(float m, const Vec3* position, bool includeNonSimulation) override
+    {
+        UpdateMass(m, 0, position, includeNonSimulation);
+    }
+    void updateMassAndInertia(float density, const Vec3* position, bool includeNonSimulation) override
+    {
+        UpdateMass(-1, density, position, includeNonSimulation);
+    }
+    // Mass and inertia from the shapes' bounding boxes (Bullet's measure of a
+    // compound): the centre of mass at the boxes' volume-weighted middle.
+    void UpdateMass(float m, float density, const Vec3* position, bool includeNonSimulation)
+    {
+        if (!body)
+            return;
+        const Pose actorPose = getGlobalPose();
+        btScalar volume = 0;
+        btVector3 middle(0, 0, 0);
+        for (BShape* s : shapes)
+        {
+            if (!includeNonSimulation && (s->flags & kShapeSimulation) == 0)
+                continue;
+            btVector3 low, high;
+            s->shape->getAabb(B(s->localPose), low, high);
+            const btVector3 size = high - low;
+            const btScalar v = size.x() * size.y() * size.z();
+            volume += v;
+            middle += v * (low + high) * 0.5f;
+        }
+        if (m < 0)
+            m = float(density * volume);
+        Pose centre;
+        if (position != nullptr)
+            centre.p = *position;
+        else if (volume > 0)
+            centre.p = K(middle / volume);
+        massPose = B(centre);
+        RebuildCompound();
+        setGlobalPose(actorPose, false);
+        btVector3 i(0, 0, 0);
+        if (compound->getNumChildShapes() > 0 && m > 0)
+            compound->calculateLocalInertia(m, i);
+        mass = m;
+        inertia = K(i);
+        if (!(bodyFlags & kBodyKinematic))
+        {
+            body->setMassProps(m, i);
+            body->updateInertiaTensor();
+        }
+    }
+    btVector3 SceneGravity() const;
+    void ClampAngularVelocity()
+    {
+        if (!body || maxAngularVelocity <= 0)
+            return;
+        const btVector3 w = body->getAngularVelocity();
+        const btScalar length = w.length();
+        if (length > maxAngularVelocity)
+            body->setAngularVelocity(w * (maxAngularVelocity / length));
+    }
 
     void RebuildCompound()
     {
         while (compound->getNumChildShapes() > 0)
             compound->removeChildShapeByIndex(compound->getNumChildShapes() - 1);
         bool trigger = false;
+        const btTransform toBody = massPose.inverse();
         for (BShape* s : shapes)
         {
-            compound->addChildShape(B(s->localPose), s->shape.get());
+            compound->addChildShape(toBody * B(s->localPose), s->shape.get());
             trigger = trigger || (s->flags & kShapeTrigger) != 0;
         }
         int cf = object->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -456,6 +574,13 @@ public:
     float mass = 1;
     Vec3 inertia{1, 1, 1};
     uint32_t bodyFlags = 0;
+    btTransform massPose = btTransform::getIdentity();
+    Pose kinematicTarget;
+    bool hasKinematicTarget = false;
+    float sleepThreshold = 0.005f;
+    uint32_t positionIterations = 4, velocityIterations = 1, actorFlags = 0;
+    // The kit's usual limits: Bullet itself has neither.
+    float maxAngularVelocity = 7, maxDepenetrationVelocity = 1e32f;
 };
 
 void BShape::release()
@@ -675,7 +800,7 @@ public:
         if (actor.body)
         {
             world->addRigidBody(actor.body.get());
-            actor.body->setGravity(B(desc.gravity));
+            actor.body->setGravity((actor.actorFlags & kActorDisableGravity) ? btVector3(0, 0, 0) : B(desc.gravity));
         }
         else
             world->addCollisionObject(actor.object);
@@ -789,7 +914,7 @@ public:
         world->setGravity(B(g));
         // Sleeping bodies keep their own gravity in Bullet: give it to all.
         for (BActor* a : actors)
-            if (a->body)
+            if (a->body && (a->actorFlags & kActorDisableGravity) == 0)
                 a->body->setGravity(B(g));
     }
     Vec3 getGravity() const override { return desc.gravity; }
@@ -832,7 +957,11 @@ public:
         gContactAddedCallback = &ContactAdded;
         gBounceThreshold = desc.bounceThresholdVelocity;
         if (m_Elapsed > 0)
+        {
             world->stepSimulation(m_Elapsed, 0, m_Elapsed);
+            for (BActor* a : actors)
+                a->ClampAngularVelocity();
+        }
         // Reads of the manifolds, in parallel; each slot is its own.
         const int count = dispatcher->getNumManifolds();
         m_Gathered.assign(size_t(count), GatheredPair());
@@ -949,6 +1078,11 @@ public:
     CountedTask* m_Completion = nullptr;
     StepTask m_StepTask;
 };
+
+btVector3 BActor::SceneGravity() const
+{
+    return scene ? B(scene->desc.gravity) : btVector3(0, 0, 0);
+}
 
 void BActor::release()
 {

@@ -141,6 +141,11 @@ enum BodyFlag : uint32_t
     kBodyCcd = 4,
 };
 
+enum ActorFlag : uint32_t
+{
+    kActorDisableGravity = 2,
+};
+
 enum SceneFlag : uint32_t
 {
     kSceneCcd = 4,
@@ -485,6 +490,24 @@ public:
     virtual void setSolverIterationCounts(uint32_t position, uint32_t velocity) = 0;
     virtual void setBodyFlags(uint32_t flags) = 0;
     virtual uint32_t getBodyFlags() const = 0;
+    virtual float getLinearDamping() const = 0;
+    virtual float getAngularDamping() const = 0;
+    virtual float getSleepThreshold() const = 0;
+    virtual void getSolverIterationCounts(uint32_t& position, uint32_t& velocity) const = 0;
+    virtual Pose getCMassLocalPose() const = 0;
+    // False when the body has no target this step.
+    virtual bool getKinematicTarget(Pose& target) const = 0;
+    virtual void setActorFlags(uint32_t flags) = 0;
+    virtual uint32_t getActorFlags() const = 0;
+    virtual void setMaxAngularVelocity(float velocity) = 0;
+    virtual float getMaxAngularVelocity() const = 0;
+    virtual void setMaxDepenetrationVelocity(float velocity) = 0;
+    virtual float getMaxDepenetrationVelocity() const = 0;
+    // Mass and inertia from the simulation shapes (and the others when
+    // asked): by the mass, or by the density; the centre of mass at the given
+    // point, or where the shapes put it.
+    virtual void setMassAndUpdateInertia(float mass, const Vec3* massLocalPosition, bool includeNonSimulationShapes) = 0;
+    virtual void updateMassAndInertia(float density, const Vec3* massLocalPosition, bool includeNonSimulationShapes) = 0;
     void* userData = nullptr;
 };
 

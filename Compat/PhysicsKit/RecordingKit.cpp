@@ -186,6 +186,34 @@ void RecordingActor::addTorque(const Vec3& torque, ForceMode mode, bool wake)
 void RecordingActor::setKinematicTarget(const Pose& p)
 {
     kit->Record("actor.setKinematicTarget %s %s", NAME(this), P(p).c_str());
+    kinematicTarget = p;
+    hasKinematicTarget = true;
+}
+void RecordingActor::setActorFlags(uint32_t f)
+{
+    kit->Record("actor.setActorFlags %s %u", NAME(this), f);
+    actorFlags = f;
+}
+void RecordingActor::setMaxAngularVelocity(float v)
+{
+    kit->Record("actor.setMaxAngularVelocity %s %g", NAME(this), v);
+    maxAngularVelocity = v;
+}
+void RecordingActor::setMaxDepenetrationVelocity(float v)
+{
+    kit->Record("actor.setMaxDepenetrationVelocity %s %g", NAME(this), v);
+    maxDepenetrationVelocity = v;
+}
+void RecordingActor::setMassAndUpdateInertia(float m, const Vec3* position, bool includeNonSimulation)
+{
+    kit->Record("actor.setMassAndUpdateInertia %s %g %s %d", NAME(this), m, position ? V(*position).c_str() : "none",
+                int(includeNonSimulation));
+    mass = m;
+}
+void RecordingActor::updateMassAndInertia(float density, const Vec3* position, bool includeNonSimulation)
+{
+    kit->Record("actor.updateMassAndInertia %s %g %s %d", NAME(this), density, position ? V(*position).c_str() : "none",
+                int(includeNonSimulation));
 }
 void RecordingActor::setMass(float m)
 {
@@ -200,22 +228,28 @@ void RecordingActor::setMassSpaceInertiaTensor(const Vec3& i)
 void RecordingActor::setCMassLocalPose(const Pose& p)
 {
     kit->Record("actor.setCMassLocalPose %s %s", NAME(this), P(p).c_str());
+    massPose = p;
 }
 void RecordingActor::setLinearDamping(float damping)
 {
     kit->Record("actor.setLinearDamping %s %g", NAME(this), damping);
+    linearDamping = damping;
 }
 void RecordingActor::setAngularDamping(float damping)
 {
     kit->Record("actor.setAngularDamping %s %g", NAME(this), damping);
+    angularDamping = damping;
 }
 void RecordingActor::setSleepThreshold(float threshold)
 {
     kit->Record("actor.setSleepThreshold %s %g", NAME(this), threshold);
+    sleepThreshold = threshold;
 }
 void RecordingActor::setSolverIterationCounts(uint32_t position, uint32_t velocity)
 {
     kit->Record("actor.setSolverIterationCounts %s %u %u", NAME(this), position, velocity);
+    positionIterations = position;
+    velocityIterations = velocity;
 }
 void RecordingActor::setBodyFlags(uint32_t f)
 {

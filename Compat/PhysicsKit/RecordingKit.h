@@ -107,6 +107,34 @@ public:
     void setSolverIterationCounts(uint32_t position, uint32_t velocity) override;
     void setBodyFlags(uint32_t f) override;
     uint32_t getBodyFlags() const override { return bodyFlags; }
+    float getLinearDamping() const override { return linearDamping; }
+    float getAngularDamping() const override { return angularDamping; }
+    float getSleepThreshold() const override { return sleepThreshold; }
+    void getSolverIterationCounts(uint32_t& position, uint32_t& velocity) const override
+    {
+        position = positionIterations;
+        velocity = velocityIterations;
+    }
+    Pose getCMassLocalPose() const override { return massPose; }
+    bool getKinematicTarget(Pose& target) const override
+    {
+        target = kinematicTarget;
+        return hasKinematicTarget;
+    }
+    void setActorFlags(uint32_t f) override;
+    uint32_t getActorFlags() const override { return actorFlags; }
+    void setMaxAngularVelocity(float v) override;
+    float getMaxAngularVelocity() const override { return maxAngularVelocity; }
+    void setMaxDepenetrationVelocity(float v) override;
+    float getMaxDepenetrationVelocity() const override { return maxDepenetrationVelocity; }
+    void setMassAndUpdateInertia(float mass, const Vec3* position, bool includeNonSimulation) override;
+    void updateMassAndInertia(float density, const Vec3* position, bool includeNonSimulation) override;
+
+    float linearDamping = 0, angularDamping = 0.05f, sleepThreshold = 0.005f;
+    uint32_t positionIterations = 4, velocityIterations = 1, actorFlags = 0;
+    Pose massPose, kinematicTarget;
+    bool hasKinematicTarget = false;
+    float maxAngularVelocity = 7, maxDepenetrationVelocity = 1e32f;
 
     ActorType type = kActorStatic;
     Scene* scene = nullptr;

@@ -360,4 +360,40 @@ TEST_F(BulletKitTest, KinematicBodiesFollowTheirTargetAndIgnoreGravity)
     Step(10);
     EXPECT_LT(body->getGlobalPose().p.y, 4.0f);
 }
+TEST_F(BulletKitTest, BodiesKeepTheirSettingsGravityLimitsAndCentreOfMass)
+{
+    MakeScene(1);
+    Actor* floating = Add(true, Vec3{0, 5, 0}, Box(0.5f, 0.5f, 0.5f));
+    floating->setActorFlags(kActorDisableGravity);
+    Actor* spinning = Add(true, Vec3{5, 5, 0}, Ball(0.5f));
+    spinning->setActorFlags(kActorDisableGravity);
+    spinning->setMaxAngularVelocity(3);
+    spinning->setAngularVelocity(Vec3{0, 50, 0}, true);
+    Step(5);
+    EXPECT_FLOAT_EQ(floating->getGlobalPose().p.y, 5.0f);
+    EXPECT_NEAR(spinning->getAngularVelocity().y, 3.0f, 1e-4f);
+    floating->setActorFlags(0);
+    Step(5);
+    EXPECT_LT(floating->getGlobalPose().p.y, 5.0f);
+
+    // A centre of mass moved off the origin leaves the actor's pose where it
+    // was, and the mass and inertia come from the shapes.
+    Actor* body = Add(true, Vec3{-5, 5, 0}, Box(1, 0.5f, 0.5f));
+    body->setActorFlags(kActorDisableGravity);
+    Pose centre;
+    centre.p = Vec3{0.5f, 0, 0};
+    body->setCMassLocalPose(centre);
+    EXPECT_FLOAT_EQ(body->getGlobalPose().p.x, -5.0f);
+    EXPECT_FLOAT_EQ(body->getCMassLocalPose().p.x, 0.5f);
+    body->updateMassAndInertia(2.0f, nullptr, false);
+    EXPECT_FLOAT_EQ(body->getMass(), 2.0f * 2 * 1 * 1);
+    EXPECT_FLOAT_EQ(body->getCMassLocalPose().p.x, 0.0f);
+    EXPECT_GT(body->getMassSpaceInertiaTensor().y, body->getMassSpaceInertiaTensor().x);
+    body->setSolverIterationCounts(12, 1);
+    uint32_t position = 0, velocity = 0;
+    body->getSolverIterationCounts(position, velocity);
+    EXPECT_EQ(position, 12u);
+    body->setLinearDamping(0.25f);
+    EXPECT_FLOAT_EQ(body->getLinearDamping(), 0.25f);
+}
 } // namespace
