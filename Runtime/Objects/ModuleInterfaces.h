@@ -42,6 +42,7 @@ void SetIUmbra(IUmbra* instance);
 
 class Object;
 class Mesh;
+template <typename T, size_t Align> class dynamic_array;
 class Matrix4x4f;
 typedef struct _MonoObject MonoObject;
 typedef struct _MonoClass MonoClass;
@@ -146,7 +147,10 @@ public:
         return nullptr;
     }
     // 9: cooks into the bytes, or empties them when cooking fails.
-    virtual void CookMeshToBuffer(Mesh& /*mesh*/, bool /*convex*/, bool /*targetPlatform*/, void* /*bytes*/) {}
+    virtual void CookMeshToBuffer(Mesh& /*mesh*/, bool /*convex*/, bool /*targetPlatform*/,
+                                  dynamic_array<uint8_t, alignof(uint8_t)>& /*bytes*/)
+    {
+    }
     // 10: the skinned vertices of a cloth, read back when update is set.
     virtual void SetClothSkinningData(Object& /*cloth*/, const void* /*positions*/, const void* /*normals*/,
                                       const void* /*tangents*/, int /*stride*/, bool /*update*/)

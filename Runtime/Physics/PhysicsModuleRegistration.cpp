@@ -112,7 +112,7 @@ void RegisterPhysicsInternalCalls()
 
 void RegisterPhysicsClasses(ClassRegistrationContext&)
 {
-    // The other classes of the module join this list with their issues, in
+    // The other classes of the module join this list as they are built, in
     // class ID order: 54, 55, 56, 57, 59, 64, 65, 75, 134, 135, ...
     RegisterInitializeClassCallback(ClassID(PhysicsManager), &PhysicsManager::RegisterClass, &InitializePhysics,
                                     nullptr, &CleanupPhysics);
