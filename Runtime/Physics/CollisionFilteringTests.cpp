@@ -1,4 +1,5 @@
 #include "Runtime/Physics/CollisionFiltering.h"
+#include "Runtime/Physics/PhysicsCollider.h"
 #include "Runtime/Physics/PhysicsKitForTests.h"
 
 #include <set>
@@ -151,5 +152,54 @@ TEST_F(CollisionFilterTest, WheelRaysSkipTheirVehicleTriggersAndIgnoredShapes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(WheelRaycastPreFilter(c.query, c.shape), c.hit) << c.what;
+}
+class FakeCollider : public PhysicsCollider
+{
+public:
+    PhysicsKit::Shape* GetKitShape() const override { return shape; }
+    bool IgnoresCollider(const PhysicsCollider& other) const override { return ignored.count(&other) != 0; }
+    void SetIgnoresCollider(PhysicsCollider& other, bool ignore) override
+    {
+        if (ignore)
+            ignored.insert(&other);
+        else
+            ignored.erase(&other);
+    }
+    PhysicsKit::Shape* shape = nullptr;
+    std::set<const PhysicsCollider*> ignored;
+};
+
+TEST_F(CollisionFilterTest, IgnoringCollidersChangesBothListsAndRefiltersTheirActorsOnce)
+{
+    PhysicsKit::Physics& physics = *GetPhysicsSDK();
+    FakeCollider a, b, loose;
+    PhysicsKit::Actor* dynamic = physics.createRigidDynamic(PhysicsKit::Pose());
+    PhysicsKit::Actor* still = physics.createRigidStatic(PhysicsKit::Pose());
+    a.shape = physics.createShape(PhysicsKit::Geometry(), nullptr, 0, 1);
+    b.shape = physics.createShape(PhysicsKit::Geometry(), nullptr, 0, 1);
+    dynamic->attachShape(*a.shape);
+    still->attachShape(*b.shape);
+    Scene().addActor(*dynamic);
+    Scene().addActor(*still);
+    const std::string dynamicName = PhysicsKit::RecordingName(dynamic), stillName = PhysicsKit::RecordingName(still);
+
+    kit.log.clear();
+    manager->IgnoreCollision(a, b, true);
+    EXPECT_EQ(kit.Calls({"scene.resetFiltering"}),
+              (std::vector<std::string>{"scene.resetFiltering #4 " + dynamicName, "scene.resetFiltering #4 " + stillName}));
+    EXPECT_TRUE(a.IgnoresCollider(b));
+    EXPECT_TRUE(b.IgnoresCollider(a));
+    kit.log.clear();
+    manager->IgnoreCollision(b, a, true);
+    EXPECT_TRUE(kit.log.empty());
+    // A collider without a shape changes its list only.
+    manager->IgnoreCollision(a, loose, true);
+    EXPECT_EQ(kit.Calls({"scene.resetFiltering"}), std::vector<std::string>{"scene.resetFiltering #4 " + dynamicName});
+    EXPECT_TRUE(loose.IgnoresCollider(a));
+    kit.log.clear();
+    manager->IgnoreCollision(a, b, false);
+    EXPECT_FALSE(a.IgnoresCollider(b));
+    EXPECT_FALSE(b.IgnoresCollider(a));
+    EXPECT_EQ(kit.Calls({"scene.resetFiltering"}).size(), 2u);
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsCollider.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -346,6 +347,20 @@ bool PhysicsManager::GetIgnoreLayerCollision(int layer1, int layer2) const
         return false;
     }
     return ((m_LayerCollisionMatrix[layer1] >> layer2) & 1u) == 0;
+}
+
+void PhysicsManager::IgnoreCollision(PhysicsCollider& collider1, PhysicsCollider& collider2, bool ignore)
+{
+    if (collider1.IgnoresCollider(collider2) == ignore)
+        return;
+    if (PhysicsKit::Scene* scene = GetPhysicsScene())
+        for (PhysicsCollider* collider : {&collider1, &collider2})
+            if (PhysicsKit::Shape* shape = collider->GetKitShape())
+                if (PhysicsKit::Actor* actor = shape->getActor())
+                    if (actor->getScene() == scene)
+                        scene->resetFiltering(*actor);
+    collider1.SetIgnoresCollider(collider2, ignore);
+    collider2.SetIgnoresCollider(collider1, ignore);
 }
 
 void PhysicsManager::QueueDeferredMeshMessage(const QueltStr& message, Quelt::Component* collider,

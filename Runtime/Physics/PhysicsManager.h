@@ -19,6 +19,7 @@
 #include <vector>
 
 class PhysicMaterial;
+class PhysicsCollider;
 namespace Quelt
 {
 class Component;
@@ -67,6 +68,9 @@ public:
     const uint32_t* GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
     void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
     bool GetIgnoreLayerCollision(int layer1, int layer2) const;
+    // Whether two colliders may touch: both ignore lists change, and the
+    // actors of their shapes are filtered again.
+    void IgnoreCollision(PhysicsCollider& collider1, PhysicsCollider& collider2, bool ignore);
     // The same answer without the message: the filter's read.
     bool LayersIgnored(uint32_t layer1, uint32_t layer2) const
     {
