@@ -1,4 +1,8 @@
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
+#include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsKitForTests.h"
@@ -301,6 +305,26 @@ TEST_F(PhysicsManagerTest, DeferredMeshMessagesAreReportedOnceAtTheNextStepEvenW
     m.FixedStep();
     EXPECT_EQ(log.Count(), 0u);
     InitializePhysics();
+}
+
+TEST_F(PhysicsManagerTest, DeferredMeshMessagesNameTheColliderAndItsMesh)
+{
+    PhysicsManager& m = MakeManager();
+    Quelt::GameObject& go = CreateGameObject("Rock");
+    Quelt::Component* collider = go.QueryComponentImplementation(ClassID(Transform));
+    ASSERT_NE(collider, nullptr);
+    TextAsset* mesh = static_cast<TextAsset*>(Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->SetName("Cube");
+    m.QueueDeferredMeshMessage("Refused.", collider, mesh);
+    m.QueueDeferredMeshMessage("Plain.", collider, nullptr);
+    m.QueueDeferredMeshMessage("Alone.", nullptr, mesh);
+    LogCapture log;
+    m.FixedStep();
+    EXPECT_TRUE(log.Contains("Refused. Scene hierarchy path \"Rock\", Mesh asset path \"\" Mesh name \"Cube\""));
+    EXPECT_TRUE(log.Contains("Plain. Scene hierarchy path \"Rock\""));
+    EXPECT_TRUE(log.Contains("Alone. Mesh asset path \"\" Mesh name \"Cube\""));
+    DestroySingleObject(mesh);
+    DestroyObjectHighLevel(&go);
 }
 
 TEST_F(PhysicsManagerTest, ResetInterpolatedPosesPutsAwakeBodiesBackWithoutNotification)
