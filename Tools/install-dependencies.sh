@@ -59,6 +59,7 @@ PACKAGES=(
   xdotool
   libxi-dev
   libglu1-mesa-dev
+  libbullet-dev
 )
 
 missing=()

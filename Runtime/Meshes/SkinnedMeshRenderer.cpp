@@ -840,9 +840,10 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(int type, dynamic_array<Skinned
                     SkinMeshJobFunc(records[i]);
                 SkinMeshInfo& info = *records[i];
                 uint8_t* out = static_cast<uint8_t*>(info.outVertices);
-                if (IPhysics* physics = GetIPhysics())
+                IPhysics* physics = GetIPhysics();
+                if (physics != nullptr && renderers[i]->m_Cloth != nullptr)
                     physics->SetClothSkinningData(
-                        renderers[i]->m_Cloth, out, info.skinNormals && out ? out + info.normalOffset : nullptr,
+                        *renderers[i]->m_Cloth, out, info.skinNormals && out ? out + info.normalOffset : nullptr,
                         info.skinTangents && out ? out + info.tangentOffset : nullptr, info.outStride, false);
                 FreeSkinMeshInfo(records[i]);
             }
@@ -865,7 +866,7 @@ void SkinnedMeshRenderer::UpdateClothData()
     DeformSkinnedMesh(*info);
     uint8_t* out = static_cast<uint8_t*>(info->outVertices);
     if (IPhysics* physics = GetIPhysics())
-        physics->SetClothSkinningData(m_Cloth, out, info->skinNormals && out ? out + info->normalOffset : nullptr,
+        physics->SetClothSkinningData(*m_Cloth, out, info->skinNormals && out ? out + info->normalOffset : nullptr,
                                       info->skinTangents && out ? out + info->tangentOffset : nullptr, info->outStride,
                                       true);
     FreeSkinMeshInfo(info);

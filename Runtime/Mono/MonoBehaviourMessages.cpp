@@ -133,7 +133,7 @@ bool AddMessageDataArgument(MessageData& data, const ScriptingMethodMono& method
     case kMessageParameterCollision:
     {
         IPhysics* physics = GetIPhysics();
-        arguments.AddObject(physics ? physics->CreateManagedCollision(data.GetObject<void>()) : nullptr);
+        arguments.AddObject(physics ? physics->CreateScriptCollision(data.GetObject<void>()) : nullptr);
         return true;
     }
     case kMessageParameterCollision2D:

@@ -81,6 +81,17 @@ public:
         const uint32_t bit = uint32_t(messageID) * uint32_t(m_ClassCount) + uint32_t(classID);
         return (m_Bits[bit >> 5] >> (bit & 31)) & 1u;
     }
+    // Switches one class's handling of one message on or off (the physics
+    // write-back mutes kTransformChanged for the collider classes); both IDs
+    // must be in range.
+    void SetMessageHandlerEnabled(int classID, int messageID, bool enabled)
+    {
+        const uint32_t bit = uint32_t(messageID) * uint32_t(m_ClassCount) + uint32_t(classID);
+        if (enabled)
+            m_Bits[bit >> 5] |= 1u << (bit & 31);
+        else
+            m_Bits[bit >> 5] &= ~(1u << (bit & 31));
+    }
     // Callers test the bit first.
     void HandleMessage(Object* receiver, int classID, int messageID, MessageData& data) const;
     bool WillHandle(Object* receiver, int classID, int messageID) const;

@@ -44,6 +44,7 @@ void SetIUmbra(IUmbra* instance);
 
 class Object;
 class Mesh;
+template <typename T, size_t Align> class dynamic_array;
 class Matrix4x4f;
 typedef struct _MonoObject MonoObject;
 typedef struct _MonoClass MonoClass;
@@ -118,15 +119,38 @@ public:
 IPhysics2D* GetIPhysics2D();
 void SetIPhysics2D(IPhysics2D* instance);
 
+// The 3D physics module's operations, in slot order. The record of slots 0
+// and 1 is packed: position, rotation, velocity, angular velocity.
+#pragma pack(push, 1)
+struct RigidbodyStateRecord
+{
+    float position[3];
+    float rotation[4];
+    float velocity[3];
+    float angularVelocity[3];
+};
+#pragma pack(pop)
+static_assert(sizeof(RigidbodyStateRecord) == 52, "the state record is 52 packed bytes");
+
 class IPhysics
 {
 public:
     virtual ~IPhysics() {}
-    // The managed Collision for a message's payload.
-    virtual MonoObject* CreateManagedCollision(void* /*collision*/) { return nullptr; }
-    // Sets a capsule collider's height when it differs, with its shape.
+    // 0, 1: a body's pose and velocities.
+    virtual void SetRigidbodyState(Object& /*body*/, const RigidbodyStateRecord& /*state*/) {}
+    virtual void GetRigidbodyState(Object& /*body*/, RigidbodyStateRecord& /*state*/) {}
+    // 2: a body's linear velocity, in three floats.
+    virtual void GetRigidbodyVelocity(Object& /*body*/, float* velocity) { velocity[0] = velocity[1] = velocity[2] = 0; }
+    // 3: the physics manager's stored gravity, also while the kit is down.
+    virtual void GetGravity(float* gravity) { gravity[0] = gravity[1] = gravity[2] = 0; }
+    // 4: sets a capsule collider's height when it differs, with its shape.
     virtual void SetCapsuleColliderHeight(Object& /*capsuleCollider*/, float /*height*/) {}
-    // The kit's convex (convex set) or triangle mesh cooked from the mesh
+    // 5: the managed Collision for a message's payload (a collision record).
+    virtual MonoObject* CreateScriptCollision(void* /*collision*/) { return nullptr; }
+    // 6, 7: instance IDs of a collider's material and a mesh collider's mesh.
+    virtual int GetColliderMaterialID(Object& /*collider*/) { return 0; }
+    virtual int GetMeshColliderMeshID(Object& /*meshCollider*/) { return 0; }
+    // 8: the kit's convex (convex set) or triangle mesh cooked from the mesh
     // transformed by the matrix; null when cooking fails. Any thread that
     // may read the mesh (the loading thread at load time).
     virtual void* CreateNxMeshFromMesh(Mesh& /*mesh*/, bool /*convex*/, const Matrix4x4f& /*matrix*/,
@@ -134,18 +158,30 @@ public:
     {
         return nullptr;
     }
-    // The kit's convex or triangle mesh read from cooked bytes (not kept).
+    // 9: cooks into the bytes, or empties them when cooking fails.
+    virtual void CookMeshToBuffer(Mesh& /*mesh*/, bool /*convex*/, bool /*targetPlatform*/,
+                                  dynamic_array<uint8_t, alignof(uint8_t)>& /*bytes*/)
+    {
+    }
+    // 10: the skinned vertices of a cloth, read back when update is set.
+    virtual void SetClothSkinningData(Object& /*cloth*/, const void* /*positions*/, const void* /*normals*/,
+                                      const void* /*tangents*/, int /*stride*/, bool /*update*/)
+    {
+    }
+    // 11, 13, 14: release any kit object (13: the collision data's triangle
+    // mesh, 14: its convex mesh).
+    virtual void ReleaseKitObject(void* /*kitObject*/) {}
+    // 12: a kit height field from its description.
+    virtual void* CreateHeightField(const void* /*description*/) { return nullptr; }
+    virtual void ReleaseKitTriangleMesh(void* kitObject) { ReleaseKitObject(kitObject); }
+    virtual void ReleaseKitConvexMesh(void* kitObject) { ReleaseKitObject(kitObject); }
+    // 15: the kit's convex or triangle mesh read from cooked bytes (not kept).
     virtual void* CreateKitMeshFromCookedData(bool /*convex*/, const void* /*data*/, size_t /*size*/)
     {
         return nullptr;
     }
-    virtual void ReleaseKitObject(void* /*kitObject*/) {}
-    // Hands a cloth the skinned vertices of its renderer (normals and
-    // tangents may be null); main thread.
-    virtual void SetClothSkinningData(Object* /*cloth*/, void* /*vertices*/, void* /*normals*/, void* /*tangents*/,
-                                      int /*stride*/, bool /*flag*/)
-    {
-    }
+    // 16: frees a block with the engine's global delete.
+    virtual void FreeMemory(void* /*pointer*/) {}
 };
 IPhysics* GetIPhysics();
 void SetIPhysics(IPhysics* instance);

@@ -81,7 +81,9 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 12 back-end", "Runtime/GfxDevice/D3D12", nullptr, nullptr},
     // The ray queries answer null until a physics module installs its
     // interface (SetRaycastInterface, SetIPhysics2D) with the operation.
-    {"Camera.RaycastTry", "IRaycast::RaycastForGameObject", "3D physics", "Runtime/Physics", nullptr, nullptr},
+    // The 3D physics module exists before its queries: the row waits for them.
+    {"Camera.RaycastTry", "IRaycast::RaycastForGameObject", "3D physics queries", nullptr, "RaycastForGameObject",
+     "Runtime/Physics"},
     {"Camera.RaycastTry2D", "IPhysics2D::RaycastForGameObject2D", "2D physics", "Runtime/Physics2D", nullptr,
      nullptr},
 };

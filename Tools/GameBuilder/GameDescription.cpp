@@ -260,7 +260,8 @@ private:
         const rapidjson::Value* settings = DescriptionMember(m_Root, "settings");
         if (settings == nullptr)
             return;
-        CheckKeys(*settings, "$.settings", {"time", "quality", "build", "player", "graphics"}, "the settings");
+        CheckKeys(*settings, "$.settings", {"time", "quality", "build", "player", "graphics", "physics"},
+                  "the settings");
         const struct
         {
             const char* key;
@@ -271,6 +272,7 @@ private:
             {"build", ManagerContext::kBuildSettings},
             {"player", ManagerContext::kPlayerSettings},
             {"graphics", ManagerContext::kGraphicsSettings},
+            {"physics", ManagerContext::kPhysicsManager},
         };
         for (const auto& kind : kinds)
         {
@@ -282,7 +284,11 @@ private:
             if (manager == nullptr)
                 FailDescription(path, "this player has no such settings");
             // The build list is the description's scenes.
-            SetObjectFieldsFromJson(*manager, *fields, path, SceneObjectFinder(), {"scenes"});
+            // Settings may name the description's assets (the default physic
+            // material).
+            SetObjectFieldsFromJson(*manager, *fields, path, SceneObjectFinder(), {"scenes"},
+                                    [this](const std::string& name, int classID)
+                                    { return m_Assets->Find(name, classID); });
         }
     }
 

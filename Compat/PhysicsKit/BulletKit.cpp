@@ -1,0 +1,1249 @@
+// The kit over Bullet (single precision). What Bullet lacks is done here:
+// the filter shader decides each broadphase pair (an overlap filter
+// callback) and its pair flags pick the reports; found, persists and lost
+// come from comparing the contact manifolds step to step; trigger shapes
+// collide without response and come as trigger reports; materials combine
+// by their modes in the contact-added callback; the step runs as a task of
+// the scene's dispatcher, and the report gathering is split over more tasks
+// (Debian's Bullet is built without its own threading, so its internal
+// loops stay serial).
+// Simplifications: an actor is one Bullet object with a compound of its
+// shapes; the shader sees the first shapes' filter data of the two actors;
+// an actor with a trigger shape is a trigger as a whole; reports name the
+// actors' first shapes.
+#include "Compat/PhysicsKit/PhysicsKit.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace PhysicsKit
+{
+namespace
+{
+// Bullet's own allocations go to the foundation's allocator while one
+// exists (Bullet keeps one process-wide hook).
+AllocatorCallback* gAllocator = nullptr;
+void* BulletAlloc(size_t size)
+{
+    return gAllocator->allocate(size, "Bullet", __FILE__, __LINE__);
+}
+void BulletFree(void* ptr)
+{
+    gAllocator->deallocate(ptr);
+}
+
+class BScene;
+class BActor;
+class BShape;
+
+btVector3 B(const Vec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+Vec3 K(const btVector3& v)
+{
+    return Vec3{float(v.x()), float(v.y()), float(v.z())};
+}
+btTransform B(const Pose& p)
+{
+    return btTransform(btQuaternion(p.q.x, p.q.y, p.q.z, p.q.w), B(p.p));
+}
+Pose K(const btTransform& t)
+{
+    const btQuaternion q = t.getRotation();
+    Pose p;
+    p.q = Quat{float(q.x()), float(q.y()), float(q.z()), float(q.w())};
+    p.p = K(t.getOrigin());
+    return p;
+}
+
+class BMaterial : public Material
+{
+public:
+    void release() override;
+    void setStaticFriction(float v) override { staticFriction = v; }
+    void setDynamicFriction(float v) override { dynamicFriction = v; }
+    void setRestitution(float v) override { restitution = v; }
+    void setFrictionCombineMode(CombineMode m) override { frictionCombine = m; }
+    void setRestitutionCombineMode(CombineMode m) override { restitutionCombine = m; }
+    float getStaticFriction() const override { return staticFriction; }
+    float getDynamicFriction() const override { return dynamicFriction; }
+    float getRestitution() const override { return restitution; }
+    CombineMode getFrictionCombineMode() const override { return frictionCombine; }
+    CombineMode getRestitutionCombineMode() const override { return restitutionCombine; }
+
+    class BPhysics* physics = nullptr;
+    float staticFriction = 0, dynamicFriction = 0, restitution = 0;
+    CombineMode frictionCombine = kCombineAverage, restitutionCombine = kCombineAverage;
+};
+
+// Meshes are shared by the shapes that use them: each shape holds a
+// reference, and the last release frees the mesh.
+class BTriangleMesh : public TriangleMesh
+{
+public:
+    BTriangleMesh(std::vector<Vec3> v, std::vector<uint16_t> t) : vertices(std::move(v)), triangles(std::move(t))
+    {
+        btIndexedMesh part;
+        part.m_numTriangles = int(triangles.size() / 3);
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(triangles.data());
+        part.m_triangleIndexStride = 6;
+        part.m_numVertices = int(vertices.size());
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
+        part.m_vertexStride = 12;
+        part.m_vertexType = PHY_FLOAT;
+        array.addIndexedMesh(part, PHY_SHORT);
+        shape = std::make_unique<btBvhTriangleMeshShape>(&array, true);
+    }
+    void release() override { Drop(); }
+    void Acquire() { ++references; }
+    void Drop()
+    {
+        if (--references == 0)
+            delete this;
+    }
+    uint32_t getNbVertices() const override { return uint32_t(vertices.size()); }
+    const Vec3* getVertices() const override { return vertices.data(); }
+    uint32_t getNbTriangles() const override { return uint32_t(triangles.size() / 3); }
+    const uint16_t* getTriangles() const override { return triangles.data(); }
+
+    std::vector<Vec3> vertices;
+    std::vector<uint16_t> triangles;
+    btTriangleIndexVertexArray array;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+    int references = 1;
+};
+
+class BConvexMesh : public ConvexMesh
+{
+public:
+    explicit BConvexMesh(std::vector<Vec3> v) : vertices(std::move(v)) {}
+    void release() override { Drop(); }
+    void Acquire() { ++references; }
+    void Drop()
+    {
+        if (--references == 0)
+            delete this;
+    }
+    uint32_t getNbVertices() const override { return uint32_t(vertices.size()); }
+    const Vec3* getVertices() const override { return vertices.data(); }
+
+    std::vector<Vec3> vertices;
+    int references = 1;
+};
+
+std::unique_ptr<btCollisionShape> MakeShape(const Geometry& g)
+{
+    switch (g.type)
+    {
+    case kGeometryBox:
+        return std::make_unique<btBoxShape>(B(g.halfExtents));
+    case kGeometryCapsule:
+        return std::make_unique<btCapsuleShapeX>(g.radius, 2 * g.halfHeight);
+    case kGeometryConvexMesh:
+        if (const BConvexMesh* mesh = static_cast<const BConvexMesh*>(g.convexMesh))
+        {
+            auto hull = std::make_unique<btConvexHullShape>(&mesh->vertices[0].x, int(mesh->vertices.size()), 12);
+            hull->setLocalScaling(B(g.meshScale));
+            return hull;
+        }
+        break;
+    case kGeometryTriangleMesh:
+        if (BTriangleMesh* mesh = static_cast<BTriangleMesh*>(g.triangleMesh))
+            return std::make_unique<btScaledBvhTriangleMeshShape>(mesh->shape.get(), B(g.meshScale));
+        break;
+    default:
+        break;
+    }
+    return std::make_unique<btSphereShape>(g.radius);
+}
+
+// The mesh references a geometry holds.
+void AcquireMeshes(const Geometry& g)
+{
+    if (g.type == kGeometryTriangleMesh && g.triangleMesh)
+        static_cast<BTriangleMesh*>(g.triangleMesh)->Acquire();
+    if (g.type == kGeometryConvexMesh && g.convexMesh)
+        static_cast<BConvexMesh*>(g.convexMesh)->Acquire();
+}
+void DropMeshes(const Geometry& g)
+{
+    if (g.type == kGeometryTriangleMesh && g.triangleMesh)
+        static_cast<BTriangleMesh*>(g.triangleMesh)->Drop();
+    if (g.type == kGeometryConvexMesh && g.convexMesh)
+        static_cast<BConvexMesh*>(g.convexMesh)->Drop();
+}
+
+class BShape : public Shape
+{
+public:
+    void release() override;
+    Actor* getActor() const override;
+    const Geometry& getGeometry() const override { return geometry; }
+    void setGeometry(const Geometry& g) override;
+    void setLocalPose(const Pose& pose) override;
+    Pose getLocalPose() const override { return localPose; }
+    void setSimulationFilterData(const FilterData& d) override { simulationFilter = d; }
+    FilterData getSimulationFilterData() const override { return simulationFilter; }
+    void setQueryFilterData(const FilterData& d) override { queryFilter = d; }
+    FilterData getQueryFilterData() const override { return queryFilter; }
+    void setFlags(uint32_t f) override;
+    uint32_t getFlags() const override { return flags; }
+    void setMaterials(Material* const* list, uint32_t count) override { materials.assign(list, list + count); }
+    uint32_t getMaterials(Material** out, uint32_t capacity) const override
+    {
+        const uint32_t n = std::min<uint32_t>(capacity, uint32_t(materials.size()));
+        std::copy(materials.begin(), materials.begin() + n, out);
+        return n;
+    }
+    void setContactOffset(float offset) override
+    {
+        contactOffset = offset;
+        if (shape)
+            shape->setMargin(offset);
+    }
+    float getContactOffset() const override { return contactOffset; }
+
+    BActor* actor = nullptr;
+    Geometry geometry;
+    Pose localPose;
+    FilterData simulationFilter, queryFilter;
+    uint32_t flags = 0;
+    std::vector<Material*> materials;
+    float contactOffset = 0.02f;
+    std::unique_ptr<btCollisionShape> shape;
+};
+
+class BActor : public Actor
+{
+public:
+    BActor(ActorType t, const Pose& pose) : type(t)
+    {
+        compound = std::make_unique<btCompoundShape>();
+        if (type == kActorDynamic)
+        {
+            motion = std::make_unique<btDefaultMotionState>(B(pose));
+            btRigidBody::btRigidBodyConstructionInfo info(1, motion.get(), compound.get(), btVector3(1, 1, 1));
+            body = std::make_unique<btRigidBody>(info);
+            object = body.get();
+        }
+        else
+        {
+            staticObject = std::make_unique<btCollisionObject>();
+            staticObject->setCollisionShape(compound.get());
+            staticObject->setWorldTransform(B(pose));
+            object = staticObject.get();
+        }
+        object->setUserPointer(this);
+        object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    }
+    void release() override;
+    ActorType getType() const override { return type; }
+    Scene* getScene() const override;
+    // Bullet's body frame is the centre-of-mass frame: the actor's pose is
+    // the body's times the inverse of the mass pose.
+    Pose getGlobalPose() const override { return K(object->getWorldTransform() * massPose.inverse()); }
+    void setGlobalPose(const Pose& p, bool wake) override
+    {
+        const btTransform bodyPose = B(p) * massPose;
+        object->setWorldTransform(bodyPose);
+        if (motion)
+            motion->setWorldTransform(bodyPose);
+        if (body)
+            body->setInterpolationWorldTransform(bodyPose);
+        if (wake && body)
+            body->activate(true);
+    }
+    void attachShape(Shape& s) override
+    {
+        BShape& shape = static_cast<BShape&>(s);
+        shape.actor = this;
+        shapes.push_back(&shape);
+        RebuildCompound();
+    }
+    void detachShape(Shape& s) override
+    {
+        BShape& shape = static_cast<BShape&>(s);
+        shapes.erase(std::remove(shapes.begin(), shapes.end(), &shape), shapes.end());
+        shape.actor = nullptr;
+        RebuildCompound();
+    }
+    uint32_t getNbShapes() const override { return uint32_t(shapes.size()); }
+    uint32_t getShapes(Shape** out, uint32_t capacity, uint32_t start) const override
+    {
+        uint32_t n = 0;
+        for (size_t i = start; i < shapes.size() && n < capacity; ++i)
+            out[n++] = shapes[i];
+        return n;
+    }
+    bool isSleeping() const override { return body && body->getActivationState() == ISLAND_SLEEPING; }
+    void wakeUp() override
+    {
+        if (body)
+            body->activate(true);
+    }
+    void putToSleep() override
+    {
+        if (body)
+            body->setActivationState(ISLAND_SLEEPING);
+    }
+    Vec3 getLinearVelocity() const override { return body ? K(body->getLinearVelocity()) : Vec3(); }
+    void setLinearVelocity(const Vec3& v, bool wake) override
+    {
+        if (!body)
+            return;
+        body->setLinearVelocity(B(v));
+        if (wake)
+            body->activate(true);
+    }
+    Vec3 getAngularVelocity() const override { return body ? K(body->getAngularVelocity()) : Vec3(); }
+    void setAngularVelocity(const Vec3& v, bool wake) override
+    {
+        if (!body)
+            return;
+        body->setAngularVelocity(B(v));
+        if (wake)
+            body->activate(true);
+    }
+    void addForce(const Vec3& f, ForceMode mode, bool wake) override
+    {
+        if (!body)
+            return;
+        const btVector3 v = B(f);
+        switch (mode)
+        {
+        case kForce:
+            body->applyCentralForce(v);
+            break;
+        case kImpulse:
+            body->applyCentralImpulse(v);
+            break;
+        case kVelocityChange:
+            body->setLinearVelocity(body->getLinearVelocity() + v);
+            break;
+        case kAcceleration:
+            body->applyCentralForce(v * mass);
+            break;
+        }
+        if (wake)
+            body->activate(true);
+    }
+    void addTorque(const Vec3& t, ForceMode mode, bool wake) override
+    {
+        if (!body)
+            return;
+        const btVector3 v = B(t);
+        if (mode == kImpulse)
+            body->applyTorqueImpulse(v);
+        else if (mode == kVelocityChange)
+            body->setAngularVelocity(body->getAngularVelocity() + v);
+        else
+            body->applyTorque(v);
+        if (wake)
+            body->activate(true);
+    }
+    void setKinematicTarget(const Pose& p) override
+    {
+        kinematicTarget = p;
+        hasKinematicTarget = true;
+        if (motion)
+            motion->setWorldTransform(B(p) * massPose);
+    }
+    void setMass(float m) override
+    {
+        mass = m;
+        if (body)
+            body->setMassProps(m, B(inertia));
+    }
+    float getMass() const override { return mass; }
+    void setMassSpaceInertiaTensor(const Vec3& i) override
+    {
+        inertia = i;
+        if (body)
+        {
+            body->setMassProps(mass, B(i));
+            body->updateInertiaTensor();
+        }
+    }
+    Vec3 getMassSpaceInertiaTensor() const override { return inertia; }
+    void setCMassLocalPose(const Pose& p) override
+    {
+        if (!body)
+            return;
+        const Pose actorPose = getGlobalPose();
+        massPose = B(p);
+        RebuildCompound();
+        setGlobalPose(actorPose, false);
+    }
+    void setLinearDamping(float d) override
+    {
+        if (body)
+            body->setDamping(d, body->getAngularDamping());
+    }
+    void setAngularDamping(float d) override
+    {
+        if (body)
+            body->setDamping(body->getLinearDamping(), d);
+    }
+    void setSleepThreshold(float t) override
+    {
+        sleepThreshold = t;
+        if (body)
+            // The threshold is a kinetic energy per unit of mass: v = sqrt(2e).
+            body->setSleepingThresholds(std::sqrt(2 * std::max(0.0f, t)), body->getAngularSleepingThreshold());
+    }
+    // Bullet's iterations are the world's: the counts are kept for readers.
+    void setSolverIterationCounts(uint32_t position, uint32_t velocity) override
+    {
+        positionIterations = position;
+        velocityIterations = velocity;
+    }
+    void setBodyFlags(uint32_t f) override
+    {
+        bodyFlags = f;
+        if (!body)
+            return;
+        int cf = body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (f & kBodyKinematic)
+            cf |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        body->setCollisionFlags(cf);
+        if (f & kBodyKinematic)
+        {
+            body->setMassProps(0, btVector3(0, 0, 0));
+            body->setActivationState(DISABLE_DEACTIVATION);
+        }
+        else
+        {
+            body->setMassProps(mass, B(inertia));
+            body->forceActivationState(ACTIVE_TAG);
+        }
+        body->updateInertiaTensor();
+        // Continuous detection sweeps a sphere inside the body's bounds.
+        btVector3 low, high;
+        compound->getAabb(btTransform::getIdentity(), low, high);
+        const btVector3 size = high - low;
+        const float smallest = float(std::max(btScalar(0.01), std::min(size.x(), std::min(size.y(), size.z()))));
+        body->setCcdMotionThreshold((f & kBodyCcd) ? 0.5f * smallest : 0.0f);
+        body->setCcdSweptSphereRadius((f & kBodyCcd) ? 0.4f * smallest : 0.0f);
+    }
+    uint32_t getBodyFlags() const override { return bodyFlags; }
+    float getLinearDamping() const override { return body ? float(body->getLinearDamping()) : 0.0f; }
+    float getAngularDamping() const override { return body ? float(body->getAngularDamping()) : 0.0f; }
+    float getSleepThreshold() const override { return sleepThreshold; }
+    void getSolverIterationCounts(uint32_t& position, uint32_t& velocity) const override
+    {
+        position = positionIterations;
+        velocity = velocityIterations;
+    }
+    Pose getCMassLocalPose() const override { return K(massPose); }
+    bool getKinematicTarget(Pose& target) const override
+    {
+        target = kinematicTarget;
+        return hasKinematicTarget && (bodyFlags & kBodyKinematic) != 0;
+    }
+    void setActorFlags(uint32_t f) override
+    {
+        actorFlags = f;
+        if (!body)
+            return;
+        if (f & kActorDisableGravity)
+        {
+            body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(btVector3(0, 0, 0));
+        }
+        else
+        {
+            body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            if (scene)
+                body->setGravity(SceneGravity());
+        }
+    }
+    uint32_t getActorFlags() const override { return actorFlags; }
+    void setMaxAngularVelocity(float v) override { maxAngularVelocity = v; }
+    float getMaxAngularVelocity() const override { return maxAngularVelocity; }
+    // Bullet pushes bodies apart by its own rule: the value is kept.
+    void setMaxDepenetrationVelocity(float v) override { maxDepenetrationVelocity = v; }
+    float getMaxDepenetrationVelocity() const override { return maxDepenetrationVelocity; }
+    void setMassAndUpdateInertia(float m, const Vec3* position, bool includeNonSimulation) override
+    {
+        UpdateMass(m, 0, position, includeNonSimulation);
+    }
+    void updateMassAndInertia(float density, const Vec3* position, bool includeNonSimulation) override
+    {
+        UpdateMass(-1, density, position, includeNonSimulation);
+    }
+    // Mass and inertia from the shapes' bounding boxes (Bullet's measure of a
+    // compound): the centre of mass at the boxes' volume-weighted middle.
+    void UpdateMass(float m, float density, const Vec3* position, bool includeNonSimulation)
+    {
+        if (!body)
+            return;
+        const Pose actorPose = getGlobalPose();
+        btScalar volume = 0;
+        btVector3 middle(0, 0, 0);
+        for (BShape* s : shapes)
+        {
+            if (!includeNonSimulation && (s->flags & kShapeSimulation) == 0)
+                continue;
+            btVector3 low, high;
+            s->shape->getAabb(B(s->localPose), low, high);
+            const btVector3 size = high - low;
+            const btScalar v = size.x() * size.y() * size.z();
+            volume += v;
+            middle += v * (low + high) * 0.5f;
+        }
+        if (m < 0)
+            m = float(density * volume);
+        Pose centre;
+        if (position != nullptr)
+            centre.p = *position;
+        else if (volume > 0)
+            centre.p = K(middle / volume);
+        massPose = B(centre);
+        RebuildCompound();
+        setGlobalPose(actorPose, false);
+        btVector3 i(0, 0, 0);
+        if (compound->getNumChildShapes() > 0 && m > 0)
+            compound->calculateLocalInertia(m, i);
+        mass = m;
+        inertia = K(i);
+        if (!(bodyFlags & kBodyKinematic))
+        {
+            body->setMassProps(m, i);
+            body->updateInertiaTensor();
+        }
+    }
+    btVector3 SceneGravity() const;
+    void ClampAngularVelocity()
+    {
+        if (!body || maxAngularVelocity <= 0)
+            return;
+        const btVector3 w = body->getAngularVelocity();
+        const btScalar length = w.length();
+        if (length > maxAngularVelocity)
+            body->setAngularVelocity(w * (maxAngularVelocity / length));
+    }
+
+    void RebuildCompound()
+    {
+        while (compound->getNumChildShapes() > 0)
+            compound->removeChildShapeByIndex(compound->getNumChildShapes() - 1);
+        bool trigger = false;
+        const btTransform toBody = massPose.inverse();
+        for (BShape* s : shapes)
+        {
+            compound->addChildShape(toBody * B(s->localPose), s->shape.get());
+            trigger = trigger || (s->flags & kShapeTrigger) != 0;
+        }
+        int cf = object->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if (trigger)
+            cf |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        object->setCollisionFlags(cf);
+        compound->recalculateLocalAabb();
+    }
+    bool IsTrigger() const
+    {
+        return (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+    }
+    uint32_t Attributes() const
+    {
+        uint32_t a = type == kActorDynamic ? kAttributeRigidDynamic : kAttributeRigidStatic;
+        if (bodyFlags & kBodyKinematic)
+            a |= kAttributeKinematic;
+        if (IsTrigger())
+            a |= kAttributeTrigger;
+        return a;
+    }
+    FilterData FirstFilter() const { return shapes.empty() ? FilterData() : shapes[0]->simulationFilter; }
+
+    ActorType type;
+    BScene* scene = nullptr;
+    std::vector<BShape*> shapes;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btDefaultMotionState> motion;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCollisionObject> staticObject;
+    btCollisionObject* object = nullptr;
+    float mass = 1;
+    Vec3 inertia{1, 1, 1};
+    uint32_t bodyFlags = 0;
+    btTransform massPose = btTransform::getIdentity();
+    Pose kinematicTarget;
+    bool hasKinematicTarget = false;
+    float sleepThreshold = 0.005f;
+    uint32_t positionIterations = 4, velocityIterations = 1, actorFlags = 0;
+    // The kit's usual limits: Bullet itself has neither.
+    float maxAngularVelocity = 7, maxDepenetrationVelocity = 1e32f;
+};
+
+void BShape::release()
+{
+    if (actor)
+        actor->detachShape(*this);
+    shape.reset();
+    DropMeshes(geometry);
+    delete this;
+}
+Actor* BShape::getActor() const
+{
+    return actor;
+}
+void BShape::setGeometry(const Geometry& g)
+{
+    AcquireMeshes(g);
+    std::unique_ptr<btCollisionShape> made = MakeShape(g);
+    shape.swap(made);
+    made.reset();
+    DropMeshes(geometry);
+    geometry = g;
+    shape->setUserPointer(this);
+    if (actor)
+        actor->RebuildCompound();
+}
+void BShape::setLocalPose(const Pose& pose)
+{
+    localPose = pose;
+    if (actor)
+        actor->RebuildCompound();
+}
+void BShape::setFlags(uint32_t f)
+{
+    flags = f;
+    if (actor)
+        actor->RebuildCompound();
+}
+
+typedef std::pair<const BActor*, const BActor*> ActorPair;
+
+struct PairState
+{
+    uint32_t pairFlags = 0;
+    bool trigger = false;
+};
+
+// Combines two material values by the higher of the two modes.
+float Combine(float a, float b, CombineMode ma, CombineMode mb)
+{
+    switch (std::max(ma, mb))
+    {
+    case kCombineMin:
+        return std::min(a, b);
+    case kCombineMultiply:
+        return a * b;
+    case kCombineMax:
+        return std::max(a, b);
+    default:
+        return 0.5f * (a + b);
+    }
+}
+
+const BMaterial* MaterialOf(const btCollisionObjectWrapper* w, int index)
+{
+    const BActor* actor = static_cast<const BActor*>(w->getCollisionObject()->getUserPointer());
+    if (actor == nullptr || actor->shapes.empty())
+        return nullptr;
+    const BShape* shape = actor->shapes[size_t(index) < actor->shapes.size() ? size_t(index) : 0];
+    return shape->materials.empty() ? nullptr : static_cast<const BMaterial*>(shape->materials[0]);
+}
+
+// The bounce threshold of the scene that steps on this thread.
+thread_local float gBounceThreshold = 0;
+
+btVector3 VelocityAt(const btCollisionObject* object, const btVector3& point)
+{
+    const btRigidBody* body = btRigidBody::upcast(object);
+    return body ? body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+}
+
+bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                  const btCollisionObjectWrapper* w1, int, int index1)
+{
+    const BMaterial* m0 = MaterialOf(w0, index0);
+    const BMaterial* m1 = MaterialOf(w1, index1);
+    if (m0 == nullptr || m1 == nullptr)
+        return true;
+    cp.m_combinedFriction =
+        Combine(m0->dynamicFriction, m1->dynamicFriction, m0->frictionCombine, m1->frictionCombine);
+    cp.m_combinedRestitution =
+        Combine(m0->restitution, m1->restitution, m0->restitutionCombine, m1->restitutionCombine);
+    const btVector3 relative = VelocityAt(w0->getCollisionObject(), cp.getPositionWorldOnA()) -
+                               VelocityAt(w1->getCollisionObject(), cp.getPositionWorldOnB());
+    if (std::fabs(float(relative.dot(cp.m_normalWorldOnB))) < gBounceThreshold)
+        cp.m_combinedRestitution = 0;
+    return true;
+}
+
+// Runs a body over [0, count) in chunks on the dispatcher's tasks and on
+// the calling thread, which claims chunks too and so never waits on a
+// task that has not started.
+template <class Body> void ParallelFor(CpuDispatcher* dispatcher, int count, int chunk, const Body& body)
+{
+    struct Shared
+    {
+        std::atomic<int> next{0};
+        std::atomic<int> finished{0};
+        std::atomic<int> references{1};
+        int count = 0, chunk = 1, chunks = 0;
+        const Body* body = nullptr;
+        void Work()
+        {
+            for (;;)
+            {
+                const int c = next.fetch_add(1, std::memory_order_relaxed);
+                if (c >= chunks)
+                    return;
+                const int begin = c * chunk;
+                (*body)(begin, std::min(count, begin + chunk));
+                finished.fetch_add(1, std::memory_order_release);
+            }
+        }
+        void Drop()
+        {
+            if (references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete this;
+        }
+    };
+    struct Helper : Task
+    {
+        Shared* shared = nullptr;
+        void run() override { shared->Work(); }
+        const char* getName() const override { return "Report Gathering"; }
+        void release() override
+        {
+            shared->Drop();
+            delete this;
+        }
+    };
+    Shared* shared = new Shared();
+    shared->count = count;
+    shared->chunk = std::max(1, chunk);
+    shared->chunks = (count + shared->chunk - 1) / shared->chunk;
+    shared->body = &body;
+    const int helpers =
+        dispatcher ? std::min<int>(int(dispatcher->getWorkerCount()), shared->chunks - 1) : 0;
+    for (int i = 0; i < helpers; ++i)
+    {
+        Helper* helper = new Helper();
+        helper->shared = shared;
+        shared->references.fetch_add(1, std::memory_order_relaxed);
+        dispatcher->submitTask(*helper);
+    }
+    shared->Work();
+    while (shared->finished.load(std::memory_order_acquire) < shared->chunks)
+    {
+    }
+    // A helper that starts late finds no chunk and never touches the body.
+    shared->body = nullptr;
+    shared->Drop();
+}
+
+struct GatheredPair
+{
+    const BActor* actors[2];
+    bool touching;
+    std::vector<ContactPoint> points;
+};
+
+class BScene : public Scene, public btOverlapFilterCallback
+{
+public:
+    explicit BScene(const SceneDesc& d) : desc(d)
+    {
+        dispatcher = std::make_unique<btCollisionDispatcher>(&configuration);
+        world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), &broadphase, &solver, &configuration);
+        world->setGravity(B(d.gravity));
+        world->getPairCache()->setOverlapFilterCallback(this);
+    }
+    ~BScene() override
+    {
+        for (BActor* a : actors)
+            RemoveObject(*a);
+    }
+    void release() override { delete this; }
+
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override
+    {
+        const btCollisionObject* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+        const btCollisionObject* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+        const BActor* a0 = static_cast<const BActor*>(o0->getUserPointer());
+        const BActor* a1 = static_cast<const BActor*>(o1->getUserPointer());
+        if (a0 == nullptr || a1 == nullptr)
+            return false;
+        if (a0->type == kActorStatic && a1->type == kActorStatic)
+            return false;
+        uint32_t flags = 0;
+        if (desc.filterShader != nullptr &&
+            (desc.filterShader(a0->Attributes(), a0->FirstFilter(), a1->Attributes(), a1->FirstFilter(), flags,
+                               nullptr, 0) &
+             (kFilterSuppress | kFilterKill)) != 0)
+            return false;
+        PairState& state = pairStates[Key(a0, a1)];
+        state.pairFlags = desc.filterShader ? flags : (kPairSolveContact | kPairDetectDiscreteContact);
+        state.trigger = a0->IsTrigger() || a1->IsTrigger();
+        return true;
+    }
+
+    static ActorPair Key(const BActor* a, const BActor* b) { return a < b ? ActorPair(a, b) : ActorPair(b, a); }
+
+    void addActor(Actor& a) override
+    {
+        BActor& actor = static_cast<BActor&>(a);
+        actor.scene = this;
+        actors.push_back(&actor);
+        if (actor.body)
+        {
+            world->addRigidBody(actor.body.get());
+            actor.body->setGravity((actor.actorFlags & kActorDisableGravity) ? btVector3(0, 0, 0) : B(desc.gravity));
+        }
+        else
+            world->addCollisionObject(actor.object);
+    }
+    void removeActor(Actor& a) override
+    {
+        BActor& actor = static_cast<BActor&>(a);
+        RemoveObject(actor);
+        actors.erase(std::remove(actors.begin(), actors.end(), &actor), actors.end());
+        actor.scene = nullptr;
+    }
+    void RemoveObject(BActor& actor)
+    {
+        ForgetPairsOf(&actor, true);
+        if (actor.body)
+            world->removeRigidBody(actor.body.get());
+        else
+            world->removeCollisionObject(actor.object);
+    }
+    // Pairs of a removed actor are reported lost with the removed flag at
+    // the next fetch, from what is known now: the actor goes away before.
+    void ForgetPairsOf(const BActor* actor, bool removed)
+    {
+        for (auto it = touching.begin(); it != touching.end();)
+        {
+            if (it->first != actor && it->second != actor)
+            {
+                ++it;
+                continue;
+            }
+            if (removed)
+            {
+                auto state = pairStates.find(*it);
+                RemovedPair r;
+                r.actors[0] = const_cast<BActor*>(it->first);
+                r.actors[1] = const_cast<BActor*>(it->second);
+                r.trigger = state != pairStates.end() ? state->second.trigger
+                                                      : (it->first->IsTrigger() || it->second->IsTrigger());
+                r.pairFlags = state != pairStates.end() ? state->second.pairFlags : 0;
+                r.firstIsTrigger = it->first->IsTrigger();
+                r.removedMask = (it->first == actor ? 1u : 0u) | (it->second == actor ? 2u : 0u);
+                for (int i = 0; i < 2; ++i)
+                    r.shapes[i] = r.actors[i]->shapes.empty() ? nullptr : r.actors[i]->shapes[0];
+                removedPairs.push_back(r);
+            }
+            it = touching.erase(it);
+        }
+        for (auto it = pairStates.begin(); it != pairStates.end();)
+            it = (it->first.first == actor || it->first.second == actor) ? pairStates.erase(it) : std::next(it);
+    }
+    // A removed actor's pair whose report is still owed.
+    struct RemovedPair
+    {
+        BActor* actors[2];
+        Shape* shapes[2];
+        bool trigger, firstIsTrigger;
+        uint32_t pairFlags, removedMask;
+    };
+    void ReportRemoved(const RemovedPair& r, std::vector<TriggerPair>& triggers)
+    {
+        SimulationEventCallback* callback = desc.simulationEventCallback;
+        if (callback == nullptr || (r.pairFlags & kPairNotifyTouchLost) == 0)
+            return;
+        if (r.trigger)
+        {
+            TriggerPair t;
+            const int trigger = r.firstIsTrigger ? 0 : 1;
+            t.triggerActor = r.actors[trigger];
+            t.otherActor = r.actors[1 - trigger];
+            t.triggerShape = r.shapes[trigger];
+            t.otherShape = r.shapes[1 - trigger];
+            t.status = kPairNotifyTouchLost;
+            const uint32_t triggerBit = trigger == 0 ? 1u : 2u;
+            t.flags = ((r.removedMask & triggerBit) ? 1u : 0u) | ((r.removedMask & ~triggerBit) ? 2u : 0u);
+            triggers.push_back(t);
+            return;
+        }
+        ContactPairHeader header;
+        header.actors[0] = r.actors[0];
+        header.actors[1] = r.actors[1];
+        header.flags = r.removedMask;
+        ContactPair pair;
+        pair.shapes[0] = r.shapes[0];
+        pair.shapes[1] = r.shapes[1];
+        pair.events = kPairNotifyTouchLost;
+        pair.flags = r.removedMask;
+        callback->onContact(header, &pair, 1);
+    }
+    uint32_t getNbActors(uint32_t types) const override
+    {
+        uint32_t n = 0;
+        for (BActor* a : actors)
+            n += (types & (a->type == kActorStatic ? kListStatic : kListDynamic)) != 0;
+        return n;
+    }
+    uint32_t getActors(uint32_t types, Actor** out, uint32_t capacity, uint32_t start) const override
+    {
+        uint32_t seen = 0, n = 0;
+        for (BActor* a : actors)
+        {
+            if ((types & (a->type == kActorStatic ? kListStatic : kListDynamic)) == 0)
+                continue;
+            if (seen++ >= start && n < capacity)
+                out[n++] = a;
+        }
+        return n;
+    }
+    void setGravity(const Vec3& g) override
+    {
+        desc.gravity = g;
+        world->setGravity(B(g));
+        // Sleeping bodies keep their own gravity in Bullet: give it to all.
+        for (BActor* a : actors)
+            if (a->body && (a->actorFlags & kActorDisableGravity) == 0)
+                a->body->setGravity(B(g));
+    }
+    Vec3 getGravity() const override { return desc.gravity; }
+    void setBounceThresholdVelocity(float v) override { desc.bounceThresholdVelocity = v; }
+    float getBounceThresholdVelocity() const override { return desc.bounceThresholdVelocity; }
+    void setSimulationEventCallback(SimulationEventCallback* c) override { desc.simulationEventCallback = c; }
+    SimulationEventCallback* getSimulationEventCallback() const override { return desc.simulationEventCallback; }
+    uint32_t getFlags() const override { return desc.flags; }
+    void resetFiltering(Actor& a) override
+    {
+        BActor& actor = static_cast<BActor&>(a);
+        if (btBroadphaseProxy* proxy = actor.object->getBroadphaseHandle())
+            world->getPairCache()->removeOverlappingPairsContainingProxy(proxy, dispatcher.get());
+        ForgetPairsOf(&actor, false);
+    }
+    CpuDispatcher* getCpuDispatcher() const override { return desc.cpuDispatcher; }
+
+    struct StepTask : Task
+    {
+        BScene* scene = nullptr;
+        void run() override { scene->RunStep(); }
+        const char* getName() const override { return "Simulate"; }
+    };
+
+    void simulate(float elapsed, CountedTask* completion) override
+    {
+        m_Elapsed = elapsed;
+        m_Completion = completion;
+        if (completion != nullptr)
+            completion->addReference();
+        m_StepTask.scene = this;
+        if (desc.cpuDispatcher != nullptr)
+            desc.cpuDispatcher->submitTask(m_StepTask);
+        else
+            RunStep();
+    }
+
+    void RunStep()
+    {
+        gContactAddedCallback = &ContactAdded;
+        gBounceThreshold = desc.bounceThresholdVelocity;
+        if (m_Elapsed > 0)
+        {
+            world->stepSimulation(m_Elapsed, 0, m_Elapsed);
+            for (BActor* a : actors)
+                a->ClampAngularVelocity();
+        }
+        // Reads of the manifolds, in parallel; each slot is its own.
+        const int count = dispatcher->getNumManifolds();
+        m_Gathered.assign(size_t(count), GatheredPair());
+        btPersistentManifold** manifolds = dispatcher->getInternalManifoldPointer();
+        ParallelFor(desc.cpuDispatcher, count, 16, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i)
+            {
+                const btPersistentManifold* m = manifolds[i];
+                GatheredPair& g = m_Gathered[size_t(i)];
+                g.actors[0] = static_cast<const BActor*>(m->getBody0()->getUserPointer());
+                g.actors[1] = static_cast<const BActor*>(m->getBody1()->getUserPointer());
+                g.touching = false;
+                for (int p = 0; p < m->getNumContacts(); ++p)
+                {
+                    const btManifoldPoint& point = m->getContactPoint(p);
+                    if (point.getDistance() > 0)
+                        continue;
+                    g.touching = true;
+                    ContactPoint c;
+                    c.position = K(point.getPositionWorldOnB());
+                    c.normal = K(point.m_normalWorldOnB);
+                    c.separation = float(point.getDistance());
+                    c.impulse = float(point.getAppliedImpulse());
+                    g.points.push_back(c);
+                }
+            }
+        });
+        if (m_Completion != nullptr)
+            m_Completion->removeReference();
+    }
+
+    bool fetchResults(bool) override
+    {
+        std::set<ActorPair> now;
+        std::map<ActorPair, const GatheredPair*> gathered;
+        for (const GatheredPair& g : m_Gathered)
+            if (g.touching && g.actors[0] && g.actors[1])
+            {
+                const ActorPair key = Key(g.actors[0], g.actors[1]);
+                now.insert(key);
+                gathered[key] = &g;
+            }
+        SimulationEventCallback* callback = desc.simulationEventCallback;
+        std::vector<TriggerPair> triggers;
+        auto report = [&](const ActorPair& key, uint32_t event, const GatheredPair* g) {
+            auto state = pairStates.find(key);
+            const bool trigger = state != pairStates.end() ? state->second.trigger
+                                                           : (key.first->IsTrigger() || key.second->IsTrigger());
+            const uint32_t flags = state != pairStates.end() ? state->second.pairFlags
+                                                             : kPairNotifyTouchFound | kPairNotifyTouchLost;
+            if ((flags & event) == 0 || callback == nullptr)
+                return;
+            BActor* a0 = const_cast<BActor*>(key.first);
+            BActor* a1 = const_cast<BActor*>(key.second);
+            if (a0->shapes.empty() || a1->shapes.empty())
+                return;
+            if (trigger)
+            {
+                if (event == kPairNotifyTouchPersists)
+                    return;
+                TriggerPair t;
+                const bool firstIsTrigger = a0->IsTrigger();
+                t.triggerActor = firstIsTrigger ? a0 : a1;
+                t.otherActor = firstIsTrigger ? a1 : a0;
+                t.triggerShape = t.triggerActor->getNbShapes() ? static_cast<BActor*>(t.triggerActor)->shapes[0] : nullptr;
+                t.otherShape = t.otherActor->getNbShapes() ? static_cast<BActor*>(t.otherActor)->shapes[0] : nullptr;
+                t.status = event;
+                triggers.push_back(t);
+                return;
+            }
+            ContactPairHeader header;
+            header.actors[0] = a0;
+            header.actors[1] = a1;
+            ContactPair pair;
+            pair.shapes[0] = a0->shapes[0];
+            pair.shapes[1] = a1->shapes[0];
+            pair.events = event;
+            pair.flags = 4;
+            if (g != nullptr && (flags & kPairNotifyContactPoints) != 0)
+            {
+                pair.points = g->points.data();
+                pair.pointCount = uint32_t(g->points.size());
+            }
+            callback->onContact(header, &pair, 1);
+        };
+        for (const RemovedPair& r : removedPairs)
+            ReportRemoved(r, triggers);
+        removedPairs.clear();
+        for (const ActorPair& key : now)
+            report(key, touching.count(key) ? kPairNotifyTouchPersists : kPairNotifyTouchFound, gathered[key]);
+        for (const ActorPair& key : touching)
+            if (!now.count(key))
+                report(key, kPairNotifyTouchLost, nullptr);
+        touching = std::move(now);
+        if (callback != nullptr && !triggers.empty())
+            callback->onTrigger(triggers.data(), uint32_t(triggers.size()));
+        m_Gathered.clear();
+        return true;
+    }
+
+    SceneDesc desc;
+    btDefaultCollisionConfiguration configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::vector<BActor*> actors;
+    // Written by the filter during the step, read after it.
+    mutable std::map<ActorPair, PairState> pairStates;
+    std::set<ActorPair> touching;
+    std::vector<RemovedPair> removedPairs;
+    std::vector<GatheredPair> m_Gathered;
+    float m_Elapsed = 0;
+    CountedTask* m_Completion = nullptr;
+    StepTask m_StepTask;
+};
+
+btVector3 BActor::SceneGravity() const
+{
+    return scene ? B(scene->desc.gravity) : btVector3(0, 0, 0);
+}
+
+void BActor::release()
+{
+    if (scene)
+        scene->removeActor(*this);
+    for (BShape* s : shapes)
+        s->actor = nullptr;
+    delete this;
+}
+Scene* BActor::getScene() const
+{
+    return scene;
+}
+
+class BCooking : public Cooking
+{
+public:
+    explicit BCooking(const CookingParams& p) : params(p) {}
+    void release() override { delete this; }
+    const CookingParams& getParams() const override { return params; }
+    void setParams(const CookingParams& p) override { params = p; }
+    bool cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) override
+    {
+        return WriteCookedTriangleMesh(desc, stream);
+    }
+    bool cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream) override
+    {
+        const std::vector<Vec3> hull =
+            ComputeConvexHull(desc.points, desc.pointCount, std::min(desc.vertexLimit, kMaxConvexVertices));
+        return WriteCookedConvexMesh(hull.data(), uint32_t(hull.size()), stream);
+    }
+    CookingParams params;
+};
+
+class BPhysics : public Physics
+{
+public:
+    explicit BPhysics(const ToleranceScale& s) : scale(s) {}
+    ~BPhysics() override
+    {
+        for (BMaterial* m : materials)
+            delete m;
+    }
+    void release() override { delete this; }
+    const ToleranceScale& getToleranceScale() const override { return scale; }
+    Material* createMaterial(float sf, float df, float r) override
+    {
+        if (materials.size() >= kMaxMaterials)
+            return nullptr;
+        BMaterial* m = new BMaterial();
+        m->physics = this;
+        m->staticFriction = sf;
+        m->dynamicFriction = df;
+        m->restitution = r;
+        materials.push_back(m);
+        return m;
+    }
+    uint32_t getNbMaterials() const override { return uint32_t(materials.size()); }
+    uint32_t getMaterials(Material** out, uint32_t capacity, uint32_t start) const override
+    {
+        uint32_t n = 0;
+        for (size_t i = start; i < materials.size() && n < capacity; ++i)
+            out[n++] = materials[i];
+        return n;
+    }
+    Actor* createRigidStatic(const Pose& pose) override { return new BActor(kActorStatic, pose); }
+    Actor* createRigidDynamic(const Pose& pose) override { return new BActor(kActorDynamic, pose); }
+    Shape* createShape(const Geometry& g, Material* const* list, uint32_t count, uint32_t flags) override
+    {
+        BShape* s = new BShape();
+        s->geometry = g;
+        AcquireMeshes(g);
+        s->shape = MakeShape(g);
+        s->shape->setUserPointer(s);
+        s->materials.assign(list, list + count);
+        s->flags = flags;
+        return s;
+    }
+    Scene* createScene(const SceneDesc& d) override { return new BScene(d); }
+    TriangleMesh* createTriangleMesh(InputStream& stream) override
+    {
+        std::vector<Vec3> vertices;
+        std::vector<uint16_t> triangles;
+        if (!ReadCookedMesh(stream, false, vertices, triangles))
+            return nullptr;
+        return new BTriangleMesh(std::move(vertices), std::move(triangles));
+    }
+    ConvexMesh* createConvexMesh(InputStream& stream) override
+    {
+        std::vector<Vec3> vertices;
+        std::vector<uint16_t> none;
+        if (!ReadCookedMesh(stream, true, vertices, none))
+            return nullptr;
+        return new BConvexMesh(std::move(vertices));
+    }
+
+    ToleranceScale scale;
+    std::vector<BMaterial*> materials;
+};
+
+void BMaterial::release()
+{
+    auto& list = physics->materials;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    delete this;
+}
+
+class BFoundation : public Foundation
+{
+public:
+    explicit BFoundation(AllocatorCallback& allocator)
+    {
+        gAllocator = &allocator;
+        btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
+    }
+    void release() override
+    {
+        btAlignedAllocSetCustom(nullptr, nullptr);
+        gAllocator = nullptr;
+        delete this;
+    }
+    void setErrorLevel(uint32_t mask) override { level = mask; }
+    uint32_t getErrorLevel() const override { return level; }
+    uint32_t level = 0xFFFFFFFF;
+};
+
+uint32_t DefaultFilter(uint32_t, FilterData, uint32_t, FilterData, uint32_t& pairFlags, const void*, uint32_t)
+{
+    pairFlags = kPairSolveContact | kPairDetectDiscreteContact;
+    return kFilterDefault;
+}
+
+class BulletKit : public Kit
+{
+public:
+    Foundation* createFoundation(uint32_t version, AllocatorCallback& allocator, ErrorCallback&) override
+    {
+        // One foundation at a time, as Bullet's allocation hook is one.
+        if (version != kVersion || gAllocator != nullptr)
+            return nullptr;
+        return new BFoundation(allocator);
+    }
+    Physics* createPhysics(uint32_t version, Foundation&, const ToleranceScale& scale) override
+    {
+        return version == kVersion ? new BPhysics(scale) : nullptr;
+    }
+    bool initExtensions(Physics&) override { return true; }
+    void closeExtensions() override {}
+    Cooking* createCooking(uint32_t version, Foundation&, const CookingParams& params) override
+    {
+        return version == kVersion ? new BCooking(params) : nullptr;
+    }
+    bool initVehicleSDK(Physics&) override { return true; }
+    void closeVehicleSDK() override {}
+    FilterShader getDefaultFilterShader() override { return &DefaultFilter; }
+};
+} // namespace
+
+Kit& GetBulletKit()
+{
+    static BulletKit kit;
+    return kit;
+}
+} // namespace PhysicsKit

@@ -1,0 +1,617 @@
+#pragma once
+// The rigid-body kit the physics module simulates through: one abstract
+// interface, two implementations (over Bullet, BulletKit.cpp, and the
+// recording fake of RecordingKit.h). The engine reaches the kit only through
+// GetPhysicsKit(); tests install the fake with SetPhysicsKit.
+//
+// Contract, in short:
+// - Objects: a Foundation (allocator and error callbacks) makes one Physics,
+//   which makes materials (at most kMaxMaterials), actors, shapes and scenes.
+//   Every object carries a user-data pointer back to its engine component and
+//   is freed by its release(). Releasing a scene releases what it still holds
+//   only where it says so; the engine removes its actors first.
+// - Actors are static or dynamic. A shape belongs to at most one actor and
+//   carries two filter records of four 32-bit words (simulation and query),
+//   shape flags (simulation, trigger, query) and its materials.
+// - Scenes: simulate(dt, completion) starts one step and returns at once; the
+//   kit splits the step into tasks it hands to the scene's CpuDispatcher.
+//   When the step is done the kit removes its reference from the completion
+//   task, whose count reaching 0 runs it (through the dispatcher). Then
+//   fetchResults(true) delivers the reports to the SimulationEventCallback on
+//   the calling thread. No other scene call is allowed between the two.
+// - The filter shader decides each new candidate pair on the step's threads
+//   (kFilterSuppress drops it) and chooses its pair flags, which pick the
+//   reports: kPairNotifyTouchFound / Persists / Lost, with contact points when
+//   kPairNotifyContactPoints is set; trigger pairs come as trigger reports.
+// - Materials combine by the higher of the two combine modes
+//   (average < minimum < multiply < maximum).
+// - Thread rules: everything on one thread (the engine's main thread) except
+//   the filter shader, the allocator and error callbacks and the tasks;
+//   cooking and mesh creation may also run on the loading thread.
+// - Every object is released before its foundation.
+// Not here yet, for their users to add (each one a virtual, with the fake
+// recording it and the Bullet kit doing it): scene queries and batched
+// raycasts, joints, height fields, cloth, the capsule controller manager and
+// vehicles. The Bullet kit's limits: one Bullet object per actor (a compound
+// of its shapes), the filter sees the first shapes' filter data, an actor
+// with a trigger shape is a trigger whole, solver iterations are not per body.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace PhysicsKit
+{
+constexpr uint32_t kVersion = 0x03030100;
+constexpr uint32_t kMaxMaterials = 65535;
+
+struct Vec3
+{
+    float x = 0, y = 0, z = 0;
+};
+struct Quat
+{
+    float x = 0, y = 0, z = 0, w = 1;
+};
+struct Pose
+{
+    Quat q;
+    Vec3 p;
+};
+
+struct FilterData
+{
+    uint32_t word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+};
+
+// Error codes of the error callback.
+enum ErrorCode : uint32_t
+{
+    kErrorDebugInfo = 1,
+    kErrorDebugWarning = 2,
+    kErrorInvalidParameter = 4,
+    kErrorInvalidOperation = 8,
+    kErrorOutOfMemory = 16,
+    kErrorInternal = 32,
+    kErrorAbort = 64,
+    kErrorPerfWarning = 128,
+};
+
+// Answers of the filter shader.
+enum FilterFlag : uint32_t
+{
+    kFilterDefault = 0,
+    kFilterKill = 1,
+    kFilterSuppress = 2,
+};
+
+// Pair flags the filter shader sets.
+enum PairFlag : uint32_t
+{
+    kPairSolveContact = 1,
+    kPairModifyContacts = 2,
+    kPairNotifyTouchFound = 4,
+    kPairNotifyTouchPersists = 8,
+    kPairNotifyTouchLost = 16,
+    kPairNotifyContactPoints = 512,
+    kPairDetectDiscreteContact = 1024,
+    kPairDetectCcdContact = 2048,
+};
+
+// Object attributes handed to the filter shader.
+enum ObjectAttribute : uint32_t
+{
+    kAttributeRigidStatic = 0,
+    kAttributeRigidDynamic = 1,
+    kAttributeKinematic = 2,
+    kAttributeTrigger = 32,
+};
+
+typedef uint32_t (*FilterShader)(uint32_t attributes0, FilterData data0, uint32_t attributes1, FilterData data1,
+                                 uint32_t& pairFlags, const void* constantBlock, uint32_t constantBlockSize);
+
+enum CombineMode : int32_t
+{
+    kCombineAverage = 0,
+    kCombineMin = 1,
+    kCombineMultiply = 2,
+    kCombineMax = 3,
+};
+
+enum ForceMode : int32_t
+{
+    kForce = 0,
+    kImpulse = 1,
+    kVelocityChange = 2,
+    kAcceleration = 3,
+};
+
+enum ShapeFlag : uint32_t
+{
+    kShapeSimulation = 1,
+    kShapeSceneQuery = 2,
+    kShapeTrigger = 4,
+    kShapeVisualization = 8,
+};
+
+enum BodyFlag : uint32_t
+{
+    kBodyKinematic = 1,
+    kBodyCcd = 4,
+};
+
+enum ActorFlag : uint32_t
+{
+    kActorDisableGravity = 2,
+};
+
+enum SceneFlag : uint32_t
+{
+    kSceneCcd = 4,
+    kSceneAdaptiveForce = 16,
+};
+
+enum ActorType : int32_t
+{
+    kActorStatic = 0,
+    kActorDynamic = 1,
+};
+// Actor kinds to list.
+enum ActorTypeFlag : uint32_t
+{
+    kListStatic = 1,
+    kListDynamic = 2,
+};
+
+enum GeometryType : int32_t
+{
+    kGeometrySphere = 0,
+    kGeometryPlane = 1,
+    kGeometryCapsule = 2,
+    kGeometryBox = 3,
+    kGeometryConvexMesh = 4,
+    kGeometryTriangleMesh = 5,
+    kGeometryHeightField = 6,
+};
+
+class TriangleMesh;
+class ConvexMesh;
+
+// A shape's geometry: box half extents, sphere radius, capsule radius and
+// half height (along x), or a cooked mesh with its scale.
+struct Geometry
+{
+    GeometryType type = kGeometrySphere;
+    Vec3 halfExtents;
+    float radius = 0.5f;
+    float halfHeight = 0.5f;
+    TriangleMesh* triangleMesh = nullptr;
+    ConvexMesh* convexMesh = nullptr;
+    Vec3 meshScale{1, 1, 1};
+};
+
+// Cooked bytes flow through these; the engine's memory stream implements both.
+class OutputStream
+{
+public:
+    virtual ~OutputStream() {}
+    // The bytes written.
+    virtual uint32_t write(const void* source, uint32_t count) = 0;
+};
+class InputStream
+{
+public:
+    virtual ~InputStream() {}
+    // The bytes read: fewer at the end of the data.
+    virtual uint32_t read(void* destination, uint32_t count) = 0;
+};
+
+enum MeshFlag : uint32_t
+{
+    kMeshFlipNormals = 1,
+    kMesh16BitIndices = 2,
+};
+enum ConvexFlag : uint32_t
+{
+    kConvexComputeHull = 1,
+};
+
+struct TriangleMeshDesc
+{
+    const Vec3* points = nullptr;
+    uint32_t pointCount = 0;
+    // Three indices a triangle, 16 or 32 bits as the flags say.
+    const void* triangles = nullptr;
+    uint32_t triangleCount = 0;
+    uint32_t flags = 0;
+    float convexEdgeThreshold = 0.001f;
+};
+
+struct ConvexMeshDesc
+{
+    const Vec3* points = nullptr;
+    uint32_t pointCount = 0;
+    uint32_t flags = kConvexComputeHull;
+    // The hull keeps at most this many vertices.
+    uint32_t vertexLimit = 256;
+};
+
+// The cooked byte format (our own, little-endian): "QKCM", the version,
+// the kind (1 triangle mesh, 2 convex mesh), the vertex count and the
+// vertices (three floats each); a triangle mesh then its triangle count and
+// 16-bit indices, padded to 4 bytes. Readers refuse another magic, version or
+// kind, counts past the limits, an index past the vertices, a number that is
+// not finite and data that ends early.
+constexpr uint32_t kCookedMagic = 0x4D434B51; // "QKCM"
+constexpr uint32_t kCookedVersion = 1;
+constexpr uint32_t kCookedMaxVertices = 65536;
+constexpr uint32_t kCookedMaxTriangles = 1u << 22;
+constexpr uint32_t kMaxConvexVertices = 256;
+
+class TriangleMesh
+{
+public:
+    virtual ~TriangleMesh() {}
+    virtual void release() = 0;
+    virtual uint32_t getNbVertices() const = 0;
+    virtual const Vec3* getVertices() const = 0;
+    virtual uint32_t getNbTriangles() const = 0;
+    // 16-bit, three a triangle.
+    virtual const uint16_t* getTriangles() const = 0;
+};
+
+class ConvexMesh
+{
+public:
+    virtual ~ConvexMesh() {}
+    virtual void release() = 0;
+    virtual uint32_t getNbVertices() const = 0;
+    virtual const Vec3* getVertices() const = 0;
+};
+
+class Foundation;
+class Physics;
+class Scene;
+class Actor;
+class Shape;
+class Material;
+
+class AllocatorCallback
+{
+public:
+    virtual ~AllocatorCallback() {}
+    // 16-byte aligned; the names are for diagnostics only.
+    virtual void* allocate(size_t size, const char* typeName, const char* file, int line) = 0;
+    virtual void deallocate(void* ptr) = 0;
+};
+
+class ErrorCallback
+{
+public:
+    virtual ~ErrorCallback() {}
+    virtual void reportError(uint32_t code, const char* message, const char* file, int line) = 0;
+};
+
+// A unit of work of a step. The dispatcher runs it, then calls release().
+class Task
+{
+public:
+    virtual ~Task() {}
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    // Called after run(); a counted task hands itself back to its owner.
+    virtual void release() {}
+};
+
+class CpuDispatcher
+{
+public:
+    virtual ~CpuDispatcher() {}
+    // Runs task.run() then task.release() on some thread; never waits.
+    virtual void submitTask(Task& task) = 0;
+    virtual uint32_t getWorkerCount() const = 0;
+};
+
+// A task that runs once its reference count falls to zero: the engine holds
+// the first reference, the scene's step one more until it finishes.
+class CountedTask : public Task
+{
+public:
+    // Count 1, dispatched through dispatcher once the count reaches 0.
+    void setup(CpuDispatcher* dispatcher);
+    void addReference();
+    // The last removal submits the task.
+    void removeReference();
+    int32_t getReference() const;
+
+private:
+    CpuDispatcher* m_Dispatcher = nullptr;
+    std::atomic<int32_t> m_RefCount{0};
+};
+
+struct ContactPairHeader
+{
+    Actor* actors[2] = {nullptr, nullptr};
+    // Bit 0: actor 0 removed, bit 1: actor 1 removed.
+    uint32_t flags = 0;
+};
+
+struct ContactPoint
+{
+    Vec3 position;
+    // Points from shape 1 to shape 0.
+    Vec3 normal;
+    float separation = 0;
+    float impulse = 0;
+};
+
+struct ContactPair
+{
+    Shape* shapes[2] = {nullptr, nullptr};
+    // kPairNotifyTouchFound / Persists / Lost.
+    uint32_t events = 0;
+    // Bit 0: shape 0 removed, bit 1: shape 1 removed, bit 2: has impulses.
+    uint32_t flags = 0;
+    const ContactPoint* points = nullptr;
+    uint32_t pointCount = 0;
+};
+
+struct TriggerPair
+{
+    Shape* triggerShape = nullptr;
+    Actor* triggerActor = nullptr;
+    Shape* otherShape = nullptr;
+    Actor* otherActor = nullptr;
+    // kPairNotifyTouchFound (4) or kPairNotifyTouchLost (16).
+    uint32_t status = 0;
+    // Bit 0: trigger shape removed, bit 1: other shape removed.
+    uint32_t flags = 0;
+};
+
+struct ConstraintInfo
+{
+    void* constraint = nullptr;
+    void* externalReference = nullptr;
+};
+
+class SimulationEventCallback
+{
+public:
+    virtual ~SimulationEventCallback() {}
+    virtual void onConstraintBreak(ConstraintInfo* constraints, uint32_t count) = 0;
+    virtual void onWake(Actor** actors, uint32_t count) = 0;
+    virtual void onSleep(Actor** actors, uint32_t count) = 0;
+    virtual void onContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) = 0;
+    virtual void onTrigger(TriggerPair* pairs, uint32_t count) = 0;
+};
+
+struct ToleranceScale
+{
+    float length = 1, mass = 1000, speed = 10;
+};
+
+struct SceneDesc
+{
+    Vec3 gravity;
+    CpuDispatcher* cpuDispatcher = nullptr;
+    FilterShader filterShader = nullptr;
+    SimulationEventCallback* simulationEventCallback = nullptr;
+    uint32_t flags = 0;
+    float bounceThresholdVelocity = 2;
+    ToleranceScale scale;
+};
+
+struct CookingParams
+{
+    // One cooked format serves every platform; kept for the callers.
+    uint32_t targetPlatform = 0;
+    ToleranceScale scale;
+    float skinWidth = 0;
+    float areaTestEpsilon = 0;
+    float meshSizePerformanceTradeOff = 0;
+};
+
+class Material
+{
+public:
+    virtual ~Material() {}
+    virtual void release() = 0;
+    virtual void setStaticFriction(float value) = 0;
+    virtual void setDynamicFriction(float value) = 0;
+    virtual void setRestitution(float value) = 0;
+    virtual void setFrictionCombineMode(CombineMode mode) = 0;
+    virtual void setRestitutionCombineMode(CombineMode mode) = 0;
+    virtual float getStaticFriction() const = 0;
+    virtual float getDynamicFriction() const = 0;
+    virtual float getRestitution() const = 0;
+    virtual CombineMode getFrictionCombineMode() const = 0;
+    virtual CombineMode getRestitutionCombineMode() const = 0;
+    void* userData = nullptr;
+};
+
+class Shape
+{
+public:
+    virtual ~Shape() {}
+    virtual void release() = 0;
+    virtual Actor* getActor() const = 0;
+    virtual const Geometry& getGeometry() const = 0;
+    virtual void setGeometry(const Geometry& geometry) = 0;
+    virtual void setLocalPose(const Pose& pose) = 0;
+    virtual Pose getLocalPose() const = 0;
+    virtual void setSimulationFilterData(const FilterData& data) = 0;
+    virtual FilterData getSimulationFilterData() const = 0;
+    virtual void setQueryFilterData(const FilterData& data) = 0;
+    virtual FilterData getQueryFilterData() const = 0;
+    virtual void setFlags(uint32_t flags) = 0;
+    virtual uint32_t getFlags() const = 0;
+    virtual void setMaterials(Material* const* materials, uint32_t count) = 0;
+    virtual uint32_t getMaterials(Material** out, uint32_t capacity) const = 0;
+    virtual void setContactOffset(float offset) = 0;
+    virtual float getContactOffset() const = 0;
+    void* userData = nullptr;
+};
+
+class Actor
+{
+public:
+    virtual ~Actor() {}
+    virtual void release() = 0;
+    virtual ActorType getType() const = 0;
+    virtual Scene* getScene() const = 0;
+    virtual Pose getGlobalPose() const = 0;
+    virtual void setGlobalPose(const Pose& pose, bool wake) = 0;
+    virtual void attachShape(Shape& shape) = 0;
+    virtual void detachShape(Shape& shape) = 0;
+    virtual uint32_t getNbShapes() const = 0;
+    virtual uint32_t getShapes(Shape** out, uint32_t capacity, uint32_t start) const = 0;
+
+    // Dynamic actors only; a static actor ignores them and answers zeros.
+    virtual bool isSleeping() const = 0;
+    virtual void wakeUp() = 0;
+    virtual void putToSleep() = 0;
+    virtual Vec3 getLinearVelocity() const = 0;
+    virtual void setLinearVelocity(const Vec3& v, bool wake) = 0;
+    virtual Vec3 getAngularVelocity() const = 0;
+    virtual void setAngularVelocity(const Vec3& v, bool wake) = 0;
+    virtual void addForce(const Vec3& force, ForceMode mode, bool wake) = 0;
+    virtual void addTorque(const Vec3& torque, ForceMode mode, bool wake) = 0;
+    virtual void setKinematicTarget(const Pose& pose) = 0;
+    virtual void setMass(float mass) = 0;
+    virtual float getMass() const = 0;
+    // A zero component locks that rotation.
+    virtual void setMassSpaceInertiaTensor(const Vec3& inertia) = 0;
+    virtual Vec3 getMassSpaceInertiaTensor() const = 0;
+    virtual void setCMassLocalPose(const Pose& pose) = 0;
+    virtual void setLinearDamping(float damping) = 0;
+    virtual void setAngularDamping(float damping) = 0;
+    virtual void setSleepThreshold(float threshold) = 0;
+    virtual void setSolverIterationCounts(uint32_t position, uint32_t velocity) = 0;
+    virtual void setBodyFlags(uint32_t flags) = 0;
+    virtual uint32_t getBodyFlags() const = 0;
+    virtual float getLinearDamping() const = 0;
+    virtual float getAngularDamping() const = 0;
+    virtual float getSleepThreshold() const = 0;
+    virtual void getSolverIterationCounts(uint32_t& position, uint32_t& velocity) const = 0;
+    virtual Pose getCMassLocalPose() const = 0;
+    // False when the body has no target this step.
+    virtual bool getKinematicTarget(Pose& target) const = 0;
+    virtual void setActorFlags(uint32_t flags) = 0;
+    virtual uint32_t getActorFlags() const = 0;
+    virtual void setMaxAngularVelocity(float velocity) = 0;
+    virtual float getMaxAngularVelocity() const = 0;
+    virtual void setMaxDepenetrationVelocity(float velocity) = 0;
+    virtual float getMaxDepenetrationVelocity() const = 0;
+    // Mass and inertia from the simulation shapes (and the others when
+    // asked): by the mass, or by the density; the centre of mass at the given
+    // point, or where the shapes put it.
+    virtual void setMassAndUpdateInertia(float mass, const Vec3* massLocalPosition, bool includeNonSimulationShapes) = 0;
+    virtual void updateMassAndInertia(float density, const Vec3* massLocalPosition, bool includeNonSimulationShapes) = 0;
+    void* userData = nullptr;
+};
+
+class Scene
+{
+public:
+    virtual ~Scene() {}
+    virtual void release() = 0;
+    virtual void addActor(Actor& actor) = 0;
+    virtual void removeActor(Actor& actor) = 0;
+    virtual uint32_t getNbActors(uint32_t types) const = 0;
+    virtual uint32_t getActors(uint32_t types, Actor** out, uint32_t capacity, uint32_t start) const = 0;
+    virtual void setGravity(const Vec3& gravity) = 0;
+    virtual Vec3 getGravity() const = 0;
+    virtual void setBounceThresholdVelocity(float velocity) = 0;
+    virtual float getBounceThresholdVelocity() const = 0;
+    virtual void setSimulationEventCallback(SimulationEventCallback* callback) = 0;
+    virtual SimulationEventCallback* getSimulationEventCallback() const = 0;
+    virtual uint32_t getFlags() const = 0;
+    // The actor's pairs are decided by the filter shader again next step.
+    virtual void resetFiltering(Actor& actor) = 0;
+    // See the contract above; the completion task must be set up already.
+    virtual void simulate(float elapsed, CountedTask* completion) = 0;
+    // True when the results were fetched (always, with block).
+    virtual bool fetchResults(bool block) = 0;
+    virtual CpuDispatcher* getCpuDispatcher() const = 0;
+    void* userData = nullptr;
+};
+
+class Cooking
+{
+public:
+    virtual ~Cooking() {}
+    virtual void release() = 0;
+    virtual const CookingParams& getParams() const = 0;
+    virtual void setParams(const CookingParams& params) = 0;
+    // False (nothing written) for a description without points or with an
+    // index past them.
+    virtual bool cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) = 0;
+    virtual bool cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream) = 0;
+};
+
+class Physics
+{
+public:
+    virtual ~Physics() {}
+    virtual void release() = 0;
+    virtual const ToleranceScale& getToleranceScale() const = 0;
+    // Null when kMaxMaterials exist already.
+    virtual Material* createMaterial(float staticFriction, float dynamicFriction, float restitution) = 0;
+    virtual uint32_t getNbMaterials() const = 0;
+    // The oldest first: index 0 is the first material made.
+    virtual uint32_t getMaterials(Material** out, uint32_t capacity, uint32_t start) const = 0;
+    virtual Actor* createRigidStatic(const Pose& pose) = 0;
+    virtual Actor* createRigidDynamic(const Pose& pose) = 0;
+    virtual Shape* createShape(const Geometry& geometry, Material* const* materials, uint32_t count,
+                               uint32_t flags) = 0;
+    virtual Scene* createScene(const SceneDesc& desc) = 0;
+    // Null when the bytes are not a cooked mesh of that kind.
+    virtual TriangleMesh* createTriangleMesh(InputStream& stream) = 0;
+    virtual ConvexMesh* createConvexMesh(InputStream& stream) = 0;
+};
+
+class Foundation
+{
+public:
+    virtual ~Foundation() {}
+    virtual void release() = 0;
+    // The error codes that reach the error callback.
+    virtual void setErrorLevel(uint32_t mask) = 0;
+    virtual uint32_t getErrorLevel() const = 0;
+};
+
+// The kit's entry points.
+class Kit
+{
+public:
+    virtual ~Kit() {}
+    // Null on failure (a wrong version among them).
+    virtual Foundation* createFoundation(uint32_t version, AllocatorCallback& allocator, ErrorCallback& errors) = 0;
+    virtual Physics* createPhysics(uint32_t version, Foundation& foundation, const ToleranceScale& scale) = 0;
+    virtual bool initExtensions(Physics& physics) = 0;
+    virtual void closeExtensions() = 0;
+    virtual Cooking* createCooking(uint32_t version, Foundation& foundation, const CookingParams& params) = 0;
+    virtual bool initVehicleSDK(Physics& physics) = 0;
+    virtual void closeVehicleSDK() = 0;
+    // The filter shader of the kit's extensions: suppresses nothing.
+    virtual FilterShader getDefaultFilterShader() = 0;
+};
+
+// The cooked format, shared by every kit (CookedMesh.cpp). Cooking writes a
+// checked description; reading fills vertices (and, for a triangle mesh,
+// indices) or answers false, and never allocates past what the stream held.
+bool WriteCookedTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream);
+bool WriteCookedConvexMesh(const Vec3* vertices, uint32_t count, OutputStream& stream);
+bool ReadCookedMesh(InputStream& stream, bool convex, std::vector<Vec3>& vertices, std::vector<uint16_t>& triangles);
+// The hull of the points with at most limit vertices (the farthest points
+// first when it has more); empty for fewer than 4 points in general position.
+std::vector<Vec3> ComputeConvexHull(const Vec3* points, uint32_t count, uint32_t limit);
+
+// The kit over Bullet, always there.
+Kit& GetBulletKit();
+// The kit in use: the Bullet kit unless one was set. Main thread.
+Kit& GetPhysicsKit();
+// Null puts the Bullet kit back.
+void SetPhysicsKit(Kit* kit);
+} // namespace PhysicsKit

@@ -1,0 +1,399 @@
+// The Bullet kit stepped through the engine's dispatcher and job queue.
+#include "Compat/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Physics/CollisionFiltering.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using namespace PhysicsKit;
+
+struct Report
+{
+    uint32_t events;
+    uint32_t points;
+    bool trigger;
+    uint32_t flags = 0;
+    // Contacts: shapes 0 and 1; triggers: the trigger and the other shape.
+    const Shape* shapes[2] = {nullptr, nullptr};
+};
+
+class Receiver : public SimulationEventCallback
+{
+public:
+    void onConstraintBreak(ConstraintInfo*, uint32_t) override {}
+    void onWake(Actor**, uint32_t) override {}
+    void onSleep(Actor**, uint32_t) override {}
+    void onContact(const ContactPairHeader&, const ContactPair* pairs, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            reports.push_back(
+                Report{pairs[i].events, pairs[i].pointCount, false, pairs[i].flags, {pairs[i].shapes[0], pairs[i].shapes[1]}});
+    }
+    void onTrigger(TriggerPair* pairs, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            reports.push_back(
+                Report{pairs[i].status, 0, true, pairs[i].flags, {pairs[i].triggerShape, pairs[i].otherShape}});
+    }
+    std::vector<Report> reports;
+};
+
+// A Bullet world of the engine's kit with its own job queue of some workers
+// and a physics manager for the filter's layer matrix.
+class BulletKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureObjectModelForTests();
+        m_SavedManager = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
+        manager = static_cast<PhysicsManager*>(
+            Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInContext(ManagerContext::kPhysicsManager, manager);
+        m_HadQueue = JobQueueExists();
+        Kit& kit = GetBulletKit();
+        foundation = kit.createFoundation(kVersion, m_Allocator, m_Errors);
+        physics = kit.createPhysics(kVersion, *foundation, ToleranceScale());
+    }
+    void TearDown() override
+    {
+        ReleaseScene();
+        physics->release();
+        foundation->release();
+        if (!m_HadQueue && JobQueueExists())
+            DestroyJobQueue();
+        SetManagerInContext(ManagerContext::kPhysicsManager, m_SavedManager);
+        DestroySingleObject(manager);
+    }
+    void MakeScene(int workers)
+    {
+        ReleaseScene();
+        if (!m_HadQueue)
+        {
+            if (JobQueueExists())
+                DestroyJobQueue();
+            if (workers > 0)
+                CreateJobQueueWithWorkers(unsigned(workers));
+        }
+        SceneDesc desc;
+        desc.gravity = Vec3{0, -9.81f, 0};
+        desc.cpuDispatcher = &GetPhysicsCpuDispatcher();
+        desc.filterShader = &PhysicsFilterShader;
+        desc.simulationEventCallback = &receiver;
+        scene = physics->createScene(desc);
+    }
+    void ReleaseScene()
+    {
+        if (scene == nullptr)
+            return;
+        for (Actor* a : actors)
+        {
+            std::vector<Shape*> shapes(a->getNbShapes());
+            a->getShapes(shapes.data(), uint32_t(shapes.size()), 0);
+            a->release();
+            for (Shape* s : shapes)
+                s->release();
+        }
+        actors.clear();
+        scene->release();
+        scene = nullptr;
+    }
+    Actor* Add(bool dynamic, Vec3 at, Geometry geometry, uint32_t word0 = 0, uint32_t shapeFlags = kShapeSimulation,
+               Material* material = nullptr)
+    {
+        Pose pose;
+        pose.p = at;
+        Actor* actor = dynamic ? physics->createRigidDynamic(pose) : physics->createRigidStatic(pose);
+        Material* list[1] = {material};
+        Shape* shape = physics->createShape(geometry, list, material ? 1 : 0, shapeFlags);
+        FilterData data;
+        data.word0 = word0;
+        data.word2 = dynamic ? 2 : 1;
+        shape->setSimulationFilterData(data);
+        actor->attachShape(*shape);
+        scene->addActor(*actor);
+        actors.push_back(actor);
+        return actor;
+    }
+    static Geometry Box(float x, float y, float z)
+    {
+        Geometry g;
+        g.type = kGeometryBox;
+        g.halfExtents = Vec3{x, y, z};
+        return g;
+    }
+    static Geometry Ball(float r)
+    {
+        Geometry g;
+        g.type = kGeometrySphere;
+        g.radius = r;
+        return g;
+    }
+    void Step(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            StepKitSceneWithJobHelp(*scene, 0.02f, GetMainCompletionTask());
+    }
+
+    PhysicsManager* manager = nullptr;
+    Foundation* foundation = nullptr;
+    Physics* physics = nullptr;
+    Scene* scene = nullptr;
+    std::vector<Actor*> actors;
+    Receiver receiver;
+
+private:
+    PhysicsAllocatorCallback m_Allocator;
+    PhysicsErrorCallback m_Errors;
+    Object* m_SavedManager = nullptr;
+    bool m_HadQueue = false;
+};
+
+TEST_F(BulletKitTest, OneBodySteppedOnOneTwoAndEightWorkersEndsAtTheSamePose)
+{
+    std::vector<Pose> ends;
+    for (int workers : {1, 2, 8})
+    {
+        MakeScene(workers);
+        Add(false, Vec3{0, -1, 0}, Box(50, 1, 50));
+        // Resting boxes give the report gathering enough manifolds to split.
+        for (int i = 0; i < 40; ++i)
+            Add(true, Vec3{float(i % 8) * 3 - 12, 0.5f, float(i / 8) * 3 - 6}, Box(0.5f, 0.5f, 0.5f));
+        Actor* body = Add(true, Vec3{0.3f, 6, 0.1f}, Ball(0.5f));
+        body->setAngularVelocity(Vec3{1, 2, 3}, true);
+        Step(120);
+        ends.push_back(body->getGlobalPose());
+        EXPECT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.05f) << workers;
+    }
+    for (size_t i = 1; i < ends.size(); ++i)
+        EXPECT_EQ(std::memcmp(&ends[0], &ends[i], sizeof(Pose)), 0) << i;
+}
+
+TEST_F(BulletKitTest, TheFilterShaderDecidesWhetherAPairCollides)
+{
+    manager->IgnoreLayerCollision(8, 9, true);
+    struct Case
+    {
+        uint32_t groundLayer, ballLayer;
+        bool rests;
+    } cases[] = {{8, 9, false}, {8, 10, true}, {9, 8, false}};
+    for (const Case& c : cases)
+    {
+        MakeScene(2);
+        Add(false, Vec3{0, -1, 0}, Box(10, 1, 10), c.groundLayer);
+        Actor* ball = Add(true, Vec3{0, 1, 0}, Ball(0.5f), c.ballLayer);
+        Step(50);
+        EXPECT_EQ(ball->getGlobalPose().p.y > 0.0f, c.rests) << c.groundLayer << " " << c.ballLayer;
+    }
+}
+
+TEST_F(BulletKitTest, ContactsAreFoundPersistAndAreLostAsTheirPairFlagsAsk)
+{
+    struct Case
+    {
+        uint32_t asked;
+        std::vector<uint32_t> events;
+    } cases[] = {{540, {4, 8, 16}}, {532, {4, 16}}, {0, {}}};
+    for (const Case& c : cases)
+    {
+        MakeScene(2);
+        Add(false, Vec3{0, -1, 0}, Box(10, 1, 10));
+        Actor* ball = Add(true, Vec3{0, 0.45f, 0}, Ball(0.5f), c.asked << 8);
+        receiver.reports.clear();
+        Step(3);
+        Pose away;
+        away.p = Vec3{0, 20, 0};
+        ball->setGlobalPose(away, true);
+        Step(2);
+        std::vector<uint32_t> kinds;
+        for (const Report& r : receiver.reports)
+            if (kinds.empty() || kinds.back() != r.events)
+                kinds.push_back(r.events);
+        EXPECT_EQ(kinds, c.events) << c.asked;
+        for (const Report& r : receiver.reports)
+        {
+            if (r.events != 16)
+            {
+                EXPECT_GT(r.points, 0u) << c.asked;
+            }
+        }
+    }
+}
+
+TEST_F(BulletKitTest, TriggersLetBodiesThroughAndReportEnterAndExit)
+{
+    MakeScene(2);
+    Add(false, Vec3{0, 0, 0}, Box(2, 0.5f, 2), 0, kShapeTrigger);
+    Actor* ball = Add(true, Vec3{0, 2, 0}, Ball(0.25f));
+    receiver.reports.clear();
+    Step(60);
+    EXPECT_LT(ball->getGlobalPose().p.y, -1.0f);
+    ASSERT_EQ(receiver.reports.size(), 2u);
+    EXPECT_TRUE(receiver.reports[0].trigger);
+    EXPECT_EQ(receiver.reports[0].events, 4u);
+    EXPECT_EQ(receiver.reports[1].events, 16u);
+}
+
+TEST_F(BulletKitTest, RestitutionCombinesByTheHigherMode)
+{
+    struct Case
+    {
+        CombineMode ballMode;
+        bool bounces;
+    } cases[] = {{kCombineMax, true}, {kCombineMin, false}, {kCombineMultiply, false}};
+    for (const Case& c : cases)
+    {
+        MakeScene(1);
+        Material* ground = physics->createMaterial(0.5f, 0.5f, 0.0f);
+        Material* rubber = physics->createMaterial(0.5f, 0.5f, 1.0f);
+        rubber->setRestitutionCombineMode(c.ballMode);
+        Add(false, Vec3{0, -1, 0}, Box(10, 1, 10), 0, kShapeSimulation, ground);
+        Actor* ball = Add(true, Vec3{0, 2, 0}, Ball(0.5f), 0, kShapeSimulation, rubber);
+        float highest = -1;
+        bool fell = false;
+        for (int i = 0; i < 80; ++i)
+        {
+            Step(1);
+            const float vy = ball->getLinearVelocity().y;
+            if (vy < -1)
+                fell = true;
+            if (fell && vy > highest)
+                highest = vy;
+        }
+        EXPECT_EQ(highest > 2.0f, c.bounces) << int(c.ballMode);
+        ReleaseScene();
+        ground->release();
+        rubber->release();
+    }
+}
+TEST_F(BulletKitTest, PairsOfARemovedActorAreLostWithTheRemovedFlags)
+{
+    struct Case
+    {
+        uint32_t shapeFlags;
+        bool removeTrigger;
+        bool trigger;
+    } cases[] = {{kShapeTrigger, false, true}, {kShapeTrigger, true, true}, {kShapeSimulation, false, false}};
+    for (const Case& c : cases)
+    {
+        MakeScene(2);
+        Actor* zone = Add(false, Vec3{0, 0, 0}, Box(2, 2, 2), 532u << 8, c.shapeFlags);
+        Actor* ball = Add(true, Vec3{0, c.trigger ? 0.0f : 2.45f, 0}, Ball(0.5f), 532u << 8);
+        ball->setBodyFlags(kBodyKinematic);
+        Step(2);
+        receiver.reports.clear();
+        Actor* gone = c.removeTrigger ? zone : ball;
+        actors.erase(std::find(actors.begin(), actors.end(), gone));
+        std::vector<Shape*> shapes(1);
+        gone->getShapes(shapes.data(), 1, 0);
+        gone->release();
+        Step(1);
+        shapes[0]->release();
+        ASSERT_EQ(receiver.reports.size(), 1u) << c.shapeFlags << c.removeTrigger;
+        EXPECT_EQ(receiver.reports[0].trigger, c.trigger);
+        EXPECT_EQ(receiver.reports[0].events, 16u);
+        // The removed flag names the side of the removed shape (a report's
+        // shapes are only keys now).
+        const Report& r = receiver.reports[0];
+        ASSERT_TRUE(r.flags == 1 || r.flags == 2) << r.flags;
+        EXPECT_EQ(r.shapes[r.flags - 1], shapes[0]);
+        if (c.trigger)
+        {
+            EXPECT_EQ(r.flags, c.removeTrigger ? 1u : 2u);
+        }
+    }
+}
+
+TEST_F(BulletKitTest, SlowContactsBelowTheBounceThresholdDoNotBounce)
+{
+    struct Case
+    {
+        float threshold;
+        bool bounces;
+    } cases[] = {{2.0f, true}, {20.0f, false}};
+    for (const Case& c : cases)
+    {
+        MakeScene(1);
+        scene->setBounceThresholdVelocity(c.threshold);
+        Material* rubber = physics->createMaterial(0.5f, 0.5f, 1.0f);
+        rubber->setRestitutionCombineMode(kCombineMax);
+        Add(false, Vec3{0, -1, 0}, Box(10, 1, 10), 0, kShapeSimulation, rubber);
+        Actor* ball = Add(true, Vec3{0, 2, 0}, Ball(0.5f), 0, kShapeSimulation, rubber);
+        float highest = -1;
+        for (int i = 0; i < 80; ++i)
+        {
+            Step(1);
+            highest = std::max(highest, ball->getLinearVelocity().y);
+        }
+        EXPECT_EQ(highest > 2.0f, c.bounces) << c.threshold;
+        ReleaseScene();
+        rubber->release();
+    }
+}
+
+TEST_F(BulletKitTest, KinematicBodiesFollowTheirTargetAndIgnoreGravity)
+{
+    MakeScene(1);
+    Actor* body = Add(true, Vec3{0, 5, 0}, Box(0.5f, 0.5f, 0.5f));
+    body->setBodyFlags(kBodyKinematic);
+    Step(10);
+    EXPECT_FLOAT_EQ(body->getGlobalPose().p.y, 5.0f);
+    Pose target;
+    target.p = Vec3{1, 4, 0};
+    body->setKinematicTarget(target);
+    Step(1);
+    EXPECT_FLOAT_EQ(body->getGlobalPose().p.x, 1.0f);
+    body->setBodyFlags(0);
+    Step(10);
+    EXPECT_LT(body->getGlobalPose().p.y, 4.0f);
+}
+TEST_F(BulletKitTest, BodiesKeepTheirSettingsGravityLimitsAndCentreOfMass)
+{
+    MakeScene(1);
+    Actor* floating = Add(true, Vec3{0, 5, 0}, Box(0.5f, 0.5f, 0.5f));
+    floating->setActorFlags(kActorDisableGravity);
+    Actor* spinning = Add(true, Vec3{5, 5, 0}, Ball(0.5f));
+    spinning->setActorFlags(kActorDisableGravity);
+    spinning->setMaxAngularVelocity(3);
+    spinning->setAngularVelocity(Vec3{0, 50, 0}, true);
+    Step(5);
+    EXPECT_FLOAT_EQ(floating->getGlobalPose().p.y, 5.0f);
+    EXPECT_NEAR(spinning->getAngularVelocity().y, 3.0f, 1e-4f);
+    floating->setActorFlags(0);
+    Step(5);
+    EXPECT_LT(floating->getGlobalPose().p.y, 5.0f);
+
+    // A centre of mass moved off the origin leaves the actor's pose where it
+    // was, and the mass and inertia come from the shapes.
+    Actor* body = Add(true, Vec3{-5, 5, 0}, Box(1, 0.5f, 0.5f));
+    body->setActorFlags(kActorDisableGravity);
+    Pose centre;
+    centre.p = Vec3{0.5f, 0, 0};
+    body->setCMassLocalPose(centre);
+    EXPECT_FLOAT_EQ(body->getGlobalPose().p.x, -5.0f);
+    EXPECT_FLOAT_EQ(body->getCMassLocalPose().p.x, 0.5f);
+    body->updateMassAndInertia(2.0f, nullptr, false);
+    EXPECT_FLOAT_EQ(body->getMass(), 2.0f * 2 * 1 * 1);
+    EXPECT_FLOAT_EQ(body->getCMassLocalPose().p.x, 0.0f);
+    EXPECT_GT(body->getMassSpaceInertiaTensor().y, body->getMassSpaceInertiaTensor().x);
+    body->setSolverIterationCounts(12, 1);
+    uint32_t position = 0, velocity = 0;
+    body->getSolverIterationCounts(position, velocity);
+    EXPECT_EQ(position, 12u);
+    body->setLinearDamping(0.25f);
+    EXPECT_FLOAT_EQ(body->getLinearDamping(), 0.25f);
+}
+} // namespace

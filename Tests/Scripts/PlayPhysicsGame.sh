@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# A game whose physics settings give the scene a gravity of (0, -5, 0): its
+# script logs Physics.gravity, sets another and logs that, and the physics
+# step runs in the fixed steps. Batch mode; exit code 0.
+#   PlayPhysicsGame.sh BUILDER PLAYER DESCRIPTION WORK
+set -uo pipefail
+builder="$1"
+player="$2"
+description="$3"
+work="$4"
+source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
+own_work_folder "$work"
+log="$work/player.log"
+
+"$builder" build "$description" "$work/game/QueltPlayer_Data" >"$work/build.out" 2>"$work/build.err" ||
+  { cat "$work/build.out" "$work/build.err"; fail "the game builder failed"; }
+cp "$player" "$work/game/QueltPlayer" || fail "could not copy the player"
+"$work/game/QueltPlayer" -batchmode -logfile "$log" &
+wait_for_player "$!"
+[ "$rc" -eq 0 ] || fail "exit code $rc"
+expect() {
+  grep -qxE "$1" "$log" || fail "no line: $1"
+}
+expect "gravity 0.00 -5.00 0.00"
+expect "gravity set 1.00 -2.00 0.00"
+expect "fixed step"
+grep -q "Couldn't load physics" "$log" && fail "the kit did not start"
+echo "OK"
