@@ -58,6 +58,7 @@ PACKAGES=(
   stress-ng
   xdotool
   libxi-dev
+  libjpeg62-turbo-dev
 )
 
 missing=()

@@ -96,12 +96,6 @@ const DeferredCall kDeferredCalls[] = {
      "Runtime"},
     // The texture bindings answer as if nothing decoded, encoded or packed
     // until the image file and atlas code exists.
-    {"Texture2D.LoadImage", "Texture2D::LoadEncodedImage", "PNG/JPEG image files", nullptr, "LoadEncodedImage",
-     "Runtime"},
-    {"Texture2D.EncodeToPNG", "the PNG encoder installed with SetImageFileEncoders", "PNG/JPEG image files", nullptr,
-     "InstallImageFileEncoders", "Runtime"},
-    {"Texture2D.EncodeToJPG", "the JPEG encoder installed with SetImageFileEncoders", "PNG/JPEG image files",
-     nullptr, "InstallImageFileEncoders", "Runtime"},
     {"Texture2D.PackTextures", "PackTextureAtlasSimple", "texture atlas packing", nullptr, "PackTextureAtlasSimple",
      "Runtime"},
     // The screen's switch reaches the Direct3D swap chains through the

@@ -9,6 +9,7 @@
 #include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/ImageFiles.h"
 #include "Runtime/Textures/SparseTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -321,12 +322,16 @@ ScriptingArrayPtr Texture2D_GetPixels32(ScriptingObjectPtr self, int mipLevel)
     return colors;
 }
 
-bool Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr, bool)
+bool Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, bool markNonReadable)
 {
-    // The image decoders come with the image file module; until then no
-    // data loads.
-    Self<Texture2D>(self);
-    return false;
+    Texture2D& texture = Self<Texture2D>(self);
+    const TextureFormat format = texture.GetTextureFormat();
+    const int compression = format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5
+                                ? kImageLoadDXTDithered
+                                : kImageLoadUncompressed;
+    const int64_t length = data != nullptr ? ArrayLength(data) : 0;
+    return LoadImageIntoTexture(texture, length > 0 ? ArrayData<uint8_t>(data) : nullptr, size_t(length),
+                                compression, markNonReadable);
 }
 
 namespace
