@@ -55,11 +55,6 @@ const DeferredCall kDeferredCalls[] = {
     {"Resources.Load and Resources.LoadAll", "SubstanceSystem::WaitForAll", "procedural materials",
      "Runtime/ProceduralMaterials", "WaitForAll", "Runtime"},
     {"Application.set_runInBackground", "the VR device's active check", "VR", "Runtime/VR", nullptr, nullptr},
-    // Script behaviours reach the camera's image-effect chain through their
-    // render hooks, which the player installs once the camera has the chain.
-    {"MonoBehaviour::EnableFilters and RemoveFromManager (OnRenderImage)",
-     "Camera::AddImageFilter and Camera::RemoveImageFilter", "the camera's image-effect chain", nullptr,
-     "AddImageFilter", "Runtime/Rendering"},
     // The script API leaves these members out (no managed declaration, no
     // name-list row) until skinning and mesh combining exist natively.
     {"SkinnedMeshRenderer script members (bones, rootBone, quality, sharedMesh, updateWhenOffscreen, localBounds, "
@@ -71,9 +66,6 @@ const DeferredCall kDeferredCalls[] = {
     {"StaticBatchingUtility.InternalCombineVertices and InternalCombineIndices",
      "CombineMeshVertices and CombineMeshIndices", "mesh combining", nullptr, "CombineMeshVertices", "Runtime"},
     // Script calls left out of the engine assembly until their module lands.
-    {"Graphics.Blit", "BlitCopyTexture", "blits", nullptr, "BlitCopyTexture", "Runtime"},
-    {"Graphics.Internal_BlitMaterial", "BlitWithMaterial", "blits", nullptr, "BlitWithMaterial", "Runtime"},
-    {"Graphics.Internal_BlitMultiTap", "BlitMultiTap", "blits", nullptr, "BlitMultiTap", "Runtime"},
     {"Graphics.ExecuteCommandBuffer", "ExecuteCommandBuffer and ReleaseCommandBufferTemporaries", "command buffers",
      nullptr, "ReleaseCommandBufferTemporaries", "Runtime"},
     {"Graphics.DrawProceduralIndirect", "DrawUtil::DrawProceduralIndirect with the compute buffer's ID",

@@ -62,9 +62,11 @@ void Camera::Render(CullResults& results, int flags)
     }
     DoRender(results, flags);
     const bool renderLayers = (flags & kRenderFlagStandalone) != 0 || GetEnabled();
-    // Flares and image effects join with their modules.
+    // Flares join with their module.
     if (renderLayers && results.replacementShader == nullptr)
         GetRenderManager().InvokeOnRenderObject();
+    if (renderLayers)
+        RenderImageEffects(*m_RenderLoop, GetTargetTexture(), false);
     m_IsRendering = false;
     m_CurrentTargetTexture = GetTargetTexture();
     results.WaitForCullingJobs();
@@ -118,8 +120,7 @@ void Camera::SetupRender(const CameraRenderingParams& params, int flags)
         context.keywords.Disable(gammaKeyword);
     else
         context.keywords.Enable(gammaKeyword);
-    // No image effects yet: the camera renders straight into its target.
-    m_CurrentTargetTexture = GetTargetTexture();
+    m_CurrentTargetTexture = PrepareImageFiltersForCameraSetup(*this, flags);
     if ((flags & kRenderFlagSetupViewportAndTarget) != 0)
     {
         if (m_CurrentTargetTexture != nullptr)
