@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/CameraForTests.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Shaders/ShaderAssetsForTests.h"
+#include "Runtime/Textures/Blit.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Support/GfxDevice/DrawStateRecordingDevice.h"
@@ -90,6 +91,7 @@ protected:
     void TearDown() override
     {
         SetCameraRenderStep(nullptr);
+        CleanupBlitCopyMaterial();
         for (int id : m_GameObjects)
             if (Object* go = Object::IDToPointer(id))
                 DestroyObjectHighLevel(go);

@@ -232,6 +232,11 @@ void ImageFilters::DoRender(RenderTexture* finalDestination, bool needsRenderTex
             source->CorrectVerticalTexelSize(true);
         RenderTexture* previous = source;
         source = destination;
+        // A spare the last filter did not write would be lost when the old
+        // source takes its place: it goes back to the pool.
+        if (spare != nullptr && spare != destination && spare != previous && spare != m_FirstTarget &&
+            spare != m_SecondTarget)
+            GiveBack(spare);
         spare = previous;
     }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderTargetClear.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Rendering/ProjectionServices.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -84,6 +85,7 @@ Quelt::Material* GetBlitCopyMaterial()
 
 void CleanupBlitCopyMaterial()
 {
+    DestroySingleObject(dynamic_cast<Quelt::Material*>(Object::IDToPointer(gCopyMaterialID)));
     gCopyMaterialID = 0;
 }
 

@@ -20,7 +20,8 @@ class Material;
 // 61); null, with "Unable to use Blit. Shader is not yet initialized!", when
 // that shader is missing.
 Quelt::Material* GetBlitCopyMaterial();
-// Forgets the copy material (shut-down and tests).
+// Destroys the copy material (shut-down and tests); the next blit makes it
+// again.
 void CleanupBlitCopyMaterial();
 
 void BlitCopyTexture(Texture* source, RenderTexture* destination);
