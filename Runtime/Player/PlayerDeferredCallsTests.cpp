@@ -43,8 +43,6 @@ const DeferredCall kDeferredCalls[] = {
      "Runtime"},
     {"PlayerLoop, skinning", "SkinnedMeshRenderer::UpdateAllSkinnedMeshes", "skinned meshes", nullptr,
      "UpdateAllSkinnedMeshes", "Runtime"},
-    {"PlayerLoop, end of frame", "WritePendingScreenshot", "screenshots", nullptr, "WritePendingScreenshot",
-     "Runtime"},
     {"ApplyPauseToAudio", "the audio module's pause and resume", "audio", "Runtime/Audio", nullptr, nullptr},
     {"SetPlayerPause and SetRunInBackground", "the VR device's pause notification", "VR", "Runtime/VR", nullptr,
      nullptr},

@@ -25,6 +25,7 @@
 #include "Tests/Support/GfxDevice/DrawStateRecordingDevice.h"
 #include "Tests/Support/Meshes/MeshFixtures.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +46,14 @@ public:
         targets.push_back(BoundTarget{setup.color[0].object, setup.mipLevel, setup.cubemapFace});
         DrawStateRecordingDevice::SetRenderTargets(setup);
     }
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override
+    {
+        DrawStateRecordingDevice::CaptureScreenshot(x, y, width, height, rgba32);
+        return capture ? capture(x, y, width, height, rgba32) : false;
+    }
     std::vector<BoundTarget> targets;
+    // What a screen read gives; none fails it.
+    std::function<bool(int, int, int, int, uint8_t*)> capture;
 };
 
 inline std::string SinglePassShaderText(const char* name)
