@@ -86,8 +86,6 @@ const DeferredCall kDeferredCalls[] = {
      "Runtime"},
     // The texture bindings answer as if nothing decoded, encoded or packed
     // until the image file and atlas code exists.
-    {"Texture2D.PackTextures", "PackTextureAtlasSimple", "texture atlas packing", nullptr, "PackTextureAtlasSimple",
-     "Runtime"},
     // The screen's switch reaches the Direct3D swap chains through the
     // switch table the back-ends install.
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 9 and 11 mode switches and resize",
