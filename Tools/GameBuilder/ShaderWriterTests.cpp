@@ -26,7 +26,8 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             "Camera-DepthNormalTexture.shader",
                                             kCubeBlendShaderFileName,
                                             kCubeCopyShaderFileName,
-                                            kCubeBlurShaderFileName};
+                                            kCubeBlurShaderFileName,
+                                            kInvertShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
@@ -165,6 +166,7 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
         {kCubeCopyShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0, {}, "_MainTex"},
         {kCubeBlurShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0,
          {"_Texel", "_Radius"}, "_MainTex"},
+        {kInvertShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0, {}, "_MainTex"},
     };
     for (const auto& level : levels)
     {
