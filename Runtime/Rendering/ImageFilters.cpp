@@ -77,7 +77,7 @@ void GiveBack(RenderTexture* texture)
             pool->ReleaseTempBuffer(texture);
 }
 
-bool SameSize(RenderSurfaceHandle a, RenderSurfaceHandle b)
+bool SameDepthShape(RenderSurfaceHandle a, RenderSurfaceHandle b)
 {
     const int samplesA = a.IsValid() ? a.object->samples : 1, samplesB = b.IsValid() ? b.object->samples : 1;
     const int wa = a.IsValid() ? a.object->width : 0, wb = b.IsValid() ? b.object->width : 0;
@@ -251,7 +251,7 @@ void ImageFilters::DoRender(RenderTexture* finalDestination, bool needsRenderTex
     {
         const RenderSurfaceHandle sourceDepth = chainSource->GetDepthSurfaceHandle();
         const RenderSurfaceHandle activeDepth = device.GetActiveRenderDepthSurface();
-        if (activeDepth.object != sourceDepth.object && SameSize(activeDepth, sourceDepth))
+        if (activeDepth.object != sourceDepth.object && SameDepthShape(activeDepth, sourceDepth))
         {
             const RenderSurfaceHandle color = device.GetActiveRenderColorSurface(0);
             RenderTexture* textures[1] = {final};

@@ -16,13 +16,13 @@ struct FilterCall
     int sourceFormat;
     int destinationFormat;
 };
-std::vector<FilterCall>* gCalls = nullptr;
+std::vector<FilterCall>* gFilterCalls = nullptr;
 
 void RecordFilter(Object* behaviour, Object* source, Object* destination)
 {
     RenderTexture* s = static_cast<RenderTexture*>(source);
     RenderTexture* d = static_cast<RenderTexture*>(destination);
-    gCalls->push_back(
+    gFilterCalls->push_back(
         FilterCall{behaviour, s, d, s != nullptr ? s->GetColorFormat() : -1, d != nullptr ? d->GetColorFormat() : -1});
 }
 
@@ -36,7 +36,7 @@ protected:
         m_Screen.width = 160;
         m_Screen.height = 120;
         m_Screen.displays = {{160, 120}};
-        gCalls = &m_Calls;
+        gFilterCalls = &m_Calls;
         GetRenderManager().SetCurrentCamera(m_Camera);
         Quelt::GameObject& go =
             CreateGameObjectWithComponents("Effects", "Transform", "MeshFilter", "MeshRenderer", "Camera", nullptr);
@@ -47,7 +47,7 @@ protected:
     void TearDown() override
     {
         m_Chain.ReleaseTargets();
-        gCalls = nullptr;
+        gFilterCalls = nullptr;
         CameraPassTest::TearDown();
     }
     ImageFilter Filter(int componentIndex, bool toLDR = false, bool opaque = false)

@@ -22,7 +22,7 @@ enum AtlasMode
 
 const int kMaxShrinkRounds = 100;
 
-int NextPowerOfTwo(int64_t v)
+int AtlasPowerOfTwoAtLeast(int64_t v)
 {
     int64_t p = 1;
     while (p < v && p < (int64_t(1) << 30))
@@ -228,8 +228,8 @@ bool PackTexturesIntoAtlas(Texture2D& atlas, int maximumAtlasSize, int count, Te
                int64_t(sizes[size_t(b)].width) * sizes[size_t(b)].height;
     });
 
-    int width = std::min(NextPowerOfTwo(int64_t(std::sqrt(double(total)))), maxSize);
-    int height = std::min(NextPowerOfTwo(total / width), maxSize);
+    int width = std::min(AtlasPowerOfTwoAtLeast(int64_t(std::sqrt(double(total)))), maxSize);
+    int height = std::min(AtlasPowerOfTwoAtLeast(total / width), maxSize);
     AtlasNode root;
     std::vector<AtlasNode*> placed(static_cast<size_t>(count), nullptr);
     int failures = 0;
