@@ -21,6 +21,8 @@
 
 namespace
 {
+ScreenshotTileRenderer* gTileRenderer = nullptr;
+
 Thread& WriterThread()
 {
     static Thread thread;
@@ -124,7 +126,10 @@ std::unique_ptr<Image> CaptureSuperSized(int w, int h, int n)
                 }
                 camera->SetProjectionMatrix(projection);
             }
-            manager.RenderCameras(0);
+            if (gTileRenderer != nullptr)
+                gTileRenderer();
+            else
+                manager.RenderCameras(0);
             device.CaptureScreenshot(0, 0, w, h, tile.GetImageData());
             CopyTileInterleaved(tile, *result, n, j, i);
         }
@@ -146,6 +151,11 @@ std::unique_ptr<Image> CaptureSuperSized(int w, int h, int n)
     return result;
 }
 } // namespace
+
+void SetScreenshotTileRenderer(ScreenshotTileRenderer* renderer)
+{
+    gTileRenderer = renderer;
+}
 
 PendingScreenshot& GetPendingScreenshot()
 {

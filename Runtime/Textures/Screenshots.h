@@ -23,6 +23,13 @@ PendingScreenshot& GetPendingScreenshot();
 // The largest super size; larger requests are clamped to it.
 const int kMaxScreenshotSuperSize = 16;
 
+// What a super-sized capture draws for each tile: the player installs its
+// frame (the canvases' pre-render hooks, the cameras of display 0, the GUI
+// and the overlays); without one, the cameras of display 0. Null puts that
+// back.
+typedef void ScreenshotTileRenderer();
+void SetScreenshotTileRenderer(ScreenshotTileRenderer* renderer);
+
 // Nothing without a pending request; a failed capture is not retried.
 void TakePendingScreenshot();
 // The screen as RGBA32, super-sized; null when it cannot be read or made.

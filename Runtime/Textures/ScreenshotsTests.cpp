@@ -107,6 +107,27 @@ TEST_F(ScreenshotsTest, SuperSizeFourInterleavesSixteenTilesAndTheFileDecodesBac
         }
 }
 
+namespace
+{
+int gTiles = 0;
+void CountTile()
+{
+    ++gTiles;
+}
+} // namespace
+
+TEST_F(ScreenshotsTest, AnInstalledTileRendererDrawsEachTile)
+{
+    gTiles = 0;
+    SetScreenshotTileRenderer(&CountTile);
+    std::unique_ptr<Image> image = CaptureScreenImage(3);
+    SetScreenshotTileRenderer(nullptr);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(gTiles, 9);
+    EXPECT_EQ(m_Reads, 9);
+    EXPECT_EQ(image->GetWidth(), 24);
+}
+
 TEST_F(ScreenshotsTest, PlainCapturesReadTheScreenOnce)
 {
     for (int superSize : {0, 1})
