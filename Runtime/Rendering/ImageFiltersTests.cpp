@@ -178,3 +178,25 @@ TEST_F(ImageFiltersTest, ACameraWithAnEffectRendersIntoTheChainAndTheEffectWrite
     m_Camera->RemoveImageFilter(filter);
     EXPECT_FALSE(m_Camera->CalculateNeedsToRenderIntoRT());
 }
+
+TEST_F(ImageFiltersTest, OpaqueEffectsRunInsideTheLoopAndHandTheirOutputToTheFinalOnes)
+{
+    RenderTexture* target = MakeTarget();
+    m_Camera->SetTargetTexture(target);
+    m_Camera->AddImageFilter(Filter(2, false, true));
+    m_Camera->AddImageFilter(Filter(1));
+    CullResults results;
+    m_Camera->Cull(results);
+    m_Camera->Render(results, kRenderFlagSetupViewportAndTarget);
+    ASSERT_EQ(m_Calls.size(), 2u);
+    // The opaque one first, from the target the camera drew into (with
+    // depth) into the second target; the final one from there into the
+    // camera's own target.
+    EXPECT_EQ(m_Calls[0].behaviour, m_Components[2]);
+    EXPECT_EQ(m_Calls[0].source->GetDepthFormat(), 2);
+    EXPECT_EQ(m_Calls[0].destination->GetDepthFormat(), 0);
+    EXPECT_EQ(m_Calls[1].behaviour, m_Components[1]);
+    EXPECT_EQ(m_Calls[1].source, m_Calls[0].destination);
+    EXPECT_EQ(m_Calls[1].destination, target);
+    EXPECT_EQ(GetRenderBufferManager()->GetTakenCount(), 0u);
+}
