@@ -60,6 +60,7 @@ PACKAGES=(
   libxi-dev
   libglu1-mesa-dev
   libbullet-dev
+  libjpeg62-turbo-dev
 )
 
 missing=()

@@ -96,6 +96,25 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetActiveColorBuffer(out RenderBuffer buffer);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetActiveDepthBuffer(out RenderBuffer buffer);
 
+        // Full-screen blits: a null destination is the screen.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Blit(Texture source, RenderTexture dest);
+        public static void Blit(Texture source, RenderTexture dest, Material mat, int pass = -1)
+        {
+            Internal_BlitMaterial(source, dest, mat, pass, true);
+        }
+        public static void Blit(Texture source, Material mat, int pass = -1)
+        {
+            Internal_BlitMaterial(source, null, mat, pass, false);
+        }
+        public static void BlitMultiTap(Texture source, RenderTexture dest, Material mat, params Vector2[] offsets)
+        {
+            Internal_BlitMultiTap(source, dest, mat, offsets);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_BlitMaterial(Texture source, RenderTexture dest, Material mat, int pass, bool setRT);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_BlitMultiTap(Texture source, RenderTexture dest, Material mat, Vector2[] offsets);
+
         // The screen.
         public static void SetRenderTargetToScreen() { Internal_SetNullRT(); }
         // face -1: not a cubemap face.

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/OnRenderObjectNode.h"
 
 #include <cstdint>
@@ -28,15 +29,6 @@ class RemapPPtrTransfer;
 typedef ListNode<MonoBehaviour> MonoBehaviourListNode;
 typedef List<ListNode<Coroutine>> CoroutineList;
 
-// The camera's image-effect record, passed by value.
-typedef void ImageFilterCallback(Object* behaviour, Object* source, Object* destination);
-struct ImageFilter
-{
-    Object* behaviour = nullptr;
-    ImageFilterCallback* callback = nullptr;
-    bool transformsToLDR = false;
-    bool afterOpaque = false;
-};
 
 // What the rendering side offers a behaviour: a camera's image-effect chain.
 // Installed by the rendering code; without it OnRenderImage is never called.

@@ -290,9 +290,38 @@ void MonoBehaviour::BindScriptWhileProducing(int scriptInstanceID, MonoScript* s
     RebuildMonoInstance(script ? script->GetScriptClass() : nullptr, nullptr, script);
 }
 
+namespace
+{
+Object* FindFilterCamera(Quelt::GameObject& gameObject)
+{
+    for (int i = 0, n = gameObject.GetComponentCount(); i < n; ++i)
+    {
+        Quelt::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component != nullptr && component->GetClassID() == ClassID(Camera))
+            return component;
+    }
+    return nullptr;
+}
+
+void AddCameraImageFilter(Object& camera, const ImageFilter& filter)
+{
+    static_cast<Camera&>(camera).AddImageFilter(filter);
+}
+
+void RemoveCameraImageFilter(Object& camera, const ImageFilter& filter)
+{
+    static_cast<Camera&>(camera).RemoveImageFilter(filter);
+}
+} // namespace
+
 void InstallMonoBehaviourHooks()
 {
     SetCameraScriptEventFunc(&FireCameraEvent);
+    MonoBehaviourRenderHooks renderHooks;
+    renderHooks.findCamera = &FindFilterCamera;
+    renderHooks.addImageFilter = &AddCameraImageFilter;
+    renderHooks.removeImageFilter = &RemoveCameraImageFilter;
+    SetMonoBehaviourRenderHooks(renderHooks);
     ScriptBehaviourHooks hooks;
     hooks.findScriptAsset = &FindScriptAsset;
     hooks.findScriptByClassName = &FindScriptByClassName;
@@ -339,6 +368,7 @@ void InstallMonoBehaviourHooks()
 void RemoveMonoBehaviourHooks()
 {
     SetCameraScriptEventFunc(nullptr);
+    SetMonoBehaviourRenderHooks(MonoBehaviourRenderHooks());
     PersistentManager::SetScriptBehaviourBinder(nullptr);
     SerializedFile::SetScriptClassNameLookup(nullptr);
     AwakeFromLoadQueue::SetScriptExecutionOrderFunction(nullptr);

@@ -41,8 +41,6 @@ const DeferredCall kDeferredCalls[] = {
      "Runtime/ProceduralMaterials", "SubstanceSystem", "Runtime"},
     {"PlayerLoop, particle jobs", "IParticleSystem::SyncJobs", "particle systems", "Runtime/Particles", "SyncJobs",
      "Runtime"},
-    {"PlayerLoop, end of frame", "WritePendingScreenshot", "screenshots", nullptr, "WritePendingScreenshot",
-     "Runtime"},
     {"ApplyPauseToAudio", "the audio module's pause and resume", "audio", "Runtime/Audio", nullptr, nullptr},
     {"SetPlayerPause and SetRunInBackground", "the VR device's pause notification", "VR", "Runtime/VR", nullptr,
      nullptr},
@@ -53,26 +51,8 @@ const DeferredCall kDeferredCalls[] = {
     {"Resources.Load and Resources.LoadAll", "SubstanceSystem::WaitForAll", "procedural materials",
      "Runtime/ProceduralMaterials", "WaitForAll", "Runtime"},
     {"Application.set_runInBackground", "the VR device's active check", "VR", "Runtime/VR", nullptr, nullptr},
-    // Script behaviours reach the camera's image-effect chain through their
-    // render hooks, which the player installs once the camera has the chain.
-    {"MonoBehaviour::EnableFilters and RemoveFromManager (OnRenderImage)",
-     "Camera::AddImageFilter and Camera::RemoveImageFilter", "the camera's image-effect chain", nullptr,
-     "AddImageFilter", "Runtime/Rendering"},
     // Script calls left out of the engine assembly until their module lands.
-    {"Graphics.Blit", "BlitCopyTexture", "blits", nullptr, "BlitCopyTexture", "Runtime"},
-    {"Graphics.Internal_BlitMaterial", "BlitWithMaterial", "blits", nullptr, "BlitWithMaterial", "Runtime"},
-    {"Graphics.Internal_BlitMultiTap", "BlitMultiTap", "blits", nullptr, "BlitMultiTap", "Runtime"},
     {"Graphics.DrawTexture", "DrawGUITexture", "GUI elements", nullptr, "DrawGUITexture", "Runtime"},
-    // The texture bindings answer as if nothing decoded, encoded or packed
-    // until the image file and atlas code exists.
-    {"Texture2D.LoadImage", "Texture2D::LoadEncodedImage", "PNG/JPEG image files", nullptr, "LoadEncodedImage",
-     "Runtime"},
-    {"Texture2D.EncodeToPNG", "the PNG encoder installed with SetImageFileEncoders", "PNG/JPEG image files", nullptr,
-     "InstallImageFileEncoders", "Runtime"},
-    {"Texture2D.EncodeToJPG", "the JPEG encoder installed with SetImageFileEncoders", "PNG/JPEG image files",
-     nullptr, "InstallImageFileEncoders", "Runtime"},
-    {"Texture2D.PackTextures", "PackTextureAtlasSimple", "texture atlas packing", nullptr, "PackTextureAtlasSimple",
-     "Runtime"},
     // The screen's switch reaches the Direct3D swap chains through the
     // switch table the back-ends install.
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 9 and 11 mode switches and resize",

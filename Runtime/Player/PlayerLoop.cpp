@@ -38,6 +38,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
+#include "Runtime/Textures/Screenshots.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 
 #include <cmath>
@@ -303,9 +304,9 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
             GetRenderManager().ClearCamerasIntermediateRenderers();
         RunDelayedCalls(DelayedCallManager::kDelayedFrameEnd);
         CALL_PLAYER_LOOP_HOOK(VREndOfFrame);
-        // A pending screenshot is written here once screenshots exist.
         if (!batchMode)
         {
+            TakePendingScreenshot();
             device.EndFrame();
             PresentAfterFrame(threadedDevice);
         }

@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderQuality.h"
 #include "Runtime/Rendering/RenderScreen.h"
+#include "Runtime/Textures/Screenshots.h"
 
 bool gFramePendingPresent = false;
 bool gPresentAtEndOfFrame = true;
@@ -105,6 +106,25 @@ void DrawDisplayOverlays(GfxDevice& device, int displayIndex)
         DrawSoftwareCursor();
     device.SetSRGBWrite(sRGBWrite);
 }
+// One tile of a super-sized screenshot: the canvases' pre-render hooks,
+// the cameras of display 0, the GUI without sRGB writes, the overlays.
+void RenderScreenshotTile()
+{
+    for (PlayerLoopCallback hook : {gPlayerLoopCallbacks.UIPrepareCanvases,
+                                    gPlayerLoopCallbacks.UIUpdateCanvasTransforms,
+                                    gPlayerLoopCallbacks.UIWillRenderCanvases})
+        if (hook)
+            hook();
+    GetRenderManager().RenderCameras(0);
+    GfxDevice& device = GetPlayerGfxDevice();
+    const bool sRGBWrite = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    if (gPlayerLoopCallbacks.GUIRepaintDisplay)
+        gPlayerLoopCallbacks.GUIRepaintDisplay(0);
+    device.SetSRGBWrite(sRGBWrite);
+    if (gPlayerLoopCallbacks.UIRenderOverlays)
+        gPlayerLoopCallbacks.UIRenderOverlays(0);
+}
 } // namespace
 
 void InstallPlayerRenderScreen()
@@ -115,6 +135,7 @@ void InstallPlayerRenderScreen()
     SetRenderQualityFunc(&CurrentRenderQuality);
     InstallCameraRenderTargetServices();
     InstallReflectionProbeServices();
+    SetScreenshotTileRenderer(&RenderScreenshotTile);
 }
 
 GfxDevice& GetPlayerGfxDevice()

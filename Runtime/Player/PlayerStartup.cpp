@@ -33,6 +33,7 @@
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/ImageFiles.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
@@ -181,6 +182,7 @@ bool InitializeEngineGraphics()
     }
     InstallPlayerGfxDeviceHooks();
     InstallPlayerRenderScreen();
+    InstallImageFileEncoders();
     if (CreatePlayerGfxDevice() == nullptr)
         return false;
     CreateJobSystem();

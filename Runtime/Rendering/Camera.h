@@ -29,6 +29,7 @@ class IndexList;
 class RenderTexture;
 class ShadowMapCache;
 struct RenderLoop;
+struct ImageFilter;
 class Shader;
 class Texture;
 struct AABB;
@@ -208,6 +209,9 @@ public:
     IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     ShadowMapCache& GetShadowMapCache() { return *m_ShadowCache; }
     RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
+    // The image effects of the camera's render loop.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
 
     // Setters that invalidate cached matrices.
     void SetFov(float fov);

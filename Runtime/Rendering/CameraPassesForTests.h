@@ -19,11 +19,13 @@
 #include "Runtime/Rendering/CameraForTests.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Shaders/ShaderAssetsForTests.h"
+#include "Runtime/Textures/Blit.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Support/GfxDevice/DrawStateRecordingDevice.h"
 #include "Tests/Support/Meshes/MeshFixtures.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,7 +46,14 @@ public:
         targets.push_back(BoundTarget{setup.color[0].object, setup.mipLevel, setup.cubemapFace});
         DrawStateRecordingDevice::SetRenderTargets(setup);
     }
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override
+    {
+        DrawStateRecordingDevice::CaptureScreenshot(x, y, width, height, rgba32);
+        return capture ? capture(x, y, width, height, rgba32) : false;
+    }
     std::vector<BoundTarget> targets;
+    // What a screen read gives; none fails it.
+    std::function<bool(int, int, int, int, uint8_t*)> capture;
 };
 
 inline std::string SinglePassShaderText(const char* name)
@@ -90,6 +99,7 @@ protected:
     void TearDown() override
     {
         SetCameraRenderStep(nullptr);
+        CleanupBlitCopyMaterial();
         for (int id : m_GameObjects)
             if (Object* go = Object::IDToPointer(id))
                 DestroyObjectHighLevel(go);

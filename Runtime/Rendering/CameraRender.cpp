@@ -63,12 +63,13 @@ void Camera::Render(CullResults& results, int flags)
     }
     DoRender(results, flags);
     const bool renderLayers = (flags & kRenderFlagStandalone) != 0 || GetEnabled();
-    // Image effects join with their module.
     if (renderLayers && results.replacementShader == nullptr)
     {
         RenderCameraFlares(*this);
         GetRenderManager().InvokeOnRenderObject();
     }
+    if (renderLayers)
+        RenderImageEffects(*m_RenderLoop, GetTargetTexture(), false);
     if (IsGfxDeviceCreated())
         InvokeRenderEventCB(kCameraEventAfterEverything, CreateSharedPassContext());
     m_IsRendering = false;
@@ -124,8 +125,7 @@ void Camera::SetupRender(const CameraRenderingParams& params, int flags)
         context.keywords.Disable(gammaKeyword);
     else
         context.keywords.Enable(gammaKeyword);
-    // No image effects yet: the camera renders straight into its target.
-    m_CurrentTargetTexture = GetTargetTexture();
+    m_CurrentTargetTexture = PrepareImageFiltersForCameraSetup(*this, flags);
     if ((flags & kRenderFlagSetupViewportAndTarget) != 0)
     {
         if (m_CurrentTargetTexture != nullptr)

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Rendering/CameraSkybox.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderQuality.h"
 #include "Runtime/Shaders/BuiltinTimeParameters.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
@@ -111,8 +112,7 @@ bool Camera::CalculateNeedsToRenderIntoRT() const
     if (caps.hasMultiSampleRenderTextures && GetRenderQualityValues().antiAliasing > 1 &&
         !caps.hasMultiSampleCompositing)
         return false;
-    // No image effects yet: their chain is empty.
-    return false;
+    return !GetRenderLoopImageFilters(*m_RenderLoop).IsEmpty();
 }
 
 int Camera::CalculateAntiAliasingForRT() const

@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/Blit.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -24,46 +25,6 @@
 
 namespace
 {
-const int kCubeCopyHideFlags = 61;
-
-// Copies source over the whole active target with every pass of the
-// built-in copy shader; nothing without that shader.
-class CubeFaceCopier
-{
-public:
-    explicit CubeFaceCopier(RenderTexture& source)
-    {
-        if (Shader* shader = Shader::LoadBuiltinShader("Internal-BlitCopy.shader"))
-        {
-            m_Material = Quelt::Material::CreateMaterial(*shader, kCubeCopyHideFlags);
-            m_Material->SetTexture(ShaderLang::FastPropertyName("_MainTex"), &source);
-            m_Material->SetTextureScaleAndOffset(ShaderLang::FastPropertyName("_MainTex"), Vector2f(1, 1),
-                                                 Vector2f(0, 0));
-        }
-    }
-    ~CubeFaceCopier() { DestroySingleObject(m_Material); }
-    CubeFaceCopier(const CubeFaceCopier&) = delete;
-    CubeFaceCopier& operator=(const CubeFaceCopier&) = delete;
-
-    void Copy(GfxDevice& device)
-    {
-        if (m_Material == nullptr)
-            return;
-        ShaderPassContext& context = CreateSharedPassContext();
-        GfxDeviceMatrixState savedMatrices(device);
-        LoadUnitOrthoProjection(-1.0f, 100.0f, false, device);
-        for (int pass = 0, count = m_Material->GetPassCount(); pass < count; ++pass)
-        {
-            const ChannelAssigns* channels = m_Material->SetPassSlow(pass, context);
-            if (channels != nullptr)
-                DrawFullScreenQuad(device, channels, false, 1.0f, 1.0f);
-        }
-    }
-
-private:
-    Quelt::Material* m_Material = nullptr;
-};
-
 // The camera's target buffers, put back as they were.
 struct SavedCameraTargets
 {
@@ -158,7 +119,7 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
     // Each face's view mirrors the image: the winding turns with it.
     device.SetUserBackfaceMode(true);
     {
-        CubeFaceCopier copier(*faceTexture);
+        Quelt::Material* copy = GetBlitCopyMaterial();
         for (int face = 0; face < kCubeFaceCount; ++face)
         {
             if ((faceMask & (1 << face)) == 0)
@@ -176,7 +137,8 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
             {
                 RenderTexture::SetActive(cubeTarget, 0, face);
                 device.MarkActiveSurfacesRestoreExpected();
-                copier.Copy(device);
+                BlitWithMaterial(faceTexture, cubeTarget, copy, -1, false, face, Vector2f(1.0f, 1.0f),
+                                 Vector2f(0.0f, 0.0f));
             }
             results.WaitForCullingJobs();
         }

@@ -50,6 +50,9 @@ void CleanupRenderLoop(RenderLoop& loop)
             pool->ReleaseTempBuffer(texture);
         texture = nullptr;
     }
+    // A render that stopped before its final effects kept the chain's
+    // targets.
+    loop.m_ImageFilters.ReleaseTargets();
     GrabPass::ReleaseFrameTextures();
 }
 
@@ -216,8 +219,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, Sha
     ForwardShaderRenderLoop(loop, loop.m_Opaque, true, false, lights, true, 0);
     loop.m_Camera->InvokeRenderEventCB(kCameraEventAfterForwardOpaque, CreateSharedPassContext());
     loop.m_Camera->RenderSkybox();
-    // The image filter chain is empty: the opaque image effects have
-    // nothing to run.
+    RenderImageEffects(loop, loop.m_Camera->GetTargetTexture(), true);
     loop.m_QueueCallbackMin = 2501;
     loop.m_QueueCallbackMax = 5000;
     loop.m_Camera->InvokeRenderEventCB(kCameraEventBeforeForwardAlpha, CreateSharedPassContext());

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/LightmapIndices.h"
 
 #include <cstdint>
@@ -83,6 +84,7 @@ struct RenderLoop
     RenderObjectDataList m_Opaque;
     RenderObjectDataList m_Transparent;
     RenderTexture* m_TempBuffers[kRenderLoopTempBufferCount] = {};
+    ImageFilters m_ImageFilters;
     // What the forward loop lights with: the cull results' active lights and
     // per-object light lists (none until light culling fills them).
     const ActiveLights* m_ActiveLights = nullptr;
@@ -100,6 +102,13 @@ void SetRenderLoopTempBuffer(RenderLoop& loop, int slot, RenderTexture* texture)
 // Gives every kept temporary texture back to the render buffer pool.
 void CleanupRenderLoop(RenderLoop& loop);
 
+ImageFilters& GetRenderLoopImageFilters(RenderLoop& loop);
+// The camera's image effects of one pass (the opaque ones inside the loop,
+// the final ones after the camera's render), into its target texture.
+void RenderImageEffects(RenderLoop& loop, RenderTexture* cameraTarget, bool opaqueOnly);
+// The set-up's share: prepares the chain's targets (render flag 4) and
+// answers the texture the camera renders into.
+RenderTexture* PrepareImageFiltersForCameraSetup(Camera& camera, int flags);
 // Draws one camera.
 void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, ShadowMapCache* shadowCache,
                   bool disableQueueCallbacks);

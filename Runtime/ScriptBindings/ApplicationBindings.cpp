@@ -21,6 +21,7 @@
 #include "Runtime/Storage/Files/FileUtilities.h"
 #include "Runtime/Storage/Files/SystemFunctions.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ApplicationICalls
@@ -218,17 +219,11 @@ int ReturnZero()
     return 0;
 }
 
-PendingScreenshot& GetPendingScreenshot()
-{
-    static PendingScreenshot pending;
-    return pending;
-}
-
 void CaptureScreenshot(ScriptingStringPtr fileName, int superSize)
 {
     PendingScreenshot& pending = GetPendingScreenshot();
     pending.path = GetAbsolutePath(Utf8(fileName).c_str());
-    pending.superSize = superSize < 0 ? 0 : (superSize > 16 ? 16 : superSize);
+    pending.superSize = superSize < 0 ? 0 : std::min(superSize, kMaxScreenshotSuperSize);
     pending.pending = true;
 }
 

@@ -4,6 +4,7 @@
 // address or a forced crash, and the user-authorization request) and of
 // "QueltEngine.Behaviour" (its enabled state). Main thread.
 
+#include "Runtime/Textures/Screenshots.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
@@ -62,13 +63,8 @@ void ReplyToUserAuthorizationRequest(bool reply, bool remember);
 int GetUserAuthorizationRequestMode_Internal();
 
 // The screenshot a script asked for and the player loop has not yet taken.
-struct PendingScreenshot
-{
-    QueltStr path;
-    int superSize = 0;
-    bool pending = false;
-};
-PendingScreenshot& GetPendingScreenshot();
+using ::PendingScreenshot;
+using ::GetPendingScreenshot;
 } // namespace ApplicationICalls
 
 namespace WeakListenerBindingsICalls

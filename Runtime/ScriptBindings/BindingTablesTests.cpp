@@ -111,7 +111,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"AssetBundleManifest", 5},
     {"Input", 69},
     {"Light", 47},
-    {"Graphics", 371},
+    {"Graphics", 374},
     {"GraphicsSettings", 4},
     {"LightProbeGroup", 2},
     {"Gizmos", 14},

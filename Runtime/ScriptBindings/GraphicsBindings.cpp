@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/ProjectionServices.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/Blit.h"
 #include "Runtime/Shaders/ScriptingSetPassState.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
@@ -204,6 +205,36 @@ void Graphics_SetupVertexLights(ScriptingArrayPtr lights)
 }
 
 // Render targets.
+
+void Graphics_Blit(ScriptingObjectPtr source, ScriptingObjectPtr destination)
+{
+    BlitCopyTexture(ObjectArgument<Texture>(source), ObjectArgument<RenderTexture>(destination));
+}
+
+void Graphics_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr destination,
+                                    ScriptingObjectPtr material, int pass, bool setRenderTarget)
+{
+    Quelt::Material* blitMaterial = ObjectArgument<Quelt::Material>(material);
+    if (blitMaterial == nullptr)
+        Scripting::RaiseArgumentException("material is null");
+    BlitWithMaterial(ObjectArgument<Texture>(source), ObjectArgument<RenderTexture>(destination), blitMaterial, pass,
+                     setRenderTarget, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+}
+
+void Graphics_Internal_BlitMultiTap(ScriptingObjectPtr source, ScriptingObjectPtr destination,
+                                    ScriptingObjectPtr material, ScriptingArrayPtr offsets)
+{
+    Quelt::Material* blitMaterial = ObjectArgument<Quelt::Material>(material);
+    if (blitMaterial == nullptr)
+        Scripting::RaiseArgumentException("material is null");
+    if (offsets == nullptr)
+        Scripting::RaiseArgumentException("offsets is null");
+    const int count = int(std::min<int64_t>(Scripting::GetArrayLengthSafe(offsets), INT32_MAX));
+    const Vector2f* taps =
+        count > 0 ? static_cast<const Vector2f*>(Scripting::GetArrayElementPtr(offsets, 0, sizeof(Vector2f))) : nullptr;
+    BlitMultiTap(ObjectArgument<Texture>(source), ObjectArgument<RenderTexture>(destination), blitMaterial, count,
+                 taps, -1);
+}
 
 void Graphics_Internal_SetNullRT()
 {

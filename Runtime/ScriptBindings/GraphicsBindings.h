@@ -53,6 +53,11 @@ void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(ScriptingObjectPtr mesh, const
 void Graphics_DrawProcedural(int topology, int vertexCount, int instanceCount);
 void Graphics_SetupVertexLights(ScriptingArrayPtr lights);
 
+void Graphics_Blit(ScriptingObjectPtr source, ScriptingObjectPtr destination);
+void Graphics_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr destination,
+                                    ScriptingObjectPtr material, int pass, bool setRenderTarget);
+void Graphics_Internal_BlitMultiTap(ScriptingObjectPtr source, ScriptingObjectPtr destination,
+                                    ScriptingObjectPtr material, ScriptingArrayPtr offsets);
 void Graphics_Internal_SetNullRT();
 void Graphics_Internal_SetRTSimple(ScriptingRenderBuffer* color, ScriptingRenderBuffer* depth, int mip, int face);
 void Graphics_Internal_SetMRTSimple(ScriptingArrayPtr colors, ScriptingRenderBuffer* depth, int mip, int face);

@@ -96,6 +96,15 @@ TEST_F(GraphicsBindingsTest, SetPassOutOfRangeLogsTheMaterialsPassCount)
     EXPECT_EQ(GetScriptingSetPassState().shader.GetInstanceID(), 0) << "nothing recorded";
 }
 
+TEST_F(GraphicsBindingsTest, BlitsRefuseMissingMaterialsAndOffsetsAndCheckThePass)
+{
+    Quelt::Material* material = TwoPassMaterial("Twice");
+    LogCapture log;
+    EXPECT_EQ(Call("Blits", {material}),
+              "System.ArgumentException:material is null|System.ArgumentException:offsets is null|drew");
+    EXPECT_TRUE(log.Contains("Invalid pass number (7) for Graphics.Blit. Material=Twice, npasses=2"));
+}
+
 TEST_F(GraphicsBindingsTest, SetPassOfAPassThatNeedsSoftVegetationIsRefusedSilently)
 {
     Quelt::Material* material = MakeMaterial(MakeShader(

@@ -9,14 +9,17 @@
 #include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/ImageFiles.h"
 #include "Runtime/Textures/SparseTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/TextureAtlas.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 using ScriptBindings::ObjectArgument;
 using ScriptBindings::Self;
@@ -321,12 +324,16 @@ ScriptingArrayPtr Texture2D_GetPixels32(ScriptingObjectPtr self, int mipLevel)
     return colors;
 }
 
-bool Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr, bool)
+bool Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, bool markNonReadable)
 {
-    // The image decoders come with the image file module; until then no
-    // data loads.
-    Self<Texture2D>(self);
-    return false;
+    Texture2D& texture = Self<Texture2D>(self);
+    const TextureFormat format = texture.GetTextureFormat();
+    const int compression = format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5
+                                ? kImageLoadDXTDithered
+                                : kImageLoadUncompressed;
+    const int64_t length = data != nullptr ? ArrayLength(data) : 0;
+    return LoadImageIntoTexture(texture, length > 0 ? ArrayData<uint8_t>(data) : nullptr, size_t(length),
+                                compression, markNonReadable);
 }
 
 namespace
@@ -377,19 +384,31 @@ void Texture2D_INTERNAL_CALL_Compress(ScriptingObjectPtr self, bool highQuality)
     Self<Texture2D>(self).Compress(highQuality);
 }
 
-ScriptingArrayPtr Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArrayPtr textures, int, int, bool)
+ScriptingArrayPtr Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArrayPtr textures, int padding,
+                                         int maximumAtlasSize, bool makeNoLongerReadable)
 {
-    // The readable filter and the self check run as they will; the packer
-    // comes with the atlas module, and until then nothing packs.
     const int64_t count = ArrayLength(textures);
+    std::vector<Texture2D*> inputs(static_cast<size_t>(std::max<int64_t>(count, 0)), nullptr);
     for (int64_t i = 0; i < count; ++i)
     {
-        const Texture2D* texture = ObjectArgument<Texture2D>(Scripting::GetArrayElementObject(textures, size_t(i)));
+        Texture2D* texture = ObjectArgument<Texture2D>(Scripting::GetArrayElementObject(textures, size_t(i)));
         if (texture != nullptr && !texture->GetIsReadable())
+        {
             ErrorString("Texture atlas needs textures to have Readable flag set!");
+            texture = nullptr;
+        }
+        inputs[size_t(i)] = texture;
     }
-    Self<Texture2D>(self);
-    return nullptr;
+    Texture2D& atlas = Self<Texture2D>(self);
+    std::vector<Rectf> rects(inputs.size());
+    if (!PackTextureAtlasSimple(&atlas, maximumAtlasSize, int(inputs.size()), inputs.data(), rects.data(), padding,
+                                true, makeNoLongerReadable))
+        return nullptr;
+    ScriptingArrayPtr array =
+        Scripting::NewManagedArray(GetCoreScriptingClasses().Rect, int(sizeof(Rectf)), rects.size());
+    if (array != nullptr && !rects.empty())
+        std::memcpy(Scripting::GetArrayElementPtr(array, 0, sizeof(Rectf)), rects.data(), rects.size() * sizeof(Rectf));
+    return array;
 }
 
 void Texture2D_INTERNAL_CALL_ReadPixels(ScriptingObjectPtr self, const Rectf* source, int destX, int destY,

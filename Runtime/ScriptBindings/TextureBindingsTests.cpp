@@ -478,18 +478,19 @@ TEST_F(TextureBindingsTest, EncodingClampsTheQualityAndFailsToNull)
     SetImageFileEncoders(nullptr, nullptr);
 }
 
-// Until the atlas module packs, packing answers null; the readable filter
-// runs as it will, once per unreadable texture.
-TEST_F(TextureBindingsTest, PackingLogsEachUnreadableTextureAndAnswersNull)
+// Unreadable textures are logged and left out, once each; the rest pack.
+TEST_F(TextureBindingsTest, PackingLogsEachUnreadableTextureAndPacksTheRest)
 {
     Texture2D* texture = Readable(4, 4);
     texture->SetIsReadable(false);
     LogCapture log;
-    EXPECT_EQ(Static("Pack", texture), "ok:null");
+    EXPECT_EQ(Static("Pack", texture), "ok:3");
     size_t logged = 0;
     for (const LogCapture::Entry& e : log.Entries())
         logged += e.text.rfind("Texture atlas needs textures to have Readable flag set!", 0) == 0;
     EXPECT_EQ(logged, 2u);
+    Texture2D* readable = Readable(16, 8);
+    EXPECT_EQ(Static("PackRects", readable), "ok:True,True,True,16x8");
 }
 
 TEST_F(TextureBindingsTest, ProcessWideTextureSettings)

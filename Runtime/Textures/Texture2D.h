@@ -62,6 +62,7 @@ public:
     bool GetIsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     void SetIsUnreloadable(bool unreloadable) { m_IsUnreloadable = unreloadable; }
+    bool GetIsUnreloadable() const { return m_IsUnreloadable; }
     bool GetIsUploaded() const { return m_TextureUploaded; }
     bool GetUnscaledTextureUploaded() const { return m_UnscaledTextureUploaded; }
     int GetInitFlags() const { return m_InitFlags; }

@@ -15,6 +15,7 @@ struct TextureCaps
     int npot = 2;
     bool compressedNeedPOT = false;
     int maxSize = 16384;
+    bool dxt = false;
 };
 
 class TextureDeviceTest : public ProducedObjectsTestBase
@@ -41,6 +42,7 @@ protected:
             c.npotTextures = caps.npot;
             c.compressedTexturesNeedPOT = caps.compressedNeedPOT;
             c.maxTextureSize = caps.maxSize;
+            c.hasDXTCompression = caps.dxt;
         });
         m_Previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
         SetGfxDevice(m_Device.get());

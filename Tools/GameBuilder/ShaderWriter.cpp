@@ -66,6 +66,14 @@ const char kBlitCopyShader[] = "shader \"Hidden/BlitCopy\" {\n"
                                "fallback off\n"
                                "}\n";
 
+const char kInvertShader[] = "shader \"Quelt/Invert\" {\n"
+                             "properties { _MainTex (\"Texture\", 2D) = \"white\" {} }\n"
+                             "subshader {\n"
+                             "  pass { ztest always zwrite off cull off " QUELT_BUILTIN_PROGRAMS "}\n"
+                             "}\n"
+                             "fallback off\n"
+                             "}\n";
+
 // The lit pass samples the albedo on every renderer: its fragment program
 // names the texture for the renderers that take the built-in programs too.
 #define QUELT_LIT_PROGRAMS                                                                                             \
@@ -172,6 +180,27 @@ const char kBlitCopyGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                                                "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0);\n"
                                                "}\n"
                                                "#endif\n";
+
+const char kInvertGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                                             "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                                             "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                                             "uniform mat4 glstate_matrix_mvp;\n"
+                                             "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                                             "void main()\n"
+                                             "{\n"
+                                             "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                             "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                                             "}\n"
+                                             "#endif\n"
+                                             "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                             "uniform sampler2D _MainTex;\n"
+                                             "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                                             "void main()\n"
+                                             "{\n"
+                                             "    vec4 c = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0);\n"
+                                             "    QUELT_FRAG_COLOR = vec4(1.0 - c.rgb, c.a);\n"
+                                             "}\n"
+                                             "#endif\n";
 
 // One directional light from the forward base pass (its direction in
 // "_WorldSpaceLightPos0") with the ambient colour, over the albedo texture
@@ -560,6 +589,7 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kHaloShaderFileName, kHaloShader, kHaloGLSL},
     {kFlareShaderFileName, kFlareShader, kFlareGLSL},
     {kProjectorShaderFileName, kProjectorShader, kProjectorGLSL},
+    {kInvertShaderFileName, kInvertShader, kInvertGLSL},
 };
 
 const TeamMadeShader* FindTeamMadeShader(const char* fileName)

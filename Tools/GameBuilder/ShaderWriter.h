@@ -27,6 +27,9 @@ constexpr const char kSpritesDefaultShaderFileName[] = "Sprites-Default.shader";
 // The unlit vertex-colour shader ("Quelt/VertexColor") for immediate-mode
 // lines and coloured meshes; not a built-in resource either.
 constexpr const char kVertexColorShaderFileName[] = "Quelt-VertexColor.shader";
+// The invert image effect ("Quelt/Invert": one minus "_MainTex", alpha kept)
+// that games' image-effect materials use.
+constexpr const char kInvertShaderFileName[] = "Quelt-Invert.shader";
 
 // The cubemap blending and filtering shaders: found by their names in the
 // name map, they have no row in the built-in table and travel in the extra

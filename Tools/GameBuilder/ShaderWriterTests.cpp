@@ -31,7 +31,8 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             kSpritesDefaultShaderFileName,
                                             kHaloShaderFileName,
                                             kFlareShaderFileName,
-                                            kProjectorShaderFileName};
+                                            kProjectorShaderFileName,
+                                            kInvertShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
@@ -170,6 +171,7 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
         {kCubeCopyShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0, {}, "_MainTex"},
         {kCubeBlurShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0,
          {"_Texel", "_Radius"}, "_MainTex"},
+        {kInvertShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0, {}, "_MainTex"},
     };
     for (const auto& level : levels)
     {

@@ -48,6 +48,18 @@ namespace ScriptingTests
             catch (Exception e) { return Describe(e); }
         }
 
+        // The blits' argument checks: what each call raises, in order.
+        public static string Blits(Material material)
+        {
+            string r = "";
+            try { Graphics.Blit(null, (RenderTexture)null, (Material)null, 0); r += "drew"; } catch (Exception e) { r += Describe(e); }
+            r += "|";
+            try { Graphics.BlitMultiTap(null, null, material, null); r += "drew"; } catch (Exception e) { r += Describe(e); }
+            r += "|";
+            try { Graphics.Blit(null, material, 7); r += "drew"; } catch (Exception e) { r += Describe(e); }
+            return r;
+        }
+
         public static string SetPass(Material material, int pass)
         {
             try { return material.SetPass(pass) ? "True" : "False"; }

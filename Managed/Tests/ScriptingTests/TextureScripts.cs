@@ -187,6 +187,7 @@ namespace ScriptingTests
                     case "StencilNull": return "ok:" + RenderTexture.SupportsStencil(null);
                     case "Enabled": RenderTexture.enabled = false; return "ok:" + RenderTexture.enabled;
                     case "Pack": { Texture2D atlas = new Texture2D(4, 4); Rect[] r = atlas.PackTextures(new Texture2D[] { (Texture2D)texture, null, (Texture2D)texture }, 0); return "ok:" + Len(r); }
+                    case "PackRects": { Texture2D atlas = new Texture2D(4, 4); Rect[] r = atlas.PackTextures(new Texture2D[] { (Texture2D)texture, null, (Texture2D)texture }, 0); return "ok:" + (r[0].x == r[2].x && r[0].width == r[2].width) + "," + (r[0].width == 1f) + "," + (r[1].width == 0f) + "," + atlas.width + "x" + atlas.height; }
                 }
                 throw new ArgumentException("unknown call " + what);
             }

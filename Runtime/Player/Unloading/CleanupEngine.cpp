@@ -21,6 +21,7 @@
 #include "Runtime/Player/SceneManager/PlayerSceneManager.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Storage/Async/AsyncReadManager.h"
+#include "Runtime/Textures/Screenshots.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -152,6 +153,8 @@ void CleanupEngine()
 {
     // The device's shut-down notice comes with the graphics device layer.
     const bool graphicsInitialized = IsEngineGraphicsInitialized();
+    // The last screenshot's file is finished first.
+    WaitForScreenshotWriter();
     if (IsGfxDeviceCreated())
         RenderTexture::ReleaseAll();
     DestroyAllObjects();

@@ -1,0 +1,225 @@
+// The image-effects game on screen: the game builder makes the game of
+// Tools/GameBuilder/TestGames/ImageEffects (the demo's camera, cube and sun;
+// the camera carries a script whose OnRenderImage blits through the team's
+// invert material, and a script loads the cube's texture from the demo's
+// PNG with LoadImage) in a folder of the test's own, the player plays it in
+// a 640 x 480 window, and the window must match the bare-GL reference of the
+// demo scene inverted on the CPU: every channel within 3/255 on all but
+// 0.5% of the pixels. The script's screenshot, decoded, must match the
+// window the same way. Both images are kept as artefacts.
+
+#include "Tests/FirstFrame/FirstFrameArtifacts.h"
+#include "Tests/FirstFrame/ReferenceFrameGL.h"
+#include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/PictureCompare.h"
+#include "Tests/Support/Pictures/WindowCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+// Named, as the first-frame test's helpers share a unity batch with these.
+namespace image_effects_on_screen
+{
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kTolerance = 3;
+constexpr double kAllowedShare = 0.005;
+constexpr double kMatchSeconds = 30.0;
+constexpr double kExitSeconds = 15.0;
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int RunToEnd(const std::vector<std::string>& arguments, double seconds)
+{
+    ChildProcess child(arguments);
+    if (!child.Started())
+        return -1;
+    return child.Wait(seconds);
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The PNG as RGBA, top row first; empty when it does not decode.
+PictureImage DecodePng(const fs::path& path)
+{
+    PictureImage image;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str()))
+        return image;
+    png.format = PNG_FORMAT_RGBA;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    image.pixels.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr))
+        return PictureImage();
+    return image;
+}
+
+// The rectangle of the image.
+PictureImage Crop(const PictureImage& image, const PictureRect& rect)
+{
+    PictureImage out;
+    if (image.width < rect.x + rect.width || image.height < rect.y + rect.height)
+        return out;
+    out.width = rect.width;
+    out.height = rect.height;
+    for (int y = 0; y < rect.height; ++y)
+    {
+        const uint8_t* row = image.At(rect.x, rect.y + y);
+        out.pixels.insert(out.pixels.end(), row, row + size_t(rect.width) * 4);
+    }
+    return out;
+}
+
+// The cube covers some 45 x 45 pixels around the middle: on its own, only
+// single rows and columns along its texels' borders may differ (where the
+// bilinear blend of neighbouring texels rounds apart); a question mark or a
+// missing texture differs over most of it.
+const PictureRect kCubeArea = {280, 230, 80, 80};
+constexpr double kCubeAllowedShare = 0.15;
+
+// A folder of the run's own below the build's test folder, with the known
+// folders (preferences, caches) inside it; removed when the test passes.
+struct OwnFolder
+{
+    fs::path path;
+    OwnFolder()
+    {
+        const fs::path base = fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path();
+        std::error_code ignored;
+        fs::create_directories(base, ignored);
+        std::string pattern = (base / "ImageEffectsOnScreen.XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            path = pattern;
+        for (const char* sub : {"config", "data", "cache", "tmp"})
+            fs::create_directories(path / "home" / sub, ignored);
+        setenv("XDG_CONFIG_HOME", (path / "home" / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (path / "home" / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (path / "home" / "cache").c_str(), 1);
+        setenv("TMPDIR", (path / "home" / "tmp").c_str(), 1);
+    }
+};
+
+void PlayAndCompare()
+{
+    if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
+    OwnFolder folder;
+    ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
+    const fs::path data = folder.path / "QueltPlayer_Data";
+    ASSERT_EQ(RunToEnd({QUELT_GAMEBUILDER_PROGRAM, "build", QUELT_IMAGE_EFFECTS_GAME, data.string(), "--windowed"},
+                       60.0),
+              0)
+        << "the game builder failed";
+    std::error_code copyError;
+    fs::create_directories(data / "StreamingAssets", copyError);
+    fs::copy_file(fs::path(QUELT_DEMO_TEXTURE), data / "StreamingAssets" / "CubeTexture.png", copyError);
+    ASSERT_FALSE(copyError) << copyError.message();
+    const fs::path player = folder.path / "QueltPlayer";
+    fs::copy_file(QUELT_PLAYER, player, copyError);
+    ASSERT_FALSE(copyError) << copyError.message();
+
+    // The reference before the player starts: the demo's frame, inverted.
+    ReferenceImage reference;
+    std::string error;
+    ASSERT_TRUE(RenderDemoReferenceImage(kWidth, kHeight, reference, &error)) << error;
+    for (size_t i = 0; i < reference.pixels.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            reference.pixels[i + c] = uint8_t(255 - reference.pixels[i + c]);
+
+    WindowCapture screen;
+    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
+    ASSERT_EQ(screen.FindLargestMappedWindow(), 0ul) << "a window is already on the screen";
+
+    const fs::path log = folder.path / "player.log";
+    const fs::path shot = folder.path / "shot.png";
+    ChildProcess child({player.string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
+                        std::to_string(kWidth), "-screen-height", std::to_string(kHeight), "-shot", shot.string()});
+    ASSERT_TRUE(child.Started()) << "can not start " << player;
+    const Clock::time_point start = Clock::now();
+    PictureImage captured;
+    ImageDifference difference;
+    bool matched = false;
+    while (!matched && SecondsSince(start) < kMatchSeconds && child.Running())
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PictureImage image = screen.CaptureLargestWindow();
+        if (image.width == 0)
+            continue;
+        captured = std::move(image);
+        difference = CompareImages(reference, captured, kTolerance);
+        matched = difference.Matches(kAllowedShare) &&
+                  CompareImages(Crop(reference, kCubeArea), Crop(captured, kCubeArea), kTolerance)
+                      .Matches(kCubeAllowedShare);
+    }
+    if (captured.width > 0)
+    {
+        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("image-effects-player.png"), captured));
+        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("image-effects-reference.png"), reference));
+    }
+    EXPECT_TRUE(matched) << difference.differing << " of " << difference.pixels << " pixels differ (largest "
+                         << difference.largest << "); the last capture is "
+                         << FirstFrameArtifactPath("image-effects-player.png") << ", the log " << log.string();
+
+    // The screenshot: asked for at the tenth frame, written by the writer
+    // thread; it decodes once the file is whole.
+    PictureImage screenshot;
+    while (SecondsSince(start) < kMatchSeconds + 10.0 && child.Running())
+    {
+        if (ReadText(log).find("Effects screenshot taken") != std::string::npos && fs::exists(shot))
+        {
+            screenshot = DecodePng(shot);
+            if (screenshot.width > 0)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GT(screenshot.width, 0) << "no screenshot at " << shot.string() << "; the log " << log.string();
+    std::error_code ignored;
+    fs::copy_file(shot, FirstFrameArtifactPath("image-effects-screenshot.png"),
+                  fs::copy_options::overwrite_existing, ignored);
+    const ImageDifference shotDifference = CompareImages(captured, screenshot, kTolerance);
+    EXPECT_TRUE(shotDifference.Matches(kAllowedShare))
+        << shotDifference.differing << " of " << shotDifference.pixels << " pixels differ (largest "
+        << shotDifference.largest << ", same size " << shotDifference.sameSize << ")";
+    const std::string text = ReadText(log);
+    EXPECT_NE(text.find("Effects loaded True 8 8 5"), std::string::npos) << log.string();
+
+    const bool running = child.Running();
+    EXPECT_TRUE(running) << "the player ended by itself";
+    if (running)
+        child.Signal(SIGINT);
+    EXPECT_EQ(child.Wait(kExitSeconds), 0) << "exit code after SIGINT";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder.path, ignored);
+}
+} // namespace image_effects_on_screen
+
+TEST(ImageEffectsOnScreen, AnInvertEffectOverALoadedTextureMatchesTheInvertedReferenceAndTheScreenshot)
+{
+    image_effects_on_screen::PlayAndCompare();
+}
