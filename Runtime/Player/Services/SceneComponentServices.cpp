@@ -1,8 +1,9 @@
-// The quality settings' LOD limits go to the global LOD group manager, and the
-// animated LOD fades advance by the time manager's frame delta.
+// The quality settings' LOD limits go to the global LOD group manager; the
+// animated LOD fades, trails and wind read the time manager's clocks.
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
 #include "Runtime/Lighting/LOD/LODCameraData.h"
 #include "Runtime/Lighting/LOD/LODGroupManager.h"
+#include "Runtime/Lighting/SceneComponentTime.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Services/ILODGroupManager.h"
 #include "Runtime/Player/TimeManager.h"
@@ -25,8 +26,29 @@ float FrameDeltaTime()
     return manager != nullptr ? static_cast<TimeManager*>(manager)->GetDeltaTime() : 0.0f;
 }
 
+TimeManager* Time()
+{
+    return static_cast<TimeManager*>(GetManagerFromContext(ManagerContext::kTimeManager));
+}
+
+double CurrentTime()
+{
+    TimeManager* time = Time();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
+double TimeSinceLevelLoad()
+{
+    TimeManager* time = Time();
+    return time != nullptr ? time->GetTimeSinceLevelLoad() : 0.0;
+}
+
 void Install(void*)
 {
+    SceneComponentClock clock;
+    clock.currentTime = &CurrentTime;
+    clock.timeSinceLevelLoad = &TimeSinceLevelLoad;
+    SetSceneComponentClock(clock);
     SetLODGroupManager(&gSettings);
     SetLODDeltaTimeFunc(&FrameDeltaTime);
 }
@@ -35,6 +57,7 @@ void Remove(void*)
 {
     SetLODGroupManager(nullptr);
     SetLODDeltaTimeFunc(nullptr);
+    SetSceneComponentClock(SceneComponentClock());
 }
 
 StaticInitCleanupRegistrar gRegistrar(Install, Remove, 1);
