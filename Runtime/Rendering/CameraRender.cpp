@@ -2,6 +2,7 @@
 // render with its messages and clean-up, both eyes for stereo, and scripts'
 // renders outside the camera loop.
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Lighting/GUIElements/GUILayer.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
@@ -65,6 +66,8 @@ void Camera::Render(CullResults& results, int flags)
     // Flares and image effects join with their modules.
     if (renderLayers && results.replacementShader == nullptr)
         GetRenderManager().InvokeOnRenderObject();
+    if (renderLayers && (flags & kRenderFlagReplacementShader) == 0)
+        RenderCameraGUILayer(*this);
     m_IsRendering = false;
     m_CurrentTargetTexture = GetTargetTexture();
     results.WaitForCullingJobs();

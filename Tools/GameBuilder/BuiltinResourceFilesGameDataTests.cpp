@@ -56,10 +56,11 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
         GameBuilder builder;
         // Of the table's classes only the script assets, the script
         // behaviour (the GUI skin), the meshes, the textures, the materials
-        // and the four built-in shaders the team wrote are part of this
-        // player yet; the extra file adds the three cubemap shaders.
+        // and the five built-in shaders the team wrote (the GUI texture
+        // shader among them) are part of this player yet; the extra file
+        // adds the three cubemap shaders.
         const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
-        EXPECT_EQ(placed.size(), 59u);
+        EXPECT_EQ(placed.size(), 60u);
         int shaders = 0;
         for (const Object* object : placed)
         {
@@ -69,7 +70,7 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
                         object->GetClassID() == ClassID(Material) || object->GetClassID() == ClassID(Shader))
                 << object->GetClassID();
         }
-        EXPECT_EQ(shaders, 7);
+        EXPECT_EQ(shaders, 8);
         // An asset of another class where the font belongs, referenced from
         // the global assets' preload list.
         TextAsset& wrong = builder.CreateObject<TextAsset>();

@@ -26,7 +26,8 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             "Camera-DepthNormalTexture.shader",
                                             kCubeBlendShaderFileName,
                                             kCubeCopyShaderFileName,
-                                            kCubeBlurShaderFileName};
+                                            kCubeBlurShaderFileName,
+                                            "Internal-GUITexture.shader"};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
