@@ -2,6 +2,7 @@
 // render with its messages and clean-up, both eyes for stereo, and scripts'
 // renders outside the camera loop.
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Lighting/Billboard/BillboardBatchManager.h"
 #include "Runtime/Lighting/GUIElements/GUILayer.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -121,6 +122,8 @@ void Camera::SetupRender(const CameraRenderingParams& params, int flags)
         context.keywords.Disable(gammaKeyword);
     else
         context.keywords.Enable(gammaKeyword);
+    SetBillboardCameraState(context.keywords, device.GetBuiltinParamValues(), false, GetWorldToCameraMatrix(),
+                            GetPosition());
     // No image effects yet: the camera renders straight into its target.
     m_CurrentTargetTexture = GetTargetTexture();
     if ((flags & kRenderFlagSetupViewportAndTarget) != 0)

@@ -175,6 +175,10 @@ void ScheduleStripGeometryJobs(IStripSource* const* sources, size_t count, const
         DynamicGeometryChunkHandle chunk;
         device.ScheduleDynamicGeometryJobs(&StripGeometryJob, instructions, jobs, fence, &chunk,
                                            kPrimitiveTriangleStrip);
+        // Without a chunk no job ran: their blocks are still ours to free.
+        if (chunk.vertexData == nullptr)
+            for (int j = 0; j < jobs; ++j)
+                StripGeometryJob(instructions[j].jobData);
         for (int j = 0; j < jobs; ++j)
             destinations[j]->chunk = chunk;
         device.PutGeometryJobFence(fence);
