@@ -109,7 +109,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"AssetBundleManifest", 5},
     {"Input", 69},
     {"Light", 41},
-    {"Graphics", 317},
+    {"Graphics", 333},
     {"GraphicsSettings", 4},
     {"LightProbeGroup", 2},
     {"Gizmos", 14},
@@ -120,6 +120,8 @@ const std::map<std::string, int> kCountsSoFar = {
     {"Camera", 104},
     {"Cursor", 5},
     {"Display", 7},
+    {"LODGroup", 15},
+    {"WindZone", 12},
 };
 
 const BindingFile* Files(size_t& count)

@@ -1,0 +1,63 @@
+// Scripts that use line and trail renderers, LOD groups and wind zones as a
+// game does; each reports what it saw as one text, and an exception as its
+// class name and message.
+using System;
+using QueltEngine;
+
+namespace ScriptingTests
+{
+    public static class SceneComponentScripts
+    {
+        static string Caught(Action action)
+        {
+            try
+            {
+                action();
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ":" + e.Message;
+            }
+        }
+
+        public static string SetLinePositions(LineRenderer line)
+        {
+            string nullArray = Caught(() => line.SetPositions(null));
+            line.SetVertexCount(3);
+            line.SetPositions(new Vector3[] { new Vector3(1, 0, 0), new Vector3(2, 0, 0), new Vector3(3, 0, 0), new Vector3(4, 0, 0) });
+            line.SetPosition(0, new Vector3(7, 8, 9));
+            line.SetWidth(0.5f, 2.0f);
+            line.SetColors(new Color(1, 0, 0, 1), new Color(0, 0, 1, 0.5f));
+            line.useWorldSpace = true;
+            return nullArray + " " + line.useWorldSpace;
+        }
+
+        public static string SetDuration(float seconds)
+        {
+            string result = Caught(() => LODGroup.crossFadeAnimationDuration = seconds);
+            return result + " " + LODGroup.crossFadeAnimationDuration.ToString("R");
+        }
+
+        public static string UseLODGroup(LODGroup group)
+        {
+            group.size = 3.0f;
+            group.localReferencePoint = new Vector3(1, 2, 3);
+            group.fadeMode = LODFadeMode.CrossFade;
+            group.ForceLOD(-1);
+            return group.size.ToString("R") + " " + group.localReferencePoint.y.ToString("R") + " " + group.fadeMode + " " + group.lodCount;
+        }
+
+        public static string UseWindAndTrail(WindZone zone, TrailRenderer trail)
+        {
+            zone.windMain = 2.5f;
+            zone.mode = WindZoneMode.Spherical;
+            zone.radius = 4.0f;
+            trail.time = 1.5f;
+            trail.startWidth = 0.25f;
+            trail.autodestruct = true;
+            trail.Clear();
+            return zone.windMain.ToString("R") + " " + zone.mode + " " + zone.radius.ToString("R") + " " + trail.time.ToString("R") + " " + trail.startWidth.ToString("R") + " " + trail.autodestruct;
+        }
+    }
+}

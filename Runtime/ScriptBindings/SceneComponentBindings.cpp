@@ -1,0 +1,169 @@
+#include "Runtime/ScriptBindings/SceneComponentBindings.h"
+
+#include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Lighting/LOD/LODGroup.h"
+#include "Runtime/Lighting/LineTrail/LineRenderer.h"
+#include "Runtime/Lighting/LineTrail/TrailRenderer.h"
+#include "Runtime/Lighting/Wind/WindZone.h"
+#include "Runtime/ScriptBindings/BindingConventions.h"
+
+using ScriptBindings::Self;
+
+namespace SceneComponentICalls
+{
+void LineRenderer_INTERNAL_CALL_SetWidth(ScriptingObjectPtr self, float start, float end)
+{
+    Self<LineRenderer>(self).SetWidth(start, end);
+}
+void LineRenderer_INTERNAL_CALL_SetColors(ScriptingObjectPtr self, const ColorRGBAf* start, const ColorRGBAf* end)
+{
+    Self<LineRenderer>(self).SetColors(*start, *end);
+}
+void LineRenderer_INTERNAL_CALL_SetVertexCount(ScriptingObjectPtr self, int count)
+{
+    Self<LineRenderer>(self).SetVertexCount(count);
+}
+void LineRenderer_INTERNAL_CALL_SetPosition(ScriptingObjectPtr self, int index, const Vector3f* position)
+{
+    Self<LineRenderer>(self).SetPosition(index, *position);
+}
+void LineRenderer_SetPositions(ScriptingObjectPtr self, ScriptingArrayPtr positions)
+{
+    if (positions == nullptr)
+        Scripting::RaiseArgumentException("positions is null");
+    LineRenderer& line = Self<LineRenderer>(self);
+    const int64_t length = Scripting::GetArrayLength(positions);
+    const int clamped = length > int64_t(1 << 30) ? (1 << 30) : int(length);
+    const Vector3f* data =
+        clamped > 0 ? static_cast<const Vector3f*>(Scripting::GetArrayElementPtr(positions, 0, sizeof(Vector3f)))
+                    : nullptr;
+    line.SetPositions(data, clamped);
+}
+bool LineRenderer_get_useWorldSpace(ScriptingObjectPtr self)
+{
+    return Self<LineRenderer>(self).GetUseWorldSpace();
+}
+void LineRenderer_set_useWorldSpace(ScriptingObjectPtr self, bool value)
+{
+    Self<LineRenderer>(self).SetUseWorldSpace(value);
+}
+
+float TrailRenderer_get_time(ScriptingObjectPtr self)
+{
+    return Self<TrailRenderer>(self).GetTime();
+}
+void TrailRenderer_set_time(ScriptingObjectPtr self, float value)
+{
+    Self<TrailRenderer>(self).SetTime(value);
+}
+float TrailRenderer_get_startWidth(ScriptingObjectPtr self)
+{
+    return Self<TrailRenderer>(self).GetStartWidth();
+}
+void TrailRenderer_set_startWidth(ScriptingObjectPtr self, float value)
+{
+    Self<TrailRenderer>(self).SetStartWidth(value);
+}
+float TrailRenderer_get_endWidth(ScriptingObjectPtr self)
+{
+    return Self<TrailRenderer>(self).GetEndWidth();
+}
+void TrailRenderer_set_endWidth(ScriptingObjectPtr self, float value)
+{
+    Self<TrailRenderer>(self).SetEndWidth(value);
+}
+bool TrailRenderer_get_autodestruct(ScriptingObjectPtr self)
+{
+    return Self<TrailRenderer>(self).GetAutodestruct();
+}
+void TrailRenderer_set_autodestruct(ScriptingObjectPtr self, bool value)
+{
+    Self<TrailRenderer>(self).SetAutodestruct(value);
+}
+void TrailRenderer_Clear(ScriptingObjectPtr self)
+{
+    Self<TrailRenderer>(self).Clear();
+}
+
+float LODGroup_get_crossFadeAnimationDuration()
+{
+    return GetGlobalLODGroupManager().GetCrossFadeAnimationDuration();
+}
+void LODGroup_set_crossFadeAnimationDuration(float value)
+{
+    // NaN is refused too: the fades divide by the duration.
+    if (!(value > 0.0f))
+        Scripting::RaiseArgumentException("Duration must be positive.");
+    GetGlobalLODGroupManager().SetCrossFadeAnimationDuration(value);
+}
+void LODGroup_INTERNAL_get_localReferencePoint(ScriptingObjectPtr self, Vector3f* out)
+{
+    *out = Self<LODGroup>(self).GetLocalReferencePoint();
+}
+void LODGroup_INTERNAL_set_localReferencePoint(ScriptingObjectPtr self, const Vector3f* value)
+{
+    Self<LODGroup>(self).SetLocalReferencePoint(*value);
+}
+float LODGroup_get_size(ScriptingObjectPtr self)
+{
+    return Self<LODGroup>(self).GetSize();
+}
+void LODGroup_set_size(ScriptingObjectPtr self, float value)
+{
+    Self<LODGroup>(self).SetSize(value);
+}
+int LODGroup_get_fadeMode(ScriptingObjectPtr self)
+{
+    return Self<LODGroup>(self).GetFadeMode();
+}
+void LODGroup_set_fadeMode(ScriptingObjectPtr self, int value)
+{
+    Self<LODGroup>(self).SetFadeMode(value);
+}
+bool LODGroup_get_animateCrossFading(ScriptingObjectPtr self)
+{
+    return Self<LODGroup>(self).GetAnimateCrossFading();
+}
+void LODGroup_set_animateCrossFading(ScriptingObjectPtr self, bool value)
+{
+    Self<LODGroup>(self).SetAnimateCrossFading(value);
+}
+bool LODGroup_get_enabled(ScriptingObjectPtr self)
+{
+    return Self<LODGroup>(self).GetEnabled();
+}
+void LODGroup_set_enabled(ScriptingObjectPtr self, bool value)
+{
+    Self<LODGroup>(self).SetEnabled(value);
+}
+int LODGroup_get_lodCount(ScriptingObjectPtr self)
+{
+    return Self<LODGroup>(self).GetLODCount();
+}
+void LODGroup_RecalculateBounds(ScriptingObjectPtr self)
+{
+    Self<LODGroup>(self).RecalculateBounds();
+}
+void LODGroup_ForceLOD(ScriptingObjectPtr self, int index)
+{
+    Self<LODGroup>(self).ForceLOD(index);
+}
+
+#define QUELT_WIND_ACCESSORS(Type, Name, Getter, Setter)                                                               \
+    Type WindZone_get_##Name(ScriptingObjectPtr self)                                                                  \
+    {                                                                                                                  \
+        return Self<WindZone>(self).Getter();                                                                          \
+    }                                                                                                                  \
+    void WindZone_set_##Name(ScriptingObjectPtr self, Type value)                                                      \
+    {                                                                                                                  \
+        Self<WindZone>(self).Setter(value);                                                                            \
+    }
+QUELT_WIND_ACCESSORS(int, mode, GetMode, SetMode)
+QUELT_WIND_ACCESSORS(float, radius, GetRadius, SetRadius)
+QUELT_WIND_ACCESSORS(float, windMain, GetWindMain, SetWindMain)
+QUELT_WIND_ACCESSORS(float, windTurbulence, GetWindTurbulence, SetWindTurbulence)
+QUELT_WIND_ACCESSORS(float, windPulseMagnitude, GetWindPulseMagnitude, SetWindPulseMagnitude)
+QUELT_WIND_ACCESSORS(float, windPulseFrequency, GetWindPulseFrequency, SetWindPulseFrequency)
+#undef QUELT_WIND_ACCESSORS
+} // namespace SceneComponentICalls

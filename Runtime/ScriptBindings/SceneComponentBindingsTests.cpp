@@ -1,0 +1,76 @@
+#include "Runtime/ScriptBindings/SceneComponentBindings.h"
+
+#include "Runtime/Lighting/LOD/LODGroup.h"
+#include "Runtime/Lighting/LineTrail/LineRenderer.h"
+#include "Runtime/Lighting/LineTrail/TrailRenderer.h"
+#include "Runtime/Lighting/Wind/WindZone.h"
+#include "Runtime/ScriptBindings/LightingBindingsForTests.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class SceneComponentBindingsTest : public LightingBindingsTest
+{
+protected:
+    static std::string RunScene(const char* method, const ScriptingArguments& arguments = {})
+    {
+        MonoException* exception = nullptr;
+        MonoObject* result = CallTestMethod("SceneComponentScripts", method, arguments, &exception);
+        EXPECT_EQ(exception, nullptr) << method;
+        return result != nullptr ? TestString(result) : std::string("<null>");
+    }
+};
+} // namespace
+
+TEST_F(SceneComponentBindingsTest, ALinesPositionsWidthsAndColoursFromAScript)
+{
+    QUELT_SKIP_LIGHTING_RAISES();
+    LineRenderer* line = Make<LineRenderer>();
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(line));
+    LogCapture log;
+    EXPECT_EQ(RunScene("SetLinePositions", arguments), "System.ArgumentException:positions is null True");
+    EXPECT_TRUE(log.Contains("LineRenderer.SetPosition index out of bounds!"));
+    ASSERT_EQ(line->GetVertexCount(), 3);
+    EXPECT_EQ(line->GetPositions()[0], Vector3f(7, 8, 9));
+    EXPECT_EQ(line->GetPositions()[2], Vector3f(3, 0, 0));
+    EXPECT_EQ(line->GetParameters().endWidth, 2.0f);
+    EXPECT_EQ(line->GetParameters().endColor, ColorRGBA32(0, 0, 255, 128));
+    EXPECT_TRUE(line->GetUseWorldSpace());
+}
+
+TEST_F(SceneComponentBindingsTest, TheCrossFadeDurationMustBePositive)
+{
+    QUELT_SKIP_LIGHTING_RAISES();
+    const float saved = GetGlobalLODGroupManager().GetCrossFadeAnimationDuration();
+    for (const char* value : {"0", "-1", "NaN"})
+    {
+        ScriptingArguments arguments;
+        arguments.AddFloat(std::stof(value));
+        EXPECT_EQ(RunScene("SetDuration", arguments), "System.ArgumentException:Duration must be positive. 0.5") << value;
+    }
+    ScriptingArguments arguments;
+    arguments.AddFloat(0.25f);
+    EXPECT_EQ(RunScene("SetDuration", arguments), "ok 0.25");
+    GetGlobalLODGroupManager().SetCrossFadeAnimationDuration(saved);
+}
+
+TEST_F(SceneComponentBindingsTest, LODGroupsWindZonesAndTrailsFromAScript)
+{
+    LODGroup* group = Make<LODGroup>();
+    ScriptingArguments lod;
+    lod.AddObject(Wrapper(group));
+    EXPECT_EQ(RunScene("UseLODGroup", lod), "3 2 CrossFade 0");
+    EXPECT_EQ(group->GetFadeMode(), kLODFadeModeCrossFade);
+
+    WindZone* zone = Make<WindZone>();
+    TrailRenderer* trail = Make<TrailRenderer>();
+    ScriptingArguments both;
+    both.AddObject(Wrapper(zone));
+    both.AddObject(Wrapper(trail));
+    EXPECT_EQ(RunScene("UseWindAndTrail", both), "2.5 Spherical 4 1.5 0.25 True");
+    EXPECT_EQ(zone->GetRadius(), 4.0f);
+    EXPECT_TRUE(trail->GetAutodestruct());
+}
