@@ -67,8 +67,9 @@ bool LastLODIsBillboard(const LODGroup& group)
 LODGroupManager::LODGroupManager(MemLabelIdentifier label)
     : m_Label(label), m_Entries(label), m_CameraStates(label)
 {
+    // The allocator keeps slot 0 for itself: the first manager gets index 0.
     m_IndexHandle = ManagerIndices().Allocate();
-    m_ManagerIndex = int(VersionedIndexAllocator::GetIndex(m_IndexHandle));
+    m_ManagerIndex = int(VersionedIndexAllocator::GetIndex(m_IndexHandle)) - 1;
     gManagerSlotCount = std::max(gManagerSlotCount, size_t(m_ManagerIndex) + 1);
     m_Entries.push_back(LODGroupEntry());
 }

@@ -283,3 +283,17 @@ TEST_F(LODGroupManagerTest, ForcedMasksCameraStatesAndRemoval)
     m_Manager.Clear();
     EXPECT_EQ(m_Manager.GetEntryCount(), 1u);
 }
+
+TEST(LODGroupManagers, TheGlobalManagerIsAtIndexZeroOfTheCollectedList)
+{
+    EnsureObjectModelForTests();
+    LODGroupManager& global = GetGlobalLODGroupManager();
+    EXPECT_EQ(global.GetManagerIndex(), 0);
+    LODGroupManager other;
+    EXPECT_GT(other.GetManagerIndex(), 0);
+    dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+    CollectLODGroupManagers(nullptr, managers, false);
+    ASSERT_GE(managers.size(), size_t(other.GetManagerIndex()) + 1);
+    EXPECT_EQ(managers[0], &global);
+    EXPECT_EQ(managers[size_t(other.GetManagerIndex())], nullptr) << "only the global manager and the terrain's";
+}
