@@ -21,7 +21,7 @@ const int kBillboardCameraParamsParam = 117;
 const size_t kInstancesPerJob = 512;
 const size_t kMaxGroupInstances = 65535;
 
-BillboardBatchManager* gManager = nullptr;
+BillboardBatchManager* gBillboardManager = nullptr;
 int gFaceCameraKeyword = -1;
 
 // Billboard batches use their own slot of the device's fence table, settled
@@ -61,7 +61,7 @@ void CleanupManager(void*)
     BillboardBatchManager::Cleanup();
 }
 
-StaticInitCleanupRegistrar gRegistrar(InitializeManager, CleanupManager, 1);
+StaticInitCleanupRegistrar gBillboardRegistrar(InitializeManager, CleanupManager, 1);
 
 MeshVertexFormat* BillboardFormat()
 {
@@ -88,24 +88,24 @@ void BillboardBatch::Release()
 
 void BillboardBatchManager::Initialize()
 {
-    if (gManager == nullptr)
-        gManager = QUELT_NEW(BillboardBatchManager, kMemDefault)();
+    if (gBillboardManager == nullptr)
+        gBillboardManager = QUELT_NEW(BillboardBatchManager, kMemDefault)();
     gFaceCameraKeyword = GetOrCreateShaderKeyword("BILLBOARD_FACE_CAMERA_POS");
 }
 
 void BillboardBatchManager::Cleanup()
 {
-    if (gManager != nullptr && gManager->m_Batch != nullptr)
-        gManager->m_Batch->Release();
-    QUELT_DELETE(gManager, kMemDefault);
-    gManager = nullptr;
+    if (gBillboardManager != nullptr && gBillboardManager->m_Batch != nullptr)
+        gBillboardManager->m_Batch->Release();
+    QUELT_DELETE(gBillboardManager, kMemDefault);
+    gBillboardManager = nullptr;
 }
 
 BillboardBatchManager& GetBillboardBatchManager()
 {
-    if (gManager == nullptr)
+    if (gBillboardManager == nullptr)
         BillboardBatchManager::Initialize();
-    return *gManager;
+    return *gBillboardManager;
 }
 
 int CountBillboardJobs(size_t groupSize)

@@ -21,7 +21,7 @@
 
 namespace
 {
-DynamicGeometryBuffer* MakePacked(GfxDevice& device)
+DynamicGeometryBuffer* MakePackedBillboardGeometry(GfxDevice& device)
 {
     return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 2, 0, 0);
 }
@@ -104,7 +104,7 @@ protected:
         if (GetParam())
             CreateJobQueue();
         m_Device = QUELT_NEW(RecordingGfxDevice, kMemGfxDevice)();
-        m_Device->SetDynamicGeometryBufferFactory(MakePacked);
+        m_Device->SetDynamicGeometryBufferFactory(MakePackedBillboardGeometry);
         SetGfxDevice(m_Device);
     }
     void TearDown() override

@@ -17,7 +17,7 @@
 
 namespace
 {
-struct Geometry
+struct GUIGeometryOut
 {
     GUITextureVertex vertices[16];
     uint16_t indices[54];
@@ -25,9 +25,9 @@ struct Geometry
     int indexCount = 0;
 };
 
-Geometry Build(const GUITextureGeometry& g)
+GUIGeometryOut BuildGUIGeometry(const GUITextureGeometry& g)
 {
-    Geometry out;
+    GUIGeometryOut out;
     BuildGUITextureGeometry(g, out.vertices, out.indices, out.vertexCount, out.indexCount);
     return out;
 }
@@ -82,7 +82,7 @@ TEST(DrawGUITextureGeometry, AQuadRoundsToWholePixelsWithTheBottomRowFirst)
     g.screen = Rectf(10.4f, 20.6f, 100.0f, 50.0f);
     g.source = Rectf(0.25f, 0.5f, 0.5f, 0.25f);
     g.color = ColorRGBA32(1, 2, 3, 4);
-    const Geometry q = Build(g);
+    const GUIGeometryOut q = BuildGUIGeometry(g);
     ASSERT_EQ(q.vertexCount, 4);
     ASSERT_EQ(q.indexCount, 6);
     const float expected[4][4] = {{10, 71, 0.25f, 0.5f}, {110, 71, 0.75f, 0.5f}, {10, 21, 0.25f, 0.75f},
@@ -108,7 +108,7 @@ TEST(DrawGUITextureGeometry, NineSlicesInsetTheBordersInPixelsAndTexels)
     g.screen = Rectf(0, 0, 100, 40);
     g.textureWidth = g.textureHeight = 64;
     g.left = g.right = g.top = g.bottom = 8;
-    const Geometry grid = Build(g);
+    const GUIGeometryOut grid = BuildGUIGeometry(g);
     ASSERT_EQ(grid.vertexCount, 16);
     ASSERT_EQ(grid.indexCount, 54);
     const float xs[4] = {0, 8, 92, 100}, us[4] = {0, 0.125f, 0.875f, 1};
@@ -128,7 +128,7 @@ TEST(DrawGUITextureGeometry, NineSlicesInsetTheBordersInPixelsAndTexels)
     // GUI textures count rows up from r.y, the bottom band taking B.
     g.rows = kGUIRowsYUp;
     g.bottom = 4;
-    const Geometry up = Build(g);
+    const GUIGeometryOut up = BuildGUIGeometry(g);
     EXPECT_EQ(up.vertices[0].position.y, 0.0f);
     EXPECT_EQ(up.vertices[4].position.y, 4.0f);
     EXPECT_EQ(up.vertices[8].position.y, 32.0f);
@@ -136,7 +136,7 @@ TEST(DrawGUITextureGeometry, NineSlicesInsetTheBordersInPixelsAndTexels)
     // Zero borders still make the grid when asked.
     GUITextureGeometry plain;
     plain.alwaysGrid = true;
-    EXPECT_EQ(Build(plain).vertexCount, 16);
+    EXPECT_EQ(BuildGUIGeometry(plain).vertexCount, 16);
 }
 
 TEST(DrawGUITextureProperties, SizesInsideALargerAllocationScaleTheTexture)

@@ -13,7 +13,7 @@
 
 namespace
 {
-std::vector<StripVertex> Build(LineParameters p, const std::vector<Vector3f>& points)
+std::vector<StripVertex> BuildStrip(LineParameters p, const std::vector<Vector3f>& points)
 {
     std::vector<StripVertex> out(points.size() * 2);
     p.outputVertices = out.data();
@@ -40,7 +40,7 @@ public:
     StripRenderState m_State;
 };
 
-DynamicGeometryBuffer* MakePacked(GfxDevice& device)
+DynamicGeometryBuffer* MakePackedStripGeometry(GfxDevice& device)
 {
     return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 2, 0, 0);
 }
@@ -53,7 +53,7 @@ protected:
         if (GetParam())
             CreateJobQueue();
         m_Device = QUELT_NEW(RecordingGfxDevice, kMemGfxDevice)();
-        m_Device->SetDynamicGeometryBufferFactory(MakePacked);
+        m_Device->SetDynamicGeometryBufferFactory(MakePackedStripGeometry);
         SetGfxDevice(m_Device);
     }
     void TearDown() override
@@ -76,7 +76,7 @@ TEST(BuildLineStrip, TwoPointsGetUAcrossAndVAlongEachPair)
 {
     LineParameters p;
     p.startWidth = p.endWidth = 2.0f;
-    const std::vector<StripVertex> v = Build(p, {Vector3f(0, 0, -5), Vector3f(4, 0, -5)});
+    const std::vector<StripVertex> v = BuildStrip(p, {Vector3f(0, 0, -5), Vector3f(4, 0, -5)});
     const float expected[4][5] = {{0, -1, -5, 0, 1}, {0, 1, -5, 0, 0}, {4, -1, -5, 1, 1}, {4, 1, -5, 1, 0}};
     for (int i = 0; i < 4; ++i)
     {
@@ -91,7 +91,7 @@ TEST(BuildLineStrip, TwoPointsGetUAcrossAndVAlongEachPair)
 TEST(BuildLineStrip, PointsOnTheViewAxisGiveAZeroSideVector)
 {
     LineParameters p;
-    const std::vector<StripVertex> v = Build(p, {Vector3f(0, 0, -1), Vector3f(0, 0, -9)});
+    const std::vector<StripVertex> v = BuildStrip(p, {Vector3f(0, 0, -1), Vector3f(0, 0, -9)});
     for (int i = 0; i < 2; ++i)
     {
         EXPECT_EQ(v[2 * i].position, v[2 * i + 1].position) << i;
@@ -104,7 +104,7 @@ TEST(BuildLineStrip, HalfWidthsFollowThePointIndexNotTheLength)
     LineParameters p;
     p.startWidth = 1.0f;
     p.endWidth = 3.0f;
-    const std::vector<StripVertex> v = Build(p, {Vector3f(0, 0, -5), Vector3f(0.1f, 0, -5), Vector3f(10, 0, -5)});
+    const std::vector<StripVertex> v = BuildStrip(p, {Vector3f(0, 0, -5), Vector3f(0.1f, 0, -5), Vector3f(10, 0, -5)});
     const float half[3] = {0.5f, 1.0f, 1.5f};
     for (int i = 0; i < 3; ++i)
     {
@@ -113,7 +113,7 @@ TEST(BuildLineStrip, HalfWidthsFollowThePointIndexNotTheLength)
     }
     // The world-to-camera matrix is applied first.
     p.worldToCamera.SetTranslate(Vector3f(0, 0, -5));
-    const std::vector<StripVertex> moved = Build(p, {Vector3f(0, 0, 0), Vector3f(1, 0, 0)});
+    const std::vector<StripVertex> moved = BuildStrip(p, {Vector3f(0, 0, 0), Vector3f(1, 0, 0)});
     EXPECT_FLOAT_EQ(moved[0].position.z, -5.0f);
 }
 
@@ -123,7 +123,7 @@ TEST(BuildLineStrip, ColoursFromStartAndEndOrFromTheFiveKeys)
     p.startColor = ColorRGBA32(255, 0, 0, 255);
     p.endColor = ColorRGBA32(0, 0, 255, 51);
     const std::vector<StripVertex> plain =
-        Build(p, {Vector3f(0, 0, -5), Vector3f(1, 0, -5), Vector3f(2, 0, -5)});
+        BuildStrip(p, {Vector3f(0, 0, -5), Vector3f(1, 0, -5), Vector3f(2, 0, -5)});
     EXPECT_EQ(plain[0].color, ColorRGBA32(255, 0, 0, 255));
     EXPECT_EQ(plain[2].color, ColorRGBA32(128, 0, 128, 153));
     EXPECT_EQ(plain[3].color, plain[2].color);
@@ -135,12 +135,12 @@ TEST(BuildLineStrip, ColoursFromStartAndEndOrFromTheFiveKeys)
     p.colorKeys[2] = ColorRGBA32(200, 200, 200, 200);
     p.colorKeys[3] = ColorRGBA32(0, 255, 10, 255);
     p.colorKeys[4] = ColorRGBA32(255, 0, 250, 255);
-    const std::vector<StripVertex> keyed = Build(p, {Vector3f(0, 0, -5), Vector3f(1, 0, -5)});
+    const std::vector<StripVertex> keyed = BuildStrip(p, {Vector3f(0, 0, -5), Vector3f(1, 0, -5)});
     EXPECT_EQ(keyed[0].color, ColorRGBA32(0, 0, 0, 0));
     // t = 1: key 3 and 255/256 of the step to key 4, rounded down per channel.
     EXPECT_EQ(keyed[2].color, ColorRGBA32(254, 0, 249, 255));
     const std::vector<StripVertex> five =
-        Build(p, {Vector3f(0, 0, -5), Vector3f(1, 0, -5), Vector3f(2, 0, -5), Vector3f(3, 0, -5), Vector3f(4, 0, -5)});
+        BuildStrip(p, {Vector3f(0, 0, -5), Vector3f(1, 0, -5), Vector3f(2, 0, -5), Vector3f(3, 0, -5), Vector3f(4, 0, -5)});
     // t = 0.25: k = 65535, key 0, factor 255.
     EXPECT_EQ(five[2].color, ColorRGBA32(99, 99, 99, 99));
 }

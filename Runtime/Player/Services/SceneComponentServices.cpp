@@ -17,7 +17,7 @@ public:
     void SetMaximumLODLevel(int level) override { GetGlobalLODGroupManager().SetMaximumLODLevel(level); }
 };
 
-LODGroupGlobalSettings gSettings;
+LODGroupGlobalSettings gLODSettings;
 
 // No time manager before the global managers load: no time passes.
 float FrameDeltaTime()
@@ -26,39 +26,39 @@ float FrameDeltaTime()
     return manager != nullptr ? static_cast<TimeManager*>(manager)->GetDeltaTime() : 0.0f;
 }
 
-TimeManager* Time()
+TimeManager* TimeManagerNow()
 {
     return static_cast<TimeManager*>(GetManagerFromContext(ManagerContext::kTimeManager));
 }
 
 double CurrentTime()
 {
-    TimeManager* time = Time();
+    TimeManager* time = TimeManagerNow();
     return time != nullptr ? time->GetCurTime() : 0.0;
 }
 
 double TimeSinceLevelLoad()
 {
-    TimeManager* time = Time();
+    TimeManager* time = TimeManagerNow();
     return time != nullptr ? time->GetTimeSinceLevelLoad() : 0.0;
 }
 
-void Install(void*)
+void InstallSceneComponentServices(void*)
 {
     SceneComponentClock clock;
     clock.currentTime = &CurrentTime;
     clock.timeSinceLevelLoad = &TimeSinceLevelLoad;
     SetSceneComponentClock(clock);
-    SetLODGroupManager(&gSettings);
+    SetLODGroupManager(&gLODSettings);
     SetLODDeltaTimeFunc(&FrameDeltaTime);
 }
 
-void Remove(void*)
+void RemoveSceneComponentServices(void*)
 {
     SetLODGroupManager(nullptr);
     SetLODDeltaTimeFunc(nullptr);
     SetSceneComponentClock(SceneComponentClock());
 }
 
-StaticInitCleanupRegistrar gRegistrar(Install, Remove, 1);
+StaticInitCleanupRegistrar gSceneComponentServices(InstallSceneComponentServices, RemoveSceneComponentServices, 1);
 } // namespace
