@@ -80,7 +80,6 @@ const DeferredCall kDeferredCalls[] = {
      "command buffers (compute buffers)", nullptr, "ComputeBuffer", "Runtime"},
     {"Graphics.Internal_SetRandomWriteTargetBuffer", "SetRandomWriteTargetBuffer with the compute buffer's ID",
      "command buffers (compute buffers)", nullptr, "ComputeBuffer", "Runtime"},
-    {"Graphics.DrawTexture", "DrawGUITexture", "GUI elements", nullptr, "DrawGUITexture", "Runtime"},
     // A light's per-event command buffer lists hold native command buffers.
     {"Light.AddCommandBuffer", "Light::AddCommandBuffer", "command buffers", nullptr, "RenderingCommandBuffer",
      "Runtime"},

@@ -109,7 +109,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"AssetBundleManifest", 5},
     {"Input", 69},
     {"Light", 41},
-    {"Graphics", 333},
+    {"Graphics", 334},
     {"GraphicsSettings", 4},
     {"LightProbeGroup", 2},
     {"Gizmos", 14},

@@ -2,16 +2,28 @@
 
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Lighting/GUIElements/DrawGUITexture.h"
 #include "Runtime/Lighting/LOD/LODGroup.h"
 #include "Runtime/Lighting/LineTrail/LineRenderer.h"
 #include "Runtime/Lighting/LineTrail/TrailRenderer.h"
 #include "Runtime/Lighting/Wind/WindZone.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/Texture.h"
 
 using ScriptBindings::Self;
 
 namespace SceneComponentICalls
 {
+void Graphics_DrawTexture(const InternalDrawTextureArguments* a)
+{
+    const Rectf screen(a->screenRect[0], a->screenRect[1], a->screenRect[2], a->screenRect[3]);
+    const Rectf source(a->sourceRect[0], a->sourceRect[1], a->sourceRect[2], a->sourceRect[3]);
+    DrawGUITexture(screen, ScriptBindings::ObjectArgument<Texture>(a->texture), source, a->leftBorder, a->rightBorder,
+                   a->topBorder, a->bottomBorder, ColorRGBA32(a->color[0], a->color[1], a->color[2], a->color[3]),
+                   ScriptBindings::ObjectArgument<Quelt::Material>(a->material));
+}
+
 void LineRenderer_INTERNAL_CALL_SetWidth(ScriptingObjectPtr self, float start, float end)
 {
     Self<LineRenderer>(self).SetWidth(start, end);

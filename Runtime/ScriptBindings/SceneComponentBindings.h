@@ -5,11 +5,27 @@
 
 #include "Runtime/Mono/ScriptingTypes.h"
 
+#include <cstddef>
+#include <cstdint>
+
 struct ColorRGBAf;
 struct Vector3f;
 
+// Graphics.DrawTexture's arguments as the managed struct lays them out.
+struct InternalDrawTextureArguments
+{
+    float screenRect[4];
+    ScriptingObjectPtr texture;
+    float sourceRect[4];
+    int32_t leftBorder, rightBorder, topBorder, bottomBorder;
+    uint8_t color[4];
+    ScriptingObjectPtr material;
+};
+
 namespace SceneComponentICalls
 {
+void Graphics_DrawTexture(const InternalDrawTextureArguments* arguments);
+
 void LineRenderer_INTERNAL_CALL_SetWidth(ScriptingObjectPtr self, float start, float end);
 void LineRenderer_INTERNAL_CALL_SetColors(ScriptingObjectPtr self, const ColorRGBAf* start, const ColorRGBAf* end);
 void LineRenderer_INTERNAL_CALL_SetVertexCount(ScriptingObjectPtr self, int count);
@@ -57,3 +73,6 @@ void WindZone_set_windPulseMagnitude(ScriptingObjectPtr self, float value);
 float WindZone_get_windPulseFrequency(ScriptingObjectPtr self);
 void WindZone_set_windPulseFrequency(ScriptingObjectPtr self, float value);
 } // namespace SceneComponentICalls
+
+static_assert(offsetof(InternalDrawTextureArguments, leftBorder) == 40, "the managed layout");
+static_assert(offsetof(InternalDrawTextureArguments, material) == 64, "the managed layout");

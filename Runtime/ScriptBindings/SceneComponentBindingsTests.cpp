@@ -74,3 +74,10 @@ TEST_F(SceneComponentBindingsTest, LODGroupsWindZonesAndTrailsFromAScript)
     EXPECT_EQ(zone->GetRadius(), 4.0f);
     EXPECT_TRUE(trail->GetAutodestruct());
 }
+
+TEST_F(SceneComponentBindingsTest, DrawingANullTextureIsAnError)
+{
+    LogCapture log;
+    EXPECT_EQ(RunScene("DrawNothing"), "drawn");
+    EXPECT_TRUE(log.Contains("DrawGUITexture: texture is null"));
+}

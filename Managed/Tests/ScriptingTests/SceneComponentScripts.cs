@@ -33,6 +33,12 @@ namespace ScriptingTests
             return nullArray + " " + line.useWorldSpace;
         }
 
+        public static string DrawNothing()
+        {
+            Graphics.DrawTexture(new Rect(10, 20, 30, 40), null);
+            return "drawn";
+        }
+
         public static string SetDuration(float seconds)
         {
             string result = Caught(() => LODGroup.crossFadeAnimationDuration = seconds);
