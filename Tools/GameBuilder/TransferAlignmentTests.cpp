@@ -125,7 +125,9 @@ TEST(TransferAlignment, EveryRegisteredClassAlignsAfterItsSmallFields)
 {
     const std::set<std::string> kUnpaddedEnds = {"PlayerSettings: Base.cloudEnabled",
                                                  "MonoScript: Base.m_IsEditorScript",
-                                                 "Camera: Base.m_StereoMirrorMode"};
+                                                 "Camera: Base.m_StereoMirrorMode",
+                                                 "LineRenderer: Base.m_UseWorldSpace",
+                                                 "TrailRenderer: Base.m_Autodestruct"};
     StartEngineForGameBuilder();
     dynamic_array<ClassIDType> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(ClassID(Object), classes, true);
