@@ -1,8 +1,14 @@
 #include "Runtime/ScriptBindings/SceneComponentBindings.h"
 
 #include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Lighting/GUIElements/DrawGUITexture.h"
+#include "Runtime/Lighting/GUIElements/GUILayer.h"
+#include "Runtime/Lighting/GUIElements/GUITexture.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/RenderScreen.h"
 #include "Runtime/Lighting/LOD/LODGroup.h"
 #include "Runtime/Lighting/LineTrail/LineRenderer.h"
 #include "Runtime/Lighting/LineTrail/TrailRenderer.h"
@@ -15,6 +21,58 @@ using ScriptBindings::Self;
 
 namespace SceneComponentICalls
 {
+namespace
+{
+// With a camera its pixel rectangle on the screen, else the whole screen.
+Rectf GUICameraRect(ScriptingObjectPtr camera)
+{
+    if (Camera* c = ScriptBindings::ObjectArgument<Camera>(camera))
+        return c->GetCameraRect(false);
+    const IRenderScreen& screen = GetRenderScreen();
+    return Rectf(0, 0, float(screen.GetWidth()), float(screen.GetHeight()));
+}
+} // namespace
+
+bool GUIElement_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector2f* position, ScriptingObjectPtr camera)
+{
+    GUIElement& element = Self<GUIElement>(self);
+    return element.HitTest(*position, GUICameraRect(camera));
+}
+void GUIElement_INTERNAL_CALL_GetScreenRect(ScriptingObjectPtr self, ScriptingObjectPtr camera, Rectf* out)
+{
+    GUIElement& element = Self<GUIElement>(self);
+    *out = element.GetScreenRect(GUICameraRect(camera));
+}
+void GUITexture_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* out)
+{
+    *out = Self<GUITexture>(self).GetColor();
+}
+void GUITexture_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* value)
+{
+    Self<GUITexture>(self).SetColor(*value);
+}
+ScriptingObjectPtr GUITexture_get_texture(ScriptingObjectPtr self)
+{
+    return ScriptBindings::WrapperFor(Self<GUITexture>(self).GetTexture());
+}
+void GUITexture_set_texture(ScriptingObjectPtr self, ScriptingObjectPtr texture)
+{
+    Self<GUITexture>(self).SetTexture(ScriptBindings::ObjectArgument<Texture>(texture));
+}
+void GUITexture_INTERNAL_get_pixelInset(ScriptingObjectPtr self, Rectf* out)
+{
+    *out = Self<GUITexture>(self).GetPixelInset();
+}
+void GUITexture_INTERNAL_set_pixelInset(ScriptingObjectPtr self, const Rectf* value)
+{
+    Self<GUITexture>(self).SetPixelInset(*value);
+}
+ScriptingObjectPtr GUILayer_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector2f* position)
+{
+    GUILayer& layer = Self<GUILayer>(self);
+    return ScriptBindings::WrapperFor(layer.HitTest(Vector3f(position->x, position->y, 0)));
+}
+
 void Graphics_DrawTexture(const InternalDrawTextureArguments* a)
 {
     const Rectf screen(a->screenRect[0], a->screenRect[1], a->screenRect[2], a->screenRect[3]);

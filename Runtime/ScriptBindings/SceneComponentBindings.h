@@ -9,7 +9,9 @@
 #include <cstdint>
 
 struct ColorRGBAf;
+struct Vector2f;
 struct Vector3f;
+template <class T> class RectT;
 
 // Graphics.DrawTexture's arguments as the managed struct lays them out.
 struct InternalDrawTextureArguments
@@ -25,6 +27,16 @@ struct InternalDrawTextureArguments
 namespace SceneComponentICalls
 {
 void Graphics_DrawTexture(const InternalDrawTextureArguments* arguments);
+
+bool GUIElement_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector2f* position, ScriptingObjectPtr camera);
+void GUIElement_INTERNAL_CALL_GetScreenRect(ScriptingObjectPtr self, ScriptingObjectPtr camera, RectT<float>* out);
+void GUITexture_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* out);
+void GUITexture_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* value);
+ScriptingObjectPtr GUITexture_get_texture(ScriptingObjectPtr self);
+void GUITexture_set_texture(ScriptingObjectPtr self, ScriptingObjectPtr texture);
+void GUITexture_INTERNAL_get_pixelInset(ScriptingObjectPtr self, RectT<float>* out);
+void GUITexture_INTERNAL_set_pixelInset(ScriptingObjectPtr self, const RectT<float>* value);
+ScriptingObjectPtr GUILayer_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector2f* position);
 
 void LineRenderer_INTERNAL_CALL_SetWidth(ScriptingObjectPtr self, float start, float end);
 void LineRenderer_INTERNAL_CALL_SetColors(ScriptingObjectPtr self, const ColorRGBAf* start, const ColorRGBAf* end);

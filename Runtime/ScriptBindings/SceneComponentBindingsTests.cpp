@@ -1,5 +1,6 @@
 #include "Runtime/ScriptBindings/SceneComponentBindings.h"
 
+#include "Runtime/Lighting/GUIElements/GUITexture.h"
 #include "Runtime/Lighting/LOD/LODGroup.h"
 #include "Runtime/Lighting/LineTrail/LineRenderer.h"
 #include "Runtime/Lighting/LineTrail/TrailRenderer.h"
@@ -80,4 +81,18 @@ TEST_F(SceneComponentBindingsTest, DrawingANullTextureIsAnError)
     LogCapture log;
     EXPECT_EQ(RunScene("DrawNothing"), "drawn");
     EXPECT_TRUE(log.Contains("DrawGUITexture: texture is null"));
+}
+
+TEST_F(SceneComponentBindingsTest, AGUITexturesFieldsRectangleAndHitTestFromAScript)
+{
+    GUITexture* gui = Make<GUITexture>();
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(gui));
+    // Without a transform the element is centred on the origin at scale 1,
+    // over the whole screen (no camera).
+    const std::string result = RunScene("UseGUITexture", arguments);
+    EXPECT_EQ(result.substr(0, 10), "0.5 40 Tru") << result;
+    EXPECT_NE(result.find(" True False"), std::string::npos) << "left edge in, right edge out: " << result;
+    EXPECT_EQ(gui->GetColor().b, 0.25f);
+    EXPECT_EQ(gui->GetPixelInset().y, 20.0f);
 }

@@ -39,6 +39,18 @@ namespace ScriptingTests
             return "drawn";
         }
 
+        public static string UseGUITexture(GUITexture gui)
+        {
+            gui.color = new Color(1, 0.5f, 0.25f, 1);
+            gui.pixelInset = new Rect(10, 20, 30, 40);
+            gui.texture = null;
+            Rect r = gui.GetScreenRect();
+            bool inside = gui.HitTest(new Vector3(r.x, r.y, 0));
+            bool outside = gui.HitTest(new Vector3(r.x + r.width, r.y, 0));
+            return gui.color.g.ToString("R") + " " + gui.pixelInset.height.ToString("R") + " " + (gui.texture == null) + " " +
+                   r.x.ToString("R") + " " + r.width.ToString("R") + " " + inside + " " + outside;
+        }
+
         public static string SetDuration(float seconds)
         {
             string result = Caught(() => LODGroup.crossFadeAnimationDuration = seconds);
