@@ -122,6 +122,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"Display", 7},
     {"LODGroup", 15},
     {"WindZone", 12},
+    {"Billboard", 13},
 };
 
 const BindingFile* Files(size_t& count)

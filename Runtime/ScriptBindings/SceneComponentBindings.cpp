@@ -4,6 +4,8 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Lighting/Billboard/BillboardAsset.h"
+#include "Runtime/Lighting/Billboard/BillboardRenderer.h"
 #include "Runtime/Lighting/GUIElements/DrawGUITexture.h"
 #include "Runtime/Lighting/GUIElements/GUILayer.h"
 #include "Runtime/Lighting/GUIElements/GUITexture.h"
@@ -32,6 +34,64 @@ Rectf GUICameraRect(ScriptingObjectPtr camera)
     return Rectf(0, 0, float(screen.GetWidth()), float(screen.GetHeight()));
 }
 } // namespace
+
+float BillboardAsset_get_width(ScriptingObjectPtr self)
+{
+    return Self<BillboardAsset>(self).GetWidth();
+}
+void BillboardAsset_set_width(ScriptingObjectPtr self, float value)
+{
+    Self<BillboardAsset>(self).SetWidth(value);
+}
+float BillboardAsset_get_height(ScriptingObjectPtr self)
+{
+    return Self<BillboardAsset>(self).GetHeight();
+}
+void BillboardAsset_set_height(ScriptingObjectPtr self, float value)
+{
+    Self<BillboardAsset>(self).SetHeight(value);
+}
+float BillboardAsset_get_bottom(ScriptingObjectPtr self)
+{
+    return Self<BillboardAsset>(self).GetBottom();
+}
+void BillboardAsset_set_bottom(ScriptingObjectPtr self, float value)
+{
+    Self<BillboardAsset>(self).SetBottom(value);
+}
+int BillboardAsset_get_imageCount(ScriptingObjectPtr self)
+{
+    return Self<BillboardAsset>(self).GetImageCount();
+}
+int BillboardAsset_get_vertexCount(ScriptingObjectPtr self)
+{
+    return Self<BillboardAsset>(self).GetVertexCount();
+}
+int BillboardAsset_get_indexCount(ScriptingObjectPtr self)
+{
+    return Self<BillboardAsset>(self).GetIndexCount();
+}
+ScriptingObjectPtr BillboardAsset_get_material(ScriptingObjectPtr self)
+{
+    return ScriptBindings::WrapperFor(Self<BillboardAsset>(self).GetMaterial().Get());
+}
+void BillboardAsset_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
+{
+    BillboardAsset& asset = Self<BillboardAsset>(self);
+    Quelt::Material* m = ScriptBindings::ObjectArgument<Quelt::Material>(material);
+    if (asset.GetMaterial().GetInstanceID() != (m != nullptr ? m->GetInstanceID() : 0))
+        asset.SetMaterial(PPtr<Quelt::Material>(m));
+}
+ScriptingObjectPtr BillboardRenderer_get_billboard(ScriptingObjectPtr self)
+{
+    return ScriptBindings::WrapperFor(Self<BillboardRenderer>(self).GetBillboard().Get());
+}
+void BillboardRenderer_set_billboard(ScriptingObjectPtr self, ScriptingObjectPtr asset)
+{
+    BillboardRenderer& renderer = Self<BillboardRenderer>(self);
+    BillboardAsset* a = ScriptBindings::ObjectArgument<BillboardAsset>(asset);
+    renderer.SetBillboard(a != nullptr ? a->GetInstanceID() : 0);
+}
 
 bool GUIElement_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector2f* position, ScriptingObjectPtr camera)
 {

@@ -28,6 +28,20 @@ namespace SceneComponentICalls
 {
 void Graphics_DrawTexture(const InternalDrawTextureArguments* arguments);
 
+float BillboardAsset_get_width(ScriptingObjectPtr self);
+void BillboardAsset_set_width(ScriptingObjectPtr self, float value);
+float BillboardAsset_get_height(ScriptingObjectPtr self);
+void BillboardAsset_set_height(ScriptingObjectPtr self, float value);
+float BillboardAsset_get_bottom(ScriptingObjectPtr self);
+void BillboardAsset_set_bottom(ScriptingObjectPtr self, float value);
+int BillboardAsset_get_imageCount(ScriptingObjectPtr self);
+int BillboardAsset_get_vertexCount(ScriptingObjectPtr self);
+int BillboardAsset_get_indexCount(ScriptingObjectPtr self);
+ScriptingObjectPtr BillboardAsset_get_material(ScriptingObjectPtr self);
+void BillboardAsset_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material);
+ScriptingObjectPtr BillboardRenderer_get_billboard(ScriptingObjectPtr self);
+void BillboardRenderer_set_billboard(ScriptingObjectPtr self, ScriptingObjectPtr asset);
+
 bool GUIElement_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector2f* position, ScriptingObjectPtr camera);
 void GUIElement_INTERNAL_CALL_GetScreenRect(ScriptingObjectPtr self, ScriptingObjectPtr camera, RectT<float>* out);
 void GUITexture_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* out);

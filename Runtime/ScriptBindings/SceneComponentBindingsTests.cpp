@@ -1,5 +1,6 @@
 #include "Runtime/ScriptBindings/SceneComponentBindings.h"
 
+#include "Runtime/Lighting/Billboard/BillboardRenderer.h"
 #include "Runtime/Lighting/GUIElements/GUITexture.h"
 #include "Runtime/Lighting/LOD/LODGroup.h"
 #include "Runtime/Lighting/LineTrail/LineRenderer.h"
@@ -95,4 +96,16 @@ TEST_F(SceneComponentBindingsTest, AGUITexturesFieldsRectangleAndHitTestFromAScr
     EXPECT_NE(result.find(" True False"), std::string::npos) << "left edge in, right edge out: " << result;
     EXPECT_EQ(gui->GetColor().b, 0.25f);
     EXPECT_EQ(gui->GetPixelInset().y, 20.0f);
+}
+
+TEST_F(SceneComponentBindingsTest, ABillboardsSizeAndItsRenderersAssetFromAScript)
+{
+    BillboardAsset* asset = Make<BillboardAsset>();
+    BillboardRenderer* renderer = Make<BillboardRenderer>();
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(asset));
+    arguments.AddObject(Wrapper(renderer));
+    EXPECT_EQ(RunScene("UseBillboard", arguments), "True 2 3 True 0 True");
+    EXPECT_EQ(asset->GetHeight(), 3.0f);
+    EXPECT_EQ(renderer->GetBoundAsset(), nullptr);
 }

@@ -51,6 +51,16 @@ namespace ScriptingTests
                    r.x.ToString("R") + " " + r.width.ToString("R") + " " + inside + " " + outside;
         }
 
+        public static string UseBillboard(BillboardAsset asset, BillboardRenderer renderer)
+        {
+            asset.width = 2.0f;
+            asset.height = 3.0f;
+            renderer.billboard = asset;
+            string bound = (renderer.billboard == asset) + " " + asset.width.ToString("R") + " " + asset.height.ToString("R");
+            renderer.billboard = null;
+            return bound + " " + (renderer.billboard == null) + " " + asset.vertexCount + " " + (asset.material == null);
+        }
+
         public static string SetDuration(float seconds)
         {
             string result = Caught(() => LODGroup.crossFadeAnimationDuration = seconds);
