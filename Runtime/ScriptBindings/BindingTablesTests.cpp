@@ -120,7 +120,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"Camera", 104},
     {"Cursor", 5},
     {"Display", 7},
-    {"LODGroup", 15},
+    {"LODGroup", 17},
     {"WindZone", 12},
     {"Billboard", 13},
 };

@@ -15,6 +15,10 @@
 #include "Runtime/Lighting/LineTrail/LineRenderer.h"
 #include "Runtime/Lighting/LineTrail/TrailRenderer.h"
 #include "Runtime/Lighting/Wind/WindZone.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture.h"
@@ -278,6 +282,85 @@ void LODGroup_RecalculateBounds(ScriptingObjectPtr self)
 void LODGroup_ForceLOD(ScriptingObjectPtr self, int index)
 {
     Self<LODGroup>(self).ForceLOD(index);
+}
+
+namespace
+{
+// The managed LOD value as arrays of it lay it out.
+struct ManagedLOD
+{
+    float screenRelativeTransitionHeight;
+    float fadeTransitionWidth;
+    ScriptingArrayPtr renderers;
+};
+static_assert(sizeof(ManagedLOD) == 16, "two floats and a reference");
+
+} // namespace
+
+ScriptingArrayPtr LODGroup_GetLODs(ScriptingObjectPtr self)
+{
+    LODGroup& group = Self<LODGroup>(self);
+    ScriptingClassPtr lodClass = GetCoreScriptingClasses().LOD;
+    ScriptingClassPtr rendererClass = Scripting::ClassForClassID(int(ClassID(Renderer)));
+    const int count = group.GetLODCount();
+    ScriptingArrayPtr result = Scripting::NewManagedArray(lodClass, sizeof(ManagedLOD), size_t(count));
+    if (result == nullptr)
+        return nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        const LOD& lod = group.GetLOD(i);
+        ScriptingArrayPtr renderers =
+            Scripting::NewManagedArray(rendererClass, sizeof(ScriptingObjectPtr), lod.renderers.size());
+        for (size_t k = 0; renderers != nullptr && k < lod.renderers.size(); ++k)
+            Scripting::SetArrayElementObject(renderers, k, ScriptBindings::WrapperFor(lod.renderers[k].renderer.Get()));
+        ManagedLOD* element = static_cast<ManagedLOD*>(Scripting::GetArrayElementPtr(result, size_t(i), sizeof(ManagedLOD)));
+        element->screenRelativeTransitionHeight = lod.screenRelativeHeight;
+        element->fadeTransitionWidth = lod.fadeTransitionWidth;
+        element->renderers = renderers;
+    }
+    return result;
+}
+
+void LODGroup_SetLODs(ScriptingObjectPtr self, ScriptingArrayPtr lods)
+{
+    int64_t count = Scripting::GetArrayLengthSafe(lods);
+    if (count > kMaximumLODLevels)
+    {
+        WarningString(Format("SetLODs: Attempting to set more then the maximum number of LODS (%i) clamping",
+                             kMaximumLODLevels)
+                          .c_str());
+        count = kMaximumLODLevels;
+    }
+    LOD built[kMaximumLODLevels];
+    for (int64_t i = 0; i < count; ++i)
+    {
+        const ManagedLOD& source =
+            *static_cast<const ManagedLOD*>(Scripting::GetArrayElementPtr(lods, size_t(i), sizeof(ManagedLOD)));
+        LOD& lod = built[i];
+        // A NaN height or width counts as 0.
+        const float h = source.screenRelativeTransitionHeight;
+        lod.screenRelativeHeight = h > 1.0f ? 1.0f : h > 0.0f ? h : 0.0f;
+        if (i > 0 && lod.screenRelativeHeight >= built[i - 1].screenRelativeHeight)
+        {
+            ErrorString("SetLODs: Attempting to set LOD where the screen relative size is greater then or equal to a "
+                        "higher detail LOD level.");
+            return;
+        }
+        const float w = source.fadeTransitionWidth;
+        lod.fadeTransitionWidth = w > 1.0f ? 1.0f : w > 0.0f ? w : 0.0f;
+        const int64_t renderers = Scripting::GetArrayLengthSafe(source.renderers);
+        for (int64_t k = 0; k < renderers; ++k)
+        {
+            Renderer* r = ScriptBindings::ObjectArgument<Renderer>(
+                Scripting::GetArrayElementObject(source.renderers, size_t(k)));
+            LODRenderer entry;
+            entry.renderer = PPtr<Renderer>(r != nullptr ? r->GetInstanceID() : 0);
+            lod.renderers.push_back(entry);
+        }
+    }
+    LODGroup& group = Self<LODGroup>(self);
+    group.SetLODs(built, int(count));
+    group.RecalculateBounds();
 }
 
 #define QUELT_WIND_ACCESSORS(Type, Name, Getter, Setter)                                                               \

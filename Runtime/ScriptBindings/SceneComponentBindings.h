@@ -85,6 +85,8 @@ void LODGroup_set_enabled(ScriptingObjectPtr self, bool value);
 int LODGroup_get_lodCount(ScriptingObjectPtr self);
 void LODGroup_RecalculateBounds(ScriptingObjectPtr self);
 void LODGroup_ForceLOD(ScriptingObjectPtr self, int index);
+ScriptingArrayPtr LODGroup_GetLODs(ScriptingObjectPtr self);
+void LODGroup_SetLODs(ScriptingObjectPtr self, ScriptingArrayPtr lods);
 
 int WindZone_get_mode(ScriptingObjectPtr self);
 void WindZone_set_mode(ScriptingObjectPtr self, int value);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Lighting/Billboard/BillboardRenderer.h"
 #include "Runtime/Lighting/GUIElements/GUITexture.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Lighting/LOD/LODGroup.h"
 #include "Runtime/Lighting/LineTrail/LineRenderer.h"
 #include "Runtime/Lighting/LineTrail/TrailRenderer.h"
@@ -108,4 +109,22 @@ TEST_F(SceneComponentBindingsTest, ABillboardsSizeAndItsRenderersAssetFromAScrip
     EXPECT_EQ(RunScene("UseBillboard", arguments), "True 2 3 True 0 True");
     EXPECT_EQ(asset->GetHeight(), 3.0f);
     EXPECT_EQ(renderer->GetBoundAsset(), nullptr);
+}
+
+TEST_F(SceneComponentBindingsTest, LODsGoInClampedAndComeBackWithTheirRenderers)
+{
+    LODGroup* group = Make<LODGroup>();
+    MeshRenderer* near = Make<MeshRenderer>();
+    MeshRenderer* far = Make<MeshRenderer>();
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(group));
+    arguments.AddObject(Wrapper(near));
+    arguments.AddObject(Wrapper(far));
+    LogCapture log;
+    EXPECT_EQ(RunScene("SetAndGetLODs", arguments), "2 1 0.25 True 2 True 2 0.25");
+    EXPECT_TRUE(log.Contains("SetLODs: Attempting to set LOD where the screen relative size is greater then or equal "
+                             "to a higher detail LOD level."));
+    ASSERT_EQ(group->GetLODCount(), 2);
+    EXPECT_EQ(group->GetLOD(1).renderers[0].renderer.GetInstanceID(), far->GetInstanceID());
+    EXPECT_EQ(group->GetLOD(1).renderers[1].renderer.GetInstanceID(), 0);
 }

@@ -61,6 +61,18 @@ namespace ScriptingTests
             return bound + " " + (renderer.billboard == null) + " " + asset.vertexCount + " " + (asset.material == null);
         }
 
+        public static string SetAndGetLODs(LODGroup group, Renderer near, Renderer far)
+        {
+            group.SetLODs(new LOD[] { new LOD(1.5f, new Renderer[] { near }), new LOD(0.25f, new Renderer[] { far, null }) });
+            LOD[] lods = group.GetLODs();
+            string kept = lods.Length + " " + lods[0].screenRelativeTransitionHeight.ToString("R") + " " +
+                          lods[1].screenRelativeTransitionHeight.ToString("R") + " " + (lods[0].renderers[0] == near) + " " +
+                          lods[1].renderers.Length + " " + (lods[1].renderers[1] == null);
+            // Rising heights are refused and leave the group as it was.
+            group.SetLODs(new LOD[] { new LOD(0.2f, null), new LOD(0.5f, null) });
+            return kept + " " + group.lodCount + " " + group.GetLODs()[1].screenRelativeTransitionHeight.ToString("R");
+        }
+
         public static string SetDuration(float seconds)
         {
             string result = Caught(() => LODGroup.crossFadeAnimationDuration = seconds);
