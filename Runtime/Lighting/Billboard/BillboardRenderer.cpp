@@ -61,7 +61,11 @@ void BillboardRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void BillboardRenderer::UpdateBillboard()
 {
-    BillboardAsset* asset = m_Billboard.Get();
+    // A stored reference to an object of another class binds nothing.
+    Object* object = PPtrBase::Dereference(m_Billboard.GetInstanceID());
+    BillboardAsset* asset = object != nullptr && object->IsDerivedFrom(int(ClassID(BillboardAsset)))
+                                ? static_cast<BillboardAsset*>(object)
+                                : nullptr;
     if (asset == m_Bound)
         return;
     m_Bound = asset;

@@ -370,3 +370,11 @@ TEST_F(BillboardTest, StoredFormVersionOneRotatedFlagsAndBadGeometry)
     const uint16_t right[3] = {0, 1, 2};
     EXPECT_TRUE(bad.SetGeometry(v, 3, right, 3));
 }
+
+TEST_F(BillboardTest, AReferenceToAnObjectOfAnotherClassBindsNothing)
+{
+    BillboardRenderer& r = MakeBillboard(nullptr);
+    r.SetBillboard(r.GetGameObject().GetInstanceID());
+    EXPECT_EQ(r.GetBoundAsset(), nullptr);
+    EXPECT_FALSE(r.AllowsBatching());
+}

@@ -47,7 +47,9 @@ void GUITexture::Reset()
 
 Texture* GUITexture::GetTexture() const
 {
-    return m_Texture.Get();
+    // A stored reference to an object of another class is no texture.
+    Object* object = PPtrBase::Dereference(m_Texture.GetInstanceID());
+    return object != nullptr && object->IsDerivedFrom(int(ClassID(Texture))) ? static_cast<Texture*>(object) : nullptr;
 }
 
 int GUITexture::EffectiveMipCut(const Texture& texture) const

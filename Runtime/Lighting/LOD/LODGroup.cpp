@@ -21,6 +21,15 @@ namespace
 {
 const int kTransformScaleChanged = 8;
 
+// A stored reference may name an object of another class: that is no
+// renderer, and is skipped like a missing one.
+Renderer* ResolveRenderer(const PPtr<Renderer>& reference)
+{
+    Object* object = PPtrBase::Dereference(reference.GetInstanceID());
+    return object != nullptr && object->IsDerivedFrom(int(ClassID(Renderer))) ? static_cast<Renderer*>(object)
+                                                                              : nullptr;
+}
+
 SceneNode* NodeOf(Renderer& renderer)
 {
     return renderer.IsInScene() ? &GetRendererScene().GetNode(renderer.GetSceneHandle()) : nullptr;
@@ -174,7 +183,7 @@ void LODGroup::RegisterCachedRenderers()
         const uint32_t bit = 1u << i;
         for (const LODRenderer& reference : m_LODs[i].renderers)
         {
-            Renderer* renderer = reference.renderer.Get();
+            Renderer* renderer = ResolveRenderer(reference.renderer);
             if (renderer == nullptr)
                 continue;
             LODGroup* owner = renderer->GetLODGroup();
@@ -294,7 +303,7 @@ void LODGroup::RecalculateBounds()
     for (const LOD& lod : m_LODs)
         for (const LODRenderer& reference : lod.renderers)
         {
-            Renderer* renderer = reference.renderer.Get();
+            Renderer* renderer = ResolveRenderer(reference.renderer);
             if (renderer == nullptr || renderer->GetGameObjectPtr() == nullptr)
                 continue;
             AABB local;

@@ -59,7 +59,7 @@ bool LastLODIsBillboard(const LODGroup& group)
     const LOD& last = group.GetLOD(count - 1);
     if (last.renderers.size() != 1)
         return false;
-    Object* object = last.renderers[0].renderer.Get();
+    Object* object = PPtrBase::Dereference(last.renderers[0].renderer.GetInstanceID());
     return object != nullptr && object->IsDerivedFrom(int(ClassID(BillboardRenderer)));
 }
 } // namespace

@@ -265,3 +265,21 @@ TEST_F(LODGroupTest, ResetsAndTheEightLODLimit)
     EXPECT_EQ(group.GetLODCount(), 0);
     EXPECT_EQ(group.GetSize(), 1.0f);
 }
+
+TEST_F(LODGroupTest, AReferenceToAnObjectOfAnotherClassIsSkippedLikeAMissingOne)
+{
+    MeshRenderer& r = MakeRegistered();
+    LODGroup& group = MakeGroup();
+    std::vector<LOD> lods(2);
+    lods[0].screenRelativeHeight = 0.5f;
+    lods[0].renderers.push_back(LODRenderer{PPtr<Renderer>(r.GetGameObject().GetComponent<Transform>().GetInstanceID())});
+    lods[0].renderers.push_back(LODRenderer{PPtr<Renderer>(group.GetInstanceID())});
+    lods[1].screenRelativeHeight = 0.25f;
+    lods[1].renderers.push_back(LODRenderer{PPtr<Renderer>(&r)});
+    lods[1].renderers.push_back(LODRenderer{PPtr<Renderer>(123456789)});
+    group.SetLODs(lods.data(), 2);
+    EXPECT_EQ(group.GetCachedRendererCount(), 1u);
+    EXPECT_EQ(Node(r).lodMask, 2u);
+    group.RecalculateBounds();
+    EXPECT_EQ(group.GetSize(), 1.0f) << "a renderer without a mesh has no bounds";
+}
