@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace
@@ -52,6 +54,12 @@ protected:
         m_Loose.clear();
     }
     std::vector<Object*> m_Loose;
+    // Destroyed by the test itself: the fixture forgets it first.
+    void DestroyNow(Quelt::GameObject& go)
+    {
+        m_GameObjects.erase(std::find(m_GameObjects.begin(), m_GameObjects.end(), &go));
+        DestroyObjectHighLevel(&go);
+    }
     static const SceneNode& Node(Renderer& r) { return GetRendererScene().GetNode(r.GetSceneHandle()); }
 };
 
@@ -153,7 +161,7 @@ TEST_F(LODGroupTest, RemovingAnEntrySwapsTheLastIntoItsPlaceAndRenumbersItsNodes
     ASSERT_EQ(manager.GetEntryCount(), 5u);
     ASSERT_EQ(groups[2]->GetLODGroupIndex(), 3);
     ASSERT_EQ(groups[3]->GetLODGroupIndex(), 4);
-    DestroyObjectHighLevel(&groups[2]->GetGameObject());
+    DestroyNow(groups[2]->GetGameObject());
     EXPECT_EQ(manager.GetEntryCount(), 4u);
     EXPECT_EQ(groups[3]->GetLODGroupIndex(), 3);
     EXPECT_EQ(manager.GetEntry(3).group, groups[3]);
@@ -162,7 +170,7 @@ TEST_F(LODGroupTest, RemovingAnEntrySwapsTheLastIntoItsPlaceAndRenumbersItsNodes
     EXPECT_EQ(Node(*renderers[1]).lodGroupIndex, 2);
 
     // A destroyed renderer leaves its group's claims.
-    DestroyObjectHighLevel(&renderers[1]->GetGameObject());
+    DestroyNow(renderers[1]->GetGameObject());
     EXPECT_EQ(groups[1]->GetCachedRendererCount(), 0u);
 }
 

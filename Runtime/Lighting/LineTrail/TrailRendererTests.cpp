@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 double gTrailNow = 0.0;
@@ -175,6 +177,14 @@ TEST_F(TrailRendererTest, AutodestructOnlyAfterTheTrailHasShown)
     gTrailNow = 10.0;
     shown.UpdateRenderer();
     EXPECT_EQ(calls->GetCallCount(), 1u);
+    // The call is due at once: the next frame's calls destroy the object.
+    Quelt::GameObject* gone = &shown.GetGameObject();
+    const int goneID = gone->GetInstanceID();
+    m_GameObjects.erase(std::find(m_GameObjects.begin(), m_GameObjects.end(), gone));
+    clock.frameTime = 1.0;
+    ++clock.frame;
+    calls->RunDueCalls(DelayedCallManager::kDelayedFrameStep);
+    EXPECT_EQ(Object::IDToPointer(goneID), nullptr);
 
     SetManagerInContext(ManagerContext::kDelayedCallManager, previous);
     DestroySingleObject(calls);
