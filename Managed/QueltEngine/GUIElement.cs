@@ -42,6 +42,10 @@ namespace QueltEngine
         }
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_get_pixelInset(out Rect value);
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_set_pixelInset(ref Rect value);
+
+        // A copy of the borders (changing it changes nothing); set takes
+        // effect at the next draw.
+        public extern RectOffset border { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 
     // Draws the GUI elements for its camera and finds the one under a point.

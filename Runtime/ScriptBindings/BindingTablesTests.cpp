@@ -80,7 +80,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"SystemInfo", 62},
     {"Gradient", 8},
     {"ReflectionProbe", 45},
-    {"GUIElement", 21},
+    {"GUIElement", 23},
     {"Math", 53},
     {"Object", 15},
     {"Component", 9},

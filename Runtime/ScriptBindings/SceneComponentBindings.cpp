@@ -18,6 +18,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Shaders/Material.h"
@@ -130,6 +131,28 @@ void GUITexture_INTERNAL_get_pixelInset(ScriptingObjectPtr self, Rectf* out)
 void GUITexture_INTERNAL_set_pixelInset(ScriptingObjectPtr self, const Rectf* value)
 {
     Self<GUITexture>(self).SetPixelInset(*value);
+}
+ScriptingObjectPtr GUITexture_get_border(ScriptingObjectPtr self)
+{
+    GUITexture& gui = Self<GUITexture>(self);
+    ScriptingObjectPtr border = Scripting::NewManagedObject(GetCoreScriptingClasses().RectOffset);
+    if (border == nullptr)
+        return nullptr;
+    NativeValueICalls::RectOffset_Init(border);
+    NativeValueICalls::RectOffset_set_left(border, gui.GetLeftBorder());
+    NativeValueICalls::RectOffset_set_right(border, gui.GetRightBorder());
+    NativeValueICalls::RectOffset_set_top(border, gui.GetTopBorder());
+    NativeValueICalls::RectOffset_set_bottom(border, gui.GetBottomBorder());
+    return border;
+}
+void GUITexture_set_border(ScriptingObjectPtr self, ScriptingObjectPtr border)
+{
+    // The record first: a null one raises before the element is looked at.
+    const int left = NativeValueICalls::RectOffset_get_left(border);
+    const int right = NativeValueICalls::RectOffset_get_right(border);
+    const int top = NativeValueICalls::RectOffset_get_top(border);
+    const int bottom = NativeValueICalls::RectOffset_get_bottom(border);
+    Self<GUITexture>(self).SetBorders(left, right, top, bottom);
 }
 ScriptingObjectPtr GUILayer_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector2f* position)
 {

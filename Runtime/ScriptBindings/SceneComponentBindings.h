@@ -50,6 +50,8 @@ ScriptingObjectPtr GUITexture_get_texture(ScriptingObjectPtr self);
 void GUITexture_set_texture(ScriptingObjectPtr self, ScriptingObjectPtr texture);
 void GUITexture_INTERNAL_get_pixelInset(ScriptingObjectPtr self, RectT<float>* out);
 void GUITexture_INTERNAL_set_pixelInset(ScriptingObjectPtr self, const RectT<float>* value);
+ScriptingObjectPtr GUITexture_get_border(ScriptingObjectPtr self);
+void GUITexture_set_border(ScriptingObjectPtr self, ScriptingObjectPtr border);
 ScriptingObjectPtr GUILayer_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector2f* position);
 
 void LineRenderer_INTERNAL_CALL_SetWidth(ScriptingObjectPtr self, float start, float end);

@@ -87,6 +87,7 @@ TEST_F(SceneComponentBindingsTest, DrawingANullTextureIsAnError)
 
 TEST_F(SceneComponentBindingsTest, AGUITexturesFieldsRectangleAndHitTestFromAScript)
 {
+    QUELT_SKIP_LIGHTING_RAISES();
     GUITexture* gui = Make<GUITexture>();
     ScriptingArguments arguments;
     arguments.AddObject(Wrapper(gui));
@@ -94,7 +95,8 @@ TEST_F(SceneComponentBindingsTest, AGUITexturesFieldsRectangleAndHitTestFromAScr
     // over the whole screen (no camera).
     const std::string result = RunScene("UseGUITexture", arguments);
     EXPECT_EQ(result.substr(0, 10), "0.5 40 Tru") << result;
-    EXPECT_NE(result.find(" True False"), std::string::npos) << "left edge in, right edge out: " << result;
+    EXPECT_NE(result.find(" True False 14 System.NullReferenceException:GetRef"), std::string::npos)
+        << "left edge in, right edge out; the border a copy; a null one refused: " << result;
     EXPECT_EQ(gui->GetColor().b, 0.25f);
     EXPECT_EQ(gui->GetPixelInset().y, 20.0f);
 }

@@ -47,8 +47,13 @@ namespace ScriptingTests
             Rect r = gui.GetScreenRect();
             bool inside = gui.HitTest(new Vector3(r.x, r.y, 0));
             bool outside = gui.HitTest(new Vector3(r.x + r.width, r.y, 0));
+            gui.border = new RectOffset(1, 2, 3, 4);
+            RectOffset copy = gui.border;
+            copy.left = 9;
+            string nullBorder = Caught(() => gui.border = null);
             return gui.color.g.ToString("R") + " " + gui.pixelInset.height.ToString("R") + " " + (gui.texture == null) + " " +
-                   r.x.ToString("R") + " " + r.width.ToString("R") + " " + inside + " " + outside;
+                   r.x.ToString("R") + " " + r.width.ToString("R") + " " + inside + " " + outside + " " +
+                   gui.border.left + gui.border.bottom + " " + nullBorder;
         }
 
         public static string UseBillboard(BillboardAsset asset, BillboardRenderer renderer)

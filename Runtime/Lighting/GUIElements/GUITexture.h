@@ -40,6 +40,9 @@ public:
         m_BottomBorder = bottom;
     }
     int GetLeftBorder() const { return m_LeftBorder; }
+    int GetRightBorder() const { return m_RightBorder; }
+    int GetTopBorder() const { return m_TopBorder; }
+    int GetBottomBorder() const { return m_BottomBorder; }
     const ShaderPropertySheet* GetProperties() const { return m_Properties; }
     void BuildPropertySheet();
 
