@@ -74,10 +74,6 @@ namespace QueltEngine
         void OnAfterDeserialize();
     }
 
-    public struct LOD
-    {
-    }
-
     public partial class MonoBehaviour : Behaviour
     {
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]

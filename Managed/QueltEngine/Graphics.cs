@@ -30,6 +30,21 @@ namespace QueltEngine
         public int reflectionProbeAnchorInstanceID;
     }
 
+    // The arguments of Graphics.DrawTexture, read in place by native code.
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct InternalDrawTextureArguments
+    {
+        public Rect screenRect;
+        public Texture texture;
+        public Rect sourceRect;
+        public int leftBorder;
+        public int rightBorder;
+        public int topBorder;
+        public int bottomBorder;
+        public Color32 color;
+        public Material mat;
+    }
+
     public sealed class Graphics
     {
         static int AnchorID(Transform probeAnchor) { return probeAnchor != null ? probeAnchor.GetInstanceID() : 0; }
@@ -155,6 +170,37 @@ namespace QueltEngine
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void Internal_SetRandomWriteTargetRT(int index, RenderTexture uav);
+
+        // Textures on the screen in pixels (origin at the top left), with
+        // optional borders that keep their size, a colour and a material.
+        public static void DrawTexture(Rect screenRect, Texture texture, Material mat = null)
+        {
+            DrawTexture(screenRect, texture, 0, 0, 0, 0, mat);
+        }
+        public static void DrawTexture(Rect screenRect, Texture texture, int leftBorder, int rightBorder, int topBorder,
+                                       int bottomBorder, Material mat = null)
+        {
+            DrawTexture(screenRect, texture, new Rect(0, 0, 1, 1), leftBorder, rightBorder, topBorder, bottomBorder,
+                        new Color(0.5f, 0.5f, 0.5f, 0.5f), mat);
+        }
+        public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder, int rightBorder,
+                                       int topBorder, int bottomBorder, Color color, Material mat = null)
+        {
+            InternalDrawTextureArguments arguments = new InternalDrawTextureArguments();
+            arguments.screenRect = screenRect;
+            arguments.texture = texture;
+            arguments.sourceRect = sourceRect;
+            arguments.leftBorder = leftBorder;
+            arguments.rightBorder = rightBorder;
+            arguments.topBorder = topBorder;
+            arguments.bottomBorder = bottomBorder;
+            arguments.color = new Color32(ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a));
+            arguments.mat = mat;
+            DrawTexture(ref arguments);
+        }
+        static byte ToByte(float v) { return (byte)((v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v) * 255.0f + 0.5f); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void DrawTexture(ref InternalDrawTextureArguments arguments);
     }
 
     // Colour buffers with one load and one store action each, and the depth

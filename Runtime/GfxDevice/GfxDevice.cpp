@@ -520,7 +520,8 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc func, const GeometryJobInst
 }
 
 void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions,
-                                            int count, uint32_t fence, DynamicGeometryChunkHandle* chunk)
+                                            int count, uint32_t fence, DynamicGeometryChunkHandle* chunk,
+                                            GfxPrimitiveType topology)
 {
     if (func == nullptr || instructions == nullptr || count <= 0)
         return;
@@ -565,7 +566,7 @@ void GfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const Geometry
     const bool fits = vertexCount <= 0xFFFFFFFFu && indexCount <= 0xFFFFFFFFu;
     const bool gotChunk = buffer != nullptr && fits &&
                           buffer->GetChunk(uint32_t(commonStride), uint32_t(vertexCount), uint32_t(indexCount),
-                                           kPrimitiveTriangles, handle);
+                                           topology, handle);
     if (!gotChunk || (vertexBytes != 0 && handle.vertexData == nullptr) ||
         (indexBytes != 0 && handle.indexData == nullptr))
     {

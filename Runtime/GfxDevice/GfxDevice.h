@@ -187,7 +187,8 @@ public:
     virtual void ScheduleGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions,
                                       int count);                                    // 60
     virtual void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions,
-                                             int count, uint32_t fence, DynamicGeometryChunkHandle* chunk); // 61
+                                             int count, uint32_t fence, DynamicGeometryChunkHandle* chunk,
+                                             GfxPrimitiveType topology = kPrimitiveTriangles); // 61
     virtual void PutGeometryJobFence(uint32_t fence);                                // 62
     virtual void EndGeometryJobFrame();                                              // 63
     virtual void AddDrawCallStats(int primitives, int vertices, int batches);        // 64

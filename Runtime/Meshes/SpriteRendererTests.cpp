@@ -37,13 +37,14 @@ public:
         });
     }
     void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count,
-                                     uint32_t fence, DynamicGeometryChunkHandle* chunk) override
+                                     uint32_t fence, DynamicGeometryChunkHandle* chunk,
+                                     GfxPrimitiveType topology) override
     {
         std::vector<size_t> sizes;
         for (int i = 0; i < count; ++i)
             sizes.push_back(instructions[i].vertexSize / instructions[i].vertexStride);
         schedules.push_back(sizes);
-        RecordingGfxDevice::ScheduleDynamicGeometryJobs(func, instructions, count, fence, chunk);
+        RecordingGfxDevice::ScheduleDynamicGeometryJobs(func, instructions, count, fence, chunk, topology);
     }
     std::vector<std::vector<size_t>> schedules;
 };

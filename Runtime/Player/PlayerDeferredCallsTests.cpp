@@ -51,8 +51,6 @@ const DeferredCall kDeferredCalls[] = {
     {"Resources.Load and Resources.LoadAll", "SubstanceSystem::WaitForAll", "procedural materials",
      "Runtime/ProceduralMaterials", "WaitForAll", "Runtime"},
     {"Application.set_runInBackground", "the VR device's active check", "VR", "Runtime/VR", nullptr, nullptr},
-    // Script calls left out of the engine assembly until their module lands.
-    {"Graphics.DrawTexture", "DrawGUITexture", "GUI elements", nullptr, "DrawGUITexture", "Runtime"},
     // The screen's switch reaches the Direct3D swap chains through the
     // switch table the back-ends install.
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 9 and 11 mode switches and resize",

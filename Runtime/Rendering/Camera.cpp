@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Lighting/LOD/LODCameraData.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -161,6 +162,7 @@ void Camera::MainThreadCleanup()
     if (!GetStereoEnabled())
         m_ShadowCache->Clear();
     CleanupRenderLoop(*m_RenderLoop);
+    RemoveCameraLODData(this);
     ClearIntermediateRenderers(0);
     Super::MainThreadCleanup();
 }

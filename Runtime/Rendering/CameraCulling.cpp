@@ -1,6 +1,7 @@
 // A camera's culling: its parameters, the renderer groups it walks, the
 // shadow culling data, then the scene culling into its results.
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Lighting/LOD/LODCameraData.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -111,10 +112,8 @@ void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameter
 
 void Camera::PrepareLODCullingData(CullResults& results, const Camera* camera)
 {
-    (void)camera;
-    // No LOD group managers yet: one all-zero record for set 0.
     results.lodData.clear();
-    results.lodData.push_back(LODDataArray());
+    PrepareCameraLODData(results.sceneCullParameters, camera, results.lodData);
     results.sceneCullParameters.lodDataArrays = results.lodData.data();
     results.sceneCullParameters.lodDataArrayCount = results.lodData.size();
 }

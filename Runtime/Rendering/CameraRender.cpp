@@ -2,6 +2,8 @@
 // render with its messages and clean-up, both eyes for stereo, and scripts'
 // renders outside the camera loop.
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Lighting/Billboard/BillboardBatchManager.h"
+#include "Runtime/Lighting/GUIElements/GUILayer.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
@@ -70,6 +72,8 @@ void Camera::Render(CullResults& results, int flags)
     }
     if (renderLayers)
         RenderImageEffects(*m_RenderLoop, GetTargetTexture(), false);
+    if (renderLayers && (flags & kRenderFlagReplacementShader) == 0)
+        RenderCameraGUILayer(*this);
     if (IsGfxDeviceCreated())
         InvokeRenderEventCB(kCameraEventAfterEverything, CreateSharedPassContext());
     m_IsRendering = false;
@@ -125,6 +129,8 @@ void Camera::SetupRender(const CameraRenderingParams& params, int flags)
         context.keywords.Disable(gammaKeyword);
     else
         context.keywords.Enable(gammaKeyword);
+    SetBillboardCameraState(context.keywords, device.GetBuiltinParamValues(), false, GetWorldToCameraMatrix(),
+                            GetPosition());
     m_CurrentTargetTexture = PrepareImageFiltersForCameraSetup(*this, flags);
     if ((flags & kRenderFlagSetupViewportAndTarget) != 0)
     {

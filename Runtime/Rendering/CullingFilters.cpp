@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/CullingFilters.h"
 
+#include "Runtime/Lighting/LOD/LODGroupManager.h"
+
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/SceneNode.h"
 #include "Runtime/Rendering/ShadowCullData.h"
@@ -217,9 +219,9 @@ float GetLODFade(const CullingParameters& params, const SceneNode& node)
     if (node.lodMask == 0 || node.lodDataSet >= params.lodDataArrayCount)
         return 0.0f;
     const LODDataArray& lod = params.lodDataArrays[node.lodDataSet];
-    if (node.lodGroupIndex >= lod.count || lod.fades == nullptr)
+    if (node.lodGroupIndex >= lod.count || lod.fades == nullptr || lod.activeMasks == nullptr)
         return 0.0f;
-    return lod.fades[node.lodGroupIndex];
+    return CalculateLODFade(node.lodGroupIndex, node.lodMask, lod.activeMasks, lod.fades);
 }
 
 void FilterNodeRangeByLayerAndLOD(const CullingParameters& params, const SceneNode* nodes, int first, int end,

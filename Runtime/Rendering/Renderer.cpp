@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Renderer.h"
 
+#include "Runtime/Lighting/LOD/LODGroup.h"
+
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
@@ -90,6 +92,8 @@ void Renderer::MainThreadCleanup()
 {
     RemoveFromScene();
     m_UpdateListNode.RemoveFromList();
+    if (m_LODGroup != nullptr)
+        m_LODGroup->RemoveFromCachedRenderers(this);
     m_LODGroup = nullptr;
     Super::MainThreadCleanup();
 }
@@ -190,11 +194,12 @@ void Renderer::UpdateLODGroup()
     if (m_SceneHandle == -1)
         return;
     SceneNode& node = GetRendererScene().GetNode(m_SceneHandle);
-    // The LOD groups fill these once they exist; until then none controls a
-    // renderer.
+    uint32_t index = 0, mask = 0;
+    if (m_LODGroup != nullptr)
+        m_LODGroup->GetLODGroupIndexAndMask(*this, index, mask);
     node.lodDataSet = 0;
-    node.lodGroupIndex = 0;
-    node.lodMask = 0;
+    node.lodGroupIndex = uint16_t(index);
+    node.lodMask = mask;
 }
 
 void Renderer::MarkNodeDirty()

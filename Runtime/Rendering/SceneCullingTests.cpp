@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/SceneCulling.h"
 
+#include "Runtime/Lighting/LOD/LODGroupManager.h"
+
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Rendering/CullingFilters.h"
@@ -164,7 +166,9 @@ TEST_P(SceneCullingWorkers, EqualsABruteForceFilterOverRandomScenes)
                 {
                     const SceneNode& node = scene.nodes[g][size_t(expected[k])];
                     ASSERT_EQ(node.renderer, results.visibleNodes[visible].renderer);
-                    EXPECT_EQ(node.lodMask == 0 ? 0.0f : scene.lodFades[node.lodGroupIndex],
+                    EXPECT_EQ(node.lodMask == 0 ? 0.0f
+                                                : CalculateLODFade(node.lodGroupIndex, node.lodMask, scene.lodActive,
+                                                                   scene.lodFades),
                               results.visibleNodes[visible].lodFade);
                 }
             }

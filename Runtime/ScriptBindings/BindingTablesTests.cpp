@@ -82,7 +82,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"CommandBuffer", 25},
     {"Gradient", 8},
     {"ReflectionProbe", 45},
-    {"GUIElement", 12},
+    {"GUIElement", 23},
     {"Math", 53},
     {"Object", 15},
     {"Component", 9},
@@ -111,7 +111,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"AssetBundleManifest", 5},
     {"Input", 69},
     {"Light", 47},
-    {"Graphics", 374},
+    {"Graphics", 391},
     {"GraphicsSettings", 4},
     {"LightProbeGroup", 2},
     {"Gizmos", 14},
@@ -124,6 +124,9 @@ const std::map<std::string, int> kCountsSoFar = {
     {"Display", 7},
     {"Sprite", 29},
     {"CullingGroup", 16},
+    {"LODGroup", 17},
+    {"WindZone", 12},
+    {"Billboard", 13},
 };
 
 const BindingFile* Files(size_t& count)

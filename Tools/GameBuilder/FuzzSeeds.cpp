@@ -1,6 +1,7 @@
 #include "Tools/GameBuilder/FuzzSeeds.h"
 
 #include "Compat/Umbra/OcclusionData.h"
+#include "Runtime/Lighting/Billboard/BillboardAsset.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/Object.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 std::vector<ClassSeedFile> ListClassSeedFiles()
@@ -141,6 +143,48 @@ bool WriteLightProbesSeedFiles(const char* folder, QueltStr* error)
     {
         LightProbes& probes = CreateLatticeLightProbes(builder, seed.side);
         if (!WriteReaderSeed(output, seed.fileName, probes, seed.reader, error))
+            return false;
+    }
+    return true;
+}
+
+std::vector<BillboardSeedFile> ListBillboardSeedFiles()
+{
+    std::vector<BillboardSeedFile> seeds;
+    for (int sides : {4, 6})
+        for (uint8_t reader = 0; reader < 3; ++reader)
+            seeds.push_back({std::string("billboard-") + (sides == 4 ? "quad" : "hexagon") + "-" + kReaderNames[reader],
+                             sides, reader});
+    return seeds;
+}
+
+bool WriteBillboardSeedFiles(const char* folder, QueltStr* error)
+{
+    OutputFolder output;
+    if (!OpenSeedFolder(output, folder, error))
+        return false;
+    GameBuilder builder;
+    for (const BillboardSeedFile& seed : ListBillboardSeedFiles())
+    {
+        BillboardAsset& asset = builder.CreateObject<BillboardAsset>();
+        asset.SetWidth(2.0f);
+        asset.SetHeight(3.0f);
+        asset.SetBottom(-0.5f);
+        // A fan around the centre of the outline.
+        std::vector<Vector2f> outline{Vector2f(0.5f, 0.5f)};
+        std::vector<uint16_t> indices;
+        for (int i = 0; i < seed.sides; ++i)
+        {
+            const float a = 6.2831855f * float(i) / float(seed.sides);
+            outline.push_back(Vector2f(0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)));
+            indices.insert(indices.end(), {0, uint16_t(1 + i), uint16_t(1 + (i + 1) % seed.sides)});
+        }
+        asset.SetGeometry(outline.data(), int(outline.size()), indices.data(), int(indices.size()));
+        std::vector<Vector4f> rects;
+        for (int i = 0; i < (seed.sides == 4 ? 1 : 8); ++i)
+            rects.push_back(Vector4f(float(i) / 8.0f, 0, 0.125f, i % 2 == 0 ? 1.0f : -1.0f));
+        asset.SetImageTexCoords(rects.data(), int(rects.size()));
+        if (!WriteReaderSeed(output, seed.fileName, asset, seed.reader, error))
             return false;
     }
     return true;

@@ -56,3 +56,14 @@ struct LightProbesSeedFile
 };
 std::vector<LightProbesSeedFile> ListLightProbesSeedFiles();
 bool WriteLightProbesSeedFiles(const char* folder, QueltStr* error = nullptr);
+
+// Seeds for the billboard asset fuzzer: the reader byte as for meshes, then a
+// billboard of a quad or a six-sided outline with eight images.
+struct BillboardSeedFile
+{
+    std::string fileName; // "billboard-<quad|hexagon>-<native|swapped|tolerant>"
+    int sides;
+    uint8_t reader;
+};
+std::vector<BillboardSeedFile> ListBillboardSeedFiles();
+bool WriteBillboardSeedFiles(const char* folder, QueltStr* error = nullptr);

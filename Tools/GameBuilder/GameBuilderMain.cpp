@@ -32,6 +32,7 @@ void PrintUsage(FILE* to)
                "       GameBuilder mesh-seeds DIR        write the stored form of each kind of mesh into DIR (fuzz seeds)\n"
                "       GameBuilder occlusion-seeds DIR   write baked occlusion blocks into DIR (fuzz seeds)\n"
                "       GameBuilder light-probes-seeds DIR write the stored form of probe lattices into DIR (fuzz seeds)\n"
+               "       GameBuilder billboard-seeds DIR   write the stored form of billboard assets into DIR (fuzz seeds)\n"
                "       GameBuilder dump [--all] FILE     print the contents of a serialized file\n"
                "         --all: every element of long arrays (else the first 256)\n"
                "       GameBuilder json FILE             print a JSON text as the engine reads and writes it\n"
@@ -94,7 +95,7 @@ int main(int argc, char** argv)
     if (command == "dump")
         all = line.Take("--all");
     static const char* const kOneOperand[] = {"dump", "list", "json", "seeds", "mesh-seeds", "occlusion-seeds",
-                                              "light-probes-seeds", "demo"};
+                                              "light-probes-seeds", "billboard-seeds", "demo"};
     const bool oneOperand = std::find_if(std::begin(kOneOperand), std::end(kOneOperand), [&](const char* name)
                                          { return command == name; }) != std::end(kOneOperand);
     const size_t expected = command == "build" || command == "extract" ? 2 : oneOperand ? 1 : size_t(-1);
@@ -132,6 +133,8 @@ int main(int argc, char** argv)
         written = WriteLightProbesSeedFiles(first, &error);
     else if (command == "occlusion-seeds")
         written = WriteOcclusionSeedFiles(first, &error);
+    else if (command == "billboard-seeds")
+        written = WriteBillboardSeedFiles(first, &error);
     else
         written = WriteClassSeedFiles(first, &error);
     if (!written)

@@ -138,7 +138,7 @@ TEST_F(ShaderGameDataTest, TheBuiltinShadersAreNamedInTheMapAndTheClearShaderHas
         EXPECT_TRUE(shader.SetScript(text)) << name;
         objects.push_back(&shader);
     }
-    EXPECT_EQ(TeamMadeShaderText("Internal-GUITexture.shader"), nullptr);
+    EXPECT_EQ(TeamMadeShaderText("No-Such-Team-Shader.shader"), nullptr);
     AddShadersToNameMap(mapper, objects);
     EXPECT_EQ(mapper.FindShader("Hidden/InternalErrorShader"), objects[0]);
     Shader* clear = mapper.FindShader("Hidden/Internal-Clear");

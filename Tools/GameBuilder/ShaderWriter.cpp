@@ -565,6 +565,40 @@ const char kProjectorGLSL[] =
                       "    QUELT_FRAG_COLOR = inside ? QUELT_SAMPLE_2D(_ShadowTex, uv) : vec4(1.0);\n"
                       "}\n"
                       "#endif\n";
+// Screen-space GUI textures: the texture times the vertex colour, blended
+// over what is there, with no depth test.
+const char kGUITextureShader[] = "shader \"Hidden/Internal-GUITexture\" {\n"
+                                 "properties { _MainTex (\"Texture\", 2D) = \"white\" {} }\n"
+                                 "subshader { tags { \"Queue\" = \"Overlay\" }\n"
+                                 "  pass { ztest always zwrite off cull off blend srcalpha oneminussrcalpha "
+                                 QUELT_BUILTIN_PROGRAMS "}\n"
+                                 "}\n"
+                                 "fallback off\n"
+                                 "}\n";
+
+const char kGUITextureGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                                                 "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                                                 "QUELT_ATTRIBUTE vec4 _glesColor;\n"
+                                                 "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                                                 "uniform mat4 glstate_matrix_mvp;\n"
+                                                 "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
+                                                 "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                                                 "void main()\n"
+                                                 "{\n"
+                                                 "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                                 "    xlv_COLOR = _glesColor;\n"
+                                                 "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                                                 "}\n"
+                                                 "#endif\n"
+                                                 "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                                 "uniform sampler2D _MainTex;\n"
+                                                 "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+                                                 "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                                                 "void main()\n"
+                                                 "{\n"
+                                                 "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n"
+                                                 "}\n"
+                                                 "#endif\n";
 
 struct TeamMadeShader
 {
@@ -590,6 +624,7 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kFlareShaderFileName, kFlareShader, kFlareGLSL},
     {kProjectorShaderFileName, kProjectorShader, kProjectorGLSL},
     {kInvertShaderFileName, kInvertShader, kInvertGLSL},
+    {"Internal-GUITexture.shader", kGUITextureShader, kGUITextureGLSL},
 };
 
 const TeamMadeShader* FindTeamMadeShader(const char* fileName)

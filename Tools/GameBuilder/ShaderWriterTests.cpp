@@ -32,7 +32,8 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             kHaloShaderFileName,
                                             kFlareShaderFileName,
                                             kProjectorShaderFileName,
-                                            kInvertShaderFileName};
+                                            kInvertShaderFileName,
+                                            "Internal-GUITexture.shader"};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
@@ -96,7 +97,7 @@ TEST(ShaderWriter, EveryTeamMadeShaderStoresOneGLSLRecordPerProgramType)
             EXPECT_NE(text.find("gpuprogramindex " + std::to_string(i)), std::string::npos) << file;
         EXPECT_EQ(text.find("gpuprogramindex " + std::to_string(kGLSLVersionCount)), std::string::npos) << file;
     }
-    EXPECT_TRUE(TeamMadeShaderRecords("Internal-GUITexture.shader").empty());
+    EXPECT_TRUE(TeamMadeShaderRecords("No-Such-Team-Shader.shader").empty());
 }
 
 TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)

@@ -127,7 +127,9 @@ TEST(TransferAlignment, EveryRegisteredClassAlignsAfterItsSmallFields)
                                                  "MonoScript: Base.m_IsEditorScript",
                                                  "Camera: Base.m_StereoMirrorMode",
                                                  // Flares store their bools unpadded.
-                                                 "Flare: Base.m_UseFog", "LensFlare: Base.m_Directional"};
+                                                 "Flare: Base.m_UseFog", "LensFlare: Base.m_Directional",
+                                                 "LineRenderer: Base.m_UseWorldSpace",
+                                                 "TrailRenderer: Base.m_Autodestruct"};
     StartEngineForGameBuilder();
     dynamic_array<ClassIDType> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(ClassID(Object), classes, true);

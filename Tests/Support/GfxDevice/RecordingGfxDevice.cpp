@@ -910,10 +910,10 @@ void RecordingGfxDevice::ScheduleGeometryJobs(GeometryJobFunc func, const Geomet
     GfxThreadableDevice::ScheduleGeometryJobs(func, instructions, count);
 }
 
-void RecordingGfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count, uint32_t fence, DynamicGeometryChunkHandle* chunk)
+void RecordingGfxDevice::ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count, uint32_t fence, DynamicGeometryChunkHandle* chunk, GfxPrimitiveType topology)
 {
     Record(61, func, instructions, count, fence, chunk);
-    GfxThreadableDevice::ScheduleDynamicGeometryJobs(func, instructions, count, fence, chunk);
+    GfxThreadableDevice::ScheduleDynamicGeometryJobs(func, instructions, count, fence, chunk, topology);
 }
 
 void RecordingGfxDevice::PutGeometryJobFence(uint32_t fence)

@@ -249,7 +249,7 @@ public:
     VertexDeclaration* GetVertexDeclaration(const ChannelLayout& layout) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override;
     void ScheduleGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count) override;
-    void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count, uint32_t fence, DynamicGeometryChunkHandle* chunk) override;
+    void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count, uint32_t fence, DynamicGeometryChunkHandle* chunk, GfxPrimitiveType topology = kPrimitiveTriangles) override;
     void PutGeometryJobFence(uint32_t fence) override;
     void EndGeometryJobFrame() override;
     void AddDrawCallStats(int primitives, int vertices, int batches) override;

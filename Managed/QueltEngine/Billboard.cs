@@ -1,0 +1,23 @@
+using System.Runtime.CompilerServices;
+
+namespace QueltEngine
+{
+    // A flat camera-facing stand-in for a distant object: its size, its
+    // pre-rendered views and the outline they are drawn on.
+    public sealed class BillboardAsset : Object
+    {
+        public extern float width { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float height { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float bottom { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int imageCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int vertexCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int indexCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Material material { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
+    // Puts a billboard asset into the scene at its game object's position.
+    public sealed class BillboardRenderer : Renderer
+    {
+        public extern BillboardAsset billboard { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+}

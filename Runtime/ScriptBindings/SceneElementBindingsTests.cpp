@@ -1,0 +1,132 @@
+#include "Runtime/ScriptBindings/SceneElementBindings.h"
+
+#include "Runtime/Lighting/Billboard/BillboardRenderer.h"
+#include "Runtime/Lighting/GUIElements/GUITexture.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Lighting/LOD/LODGroup.h"
+#include "Runtime/Lighting/LineTrail/LineRenderer.h"
+#include "Runtime/Lighting/LineTrail/TrailRenderer.h"
+#include "Runtime/Lighting/Wind/WindZone.h"
+#include "Runtime/ScriptBindings/LightingBindingsForTests.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class SceneElementBindingsTest : public LightingBindingsTest
+{
+protected:
+    static std::string RunScene(const char* method, const ScriptingArguments& arguments = {})
+    {
+        MonoException* exception = nullptr;
+        MonoObject* result = CallTestMethod("SceneComponentScripts", method, arguments, &exception);
+        EXPECT_EQ(exception, nullptr) << method;
+        return result != nullptr ? TestString(result) : std::string("<null>");
+    }
+};
+} // namespace
+
+TEST_F(SceneElementBindingsTest, ALinesPositionsWidthsAndColoursFromAScript)
+{
+    QUELT_SKIP_LIGHTING_RAISES();
+    LineRenderer* line = Make<LineRenderer>();
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(line));
+    LogCapture log;
+    EXPECT_EQ(RunScene("SetLinePositions", arguments), "System.ArgumentException:positions is null True");
+    EXPECT_TRUE(log.Contains("LineRenderer.SetPosition index out of bounds!"));
+    ASSERT_EQ(line->GetVertexCount(), 3);
+    EXPECT_EQ(line->GetPositions()[0], Vector3f(7, 8, 9));
+    EXPECT_EQ(line->GetPositions()[2], Vector3f(3, 0, 0));
+    EXPECT_EQ(line->GetParameters().endWidth, 2.0f);
+    EXPECT_EQ(line->GetParameters().endColor, ColorRGBA32(0, 0, 255, 128));
+    EXPECT_TRUE(line->GetUseWorldSpace());
+}
+
+TEST_F(SceneElementBindingsTest, TheCrossFadeDurationMustBePositive)
+{
+    QUELT_SKIP_LIGHTING_RAISES();
+    const float saved = GetGlobalLODGroupManager().GetCrossFadeAnimationDuration();
+    for (const char* value : {"0", "-1", "NaN"})
+    {
+        ScriptingArguments arguments;
+        arguments.AddFloat(std::stof(value));
+        EXPECT_EQ(RunScene("SetDuration", arguments), "System.ArgumentException:Duration must be positive. 0.5") << value;
+    }
+    ScriptingArguments arguments;
+    arguments.AddFloat(0.25f);
+    EXPECT_EQ(RunScene("SetDuration", arguments), "ok 0.25");
+    GetGlobalLODGroupManager().SetCrossFadeAnimationDuration(saved);
+}
+
+TEST_F(SceneElementBindingsTest, LODGroupsWindZonesAndTrailsFromAScript)
+{
+    LODGroup* group = Make<LODGroup>();
+    ScriptingArguments lod;
+    lod.AddObject(Wrapper(group));
+    EXPECT_EQ(RunScene("UseLODGroup", lod), "3 2 CrossFade 0");
+    EXPECT_EQ(group->GetFadeMode(), kLODFadeModeCrossFade);
+
+    WindZone* zone = Make<WindZone>();
+    TrailRenderer* trail = Make<TrailRenderer>();
+    ScriptingArguments both;
+    both.AddObject(Wrapper(zone));
+    both.AddObject(Wrapper(trail));
+    EXPECT_EQ(RunScene("UseWindAndTrail", both), "2.5 Spherical 4 1.5 0.25 True");
+    EXPECT_EQ(zone->GetRadius(), 4.0f);
+    EXPECT_TRUE(trail->GetAutodestruct());
+}
+
+TEST_F(SceneElementBindingsTest, DrawingANullTextureIsAnError)
+{
+    LogCapture log;
+    EXPECT_EQ(RunScene("DrawNothing"), "drawn");
+    EXPECT_TRUE(log.Contains("DrawGUITexture: texture is null"));
+}
+
+TEST_F(SceneElementBindingsTest, AGUITexturesFieldsRectangleAndHitTestFromAScript)
+{
+    QUELT_SKIP_LIGHTING_RAISES();
+    GUITexture* gui = Make<GUITexture>();
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(gui));
+    // Without a transform the element is centred on the origin at scale 1,
+    // over the whole screen (no camera).
+    const std::string result = RunScene("UseGUITexture", arguments);
+    EXPECT_EQ(result.substr(0, 10), "0.5 40 Tru") << result;
+    EXPECT_NE(result.find(" True False 14 System.NullReferenceException:GetRef"), std::string::npos)
+        << "left edge in, right edge out; the border a copy; a null one refused: " << result;
+    EXPECT_EQ(gui->GetColor().b, 0.25f);
+    EXPECT_EQ(gui->GetPixelInset().y, 20.0f);
+}
+
+TEST_F(SceneElementBindingsTest, ABillboardsSizeAndItsRenderersAssetFromAScript)
+{
+    BillboardAsset* asset = Make<BillboardAsset>();
+    BillboardRenderer* renderer = Make<BillboardRenderer>();
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(asset));
+    arguments.AddObject(Wrapper(renderer));
+    EXPECT_EQ(RunScene("UseBillboard", arguments), "True 2 3 True 0 True");
+    EXPECT_EQ(asset->GetHeight(), 3.0f);
+    EXPECT_EQ(renderer->GetBoundAsset(), nullptr);
+}
+
+TEST_F(SceneElementBindingsTest, LODsGoInClampedAndComeBackWithTheirRenderers)
+{
+    LODGroup* group = Make<LODGroup>();
+    MeshRenderer* near = Make<MeshRenderer>();
+    MeshRenderer* far = Make<MeshRenderer>();
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(group));
+    arguments.AddObject(Wrapper(near));
+    arguments.AddObject(Wrapper(far));
+    LogCapture log;
+    EXPECT_EQ(RunScene("SetAndGetLODs", arguments), "2 1 0.25 True 2 True 2 0.25");
+    EXPECT_TRUE(log.Contains("SetLODs: Attempting to set LOD where the screen relative size is greater then or equal "
+                             "to a higher detail LOD level."));
+    ASSERT_EQ(group->GetLODCount(), 2);
+    EXPECT_EQ(group->GetLOD(1).renderers[0].renderer.GetInstanceID(), far->GetInstanceID());
+    EXPECT_EQ(group->GetLOD(1).renderers[1].renderer.GetInstanceID(), 0);
+}
