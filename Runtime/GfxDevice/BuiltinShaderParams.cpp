@@ -167,6 +167,20 @@ bool IsBuiltinTexParam(const char* name, int& outIndex)
     return FindBuiltinName(&BuiltinPropertyNameLists::textures, name, outIndex);
 }
 
+int FindBuiltinVectorParamIndex(const char* name)
+{
+    int index = -1;
+    IsBuiltinVectorParam(name, index);
+    return index;
+}
+
+int FindBuiltinMatrixParamIndex(const char* name)
+{
+    int index = -1;
+    IsBuiltinMatrixParam(name, index);
+    return index;
+}
+
 const char* GetBuiltinVectorParamName(int index)
 {
     return kBuiltinVectorNames[index];

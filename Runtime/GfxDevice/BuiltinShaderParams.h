@@ -112,6 +112,9 @@ bool IsBuiltinPerDrawMatrixParam(const char* name, int& outIndex);
 bool IsBuiltinVectorParam(const char* name, int& outIndex);
 bool IsBuiltinMatrixParam(const char* name, int& outIndex);
 bool IsBuiltinTexParam(const char* name, int& outIndex);
+// The index of a built-in vector or matrix by name, or -1.
+int FindBuiltinVectorParamIndex(const char* name);
+int FindBuiltinMatrixParamIndex(const char* name);
 
 // Index to name, straight from the tables; no range check.
 const char* GetBuiltinVectorParamName(int index);

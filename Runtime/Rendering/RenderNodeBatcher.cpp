@@ -21,13 +21,6 @@ bool UsesVertexPosition(const ChannelAssigns& channels)
     return (channels.GetSourceMap() & 1u) != 0;
 }
 
-int BuiltinVector(const char* name)
-{
-    int index = -1;
-    IsBuiltinVectorParam(name, index);
-    return index;
-}
-
 BatchEntry EntryOf(BaseRenderer& renderer, const VisibleNode& node, int subsetIndex)
 {
     BatchEntry entry;
@@ -192,9 +185,9 @@ void SetSHProperties(RenderNodeBatcher& batcher, const float c[27])
 {
     static const char* const kNames[7] = {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr",
                                           "quelt_SHBg", "quelt_SHBb", "quelt_SHC"};
-    static int indices[7] = {BuiltinVector(kNames[0]), BuiltinVector(kNames[1]), BuiltinVector(kNames[2]),
-                             BuiltinVector(kNames[3]), BuiltinVector(kNames[4]), BuiltinVector(kNames[5]),
-                             BuiltinVector(kNames[6])};
+    static int indices[7] = {FindBuiltinVectorParamIndex(kNames[0]), FindBuiltinVectorParamIndex(kNames[1]), FindBuiltinVectorParamIndex(kNames[2]),
+                             FindBuiltinVectorParamIndex(kNames[3]), FindBuiltinVectorParamIndex(kNames[4]), FindBuiltinVectorParamIndex(kNames[5]),
+                             FindBuiltinVectorParamIndex(kNames[6])};
     batcher.ReserveProperties(7);
     Vector4f values[7];
     for (int k = 0; k < 3; ++k)
@@ -251,10 +244,10 @@ ProbeSlotIndices LookUpProbeSlot(const ProbeSlotNames& names)
 {
     ProbeSlotIndices indices;
     IsBuiltinTexParam(names.cube, indices.cube);
-    indices.hdr = BuiltinVector(names.hdr);
-    indices.boxMin = BuiltinVector(names.boxMin);
-    indices.boxMax = BuiltinVector(names.boxMax);
-    indices.position = BuiltinVector(names.position);
+    indices.hdr = FindBuiltinVectorParamIndex(names.hdr);
+    indices.boxMin = FindBuiltinVectorParamIndex(names.boxMin);
+    indices.boxMax = FindBuiltinVectorParamIndex(names.boxMax);
+    indices.position = FindBuiltinVectorParamIndex(names.position);
     return indices;
 }
 } // namespace
@@ -319,7 +312,7 @@ void SetDeviceLODFade(GfxDevice& device, ShaderPassContext& context, float fade)
 
 void SetWorldTransformSign(GfxDevice& device, bool oddNegativeScale)
 {
-    static const int index = BuiltinVector("quelt_WorldTransformParams");
+    static const int index = FindBuiltinVectorParamIndex("quelt_WorldTransformParams");
     if (index >= 0)
         device.GetBuiltinParamValues().vectors[index].w = oddNegativeScale ? -1.0f : 1.0f;
 }
@@ -331,8 +324,8 @@ LightmapScaleOffsetSetter::LightmapScaleOffsetSetter(RenderNodeBatcher& batcher)
 
 void LightmapScaleOffsetSetter::SetDefault()
 {
-    static const int st = BuiltinVector("quelt_LightmapST");
-    static const int dynamicST = BuiltinVector("quelt_DynamicLightmapST");
+    static const int st = FindBuiltinVectorParamIndex("quelt_LightmapST");
+    static const int dynamicST = FindBuiltinVectorParamIndex("quelt_DynamicLightmapST");
     if (m_Batcher.HasPendingEntries())
         m_Batcher.Flush();
     SetBuiltinVector(m_Batcher, "quelt_LightmapST", st, Vector4f(1, 1, 0, 0));
@@ -342,8 +335,8 @@ void LightmapScaleOffsetSetter::SetDefault()
 
 void LightmapScaleOffsetSetter::Set(const BaseRenderer& renderer, int staticBatchIndex)
 {
-    static const int st = BuiltinVector("quelt_LightmapST");
-    static const int dynamicST = BuiltinVector("quelt_DynamicLightmapST");
+    static const int st = FindBuiltinVectorParamIndex("quelt_LightmapST");
+    static const int dynamicST = FindBuiltinVectorParamIndex("quelt_DynamicLightmapST");
     const LightmapIndices& indices = renderer.GetLightmapIndices();
     if ((indices.index[0] >= kLightmapIndexNotBaked && indices.index[1] >= kLightmapIndexNotBaked) ||
         staticBatchIndex != 0)

@@ -21,23 +21,9 @@ const char* const kShadowKeywordNames[kShadowKeywordCount] = {
     "SHADOWS_OFF",  "SHADOWS_DEPTH",         "SHADOWS_SCREEN", "SHADOWS_CUBE",
     "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE", "SHADOWS_SINGLE_CASCADE"};
 
-int BuiltinVector(const char* name)
-{
-    int index = -1;
-    IsBuiltinVectorParam(name, index);
-    return index;
-}
-
-int BuiltinMatrix(const char* name)
-{
-    int index = -1;
-    IsBuiltinMatrixParam(name, index);
-    return index;
-}
-
 void SetVector(BuiltinShaderParamValues& values, const char* name, const Vector4f& value)
 {
-    const int index = BuiltinVector(name);
+    const int index = FindBuiltinVectorParamIndex(name);
     if (index >= 0)
         values.vectors[index] = value;
 }
@@ -132,7 +118,7 @@ void SetCascadeShaderParameters(const Matrix4x4f* worldToShadow, int cascadeCoun
     static const char* const kMatrices[3] = {"_World2Shadow1", "_World2Shadow2", "_World2Shadow3"};
     for (int i = 0; i < 3; ++i)
     {
-        const int index = BuiltinMatrix(kMatrices[i]);
+        const int index = FindBuiltinMatrixParamIndex(kMatrices[i]);
         if (index >= 0)
             values.matrices[index] = worldToShadow[i + 1];
     }
