@@ -150,9 +150,20 @@ TEST_F(ShaderGameDataTest, TheBuiltinShadersAreNamedInTheMapAndTheClearShaderHas
 
 TEST_F(ShaderGameDataTest, TeamMadeShadersLoadWithTheirGLSLRecords)
 {
+    // Each file once, with the variant count of the program its first pass
+    // runs.
     std::vector<const char*> files;
+    std::vector<size_t> firstVariants;
     for (const TeamMadeGLSLProgram& program : TeamMadeGLSLPrograms())
-        files.push_back(program.fileName);
+    {
+        if (files.empty() || std::strcmp(files.back(), program.fileName) != 0)
+        {
+            files.push_back(program.fileName);
+            firstVariants.push_back(0);
+        }
+        if (program.program == 0)
+            ++firstVariants.back();
+    }
     std::vector<int64_t> ids;
     {
         GameBuilder builder;
@@ -177,7 +188,8 @@ TEST_F(ShaderGameDataTest, TeamMadeShadersLoadWithTheirGLSLRecords)
         // per GLSL record.
         const ShaderLang::Pass* pass = runtime->GetSubShader(0).GetPass(0);
         ASSERT_NE(pass->GetProgram(ShaderLang::kProgramSlotVertex), nullptr) << files[i];
-        EXPECT_EQ(pass->GetProgram(ShaderLang::kProgramSlotVertex)->GetVariantCount(), size_t(1 + kGLSLVersionCount))
+        EXPECT_EQ(pass->GetProgram(ShaderLang::kProgramSlotVertex)->GetVariantCount(),
+                  1 + kGLSLVersionCount * firstVariants[i])
             << files[i];
     }
 }
