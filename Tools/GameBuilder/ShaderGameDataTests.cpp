@@ -5,6 +5,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 #include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
@@ -192,6 +193,73 @@ TEST_F(ShaderGameDataTest, TeamMadeShadersLoadWithTheirGLSLRecords)
                   1 + kGLSLVersionCount * firstVariants[i])
             << files[i];
     }
+}
+
+// The lit shader's passes choose the variant the forward loop's shadow
+// keywords ask for: none while shadows are off, the comparison-sampler one
+// for a main directional light on native maps, the soft one for a spot
+// light with soft shadows; its add pass counts as one that takes shadows.
+TEST_F(ShaderGameDataTest, TheLitShadersPassesPickTheShadowVariantsTheLoopAsksFor)
+{
+    int64_t id = 0;
+    {
+        GameBuilder builder;
+        Shader* shader = CreateTeamMadeShaderAsset(builder, kLitShaderFileName);
+        ASSERT_NE(shader, nullptr);
+        id = builder.Place("lit.assets", *shader);
+        QueltStr error;
+        ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
+    }
+    Shader* shader = Load<Shader>("lit.assets", id);
+    ASSERT_NE(shader, nullptr);
+    ShaderLang::RuntimeShader* runtime = shader->GetRuntimeShader();
+    ASSERT_NE(runtime, nullptr);
+    const ShaderLang::SubShader& sub = runtime->GetSubShader(0);
+    ASSERT_EQ(sub.GetPassCount(), 3);
+    EXPECT_EQ(sub.GetPass(0)->GetPassType(), ShaderLang::kPassForwardBase);
+    EXPECT_EQ(sub.GetPass(1)->GetPassType(), ShaderLang::kPassForwardAdd);
+    EXPECT_EQ(sub.GetShadowCasterPassIndex(), 2);
+    EXPECT_TRUE(sub.HasForwardAddPass());
+    EXPECT_TRUE(sub.ForwardAddNeedsShadows());
+    auto set = [](std::initializer_list<const char*> names)
+    {
+        ShaderKeywordSet keywords;
+        for (const char* name : names)
+            keywords.Enable(GetOrCreateShaderKeyword(name));
+        return keywords;
+    };
+    const struct
+    {
+        int pass;
+        ShaderKeywordSet requested;
+        ShaderKeywordSet chosen;
+    } cases[] = {
+        {0, set({"DIRECTIONAL", "SHADOWS_OFF"}), set({})},
+        {0, set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE"}), set({"SHADOWS_SCREEN", "SHADOWS_NATIVE"})},
+        {0, set({"DIRECTIONAL", "SHADOWS_SCREEN"}), set({"SHADOWS_SCREEN"})},
+        {0, set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES"}),
+         set({"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"})},
+        {1, set({"SPOT", "SHADOWS_OFF"}), set({"SPOT"})},
+        {1, set({"POINT", "SHADOWS_OFF"}), set({})},
+        {1, set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE"}), set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE"})},
+        {1, set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
+         set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SOFT"})},
+        {1, set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_SOFT"}), set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_SOFT"})},
+        {1, set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
+         set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE"})},
+        {2, set({"SHADOWS_DEPTH", "SHADOWS_NATIVE"}), set({})},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        for (int slot : {ShaderLang::kProgramSlotVertex, ShaderLang::kProgramSlotFragment})
+        {
+            ShaderLang::Program* program = sub.GetPass(cases[i].pass)->GetProgram(slot);
+            ASSERT_NE(program, nullptr) << "case " << i;
+            ShaderKeywordSet chosen;
+            bool failed = true;
+            program->ChooseSubProgram(cases[i].requested, chosen, failed);
+            EXPECT_FALSE(failed) << "case " << i;
+            EXPECT_TRUE(chosen == cases[i].chosen) << "case " << i << " slot " << slot;
+        }
 }
 
 #include "Runtime/Storage/FileSystem/FileSystem.h"
