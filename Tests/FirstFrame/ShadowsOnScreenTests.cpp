@@ -8,7 +8,9 @@
 // the ray from it to the light meets the cube. The shadow maps' texel
 // edges, the soft band of the spot's shadow and the objects' silhouettes
 // may differ: all but 2% of the pixels must be within 4 of 255 in each
-// channel. Both pictures are kept beside the other artefacts.
+// channel, and every pixel away from those edges. A second game shows the
+// same scene through screen-space shadows. Both pictures of each are kept
+// beside the other artefacts.
 
 #include "Tests/FirstFrame/FirstFrameArtifacts.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
@@ -360,14 +362,14 @@ TEST(ShadowsReference, TheRayCasterFindsBothShadowsOfTheCube)
     EXPECT_EQ(corner[2], Byte(0.3));
 }
 
-void PlayAndCompare()
+void PlayAndCompare(const char* game, const std::string& artifact)
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
     OwnFolder folder;
     ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
     const std::string data = (folder.path / "QueltPlayer_Data").string();
-    ASSERT_EQ(RunToEnd({QUELT_GAMEBUILDER_PROGRAM, "build", QUELT_SHADOWS_GAME, data, "--windowed"}, 60.0), 0)
+    ASSERT_EQ(RunToEnd({QUELT_GAMEBUILDER_PROGRAM, "build", game, data, "--windowed"}, 60.0), 0)
         << "the game builder failed";
     const fs::path player = folder.path / "QueltPlayer";
     std::error_code copyError;
@@ -381,7 +383,7 @@ void PlayAndCompare()
     PixelKeys keys;
     const PictureImage reference = RayCastReference(&keys);
     const std::vector<uint8_t> interior = InteriorPixels(keys);
-    EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("shadows-reference.png"), reference));
+    EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-reference.png").c_str()), reference));
 
     ChildProcess child({player.string(), "-logfile", (folder.path / "player.log").string(), "-screen-fullscreen", "0",
                         "-screen-width", std::to_string(kWidth), "-screen-height", std::to_string(kHeight),
@@ -405,7 +407,7 @@ void PlayAndCompare()
     }
     if (captured.width > 0)
     {
-        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("shadows-player.png"), captured));
+        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-player.png").c_str()), captured));
     }
     EXPECT_TRUE(matched) << (captured.width == 0 ? std::string("no window was captured")
                                                  : std::to_string(difference.differing) + " of " +
@@ -416,8 +418,8 @@ void PlayAndCompare()
                          << inside.pixels[0] << ", in the sun's shadow " << inside.differing[1] << " of "
                          << inside.pixels[1] << ", in the spot's " << inside.differing[2] << " of " << inside.pixels[2]
                          << ", in both " << inside.differing[3] << " of " << inside.pixels[3]
-                         << "; the last capture is " << FirstFrameArtifactPath("shadows-player.png")
-                         << ", the reference " << FirstFrameArtifactPath("shadows-reference.png") << ", the log "
+                         << "; the last capture is " << FirstFrameArtifactPath((artifact + "-player.png").c_str())
+                         << ", the reference " << FirstFrameArtifactPath((artifact + "-reference.png").c_str()) << ", the log "
                          << (folder.path / "player.log").string();
     const bool running = child.Running();
     EXPECT_TRUE(running) << "the player ended by itself";
@@ -434,5 +436,13 @@ void PlayAndCompare()
 
 TEST(ShadowsOnScreen, TheWindowMatchesTheRayCastShadowsOfBothLights)
 {
-    shadows_on_screen::PlayAndCompare();
+    shadows_on_screen::PlayAndCompare(QUELT_SHADOWS_GAME, "shadows");
+}
+
+// The same scene with the graphics settings' screen-space shadows and two
+// cascades: the sun's shadow reaches the lit pass through the mask the
+// collector draws from the camera's depth texture.
+TEST(ShadowsOnScreen, TheScreenSpaceMaskOfTwoCascadesGivesTheSamePicture)
+{
+    shadows_on_screen::PlayAndCompare(QUELT_SHADOWS_SCREEN_SPACE_GAME, "shadows-screen-space");
 }

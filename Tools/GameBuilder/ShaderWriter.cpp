@@ -343,7 +343,7 @@ const char kLitCasterGLSL[] =
                       "        float nl = dot(normal, normalize(_WorldSpaceLightPos0.xyz));\n"
                       "        world.xyz -= normal * (quelt_LightShadowBias.z * sqrt(max(1.0 - nl * nl, 0.0)));\n"
                       "    }\n"
-                      "    else\n"
+                      "    else if (quelt_LightShadowBias.x != 0.0)\n"
                       "        world.xyz += normalize(world.xyz - _WorldSpaceLightPos0.xyz) * quelt_LightShadowBias.x;\n"
                       "    vec4 clip = glstate_matrix_mvp * (_World2Object * world);\n"
                       "    if (quelt_LightShadowBias.y != 0.0)\n"
@@ -390,11 +390,14 @@ const char kDepthNormalsShader[] = "shader \"Hidden/Camera-DepthNormalTexture\" 
                                    "}\n";
 
 // The directional light's shadow, evaluated per pixel of the camera into a
-// mask: the quad's normal is the camera-space ray to the far plane, the
+// mask: the quad's normal is the camera-space ray to the far plane (+z
+// forward, the space "_CameraToWorld" takes), the
 // camera depth texture places the pixel along it, the world-to-shadow
 // matrix finds it in the map. The second sub-shader is the soft variant the
 // loops pick by its "ShadowmapFilter" tag.
-#define QUELT_COLLECT_PASS "pass { ztest always zwrite off cull off " QUELT_BUILTIN_PROGRAMS "}\n"
+#define QUELT_COLLECT_PASS                                                                                             \
+    "pass { ztest always zwrite off cull off program \"vp\" { " QUELT_BUILTIN_VERTEX "@0@} program \"fp\" { "            \
+    QUELT_BUILTIN_FRAGMENT "@0@} }\n"
 const char kCollectShadowsShader[] = "shader \"Hidden/Internal-PrePassCollectShadows\" {\n"
                                      "properties { _ShadowMapTexture (\"\", any) = \"\" {} }\n"
                                      "subshader { " QUELT_COLLECT_PASS "}\n"
@@ -545,11 +548,35 @@ const char kCollectShadowsGLSL[] =
                       "}\n"
                       "#endif\n"
                       "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _CameraDepthTexture;\n"
+                      "#if defined(SHADOWS_NATIVE) && __VERSION__ >= 130\n"
+                      "#ifdef GL_ES\n"
+                      "precision highp sampler2DShadow;\n"
+                      "#endif\n"
+                      "uniform sampler2DShadow _ShadowMapTexture;\n"
+                      "#define QUELT_SHADOW_LIT(c) texture(_ShadowMapTexture, (c).xyz)\n"
+                      "#else\n"
                       "uniform sampler2D _ShadowMapTexture;\n"
+                      "#define QUELT_SHADOW_LIT(c) (QUELT_SAMPLE_2D(_ShadowMapTexture, (c).xy).r < (c).z ? 0.0 : 1.0)\n"
+                      "#endif\n"
                       "uniform vec4 _ZBufferParams;\n"
                       "uniform mat4 _CameraToWorld;\n"
                       "uniform mat4 _World2Shadow;\n"
                       "uniform vec4 _LightShadowData;\n"
+                      "#ifndef SHADOWS_SINGLE_CASCADE\n"
+                      "uniform mat4 _World2Shadow1;\n"
+                      "uniform mat4 _World2Shadow2;\n"
+                      "uniform mat4 _World2Shadow3;\n"
+                      "#ifdef SHADOWS_SPLIT_SPHERES\n"
+                      "uniform vec4 quelt_ShadowSplitSpheres0;\n"
+                      "uniform vec4 quelt_ShadowSplitSpheres1;\n"
+                      "uniform vec4 quelt_ShadowSplitSpheres2;\n"
+                      "uniform vec4 quelt_ShadowSplitSpheres3;\n"
+                      "uniform vec4 quelt_ShadowSplitSqRadii;\n"
+                      "#else\n"
+                      "uniform vec4 _LightSplitsNear;\n"
+                      "uniform vec4 _LightSplitsFar;\n"
+                      "#endif\n"
+                      "#endif\n"
                       "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
                       "QUELT_VARYING_IN vec3 xlv_TEXCOORD1;\n"
                       "void main()\n"
@@ -557,14 +584,43 @@ const char kCollectShadowsGLSL[] =
                       "    float depth = QUELT_SAMPLE_2D(_CameraDepthTexture, xlv_TEXCOORD0).r;\n"
                       "    float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);\n"
                       "    vec3 view = xlv_TEXCOORD1 * linear01;\n"
-                      "    vec4 world = _CameraToWorld * vec4(view.xy, -view.z, 1.0);\n"
+                      "    vec4 world = _CameraToWorld * vec4(view, 1.0);\n"
+                      "#ifdef SHADOWS_SINGLE_CASCADE\n"
                       "    vec4 coord = _World2Shadow * world;\n"
-                      "    float stored = QUELT_SAMPLE_2D(_ShadowMapTexture, coord.xy).r;\n"
-                      "    float lit = stored < coord.z ? _LightShadowData.x : 1.0;\n"
+                      "#else\n"
+                      "#ifdef SHADOWS_SPLIT_SPHERES\n"
+                      "    vec3 p = world.xyz;\n"
+                      "    vec4 d = vec4(dot(p - quelt_ShadowSplitSpheres0.xyz, p - quelt_ShadowSplitSpheres0.xyz),\n"
+                      "                  dot(p - quelt_ShadowSplitSpheres1.xyz, p - quelt_ShadowSplitSpheres1.xyz),\n"
+                      "                  dot(p - quelt_ShadowSplitSpheres2.xyz, p - quelt_ShadowSplitSpheres2.xyz),\n"
+                      "                  dot(p - quelt_ShadowSplitSpheres3.xyz, p - quelt_ShadowSplitSpheres3.xyz));\n"
+                      "    vec4 weights = vec4(lessThan(d, quelt_ShadowSplitSqRadii));\n"
+                      "    weights.yzw = clamp(weights.yzw - weights.xyz, 0.0, 1.0);\n"
+                      "#else\n"
+                      "    vec4 weights = vec4(greaterThanEqual(view.zzzz, _LightSplitsNear)) *\n"
+                      "                   vec4(lessThan(view.zzzz, _LightSplitsFar));\n"
+                      "#endif\n"
+                      "    vec4 coord = (_World2Shadow * world) * weights.x + (_World2Shadow1 * world) * weights.y +\n"
+                      "                 (_World2Shadow2 * world) * weights.z + (_World2Shadow3 * world) * weights.w;\n"
+                      "#endif\n"
+                      "    float lit = mix(_LightShadowData.x, 1.0, QUELT_SHADOW_LIT(coord));\n"
                       "    float fade = clamp(view.z * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);\n"
                       "    QUELT_FRAG_COLOR = vec4(min(lit + fade, 1.0));\n"
                       "}\n"
                       "#endif\n";
+
+// The collector's variants: native maps or not, one cascade (under either
+// fit), cascades by split spheres (stable fit) or by view distance.
+const char* const kCollectShadowsKeywords[] = {
+    "SHADOWS_SINGLE_CASCADE",
+    "SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE",
+    "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES",
+    "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE",
+    "SHADOWS_SPLIT_SPHERES",
+    "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE",
+    "",
+    "SHADOWS_NATIVE",
+};
 
 // A GLSL program of a team-made shader and the keyword sets it is compiled
 // for.
@@ -578,6 +634,9 @@ const TeamMadeProgram kLitPrograms[] = {
     {kLitGLSL, kLitBaseKeywords, std::size(kLitBaseKeywords)},
     {kLitAddGLSL, kLitAddKeywords, std::size(kLitAddKeywords)},
     {kLitCasterGLSL, kNoKeywords, 1},
+};
+const TeamMadeProgram kCollectShadowsPrograms[] = {
+    {kCollectShadowsGLSL, kCollectShadowsKeywords, std::size(kCollectShadowsKeywords)},
 };
 
 struct TeamMadeShader
@@ -598,7 +657,8 @@ const TeamMadeShader kTeamMadeShaders[] = {
     // The clear quad's program: it passes the vertex colour through.
     {kVertexColorShaderFileName, kVertexColorShader, kClearGLSL},
     {"Camera-DepthNormalTexture.shader", kDepthNormalsShader, kDepthNormalsGLSL},
-    {"Internal-PrePassCollectShadows.shader", kCollectShadowsShader, kCollectShadowsGLSL},
+    {"Internal-PrePassCollectShadows.shader", kCollectShadowsShader, nullptr, kCollectShadowsPrograms,
+     std::size(kCollectShadowsPrograms)},
     {kCubeBlendShaderFileName, kCubeBlendShader, kCubeBlendGLSL},
     {kCubeCopyShaderFileName, kCubeCopyShader, kCubeCopyGLSL},
     {kCubeBlurShaderFileName, kCubeBlurShader, kCubeBlurGLSL},
