@@ -84,6 +84,8 @@ struct Scene
     double spotCotHalfAngle = 1.0 / std::tan(Radians(40.0));
     double spotRange = 12.0;
     Vec spotColour = Vec{1, 0.8, 0.5} * 3.0;
+    // The same lamp as a point light: no cone.
+    bool spotCone = true;
     // The ground plane, 10 by 10 at y = 0, and the unit cube at (0, 1.5, 0).
     double groundHalf = 5.0;
     Vec groundAlbedo{0.8, 0.8, 0.8};
@@ -155,7 +157,8 @@ Vec Shade(const Scene& s, Vec point, Vec normal, Vec albedo, int* shadowBits = n
     const double along = Dot(v, s.spotForward);
     const double r = along > 0.0 ? std::sqrt(std::max(Dot(v, v) - along * along, 0.0)) / along * s.spotCotHalfAngle
                                  : 2.0;
-    atten *= Saturate((1.0 - r) * 4.0);
+    if (s.spotCone)
+        atten *= Saturate((1.0 - r) * 4.0);
     const Vec toSpot = s.spot - point;
     const double distance = std::sqrt(Dot(toSpot, toSpot));
     const double spotLit = Shadowed(s, lifted, toSpot * (1.0 / distance), distance) ? 0.0 : 1.0;
@@ -183,9 +186,8 @@ int FaceIndex(Vec normal)
 
 // One ray through each pixel's centre from the camera (60 degree vertical
 // field of view over the window).
-PictureImage RayCastReference(PixelKeys* keys = nullptr)
+PictureImage RayCastReference(PixelKeys* keys = nullptr, const Scene& s = Scene())
 {
-    const Scene s;
     const double tilt = Radians(s.cameraTilt);
     const Vec forward{0, -std::sin(tilt), std::cos(tilt)};
     const Vec up{0, std::cos(tilt), std::sin(tilt)};
@@ -362,7 +364,7 @@ TEST(ShadowsReference, TheRayCasterFindsBothShadowsOfTheCube)
     EXPECT_EQ(corner[2], Byte(0.3));
 }
 
-void PlayAndCompare(const char* game, const std::string& artifact)
+void PlayAndCompare(const char* game, const std::string& artifact, const Scene& scene = Scene())
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
@@ -381,7 +383,7 @@ void PlayAndCompare(const char* game, const std::string& artifact)
     ASSERT_EQ(screen.FindLargestMappedWindow(), 0ul) << "a window is already on the screen";
 
     PixelKeys keys;
-    const PictureImage reference = RayCastReference(&keys);
+    const PictureImage reference = RayCastReference(&keys, scene);
     const std::vector<uint8_t> interior = InteriorPixels(keys);
     EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-reference.png").c_str()), reference));
 
@@ -445,4 +447,12 @@ TEST(ShadowsOnScreen, TheWindowMatchesTheRayCastShadowsOfBothLights)
 TEST(ShadowsOnScreen, TheScreenSpaceMaskOfTwoCascadesGivesTheSamePicture)
 {
     shadows_on_screen::PlayAndCompare(QUELT_SHADOWS_SCREEN_SPACE_GAME, "shadows-screen-space");
+}
+
+// The lamp as a point light with hard shadows: its cube map of distances.
+TEST(ShadowsOnScreen, APointLightsCubeMapShadowsTheGroundBehindTheCube)
+{
+    shadows_on_screen::Scene point;
+    point.spotCone = false;
+    shadows_on_screen::PlayAndCompare(QUELT_SHADOWS_POINT_GAME, "shadows-point", point);
 }

@@ -198,7 +198,8 @@ TEST_F(ShaderGameDataTest, TeamMadeShadersLoadWithTheirGLSLRecords)
 // The lit shader's passes choose the variant the forward loop's shadow
 // keywords ask for: none while shadows are off, the comparison-sampler one
 // for a main directional light on native maps, the soft one for a spot
-// light with soft shadows; its add pass counts as one that takes shadows.
+// light with soft shadows, the cube one for a point light (and its casters);
+// its add pass counts as one that takes shadows.
 TEST_F(ShaderGameDataTest, TheLitShadersPassesPickTheShadowVariantsTheLoopAsksFor)
 {
     int64_t id = 0;
@@ -247,7 +248,9 @@ TEST_F(ShaderGameDataTest, TheLitShadersPassesPickTheShadowVariantsTheLoopAsksFo
         {1, set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_SOFT"}), set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_SOFT"})},
         {1, set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
          set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE"})},
+        {1, set({"POINT", "SHADOWS_CUBE", "SHADOWS_SOFT"}), set({"POINT", "SHADOWS_CUBE"})},
         {2, set({"SHADOWS_DEPTH", "SHADOWS_NATIVE"}), set({})},
+        {2, set({"SHADOWS_CUBE"}), set({"SHADOWS_CUBE"})},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         for (int slot : {ShaderLang::kProgramSlotVertex, ShaderLang::kProgramSlotFragment})

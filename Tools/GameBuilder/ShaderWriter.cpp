@@ -259,6 +259,21 @@ const char kBlitCopyGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
     "    return min(mix(_LightShadowData.x, 1.0, lit) + fade, 1.0);\n"                                                 \
     "}\n"                                                                                                              \
     "#endif\n"                                                                                                         \
+    "#elif defined(SHADOWS_CUBE)\n"                                                                                    \
+    "uniform samplerCube _ShadowMapTexture;\n"                                                                         \
+    "uniform vec4 _LightPositionRange;\n"                                                                              \
+    "uniform vec4 _LightShadowData;\n"                                                                                 \
+    "float QueltShadow(vec3 world)\n"                                                                                  \
+    "{\n"                                                                                                              \
+    "    vec3 v = world - _LightPositionRange.xyz;\n"                                                                  \
+    "#if __VERSION__ >= 130\n"                                                                                         \
+    "    float stored = texture(_ShadowMapTexture, v).r;\n"                                                            \
+    "#else\n"                                                                                                          \
+    "    float stored = textureCube(_ShadowMapTexture, v).r;\n"                                                        \
+    "#endif\n"                                                                                                         \
+    "    float lit = stored < length(v) * _LightPositionRange.w ? 0.0 : 1.0;\n"                                       \
+    "    return mix(_LightShadowData.x, 1.0, lit);\n"                                                                  \
+    "}\n"                                                                                                              \
     "#else\n"                                                                                                          \
     "float QueltShadow(vec3 world)\n"                                                                                  \
     "{\n"                                                                                                              \
@@ -323,8 +338,10 @@ const char kLitAddGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_
 // move inwards along their normals by the normal bias ("z" of
 // "quelt_LightShadowBias", scaled by the sine of the light's angle) and back
 // by the depth bias in clip units ("x"), and those in front of the map's
-// near plane are flattened onto it (they still cast); a spot or point
-// light's ("y" is 0) move away from the light by the bias in world units.
+// near plane are flattened onto it (they still cast); a spot light's ("y"
+// is 0) move away from the light by the bias in world units. A point
+// light's cube map ("SHADOWS_CUBE") keeps each caster's distance from the
+// light plus the bias, over the range ("_LightPositionRange").
 const char kLitCasterGLSL[] =
     QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                       "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
@@ -334,9 +351,18 @@ const char kLitCasterGLSL[] =
                       "uniform mat4 _World2Object;\n"
                       "uniform vec4 _WorldSpaceLightPos0;\n"
                       "uniform vec4 quelt_LightShadowBias;\n"
+                      "#ifdef SHADOWS_CUBE\n"
+                      "QUELT_VARYING_OUT vec3 xlv_TEXCOORD0;\n"
+                      "QUELT_VARYING_OUT float xlv_TEXCOORD1;\n"
+                      "#endif\n"
                       "void main()\n"
                       "{\n"
                       "    vec4 world = _Object2World * _glesVertex;\n"
+                      "#ifdef SHADOWS_CUBE\n"
+                      "    xlv_TEXCOORD0 = world.xyz;\n"
+                      "    xlv_TEXCOORD1 = quelt_LightShadowBias.x;\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "#else\n"
                       "    vec3 normal = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);\n"
                       "    if (quelt_LightShadowBias.y != 0.0)\n"
                       "    {\n"
@@ -349,18 +375,32 @@ const char kLitCasterGLSL[] =
                       "    if (quelt_LightShadowBias.y != 0.0)\n"
                       "        clip.z = max(clip.z + quelt_LightShadowBias.x, -clip.w);\n"
                       "    gl_Position = clip;\n"
+                      "#endif\n"
                       "}\n"
                       "#endif\n"
-                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "void main()\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                      "#ifdef SHADOWS_CUBE\n"
+                      "uniform vec4 _LightPositionRange;\n"
+                      "QUELT_VARYING_IN vec3 xlv_TEXCOORD0;\n"
+                      "QUELT_VARYING_IN float xlv_TEXCOORD1;\n"
+                      "#endif\n"
+                      "void main()\n"
                       "{\n"
+                      "#ifdef SHADOWS_CUBE\n"
+                      "    float d = (length(xlv_TEXCOORD0 - _LightPositionRange.xyz) + xlv_TEXCOORD1) *\n"
+                      "              _LightPositionRange.w;\n"
+                      "    QUELT_FRAG_COLOR = vec4(d);\n"
+                      "#else\n"
                       "    QUELT_FRAG_COLOR = vec4(0.0);\n"
+                      "#endif\n"
                       "}\n"
                       "#endif\n";
 
 // The keyword sets of each lit program, each a space-separated list: what
 // the forward loop sets for a main directional light and for an added
-// light, with and without native or soft shadows. The first of each has no
-// keywords: without shadows the loop asks for "SHADOWS_OFF".
+// light, with and without native or soft shadows (a point light's cube map
+// takes one tap). The first of each has no keywords: without shadows the
+// loop asks for "SHADOWS_OFF".
 const char* const kLitBaseKeywords[] = {
     "",
     "SHADOWS_SCREEN SHADOWS_NATIVE",
@@ -376,8 +416,9 @@ const char* const kLitAddKeywords[] = {
     "SPOT SHADOWS_DEPTH SHADOWS_SOFT",
     "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE",
     "DIRECTIONAL SHADOWS_SCREEN",
+    "POINT SHADOWS_CUBE",
 };
-const char* const kNoKeywords[] = {""};
+const char* const kLitCasterKeywords[] = {"", "SHADOWS_CUBE"};
 
 // View-space normal and linear depth packed into 8-bit channels: the normal
 // by stereographic projection into xy, the depth (0 at the eye, 1 at the far
@@ -633,7 +674,7 @@ struct TeamMadeProgram
 const TeamMadeProgram kLitPrograms[] = {
     {kLitGLSL, kLitBaseKeywords, std::size(kLitBaseKeywords)},
     {kLitAddGLSL, kLitAddKeywords, std::size(kLitAddKeywords)},
-    {kLitCasterGLSL, kNoKeywords, 1},
+    {kLitCasterGLSL, kLitCasterKeywords, std::size(kLitCasterKeywords)},
 };
 const TeamMadeProgram kCollectShadowsPrograms[] = {
     {kCollectShadowsGLSL, kCollectShadowsKeywords, std::size(kCollectShadowsKeywords)},
