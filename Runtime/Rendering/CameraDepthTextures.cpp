@@ -62,7 +62,6 @@ void SetDepthTextureGlobals(RenderTexture& texture, const char* name, const char
 
 void Camera::UpdateDepthTextures(const CullResults& results)
 {
-    (void)results;
     ShaderPassContext& context = CreateSharedPassContext();
     static const int softParticlesKeyword = GetOrCreateShaderKeyword("SOFTPARTICLES_ON");
     context.keywords.Disable(softParticlesKeyword);
@@ -75,7 +74,11 @@ void Camera::UpdateDepthTextures(const CullResults& results)
         context.keywords.Enable(softParticlesKeyword);
     if (deferred && !caps.hasNativeDepthTexture)
         mode |= kDepthTextureBit;
-    // Screen-space shadows ask for the depth texture once shadow maps exist.
+    // Screen-space shadows place each pixel by the camera's depth: a forward
+    // camera with shadowed lights in view renders its depth texture.
+    if (!deferred && GetRenderQualityValues().useScreenSpaceShadows && results.replacementShader == nullptr &&
+        !results.shadowCasterCullInfos.empty() && CalculateCanDoShadows())
+        mode |= kDepthTextureBit;
     if (deferred)
     {
         if (caps.hasNativeDepthTexture)

@@ -4,6 +4,7 @@
 #include "Runtime/Rendering/CameraPassesForTests.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderQuality.h"
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -322,4 +323,57 @@ TEST_F(DepthTexturePassesTest, ACameraAskingForDepthRendersItBeforeItsLoopAndGiv
         EXPECT_EQ(m_Camera->GetDepthTexture(), nullptr) << "back in the pool after the render";
         EXPECT_EQ(GetRenderBufferManager()->GetTakenCount(), 0u);
     }
+}
+
+namespace
+{
+RenderQualityValues gDepthQuality;
+void DepthQualityForTests(RenderQualityValues& out)
+{
+    out = gDepthQuality;
+}
+} // namespace
+
+// Screen-space shadows place pixels by the camera's depth: a forward camera
+// that asks for no depth texture gets one when a shadowed light is in view,
+// and only then.
+TEST_F(DepthTexturePassesTest, ScreenSpaceShadowsOfAShadowedLightInViewMakeAForwardCameraRenderDepth)
+{
+    GetGraphicsCaps().shaderCaps = 30;
+    SetRenderQualityFunc(&DepthQualityForTests);
+    struct Case
+    {
+        const char* name;
+        bool screenSpace;
+        bool shadowedLight;
+        int shadows;
+        int path;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"screen space, a shadowed light", true, true, 2, 1, true},
+        {"no screen-space shadows", false, true, 2, 1, false},
+        {"no shadowed light in view", true, false, 2, 1, false},
+        {"shadows off in the quality level", true, true, 0, 1, false},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        gDepthQuality = RenderQualityValues();
+        gDepthQuality.useScreenSpaceShadows = k.screenSpace;
+        gDepthQuality.shadows = k.shadows;
+        gDepthQuality.shadowDistance = 50.0f;
+        m_Camera->SetDepthTextureMode(0);
+        m_Camera->SetRenderingPath(k.path);
+        CullResults results;
+        Cull(results);
+        if (k.shadowedLight)
+            results.shadowCasterCullInfos.emplace_back();
+        m_Camera->UpdateDepthTextures(results);
+        EXPECT_EQ(m_Camera->GetDepthTexture() != nullptr, k.expected);
+        results.shadowCasterCullInfos.clear();
+        results.WaitForCullingJobs();
+        m_Camera->CleanupDepthTextures();
+    }
+    SetRenderQualityFunc(nullptr);
 }

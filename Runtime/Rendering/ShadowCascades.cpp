@@ -94,7 +94,8 @@ bool CascadeRayHitsBox(const Vector3f& origin, const Vector3f& dir, const MinMax
 }
 
 // The slice's faces clipped to the casters' box, plus where rays towards
-// the light from the kept points meet it.
+// the light from the kept points meet it, plus the box's corners inside the
+// slice.
 int CollectCloseFitPoints(const Vector3f* corners, const MinMaxAABB& casters, const Vector3f& towardsLight,
                           Vector3f* points, int capacity)
 {
@@ -121,6 +122,36 @@ int CollectCloseFitPoints(const Vector3f* corners, const MinMaxAABB& casters, co
         Vector3f hit;
         if (CascadeRayHitsBox(points[k], towardsLight, casters, hit))
             points[count++] = hit;
+    }
+    // The box's own corners inside the slice belong to the clipped volume
+    // too: without them a caster box that lies within the view (a cube over
+    // a ground plane) would shape the fit only where the slice's faces cut
+    // it, and its shadow would be cut off at the map's edge.
+    Vector3f centre(0, 0, 0);
+    for (int i = 0; i < 8; ++i)
+        centre = centre + corners[i] * 0.125f;
+    Vector3f boxCorners[8];
+    for (int i = 0; i < 8; ++i)
+        boxCorners[i] = Vector3f((i & 1) ? casters.m_Max.x : casters.m_Min.x, (i & 2) ? casters.m_Max.y : casters.m_Min.y,
+                                 (i & 4) ? casters.m_Max.z : casters.m_Min.z);
+    for (const Vector3f& corner : boxCorners)
+    {
+        bool inside = true;
+        for (const auto& face : kFaces)
+        {
+            const Vector3f& a = corners[face[0]];
+            Vector3f normal = Cross(corners[face[1]] - a, corners[face[3]] - a);
+            if (Dot(normal, centre - a) > 0.0f)
+                normal = -normal;
+            const float scale = Magnitude(normal);
+            if (scale > 0.0f && Dot(normal, corner - a) > 1e-4f * scale * (1.0f + Magnitude(corner - a)))
+            {
+                inside = false;
+                break;
+            }
+        }
+        if (inside && count < capacity)
+            points[count++] = corner;
     }
     return count;
 }

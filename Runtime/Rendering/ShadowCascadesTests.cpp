@@ -336,6 +336,43 @@ TEST_F(ShadowCascadesTest, DegenerateInputsDisableTheCascade)
     EXPECT_FALSE(FitShadowCascade(s.input, 7, 512, 512, kReceivers, kReceivers, info));
 }
 
+// Close fit around casters that lie wholly inside the view (a cube above a
+// ground plane): no face of the slice cuts their box, yet every corner of
+// it must land inside the map.
+TEST_F(ShadowCascadesTest, CloseFitCoversACasterBoxThatLiesInsideTheView)
+{
+    Camera* camera = MakeCameraObject();
+    FitSetUp s;
+    PrepareFit(*camera, 0, s);
+    const struct
+    {
+        Vector3f min, max;
+    } boxes[] = {
+        {{-1, -1, 10}, {1, 1, 12}},    // inside
+        {{-2, -0.5f, 3}, {6, 0.5f, 9}}, // crossing the right side of the view
+    };
+    for (const auto& box : boxes)
+    {
+        const MinMaxAABB casters(box.min, box.max);
+        ShadowCascadeInfo info;
+        ASSERT_TRUE(FitShadowCascade(s.input, 0, 512, 512, casters, casters, info));
+        for (int i = 0; i < 8; ++i)
+        {
+            const Vector3f corner((i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
+                                  (i & 4) ? box.max.z : box.min.z);
+            // Inside the view: within the map; outside it the fit may stop
+            // at the slice.
+            const Vector3f inView = camera->GetWorldToClipMatrix().MultiplyPoint3(corner);
+            if (std::fabs(inView.x) > 1.0f || std::fabs(inView.y) > 1.0f)
+                continue;
+            const Vector3f clip = info.m_ViewProjMatrix.MultiplyPoint3(corner);
+            EXPECT_LE(std::fabs(clip.x), 1.0f + 1e-4f) << "corner " << i << " of " << box.min.x;
+            EXPECT_LE(std::fabs(clip.y), 1.0f + 1e-4f) << "corner " << i << " of " << box.min.x;
+            EXPECT_LE(std::fabs(clip.z), 1.0f + 1e-4f) << "corner " << i << " of " << box.min.x;
+        }
+    }
+}
+
 TEST(ShadowLightMatrices, PointLightFacesLookAlongTheirAxes)
 {
     PointLightShadowFaces faces;

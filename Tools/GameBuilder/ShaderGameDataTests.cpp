@@ -5,6 +5,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 #include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
@@ -150,9 +151,20 @@ TEST_F(ShaderGameDataTest, TheBuiltinShadersAreNamedInTheMapAndTheClearShaderHas
 
 TEST_F(ShaderGameDataTest, TeamMadeShadersLoadWithTheirGLSLRecords)
 {
+    // Each file once, with the variant count of the program its first pass
+    // runs.
     std::vector<const char*> files;
+    std::vector<size_t> firstVariants;
     for (const TeamMadeGLSLProgram& program : TeamMadeGLSLPrograms())
-        files.push_back(program.fileName);
+    {
+        if (files.empty() || std::strcmp(files.back(), program.fileName) != 0)
+        {
+            files.push_back(program.fileName);
+            firstVariants.push_back(0);
+        }
+        if (program.program == 0)
+            ++firstVariants.back();
+    }
     std::vector<int64_t> ids;
     {
         GameBuilder builder;
@@ -177,9 +189,80 @@ TEST_F(ShaderGameDataTest, TeamMadeShadersLoadWithTheirGLSLRecords)
         // per GLSL record.
         const ShaderLang::Pass* pass = runtime->GetSubShader(0).GetPass(0);
         ASSERT_NE(pass->GetProgram(ShaderLang::kProgramSlotVertex), nullptr) << files[i];
-        EXPECT_EQ(pass->GetProgram(ShaderLang::kProgramSlotVertex)->GetVariantCount(), size_t(1 + kGLSLVersionCount))
+        EXPECT_EQ(pass->GetProgram(ShaderLang::kProgramSlotVertex)->GetVariantCount(),
+                  1 + kGLSLVersionCount * firstVariants[i])
             << files[i];
     }
+}
+
+// The lit shader's passes choose the variant the forward loop's shadow
+// keywords ask for: none while shadows are off, the comparison-sampler one
+// for a main directional light on native maps, the soft one for a spot
+// light with soft shadows, the cube one for a point light (and its casters);
+// its add pass counts as one that takes shadows.
+TEST_F(ShaderGameDataTest, TheLitShadersPassesPickTheShadowVariantsTheLoopAsksFor)
+{
+    int64_t id = 0;
+    {
+        GameBuilder builder;
+        Shader* shader = CreateTeamMadeShaderAsset(builder, kLitShaderFileName);
+        ASSERT_NE(shader, nullptr);
+        id = builder.Place("lit.assets", *shader);
+        QueltStr error;
+        ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
+    }
+    Shader* shader = Load<Shader>("lit.assets", id);
+    ASSERT_NE(shader, nullptr);
+    ShaderLang::RuntimeShader* runtime = shader->GetRuntimeShader();
+    ASSERT_NE(runtime, nullptr);
+    const ShaderLang::SubShader& sub = runtime->GetSubShader(0);
+    ASSERT_EQ(sub.GetPassCount(), 3);
+    EXPECT_EQ(sub.GetPass(0)->GetPassType(), ShaderLang::kPassForwardBase);
+    EXPECT_EQ(sub.GetPass(1)->GetPassType(), ShaderLang::kPassForwardAdd);
+    EXPECT_EQ(sub.GetShadowCasterPassIndex(), 2);
+    EXPECT_TRUE(sub.HasForwardAddPass());
+    EXPECT_TRUE(sub.ForwardAddNeedsShadows());
+    auto set = [](std::initializer_list<const char*> names)
+    {
+        ShaderKeywordSet keywords;
+        for (const char* name : names)
+            keywords.Enable(GetOrCreateShaderKeyword(name));
+        return keywords;
+    };
+    const struct
+    {
+        int pass;
+        ShaderKeywordSet requested;
+        ShaderKeywordSet chosen;
+    } cases[] = {
+        {0, set({"DIRECTIONAL", "SHADOWS_OFF"}), set({})},
+        {0, set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE"}), set({"SHADOWS_SCREEN", "SHADOWS_NATIVE"})},
+        {0, set({"DIRECTIONAL", "SHADOWS_SCREEN"}), set({"SHADOWS_SCREEN"})},
+        {0, set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES"}),
+         set({"SHADOWS_SCREEN", "SHADOWS_NATIVE", "SHADOWS_SOFT"})},
+        {1, set({"SPOT", "SHADOWS_OFF"}), set({"SPOT"})},
+        {1, set({"POINT", "SHADOWS_OFF"}), set({})},
+        {1, set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE"}), set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE"})},
+        {1, set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SOFT"}),
+         set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_NATIVE", "SHADOWS_SOFT"})},
+        {1, set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_SOFT"}), set({"SPOT", "SHADOWS_DEPTH", "SHADOWS_SOFT"})},
+        {1, set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE"}),
+         set({"DIRECTIONAL", "SHADOWS_SCREEN", "SHADOWS_NATIVE"})},
+        {1, set({"POINT", "SHADOWS_CUBE", "SHADOWS_SOFT"}), set({"POINT", "SHADOWS_CUBE"})},
+        {2, set({"SHADOWS_DEPTH", "SHADOWS_NATIVE"}), set({})},
+        {2, set({"SHADOWS_CUBE"}), set({"SHADOWS_CUBE"})},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        for (int slot : {ShaderLang::kProgramSlotVertex, ShaderLang::kProgramSlotFragment})
+        {
+            ShaderLang::Program* program = sub.GetPass(cases[i].pass)->GetProgram(slot);
+            ASSERT_NE(program, nullptr) << "case " << i;
+            ShaderKeywordSet chosen;
+            bool failed = true;
+            program->ChooseSubProgram(cases[i].requested, chosen, failed);
+            EXPECT_FALSE(failed) << "case " << i;
+            EXPECT_TRUE(chosen == cases[i].chosen) << "case " << i << " slot " << slot;
+        }
 }
 
 #include "Runtime/Storage/FileSystem/FileSystem.h"

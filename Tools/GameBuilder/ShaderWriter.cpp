@@ -10,6 +10,8 @@
 #include <lz4.h>
 
 #include <cstring>
+#include <iterator>
+#include <string>
 
 namespace
 {
@@ -76,17 +78,21 @@ const char kInvertShader[] = "shader \"Quelt/Invert\" {\n"
 
 // The lit pass samples the albedo on every renderer: its fragment program
 // names the texture for the renderers that take the built-in programs too.
-#define QUELT_LIT_PROGRAMS                                                                                             \
-    "program \"vp\" { " QUELT_BUILTIN_VERTEX QUELT_GLSL_RECORDS "} program \"fp\" { subprogram " QUELT_BUILTIN_APIS    \
-    "{ \"builtin fragment\" settexture 0 [_MainTex] 2D 0 } " QUELT_GLSL_RECORDS "} "
+// The GLSL renderers take the records of the pass's keyword variants, which
+// the writer puts where a pass names its program ("@0@", "@1@", ...).
+#define QUELT_LIT_PROGRAMS(glsl)                                                                                       \
+    "program \"vp\" { " QUELT_BUILTIN_VERTEX glsl "} program \"fp\" { subprogram " QUELT_BUILTIN_APIS                   \
+    "{ \"builtin fragment\" settexture 0 [_MainTex] 2D 0 } " glsl "} "
 const char kLitShader[] = "shader \"Quelt/Lit\" {\n"
                           "properties {\n"
                           "  _Color (\"Color\", Color) = (1,1,1,1)\n"
                           "  _MainTex (\"Albedo\", 2D) = \"white\" {}\n"
                           "}\n"
                           "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
-                          "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS "}\n"
-                          "  pass { tags { \"LightMode\" = \"ShadowCaster\" } " QUELT_LIT_PROGRAMS "}\n"
+                          "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS("@0@") "}\n"
+                          "  pass { tags { \"LightMode\" = \"ForwardAdd\" } zwrite off blend one one "
+                          QUELT_LIT_PROGRAMS("@1@") "}\n"
+                          "  pass { tags { \"LightMode\" = \"ShadowCaster\" } " QUELT_LIT_PROGRAMS("@2@") "}\n"
                           "}\n"
                           "fallback off\n"
                           "}\n";
@@ -202,40 +208,246 @@ const char kInvertGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                                              "}\n"
                                              "#endif\n";
 
-// One directional light from the forward base pass (its direction in
-// "_WorldSpaceLightPos0") with the ambient colour, over the albedo texture
-// tinted by "_Color".
-const char kLitGLSL[] =
+// The lit passes light per pixel: the vertex stage hands on the world
+// position and normal.
+#define QUELT_GLSL_LIT_VERTEX                                                                                          \
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"                                                                                \
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"                                                            \
+                      "QUELT_ATTRIBUTE vec3 _glesNormal;\n"                                                            \
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"                                                    \
+                      "uniform mat4 glstate_matrix_mvp;\n"                                                             \
+                      "uniform mat4 _Object2World;\n"                                                                  \
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"                                                        \
+                      "QUELT_VARYING_OUT vec3 xlv_TEXCOORD1;\n"                                                        \
+                      "QUELT_VARYING_OUT vec3 xlv_TEXCOORD2;\n"                                                        \
+                      "void main()\n"                                                                                  \
+                      "{\n"                                                                                            \
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"                                          \
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"                                                  \
+                      "    xlv_TEXCOORD1 = (_Object2World * _glesVertex).xyz;\n"                                       \
+                      "    xlv_TEXCOORD2 = (_Object2World * vec4(_glesNormal, 0.0)).xyz;\n"                            \
+                      "}\n"                                                                                            \
+                      "#endif\n"
+
+// The light's shadow at a world position: 1 lit, down to the strength
+// (1 - "_LightShadowData".x) in shadow, faded out by the distance from the
+// fade centre. "SHADOWS_SCREEN" without "SHADOWS_NATIVE" reads the
+// screen-space mask, which holds all of that already; otherwise the map is
+// looked up through "_World2Shadow" (divided by w for a spot light), as a
+// comparison sampler where the maps are native, else by comparing the depth
+// it holds. "SHADOWS_SOFT" averages four taps half a texel apart.
+#define QUELT_GLSL_LIT_SHADOW                                                                                          \
+    "#if defined(SHADOWS_SCREEN) || defined(SHADOWS_DEPTH)\n"                                                          \
+    "uniform mat4 _World2Shadow;\n"                                                                                    \
+    "uniform vec4 _LightShadowData;\n"                                                                                 \
+    "uniform vec4 quelt_ShadowFadeCenterAndType;\n"                                                                    \
+    "#if defined(SHADOWS_SCREEN) && !defined(SHADOWS_NATIVE)\n"                                                        \
+    "uniform sampler2D _ShadowMapTexture;\n"                                                                           \
+    "uniform vec4 _ScreenParams;\n"                                                                                    \
+    "float QueltShadow(vec3 world)\n"                                                                                  \
+    "{\n"                                                                                                              \
+    "    return QUELT_SAMPLE_2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"                           \
+    "}\n"                                                                                                              \
+    "#else\n"                                                                                                          \
+    "#if defined(SHADOWS_NATIVE) && __VERSION__ >= 130\n"                                                              \
+    "#ifdef GL_ES\n"                                                                                                   \
+    "precision highp sampler2DShadow;\n"                                                                               \
+    "#endif\n"                                                                                                         \
+    "uniform sampler2DShadow _ShadowMapTexture;\n"                                                                     \
+    "float QueltShadowTap(vec3 c)\n"                                                                                   \
+    "{\n"                                                                                                              \
+    "    return texture(_ShadowMapTexture, c);\n"                                                                      \
+    "}\n"                                                                                                              \
+    "#else\n"                                                                                                          \
+    "uniform sampler2D _ShadowMapTexture;\n"                                                                           \
+    "float QueltShadowTap(vec3 c)\n"                                                                                   \
+    "{\n"                                                                                                              \
+    "    return QUELT_SAMPLE_2D(_ShadowMapTexture, c.xy).r < c.z ? 0.0 : 1.0;\n"                                       \
+    "}\n"                                                                                                              \
+    "#endif\n"                                                                                                         \
+    "#ifdef SHADOWS_SOFT\n"                                                                                            \
+    "uniform vec4 _ShadowOffsets0;\n"                                                                                  \
+    "uniform vec4 _ShadowOffsets1;\n"                                                                                  \
+    "uniform vec4 _ShadowOffsets2;\n"                                                                                  \
+    "uniform vec4 _ShadowOffsets3;\n"                                                                                  \
+    "#endif\n"                                                                                                         \
+    "float QueltShadow(vec3 world)\n"                                                                                  \
+    "{\n"                                                                                                              \
+    "    vec4 c = _World2Shadow * vec4(world, 1.0);\n"                                                                 \
+    "    vec3 p = c.xyz / c.w;\n"                                                                                      \
+    "#ifdef SHADOWS_SOFT\n"                                                                                            \
+    "    float lit = 0.25 * (QueltShadowTap(p + vec3(_ShadowOffsets0.xy, 0.0)) +\n"                                    \
+    "                        QueltShadowTap(p + vec3(_ShadowOffsets1.xy, 0.0)) +\n"                                    \
+    "                        QueltShadowTap(p + vec3(_ShadowOffsets2.xy, 0.0)) +\n"                                    \
+    "                        QueltShadowTap(p + vec3(_ShadowOffsets3.xy, 0.0)));\n"                                    \
+    "#else\n"                                                                                                          \
+    "    float lit = QueltShadowTap(p);\n"                                                                             \
+    "#endif\n"                                                                                                         \
+    "    float fade = clamp(distance(world, quelt_ShadowFadeCenterAndType.xyz) * _LightShadowData.z +\n"               \
+    "                       _LightShadowData.w, 0.0, 1.0);\n"                                                          \
+    "    return min(mix(_LightShadowData.x, 1.0, lit) + fade, 1.0);\n"                                                 \
+    "}\n"                                                                                                              \
+    "#endif\n"                                                                                                         \
+    "#elif defined(SHADOWS_CUBE)\n"                                                                                    \
+    "uniform samplerCube _ShadowMapTexture;\n"                                                                         \
+    "uniform vec4 _LightPositionRange;\n"                                                                              \
+    "uniform vec4 _LightShadowData;\n"                                                                                 \
+    "float QueltShadow(vec3 world)\n"                                                                                  \
+    "{\n"                                                                                                              \
+    "    vec3 v = world - _LightPositionRange.xyz;\n"                                                                  \
+    "#if __VERSION__ >= 130\n"                                                                                         \
+    "    float stored = texture(_ShadowMapTexture, v).r;\n"                                                            \
+    "#else\n"                                                                                                          \
+    "    float stored = textureCube(_ShadowMapTexture, v).r;\n"                                                        \
+    "#endif\n"                                                                                                         \
+    "    float lit = stored < length(v) * _LightPositionRange.w ? 0.0 : 1.0;\n"                                       \
+    "    return mix(_LightShadowData.x, 1.0, lit);\n"                                                                  \
+    "}\n"                                                                                                              \
+    "#else\n"                                                                                                          \
+    "float QueltShadow(vec3 world)\n"                                                                                  \
+    "{\n"                                                                                                              \
+    "    return 1.0;\n"                                                                                                \
+    "}\n"                                                                                                              \
+    "#endif\n"
+
+#define QUELT_GLSL_LIT_FRAGMENT_INPUTS                                                                                 \
+    "uniform sampler2D _MainTex;\n"                                                                                    \
+    "uniform vec4 _Color;\n"                                                                                           \
+    "uniform vec4 _WorldSpaceLightPos0;\n"                                                                             \
+    "uniform vec4 _LightColor0;\n"                                                                                     \
+    "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"                                                                           \
+    "QUELT_VARYING_IN vec3 xlv_TEXCOORD1;\n"                                                                           \
+    "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
+
+// The forward base pass: the main directional light (its direction in
+// "_WorldSpaceLightPos0") with its shadow, and the ambient colour, over the
+// albedo texture tinted by "_Color".
+const char kLitGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+    QUELT_GLSL_LIT_FRAGMENT_INPUTS QUELT_GLSL_LIT_SHADOW "uniform vec4 glstate_lightmodel_ambient;\n"
+                                                         "void main()\n"
+                                                         "{\n"
+    "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
+    "    vec3 normal = normalize(xlv_TEXCOORD2);\n"
+    "    float diffuse = max(dot(normal, normalize(_WorldSpaceLightPos0.xyz)), 0.0);\n"
+    "    vec3 light = glstate_lightmodel_ambient.rgb + _LightColor0.rgb * (diffuse * QueltShadow(xlv_TEXCOORD1));\n"
+    "    QUELT_FRAG_COLOR = vec4(albedo.rgb * light, albedo.a);\n"
+    "}\n"
+    "#endif\n";
+
+// The forward add pass: one more light, added. A local light ("w" of
+// "_WorldSpaceLightPos0" is 1) falls off as 1 / (1 + 25 d^2 / range^2) and
+// ends at its range ("_LightMatrix0" scales its space by 1 / range); a spot
+// light's cone ("_LightMatrix0" projects its edge onto radius 0.5) fades out
+// over the outer quarter of its radius.
+const char kLitAddGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+    QUELT_GLSL_LIT_FRAGMENT_INPUTS QUELT_GLSL_LIT_SHADOW "uniform mat4 _LightMatrix0;\n"
+                                                         "void main()\n"
+                                                         "{\n"
+    "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
+    "    vec3 normal = normalize(xlv_TEXCOORD2);\n"
+    "    vec3 world = xlv_TEXCOORD1;\n"
+    "    vec3 toLight = _WorldSpaceLightPos0.xyz - world * _WorldSpaceLightPos0.w;\n"
+    "    float atten = 1.0;\n"
+    "    if (_WorldSpaceLightPos0.w != 0.0)\n"
+    "    {\n"
+    "        vec4 l = _LightMatrix0 * vec4(world, 1.0);\n"
+    "        float q = dot(l.xyz, l.xyz);\n"
+    "        atten = q < 1.0 ? 1.0 / (1.0 + 25.0 * q) : 0.0;\n"
+    "#ifdef SPOT\n"
+    "        float r = l.w > 0.0 ? 2.0 * length(l.xy / l.w) : 2.0;\n"
+    "        atten *= clamp((1.0 - r) * 4.0, 0.0, 1.0);\n"
+    "#endif\n"
+    "    }\n"
+    "    float diffuse = max(dot(normal, normalize(toLight)), 0.0);\n"
+    "    QUELT_FRAG_COLOR = vec4(albedo.rgb * _LightColor0.rgb * (diffuse * atten * QueltShadow(world)), 0.0);\n"
+    "}\n"
+    "#endif\n";
+
+// The shadow caster pass writes depth only. A directional light's casters
+// move inwards along their normals by the normal bias ("z" of
+// "quelt_LightShadowBias", scaled by the sine of the light's angle) and back
+// by the depth bias in clip units ("x"), and those in front of the map's
+// near plane are flattened onto it (they still cast); a spot light's ("y"
+// is 0) move away from the light by the bias in world units. A point
+// light's cube map ("SHADOWS_CUBE") keeps each caster's distance from the
+// light plus the bias, over the range ("_LightPositionRange").
+const char kLitCasterGLSL[] =
     QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                       "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
                       "QUELT_ATTRIBUTE vec3 _glesNormal;\n"
-                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
                       "uniform mat4 glstate_matrix_mvp;\n"
                       "uniform mat4 _Object2World;\n"
+                      "uniform mat4 _World2Object;\n"
                       "uniform vec4 _WorldSpaceLightPos0;\n"
-                      "uniform vec4 _LightColor0;\n"
-                      "uniform vec4 glstate_lightmodel_ambient;\n"
-                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
-                      "QUELT_VARYING_OUT vec3 xlv_COLOR0;\n"
+                      "uniform vec4 quelt_LightShadowBias;\n"
+                      "#ifdef SHADOWS_CUBE\n"
+                      "QUELT_VARYING_OUT vec3 xlv_TEXCOORD0;\n"
+                      "QUELT_VARYING_OUT float xlv_TEXCOORD1;\n"
+                      "#endif\n"
                       "void main()\n"
                       "{\n"
+                      "    vec4 world = _Object2World * _glesVertex;\n"
+                      "#ifdef SHADOWS_CUBE\n"
+                      "    xlv_TEXCOORD0 = world.xyz;\n"
+                      "    xlv_TEXCOORD1 = quelt_LightShadowBias.x;\n"
                       "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "#else\n"
                       "    vec3 normal = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);\n"
-                      "    float diffuse = max(dot(normal, normalize(_WorldSpaceLightPos0.xyz)), 0.0);\n"
-                      "    xlv_COLOR0 = glstate_lightmodel_ambient.rgb + _LightColor0.rgb * diffuse;\n"
-                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                      "    if (quelt_LightShadowBias.y != 0.0)\n"
+                      "    {\n"
+                      "        float nl = dot(normal, normalize(_WorldSpaceLightPos0.xyz));\n"
+                      "        world.xyz -= normal * (quelt_LightShadowBias.z * sqrt(max(1.0 - nl * nl, 0.0)));\n"
+                      "    }\n"
+                      "    else if (quelt_LightShadowBias.x != 0.0)\n"
+                      "        world.xyz += normalize(world.xyz - _WorldSpaceLightPos0.xyz) * quelt_LightShadowBias.x;\n"
+                      "    vec4 clip = glstate_matrix_mvp * (_World2Object * world);\n"
+                      "    if (quelt_LightShadowBias.y != 0.0)\n"
+                      "        clip.z = max(clip.z + quelt_LightShadowBias.x, -clip.w);\n"
+                      "    gl_Position = clip;\n"
+                      "#endif\n"
                       "}\n"
                       "#endif\n"
-                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
-                      "uniform vec4 _Color;\n"
-                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
-                      "QUELT_VARYING_IN vec3 xlv_COLOR0;\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                      "#ifdef SHADOWS_CUBE\n"
+                      "uniform vec4 _LightPositionRange;\n"
+                      "QUELT_VARYING_IN vec3 xlv_TEXCOORD0;\n"
+                      "QUELT_VARYING_IN float xlv_TEXCOORD1;\n"
+                      "#endif\n"
                       "void main()\n"
                       "{\n"
-                      "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
-                      "    QUELT_FRAG_COLOR = vec4(albedo.rgb * xlv_COLOR0, albedo.a);\n"
+                      "#ifdef SHADOWS_CUBE\n"
+                      "    float d = (length(xlv_TEXCOORD0 - _LightPositionRange.xyz) + xlv_TEXCOORD1) *\n"
+                      "              _LightPositionRange.w;\n"
+                      "    QUELT_FRAG_COLOR = vec4(d);\n"
+                      "#else\n"
+                      "    QUELT_FRAG_COLOR = vec4(0.0);\n"
+                      "#endif\n"
                       "}\n"
                       "#endif\n";
+
+// The keyword sets of each lit program, each a space-separated list: what
+// the forward loop sets for a main directional light and for an added
+// light, with and without native or soft shadows (a point light's cube map
+// takes one tap). The first of each has no keywords: without shadows the
+// loop asks for "SHADOWS_OFF".
+const char* const kLitBaseKeywords[] = {
+    "",
+    "SHADOWS_SCREEN SHADOWS_NATIVE",
+    "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT",
+    "SHADOWS_SCREEN",
+};
+const char* const kLitAddKeywords[] = {
+    "",
+    "SPOT",
+    "SPOT SHADOWS_DEPTH SHADOWS_NATIVE",
+    "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT",
+    "SPOT SHADOWS_DEPTH",
+    "SPOT SHADOWS_DEPTH SHADOWS_SOFT",
+    "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE",
+    "DIRECTIONAL SHADOWS_SCREEN",
+    "POINT SHADOWS_CUBE",
+};
+const char* const kLitCasterKeywords[] = {"", "SHADOWS_CUBE"};
 
 // View-space normal and linear depth packed into 8-bit channels: the normal
 // by stereographic projection into xy, the depth (0 at the eye, 1 at the far
@@ -248,11 +460,14 @@ const char kDepthNormalsShader[] = "shader \"Hidden/Camera-DepthNormalTexture\" 
                                    "}\n";
 
 // The directional light's shadow, evaluated per pixel of the camera into a
-// mask: the quad's normal is the camera-space ray to the far plane, the
+// mask: the quad's normal is the camera-space ray to the far plane (+z
+// forward, the space "_CameraToWorld" takes), the
 // camera depth texture places the pixel along it, the world-to-shadow
 // matrix finds it in the map. The second sub-shader is the soft variant the
 // loops pick by its "ShadowmapFilter" tag.
-#define QUELT_COLLECT_PASS "pass { ztest always zwrite off cull off " QUELT_BUILTIN_PROGRAMS "}\n"
+#define QUELT_COLLECT_PASS                                                                                             \
+    "pass { ztest always zwrite off cull off program \"vp\" { " QUELT_BUILTIN_VERTEX "@0@} program \"fp\" { "            \
+    QUELT_BUILTIN_FRAGMENT "@0@} }\n"
 const char kCollectShadowsShader[] = "shader \"Hidden/Internal-PrePassCollectShadows\" {\n"
                                      "properties { _ShadowMapTexture (\"\", any) = \"\" {} }\n"
                                      "subshader { " QUELT_COLLECT_PASS "}\n"
@@ -403,11 +618,35 @@ const char kCollectShadowsGLSL[] =
                       "}\n"
                       "#endif\n"
                       "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _CameraDepthTexture;\n"
+                      "#if defined(SHADOWS_NATIVE) && __VERSION__ >= 130\n"
+                      "#ifdef GL_ES\n"
+                      "precision highp sampler2DShadow;\n"
+                      "#endif\n"
+                      "uniform sampler2DShadow _ShadowMapTexture;\n"
+                      "#define QUELT_SHADOW_LIT(c) texture(_ShadowMapTexture, (c).xyz)\n"
+                      "#else\n"
                       "uniform sampler2D _ShadowMapTexture;\n"
+                      "#define QUELT_SHADOW_LIT(c) (QUELT_SAMPLE_2D(_ShadowMapTexture, (c).xy).r < (c).z ? 0.0 : 1.0)\n"
+                      "#endif\n"
                       "uniform vec4 _ZBufferParams;\n"
                       "uniform mat4 _CameraToWorld;\n"
                       "uniform mat4 _World2Shadow;\n"
                       "uniform vec4 _LightShadowData;\n"
+                      "#ifndef SHADOWS_SINGLE_CASCADE\n"
+                      "uniform mat4 _World2Shadow1;\n"
+                      "uniform mat4 _World2Shadow2;\n"
+                      "uniform mat4 _World2Shadow3;\n"
+                      "#ifdef SHADOWS_SPLIT_SPHERES\n"
+                      "uniform vec4 quelt_ShadowSplitSpheres0;\n"
+                      "uniform vec4 quelt_ShadowSplitSpheres1;\n"
+                      "uniform vec4 quelt_ShadowSplitSpheres2;\n"
+                      "uniform vec4 quelt_ShadowSplitSpheres3;\n"
+                      "uniform vec4 quelt_ShadowSplitSqRadii;\n"
+                      "#else\n"
+                      "uniform vec4 _LightSplitsNear;\n"
+                      "uniform vec4 _LightSplitsFar;\n"
+                      "#endif\n"
+                      "#endif\n"
                       "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
                       "QUELT_VARYING_IN vec3 xlv_TEXCOORD1;\n"
                       "void main()\n"
@@ -415,10 +654,26 @@ const char kCollectShadowsGLSL[] =
                       "    float depth = QUELT_SAMPLE_2D(_CameraDepthTexture, xlv_TEXCOORD0).r;\n"
                       "    float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);\n"
                       "    vec3 view = xlv_TEXCOORD1 * linear01;\n"
-                      "    vec4 world = _CameraToWorld * vec4(view.xy, -view.z, 1.0);\n"
+                      "    vec4 world = _CameraToWorld * vec4(view, 1.0);\n"
+                      "#ifdef SHADOWS_SINGLE_CASCADE\n"
                       "    vec4 coord = _World2Shadow * world;\n"
-                      "    float stored = QUELT_SAMPLE_2D(_ShadowMapTexture, coord.xy).r;\n"
-                      "    float lit = stored < coord.z ? _LightShadowData.x : 1.0;\n"
+                      "#else\n"
+                      "#ifdef SHADOWS_SPLIT_SPHERES\n"
+                      "    vec3 p = world.xyz;\n"
+                      "    vec4 d = vec4(dot(p - quelt_ShadowSplitSpheres0.xyz, p - quelt_ShadowSplitSpheres0.xyz),\n"
+                      "                  dot(p - quelt_ShadowSplitSpheres1.xyz, p - quelt_ShadowSplitSpheres1.xyz),\n"
+                      "                  dot(p - quelt_ShadowSplitSpheres2.xyz, p - quelt_ShadowSplitSpheres2.xyz),\n"
+                      "                  dot(p - quelt_ShadowSplitSpheres3.xyz, p - quelt_ShadowSplitSpheres3.xyz));\n"
+                      "    vec4 weights = vec4(lessThan(d, quelt_ShadowSplitSqRadii));\n"
+                      "    weights.yzw = clamp(weights.yzw - weights.xyz, 0.0, 1.0);\n"
+                      "#else\n"
+                      "    vec4 weights = vec4(greaterThanEqual(view.zzzz, _LightSplitsNear)) *\n"
+                      "                   vec4(lessThan(view.zzzz, _LightSplitsFar));\n"
+                      "#endif\n"
+                      "    vec4 coord = (_World2Shadow * world) * weights.x + (_World2Shadow1 * world) * weights.y +\n"
+                      "                 (_World2Shadow2 * world) * weights.z + (_World2Shadow3 * world) * weights.w;\n"
+                      "#endif\n"
+                      "    float lit = mix(_LightShadowData.x, 1.0, QUELT_SHADOW_LIT(coord));\n"
                       "    float fade = clamp(view.z * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);\n"
                       "    QUELT_FRAG_COLOR = vec4(min(lit + fade, 1.0));\n"
                       "}\n"
@@ -433,7 +688,7 @@ const char kSpritesDefaultShader[] = "shader \"Sprites/Default\" {\n"
                                      "  _Color (\"Tint\", Color) = (1,1,1,1)\n"
                                      "}\n"
                                      "subshader { tags { \"Queue\" = \"Transparent\" \"RenderType\" = \"Transparent\" }\n"
-                                     "  pass { cull off zwrite off blend srcalpha oneminussrcalpha " QUELT_LIT_PROGRAMS "}\n"
+                                     "  pass { cull off zwrite off blend srcalpha oneminussrcalpha " QUELT_LIT_PROGRAMS(QUELT_GLSL_RECORDS) "}\n"
                                      "}\n"
                                      "fallback off\n"
                                      "}\n";
@@ -599,23 +854,56 @@ const char kGUITextureGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                                                  "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n"
                                                  "}\n"
                                                  "#endif\n";
+// The collector's variants: native maps or not, one cascade (under either
+// fit), cascades by split spheres (stable fit) or by view distance.
+const char* const kCollectShadowsKeywords[] = {
+    "SHADOWS_SINGLE_CASCADE",
+    "SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE",
+    "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES",
+    "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE",
+    "SHADOWS_SPLIT_SPHERES",
+    "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE",
+    "",
+    "SHADOWS_NATIVE",
+};
+
+// A GLSL program of a team-made shader and the keyword sets it is compiled
+// for.
+struct TeamMadeProgram
+{
+    const char* glsl;
+    const char* const* keywordSets;
+    size_t setCount;
+};
+const TeamMadeProgram kLitPrograms[] = {
+    {kLitGLSL, kLitBaseKeywords, std::size(kLitBaseKeywords)},
+    {kLitAddGLSL, kLitAddKeywords, std::size(kLitAddKeywords)},
+    {kLitCasterGLSL, kLitCasterKeywords, std::size(kLitCasterKeywords)},
+};
+const TeamMadeProgram kCollectShadowsPrograms[] = {
+    {kCollectShadowsGLSL, kCollectShadowsKeywords, std::size(kCollectShadowsKeywords)},
+};
 
 struct TeamMadeShader
 {
     const char* fileName;
     const char* text;
-    // The one GLSL program every pass of the shader runs.
+    // The one GLSL program every pass of the shader runs, or null when the
+    // passes name theirs ("@0@" for the first of the programs).
     const char* glsl;
+    const TeamMadeProgram* programs = nullptr;
+    size_t programCount = 0;
 };
 const TeamMadeShader kTeamMadeShaders[] = {
     {"Internal-ErrorShader.shader", kErrorShader, kErrorGLSL},
     {"Internal-Clear.shader", kClearShader, kClearGLSL},
     {"Internal-BlitCopy.shader", kBlitCopyShader, kBlitCopyGLSL},
-    {kLitShaderFileName, kLitShader, kLitGLSL},
+    {kLitShaderFileName, kLitShader, nullptr, kLitPrograms, std::size(kLitPrograms)},
     // The clear quad's program: it passes the vertex colour through.
     {kVertexColorShaderFileName, kVertexColorShader, kClearGLSL},
     {"Camera-DepthNormalTexture.shader", kDepthNormalsShader, kDepthNormalsGLSL},
-    {"Internal-PrePassCollectShadows.shader", kCollectShadowsShader, kCollectShadowsGLSL},
+    {"Internal-PrePassCollectShadows.shader", kCollectShadowsShader, nullptr, kCollectShadowsPrograms,
+     std::size(kCollectShadowsPrograms)},
     {kCubeBlendShaderFileName, kCubeBlendShader, kCubeBlendGLSL},
     {kCubeCopyShaderFileName, kCubeCopyShader, kCubeCopyGLSL},
     {kCubeBlurShaderFileName, kCubeBlurShader, kCubeBlurGLSL},
@@ -627,10 +915,101 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {"Internal-GUITexture.shader", kGUITextureShader, kGUITextureGLSL},
 };
 
-const TeamMadeShader* FindTeamMadeShader(const char* fileName)
+// One compiled variant: the program's text after the defines of its keywords.
+struct TeamMadeVariant
 {
-    for (const TeamMadeShader& shader : kTeamMadeShaders)
-        if (std::strcmp(shader.fileName, fileName) == 0)
+    int program = 0;
+    std::vector<std::string> keywords;
+    std::string glsl;
+};
+
+// A team-made shader as stored: its text with the record references filled
+// in, and its variants in the order of their records (each one record per
+// GLSL version).
+struct BuiltTeamMadeShader
+{
+    const TeamMadeShader* source = nullptr;
+    std::string text;
+    std::vector<TeamMadeVariant> variants;
+};
+
+std::vector<std::string> SplitKeywords(const char* list)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* c = list;; ++c)
+    {
+        if (*c == ' ' || *c == 0)
+        {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+            if (*c == 0)
+                break;
+        }
+        else
+            word += *c;
+    }
+    return words;
+}
+
+BuiltTeamMadeShader BuildTeamMadeShader(const TeamMadeShader& shader)
+{
+    BuiltTeamMadeShader built;
+    built.source = &shader;
+    built.text = shader.text;
+    if (shader.programs == nullptr)
+    {
+        built.variants.push_back({0, {}, shader.glsl});
+        return built;
+    }
+    int record = 0;
+    for (size_t p = 0; p < shader.programCount; ++p)
+    {
+        const TeamMadeProgram& program = shader.programs[p];
+        std::string subPrograms;
+        for (size_t k = 0; k < program.setCount; ++k)
+        {
+            TeamMadeVariant variant;
+            variant.program = int(p);
+            variant.keywords = SplitKeywords(program.keywordSets[k]);
+            std::string keywordBlock;
+            for (const std::string& keyword : variant.keywords)
+            {
+                variant.glsl += "#define " + keyword + "\n";
+                keywordBlock += "\"" + keyword + "\" ";
+            }
+            variant.glsl += program.glsl;
+            if (!keywordBlock.empty())
+                keywordBlock = "keywords { " + keywordBlock + "} ";
+            for (const char* api : {"glcore", "gles", "gles3"})
+                subPrograms += std::string("subprogram \"") + api + "\" { " + keywordBlock + "gpuprogramindex " +
+                               std::to_string(record++) + " } ";
+            built.variants.push_back(std::move(variant));
+        }
+        const std::string marker = "@" + std::to_string(p) + "@";
+        for (size_t at = built.text.find(marker); at != std::string::npos; at = built.text.find(marker, at))
+        {
+            built.text.replace(at, marker.size(), subPrograms);
+            at += subPrograms.size();
+        }
+    }
+    return built;
+}
+
+const BuiltTeamMadeShader* FindTeamMadeShader(const char* fileName)
+{
+    static const std::vector<BuiltTeamMadeShader> built = []
+    {
+        std::vector<BuiltTeamMadeShader> all;
+        for (const TeamMadeShader& shader : kTeamMadeShaders)
+            all.push_back(BuildTeamMadeShader(shader));
+        return all;
+    }();
+    if (fileName == nullptr)
+        return nullptr;
+    for (const BuiltTeamMadeShader& shader : built)
+        if (std::strcmp(shader.source->fileName, fileName) == 0)
             return &shader;
     return nullptr;
 }
@@ -640,12 +1019,20 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t value)
     for (int i = 0; i < 4; ++i)
         out.push_back(uint8_t(value >> (8 * i)));
 }
+
+void AppendString(std::vector<uint8_t>& out, const std::string& text)
+{
+    AppendU32(out, uint32_t(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+    while (out.size() % 4 != 0)
+        out.push_back(0);
+}
 } // namespace
 
 const char* TeamMadeShaderText(const char* fileName)
 {
-    const TeamMadeShader* shader = FindTeamMadeShader(fileName);
-    return shader != nullptr ? shader->text : nullptr;
+    const BuiltTeamMadeShader* shader = FindTeamMadeShader(fileName);
+    return shader != nullptr ? shader->text.c_str() : nullptr;
 }
 
 const GLSLVersionLine kGLSLVersions[kGLSLVersionCount] = {
@@ -657,19 +1044,26 @@ const GLSLVersionLine kGLSLVersions[kGLSLVersionCount] = {
 std::vector<TeamMadeGLSLProgram> TeamMadeGLSLPrograms()
 {
     std::vector<TeamMadeGLSLProgram> programs;
-    for (const TeamMadeShader& shader : kTeamMadeShaders)
-        programs.push_back({shader.fileName, shader.glsl});
+    for (const TeamMadeShader& source : kTeamMadeShaders)
+    {
+        const BuiltTeamMadeShader& shader = *FindTeamMadeShader(source.fileName);
+        for (const TeamMadeVariant& variant : shader.variants)
+            programs.push_back({source.fileName, variant.glsl.c_str(), variant.program, &variant.keywords});
+    }
     return programs;
 }
 
-std::vector<uint8_t> WriteGLSLSubProgramRecord(int programType, const std::string& code)
+std::vector<uint8_t> WriteGLSLSubProgramRecord(int programType, const std::string& code,
+                                               const std::vector<std::string>& keywords)
 {
     std::vector<uint8_t> record;
     AppendU32(record, kSubProgramRecordMagic);
     AppendU32(record, uint32_t(programType));
     for (int i = 0; i < 3; ++i)
         AppendU32(record, 0);
-    AppendU32(record, 0); // keywords
+    AppendU32(record, uint32_t(keywords.size()));
+    for (const std::string& keyword : keywords)
+        AppendString(record, keyword);
     AppendU32(record, uint32_t(code.size()));
     record.insert(record.end(), code.begin(), code.end());
     while (record.size() % 4 != 0)
@@ -684,20 +1078,22 @@ std::vector<uint8_t> WriteGLSLSubProgramRecord(int programType, const std::strin
 std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName)
 {
     std::vector<std::vector<uint8_t>> records;
-    const TeamMadeShader* shader = FindTeamMadeShader(fileName);
+    const BuiltTeamMadeShader* shader = FindTeamMadeShader(fileName);
     if (shader == nullptr)
         return records;
-    for (const GLSLVersionLine& version : kGLSLVersions)
-        records.push_back(WriteGLSLSubProgramRecord(version.programType, std::string(version.line) + shader->glsl));
+    for (const TeamMadeVariant& variant : shader->variants)
+        for (const GLSLVersionLine& version : kGLSLVersions)
+            records.push_back(WriteGLSLSubProgramRecord(version.programType, std::string(version.line) + variant.glsl,
+                                                        variant.keywords));
     return records;
 }
 
 Shader* CreateTeamMadeShaderAsset(GameBuilder& builder, const char* fileName)
 {
-    const TeamMadeShader* shader = FindTeamMadeShader(fileName);
+    const BuiltTeamMadeShader* shader = FindTeamMadeShader(fileName);
     if (shader == nullptr)
         return nullptr;
-    return &CreateShaderAsset(builder, shader->text, TeamMadeShaderRecords(fileName));
+    return &CreateShaderAsset(builder, shader->text.c_str(), TeamMadeShaderRecords(fileName));
 }
 
 std::vector<uint8_t> PackSubProgramRecords(const std::vector<std::vector<uint8_t>>& records)

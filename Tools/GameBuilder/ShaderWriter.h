@@ -19,8 +19,9 @@ class Shader;
 // null for one it has not written.
 const char* TeamMadeShaderText(const char* fileName);
 
-// The lit shader ("Quelt/Lit": one directional light, ambient, "_MainTex"
-// tinted by "_Color") that games' materials use; not a built-in resource.
+// The lit shader ("Quelt/Lit": a directional main light and ambient, added
+// lights, their shadows, "_MainTex" tinted by "_Color") that games'
+// materials use; not a built-in resource.
 constexpr const char kLitShaderFileName[] = "Quelt-Lit.shader";
 // The sprite renderer's default: its material "Sprites-Default.mat" uses it.
 constexpr const char kSpritesDefaultShaderFileName[] = "Sprites-Default.shader";
@@ -47,16 +48,21 @@ constexpr const char kFlareShaderFileName[] = "Internal-Flare.shader";
 constexpr const char kProjectorShaderFileName[] = "Quelt-Projector.shader";
 
 // A team-made shader's GLSL program: the common text with its "VERTEX" and
-// "FRAGMENT" blocks, without a version line.
+// "FRAGMENT" blocks, without a version line; one per keyword variant, whose
+// text starts with a define of each of its keywords. A shader whose passes
+// run different programs numbers them from 0.
 struct TeamMadeGLSLProgram
 {
     const char* fileName;
     const char* text;
+    int program;
+    const std::vector<std::string>* keywords;
 };
 std::vector<TeamMadeGLSLProgram> TeamMadeGLSLPrograms();
 
-// The GLSL records every team-made shader stores, in this order (its text
-// refers to them by index): the program type and the line its text gets.
+// The GLSL records every team-made shader stores, in this order for each of
+// its variants (its text refers to them by index): the program type and the
+// line its text gets.
 struct GLSLVersionLine
 {
     int programType;
@@ -65,8 +71,10 @@ struct GLSLVersionLine
 constexpr int kGLSLVersionCount = 3;
 extern const GLSLVersionLine kGLSLVersions[kGLSLVersionCount];
 
-// A compiled sub-program record holding a GLSL text of the program type.
-std::vector<uint8_t> WriteGLSLSubProgramRecord(int programType, const std::string& code);
+// A compiled sub-program record holding a GLSL text of the program type,
+// compiled for the keywords.
+std::vector<uint8_t> WriteGLSLSubProgramRecord(int programType, const std::string& code,
+                                               const std::vector<std::string>& keywords = {});
 // The records a team-made shader's text refers to; empty for another name.
 std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName);
 // A new shader asset of a team-made shader with its records; null for a

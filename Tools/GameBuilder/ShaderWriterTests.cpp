@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/DeviceGLESForTests.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/SubProgramRecord.h"
 
 #include <gtest/gtest.h>
@@ -73,29 +74,49 @@ int RunValidator(const std::string& quotedFiles, std::string& output)
 }
 } // namespace
 
-TEST(ShaderWriter, EveryTeamMadeShaderStoresOneGLSLRecordPerProgramType)
+TEST(ShaderWriter, EveryTeamMadeShaderStoresOneGLSLRecordPerProgramTypeAndVariant)
 {
+    const std::vector<TeamMadeGLSLProgram> programs = TeamMadeGLSLPrograms();
     for (const char* file : kTeamMadeShaderFiles)
     {
         ASSERT_NE(TeamMadeShaderText(file), nullptr) << file;
+        std::vector<const TeamMadeGLSLProgram*> variants;
+        for (const TeamMadeGLSLProgram& program : programs)
+            if (std::strcmp(program.fileName, file) == 0)
+                variants.push_back(&program);
+        ASSERT_FALSE(variants.empty()) << file;
         const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(file);
-        ASSERT_EQ(records.size(), size_t(kGLSLVersionCount)) << file;
-        for (int i = 0; i < kGLSLVersionCount; ++i)
+        ASSERT_EQ(records.size(), size_t(kGLSLVersionCount) * variants.size()) << file;
+        const std::string text = TeamMadeShaderText(file);
+        for (size_t r = 0; r < records.size(); ++r)
         {
-            const std::vector<uint8_t>& record = records[size_t(i)];
+            const int i = int(r % kGLSLVersionCount);
+            const TeamMadeGLSLProgram& variant = *variants[r / kGLSLVersionCount];
+            const std::vector<uint8_t>& record = records[r];
             EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()),
                       kGLSLVersions[i].programType)
                 << file;
-            const std::string code = RecordCode(record);
+            std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+            ASSERT_NE(sub, nullptr) << file << " record " << r;
+            const std::string code(sub->code.begin(), sub->code.end());
             EXPECT_EQ(code.find(kGLSLVersions[i].line), 0u) << file << ": the version line comes first";
             EXPECT_NE(code.find("#ifdef VERTEX"), std::string::npos) << file;
             EXPECT_NE(code.find("#ifdef FRAGMENT"), std::string::npos) << file;
+            // The record carries its variant's keywords, and the text names
+            // them beside the record's index.
+            std::string keywordBlock;
+            for (const std::string& keyword : *variant.keywords)
+            {
+                EXPECT_TRUE(sub->keywords.IsEnabled(GetOrCreateShaderKeyword(keyword.c_str()))) << file << " " << keyword;
+                EXPECT_NE(code.find("#define " + keyword + "\n"), std::string::npos) << file << " " << keyword;
+                keywordBlock += "\"" + keyword + "\" ";
+            }
+            const std::string reference =
+                (keywordBlock.empty() ? "" : "keywords { " + keywordBlock + "} ") + "gpuprogramindex " + std::to_string(r) + " }";
+            EXPECT_NE(text.find("{ " + reference), std::string::npos) << file << ": " << reference;
         }
-        // The text refers to exactly these records.
-        const std::string text = TeamMadeShaderText(file);
-        for (int i = 0; i < kGLSLVersionCount; ++i)
-            EXPECT_NE(text.find("gpuprogramindex " + std::to_string(i)), std::string::npos) << file;
-        EXPECT_EQ(text.find("gpuprogramindex " + std::to_string(kGLSLVersionCount)), std::string::npos) << file;
+        EXPECT_EQ(text.find("gpuprogramindex " + std::to_string(records.size()) + " "), std::string::npos) << file;
+        EXPECT_EQ(text.find('@'), std::string::npos) << file << ": every program's place is filled";
     }
     EXPECT_TRUE(TeamMadeShaderRecords("No-Such-Team-Shader.shader").empty());
 }
@@ -108,7 +129,7 @@ TEST(ShaderWriter, EveryGLSLProgramPassesTheReferenceCompilerAtEachVersion)
     char pattern[] = "/tmp/qglsl-XXXXXX";
     const std::string folder = mkdtemp(pattern);
     const std::vector<TeamMadeGLSLProgram> programs = TeamMadeGLSLPrograms();
-    ASSERT_EQ(programs.size(), std::size(kTeamMadeShaderFiles));
+    ASSERT_GE(programs.size(), std::size(kTeamMadeShaderFiles));
     // One run over every file: the compiler names each file it rejects.
     std::string files;
     int count = 0;
@@ -184,32 +205,43 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
         ASSERT_GE(index, 0);
         for (const auto& e : expected)
         {
-            const std::string code = RecordCode(TeamMadeShaderRecords(e.file)[size_t(index)]);
-            CreateGpuProgramOutput output;
-            output.name = e.file;
-            testing::internal::CaptureStdout();
-            GpuProgram* program = m_Device->CreateGpuProgram(level.programType, code.c_str(), output);
-            const std::string console = testing::internal::GetCapturedStdout();
-            ASSERT_NE(program, nullptr) << e.file;
-            EXPECT_TRUE(program->IsSupported()) << e.file << " at level " << level.level << ":\n" << console;
-            ASSERT_NE(output.channelAssigns, nullptr);
-            EXPECT_EQ(output.channelAssigns->GetSourceMap(), e.channels) << e.file << " at level " << level.level;
-            ASSERT_NE(output.parameters, nullptr);
-            EXPECT_GE(output.parameters->GetPerDrawMatrix(kShaderPerDrawMatrixMVP).index, 0) << e.file;
-            for (const char* value : e.values)
+            // Every variant links; the first (the first pass without
+            // keywords) exposes what the table names.
+            const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(e.file);
+            for (size_t r = size_t(index); r < records.size(); r += kGLSLVersionCount)
             {
-                if (value != nullptr)
+                const bool first = r == size_t(index);
+                const std::string code = RecordCode(records[r]);
+                CreateGpuProgramOutput output;
+                output.name = e.file;
+                testing::internal::CaptureStdout();
+                GpuProgram* program = m_Device->CreateGpuProgram(level.programType, code.c_str(), output);
+                const std::string console = testing::internal::GetCapturedStdout();
+                ASSERT_NE(program, nullptr) << e.file;
+                EXPECT_TRUE(program->IsSupported())
+                    << e.file << " record " << r << " at level " << level.level << ":\n" << console;
+                ASSERT_NE(output.channelAssigns, nullptr);
+                if (first)
                 {
-                    EXPECT_TRUE(HasValueParam(*output.parameters, value)) << e.file << ": " << value;
+                    EXPECT_EQ(output.channelAssigns->GetSourceMap(), e.channels) << e.file << " at level " << level.level;
                 }
+                ASSERT_NE(output.parameters, nullptr);
+                EXPECT_GE(output.parameters->GetPerDrawMatrix(kShaderPerDrawMatrixMVP).index, 0) << e.file;
+                for (const char* value : e.values)
+                {
+                    if (first && value != nullptr)
+                    {
+                        EXPECT_TRUE(HasValueParam(*output.parameters, value)) << e.file << ": " << value;
+                    }
+                }
+                if (first && e.texture != nullptr)
+                {
+                    EXPECT_TRUE(HasTextureParam(*output.parameters, e.texture)) << e.file;
+                }
+                m_Device->DestroyGpuProgram(program);
+                QUELT_DELETE(output.parameters, kMemShader);
+                QUELT_DELETE(output.channelAssigns, kMemShader);
             }
-            if (e.texture != nullptr)
-            {
-                EXPECT_TRUE(HasTextureParam(*output.parameters, e.texture)) << e.file;
-            }
-            m_Device->DestroyGpuProgram(program);
-            QUELT_DELETE(output.parameters, kMemShader);
-            QUELT_DELETE(output.channelAssigns, kMemShader);
         }
         DestroyDevice();
     }

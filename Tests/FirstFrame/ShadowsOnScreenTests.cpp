@@ -1,0 +1,458 @@
+// The shadows game on screen: on a private X server the game builder makes
+// the game of Tools/GameBuilder/TestGames/Shadows in a folder of the test's
+// own, the player plays it in a 640 x 480 window with OpenGL Core, and the
+// test reads the window back until it matches a picture the test draws
+// itself: a small ray caster over the same ground plane, cube, directional
+// light with hard shadows and spot light with soft shadows, shading each
+// point with the lit shader's formula. A point is in a light's shadow when
+// the ray from it to the light meets the cube. The shadow maps' texel
+// edges, the soft band of the spot's shadow and the objects' silhouettes
+// may differ: all but 2% of the pixels must be within 4 of 255 in each
+// channel, and every pixel away from those edges. A second game shows the
+// same scene through screen-space shadows. Both pictures of each are kept
+// beside the other artefacts.
+
+#include "Tests/FirstFrame/FirstFrameArtifacts.h"
+#include "Tests/FirstFrame/ReferenceFrameGL.h"
+#include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/PictureCompare.h"
+#include "Tests/Support/Pictures/WindowCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace shadows_on_screen
+{
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kTolerance = 4;
+constexpr double kAllowedShare = 0.02;
+constexpr double kMatchSeconds = 30.0;
+constexpr double kExitSeconds = 15.0;
+constexpr double kPi = 3.14159265358979323846;
+
+using Clock = std::chrono::steady_clock;
+
+struct Vec
+{
+    double x = 0, y = 0, z = 0;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec operator*(Vec a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+Vec operator*(Vec a, Vec b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec Normalized(Vec a) { return a * (1.0 / std::sqrt(Dot(a, a))); }
+double Radians(double degrees) { return degrees * kPi / 180.0; }
+
+// The forward axis of a transform turned by euler (x, y, 0) degrees: about
+// x first, then about y.
+Vec Forward(double xDegrees, double yDegrees)
+{
+    const double x = Radians(xDegrees), y = Radians(yDegrees);
+    return {std::cos(x) * std::sin(y), -std::sin(x), std::cos(x) * std::cos(y)};
+}
+
+// The description's numbers.
+struct Scene
+{
+    Vec camera{0, 6, -9};
+    double cameraTilt = 30.0; // degrees about x
+    Vec background{0.1, 0.2, 0.3};
+    // The ambient sky colour 0.4, which the forward pass hands the shader at
+    // half strength.
+    double ambient = 0.4 * 0.5;
+    // "Sun": euler (50, 150, 0), white at intensity 0.6, hard shadows.
+    Vec sunToLight = Forward(50, 150) * -1.0;
+    Vec sunColour = Vec{1, 1, 1} * 0.6;
+    // "Lamp": a spot light at (-1.5, 5, -1.5) pointing down, 80 degrees,
+    // range 12, colour (1, 0.8, 0.5) at intensity 3, soft shadows.
+    Vec spot{-1.5, 5, -1.5};
+    Vec spotForward{0, -1, 0};
+    double spotCotHalfAngle = 1.0 / std::tan(Radians(40.0));
+    double spotRange = 12.0;
+    Vec spotColour = Vec{1, 0.8, 0.5} * 3.0;
+    // The same lamp as a point light: no cone.
+    bool spotCone = true;
+    // The ground plane, 10 by 10 at y = 0, and the unit cube at (0, 1.5, 0).
+    double groundHalf = 5.0;
+    Vec groundAlbedo{0.8, 0.8, 0.8};
+    Vec cubeMin{-0.5, 1.0, -0.5};
+    Vec cubeMax{0.5, 2.0, 0.5};
+    Vec cubeAlbedo{0.9, 0.45, 0.3};
+};
+
+// The ray's entry into the cube (t > minT), with the face's normal.
+bool HitCube(const Scene& s, Vec origin, Vec dir, double minT, double& t, Vec& normal)
+{
+    double enter = -std::numeric_limits<double>::infinity(), leave = std::numeric_limits<double>::infinity();
+    Vec enterNormal;
+    const double o[3] = {origin.x, origin.y, origin.z}, d[3] = {dir.x, dir.y, dir.z};
+    const double lo[3] = {s.cubeMin.x, s.cubeMin.y, s.cubeMin.z}, hi[3] = {s.cubeMax.x, s.cubeMax.y, s.cubeMax.z};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (std::fabs(d[axis]) < 1e-12)
+        {
+            if (o[axis] < lo[axis] || o[axis] > hi[axis])
+                return false;
+            continue;
+        }
+        double t0 = (lo[axis] - o[axis]) / d[axis], t1 = (hi[axis] - o[axis]) / d[axis];
+        double sign = -1.0;
+        if (t0 > t1)
+        {
+            std::swap(t0, t1);
+            sign = 1.0;
+        }
+        if (t0 > enter)
+        {
+            enter = t0;
+            enterNormal = Vec{};
+            (axis == 0 ? enterNormal.x : axis == 1 ? enterNormal.y : enterNormal.z) = sign;
+        }
+        leave = std::min(leave, t1);
+    }
+    if (enter > leave || enter <= minT)
+        return false;
+    t = enter;
+    normal = enterNormal;
+    return true;
+}
+
+bool Shadowed(const Scene& s, Vec point, Vec toLight, double maxT)
+{
+    double t;
+    Vec normal;
+    return HitCube(s, point, toLight, 1e-4, t, normal) && t < maxT;
+}
+
+double Saturate(double v) { return std::clamp(v, 0.0, 1.0); }
+
+// The lit shader at a point: the base pass (ambient plus the sun's N.L,
+// shadowed), then the add pass (the spot's N.L times its falloff
+// 1 / (1 + 25 d^2 / range^2) and its cone, which fades over the outer
+// quarter of its radius, shadowed), each written into an 8-bit target.
+Vec Shade(const Scene& s, Vec point, Vec normal, Vec albedo, int* shadowBits = nullptr)
+{
+    const Vec lifted = point + normal * 1e-4;
+    const double sunLit = Shadowed(s, lifted, s.sunToLight, 1e30) ? 0.0 : 1.0;
+    const double sun = std::max(Dot(normal, s.sunToLight), 0.0) * sunLit;
+    const Vec base = albedo * (Vec{s.ambient, s.ambient, s.ambient} + s.sunColour * sun);
+
+    const Vec v = point - s.spot;
+    const double q = Dot(v, v) / (s.spotRange * s.spotRange);
+    double atten = q < 1.0 ? 1.0 / (1.0 + 25.0 * q) : 0.0;
+    const double along = Dot(v, s.spotForward);
+    const double r = along > 0.0 ? std::sqrt(std::max(Dot(v, v) - along * along, 0.0)) / along * s.spotCotHalfAngle
+                                 : 2.0;
+    if (s.spotCone)
+        atten *= Saturate((1.0 - r) * 4.0);
+    const Vec toSpot = s.spot - point;
+    const double distance = std::sqrt(Dot(toSpot, toSpot));
+    const double spotLit = Shadowed(s, lifted, toSpot * (1.0 / distance), distance) ? 0.0 : 1.0;
+    const double spot = std::max(Dot(normal, toSpot * (1.0 / distance)), 0.0) * atten * spotLit;
+    const Vec add = albedo * s.spotColour * spot;
+    if (shadowBits != nullptr)
+        *shadowBits = (sunLit == 0.0 ? 1 : 0) | (spotLit == 0.0 ? 2 : 0);
+    return {Saturate(Saturate(base.x) + Saturate(add.x)), Saturate(Saturate(base.y) + Saturate(add.y)),
+            Saturate(Saturate(base.z) + Saturate(add.z))};
+}
+
+uint8_t Byte(double v)
+{
+    return uint8_t(std::lround(Saturate(v) * 255.0));
+}
+
+// What a pixel shows: background 0, ground 1, cube faces 2 to 7, times 4
+// plus the shadow bits (1 the sun's, 2 the spot's).
+using PixelKeys = std::vector<int>;
+
+int FaceIndex(Vec normal)
+{
+    return normal.x != 0 ? (normal.x > 0 ? 2 : 3) : normal.y != 0 ? (normal.y > 0 ? 4 : 5) : (normal.z > 0 ? 6 : 7);
+}
+
+// One ray through each pixel's centre from the camera (60 degree vertical
+// field of view over the window).
+PictureImage RayCastReference(PixelKeys* keys = nullptr, const Scene& s = Scene())
+{
+    const double tilt = Radians(s.cameraTilt);
+    const Vec forward{0, -std::sin(tilt), std::cos(tilt)};
+    const Vec up{0, std::cos(tilt), std::sin(tilt)};
+    const Vec right{1, 0, 0};
+    const double t = std::tan(Radians(30.0));
+    const double aspect = double(kWidth) / double(kHeight);
+    PictureImage image;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.pixels.resize(size_t(kWidth) * kHeight * 4);
+    if (keys != nullptr)
+        keys->assign(size_t(kWidth) * kHeight, 0);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const double nx = (x + 0.5) / kWidth * 2.0 - 1.0;
+            const double ny = 1.0 - (y + 0.5) / kHeight * 2.0;
+            const Vec dir = Normalized(right * (nx * t * aspect) + up * (ny * t) + forward);
+            Vec colour = s.background;
+            int key = 0, bits = 0;
+            double best = std::numeric_limits<double>::infinity();
+            double hit;
+            Vec normal;
+            if (HitCube(s, s.camera, dir, 0.0, hit, normal))
+            {
+                best = hit;
+                colour = Shade(s, s.camera + dir * hit, normal, s.cubeAlbedo, &bits);
+                key = FaceIndex(normal) * 4 + bits;
+            }
+            if (dir.y < 0.0)
+            {
+                const double ground = -s.camera.y / dir.y;
+                const Vec p = s.camera + dir * ground;
+                if (ground < best && std::fabs(p.x) <= s.groundHalf && std::fabs(p.z) <= s.groundHalf)
+                {
+                    colour = Shade(s, p, Vec{0, 1, 0}, s.groundAlbedo, &bits);
+                    key = 4 + bits;
+                }
+            }
+            uint8_t* pixel = &image.pixels[(size_t(y) * kWidth + x) * 4];
+            pixel[0] = Byte(colour.x);
+            pixel[1] = Byte(colour.y);
+            pixel[2] = Byte(colour.z);
+            pixel[3] = 255;
+            if (keys != nullptr)
+                (*keys)[size_t(y) * kWidth + x] = key;
+        }
+    return image;
+}
+
+// Pixels more than kEdgeBand pixels from a change of object, face or
+// shadow: no shadow-map texel edge and no silhouette reaches them.
+constexpr int kEdgeBand = 3;
+std::vector<uint8_t> InteriorPixels(const PixelKeys& keys)
+{
+    std::vector<uint8_t> interior(keys.size(), 0);
+    for (int y = kEdgeBand; y < kHeight - kEdgeBand; ++y)
+        for (int x = kEdgeBand; x < kWidth - kEdgeBand; ++x)
+        {
+            const int key = keys[size_t(y) * kWidth + x];
+            bool same = true;
+            for (int dy = -kEdgeBand; dy <= kEdgeBand && same; ++dy)
+                for (int dx = -kEdgeBand; dx <= kEdgeBand && same; ++dx)
+                    same = keys[size_t(y + dy) * kWidth + x + dx] == key;
+            interior[size_t(y) * kWidth + x] = same ? 1 : 0;
+        }
+    return interior;
+}
+
+// Interior pixels beyond the tolerance, per shadow state (index = bits).
+struct InteriorDifference
+{
+    size_t differing[4] = {};
+    size_t pixels[4] = {};
+    bool Clean() const { return differing[0] + differing[1] + differing[2] + differing[3] == 0; }
+};
+
+InteriorDifference CompareInteriors(const PictureImage& reference, const PictureImage& captured,
+                                    const PixelKeys& keys, const std::vector<uint8_t>& interior)
+{
+    InteriorDifference result;
+    if (captured.width != reference.width || captured.height != reference.height)
+    {
+        result.differing[0] = 1;
+        return result;
+    }
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const size_t i = size_t(y) * kWidth + x;
+            if (interior[i] == 0)
+                continue;
+            const int bits = keys[i] & 3;
+            ++result.pixels[bits];
+            const uint8_t* a = reference.At(x, y);
+            const uint8_t* b = captured.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(a[c]) - int(b[c])) > kTolerance)
+                {
+                    ++result.differing[bits];
+                    break;
+                }
+        }
+    return result;
+}
+
+int RunToEnd(const std::vector<std::string>& arguments, double seconds)
+{
+    ChildProcess child(arguments);
+    if (!child.Started())
+        return -1;
+    return child.Wait(seconds);
+}
+
+// A folder of the run's own below the build's test folder, with the known
+// folders (preferences, caches) inside it; removed when the test passes.
+struct OwnFolder
+{
+    fs::path path;
+    OwnFolder()
+    {
+        const fs::path base = fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path();
+        std::error_code ignored;
+        fs::create_directories(base, ignored);
+        std::string pattern = (base / "ShadowsOnScreen.XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            path = pattern;
+        for (const char* sub : {"config", "data", "cache", "tmp"})
+            fs::create_directories(path / "home" / sub, ignored);
+        setenv("XDG_CONFIG_HOME", (path / "home" / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (path / "home" / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (path / "home" / "cache").c_str(), 1);
+        setenv("TMPDIR", (path / "home" / "tmp").c_str(), 1);
+    }
+};
+
+// The reference itself: ground points behind the cube as each light sees
+// it are shadowed for that light and lit beside, and the shadows darken
+// the ground there.
+TEST(ShadowsReference, TheRayCasterFindsBothShadowsOfTheCube)
+{
+    const Scene s;
+    const Vec cubeCentre{0, 1.5, 0};
+    const Vec up{0, 1, 0};
+    const Vec sunShadow = cubeCentre - s.sunToLight * (1.5 / s.sunToLight.y);
+    EXPECT_TRUE(Shadowed(s, sunShadow, s.sunToLight, 1e30));
+    EXPECT_FALSE(Shadowed(s, sunShadow + Vec{2.5, 0, 0}, s.sunToLight, 1e30));
+    const Vec away = Normalized(cubeCentre - s.spot);
+    const Vec spotShadow = cubeCentre + away * (1.5 / -away.y);
+    const Vec toSpot = s.spot - spotShadow;
+    const double distance = std::sqrt(Dot(toSpot, toSpot));
+    EXPECT_TRUE(Shadowed(s, spotShadow, toSpot * (1.0 / distance), distance));
+    const Vec beside = spotShadow + Vec{0.0, 0, 1.5};
+    const Vec toSpotBeside = s.spot - beside;
+    EXPECT_FALSE(Shadowed(s, beside, Normalized(toSpotBeside), std::sqrt(Dot(toSpotBeside, toSpotBeside))));
+    // A light beyond the point (the spot seen from above it) casts nothing.
+    EXPECT_FALSE(Shadowed(s, Vec{0, 3, 0}, Vec{0, -1, 0}, 0.5));
+    // The spot's shadow only takes the spot's light away: the sun still
+    // lights the point.
+    const Vec shaded = Shade(s, spotShadow, up, s.groundAlbedo);
+    const double sunOnly = s.groundAlbedo.y * (s.ambient + s.sunColour.y * Dot(up, s.sunToLight));
+    EXPECT_NEAR(shaded.y, sunOnly, 1e-9);
+    PixelKeys keys;
+    const PictureImage reference = RayCastReference(&keys);
+    ASSERT_EQ(reference.width, kWidth);
+    // Both shadows, and their overlap, cover enough pixels away from any
+    // edge for the on-screen comparison to see them.
+    const InteriorDifference none = CompareInteriors(reference, reference, keys, InteriorPixels(keys));
+    EXPECT_TRUE(none.Clean());
+    for (int bits = 0; bits < 3; ++bits)
+        EXPECT_GT(none.pixels[bits], 400u) << "shadow bits " << bits;
+    const uint8_t* corner = reference.At(0, 0);
+    EXPECT_EQ(corner[0], Byte(0.1));
+    EXPECT_EQ(corner[2], Byte(0.3));
+}
+
+void PlayAndCompare(const char* game, const std::string& artifact, const Scene& scene = Scene())
+{
+    if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
+    OwnFolder folder;
+    ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
+    const std::string data = (folder.path / "QueltPlayer_Data").string();
+    ASSERT_EQ(RunToEnd({QUELT_GAMEBUILDER_PROGRAM, "build", game, data, "--windowed"}, 60.0), 0)
+        << "the game builder failed";
+    const fs::path player = folder.path / "QueltPlayer";
+    std::error_code copyError;
+    fs::copy_file(QUELT_PLAYER, player, copyError);
+    ASSERT_FALSE(copyError) << copyError.message();
+
+    WindowCapture screen;
+    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
+    ASSERT_EQ(screen.FindLargestMappedWindow(), 0ul) << "a window is already on the screen";
+
+    PixelKeys keys;
+    const PictureImage reference = RayCastReference(&keys, scene);
+    const std::vector<uint8_t> interior = InteriorPixels(keys);
+    EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-reference.png").c_str()), reference));
+
+    ChildProcess child({player.string(), "-logfile", (folder.path / "player.log").string(), "-screen-fullscreen", "0",
+                        "-screen-width", std::to_string(kWidth), "-screen-height", std::to_string(kHeight),
+                        "-force-glcore"});
+    ASSERT_TRUE(child.Started()) << "can not start " << player;
+    const Clock::time_point start = Clock::now();
+    PictureImage captured;
+    ImageDifference difference;
+    InteriorDifference inside;
+    bool matched = false;
+    while (!matched && std::chrono::duration<double>(Clock::now() - start).count() < kMatchSeconds && child.Running())
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PictureImage image = screen.CaptureLargestWindow();
+        if (image.width == 0)
+            continue;
+        captured = std::move(image);
+        difference = CompareImages(reference, captured, kTolerance);
+        inside = CompareInteriors(reference, captured, keys, interior);
+        matched = difference.Matches(kAllowedShare) && inside.Clean();
+    }
+    if (captured.width > 0)
+    {
+        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-player.png").c_str()), captured));
+    }
+    EXPECT_TRUE(matched) << (captured.width == 0 ? std::string("no window was captured")
+                                                 : std::to_string(difference.differing) + " of " +
+                                                       std::to_string(difference.pixels) +
+                                                       " pixels differ by more than 4/255 (largest " +
+                                                       std::to_string(difference.largest) + ")")
+                         << "; away from edges, off in the light " << inside.differing[0] << " of "
+                         << inside.pixels[0] << ", in the sun's shadow " << inside.differing[1] << " of "
+                         << inside.pixels[1] << ", in the spot's " << inside.differing[2] << " of " << inside.pixels[2]
+                         << ", in both " << inside.differing[3] << " of " << inside.pixels[3]
+                         << "; the last capture is " << FirstFrameArtifactPath((artifact + "-player.png").c_str())
+                         << ", the reference " << FirstFrameArtifactPath((artifact + "-reference.png").c_str()) << ", the log "
+                         << (folder.path / "player.log").string();
+    const bool running = child.Running();
+    EXPECT_TRUE(running) << "the player ended by itself";
+    if (running)
+        child.Signal(SIGINT);
+    EXPECT_EQ(child.Wait(kExitSeconds), 0) << "exit code after SIGINT";
+    if (!::testing::Test::HasFailure())
+    {
+        std::error_code ignored;
+        fs::remove_all(folder.path, ignored);
+    }
+}
+} // namespace shadows_on_screen
+
+TEST(ShadowsOnScreen, TheWindowMatchesTheRayCastShadowsOfBothLights)
+{
+    shadows_on_screen::PlayAndCompare(QUELT_SHADOWS_GAME, "shadows");
+}
+
+// The same scene with the graphics settings' screen-space shadows and two
+// cascades: the sun's shadow reaches the lit pass through the mask the
+// collector draws from the camera's depth texture.
+TEST(ShadowsOnScreen, TheScreenSpaceMaskOfTwoCascadesGivesTheSamePicture)
+{
+    shadows_on_screen::PlayAndCompare(QUELT_SHADOWS_SCREEN_SPACE_GAME, "shadows-screen-space");
+}
+
+// The lamp as a point light with hard shadows: its cube map of distances.
+TEST(ShadowsOnScreen, APointLightsCubeMapShadowsTheGroundBehindTheCube)
+{
+    shadows_on_screen::Scene point;
+    point.spotCone = false;
+    shadows_on_screen::PlayAndCompare(QUELT_SHADOWS_POINT_GAME, "shadows-point", point);
+}
