@@ -6,14 +6,14 @@
 
 namespace
 {
-std::vector<int>* gEvents = nullptr;
+std::vector<int>* gDeviceEvents = nullptr;
 void First(int type)
 {
-    gEvents->push_back(10 + type);
+    gDeviceEvents->push_back(10 + type);
 }
 void Second(int type)
 {
-    gEvents->push_back(20 + type);
+    gDeviceEvents->push_back(20 + type);
 }
 
 TEST(PluginInterfaceRegistryTest, InterfacesAreFoundByBothHalvesAndTheFirstRegistrationStays)
@@ -46,7 +46,7 @@ TEST(PluginInterfaceRegistryTest, UnregisteringACallbackRegisteredTwiceRemovesIt
         {QUELT_GRAPHICS_INTERFACE_GUID_HIGH, QUELT_GRAPHICS_INTERFACE_GUID_LOW}));
     ASSERT_NE(graphics, nullptr);
     std::vector<int> events;
-    gEvents = &events;
+    gDeviceEvents = &events;
     graphics->RegisterDeviceEventCallback(&First);
     graphics->RegisterDeviceEventCallback(&Second);
     graphics->RegisterDeviceEventCallback(&First);
@@ -59,7 +59,7 @@ TEST(PluginInterfaceRegistryTest, UnregisteringACallbackRegisteredTwiceRemovesIt
     events.clear();
     GlobalCallbacks::Get().graphicsDeviceEvent.Invoke(kQueltGfxDeviceEventShutdown);
     EXPECT_TRUE(events.empty());
-    gEvents = nullptr;
+    gDeviceEvents = nullptr;
 }
 
 TEST(PluginInterfaceRegistryTest, TheRendererIsNullUntilAnInitialiseEvent)

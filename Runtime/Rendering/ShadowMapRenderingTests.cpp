@@ -57,7 +57,7 @@ void QualityForTests(RenderQualityValues& out)
     out = gQuality;
 }
 
-float ShadowDistanceForTests()
+float QualityShadowDistanceForTests()
 {
     return gQuality.shadowDistance;
 }
@@ -70,7 +70,7 @@ struct ScopedQuality
         ++depth;
         gQuality = q;
         SetRenderQualityFunc(&QualityForTests);
-        SetRenderShadowDistanceFunc(&ShadowDistanceForTests);
+        SetRenderShadowDistanceFunc(&QualityShadowDistanceForTests);
     }
     ~ScopedQuality()
     {

@@ -33,14 +33,9 @@ ScriptingArrayPtr Vector2Array(size_t count)
     return Scripting::NewManagedArray(GetCoreScriptingClasses().Vector2, sizeof(Vector2f), count);
 }
 
-size_t Length(ScriptingArrayPtr array)
-{
-    return size_t(Scripting::GetArrayLengthSafe(array));
-}
-
 template <class T> const T* Elements(ScriptingArrayPtr array)
 {
-    return array != nullptr && Length(array) != 0
+    return array != nullptr && size_t(Scripting::GetArrayLengthSafe(array)) != 0
                ? static_cast<const T*>(Scripting::GetArrayElementPtr(array, 0, sizeof(T)))
                : nullptr;
 }
@@ -190,8 +185,8 @@ void OverrideGeometry(ScriptingObjectPtr self, ScriptingArrayPtr vertices, Scrip
         ErrorStringObject(message.c_str(), sprite.GetInstanceID());
         return;
     }
-    const size_t vertexCount = Length(vertices);
-    const size_t indexCount = Length(triangles);
+    const size_t vertexCount = size_t(Scripting::GetArrayLengthSafe(vertices));
+    const size_t indexCount = size_t(Scripting::GetArrayLengthSafe(triangles));
     // Counts past what an int holds read as too large.
     sprite.OverrideGeometry(Elements<Vector2f>(vertices), vertexCount > 0x7FFFFFFF ? 0x7FFFFFFF : int(vertexCount),
                             Elements<uint16_t>(triangles), indexCount > 0x7FFFFFFF ? 0x7FFFFFFF : int(indexCount));
