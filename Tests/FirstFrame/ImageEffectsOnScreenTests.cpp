@@ -11,6 +11,7 @@
 #include "Tests/FirstFrame/FirstFrameArtifacts.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
 
@@ -44,14 +45,6 @@ using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-int RunToEnd(const std::vector<std::string>& arguments, double seconds)
-{
-    ChildProcess child(arguments);
-    if (!child.Started())
-        return -1;
-    return child.Wait(seconds);
 }
 
 std::string ReadText(const fs::path& path)
@@ -102,45 +95,20 @@ PictureImage Crop(const PictureImage& image, const PictureRect& rect)
 const PictureRect kCubeArea = {280, 230, 80, 80};
 constexpr double kCubeAllowedShare = 0.15;
 
-// A folder of the run's own below the build's test folder, with the known
-// folders (preferences, caches) inside it; removed when the test passes.
-struct OwnFolder
-{
-    fs::path path;
-    OwnFolder()
-    {
-        const fs::path base = fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path();
-        std::error_code ignored;
-        fs::create_directories(base, ignored);
-        std::string pattern = (base / "ImageEffectsOnScreen.XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path = pattern;
-        for (const char* sub : {"config", "data", "cache", "tmp"})
-            fs::create_directories(path / "home" / sub, ignored);
-        setenv("XDG_CONFIG_HOME", (path / "home" / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (path / "home" / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (path / "home" / "cache").c_str(), 1);
-        setenv("TMPDIR", (path / "home" / "tmp").c_str(), 1);
-    }
-};
-
 void PlayAndCompare()
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
-    OwnFolder folder;
+    const on_screen_game::OwnFolder folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(),
+                                           "ImageEffectsOnScreen");
     ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
-    const fs::path data = folder.path / "QueltPlayer_Data";
-    ASSERT_EQ(RunToEnd({QUELT_GAMEBUILDER_PROGRAM, "build", QUELT_IMAGE_EFFECTS_GAME, data.string(), "--windowed"},
-                       60.0),
-              0)
-        << "the game builder failed";
+    const std::string built =
+        on_screen_game::BuildWindowedGame(folder, QUELT_GAMEBUILDER_PROGRAM, QUELT_IMAGE_EFFECTS_GAME, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
+    const fs::path data = folder.DataFolder();
     std::error_code copyError;
     fs::create_directories(data / "StreamingAssets", copyError);
     fs::copy_file(fs::path(QUELT_DEMO_TEXTURE), data / "StreamingAssets" / "CubeTexture.png", copyError);
-    ASSERT_FALSE(copyError) << copyError.message();
-    const fs::path player = folder.path / "QueltPlayer";
-    fs::copy_file(QUELT_PLAYER, player, copyError);
     ASSERT_FALSE(copyError) << copyError.message();
 
     // The reference before the player starts: the demo's frame, inverted.
@@ -155,27 +123,20 @@ void PlayAndCompare()
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     ASSERT_EQ(screen.FindLargestMappedWindow(), 0ul) << "a window is already on the screen";
 
-    const fs::path log = folder.path / "player.log";
+    const fs::path log = folder.Log();
     const fs::path shot = folder.path / "shot.png";
-    ChildProcess child({player.string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
-                        std::to_string(kWidth), "-screen-height", std::to_string(kHeight), "-shot", shot.string()});
-    ASSERT_TRUE(child.Started()) << "can not start " << player;
+    ChildProcess child(on_screen_game::WindowedPlayerArguments(folder, kWidth, kHeight, {"-shot", shot.string()}));
+    ASSERT_TRUE(child.Started()) << "can not start " << folder.Player();
     const Clock::time_point start = Clock::now();
     PictureImage captured;
     ImageDifference difference;
-    bool matched = false;
-    while (!matched && SecondsSince(start) < kMatchSeconds && child.Running())
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        PictureImage image = screen.CaptureLargestWindow();
-        if (image.width == 0)
-            continue;
-        captured = std::move(image);
-        difference = CompareImages(reference, captured, kTolerance);
-        matched = difference.Matches(kAllowedShare) &&
-                  CompareImages(Crop(reference, kCubeArea), Crop(captured, kCubeArea), kTolerance)
-                      .Matches(kCubeAllowedShare);
-    }
+    const bool matched =
+        on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured, [&](const PictureImage& image) {
+            difference = CompareImages(reference, image, kTolerance);
+            return difference.Matches(kAllowedShare) &&
+                   CompareImages(Crop(reference, kCubeArea), Crop(image, kCubeArea), kTolerance)
+                       .Matches(kCubeAllowedShare);
+        });
     if (captured.width > 0)
     {
         EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("image-effects-player.png"), captured));
@@ -215,7 +176,7 @@ void PlayAndCompare()
         child.Signal(SIGINT);
     EXPECT_EQ(child.Wait(kExitSeconds), 0) << "exit code after SIGINT";
     if (!::testing::Test::HasFailure())
-        fs::remove_all(folder.path, ignored);
+        folder.Remove();
 }
 } // namespace image_effects_on_screen
 

@@ -11,6 +11,7 @@
 #include "Tests/FirstFrame/FirstFrameArtifacts.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
 
@@ -140,49 +141,16 @@ std::vector<Expected> ExpectedRectangles()
     return ::testing::AssertionSuccess();
 }
 
-int RunToEnd(const std::vector<std::string>& arguments, double seconds)
-{
-    ChildProcess child(arguments);
-    if (!child.Started())
-        return -1;
-    return child.Wait(seconds);
-}
-
-// A folder of the run's own below the build's test folder, with the known
-// folders (preferences, caches) inside it; removed when the test passes.
-struct OwnFolder
-{
-    fs::path path;
-    OwnFolder()
-    {
-        const fs::path base = fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path();
-        std::error_code ignored;
-        fs::create_directories(base, ignored);
-        std::string pattern = (base / "RenderObjectsOnScreen.XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path = pattern;
-        for (const char* sub : {"config", "data", "cache", "tmp"})
-            fs::create_directories(path / "home" / sub, ignored);
-        setenv("XDG_CONFIG_HOME", (path / "home" / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (path / "home" / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (path / "home" / "cache").c_str(), 1);
-        setenv("TMPDIR", (path / "home" / "tmp").c_str(), 1);
-    }
-};
-
 void PlayAndCompare()
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
-    OwnFolder folder;
+    const on_screen_game::OwnFolder folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(),
+                                           "RenderObjectsOnScreen");
     ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
-    const std::string data = (folder.path / "QueltPlayer_Data").string();
-    ASSERT_EQ(RunToEnd({QUELT_GAMEBUILDER_PROGRAM, "build", QUELT_RENDER_OBJECTS_GAME, data, "--windowed"}, 60.0), 0)
-        << "the game builder failed";
-    const fs::path player = folder.path / "QueltPlayer";
-    std::error_code copyError;
-    fs::copy_file(QUELT_PLAYER, player, copyError);
-    ASSERT_FALSE(copyError) << copyError.message();
+    const std::string built =
+        on_screen_game::BuildWindowedGame(folder, QUELT_GAMEBUILDER_PROGRAM, QUELT_RENDER_OBJECTS_GAME, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
 
     WindowCapture screen;
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
@@ -192,37 +160,27 @@ void PlayAndCompare()
     for (const Expected& e : expected)
         ASSERT_TRUE(e.rect.width > 4 && e.rect.height > 0) << e.what << " is too small to sample";
 
-    ChildProcess child({player.string(), "-logfile", (folder.path / "player.log").string(), "-screen-fullscreen", "0",
-                        "-screen-width", std::to_string(kWidth), "-screen-height", std::to_string(kHeight)});
-    ASSERT_TRUE(child.Started()) << "can not start " << player;
-    const Clock::time_point start = Clock::now();
+    ChildProcess child(on_screen_game::WindowedPlayerArguments(folder, kWidth, kHeight));
+    ASSERT_TRUE(child.Started()) << "can not start " << folder.Player();
     PictureImage captured;
     ::testing::AssertionResult matched = ::testing::AssertionFailure() << "no window was captured";
-    while (!matched && std::chrono::duration<double>(Clock::now() - start).count() < kMatchSeconds && child.Running())
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        PictureImage image = screen.CaptureLargestWindow();
-        if (image.width == 0)
-            continue;
-        captured = std::move(image);
-        matched = FrameMatches(captured, expected);
-    }
+    on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured, [&](const PictureImage& image) {
+        matched = FrameMatches(image, expected);
+        return bool(matched);
+    });
     if (captured.width > 0)
     {
         EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("render-objects-player.png"), captured));
     }
     EXPECT_TRUE(matched) << "; the last capture is " << FirstFrameArtifactPath("render-objects-player.png")
-                         << ", the log " << (folder.path / "player.log").string();
+                         << ", the log " << folder.Log().string();
     const bool running = child.Running();
     EXPECT_TRUE(running) << "the player ended by itself";
     if (running)
         child.Signal(SIGINT);
     EXPECT_EQ(child.Wait(kExitSeconds), 0) << "exit code after SIGINT";
     if (!::testing::Test::HasFailure())
-    {
-        std::error_code ignored;
-        fs::remove_all(folder.path, ignored);
-    }
+        folder.Remove();
 }
 } // namespace render_objects_on_screen
 

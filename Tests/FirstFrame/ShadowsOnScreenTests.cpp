@@ -15,6 +15,7 @@
 #include "Tests/FirstFrame/FirstFrameArtifacts.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
 
@@ -294,36 +295,6 @@ InteriorDifference CompareInteriors(const PictureImage& reference, const Picture
     return result;
 }
 
-int RunToEnd(const std::vector<std::string>& arguments, double seconds)
-{
-    ChildProcess child(arguments);
-    if (!child.Started())
-        return -1;
-    return child.Wait(seconds);
-}
-
-// A folder of the run's own below the build's test folder, with the known
-// folders (preferences, caches) inside it; removed when the test passes.
-struct OwnFolder
-{
-    fs::path path;
-    OwnFolder()
-    {
-        const fs::path base = fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path();
-        std::error_code ignored;
-        fs::create_directories(base, ignored);
-        std::string pattern = (base / "ShadowsOnScreen.XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path = pattern;
-        for (const char* sub : {"config", "data", "cache", "tmp"})
-            fs::create_directories(path / "home" / sub, ignored);
-        setenv("XDG_CONFIG_HOME", (path / "home" / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (path / "home" / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (path / "home" / "cache").c_str(), 1);
-        setenv("TMPDIR", (path / "home" / "tmp").c_str(), 1);
-    }
-};
-
 // The reference itself: ground points behind the cube as each light sees
 // it are shadowed for that light and lit beside, and the shadows darken
 // the ground there.
@@ -368,15 +339,10 @@ void PlayAndCompare(const char* game, const std::string& artifact, const Scene& 
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
-    OwnFolder folder;
+    const on_screen_game::OwnFolder folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(), "ShadowsOnScreen");
     ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
-    const std::string data = (folder.path / "QueltPlayer_Data").string();
-    ASSERT_EQ(RunToEnd({QUELT_GAMEBUILDER_PROGRAM, "build", game, data, "--windowed"}, 60.0), 0)
-        << "the game builder failed";
-    const fs::path player = folder.path / "QueltPlayer";
-    std::error_code copyError;
-    fs::copy_file(QUELT_PLAYER, player, copyError);
-    ASSERT_FALSE(copyError) << copyError.message();
+    const std::string built = on_screen_game::BuildWindowedGame(folder, QUELT_GAMEBUILDER_PROGRAM, game, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
 
     WindowCapture screen;
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
@@ -387,26 +353,17 @@ void PlayAndCompare(const char* game, const std::string& artifact, const Scene& 
     const std::vector<uint8_t> interior = InteriorPixels(keys);
     EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-reference.png").c_str()), reference));
 
-    ChildProcess child({player.string(), "-logfile", (folder.path / "player.log").string(), "-screen-fullscreen", "0",
-                        "-screen-width", std::to_string(kWidth), "-screen-height", std::to_string(kHeight),
-                        "-force-glcore"});
-    ASSERT_TRUE(child.Started()) << "can not start " << player;
-    const Clock::time_point start = Clock::now();
+    ChildProcess child(on_screen_game::WindowedPlayerArguments(folder, kWidth, kHeight, {"-force-glcore"}));
+    ASSERT_TRUE(child.Started()) << "can not start " << folder.Player();
     PictureImage captured;
     ImageDifference difference;
     InteriorDifference inside;
-    bool matched = false;
-    while (!matched && std::chrono::duration<double>(Clock::now() - start).count() < kMatchSeconds && child.Running())
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        PictureImage image = screen.CaptureLargestWindow();
-        if (image.width == 0)
-            continue;
-        captured = std::move(image);
-        difference = CompareImages(reference, captured, kTolerance);
-        inside = CompareInteriors(reference, captured, keys, interior);
-        matched = difference.Matches(kAllowedShare) && inside.Clean();
-    }
+    const bool matched =
+        on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured, [&](const PictureImage& image) {
+            difference = CompareImages(reference, image, kTolerance);
+            inside = CompareInteriors(reference, image, keys, interior);
+            return difference.Matches(kAllowedShare) && inside.Clean();
+        });
     if (captured.width > 0)
     {
         EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath((artifact + "-player.png").c_str()), captured));
@@ -429,10 +386,7 @@ void PlayAndCompare(const char* game, const std::string& artifact, const Scene& 
         child.Signal(SIGINT);
     EXPECT_EQ(child.Wait(kExitSeconds), 0) << "exit code after SIGINT";
     if (!::testing::Test::HasFailure())
-    {
-        std::error_code ignored;
-        fs::remove_all(folder.path, ignored);
-    }
+        folder.Remove();
 }
 } // namespace shadows_on_screen
 

@@ -1,0 +1,108 @@
+#pragma once
+// What every on-screen picture test of a described game does around its own
+// comparison: a folder of the run's own, the game built windowed beside a
+// copy of the player, and captures of the player's window until they match.
+
+#include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/PictureImage.h"
+#include "Tests/Support/Pictures/WindowCapture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace on_screen_game
+{
+namespace fs = std::filesystem;
+
+// The exit code of a program run to its end, or -1 when it did not start
+// or end in time.
+inline int RunToEnd(const std::vector<std::string>& arguments, double seconds)
+{
+    ChildProcess child(arguments);
+    if (!child.Started())
+        return -1;
+    return child.Wait(seconds);
+}
+
+// A folder of the run's own below the given folder, with the known folders
+// (preferences, caches) inside it and the environment pointing at them; the
+// path stays empty when it cannot be made.
+struct OwnFolder
+{
+    fs::path path;
+    OwnFolder(const fs::path& base, const char* name)
+    {
+        std::error_code ignored;
+        fs::create_directories(base, ignored);
+        std::string pattern = (base / (std::string(name) + ".XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        path = pattern;
+        for (const char* sub : {"config", "data", "cache", "tmp"})
+            fs::create_directories(path / "home" / sub, ignored);
+        setenv("XDG_CONFIG_HOME", (path / "home" / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (path / "home" / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (path / "home" / "cache").c_str(), 1);
+        setenv("TMPDIR", (path / "home" / "tmp").c_str(), 1);
+    }
+    fs::path DataFolder() const { return path / "QueltPlayer_Data"; }
+    fs::path Player() const { return path / "QueltPlayer"; }
+    fs::path Log() const { return path / "player.log"; }
+    void Remove() const
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+// Builds the described game windowed into the folder's data folder and puts
+// a copy of the player beside it; an empty answer, or what failed.
+inline std::string BuildWindowedGame(const OwnFolder& folder, const std::string& builder, const std::string& game,
+                                     const std::string& player)
+{
+    if (RunToEnd({builder, "build", game, folder.DataFolder().string(), "--windowed"}, 60.0) != 0)
+        return "the game builder failed on " + game;
+    std::error_code error;
+    fs::copy_file(player, folder.Player(), error);
+    return error ? "can not copy the player: " + error.message() : std::string();
+}
+
+// The player's arguments for a window of that size, logging into the
+// folder's log, and any more.
+inline std::vector<std::string> WindowedPlayerArguments(const OwnFolder& folder, int width, int height,
+                                                        const std::vector<std::string>& more = {})
+{
+    std::vector<std::string> arguments = {folder.Player().string(), "-logfile", folder.Log().string(),
+                                          "-screen-fullscreen", "0", "-screen-width", std::to_string(width),
+                                          "-screen-height", std::to_string(height)};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+// Captures the largest window every 50 ms until matches(capture) holds, the
+// time runs out or the player ends; the last capture is kept (empty when no
+// window showed).
+template <class Matches>
+bool CaptureUntilMatch(WindowCapture& screen, ChildProcess& child, double seconds, PictureImage& captured,
+                       Matches matches)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds &&
+           child.Running())
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PictureImage image = screen.CaptureLargestWindow();
+        if (image.width == 0)
+            continue;
+        captured = std::move(image);
+        if (matches(captured))
+            return true;
+    }
+    return false;
+}
+} // namespace on_screen_game
