@@ -29,6 +29,15 @@ enum RenderCameraEventType
     kCameraEventAfterEverything = 20,
 };
 
+// Light events raised by the shadow code.
+enum RenderLightEventType
+{
+    kLightEventBeforeShadowMap = 0,
+    kLightEventAfterShadowMap = 1,
+    kLightEventBeforeScreenspaceMask = 2,
+    kLightEventAfterScreenspaceMask = 3,
+};
+
 class RenderEventsContext
 {
 public:

@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/Blit.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -24,7 +25,7 @@
 
 namespace
 {
-CommandBufferBlitFunc gBlit = nullptr;
+CommandBufferBlitFunc gBlit = &BlitForCommandBuffer;
 PluginCallbackCheckFunc gPluginCallbackCheck = nullptr;
 
 const size_t kInitialCapacity = 256;
@@ -183,7 +184,15 @@ bool PassRange(Quelt::Material& material, int pass, const char* commandName, int
 
 void SetCommandBufferBlitFunction(CommandBufferBlitFunc blit)
 {
-    gBlit = blit;
+    gBlit = blit != nullptr ? blit : &BlitForCommandBuffer;
+}
+
+void BlitForCommandBuffer(Texture* source, RenderTexture* destination, Quelt::Material* material, int pass)
+{
+    if (material != nullptr)
+        BlitWithMaterial(source, destination, material, pass, true, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+    else
+        BlitCopyTexture(source, destination);
 }
 
 void SetPluginCallbackCheck(PluginCallbackCheckFunc check)
@@ -664,9 +673,7 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& context)
                 if (!haveSource || !haveDestination)
                     break;
                 Quelt::Material* material = ObjectFromID<Quelt::Material>(c.material);
-                if (gBlit != nullptr)
-                    gBlit(source != nullptr ? source : sourceObject, destination, material,
-                          int(int16_t(uint16_t(c.pass))));
+                gBlit(source != nullptr ? source : sourceObject, destination, material, int(int16_t(uint16_t(c.pass))));
                 targetsChanged = true;
                 break;
             }

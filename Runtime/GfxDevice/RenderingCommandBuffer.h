@@ -69,10 +69,12 @@ const int kCommandBufferMaxColorTargets = 8;
 
 // A blit of a command buffer: source onto destination (null: the back
 // buffer), with the material's pass or, without a material, a plain copy.
-// Installed by the layer that owns blits; without one a blit draws nothing.
+// The engine's full-screen blits by default; tests may watch the calls in
+// their place, and null puts the engine's back.
 typedef void (*CommandBufferBlitFunc)(Texture* source, RenderTexture* destination, Quelt::Material* material,
                                       int pass);
 void SetCommandBufferBlitFunction(CommandBufferBlitFunc blit);
+void BlitForCommandBuffer(Texture* source, RenderTexture* destination, Quelt::Material* material, int pass);
 
 // Whether a plug-in callback address lies in a native plug-in that the
 // player loaded. Installed by the plug-in loader; without one every

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -255,6 +256,35 @@ TEST_F(RenderingCommandBufferTest, GlobalsBlitsAndShadowModeReachTheirTargets)
     // The shadow map's mode and filter are put back after the walk.
     EXPECT_EQ(shadow->GetShadowSamplingMode(), 0);
     EXPECT_EQ(shadow->GetFilterMode(), 1);
+}
+
+TEST_F(RenderingCommandBufferTest, ABlitDrawsItsMaterialsPassesIntoTheDestination)
+{
+    SetCommandBufferBlitFunction(nullptr);
+    RenderTexture* destination = MakeRenderTexture(16, 16);
+    const struct
+    {
+        int pass;
+        int quads;
+    } cases[] = {{1, 1}, {-1, 2}, {0, 1}};
+    for (const auto& c : cases)
+    {
+        RenderingCommandBuffer buffer;
+        buffer.AddBlit(CommandBufferTarget::Texture(m_Target->GetInstanceID()),
+                       CommandBufferTarget::Texture(destination->GetInstanceID()), m_TwoPasses->GetInstanceID(),
+                       c.pass);
+        m_Device.ClearCalls();
+        buffer.ExecuteCommandBuffer(*g_SharedPassContext);
+        EXPECT_EQ(m_Device.CountCalls("ImmediateBegin"), c.quads) << "pass " << c.pass;
+        EXPECT_EQ(m_Device.CountCalls("ImmediateEnd"), c.quads) << "pass " << c.pass;
+        // The destination is bound for the quads, then the targets before.
+        const std::vector<std::string> names = m_Device.CallNames();
+        const auto firstBind = std::find(names.begin(), names.end(), "SetRenderTargets");
+        const auto firstQuad = std::find(names.begin(), names.end(), "ImmediateBegin");
+        EXPECT_TRUE(firstBind < firstQuad) << "pass " << c.pass;
+        EXPECT_EQ(m_Device.CountCalls("SetRenderTargets"), 2) << "pass " << c.pass;
+        EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    }
 }
 
 TEST_F(RenderingCommandBufferTest, MissingTargetsAndBadPassesLogTheirTextOnce)

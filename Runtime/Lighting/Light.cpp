@@ -4,6 +4,7 @@
 #include "Runtime/Core/Math/SRGBCurves.h"
 #include "Runtime/Lighting/FlareManager.h"
 #include "Runtime/Lighting/HaloManager.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
@@ -308,4 +309,26 @@ void Light::SetActuallyLightmapped(bool baked)
     if (baked == m_LightData->m_ActuallyLightmapped)
         return;
     WriteLightData([baked](SharedLightData& d) { d.m_ActuallyLightmapped = baked; }, kNoUpkeep);
+}
+
+namespace
+{
+Light* OwnerOf(const SharedLightData& light)
+{
+    return light.m_OwnerInstanceID != 0 ? dynamic_cast<Light*>(Object::IDToPointer(light.m_OwnerInstanceID)) : nullptr;
+}
+} // namespace
+
+void InvokeLightRenderEvent(const SharedLightData& light, int event, ShaderPassContext& context)
+{
+    if (Light* owner = OwnerOf(light))
+        owner->GetRenderEvents().ExecuteCommandBuffers(event, context);
+}
+
+void ReleaseLightCommandBufferTemporaries(const ActiveLights& lights)
+{
+    for (const ActiveLight& active : lights.lights)
+        if (active.lightData != nullptr)
+            if (Light* owner = OwnerOf(*active.lightData))
+                owner->GetRenderEvents().ReleaseTempRenderTextures();
 }

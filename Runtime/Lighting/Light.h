@@ -16,6 +16,15 @@
 #include "Runtime/Textures/Texture.h"
 
 struct MessageData;
+struct ShaderPassContext;
+class ActiveLights;
+
+// Runs the command buffers of the light that owns the record at one of its
+// events; nothing for a record whose light is gone.
+void InvokeLightRenderEvent(const SharedLightData& light, int event, ShaderPassContext& context);
+// Hands back the temporaries of the command buffers of every light in the
+// list, once a camera has finished with them.
+void ReleaseLightCommandBufferTemporaries(const ActiveLights& lights);
 
 // Old files stored half the intensity in gamma space: doubled, then through
 // the sRGB curve in a linear colour space.

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/VRDevice.h"
 #include "Runtime/Lighting/FlareManager.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Rendering/CameraRenderState.h"
 #include "Runtime/Rendering/CameraScriptEvents.h"
 #include "Runtime/Rendering/CullResults.h"
@@ -87,9 +88,10 @@ void Camera::Render(CullResults& results, int flags)
     CleanupAfterRendering(&results);
 }
 
-void Camera::CleanupAfterRendering(const CullResults*)
+void Camera::CleanupAfterRendering(const CullResults* results)
 {
-    // The lights' command buffers hand theirs back with the lights' own lists.
+    if (results != nullptr)
+        ReleaseLightCommandBufferTemporaries(results->activeLights);
     m_RenderEvents.ReleaseTempRenderTextures();
     CleanupRenderLoop(*m_RenderLoop);
     CleanupDepthTextures();

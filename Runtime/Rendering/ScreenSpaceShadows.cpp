@@ -3,6 +3,8 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderEventsContext.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Object.h"
@@ -111,6 +113,7 @@ RenderTexture* CollectScreenSpaceShadows(const Camera& camera, const SharedLight
     device.Clear(kGfxClearColor, ColorRGBAf(1, 0, 1, 0), 1.0f, 0);
     LoadUnitOrthoProjection(-1.0f, 100.0f, false, device);
     material->SetTexture(ShaderLang::FastPropertyName("_ShadowMapTexture"), shadowMap);
+    InvokeLightRenderEvent(light, kLightEventBeforeScreenspaceMask, context);
     const ChannelAssigns* channels = material->SetPassSlow(0, context, ChooseScreenSpaceShadowSubShader(shadowType));
     if (channels != nullptr)
         camera.DrawScreenSpaceShadowQuad(device, channels);
@@ -127,6 +130,6 @@ RenderTexture* CollectScreenSpaceShadows(const Camera& camera, const SharedLight
     SelectShadowSamplingKeyword(context, kShadowKeywordScreen);
     if (native && !GetRenderQualityValues().useScreenSpaceShadows)
         k.Enable(GetShadowKeyword(kShadowKeywordNative));
-    (void)light;
+    InvokeLightRenderEvent(light, kLightEventAfterScreenspaceMask, context);
     return mask;
 }

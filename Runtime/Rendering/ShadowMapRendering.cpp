@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderEventsContext.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/CullResults.h"
@@ -564,6 +566,16 @@ RenderTexture* RenderShadowMap(ShadowMapJob& job, ShaderPassContext& context)
     return texture;
 }
 
+namespace
+{
+// The command buffers that the job's light runs at one of its events.
+void RaiseLightEvent(ShadowMapJob& job, int event)
+{
+    if (job.light != nullptr && job.light->lightData != nullptr)
+        InvokeLightRenderEvent(*job.light->lightData, event, job.context);
+}
+} // namespace
+
 void RenderShadowMapOnDevice(void* user)
 {
     ShadowMapJob& job = *static_cast<ShadowMapJob*>(user);
@@ -588,6 +600,8 @@ void RenderShadowMapOnDevice(void* user)
             {
                 RenderTexture::SetActive(job.shadowMap, 0, face);
                 ClearShadowTarget(device);
+                if (face == 0)
+                    RaiseLightEvent(job, kLightEventBeforeShadowMap);
                 SetShadowCameraMatrices(device, job.faces.projection, job.faces.view[face]);
                 Plane planes[kPlaneFrustumNum];
                 ExtractProjectionPlanes(job.faces.projection * job.faces.view[face], planes);
@@ -601,6 +615,7 @@ void RenderShadowMapOnDevice(void* user)
             lightPos = Vector4f(job.lightDirection.x, job.lightDirection.y, job.lightDirection.z, 0.0f);
             RenderTexture::SetActive(job.shadowMap, 0, -1);
             ClearShadowTarget(device);
+            RaiseLightEvent(job, kLightEventBeforeShadowMap);
             const int count = job.splits.m_CascadeCount;
             const bool widen = job.shadowType == 2 && caps.shaderCaps >= 30 && job.useScreenSpaceShadows &&
                                job.quality.shadows > 1 && job.quality.shadowDistance > 0.0f && !caps.noSoftShadows;
@@ -634,6 +649,7 @@ void RenderShadowMapOnDevice(void* user)
             lightPos = Vector4f(job.lightPosition.x, job.lightPosition.y, job.lightPosition.z, 1.0f);
             RenderTexture::SetActive(job.shadowMap, 0, -1);
             ClearShadowTarget(device);
+            RaiseLightEvent(job, kLightEventBeforeShadowMap);
             SetShadowCameraMatrices(device, job.spotProjection, job.spotView);
             bias = Vector4f(localBias, 0, 0, 0);
             RenderShadowCasters(0, job);
@@ -643,8 +659,11 @@ void RenderShadowMapOnDevice(void* user)
     {
         RenderTexture::SetActive(job.shadowMap, 0, job.cube ? 0 : -1);
         ClearShadowTarget(device);
+        // A map without casters still pairs its events.
+        RaiseLightEvent(job, kLightEventBeforeShadowMap);
     }
     device.SetUserBackfaceMode(backface);
+    RaiseLightEvent(job, kLightEventAfterShadowMap);
     job.nodes.Cleanup();
     device.SetWireframe(wireframe);
 }

@@ -919,3 +919,67 @@ TEST_F(ShadowRenderingTest, ScheduledJobsTellTheCallbackListsTheirCasters)
     callbacks.willRenderShadowCasters[kRendererMesh].Unregister(&CountMeshCasters);
     m_Results->WaitForCullingJobs();
 }
+
+TEST_F(ShadowRenderingTest, ALightsCommandBuffersRunAroundItsMapAndMaskAndHandTheirTemporariesBack)
+{
+    RenderQualityValues q = ShadowedQuality();
+    q.useScreenSpaceShadows = true;
+    ScopedQuality quality(q);
+    m_Mapper->AddShader(*MakeShader(CollectorShaderText()));
+    Light* sun = MakeShadowLight(kLightDirectional, 1, Vector3f(0, 10, 0), Vector3f(50, 0, 0));
+    MakeScene();
+    // Each event clears with its own red: 0.125, 0.25, 0.375, 0.5. Event 0
+    // also takes a temporary that only the camera's clean-up gives back.
+    const int tempName = ShaderLang::FastPropertyName("_LightEventTemp").index;
+    RenderingCommandBuffer* buffers[kLightRenderEventCount];
+    for (int event = 0; event < kLightRenderEventCount; ++event)
+    {
+        buffers[event] = new RenderingCommandBuffer();
+        if (event == kLightEventBeforeShadowMap)
+            buffers[event]->AddGetTempRT(tempName, 16, 16, kRTFormatARGB32, 0, 1, 0, 1);
+        buffers[event]->AddClearRenderTarget(kGfxClearColor, ColorRGBAf(0.125f * float(event + 1), 0, 0, 0), 1.0f, 0);
+        sun->GetRenderEvents().AddCommandBuffer(event, buffers[event]);
+    }
+    Cull();
+    m_Recording->ClearCalls();
+    DrawLoop();
+
+    const std::vector<std::string> calls = m_Recording->CallTexts();
+    // The one Clear of each event's red.
+    size_t events[kLightRenderEventCount];
+    for (int event = 0; event < kLightRenderEventCount; ++event)
+    {
+        const std::string red = RecordingGfxDevice::FormatFloat(0.125 * (event + 1)) + " 0 0 0";
+        events[event] = calls.size();
+        int found = 0;
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].rfind("Clear(", 0) == 0 && calls[i].find(red) != std::string::npos)
+            {
+                events[event] = std::min(events[event], i);
+                ++found;
+            }
+        ASSERT_EQ(found, 1) << "event " << event
+                            << " runs once: " << ::testing::PrintToString(m_Recording->CallTexts("Clear"));
+    }
+    EXPECT_LT(events[0], events[1]);
+    EXPECT_LT(events[1], events[2]);
+    EXPECT_LT(events[2], events[3]);
+    // The casters are drawn between the map's events, the mask's quad
+    // between the mask's.
+    const std::vector<std::string> names = m_Recording->CallNames();
+    EXPECT_GT(std::count(names.begin() + long(events[0]), names.begin() + long(events[1]), std::string("DrawBuffers")),
+              0);
+    EXPECT_EQ(
+        std::count(names.begin() + long(events[2]), names.begin() + long(events[3]), std::string("ImmediateBegin")), 1);
+
+    RenderBufferManager& pool = *GetRenderBufferManager();
+    EXPECT_EQ(buffers[0]->GetTemporaryCount(), 1u);
+    const size_t taken = pool.GetTakenCount();
+    m_Results->WaitForCullingJobs();
+    m_Camera->CleanupAfterRendering(m_Results.get());
+    EXPECT_EQ(buffers[0]->GetTemporaryCount(), 0u) << "the light's temporaries go back with the camera's";
+    EXPECT_LE(pool.GetTakenCount(), taken - 1);
+    sun->GetRenderEvents().RemoveAllCommandBuffers();
+    for (RenderingCommandBuffer* buffer : buffers)
+        buffer->Release();
+}

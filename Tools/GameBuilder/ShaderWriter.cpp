@@ -76,6 +76,25 @@ const char kInvertShader[] = "shader \"Quelt/Invert\" {\n"
                              "fallback off\n"
                              "}\n";
 
+const char kTintLowerHalfShader[] = "shader \"Quelt/TintLowerHalf\" {\n"
+                                    "properties {\n"
+                                    "  _MainTex (\"Texture\", 2D) = \"white\" {}\n"
+                                    "  _Tint (\"Tint\", Color) = (1,1,1,1)\n"
+                                    "}\n"
+                                    "subshader {\n"
+                                    "  pass { ztest always zwrite off cull off " QUELT_BUILTIN_PROGRAMS "}\n"
+                                    "}\n"
+                                    "fallback off\n"
+                                    "}\n";
+
+const char kColorShader[] = "shader \"Quelt/Color\" {\n"
+                            "properties { _Color (\"Color\", Color) = (1,1,1,1) }\n"
+                            "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+                            "  pass { " QUELT_BUILTIN_PROGRAMS "}\n"
+                            "}\n"
+                            "fallback off\n"
+                            "}\n";
+
 // The lit pass samples the albedo on every renderer: its fragment program
 // names the texture for the renderers that take the built-in programs too.
 // The GLSL renderers take the records of the pass's keyword variants, which
@@ -207,6 +226,45 @@ const char kInvertGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                                              "    QUELT_FRAG_COLOR = vec4(1.0 - c.rgb, c.a);\n"
                                              "}\n"
                                              "#endif\n";
+
+// The upper half of the target keeps what it has: those fragments go.
+const char kTintLowerHalfGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
+                      "uniform vec4 _Tint;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    if (xlv_TEXCOORD0.y >= 0.5)\n"
+                      "        discard;\n"
+                      "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Tint;\n"
+                      "}\n"
+                      "#endif\n";
+
+const char kColorGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                                            "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                                            "uniform mat4 glstate_matrix_mvp;\n"
+                                            "void main()\n"
+                                            "{\n"
+                                            "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                            "}\n"
+                                            "#endif\n"
+                                            "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform vec4 _Color;\n"
+                                            "void main()\n"
+                                            "{\n"
+                                            "    QUELT_FRAG_COLOR = _Color;\n"
+                                            "}\n"
+                                            "#endif\n";
 
 // The lit passes light per pixel: the vertex stage hands on the world
 // position and normal.
@@ -913,6 +971,8 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kProjectorShaderFileName, kProjectorShader, kProjectorGLSL},
     {kInvertShaderFileName, kInvertShader, kInvertGLSL},
     {"Internal-GUITexture.shader", kGUITextureShader, kGUITextureGLSL},
+    {kTintLowerHalfShaderFileName, kTintLowerHalfShader, kTintLowerHalfGLSL},
+    {kColorShaderFileName, kColorShader, kColorGLSL},
 };
 
 // One compiled variant: the program's text after the defines of its keywords.

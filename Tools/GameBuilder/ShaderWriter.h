@@ -31,6 +31,11 @@ constexpr const char kVertexColorShaderFileName[] = "Quelt-VertexColor.shader";
 // The invert image effect ("Quelt/Invert": one minus "_MainTex", alpha kept)
 // that games' image-effect materials use.
 constexpr const char kInvertShaderFileName[] = "Quelt-Invert.shader";
+// The lower half of "_MainTex" tinted by "_Tint" ("Quelt/TintLowerHalf"; the
+// upper half is left as it was), and a flat "_Color" with depth
+// ("Quelt/Color"): a command buffer's blit and its second material.
+constexpr const char kTintLowerHalfShaderFileName[] = "Quelt-TintLowerHalf.shader";
+constexpr const char kColorShaderFileName[] = "Quelt-Color.shader";
 
 // The cubemap blending and filtering shaders: found by their names in the
 // name map, they have no row in the built-in table and travel in the extra

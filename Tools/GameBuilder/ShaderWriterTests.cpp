@@ -34,7 +34,9 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             kFlareShaderFileName,
                                             kProjectorShaderFileName,
                                             kInvertShaderFileName,
-                                            "Internal-GUITexture.shader"};
+                                            "Internal-GUITexture.shader",
+                                            kTintLowerHalfShaderFileName,
+                                            kColorShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
@@ -194,6 +196,9 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
         {kCubeBlurShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0,
          {"_Texel", "_Radius"}, "_MainTex"},
         {kInvertShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0, {}, "_MainTex"},
+        {kTintLowerHalfShaderFileName, 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0, {"_Tint"},
+         "_MainTex"},
+        {kColorShaderFileName, 1u << kShaderChannelVertex, {"_Color"}, nullptr},
     };
     for (const auto& level : levels)
     {
