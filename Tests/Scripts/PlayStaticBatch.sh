@@ -28,8 +28,8 @@ expect "Batched Left True Combined_Mesh_(root:_Batch_Root) 8 3"
 expect "Batched Right True Combined_Mesh_(root:_Batch_Root) 8 3"
 expect "Batched Loose False Quad 4 1"
 expect "Batched shared True unchanged True"
-# The quads sit at x = -1 and (mirrored) x = 1 in the root's space.
-expect "Batched bounds 0 0 1.5 0.5"
+# The quads sit at x = -1.5 and (mirrored) x = 1.5 in the root's space.
+expect "Batched bounds 0 0 2.5 1"
 expect "Batched readable 0"
 expect "Batched drawn"
 if grep -q "Exception" "$log"; then fail "an exception was logged"; fi

@@ -7,6 +7,11 @@
 // through the camera the description places and draws them with bare
 // OpenGL. The window must match within 3 of 255 on all but 0.5% of its
 // pixels, once with skinning on the CPU and once on the GPU.
+//
+// The static-batching game (Tools/GameBuilder/TestGames/StaticBatch) is
+// checked the same way: its two quads merged below a root, one of them
+// mirrored, drawn through the batch with back faces culled, and a third
+// quad outside the batch, all in the error shader's flat magenta.
 
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Sprites/SpriteReferenceGL.h"
@@ -214,6 +219,51 @@ bool ExpectedPicture(const std::string& description, PictureImage& image, std::s
     return DrawSpriteReference(scene, image, error);
 }
 
+// The static-batching game's quads: each at its object's place (a child's
+// below its parent's, scaled), flat magenta, seen by the default camera.
+bool ExpectedBatchPicture(const std::string& description, PictureImage& image, std::string* error)
+{
+    rapidjson::Document game;
+    game.Parse(description.c_str());
+    if (game.HasParseError())
+        return *error = "the description does not parse", false;
+    const rapidjson::Value& objects = game["scenes"][0]["objects"];
+    const rapidjson::Value* camera = Named(objects, "Main Camera");
+    const rapidjson::Value* root = Named(objects, "Batch Root");
+    const rapidjson::Value* quad = Named(game["assets"], "Quad");
+    if (!camera || !root || !quad)
+        return *error = "the description lacks an object or the quad", false;
+    const Point eye = PositionOf(*camera);
+    SpriteReferenceScene scene;
+    scene.width = kWindowWidth;
+    scene.height = kWindowHeight;
+    std::copy(kBackground, kBackground + 4, scene.background);
+    scene.textureWidth = scene.textureHeight = 1;
+    scene.texture = {255, 255, 255, 255};
+    for (const char* name : {"Left", "Right", "Loose"})
+    {
+        const rapidjson::Value* object = Named(objects, name);
+        if (object == nullptr)
+            return *error = std::string("the description has no ") + name, false;
+        Point place = PositionOf(*object);
+        if (object->HasMember("parent"))
+            for (size_t c = 0; c < 3; ++c)
+                place[c] += PositionOf(*root)[c];
+        const Point scale = object->HasMember("scale") ? ToPoint((*object)["scale"]) : Point{1, 1, 1};
+        for (const rapidjson::Value& index : (*quad)["triangles"].GetArray())
+        {
+            const Point p = ToPoint((*quad)["vertices"][index.GetUint()]);
+            SpriteReferenceVertex v{};
+            Project({place[0] + scale[0] * p[0], place[1] + scale[1] * p[1], place[2] + scale[2] * p[2]}, eye,
+                    v.clip);
+            v.uv[0] = v.uv[1] = 0.5f;
+            v.color[0] = v.color[2] = v.color[3] = 1.0f; // the error shader's magenta
+            scene.triangles.push_back(v);
+        }
+    }
+    return DrawSpriteReference(scene, image, error);
+}
+
 double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -285,21 +335,18 @@ fs::path WriteDescription(const fs::path& work, bool gpuSkinning)
 }
 } // namespace
 
-void PlayAndCompare(bool gpuSkinning, const std::string& stem)
+// Builds and plays the description in a window until the log shows
+// doneLine, then compares the window with expected.
+void PlayAndCompare(const fs::path& work, const fs::path& description, const std::string& doneLine,
+                    const PictureImage& expected, const std::string& stem, std::string& text)
 {
-    XvfbDisplay display(640, 480);
-    SKIP_WITHOUT_XVFB(display);
-    WorkFolder work;
-    ASSERT_FALSE(work.Path().empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
-
-    const fs::path description = WriteDescription(work.Path(), gpuSkinning);
-    const fs::path data = work.Path() / "QueltPlayer_Data";
+    const fs::path data = work / "QueltPlayer_Data";
     {
         ChildProcess builder({QUELT_GAMEBUILDER, "build", description.string(), data.string(), "--windowed"});
         ASSERT_TRUE(builder.Started());
         ASSERT_EQ(builder.Wait(60.0), 0) << "the game builder failed";
     }
-    const fs::path player = work.Path() / "QueltPlayer";
+    const fs::path player = work / "QueltPlayer";
     std::error_code linkError;
     fs::create_hard_link(QUELT_PLAYER, player, linkError);
     if (linkError)
@@ -307,27 +354,21 @@ void PlayAndCompare(bool gpuSkinning, const std::string& stem)
         ASSERT_TRUE(fs::copy_file(QUELT_PLAYER, player)) << "can not copy the player";
     }
 
-    setenv("DISPLAY", display.GetName().c_str(), 1);
-    WindowCapture screen(display.GetName().c_str());
+    const char* displayName = std::getenv("DISPLAY");
+    WindowCapture screen(displayName);
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
-    const fs::path log = work.Path() / "player.log";
+    const fs::path log = work / "player.log";
     ChildProcess game({player.string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
                        std::to_string(kWindowWidth), "-screen-height", std::to_string(kWindowHeight)});
     ASSERT_TRUE(game.Started());
     const Clock::time_point start = Clock::now();
-    std::string text;
-    while (text.find("Skinned drawn") == std::string::npos && game.Running() && SecondsSince(start) < 30)
+    while (text.find(doneLine) == std::string::npos && game.Running() && SecondsSince(start) < 30)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         text = ReadFile(log);
     }
-    ASSERT_NE(text.find("Skinned drawn"), std::string::npos) << "the script did not finish; log:\n" << text;
+    ASSERT_NE(text.find(doneLine), std::string::npos) << "the script did not finish; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
-    EXPECT_NE(text.find("Skinned weight 60"), std::string::npos) << text;
-
-    PictureImage expected;
-    std::string error;
-    ASSERT_TRUE(ExpectedPicture(ReadFile(QUELT_SKINNED_ARM_GAME), expected, &error)) << error;
 
     // Look until a frame matches, for a few seconds at most, and keep the
     // last one.
@@ -344,19 +385,53 @@ void PlayAndCompare(bool gpuSkinning, const std::string& stem)
         difference = CompareImages(expected, captured, kTolerance);
     } while (!difference.Matches(kAllowedShare) && SecondsSince(drawn) < 10 && game.Running());
     if (captured.width > 0)
-        KeepPictures(captured, expected, work.Path(), stem);
+        KeepPictures(captured, expected, work, stem);
     ASSERT_GT(captured.width, 0) << "no window was captured";
     EXPECT_TRUE(difference.Matches(kAllowedShare))
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
-        << " (largest " << difference.largest << "); pictures in " << work.Path();
+        << " (largest " << difference.largest << "); pictures in " << work;
+}
+
+void PlaySkinnedArm(bool gpuSkinning, const std::string& stem)
+{
+    XvfbDisplay display(640, 480);
+    SKIP_WITHOUT_XVFB(display);
+    WorkFolder work;
+    ASSERT_FALSE(work.Path().empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+
+    PictureImage expected;
+    std::string error;
+    ASSERT_TRUE(ExpectedPicture(ReadFile(QUELT_SKINNED_ARM_GAME), expected, &error)) << error;
+    std::string text;
+    PlayAndCompare(work.Path(), WriteDescription(work.Path(), gpuSkinning), "Skinned drawn", expected, stem, text);
+    EXPECT_NE(text.find("Skinned weight 60"), std::string::npos) << text;
 }
 
 TEST(SkinningOnScreen, TheBentArmAndTheShapedQuadSkinnedOnTheCPUMatchTheReference)
 {
-    PlayAndCompare(false, "skinning-cpu");
+    PlaySkinnedArm(false, "skinning-cpu");
 }
 
 TEST(SkinningOnScreen, TheBentArmAndTheShapedQuadSkinnedOnTheGPUMatchTheReference)
 {
-    PlayAndCompare(true, "skinning-gpu");
+    PlaySkinnedArm(true, "skinning-gpu");
+}
+
+// The batched quads sit where their transforms below the root put them; a
+// mirrored one whose winding the batch did not reverse would be culled.
+TEST(StaticBatchOnScreen, TheQuadsMergedBelowARootDrawWhereTheirObjectsStand)
+{
+    XvfbDisplay display(640, 480);
+    SKIP_WITHOUT_XVFB(display);
+    WorkFolder work;
+    ASSERT_FALSE(work.Path().empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+
+    PictureImage expected;
+    std::string error;
+    ASSERT_TRUE(ExpectedBatchPicture(ReadFile(QUELT_STATIC_BATCH_GAME), expected, &error)) << error;
+    std::string text;
+    PlayAndCompare(work.Path(), QUELT_STATIC_BATCH_GAME, "Batched drawn", expected, "static-batch", text);
+    EXPECT_NE(text.find("Batched Right True"), std::string::npos) << text;
 }

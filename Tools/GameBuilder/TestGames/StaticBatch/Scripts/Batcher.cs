@@ -4,10 +4,14 @@ namespace StaticBatch
 {
     // Batches the two quads under the root (one mirrored, with two material
     // slots) and logs what the renderers and their shared mesh became; a
-    // second call leaves batched renderers alone. Quits after the first
-    // Update, which draws the batch.
+    // second call leaves batched renderers alone. In batch mode it quits
+    // after the first Update, which draws the batch; in a window it says
+    // when the batch has been drawn and runs on.
     public class Batcher : MonoBehaviour
     {
+        int updates;
+        const int kNullDevice = 4;
+
         static void Report(string name)
         {
             GameObject go = GameObject.Find(name);
@@ -37,8 +41,11 @@ namespace StaticBatch
 
         void Update()
         {
-            Debug.Log("Batched drawn");
-            Application.Quit();
+            ++updates;
+            if (updates == 3 || (updates == 1 && SystemInfo.graphicsDeviceType == kNullDevice))
+                Debug.Log("Batched drawn");
+            if ((updates == 1 && SystemInfo.graphicsDeviceType == kNullDevice) || Time.realtimeSinceStartup > 60)
+                Application.Quit();
         }
     }
 }
