@@ -59,7 +59,8 @@ std::vector<T> Vectors(const rapidjson::Value& json, const char* key, const std:
 Object& WriteDescriptionMesh(GameBuilder& builder, const rapidjson::Value& json, const std::string& path)
 {
     CheckKeys(json, path,
-              {"name", "class", "vertices", "normals", "uv", "triangles", "bindposes", "boneWeights", "blendShapes"},
+              {"name", "class", "vertices", "normals", "uv", "colors", "triangles", "bindposes", "boneWeights",
+               "blendShapes"},
               "a mesh");
     Mesh& mesh = builder.CreateObject<Mesh>();
     const std::vector<Vector3f> vertices = Vectors<Vector3f, 3>(json, "vertices", path);
@@ -76,6 +77,21 @@ Object& WriteDescriptionMesh(GameBuilder& builder, const rapidjson::Value& json,
         mesh.SetNormals(normals.data(), count);
     if (!uv.empty())
         mesh.SetUv(0, uv.data(), count);
+    // Colours as four numbers from 0 to 1 each.
+    if (const rapidjson::Value* value = DescriptionMember(json, "colors"))
+    {
+        const std::string at = path + ".colors";
+        ArrayAt(*value, at, count);
+        if (value->Size() != count)
+            FailDescription(at, "expects one element per vertex");
+        std::vector<ColorRGBAf> colors;
+        for (rapidjson::SizeType i = 0; i < value->Size(); ++i)
+        {
+            const std::vector<float> c = Numbers((*value)[i], DescriptionElementPath(at, i), 4);
+            colors.push_back(ColorRGBAf(c[0], c[1], c[2], c[3]));
+        }
+        mesh.SetColors(colors.data(), count);
+    }
 
     std::vector<uint32_t> triangles;
     if (const rapidjson::Value* value = DescriptionMember(json, "triangles"))

@@ -4,7 +4,8 @@ namespace SkinnedArm
 {
     // Bends the arm's forearm 45 degrees about Z, sets the quad's blend shape
     // to 60, and logs what baking both gives, with the combined arm and quad.
-    // In batch mode it quits after the third Update.
+    // In batch mode it quits after the third Update; in a window it says
+    // when the bent arm has been drawn and runs on.
     public class Bender : MonoBehaviour
     {
         int updates;
@@ -50,6 +51,8 @@ namespace SkinnedArm
         void Update()
         {
             ++updates;
+            if (updates == 3)
+                Debug.Log("Skinned drawn");
             if ((updates == 3 && SystemInfo.graphicsDeviceType == kNullDevice) || Time.realtimeSinceStartup > 60)
                 Application.Quit();
         }

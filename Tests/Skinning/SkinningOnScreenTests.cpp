@@ -1,0 +1,437 @@
+// The skinned-arm game (Tools/GameBuilder/TestGames/SkinnedArm) played in a
+// window on a private Xvfb, drawn by Mesa: a two-bone arm whose forearm the
+// script bends 45 degrees and a quad whose blend shape it sets to 60, both
+// in flat vertex colours. The test deforms the same meshes itself, in
+// double precision from the description (bones from the scene's
+// transforms, bind poses, weights, blend-shape deltas), projects them
+// through the camera the description places and draws them with bare
+// OpenGL. The window must match within 3 of 255 on all but 0.5% of its
+// pixels, once with skinning on the CPU and once on the GPU.
+//
+// The static-batching game (Tools/GameBuilder/TestGames/StaticBatch) is
+// checked the same way: its two quads merged below a root, one of them
+// mirrored, drawn through the batch with back faces culled, and a third
+// quad outside the batch, all in the error shader's flat magenta.
+
+#include "Tests/FirstFrame/ReferenceFrameGL.h"
+#include "Tests/Sprites/SpriteReferenceGL.h"
+#include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/PictureCompare.h"
+#include "Tests/Support/Pictures/WindowCapture.h"
+#include "Tests/Support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Matrix = std::array<double, 16>; // column-major
+using Point = std::array<double, 3>;
+
+constexpr int kTolerance = 3;
+constexpr double kAllowedShare = 0.005;
+constexpr int kWindowWidth = 320;
+constexpr int kWindowHeight = 240;
+// What the script does.
+constexpr double kElbowDegrees = 45.0;
+constexpr double kShapeWeight = 60.0;
+// A camera's defaults: vertical field of view, and the background.
+constexpr double kFieldOfViewDegrees = 60.0;
+const float kBackground[4] = {49.0f / 255, 77.0f / 255, 121.0f / 255, 1};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Matrix Multiply(const Matrix& a, const Matrix& b)
+{
+    Matrix out{};
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                out[size_t(r + 4 * c)] += a[size_t(r + 4 * k)] * b[size_t(k + 4 * c)];
+    return out;
+}
+
+Matrix Translation(const Point& t)
+{
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t[0], t[1], t[2], 1};
+}
+
+Matrix RotationZ(double degrees)
+{
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    return {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
+
+Point Apply(const Matrix& m, const Point& p)
+{
+    Point out{};
+    for (int r = 0; r < 3; ++r)
+        out[size_t(r)] = m[size_t(r)] * p[0] + m[size_t(4 + r)] * p[1] + m[size_t(8 + r)] * p[2] + m[size_t(12 + r)];
+    return out;
+}
+
+std::vector<double> Numbers(const rapidjson::Value& array)
+{
+    std::vector<double> out;
+    for (const rapidjson::Value& v : array.GetArray())
+        out.push_back(v.GetDouble());
+    return out;
+}
+
+Point ToPoint(const rapidjson::Value& array)
+{
+    const std::vector<double> n = Numbers(array);
+    return {n.at(0), n.at(1), n.at(2)};
+}
+
+const rapidjson::Value* Named(const rapidjson::Value& list, const char* name)
+{
+    for (const rapidjson::Value& v : list.GetArray())
+        if (v.HasMember("name") && std::string(v["name"].GetString()) == name)
+            return &v;
+    return nullptr;
+}
+
+Point PositionOf(const rapidjson::Value& object)
+{
+    return object.HasMember("position") ? ToPoint(object["position"]) : Point{0, 0, 0};
+}
+
+// Where the default perspective camera at `eye`, looking along +Z, puts a
+// world point, in clip-space x and y after the divide.
+void Project(const Point& world, const Point& eye, float clip[2])
+{
+    const double depth = world[2] - eye[2];
+    const double focal = 1.0 / std::tan(kFieldOfViewDegrees * M_PI / 360.0);
+    const double aspect = double(kWindowWidth) / double(kWindowHeight);
+    clip[0] = float((world[0] - eye[0]) * focal / aspect / depth);
+    clip[1] = float((world[1] - eye[1]) * focal / depth);
+}
+
+// A mesh's colour as the engine keeps it: one byte a component.
+void ByteColor(const rapidjson::Value& color, float out[4])
+{
+    const std::vector<double> c = Numbers(color);
+    for (size_t k = 0; k < 4; ++k)
+        out[k] = float(std::lround(c.at(k) * 255.0)) / 255.0f;
+}
+
+void AddMesh(SpriteReferenceScene& scene, const rapidjson::Value& mesh, const std::vector<Point>& world,
+             const Point& eye)
+{
+    for (const rapidjson::Value& index : mesh["triangles"].GetArray())
+    {
+        const size_t i = index.GetUint();
+        SpriteReferenceVertex v{};
+        Project(world.at(i), eye, v.clip);
+        v.uv[0] = v.uv[1] = 0.5f;
+        ByteColor(mesh["colors"][rapidjson::SizeType(i)], v.color);
+        scene.triangles.push_back(v);
+    }
+}
+
+// The expected picture, from the description alone.
+bool ExpectedPicture(const std::string& description, PictureImage& image, std::string* error)
+{
+    rapidjson::Document game;
+    game.Parse(description.c_str());
+    if (game.HasParseError())
+        return *error = "the description does not parse", false;
+    const rapidjson::Value& objects = game["scenes"][0]["objects"];
+    const rapidjson::Value& assets = game["assets"];
+    const rapidjson::Value* camera = Named(objects, "Main Camera");
+    const rapidjson::Value* armObject = Named(objects, "Arm");
+    const rapidjson::Value* elbow = Named(objects, "Bone1");
+    const rapidjson::Value* shapeObject = Named(objects, "Shape");
+    const rapidjson::Value* arm = Named(assets, "Arm");
+    const rapidjson::Value* quad = Named(assets, "Shape Quad");
+    if (!camera || !armObject || !elbow || !shapeObject || !arm || !quad)
+        return *error = "the description lacks an object or a mesh", false;
+    const Point eye = PositionOf(*camera);
+
+    // Bone 0 sits at the arm's root; bone 1 below it, turned by the script.
+    const Matrix root = Translation(PositionOf(*armObject));
+    const Matrix bones[2] = {root, Multiply(Multiply(root, Translation(PositionOf(*elbow))), RotationZ(kElbowDegrees))};
+    Matrix skins[2];
+    for (int b = 0; b < 2; ++b)
+    {
+        const std::vector<double> bind = Numbers((*arm)["bindposes"][rapidjson::SizeType(b)]);
+        Matrix m{};
+        std::copy(bind.begin(), bind.end(), m.begin());
+        skins[b] = Multiply(bones[b], m);
+    }
+    std::vector<Point> armWorld;
+    const rapidjson::Value& weights = (*arm)["boneWeights"];
+    for (rapidjson::SizeType i = 0; i < (*arm)["vertices"].Size(); ++i)
+    {
+        const Point p = ToPoint((*arm)["vertices"][i]);
+        const std::vector<double> bone = Numbers(weights[i]["bones"]), weight = Numbers(weights[i]["weights"]);
+        Point out{0, 0, 0};
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const Point q = Apply(skins[size_t(bone.at(k))], p);
+            for (size_t c = 0; c < 3; ++c)
+                out[c] += weight.at(k) * q[c];
+        }
+        armWorld.push_back(out);
+    }
+
+    // The quad's one shape frame, scaled by the weight over the frame's.
+    const rapidjson::Value& frame = (*quad)["blendShapes"][0]["frames"][0];
+    const double share = kShapeWeight / frame["weight"].GetDouble();
+    const Point place = PositionOf(*shapeObject);
+    std::vector<Point> quadWorld;
+    for (rapidjson::SizeType i = 0; i < (*quad)["vertices"].Size(); ++i)
+    {
+        const Point p = ToPoint((*quad)["vertices"][i]), d = ToPoint(frame["vertices"][i]);
+        quadWorld.push_back({p[0] + share * d[0] + place[0], p[1] + share * d[1] + place[1], p[2] + share * d[2] + place[2]});
+    }
+
+    SpriteReferenceScene scene;
+    scene.width = kWindowWidth;
+    scene.height = kWindowHeight;
+    std::copy(kBackground, kBackground + 4, scene.background);
+    scene.textureWidth = scene.textureHeight = 1;
+    scene.texture = {255, 255, 255, 255};
+    AddMesh(scene, *arm, armWorld, eye);
+    AddMesh(scene, *quad, quadWorld, eye);
+    return DrawSpriteReference(scene, image, error);
+}
+
+// The static-batching game's quads: each at its object's place (a child's
+// below its parent's, scaled), flat magenta, seen by the default camera.
+bool ExpectedBatchPicture(const std::string& description, PictureImage& image, std::string* error)
+{
+    rapidjson::Document game;
+    game.Parse(description.c_str());
+    if (game.HasParseError())
+        return *error = "the description does not parse", false;
+    const rapidjson::Value& objects = game["scenes"][0]["objects"];
+    const rapidjson::Value* camera = Named(objects, "Main Camera");
+    const rapidjson::Value* root = Named(objects, "Batch Root");
+    const rapidjson::Value* quad = Named(game["assets"], "Quad");
+    if (!camera || !root || !quad)
+        return *error = "the description lacks an object or the quad", false;
+    const Point eye = PositionOf(*camera);
+    SpriteReferenceScene scene;
+    scene.width = kWindowWidth;
+    scene.height = kWindowHeight;
+    std::copy(kBackground, kBackground + 4, scene.background);
+    scene.textureWidth = scene.textureHeight = 1;
+    scene.texture = {255, 255, 255, 255};
+    for (const char* name : {"Left", "Right", "Loose"})
+    {
+        const rapidjson::Value* object = Named(objects, name);
+        if (object == nullptr)
+            return *error = std::string("the description has no ") + name, false;
+        Point place = PositionOf(*object);
+        if (object->HasMember("parent"))
+            for (size_t c = 0; c < 3; ++c)
+                place[c] += PositionOf(*root)[c];
+        const Point scale = object->HasMember("scale") ? ToPoint((*object)["scale"]) : Point{1, 1, 1};
+        for (const rapidjson::Value& index : (*quad)["triangles"].GetArray())
+        {
+            const Point p = ToPoint((*quad)["vertices"][index.GetUint()]);
+            SpriteReferenceVertex v{};
+            Project({place[0] + scale[0] * p[0], place[1] + scale[1] * p[1], place[2] + scale[2] * p[2]}, eye,
+                    v.clip);
+            v.uv[0] = v.uv[1] = 0.5f;
+            v.color[0] = v.color[2] = v.color[3] = 1.0f; // the error shader's magenta
+            scene.triangles.push_back(v);
+        }
+    }
+    return DrawSpriteReference(scene, image, error);
+}
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The run's own folder beside the build's test folder, with the known
+// folders inside it; removed when the test passed.
+class WorkFolder
+{
+public:
+    WorkFolder()
+    {
+        std::error_code error;
+        fs::create_directories(QUELT_WORK_BASE, error);
+        std::string pattern = std::string(QUELT_WORK_BASE) + "/run.XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        m_Path = pattern;
+        for (const char* name : {"config", "data", "cache"})
+            fs::create_directories(m_Path / "home" / name, error);
+        setenv("XDG_CONFIG_HOME", (m_Path / "home/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (m_Path / "home/data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (m_Path / "home/cache").c_str(), 1);
+    }
+    ~WorkFolder()
+    {
+        std::error_code ignored;
+        if (m_Path.empty())
+            return;
+        if (::testing::Test::HasFailure())
+            std::fprintf(stderr, "kept: %s\n", m_Path.c_str());
+        else
+            fs::remove_all(m_Path, ignored);
+    }
+    const fs::path& Path() const { return m_Path; }
+
+private:
+    fs::path m_Path;
+};
+
+void KeepPictures(const PictureImage& captured, const PictureImage& expected, const fs::path& work,
+                  const std::string& stem)
+{
+    WriteReferencePng((work / (stem + ".png")).string(), captured);
+    WriteReferencePng((work / (stem + "-expected.png")).string(), expected);
+    const char* dir = std::getenv("QUELT_ARTIFACT_DIR");
+    if (dir == nullptr || *dir == 0)
+        return;
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    const std::string name = stem + "-" + std::to_string(getpid());
+    WriteReferencePng((fs::path(dir) / (name + ".png")).string(), captured);
+    WriteReferencePng((fs::path(dir) / (name + "-expected.png")).string(), expected);
+}
+
+// The description, with the player settings' GPU skinning switched on
+// when asked, written beside a copy of its scripts.
+fs::path WriteDescription(const fs::path& work, bool gpuSkinning)
+{
+    const fs::path source = QUELT_SKINNED_ARM_GAME;
+    std::string text = ReadFile(source);
+    if (gpuSkinning)
+        text.insert(text.find('{') + 1, "\n \"settings\": {\"player\": {\"gpuSkinning\": true}},");
+    const fs::path folder = work / "game";
+    fs::create_directories(folder);
+    fs::copy(source.parent_path() / "Scripts", folder / "Scripts", fs::copy_options::recursive);
+    std::ofstream(folder / "Game.json", std::ios::binary) << text;
+    return folder / "Game.json";
+}
+} // namespace
+
+// Builds and plays the description in a window until the log shows
+// doneLine, then compares the window with expected.
+void PlayAndCompare(const fs::path& work, const fs::path& description, const std::string& doneLine,
+                    const PictureImage& expected, const std::string& stem, std::string& text)
+{
+    const fs::path data = work / "QueltPlayer_Data";
+    {
+        ChildProcess builder({QUELT_GAMEBUILDER, "build", description.string(), data.string(), "--windowed"});
+        ASSERT_TRUE(builder.Started());
+        ASSERT_EQ(builder.Wait(60.0), 0) << "the game builder failed";
+    }
+    const fs::path player = work / "QueltPlayer";
+    std::error_code linkError;
+    fs::create_hard_link(QUELT_PLAYER, player, linkError);
+    if (linkError)
+    {
+        ASSERT_TRUE(fs::copy_file(QUELT_PLAYER, player)) << "can not copy the player";
+    }
+
+    const char* displayName = std::getenv("DISPLAY");
+    WindowCapture screen(displayName);
+    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
+    const fs::path log = work / "player.log";
+    ChildProcess game({player.string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
+                       std::to_string(kWindowWidth), "-screen-height", std::to_string(kWindowHeight)});
+    ASSERT_TRUE(game.Started());
+    const Clock::time_point start = Clock::now();
+    while (text.find(doneLine) == std::string::npos && game.Running() && SecondsSince(start) < 30)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = ReadFile(log);
+    }
+    ASSERT_NE(text.find(doneLine), std::string::npos) << "the script did not finish; log:\n" << text;
+    EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
+
+    // Look until a frame matches, for a few seconds at most, and keep the
+    // last one.
+    PictureImage captured;
+    ImageDifference difference;
+    const Clock::time_point drawn = Clock::now();
+    do
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PictureImage image = screen.CaptureLargestWindow();
+        if (image.width == 0)
+            continue;
+        captured = std::move(image);
+        difference = CompareImages(expected, captured, kTolerance);
+    } while (!difference.Matches(kAllowedShare) && SecondsSince(drawn) < 10 && game.Running());
+    if (captured.width > 0)
+        KeepPictures(captured, expected, work, stem);
+    ASSERT_GT(captured.width, 0) << "no window was captured";
+    EXPECT_TRUE(difference.Matches(kAllowedShare))
+        << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
+        << " (largest " << difference.largest << "); pictures in " << work;
+}
+
+void PlaySkinnedArm(bool gpuSkinning, const std::string& stem)
+{
+    XvfbDisplay display(640, 480);
+    SKIP_WITHOUT_XVFB(display);
+    WorkFolder work;
+    ASSERT_FALSE(work.Path().empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+
+    PictureImage expected;
+    std::string error;
+    ASSERT_TRUE(ExpectedPicture(ReadFile(QUELT_SKINNED_ARM_GAME), expected, &error)) << error;
+    std::string text;
+    PlayAndCompare(work.Path(), WriteDescription(work.Path(), gpuSkinning), "Skinned drawn", expected, stem, text);
+    EXPECT_NE(text.find("Skinned weight 60"), std::string::npos) << text;
+}
+
+TEST(SkinningOnScreen, TheBentArmAndTheShapedQuadSkinnedOnTheCPUMatchTheReference)
+{
+    PlaySkinnedArm(false, "skinning-cpu");
+}
+
+TEST(SkinningOnScreen, TheBentArmAndTheShapedQuadSkinnedOnTheGPUMatchTheReference)
+{
+    PlaySkinnedArm(true, "skinning-gpu");
+}
+
+// The batched quads sit where their transforms below the root put them; a
+// mirrored one whose winding the batch did not reverse would be culled.
+TEST(StaticBatchOnScreen, TheQuadsMergedBelowARootDrawWhereTheirObjectsStand)
+{
+    XvfbDisplay display(640, 480);
+    SKIP_WITHOUT_XVFB(display);
+    WorkFolder work;
+    ASSERT_FALSE(work.Path().empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+
+    PictureImage expected;
+    std::string error;
+    ASSERT_TRUE(ExpectedBatchPicture(ReadFile(QUELT_STATIC_BATCH_GAME), expected, &error)) << error;
+    std::string text;
+    PlayAndCompare(work.Path(), QUELT_STATIC_BATCH_GAME, "Batched drawn", expected, "static-batch", text);
+    EXPECT_NE(text.find("Batched Right True"), std::string::npos) << text;
+}
