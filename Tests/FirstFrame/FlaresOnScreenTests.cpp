@@ -413,7 +413,8 @@ struct OwnFolder
     }
 };
 
-void PlayAndCompare()
+// extraArguments go to the player's command line.
+void PlayAndCompare(const std::vector<std::string>& extraArguments)
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
@@ -443,8 +444,11 @@ void PlayAndCompare()
     std::string drawError;
     ASSERT_TRUE(DrawFlaresReference(scene, drawn, &drawError)) << drawError;
 
-    ChildProcess child({player.string(), "-logfile", (folder.path / "player.log").string(), "-screen-fullscreen", "0",
-                        "-screen-width", std::to_string(kWidth), "-screen-height", std::to_string(kHeight)});
+    std::vector<std::string> command = {player.string(), "-logfile", (folder.path / "player.log").string(),
+                                        "-screen-fullscreen", "0", "-screen-width", std::to_string(kWidth),
+                                        "-screen-height", std::to_string(kHeight)};
+    command.insert(command.end(), extraArguments.begin(), extraArguments.end());
+    ChildProcess child(command);
     ASSERT_TRUE(child.Started()) << "can not start " << player;
     const Clock::time_point start = Clock::now();
     PictureImage captured;
@@ -462,17 +466,20 @@ void PlayAndCompare()
         matched = FrameMatches(captured, expected);
         difference = CompareImages(drawn, captured, kPictureTolerance);
     }
-    EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("flares-expected.png"), drawn));
+    const std::string stem = extraArguments.empty() ? "flares" : "flares-threaded";
+    const std::string playerPicture = FirstFrameArtifactPath((stem + "-player.png").c_str());
+    const std::string expectedPicture = FirstFrameArtifactPath((stem + "-expected.png").c_str());
+    EXPECT_TRUE(WriteReferencePng(expectedPicture, drawn));
     if (captured.width > 0)
     {
-        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("flares-player.png"), captured));
+        EXPECT_TRUE(WriteReferencePng(playerPicture, captured));
     }
-    EXPECT_TRUE(matched) << "; the last capture is " << FirstFrameArtifactPath("flares-player.png")
+    EXPECT_TRUE(matched) << "; the last capture is " << playerPicture
                          << ", the log " << (folder.path / "player.log").string();
     EXPECT_TRUE(difference.Matches(kPictureShare))
         << difference.differing << " of " << difference.pixels << " pixels differ from the bare OpenGL frame by more than "
         << kPictureTolerance << " (largest " << difference.largest << "); pictures "
-        << FirstFrameArtifactPath("flares-player.png") << " and " << FirstFrameArtifactPath("flares-expected.png");
+        << playerPicture << " and " << expectedPicture;
     const bool running = child.Running();
     EXPECT_TRUE(running) << "the player ended by itself";
     if (running)
@@ -488,5 +495,12 @@ void PlayAndCompare()
 
 TEST(FlaresOnScreen, TheFrameShowsTheHaloTheFlareAndTheProjectedCookie)
 {
-    flares_on_screen::PlayAndCompare();
+    flares_on_screen::PlayAndCompare({});
+}
+
+// The halo's strip and the flare's quads reach the worker's device through
+// the threaded client.
+TEST(FlaresOnScreen, TheThreadedDeviceShowsTheSameFrame)
+{
+    flares_on_screen::PlayAndCompare({"-force-gfx-mt"});
 }
