@@ -73,11 +73,11 @@ void FlareVisibilityJob(void* userData)
     }
 }
 
+// One work item; the device fills in the output, and the job frees it.
 struct FlareGeometryJobData
 {
-    FlareVertex* vertices = nullptr;
+    GeometryJobData output; // first: the device fills it in
     // Two triangles per quad, numbered from the chunk's first vertex.
-    uint16_t* indices = nullptr;
     uint32_t firstVertex = 0;
     FlareElementSlot slots[kFlareGeometryBatch];
     int count = 0;
@@ -85,20 +85,25 @@ struct FlareGeometryJobData
     bool swizzle = false;
 };
 
-void FlareGeometryJob(void* userData, unsigned index)
+// Fences of version << 24 | this index.
+const uint32_t kFlareFenceIndex = 0x103;
+uint32_t gFlareFenceVersion = 0;
+
+void FlareGeometryJob(void* userData)
 {
-    FlareGeometryJobData& data = (*static_cast<std::vector<FlareGeometryJobData*>*>(userData))[index][0];
-    if (data.vertices == nullptr)
-        return;
-    for (int i = 0; i < data.count; ++i)
+    FlareGeometryJobData* data = reinterpret_cast<FlareGeometryJobData*>(userData);
+    FlareVertex* vertices = static_cast<FlareVertex*>(data->output.vertices);
+    uint16_t* indices = static_cast<uint16_t*>(data->output.indices);
+    for (int i = 0; vertices != nullptr && i < data->count; ++i)
     {
-        BuildFlareElementVertices(data.slots[i], data.linear, data.swizzle, data.vertices + 4 * i);
-        if (data.indices == nullptr)
+        BuildFlareElementVertices(data->slots[i], data->linear, data->swizzle, vertices + 4 * i);
+        if (indices == nullptr)
             continue;
-        const uint16_t v = uint16_t(data.firstVertex + 4 * uint32_t(i));
+        const uint16_t v = uint16_t(data->firstVertex + 4 * uint32_t(i));
         const uint16_t quad[6] = {v, uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3)};
-        std::memcpy(data.indices + 6 * i, quad, sizeof(quad));
+        std::memcpy(indices + 6 * i, quad, sizeof(quad));
     }
+    QUELT_DELETE(data, kMemTempJobAlloc);
 }
 
 float FrameDeltaTime()
@@ -420,45 +425,52 @@ void FlareManager::RenderFlares()
         scheduled.push_back(item);
     }
     items.clear();
-    auto release = [&]() {
-        for (FlareGeometryJobData* item : scheduled)
-            QUELT_DELETE(item, kMemTempJobAlloc);
-    };
     GfxDevice& device = GetGfxDevice();
-    DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
     const size_t vertexCount = totalElements * 4;
-    DynamicGeometryChunkHandle chunk;
     // Each quad as two indexed triangles: the runs of one texture are then
     // index ranges of the one chunk on every device.
-    const size_t indexCount = totalElements * 6;
-    if (scheduled.empty() || buffer == nullptr || vertexCount > 0x10000 ||
-        !buffer->GetChunk(sizeof(FlareVertex), uint32_t(vertexCount), uint32_t(indexCount), kPrimitiveTriangles,
-                          chunk))
+    if (scheduled.empty() || vertexCount > 0x10000)
     {
-        release();
+        for (FlareGeometryJobData* item : scheduled)
+            QUELT_DELETE(item, kMemTempJobAlloc);
         return;
     }
     // Each work item's quads follow the previous item's in the one chunk.
+    gFlareFenceVersion = (gFlareFenceVersion + 1) & 0xFF;
+    const uint32_t fence = (gFlareFenceVersion << 24) | kFlareFenceIndex;
+    std::vector<GeometryJobInstruction> instructions;
     size_t offset = 0;
     for (FlareGeometryJobData* item : scheduled)
     {
-        item->vertices = static_cast<FlareVertex*>(chunk.vertexData) + offset;
-        item->indices = chunk.indexData + offset / 4 * 6;
         item->firstVertex = uint32_t(offset);
+        GeometryJobInstruction instruction;
+        instruction.fence = fence;
+        instruction.jobData = &item->output;
+        instruction.vertexStride = sizeof(FlareVertex);
+        instruction.vertexSize = size_t(item->count) * 4 * sizeof(FlareVertex);
+        instruction.indexSize = size_t(item->count) * 6 * sizeof(uint16_t);
+        instructions.push_back(instruction);
         offset += size_t(item->count) * 4;
     }
-    m_LastGeometryJobs = int(scheduled.size());
-    if (JobQueueExists())
+    DynamicGeometryChunkHandle chunk;
+    device.ScheduleDynamicGeometryJobs(&FlareGeometryJob, instructions.data(), int(instructions.size()), fence, &chunk,
+                                       kPrimitiveTriangles);
+    const bool wasScheduled = device.IsGeometryJobFenceOpen(fence);
+    device.PutGeometryJobFence(fence);
+    DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
+    if (!wasScheduled)
     {
-        JobGroupID fence;
-        ScheduleJobForEachWithFence(fence, FlareGeometryJob, &scheduled, unsigned(scheduled.size()));
-        WaitForJobGroupAndClear(fence);
+        // No chunk: no job ran, so the work items are ours to free.
+        for (const GeometryJobInstruction& instruction : instructions)
+        {
+            *instruction.jobData = GeometryJobData();
+            FlareGeometryJob(instruction.jobData);
+        }
+        return;
     }
-    else
-        for (unsigned i = 0; i < scheduled.size(); ++i)
-            FlareGeometryJob(&scheduled, i);
-    buffer->ReleaseChunk(chunk, uint32_t(vertexCount), uint32_t(indexCount));
-    release();
+    m_LastGeometryJobs = int(scheduled.size());
+    if (buffer == nullptr)
+        return;
 
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedWorld = device.GetWorldMatrix();

@@ -138,6 +138,18 @@ public:
             return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0);
         });
     }
+    // The vertices of each job of each schedule.
+    void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count,
+                                     uint32_t fence, DynamicGeometryChunkHandle* chunk,
+                                     GfxPrimitiveType topology) override
+    {
+        std::vector<size_t> sizes;
+        for (int i = 0; i < count; ++i)
+            sizes.push_back(instructions[i].vertexSize / instructions[i].vertexStride);
+        schedules.push_back(sizes);
+        DrawStateRecordingDevice::ScheduleDynamicGeometryJobs(func, instructions, count, fence, chunk, topology);
+    }
+    std::vector<std::vector<size_t>> schedules;
 };
 
 float gDeltaTime = 0.1f;
@@ -327,12 +339,14 @@ TEST_F(FlareTest, WorkItemsHoldSixtyFourElementsAndDrawsFollowRunsOfTextures)
         std::vector<int> textures; // 0 a, 1 b
         int jobs;
         std::vector<int> draws;
+        // The vertices of each job the device is handed, in one schedule.
+        std::vector<std::vector<size_t>> schedules;
     } cases[] = {
-        {{40, 40}, {0, 0}, 2, {320}},
-        {{20, 20, 20}, {0, 0, 1}, 1, {160, 80}},
-        {{3, 4, 5}, {0, 1, 0}, 1, {12, 16, 20}},
-        {{0}, {0}, 0, {}},
-        {{100}, {1}, 1, {256}},
+        {{40, 40}, {0, 0}, 2, {320}, {{160, 160}}},
+        {{20, 20, 20}, {0, 0, 1}, 1, {160, 80}, {{240}}},
+        {{3, 4, 5}, {0, 1, 0}, 1, {12, 16, 20}, {{48}}},
+        {{0}, {0}, 0, {}, {}},
+        {{100}, {1}, 1, {256}, {{256}}},
     };
     for (const Case& c : cases)
     {
@@ -345,8 +359,10 @@ TEST_F(FlareTest, WorkItemsHoldSixtyFourElementsAndDrawsFollowRunsOfTextures)
             made.push_back(lens.GetGameObject().GetInstanceID());
         }
         m_Device->ClearCalls();
+        m_Device->schedules.clear();
         GetFlareManager().RenderFlares();
         EXPECT_EQ(GetFlareManager().GetLastGeometryJobCount(), c.jobs) << c.elements.size();
+        EXPECT_EQ(m_Device->schedules, c.schedules) << c.elements.size();
         std::vector<int> expected;
         for (int d : c.draws)
             expected.push_back(d);

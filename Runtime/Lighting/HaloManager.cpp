@@ -31,26 +31,30 @@ int gHaloMaterialID = 0;
 // Position, colour, first texture coordinate.
 const uint32_t kHaloChannels = 0xD;
 
+// One block of halos, copied, so the device may run its job after this
+// frame's records have changed; the job frees it.
 struct HaloGeometryJobData
 {
-    HaloVertex* vertices = nullptr;
-    const HaloRecord* halos = nullptr;
+    GeometryJobData output; // first: the device fills it in
+    HaloRecord halos[kHaloBlockSize];
     size_t count = 0;
     bool linear = false;
     bool swizzle = false;
 };
 
-struct HaloGeometryJobs
-{
-    std::vector<HaloGeometryJobData> blocks;
-};
+// Fences of version << 24 | this index.
+const uint32_t kHaloFenceIndex = 0x102;
+uint32_t gHaloFenceVersion = 0;
 
-void BuildHaloGeometryJob(void* userData, unsigned index)
+void BuildHaloGeometryJob(void* data)
 {
-    const HaloGeometryJobData& block = static_cast<HaloGeometryJobs*>(userData)->blocks[index];
-    for (size_t i = 0; i < block.count; ++i)
-        BuildHaloVertices(block.halos[i], block.linear, block.swizzle,
-                          block.vertices + i * size_t(kHaloVerticesPerHalo));
+    HaloGeometryJobData* block = reinterpret_cast<HaloGeometryJobData*>(data);
+    HaloVertex* vertices = static_cast<HaloVertex*>(block->output.vertices);
+    if (vertices != nullptr)
+        for (size_t i = 0; i < block->count; ++i)
+            BuildHaloVertices(block->halos[i], block->linear, block->swizzle,
+                              vertices + i * size_t(kHaloVerticesPerHalo));
+    QUELT_DELETE(block, kMemTempJobAlloc);
 }
 
 std::vector<HaloRecord>::iterator FindHandle(std::vector<HaloRecord>& halos, int handle)
@@ -212,37 +216,46 @@ void HaloManager::RenderRenderObject(const CullResults& results, ShaderPassConte
         return;
 
     GfxDevice& device = GetGfxDevice();
-    DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
-    const size_t vertexCount = visible.size() * size_t(kHaloVerticesPerHalo);
-    DynamicGeometryChunkHandle chunk;
-    if (buffer == nullptr || vertexCount > 0xFFFFFFFFu ||
-        !buffer->GetChunk(sizeof(HaloVertex), uint32_t(vertexCount), 0, kPrimitiveTriangleStrip, chunk))
+    if (visible.size() * size_t(kHaloVerticesPerHalo) > 0xFFFFFFFFu)
         return;
 
-    // Blocks of up to 64 halos, each job writing its own part of the chunk.
-    HaloGeometryJobs jobs;
+    // Blocks of up to 64 halos, each job writing its own part of one chunk.
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
     const bool swizzle = GetGraphicsCaps().reversedVertexColorByteOrder;
+    gHaloFenceVersion = (gHaloFenceVersion + 1) & 0xFF;
+    const uint32_t fence = (gHaloFenceVersion << 24) | kHaloFenceIndex;
+    std::vector<GeometryJobInstruction> instructions;
     for (size_t first = 0; first < visible.size(); first += kHaloBlockSize)
     {
-        HaloGeometryJobData block;
-        block.vertices = static_cast<HaloVertex*>(chunk.vertexData) + first * kHaloVerticesPerHalo;
-        block.halos = visible.data() + first;
-        block.count = std::min<size_t>(kHaloBlockSize, visible.size() - first);
-        block.linear = linear;
-        block.swizzle = swizzle;
-        jobs.blocks.push_back(block);
+        HaloGeometryJobData* block = QUELT_NEW(HaloGeometryJobData, kMemTempJobAlloc)();
+        block->count = std::min<size_t>(kHaloBlockSize, visible.size() - first);
+        std::copy_n(visible.begin() + ptrdiff_t(first), block->count, block->halos);
+        block->linear = linear;
+        block->swizzle = swizzle;
+        GeometryJobInstruction instruction;
+        instruction.fence = fence;
+        instruction.jobData = &block->output;
+        instruction.vertexStride = sizeof(HaloVertex);
+        instruction.vertexSize = block->count * size_t(kHaloVerticesPerHalo) * sizeof(HaloVertex);
+        instructions.push_back(instruction);
     }
-    if (JobQueueExists())
+    DynamicGeometryChunkHandle chunk;
+    device.ScheduleDynamicGeometryJobs(&BuildHaloGeometryJob, instructions.data(), int(instructions.size()), fence,
+                                       &chunk, kPrimitiveTriangleStrip);
+    const bool scheduled = device.IsGeometryJobFenceOpen(fence);
+    device.PutGeometryJobFence(fence);
+    DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
+    if (!scheduled || buffer == nullptr)
     {
-        JobGroupID fence;
-        ScheduleJobForEachWithFence(fence, BuildHaloGeometryJob, &jobs, unsigned(jobs.blocks.size()));
-        WaitForJobGroupAndClear(fence);
+        // No chunk: no job ran, so the blocks are ours to free.
+        if (!scheduled)
+            for (const GeometryJobInstruction& instruction : instructions)
+            {
+                *instruction.jobData = GeometryJobData();
+                BuildHaloGeometryJob(instruction.jobData);
+            }
+        return;
     }
-    else
-        for (unsigned i = 0; i < jobs.blocks.size(); ++i)
-            BuildHaloGeometryJob(&jobs, i);
-    buffer->ReleaseChunk(chunk, uint32_t(vertexCount), 0);
 
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedWorld = device.GetWorldMatrix();

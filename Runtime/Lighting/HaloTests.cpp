@@ -162,6 +162,20 @@ public:
             return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(device, 1, 0, 0);
         });
     }
+    // The vertices of each job of each schedule, and its topology.
+    void ScheduleDynamicGeometryJobs(GeometryJobFunc func, const GeometryJobInstruction* instructions, int count,
+                                     uint32_t fence, DynamicGeometryChunkHandle* chunk,
+                                     GfxPrimitiveType topology) override
+    {
+        std::vector<size_t> sizes;
+        for (int i = 0; i < count; ++i)
+            sizes.push_back(instructions[i].vertexSize / instructions[i].vertexStride);
+        schedules.push_back(sizes);
+        topologies.push_back(topology);
+        DrawStateRecordingDevice::ScheduleDynamicGeometryJobs(func, instructions, count, fence, chunk, topology);
+    }
+    std::vector<std::vector<size_t>> schedules;
+    std::vector<GfxPrimitiveType> topologies;
 };
 
 class HaloDrawingTest : public ShaderAssetTest
@@ -238,6 +252,8 @@ TEST_F(HaloDrawingTest, SixtyFiveHalosAreOneStripOf1365VerticesBuiltInTwoBlocks)
         if (workers >= 0)
             CreateJobQueueWithWorkers(unsigned(workers));
         m_Device->ClearCalls();
+        m_Device->schedules.clear();
+        m_Device->topologies.clear();
         Matrix4x4f view;
         view.SetTranslate(Vector3f(0, 0, -7));
         GetGfxDevice().SetViewMatrix(view);
@@ -246,6 +262,10 @@ TEST_F(HaloDrawingTest, SixtyFiveHalosAreOneStripOf1365VerticesBuiltInTwoBlocks)
         EXPECT_EQ(GetGfxDevice().GetViewMatrix().GetPosition(), view.GetPosition());
         if (workers >= 0)
             DestroyJobQueue();
+        // Built by the device's geometry jobs: one schedule of two blocks.
+        ASSERT_EQ(m_Device->schedules.size(), 1u) << workers;
+        EXPECT_EQ(m_Device->schedules[0], (std::vector<size_t>{64 * 21, 21}));
+        EXPECT_EQ(m_Device->topologies[0], kPrimitiveTriangleStrip);
         ASSERT_EQ(m_Device->GetDraws().size(), 1u) << workers;
         const RecordedGfxDraw& draw = m_Device->GetDraws()[0];
         ASSERT_EQ(draw.ranges.size(), 1u);

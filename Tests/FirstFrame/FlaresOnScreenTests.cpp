@@ -6,13 +6,19 @@
 // flare at its source, and the projector's cookie on the floor, cell by
 // cell. Everything expected comes from the description's numbers and the
 // formulas of halos, flares and projectors with the team's shaders, not
-// from the engine.
+// from the engine. Then the whole window is compared with the same frame
+// drawn by bare OpenGL (the floor's two faces in sight, the cookie over the
+// top one, the halo's strip and the flare's quads, all built here from the
+// same formulas): within 3 of 255 on all but 1% of its pixels. Both
+// pictures are kept.
 
 #include "Tests/FirstFrame/FirstFrameArtifacts.h"
+#include "Tests/FirstFrame/FlaresReferenceGL.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
+#include "Tools/GameBuilder/PngImageFile.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +40,8 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kTolerance = 4;
+constexpr int kPictureTolerance = 3;
+constexpr double kPictureShare = 0.01;
 // Pixels kept clear of a face's projected edges.
 constexpr int kMargin = 1;
 constexpr double kMatchSeconds = 30.0;
@@ -174,6 +182,193 @@ std::vector<Expected> ExpectedRectangles()
     return ::testing::AssertionSuccess();
 }
 
+// The whole frame, from the description and the formulas of the lit
+// shader, projectors, halos and flares.
+namespace reference
+{
+constexpr double kNear = 0.3;
+constexpr double kFar = 1000.0;
+
+FlaresReferenceVertex Vertex(double x, double y, double z, const float color[4], double u, double v)
+{
+    FlaresReferenceVertex out{};
+    out.position[0] = float(x);
+    out.position[1] = float(y);
+    out.position[2] = float(z);
+    for (int c = 0; c < 4; ++c)
+        out.color[c] = color[c];
+    out.uv[0] = float(u);
+    out.uv[1] = float(v);
+    return out;
+}
+
+// The camera sits at (0, 0, -10) unrotated: view space has z towards it.
+FlaresReferenceVertex WorldVertex(double x, double y, double z, const float color[4], double u, double v)
+{
+    return Vertex(x, y, -(z + 10.0), color, u, v);
+}
+
+// Two triangles of the quad a, b, c, d.
+void AddQuad(std::vector<FlaresReferenceVertex>& out, const FlaresReferenceVertex& a, const FlaresReferenceVertex& b,
+             const FlaresReferenceVertex& c, const FlaresReferenceVertex& d)
+{
+    out.insert(out.end(), {a, b, c, a, c, d});
+}
+
+// Bytes as a colour takes them: clamped, times 255, plus a half, truncated.
+int Byte(double v)
+{
+    return int(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
+}
+
+double LinearToGamma(double v)
+{
+    if (v <= 0.0)
+        return 0.0;
+    if (v <= 0.0031308)
+        return 12.92 * v;
+    if (v < 1.0)
+        return 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+    return v == 1.0 ? 1.0 : std::pow(v, 1.0 / 2.2);
+}
+
+bool ReadTexture(const char* path, FlaresReferenceTexture& texture, std::string* error)
+{
+    RgbaImage png;
+    if (!ReadPngImageFile(path, png, error))
+        return false;
+    texture.width = png.width;
+    texture.height = png.height;
+    const size_t row = size_t(png.width) * 4;
+    for (int y = png.height - 1; y >= 0; --y)
+        texture.pixels.insert(texture.pixels.end(), png.pixels.begin() + ptrdiff_t(size_t(y) * row),
+                              png.pixels.begin() + ptrdiff_t(size_t(y + 1) * row));
+    return true;
+}
+
+// The floor: the cube mesh at (1.5, -2, 0) scaled (5, 0.2, 5); from the
+// camera only its top and its front face show. The lit shader gives each
+// face ambient (sky 0.6 at half strength) plus the sun's colour (white at
+// intensity 0.5) times N.L, over the white default albedo.
+void AddFloor(FlaresReferenceScene& scene)
+{
+    double dx, dy, dz;
+    SunDirection(dx, dy, dz);
+    const double ambient = 0.6 * 0.5, sun = 0.5;
+    const float top = float(ambient + sun * std::max(dy, 0.0));
+    const float front = float(ambient + sun * std::max(-dz, 0.0));
+    const float topColour[4] = {top, top, top, 1}, frontColour[4] = {front, front, front, 1};
+    FlaresReferenceDraw floor;
+    floor.pass = kFlaresOpaque;
+    AddQuad(floor.triangles, WorldVertex(-1, -1.9, -2.5, topColour, 0, 0), WorldVertex(4, -1.9, -2.5, topColour, 0, 0),
+            WorldVertex(4, -1.9, 2.5, topColour, 0, 0), WorldVertex(-1, -1.9, 2.5, topColour, 0, 0));
+    AddQuad(floor.triangles, WorldVertex(-1, -2.1, -2.5, frontColour, 0, 0),
+            WorldVertex(4, -2.1, -2.5, frontColour, 0, 0), WorldVertex(4, -1.9, -2.5, frontColour, 0, 0),
+            WorldVertex(-1, -1.9, -2.5, frontColour, 0, 0));
+    scene.draws.push_back(std::move(floor));
+}
+
+// The projector at (1.5, 2, 0) turned 90 degrees about x looks down with
+// +z as its up. Its matrix T P F S W, with P the orthographic box of size
+// 1.5 and aspect 1, takes a floor point to u = x / 3, v = (z + 1.5) / 3:
+// the cookie covers x 0..3, z -1.5..1.5 of the top face (the clip matrix
+// passes depth 3.9 between 0.1 and 10); outside, the pass multiplies by 1.
+void AddCookie(FlaresReferenceScene& scene)
+{
+    const float white[4] = {1, 1, 1, 1};
+    FlaresReferenceDraw cookie;
+    cookie.pass = kFlaresCookie;
+    AddQuad(cookie.triangles, WorldVertex(0, -1.9, -1.5, white, 0, 0), WorldVertex(3, -1.9, -1.5, white, 1, 0),
+            WorldVertex(3, -1.9, 1.5, white, 1, 1), WorldVertex(0, -1.9, 1.5, white, 0, 1));
+    scene.draws.push_back(std::move(cookie));
+}
+
+// The lamp's halo: size = range 3 x halo strength 0.5; colour = the light's
+// (1, 0.6, 0.2, 1) x intensity 1 x the strength to gamma, in bytes; at view
+// depth -10, beyond twice the size, the depth fade keeps it. A fan of eight
+// triangles around the centre a third of the size nearer.
+void AddHalo(FlaresReferenceScene& scene)
+{
+    const double strength = LinearToGamma(0.5), s = 3 * 0.5;
+    const double light[4] = {1, 0.6, 0.2, 1};
+    float colour[4];
+    for (int c = 0; c < 4; ++c)
+        colour[c] = float(Byte(light[c] * strength)) / 255.0f;
+    const double x = -3, y = 1.5, z = -10;
+    ASSERT_LE(z, -2 * s) << "the halo would fade with depth";
+    const FlaresReferenceVertex centre = Vertex(x, y, z + 0.333 * s, colour, 0.5, 0.5);
+    const double ring[8][4] = {{-1, 0, 0, 0.5}, {-1, -1, 0, 0}, {0, -1, 0.5, 0}, {1, -1, 1, 0},
+                               {1, 0, 1, 0.5},  {1, 1, 1, 1},   {0, 1, 0.5, 1}, {-1, 1, 0, 1}};
+    FlaresReferenceDraw halo;
+    halo.pass = kFlaresHalo;
+    for (int i = 0; i < 8; ++i)
+    {
+        const double* a = ring[i];
+        const double* b = ring[(i + 1) % 8];
+        halo.triangles.push_back(centre);
+        halo.triangles.push_back(Vertex(x + a[0] * s, y + a[1] * s, z, colour, a[2], a[3]));
+        halo.triangles.push_back(Vertex(x + b[0] * s, y + b[1] * s, z, colour, b[2], b[3]));
+    }
+    scene.draws.push_back(std::move(halo));
+}
+
+// The sun's flare, faded in (brightness 1, flare strength 1): its source at
+// twice the near plane against the light's forward axis, in view space;
+// two elements of the single-image layout (the whole texture less half a
+// texel), each a square of half size m_Size x z x 0.01 around
+// (1 - m_Position) x the source, its colour m_Color x gamma(1), in bytes.
+void AddFlare(FlaresReferenceScene& scene)
+{
+    double dx, dy, dz;
+    SunDirection(dx, dy, dz);
+    const double d = 2 * kNear;
+    const double x = d * dx, y = d * dy, z = -d * dz;
+    const double hu = 0.5 / scene.flare.width, hv = 0.5 / scene.flare.height;
+    const double umin = hu, umax = 1 - hu, vmin = hv, vmax = 1 - hv;
+    struct Element
+    {
+        double position, size, colour[4];
+    };
+    const Element elements[] = {{0, 40, {1, 1, 1, 1}}, {0.6, 15, {0.4, 0.8, 0.4, 1}}};
+    FlaresReferenceDraw flare;
+    flare.pass = kFlaresFlare;
+    for (const Element& e : elements)
+    {
+        float colour[4];
+        for (int c = 0; c < 4; ++c)
+            colour[c] = float(Byte(e.colour[c] * LinearToGamma(1.0))) / 255.0f;
+        const double s = e.size * z * 0.01;
+        const double cx = (1 - e.position) * x, cy = (1 - e.position) * y;
+        AddQuad(flare.triangles, Vertex(cx - s, cy - s, z, colour, umax, 1 - vmin),
+                Vertex(cx + s, cy - s, z, colour, umin, 1 - vmin), Vertex(cx + s, cy + s, z, colour, umin, 1 - vmax),
+                Vertex(cx - s, cy + s, z, colour, umax, 1 - vmax));
+    }
+    scene.draws.push_back(std::move(flare));
+}
+
+void Build(FlaresReferenceScene& scene)
+{
+    scene.width = kWidth;
+    scene.height = kHeight;
+    const float background[4] = {0.05f, 0.05f, 0.1f, 1};
+    std::copy(background, background + 4, scene.background);
+    const Projection camera;
+    const double f = 1.0 / camera.t;
+    scene.projection[0] = float(f / camera.aspect);
+    scene.projection[5] = float(f);
+    scene.projection[10] = float((kFar + kNear) / (kNear - kFar));
+    scene.projection[11] = -1.0f;
+    scene.projection[14] = float(2.0 * kFar * kNear / (kNear - kFar));
+    std::string error;
+    ASSERT_TRUE(ReadTexture(QUELT_FLARES_COOKIE, scene.cookie, &error)) << error;
+    ASSERT_TRUE(ReadTexture(QUELT_FLARES_SPRITE, scene.flare, &error)) << error;
+    AddFloor(scene);
+    AddCookie(scene);
+    AddHalo(scene);
+    AddFlare(scene);
+}
+} // namespace reference
+
 ::testing::AssertionResult FrameMatches(const PictureImage& image, const std::vector<Expected>& expected)
 {
     if (image.width != kWidth || image.height != kHeight)
@@ -218,7 +413,8 @@ struct OwnFolder
     }
 };
 
-void PlayAndCompare()
+// extraArguments go to the player's command line.
+void PlayAndCompare(const std::vector<std::string>& extraArguments)
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
@@ -240,13 +436,27 @@ void PlayAndCompare()
     for (const Expected& e : expected)
         ASSERT_TRUE(e.rect.width > 0 && e.rect.height > 0) << e.what << " is too small to sample";
 
-    ChildProcess child({player.string(), "-logfile", (folder.path / "player.log").string(), "-screen-fullscreen", "0",
-                        "-screen-width", std::to_string(kWidth), "-screen-height", std::to_string(kHeight)});
+    FlaresReferenceScene scene;
+    reference::Build(scene);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    PictureImage drawn;
+    std::string drawError;
+    ASSERT_TRUE(DrawFlaresReference(scene, drawn, &drawError)) << drawError;
+
+    std::vector<std::string> command = {player.string(), "-logfile", (folder.path / "player.log").string(),
+                                        "-screen-fullscreen", "0", "-screen-width", std::to_string(kWidth),
+                                        "-screen-height", std::to_string(kHeight)};
+    command.insert(command.end(), extraArguments.begin(), extraArguments.end());
+    ChildProcess child(command);
     ASSERT_TRUE(child.Started()) << "can not start " << player;
     const Clock::time_point start = Clock::now();
     PictureImage captured;
     ::testing::AssertionResult matched = ::testing::AssertionFailure() << "no window was captured";
-    while (!matched && std::chrono::duration<double>(Clock::now() - start).count() < kMatchSeconds && child.Running())
+    ImageDifference difference;
+    // The flare fades in over some frames: look until both checks hold.
+    while (!(matched && difference.Matches(kPictureShare)) &&
+           std::chrono::duration<double>(Clock::now() - start).count() < kMatchSeconds && child.Running())
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         PictureImage image = screen.CaptureLargestWindow();
@@ -254,13 +464,22 @@ void PlayAndCompare()
             continue;
         captured = std::move(image);
         matched = FrameMatches(captured, expected);
+        difference = CompareImages(drawn, captured, kPictureTolerance);
     }
+    const std::string stem = extraArguments.empty() ? "flares" : "flares-threaded";
+    const std::string playerPicture = FirstFrameArtifactPath((stem + "-player.png").c_str());
+    const std::string expectedPicture = FirstFrameArtifactPath((stem + "-expected.png").c_str());
+    EXPECT_TRUE(WriteReferencePng(expectedPicture, drawn));
     if (captured.width > 0)
     {
-        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("flares-player.png"), captured));
+        EXPECT_TRUE(WriteReferencePng(playerPicture, captured));
     }
-    EXPECT_TRUE(matched) << "; the last capture is " << FirstFrameArtifactPath("flares-player.png")
+    EXPECT_TRUE(matched) << "; the last capture is " << playerPicture
                          << ", the log " << (folder.path / "player.log").string();
+    EXPECT_TRUE(difference.Matches(kPictureShare))
+        << difference.differing << " of " << difference.pixels << " pixels differ from the bare OpenGL frame by more than "
+        << kPictureTolerance << " (largest " << difference.largest << "); pictures "
+        << playerPicture << " and " << expectedPicture;
     const bool running = child.Running();
     EXPECT_TRUE(running) << "the player ended by itself";
     if (running)
@@ -276,5 +495,12 @@ void PlayAndCompare()
 
 TEST(FlaresOnScreen, TheFrameShowsTheHaloTheFlareAndTheProjectedCookie)
 {
-    flares_on_screen::PlayAndCompare();
+    flares_on_screen::PlayAndCompare({});
+}
+
+// The halo's strip and the flare's quads reach the worker's device through
+// the threaded client.
+TEST(FlaresOnScreen, TheThreadedDeviceShowsTheSameFrame)
+{
+    flares_on_screen::PlayAndCompare({"-force-gfx-mt"});
 }
