@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/Blit.h"
 #include "Runtime/Textures/RenderTargetServices.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -80,12 +81,22 @@ void RenderImageEffects(RenderLoop& loop, RenderTexture* cameraTarget, bool opaq
 {
     Camera& camera = *loop.m_Camera;
     ImageFilters& chain = loop.m_ImageFilters;
-    if (chain.IsEmpty() && chain.GetFirstTarget() == nullptr)
-        return;
-    const bool needsRenderTexture = camera.CalculateNeedsToRenderIntoRT();
-    const bool compositing = !chain.IsEmpty() && camera.GetUsesScreenForCompositing(needsRenderTexture);
-    PrepareImageFilterSource(camera, chain, needsRenderTexture, opaqueOnly, compositing);
-    chain.DoRender(cameraTarget, needsRenderTexture, opaqueOnly, compositing, camera.GetUsingHDR());
-    if (opaqueOnly && !compositing)
-        camera.SetCurrentTargetTexture(chain.GetResult());
+    // A command buffer may sit around the effects also when the chain is
+    // empty.
+    const bool withDevice = IsGfxDeviceCreated();
+    if (withDevice)
+        camera.InvokeRenderEventCB(opaqueOnly ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects,
+                                   CreateSharedPassContext());
+    if (!chain.IsEmpty() || chain.GetFirstTarget() != nullptr)
+    {
+        const bool needsRenderTexture = camera.CalculateNeedsToRenderIntoRT();
+        const bool compositing = !chain.IsEmpty() && camera.GetUsesScreenForCompositing(needsRenderTexture);
+        PrepareImageFilterSource(camera, chain, needsRenderTexture, opaqueOnly, compositing);
+        chain.DoRender(cameraTarget, needsRenderTexture, opaqueOnly, compositing, camera.GetUsingHDR());
+        if (opaqueOnly && !compositing)
+            camera.SetCurrentTargetTexture(chain.GetResult());
+    }
+    if (withDevice)
+        camera.InvokeRenderEventCB(opaqueOnly ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects,
+                                   CreateSharedPassContext());
 }

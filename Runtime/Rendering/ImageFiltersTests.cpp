@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/ImageFilters.h"
 
+#include "Runtime/GfxDevice/RenderEventsContext.h"
+#include "Runtime/GfxDevice/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/CameraPassesForTests.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Tests/Support/LogCapture.h"
@@ -198,5 +200,52 @@ TEST_F(ImageFiltersTest, OpaqueEffectsRunInsideTheLoopAndHandTheirOutputToTheFin
     EXPECT_EQ(m_Calls[1].behaviour, m_Components[1]);
     EXPECT_EQ(m_Calls[1].source, m_Calls[0].destination);
     EXPECT_EQ(m_Calls[1].destination, target);
+    EXPECT_EQ(GetRenderBufferManager()->GetTakenCount(), 0u);
+}
+
+// A camera's buffers around the effects run also without any effect: the
+// opaque pair inside the loop, the final pair after it, each once a render.
+TEST_F(ImageFiltersTest, CommandBuffersAroundTheEffectsRunInTheirOrderWithOrWithoutAnEffect)
+{
+    const int events[] = {kCameraEventBeforeImageEffectsOpaque, kCameraEventAfterImageEffectsOpaque,
+                          kCameraEventBeforeImageEffects, kCameraEventAfterImageEffects};
+    RenderingCommandBuffer* buffers[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        buffers[i] = new RenderingCommandBuffer();
+        buffers[i]->AddClearRenderTarget(kGfxClearColor, ColorRGBAf(0.125f * float(i + 1), 0, 0, 0), 1.0f, 0);
+        m_Camera->GetRenderEvents().AddCommandBuffer(events[i], buffers[i]);
+        buffers[i]->Release();
+    }
+    for (bool withEffect : {false, true})
+    {
+        SCOPED_TRACE(withEffect ? "with an effect" : "without an effect");
+        ImageFilter filter = Filter(1);
+        if (withEffect)
+            m_Camera->AddImageFilter(filter);
+        CullResults results;
+        m_Camera->Cull(results);
+        m_Recording->ClearCalls();
+        m_Camera->Render(results, kRenderFlagSetupViewportAndTarget);
+        const std::vector<std::string> calls = m_Recording->CallTexts();
+        size_t at[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const std::string red = RecordingGfxDevice::FormatFloat(0.125 * (i + 1)) + " 0 0 0";
+            int found = 0;
+            for (size_t c = 0; c < calls.size(); ++c)
+                if (calls[c].rfind("Clear(", 0) == 0 && calls[c].find(red) != std::string::npos)
+                {
+                    at[i] = c;
+                    ++found;
+                }
+            EXPECT_EQ(found, 1) << "event " << events[i];
+        }
+        EXPECT_LT(at[0], at[1]);
+        EXPECT_LT(at[1], at[2]);
+        EXPECT_LT(at[2], at[3]);
+        if (withEffect)
+            m_Camera->RemoveImageFilter(filter);
+    }
     EXPECT_EQ(GetRenderBufferManager()->GetTakenCount(), 0u);
 }
