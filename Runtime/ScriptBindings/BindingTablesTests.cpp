@@ -127,6 +127,7 @@ const std::map<std::string, int> kCountsSoFar = {
     {"LODGroup", 17},
     {"WindZone", 12},
     {"Billboard", 13},
+    {"RectTransform", 15},
 };
 
 const BindingFile* Files(size_t& count)
