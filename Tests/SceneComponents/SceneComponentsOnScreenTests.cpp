@@ -2,9 +2,10 @@
 // SceneComponents/Picture.json) played in a window on a private Xvfb, drawn
 // by Mesa: a line bent by its script, a trail moved by a script for 30
 // frames, a two-level LOD group far enough away that its far (smaller) cube
-// shows, and a GUI texture. The test works out the same strips, the cube and
-// the GUI quad from the description's positions, widths and colours with the
-// camera's default perspective, draws them with bare OpenGL and compares:
+// shows, a billboard and a GUI texture. The test works out the same strips,
+// the cube and the billboard and GUI quads from the description's positions,
+// widths and colours with the camera's default perspective, draws them with
+// bare OpenGL and compares:
 // within 3 of 255 on all but 1% of the pixels. The log names the LOD shown
 // and the wind on the tree, which the test computes from the zone.
 
@@ -152,6 +153,18 @@ SpriteReferenceScene ExpectedScene()
     // than 1% of the window beyond it.
     const float white[4] = {1, 1, 1, 1};
     AddBox(scene, {3, 0, 10}, 3.0, white);
+    // The billboard: the asset's unit outline made 2.5 wide about the
+    // renderer's position and 1.5 high from 0.5 below it, square to the
+    // camera, in the billboard shader's orange (about 1,600 pixels: a
+    // missing billboard fails the compare).
+    const float orange[4] = {1, 0.5f, 0, 1};
+    const Point sign{-1.5, -1, 0};
+    const double width = 2.5, height = 1.5, bottom = -0.5;
+    const Point corners[4] = {{sign.x - width / 2, sign.y + bottom, 0}, {sign.x + width / 2, sign.y + bottom, 0},
+                              {sign.x + width / 2, sign.y + bottom + height, 0},
+                              {sign.x - width / 2, sign.y + bottom + height, 0}};
+    for (int index : {0, 1, 2, 0, 2, 3})
+        scene.triangles.push_back(Vertex(corners[index], orange));
     // The GUI texture: a 32-pixel square about (0.15, 0.5) of the screen,
     // the white texture times its colour (0.5 grey, alpha 0.5), blended.
     const float grey[4] = {128.0f / 255, 128.0f / 255, 128.0f / 255, 128.0f / 255};
@@ -240,7 +253,8 @@ private:
 };
 } // namespace
 
-TEST(SceneComponentsOnScreen, TheWindowShowsTheStripsTheFarLODAndTheGUITextureAsBareOpenGLDrawsThem)
+// extraArguments go to the player's command line.
+void PlayAndCompare(const std::vector<std::string>& extraArguments)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
@@ -265,8 +279,11 @@ TEST(SceneComponentsOnScreen, TheWindowShowsTheStripsTheFarLODAndTheGUITextureAs
     WindowCapture screen(display.GetName().c_str());
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     const fs::path log = work.Path() / "player.log";
-    ChildProcess game({player.string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
-                       std::to_string(kWindowWidth), "-screen-height", std::to_string(kWindowHeight)});
+    std::vector<std::string> command = {player.string(), "-logfile", log.string(), "-screen-fullscreen", "0",
+                                        "-screen-width", std::to_string(kWindowWidth), "-screen-height",
+                                        std::to_string(kWindowHeight)};
+    command.insert(command.end(), extraArguments.begin(), extraArguments.end());
+    ChildProcess game(command);
     ASSERT_TRUE(game.Started());
     const Clock::time_point start = Clock::now();
     std::string text;
@@ -313,4 +330,16 @@ TEST(SceneComponentsOnScreen, TheWindowShowsTheStripsTheFarLODAndTheGUITextureAs
     EXPECT_TRUE(difference.Matches(kAllowedShare))
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
         << " (largest " << difference.largest << "); pictures in " << work.Path();
+}
+
+TEST(SceneComponentsOnScreen, TheWindowShowsTheStripsTheFarLODTheBillboardAndTheGUITextureAsBareOpenGLDrawsThem)
+{
+    PlayAndCompare({});
+}
+
+// The strip and billboard geometry jobs write into the threaded client's
+// chunks, which reach the worker's device.
+TEST(SceneComponentsOnScreen, TheThreadedDeviceShowsThemTheSame)
+{
+    PlayAndCompare({"-force-gfx-mt"});
 }

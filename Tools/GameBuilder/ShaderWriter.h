@@ -30,6 +30,7 @@ constexpr const char kVertexColorShaderFileName[] = "Quelt-VertexColor.shader";
 // The invert image effect ("Quelt/Invert": one minus "_MainTex", alpha kept)
 // that games' image-effect materials use.
 constexpr const char kInvertShaderFileName[] = "Quelt-Invert.shader";
+constexpr const char kBillboardColorShaderFileName[] = "Quelt-BillboardColor.shader";
 
 // The cubemap blending and filtering shaders: found by their names in the
 // name map, they have no row in the built-in table and travel in the extra

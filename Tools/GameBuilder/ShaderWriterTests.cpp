@@ -33,7 +33,8 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             kFlareShaderFileName,
                                             kProjectorShaderFileName,
                                             kInvertShaderFileName,
-                                            "Internal-GUITexture.shader"};
+                                            "Internal-GUITexture.shader",
+                                            kBillboardColorShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
