@@ -9,6 +9,7 @@
 #include "Runtime/Lighting/Wind/WindZone.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/ScriptBindings/LightingBindingsForTests.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -227,4 +228,27 @@ TEST_F(SceneElementBindingsTest, AScriptReadsTheSummedWindOfTheActiveZones)
     EXPECT_FLOAT_EQ(both[2], 2.0f);
     EXPECT_FLOAT_EQ(both[3], 0.5f + attenuation);
     EXPECT_EQ(force(0, 0, 0), (std::vector<float>{0, 0, 0, 0}));
+}
+
+// The asset's size and the camera's position reach the script's block; a
+// null camera raises the empty null reference.
+TEST_F(SceneElementBindingsTest, ABillboardsMaterialPropertiesForACameraFromAScript)
+{
+    QUELT_SKIP_LIGHTING_RAISES();
+    BillboardAsset* asset = Make<BillboardAsset>();
+    asset->SetWidth(2.0f);
+    asset->SetHeight(3.0f);
+    asset->SetBottom(0.5f);
+    Quelt::GameObject* go = Produce<Quelt::GameObject>();
+    m_GameObjects.push_back(go);
+    Transform* transform = Produce<Transform>();
+    go->AddComponentInternal(transform);
+    transform->SetLocalPosition(Vector3f(1, 2, 3));
+    Camera* camera = Produce<Camera>();
+    camera->Reset();
+    go->AddComponentInternal(camera);
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(asset));
+    arguments.AddObject(Wrapper(camera));
+    EXPECT_EQ(RunScene("BillboardProperties", arguments), "2 3 0.5 1 2 3 System.NullReferenceException:");
 }

@@ -145,5 +145,27 @@ namespace ScriptingTests
             Vector4 f = WindZone.ComputeWindForce(new Bounds(new Vector3(x, y, z), new Vector3(1, 1, 1)));
             return f.x.ToString("R") + " " + f.y.ToString("R") + " " + f.z.ToString("R") + " " + f.w.ToString("R");
         }
+
+        // The billboard's values for a camera, read back from the block; a
+        // null camera's exception.
+        public static string BillboardProperties(BillboardAsset asset, Camera camera)
+        {
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            asset.MakeMaterialProperties(block, camera);
+            Vector4 size = block.GetVector(Shader.PropertyToID("quelt_BillboardSize"));
+            Vector4 at = block.GetVector(Shader.PropertyToID("quelt_BillboardCameraParams"));
+            string refused;
+            try
+            {
+                asset.MakeMaterialProperties(block, null);
+                refused = "none";
+            }
+            catch (Exception e)
+            {
+                refused = e.GetType().FullName + ":" + e.Message;
+            }
+            return size.x.ToString("R") + " " + size.y.ToString("R") + " " + size.z.ToString("R") + " " + at.x.ToString("R")
+                + " " + at.y.ToString("R") + " " + at.z.ToString("R") + " " + refused;
+        }
     }
 }
