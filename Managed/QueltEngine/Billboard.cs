@@ -13,6 +13,8 @@ namespace QueltEngine
         public extern int vertexCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int indexCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Material material { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // The asset's shader values for drawing it from the camera.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void MakeMaterialProperties(MaterialPropertyBlock block, Camera camera);
     }
 
     // Puts a billboard asset into the scene at its game object's position.

@@ -102,11 +102,6 @@ namespace QueltEngine
     {
     }
 
-    public class RectTransform : Transform
-    {
-        static void SendReapplyDrivenProperties() { }
-    }
-
     public class ResourceRequest : AsyncOperation
     {
         internal string m_Path;

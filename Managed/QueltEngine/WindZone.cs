@@ -17,5 +17,15 @@ namespace QueltEngine
         public extern float windTurbulence { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float windPulseMagnitude { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float windPulseFrequency { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        // The wind of every active zone summed on a box at the time since the
+        // scene loaded: x, y, z the force, w the turbulence.
+        public static Vector4 ComputeWindForce(Bounds bounds)
+        {
+            Vector4 value;
+            INTERNAL_CALL_ComputeWindForce(ref bounds, out value);
+            return value;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_ComputeWindForce(ref Bounds bounds, out Vector4 value);
     }
 }

@@ -24,6 +24,7 @@ inline QueltStrArray TestSearchPaths()
 // The test executables that load the runtime link the core bindings, whose
 // tables the runtime registers as it starts.
 void InstallCoreScriptBindings();
+void InstallWindForceScriptCall();
 #endif
 
 // Loads the runtime and the test assemblies on first use; false when that
@@ -34,6 +35,7 @@ inline bool EnsureTestScriptingRuntime()
     {
 #if QUELT_TEST_CORE_BINDINGS
         InstallCoreScriptBindings();
+        InstallWindForceScriptCall();
 #endif
         if (!IsScriptingRuntimeLoaded() &&
             !LoadScriptingRuntime(TestSearchPaths(), QUELT_TEST_MONO_CONFIG_DIR, QUELT_TEST_MONO_LIBRARY))

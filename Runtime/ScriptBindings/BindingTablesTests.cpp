@@ -126,7 +126,8 @@ const std::map<std::string, int> kCountsSoFar = {
     {"CullingGroup", 16},
     {"LODGroup", 17},
     {"WindZone", 12},
-    {"Billboard", 13},
+    {"Billboard", 14},
+    {"RectTransform", 15},
 };
 
 const BindingFile* Files(size_t& count)

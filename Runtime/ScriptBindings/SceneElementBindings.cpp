@@ -22,6 +22,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Texture.h"
 
 using ScriptBindings::Self;
@@ -86,6 +87,15 @@ void BillboardAsset_set_material(ScriptingObjectPtr self, ScriptingObjectPtr mat
     Quelt::Material* m = ScriptBindings::ObjectArgument<Quelt::Material>(material);
     if (asset.GetMaterial().GetInstanceID() != (m != nullptr ? m->GetInstanceID() : 0))
         asset.SetMaterial(PPtr<Quelt::Material>(m));
+}
+void BillboardAsset_MakeMaterialProperties(ScriptingObjectPtr self, ScriptingObjectPtr block, ScriptingObjectPtr camera)
+{
+    const BillboardAsset& asset = Self<BillboardAsset>(self);
+    const Camera& c = Self<Camera>(camera);
+    void* sheet = block != nullptr ? Scripting::GetNativeHandlePtr(block) : nullptr;
+    if (sheet == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    asset.MakeMaterialProperties(*static_cast<ShaderPropertySheet*>(sheet), c.GetWorldToCameraMatrix(), c.GetPosition());
 }
 ScriptingObjectPtr BillboardRenderer_get_billboard(ScriptingObjectPtr self)
 {

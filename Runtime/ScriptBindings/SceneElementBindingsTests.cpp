@@ -7,10 +7,17 @@
 #include "Runtime/Lighting/LineTrail/LineRenderer.h"
 #include "Runtime/Lighting/LineTrail/TrailRenderer.h"
 #include "Runtime/Lighting/Wind/WindZone.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/ScriptBindings/LightingBindingsForTests.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
 
 namespace
 {
@@ -129,4 +136,119 @@ TEST_F(SceneElementBindingsTest, LODsGoInClampedAndComeBackWithTheirRenderers)
     ASSERT_EQ(group->GetLODCount(), 2);
     EXPECT_EQ(group->GetLOD(1).renderers[0].renderer.GetInstanceID(), far->GetInstanceID());
     EXPECT_EQ(group->GetLOD(1).renderers[1].renderer.GetInstanceID(), 0);
+}
+
+// A rect transform under a plain parent (no parent rectangle): anchors at a
+// point, so the rectangle is the size delta placed by the pivot; a change
+// within the approximate compare is dropped.
+TEST_F(SceneElementBindingsTest, ARectTransformsLayoutFromAScript)
+{
+    Quelt::GameObject* go = Produce<Quelt::GameObject>();
+    m_GameObjects.push_back(go);
+    RectTransform* rect = Produce<RectTransform>();
+    go->AddComponentInternal(rect);
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(rect));
+    EXPECT_EQ(RunScene("LayOutRect", arguments), "0.25,0.25 0.25,0.25 0,1 40,20 3,4 0,-20,40,20 True None");
+    EXPECT_EQ(rect->GetAnchorMin(), Vector2f(0.25f, 0.25f));
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(40, 20));
+    EXPECT_EQ(rect->GetPivot(), Vector2f(0, 1));
+}
+
+TEST_F(SceneElementBindingsTest, ADestroyedRectTransformRaisesTheNullException)
+{
+    QUELT_SKIP_LIGHTING_RAISES();
+    Quelt::GameObject* go = Produce<Quelt::GameObject>();
+    m_GameObjects.push_back(go);
+    RectTransform* rect = Produce<RectTransform>();
+    go->AddComponentInternal(rect);
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(rect));
+    EXPECT_EQ(RunScene("DestroyedRectPivot", arguments), "0.5,0.5");
+    ScriptingObjectPtr wrapper = Wrapper(rect);
+    m_GameObjects.erase(std::find(m_GameObjects.begin(), m_GameObjects.end(), go));
+    DestroyObjectHighLevel(go);
+    ScriptingArguments destroyed;
+    destroyed.AddObject(wrapper);
+    EXPECT_EQ(RunScene("DestroyedRectPivot", destroyed), "System.NullReferenceException:");
+}
+
+// The scripts' wind: nothing without zones, one directional zone's main
+// strength along its forward axis, and a spherical zone added on top, its
+// pulse off so the time since load does not enter; the expected values are
+// worked out here from the zones' definitions.
+TEST_F(SceneElementBindingsTest, AScriptReadsTheSummedWindOfTheActiveZones)
+{
+    auto force = [&](float x, float y, float z)
+    {
+        ScriptingArguments arguments;
+        arguments.AddFloat(x);
+        arguments.AddFloat(y);
+        arguments.AddFloat(z);
+        std::istringstream words(RunScene("WindForce", arguments));
+        std::vector<float> values;
+        for (std::string word; words >> word;)
+            values.push_back(std::stof(word));
+        return values;
+    };
+    EXPECT_EQ(force(0, 0, 0), (std::vector<float>{0, 0, 0, 0}));
+
+    auto zoneAt = [&](const Vector3f& position)
+    {
+        Quelt::GameObject* go = Produce<Quelt::GameObject>();
+        m_GameObjects.push_back(go);
+        Transform* transform = Produce<Transform>();
+        go->AddComponentInternal(transform);
+        transform->SetLocalPosition(position);
+        WindZone* zone = Produce<WindZone>();
+        go->AddComponentInternal(zone);
+        zone->SetWindPulseMagnitude(0.0f);
+        return zone;
+    };
+    WindZone* directional = zoneAt(Vector3f(5, 5, 5));
+    directional->SetWindMain(2.0f);
+    directional->SetWindTurbulence(0.5f);
+    directional->AddToManager();
+    EXPECT_EQ(force(0, 0, 0), (std::vector<float>{0, 0, 2, 0.5f}));
+
+    // The zone sits 9 under the box's bottom face and blows toward the point
+    // halfway up the box.
+    WindZone* spherical = zoneAt(Vector3f(0, -10, 0));
+    spherical->SetMode(kWindZoneModeSpherical);
+    spherical->SetRadius(100.0f);
+    spherical->SetWindMain(3.0f);
+    spherical->AddToManager();
+    const float attenuation = 1.0f - 81.0f / 10000.0f;
+    const std::vector<float> both = force(0, 0, 0);
+    spherical->RemoveFromManager();
+    directional->RemoveFromManager();
+    ASSERT_EQ(both.size(), 4u);
+    EXPECT_FLOAT_EQ(both[0], 0.0f);
+    EXPECT_FLOAT_EQ(both[1], 3.0f * attenuation);
+    EXPECT_FLOAT_EQ(both[2], 2.0f);
+    EXPECT_FLOAT_EQ(both[3], 0.5f + attenuation);
+    EXPECT_EQ(force(0, 0, 0), (std::vector<float>{0, 0, 0, 0}));
+}
+
+// The asset's size and the camera's position reach the script's block; a
+// null camera raises the empty null reference.
+TEST_F(SceneElementBindingsTest, ABillboardsMaterialPropertiesForACameraFromAScript)
+{
+    QUELT_SKIP_LIGHTING_RAISES();
+    BillboardAsset* asset = Make<BillboardAsset>();
+    asset->SetWidth(2.0f);
+    asset->SetHeight(3.0f);
+    asset->SetBottom(0.5f);
+    Quelt::GameObject* go = Produce<Quelt::GameObject>();
+    m_GameObjects.push_back(go);
+    Transform* transform = Produce<Transform>();
+    go->AddComponentInternal(transform);
+    transform->SetLocalPosition(Vector3f(1, 2, 3));
+    Camera* camera = Produce<Camera>();
+    camera->Reset();
+    go->AddComponentInternal(camera);
+    ScriptingArguments arguments;
+    arguments.AddObject(Wrapper(asset));
+    arguments.AddObject(Wrapper(camera));
+    EXPECT_EQ(RunScene("BillboardProperties", arguments), "2 3 0.5 1 2 3 System.NullReferenceException:");
 }

@@ -343,14 +343,14 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
     else if (classText == "ComputeShader")
         object = &WriteTeamComputeShader(builder, asset);
     else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material" ||
-             classText == "Flare" || classText == "PhysicMaterial")
+             classText == "Flare" || classText == "PhysicMaterial" || classText == "BillboardAsset")
         object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
     else
         FailDescription(asset.path + ".class", "the builder writes no asset of the class " +
                                                    DescriptionQuoted(classText) +
                                                    " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
-                                                   "RenderTexture, Material, Flare, PhysicMaterial, Shader, TextAsset, Mesh, Sprite,\n"
-                                                   "ComputeShader)");
+                                                   "RenderTexture, Material, Flare, PhysicMaterial, BillboardAsset, Shader, TextAsset, Mesh,\n"
+                                                   "Sprite, ComputeShader)");
     object->SetName(assetName.c_str());
     return *object;
 }

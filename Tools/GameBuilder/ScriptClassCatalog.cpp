@@ -9,6 +9,7 @@
 #include "Runtime/Mono/Serialization/SerializationCommands.h"
 #include "Runtime/Mono/Serialization/TransferScriptingObject.h"
 #include "Runtime/ScriptBindings/BindingTables.h"
+#include "Runtime/ScriptBindings/WindForceBindings.h"
 #include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/ProxyTransfer.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
@@ -726,6 +727,7 @@ std::unique_ptr<ScriptClassCatalog> LoadManagedScriptClassCatalog(const char* da
         searchPaths.push_back(QueltStr(library.substr(0, library.rfind('/'))));
         // Script constructors run here and reach the engine's internal calls.
         InstallCoreScriptBindings();
+        InstallWindForceScriptCall();
         if (!LoadScriptingRuntime(searchPaths, ScriptingRuntimeConfigFolder(dataFolder).c_str(), library.c_str()))
         {
             *error = std::string("Could not load the managed runtime from ") + library.c_str();

@@ -942,6 +942,40 @@ const TeamMadeProgram kCollectShadowsPrograms[] = {
     {kCollectShadowsGLSL, kCollectShadowsKeywords, std::size(kCollectShadowsKeywords)},
 };
 
+// Billboards in one fixed orange (1, 0.5, 0): each outline vertex placed
+// about the billboard's centre along the camera's billboard tangent and the up axis, by the
+// asset's size and the renderer's scales; in object space, which for the
+// batched draws is world space (their world matrix is the identity).
+const char kBillboardColorShader[] = "shader \"Quelt/BillboardColor\" {\n"
+                                     "subshader {\n"
+                                     "  pass { cull off " QUELT_BUILTIN_PROGRAMS "}\n"
+                                     "}\n"
+                                     "fallback off\n"
+                                     "}\n";
+
+const char kBillboardColorGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                                                     "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                                                     "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                                                     "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord1;\n"
+                                                     "uniform mat4 glstate_matrix_mvp;\n"
+                                                     "uniform vec4 quelt_BillboardTangent;\n"
+                                                     "uniform vec4 quelt_BillboardSize;\n"
+                                                     "void main()\n"
+                                                     "{\n"
+                                                     "    vec2 outline = _glesMultiTexCoord0.xy;\n"
+                                                     "    vec4 scales = _glesMultiTexCoord1;\n"
+                                                     "    vec3 offset = quelt_BillboardTangent.xyz * ((outline.x - 0.5) * quelt_BillboardSize.x * scales.x)\n"
+                                                     "                + vec3(0.0, 1.0, 0.0) * ((outline.y * quelt_BillboardSize.y + quelt_BillboardSize.z) * scales.y);\n"
+                                                     "    gl_Position = glstate_matrix_mvp * vec4(_glesVertex.xyz + offset, 1.0);\n"
+                                                     "}\n"
+                                                     "#endif\n"
+                                                     "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                                     "void main()\n"
+                                                     "{\n"
+                                                     "    QUELT_FRAG_COLOR = vec4(1.0, 0.5, 0.0, 1.0);\n"
+                                                     "}\n"
+                                                     "#endif\n";
+
 struct TeamMadeShader
 {
     const char* fileName;
@@ -973,6 +1007,7 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {"Internal-GUITexture.shader", kGUITextureShader, kGUITextureGLSL},
     {kTintLowerHalfShaderFileName, kTintLowerHalfShader, kTintLowerHalfGLSL},
     {kColorShaderFileName, kColorShader, kColorGLSL},
+    {kBillboardColorShaderFileName, kBillboardColorShader, kBillboardColorGLSL},
 };
 
 // One compiled variant: the program's text after the defines of its keywords.

@@ -36,6 +36,7 @@ constexpr const char kInvertShaderFileName[] = "Quelt-Invert.shader";
 // ("Quelt/Color"): a command buffer's blit and its second material.
 constexpr const char kTintLowerHalfShaderFileName[] = "Quelt-TintLowerHalf.shader";
 constexpr const char kColorShaderFileName[] = "Quelt-Color.shader";
+constexpr const char kBillboardColorShaderFileName[] = "Quelt-BillboardColor.shader";
 
 // The cubemap blending and filtering shaders: found by their names in the
 // name map, they have no row in the built-in table and travel in the extra

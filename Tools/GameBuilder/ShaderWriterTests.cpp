@@ -36,7 +36,8 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             kInvertShaderFileName,
                                             "Internal-GUITexture.shader",
                                             kTintLowerHalfShaderFileName,
-                                            kColorShaderFileName};
+                                            kColorShaderFileName,
+                                            kBillboardColorShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {

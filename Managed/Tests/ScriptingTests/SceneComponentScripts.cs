@@ -104,5 +104,68 @@ namespace ScriptingTests
             trail.Clear();
             return zone.windMain.ToString("R") + " " + zone.mode + " " + zone.radius.ToString("R") + " " + trail.time.ToString("R") + " " + trail.startWidth.ToString("R") + " " + trail.autodestruct;
         }
+
+        static string Pair(Vector2 v)
+        {
+            return v.x.ToString("R") + "," + v.y.ToString("R");
+        }
+
+        // Lays a rect transform out from a script, then nudges its anchor by
+        // less than the setters notice; reports the values and the rectangle.
+        public static string LayOutRect(RectTransform rect)
+        {
+            rect.anchorMin = new Vector2(0.25f, 0.25f);
+            rect.anchorMax = new Vector2(0.25f, 0.25f);
+            rect.pivot = new Vector2(0, 1);
+            rect.sizeDelta = new Vector2(40, 20);
+            rect.anchoredPosition = new Vector2(3, 4);
+            rect.anchorMin = new Vector2(0.25f + 1e-5f, 0.25f + 1e-5f);
+            Rect r = rect.rect;
+            return Pair(rect.anchorMin) + " " + Pair(rect.anchorMax) + " " + Pair(rect.pivot) + " " + Pair(rect.sizeDelta)
+                + " " + Pair(rect.anchoredPosition) + " " + r.x.ToString("R") + "," + r.y.ToString("R") + ","
+                + r.width.ToString("R") + "," + r.height.ToString("R") + " " + (rect.drivenByObject == null) + " "
+                + rect.drivenProperties;
+        }
+
+        public static string DestroyedRectPivot(RectTransform rect)
+        {
+            try
+            {
+                return Pair(rect.pivot);
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ":" + e.Message;
+            }
+        }
+
+        // The summed wind on a box centred at (x, y, z), half size 1.
+        public static string WindForce(float x, float y, float z)
+        {
+            Vector4 f = WindZone.ComputeWindForce(new Bounds(new Vector3(x, y, z), new Vector3(1, 1, 1)));
+            return f.x.ToString("R") + " " + f.y.ToString("R") + " " + f.z.ToString("R") + " " + f.w.ToString("R");
+        }
+
+        // The billboard's values for a camera, read back from the block; a
+        // null camera's exception.
+        public static string BillboardProperties(BillboardAsset asset, Camera camera)
+        {
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            asset.MakeMaterialProperties(block, camera);
+            Vector4 size = block.GetVector(Shader.PropertyToID("quelt_BillboardSize"));
+            Vector4 at = block.GetVector(Shader.PropertyToID("quelt_BillboardCameraParams"));
+            string refused;
+            try
+            {
+                asset.MakeMaterialProperties(block, null);
+                refused = "none";
+            }
+            catch (Exception e)
+            {
+                refused = e.GetType().FullName + ":" + e.Message;
+            }
+            return size.x.ToString("R") + " " + size.y.ToString("R") + " " + size.z.ToString("R") + " " + at.x.ToString("R")
+                + " " + at.y.ToString("R") + " " + at.z.ToString("R") + " " + refused;
+        }
     }
 }

@@ -42,6 +42,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/IPlayerPrefs.h"
 #include "Runtime/ScriptBindings/BindingTables.h"
+#include "Runtime/ScriptBindings/WindForceBindings.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
@@ -214,6 +215,7 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
     SetScriptingRuntimeFolder(runtimeFolder.c_str());
     SetEnvironmentExitHandler(&RequestPlayerExit);
     InstallCoreScriptBindings();
+    InstallWindForceScriptCall();
     if (!LoadScriptingRuntime(searchPaths, configFolder.c_str(), libraryPath.c_str()))
         ExitWithFatalError("Failed to load mono");
     SetQuitScriptingShutdown(&ShutdownScriptingRuntimeOnQuit);

@@ -1,0 +1,345 @@
+// The scene-components picture game (Tools/GameBuilder/TestGames/
+// SceneComponents/Picture.json) played in a window on a private Xvfb, drawn
+// by Mesa: a line bent by its script, a trail moved by a script for 30
+// frames, a two-level LOD group far enough away that its far (smaller) cube
+// shows, a billboard and a GUI texture. The test works out the same strips,
+// the cube and the billboard and GUI quads from the description's positions,
+// widths and colours with the camera's default perspective, draws them with
+// bare OpenGL and compares:
+// within 3 of 255 on all but 1% of the pixels. The log names the LOD shown
+// and the wind on the tree, which the test computes from the zone.
+
+#include "Tests/FirstFrame/ReferenceFrameGL.h"
+#include "Tests/Sprites/SpriteReferenceGL.h"
+#include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/PictureCompare.h"
+#include "Tests/Support/Pictures/WindowCapture.h"
+#include "Tests/Support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTolerance = 3;
+constexpr double kAllowedShare = 0.01;
+constexpr int kWindowWidth = 320;
+constexpr int kWindowHeight = 240;
+// The camera: at (0, 0, -10) looking along +z, a 60 degree vertical field.
+constexpr double kCameraZ = -10.0;
+constexpr double kFieldOfViewDegrees = 60.0;
+
+struct Point
+{
+    double x, y, z;
+};
+
+// World to the window's clip x and y (the camera has no rotation).
+void Project(const Point& p, float clip[2])
+{
+    const double f = 1.0 / std::tan(kFieldOfViewDegrees * M_PI / 360.0);
+    const double aspect = double(kWindowWidth) / double(kWindowHeight);
+    const double depth = p.z - kCameraZ;
+    clip[0] = float(f / aspect * p.x / depth);
+    clip[1] = float(f * p.y / depth);
+}
+
+SpriteReferenceVertex Vertex(const Point& p, const float color[4])
+{
+    SpriteReferenceVertex v{};
+    Project(p, v.clip);
+    for (int c = 0; c < 4; ++c)
+        v.color[c] = color[c];
+    return v;
+}
+
+// A strip in the plane z = 0, square to the camera: each point moved half
+// its width each way along the perpendicular of the direction to the next
+// point (the last one keeps the previous direction), drawn as a triangle
+// strip; one colour per point.
+void AddStrip(SpriteReferenceScene& scene, const std::vector<Point>& points, double width,
+              const std::vector<std::vector<float>>& colors)
+{
+    std::vector<SpriteReferenceVertex> strip;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const size_t a = i + 1 < points.size() ? i : i - 1;
+        const double dx = points[a + 1].x - points[a].x, dy = points[a + 1].y - points[a].y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        const double sx = -dy / length * width * 0.5, sy = dx / length * width * 0.5;
+        strip.push_back(Vertex({points[i].x - sx, points[i].y - sy, points[i].z}, colors[i].data()));
+        strip.push_back(Vertex({points[i].x + sx, points[i].y + sy, points[i].z}, colors[i].data()));
+    }
+    for (size_t k = 0; k + 2 < strip.size(); ++k)
+        for (size_t j = 0; j < 3; ++j)
+            scene.triangles.push_back(strip[k + j]);
+}
+
+// An axis-aligned box's twelve triangles: one colour, no depth, so they
+// cover its outline.
+void AddBox(SpriteReferenceScene& scene, const Point& centre, double size, const float color[4])
+{
+    const double h = size * 0.5;
+    auto corner = [&](int i)
+    { return Point{centre.x + ((i & 1) ? h : -h), centre.y + ((i & 2) ? h : -h), centre.z + ((i & 4) ? h : -h)}; };
+    const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    for (const auto& face : faces)
+        for (int index : {face[0], face[1], face[2], face[0], face[2], face[3]})
+            scene.triangles.push_back(Vertex(corner(index), color));
+}
+
+// A rectangle in window pixels (bottom-left origin).
+void AddPixelRect(SpriteReferenceScene& scene, double x, double y, double w, double h, const float color[4])
+{
+    auto clip = [&](double px, double py)
+    {
+        SpriteReferenceVertex v{};
+        v.clip[0] = float(px / (kWindowWidth * 0.5) - 1.0);
+        v.clip[1] = float(py / (kWindowHeight * 0.5) - 1.0);
+        for (int c = 0; c < 4; ++c)
+            v.color[c] = color[c];
+        return v;
+    };
+    const SpriteReferenceVertex corners[4] = {clip(x, y), clip(x + w, y), clip(x + w, y + h), clip(x, y + h)};
+    for (int index : {0, 1, 2, 0, 2, 3})
+        scene.triangles.push_back(corners[index]);
+}
+
+SpriteReferenceScene ExpectedScene()
+{
+    SpriteReferenceScene scene;
+    scene.width = kWindowWidth;
+    scene.height = kWindowHeight;
+    // A camera's default background.
+    const float background[4] = {49.0f / 255, 77.0f / 255, 121.0f / 255, 1};
+    std::copy(background, background + 4, scene.background);
+    // Untextured: one white texel.
+    scene.textureWidth = 1;
+    scene.textureHeight = 1;
+    scene.texture = {255, 255, 255, 255};
+
+    // The line as its script bends it: red to green along its length, the
+    // middle point half way.
+    AddStrip(scene, {{-3, 2, 0}, {0, 3, 0}, {3, 2, 0}}, 0.25,
+             {{1, 0, 0, 1}, {128.0f / 255, 128.0f / 255, 0, 1}, {0, 1, 0, 1}});
+    // The trail: white, from where the mover first put it (-2.8) to where it
+    // stops (3); every point lies on y = -2.
+    std::vector<Point> trail;
+    std::vector<std::vector<float>> trailColors;
+    for (int frame = 1; frame <= 30; ++frame)
+    {
+        trail.push_back({-3.0 + 0.2 * frame, -2, 0});
+        trailColors.push_back({1, 1, 1, 1});
+    }
+    AddStrip(scene, trail, 0.25, trailColors);
+    // The far LOD: the cube scaled by 3 at the group's position, 20 units
+    // from the camera (the group, of size 1, covers 4% of the screen's
+    // height there: below the near LOD's 50%); a mesh without colours
+    // draws white. The near LOD's cube, scaled by 4.5, would cover more
+    // than 1% of the window beyond it.
+    const float white[4] = {1, 1, 1, 1};
+    AddBox(scene, {3, 0, 10}, 3.0, white);
+    // The billboard: the asset's unit outline made 2.5 wide about the
+    // renderer's position and 1.5 high from 0.5 below it, square to the
+    // camera, in the billboard shader's orange (about 1,600 pixels: a
+    // missing billboard fails the compare).
+    const float orange[4] = {1, 0.5f, 0, 1};
+    const Point sign{-1.5, -1, 0};
+    const double width = 2.5, height = 1.5, bottom = -0.5;
+    const Point corners[4] = {{sign.x - width / 2, sign.y + bottom, 0}, {sign.x + width / 2, sign.y + bottom, 0},
+                              {sign.x + width / 2, sign.y + bottom + height, 0},
+                              {sign.x - width / 2, sign.y + bottom + height, 0}};
+    for (int index : {0, 1, 2, 0, 2, 3})
+        scene.triangles.push_back(Vertex(corners[index], orange));
+    // The GUI texture: a 32-pixel square about (0.15, 0.5) of the screen,
+    // the white texture times its colour (0.5 grey, alpha 0.5), blended.
+    const float grey[4] = {128.0f / 255, 128.0f / 255, 128.0f / 255, 128.0f / 255};
+    AddPixelRect(scene, 0.15 * kWindowWidth - 16, 0.5 * kWindowHeight - 16, 32, 32, grey);
+    return scene;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The four numbers after "Scene wind force ".
+bool LoggedWind(const std::string& log, double wind[4])
+{
+    const std::string prefix = "Scene wind force ";
+    const size_t at = log.find(prefix);
+    if (at == std::string::npos)
+        return false;
+    std::istringstream rest(log.substr(at + prefix.size()));
+    for (int i = 0; i < 4; ++i)
+    {
+        std::string word;
+        if (!(rest >> word))
+            return false;
+        wind[i] = std::stod(word);
+    }
+    return true;
+}
+
+void KeepPictures(const PictureImage& captured, const PictureImage& expected, const fs::path& work)
+{
+    WriteReferencePng((work / "scene-components.png").string(), captured);
+    WriteReferencePng((work / "scene-components-expected.png").string(), expected);
+    const char* dir = std::getenv("QUELT_ARTIFACT_DIR");
+    if (dir == nullptr || *dir == 0)
+        return;
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    const std::string stem = "scene-components-" + std::to_string(getpid());
+    WriteReferencePng((fs::path(dir) / (stem + ".png")).string(), captured);
+    WriteReferencePng((fs::path(dir) / (stem + "-expected.png")).string(), expected);
+}
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The run's own folder beside the build's test folder, with the known
+// folders inside it; removed when the test passed.
+class WorkFolder
+{
+public:
+    WorkFolder()
+    {
+        std::error_code error;
+        fs::create_directories(QUELT_WORK_BASE, error);
+        std::string pattern = std::string(QUELT_WORK_BASE) + "/run.XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        m_Path = pattern;
+        for (const char* name : {"config", "data", "cache"})
+            fs::create_directories(m_Path / "home" / name, error);
+        setenv("XDG_CONFIG_HOME", (m_Path / "home/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (m_Path / "home/data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (m_Path / "home/cache").c_str(), 1);
+    }
+    ~WorkFolder()
+    {
+        std::error_code ignored;
+        if (m_Path.empty())
+            return;
+        if (::testing::Test::HasFailure())
+            std::fprintf(stderr, "kept: %s\n", m_Path.c_str());
+        else
+            fs::remove_all(m_Path, ignored);
+    }
+    const fs::path& Path() const { return m_Path; }
+
+private:
+    fs::path m_Path;
+};
+} // namespace
+
+// extraArguments go to the player's command line.
+void PlayAndCompare(const std::vector<std::string>& extraArguments)
+{
+    XvfbDisplay display(640, 480);
+    SKIP_WITHOUT_XVFB(display);
+    WorkFolder work;
+    ASSERT_FALSE(work.Path().empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+
+    const fs::path data = work.Path() / "QueltPlayer_Data";
+    {
+        ChildProcess builder({QUELT_GAMEBUILDER, "build", QUELT_SCENE_COMPONENTS_GAME, data.string(), "--windowed"});
+        ASSERT_TRUE(builder.Started());
+        ASSERT_EQ(builder.Wait(60.0), 0) << "the game builder failed";
+    }
+    const fs::path player = work.Path() / "QueltPlayer";
+    std::error_code linkError;
+    fs::create_hard_link(QUELT_PLAYER, player, linkError);
+    if (linkError)
+    {
+        ASSERT_TRUE(fs::copy_file(QUELT_PLAYER, player)) << "can not copy the player";
+    }
+
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+    WindowCapture screen(display.GetName().c_str());
+    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
+    const fs::path log = work.Path() / "player.log";
+    std::vector<std::string> command = {player.string(), "-logfile", log.string(), "-screen-fullscreen", "0",
+                                        "-screen-width", std::to_string(kWindowWidth), "-screen-height",
+                                        std::to_string(kWindowHeight)};
+    command.insert(command.end(), extraArguments.begin(), extraArguments.end());
+    ChildProcess game(command);
+    ASSERT_TRUE(game.Started());
+    const Clock::time_point start = Clock::now();
+    std::string text;
+    while (text.find("Scene drawn") == std::string::npos && game.Running() && SecondsSince(start) < 30)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = ReadFile(log);
+    }
+    ASSERT_NE(text.find("Scene drawn"), std::string::npos) << "the script did not finish; log:\n" << text;
+    EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
+    EXPECT_NE(text.find("Scene selected - far"), std::string::npos) << text;
+
+    // One directional zone turned 90 degrees about y, its pulse off: its
+    // main strength along +x, its turbulence as it is.
+    double wind[4] = {};
+    ASSERT_TRUE(LoggedWind(text, wind)) << text;
+    const double turn = 90.0 * M_PI / 180.0;
+    EXPECT_NEAR(wind[0], 1.5 * std::sin(turn), 1e-5);
+    EXPECT_NEAR(wind[1], 0.0, 1e-5);
+    EXPECT_NEAR(wind[2], 1.5 * std::cos(turn), 1e-5);
+    EXPECT_NEAR(wind[3], 0.25, 1e-6);
+
+    PictureImage expected;
+    std::string error;
+    ASSERT_TRUE(DrawSpriteReference(ExpectedScene(), expected, &error)) << error;
+
+    // The frames after the script's report show the finished trail: look
+    // until one matches, for a few seconds at most, and keep the last one.
+    PictureImage captured;
+    ImageDifference difference;
+    const Clock::time_point drawn = Clock::now();
+    do
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PictureImage image = screen.CaptureLargestWindow();
+        if (image.width == 0)
+            continue;
+        captured = std::move(image);
+        difference = CompareImages(expected, captured, kTolerance);
+    } while (!difference.Matches(kAllowedShare) && SecondsSince(drawn) < 10 && game.Running());
+    if (captured.width > 0)
+        KeepPictures(captured, expected, work.Path());
+    ASSERT_GT(captured.width, 0) << "no window was captured";
+    EXPECT_TRUE(difference.Matches(kAllowedShare))
+        << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
+        << " (largest " << difference.largest << "); pictures in " << work.Path();
+}
+
+TEST(SceneComponentsOnScreen, TheWindowShowsTheStripsTheFarLODTheBillboardAndTheGUITextureAsBareOpenGLDrawsThem)
+{
+    PlayAndCompare({});
+}
+
+// The strip and billboard geometry jobs write into the threaded client's
+// chunks, which reach the worker's device.
+TEST(SceneComponentsOnScreen, TheThreadedDeviceShowsThemTheSame)
+{
+    PlayAndCompare({"-force-gfx-mt"});
+}
