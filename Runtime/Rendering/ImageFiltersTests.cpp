@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/ImageFilters.h"
 
 #include "Runtime/Rendering/CameraPassesForTests.h"
+#include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -1,0 +1,57 @@
+#pragma once
+// The lighting stage of the deferred shading loop, in parts: the stencil
+// marking of a light's volume, the passes a light draws by its lightmap mode
+// and the blend, stencil, raster and depth states of each pass, and the
+// colour a light is drawn with. Main thread.
+
+#include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/GfxDevice/GfxStateDescriptors.h"
+
+#include <cstdint>
+
+class ChannelAssigns;
+class GfxDevice;
+class SharedLightData;
+struct ShaderPassContext;
+
+// Stencil bits of the deferred paths.
+const uint32_t kDeferredStencilDrawnBit = 0x80;
+const uint32_t kDeferredStencilNoBakedBit = 0x40;
+const uint32_t kDeferredStencilBeyondShadowsBit = 0x20;
+const uint32_t kDeferredStencilVolumeMarkBit = 0x10;
+const uint32_t kDeferredStencilLayerBits = 0x0F;
+
+// Pass 0 of the default material with no colour writes, no culling,
+// LessEqual without depth writes, and a stencil that inverts bit 4 where a
+// face of the volume is hidden (only on pixels of no excluded layer when
+// there are excluded bits). Returns the pass's channels (null when the
+// default material has none).
+const ChannelAssigns* SetupVolumeStencilMarking(GfxDevice& device, ShaderPassContext& context,
+                                                uint32_t excludedLayerBits, uint32_t referenceBits);
+
+// The passes of a light of that lightmap mode (0 realtime, 1 baked, 2
+// mixed), their stencil bases in draw order; answers the count.
+int GetDeferredLightPasses(int lightmapMode, int bases[2]);
+
+// What one lighting pass of a light sets.
+struct DeferredLightPassStates
+{
+    GfxStencilState stencil;
+    int stencilRef = 0;
+    GfxRasterState raster;
+    GfxDepthState depth;
+    // Material blend factors.
+    float srcBlend = 1.0f;
+    float dstBlend = 0.0f;
+};
+
+// Whether the light's volume is stencil-marked before its passes: a spot or
+// point light of mode 0 whose volume crosses neither clip plane.
+bool UsesDeferredVolumeMarking(int lightType, int lightmapMode, bool crossesNear, bool crossesFar);
+// The states of the light's pass of that stencil base.
+DeferredLightPassStates GetDeferredLightPassStates(int lightType, int lightmapMode, int base, bool crossesNear,
+                                                   bool crossesFar, uint32_t excludedLayerBits, bool hdr);
+
+// The colour the light is drawn with: colour x intensity, linearised only
+// in a linear colour space, as the forward passes' light record has it.
+ColorRGBAf GetDeferredLightColor(const SharedLightData& light);

@@ -1,0 +1,180 @@
+#include "Runtime/Rendering/DeferredLights.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/CameraPassesForTests.h"
+#include "Runtime/Shaders/ActiveColorSpaceForTests.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(DeferredLightPasses, FollowTheLightmapMode)
+{
+    struct Case
+    {
+        int mode;
+        std::vector<int> bases;
+    } const cases[] = {{0, {0}}, {1, {64}}, {2, {64, 0}}};
+    for (const Case& c : cases)
+    {
+        int bases[2] = {-1, -1};
+        const int count = GetDeferredLightPasses(c.mode, bases);
+        EXPECT_EQ(std::vector<int>(bases, bases + count), c.bases) << c.mode;
+    }
+}
+
+TEST(DeferredLightPasses, StatesFollowThePlanesTheModeTheLayersAndHDR)
+{
+    struct Case
+    {
+        const char* what;
+        int type;
+        int mode;
+        int base;
+        bool nearCrossed;
+        bool farCrossed;
+        uint32_t excluded;
+        bool hdr;
+        // Expected.
+        bool marked;
+        int readMask;
+        int writeMask;
+        int ref;
+        int compare;
+        int passOp;
+        int cull;
+        int depthFunc;
+        float src;
+        float dst;
+    };
+    const Case cases[] = {
+        {"point inside the frustum: marked, clears its mark", kLightPoint, 0, 0, false, false, 0, true, true, 0x90,
+         0x10, 0x90, 3, 1, 2, 4, 1, 1},
+        {"spot around the camera: back faces, Greater, no mark", kLightSpot, 0, 0, true, false, 0, true, false, 0x80,
+         0xFF, 128, 3, 0, 1, 5, 1, 1},
+        {"beyond the far plane only: front faces, LessEqual", kLightPoint, 0, 0, false, true, 0, false, false, 0x80,
+         0xFF, 128, 3, 0, 2, 4, 2, 0},
+        {"both planes: a quad, LessEqual", kLightPoint, 0, 0, true, true, 0, false, false, 0x80, 0xFF, 128, 3, 0, 2, 4,
+         2, 0},
+        {"baked: objects without baked lighting only", kLightPoint, 1, 64, false, false, 0, true, false, 0xC0, 0xFF,
+         192, 3, 0, 2, 4, 1, 1},
+        {"mixed, first pass", kLightSpot, 2, 64, false, false, 0, false, false, 0x80, 0xFF, 192, 3, 0, 2, 4, 2, 0},
+        {"mixed, second pass", kLightSpot, 2, 0, false, false, 0, false, false, 0x80, 0xFF, 128, 3, 0, 2, 4, 2, 0},
+        {"excluded layers join the read mask", kLightPoint, 0, 0, false, false, 8 | 2, false, true, 0x9A, 0x10, 0x90,
+         3, 1, 2, 4, 2, 0},
+        {"directional: never marked, never front faces", kLightDirectional, 0, 0, true, false, 0, true, false, 0x80,
+         0xFF, 128, 3, 0, 2, 4, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(UsesDeferredVolumeMarking(c.type, c.mode, c.nearCrossed, c.farCrossed), c.marked) << c.what;
+        const DeferredLightPassStates s =
+            GetDeferredLightPassStates(c.type, c.mode, c.base, c.nearCrossed, c.farCrossed, c.excluded, c.hdr);
+        EXPECT_EQ(s.stencil.stencilEnable, 1) << c.what;
+        EXPECT_EQ(s.stencil.readMask, c.readMask) << c.what;
+        EXPECT_EQ(s.stencil.writeMask, c.writeMask) << c.what;
+        EXPECT_EQ(s.stencilRef, c.ref) << c.what;
+        for (int face = 0; face < 2; ++face)
+        {
+            const uint8_t* ops = face == 0 ? &s.stencil.stencilFuncFront : &s.stencil.stencilFuncBack;
+            EXPECT_EQ(ops[0], c.compare) << c.what;
+            EXPECT_EQ(ops[1], c.passOp) << c.what;
+            EXPECT_EQ(ops[2], c.passOp) << c.what;
+            EXPECT_EQ(ops[3], c.passOp) << c.what;
+        }
+        EXPECT_EQ(s.raster.cullMode, c.cull) << c.what;
+        EXPECT_EQ(s.depth.depthFunc, c.depthFunc) << c.what;
+        EXPECT_EQ(s.depth.depthWrite, 0) << c.what;
+        EXPECT_EQ(s.srcBlend, c.src) << c.what;
+        EXPECT_EQ(s.dstBlend, c.dst) << c.what;
+    }
+}
+
+namespace
+{
+class DeferredVolumeMarkingTest : public CameraPassTest
+{
+};
+} // namespace
+
+TEST_F(DeferredVolumeMarkingTest, InvertsTheMarkBitBehindTheVolumeWithoutColourOrDepthWrites)
+{
+    struct Case
+    {
+        uint32_t excluded;
+        uint32_t reference;
+        int compare;
+        int ref;
+    } const cases[] = {{0, 192, 8, 192}, {8 | 1, 192, 6, 192 | 9}, {0, 128, 8, 128}};
+    const char* const creates[] = {"CreateStencilState", "CreateBlendState", "CreateRasterState", "CreateDepthState"};
+    for (const Case& c : cases)
+    {
+        RecordingGfxDevice& device = *m_Recording;
+        device.ClearCalls();
+        SetupVolumeStencilMarking(device, CreateSharedPassContext(), c.excluded, c.reference);
+        std::vector<std::vector<std::string>> made;
+        for (const char* name : creates)
+        {
+            const std::vector<std::string> texts = device.CallTexts(name);
+            ASSERT_FALSE(texts.empty()) << name;
+            made.push_back({texts.back()});
+        }
+        const std::vector<std::string> set = device.CallTexts("SetStencilState");
+        ASSERT_FALSE(set.empty());
+        EXPECT_NE(set.back().find(", " + std::to_string(c.ref) + ")"), std::string::npos) << set.back();
+
+        GfxStencilState expected;
+        expected.stencilEnable = 1;
+        expected.readMask = 0xFF;
+        expected.writeMask = 0x10;
+        expected.stencilFuncFront = expected.stencilFuncBack = uint8_t(c.compare);
+        expected.stencilZFailOpFront = expected.stencilZFailOpBack = 5;
+        GfxBlendState noColour;
+        noColour.renderTargetWriteMask = 0;
+        GfxRasterState noCull;
+        noCull.cullMode = 0;
+        GfxDepthState test;
+        test.depthWrite = 0;
+        test.depthFunc = 4;
+        device.ClearCalls();
+        device.CreateStencilState(expected);
+        device.CreateBlendState(noColour);
+        device.CreateRasterState(noCull);
+        device.CreateDepthState(test);
+        for (size_t i = 0; i < made.size(); ++i)
+            EXPECT_EQ(made[i], device.CallTexts(creates[i])) << creates[i];
+    }
+}
+
+// Forward passes take the light's colour from its shader record; the
+// deferred lights must agree with it in either colour space (linearising in
+// gamma space would draw them darker).
+TEST(DeferredLightColor, MatchesTheForwardLightRecordInBothColourSpaces)
+{
+    for (int space : {int(kGammaColorSpace), int(kLinearColorSpace)})
+    {
+        ScopedActiveColorSpace scoped(space);
+        SharedLightData light;
+        light.m_Color = ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f);
+        light.m_Intensity = 1.5f;
+        light.Precalc();
+        const ColorRGBAf deferred = GetDeferredLightColor(light);
+        const ColorRGBAf forward = light.m_ShaderRecord.color;
+        EXPECT_FLOAT_EQ(deferred.r, forward.r) << space;
+        EXPECT_FLOAT_EQ(deferred.g, forward.g) << space;
+        EXPECT_FLOAT_EQ(deferred.b, forward.b) << space;
+        if (space == kGammaColorSpace)
+        {
+            EXPECT_FLOAT_EQ(deferred.r, 0.75f);
+            EXPECT_FLOAT_EQ(deferred.g, 0.375f);
+        }
+        else
+        {
+            EXPECT_LT(deferred.g, 0.375f);
+        }
+    }
+}
