@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Math/SRGBCurves.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Shaders/Material.h"
@@ -121,4 +122,51 @@ ColorRGBAf GetDeferredLightColor(const SharedLightData& light)
 {
     const ColorRGBAf colour = light.m_Color * light.m_Intensity;
     return GetActiveColorSpace() == kLinearColorSpace ? GammaToLinearColor(colour) : colour;
+}
+
+int GetDeferredLightmapMode(const ActiveLight& light)
+{
+    return light.lightType == kLightArea ? 2 : light.lightmapMode;
+}
+
+Matrix4x4f GetDeferredLightMatrix(const SharedLightData& light, const Matrix4x4f& current)
+{
+    Matrix4x4f translate, scale;
+    switch (light.m_Type)
+    {
+    case kLightSpot:
+    {
+        Matrix4x4f projection;
+        projection.SetPerspectiveCotan(light.m_CotanHalfSpotAngle, 0.0f, light.m_Range);
+        translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+        scale.SetScale(Vector3f(-0.5f, -0.5f, 1.0f));
+        return translate * scale * projection * light.m_WorldToLocal;
+    }
+    case kLightDirectional:
+    {
+        const float s = light.m_CookieSize != 0.0f ? 1.0f / light.m_CookieSize : 0.0f;
+        translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+        scale.SetScale(Vector3f(s, s, 0.0f));
+        return translate * scale * light.m_WorldToLocal;
+    }
+    case kLightPoint:
+        return light.m_WorldToLocal;
+    default:
+        return current;
+    }
+}
+
+void GetDeferredLightPassFade(int lightmapMode, int passIndex, const Vector4f& f, float shadowStrength,
+                              Vector4f& lightmapFade, Vector4f& lightShadowData)
+{
+    if (passIndex == 0 || lightmapMode == 0)
+    {
+        lightmapFade = Vector4f(f.x, f.y, 0.0f, 0.0f);
+        lightShadowData = Vector4f(1.0f - shadowStrength, f.y, f.z, f.w);
+    }
+    else
+    {
+        lightmapFade = f;
+        lightShadowData = Vector4f(1.0f - shadowStrength, f.y, 0.0f, 0.0f);
+    }
 }

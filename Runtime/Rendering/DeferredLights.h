@@ -5,6 +5,8 @@
 // colour a light is drawn with. Main thread.
 
 #include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/GfxDevice/GfxStateDescriptors.h"
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 class ChannelAssigns;
 class GfxDevice;
 class SharedLightData;
+struct ActiveLight;
 struct ShaderPassContext;
 
 // Stencil bits of the deferred paths.
@@ -55,3 +58,16 @@ DeferredLightPassStates GetDeferredLightPassStates(int lightType, int lightmapMo
 // The colour the light is drawn with: colour x intensity, linearised only
 // in a linear colour space, as the forward passes' light record has it.
 ColorRGBAf GetDeferredLightColor(const SharedLightData& light);
+
+// The active light's lightmap mode; area lights count as mixed (2).
+int GetDeferredLightmapMode(const ActiveLight& light);
+
+// World positions to cookie coordinates: a spot's projection onto [0, 1]
+// squares, a directional light's cookie tiling, a point light's local
+// space; an area light keeps the current matrix.
+Matrix4x4f GetDeferredLightMatrix(const SharedLightData& light, const Matrix4x4f& current);
+
+// The fade values of one pass (its index among the light's passes) with the
+// shadow fade vector f and the light's shadow strength.
+void GetDeferredLightPassFade(int lightmapMode, int passIndex, const Vector4f& f, float shadowStrength,
+                              Vector4f& lightmapFade, Vector4f& lightShadowData);

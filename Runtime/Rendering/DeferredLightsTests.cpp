@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/DeferredLights.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/CameraPassesForTests.h"
 #include "Runtime/Shaders/ActiveColorSpaceForTests.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -177,4 +179,84 @@ TEST(DeferredLightColor, MatchesTheForwardLightRecordInBothColourSpaces)
             EXPECT_LT(deferred.g, 0.375f);
         }
     }
+}
+
+TEST(DeferredLightPasses, AreaLightsCountAsMixed)
+{
+    ActiveLight light;
+    light.lightmapMode = 1;
+    light.lightType = kLightPoint;
+    EXPECT_EQ(GetDeferredLightmapMode(light), 1);
+    light.lightType = kLightArea;
+    light.lightmapMode = 0;
+    EXPECT_EQ(GetDeferredLightmapMode(light), 2);
+}
+
+TEST(DeferredLightPasses, FadeValuesOfTheSecondMixedPassKeepTheWholeFadeVector)
+{
+    const Vector4f f(0.1f, 0.2f, 0.3f, 0.4f);
+    struct Case
+    {
+        int mode;
+        int pass;
+        Vector4f fade;
+        Vector4f shadow;
+    } const cases[] = {
+        {0, 0, Vector4f(0.1f, 0.2f, 0, 0), Vector4f(0.25f, 0.2f, 0.3f, 0.4f)},
+        {1, 0, Vector4f(0.1f, 0.2f, 0, 0), Vector4f(0.25f, 0.2f, 0.3f, 0.4f)},
+        {2, 0, Vector4f(0.1f, 0.2f, 0, 0), Vector4f(0.25f, 0.2f, 0.3f, 0.4f)},
+        {2, 1, f, Vector4f(0.25f, 0.2f, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        Vector4f fade, shadow;
+        GetDeferredLightPassFade(c.mode, c.pass, f, 0.75f, fade, shadow);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_FLOAT_EQ(fade[i], c.fade[i]) << c.mode << " pass " << c.pass;
+            EXPECT_FLOAT_EQ(shadow[i], c.shadow[i]) << c.mode << " pass " << c.pass;
+        }
+    }
+}
+
+TEST(DeferredLightMatrix, MapsTheLightsShapeOntoCookieCoordinates)
+{
+    SharedLightData light;
+    light.m_Range = 10.0f;
+    light.m_SpotAngle = 90.0f;
+    light.m_CookieSize = 4.0f;
+    Matrix4x4f localToWorld, worldToLocal;
+    localToWorld.SetTranslate(Vector3f(1, 2, 3));
+    worldToLocal.SetTranslate(Vector3f(-1, -2, -3));
+    light.UpdateMatrices(localToWorld, worldToLocal);
+    light.Precalc();
+    Matrix4x4f current;
+    current.SetScale(Vector3f(7, 7, 7));
+
+    // Spot: the centre of the cone's far end at the middle of the cookie,
+    // the cone's edge at its border.
+    light.m_Type = kLightSpot;
+    Matrix4x4f m = GetDeferredLightMatrix(light, current);
+    Vector3f uv;
+    ASSERT_TRUE(m.PerspectiveMultiplyPoint3(Vector3f(1, 2, 13), uv));
+    EXPECT_NEAR(uv.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(uv.y, 0.5f, 1e-5f);
+    ASSERT_TRUE(m.PerspectiveMultiplyPoint3(Vector3f(1 + 10, 2, 13), uv)); // 45 degrees off the axis
+    EXPECT_NEAR(std::fabs(uv.x - 0.5f), 0.5f, 1e-5f);
+
+    // Directional: tiles of the cookie size around the light.
+    light.m_Type = kLightDirectional;
+    m = GetDeferredLightMatrix(light, current);
+    const Vector3f tile = m.MultiplyPoint3(Vector3f(1 + 2, 2 + 1, 50));
+    EXPECT_NEAR(tile.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(tile.y, 0.75f, 1e-5f);
+    EXPECT_NEAR(tile.z, 0.0f, 1e-5f);
+
+    // Point: the light's local space; area: unchanged.
+    light.m_Type = kLightPoint;
+    m = GetDeferredLightMatrix(light, current);
+    EXPECT_EQ(m.MultiplyPoint3(Vector3f(2, 2, 3)), Vector3f(1, 0, 0));
+    light.m_Type = kLightArea;
+    m = GetDeferredLightMatrix(light, current);
+    EXPECT_EQ(m.MultiplyPoint3(Vector3f(1, 1, 1)), Vector3f(7, 7, 7));
 }
