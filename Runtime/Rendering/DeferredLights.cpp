@@ -5,7 +5,19 @@
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
+#include "Runtime/Lighting/GlobalShaderState.h"
+#include "Runtime/Lighting/LightShaderSetup.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/DeferredHelperPasses.h"
+#include "Runtime/Rendering/ProjectionServices.h"
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/ShadowSupport.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -169,4 +181,118 @@ void GetDeferredLightPassFade(int lightmapMode, int passIndex, const Vector4f& f
         lightmapFade = f;
         lightShadowData = Vector4f(1.0f - shadowStrength, f.y, 0.0f, 0.0f);
     }
+}
+
+namespace
+{
+ShaderLang::FastPropertyName Name(const char* name)
+{
+    return ShaderLang::FastPropertyName(name);
+}
+
+void MakeLightingBufferActive(RenderTexture* lightingBuffer, RenderTexture* cameraTarget)
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderSurfaceHandle colour =
+        lightingBuffer != nullptr ? lightingBuffer->GetColorSurfaceHandle() : device.GetBackBufferColorSurface();
+    RenderSurfaceHandle depth =
+        cameraTarget != nullptr ? cameraTarget->GetDepthSurfaceHandle() : device.GetBackBufferDepthSurface();
+    RenderTexture* textures[1] = {lightingBuffer};
+    RenderTexture::SetActive(1, &colour, depth, textures, 0, -1, 0);
+}
+} // namespace
+
+void RenderDeferredLight(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry& entry,
+                         RenderTexture* lightingBuffer, RenderTexture* cameraTarget, const Vector4f& shadowFade,
+                         const LightLayerStencilMap& map, bool hdr, ShaderPassContext& context)
+{
+    if (entry.light == nullptr || entry.light->lightData == nullptr)
+        return;
+    const ActiveLight& active = *entry.light;
+    const SharedLightData& light = *active.lightData;
+    GfxDevice& device = GetGfxDevice();
+    const int mode = GetDeferredLightmapMode(active);
+    const int type = active.lightType;
+    SetLightTypeKeywords(light, context);
+    SetBuiltinMatrixByName("_LightMatrix0", GetDeferredLightMatrix(light, GetBuiltinMatrixByName("_LightMatrix0")));
+    SetLightCookie(light, material);
+
+    const bool crossesNear = active.intersectsNear, crossesFar = active.intersectsFar;
+    const bool asQuad = (crossesNear && crossesFar) || type == kLightDirectional;
+    context.properties.SetFloat(Name("_LightAsQuad"), asQuad ? 1.0f : 0.0f);
+
+    const Vector3f position = light.m_LocalToWorld.GetPosition();
+    const float range = light.m_Range;
+    context.properties.SetVector(Name("_LightPos"),
+                                 Vector4f(position, range != 0.0f ? 1.0f / (range * range) : 0.0f));
+    context.properties.SetVector(Name("_LightDir"), Vector4f(light.m_LocalToWorld.GetAxisZ(), 0.0f));
+    const ColorRGBAf colour = GetDeferredLightColor(light);
+    context.properties.SetVector(Name("_LightColor"), Vector4f(colour.r, colour.g, colour.b, colour.a));
+    material.SetTexture(Name("_LightTextureB0"), GetAttenuationTexture());
+
+    // The shadow maps of the deferred lights are not drawn yet.
+    SetShadowsOffKeywords(context);
+
+    MakeLightingBufferActive(lightingBuffer, cameraTarget);
+
+    int bases[2] = {0, 0};
+    const int passCount = GetDeferredLightPasses(mode, bases);
+    const uint32_t excluded = GetExcludedLayerStencilBits(active.cullingMask, map);
+    if (UsesDeferredVolumeMarking(type, mode, crossesNear, crossesFar))
+    {
+        if (const ChannelAssigns* channels = SetupVolumeStencilMarking(device, context, excluded, 192))
+            DrawLightGeometry(loop, active, position, light.m_LocalToWorld, asQuad, *channels);
+        device.SetBlendState(device.CreateBlendState(GfxBlendState()));
+    }
+    const float strength = light.m_Shadows.m_Strength;
+    for (int i = 0; i < passCount; ++i)
+    {
+        Vector4f lightmapFade, shadowData;
+        GetDeferredLightPassFade(mode, i, shadowFade, strength, lightmapFade, shadowData);
+        SetBuiltinVectorByName("quelt_LightmapFade", lightmapFade);
+        SetBuiltinVectorByName("_LightShadowData", shadowData);
+        const DeferredLightPassStates states =
+            GetDeferredLightPassStates(type, mode, bases[i], crossesNear, crossesFar, excluded, hdr);
+        material.SetFloat(Name("_SrcBlend"), states.srcBlend);
+        material.SetFloat(Name("_DstBlend"), states.dstBlend);
+        const ChannelAssigns* channels = material.SetPassSlow(0, context);
+        if (channels == nullptr)
+            continue;
+        device.SetStencilState(device.CreateStencilState(states.stencil), states.stencilRef);
+        device.SetRasterState(device.CreateRasterState(states.raster));
+        device.SetDepthState(device.CreateDepthState(states.depth));
+        DrawLightGeometry(loop, active, position, light.m_LocalToWorld, asQuad, *channels);
+    }
+}
+
+void RenderDeferredLights(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry* entries, size_t count,
+                          const LightShadowEntry* mainEntry, RenderTexture* cameraTarget,
+                          RenderTexture* const* gbuffer, const Vector4f& shadowFade, const LightLayerStencilMap& map,
+                          bool hdr, ShaderPassContext& context)
+{
+    GfxDevice& device = GetGfxDevice();
+    LoadLightVolumeMeshes();
+    if (gbuffer[2] != nullptr)
+    {
+        gbuffer[2]->SetGlobalProperty(Name("_CameraNormalsTexture"), context);
+        gbuffer[2]->SetGlobalProperty(Name("_LastCameraNormalsTexture"), context);
+    }
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    device.SetOddNegativeScale(false);
+    const DeviceStencilState* defaultStencil = device.CreateStencilState(GfxStencilState());
+    {
+        GfxDeviceMatrixState saved(device);
+        device.SetWorldMatrix(Matrix4x4f::identity);
+        Camera& camera = *loop.m_Camera;
+        camera.InvokeRenderEventCB(6, context);
+        for (size_t i = 0; i < count; ++i)
+            RenderDeferredLight(loop, material, entries[i], gbuffer[3], cameraTarget, shadowFade, map, hdr, context);
+        if (mainEntry != nullptr)
+            RenderDeferredLight(loop, material, *mainEntry, gbuffer[3], cameraTarget, shadowFade, map, hdr, context);
+        SetShadowsOffKeywords(context);
+        device.SetStencilState(defaultStencil, 0);
+        camera.InvokeRenderEventCB(7, context);
+    }
+    device.SetWireframe(wireframe);
 }

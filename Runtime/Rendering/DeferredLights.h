@@ -9,9 +9,20 @@
 #include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/GfxDevice/GfxStateDescriptors.h"
 
+#include <cstddef>
 #include <cstdint>
 
+class CachedShadowMap;
 class ChannelAssigns;
+class RenderTexture;
+struct LightLayerStencilMap;
+struct RenderLoop;
+struct ShadowMapJob;
+
+namespace Quelt
+{
+class Material;
+}
 class GfxDevice;
 class SharedLightData;
 struct ActiveLight;
@@ -71,3 +82,27 @@ Matrix4x4f GetDeferredLightMatrix(const SharedLightData& light, const Matrix4x4f
 // shadow fade vector f and the light's shadow strength.
 void GetDeferredLightPassFade(int lightmapMode, int passIndex, const Vector4f& f, float shadowStrength,
                               Vector4f& lightmapFade, Vector4f& lightShadowData);
+
+// One light to draw: its active light record and, when it is shadowed, its
+// shadow map job or cached map.
+struct LightShadowEntry
+{
+    const ActiveLight* light = nullptr;
+    ShadowMapJob* job = nullptr;
+    CachedShadowMap* cached = nullptr;
+};
+
+// Draws one light into the lighting buffer with pass 0 of the material: the
+// light's values, the volume marking where it applies, then each of its
+// passes with its stencil, raster and depth states. Shadows are not drawn
+// here yet: the light's shadow keywords are switched off.
+void RenderDeferredLight(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry& entry,
+                         RenderTexture* lightingBuffer, RenderTexture* cameraTarget, const Vector4f& shadowFade,
+                         const LightLayerStencilMap& map, bool hdr, ShaderPassContext& context);
+// Every entry in order, then the main light's (when not null), between
+// camera events 6 and 7, without wireframe and with the device matrices
+// put back afterwards. G-buffer target 2 is published as the normals.
+void RenderDeferredLights(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry* entries, size_t count,
+                          const LightShadowEntry* mainEntry, RenderTexture* cameraTarget,
+                          RenderTexture* const* gbuffer, const Vector4f& shadowFade, const LightLayerStencilMap& map,
+                          bool hdr, ShaderPassContext& context);

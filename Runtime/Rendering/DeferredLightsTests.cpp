@@ -2,15 +2,22 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightingServices.h"
 #include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ClassIDType.h"
 #include "Runtime/Rendering/CameraPassesForTests.h"
+#include "Runtime/Rendering/DeferredHelperPasses.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Shaders/ActiveColorSpaceForTests.h"
+#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -259,4 +266,158 @@ TEST(DeferredLightMatrix, MapsTheLightsShapeOntoCookieCoordinates)
     light.m_Type = kLightArea;
     m = GetDeferredLightMatrix(light, current);
     EXPECT_EQ(m.MultiplyPoint3(Vector3f(1, 1, 1)), Vector3f(7, 7, 7));
+}
+
+namespace
+{
+Mesh* gLightMeshes[3] = {};
+
+Object* FindLightMesh(int classID, const char* name)
+{
+    if (classID != ClassID(Mesh))
+        return nullptr;
+    const char* const names[3] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
+    for (int i = 0; i < 3; ++i)
+        if (std::strcmp(name, names[i]) == 0)
+            return gLightMeshes[i];
+    return nullptr;
+}
+
+class DeferredLightsDrawTest : public CameraPassTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraPassTest::SetUp();
+        for (Mesh*& mesh : gLightMeshes)
+            mesh = Keep(MakeCubeMesh());
+        m_SavedServices = GetLightingServices();
+        LightingServices services = m_SavedServices;
+        services.findBuiltinResource = &FindLightMesh;
+        SetLightingServices(services);
+        m_Camera->SetFar(100.0f);
+        GetRenderManager().SetCurrentCamera(m_Camera);
+        m_Loop = CreateRenderLoop(*m_Camera);
+        m_Material = MakeMaterial(MakeShader(SinglePassShaderText("Deferred")));
+        const uint32_t masks[] = {0xFFFFFFFFu};
+        BuildLightLayerStencilMapFromMasks(masks, 1, m_Map);
+    }
+    void TearDown() override
+    {
+        DeleteRenderLoop(m_Loop);
+        SetLightingServices(m_SavedServices);
+        for (Mesh*& mesh : gLightMeshes)
+            mesh = nullptr;
+        CameraPassTest::TearDown();
+    }
+    ActiveLight& Add(int type, int mode, bool nearCrossed, bool farCrossed)
+    {
+        SharedLightData& data = m_Data[m_Count];
+        data.m_Type = type;
+        data.m_Color = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+        data.m_Intensity = 1.0f;
+        data.Precalc();
+        ActiveLight& light = m_Lights[m_Count++];
+        light.lightData = &data;
+        light.lightType = type;
+        light.lightmapMode = mode;
+        light.intersectsNear = nearCrossed;
+        light.intersectsFar = farCrossed;
+        light.range = data.m_Range;
+        light.screenRect[3] = 0.1f;
+        return light;
+    }
+    // (draw kind, stencil reference in force) of every draw, in order:
+    // 'm' a mesh, 'q' an immediate quad.
+    std::vector<std::pair<char, int>> Draws() const
+    {
+        std::vector<std::pair<char, int>> out;
+        int ref = -1;
+        for (const RecordedGfxCall& call : m_Recording->GetCalls())
+        {
+            const std::string name = call.name;
+            if (name == "SetStencilState")
+                ref = std::stoi(call.args.back());
+            else if (name == "DrawBuffers")
+                out.push_back({'m', ref});
+            else if (name == "ImmediateEnd")
+                out.push_back({'q', ref});
+        }
+        return out;
+    }
+    void Render(const std::vector<LightShadowEntry>& entries, const LightShadowEntry* main, bool hdr)
+    {
+        RenderTexture* gbuffer[4] = {};
+        m_Recording->ClearCalls();
+        RenderDeferredLights(*m_Loop, *m_Material, entries.data(), entries.size(), main, nullptr, gbuffer,
+                             Vector4f(0, 0, 0, 0), m_Map, hdr, CreateSharedPassContext());
+    }
+
+    LightingServices m_SavedServices;
+    RenderLoop* m_Loop = nullptr;
+    Quelt::Material* m_Material = nullptr;
+    LightLayerStencilMap m_Map;
+    SharedLightData m_Data[4];
+    ActiveLight m_Lights[4];
+    int m_Count = 0;
+};
+} // namespace
+
+TEST_F(DeferredLightsDrawTest, EachLightDrawsItsMarkingAndPassesAndTheMainLightComesLast)
+{
+    struct Case
+    {
+        const char* what;
+        int type;
+        int mode;
+        bool nearCrossed;
+        bool farCrossed;
+        std::vector<std::pair<char, int>> draws;
+    };
+    const Case cases[] = {
+        {"point inside: marked, then lit", kLightPoint, 0, false, false, {{'m', 192}, {'m', 0x90}}},
+        {"spot around the camera: no marking", kLightSpot, 0, true, false, {{'m', 128}}},
+        {"both planes: one quad", kLightPoint, 0, true, true, {{'q', 128}}},
+        {"mixed: two passes, no marking", kLightPoint, 2, false, false, {{'m', 192}, {'m', 128}}},
+        {"baked: one pass", kLightSpot, 1, false, false, {{'m', 192}}},
+        {"directional: a quad", kLightDirectional, 0, false, false, {{'q', 128}}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Count = 0;
+        LightShadowEntry entry;
+        entry.light = &Add(c.type, c.mode, c.nearCrossed, c.farCrossed);
+        Render({entry}, nullptr, true);
+        EXPECT_EQ(Draws(), c.draws) << c.what;
+        EXPECT_EQ(m_Recording->CountCalls("ImmediateBegin"), c.draws[0].first == 'q' ? 1 : 0) << c.what;
+    }
+
+    // A spot and the main directional light: the main light's quad last.
+    m_Count = 0;
+    LightShadowEntry spot, sun;
+    sun.light = &Add(kLightDirectional, 0, false, false);
+    spot.light = &Add(kLightSpot, 0, true, false);
+    Render({spot}, &sun, false);
+    EXPECT_EQ(Draws(), (std::vector<std::pair<char, int>>{{'m', 128}, {'q', 128}}));
+    // The stage ends on the default stencil with reference 0.
+    const std::vector<std::string> stencils = m_Recording->CallTexts("SetStencilState");
+    ASSERT_FALSE(stencils.empty());
+    EXPECT_EQ(stencils.back().substr(stencils.back().size() - 3), " 0)");
+}
+
+TEST_F(DeferredLightsDrawTest, BlendAddsInHDRAndMultipliesInLDRAndTheColourStaysGammaInGammaSpace)
+{
+    for (bool hdr : {true, false})
+    {
+        m_Count = 0;
+        LightShadowEntry entry;
+        entry.light = &Add(kLightPoint, 0, true, false);
+        Render({entry}, nullptr, hdr);
+        EXPECT_EQ(m_Material->GetFloat(ShaderLang::FastPropertyName("_SrcBlend")), hdr ? 1.0f : 2.0f);
+        EXPECT_EQ(m_Material->GetFloat(ShaderLang::FastPropertyName("_DstBlend")), hdr ? 1.0f : 0.0f);
+    }
+    const ShaderPropertySheet& globals = CreateSharedPassContext().properties;
+    const int index = globals.FindPropertyIndex(ShaderLang::FastPropertyName("_LightColor"), kShaderPropVector);
+    ASSERT_GE(index, 0);
+    EXPECT_FLOAT_EQ(globals.GetVectorByIndex(index).x, 0.5f);
 }
