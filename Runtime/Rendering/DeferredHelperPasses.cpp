@@ -12,13 +12,20 @@
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassIDType.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/ProjectionServices.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Runtime/Textures/Blit.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/TextureSettings.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <vector>
@@ -28,6 +35,9 @@ namespace
 const char* const kLightVolumeMeshNames[kLightVolumeMeshCount] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
 int gLightVolumeMeshIDs[kLightVolumeMeshCount] = {};
 int gDefaultCookieID = 0;
+int gCombineDepthNormalsMaterialID = 0;
+const int kInternalHideFlags = 61;
+const int kDepthNormalsTempSlot = 4;
 
 Mesh* ResolveMesh(int id)
 {
@@ -187,4 +197,46 @@ uint32_t GetExcludedLayerStencilBits(uint32_t cullingMask, const LightLayerStenc
         if ((cullingMask & (1u << k)) == 0 && map.layerBit[k] >= 0)
             bits |= 1u << map.layerBit[k];
     return bits;
+}
+
+void ReleaseCombineDepthNormalsMaterial()
+{
+    if (Object* material = Object::IDToPointer(gCombineDepthNormalsMaterialID))
+        DestroySingleObject(material);
+    gCombineDepthNormalsMaterialID = 0;
+}
+
+RenderTexture* CombineDepthNormals(RenderLoop& loop)
+{
+    Quelt::Material* material = nullptr;
+    if (Object* existing = Object::IDToPointer(gCombineDepthNormalsMaterialID))
+        material = static_cast<Quelt::Material*>(existing);
+    else
+    {
+        gCombineDepthNormalsMaterialID = 0;
+        ScriptMapper* mapper = GetScriptMapperPtr();
+        Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-CombineDepthNormals") : nullptr;
+        if (shader == nullptr)
+            return nullptr;
+        material = Quelt::Material::CreateMaterial(*shader, kInternalHideFlags);
+        if (material == nullptr)
+            return nullptr;
+        gCombineDepthNormalsMaterialID = material->GetInstanceID();
+    }
+    RenderBufferManager* pool = GetRenderBufferManager();
+    RenderTexture* texture =
+        pool != nullptr ? pool->GetTempBuffer(-1, -1, kDepthFormatNone, kRTFormatARGB32, 0, kRTReadWriteLinear, 1)
+                        : nullptr;
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->SetName("Camera DepthNormals");
+    RenderTexture::SetActive(texture, 0, -1);
+    GetGfxDevice().Clear(kGfxClearColor, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0);
+    BlitWithMaterial(nullptr, texture, material, 0, true, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+    SetRenderLoopTempBuffer(loop, kDepthNormalsTempSlot, texture);
+    ShaderPassContext& context = CreateSharedPassContext();
+    texture->SetGlobalProperty(ShaderLang::FastPropertyName("_CameraDepthNormalsTexture"), context);
+    texture->SetGlobalProperty(ShaderLang::FastPropertyName("_LastCameraDepthNormalsTexture"), context);
+    return texture;
 }

@@ -16,6 +16,7 @@
 
 class ChannelAssigns;
 class Mesh;
+class RenderTexture;
 class SharedLightData;
 class Texture;
 struct ActiveLight;
@@ -96,3 +97,11 @@ void ParallelSortRenderObjects(T* first, T* last, size_t count, bool frontToBack
     (void)last;
     ParallelSort(first, count, Less{compare, frontToBack}, fence);
 }
+
+// The "Camera DepthNormals" texture (slot 4) drawn with pass 0 of
+// "Hidden/Internal-CombineDepthNormals" over a clear of (0.5, 0.5, 1, 1), and
+// published as _CameraDepthNormalsTexture and _LastCameraDepthNormalsTexture.
+// Null without the shader or a texture.
+RenderTexture* CombineDepthNormals(RenderLoop& loop);
+// Destroys the material made for it (the next call makes it again).
+void ReleaseCombineDepthNormalsMaterial();

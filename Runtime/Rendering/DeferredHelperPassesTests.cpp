@@ -7,10 +7,14 @@
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassIDType.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Rendering/CameraPassesForTests.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <gtest/gtest.h>
@@ -310,4 +314,33 @@ TEST_F(LightGeometryTest, TheCookieIsTheLightsOwnElseNoneWithoutRenderSettings)
     ResetDefaultLightCookie();
     EXPECT_EQ(SetLightCookie(m_Data, *material), nullptr);
     EXPECT_EQ(material->GetTexture(ShaderLang::FastPropertyName("_LightTexture0")), nullptr);
+}
+
+TEST_F(LightGeometryTest, DepthNormalsAreCombinedOnlyWithTheirShaderIntoSlotFourAndPublished)
+{
+    ScriptMapper* mapper = Make<ScriptMapper>();
+    Object* previous = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
+    SetManagerInContext(ManagerContext::kScriptMapper, mapper);
+    // Without the shader: nothing.
+    EXPECT_EQ(CombineDepthNormals(*m_Loop), nullptr);
+    EXPECT_EQ(m_Loop->m_TempBuffers[4], nullptr);
+
+    mapper->AddShader(*MakeShader(SinglePassShaderText("Hidden/Internal-CombineDepthNormals")));
+    m_Recording->ClearCalls();
+    RenderTexture* texture = CombineDepthNormals(*m_Loop);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "Camera DepthNormals");
+    EXPECT_EQ(texture->GetFilterMode(), 0);
+    EXPECT_EQ(m_Loop->m_TempBuffers[4], texture);
+    const std::vector<std::string> clears = m_Recording->CallTexts("Clear");
+    ASSERT_FALSE(clears.empty());
+    EXPECT_EQ(clears[0], "Clear(1, (0.5 0.5 1 1), 1, 0)");
+    EXPECT_GT(m_Recording->CountCalls("DrawBuffers") + m_Recording->CountCalls("ImmediateEnd"), 0);
+    const ShaderPropertySheet& globals = CreateSharedPassContext().properties;
+    for (const char* name : {"_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture"})
+        EXPECT_GE(globals.FindPropertyIndex(ShaderLang::FastPropertyName(name), kShaderPropTexture), 0) << name;
+
+    CleanupRenderLoop(*m_Loop);
+    ReleaseCombineDepthNormalsMaterial();
+    SetManagerInContext(ManagerContext::kScriptMapper, previous);
 }
