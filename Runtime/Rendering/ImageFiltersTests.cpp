@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/RenderEventsContext.h"
 #include "Runtime/GfxDevice/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/CameraPassesForTests.h"
+#include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -9,8 +9,11 @@
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GridGeometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -277,6 +280,98 @@ MeshGeometry MakeCylinderGeometry(int segments)
     }
     return g;
 }
+
+// Outward winding: each triangle turned to face away from the inside point.
+void OrientOutwards(MeshGeometry& g, const Vector3f& inside)
+{
+    for (size_t t = 0; t + 2 < g.indices.size(); t += 3)
+    {
+        const Vector3f a = g.positions[g.indices[t]], b = g.positions[g.indices[t + 1]],
+                       c = g.positions[g.indices[t + 2]];
+        const Vector3f centre = (a + b + c) * (1.0f / 3.0f);
+        if (Dot(Cross(b - a, c - a), centre - inside) < 0.0f)
+            std::swap(g.indices[t + 1], g.indices[t + 2]);
+    }
+}
+
+// An icosahedron subdivided the given number of times, its vertices pushed
+// out to one sphere; then scaled so that its nearest face plane lies at 1 from
+// the origin: the mesh covers the unit sphere, as a light volume must.
+MeshGeometry MakeLightSphereGeometry(int subdivisions)
+{
+    const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    std::vector<Vector3f> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    std::vector<uint32_t> f = {0, 11, 5, 0, 5,  1,  0,  1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11,
+                               4, 11, 10, 2, 10, 7, 6,  7, 1, 8, 3,  9,  4, 3,  4,  2, 3, 2, 6, 3,
+                               6, 8,  3,  8, 9,  4, 9,  5, 2, 4, 11, 6,  2, 10, 8,  6, 7, 9, 8, 1};
+    for (Vector3f& p : v)
+        p = Normalize(p);
+    for (int level = 0; level < subdivisions; ++level)
+    {
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> midpoints;
+        auto midpoint = [&](uint32_t a, uint32_t b) {
+            const std::pair<uint32_t, uint32_t> key(std::min(a, b), std::max(a, b));
+            auto found = midpoints.find(key);
+            if (found != midpoints.end())
+                return found->second;
+            v.push_back(Normalize(v[a] + v[b]));
+            const uint32_t index = uint32_t(v.size() - 1);
+            midpoints[key] = index;
+            return index;
+        };
+        std::vector<uint32_t> finer;
+        for (size_t i = 0; i < f.size(); i += 3)
+        {
+            const uint32_t a = f[i], b = f[i + 1], c = f[i + 2];
+            const uint32_t ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
+            for (uint32_t k : {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca})
+                finer.push_back(k);
+        }
+        f = finer;
+    }
+    MeshGeometry g;
+    g.positions = v;
+    g.indices = f;
+    OrientOutwards(g, Vector3f(0, 0, 0));
+    float nearest = 1.0f;
+    for (size_t i = 0; i < f.size(); i += 3)
+    {
+        const Vector3f a = v[f[i]], b = v[f[i + 1]], c = v[f[i + 2]];
+        nearest = std::min(nearest, std::fabs(Dot(Normalize(Cross(b - a, c - a)), a)));
+    }
+    for (Vector3f& p : g.positions)
+    {
+        g.normals.push_back(p);
+        p = p * (1.0f / nearest);
+        g.uvs.push_back(Vector2f(0, 0));
+    }
+    return g;
+}
+
+// Apex at the origin, opening along +z to a base at z = 1 spanning -1 to 1;
+// flat faces.
+MeshGeometry MakeLightPyramidGeometry()
+{
+    const Vector3f apex(0, 0, 0);
+    const Vector3f base[4] = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+    MeshGeometry g;
+    auto triangle = [&g](const Vector3f& a, const Vector3f& b, const Vector3f& c) {
+        const Vector3f normal = Normalize(Cross(b - a, c - a));
+        for (const Vector3f& p : {a, b, c})
+        {
+            g.indices.push_back(uint32_t(g.positions.size()));
+            g.positions.push_back(p);
+            g.normals.push_back(normal);
+            g.uvs.push_back(Vector2f(0, 0));
+        }
+    };
+    for (int side = 0; side < 4; ++side)
+        triangle(apex, base[(side + 1) % 4], base[side]);
+    triangle(base[0], base[1], base[2]);
+    triangle(base[0], base[2], base[3]);
+    return g;
+}
 } // namespace
 
 bool MakeBuiltinMeshGeometry(const char* name, MeshGeometry& out)
@@ -307,6 +402,12 @@ bool MakeBuiltinMeshGeometry(const char* name, MeshGeometry& out)
     }
     else if (n == "Quad.fbx")
         AddFace(out, Vector3f(-0.5f, -0.5f, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0));
+    else if (n == "icosahedron.fbx")
+        out = MakeLightSphereGeometry(0);
+    else if (n == "icosphere.fbx")
+        out = MakeLightSphereGeometry(2);
+    else if (n == "pyramid.fbx")
+        out = MakeLightPyramidGeometry();
     else
         return false;
     return true;

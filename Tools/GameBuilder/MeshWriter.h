@@ -51,5 +51,8 @@ Mesh& CreateMeshOfKind(GameBuilder& builder, MeshKind kind, uint8_t compression)
 // ("Cube.fbx", "New-Sphere.fbx", "New-Capsule.fbx", "New-Cylinder.fbx",
 // "New-Plane.fbx", "Quad.fbx"); false for any other name. Unit cube, sphere
 // of diameter 1, capsule and cylinder 2 high and 1 across along Y, a 10 x 10
-// plane facing +Y and a unit quad facing -Z, all around the origin.
+// plane facing +Y and a unit quad facing -Z, all around the origin. The light
+// volumes: "icosahedron.fbx" and the finer "icosphere.fbx" cover the unit
+// sphere and stay within 1.27 of the origin; "pyramid.fbx" has its apex at the
+// origin and its base at z = 1 spanning -1 to 1.
 bool MakeBuiltinMeshGeometry(const char* name, MeshGeometry& out);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 // Seen from outside a flat face (X right, Y up, looking along +Z, as the
@@ -35,6 +36,67 @@ TEST(BuiltinMeshGeometry, FlatFacesShowTheirTextureUnmirroredFromOutside)
             EXPECT_GT(Dot(Cross(alongV, alongU), normal), 0.0f)
                 << name << " face " << face / 4 << " with normal (" << normal.x << ", " << normal.y << ", " << normal.z
                 << ")";
+        }
+    }
+}
+
+// A light volume must cover what the light reaches: every face plane at least
+// 1 from the origin (for the spheres) with outward winding, and nothing beyond
+// the 1.27 that light culling tests against.
+TEST(BuiltinMeshGeometry, LightVolumesCoverTheirShapeWithOutwardFaces)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f inside;
+        bool sphere;
+        size_t minTriangles;
+    };
+    const Case cases[] = {
+        {"icosahedron.fbx", Vector3f(0, 0, 0), true, 20},
+        {"icosphere.fbx", Vector3f(0, 0, 0), true, 100},
+        {"pyramid.fbx", Vector3f(0, 0, 0.5f), false, 6},
+    };
+    for (const Case& c : cases)
+    {
+        MeshGeometry g;
+        ASSERT_TRUE(MakeBuiltinMeshGeometry(c.name, g)) << c.name;
+        ASSERT_GE(g.indices.size() / 3, c.minTriangles) << c.name;
+        ASSERT_EQ(g.normals.size(), g.positions.size()) << c.name;
+        Vector3f lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+        for (const Vector3f& p : g.positions)
+        {
+            if (c.sphere)
+            {
+                EXPECT_LE(Magnitude(p), 1.27f) << c.name;
+            }
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                lo[axis] = std::min(lo[axis], p[axis]);
+                hi[axis] = std::max(hi[axis], p[axis]);
+            }
+        }
+        for (size_t t = 0; t < g.indices.size(); t += 3)
+        {
+            const Vector3f a = g.positions[g.indices[t]], b = g.positions[g.indices[t + 1]],
+                           d = g.positions[g.indices[t + 2]];
+            const Vector3f n = Normalize(Cross(b - a, d - a));
+            const float distance = Dot(n, a - c.inside);
+            EXPECT_GT(distance, 0.0f) << c.name << " triangle " << t / 3 << " faces inwards";
+            if (c.sphere)
+            {
+                EXPECT_GE(distance, 1.0f - 1e-4f) << c.name << " triangle " << t / 3 << " cuts the unit sphere";
+            }
+            EXPECT_GT(Dot(g.normals[g.indices[t]], n), 0.0f) << c.name;
+        }
+        if (!c.sphere)
+        {
+            const Vector3f expectLo(-1, -1, 0), expectHi(1, 1, 1);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_FLOAT_EQ(lo[axis], expectLo[axis]) << c.name;
+                EXPECT_FLOAT_EQ(hi[axis], expectHi[axis]) << c.name;
+            }
         }
     }
 }

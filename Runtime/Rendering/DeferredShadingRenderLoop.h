@@ -1,0 +1,61 @@
+#pragma once
+// Parts of the deferred shading loop: the order of its opaque list, the
+// four G-buffer targets (formats by the device's capabilities and HDR, the
+// loop's temporary slots 10 to 13), the G-buffer pass's clear and stencil
+// state, and each object's stencil reference. Main thread.
+
+#include "Runtime/GfxDevice/GfxStateDescriptors.h"
+
+#include <cstdint>
+
+class RenderTexture;
+struct RenderLoop;
+struct RenderObjectData;
+struct Matrix4x4f;
+struct Vector3f;
+
+const int kGBufferTargetCount = 4;
+const int kGBufferFirstTempSlot = 10;
+// Render texture format 8.
+const int kGBufferFormatARGB2101010 = 8;
+
+// a before b in the deferred opaque order: layering, queue, (with
+// front-to-back bucketing) the distance's top byte, lightmaps, static batch
+// (descending), material, then nearer first.
+bool CompareRenderObjectsDeferred(const RenderObjectData& a, const RenderObjectData& b, bool frontToBack);
+
+struct GBufferTargetDesc
+{
+    // False for target 3 in HDR: the camera target takes its place.
+    bool created = true;
+    int format = 0;
+    int readWrite = 0;
+};
+void GetGBufferTargetDescs(bool hdr, GBufferTargetDesc out[kGBufferTargetCount]);
+
+// Takes the created targets from the pool ("Deferred GBuffer", point
+// filtering, no depth of their own) into slots 10 to 13; in HDR target 3 is
+// the camera target. Answers false when the pool gives none (the targets it
+// did give stay in their slots).
+bool TakeGBufferTargets(RenderLoop& loop, RenderTexture* cameraTarget, bool hdr,
+                        RenderTexture* out[kGBufferTargetCount]);
+
+// The clear of the G-buffer targets for the camera's clear flags: colour
+// only when the camera clears nothing (4), else everything; with the load
+// hint of what need not be kept.
+void GetGBufferClear(int cameraClearFlags, uint32_t& clearFlags, uint32_t& loadHint);
+
+// Replace on both faces, write mask 0xEF (the volume-marking bit stays).
+GfxStencilState GetGBufferStencilState();
+
+// Whether the object's baked lighting comes from a lightmap or probes:
+// probes of usage 1 need positions and tetrahedra, usage 2 positions.
+bool HasBakedLighting(uint16_t staticLightmapIndex, int lightProbeUsage, bool probesHavePositions,
+                      bool probesHaveTetrahedra);
+// The record lies beyond the shadow distance by more than its bounds reach
+// along the view axis (row 2 of the world-to-camera matrix).
+bool IsBeyondShadowDistance(float distanceAlongView, const Matrix4x4f& worldToCamera, const Vector3f& extent,
+                            float shadowDistance);
+// 128, plus 64 without baked lighting, plus 32 beyond the shadow distance,
+// plus the layer's stencil bit when it has one (layerBit -1: none).
+uint32_t GetGBufferStencilReference(bool bakedLighting, bool beyondShadowDistance, int layerBit);
