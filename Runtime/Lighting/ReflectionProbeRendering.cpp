@@ -29,7 +29,6 @@
 
 namespace
 {
-const int kHideAndDontSave = 61;
 const int kAllFaces = 63;
 const int kFilterPoint = 0;
 const int kFilterTrilinear = 2;

@@ -39,4 +39,8 @@ enum HideFlags : int32_t
     // Keeps the object through the unloading of unused assets.
     kDontUnloadUnusedAsset = 32,
     kHideFlagsMask = 63,
+    // What the engine's own helper objects (materials, buffers) carry: hidden,
+    // never saved, kept through unloading.
+    kHideAndDontSave = kHideInHierarchy | kDontSaveInEditor | kNotEditable | kDontSaveInBuild |
+                       kDontUnloadUnusedAsset,
 };

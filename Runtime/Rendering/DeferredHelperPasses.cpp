@@ -36,7 +36,6 @@ const char* const kLightVolumeMeshNames[kLightVolumeMeshCount] = {"icosahedron.f
 int gLightVolumeMeshIDs[kLightVolumeMeshCount] = {};
 int gDefaultCookieID = 0;
 int gCombineDepthNormalsMaterialID = 0;
-const int kInternalHideFlags = 61;
 const int kDepthNormalsTempSlot = 4;
 
 Mesh* ResolveMesh(int id)
@@ -218,7 +217,7 @@ RenderTexture* CombineDepthNormals(RenderLoop& loop)
         Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-CombineDepthNormals") : nullptr;
         if (shader == nullptr)
             return nullptr;
-        material = Quelt::Material::CreateMaterial(*shader, kInternalHideFlags);
+        material = Quelt::Material::CreateMaterial(*shader, kHideAndDontSave);
         if (material == nullptr)
             return nullptr;
         gCombineDepthNormalsMaterialID = material->GetInstanceID();

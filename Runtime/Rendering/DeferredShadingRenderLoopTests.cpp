@@ -3,6 +3,7 @@
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCapsForTests.h"
 #include "Runtime/Rendering/CameraPassesForTests.h"
 #include "Runtime/Rendering/DeferredHelperPasses.h"
 #include "Runtime/Rendering/RenderLoop.h"
@@ -19,15 +20,6 @@
 
 namespace
 {
-class ScopedCaps
-{
-public:
-    ScopedCaps() : m_Saved(GetGraphicsCaps()) {}
-    ~ScopedCaps() { GetGraphicsCaps() = m_Saved; }
-
-private:
-    GraphicsCaps m_Saved;
-};
 } // namespace
 
 TEST(GBufferTargets, FormatsFollowTheDeviceAndHDR)
@@ -46,7 +38,7 @@ TEST(GBufferTargets, FormatsFollowTheDeviceAndHDR)
     };
     for (const Case& c : cases)
     {
-        ScopedCaps caps;
+        ScopedGraphicsCaps caps;
         GetGraphicsCaps().supportsRenderTextureFormat[kGBufferFormatARGB2101010] = c.packedSupported;
         GBufferTargetDesc descs[kGBufferTargetCount];
         GetGBufferTargetDescs(c.hdr, descs);

@@ -23,7 +23,6 @@
 
 namespace
 {
-const int kInternalHideFlags = 61;
 int gCollectorMaterialID = 0;
 
 Quelt::Material* GetCollectorMaterial()
@@ -35,7 +34,7 @@ Quelt::Material* GetCollectorMaterial()
     Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-PrePassCollectShadows") : nullptr;
     if (shader == nullptr)
         return nullptr;
-    Quelt::Material* material = Quelt::Material::CreateMaterial(*shader, kInternalHideFlags);
+    Quelt::Material* material = Quelt::Material::CreateMaterial(*shader, kHideAndDontSave);
     if (material != nullptr)
         gCollectorMaterialID = material->GetInstanceID();
     return material;

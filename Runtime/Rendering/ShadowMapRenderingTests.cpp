@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCapsForTests.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightingServices.h"
@@ -39,18 +40,6 @@
 
 namespace
 {
-// The caps a test scripts, put back when it ends.
-class ScopedCaps
-{
-public:
-    ScopedCaps() : m_Saved(GetGraphicsCaps()) {}
-    ~ScopedCaps() { GetGraphicsCaps() = m_Saved; }
-    GraphicsCaps* operator->() { return &GetGraphicsCaps(); }
-
-private:
-    GraphicsCaps m_Saved;
-};
-
 RenderQualityValues gQuality;
 void QualityForTests(RenderQualityValues& out)
 {
@@ -118,7 +107,7 @@ TEST(ShadowMapSize, FollowsTheViewTheLightTheResolutionAndTheVideoMemory)
 {
     RecordingGfxDevice device;
     ScopedMainGfxDevice scope(device);
-    ScopedCaps caps;
+    ScopedGraphicsCaps caps;
     caps->maxRenderTextureSize = 8192;
     caps->maxCubeMapSize = 8192;
     struct Case
@@ -181,7 +170,7 @@ TEST(ShadowMapFormat, NativeOrDepthMapsAndCubeDistanceFormatsBySupport)
 {
     RecordingGfxDevice device;
     ScopedMainGfxDevice scope(device);
-    ScopedCaps caps;
+    ScopedGraphicsCaps caps;
     struct Case
     {
         const char* what;
@@ -254,7 +243,7 @@ TEST(ShadowKeywords, SetsPerLightTypeScreenSpaceNativeAndSoft)
 {
     RecordingGfxDevice device;
     ScopedMainGfxDevice scope(device);
-    ScopedCaps caps;
+    ScopedGraphicsCaps caps;
     ShaderPassContext context(kMemTempAlloc);
     struct Case
     {
