@@ -64,6 +64,26 @@ const DeferredCall kDeferredCalls[] = {
      "Runtime/Physics"},
     {"Camera.RaycastTry2D", "IPhysics2D::RaycastForGameObject2D", "2D physics", "Runtime/Physics2D", nullptr,
      nullptr},
+    // The physics manager steps, but what the step reports and what the
+    // filter asks of colliders wait for the colliders and their contacts.
+    {"PhysicsManager::FixedStep", "DispatchTriggerEvents, DispatchCollisions and DispatchJointBreaks",
+     "3D physics contacts", nullptr, "DispatchCollisions", "Runtime"},
+    {"PhysicsFilterShader and IsPairIgnored", "SetColliderIgnoresFunction and SetColliderIsTriggerFunction",
+     "3D physics colliders", nullptr, "BoxCollider", "Runtime"},
+    // A skinned renderer hands its cloth nothing until cloth exists (the
+    // physics interface's slot 10 keeps its default).
+    {"SkinnedMeshRenderer::UpdateClothData and the per-frame pass", "IPhysics::SetClothSkinningData over cloth",
+     "cloth", nullptr, "ReadBackParticles", "Runtime"},
+    // Skin matrices and sprite animation bindings wait for the animator.
+    {"SkinnedMeshRenderer preparation", "IAnimation::GetSkeletonBoneIndices and GetSkinningPoseData",
+     "the animator", nullptr, "AvatarConstant", "Runtime"},
+    // A sprite's physics outline has no reader until 2D colliders exist.
+    {"Sprite physics outlines (Polygon2D paths)", "PolygonCollider2D's path read", "2D physics colliders",
+     "Runtime/Physics2D", nullptr, nullptr},
+    // Texture downloads and the canvases' screenshot hooks.
+    {"Texture loads from downloads", "CreateTextureFromImageData", "web requests", "Runtime/Web", nullptr, nullptr},
+    {"The screenshot tile renderer", "the canvases' pre-render hooks", "user interface", nullptr, "CanvasRenderer",
+     "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
