@@ -32,10 +32,10 @@ void BM_LoadPNGIntoTextureRGBA1024(benchmark::State& state)
     device.SetRecordCalls(false);
     GfxDevice* previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
     SetGfxDevice(&device);
-    ImageFilesForTests::PNGSpec spec;
-    spec.width = spec.height = kSide;
-    spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    const ImageFilesForTests::Bytes file = ImageFilesForTests::MakePNG(spec);
+    ImageFilesForTests::PNGLayout layout;
+    layout.width = layout.height = kSide;
+    layout.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    const ImageFilesForTests::Bytes file = ImageFilesForTests::MakePNG(layout);
     Texture2D* texture =
         static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, kMemBaseObject, kCreateObjectDefault));
     texture->InitTexture(kSide, kSide, kTexFormatARGB32, 0, 1);

@@ -19,7 +19,7 @@ namespace ImageFilesForTests
 {
 typedef std::vector<uint8_t> Bytes;
 
-struct PNGSpec
+struct PNGLayout
 {
     int width = 5, height = 3;
     int colorType = PNG_COLOR_TYPE_RGB; // PNG_COLOR_TYPE_*
@@ -68,45 +68,45 @@ inline png_byte PaletteAlpha(int i)
 }
 
 // The transparent grey or RGB value of a tRNS chunk for those types.
-inline png_color_16 TransparentValue(const PNGSpec& spec)
+inline png_color_16 TransparentValue(const PNGLayout& layout)
 {
     png_color_16 value{};
-    value.gray = png_uint_16(Sample(0, 0, 0, spec.bitDepth));
-    value.red = png_uint_16(Sample(0, 0, 0, spec.bitDepth));
-    value.green = png_uint_16(Sample(0, 0, 1, spec.bitDepth));
-    value.blue = png_uint_16(Sample(0, 0, 2, spec.bitDepth));
+    value.gray = png_uint_16(Sample(0, 0, 0, layout.bitDepth));
+    value.red = png_uint_16(Sample(0, 0, 0, layout.bitDepth));
+    value.green = png_uint_16(Sample(0, 0, 1, layout.bitDepth));
+    value.blue = png_uint_16(Sample(0, 0, 2, layout.bitDepth));
     return value;
 }
 
-inline Bytes MakePNG(const PNGSpec& spec)
+inline Bytes MakePNG(const PNGLayout& layout)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    std::vector<std::vector<png_byte>> rows(size_t(spec.height));
-    const int channels = Channels(spec.colorType);
-    const size_t rowBytes = (size_t(spec.width) * channels * spec.bitDepth + 7) / 8;
-    for (int y = 0; y < spec.height; ++y)
+    std::vector<std::vector<png_byte>> rows(size_t(layout.height));
+    const int channels = Channels(layout.colorType);
+    const size_t rowBytes = (size_t(layout.width) * channels * layout.bitDepth + 7) / 8;
+    for (int y = 0; y < layout.height; ++y)
     {
         std::vector<png_byte>& row = rows[size_t(y)];
         row.assign(rowBytes, 0);
-        for (int x = 0; x < spec.width; ++x)
+        for (int x = 0; x < layout.width; ++x)
             for (int c = 0; c < channels; ++c)
             {
-                unsigned v = spec.colorType == PNG_COLOR_TYPE_PALETTE ? unsigned((x + 2 * y) % spec.paletteSize)
-                                                                       : Sample(x, y, c, spec.bitDepth);
+                unsigned v = layout.colorType == PNG_COLOR_TYPE_PALETTE ? unsigned((x + 2 * y) % layout.paletteSize)
+                                                                       : Sample(x, y, c, layout.bitDepth);
                 const size_t sampleIndex = size_t(x) * channels + c;
-                if (spec.bitDepth == 16)
+                if (layout.bitDepth == 16)
                 {
                     row[sampleIndex * 2] = png_byte(v >> 8);
                     row[sampleIndex * 2 + 1] = png_byte(v);
                 }
-                else if (spec.bitDepth == 8)
+                else if (layout.bitDepth == 8)
                     row[sampleIndex] = png_byte(v);
                 else
                 {
-                    const size_t bit = sampleIndex * spec.bitDepth;
-                    row[bit / 8] |= png_byte(v << (8 - spec.bitDepth - bit % 8));
+                    const size_t bit = sampleIndex * layout.bitDepth;
+                    row[bit / 8] |= png_byte(v << (8 - layout.bitDepth - bit % 8));
                 }
             }
     }
@@ -116,24 +116,24 @@ inline Bytes MakePNG(const PNGSpec& spec)
         return Bytes();
     }
     png_set_write_fn(png, &out, &AppendPNG, &FlushNothing);
-    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth, layout.colorType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
     std::vector<png_byte> alphas;
-    png_color_16 transparent = TransparentValue(spec);
-    if (spec.colorType == PNG_COLOR_TYPE_PALETTE)
+    png_color_16 transparent = TransparentValue(layout);
+    if (layout.colorType == PNG_COLOR_TYPE_PALETTE)
     {
-        for (int i = 0; i < spec.paletteSize; ++i)
+        for (int i = 0; i < layout.paletteSize; ++i)
         {
             palette.push_back(PaletteColor(i));
             alphas.push_back(PaletteAlpha(i));
         }
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
-        if (spec.transparency)
+        if (layout.transparency)
             png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
     }
-    else if (spec.transparency)
+    else if (layout.transparency)
         png_set_tRNS(png, info, nullptr, 0, &transparent);
     png_write_info(png, info);
     std::vector<png_bytep> pointers;
@@ -146,10 +146,10 @@ inline Bytes MakePNG(const PNGSpec& spec)
 }
 
 // The RGBA a decoder that expands to 8 bits should give for (x, y).
-inline void ExpectedRGBA(const PNGSpec& spec, int x, int y, uint8_t rgba[4])
+inline void ExpectedRGBA(const PNGLayout& layout, int x, int y, uint8_t rgba[4])
 {
     auto to8 = [&](unsigned v) -> uint8_t {
-        switch (spec.bitDepth)
+        switch (layout.bitDepth)
         {
         case 1: return uint8_t(v * 255);
         case 2: return uint8_t(v * 85);
@@ -158,38 +158,38 @@ inline void ExpectedRGBA(const PNGSpec& spec, int x, int y, uint8_t rgba[4])
         default: return uint8_t(v);
         }
     };
-    if (spec.colorType == PNG_COLOR_TYPE_PALETTE)
+    if (layout.colorType == PNG_COLOR_TYPE_PALETTE)
     {
-        const int i = (x + 2 * y) % spec.paletteSize;
+        const int i = (x + 2 * y) % layout.paletteSize;
         const png_color c = PaletteColor(i);
         rgba[0] = c.red;
         rgba[1] = c.green;
         rgba[2] = c.blue;
-        rgba[3] = spec.transparency ? PaletteAlpha(i) : 255;
+        rgba[3] = layout.transparency ? PaletteAlpha(i) : 255;
         return;
     }
-    const int channels = Channels(spec.colorType);
+    const int channels = Channels(layout.colorType);
     unsigned s[4];
     for (int c = 0; c < channels; ++c)
-        s[c] = Sample(x, y, c, spec.bitDepth);
-    const bool grey = spec.colorType == PNG_COLOR_TYPE_GRAY || spec.colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
+        s[c] = Sample(x, y, c, layout.bitDepth);
+    const bool grey = layout.colorType == PNG_COLOR_TYPE_GRAY || layout.colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
     rgba[0] = to8(s[0]);
     rgba[1] = grey ? to8(s[0]) : to8(s[1]);
     rgba[2] = grey ? to8(s[0]) : to8(s[2]);
     rgba[3] = 255;
-    if (spec.colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+    if (layout.colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         rgba[3] = to8(s[1]);
-    else if (spec.colorType == PNG_COLOR_TYPE_RGB_ALPHA)
+    else if (layout.colorType == PNG_COLOR_TYPE_RGB_ALPHA)
         rgba[3] = to8(s[3]);
-    else if (spec.transparency)
+    else if (layout.transparency)
     {
-        const png_color_16 t = TransparentValue(spec);
+        const png_color_16 t = TransparentValue(layout);
         const bool match = grey ? s[0] == t.gray : (s[0] == t.red && s[1] == t.green && s[2] == t.blue);
         rgba[3] = match ? 0 : 255;
     }
 }
 
-struct JPEGSpec
+struct JPEGLayout
 {
     int width = 32, height = 16;
     bool grey = false;
@@ -212,7 +212,7 @@ struct JPEGErrorJump
     jmp_buf jump;
 };
 
-inline Bytes MakeJPEG(const JPEGSpec& spec)
+inline Bytes MakeJPEG(const JPEGLayout& layout)
 {
     jpeg_compress_struct info;
     JPEGErrorJump error;
@@ -220,7 +220,7 @@ inline Bytes MakeJPEG(const JPEGSpec& spec)
     error.base.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<JPEGErrorJump*>(c->err)->jump, 1); };
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    std::vector<uint8_t> row(size_t(spec.width) * 3);
+    std::vector<uint8_t> row(size_t(layout.width) * 3);
     if (setjmp(error.jump))
     {
         jpeg_destroy_compress(&info);
@@ -229,22 +229,22 @@ inline Bytes MakeJPEG(const JPEGSpec& spec)
     }
     jpeg_create_compress(&info);
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(spec.width);
-    info.image_height = JDIMENSION(spec.height);
-    info.input_components = spec.grey ? 1 : 3;
-    info.in_color_space = spec.grey ? JCS_GRAYSCALE : JCS_RGB;
+    info.image_width = JDIMENSION(layout.width);
+    info.image_height = JDIMENSION(layout.height);
+    info.input_components = layout.grey ? 1 : 3;
+    info.in_color_space = layout.grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, spec.quality, TRUE);
-    if (spec.progressive)
+    jpeg_set_quality(&info, layout.quality, TRUE);
+    if (layout.progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    for (int y = 0; y < spec.height; ++y)
+    for (int y = 0; y < layout.height; ++y)
     {
-        for (int x = 0; x < spec.width; ++x)
+        for (int x = 0; x < layout.width; ++x)
         {
             uint8_t rgb[3];
             BlockColor(x / 8, y / 8, rgb);
-            if (spec.grey)
+            if (layout.grey)
                 row[size_t(x)] = rgb[1];
             else
                 memcpy(&row[size_t(x) * 3], rgb, 3);

@@ -77,15 +77,15 @@ TEST_F(ImageFilesTest, EveryPNGLayoutLoadsAsUprightARGB32)
     for (const PNGCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        PNGSpec spec;
-        spec.width = 11;
-        spec.height = 7;
-        spec.colorType = c.colorType;
-        spec.bitDepth = c.bitDepth;
-        spec.interlaced = c.interlaced;
-        spec.transparency = c.transparency;
-        spec.paletteSize = c.bitDepth == 2 ? 4 : 6;
-        const Bytes file = MakePNG(spec);
+        PNGLayout layout;
+        layout.width = 11;
+        layout.height = 7;
+        layout.colorType = c.colorType;
+        layout.bitDepth = c.bitDepth;
+        layout.interlaced = c.interlaced;
+        layout.transparency = c.transparency;
+        layout.paletteSize = c.bitDepth == 2 ? 4 : 6;
+        const Bytes file = MakePNG(layout);
         ASSERT_FALSE(file.empty());
         bool loaded = false;
         Texture2D* texture = Load(file, &loaded);
@@ -94,11 +94,11 @@ TEST_F(ImageFilesTest, EveryPNGLayoutLoadsAsUprightARGB32)
         ASSERT_EQ(texture->GetDataWidth(), 11);
         ASSERT_EQ(texture->GetDataHeight(), 7);
         int wrong = 0;
-        for (int y = 0; y < spec.height; ++y)
-            for (int x = 0; x < spec.width; ++x)
+        for (int y = 0; y < layout.height; ++y)
+            for (int x = 0; x < layout.width; ++x)
             {
                 uint8_t rgba[4];
-                ExpectedRGBA(spec, x, y, rgba);
+                ExpectedRGBA(layout, x, y, rgba);
                 const uint8_t* argb = PixelFromTop(*texture, x, y);
                 const uint8_t want[4] = {rgba[3], rgba[0], rgba[1], rgba[2]};
                 if (memcmp(argb, want, 4) != 0 && wrong++ < 3)
@@ -119,18 +119,18 @@ TEST_F(ImageFilesTest, JPEGsLoadAsUprightRGB24)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        JPEGSpec spec;
-        spec.grey = c.grey;
-        spec.progressive = c.progressive;
+        JPEGLayout layout;
+        layout.grey = c.grey;
+        layout.progressive = c.progressive;
         bool loaded = false;
-        Texture2D* texture = Load(MakeJPEG(spec), &loaded);
+        Texture2D* texture = Load(MakeJPEG(layout), &loaded);
         ASSERT_TRUE(loaded);
         ASSERT_EQ(texture->GetTextureFormat(), kTexFormatRGB24);
-        ASSERT_EQ(texture->GetDataWidth(), spec.width);
-        ASSERT_EQ(texture->GetDataHeight(), spec.height);
+        ASSERT_EQ(texture->GetDataWidth(), layout.width);
+        ASSERT_EQ(texture->GetDataHeight(), layout.height);
         // The middle of each flat block, away from the block edges' ringing.
-        for (int by = 0; by < spec.height / 8; ++by)
-            for (int bx = 0; bx < spec.width / 8; ++bx)
+        for (int by = 0; by < layout.height / 8; ++by)
+            for (int bx = 0; bx < layout.width / 8; ++bx)
             {
                 uint8_t rgb[3];
                 BlockColor(bx, by, rgb);
@@ -269,12 +269,12 @@ TEST_F(ImageFilesTest, WritersHandTheirBytesToTheWriteFunction)
 
 TEST_F(ImageFilesTest, BadBytesGiveTheQuestionMarkAndFalse)
 {
-    PNGSpec rgba;
+    PNGLayout rgba;
     rgba.width = 64;
     rgba.height = 64;
     rgba.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
     const Bytes png = MakePNG(rgba);
-    const Bytes jpeg = MakeJPEG(JPEGSpec());
+    const Bytes jpeg = MakeJPEG(JPEGLayout());
     Bytes cutInData(png.begin(), png.begin() + long(png.size() / 2));
     Bytes cutInHeader(png.begin(), png.begin() + 20);
     Bytes damagedData = png;
@@ -328,8 +328,8 @@ TEST_F(ImageFilesTest, DamagedChunkChecksumsAndTruncatedJPEGsStillDecode)
 {
     // CRC mismatches are accepted and the data used; a JPEG cut short ends
     // at an end-of-image marker the reader adds.
-    PNGSpec spec;
-    Bytes png = MakePNG(spec);
+    PNGLayout layout;
+    Bytes png = MakePNG(layout);
     for (size_t i = 8; i + 8 < png.size();)
     {
         const uint32_t length = uint32_t(png[i]) << 24 | uint32_t(png[i + 1]) << 16 | uint32_t(png[i + 2]) << 8 | png[i + 3];
@@ -339,9 +339,9 @@ TEST_F(ImageFilesTest, DamagedChunkChecksumsAndTruncatedJPEGsStillDecode)
     bool loaded = false;
     Texture2D* texture = Load(png, &loaded);
     EXPECT_TRUE(loaded);
-    EXPECT_EQ(texture->GetDataWidth(), spec.width);
+    EXPECT_EQ(texture->GetDataWidth(), layout.width);
 
-    JPEGSpec big;
+    JPEGLayout big;
     big.width = 64;
     big.height = 64;
     const Bytes jpeg = MakeJPEG(big);
@@ -373,12 +373,12 @@ TEST_F(ImageFilesTest, WithDXTSupportFilesLoadAsDXT5WithEveryLevelCompressed)
     TextureCaps caps;
     caps.dxt = true;
     UseDevice(caps);
-    PNGSpec spec;
-    spec.width = 16;
-    spec.height = 8;
-    spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    const Bytes png = MakePNG(spec);
-    for (const Bytes& file : {png, MakeJPEG(JPEGSpec())})
+    PNGLayout layout;
+    layout.width = 16;
+    layout.height = 8;
+    layout.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    const Bytes png = MakePNG(layout);
+    for (const Bytes& file : {png, MakeJPEG(JPEGLayout())})
     {
         Texture2D* texture = Make<Texture2D>();
         ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatARGB32, kTextureInitMipMap, 1));
@@ -400,7 +400,7 @@ TEST_F(ImageFilesTest, WithDXTSupportFilesLoadAsDXT5WithEveryLevelCompressed)
         if (&file == &png)
         {
             uint8_t rgba[4];
-            ExpectedRGBA(spec, 1, 0, rgba);
+            ExpectedRGBA(layout, 1, 0, rgba);
             const uint8_t* got = reinterpret_cast<const uint8_t*>(&decoded[size_t((h - 1) * w + 1)]);
             EXPECT_NEAR(got[3], rgba[3], 24);
         }
@@ -414,7 +414,7 @@ TEST_F(ImageFilesTest, WithDXTSupportFilesLoadAsDXT5WithEveryLevelCompressed)
 
 TEST_F(ImageFilesTest, MarkNonReadableKeepsThePixelsFromScriptsButReloadable)
 {
-    const Bytes png = MakePNG(PNGSpec());
+    const Bytes png = MakePNG(PNGLayout());
     Texture2D* texture = Make<Texture2D>();
     ASSERT_TRUE(LoadImageIntoTexture(*texture, png.data(), png.size(), 0, true));
     EXPECT_FALSE(texture->GetIsReadable());
