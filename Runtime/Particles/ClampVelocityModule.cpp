@@ -1,0 +1,68 @@
+#include "Runtime/Particles/ClampVelocityModule.h"
+
+#include "Runtime/Particles/ParticleRandom.h"
+
+#include <algorithm>
+
+void ClampVelocityModule::CheckConsistency()
+{
+    dampen = dampen > 0.0f ? std::min(dampen, 1.0f) : 0.0f;
+    for (MinMaxCurve* c : {&magnitude, &x, &y, &z})
+    {
+        c->scalar = c->scalar > 0.0f ? c->scalar : 0.0f;
+        c->isOptimized = c->BuildOptimized();
+    }
+}
+
+void ClampVelocityModule::Update(const ParticleMainSettings& settings, const ParticleSystemState& state,
+                                 ParticleArrays& particles, size_t first, size_t end, float dt) const
+{
+    const float k = DampenFactor(dampen, dt);
+    if (!separateAxis)
+    {
+        auto limitAll = [&](auto limitOf) {
+            for (size_t q = first; q < end; ++q)
+            {
+                const Vector3f total = particles.velocity[q] + particles.animatedVelocity[q];
+                const float m = Magnitude(total);
+                const Vector3f direction = m > 1e-5f ? total / m : Vector3f(0.0f, 0.0f, 0.0f);
+                const float limited = Limit(m, limitOf(q), k);
+                particles.velocity[q] = direction * limited - particles.animatedVelocity[q];
+            }
+        };
+        auto r = [&](size_t q) { return GetParticleRandomFloat(particles.seed[q], kParticleRandomClampVelocity); };
+        auto t = [&](size_t q) { return particles.agePercent[q] * 0.01f; };
+        const MinMaxCurve& c = magnitude;
+        if (c.minMaxState == kMMCScalar)
+            limitAll([&](size_t) { return c.scalar; });
+        else if (c.isOptimized && c.UsesMinCurve())
+            limitAll([&](size_t q) { return c.EvaluateOptimized(t(q), r(q)); });
+        else if (c.isOptimized)
+            limitAll([&](size_t q) { return c.EvaluateMaxOptimized(t(q)); });
+        else
+            limitAll([&](size_t q) { return c.EvaluateSlow(t(q), r(q)); });
+        return;
+    }
+
+    // a: the system simulates in world space; the pair converts into the
+    // limits' space and back.
+    const std::pair<Matrix4x4f, bool> into =
+        SelectConversionMatrix(!settings.moveWithTransform, inWorldSpace, state.worldToLocal, state.localToWorld);
+    const std::pair<Matrix4x4f, bool> back =
+        SelectConversionMatrix(!settings.moveWithTransform, inWorldSpace, state.localToWorld, state.worldToLocal);
+    for (size_t q = first; q < end; ++q)
+    {
+        Vector3f total = particles.velocity[q] + particles.animatedVelocity[q];
+        if (into.second)
+            total = into.first.MultiplyVector3(total);
+        float r[3];
+        GetParticleRandomFloat3(particles.seed[q], kParticleRandomClampVelocity, r);
+        const float t = particles.agePercent[q] * 0.01f;
+        total.x = Limit(total.x, x.Evaluate(t, r[0]), k);
+        total.y = Limit(total.y, y.Evaluate(t, r[1]), k);
+        total.z = Limit(total.z, z.Evaluate(t, r[2]), k);
+        if (back.second)
+            total = back.first.MultiplyVector3(total);
+        particles.velocity[q] = total - particles.animatedVelocity[q];
+    }
+}

@@ -1,0 +1,82 @@
+#include "Runtime/Particles/ColorModule.h"
+
+#include "Runtime/Particles/ParticleRandom.h"
+#include "Runtime/Particles/ParticleSystemCurves.h"
+
+#include <algorithm>
+
+namespace
+{
+// One loop per gradient state; tOf(q) gives the particle's gradient time.
+template <class TimeOf>
+void ApplyGradient(const MinMaxGradient& g, const ParticleArrays& p, ColorRGBA32* colors, size_t first, size_t end,
+                   uint32_t offset, TimeOf tOf)
+{
+    OptimizedGradient maxBaked, minBaked;
+    g.BuildOptimized(maxBaked, minBaked);
+    switch (g.minMaxState)
+    {
+    case kMMGColor:
+        for (size_t q = first; q < end; ++q)
+            colors[q] = ModulateColor(colors[q], g.maxColor);
+        break;
+    case kMMGGradient:
+        for (size_t q = first; q < end; ++q)
+            colors[q] = ModulateColor(colors[q], EvaluateOptimizedGradient(maxBaked, tOf(q)));
+        break;
+    case kMMGRandomBetweenTwoColors:
+        for (size_t q = first; q < end; ++q)
+            colors[q] = ModulateColor(colors[q],
+                                      BlendColorBytes(g.minColor, g.maxColor, GetParticleRandomByte(p.seed[q], offset)));
+        break;
+    default:
+        for (size_t q = first; q < end; ++q)
+        {
+            const float t = tOf(q);
+            const ColorRGBA32 c = BlendColorBytes(EvaluateOptimizedGradient(minBaked, t),
+                                                  EvaluateOptimizedGradient(maxBaked, t),
+                                                  GetParticleRandomByte(p.seed[q], offset));
+            colors[q] = ModulateColor(colors[q], c);
+        }
+        break;
+    }
+}
+
+float RecordAge(const ParticleSystemParticle& r)
+{
+    return r.startLifetime == 0.0f ? 0.0f : (r.startLifetime - r.lifetime) / r.startLifetime;
+}
+
+float SpeedTime(float speed, const std::pair<float, float>& scaleOffset)
+{
+    return std::clamp(speed * scaleOffset.first + scaleOffset.second, 0.0f, 1.0f);
+}
+} // namespace
+
+void ColorModule::Apply(const ParticleArrays& particles, ColorRGBA32* colors, size_t first, size_t end) const
+{
+    ApplyGradient(gradient, particles, colors, first, end, kParticleRandomColorOverLifetime,
+                  [&](size_t q) { return particles.agePercent[q] * 0.01f; });
+}
+
+ColorRGBA32 ColorModule::ApplyToParticle(const ParticleSystemParticle& particle, ColorRGBA32 color) const
+{
+    const uint8_t b = GetParticleRandomByte(particle.randomSeed, kParticleRandomColorOverLifetime);
+    return ModulateColor(color, gradient.Evaluate(RecordAge(particle), b));
+}
+
+void ColorBySpeedModule::Apply(const ParticleArrays& particles, ColorRGBA32* colors, size_t first, size_t end) const
+{
+    const std::pair<float, float> so = CalculateRangeScaleOffset(range.x, range.y);
+    ApplyGradient(gradient, particles, colors, first, end, kParticleRandomColorBySpeed, [&](size_t q) {
+        return SpeedTime(Magnitude(particles.velocity[q] + particles.animatedVelocity[q]), so);
+    });
+}
+
+ColorRGBA32 ColorBySpeedModule::ApplyToParticle(const ParticleSystemParticle& particle, ColorRGBA32 color) const
+{
+    const std::pair<float, float> so = CalculateRangeScaleOffset(range.x, range.y);
+    const float t = SpeedTime(Magnitude(particle.velocity + particle.animatedVelocity), so);
+    const uint8_t b = GetParticleRandomByte(particle.randomSeed, kParticleRandomColorBySpeed);
+    return ModulateColor(color, gradient.Evaluate(t, b));
+}
