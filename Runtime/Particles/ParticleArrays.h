@@ -9,13 +9,11 @@
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Particles/ParticleSystemState.h"
 
 #include <atomic>
 #include <cstdint>
 #include <utility>
-
-struct ParticleMainSettings;
-struct ParticleSystemState;
 
 // The particle record scripts read, write and emit: 112 little-endian bytes.
 struct ParticleSystemParticle
@@ -37,29 +35,6 @@ struct ParticleSystemParticle
 static_assert(sizeof(ParticleSystemParticle) == 112, "the script particle record is 112 bytes");
 static_assert(offsetof(ParticleSystemParticle, color) == 88 && offsetof(ParticleSystemParticle, lifetime) == 96,
               "the script particle record's layout is fixed");
-
-// A sub-emitter's request to emit from a parent particle.
-struct ParticleEmitRequest
-{
-    float emissionInterval;
-    float fractionCarried;
-    Vector3f position; // world space
-    Vector3f velocity; // world space
-    int kind;          // 0 birth, 1 collision, 2 death
-    int subEmitterIndex;
-    int numToEmit;
-    int numToEmitFromRate;
-    float timeStep;
-    float emissionTime;
-    float age;
-};
-
-enum ParticleSubEmitterKind
-{
-    kParticleSubEmitterBirth = 0,
-    kParticleSubEmitterCollision = 1,
-    kParticleSubEmitterDeath = 2,
-};
 
 class ParticleArrays
 {

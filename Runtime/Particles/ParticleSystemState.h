@@ -29,7 +29,31 @@ struct ParticleWindZoneRecord
 };
 
 class EmissionModule;
-struct ParticleEmitRequest;
+class Rand;
+
+// A sub-emitter's request to emit from a parent particle.
+struct ParticleEmitRequest
+{
+    float emissionInterval;
+    float fractionCarried;
+    Vector3f position; // world space
+    Vector3f velocity; // world space
+    int kind;          // 0 birth, 1 collision, 2 death
+    int subEmitterIndex;
+    int numToEmit;
+    int numToEmitFromRate;
+    float timeStep;
+    float emissionTime;
+    float age;
+};
+
+enum ParticleSubEmitterKind
+{
+    kParticleSubEmitterBirth = 0,
+    kParticleSubEmitterCollision = 1,
+    kParticleSubEmitterDeath = 2,
+};
+
 
 // A death sub-emitter of the system: the child's emission settings and
 // generator, and where a request goes when the system was not prepared by
@@ -37,7 +61,7 @@ struct ParticleEmitRequest;
 struct ParticleDeathSubEmitter
 {
     const EmissionModule* emission;
-    class Rand* generator;
+    Rand* generator;
     void (*emitFromEvent)(void* child, const ParticleEmitRequest& request);
     void* child;
 };
