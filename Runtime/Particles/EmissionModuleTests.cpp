@@ -3,6 +3,8 @@
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Serialization/Transfer/TransferRoundTripForTests.h"
 
+#include "Runtime/Particles/ParticleTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,9 +14,9 @@
 
 namespace
 {
+using namespace ParticleTesting;
 using namespace TransferTesting;
 
-bool SameState(const Rand& a, const Rand& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
 EmissionModule RateOf(float rate)
 {

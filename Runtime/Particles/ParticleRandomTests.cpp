@@ -1,37 +1,15 @@
 #include "Runtime/Particles/ParticleRandom.h"
 
+#include "Runtime/Particles/ParticleTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace
 {
-// The generator written out here from its definition, independent of Rand.
-struct Xorshift
-{
-    uint32_t x, y, z, w;
-    explicit Xorshift(uint32_t s)
-        : x(s), y(s * 1812433253u + 1u), z(s * 88293849u + 1812433254u), w(s * 1790253981u + 1900727103u)
-    {
-    }
-    uint32_t Next()
-    {
-        const uint32_t t = x ^ (x << 11);
-        x = y;
-        y = z;
-        z = w;
-        w = w ^ (w >> 19) ^ t ^ (t >> 8);
-        return w;
-    }
-};
+using namespace ParticleTesting;
 
-float FloatOf(uint32_t v)
-{
-    float scale;
-    const uint32_t bits = 0x34000001u;
-    std::memcpy(&scale, &bits, 4);
-    return float(v & 0x7FFFFFu) * scale;
-}
 
 TEST(ParticleRandomTest, SeedingMatchesTheClosedForm)
 {

@@ -2,7 +2,11 @@
 // Small builders shared by the particle tests.
 
 #include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Runtime/Core/Utilities/Rand.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include "Runtime/Particles/ParticleArrays.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
@@ -53,4 +57,34 @@ inline void ExpectVec(const Vector3f& a, const Vector3f& b, float eps = 1e-5f)
     EXPECT_NEAR(a.y, b.y, eps);
     EXPECT_NEAR(a.z, b.z, eps);
 }
+
+// The generator written out from its definition, independent of Rand.
+struct Xorshift
+{
+    uint32_t x, y, z, w;
+    explicit Xorshift(uint32_t s)
+        : x(s), y(s * 1812433253u + 1u), z(s * 88293849u + 1812433254u), w(s * 1790253981u + 1900727103u)
+    {
+    }
+    uint32_t Next()
+    {
+        const uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        w = w ^ (w >> 19) ^ t ^ (t >> 8);
+        return w;
+    }
+};
+
+// The float draw: the low 23 bits times the float with bits 0x34000001.
+inline float FloatOf(uint32_t v)
+{
+    float scale;
+    const uint32_t bits = 0x34000001u;
+    std::memcpy(&scale, &bits, 4);
+    return float(v & 0x7FFFFFu) * scale;
+}
+
+inline bool SameState(const Rand& a, const Rand& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 } // namespace ParticleTesting
