@@ -14,6 +14,9 @@ void ApplyGradient(const MinMaxGradient& g, const ParticleArrays& p, ColorRGBA32
 {
     OptimizedGradient maxBaked, minBaked;
     g.BuildOptimized(maxBaked, minBaked);
+    // Raw pointers: the byte stores into colours could alias the arrays'
+    // own members and force a reload per particle.
+    const uint32_t* seeds = p.seed.data();
     switch (g.minMaxState)
     {
     case kMMGColor:
@@ -27,7 +30,7 @@ void ApplyGradient(const MinMaxGradient& g, const ParticleArrays& p, ColorRGBA32
     case kMMGRandomBetweenTwoColors:
         for (size_t q = first; q < end; ++q)
             colors[q] = ModulateColor(colors[q],
-                                      BlendColorBytes(g.minColor, g.maxColor, GetParticleRandomByte(p.seed[q], offset)));
+                                      BlendColorBytes(g.minColor, g.maxColor, GetParticleRandomByte(seeds[q], offset)));
         break;
     default:
         for (size_t q = first; q < end; ++q)
@@ -35,7 +38,7 @@ void ApplyGradient(const MinMaxGradient& g, const ParticleArrays& p, ColorRGBA32
             const float t = tOf(q);
             const ColorRGBA32 c = BlendColorBytes(EvaluateOptimizedGradient(minBaked, t),
                                                   EvaluateOptimizedGradient(maxBaked, t),
-                                                  GetParticleRandomByte(p.seed[q], offset));
+                                                  GetParticleRandomByte(seeds[q], offset));
             colors[q] = ModulateColor(colors[q], c);
         }
         break;
@@ -55,8 +58,9 @@ float SpeedTime(float speed, const std::pair<float, float>& scaleOffset)
 
 void ColorModule::Apply(const ParticleArrays& particles, ColorRGBA32* colors, size_t first, size_t end) const
 {
+    const float* age = particles.agePercent.data();
     ApplyGradient(gradient, particles, colors, first, end, kParticleRandomColorOverLifetime,
-                  [&](size_t q) { return particles.agePercent[q] * 0.01f; });
+                  [age](size_t q) { return age[q] * 0.01f; });
 }
 
 ColorRGBA32 ColorModule::ApplyToParticle(const ParticleSystemParticle& particle, ColorRGBA32 color) const
@@ -68,9 +72,10 @@ ColorRGBA32 ColorModule::ApplyToParticle(const ParticleSystemParticle& particle,
 void ColorBySpeedModule::Apply(const ParticleArrays& particles, ColorRGBA32* colors, size_t first, size_t end) const
 {
     const std::pair<float, float> so = CalculateRangeScaleOffset(range.x, range.y);
-    ApplyGradient(gradient, particles, colors, first, end, kParticleRandomColorBySpeed, [&](size_t q) {
-        return SpeedTime(Magnitude(particles.velocity[q] + particles.animatedVelocity[q]), so);
-    });
+    const Vector3f* velocity = particles.velocity.data();
+    const Vector3f* animated = particles.animatedVelocity.data();
+    ApplyGradient(gradient, particles, colors, first, end, kParticleRandomColorBySpeed,
+                  [velocity, animated, so](size_t q) { return SpeedTime(Magnitude(velocity[q] + animated[q]), so); });
 }
 
 ColorRGBA32 ColorBySpeedModule::ApplyToParticle(const ParticleSystemParticle& particle, ColorRGBA32 color) const

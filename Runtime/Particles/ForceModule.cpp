@@ -65,27 +65,44 @@ MinMaxAABB TransformMinMaxAABB(const MinMaxAABB& box, const Matrix4x4f& m)
     return out;
 }
 
+namespace
+{
+// velocity[first..end-1] += force(q) * dt, with the force converted when the
+// spaces differ; the conversion is chosen once, outside the loop.
+template <class ForceOf>
+void AddForces(ParticleArrays& particles, size_t first, size_t end, float dt,
+               const std::pair<Matrix4x4f, bool>& conversion, ForceOf forceOf)
+{
+    Vector3f* velocity = particles.velocity.data();
+    if (conversion.second)
+    {
+        const Matrix4x4f m = conversion.first;
+        for (size_t q = first; q < end; ++q)
+            velocity[q] += m.MultiplyVector3(forceOf(q)) * dt;
+        return;
+    }
+    for (size_t q = first; q < end; ++q)
+        velocity[q] += forceOf(q) * dt;
+}
+} // namespace
+
 void ForceModule::Update(const ParticleMainSettings& settings, const ParticleSystemState& state,
                          ParticleArrays& particles, size_t first, size_t end, float dt)
 {
     const std::pair<Matrix4x4f, bool> conversion =
         SelectConversionMatrix(!settings.moveWithTransform, inWorldSpace, state.localToWorld, state.worldToLocal);
-    auto apply = [&](size_t q, Vector3f force) {
-        if (conversion.second)
-            force = conversion.first.MultiplyVector3(force);
-        particles.velocity[q] += force * dt;
-    };
+    const float* age = particles.agePercent.data();
+    const uint32_t* seed = particles.seed.data();
 
     if (randomizePerFrame)
     {
-        for (size_t q = first; q < end; ++q)
-        {
+        AddForces(particles, first, end, dt, conversion, [&](size_t q) {
             const float rx = generator.GetFloat();
             const float ry = generator.GetFloat();
             const float rz = generator.GetFloat();
-            const float t = particles.agePercent[q] * 0.01f;
-            apply(q, Vector3f(x.Evaluate(t, rx), y.Evaluate(t, ry), z.Evaluate(t, rz)));
-        }
+            const float t = age[q] * 0.01f;
+            return Vector3f(x.Evaluate(t, rx), y.Evaluate(t, ry), z.Evaluate(t, rz));
+        });
         return;
     }
 
@@ -95,37 +112,39 @@ void ForceModule::Update(const ParticleMainSettings& settings, const ParticleSys
         if (conversion.second)
             force = conversion.first.MultiplyVector3(force);
         const Vector3f dv = force * dt;
+        Vector3f* velocity = particles.velocity.data();
         for (size_t q = first; q < end; ++q)
-            particles.velocity[q] += dv;
+            velocity[q] += dv;
         return;
     }
     if (!x.isOptimized || !y.isOptimized || !z.isOptimized)
     {
-        for (size_t q = first; q < end; ++q)
-        {
+        AddForces(particles, first, end, dt, conversion, [&](size_t q) {
             float r[3];
-            GetParticleRandomFloat3(particles.seed[q], kParticleRandomForce, r);
-            const float t = particles.agePercent[q] * 0.01f;
-            apply(q, Vector3f(x.EvaluateSlow(t, r[0]), y.EvaluateSlow(t, r[1]), z.EvaluateSlow(t, r[2])));
-        }
+            GetParticleRandomFloat3(seed[q], kParticleRandomForce, r);
+            const float t = age[q] * 0.01f;
+            return Vector3f(x.EvaluateSlow(t, r[0]), y.EvaluateSlow(t, r[1]), z.EvaluateSlow(t, r[2]));
+        });
         return;
     }
+    // Local copies of the fast forms: the velocity stores can not alias them.
+    const MinMaxCurve::OptimizedPair fx = x.polyCurves, fy = y.polyCurves, fz = z.polyCurves;
     if (UsesBlend(x) && UsesBlend(y) && UsesBlend(z))
     {
-        for (size_t q = first; q < end; ++q)
-        {
+        AddForces(particles, first, end, dt, conversion, [&](size_t q) {
             float r[3];
-            GetParticleRandomFloat3(particles.seed[q], kParticleRandomForce, r);
-            const float t = particles.agePercent[q] * 0.01f;
-            apply(q, Vector3f(x.EvaluateOptimized(t, r[0]), y.EvaluateOptimized(t, r[1]), z.EvaluateOptimized(t, r[2])));
-        }
+            GetParticleRandomFloat3(seed[q], kParticleRandomForce, r);
+            const float t = age[q] * 0.01f;
+            return Vector3f((1.0f - r[0]) * fx.min.Evaluate(t) + r[0] * fx.max.Evaluate(t),
+                            (1.0f - r[1]) * fy.min.Evaluate(t) + r[1] * fy.max.Evaluate(t),
+                            (1.0f - r[2]) * fz.min.Evaluate(t) + r[2] * fz.max.Evaluate(t));
+        });
         return;
     }
-    for (size_t q = first; q < end; ++q)
-    {
-        const float t = particles.agePercent[q] * 0.01f;
-        apply(q, Vector3f(x.EvaluateMaxOptimized(t), y.EvaluateMaxOptimized(t), z.EvaluateMaxOptimized(t)));
-    }
+    AddForces(particles, first, end, dt, conversion, [&](size_t q) {
+        const float t = age[q] * 0.01f;
+        return Vector3f(fx.max.Evaluate(t), fy.max.Evaluate(t), fz.max.Evaluate(t));
+    });
 }
 
 void ForceModule::UpdateProcedural(const ParticleMainSettings& settings, const ParticleSystemState& state,
