@@ -1,5 +1,6 @@
 #include "Runtime/Particles/InheritVelocityModule.h"
 
+#include "Runtime/Lighting/SceneComponentTime.h"
 #include "Runtime/Lighting/Wind/WindZone.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -99,6 +100,11 @@ void ExternalForcesModule::FillWindZones(ParticleSystemState& state, WindManager
     for (auto it = manager.GetZones().begin(); it != manager.GetZones().end() && i < state.windZones.size(); ++it)
         state.windZones[i++] = MakeWindZoneRecord(*(*it).GetData(), time);
     state.windZones.resize_uninitialized(i);
+}
+
+void ExternalForcesModule::FillWindZones(ParticleSystemState& state, WindManager& manager)
+{
+    FillWindZones(state, manager, float(GetSceneComponentTimeSinceLevelLoad()));
 }
 
 void ExternalForcesModule::ReleaseWindZones(ParticleSystemState& state)

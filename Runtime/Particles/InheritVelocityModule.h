@@ -59,6 +59,8 @@ public:
     // Main thread: one record per active zone of the manager.
     static void PrepareWindZones(ParticleSystemState& state, WindManager& manager);
     static void FillWindZones(ParticleSystemState& state, WindManager& manager, float time);
+    // At the scene clock's time since the level loaded, as a float.
+    static void FillWindZones(ParticleSystemState& state, WindManager& manager);
     static void ReleaseWindZones(ParticleSystemState& state);
     void Update(const ParticleMainSettings& settings, const ParticleSystemState& state, ParticleArrays& particles,
                 size_t first, size_t end, float dt) const;
