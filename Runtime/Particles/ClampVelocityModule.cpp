@@ -44,25 +44,23 @@ void ClampVelocityModule::Update(const ParticleMainSettings& settings, const Par
         return;
     }
 
-    // a: the system simulates in world space; the pair converts into the
-    // limits' space and back.
-    const std::pair<Matrix4x4f, bool> into =
-        SelectConversionMatrix(!settings.moveWithTransform, inWorldSpace, state.worldToLocal, state.localToWorld);
-    const std::pair<Matrix4x4f, bool> back =
-        SelectConversionMatrix(!settings.moveWithTransform, inWorldSpace, state.localToWorld, state.worldToLocal);
+    // a: the system simulates in world space; converts into the limits'
+    // space and back.
+    const ConversionMatrices c =
+        SelectConversionMatrices(!settings.moveWithTransform, inWorldSpace, state.worldToLocal, state.localToWorld);
     for (size_t q = first; q < end; ++q)
     {
         Vector3f total = particles.velocity[q] + particles.animatedVelocity[q];
-        if (into.second)
-            total = into.first.MultiplyVector3(total);
+        if (c.converted)
+            total = c.there.MultiplyVector3(total);
         float r[3];
         GetParticleRandomFloat3(particles.seed[q], kParticleRandomClampVelocity, r);
         const float t = particles.agePercent[q] * 0.01f;
         total.x = Limit(total.x, x.Evaluate(t, r[0]), k);
         total.y = Limit(total.y, y.Evaluate(t, r[1]), k);
         total.z = Limit(total.z, z.Evaluate(t, r[2]), k);
-        if (back.second)
-            total = back.first.MultiplyVector3(total);
+        if (c.converted)
+            total = c.back.MultiplyVector3(total);
         particles.velocity[q] = total - particles.animatedVelocity[q];
     }
 }

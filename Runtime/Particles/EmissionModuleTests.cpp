@@ -254,6 +254,19 @@ TEST(EmissionModuleTransferTest, RoundTripsInFileOrder)
     EXPECT_EQ(names, expected);
     EXPECT_EQ(node.GetNode().m_Version, 2);
 
+    // A burst count past the four bursts reads as four, with no read past
+    // the arrays.
+    e.m_BurstCount = 250;
+    e.time[0] = -3.0f;
+    {
+        dynamic_array<uint8_t> many = WriteField<false>(e);
+        EmissionModule read;
+        ReadField<false>(many, read);
+        EXPECT_EQ(read.GetBurstCount(), 4);
+        EXPECT_EQ(read.time[0], 0.0f);
+        Rand rand;
+        EXPECT_GE(read.CountBursts(0.0f, 10.0f, rand), 0);
+    }
     // A stored bound below its count is raised, as every read checks.
     e.cntmax[3] = 1;
     dynamic_array<uint8_t> bytes = WriteField<false>(e);

@@ -65,7 +65,9 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        if (transfer.IsReading())
+        // Enabled unless the stored data says otherwise; the reference pass
+        // has nothing to remap but enables it too.
+        if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
             m_Enabled = true;
         ParticleModule::Transfer(transfer);
         transfer.Transfer(startLifetime, "startLifetime");

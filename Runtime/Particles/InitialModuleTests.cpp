@@ -1,6 +1,7 @@
 #include "Runtime/Particles/InitialModule.h"
 
 #include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleTestHelpers.h"
 #include "Runtime/Serialization/Transfer/TransferRoundTripForTests.h"
@@ -375,5 +376,24 @@ TEST(InitialModuleTransferTest, VersionOneCarriesInheritVelocity)
     EXPECT_FALSE(ReadField<true>(again, swapped).outOfBounds);
     EXPECT_EQ(swapped.maxNumParticles, 77);
     EXPECT_EQ(swapped.legacyInheritVelocity, 0.0f);
+}
+} // namespace
+
+namespace
+{
+TEST(InitialModuleTransferTest, TheReferencePassEnablesTheModule)
+{
+    InitialModule m;
+    m.SetEnabled(false);
+    m.maxNumParticles = 12;
+    RemapPPtrTransfer remap(0, true);
+    m.Transfer(remap);
+    EXPECT_TRUE(m.GetEnabled());
+    EXPECT_EQ(m.maxNumParticles, 12);
+
+    // A writer keeps what the module holds.
+    m.SetEnabled(false);
+    dynamic_array<uint8_t> bytes = TransferTesting::WriteField<false>(m);
+    EXPECT_EQ(bytes[0], 0);
 }
 } // namespace

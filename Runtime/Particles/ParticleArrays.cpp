@@ -331,3 +331,19 @@ std::pair<Matrix4x4f, bool> SelectConversionMatrix(bool a, bool b, const Matrix4
     }
     return {a ? m1 : m2, true};
 }
+
+ConversionMatrices SelectConversionMatrices(bool a, bool b, const Matrix4x4f& m1, const Matrix4x4f& m2)
+{
+    ConversionMatrices out;
+    if (a == b)
+    {
+        out.there.SetIdentity();
+        out.back.SetIdentity();
+        out.converted = false;
+        return out;
+    }
+    out.there = a ? m1 : m2;
+    out.back = a ? m2 : m1;
+    out.converted = true;
+    return out;
+}

@@ -105,5 +105,14 @@ void KillParticle(const ParticleMainSettings& settings, ParticleSystemState& sta
 // (matrix, converted): identity and false when a == b, else m1 when a is
 // set and m2 when not.
 std::pair<Matrix4x4f, bool> SelectConversionMatrix(bool a, bool b, const Matrix4x4f& m1, const Matrix4x4f& m2);
+// The pair for a conversion and its way back: (m1, m2) when a is set, (m2,
+// m1) when not, both identity and converted false when a == b.
+struct ConversionMatrices
+{
+    Matrix4x4f there;
+    Matrix4x4f back;
+    bool converted;
+};
+ConversionMatrices SelectConversionMatrices(bool a, bool b, const Matrix4x4f& m1, const Matrix4x4f& m2);
 
 inline size_t RoundUpTo64(size_t n) { return (n + 63) & ~size_t(63); }

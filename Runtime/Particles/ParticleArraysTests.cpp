@@ -264,3 +264,21 @@ TEST(ParticleArraysTest, ConversionMatricesFollowTheSpaceFlags)
     ExpectVec(SelectConversionMatrix(false, true, a, b).first.MultiplyVector3(Vector3f(1, 0, 0)), Vector3f(2, 0, 0));
 }
 } // namespace
+
+namespace
+{
+TEST(ParticleArraysTest, ConversionPairsGoThereAndBack)
+{
+    const Matrix4x4f a = ParticleTesting::Frame(Vector3f(0, 1, 0), Vector3f(-1, 0, 0), Vector3f(0, 0, 1));
+    const Matrix4x4f b = ParticleTesting::Frame(Vector3f(0, -1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1));
+    const ConversionMatrices same = SelectConversionMatrices(true, true, a, b);
+    EXPECT_FALSE(same.converted);
+    ParticleTesting::ExpectVec(same.there.MultiplyVector3(Vector3f(1, 0, 0)), Vector3f(1, 0, 0));
+    const ConversionMatrices set = SelectConversionMatrices(true, false, a, b);
+    EXPECT_TRUE(set.converted);
+    ParticleTesting::ExpectVec(set.there.MultiplyVector3(Vector3f(1, 0, 0)), Vector3f(0, 1, 0));
+    ParticleTesting::ExpectVec(set.back.MultiplyVector3(Vector3f(0, 1, 0)), Vector3f(1, 0, 0));
+    const ConversionMatrices clear = SelectConversionMatrices(false, true, a, b);
+    ParticleTesting::ExpectVec(clear.there.MultiplyVector3(Vector3f(1, 0, 0)), Vector3f(0, -1, 0));
+}
+} // namespace
