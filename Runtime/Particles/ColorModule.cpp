@@ -12,7 +12,7 @@ template <class TimeOf>
 void ApplyGradient(const MinMaxGradient& g, const ParticleArrays& p, ColorRGBA32* colors, size_t first, size_t end,
                    uint32_t offset, TimeOf tOf)
 {
-    OptimizedGradient maxBaked, minBaked;
+    OptimizedGradient maxBaked{}, minBaked{};
     g.BuildOptimized(maxBaked, minBaked);
     // Raw pointers: the byte stores into colours could alias the arrays'
     // own members and force a reload per particle.
@@ -45,14 +45,17 @@ void ApplyGradient(const MinMaxGradient& g, const ParticleArrays& p, ColorRGBA32
     }
 }
 
+// Into [0, 1]; a NaN (from a NaN range or record) becomes 0.
+float Clamp01Safe(float t) { return t >= 0.0f ? (t > 1.0f ? 1.0f : t) : 0.0f; }
+
 float RecordAge(const ParticleSystemParticle& r)
 {
-    return r.startLifetime == 0.0f ? 0.0f : (r.startLifetime - r.lifetime) / r.startLifetime;
+    return r.startLifetime == 0.0f ? 0.0f : Clamp01Safe((r.startLifetime - r.lifetime) / r.startLifetime);
 }
 
 float SpeedTime(float speed, const std::pair<float, float>& scaleOffset)
 {
-    return std::clamp(speed * scaleOffset.first + scaleOffset.second, 0.0f, 1.0f);
+    return Clamp01Safe(speed * scaleOffset.first + scaleOffset.second);
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace
@@ -123,5 +124,39 @@ TEST(ColorBySpeedModuleTest, MapsSpeedIntoTheRange)
     ParticleSystemParticle record{};
     record.velocity = Vector3f(3, 0, 0);
     EXPECT_EQ(read.ApplyToParticle(record, ColorRGBA32(255, 255, 255, 255)), ColorRGBA32(0, 0, 255, 255));
+}
+} // namespace
+
+namespace
+{
+TEST(ColorModuleTest, ModesPastThreeBlendTwoGradientsLikeThree)
+{
+    ParticleArrays p;
+    FillParticles(p, 16);
+    for (size_t i = 0; i < 16; ++i)
+        p.agePercent[i] = float(i) * 6.0f;
+    ColorModule c;
+    c.gradient.maxGradient = RedToBlueGradient();
+    std::vector<ColorRGBA32> three(16, ColorRGBA32(255, 255, 255, 255)), five = three;
+    c.gradient.minMaxState = kMMGRandomBetweenTwoGradients;
+    c.Apply(p, three.data(), 0, 16);
+    c.gradient.minMaxState = 5;
+    c.Apply(p, five.data(), 0, 16);
+    EXPECT_EQ(three, five);
+}
+
+TEST(ColorBySpeedModuleTest, ANonFiniteRangeGivesTheGradientsStart)
+{
+    ColorBySpeedModule s;
+    s.gradient.minMaxState = kMMGGradient;
+    s.gradient.maxGradient = RedToBlueGradient();
+    s.range = Vector2f(std::numeric_limits<float>::quiet_NaN(), 1.0f);
+    ParticleArrays p;
+    FillParticles(p, 1);
+    ColorRGBA32 colour(255, 255, 255, 255);
+    s.Apply(p, &colour, 0, 1);
+    EXPECT_EQ(colour, ColorRGBA32(255, 0, 0, 255));
+    ParticleSystemParticle record{};
+    EXPECT_EQ(s.ApplyToParticle(record, ColorRGBA32(255, 255, 255, 255)), ColorRGBA32(255, 0, 0, 255));
 }
 } // namespace

@@ -66,11 +66,17 @@ public:
             return BlendColorBytes(minGradient.Evaluate(t), maxGradient.Evaluate(t), b);
         }
     }
-    // first from maxGradient always, second from minGradient in mode 3 only.
+    // Every mode past 2 blends two gradients, as mode 3 does.
+    bool UsesTwoGradients() const
+    {
+        return minMaxState != kMMGColor && minMaxState != kMMGGradient && minMaxState != kMMGRandomBetweenTwoColors;
+    }
+    // first from maxGradient always, second from minGradient only when two
+    // gradients blend (mode 3, and the modes that behave like it).
     void BuildOptimized(OptimizedGradient& first, OptimizedGradient& second) const
     {
         maxGradient.Bake(first);
-        if (minMaxState == kMMGRandomBetweenTwoGradients)
+        if (UsesTwoGradients())
             minGradient.Bake(second);
     }
 

@@ -175,23 +175,11 @@ float OptimizedPolynomialCurve::EvaluateDoubleIntegrated(float t) const
     return b * b * EvaluateCubic(segments[0], b) + x * x * EvaluateCubic(segments[1], x) + integrationCache * x;
 }
 
-namespace
-{
-// The segments of the fast form as absolute-time integrals: segment 1's
-// value at t is evaluated by the whole curve.
-struct OptimizedSegmentView
-{
-    const OptimizedPolynomialCurve& curve;
-    float EvaluateIntegrated(float t) const { return curve.EvaluateIntegrated(t); }
-};
-} // namespace
-
 std::pair<float, float> OptimizedPolynomialCurve::FindMinMaxIntegrated() const
 {
     std::pair<float, float> range(0.0f, 0.0f);
-    const OptimizedSegmentView view{*this};
-    IncludeIntegratedSegment(view, segments[0], 0.0f, split, range);
-    IncludeIntegratedSegment(view, segments[1], split, 1.0f, range);
+    IncludeIntegratedSegment(*this, segments[0], 0.0f, split, range);
+    IncludeIntegratedSegment(*this, segments[1], split, 1.0f, range);
     return range;
 }
 

@@ -56,7 +56,9 @@ void RotationBySpeedModule::Update(const ParticleMainSettings&, const ParticleSy
     UpdateAxes(x, y, curve, separateAxes, particles, randomizeRotationDirection, kParticleRandomRotationBySpeed, first,
                end, [&](size_t q) {
                    const float speed = Magnitude(particles.velocity[q] + particles.animatedVelocity[q]);
-                   return std::clamp(speed * so.first + so.second, 0.0f, 1.0f);
+                   const float t = speed * so.first + so.second;
+                   // A NaN (from a NaN range) takes 0.
+                   return t >= 0.0f ? (t > 1.0f ? 1.0f : t) : 0.0f;
                });
 }
 
