@@ -80,9 +80,10 @@ std::pair<int, int> EmissionModule::CalculateEmission(ParticleEmissionTiming& ca
     carry.interval = amount >= 0.0001f ? 1.0f / amount : 1.0f;
     carry.fraction += amount;
     // A non-finite or huge fraction (a rate from data) must not overflow the
-    // integer conversion.
-    if (!(carry.fraction < 2147483520.0f))
-        carry.fraction = std::isnan(carry.fraction) ? 0.0f : 2147483520.0f;
+    // integer conversion, nor the count once the bursts are added.
+    const float kMaxFraction = 1073741824.0f;
+    if (!(carry.fraction < kMaxFraction))
+        carry.fraction = std::isnan(carry.fraction) ? 0.0f : kMaxFraction;
     const int n = int(carry.fraction);
     carry.fraction -= float(n);
     int count = n;

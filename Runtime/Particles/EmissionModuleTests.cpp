@@ -152,8 +152,16 @@ TEST(EmissionModuleTest, AbsurdRatesAndBurstCountsStayInRange)
     EXPECT_EQ(e.time[2], 0.0f);
     Rand rand;
     ParticleEmissionTiming carry;
+    // Every burst at time 0 with its largest count, on top of the largest
+    // rate: the count stays a valid number.
+    for (int i = 0; i < 4; ++i)
+    {
+        e.time[i] = 0.0f;
+        e.cnt[i] = e.cntmax[i] = 65535;
+    }
     const std::pair<int, int> n = e.CalculateEmission(carry, rand, Vector3f(0, 0, 0), 0.0f, 1.0f, 1.0f, 5.0f);
     EXPECT_GT(n.second, 0);
+    EXPECT_EQ(n.first, n.second + 4 * 65535);
     EXPECT_TRUE(std::isfinite(carry.fraction));
 }
 

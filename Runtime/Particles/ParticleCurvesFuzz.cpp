@@ -15,6 +15,7 @@
 #include "Runtime/Serialization/Transfer/TransferRoundTripForTests.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -24,7 +25,7 @@ bool g_LastOpened = false;
 
 void Use(MinMaxCurve& c)
 {
-    for (float t : {0.0f, 0.3f, 1.0f, -2.0f, 7.0f})
+    for (float t : {0.0f, 0.3f, 1.0f, -2.0f, 7.0f, std::numeric_limits<float>::quiet_NaN()})
         for (float r : {0.0f, 0.5f, 1.0f})
             (void)c.Evaluate(t, r);
     (void)c.FindMinMax();
