@@ -20,7 +20,8 @@ void ClampVelocityModule::Update(const ParticleMainSettings& settings, const Par
     const float k = DampenFactor(dampen, dt);
     if (!separateAxis)
     {
-        auto limitAll = [&](auto limitOf) {
+        auto limitAll = [&](auto limitOf)
+        {
             for (size_t q = first; q < end; ++q)
             {
                 const Vector3f total = particles.velocity[q] + particles.animatedVelocity[q];

@@ -36,9 +36,9 @@ void ApplyGradient(const MinMaxGradient& g, const ParticleArrays& p, ColorRGBA32
         for (size_t q = first; q < end; ++q)
         {
             const float t = tOf(q);
-            const ColorRGBA32 c = BlendColorBytes(EvaluateOptimizedGradient(minBaked, t),
-                                                  EvaluateOptimizedGradient(maxBaked, t),
-                                                  GetParticleRandomByte(seeds[q], offset));
+            const ColorRGBA32 c =
+                BlendColorBytes(EvaluateOptimizedGradient(minBaked, t), EvaluateOptimizedGradient(maxBaked, t),
+                                GetParticleRandomByte(seeds[q], offset));
             colors[q] = ModulateColor(colors[q], c);
         }
         break;
@@ -46,7 +46,10 @@ void ApplyGradient(const MinMaxGradient& g, const ParticleArrays& p, ColorRGBA32
 }
 
 // Into [0, 1]; a NaN (from a NaN range or record) becomes 0.
-float Clamp01Safe(float t) { return t >= 0.0f ? (t > 1.0f ? 1.0f : t) : 0.0f; }
+float Clamp01Safe(float t)
+{
+    return t >= 0.0f ? (t > 1.0f ? 1.0f : t) : 0.0f;
+}
 
 float RecordAge(const ParticleSystemParticle& r)
 {

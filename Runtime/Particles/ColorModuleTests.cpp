@@ -26,7 +26,8 @@ TEST(ColorModuleTest, DefaultGradientsLeaveColoursUnchanged)
 {
     ParticleArrays p;
     FillParticles(p, 3);
-    std::vector<ColorRGBA32> colours = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(200, 100, 50, 25), ColorRGBA32(255, 255, 255, 255)};
+    std::vector<ColorRGBA32> colours = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(200, 100, 50, 25),
+                                        ColorRGBA32(255, 255, 255, 255)};
     const std::vector<ColorRGBA32> before = colours;
     ColorModule c;
     ColorBySpeedModule s;

@@ -8,7 +8,10 @@ namespace
 AutomaticRandomSeeds g_AutomaticSeeds;
 } // namespace
 
-uint32_t NextAutomaticRandomSeed() { return g_AutomaticSeeds.Next(); }
+uint32_t NextAutomaticRandomSeed()
+{
+    return g_AutomaticSeeds.Next();
+}
 
 EmissionModule::EmissionModule() : ParticleModule(true), m_Type(kEmissionTypeTime), m_BurstCount(0)
 {

@@ -17,7 +17,6 @@ namespace
 using namespace ParticleTesting;
 using namespace TransferTesting;
 
-
 EmissionModule RateOf(float rate)
 {
     EmissionModule e;
@@ -256,9 +255,9 @@ TEST(EmissionModuleTransferTest, RoundTripsInFileOrder)
     std::vector<std::string> names;
     for (TypeTreeIterator c = node.FirstChild(); !c.IsNull(); c = c.Next())
         names.push_back(c.Name());
-    const std::vector<std::string> expected = {"enabled", "m_Type", "rate", "cnt0", "cnt1", "cnt2", "cnt3",
-                                               "cntmax0", "cntmax1", "cntmax2", "cntmax3", "time0", "time1",
-                                               "time2", "time3", "m_BurstCount"};
+    const std::vector<std::string> expected = {"enabled", "m_Type",  "rate",    "cnt0",        "cnt1",    "cnt2",
+                                               "cnt3",    "cntmax0", "cntmax1", "cntmax2",     "cntmax3", "time0",
+                                               "time1",   "time2",   "time3",   "m_BurstCount"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(node.GetNode().m_Version, 2);
 

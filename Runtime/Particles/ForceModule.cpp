@@ -49,7 +49,10 @@ struct IntegratedAxis
     }
 };
 
-bool UsesBlend(const MinMaxCurve& c) { return c.minMaxState == kMMCTwoCurves || c.minMaxState == kMMCTwoConstants; }
+bool UsesBlend(const MinMaxCurve& c)
+{
+    return c.minMaxState == kMMCTwoCurves || c.minMaxState == kMMCTwoConstants;
+}
 } // namespace
 
 MinMaxAABB TransformMinMaxAABB(const MinMaxAABB& box, const Matrix4x4f& m)
@@ -96,13 +99,15 @@ void ForceModule::Update(const ParticleMainSettings& settings, const ParticleSys
 
     if (randomizePerFrame)
     {
-        AddForces(particles, first, end, dt, conversion, [&](size_t q) {
-            const float rx = generator.GetFloat();
-            const float ry = generator.GetFloat();
-            const float rz = generator.GetFloat();
-            const float t = age[q] * 0.01f;
-            return Vector3f(x.Evaluate(t, rx), y.Evaluate(t, ry), z.Evaluate(t, rz));
-        });
+        AddForces(particles, first, end, dt, conversion,
+                  [&](size_t q)
+                  {
+                      const float rx = generator.GetFloat();
+                      const float ry = generator.GetFloat();
+                      const float rz = generator.GetFloat();
+                      const float t = age[q] * 0.01f;
+                      return Vector3f(x.Evaluate(t, rx), y.Evaluate(t, ry), z.Evaluate(t, rz));
+                  });
         return;
     }
 
@@ -119,32 +124,38 @@ void ForceModule::Update(const ParticleMainSettings& settings, const ParticleSys
     }
     if (!x.isOptimized || !y.isOptimized || !z.isOptimized)
     {
-        AddForces(particles, first, end, dt, conversion, [&](size_t q) {
-            float r[3];
-            GetParticleRandomFloat3(seed[q], kParticleRandomForce, r);
-            const float t = age[q] * 0.01f;
-            return Vector3f(x.EvaluateSlow(t, r[0]), y.EvaluateSlow(t, r[1]), z.EvaluateSlow(t, r[2]));
-        });
+        AddForces(particles, first, end, dt, conversion,
+                  [&](size_t q)
+                  {
+                      float r[3];
+                      GetParticleRandomFloat3(seed[q], kParticleRandomForce, r);
+                      const float t = age[q] * 0.01f;
+                      return Vector3f(x.EvaluateSlow(t, r[0]), y.EvaluateSlow(t, r[1]), z.EvaluateSlow(t, r[2]));
+                  });
         return;
     }
     // Local copies of the fast forms: the velocity stores can not alias them.
     const MinMaxCurve::OptimizedPair fx = x.polyCurves, fy = y.polyCurves, fz = z.polyCurves;
     if (UsesBlend(x) && UsesBlend(y) && UsesBlend(z))
     {
-        AddForces(particles, first, end, dt, conversion, [&](size_t q) {
-            float r[3];
-            GetParticleRandomFloat3(seed[q], kParticleRandomForce, r);
-            const float t = age[q] * 0.01f;
-            return Vector3f((1.0f - r[0]) * fx.min.Evaluate(t) + r[0] * fx.max.Evaluate(t),
-                            (1.0f - r[1]) * fy.min.Evaluate(t) + r[1] * fy.max.Evaluate(t),
-                            (1.0f - r[2]) * fz.min.Evaluate(t) + r[2] * fz.max.Evaluate(t));
-        });
+        AddForces(particles, first, end, dt, conversion,
+                  [&](size_t q)
+                  {
+                      float r[3];
+                      GetParticleRandomFloat3(seed[q], kParticleRandomForce, r);
+                      const float t = age[q] * 0.01f;
+                      return Vector3f((1.0f - r[0]) * fx.min.Evaluate(t) + r[0] * fx.max.Evaluate(t),
+                                      (1.0f - r[1]) * fy.min.Evaluate(t) + r[1] * fy.max.Evaluate(t),
+                                      (1.0f - r[2]) * fz.min.Evaluate(t) + r[2] * fz.max.Evaluate(t));
+                  });
         return;
     }
-    AddForces(particles, first, end, dt, conversion, [&](size_t q) {
-        const float t = age[q] * 0.01f;
-        return Vector3f(fx.max.Evaluate(t), fy.max.Evaluate(t), fz.max.Evaluate(t));
-    });
+    AddForces(particles, first, end, dt, conversion,
+              [&](size_t q)
+              {
+                  const float t = age[q] * 0.01f;
+                  return Vector3f(fx.max.Evaluate(t), fy.max.Evaluate(t), fz.max.Evaluate(t));
+              });
 }
 
 void ForceModule::UpdateProcedural(const ParticleMainSettings& settings, const ParticleSystemState& state,

@@ -12,7 +12,10 @@ namespace
 {
 using namespace ParticleTesting;
 
-void Constant(MinMaxCurve& c, float v) { c.SetScalar(v); }
+void Constant(MinMaxCurve& c, float v)
+{
+    c.SetScalar(v);
+}
 
 void FlatCurves(MinMaxCurve& c, float lo, float hi, int16_t state)
 {

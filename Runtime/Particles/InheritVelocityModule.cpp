@@ -23,8 +23,8 @@ float CurveShare(const MinMaxCurve& c, float t, float r)
 }
 } // namespace
 
-void InheritVelocityModule::ApplyAtBirth(const ParticleMainSettings& settings, ParticleArrays& particles,
-                                         size_t first, size_t end, float T, const Vector3f& emitterVelocity) const
+void InheritVelocityModule::ApplyAtBirth(const ParticleMainSettings& settings, ParticleArrays& particles, size_t first,
+                                         size_t end, float T, const Vector3f& emitterVelocity) const
 {
     if (settings.moveWithTransform || !m_Enabled || m_Mode != kModeInitial)
         return;
@@ -42,8 +42,7 @@ void InheritVelocityModule::Update(const ParticleMainSettings& settings, const P
 {
     if (settings.moveWithTransform)
         return;
-    if (m_Mode == kModeInitial &&
-        (m_Curve.minMaxState == kMMCScalar || m_Curve.minMaxState == kMMCTwoConstants))
+    if (m_Mode == kModeInitial && (m_Curve.minMaxState == kMMCScalar || m_Curve.minMaxState == kMMCTwoConstants))
         return;
     // Another mode from data, or a storage without the birth velocities,
     // has nothing to read: the column exists only for mode 0.

@@ -34,8 +34,7 @@ void InitialModule::CheckConsistency()
     startSize.scalar = startSize.scalar > 0.0f ? startSize.scalar : 0.0f;
     startSize.isOptimized = startSize.BuildOptimized();
     maxNumParticles = maxNumParticles > 0 ? maxNumParticles : 0;
-    randomizeRotationDirection =
-        randomizeRotationDirection > 0.0f ? std::min(randomizeRotationDirection, 1.0f) : 0.0f;
+    randomizeRotationDirection = randomizeRotationDirection > 0.0f ? std::min(randomizeRotationDirection, 1.0f) : 0.0f;
 }
 
 void InitialModule::ResetSeed(const ParticleMainSettings& settings)

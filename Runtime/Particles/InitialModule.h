@@ -52,8 +52,8 @@ public:
 
     void Start(const ParticleMainSettings& settings, const ParticleSystemState& state, ParticleArrays& particles,
                const Matrix4x4f& emitter, size_t first, float time);
-    void FillEmitParticles(ParticleSystemParticle* records, size_t count, uint32_t flags,
-                           const Matrix4x4f& emitter, bool usesAxisOfRotation, bool uses3DRotation);
+    void FillEmitParticles(ParticleSystemParticle* records, size_t count, uint32_t flags, const Matrix4x4f& emitter,
+                           bool usesAxisOfRotation, bool uses3DRotation);
     void StartProcedural(const ParticleMainSettings& settings, const ParticleSystemState& state,
                          ParticleArrays& particles, const ParticleEmissionBatch& batch);
 

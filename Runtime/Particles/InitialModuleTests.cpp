@@ -20,8 +20,10 @@ namespace
 using namespace ParticleTesting;
 using namespace TransferTesting;
 
-
-uint32_t ByteOf(uint32_t v) { return (v >> 15) & 0xFFu; }
+uint32_t ByteOf(uint32_t v)
+{
+    return (v >> 15) & 0xFFu;
+}
 
 void TwoConstants(MinMaxCurve& c, float lo, float hi)
 {
@@ -30,7 +32,6 @@ void TwoConstants(MinMaxCurve& c, float lo, float hi)
     c.scalar = 1.0f;
     c.SetState(kMMCTwoConstants);
 }
-
 
 class FakePhysics : public IPhysics
 {
@@ -365,10 +366,10 @@ TEST(InitialModuleTransferTest, VersionOneCarriesInheritVelocity)
     std::vector<std::string> names;
     for (TypeTreeIterator c = current.Root().FirstChild().FirstChild(); !c.IsNull(); c = c.Next())
         names.push_back(c.Name());
-    const std::vector<std::string> expected = {"enabled", "startLifetime", "startSpeed", "startColor",
-                                               "startSize", "startRotationX", "startRotationY", "startRotation",
-                                               "randomizeRotationDirection", "gravityModifier", "maxNumParticles",
-                                               "rotation3D"};
+    const std::vector<std::string> expected = {"enabled",         "startLifetime",   "startSpeed",
+                                               "startColor",      "startSize",       "startRotationX",
+                                               "startRotationY",  "startRotation",   "randomizeRotationDirection",
+                                               "gravityModifier", "maxNumParticles", "rotation3D"};
     EXPECT_EQ(names, expected);
     dynamic_array<uint8_t> again = WriteField<true>(read);
     InitialModule swapped;

@@ -41,10 +41,9 @@ ColorRGBA32 EvaluateOptimizedGradient(const OptimizedGradient& gradient, float t
 // Each channel of c times (g's channel + 1), shifted right by 8.
 inline ColorRGBA32 ModulateColor(ColorRGBA32 c, ColorRGBA32 g)
 {
-    return ColorRGBA32(uint8_t((uint32_t(c.r) * (uint32_t(g.r) + 1)) >> 8),
-                       uint8_t((uint32_t(c.g) * (uint32_t(g.g) + 1)) >> 8),
-                       uint8_t((uint32_t(c.b) * (uint32_t(g.b) + 1)) >> 8),
-                       uint8_t((uint32_t(c.a) * (uint32_t(g.a) + 1)) >> 8));
+    return ColorRGBA32(
+        uint8_t((uint32_t(c.r) * (uint32_t(g.r) + 1)) >> 8), uint8_t((uint32_t(c.g) * (uint32_t(g.g) + 1)) >> 8),
+        uint8_t((uint32_t(c.b) * (uint32_t(g.b) + 1)) >> 8), uint8_t((uint32_t(c.a) * (uint32_t(g.a) + 1)) >> 8));
 }
 
 class MinMaxGradient

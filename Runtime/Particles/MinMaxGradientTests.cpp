@@ -18,12 +18,9 @@ TEST(MinMaxGradientTest, ByteBlendIsBitExact)
     };
     // Worked out channel by channel: lo + floor((hi - lo) * b / 256).
     const Case cases[] = {
-        {0x00000000u, 0xFFFFFFFFu, 128, 0x7F7F7F7Fu},
-        {0x00000000u, 0xFFFFFFFFu, 0, 0x00000000u},
-        {0x00000000u, 0xFFFFFFFFu, 255, 0xFEFEFEFEu},
-        {0x10203040u, 0x80604020u, 64, 0x2C303438u},
-        {0x00000040u, 0x00000000u, 1, 0x0000003Fu},
-        {0xFF0000FFu, 0xFFFF0000u, 128, 0xFF7F007Fu},
+        {0x00000000u, 0xFFFFFFFFu, 128, 0x7F7F7F7Fu}, {0x00000000u, 0xFFFFFFFFu, 0, 0x00000000u},
+        {0x00000000u, 0xFFFFFFFFu, 255, 0xFEFEFEFEu}, {0x10203040u, 0x80604020u, 64, 0x2C303438u},
+        {0x00000040u, 0x00000000u, 1, 0x0000003Fu},   {0xFF0000FFu, 0xFFFF0000u, 128, 0xFF7F007Fu},
         {0x12345678u, 0x12345678u, 200, 0x12345678u},
     };
     for (const Case& c : cases)

@@ -50,12 +50,12 @@ template <class T> void SizeAndFill(dynamic_array<T>& column, size_t n, const T&
 } // namespace
 
 ParticleArrays::ParticleArrays()
-    : position(kMemParticles), velocity(kMemParticles), animatedVelocity(kMemParticles),
-      emitterVelocity(kMemParticles), axisOfRotation(kMemParticles), rotationX(kMemParticles),
-      rotationY(kMemParticles), rotationZ(kMemParticles), angularVelocityX(kMemParticles),
-      angularVelocityY(kMemParticles), angularVelocityZ(kMemParticles), size(kMemParticles), color(kMemParticles),
-      seed(kMemParticles), agePercent(kMemParticles), invStartLifetime(kMemParticles),
-      emitAccumulator{dynamic_array<float>(kMemParticles), dynamic_array<float>(kMemParticles)}
+    : position(kMemParticles), velocity(kMemParticles), animatedVelocity(kMemParticles), emitterVelocity(kMemParticles),
+      axisOfRotation(kMemParticles), rotationX(kMemParticles), rotationY(kMemParticles), rotationZ(kMemParticles),
+      angularVelocityX(kMemParticles), angularVelocityY(kMemParticles), angularVelocityZ(kMemParticles),
+      size(kMemParticles), color(kMemParticles), seed(kMemParticles), agePercent(kMemParticles),
+      invStartLifetime(kMemParticles), emitAccumulator{dynamic_array<float>(kMemParticles),
+                                                       dynamic_array<float>(kMemParticles)}
 {
 }
 

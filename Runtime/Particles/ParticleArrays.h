@@ -115,4 +115,7 @@ struct ConversionMatrices
 };
 ConversionMatrices SelectConversionMatrices(bool a, bool b, const Matrix4x4f& m1, const Matrix4x4f& m2);
 
-inline size_t RoundUpTo64(size_t n) { return (n + 63) & ~size_t(63); }
+inline size_t RoundUpTo64(size_t n)
+{
+    return (n + 63) & ~size_t(63);
+}

@@ -56,9 +56,9 @@ TEST(ParticleArraysTest, OptionalColumnsAreCreatedFilledAndKeptInStep)
     EXPECT_EQ(p.numEmitAccumulators, 2);
 
     p.Resize(10);
-    for (auto* column : {&p.rotationX, &p.rotationY, &p.rotationZ, &p.angularVelocityX, &p.angularVelocityY,
-                         &p.angularVelocityZ, &p.size, &p.agePercent, &p.invStartLifetime, &p.emitAccumulator[0],
-                         &p.emitAccumulator[1]})
+    for (auto* column :
+         {&p.rotationX, &p.rotationY, &p.rotationZ, &p.angularVelocityX, &p.angularVelocityY, &p.angularVelocityZ,
+          &p.size, &p.agePercent, &p.invStartLifetime, &p.emitAccumulator[0], &p.emitAccumulator[1]})
         EXPECT_EQ(column->size(), 10u);
     EXPECT_EQ(p.axisOfRotation.size(), 10u);
     EXPECT_EQ(p.emitterVelocity.size(), 10u);

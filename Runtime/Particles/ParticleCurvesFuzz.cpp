@@ -168,7 +168,10 @@ template <class T> void ReadAndUse(int reader, const uint8_t* data, size_t size)
 }
 } // namespace
 
-extern "C" int QueltFuzzLastInputOpened() { return g_LastOpened ? 1 : 0; }
+extern "C" int QueltFuzzLastInputOpened()
+{
+    return g_LastOpened ? 1 : 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -180,18 +183,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t n = size - 2;
     switch (data[1] % 12)
     {
-    case 0: ReadAndUse<MinMaxCurve>(reader, body, n); break;
-    case 1: ReadAndUse<MinMaxGradient>(reader, body, n); break;
-    case 2: ReadAndUse<EmissionModule>(reader, body, n); break;
-    case 3: ReadAndUse<InitialModule>(reader, body, n); break;
-    case 4: ReadAndUse<ForceModule>(reader, body, n); break;
-    case 5: ReadAndUse<ClampVelocityModule>(reader, body, n); break;
-    case 6: ReadAndUse<InheritVelocityModule>(reader, body, n); break;
-    case 7: ReadAndUse<ExternalForcesModule>(reader, body, n); break;
-    case 8: ReadAndUse<ColorModule>(reader, body, n); break;
-    case 9: ReadAndUse<ColorBySpeedModule>(reader, body, n); break;
-    case 10: ReadAndUse<RotationModule>(reader, body, n); break;
-    default: ReadAndUse<RotationBySpeedModule>(reader, body, n); break;
+    case 0:
+        ReadAndUse<MinMaxCurve>(reader, body, n);
+        break;
+    case 1:
+        ReadAndUse<MinMaxGradient>(reader, body, n);
+        break;
+    case 2:
+        ReadAndUse<EmissionModule>(reader, body, n);
+        break;
+    case 3:
+        ReadAndUse<InitialModule>(reader, body, n);
+        break;
+    case 4:
+        ReadAndUse<ForceModule>(reader, body, n);
+        break;
+    case 5:
+        ReadAndUse<ClampVelocityModule>(reader, body, n);
+        break;
+    case 6:
+        ReadAndUse<InheritVelocityModule>(reader, body, n);
+        break;
+    case 7:
+        ReadAndUse<ExternalForcesModule>(reader, body, n);
+        break;
+    case 8:
+        ReadAndUse<ColorModule>(reader, body, n);
+        break;
+    case 9:
+        ReadAndUse<ColorBySpeedModule>(reader, body, n);
+        break;
+    case 10:
+        ReadAndUse<RotationModule>(reader, body, n);
+        break;
+    default:
+        ReadAndUse<RotationBySpeedModule>(reader, body, n);
+        break;
     }
     return 0;
 }

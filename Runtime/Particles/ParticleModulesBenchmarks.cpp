@@ -84,13 +84,15 @@ void BM_ForceModule(benchmark::State& state)
     Curve(force.y, -9.0f, -4.0f);
     Curve(force.z, 0.5f, 2.0f);
     const float dt = 0.02f;
-    auto engine = [&] {
+    auto engine = [&]
+    {
         force.Update(f.settings, f.state, f.columns, 0, kParticles, dt);
         benchmark::DoNotOptimize(f.columns.velocity.data());
     };
     const OptimizedPolynomialCurve &x = force.x.polyCurves.max, &y = force.y.polyCurves.max,
                                    &z = force.z.polyCurves.max;
-    auto peer = [&] {
+    auto peer = [&]
+    {
         for (Particle& p : f.structs)
         {
             const float t = p.agePercent * 0.01f;
@@ -109,11 +111,13 @@ void BM_ClampVelocityModule(benchmark::State& state)
     clamp.dampen = 0.5f;
     clamp.CheckConsistency();
     const float dt = 0.02f;
-    auto engine = [&] {
+    auto engine = [&]
+    {
         clamp.Update(f.settings, f.state, f.columns, 0, kParticles, dt);
         benchmark::DoNotOptimize(f.columns.velocity.data());
     };
-    auto peer = [&] {
+    auto peer = [&]
+    {
         const float k = ClampVelocityModule::DampenFactor(0.5f, dt);
         for (Particle& p : f.structs)
         {
@@ -136,11 +140,13 @@ void BM_ColorModule(benchmark::State& state)
     const GradientAlphaKey alphas[] = {{1.0f, 0.0f}, {0.0f, 1.0f}};
     color.gradient.maxGradient.SetKeys(keys, 2, alphas, 2);
     dynamic_array<ColorRGBA32> colours(kParticles, ColorRGBA32(200, 180, 160, 255));
-    auto engine = [&] {
+    auto engine = [&]
+    {
         color.Apply(f.columns, colours.data(), 0, kParticles);
         benchmark::DoNotOptimize(colours.data());
     };
-    auto peer = [&] {
+    auto peer = [&]
+    {
         OptimizedGradient baked;
         color.gradient.maxGradient.Bake(baked);
         for (Particle& p : f.structs)

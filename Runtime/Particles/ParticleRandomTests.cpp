@@ -10,7 +10,6 @@ namespace
 {
 using namespace ParticleTesting;
 
-
 TEST(ParticleRandomTest, SeedingMatchesTheClosedForm)
 {
     for (uint32_t s : {0u, 1u, 7u, 0x80000000u, 0xFFFFFFFFu, 123456789u})
@@ -50,11 +49,16 @@ TEST(ParticleRandomTest, DrawsMatchTheXorshiftSequence)
 
 TEST(ParticleRandomTest, StreamsAreTheFirstValuesOfTheOffsetSeed)
 {
-    const uint32_t offsets[] = {kParticleRandomStartSpeed,        kParticleRandomRotationSign,
-                                kParticleRandomColorOverLifetime, kParticleRandomColorBySpeed,
-                                kParticleRandomForce,             kParticleRandomClampVelocity,
-                                kParticleRandomInheritVelocity,   kParticleRandomRotationOverLifetime,
-                                kParticleRandomRotationBySpeed,   kParticleRandomMeshChoice};
+    const uint32_t offsets[] = {kParticleRandomStartSpeed,
+                                kParticleRandomRotationSign,
+                                kParticleRandomColorOverLifetime,
+                                kParticleRandomColorBySpeed,
+                                kParticleRandomForce,
+                                kParticleRandomClampVelocity,
+                                kParticleRandomInheritVelocity,
+                                kParticleRandomRotationOverLifetime,
+                                kParticleRandomRotationBySpeed,
+                                kParticleRandomMeshChoice};
     EXPECT_EQ(kParticleRandomStartSpeed, uint32_t(-1767223837));
     EXPECT_EQ(kParticleRandomRotationBySpeed, uint32_t(-557535583));
     for (uint32_t seed : {0u, 5u, 0xDEADBEEFu, 0xFFFFFFF0u})

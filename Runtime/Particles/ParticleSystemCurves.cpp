@@ -31,7 +31,10 @@ void Widen(std::pair<float, float>& into, const std::pair<float, float>& other)
     into.second = std::max(into.second, other.second);
 }
 
-float EvaluateIntegratedCubic(const float c[4], float x) { return x * EvaluateCubic(c, x); }
+float EvaluateIntegratedCubic(const float c[4], float x)
+{
+    return x * EvaluateCubic(c, x);
+}
 
 // Roots of the segment's derivative (the cubic before integration) inside
 // [start, end), then the end itself.
@@ -276,7 +279,8 @@ void PolynomialCurve::DoubleIntegrate()
     for (int i = 0; i + 1 < segmentCount; ++i)
     {
         const float length = std::max(times[i] - SegmentStart(i), 0.0f);
-        doubleIntegrationCache[i + 1] = doubleIntegrationCache[i] + length * length * EvaluateCubic(segments[i], length) +
+        doubleIntegrationCache[i + 1] = doubleIntegrationCache[i] +
+                                        length * length * EvaluateCubic(segments[i], length) +
                                         length * integrationCache[i];
     }
 }
@@ -311,7 +315,10 @@ std::pair<float, float> PolynomialCurve::FindMinMaxIntegrated() const
     return range;
 }
 
-std::pair<float, float> PolynomialCurve::FindMinMaxDoubleIntegrated() const { return SampledDoubleIntegratedRange(*this); }
+std::pair<float, float> PolynomialCurve::FindMinMaxDoubleIntegrated() const
+{
+    return SampledDoubleIntegratedRange(*this);
+}
 
 // ---- MinMaxCurve ----
 

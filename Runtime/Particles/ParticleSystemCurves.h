@@ -37,7 +37,10 @@ inline std::pair<float, float> CalculateRangeScaleOffset(float lo, float hi)
     return {scale, -lo * scale};
 }
 
-inline float EvaluateCubic(const float c[4], float x) { return ((c[0] * x + c[1]) * x + c[2]) * x + c[3]; }
+inline float EvaluateCubic(const float c[4], float x)
+{
+    return ((c[0] * x + c[1]) * x + c[2]) * x + c[3];
+}
 
 // Two cubic segments: segment 0 in powers of t up to split, segment 1 in
 // powers of (t - split) after it.

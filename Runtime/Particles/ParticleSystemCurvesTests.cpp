@@ -104,16 +104,16 @@ TEST(MinMaxCurveTest, EvaluatesEveryModeAtChosenTimes)
         int16_t mode;
         float t, r;
     };
-    const Case cases[] = {{0, 0.3f, 0.9f}, {1, 0.0f, 0.5f}, {1, 0.25f, 0.0f}, {1, 0.5f, 1.0f}, {1, 1.0f, 0.3f},
-                          {2, 0.25f, 0.25f}, {2, 0.75f, 0.5f}, {2, 1.0f, 1.0f}, {3, 0.6f, 0.25f}, {3, 0.1f, 1.0f}};
+    const Case cases[] = {{0, 0.3f, 0.9f},   {1, 0.0f, 0.5f},  {1, 0.25f, 0.0f}, {1, 0.5f, 1.0f},  {1, 1.0f, 0.3f},
+                          {2, 0.25f, 0.25f}, {2, 0.75f, 0.5f}, {2, 1.0f, 1.0f},  {3, 0.6f, 0.25f}, {3, 0.1f, 1.0f}};
     for (bool fast : {true, false})
         for (const Case& c : cases)
         {
             MinMaxCurve curve;
-            curve.maxCurve = MakeCurve({{hi0.time, hi0.value, hi0.inSlope, hi0.outSlope},
-                                        {hi1.time, hi1.value, hi1.inSlope, hi1.outSlope}});
-            curve.minCurve = MakeCurve({{lo0.time, lo0.value, lo0.inSlope, lo0.outSlope},
-                                        {lo1.time, lo1.value, lo1.inSlope, lo1.outSlope}});
+            curve.maxCurve = MakeCurve(
+                {{hi0.time, hi0.value, hi0.inSlope, hi0.outSlope}, {hi1.time, hi1.value, hi1.inSlope, hi1.outSlope}});
+            curve.minCurve = MakeCurve(
+                {{lo0.time, lo0.value, lo0.inSlope, lo0.outSlope}, {lo1.time, lo1.value, lo1.inSlope, lo1.outSlope}});
             curve.scalar = 2.0f;
             curve.SetState(c.mode);
             if (!fast)
@@ -122,12 +122,21 @@ TEST(MinMaxCurveTest, EvaluatesEveryModeAtChosenTimes)
             float expected = 0;
             switch (c.mode)
             {
-            case 0: expected = 2.0f; break;
-            case 1: expected = hi; break;
-            case 2: expected = (1 - c.r) * lo + c.r * hi; break;
-            case 3: expected = 2.0f * 1.0f * (1 - c.r) + 2.0f * 0.0f * c.r; break;
+            case 0:
+                expected = 2.0f;
+                break;
+            case 1:
+                expected = hi;
+                break;
+            case 2:
+                expected = (1 - c.r) * lo + c.r * hi;
+                break;
+            case 3:
+                expected = 2.0f * 1.0f * (1 - c.r) + 2.0f * 0.0f * c.r;
+                break;
             }
-            EXPECT_NEAR(curve.Evaluate(c.t, c.r), expected, 1e-5f) << "mode " << c.mode << " t " << c.t << " fast " << fast;
+            EXPECT_NEAR(curve.Evaluate(c.t, c.r), expected, 1e-5f)
+                << "mode " << c.mode << " t " << c.t << " fast " << fast;
         }
 }
 
@@ -287,7 +296,8 @@ TEST(MinMaxCurveTest, IntegralRangesCoverTheIntegrals)
 
 TEST(MinMaxCurveTest, ValidityForTheProceduralFormsEndsAtEightSegments)
 {
-    auto keysAt = [](std::vector<float> times) {
+    auto keysAt = [](std::vector<float> times)
+    {
         std::vector<K> keys;
         for (float t : times)
             keys.push_back({t, 1, 0, 0});
@@ -348,11 +358,8 @@ TEST(MinMaxCurveTest, PlainRangesAreOrdered)
     };
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {3.0f, 0, false, 3.0f, 3.0f},
-        {-2.0f, 0, false, -2.0f, -2.0f},
-        {-2.0f, 2, false, -2.0f, 0.0f},
-        {2.0f, 2, false, 0.0f, 2.0f},
-        {2.0f, 0, true, inf, -inf},
+        {3.0f, 0, false, 3.0f, 3.0f}, {-2.0f, 0, false, -2.0f, -2.0f}, {-2.0f, 2, false, -2.0f, 0.0f},
+        {2.0f, 2, false, 0.0f, 2.0f}, {2.0f, 0, true, inf, -inf},
     };
     for (const Case& c : cases)
     {

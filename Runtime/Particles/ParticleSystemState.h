@@ -54,7 +54,6 @@ enum ParticleSubEmitterKind
     kParticleSubEmitterDeath = 2,
 };
 
-
 // A death sub-emitter of the system: the child's emission settings and
 // generator, and where a request goes when the system was not prepared by
 // the frame driver this frame.

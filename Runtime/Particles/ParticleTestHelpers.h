@@ -86,5 +86,8 @@ inline float FloatOf(uint32_t v)
     return float(v & 0x7FFFFFu) * scale;
 }
 
-inline bool SameState(const Rand& a, const Rand& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+inline bool SameState(const Rand& a, const Rand& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
 } // namespace ParticleTesting

@@ -9,10 +9,11 @@ namespace
 // Adds the curve's value times the sign to column[first..end-1]; tOf(q) is
 // the particle's curve time. The case is chosen once per axis.
 template <class TimeOf>
-void AddAngularVelocity(const MinMaxCurve& c, const ParticleArrays& p, dynamic_array<float>& column,
-                        float randomize, uint32_t offset, size_t first, size_t end, TimeOf tOf)
+void AddAngularVelocity(const MinMaxCurve& c, const ParticleArrays& p, dynamic_array<float>& column, float randomize,
+                        uint32_t offset, size_t first, size_t end, TimeOf tOf)
 {
-    auto each = [&](auto value) {
+    auto each = [&](auto value)
+    {
         for (size_t q = first; q < end; ++q)
             column[q] += value(q) * GetParticleRotationSign(p.seed[q], randomize);
     };
@@ -28,8 +29,8 @@ void AddAngularVelocity(const MinMaxCurve& c, const ParticleArrays& p, dynamic_a
 }
 
 template <class TimeOf>
-void UpdateAxes(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, bool separateAxes,
-                ParticleArrays& p, float randomize, uint32_t offset, size_t first, size_t end, TimeOf tOf)
+void UpdateAxes(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, bool separateAxes, ParticleArrays& p,
+                float randomize, uint32_t offset, size_t first, size_t end, TimeOf tOf)
 {
     if (!p.usesAngularVelocity)
         return;
@@ -54,7 +55,9 @@ void RotationBySpeedModule::Update(const ParticleMainSettings&, const ParticleSy
 {
     const std::pair<float, float> so = CalculateRangeScaleOffset(range.x, range.y);
     UpdateAxes(x, y, curve, separateAxes, particles, randomizeRotationDirection, kParticleRandomRotationBySpeed, first,
-               end, [&](size_t q) {
+               end,
+               [&](size_t q)
+               {
                    const float speed = Magnitude(particles.velocity[q] + particles.animatedVelocity[q]);
                    const float t = speed * so.first + so.second;
                    // A NaN (from a NaN range) takes 0.
@@ -65,7 +68,8 @@ void RotationBySpeedModule::Update(const ParticleMainSettings&, const ParticleSy
 void RotationModule::UpdateProcedural(const ParticleSystemState&, ParticleArrays& particles,
                                       float randomizeRotationDirection) const
 {
-    auto axis = [&](const MinMaxCurve& c, dynamic_array<float>& column) {
+    auto axis = [&](const MinMaxCurve& c, dynamic_array<float>& column)
+    {
         OptimizedPolynomialCurve fastMin = c.polyCurves.min, fastMax = c.polyCurves.max;
         PolynomialCurve polyMax, polyMin;
         if (c.isOptimized)
@@ -86,7 +90,8 @@ void RotationModule::UpdateProcedural(const ParticleSystemState&, ParticleArrays
             const float r = GetParticleRandomFloat(particles.seed[q], kParticleRandomRotationOverLifetime);
             const float lo = c.isOptimized ? fastMin.EvaluateIntegrated(t) : polyMin.EvaluateIntegrated(t);
             const float hi = c.isOptimized ? fastMax.EvaluateIntegrated(t) : polyMax.EvaluateIntegrated(t);
-            column[q] += L * ((1.0f - r) * lo + r * hi) * GetParticleRotationSign(particles.seed[q], randomizeRotationDirection);
+            column[q] +=
+                L * ((1.0f - r) * lo + r * hi) * GetParticleRotationSign(particles.seed[q], randomizeRotationDirection);
         }
     };
     if (separateAxes && particles.uses3DRotation)

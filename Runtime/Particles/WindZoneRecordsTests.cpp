@@ -17,7 +17,10 @@ namespace
 using namespace ParticleTesting;
 
 double gWindTime = 0.0;
-double WindClock() { return gWindTime; }
+double WindClock()
+{
+    return gWindTime;
+}
 
 class WindZoneRecordsTest : public ::testing::Test
 {
