@@ -372,8 +372,7 @@ std::pair<float, float> MinMaxCurve::FindMinMaxIntegrated() const
     if (isOptimized)
     {
         OptimizedPair copy = polyCurves;
-        copy.max.Integrate();
-        copy.min.Integrate();
+        Integrate(copy);
         a = copy.max.FindMinMaxIntegrated();
         b = copy.min.FindMinMaxIntegrated();
     }
@@ -381,8 +380,7 @@ std::pair<float, float> MinMaxCurve::FindMinMaxIntegrated() const
     {
         PolynomialCurve maxPoly, minPoly;
         BuildCurves(maxPoly, minPoly);
-        maxPoly.Integrate();
-        minPoly.Integrate();
+        Integrate(maxPoly, minPoly);
         a = maxPoly.FindMinMaxIntegrated();
         b = minPoly.FindMinMaxIntegrated();
     }
@@ -396,8 +394,7 @@ std::pair<float, float> MinMaxCurve::FindMinMaxDoubleIntegrated() const
     if (isOptimized)
     {
         OptimizedPair copy = polyCurves;
-        copy.max.DoubleIntegrate();
-        copy.min.DoubleIntegrate();
+        DoubleIntegrate(copy);
         a = copy.max.FindMinMaxDoubleIntegrated();
         b = copy.min.FindMinMaxDoubleIntegrated();
     }
@@ -405,8 +402,7 @@ std::pair<float, float> MinMaxCurve::FindMinMaxDoubleIntegrated() const
     {
         PolynomialCurve maxPoly, minPoly;
         BuildCurves(maxPoly, minPoly);
-        maxPoly.DoubleIntegrate();
-        minPoly.DoubleIntegrate();
+        DoubleIntegrate(maxPoly, minPoly);
         a = maxPoly.FindMinMaxDoubleIntegrated();
         b = minPoly.FindMinMaxDoubleIntegrated();
     }

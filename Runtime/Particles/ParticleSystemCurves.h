@@ -187,6 +187,28 @@ public:
         OptimizedPolynomialCurve min;
     };
 
+    // The pair conversions of the procedural modules.
+    static void Integrate(OptimizedPair& pair)
+    {
+        pair.max.Integrate();
+        pair.min.Integrate();
+    }
+    static void DoubleIntegrate(OptimizedPair& pair)
+    {
+        pair.max.DoubleIntegrate();
+        pair.min.DoubleIntegrate();
+    }
+    static void Integrate(PolynomialCurve& maxCurve, PolynomialCurve& minCurve)
+    {
+        maxCurve.Integrate();
+        minCurve.Integrate();
+    }
+    static void DoubleIntegrate(PolynomialCurve& maxCurve, PolynomialCurve& minCurve)
+    {
+        maxCurve.DoubleIntegrate();
+        minCurve.DoubleIntegrate();
+    }
+
     OptimizedPair polyCurves;
     float scalar;
     int16_t minMaxState;
