@@ -20,26 +20,38 @@ void ClampVelocityModule::Update(const ParticleMainSettings& settings, const Par
     const float k = DampenFactor(dampen, dt);
     if (!separateAxis)
     {
+        Vector3f* velocity = particles.velocity.data();
+        const Vector3f* animated = particles.animatedVelocity.data();
+        const uint32_t* seed = particles.seed.data();
+        const float* age = particles.agePercent.data();
         auto limitAll = [&](auto limitOf)
         {
             for (size_t q = first; q < end; ++q)
             {
-                const Vector3f total = particles.velocity[q] + particles.animatedVelocity[q];
+                const Vector3f total = velocity[q] + animated[q];
                 const float m = Magnitude(total);
                 const Vector3f direction = m > 1e-5f ? total / m : Vector3f(0.0f, 0.0f, 0.0f);
                 const float limited = Limit(m, limitOf(q), k);
-                particles.velocity[q] = direction * limited - particles.animatedVelocity[q];
+                velocity[q] = direction * limited - animated[q];
             }
         };
-        auto r = [&](size_t q) { return GetParticleRandomFloat(particles.seed[q], kParticleRandomClampVelocity); };
-        auto t = [&](size_t q) { return particles.agePercent[q] * 0.01f; };
+        auto r = [seed](size_t q) { return GetParticleRandomFloat(seed[q], kParticleRandomClampVelocity); };
+        auto t = [age](size_t q) { return age[q] * 0.01f; };
         const MinMaxCurve& c = magnitude;
+        // Local copies: the velocity stores could alias the module's floats.
+        const MinMaxCurve::OptimizedPair fast = c.polyCurves;
+        const float scalar = c.scalar;
         if (c.minMaxState == kMMCScalar)
-            limitAll([&](size_t) { return c.scalar; });
+            limitAll([scalar](size_t) { return scalar; });
         else if (c.isOptimized && c.UsesMinCurve())
-            limitAll([&](size_t q) { return c.EvaluateOptimized(t(q), r(q)); });
+            limitAll(
+                [&](size_t q)
+                {
+                    const float rq = r(q), tq = t(q);
+                    return (1.0f - rq) * fast.min.Evaluate(tq) + rq * fast.max.Evaluate(tq);
+                });
         else if (c.isOptimized)
-            limitAll([&](size_t q) { return c.EvaluateMaxOptimized(t(q)); });
+            limitAll([&](size_t q) { return fast.max.Evaluate(t(q)); });
         else
             limitAll([&](size_t q) { return c.EvaluateSlow(t(q), r(q)); });
         return;
