@@ -39,8 +39,9 @@ const DeferredCall kDeferredCalls[] = {
      nullptr},
     {"PlayerLoop, procedural materials", "SubstanceSystem::Update", "procedural materials",
      "Runtime/ProceduralMaterials", "SubstanceSystem", "Runtime"},
-    {"PlayerLoop, particle jobs", "IParticleSystem::SyncJobs", "particle systems", "Runtime/Particles", "SyncJobs",
-     "Runtime"},
+    // The particle values and modules exist before the frame driver: the row
+    // waits for the declared call.
+    {"PlayerLoop, particle jobs", "IParticleSystem::SyncJobs", "particle systems", nullptr, "SyncJobs", "Runtime"},
     {"ApplyPauseToAudio", "the audio module's pause and resume", "audio", "Runtime/Audio", nullptr, nullptr},
     {"SetPlayerPause and SetRunInBackground", "the VR device's pause notification", "VR", "Runtime/VR", nullptr,
      nullptr},

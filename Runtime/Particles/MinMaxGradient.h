@@ -1,0 +1,102 @@
+#pragma once
+// MinMaxGradient: the value of every colour particle setting, a colour, a
+// gradient, or a random blend of two colours or two gradients by a byte.
+// Value type; evaluation only reads.
+
+#include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
+
+#include <cstdint>
+
+enum MinMaxGradientState
+{
+    kMMGColor = 0,
+    kMMGGradient = 1,
+    kMMGRandomBetweenTwoColors = 2,
+    kMMGRandomBetweenTwoGradients = 3,
+};
+
+// The gradient's samples for per-particle lookup.
+typedef BakedGradient OptimizedGradient;
+
+// Moves each channel of lo toward hi by b/256, two channels per operation:
+// b = 0 gives lo, 255 stops one step short of hi, 256 gives hi.
+inline uint32_t BlendColorBytes(uint32_t lo, uint32_t hi, uint32_t b)
+{
+    const uint32_t rb = ((lo & 0x00FF00FFu) + ((((hi & 0x00FF00FFu) - (lo & 0x00FF00FFu)) * b) >> 8)) & 0x00FF00FFu;
+    const uint32_t ga =
+        ((lo & 0xFF00FF00u) + b * (((hi >> 8) & 0x00FF00FFu) - ((lo >> 8) & 0x00FF00FFu))) & 0xFF00FF00u;
+    return rb | ga;
+}
+inline ColorRGBA32 BlendColorBytes(ColorRGBA32 lo, ColorRGBA32 hi, uint32_t b)
+{
+    return ColorRGBA32(BlendColorBytes(lo.GetUInt32(), hi.GetUInt32(), b));
+}
+
+// The colour of an optimized record at t; fewer than two samples give
+// opaque white.
+ColorRGBA32 EvaluateOptimizedGradient(const OptimizedGradient& gradient, float t);
+
+// Each channel of c times (g's channel + 1), shifted right by 8.
+inline ColorRGBA32 ModulateColor(ColorRGBA32 c, ColorRGBA32 g)
+{
+    return ColorRGBA32(
+        uint8_t((uint32_t(c.r) * (uint32_t(g.r) + 1)) >> 8), uint8_t((uint32_t(c.g) * (uint32_t(g.g) + 1)) >> 8),
+        uint8_t((uint32_t(c.b) * (uint32_t(g.b) + 1)) >> 8), uint8_t((uint32_t(c.a) * (uint32_t(g.a) + 1)) >> 8));
+}
+
+class MinMaxGradient
+{
+public:
+    MinMaxGradient() : minColor(0xFFFFFFFFu), maxColor(0xFFFFFFFFu), minMaxState(kMMGColor) {}
+
+    ColorRGBA32 Evaluate(float t, uint32_t b) const
+    {
+        switch (minMaxState)
+        {
+        case kMMGColor:
+            return maxColor;
+        case kMMGGradient:
+            return maxGradient.Evaluate(t);
+        case kMMGRandomBetweenTwoColors:
+            return BlendColorBytes(minColor, maxColor, b);
+        default:
+            return BlendColorBytes(minGradient.Evaluate(t), maxGradient.Evaluate(t), b);
+        }
+    }
+    // Every mode past 2 blends two gradients, as mode 3 does.
+    bool UsesTwoGradients() const
+    {
+        return minMaxState != kMMGColor && minMaxState != kMMGGradient && minMaxState != kMMGRandomBetweenTwoColors;
+    }
+    // first from maxGradient always, second from minGradient only when two
+    // gradients blend (mode 3, and the modes that behave like it).
+    void BuildOptimized(OptimizedGradient& first, OptimizedGradient& second) const
+    {
+        maxGradient.Bake(first);
+        if (UsesTwoGradients())
+            minGradient.Bake(second);
+    }
+
+    // "MinMaxGradient": "maxGradient", "minGradient", "minColor", "maxColor",
+    // "minMaxState", then alignment.
+    static const char* GetTypeString() { return "MinMaxGradient"; }
+    static bool MightContainPPtr() { return false; }
+    static bool AllowTransferOptimization() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(maxGradient, "maxGradient");
+        transfer.Transfer(minGradient, "minGradient");
+        transfer.Transfer(minColor, "minColor");
+        transfer.Transfer(maxColor, "maxColor");
+        transfer.Transfer(minMaxState, "minMaxState");
+        transfer.Align();
+    }
+
+    Gradient maxGradient;
+    Gradient minGradient;
+    ColorRGBA32 minColor;
+    ColorRGBA32 maxColor;
+    int16_t minMaxState;
+};

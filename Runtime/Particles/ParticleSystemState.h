@@ -1,0 +1,105 @@
+#pragma once
+// What the particle modules read of their system: the main settings they
+// depend on and the per-step state (emitter matrices and velocity, bounds,
+// the wind zone records of the step). Owned by the particle system; the
+// modules read it inside the system's update, one thread at a time.
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Runtime/Core/Math/Vector3f.h"
+
+#include <cstdint>
+
+struct ParticleMainSettings
+{
+    float lengthInSec = 5.0f;
+    uint32_t randomSeed = 0;
+    // Particles simulate in the emitter's local space (else in world space).
+    bool moveWithTransform = true;
+};
+
+// One active wind zone as the external forces module sees it.
+struct ParticleWindZoneRecord
+{
+    Vector3f position;
+    Vector3f direction; // the zone's z axis, not normalized
+    int mode;           // 0 directional, 1 spherical
+    float radius;
+    float strength;
+};
+
+class EmissionModule;
+class Rand;
+
+// A sub-emitter's request to emit from a parent particle.
+struct ParticleEmitRequest
+{
+    float emissionInterval;
+    float fractionCarried;
+    Vector3f position; // world space
+    Vector3f velocity; // world space
+    int kind;          // 0 birth, 1 collision, 2 death
+    int subEmitterIndex;
+    int numToEmit;
+    int numToEmitFromRate;
+    float timeStep;
+    float emissionTime;
+    float age;
+};
+
+enum ParticleSubEmitterKind
+{
+    kParticleSubEmitterBirth = 0,
+    kParticleSubEmitterCollision = 1,
+    kParticleSubEmitterDeath = 2,
+};
+
+// A death sub-emitter of the system: the child's emission settings and
+// generator, and where a request goes when the system was not prepared by
+// the frame driver this frame.
+struct ParticleDeathSubEmitter
+{
+    const EmissionModule* emission;
+    Rand* generator;
+    void (*emitFromEvent)(void* child, const ParticleEmitRequest& request);
+    void* child;
+};
+
+struct ParticleSystemState
+{
+    ParticleSystemState()
+    {
+        localToWorld.SetIdentity();
+        worldToLocal.SetIdentity();
+    }
+
+    Matrix4x4f localToWorld;
+    Matrix4x4f worldToLocal;
+    Vector3f emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f minBounds = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f maxBounds = Vector3f(0.0f, 0.0f, 0.0f);
+    bool preparedThisFrame = false;
+    dynamic_array<ParticleWindZoneRecord> windZones{kMemTempAlloc};
+    dynamic_array<ParticleDeathSubEmitter> deathSubEmitters;
+    dynamic_array<ParticleEmitRequest>* emitRequests = nullptr;
+    size_t emitRequestCapacity = 0;
+};
+
+// The common base of every module record: "enabled" first, then alignment.
+class ParticleModule
+{
+public:
+    explicit ParticleModule(bool enabled) : m_Enabled(enabled) {}
+    virtual ~ParticleModule() {}
+    bool GetEnabled() const { return m_Enabled; }
+    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Enabled, "enabled");
+        transfer.Align();
+    }
+
+protected:
+    bool m_Enabled;
+};
