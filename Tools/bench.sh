@@ -103,11 +103,12 @@ done
 # a clock script, played under Xvfb at 640 x 480 without vertical sync, three
 # times per size; beside each run the bare GL program (ReferenceFrameGL cubes)
 # draws the same cubes, one draw each with the same per-object matrices and
-# lighting, into a window of the same size. Rows: ms per frame of both and
-# the player's over the bare program's. QUELT_BENCH_CUBE_SIZES lists the
+# lighting and the same texture filter (the default quality level forces
+# anisotropy 9 on the cube's texture, which Mesa's software rasteriser pays
+# dearly for once the texture is minified), into a window of the same size.
+# Rows: ms per frame of both and the player's over the bare program's. QUELT_BENCH_CUBE_SIZES lists the
 # sizes (empty: none); QUELT_BENCH_CUBE_FRAMES the player's frames timed
-# after 5 to warm up (default 10: at 1,000 cubes a frame takes about half a
-# second here); the bare program times 60 after as many.
+# after 5 to warm up (default 10); the bare program times 60 after as many.
 cube_frames="${QUELT_BENCH_CUBE_FRAMES:-10}"
 cube_sizes="${QUELT_BENCH_CUBE_SIZES-1000 10000}"
 if [ -n "$cube_sizes" ] && ! command -v Xvfb >/dev/null; then
@@ -152,7 +153,7 @@ for count in $cube_sizes; do
       -logfile "$game/run$run.log" -screen-fullscreen 0 -screen-width 640 -screen-height 480 >/dev/null 2>&1 ||
       { echo "the game of $count cubes failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
     bash "$ROOT/Tests/Scripts/WithXvfb.sh" 1280x1024x24 "$BUILD/Tests/FirstFrame/ReferenceFrameGL" cubes "$game/positions.txt" \
-      60 640 480 >"$game/bare$run.txt" 2>&1 ||
+      60 640 480 9 >"$game/bare$run.txt" 2>&1 ||
       { echo "the bare GL program failed on $count cubes:" >&2; cat "$game/bare$run.txt" >&2; exit 1; }
     player_ms="$(awk '$1 == "CubeBench" && $2 == "frame_ms" { v = $3 } END { print v }' "$game/run$run.log")"
     bare_ms="$(awk '$1 == "bare_gl_ms" { v = $2 } END { print v }' "$game/bare$run.txt")"

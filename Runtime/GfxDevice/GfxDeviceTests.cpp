@@ -230,17 +230,21 @@ void CountCleanup()
 TEST(GfxDeviceGlobals, DestroyWithoutDeviceFreesNothing)
 {
     ASSERT_FALSE(IsGfxDeviceCreated());
-    AddGfxDeviceDestroyedCallback(CountCleanup);
+    // The callback list lives as long as the process: add ours once, count
+    // from here.
+    static const bool added = (AddGfxDeviceDestroyedCallback(CountCleanup), true);
+    (void)added;
+    const int before = gCleanups;
     CreateTextureIdMap();
     DestroyGfxDevice();
-    EXPECT_EQ(gCleanups, 0);
+    EXPECT_EQ(gCleanups, before);
     EXPECT_NE(GetTextureIdMap(), nullptr);
 
     SetGfxDevice(QUELT_NEW(RecordingGfxDevice, kMemGfxDevice)());
     EXPECT_TRUE(IsGfxDeviceCreated());
     DestroyGfxDevice();
     EXPECT_FALSE(IsGfxDeviceCreated());
-    EXPECT_EQ(gCleanups, 1);
+    EXPECT_EQ(gCleanups, before + 1);
     // The id map goes with the device.
     EXPECT_EQ(GetTextureIdMap(), nullptr);
 }

@@ -43,13 +43,13 @@ public:
     {
         SetGfxDevice(&device);
         // Formats cache the declarations of the device they first met.
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         SetMeshUploadFunction(&UploadMeshForTests);
     }
     ~ScopedMeshDrawingDevice()
     {
         SetMeshUploadFunction(nullptr);
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         SetGfxDevice(m_Previous);
     }
     ScopedMeshDrawingDevice(const ScopedMeshDrawingDevice&) = delete;

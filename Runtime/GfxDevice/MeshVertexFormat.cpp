@@ -152,6 +152,12 @@ MeshVertexFormat* MeshVertexFormatManager::GetMeshVertexFormat(const ChannelInfo
     return format;
 }
 
+void MeshVertexFormatManager::ForgetVertexDeclarations()
+{
+    for (auto& entry : m_Formats)
+        entry.second->ForgetVertexDeclarations();
+}
+
 MeshVertexFormat* MeshVertexFormatManager::GetDefaultMeshVertexFormat(uint32_t channelMask)
 {
     ChannelInfo channels[kShaderChannelCount];

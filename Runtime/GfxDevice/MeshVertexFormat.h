@@ -52,6 +52,8 @@ public:
     // The highest stream a present channel lives in; -1 with no channel.
     int GetHighestStream() const;
     size_t GetCachedDeclarationCount() const { return m_Declarations.size(); }
+    // Drops the keys of declarations that belonged to a device now gone.
+    void ForgetVertexDeclarations() { m_Declarations.clear(); }
 
 private:
     struct CachedDeclaration
@@ -84,6 +86,9 @@ public:
     // default formats.
     MeshVertexFormat* GetDefaultMeshVertexFormat(uint32_t channelMask);
     size_t GetFormatCount() const { return m_Formats.size(); }
+    // After the device changed: every format asks the new one again, and
+    // the formats themselves (and pointers to them) stay.
+    void ForgetVertexDeclarations();
 
 private:
     std::map<VertexChannelLayoutKey, MeshVertexFormat*> m_Formats;

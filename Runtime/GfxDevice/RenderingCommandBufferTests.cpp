@@ -94,7 +94,7 @@ protected:
     {
         ShaderAssetTestOn<CommandBufferDevice>::SetUp();
         SetMeshUploadFunction(&UploadMeshForTests);
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         RenderTexture::CreateSurfaceMap();
         CreateRenderBufferManager();
         gBlits.clear();
@@ -116,7 +116,7 @@ protected:
         RenderTexture::SetActive(nullptr);
         ShaderAssetTestOn<CommandBufferDevice>::TearDown();
         RenderTexture::DestroySurfaceMap();
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         SetMeshUploadFunction(nullptr);
     }
     RenderTexture* MakeRenderTexture(int width, int height, int format = kRTFormatARGB32)

@@ -171,7 +171,7 @@ protected:
         SetFlareDeltaTimeFunc(&TestDeltaTime);
         m_Device = std::make_unique<FlareDrawingDevice>();
         m_Scope = std::make_unique<ScopedMainGfxDevice>(*m_Device);
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         m_Mapper = Make<ScriptMapper>();
         m_PreviousMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
         SetManagerInContext(ManagerContext::kScriptMapper, m_Mapper);
@@ -196,7 +196,7 @@ protected:
         Quelt::CleanupMessageHandlers();
         SetManagerInContext(ManagerContext::kScriptMapper, m_PreviousMapper);
         ShaderAssetTest::TearDown();
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         m_Scope.reset();
         m_Device.reset();
         GetFlareManager().Clear();

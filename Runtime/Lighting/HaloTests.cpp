@@ -189,7 +189,7 @@ protected:
         Quelt::InitializeMessageHandlers();
         m_Device = std::make_unique<HaloDrawingDevice>();
         m_Scope = std::make_unique<ScopedMainGfxDevice>(*m_Device);
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         m_Mapper = Make<ScriptMapper>();
         m_PreviousMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
         SetManagerInContext(ManagerContext::kScriptMapper, m_Mapper);
@@ -210,7 +210,7 @@ protected:
         Quelt::CleanupMessageHandlers();
         SetManagerInContext(ManagerContext::kScriptMapper, m_PreviousMapper);
         ShaderAssetTest::TearDown();
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         m_Scope.reset();
         m_Device.reset();
     }

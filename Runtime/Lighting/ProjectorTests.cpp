@@ -75,7 +75,7 @@ protected:
         Quelt::InitializeMessageHandlers();
         m_Recording = std::make_unique<ProjectorNamingDevice>();
         m_Scope = std::make_unique<ScopedMainGfxDevice>(*m_Recording);
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         Quelt::GameObject& cameraObject = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
         m_GameObjects.push_back(cameraObject.GetInstanceID());
         m_Camera = cameraObject.QueryComponent<Camera>();
@@ -89,7 +89,7 @@ protected:
                 DestroyObjectHighLevel(go);
         Quelt::CleanupMessageHandlers();
         ShaderAssetTest::TearDown();
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         m_Scope.reset();
         m_Recording.reset();
     }

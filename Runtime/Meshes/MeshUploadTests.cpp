@@ -33,13 +33,13 @@ protected:
         m_Device = std::make_unique<RecordingGfxDevice>(kGfxRendererNull, caps);
         SetGfxDevice(m_Device.get());
         // Formats keep the declarations of the device they first met.
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
     }
     void DropDevice()
     {
         if (!m_Device)
             return;
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         SetGfxDevice(m_Previous);
         m_Device.reset();
     }

@@ -84,7 +84,7 @@ protected:
                                                                       c.hasMipMappedRenderTextures = true;
                                                                   });
         m_Scope = std::make_unique<ScopedMainGfxDevice>(*m_Recording);
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         RenderTexture::CreateSurfaceMap();
         CreateRenderBufferManager();
         SetRenderScreen(&m_Screen);
@@ -109,7 +109,7 @@ protected:
         ShaderAssetTest::TearDown();
         RenderTexture::DestroySurfaceMap();
         SetRenderScreen(nullptr);
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         m_Scope.reset();
         m_Recording.reset();
     }

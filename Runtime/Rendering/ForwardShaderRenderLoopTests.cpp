@@ -111,7 +111,7 @@ protected:
         m_Recording = std::make_unique<ProgramNamingDevice>();
         m_Scope = std::make_unique<ScopedMainGfxDevice>(*m_Recording);
         // Formats keep the declarations of the device they first met.
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         Quelt::GameObject& cameraObject = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
         m_GameObjects.push_back(cameraObject.GetInstanceID());
         m_Camera = cameraObject.QueryComponent<Camera>();
@@ -129,7 +129,7 @@ protected:
         // The meshes and shaders give their buffers and programs back to
         // the device that made them.
         ShaderAssetTest::TearDown();
-        CleanupMeshVertexFormatManager();
+        GetMeshVertexFormatManager().ForgetVertexDeclarations();
         m_Scope.reset();
         m_Recording.reset();
     }

@@ -12,6 +12,7 @@
 #include "Tests/FirstFrame/FirstFrameArtifacts.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
 
@@ -42,51 +43,6 @@ constexpr double kExitSeconds = 15.0;
 constexpr float kTint[3] = {1.0f, 0.5f, 0.25f};
 const std::array<float, 4> kSecondColor = {0.25f, 0.75f, 0.5f, 1.0f};
 const std::array<float, 3> kSecondPosition = {3.0f, -1.5f, 0.0f};
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-int RunToEnd(const std::vector<std::string>& arguments, double seconds)
-{
-    ChildProcess child(arguments);
-    if (!child.Started())
-        return -1;
-    return child.Wait(seconds);
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A folder of the run's own below the build's test folder, with the known
-// folders (preferences, caches) inside it; removed when the test passes.
-struct OwnFolder
-{
-    fs::path path;
-    OwnFolder()
-    {
-        const fs::path base = fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path();
-        std::error_code ignored;
-        fs::create_directories(base, ignored);
-        std::string pattern = (base / "CommandBufferOnScreen.XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path = pattern;
-        for (const char* sub : {"config", "data", "cache", "tmp"})
-            fs::create_directories(path / "home" / sub, ignored);
-        setenv("XDG_CONFIG_HOME", (path / "home" / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (path / "home" / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (path / "home" / "cache").c_str(), 1);
-        setenv("TMPDIR", (path / "home" / "tmp").c_str(), 1);
-    }
-};
 
 // The second cube alone, by bare GL: a white texture under a full ambient
 // and no light leaves the flat colour; magenta where it does not cover.
@@ -149,16 +105,12 @@ void PlayAndCompare()
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
-    OwnFolder folder;
+    const on_screen_game::RemovedOnSuccess folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(),
+                                                  "CommandBufferOnScreen");
     ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
-    const fs::path data = folder.path / "QueltPlayer_Data";
-    ASSERT_EQ(
-        RunToEnd({QUELT_GAMEBUILDER_PROGRAM, "build", QUELT_COMMAND_BUFFER_GAME, data.string(), "--windowed"}, 60.0), 0)
-        << "the game builder failed";
-    const fs::path player = folder.path / "QueltPlayer";
-    std::error_code copyError;
-    fs::copy_file(QUELT_PLAYER, player, copyError);
-    ASSERT_FALSE(copyError) << copyError.message();
+    const std::string built = on_screen_game::BuildWindowedGame(folder, QUELT_GAMEBUILDER_PROGRAM,
+                                                                QUELT_COMMAND_BUFFER_GAME, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
 
     ReferenceImage reference;
     std::string error;
@@ -168,24 +120,16 @@ void PlayAndCompare()
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     ASSERT_EQ(screen.FindLargestMappedWindow(), 0ul) << "a window is already on the screen";
 
-    const fs::path log = folder.path / "player.log";
-    ChildProcess child({player.string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
-                        std::to_string(kWidth), "-screen-height", std::to_string(kHeight)});
-    ASSERT_TRUE(child.Started()) << "can not start " << player;
-    const Clock::time_point start = Clock::now();
+    const fs::path log = folder.Log();
+    ChildProcess child(on_screen_game::WindowedPlayerArguments(folder, kWidth, kHeight));
+    ASSERT_TRUE(child.Started()) << "can not start " << folder.Player();
     PictureImage captured;
     ImageDifference difference;
-    bool matched = false;
-    while (!matched && SecondsSince(start) < kMatchSeconds && child.Running())
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        PictureImage image = screen.CaptureLargestWindow();
-        if (image.width == 0)
-            continue;
-        captured = std::move(image);
-        difference = CompareImages(reference, captured, kTolerance);
-        matched = difference.Matches(kAllowedShare);
-    }
+    const bool matched =
+        on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured, [&](const PictureImage& image) {
+            difference = CompareImages(reference, image, kTolerance);
+            return difference.Matches(kAllowedShare);
+        });
     if (captured.width > 0)
     {
         EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("command-buffer-player.png"), captured));
@@ -194,7 +138,7 @@ void PlayAndCompare()
     EXPECT_TRUE(matched) << difference.differing << " of " << difference.pixels << " pixels differ (largest "
                          << difference.largest << "); the last capture is "
                          << FirstFrameArtifactPath("command-buffer-player.png") << ", the log " << log.string();
-    EXPECT_NE(ReadText(log).find("CommandBufferPicture recorded Tint and draw 640 480"), std::string::npos)
+    EXPECT_NE(on_screen_game::ReadText(log).find("CommandBufferPicture recorded Tint and draw 640 480"), std::string::npos)
         << log.string();
 
     const bool running = child.Running();
@@ -202,9 +146,6 @@ void PlayAndCompare()
     if (running)
         child.Signal(SIGINT);
     EXPECT_EQ(child.Wait(kExitSeconds), 0) << "exit code after SIGINT";
-    std::error_code ignored;
-    if (!::testing::Test::HasFailure())
-        fs::remove_all(folder.path, ignored);
 }
 } // namespace command_buffer_on_screen
 

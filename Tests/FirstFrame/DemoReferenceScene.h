@@ -26,6 +26,9 @@ struct DemoReferenceScene
     int textureWidth = 0;
     int textureHeight = 0;
     std::vector<std::vector<uint8_t>> textureLevels;
+    // The texture's maximum anisotropy (1: none): the player's default
+    // quality level forces 9 on textures that ask for 1.
+    int textureAnisotropy = 1;
 
     // The camera: no rotation, looking along +Z.
     std::array<float, 3> cameraPosition{};

@@ -16,6 +16,7 @@
 #include "Tests/FirstFrame/FlaresReferenceGL.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
 #include "Tools/GameBuilder/PngImageFile.h"
@@ -48,7 +49,6 @@ constexpr double kMatchSeconds = 30.0;
 constexpr double kExitSeconds = 15.0;
 constexpr double kPi = 3.14159265358979323846;
 
-using Clock = std::chrono::steady_clock;
 
 struct Expected
 {
@@ -383,50 +383,17 @@ void Build(FlaresReferenceScene& scene)
     return CookieMatches(image);
 }
 
-int RunToEnd(const std::vector<std::string>& arguments, double seconds)
-{
-    ChildProcess child(arguments);
-    if (!child.Started())
-        return -1;
-    return child.Wait(seconds);
-}
-
-// A folder of the run's own below the build's test folder, with the known
-// folders (preferences, caches) inside it; removed when the test passes.
-struct OwnFolder
-{
-    fs::path path;
-    OwnFolder()
-    {
-        const fs::path base = fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path();
-        std::error_code ignored;
-        fs::create_directories(base, ignored);
-        std::string pattern = (base / "FlaresOnScreen.XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path = pattern;
-        for (const char* sub : {"config", "data", "cache", "tmp"})
-            fs::create_directories(path / "home" / sub, ignored);
-        setenv("XDG_CONFIG_HOME", (path / "home" / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (path / "home" / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (path / "home" / "cache").c_str(), 1);
-        setenv("TMPDIR", (path / "home" / "tmp").c_str(), 1);
-    }
-};
-
 // extraArguments go to the player's command line.
 void PlayAndCompare(const std::vector<std::string>& extraArguments)
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
-    OwnFolder folder;
+    const on_screen_game::RemovedOnSuccess folder(fs::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(),
+                                                  "FlaresOnScreen");
     ASSERT_FALSE(folder.path.empty()) << "can not make a folder of the test's own";
-    const std::string data = (folder.path / "QueltPlayer_Data").string();
-    ASSERT_EQ(RunToEnd({QUELT_GAMEBUILDER_PROGRAM, "build", QUELT_FLARES_GAME, data, "--windowed"}, 60.0), 0)
-        << "the game builder failed";
-    const fs::path player = folder.path / "QueltPlayer";
-    std::error_code copyError;
-    fs::copy_file(QUELT_PLAYER, player, copyError);
-    ASSERT_FALSE(copyError) << copyError.message();
+    const std::string built =
+        on_screen_game::BuildWindowedGame(folder, QUELT_GAMEBUILDER_PROGRAM, QUELT_FLARES_GAME, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
 
     WindowCapture screen;
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
@@ -444,28 +411,17 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
     std::string drawError;
     ASSERT_TRUE(DrawFlaresReference(scene, drawn, &drawError)) << drawError;
 
-    std::vector<std::string> command = {player.string(), "-logfile", (folder.path / "player.log").string(),
-                                        "-screen-fullscreen", "0", "-screen-width", std::to_string(kWidth),
-                                        "-screen-height", std::to_string(kHeight)};
-    command.insert(command.end(), extraArguments.begin(), extraArguments.end());
-    ChildProcess child(command);
-    ASSERT_TRUE(child.Started()) << "can not start " << player;
-    const Clock::time_point start = Clock::now();
+    ChildProcess child(on_screen_game::WindowedPlayerArguments(folder, kWidth, kHeight, extraArguments));
+    ASSERT_TRUE(child.Started()) << "can not start " << folder.Player();
     PictureImage captured;
     ::testing::AssertionResult matched = ::testing::AssertionFailure() << "no window was captured";
     ImageDifference difference;
     // The flare fades in over some frames: look until both checks hold.
-    while (!(matched && difference.Matches(kPictureShare)) &&
-           std::chrono::duration<double>(Clock::now() - start).count() < kMatchSeconds && child.Running())
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        PictureImage image = screen.CaptureLargestWindow();
-        if (image.width == 0)
-            continue;
-        captured = std::move(image);
-        matched = FrameMatches(captured, expected);
-        difference = CompareImages(drawn, captured, kPictureTolerance);
-    }
+    on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured, [&](const PictureImage& image) {
+        matched = FrameMatches(image, expected);
+        difference = CompareImages(drawn, image, kPictureTolerance);
+        return matched && difference.Matches(kPictureShare);
+    });
     const std::string stem = extraArguments.empty() ? "flares" : "flares-threaded";
     const std::string playerPicture = FirstFrameArtifactPath((stem + "-player.png").c_str());
     const std::string expectedPicture = FirstFrameArtifactPath((stem + "-expected.png").c_str());
@@ -475,7 +431,7 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
         EXPECT_TRUE(WriteReferencePng(playerPicture, captured));
     }
     EXPECT_TRUE(matched) << "; the last capture is " << playerPicture
-                         << ", the log " << (folder.path / "player.log").string();
+                         << ", the log " << folder.Log().string();
     EXPECT_TRUE(difference.Matches(kPictureShare))
         << difference.differing << " of " << difference.pixels << " pixels differ from the bare OpenGL frame by more than "
         << kPictureTolerance << " (largest " << difference.largest << "); pictures "
@@ -485,11 +441,6 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
     if (running)
         child.Signal(SIGINT);
     EXPECT_EQ(child.Wait(kExitSeconds), 0) << "exit code after SIGINT";
-    if (!::testing::Test::HasFailure())
-    {
-        std::error_code ignored;
-        fs::remove_all(folder.path, ignored);
-    }
 }
 } // namespace flares_on_screen
 

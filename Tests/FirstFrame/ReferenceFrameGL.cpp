@@ -236,6 +236,13 @@ bool ReferenceFrameGL::State::CreateObjects(const DemoReferenceScene& scene, std
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    if (scene.textureAnisotropy > 1)
+    {
+        // Core in 4.6, the same value as the extension's before; a context
+        // without either leaves the filter as it is.
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, float(scene.textureAnisotropy));
+        glGetError();
+    }
 
     if (target == Target::kOffscreen)
     {

@@ -3,7 +3,7 @@
 //   ReferenceFrameGL window [WIDTH HEIGHT]     draws it in an X11 window on
 //                                              $DISPLAY until SIGINT, SIGTERM
 //                                              or the window is closed
-//   ReferenceFrameGL cubes POSITIONS FRAMES [WIDTH HEIGHT]
+//   ReferenceFrameGL cubes POSITIONS FRAMES [WIDTH HEIGHT [ANISOTROPY]]
 //                                              draws the cube at each position
 //                                              of the file ("x y z" a line) in
 //                                              an X11 window: 5 frames to warm
@@ -34,7 +34,7 @@ void Stop(int)
 int Usage()
 {
     std::fprintf(stderr, "usage: ReferenceFrameGL png PATH [WIDTH HEIGHT] | window [WIDTH HEIGHT] |\n"
-                         "       cubes POSITIONS FRAMES [WIDTH HEIGHT]\n");
+                         "       cubes POSITIONS FRAMES [WIDTH HEIGHT [ANISOTROPY]]\n");
     return 1;
 }
 
@@ -64,7 +64,7 @@ bool ReadPositions(const char* path, std::vector<std::array<float, 3>>& position
     return true;
 }
 
-int Cubes(const char* path, int frames, int width, int height)
+int Cubes(const char* path, int frames, int width, int height, int anisotropy)
 {
     constexpr int kWarmUpFrames = 5;
     std::string error;
@@ -76,6 +76,9 @@ int Cubes(const char* path, int frames, int width, int height)
     DemoReferenceScene scene;
     if (!MakeDemoReferenceScene(scene, &error))
         return Failed(error);
+    if (anisotropy < 1 || anisotropy > 16)
+        return Failed("ANISOTROPY must be 1 to 16");
+    scene.textureAnisotropy = anisotropy;
     ReferenceFrameGL frame;
     if (!frame.Create(scene, ReferenceFrameGL::Target::kWindow, width, height, &error))
         return Failed(error);
@@ -102,10 +105,10 @@ int main(int argc, char** argv)
         return Usage();
     if (std::strcmp(argv[1], "cubes") == 0)
     {
-        if (argc != 4 && argc != 6)
+        if (argc != 4 && argc != 6 && argc != 7)
             return Usage();
-        return Cubes(argv[2], std::atoi(argv[3]), argc == 6 ? std::atoi(argv[4]) : 640,
-                     argc == 6 ? std::atoi(argv[5]) : 480);
+        return Cubes(argv[2], std::atoi(argv[3]), argc >= 6 ? std::atoi(argv[4]) : 640,
+                     argc >= 6 ? std::atoi(argv[5]) : 480, argc == 7 ? std::atoi(argv[6]) : 1);
     }
     const bool png = std::strcmp(argv[1], "png") == 0;
     if (!png && std::strcmp(argv[1], "window") != 0)

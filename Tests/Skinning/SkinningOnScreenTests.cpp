@@ -16,6 +16,7 @@
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Sprites/SpriteReferenceGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
 #include "Tests/Support/XvfbDisplay.h"
@@ -39,7 +40,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using Matrix = std::array<double, 16>; // column-major
 using Point = std::array<double, 3>;
 
@@ -53,14 +53,6 @@ constexpr double kShapeWeight = 60.0;
 // A camera's defaults: vertical field of view, and the background.
 constexpr double kFieldOfViewDegrees = 60.0;
 const float kBackground[4] = {49.0f / 255, 77.0f / 255, 121.0f / 255, 1};
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 Matrix Multiply(const Matrix& a, const Matrix& b)
 {
@@ -264,67 +256,12 @@ bool ExpectedBatchPicture(const std::string& description, PictureImage& image, s
     return DrawSpriteReference(scene, image, error);
 }
 
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The run's own folder beside the build's test folder, with the known
-// folders inside it; removed when the test passed.
-class WorkFolder
-{
-public:
-    WorkFolder()
-    {
-        std::error_code error;
-        fs::create_directories(QUELT_WORK_BASE, error);
-        std::string pattern = std::string(QUELT_WORK_BASE) + "/run.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            return;
-        m_Path = pattern;
-        for (const char* name : {"config", "data", "cache"})
-            fs::create_directories(m_Path / "home" / name, error);
-        setenv("XDG_CONFIG_HOME", (m_Path / "home/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_Path / "home/data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (m_Path / "home/cache").c_str(), 1);
-    }
-    ~WorkFolder()
-    {
-        std::error_code ignored;
-        if (m_Path.empty())
-            return;
-        if (::testing::Test::HasFailure())
-            std::fprintf(stderr, "kept: %s\n", m_Path.c_str());
-        else
-            fs::remove_all(m_Path, ignored);
-    }
-    const fs::path& Path() const { return m_Path; }
-
-private:
-    fs::path m_Path;
-};
-
-void KeepPictures(const PictureImage& captured, const PictureImage& expected, const fs::path& work,
-                  const std::string& stem)
-{
-    WriteReferencePng((work / (stem + ".png")).string(), captured);
-    WriteReferencePng((work / (stem + "-expected.png")).string(), expected);
-    const char* dir = std::getenv("QUELT_ARTIFACT_DIR");
-    if (dir == nullptr || *dir == 0)
-        return;
-    std::error_code ignored;
-    fs::create_directories(dir, ignored);
-    const std::string name = stem + "-" + std::to_string(getpid());
-    WriteReferencePng((fs::path(dir) / (name + ".png")).string(), captured);
-    WriteReferencePng((fs::path(dir) / (name + "-expected.png")).string(), expected);
-}
-
 // The description, with the player settings' GPU skinning switched on
 // when asked, written beside a copy of its scripts.
 fs::path WriteDescription(const fs::path& work, bool gpuSkinning)
 {
     const fs::path source = QUELT_SKINNED_ARM_GAME;
-    std::string text = ReadFile(source);
+    std::string text = on_screen_game::ReadText(source);
     if (gpuSkinning)
         text.insert(text.find('{') + 1, "\n \"settings\": {\"player\": {\"gpuSkinning\": true}},");
     const fs::path folder = work / "game";
@@ -337,36 +274,19 @@ fs::path WriteDescription(const fs::path& work, bool gpuSkinning)
 
 // Builds and plays the description in a window until the log shows
 // doneLine, then compares the window with expected.
-void PlayAndCompare(const fs::path& work, const fs::path& description, const std::string& doneLine,
+void PlayAndCompare(const on_screen_game::OwnFolder& work, const fs::path& description, const std::string& doneLine,
                     const PictureImage& expected, const std::string& stem, std::string& text)
 {
-    const fs::path data = work / "QueltPlayer_Data";
-    {
-        ChildProcess builder({QUELT_GAMEBUILDER, "build", description.string(), data.string(), "--windowed"});
-        ASSERT_TRUE(builder.Started());
-        ASSERT_EQ(builder.Wait(60.0), 0) << "the game builder failed";
-    }
-    const fs::path player = work / "QueltPlayer";
-    std::error_code linkError;
-    fs::create_hard_link(QUELT_PLAYER, player, linkError);
-    if (linkError)
-    {
-        ASSERT_TRUE(fs::copy_file(QUELT_PLAYER, player)) << "can not copy the player";
-    }
+    const std::string built =
+        on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, description.string(), QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
 
     const char* displayName = std::getenv("DISPLAY");
     WindowCapture screen(displayName);
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
-    const fs::path log = work / "player.log";
-    ChildProcess game({player.string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
-                       std::to_string(kWindowWidth), "-screen-height", std::to_string(kWindowHeight)});
+    ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight));
     ASSERT_TRUE(game.Started());
-    const Clock::time_point start = Clock::now();
-    while (text.find(doneLine) == std::string::npos && game.Running() && SecondsSince(start) < 30)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        text = ReadFile(log);
-    }
+    text = on_screen_game::WaitForLogLine(work.Log(), doneLine, game, 30);
     ASSERT_NE(text.find(doneLine), std::string::npos) << "the script did not finish; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
 
@@ -374,37 +294,31 @@ void PlayAndCompare(const fs::path& work, const fs::path& description, const std
     // last one.
     PictureImage captured;
     ImageDifference difference;
-    const Clock::time_point drawn = Clock::now();
-    do
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        PictureImage image = screen.CaptureLargestWindow();
-        if (image.width == 0)
-            continue;
-        captured = std::move(image);
-        difference = CompareImages(expected, captured, kTolerance);
-    } while (!difference.Matches(kAllowedShare) && SecondsSince(drawn) < 10 && game.Running());
+    on_screen_game::CaptureUntilMatch(screen, game, 10, captured, [&](const PictureImage& image) {
+        difference = CompareImages(expected, image, kTolerance);
+        return difference.Matches(kAllowedShare);
+    });
     if (captured.width > 0)
-        KeepPictures(captured, expected, work, stem);
+        on_screen_game::KeepPictures(captured, expected, work.path, stem);
     ASSERT_GT(captured.width, 0) << "no window was captured";
     EXPECT_TRUE(difference.Matches(kAllowedShare))
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
-        << " (largest " << difference.largest << "); pictures in " << work;
+        << " (largest " << difference.largest << "); pictures in " << work.path;
 }
 
 void PlaySkinnedArm(bool gpuSkinning, const std::string& stem)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
-    WorkFolder work;
-    ASSERT_FALSE(work.Path().empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "run");
+    ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
     setenv("DISPLAY", display.GetName().c_str(), 1);
 
     PictureImage expected;
     std::string error;
-    ASSERT_TRUE(ExpectedPicture(ReadFile(QUELT_SKINNED_ARM_GAME), expected, &error)) << error;
+    ASSERT_TRUE(ExpectedPicture(on_screen_game::ReadText(QUELT_SKINNED_ARM_GAME), expected, &error)) << error;
     std::string text;
-    PlayAndCompare(work.Path(), WriteDescription(work.Path(), gpuSkinning), "Skinned drawn", expected, stem, text);
+    PlayAndCompare(work, WriteDescription(work.path, gpuSkinning), "Skinned drawn", expected, stem, text);
     EXPECT_NE(text.find("Skinned weight 60"), std::string::npos) << text;
 }
 
@@ -424,14 +338,14 @@ TEST(StaticBatchOnScreen, TheQuadsMergedBelowARootDrawWhereTheirObjectsStand)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
-    WorkFolder work;
-    ASSERT_FALSE(work.Path().empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "run");
+    ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
     setenv("DISPLAY", display.GetName().c_str(), 1);
 
     PictureImage expected;
     std::string error;
-    ASSERT_TRUE(ExpectedBatchPicture(ReadFile(QUELT_STATIC_BATCH_GAME), expected, &error)) << error;
+    ASSERT_TRUE(ExpectedBatchPicture(on_screen_game::ReadText(QUELT_STATIC_BATCH_GAME), expected, &error)) << error;
     std::string text;
-    PlayAndCompare(work.Path(), QUELT_STATIC_BATCH_GAME, "Batched drawn", expected, "static-batch", text);
+    PlayAndCompare(work, QUELT_STATIC_BATCH_GAME, "Batched drawn", expected, "static-batch", text);
     EXPECT_NE(text.find("Batched Right True"), std::string::npos) << text;
 }

@@ -11,6 +11,7 @@
 #include "Tests/Sprites/SpriteReferenceGL.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
 #include "Tests/Support/XvfbDisplay.h"
@@ -18,21 +19,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kTolerance = 3;
 constexpr double kAllowedShare = 0.005;
@@ -49,14 +44,6 @@ struct Mesh
     std::vector<float> xy; // units about the pivot
     std::vector<int> triangles;
 };
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // "Sprites mesh <name> x y ... ; i j k ..." from the log.
 bool LoggedMesh(const std::string& log, const std::string& name, Mesh& mesh)
@@ -103,59 +90,6 @@ void AddSprite(SpriteReferenceScene& scene, const Mesh& mesh, float pivotU, floa
     }
 }
 
-void KeepPictures(const PictureImage& captured, const PictureImage& expected, const fs::path& work)
-{
-    WriteReferencePng((work / "sprites.png").string(), captured);
-    WriteReferencePng((work / "sprites-expected.png").string(), expected);
-    const char* dir = std::getenv("QUELT_ARTIFACT_DIR");
-    if (dir == nullptr || *dir == 0)
-        return;
-    std::error_code ignored;
-    fs::create_directories(dir, ignored);
-    const std::string stem = "sprites-" + std::to_string(getpid());
-    WriteReferencePng((fs::path(dir) / (stem + ".png")).string(), captured);
-    WriteReferencePng((fs::path(dir) / (stem + "-expected.png")).string(), expected);
-}
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The run's own folder beside the build's test folder, with the known
-// folders inside it; removed when the test passed.
-class WorkFolder
-{
-public:
-    WorkFolder()
-    {
-        std::error_code error;
-        fs::create_directories(QUELT_WORK_BASE, error);
-        std::string pattern = std::string(QUELT_WORK_BASE) + "/run.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            return;
-        m_Path = pattern;
-        for (const char* name : {"config", "data", "cache"})
-            fs::create_directories(m_Path / "home" / name, error);
-        setenv("XDG_CONFIG_HOME", (m_Path / "home/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_Path / "home/data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (m_Path / "home/cache").c_str(), 1);
-    }
-    ~WorkFolder()
-    {
-        std::error_code ignored;
-        if (m_Path.empty())
-            return;
-        if (::testing::Test::HasFailure())
-            std::fprintf(stderr, "kept: %s\n", m_Path.c_str());
-        else
-            fs::remove_all(m_Path, ignored);
-    }
-    const fs::path& Path() const { return m_Path; }
-
-private:
-    fs::path m_Path;
-};
 } // namespace
 
 // extraArguments go to the player's command line.
@@ -163,40 +97,19 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
-    WorkFolder work;
-    ASSERT_FALSE(work.Path().empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
-
-    const fs::path data = work.Path() / "QueltPlayer_Data";
-    {
-        ChildProcess builder({QUELT_GAMEBUILDER, "build", QUELT_SPRITES_GAME, data.string(), "--windowed"});
-        ASSERT_TRUE(builder.Started());
-        ASSERT_EQ(builder.Wait(60.0), 0) << "the game builder failed";
-    }
-    const fs::path player = work.Path() / "QueltPlayer";
-    std::error_code linkError;
-    fs::create_hard_link(QUELT_PLAYER, player, linkError);
-    if (linkError)
-    {
-        ASSERT_TRUE(fs::copy_file(QUELT_PLAYER, player)) << "can not copy the player";
-    }
+    const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "run");
+    ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    const std::string built =
+        on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_SPRITES_GAME, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
 
     setenv("DISPLAY", display.GetName().c_str(), 1);
     WindowCapture screen(display.GetName().c_str());
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
-    const fs::path log = work.Path() / "player.log";
-    std::vector<std::string> command = {player.string(), "-logfile", log.string(), "-screen-fullscreen", "0",
-                                        "-screen-width", std::to_string(kWindowWidth), "-screen-height",
-                                        std::to_string(kWindowHeight)};
-    command.insert(command.end(), extraArguments.begin(), extraArguments.end());
-    ChildProcess game(command);
+    ChildProcess game(
+        on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight, extraArguments));
     ASSERT_TRUE(game.Started());
-    const Clock::time_point start = Clock::now();
-    std::string text;
-    while (text.find("Sprites drawn") == std::string::npos && game.Running() && SecondsSince(start) < 30)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        text = ReadFile(log);
-    }
+    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "Sprites drawn", game, 30);
     ASSERT_NE(text.find("Sprites drawn"), std::string::npos) << "the script did not finish; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
     EXPECT_NE(text.find("flipped True green 0.6 texture 64x64"), std::string::npos) << text;
@@ -236,22 +149,16 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
     // until one matches, for a few seconds at most, and keep the last one.
     PictureImage captured;
     ImageDifference difference;
-    const Clock::time_point drawn = Clock::now();
-    do
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        PictureImage image = screen.CaptureLargestWindow();
-        if (image.width == 0)
-            continue;
-        captured = std::move(image);
-        difference = CompareImages(expected, captured, kTolerance);
-    } while (!difference.Matches(kAllowedShare) && SecondsSince(drawn) < 10 && game.Running());
+    on_screen_game::CaptureUntilMatch(screen, game, 10, captured, [&](const PictureImage& image) {
+        difference = CompareImages(expected, image, kTolerance);
+        return difference.Matches(kAllowedShare);
+    });
     if (captured.width > 0)
-        KeepPictures(captured, expected, work.Path());
+        on_screen_game::KeepPictures(captured, expected, work.path, "sprites");
     ASSERT_GT(captured.width, 0) << "no window was captured";
     EXPECT_TRUE(difference.Matches(kAllowedShare))
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
-        << " (largest " << difference.largest << "); pictures in " << work.Path();
+        << " (largest " << difference.largest << "); pictures in " << work.path;
 }
 
 TEST(SpritesOnScreen, TheWindowShowsTheThreeSpritesAsBareOpenGLDrawsThem)

@@ -12,6 +12,7 @@
 
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
 #include "Tests/Support/XvfbDisplay.h"
@@ -198,14 +199,6 @@ PictureColour LitTexel(const TexturedCubeScene& scene, int i, int j)
     return {out[0], out[1], out[2]};
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The words after the first log line that starts with the prefix.
 bool LoggedWords(const std::string& log, const std::string& prefix, std::vector<std::string>& words)
 {
@@ -249,106 +242,31 @@ PictureImage ExpectedPicture(const TexturedCubeScene& scene, const FaceOnScreen&
             fill(face.SquareInterior(i, j, 2), LitTexel(scene, i, j));
     return image;
 }
-
-// The capture and the expected picture go into the work folder, which a
-// failed run keeps, and into $QUELT_ARTIFACT_DIR when CI sets it (named
-// after the process: runs may overlap).
-void KeepPictures(const PictureImage& captured, const PictureImage& expected, const fs::path& work)
-{
-    WriteReferencePng((work / "textured-cube.png").string(), captured);
-    WriteReferencePng((work / "textured-cube-expected.png").string(), expected);
-    const char* dir = std::getenv("QUELT_ARTIFACT_DIR");
-    if (dir == nullptr || *dir == 0)
-        return;
-    std::error_code ignored;
-    fs::create_directories(dir, ignored);
-    const std::string stem = "textured-cube-" + std::to_string(getpid());
-    WriteReferencePng((fs::path(dir) / (stem + ".png")).string(), captured);
-    WriteReferencePng((fs::path(dir) / (stem + "-expected.png")).string(), expected);
-}
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A folder of the run's own beside the build's test folder, with the known
-// folders (preferences, saves, caches) inside it; removed when the test
-// passed.
-class WorkFolder
-{
-public:
-    WorkFolder()
-    {
-        std::error_code error;
-        fs::create_directories(QUELT_WORK_BASE, error);
-        std::string pattern = std::string(QUELT_WORK_BASE) + "/run.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            return;
-        m_Path = pattern;
-        for (const char* name : {"config", "data", "cache"})
-            fs::create_directories(m_Path / "home" / name, error);
-        setenv("XDG_CONFIG_HOME", (m_Path / "home/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_Path / "home/data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (m_Path / "home/cache").c_str(), 1);
-    }
-    ~WorkFolder()
-    {
-        std::error_code ignored;
-        if (m_Path.empty())
-            return;
-        if (::testing::Test::HasFailure())
-            std::fprintf(stderr, "kept: %s\n", m_Path.c_str());
-        else
-            fs::remove_all(m_Path, ignored);
-    }
-    const fs::path& Path() const { return m_Path; }
-
-private:
-    fs::path m_Path;
-};
 } // namespace
 
 TEST(TexturedCubeOnScreen, TheWindowAndTheReadBackPixelsShowTheLitChecker)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
-    WorkFolder work;
-    ASSERT_FALSE(work.Path().empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "run");
+    ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
     const TexturedCubeScene scene;
 
     // The game, built to be seen (OpenGL Core first), beside a link to the
     // player.
-    const fs::path data = work.Path() / "QueltPlayer_Data";
-    {
-        ChildProcess builder({QUELT_GAMEBUILDER, "build", QUELT_TEXTURED_CUBE_GAME, data.string(), "--windowed"});
-        ASSERT_TRUE(builder.Started());
-        ASSERT_EQ(builder.Wait(60.0), 0) << "the game builder failed";
-    }
-    const fs::path player = work.Path() / "QueltPlayer";
-    std::error_code linkError;
-    fs::create_hard_link(QUELT_PLAYER, player, linkError);
-    if (linkError)
-    {
-        ASSERT_TRUE(fs::copy_file(QUELT_PLAYER, player)) << "can not copy the player";
-    }
+    const std::string built =
+        on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_TEXTURED_CUBE_GAME, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
 
     setenv("DISPLAY", display.GetName().c_str(), 1);
     WindowCapture screen(display.GetName().c_str());
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
-    const fs::path log = work.Path() / "player.log";
-    ChildProcess game({player.string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
-                       std::to_string(kWindowWidth), "-screen-height", std::to_string(kWindowHeight)});
+    ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight));
     ASSERT_TRUE(game.Started());
 
     // The script's work is done once it logs "rendered" (its first Update).
     const Clock::time_point start = Clock::now();
-    std::string text;
-    while (text.find("Textures rendered") == std::string::npos && game.Running() && SecondsSince(start) < 30)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        text = ReadFile(log);
-    }
+    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "Textures rendered", game, 30);
     ASSERT_NE(text.find("Textures rendered"), std::string::npos) << "the script did not finish; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
     EXPECT_EQ(text.find("ReadPixels"), std::string::npos) << text;
@@ -391,12 +309,12 @@ TEST(TexturedCubeOnScreen, TheWindowAndTheReadBackPixelsShowTheLitChecker)
             if (!corner)
                 failures.push_back("background: " + std::string(corner.message()));
         }
-    } while (!failures.empty() && SecondsSince(drawn) < 10 && game.Running());
+    } while (!failures.empty() && on_screen_game::SecondsSince(drawn) < 10 && game.Running());
     if (captured.width > 0)
-        KeepPictures(captured,
-                     ExpectedPicture(scene, FaceOnScreen(scene, captured.width, captured.height), captured.width,
-                                     captured.height),
-                     work.Path());
+        on_screen_game::KeepPictures(captured,
+                                     ExpectedPicture(scene, FaceOnScreen(scene, captured.width, captured.height),
+                                                     captured.width, captured.height),
+                                     work.path, "textured-cube");
     ASSERT_GT(captured.width, 0) << "no window was captured";
     EXPECT_EQ(captured.width, kWindowWidth);
     EXPECT_EQ(captured.height, kWindowHeight);
@@ -430,7 +348,7 @@ TEST(TexturedCubeOnScreen, TheWindowAndTheReadBackPixelsShowTheLitChecker)
 
     // About 1 s here; a loaded machine or a sanitized player may take longer,
     // so the time is reported rather than held to a limit.
-    RecordProperty("secondsToTheCheckedFrame", std::to_string(SecondsSince(start)));
+    RecordProperty("secondsToTheCheckedFrame", std::to_string(on_screen_game::SecondsSince(start)));
     const bool running = game.Running();
     EXPECT_TRUE(running) << "the player ended by itself";
     game.Signal(SIGINT);

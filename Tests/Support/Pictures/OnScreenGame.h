@@ -6,13 +6,20 @@
 #include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/PictureImage.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
+#include "Tests/FirstFrame/ReferenceFrameGL.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace on_screen_game
@@ -27,6 +34,34 @@ inline int RunToEnd(const std::vector<std::string>& arguments, double seconds)
     if (!child.Started())
         return -1;
     return child.Wait(seconds);
+}
+
+inline double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The log's text once it holds the line, or what it held when the time ran
+// out or the player ended.
+inline std::string WaitForLogLine(const fs::path& log, const std::string& line, ChildProcess& child,
+                                  double seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::string text = ReadText(log);
+    while (text.find(line) == std::string::npos && child.Running() && SecondsSince(start) < seconds)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = ReadText(log);
+    }
+    return text;
 }
 
 // A folder of the run's own below the given folder, with the known folders
@@ -68,8 +103,47 @@ inline std::string BuildWindowedGame(const OwnFolder& folder, const std::string&
     if (RunToEnd({builder, "build", game, folder.DataFolder().string(), "--windowed"}, 60.0) != 0)
         return "the game builder failed on " + game;
     std::error_code error;
+    fs::create_hard_link(player, folder.Player(), error);
+    if (!error)
+        return std::string();
+    error.clear();
     fs::copy_file(player, folder.Player(), error);
     return error ? "can not copy the player: " + error.message() : std::string();
+}
+
+// The folder removed when the test passed, kept (and named) when it failed.
+struct RemovedOnSuccess : OwnFolder
+{
+    using OwnFolder::OwnFolder;
+    RemovedOnSuccess(const RemovedOnSuccess&) = delete;
+    RemovedOnSuccess& operator=(const RemovedOnSuccess&) = delete;
+    ~RemovedOnSuccess()
+    {
+        if (path.empty())
+            return;
+        if (::testing::Test::HasFailure())
+            std::fprintf(stderr, "kept: %s\n", path.c_str());
+        else
+            Remove();
+    }
+};
+
+// The capture and the expected picture as "<stem>.png" and
+// "<stem>-expected.png" in the folder, and under the process's own names in
+// QUELT_ARTIFACT_DIR when CI collects pictures.
+inline void KeepPictures(const PictureImage& captured, const PictureImage& expected, const fs::path& folder,
+                         const std::string& stem)
+{
+    WriteReferencePng((folder / (stem + ".png")).string(), captured);
+    WriteReferencePng((folder / (stem + "-expected.png")).string(), expected);
+    const char* dir = std::getenv("QUELT_ARTIFACT_DIR");
+    if (dir == nullptr || *dir == 0)
+        return;
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    const std::string named = stem + "-" + std::to_string(getpid());
+    WriteReferencePng((fs::path(dir) / (named + ".png")).string(), captured);
+    WriteReferencePng((fs::path(dir) / (named + "-expected.png")).string(), expected);
 }
 
 // The player's arguments for a window of that size, logging into the
