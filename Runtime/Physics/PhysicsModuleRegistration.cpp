@@ -6,7 +6,11 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ModuleManager.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Contacts.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
@@ -26,6 +30,16 @@ public:
         gravity[2] = g.z;
     }
     void FreeMemory(void* pointer) override { ::operator delete(pointer); }
+    void SetCapsuleColliderHeight(Object& capsuleCollider, float height) override
+    {
+        if (capsuleCollider.GetClassID() == ClassID(CapsuleCollider))
+            static_cast<CapsuleCollider&>(capsuleCollider).SetHeight(height);
+    }
+    MonoObject* CreateScriptCollision(void* collision) override
+    {
+        return collision != nullptr ? ::CreateScriptCollision(*static_cast<const CollisionRecord*>(collision))
+                                    : nullptr;
+    }
 };
 
 void CallFixedStep()
@@ -114,10 +128,19 @@ void RegisterPhysicsClasses(ClassRegistrationContext&)
 {
     // The other classes of the module join this list as they are built, in
     // class ID order: 54, 55, 56, 57, 59, 64, 65, 75, 134, 135, ...
+    RegisterInitializeClassCallback(ClassID(Rigidbody), &Rigidbody::RegisterClass, &Rigidbody::InitializeClass,
+                                    nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(PhysicsManager), &PhysicsManager::RegisterClass, &InitializePhysics,
                                     nullptr, &CleanupPhysics);
+    RegisterInitializeClassCallback(ClassID(Collider), &Collider::RegisterClass, &Collider::InitializeClass, nullptr,
+                                    &Collider::CleanupClass);
+    RegisterInitializeClassCallback(ClassID(BoxCollider), &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(PhysicMaterial), &PhysicMaterial::RegisterClass,
                                     &PhysicMaterial::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(SphereCollider), &SphereCollider::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(CapsuleCollider), &CapsuleCollider::RegisterClass, nullptr, nullptr,
+                                    nullptr);
 }
 
 void CreateIPhysics()
