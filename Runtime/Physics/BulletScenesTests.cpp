@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -187,6 +188,43 @@ TEST_F(BulletScenesTest, AKinematicBodyFollowsItsTargetAndTheStepWritesThePose)
     Steps(1);
     EXPECT_NEAR(go.GetComponent<Transform>().GetPosition().x, 3.0f, 1e-4f);
     EXPECT_NEAR(go.GetComponent<Transform>().GetPosition().y, 2.0f, 1e-4f);
+}
+
+TEST_F(BulletScenesTest, AbsurdSizesMassesAndCentresNeverPutANaNIntoTheStep)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float huge = 3e38f;
+    struct Case
+    {
+        const char* what;
+        float mass, size, radius;
+        Vector3f center;
+    } cases[] = {{"huge box", 1e9f, huge, 0.5f, Vector3f(0, 0, 0)},
+                 {"huge sphere", 1e9f, 1.0f, huge, Vector3f(0, 0, 0)},
+                 {"nan mass and size", nan, nan, nan, Vector3f(0, 0, 0)},
+                 {"nan centre", 1.0f, 1.0f, 0.5f, Vector3f(nan, 0, huge)},
+                 {"tiny", 0.0f, 0.0f, 0.0f, Vector3f(0, 0, 0)}};
+    for (const Case& c : cases)
+    {
+        Floor();
+        Quelt::GameObject& go = Make("Body", Vector3f(0, 3, 0));
+        Rigidbody& body = Add<Rigidbody>(go);
+        body.SetMass(c.mass);
+        BoxCollider& box = Add<BoxCollider>(go);
+        box.SetSize(Vector3f(c.size, c.size, c.size));
+        box.SetCenter(c.center);
+        SphereCollider& sphere = Add<SphereCollider>(go);
+        sphere.SetRadius(c.radius);
+        Steps(5);
+        const Vector3f p = go.GetComponent<Transform>().GetPosition();
+        EXPECT_TRUE(IsFinite(p)) << c.what;
+        EXPECT_TRUE(IsFinite(body.GetVelocity())) << c.what;
+        EXPECT_TRUE(std::isfinite(static_cast<const PhysicsKit::Shape*>(box.GetShape())->getGeometry().halfExtents.x))
+            << c.what;
+        for (Quelt::GameObject* object : m_Objects)
+            DestroyObjectHighLevel(object);
+        m_Objects.clear();
+    }
 }
 
 TEST_F(BulletScenesTest, ANestedBodyIsWrittenAfterItsParent)

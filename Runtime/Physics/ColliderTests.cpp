@@ -24,6 +24,8 @@ TEST(PrimitiveColliderDimensions, BoxHalfExtentsAreAbsoluteAndNeverZero)
         {{-2, 4, 1}, {1, -1, 3}, {1, 2, 1.5f}},
         {{nan, 1, 1}, {1, 1, 1}, {1.1920929e-7f, 0.5f, 0.5f}},
         {{1, 1, 1}, {0, 1, 1}, {1.1920929e-7f, 0.5f, 0.5f}},
+        // Sizes past 1e10 (infinite ones too) are held at 1e10.
+        {{3e38f, std::numeric_limits<float>::infinity(), 1}, {1, 1, 1}, {1e10f, 1e10f, 0.5f}},
     };
     for (const Case& c : cases)
     {

@@ -17,12 +17,18 @@ namespace
 {
 constexpr float kMinimumHalfExtent = 1.1920929e-7f;
 constexpr float kMinimumDimension = 1e-5f;
+// Sizes beyond this overflow the mass properties of a body (inertia grows
+// with the square of the size) and break the simulation; they are held here.
+constexpr float kMaximumDimension = 1e10f;
 constexpr int kCenterChanged = kPositionChanged | kRotationChanged | kColliderGeometryChanged;
 
-// The larger of the value and the floor; a NaN becomes the floor.
+// The larger of the value and the floor, and at most the largest dimension;
+// a NaN becomes the floor.
 float AtLeast(float value, float floor)
 {
-    return value > floor ? value : floor;
+    if (!(value > floor))
+        return floor;
+    return value < kMaximumDimension ? value : kMaximumDimension;
 }
 
 Vector3f LossyScale(const Collider& collider)

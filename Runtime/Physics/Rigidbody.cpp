@@ -117,7 +117,13 @@ Transform& Rigidbody::GetOwnTransform() const
 void Rigidbody::CheckConsistency()
 {
     Super::CheckConsistency();
+    SanitizeStoredValues();
+}
+
+void Rigidbody::SanitizeStoredValues()
+{
     m_Mass = ClampMass(m_Mass);
+    // Damping that is no number, or negative, would reach the simulation.
     if (!std::isfinite(m_Drag) || m_Drag < 0.0f)
         m_Drag = 0.0f;
     if (!std::isfinite(m_AngularDrag) || m_AngularDrag < 0.0f)
@@ -201,8 +207,10 @@ void Rigidbody::Create(bool active)
     {
         m_InScene = active;
         m_Actor = actor;
+        // A body awakened without its consistency check still gives the kit
+        // numbers only.
+        SanitizeStoredValues();
         actor->setMassSpaceInertiaTensor(PhysicsKit::Vec3{1, 1, 1});
-        m_Mass = ClampMass(m_Mass);
         actor->setMass(m_Mass);
         actor->setLinearDamping(m_Drag);
         actor->setAngularDamping(m_AngularDrag);

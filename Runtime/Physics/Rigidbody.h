@@ -160,6 +160,7 @@ private:
     bool ForceAllowed(const Vector3f& v) const;
     void ConvertForce(Vector3f& force, int mode, PhysicsKit::ForceMode& kitMode) const;
     void PushSettings();
+    void SanitizeStoredValues();
     void RefileDepth();
     bool HasInterpolationRecord() const;
     void SetInterpolationSkip();
