@@ -816,6 +816,54 @@ void Rigidbody::Sleep()
         m_Actor->putToSleep();
 }
 
+float Rigidbody::GetMaxDepenetrationVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->getMaxDepenetrationVelocity() : 0.0f;
+}
+
+void Rigidbody::SetMaxDepenetrationVelocity(float value)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setMaxDepenetrationVelocity(value);
+}
+
+int Rigidbody::GetSolverIterationCount() const
+{
+    uint32_t position = 0, velocity = 0;
+    if (m_Actor != nullptr)
+        m_Actor->getSolverIterationCounts(position, velocity);
+    return int(position);
+}
+
+void Rigidbody::SetSolverIterationCount(int value)
+{
+    // The kit takes 1 to 255 iterations.
+    if (m_Actor != nullptr)
+        m_Actor->setSolverIterationCounts(uint32_t(value < 1 ? 1 : value > 255 ? 255 : value), 1);
+}
+
+float Rigidbody::GetSleepThreshold() const
+{
+    return m_Actor != nullptr ? m_Actor->getSleepThreshold() : 0.0f;
+}
+
+void Rigidbody::SetSleepThreshold(float value)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setSleepThreshold(value);
+}
+
+float Rigidbody::GetMaxAngularVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->getMaxAngularVelocity() : 0.0f;
+}
+
+void Rigidbody::SetMaxAngularVelocity(float value)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setMaxAngularVelocity(value);
+}
+
 void Rigidbody::SetTransformPose(const Vector3f& position, const Quaternionf& rotation, bool notify)
 {
     Transform& transform = GetOwnTransform();

@@ -120,6 +120,22 @@ public:
     bool IsSleeping() const;
     void Sleep();
     bool GetImplicitTensor() const { return m_ImplicitTensor; }
+    // Kit values that the body does not store.
+    float GetMaxDepenetrationVelocity() const;
+    void SetMaxDepenetrationVelocity(float value);
+    int GetSolverIterationCount() const;
+    void SetSolverIterationCount(int value);
+    float GetSleepThreshold() const;
+    void SetSleepThreshold(float value);
+    float GetMaxAngularVelocity() const;
+    void SetMaxAngularVelocity(float value);
+    // Kept for old scripts: always false or 0, setting does nothing.
+    bool GetUseConeFriction() const { return false; }
+    void SetUseConeFriction(bool) {}
+    float GetSleepVelocity() const { return 0.0f; }
+    void SetSleepVelocity(float) {}
+    float GetSleepAngularVelocity() const { return 0.0f; }
+    void SetSleepAngularVelocity(float) {}
     uint32_t GetBodyFlagsInternal() const { return m_BodyFlags; }
 
     // Forces and motion.

@@ -232,6 +232,26 @@ TEST_F(RigidbodyTest, ReleasingABodyMakesItsCollidersStaticAndInterpolationFollo
     EXPECT_EQ(box.GetShape()->getActor()->getType(), kActorStatic);
 }
 
+TEST_F(RigidbodyTest, UnstoredKitValuesPassThroughAndOldOnesStayZero)
+{
+    Rigidbody& body = MakeBody();
+    body.SetMaxDepenetrationVelocity(3.0f);
+    body.SetSleepThreshold(0.25f);
+    body.SetMaxAngularVelocity(9.0f);
+    EXPECT_EQ(body.GetMaxDepenetrationVelocity(), 3.0f);
+    EXPECT_EQ(body.GetSleepThreshold(), 0.25f);
+    EXPECT_EQ(body.GetMaxAngularVelocity(), 9.0f);
+    for (int count : {12, 0, 1000})
+    {
+        body.SetSolverIterationCount(count);
+        EXPECT_EQ(body.GetSolverIterationCount(), count < 1 ? 1 : count > 255 ? 255 : count);
+    }
+    body.SetSleepVelocity(5.0f);
+    body.SetUseConeFriction(true);
+    EXPECT_EQ(body.GetSleepVelocity(), 0.0f);
+    EXPECT_FALSE(body.GetUseConeFriction());
+}
+
 // A version-1 body: "m_FreezeRotation" instead of "m_Constraints".
 struct StoredBody
 {
