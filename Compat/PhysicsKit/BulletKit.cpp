@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace PhysicsKit
@@ -622,6 +623,15 @@ void BShape::setFlags(uint32_t f)
 
 typedef std::pair<const BActor*, const BActor*> ActorPair;
 
+struct ActorPairHash
+{
+    size_t operator()(const ActorPair& p) const
+    {
+        const size_t a = reinterpret_cast<uintptr_t>(p.first), b = reinterpret_cast<uintptr_t>(p.second);
+        return a * 0x9E3779B97F4A7C15ull ^ (b + 0x7F4A7C15ull + (a << 6) + (a >> 2));
+    }
+};
+
 struct PairState
 {
     uint32_t pairFlags = 0;
@@ -1070,7 +1080,8 @@ public:
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::vector<BActor*> actors;
     // Written by the filter during the step, read after it.
-    mutable std::map<ActorPair, PairState> pairStates;
+    // Looked up for every broad-phase overlap of every step: hashed.
+    mutable std::unordered_map<ActorPair, PairState, ActorPairHash> pairStates;
     std::set<ActorPair> touching;
     std::vector<RemovedPair> removedPairs;
     std::vector<GatheredPair> m_Gathered;

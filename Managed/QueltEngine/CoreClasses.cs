@@ -170,11 +170,6 @@ namespace QueltEngine
     {
     }
 
-    // The argument of the 3D collision messages.
-    public class Collision
-    {
-    }
-
     public class TextAsset : Object
     {
         public extern string text

@@ -106,6 +106,7 @@ void PhysicsManager::InstallKitState()
 
 void PhysicsManager::MainThreadCleanup()
 {
+    ClearTriggerPairs();
     m_InterpolatedBodies.clear();
     for (auto& list : m_BodiesByDepth)
         list.clear();
@@ -125,7 +126,7 @@ void PhysicsManager::Reset()
     m_BounceThreshold = kDefaultBounceThreshold;
     m_SolverIterationCount = kDefaultSolverIterations;
     // The matrix always has its 32 entries: they keep their values.
-    // The trigger-pair maps are emptied here once contacts exist.
+    ClearTriggerPairs();
 }
 
 template <class TransferFunction> void PhysicsManager::TransferMatrix(TransferFunction& transfer)
@@ -458,9 +459,11 @@ void PhysicsManager::FixedStep()
     SetTransformMessagesEnabled(true, false);
     m_SyncTransformChanges = true;
 
-    // The trigger, collision and joint-break reports are dispatched here,
-    // with immediate destruction refused, once contacts exist.
     SetDisableImmediateDestruction(true);
+    DispatchTriggerEvents();
+    DispatchTriggerStays();
+    DispatchCollisions();
+    DispatchJointBreaks();
     SetDisableImmediateDestruction(false);
 }
 
@@ -545,6 +548,36 @@ void PhysicsManager::InterpolatePoses()
     m_SyncTransformChanges = true;
 }
 
+void PhysicsManager::AddInterpolatedBody(PhysicsBody& body)
+{
+    InterpolationRecord record;
+    record.previousPosition = Vector3f(0, 0, 0);
+    record.previousRotation = Quaternionf::identity();
+    record.skip = 1;
+    record.body = &body;
+    m_InterpolatedBodies.insert(m_InterpolatedBodies.begin(), record);
+}
+
+void PhysicsManager::RemoveInterpolatedBody(PhysicsBody& body)
+{
+    m_InterpolatedBodies.erase(std::remove_if(m_InterpolatedBodies.begin(), m_InterpolatedBodies.end(),
+                                              [&body](const InterpolationRecord& r) { return r.body == &body; }),
+                               m_InterpolatedBodies.end());
+}
+
+InterpolationRecord* PhysicsManager::FindInterpolatedBody(const PhysicsBody& body)
+{
+    for (InterpolationRecord& record : m_InterpolatedBodies)
+        if (record.body == &body)
+            return &record;
+    return nullptr;
+}
+
+const InterpolationRecord* PhysicsManager::FindInterpolatedBody(const PhysicsBody& body) const
+{
+    return const_cast<PhysicsManager*>(this)->FindInterpolatedBody(body);
+}
+
 void PhysicsManager::SetBodyDepth(PhysicsBodyDepthEntry& entry, int depth)
 {
     int index = depth;
@@ -587,7 +620,7 @@ void PhysicsManager::RebuildSceneIfEmpty()
     PhysicsKit::Scene* scene = GetPhysicsScene();
     if (scene == nullptr)
         return;
-    // The trigger-pair maps are emptied here once contacts exist.
+    ClearTriggerPairs();
     scene->fetchResults(true);
     if (scene->getNbActors(PhysicsKit::kListStatic | PhysicsKit::kListDynamic) != 0)
         return;

@@ -12,14 +12,23 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics/PhysicsBody.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
 
+#include <map>
+#include <utility>
 #include <vector>
 
+class Collider;
 class PhysicMaterial;
 class PhysicsCollider;
+class Rigidbody;
+namespace PhysicsKit
+{
+class Shape;
+}
 namespace Quelt
 {
 class Component;
@@ -91,6 +100,43 @@ public:
     void SetBodyDepth(PhysicsBodyDepthEntry& entry, int depth);
     List<PhysicsBodyDepthEntry>& GetBodiesAtDepth(int index) { return m_BodiesByDepth[index]; }
     std::vector<InterpolationRecord>& GetInterpolatedBodies() { return m_InterpolatedBodies; }
+    // A body's record: new ones go first; null when it has none.
+    void AddInterpolatedBody(PhysicsBody& body);
+    void RemoveInterpolatedBody(PhysicsBody& body);
+    InterpolationRecord* FindInterpolatedBody(const PhysicsBody& body);
+    const InterpolationRecord* FindInterpolatedBody(const PhysicsBody& body) const;
+
+    // Contacts and triggers: the reports buffered during the step go out as
+    // messages in this order, with immediate destruction refused.
+    void DispatchTriggerEvents();
+    void DispatchTriggerStays();
+    void DispatchCollisions();
+    void DispatchJointBreaks();
+    void ForgetTriggerPairsOfBody(const Rigidbody& body);
+    void ForgetTriggerPairsOfCollider(const Collider& collider);
+    void WakeTriggerPairsOfBody(const Rigidbody& body);
+    void WakeTriggerPairsOfCollider(const Collider& collider);
+    // Erases the buffered records and trigger events that name the collider
+    // (its shape is going away).
+    void DropReportsOfCollider(const Collider& collider);
+    struct TriggerPairEntry
+    {
+        bool justEntered = false;
+        Collider* trigger = nullptr;
+        Collider* other = nullptr;
+    };
+    // Keyed by the addresses of (trigger shape, other shape).
+    typedef std::pair<uintptr_t, uintptr_t> TriggerPairKey;
+    typedef std::map<TriggerPairKey, TriggerPairEntry> TriggerPairMap;
+    static TriggerPairKey MakeTriggerPairKey(const PhysicsKit::Shape* trigger, const PhysicsKit::Shape* other)
+    {
+        return TriggerPairKey(reinterpret_cast<uintptr_t>(trigger), reinterpret_cast<uintptr_t>(other));
+    }
+    // A removed shape's pair: its remembered colliders, taken out of both maps;
+    // false when neither held it.
+    bool TakeTriggerPair(const TriggerPairKey& key, Collider*& trigger, Collider*& other);
+    const TriggerPairMap& GetTriggerStayPairs() const { return m_TriggerStayPairs; }
+    const TriggerPairMap& GetQuietTriggerPairs() const { return m_QuietTriggerPairs; }
     bool GetSyncTransformChanges() const { return m_SyncTransformChanges; }
     double GetPhysicsTime() const { return m_PhysicsTime; }
 
@@ -105,6 +151,8 @@ private:
     void ReportDeferredMeshMessages();
     void SetTransformMessagesEnabled(bool enabled, bool includeRigidbody);
     void InstallKitState();
+    void SendTriggerMessage(Collider& trigger, Collider& other, const MessageIdentifier& message);
+    void ClearTriggerPairs();
 
     Vector3f m_Gravity;
     PPtr<PhysicMaterial> m_DefaultMaterial;
@@ -129,6 +177,8 @@ private:
         const NamedObject* mesh;
     };
     std::vector<DeferredMeshMessage> m_DeferredMeshMessages;
+    TriggerPairMap m_TriggerStayPairs;
+    TriggerPairMap m_QuietTriggerPairs;
     double m_PhysicsTime;
 };
 

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Physics/CollisionFiltering.h"
+#include "Runtime/Physics/Contacts.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Player/TimeManager.h"
@@ -18,18 +19,6 @@ namespace
 {
 // Kit errors that the engine drops: debug and performance warnings.
 constexpr uint32_t kErrorLevel = 0xFFFFFF7D;
-
-// The receiver of the main scene's reports; the contact, trigger and joint
-// break buffers join it with the components that they name.
-class SimulationEventReceiver : public PhysicsKit::SimulationEventCallback
-{
-public:
-    void onConstraintBreak(PhysicsKit::ConstraintInfo*, uint32_t) override {}
-    void onWake(PhysicsKit::Actor**, uint32_t) override {}
-    void onSleep(PhysicsKit::Actor**, uint32_t) override {}
-    void onContact(const PhysicsKit::ContactPairHeader&, const PhysicsKit::ContactPair*, uint32_t) override {}
-    void onTrigger(PhysicsKit::TriggerPair*, uint32_t) override {}
-};
 
 struct ModuleState
 {
@@ -49,7 +38,6 @@ PhysicsAllocatorCallback gAllocator;
 PhysicsErrorCallback gErrors;
 PhysicsCompletionTask gMainCompletion;
 PhysicsCompletionTask gClothCompletion;
-SimulationEventReceiver gReceiver;
 
 void LogFatal(const char* message)
 {
@@ -149,11 +137,6 @@ PhysicsCompletionTask& GetClothCompletionTask()
 {
     return gClothCompletion;
 }
-PhysicsKit::SimulationEventCallback* GetSimulationEventReceiver()
-{
-    return &gReceiver;
-}
-
 PhysicsKit::Material* GetDefaultKitMaterial()
 {
     if (gState.physics == nullptr)
@@ -203,6 +186,11 @@ void CreatePhysicsScene(bool adaptiveForce)
 
 void ReleasePhysicsScene()
 {
+    // Reports of a scene that goes away name shapes that go with it.
+    SimulationEventReceiver& receiver = GetContactReceiver();
+    receiver.triggerEvents.clear();
+    receiver.collisions.clear();
+    receiver.brokenJoints.clear();
     if (gState.clothScene != nullptr)
     {
         gState.clothScene->fetchResults(false);
@@ -329,7 +317,7 @@ void RebuildPhysicsSceneWithMaterials(bool adaptiveForce)
     ReleasePhysicsScene();
     CreatePhysicsScene(adaptiveForce);
     if (gState.scene != nullptr)
-        gState.scene->setSimulationEventCallback(&gReceiver);
+        gState.scene->setSimulationEventCallback(GetSimulationEventReceiver());
     for (Object* object : materials)
         object->AwakeFromLoad(kAwakeDefault);
 }

@@ -15,7 +15,10 @@ TEST(PhysicsModule, TheModuleRegistersItsClassesWithTheirBases)
         int id, base;
         const char* name;
         bool isAbstract;
-    } cases[] = {{55, 6, "PhysicsManager", false}, {134, 130, "PhysicMaterial", false}};
+    } cases[] = {{54, 2, "Rigidbody", false},         {55, 6, "PhysicsManager", false},
+                 {56, 2, "Collider", true},           {65, 56, "BoxCollider", false},
+                 {134, 130, "PhysicMaterial", false}, {135, 56, "SphereCollider", false},
+                 {136, 56, "CapsuleCollider", false}};
     for (const Case& c : cases)
     {
         const Object::RTTI* rtti = Object::ClassIDToRTTI(c.id);
@@ -35,8 +38,11 @@ TEST(PhysicsModule, TheScriptCallsAreTheNameListsRows)
         names.push_back(row->name);
         EXPECT_NE(row->function, nullptr);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"QueltEngine.Physics::INTERNAL_get_gravity",
-                                               "QueltEngine.Physics::INTERNAL_set_gravity"}));
+    std::vector<std::string> expected{"QueltEngine.Physics::INTERNAL_get_gravity",
+                                      "QueltEngine.Physics::INTERNAL_set_gravity"};
+    for (const char* row : {"QueltEngine.Rigidbody::INTERNAL_get_velocity", "QueltEngine.Rigidbody::INTERNAL_set_velocity", "QueltEngine.Rigidbody::get_mass", "QueltEngine.Rigidbody::set_mass", "QueltEngine.Rigidbody::get_useGravity", "QueltEngine.Rigidbody::set_useGravity", "QueltEngine.Rigidbody::get_isKinematic", "QueltEngine.Rigidbody::set_isKinematic", "QueltEngine.Rigidbody::INTERNAL_CALL_AddForce", "QueltEngine.Collider::get_enabled", "QueltEngine.Collider::set_enabled", "QueltEngine.Collider::get_isTrigger", "QueltEngine.Collider::set_isTrigger", "QueltEngine.Collider::get_attachedRigidbody", "QueltEngine.BoxCollider::INTERNAL_get_size", "QueltEngine.BoxCollider::INTERNAL_set_size", "QueltEngine.SphereCollider::get_radius", "QueltEngine.SphereCollider::set_radius", "QueltEngine.CapsuleCollider::get_radius", "QueltEngine.CapsuleCollider::set_radius", "QueltEngine.CapsuleCollider::get_height", "QueltEngine.CapsuleCollider::set_height", "QueltEngine.CapsuleCollider::get_direction", "QueltEngine.CapsuleCollider::set_direction"})
+        expected.push_back(row);
+    EXPECT_EQ(names, expected);
 }
 
 class PhysicsInterfaceTest : public RecordingKitTest

@@ -65,12 +65,19 @@ const DeferredCall kDeferredCalls[] = {
      "Runtime/Physics"},
     {"Camera.RaycastTry2D", "IPhysics2D::RaycastForGameObject2D", "2D physics", "Runtime/Physics2D", nullptr,
      nullptr},
-    // The physics manager steps, but what the step reports and what the
-    // filter asks of colliders wait for the colliders and their contacts.
-    {"PhysicsManager::FixedStep", "DispatchTriggerEvents, DispatchCollisions and DispatchJointBreaks",
-     "3D physics contacts", nullptr, "DispatchCollisions", "Runtime"},
-    {"PhysicsFilterShader and IsPairIgnored", "SetColliderIgnoresFunction and SetColliderIsTriggerFunction",
-     "3D physics colliders", nullptr, "BoxCollider", "Runtime"},
+    // A broken joint is reported with its break force once joints exist
+    // (they install SetJointBreakForceFunction); until then the force is 0.
+    {"PhysicsManager::DispatchJointBreaks", "Joint::GetCurrentForces", "3D physics joints", nullptr,
+     "GetCurrentForces", "Runtime/Physics"},
+    // Bodies and colliders leave out what vehicles, scene queries and root
+    // motion add: the vehicle's mass update and dirty mark, the single
+    // collider ray and the body sweeps, and the animator's root motion.
+    {"Rigidbody mass updates and Collider::FinishCreate", "the vehicle mass update and MarkVehicleDirty",
+     "3D physics vehicles", nullptr, "MarkVehicleDirty", "Runtime/Physics"},
+    {"Collider.Raycast, Rigidbody.SweepTest and SweepTestAll", "the kit's geometry ray cast and the body sweeps",
+     "3D physics queries", nullptr, "RaycastHit", "Runtime/Physics"},
+    {"Rigidbody's kAnimatorMoveBuiltin", "Rigidbody::ApplyRootMotion", "the animator's root motion", nullptr,
+     "ApplyRootMotion", "Runtime/Physics"},
     // A skinned renderer hands its cloth nothing until cloth exists (the
     // physics interface's slot 10 keeps its default).
     {"SkinnedMeshRenderer::UpdateClothData and the per-frame pass", "IPhysics::SetClothSkinningData over cloth",

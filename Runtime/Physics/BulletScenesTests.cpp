@@ -1,0 +1,250 @@
+// Small scenes stepped over the Bullet kit through the physics manager's
+// fixed step: settling, contact and trigger messages, constraints, kinematic
+// targets and the write-back order.
+#include "Runtime/Physics/PhysicsComponentsForTests.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+class BulletScenesTest : public PhysicsComponentsTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsComponentsTest::SetUp();
+        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
+        DestroySingleObject(manager);
+        manager = nullptr;
+        CleanupPhysics();
+        PhysicsKit::SetPhysicsKit(nullptr);
+        InitializePhysics();
+        MakeManager();
+    }
+
+    // A static floor whose top is at y = 0.5, as the game's floor.
+    BoxCollider& Floor()
+    {
+        Quelt::GameObject& floor = Make("Floor");
+        floor.GetComponent<Transform>().SetLocalScale(Vector3f(10, 1, 10));
+        return Add<BoxCollider>(floor);
+    }
+    Rigidbody& FallingBox(const char* name, float y, uint32_t supported)
+    {
+        Quelt::GameObject& box = Make(name, Vector3f(0, y, 0));
+        Rigidbody& body = Add<Rigidbody>(box);
+        Add<BoxCollider>(box);
+        Recorder(box, supported);
+        return body;
+    }
+    float Y(const Rigidbody& body) { return body.GetGameObject().GetComponent<Transform>().GetPosition().y; }
+    // Steps and returns the message lines of each step.
+    std::vector<std::vector<std::string>> Steps(int count)
+    {
+        std::vector<std::vector<std::string>> steps;
+        for (int i = 0; i < count; ++i)
+        {
+            gPhysicsMessages.clear();
+            manager->FixedStep();
+            steps.push_back(gPhysicsMessages);
+        }
+        return steps;
+    }
+    static int CountLines(const std::vector<std::vector<std::string>>& steps, const std::string& line)
+    {
+        int n = 0;
+        for (const auto& step : steps)
+            n += int(std::count(step.begin(), step.end(), line));
+        return n;
+    }
+};
+
+TEST_F(BulletScenesTest, ABoxSettlesOnAStaticBox)
+{
+    Floor();
+    Rigidbody& body = FallingBox("Box", 3.0f, 0);
+    float last = Y(body);
+    bool fell = false;
+    for (int i = 0; i < 150; ++i)
+    {
+        manager->FixedStep();
+        fell = fell || Y(body) < last;
+        last = Y(body);
+    }
+    EXPECT_TRUE(fell);
+    EXPECT_NEAR(Y(body), 1.0f, 0.02f);
+}
+
+TEST_F(BulletScenesTest, EnterOnceThenStaysOnlyWithAStayHandlerThenExitOnceAfterLiftOff)
+{
+    for (uint32_t supported : {kSupportsCollisionEnterExit, kSupportsCollisionStay | kSupportsCollisionEnterExit})
+    {
+        const bool stays = (supported & kSupportsCollisionStay) != 0;
+        Floor();
+        Rigidbody& body = FallingBox("Box", 1.6f, supported);
+        auto landing = Steps(100);
+        EXPECT_EQ(CountLines(landing, "Box OnCollisionEnter Floor"), 1) << stays;
+        EXPECT_EQ(CountLines(landing, "Box OnCollisionExit Floor"), 0) << stays;
+        const int stayCount = CountLines(landing, "Box OnCollisionStay Floor");
+        if (stays)
+        {
+            // Every step after the enter reports the stay while the box rests.
+            EXPECT_GE(stayCount, 60);
+            EXPECT_EQ(CountLines({landing.back()}, "Box OnCollisionStay Floor"), 1);
+        }
+        else
+            EXPECT_EQ(stayCount, 0);
+        body.MovePosition(Vector3f(0, 20, 0));
+        auto lifted = Steps(3);
+        EXPECT_EQ(CountLines(lifted, "Box OnCollisionExit Floor"), 1) << stays;
+        EXPECT_EQ(CountLines(lifted, "Box OnCollisionEnter Floor"), 0) << stays;
+        for (Quelt::GameObject* go : m_Objects)
+            DestroyObjectHighLevel(go);
+        m_Objects.clear();
+    }
+}
+
+TEST_F(BulletScenesTest, ContactsCarryImpulsesAndTheBodySeesItsVelocityNegated)
+{
+    Floor();
+    Rigidbody& body = FallingBox("Box", 1.6f, kSupportsCollisionStay);
+    int enterStep = -1;
+    for (int i = 0; i < 60 && enterStep < 0; ++i)
+    {
+        gPhysicsCollisions.clear();
+        gPhysicsMessages.clear();
+        manager->FixedStep();
+        if (std::count(gPhysicsMessages.begin(), gPhysicsMessages.end(), "Box OnCollisionEnter Floor") == 1)
+            enterStep = i;
+    }
+    ASSERT_GE(enterStep, 0);
+    ASSERT_EQ(gPhysicsCollisions.size(), 1u);
+    const ScriptCollisionValues& seen = gPhysicsCollisions[0];
+    EXPECT_EQ(seen.collider->GetGameObject().GetName(), std::string("Floor"));
+    EXPECT_EQ(seen.rigidbody, nullptr);
+    EXPECT_FALSE(seen.contacts.empty());
+    EXPECT_LE(seen.contacts.size(), 16u);
+    EXPECT_GT(Magnitude(seen.impulse), 0.0f);
+    const Vector3f v = body.GetVelocity();
+    EXPECT_EQ(seen.relativeVelocity, -v);
+    // The normal the box sees points from the floor into the box... negated
+    // for side A: either way it is vertical.
+    EXPECT_NEAR(std::fabs(seen.contacts[0].normal.y), 1.0f, 1e-3f);
+}
+
+TEST_F(BulletScenesTest, ATriggersFirstStayComesTheStepAfterItsEnter)
+{
+    Quelt::GameObject& zone = Make("Zone");
+    zone.GetComponent<Transform>().SetLocalScale(Vector3f(4, 1, 4));
+    BoxCollider& trigger = Add<BoxCollider>(zone);
+    trigger.SetIsTrigger(true);
+    Recorder(zone, kSupportsTriggerStay);
+    FallingBox("Box", 1.0f, 0);
+    auto steps = Steps(80);
+    int enter = -1, firstStay = -1, exits = 0, enters = 0;
+    for (int i = 0; i < int(steps.size()); ++i)
+        for (const std::string& line : steps[i])
+        {
+            if (line == "Zone OnTriggerEnter Box")
+            {
+                enter = enter < 0 ? i : enter;
+                ++enters;
+            }
+            if (line == "Zone OnTriggerStay Box" && firstStay < 0)
+                firstStay = i;
+            if (line == "Zone OnTriggerExit Box")
+                ++exits;
+        }
+    EXPECT_EQ(enters, 1);
+    ASSERT_GE(enter, 0);
+    EXPECT_EQ(firstStay, enter + 1);
+    // The box falls through the zone and leaves it.
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(BulletScenesTest, AZeroInertiaComponentLocksAFrozenRotation)
+{
+    Quelt::GameObject& go = Make("Spinner", Vector3f(0, 10, 0));
+    Rigidbody& body = Add<Rigidbody>(go);
+    Add<BoxCollider>(go);
+    body.SetUseGravity(false);
+    body.SetConstraints(kFreezeRotationZ);
+    body.AddTorque(Vector3f(1, 0, 1), kScriptImpulse);
+    Steps(5);
+    const Vector3f w = body.GetAngularVelocity();
+    EXPECT_GT(std::fabs(w.x), 0.5f);
+    EXPECT_NEAR(w.z, 0.0f, 1e-4f);
+}
+
+TEST_F(BulletScenesTest, AKinematicBodyFollowsItsTargetAndTheStepWritesThePose)
+{
+    Quelt::GameObject& go = Make("Mover", Vector3f(0, 2, 0));
+    Rigidbody& body = Add<Rigidbody>(go);
+    Add<BoxCollider>(go);
+    body.SetIsKinematic(true);
+    body.MovePosition(Vector3f(3, 2, 0));
+    Steps(1);
+    EXPECT_NEAR(go.GetComponent<Transform>().GetPosition().x, 3.0f, 1e-4f);
+    EXPECT_NEAR(go.GetComponent<Transform>().GetPosition().y, 2.0f, 1e-4f);
+}
+
+TEST_F(BulletScenesTest, AbsurdSizesMassesAndCentresNeverPutANaNIntoTheStep)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float huge = 3e38f;
+    struct Case
+    {
+        const char* what;
+        float mass, size, radius;
+        Vector3f center;
+    } cases[] = {{"huge box", 1e9f, huge, 0.5f, Vector3f(0, 0, 0)},
+                 {"huge sphere", 1e9f, 1.0f, huge, Vector3f(0, 0, 0)},
+                 {"nan mass and size", nan, nan, nan, Vector3f(0, 0, 0)},
+                 {"nan centre", 1.0f, 1.0f, 0.5f, Vector3f(nan, 0, huge)},
+                 {"tiny", 0.0f, 0.0f, 0.0f, Vector3f(0, 0, 0)}};
+    for (const Case& c : cases)
+    {
+        Floor();
+        Quelt::GameObject& go = Make("Body", Vector3f(0, 3, 0));
+        Rigidbody& body = Add<Rigidbody>(go);
+        body.SetMass(c.mass);
+        BoxCollider& box = Add<BoxCollider>(go);
+        box.SetSize(Vector3f(c.size, c.size, c.size));
+        box.SetCenter(c.center);
+        SphereCollider& sphere = Add<SphereCollider>(go);
+        sphere.SetRadius(c.radius);
+        Steps(5);
+        const Vector3f p = go.GetComponent<Transform>().GetPosition();
+        EXPECT_TRUE(IsFinite(p)) << c.what;
+        EXPECT_TRUE(IsFinite(body.GetVelocity())) << c.what;
+        EXPECT_TRUE(std::isfinite(static_cast<const PhysicsKit::Shape*>(box.GetShape())->getGeometry().halfExtents.x))
+            << c.what;
+        for (Quelt::GameObject* object : m_Objects)
+            DestroyObjectHighLevel(object);
+        m_Objects.clear();
+    }
+}
+
+TEST_F(BulletScenesTest, ANestedBodyIsWrittenAfterItsParent)
+{
+    Quelt::GameObject& parent = Make("Parent", Vector3f(0, 5, 0));
+    Rigidbody& parentBody = Add<Rigidbody>(parent);
+    Add<BoxCollider>(parent);
+    Quelt::GameObject& child = Make("Child", Vector3f(3, 5, 0), &parent);
+    Rigidbody& childBody = Add<Rigidbody>(child);
+    Add<BoxCollider>(child);
+    // The child falls, the parent is pushed sideways: had the parent been
+    // written last it would carry the child's transform away from its body.
+    parentBody.SetUseGravity(false);
+    parentBody.SetVelocity(Vector3f(5, 0, 0));
+    Steps(10);
+    const Vector3f childPosition = child.GetComponent<Transform>().GetPosition();
+    const Vector3f childBodyPosition = childBody.GetPosition();
+    EXPECT_NEAR(childPosition.x, childBodyPosition.x, 1e-4f);
+    EXPECT_NEAR(childPosition.y, childBodyPosition.y, 1e-4f);
+    EXPECT_LT(childPosition.y, 5.0f);
+    EXPECT_GT(parent.GetComponent<Transform>().GetPosition().x, 0.5f);
+}
+} // namespace
