@@ -47,6 +47,7 @@ public:
     AvatarConstant* GetAvatarConstant() const { return m_Avatar; }
     uint32_t GetAvatarSize() const { return m_AvatarSize; }
     UserList& GetUserList() { return m_Users; }
+    const AnimationBlobAllocator& GetBlobAllocator() const { return m_Allocator; }
     // The avatar skeleton's node count; 0 without a constant.
     uint32_t GetNodeCount() const;
 
