@@ -83,6 +83,19 @@ Object& WriteDescriptionAvatar(GameBuilder& builder, const rapidjson::Value& jso
             FailDescription(path + ".rootMotionBone", "no listed transform is named " + DescriptionQuoted(name));
     }
 
+    return WriteGenericAvatar(builder, paths, rootMotion);
+}
+
+Avatar& WriteGenericAvatar(GameBuilder& builder, const std::vector<std::string>& paths, int32_t rootMotion)
+{
+    std::map<std::string, int32_t> index;
+    std::vector<int32_t> parents;
+    for (const std::string& path : paths)
+    {
+        auto it = path.empty() ? index.end() : index.find(ParentPath(path));
+        parents.push_back(it == index.end() ? -1 : it->second);
+        index.emplace(path, int32_t(parents.size() - 1));
+    }
     const uint32_t count = uint32_t(paths.size());
     AnimationBlobAllocator allocator;
     Avatar::TOSMap tos;
@@ -92,7 +105,7 @@ Object& WriteDescriptionAvatar(GameBuilder& builder, const rapidjson::Value& jso
     SkeletonPose* defaultPose = CreateSkeletonPose(count, allocator);
     if (skeleton == nullptr || pose == nullptr || defaultPose == nullptr ||
         !Fill(constant->m_SkeletonNameIDArray, constant->m_SkeletonNameIDCount, allocator, count))
-        FailDescription(path, "out of memory for the avatar");
+        FailDescription("$", "out of memory for the avatar");
     for (uint32_t i = 0; i < count; ++i)
     {
         skeleton->m_Node[i].m_ParentId = parents[i];
@@ -113,7 +126,7 @@ Object& WriteDescriptionAvatar(GameBuilder& builder, const rapidjson::Value& jso
         Skeleton* motion = CreateSkeleton(uint32_t(chain.size()), 0, allocator);
         if (motion == nullptr || !Fill(constant->m_RootMotionSkeletonIndexArray,
                                        constant->m_RootMotionSkeletonIndexCount, allocator, chain.size()))
-            FailDescription(path, "out of memory for the avatar");
+            FailDescription("$", "out of memory for the avatar");
         for (size_t i = 0; i < chain.size(); ++i)
         {
             motion->m_Node[i].m_ParentId = int32_t(i) - 1;

@@ -7,9 +7,16 @@
 
 #include <rapidjson/document.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+class Avatar;
 class GameBuilder;
 class Object;
+
+// The generic avatar over the paths (the root's "" first, every parent
+// before its children) with the root-motion bone at that index (-1: none).
+Avatar& WriteGenericAvatar(GameBuilder& builder, const std::vector<std::string>& paths, int32_t rootMotion);
 
 Object& WriteDescriptionAvatar(GameBuilder& builder, const rapidjson::Value& json, const std::string& path);
