@@ -424,6 +424,22 @@ TEST(AnimatorBlocks, ReadingWithoutAnAllocatorFailsCleanly)
     EXPECT_TRUE(skeleton.m_Node.IsNull());
     EXPECT_EQ(skeleton.m_Count, 0u);
     EXPECT_TRUE(log.Contains("without a blob allocator"));
+
+    // Plain values, read as one block into storage that could not be had.
+    dynamic_array<uint8_t> floats = Bytes(StreamBytes().U32(3).F32(1).F32(2).F32(3).Get());
+    Weights weights;
+    EXPECT_TRUE(ReadField<false>(floats, weights).outOfBounds);
+    EXPECT_TRUE(weights.values.IsNull());
+    TypeTree tree;
+    AnimationBlobAllocator allocator;
+    Weights stored;
+    FillArray<float>(stored.values, stored.count, allocator, {1.0f, 2.0f});
+    BuildFieldTree(tree, stored);
+    dynamic_array<uint8_t> storedBytes = WriteField<false>(stored);
+    Weights tolerant;
+    EXPECT_TRUE(SafeReadField(tree, storedBytes, tolerant).corrupted);
+    EXPECT_TRUE(tolerant.values.IsNull());
+    EXPECT_EQ(tolerant.count, 0u);
 }
 
 // --- Validation --------------------------------------------------------------------
