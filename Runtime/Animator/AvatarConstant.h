@@ -58,7 +58,8 @@ static_assert(offsetof(AvatarConstant, m_AvatarSkeletonPose) == 8 && offsetof(Av
               offsetof(AvatarConstant, m_RootMotionSkeletonIndexCount) == 160 &&
               offsetof(AvatarConstant, m_RootMotionSkeletonIndexArray) == 168);
 
-// The renames of the stored avatar constant, made once at start-up.
+// The renames of the stored avatar constant (and of the controller
+// constant, registered with them), made once at start-up.
 void RegisterAvatarConstantRenames();
 
 // The tolerant reader's upgrades of older stored versions, run after all

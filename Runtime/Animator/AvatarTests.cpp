@@ -225,6 +225,15 @@ TEST_F(AvatarTest, DuplicatePathIdentifiersKeepTheFirst)
     EXPECT_EQ(avatar.GetTOS().at(7), "first");
 }
 
+TEST_F(AvatarTest, TheClassRegistersTheRenamesOfTheStoredConstants)
+{
+    const AllowNameConversions& renames = GetAllowNameConversions();
+    EXPECT_TRUE(renames.Accepts("AvatarConstant", "m_AvatarSkeleton", "m_Skeleton"));
+    EXPECT_TRUE(renames.Accepts("AvatarConstant", "m_AvatarSkeletonPose", "m_SkeletonPose"));
+    EXPECT_TRUE(renames.Accepts("ControllerConstant", "m_LayerCount", "m_HumanLayerCount"));
+    EXPECT_TRUE(renames.Accepts("ControllerConstant", "m_LayerArray", "m_HumanLayerArray"));
+}
+
 TEST_F(AvatarTest, PathsAreKeyedByTheirCRC32)
 {
     Avatar::TOSMap tos;
