@@ -20,7 +20,8 @@ void BM_BlobAllocator_20000Blocks(benchmark::State& state)
     std::vector<void*> blocks(kCount);
     const bench::BesideSeconds seconds = bench::TimeBeside(
         state,
-        [&] {
+        [&]
+        {
             AnimationBlobAllocator allocator;
             allocator.ReserveBlock(kCount * 96);
             for (int i = 0; i < kCount; ++i)
@@ -28,7 +29,8 @@ void BM_BlobAllocator_20000Blocks(benchmark::State& state)
             benchmark::DoNotOptimize(blocks.data());
             allocator.FreeAllBlocks();
         },
-        [&] {
+        [&]
+        {
             for (int i = 0; i < kCount; ++i)
                 blocks[size_t(i)] = std::malloc(kSizes[i % 4]);
             benchmark::DoNotOptimize(blocks.data());

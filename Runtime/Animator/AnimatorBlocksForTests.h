@@ -22,8 +22,8 @@ template <class T> std::vector<uint8_t> BlobBytes(const T& block)
     return std::vector<uint8_t>(blob.begin(), blob.end());
 }
 
-template <class T> void FillArray(OffsetPtr<T>& array, uint32_t& count, AnimationAllocator& allocator,
-                                  std::initializer_list<T> values)
+template <class T>
+void FillArray(OffsetPtr<T>& array, uint32_t& count, AnimationAllocator& allocator, std::initializer_list<T> values)
 {
     OffsetPtrArrayRef<T, uint32_t> entries(array, count, &allocator);
     entries.Resize(values.size());

@@ -24,7 +24,8 @@ template <bool kSwap, class T> dynamic_array<uint8_t> WriteBlock(T& block, Anima
         });
 }
 
-template <bool kSwap, class T> ReadOutcome ReadBlock(dynamic_array<uint8_t>& bytes, T& block, AnimationAllocator& allocator)
+template <bool kSwap, class T>
+ReadOutcome ReadBlock(dynamic_array<uint8_t>& bytes, T& block, AnimationAllocator& allocator)
 {
     return ReadWith<kSwap>(bytes,
                            [&](StreamedBinaryRead<kSwap>& reader)
@@ -34,8 +35,9 @@ template <bool kSwap, class T> ReadOutcome ReadBlock(dynamic_array<uint8_t>& byt
                            });
 }
 
-template <class T> ReadOutcome SafeReadBlock(const TypeTree& tree, dynamic_array<uint8_t>& bytes, T& block,
-                                             AnimationAllocator& allocator, uint32_t flags = 0)
+template <class T>
+ReadOutcome SafeReadBlock(const TypeTree& tree, dynamic_array<uint8_t>& bytes, T& block, AnimationAllocator& allocator,
+                          uint32_t flags = 0)
 {
     return SafeReadWith(
         tree, bytes,
@@ -67,10 +69,10 @@ TEST(AnimatorBlocks, TheSizePassGivesTheLayoutTableSizes)
     Human human;
     AvatarConstant constant;
     const Case cases[] = {
-        {"Skeleton", BlobSize::Of(skeleton, true), 40, 8},     {"SkeletonPose", BlobSize::Of(pose, true), 16, 8},
-        {"Axes", BlobSize::Of(axes, true), 96, 16},            {"Hand", BlobSize::Of(hand, true), 60, 4},
-        {"Handle", BlobSize::Of(handle, true), 64, 16},        {"Collider", BlobSize::Of(collider, true), 80, 16},
-        {"Human", BlobSize::Of(human, true), 448, 16},         {"AvatarConstant", BlobSize::Of(constant, true), 176, 16},
+        {"Skeleton", BlobSize::Of(skeleton, true), 40, 8}, {"SkeletonPose", BlobSize::Of(pose, true), 16, 8},
+        {"Axes", BlobSize::Of(axes, true), 96, 16},        {"Hand", BlobSize::Of(hand, true), 60, 4},
+        {"Handle", BlobSize::Of(handle, true), 64, 16},    {"Collider", BlobSize::Of(collider, true), 80, 16},
+        {"Human", BlobSize::Of(human, true), 448, 16},     {"AvatarConstant", BlobSize::Of(constant, true), 176, 16},
     };
     for (const Case& c : cases)
     {
@@ -210,7 +212,8 @@ TEST(AnimatorBlocks, AnAvatarConstantRoundTripsThroughEveryReader)
         dynamic_array<uint8_t> bytes = swapped ? WriteBlock<true>(*constant) : WriteBlock<false>(*constant);
         AnimationBlobAllocator allocator;
         AvatarConstant read;
-        const ReadOutcome outcome = SafeReadBlock(tree, bytes, read, allocator, swapped ? uint32_t(kSwapEndianess) : 0u);
+        const ReadOutcome outcome =
+            SafeReadBlock(tree, bytes, read, allocator, swapped ? uint32_t(kSwapEndianess) : 0u);
         EXPECT_FALSE(outcome.corrupted);
         EXPECT_EQ(BlobBytes(read), expected);
     }
@@ -457,8 +460,7 @@ TEST(AnimatorBlocks, ValidationRefusesEveryBadIndex)
         {"own parent", [](AvatarConstant& c) { c.m_AvatarSkeleton->m_Node[1].m_ParentId = 1; }, "parent"},
         {"node 0 not a root", [](AvatarConstant& c) { c.m_AvatarSkeleton->m_Node[0].m_ParentId = 0; }, "parent"},
         {"axes index", [](AvatarConstant& c) { c.m_AvatarSkeleton->m_Node[2].m_AxesId = 2; }, "axes index"},
-        {"negative axes index", [](AvatarConstant& c) { c.m_AvatarSkeleton->m_Node[2].m_AxesId = -2; },
-         "axes index"},
+        {"negative axes index", [](AvatarConstant& c) { c.m_AvatarSkeleton->m_Node[2].m_AxesId = -2; }, "axes index"},
         {"human bone", [](AvatarConstant& c) { c.m_Human->m_HumanBoneIndex[3] = 2; }, "human bone 3"},
         {"hand bone", [](AvatarConstant& c) { c.m_Human->m_RightHand->m_HandBoneIndex[14] = 9; }, "right hand"},
         {"collider index", [](AvatarConstant& c) { c.m_Human->m_ColliderIndex[5] = 1; }, "collider"},

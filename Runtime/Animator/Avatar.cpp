@@ -149,8 +149,9 @@ void Avatar::AcceptReadConstant(bool readFailed)
         problem = ValidateAvatarConstant(*m_Avatar);
     if (problem.empty())
         return;
-    ErrorStringObject(Format("The avatar '%s' can not be used: %s. It is left empty.", GetName(), problem.c_str()).c_str(),
-                      GetInstanceID());
+    ErrorStringObject(
+        Format("The avatar '%s' can not be used: %s. It is left empty.", GetName(), problem.c_str()).c_str(),
+        GetInstanceID());
     ClearAvatar();
     m_TOS.clear();
 }

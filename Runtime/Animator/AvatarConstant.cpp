@@ -19,8 +19,7 @@ template <class TransferFunction> void AvatarConstant::Transfer(TransferFunction
     TRANSFER(m_Human);
     if constexpr (kBlob)
         TRANSFER(m_HumanSkeletonIndexCount);
-    transfer.TransferOffsetPtrArray(m_HumanSkeletonIndexArray, m_HumanSkeletonIndexCount,
-                                    "m_HumanSkeletonIndexArray");
+    transfer.TransferOffsetPtrArray(m_HumanSkeletonIndexArray, m_HumanSkeletonIndexCount, "m_HumanSkeletonIndexArray");
     if constexpr (kBlob)
         TRANSFER(m_HumanSkeletonReverseIndexCount);
     transfer.TransferOffsetPtrArray(m_HumanSkeletonReverseIndexArray, m_HumanSkeletonReverseIndexCount,

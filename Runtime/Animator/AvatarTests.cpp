@@ -26,9 +26,7 @@ class AvatarUserForTests : public EditorExtension
 {
     QUELT_DECLARE_OBJECT_CLASS(AvatarUserForTests, EditorExtension, ClassIDType(304), "AvatarUserForTests")
 public:
-    AvatarUserForTests(MemLabelIdentifier label, ObjectCreationMode mode) : EditorExtension(label, mode), users(this)
-    {
-    }
+    AvatarUserForTests(MemLabelIdentifier label, ObjectCreationMode mode) : EditorExtension(label, mode), users(this) {}
     ~AvatarUserForTests() override { users.Clear(); }
     UserList users;
     int messages = 0;
@@ -107,31 +105,31 @@ TEST_F(AvatarTest, ANeverInitialisedAvatarWritesSizeZeroADefaultConstantAndNoPat
 
     const Human human;
     StreamBytes e;
-    e.U32(0);                   // m_Name
-    e.U32(0);                   // m_AvatarSize
-    e.U32(0).U32(0).U32(0);     // avatar skeleton
-    e.U32(0).U32(0);            // avatar skeleton pose, default pose
-    e.U32(0);                   // node name identifiers
-    e.Identity();               // human: root
-    e.U32(0).U32(0).U32(0);     // its skeleton
-    e.U32(0);                   // its pose
-    e.U32(15).Repeat(15, -1);   // left hand
-    e.U32(15).Repeat(15, -1);   // right hand
-    e.U32(0).U32(0);            // handles, colliders
-    e.U32(24).Repeat(24, -1);   // bone indices
+    e.U32(0);                 // m_Name
+    e.U32(0);                 // m_AvatarSize
+    e.U32(0).U32(0).U32(0);   // avatar skeleton
+    e.U32(0).U32(0);          // avatar skeleton pose, default pose
+    e.U32(0);                 // node name identifiers
+    e.Identity();             // human: root
+    e.U32(0).U32(0).U32(0);   // its skeleton
+    e.U32(0);                 // its pose
+    e.U32(15).Repeat(15, -1); // left hand
+    e.U32(15).Repeat(15, -1); // right hand
+    e.U32(0).U32(0);          // handles, colliders
+    e.U32(24).Repeat(24, -1); // bone indices
     e.U32(24);
     for (float mass : human.m_HumanBoneMass)
         e.F32(mass);
-    e.U32(24).Repeat(24, -1);   // collider indices
+    e.U32(24).Repeat(24, -1); // collider indices
     e.F32(1).F32(0.5f).F32(0.5f).F32(0.5f).F32(0.5f).F32(0.05f).F32(0.05f).F32(0);
     e.Byte(0).Byte(0).Byte(0).Align();
-    e.U32(0).U32(0);            // the node mappings
-    e.I32(-1);                  // root-motion bone
+    e.U32(0).U32(0); // the node mappings
+    e.I32(-1);       // root-motion bone
     e.Identity();
-    e.U32(0).U32(0).U32(0);     // root-motion skeleton
-    e.U32(0);                   // its pose
-    e.U32(0);                   // its mapping
-    e.U32(0);                   // m_TOS
+    e.U32(0).U32(0).U32(0); // root-motion skeleton
+    e.U32(0);               // its pose
+    e.U32(0);               // its mapping
+    e.U32(0);               // m_TOS
     EXPECT_EQ(ToVector(bytes), e.Get());
     ASSERT_NE(avatar.GetAvatarConstant(), nullptr);
 }
@@ -147,8 +145,8 @@ TEST_F(AvatarTest, AStoredAvatarReadsBackInBothByteOrders)
     for (bool swapped : {false, true})
     {
         SCOPED_TRACE(swapped ? "swapped" : "native");
-        dynamic_array<uint8_t> bytes = swapped ? StoredAvatar<true>("Rig", 900, *constant, tos)
-                                               : StoredAvatar<false>("Rig", 900, *constant, tos);
+        dynamic_array<uint8_t> bytes =
+            swapped ? StoredAvatar<true>("Rig", 900, *constant, tos) : StoredAvatar<false>("Rig", 900, *constant, tos);
         Avatar& avatar = MakeAvatar("");
         if (swapped)
             Read<true>(avatar, bytes);
@@ -227,6 +225,9 @@ TEST_F(AvatarTest, DuplicatePathIdentifiersKeepTheFirst)
 
 TEST_F(AvatarTest, TheClassRegistersTheRenamesOfTheStoredConstants)
 {
+    // The class initialisation of the player's start-up, which the object
+    // model's test set-up leaves out.
+    Avatar::InitializeClass();
     const AllowNameConversions& renames = GetAllowNameConversions();
     EXPECT_TRUE(renames.Accepts("AvatarConstant", "m_AvatarSkeleton", "m_Skeleton"));
     EXPECT_TRUE(renames.Accepts("AvatarConstant", "m_AvatarSkeletonPose", "m_SkeletonPose"));

@@ -110,7 +110,8 @@ static_assert(offsetof(StateMachineMemory, m_MotionSetAutoWeightArray) == 8 &&
               offsetof(StateMachineMemory, m_ExitStateSpeedModifier) == 68 &&
               offsetof(StateMachineMemory, m_TransitionOffset) == 84 &&
               offsetof(StateMachineMemory, m_InInterruptedTransition) == 88 &&
-              offsetof(StateMachineMemory, m_FixedTransition) == 92 && offsetof(StateMachineMemory, m_RuntimeFlag) == 93);
+              offsetof(StateMachineMemory, m_FixedTransition) == 92 &&
+              offsetof(StateMachineMemory, m_RuntimeFlag) == 93);
 static_assert(sizeof(ValueArray) == 96 && alignof(ValueArray) == 8);
 static_assert(offsetof(ValueArray, m_IntCount) == 16 && offsetof(ValueArray, m_FloatValues) == 40 &&
               offsetof(ValueArray, m_PositionCount) == 48 && offsetof(ValueArray, m_QuaternionValues) == 72 &&

@@ -49,9 +49,9 @@ template <class TransferFunction> void Skeleton::Transfer(TransferFunction& tran
             transfer.TransferOffsetPtrArray(m_ID, idCount, "m_ID");
             if (idCount != nodeCount)
             {
-                ErrorString(Format("A skeleton stores %u nodes but %u node identifiers; it is refused.", nodeCount,
-                                   idCount)
-                                .c_str());
+                ErrorString(
+                    Format("A skeleton stores %u nodes but %u node identifiers; it is refused.", nodeCount, idCount)
+                        .c_str());
                 m_ID = nullptr;
                 MarkBlockUnreadable(transfer);
             }
