@@ -219,6 +219,26 @@ TEST(AnimatorBlocks, AnAvatarConstantRoundTripsThroughEveryReader)
     }
 }
 
+TEST(AnimatorBlocks, NoneIndicesSurviveTheSwappingReader)
+{
+    AnimationBlobAllocator source;
+    Human human;
+    FillArray<Handle>(human.m_Handles, human.m_HandlesCount, source, {Handle()});
+    human.m_Skeleton = CreateSkeleton(2, 0, source);
+    dynamic_array<uint8_t> bytes = WriteBlock<true>(human, &source);
+    AnimationBlobAllocator allocator;
+    Human read;
+    EXPECT_FALSE(ReadBlock<true>(bytes, read, allocator).outOfBounds);
+    ASSERT_EQ(read.m_HandlesCount, 1u);
+    EXPECT_EQ(read.m_Handles[0].m_ParentHumanIndex, 4294967295u);
+    EXPECT_EQ(read.m_Handles[0].m_ID, 4294967295u);
+    EXPECT_EQ(read.m_Skeleton->m_Node[1].m_ParentId, -1);
+    EXPECT_EQ(read.m_Skeleton->m_Node[1].m_AxesId, -1);
+    EXPECT_EQ(read.m_HumanBoneIndex[23], -1);
+    EXPECT_EQ(read.m_LeftHand->m_HandBoneIndex[0], -1);
+    EXPECT_FLOAT_EQ(read.m_HumanBoneMass[0], 12.0f / 82.5f);
+}
+
 TEST(AnimatorBlocks, TheTypeTreeDescribesTheStoredForm)
 {
     TypeTree tree;
