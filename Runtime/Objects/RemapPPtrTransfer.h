@@ -9,6 +9,8 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/ImmediatePtr.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/Transfer/OffsetPtr.h"
+#include "Runtime/Serialization/Transfer/StaticArray.h"
 #include "Runtime/Serialization/Transfer/SerializeTraits.h"
 #include "Runtime/Serialization/Transfer/StreamingInfo.h"
 #include "Runtime/Serialization/Transfer/TransferBase.h"
@@ -102,6 +104,10 @@ public:
     }
 
     template <class T> void TransferBasicData(T&) {}
+    // Relocatable blocks hold no object references.
+    template <class T> void TransferOffsetPtr(OffsetPtr<T>&) {}
+    template <class T, class Count> void TransferOffsetPtrArray(OffsetPtr<T>&, Count&, const char* = nullptr) {}
+    template <class T, size_t N> void TransferStaticArray(StaticArray<T, N>&) {}
 
     // Every element in order; elements of ordered containers are rebuilt
     // because a remapped key may change its place.

@@ -82,9 +82,10 @@ const DeferredCall kDeferredCalls[] = {
     // physics interface's slot 10 keeps its default).
     {"SkinnedMeshRenderer::UpdateClothData and the per-frame pass", "IPhysics::SetClothSkinningData over cloth",
      "cloth", nullptr, "ReadBackParticles", "Runtime"},
-    // Skin matrices and sprite animation bindings wait for the animator.
+    // Skin matrices and sprite animation bindings wait for the animator
+    // component, whose skin-matrix calculation the module's set-up installs.
     {"SkinnedMeshRenderer preparation", "IAnimation::GetSkeletonBoneIndices and GetSkinningPoseData",
-     "the animator", nullptr, "AvatarConstant", "Runtime"},
+     "the animator component", nullptr, "CalculateAnimatorSkinMatrices", "Runtime"},
     // A sprite's physics outline has no reader until 2D colliders exist.
     {"Sprite physics outlines (Polygon2D paths)", "PolygonCollider2D's path read", "2D physics colliders",
      "Runtime/Physics2D", nullptr, nullptr},

@@ -7,6 +7,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Tools/GameBuilder/AvatarDescription.h"
 #include "Tools/GameBuilder/BuilderLimits.h"
 #include "Tools/GameBuilder/ComputeShaderWriter.h"
 #include "Tools/GameBuilder/DescriptionError.h"
@@ -342,6 +343,8 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
         object = &WriteSprite(builder, asset, table);
     else if (classText == "ComputeShader")
         object = &WriteTeamComputeShader(builder, asset);
+    else if (classText == "Avatar")
+        object = &WriteDescriptionAvatar(builder, asset.json, asset.path);
     else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material" ||
              classText == "Flare" || classText == "PhysicMaterial" || classText == "BillboardAsset")
         object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
@@ -350,7 +353,7 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
                                                    DescriptionQuoted(classText) +
                                                    " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
                                                    "RenderTexture, Material, Flare, PhysicMaterial, BillboardAsset, Shader, TextAsset, Mesh,\n"
-                                                   "Sprite, ComputeShader)");
+                                                   "Sprite, ComputeShader, Avatar)");
     object->SetName(assetName.c_str());
     return *object;
 }

@@ -1,12 +1,14 @@
 #include "Tools/GameBuilder/FuzzSeeds.h"
 
 #include "Compat/Umbra/OcclusionData.h"
+#include "Runtime/Animator/Avatar.h"
 #include "Runtime/Lighting/Billboard/BillboardAsset.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
+#include "Tools/GameBuilder/AvatarDescription.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/LightWriter.h"
 #include "Tools/GameBuilder/MeshWriter.h"
@@ -258,5 +260,68 @@ bool WriteOcclusionSeedFiles(const char* folder, QueltStr* error)
     for (const OcclusionSeedFile& seed : ListOcclusionSeedFiles())
         if (!output.WriteFile(seed.fileName, seed.bytes.data(), seed.bytes.size(), &reason))
             return HandBack(reason, error);
+    return true;
+}
+
+namespace
+{
+// The player never writes an avatar in the other byte order; its seed is
+// the same fields through the swapping writer.
+void WriteSwappedAvatar(Avatar& avatar, dynamic_array<uint8_t>& bytes)
+{
+    MemoryCacheWriter backEnd(bytes);
+    StreamedBinaryWrite<true> writer;
+    writer.Init(0, BuildTargetSelection::NoTarget()).StartWriting(backEnd);
+    QueltStr name(avatar.GetName());
+    writer.Transfer(name, "m_Name");
+    uint32_t size = avatar.GetAvatarSize();
+    writer.Transfer(size, "m_AvatarSize");
+    AvatarConstant empty;
+    AvatarConstant* constant = avatar.GetAvatarConstant();
+    writer.Transfer(constant != nullptr ? *constant : empty, "m_Avatar");
+    Avatar::TOSMap tos = avatar.GetTOS();
+    writer.Transfer(tos, "m_TOS");
+    writer.GetCachedWriter().FinishWriting();
+}
+} // namespace
+
+std::vector<AvatarSeedFile> ListAvatarSeedFiles()
+{
+    std::vector<AvatarSeedFile> seeds;
+    for (bool chain : {false, true})
+        for (uint8_t reader = 0; reader < 3; ++reader)
+            seeds.push_back({std::string("avatar-") + (chain ? "chain" : "empty") + "-" + kReaderNames[reader], chain,
+                             reader});
+    return seeds;
+}
+
+bool WriteAvatarSeedFiles(const char* folder, QueltStr* error)
+{
+    OutputFolder output;
+    if (!OpenSeedFolder(output, folder, error))
+        return false;
+    GameBuilder builder;
+    for (const AvatarSeedFile& seed : ListAvatarSeedFiles())
+    {
+        Avatar& avatar = seed.chain ? WriteGenericAvatar(builder, {"", "Hips", "Hips/Spine", "Hips/Spine/Chest",
+                                                                   "Hips/LeftLeg"},
+                                                         1)
+                                    : builder.CreateObject<Avatar>();
+        avatar.SetName("Rig");
+        if (seed.reader != 1)
+        {
+            if (!WriteReaderSeed(output, seed.fileName, avatar, seed.reader, error))
+                return false;
+            continue;
+        }
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        WriteSwappedAvatar(avatar, stored);
+        std::vector<uint8_t> bytes(stored.size() + 1);
+        bytes[0] = 1;
+        std::memcpy(bytes.data() + 1, stored.data(), stored.size());
+        std::string reason;
+        if (!output.WriteFile(seed.fileName, bytes.data(), bytes.size(), &reason))
+            return HandBack(reason, error);
+    }
     return true;
 }

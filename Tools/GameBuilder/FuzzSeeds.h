@@ -67,3 +67,16 @@ struct BillboardSeedFile
 };
 std::vector<BillboardSeedFile> ListBillboardSeedFiles();
 bool WriteBillboardSeedFiles(const char* folder, QueltStr* error = nullptr);
+
+// Seeds for the avatar fuzzer: the reader byte as for meshes, then an avatar
+// in that byte order: a never-initialised one (a default constant with a
+// default human) or a generic chain of five transforms with a root-motion
+// bone.
+struct AvatarSeedFile
+{
+    std::string fileName; // "avatar-<empty|chain>-<native|swapped|tolerant>"
+    bool chain;
+    uint8_t reader;
+};
+std::vector<AvatarSeedFile> ListAvatarSeedFiles();
+bool WriteAvatarSeedFiles(const char* folder, QueltStr* error = nullptr);

@@ -16,6 +16,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Serialization/Transfer/OffsetPtr.h"
+#include "Runtime/Serialization/Transfer/OffsetPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/SerializeTraits.h"
 #include "Runtime/Serialization/Transfer/SwapEndianBytes.h"
 #include "Runtime/Serialization/Transfer/TransferBase.h"
@@ -25,19 +26,6 @@
 #include <cstring>
 #include <deque>
 #include <type_traits>
-
-template <class T> struct SerializeTraits<OffsetPtr<T>>
-{
-    typedef OffsetPtr<T> value_type;
-    static const char* GetTypeString(const void* = nullptr) { return "OffsetPtr"; }
-    static constexpr bool IsBasicType() { return false; }
-    static bool MightContainPPtr() { return false; }
-    static bool AllowTransferOptimization() { return false; }
-    template <class TransferFunction> static void Transfer(OffsetPtr<T>& data, TransferFunction& transfer)
-    {
-        transfer.TransferOffsetPtr(data);
-    }
-};
 
 // One open region of the blob: where it starts, how far it is written
 // (alignment gaps included), what it is written from, and its size.
@@ -76,6 +64,9 @@ public:
     {
         BlobSize size(use64BitOffsetPtr);
         SerializeTraits<T>::Transfer(data, size);
+        // A value may ask for more than its members need (a 16-byte vector).
+        if constexpr (requires { T::kBlobAlignment; })
+            size.Add(0, T::kBlobAlignment);
         return size;
     }
 
@@ -105,6 +96,12 @@ public:
     template <class T, class Count> void TransferOffsetPtrArray(OffsetPtr<T>&, Count&, const char* = nullptr)
     {
         Add(PtrWidth(), PtrWidth());
+    }
+    // The elements inline, no count.
+    template <class T, size_t N> void TransferStaticArray(StaticArray<T, N>& data)
+    {
+        for (size_t i = 0; i < N; ++i)
+            Transfer(data[i]);
     }
 
 private:
@@ -252,6 +249,13 @@ public:
         ReduceCopyImpl(copyData, elementAlignment);
         if (pushed)
             Pop();
+    }
+
+    // The elements inline, no count.
+    template <class T, size_t N> void TransferStaticArray(StaticArray<T, N>& data)
+    {
+        for (size_t i = 0; i < N; ++i)
+            Transfer(data[i]);
     }
 
     // Blob layouts follow the structures, not the stream's 4-byte rule.

@@ -5,6 +5,7 @@
 // byte offset in the object). Fills a tree it does not own; one object, one
 // thread.
 
+#include "Runtime/Serialization/Transfer/OffsetPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/SerializeTraits.h"
 #include "Runtime/Serialization/Transfer/StreamingInfo.h"
 #include "Runtime/Serialization/Transfer/TransferBase.h"
@@ -70,6 +71,21 @@ public:
     void TransferTypelessData(uint32_t, void*, uint32_t = 0) {}
     void TransferResourceImage(ActiveResourceImage activeResourceImage, const char* name, StreamingInfo& info,
                                void* data, uint32_t dataSize);
+
+    // "data" of a default target under the "OffsetPtr" node.
+    template <class T> void TransferOffsetPtr(OffsetPtr<T>&)
+    {
+        T target{};
+        Transfer(target, "data");
+    }
+    // A "vector" of one default element.
+    template <class T, class Count> void TransferOffsetPtrArray(OffsetPtr<T>& data, Count&, const char* name)
+    {
+        BeginTransfer(name, "vector", &data, 0);
+        DescribeArray<T>(0);
+        EndTransfer();
+    }
+    template <class T, size_t N> void TransferStaticArray(StaticArray<T, N>&) { DescribeArray<T>(0); }
 
     // Whether nodes were left out because the tree grew too deep (a class
     // that contains itself through a container, for example).

@@ -12,6 +12,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Serialization/Transfer/CachedReader.h"
+#include "Runtime/Serialization/Transfer/OffsetPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/SerializeTraits.h"
 #include "Runtime/Serialization/Transfer/StoredBool.h"
 #include "Runtime/Serialization/Transfer/StreamingInfo.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Serialization/Transfer/TransferBase.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -147,8 +149,41 @@ public:
     void TransferResourceImage(ActiveResourceImage, const char* name, StreamingInfo& info, void* data,
                                uint32_t dataSize);
 
-    // Whether a count in the data claimed more than the object's bytes.
+    // A null pointer first gets a default block from the allocator, then
+    // the target is read from the field's "data".
+    template <class T> void TransferOffsetPtr(OffsetPtr<T>& data)
+    {
+        if (data.IsNull())
+        {
+            T* target = NewBlobBlock<T>(m_UserData);
+            if (target == nullptr)
+            {
+                MarkBlockUnreadable();
+                return;
+            }
+            data = target;
+        }
+        Transfer(*data, "data");
+    }
+    template <class T, class Count> void TransferOffsetPtrArray(OffsetPtr<T>& data, Count& count, const char* name)
+    {
+        OffsetPtrArrayRef<T, Count> elements(data, count, m_UserData);
+        TransferWithTypeString(elements, name, "vector");
+        if (elements.Failed())
+            MarkBlockUnreadable();
+    }
+    // The first stored elements up to the capacity; the others keep their values.
+    template <class T, size_t N> void TransferStaticArray(StaticArray<T, N>& data)
+    {
+        std::vector<T> stored(data.begin(), data.end());
+        TransferSTLStyleArray(stored);
+        std::copy_n(stored.begin(), std::min(stored.size(), N), data.begin());
+    }
+
+    // Whether a count in the data claimed more than the object's bytes, or a
+    // block could not be made.
     bool IsCorrupted() const { return m_Corrupted; }
+    void MarkBlockUnreadable() { m_Corrupted = true; }
 
     static void RegisterConverter(const char* storedType, const char* wantedType, ConversionFunction* converter);
     static void CleanupConverterTable();
@@ -219,7 +254,11 @@ template <class Container> void SafeBinaryRead::TransferSTLStyleArray(Container&
     if (!BeginArrayTransfer("Array", "Array", count))
         return;
     if constexpr (kResizable)
+    {
         Traits::ResizeSTLStyleArray(data, size_t(count), m_MemLabel);
+        // A container that could not take the count is empty.
+        count = int32_t(data.size());
+    }
     else
         data.clear();
 

@@ -7,12 +7,14 @@
 // thread, one object per pass.
 
 #include "Runtime/Serialization/Transfer/CachedReader.h"
+#include "Runtime/Serialization/Transfer/OffsetPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/SerializeTraits.h"
 #include "Runtime/Serialization/Transfer/StoredBool.h"
 #include "Runtime/Serialization/Transfer/StreamingInfo.h"
 #include "Runtime/Serialization/Transfer/SwapEndianBytes.h"
 #include "Runtime/Serialization/Transfer/TransferBase.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -58,7 +60,7 @@ public:
     {
         typedef SerializeTraits<Container> Traits;
         typedef typename Traits::element_type Element;
-        const int32_t count = ReadElementCount<Element>();
+        const int32_t count = ReadElementCount<Element, Traits>();
         if constexpr (requires { Traits::ResizeSTLStyleArray(data, size_t(0), m_MemLabel); })
         {
             if constexpr (Traits::IsContinousMemoryArray() && std::is_trivially_copyable_v<Element> &&
@@ -71,14 +73,16 @@ public:
                         Traits::ResizeSTLStyleArrayUninitialized(data, size_t(count), m_MemLabel);
                     else
                         Traits::ResizeSTLStyleArray(data, size_t(count), m_MemLabel);
-                    if (count == 0)
+                    // A container that could not take the count is empty.
+                    const size_t n = size_t(data.size());
+                    if (n == 0)
                         return;
                     Element* elements = &data[0];
-                    ReadDirect(elements, uint64_t(count) * sizeof(Element));
+                    ReadDirect(elements, uint64_t(n) * sizeof(Element));
                     if constexpr (std::is_same_v<Element, bool>)
-                        NormalizeStoredBools(elements, size_t(count));
+                        NormalizeStoredBools(elements, n);
                     if constexpr (kSwap)
-                        for (int32_t i = 0; i < count; ++i)
+                        for (size_t i = 0; i < n; ++i)
                             SwapEndianBytes(elements[i]);
                     return;
                 }
@@ -102,7 +106,7 @@ public:
     template <class Map> void TransferSTLStyleMap(Map& data, uint32_t = kNoTransferFlags)
     {
         typedef typename SerializeTraits<Map>::element_type Element;
-        const int32_t count = ReadElementCount<Element>();
+        const int32_t count = ReadElementCount<Element, SerializeTraits<Map>>();
         data.clear();
         for (int32_t i = 0; i < count; ++i)
         {
@@ -141,11 +145,62 @@ public:
         Align();
     }
 
+    // A null pointer first gets a default block from the allocator; the
+    // stream holds the target's fields in place.
+    template <class T> void TransferOffsetPtr(OffsetPtr<T>& data)
+    {
+        if (data.IsNull())
+        {
+            T* target = NewBlobBlock<T>(m_UserData);
+            if (target == nullptr)
+            {
+                MarkBlockUnreadable();
+                return;
+            }
+            data = target;
+        }
+        SerializeTraits<T>::Transfer(*data, *this);
+    }
+    template <class T, class Count> void TransferOffsetPtrArray(OffsetPtr<T>& data, Count& count, const char* = nullptr)
+    {
+        OffsetPtrArrayRef<T, Count> elements(data, count, m_UserData);
+        TransferSTLStyleArray(elements);
+        // Elements left in the stream would shift every later field.
+        if (elements.Failed())
+            MarkBlockUnreadable();
+    }
+    // The stored count clamped to the capacity; the surplus is stepped over
+    // so that the fields after the array read right.
+    template <class T, size_t N> void TransferStaticArray(StaticArray<T, N>& data)
+    {
+        int32_t stored = 0;
+        TransferBasicData(stored);
+        const uint64_t minimum = SerializeTraits<T>::IsBasicType() ? sizeof(T) : 1;
+        if (!m_Cache.CheckAvailable(uint64_t(uint32_t(stored)) * minimum) || stored < 0)
+            return;
+        const size_t count = std::min(size_t(stored), N);
+        for (size_t i = 0; i < count; ++i)
+            SerializeTraits<T>::Transfer(data[i], *this);
+        for (size_t i = count; i < size_t(stored); ++i)
+        {
+            T surplus{};
+            SerializeTraits<T>::Transfer(surplus, *this);
+        }
+    }
+
+    // Ends the read as corrupted: every further value reads as zero and the
+    // caller sees the out-of-bounds flag.
+    void MarkBlockUnreadable()
+    {
+        if (!m_Cache.IsOutOfBounds() && m_Cache.GetCacher() != nullptr)
+            m_Cache.SetPosition(m_Cache.GetMaximumPosition() + 1);
+    }
+
 private:
     // Reads an element count and checks it against the bytes left: every
     // stored element takes at least one byte (its own size when plain or
     // stored as its memory).
-    template <class Element> int32_t ReadElementCount()
+    template <class Element, class Traits> int32_t ReadElementCount()
     {
         int32_t count = 0;
         TransferBasicData(count);
@@ -153,6 +208,9 @@ private:
         if constexpr (std::is_trivially_copyable_v<Element>)
             if (SerializeTraits<Element>::IsBasicType() || SerializeTraits<Element>::AllowTransferOptimization())
                 minimumSize = sizeof(Element);
+        // Containers that know their elements' stream size (blob arrays).
+        if constexpr (requires { Traits::MinimumElementStreamSize(); })
+            minimumSize = std::max<uint64_t>(minimumSize, Traits::MinimumElementStreamSize());
         // A negative count is checked as the huge unsigned value it is.
         if (!m_Cache.CheckAvailable(uint64_t(uint32_t(count)) * minimumSize) || count < 0)
             return 0;

@@ -4,6 +4,7 @@
 // multi-byte scalar. One thread, one object per pass.
 
 #include "Runtime/Serialization/Transfer/CachedWriter.h"
+#include "Runtime/Serialization/Transfer/OffsetPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/SerializeTraits.h"
 #include "Runtime/Serialization/Transfer/StreamingInfo.h"
 #include "Runtime/Serialization/Transfer/SwapEndianBytes.h"
@@ -117,6 +118,34 @@ public:
         TransferBasicData(info.size);
         SerializeTraits<QueltStr>::Transfer(info.path, *this);
         Align();
+    }
+
+    // A null pointer stores a default block, attached to the pointer when the
+    // pass has an allocator.
+    template <class T> void TransferOffsetPtr(OffsetPtr<T>& data)
+    {
+        if (data.IsNull() && m_UserData != nullptr)
+            data = NewBlobBlock<T>(m_UserData);
+        if (data.IsNull())
+        {
+            T value{};
+            SerializeTraits<T>::Transfer(value, *this);
+            return;
+        }
+        SerializeTraits<T>::Transfer(*data, *this);
+    }
+    template <class T, class Count> void TransferOffsetPtrArray(OffsetPtr<T>& data, Count& count, const char* = nullptr)
+    {
+        OffsetPtrArrayRef<T, Count> elements(data, count, m_UserData);
+        TransferSTLStyleArray(elements);
+    }
+    // The capacity as the count, then every element.
+    template <class T, size_t N> void TransferStaticArray(StaticArray<T, N>& data)
+    {
+        int32_t count = int32_t(N);
+        TransferBasicData(count);
+        for (size_t i = 0; i < N; ++i)
+            SerializeTraits<T>::Transfer(data[i], *this);
     }
 
 private:

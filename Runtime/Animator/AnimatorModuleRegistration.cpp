@@ -1,0 +1,17 @@
+#include "Runtime/Animator/AnimatorModuleRegistration.h"
+
+#include "Runtime/Animator/Avatar.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ModuleManager.h"
+
+void RegisterAnimationClasses(ClassRegistrationContext&)
+{
+    // The module's other classes join this list as they are built.
+    RegisterInitializeClassCallback(ClassID(Avatar), &Avatar::RegisterClass, &Avatar::InitializeClass, nullptr,
+                                    nullptr);
+}
+
+void RegisterModule_Animation()
+{
+    ModuleManager::Get().AddRegisterClassesCallback(&RegisterAnimationClasses);
+}

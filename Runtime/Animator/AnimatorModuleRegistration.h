@@ -1,0 +1,9 @@
+#pragma once
+// The animation module's registration steps, callable one by one for tests;
+// RegisterModule_Animation (ModuleManager.h) adds them to the module manager.
+// The entry lives with the animator runtime, the highest of the module's
+// libraries, because it registers the animator's classes.
+
+struct ClassRegistrationContext;
+
+void RegisterAnimationClasses(ClassRegistrationContext& context);

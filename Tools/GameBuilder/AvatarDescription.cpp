@@ -1,0 +1,142 @@
+#include "Tools/GameBuilder/AvatarDescription.h"
+
+#include "Runtime/Animation/AnimationBlobAllocator.h"
+#include "Runtime/Animator/Avatar.h"
+#include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Serialization/Transfer/OffsetPtrTransfer.h"
+#include "Tools/GameBuilder/DescriptionError.h"
+#include "Tools/GameBuilder/DescriptionValues.h"
+#include "Tools/GameBuilder/GameBuilder.h"
+
+#include <map>
+#include <vector>
+
+namespace
+{
+// The builder's bound on the nodes of one avatar.
+constexpr size_t kMaxAvatarNodes = 4096;
+
+std::string LastComponent(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ParentPath(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+template <class T> bool Fill(OffsetPtr<T>& array, uint32_t& count, AnimationAllocator& allocator, size_t n)
+{
+    OffsetPtrArrayRef<T, uint32_t> entries(array, count, &allocator);
+    entries.Resize(n);
+    return !entries.Failed();
+}
+} // namespace
+
+Object& WriteDescriptionAvatar(GameBuilder& builder, const rapidjson::Value& json, const std::string& path)
+{
+    CheckKeys(json, path, {"name", "class", "paths", "rootMotionBone"}, "an avatar");
+    const rapidjson::Value* list = DescriptionMember(json, "paths");
+    const std::string listPath = path + ".paths";
+    if (list == nullptr || !list->IsArray() || list->Empty())
+        FailDescription(list == nullptr ? path : listPath,
+                        "an avatar expects \"paths\": the transform paths below its root, the root first (\"\")");
+    if (list->Size() > kMaxAvatarNodes)
+        FailDescription(listPath, "an avatar has at most " + std::to_string(kMaxAvatarNodes) + " transforms");
+
+    // Each transform after its parent, the root (the empty path) first.
+    std::vector<std::string> paths;
+    std::map<std::string, int32_t> index;
+    std::vector<int32_t> parents;
+    for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+    {
+        const std::string element = DescriptionElementPath(listPath, i);
+        const std::string text = NameText((*list)[i], element, "transform path");
+        if ((i == 0) != text.empty())
+            FailDescription(element, i == 0 ? "the first path is the root's, the empty path"
+                                            : "only the root has the empty path");
+        if (index.count(text) != 0)
+            FailDescription(element, "duplicate path " + DescriptionQuoted(text));
+        int32_t parent = -1;
+        if (i > 0)
+        {
+            auto it = index.find(ParentPath(text));
+            if (it == index.end())
+                FailDescription(element, "the parent of " + DescriptionQuoted(text) + " is not listed before it");
+            parent = it->second;
+        }
+        index.emplace(text, int32_t(i));
+        paths.push_back(text);
+        parents.push_back(parent);
+    }
+    int32_t rootMotion = -1;
+    if (const rapidjson::Value* bone = DescriptionMember(json, "rootMotionBone"))
+    {
+        const std::string name = NameText(*bone, path + ".rootMotionBone", "transform name");
+        for (size_t i = 0; i < paths.size() && rootMotion == -1; ++i)
+            if (LastComponent(paths[i]) == name)
+                rootMotion = int32_t(i);
+        if (rootMotion == -1)
+            FailDescription(path + ".rootMotionBone", "no listed transform is named " + DescriptionQuoted(name));
+    }
+
+    return WriteGenericAvatar(builder, paths, rootMotion);
+}
+
+Avatar& WriteGenericAvatar(GameBuilder& builder, const std::vector<std::string>& paths, int32_t rootMotion)
+{
+    std::map<std::string, int32_t> index;
+    std::vector<int32_t> parents;
+    for (const std::string& path : paths)
+    {
+        auto it = path.empty() ? index.end() : index.find(ParentPath(path));
+        parents.push_back(it == index.end() ? -1 : it->second);
+        index.emplace(path, int32_t(parents.size() - 1));
+    }
+    const uint32_t count = uint32_t(paths.size());
+    AnimationBlobAllocator allocator;
+    Avatar::TOSMap tos;
+    AvatarConstant* constant = NewBlobBlock<AvatarConstant>(&allocator);
+    Skeleton* skeleton = constant ? CreateSkeleton(count, 0, allocator) : nullptr;
+    SkeletonPose* pose = CreateSkeletonPose(count, allocator);
+    SkeletonPose* defaultPose = CreateSkeletonPose(count, allocator);
+    if (skeleton == nullptr || pose == nullptr || defaultPose == nullptr ||
+        !Fill(constant->m_SkeletonNameIDArray, constant->m_SkeletonNameIDCount, allocator, count))
+        FailDescription("$", "out of memory for the avatar");
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        skeleton->m_Node[i].m_ParentId = parents[i];
+        skeleton->m_ID[i] = Avatar::AddPathToTOS(tos, QueltStr(paths[i].c_str()));
+        const std::string name = LastComponent(paths[i]);
+        constant->m_SkeletonNameIDArray[i] = ComputeCRC32(name.data(), name.size());
+    }
+    constant->m_AvatarSkeleton = skeleton;
+    constant->m_AvatarSkeletonPose = pose;
+    constant->m_DefaultPose = defaultPose;
+    constant->m_RootMotionBoneIndex = rootMotion;
+    if (rootMotion != -1)
+    {
+        // The chain from the root to the root-motion bone, in avatar order.
+        std::vector<int32_t> chain;
+        for (int32_t node = rootMotion; node != -1; node = parents[size_t(node)])
+            chain.insert(chain.begin(), node);
+        Skeleton* motion = CreateSkeleton(uint32_t(chain.size()), 0, allocator);
+        if (motion == nullptr || !Fill(constant->m_RootMotionSkeletonIndexArray,
+                                       constant->m_RootMotionSkeletonIndexCount, allocator, chain.size()))
+            FailDescription("$", "out of memory for the avatar");
+        for (size_t i = 0; i < chain.size(); ++i)
+        {
+            motion->m_Node[i].m_ParentId = int32_t(i) - 1;
+            motion->m_ID[i] = skeleton->m_ID[chain[i]];
+            constant->m_RootMotionSkeletonIndexArray[i] = chain[i];
+        }
+        constant->m_RootMotionSkeleton = motion;
+    }
+
+    Avatar& avatar = builder.CreateObject<Avatar>();
+    avatar.SetAsset(constant, tos);
+    return avatar;
+}

@@ -1,0 +1,138 @@
+#include "Runtime/Animator/Avatar.h"
+#include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Tools/GameBuilder/DescriptionAssets.h"
+#include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/GameDataTestFixture.h"
+#include "Tools/GameBuilder/GameDescription.h"
+#include "Tools/GameBuilder/ScriptClassCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace
+{
+class AvatarGameDataTest : public GameDataTest
+{
+protected:
+    // Builds a one-scene game with these assets into "Game"; the fault, or "".
+    std::string Build(const std::string& assets)
+    {
+        const std::string description = m_Folder / "Game.json";
+        std::ofstream(description) << R"({"scenes": [{"name": "Main"}], "assets": )" << assets << "}";
+        GameBuilder builder;
+        std::unique_ptr<ScriptClassCatalog> scripts = CreateScriptClassCatalogByName(kDescriptionScriptAssembly);
+        std::string error;
+        if (!BuildGameFromDescription(description.c_str(), builder, *scripts, &error))
+            return error;
+        QueltStr written;
+        if (!builder.WriteDataFolder((m_Folder / "Game").c_str(), &written))
+            return written.c_str();
+        return "";
+    }
+    Avatar* LoadAvatar()
+    {
+        PersistentManager& manager = GetPlayerPersistentManager();
+        const QueltStr path((m_Folder / (std::string("Game/") + kDescriptionAssetsFile)).c_str());
+        return dynamic_cast<Avatar*>(manager.ReadObject(manager.LookupInstanceID(path, 1)));
+    }
+    TestFolder m_Folder;
+};
+
+uint32_t Crc(const char* text)
+{
+    return ComputeStringCRC32(text);
+}
+
+TEST_F(AvatarGameDataTest, AGenericAvatarHasItsPathsAsNodesAndTheChainToItsRootMotionBone)
+{
+    ASSERT_EQ(Build(R"([{"name": "Rig", "class": "Avatar", "paths": ["", "Hips", "Hips/Spine", "Hips/Spine/Chest",
+                         "Hips/LeftLeg"], "rootMotionBone": "Spine"}])"),
+              "");
+    Avatar* avatar = LoadAvatar();
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_STREQ(avatar->GetName(), "Rig");
+    const AvatarConstant* constant = avatar->GetAvatarConstant();
+    ASSERT_NE(constant, nullptr);
+    EXPECT_TRUE(ValidateAvatarConstant(*constant).empty());
+    // The size of the blob the builder's avatar took.
+    EXPECT_GT(avatar->GetAvatarSize(), 176u);
+    EXPECT_EQ(avatar->GetAvatarSize() % 16, 0u);
+
+    const Skeleton& skeleton = *constant->m_AvatarSkeleton;
+    ASSERT_EQ(skeleton.m_Count, 5u);
+    const int32_t parents[5] = {-1, 0, 1, 2, 1};
+    const char* paths[5] = {"", "Hips", "Hips/Spine", "Hips/Spine/Chest", "Hips/LeftLeg"};
+    const char* names[5] = {"", "Hips", "Spine", "Chest", "LeftLeg"};
+    ASSERT_EQ(constant->m_SkeletonNameIDCount, 5u);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(skeleton.m_Node[i].m_ParentId, parents[i]) << i;
+        EXPECT_EQ(skeleton.m_Node[i].m_AxesId, -1) << i;
+        EXPECT_EQ(skeleton.m_ID[i], Crc(paths[i])) << i;
+        EXPECT_EQ(constant->m_SkeletonNameIDArray[i], Crc(names[i])) << i;
+        EXPECT_EQ(avatar->GetTOS().at(Crc(paths[i])), paths[i]);
+        EXPECT_EQ(constant->m_AvatarSkeletonPose->m_X[i], xform());
+    }
+    EXPECT_EQ(avatar->GetTOS().size(), 5u);
+    // The stored form always holds a human; a generic avatar's is empty.
+    ASSERT_FALSE(constant->m_Human.IsNull());
+    EXPECT_EQ(constant->m_Human->m_Skeleton->m_Count, 0u);
+
+    EXPECT_EQ(constant->m_RootMotionBoneIndex, 2);
+    ASSERT_FALSE(constant->m_RootMotionSkeleton.IsNull());
+    const Skeleton& chain = *constant->m_RootMotionSkeleton;
+    ASSERT_EQ(chain.m_Count, 3u);
+    ASSERT_EQ(constant->m_RootMotionSkeletonIndexCount, 3u);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(chain.m_Node[i].m_ParentId, i - 1);
+        EXPECT_EQ(chain.m_ID[i], skeleton.m_ID[i]);
+        EXPECT_EQ(constant->m_RootMotionSkeletonIndexArray[i], i);
+    }
+    EXPECT_EQ(constant->m_RootMotionSkeletonPose->m_Count, 0u);
+}
+
+TEST_F(AvatarGameDataTest, WithoutARootMotionBoneTheRootMotionSkeletonIsEmpty)
+{
+    ASSERT_EQ(Build(R"([{"name": "Rig", "class": "Avatar", "paths": ["", "A"]}])"), "");
+    Avatar* avatar = LoadAvatar();
+    ASSERT_NE(avatar, nullptr);
+    ASSERT_NE(avatar->GetAvatarConstant(), nullptr);
+    EXPECT_EQ(avatar->GetAvatarConstant()->m_RootMotionBoneIndex, -1);
+    EXPECT_EQ(avatar->GetAvatarConstant()->m_RootMotionSkeleton->m_Count, 0u);
+    EXPECT_EQ(avatar->GetNodeCount(), 2u);
+}
+
+TEST_F(AvatarGameDataTest, DescriptionFaultsNameTheirPlace)
+{
+    const struct
+    {
+        const char* asset;
+        const char* fault;
+    } cases[] = {
+        {R"({"name": "A", "class": "Avatar"})", "$.assets[0]: an avatar expects \"paths\""},
+        {R"({"name": "A", "class": "Avatar", "paths": []})", "$.assets[0].paths: an avatar expects \"paths\""},
+        {R"({"name": "A", "class": "Avatar", "paths": ["Hips"]})",
+         "$.assets[0].paths[0]: the first path is the root's"},
+        {R"({"name": "A", "class": "Avatar", "paths": ["", ""]})", "$.assets[0].paths[1]: only the root"},
+        {R"({"name": "A", "class": "Avatar", "paths": ["", "A", "A"]})", "$.assets[0].paths[2]: duplicate path \"A\""},
+        {R"({"name": "A", "class": "Avatar", "paths": ["", "A/B", "A"]})",
+         "$.assets[0].paths[1]: the parent of \"A/B\" is not listed before it"},
+        {R"({"name": "A", "class": "Avatar", "paths": ["", 3]})", "$.assets[0].paths[1]"},
+        {R"({"name": "A", "class": "Avatar", "paths": ["", "A"], "rootMotionBone": "B"})",
+         "$.assets[0].rootMotionBone: no listed transform is named \"B\""},
+        {R"({"name": "A", "class": "Avatar", "paths": [""], "fields": {}})",
+         "$.assets[0].fields: unknown key of an avatar"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.asset);
+        const std::string fault = Build(std::string("[") + c.asset + "]");
+        EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << fault;
+    }
+}
+} // namespace
