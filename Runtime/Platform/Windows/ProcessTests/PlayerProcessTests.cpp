@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -31,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <ftw.h>
 #include <poll.h>
 #include <spawn.h>
@@ -267,11 +269,39 @@ public:
         return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }
 
-    // Ready once the log file holds at least `updates` update lines.
+    // Ready once the log file holds at least `updates` update lines. A game
+    // that never closes itself logs every unpaced frame: each call reads only
+    // what was added since the last and no more than the file held when the
+    // call began, so a log growing faster than it is read cannot hold it.
     std::function<bool()> AfterUpdates(int updates, const std::string& logPath = std::string()) const
     {
+        struct Progress
+        {
+            uintmax_t read = 0;
+            int found = 0;
+            std::string carry; // the end of the last read: a line cut there
+        };
         const std::string path = logPath.empty() ? m_Data + "/output_log.txt" : logPath;
-        return [path, updates] { return Count(ReadFile(path), "UpdateCountingBehaviour: update ") >= updates; };
+        auto progress = std::make_shared<Progress>();
+        return [path, updates, progress] {
+            static const std::string kLine = "UpdateCountingBehaviour: update ";
+            if (progress->found >= updates)
+                return true;
+            std::error_code error;
+            const uintmax_t size = std::filesystem::file_size(path, error);
+            if (error || size <= progress->read)
+                return false;
+            std::ifstream file(path, std::ios::binary);
+            file.seekg(std::streamoff(progress->read));
+            std::string text(size_t(size - progress->read), '\0');
+            file.read(text.data(), std::streamsize(text.size()));
+            text.resize(size_t(file.gcount()));
+            progress->read += text.size();
+            text.insert(0, progress->carry);
+            progress->found += Count(text, kLine);
+            progress->carry = text.substr(text.size() - std::min(text.size(), kLine.size() - 1));
+            return progress->found >= updates;
+        };
     }
 
     // What the player logged: the standard output until its settings were
