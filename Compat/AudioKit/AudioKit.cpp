@@ -35,9 +35,13 @@ std::atomic<int> gSimulatedDrivers{-1};
 std::atomic<int> gSimulatedSpeakerMode{2};
 std::atomic<int> gSimulatedRate{48000};
 
+std::vector<std::string>* gCallLog = nullptr;
+
 int TakeFault(const char* call)
 {
     std::lock_guard<std::mutex> lock(gFaultLock);
+    if (gCallLog != nullptr)
+        gCallLog->push_back(call);
     auto it = gFaults.find(call);
     if (it == gFaults.end())
         return OK;
@@ -702,7 +706,7 @@ Result ParseWave(const std::vector<uint8_t>& bytes, SoundImpl& sound)
 }
 } // namespace
 
-const char* ErrorString(int result)
+const char* ErrorText(int result)
 {
     switch (result)
     {
@@ -758,6 +762,12 @@ void SetFaultForTests(const char* call, int result, int times)
 {
     std::lock_guard<std::mutex> lock(gFaultLock);
     gFaults[call] = Fault{result, times};
+}
+
+void SetCallLogForTests(std::vector<std::string>* log)
+{
+    std::lock_guard<std::mutex> lock(gFaultLock);
+    gCallLog = log;
 }
 
 void ClearFaultsForTests()
@@ -1792,6 +1802,7 @@ Result Sound::getUserData(void** data)
 // ---- Channel ----
 
 #define CHANNEL_LOCK(c)                                                                                                \
+    TakeFault(__func__);                                                                                               \
     ChannelImpl* c = Impl(this);                                                                                       \
     std::lock_guard<std::recursive_mutex> channelGuard(c->system->lock);                                               \
     if (!c->inUse || c->ending)                                                                                        \

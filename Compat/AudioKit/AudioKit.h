@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace AudioKit
 {
@@ -33,7 +35,7 @@ enum Result : int
     ERR_UNINITIALIZED = 79,
     ERR_UNSUPPORTED = 80,
 };
-const char* ErrorString(int result);
+const char* ErrorText(int result);
 
 enum OutputType
 {
@@ -337,6 +339,9 @@ Result System_Create(System** system);
 // the next `times` calls (every call for -1).
 void SetFaultForTests(const char* call, int result, int times = -1);
 void ClearFaultsForTests();
+// Appends the name of every kit call that can fail (channel setters by
+// their method name, "setPan", ...) to the log while one is set.
+void SetCallLogForTests(std::vector<std::string>* log);
 // Drivers the kit reports in place of the ALSA probe (count 0 for none),
 // each with that control-panel speaker mode and rate; they render like the
 // no-sound output. -1 restores the probe.

@@ -333,7 +333,7 @@ TEST_F(KitTest, AnInjectedFaultAnswersItsResultForItsCount)
     SetFaultForTests("System::setSpeakerMode", ERR_INVALID_PARAM, 1);
     EXPECT_EQ(system->setSpeakerMode(2), ERR_INVALID_PARAM);
     EXPECT_EQ(system->setSpeakerMode(2), OK);
-    EXPECT_STREQ(ErrorString(ERR_INVALID_PARAM), "An invalid parameter was passed to this function.");
+    EXPECT_STREQ(ErrorText(ERR_INVALID_PARAM), "An invalid parameter was passed to this function.");
 }
 
 TEST_F(KitTest, ANoSoundCaptureIsAFloatWaveOfWhatWasMixed)
