@@ -46,7 +46,9 @@ struct State
     uint8_t reserved[8];
 };
 
+#if TEAM_VARIANT == 1
 static float gGain = 0.5f;
+#endif
 
 static int Scale(State* state, float* in, float* out, unsigned length, int inChannels, int outChannels)
 {
