@@ -4,8 +4,21 @@
 
 namespace AudioKit
 {
+namespace
+{
+// The library prints its configuration errors to stderr; a machine without
+// a sound card is no error here, only the no-sound output.
+void QuietErrors(const char*, int, const char*, int, const char*, ...) {}
+void Quieten()
+{
+    static const bool quiet = (snd_lib_error_set_handler(&QuietErrors), true);
+    (void)quiet;
+}
+} // namespace
+
 bool AlsaDeviceOpens()
 {
+    Quieten();
     snd_pcm_t* pcm = nullptr;
     // Non-blocking, so that a busy device answers at once.
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
@@ -16,6 +29,7 @@ bool AlsaDeviceOpens()
 
 void* AlsaOpen(int sampleRate, int channels, unsigned periodFrames, std::string* reason)
 {
+    Quieten();
     snd_pcm_t* pcm = nullptr;
     int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
     if (error >= 0)

@@ -8,6 +8,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Serialization/LoadOperationHooks.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Player/DataFolder.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -201,6 +203,26 @@ AudioManager* GetAudioManagerPtr()
 AudioManager& GetAudioManager()
 {
     return *GetAudioManagerPtr();
+}
+
+namespace
+{
+void PauseVideoTexturesOnLevelChange()
+{
+    if (IAudio* audio = GetIAudio())
+        audio->PauseVideoTextures();
+}
+} // namespace
+
+void AudioManager::InitializeClass()
+{
+    LoadOperationHooks::SetAudioLevelChange(&PauseVideoTexturesOnLevelChange);
+}
+
+void AudioManager::CleanupClass()
+{
+    if (LoadOperationHooks::GetAudioLevelChange() == &PauseVideoTexturesOnLevelChange)
+        LoadOperationHooks::SetAudioLevelChange(nullptr);
 }
 
 void AudioManager::SetConfigurationChangedHandler(ConfigurationChangedHandler handler)

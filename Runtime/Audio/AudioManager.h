@@ -59,6 +59,11 @@ public:
     AudioManager(MemLabelIdentifier label, ObjectCreationMode mode);
     ~AudioManager() override;
 
+    // Installs and removes the scene-load step that pauses the video
+    // textures when a load replaces the loaded scenes.
+    static void InitializeClass();
+    static void CleanupClass();
+
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;

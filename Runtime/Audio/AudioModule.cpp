@@ -8,7 +8,9 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
@@ -166,11 +168,13 @@ bool AudioSettings_INTERNAL_CALL_Reset(const ScriptAudioConfiguration* in)
 // The scripts' configuration-changed event.
 void InvokeConfigurationChanged(bool deviceWasChanged)
 {
-    const ScriptingMethodMono method =
-        Scripting::FindMethodByClassName("QueltEngine.dll", "QueltEngine", "AudioSettings", "InvokeOnAudioConfigurationChanged");
-    if (!method.IsValid())
+    if (!IsScriptingRuntimeLoaded())
         return;
-    ScriptingMethodInvoker invoker(method);
+    const CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
+    if (classes == nullptr || !classes->AudioSettings_InvokeOnAudioConfigurationChanged.IsValid())
+        return;
+    // A managed exception is logged by the invoker.
+    ScriptingMethodInvoker invoker(classes->AudioSettings_InvokeOnAudioConfigurationChanged);
     invoker.Arguments().AddBoolean(deviceWasChanged);
     ScriptingExceptionPtr exception = nullptr;
     invoker.Invoke(&exception);
@@ -208,7 +212,8 @@ void RegisterAudioClasses(ClassRegistrationContext&)
 {
     // The module's other classes join in their order as they are built:
     // 81, 82, 83, 180, 271, 164, 165, 166, 167, 168, 169, 170, 181, 240, ...
-    RegisterInitializeClassCallback(ClassID(AudioManager), &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioManager), &AudioManager::RegisterClass, &AudioManager::InitializeClass,
+                                    nullptr, &AudioManager::CleanupClass);
 }
 
 void CreateIAudio()
