@@ -440,3 +440,30 @@ TEST(AudioFiles, TheOpenCallbackOpensOnlyInsideTheDataFolder)
     std::filesystem::remove_all(folder);
 }
 } // namespace
+
+namespace
+{
+TEST_F(AudioManagerTest, DamagedStoredSettingsEndInRangeWithoutAHugeString)
+{
+    AudioSettingsValues values;
+    values.sampleRate = 1000000;
+    values.realVoices = -3;
+    std::vector<uint8_t> truncated = AudioSettingsBytes(values);
+    truncated.resize(22);
+    std::vector<uint8_t> hugeString = AudioSettingsBytes(values);
+    const int32_t length = 0x7FFFFFF0;
+    std::memcpy(&hugeString[32], &length, 4);
+    for (const std::vector<uint8_t>* bytes : {&truncated, &hugeString})
+    {
+        AudioManager& m = MakeManager(AudioSettingsValues(), false);
+        EXPECT_TRUE(ReadObjectBytesMayEnd(*bytes, m));
+        m.CheckConsistency();
+        EXPECT_LE(m.GetSampleRateSetting(), 96000);
+        EXPECT_GE(m.GetRealVoiceCount(), 1);
+        EXPECT_LT(m.GetSpatializerPlugin().size(), 64u);
+        SetManagerInContext(ManagerContext::kAudioManager, nullptr);
+        DestroySingleObject(manager);
+        manager = nullptr;
+    }
+}
+} // namespace
