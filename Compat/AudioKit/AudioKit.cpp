@@ -260,6 +260,10 @@ struct SystemImpl : System
         const int simulatedCount = gSimulatedDrivers.load();
         if (simulatedCount >= 0)
             return simulatedCount;
+        // A run that captures the no-sound mix asks for no device.
+        const char* capturePath = std::getenv("QUELT_AUDIO_CAPTURE");
+        if (capturePath != nullptr && *capturePath != 0)
+            return 0;
         return AlsaDeviceOpens() ? 1 : 0;
     }
 

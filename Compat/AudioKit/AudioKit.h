@@ -7,6 +7,8 @@
 // own thread once a device opens. Every object belongs to its system; calls
 // lock the system, the mixer thread takes the same lock for each block.
 // End-of-channel callbacks run on the thread that calls update() or stop().
+// With QUELT_AUDIO_CAPTURE=FILE in the environment (a hook for tests) the
+// kit reports no driver and writes the no-sound mix to FILE as a float WAV.
 // It holds no engine behaviour.
 
 #include <cstddef>
