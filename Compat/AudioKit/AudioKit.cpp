@@ -238,6 +238,9 @@ struct SystemImpl : System
     GroupImpl* master = nullptr;
     std::vector<ChannelImpl*> pool;
     std::vector<GroupImpl*> groups;
+    // Everything made and not yet released: the system frees what is left.
+    std::vector<SoundImpl*> sounds;
+    std::vector<DSPImpl*> dsps;
     std::vector<SoundImpl*> loading;
     std::vector<ChannelImpl*> ended;
     FileOpenCallback fileOpen = nullptr;
@@ -823,6 +826,12 @@ Result System::release()
 {
     SystemImpl* s = S(this);
     s->close();
+    const std::vector<DSPImpl*> dsps = s->dsps;
+    for (DSPImpl* dsp : dsps)
+        dsp->release();
+    const std::vector<SoundImpl*> sounds = s->sounds;
+    for (SoundImpl* sound : sounds)
+        sound->release();
     delete s;
     --gLiveObjects;
     return OK;
@@ -1098,6 +1107,17 @@ Result System::close()
     for (ChannelImpl* channel : s->pool)
         delete channel;
     s->pool.clear();
+    // The groups go with the mixer; their DSPs stay until released.
+    for (GroupImpl* group : s->groups)
+    {
+        for (DSPImpl* dsp : group->dsps)
+            dsp->owner = nullptr;
+        delete group;
+        --gLiveObjects;
+    }
+    s->groups.clear();
+    for (DSPImpl* dsp : s->master->dsps)
+        dsp->owner = nullptr;
     delete s->master;
     s->master = nullptr;
     --gLiveObjects;
@@ -1185,11 +1205,17 @@ Result System::createDSP(const DSPDescription* description, DSP** dsp)
     for (int i = 0; i < std::max(0, description->numparameters) && description->paramdesc != nullptr; ++i)
         d->parameters.push_back(description->paramdesc[i].defaultval);
     ++gLiveObjects;
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
+        s->dsps.push_back(d);
+    }
     if (description->create != nullptr)
     {
         const int result = description->create(&d->state);
         if (result != OK)
         {
+            std::lock_guard<std::recursive_mutex> guard(s->lock);
+            s->dsps.erase(std::remove(s->dsps.begin(), s->dsps.end(), d), s->dsps.end());
             delete d;
             --gLiveObjects;
             return Result(result);
@@ -1210,6 +1236,10 @@ Result System::createDSPByType(int type, DSP** dsp)
     d->state.instance = d;
     std::snprintf(d->description.name, sizeof d->description.name, "Mixer");
     ++gLiveObjects;
+    {
+        std::lock_guard<std::recursive_mutex> guard(d->system->lock);
+        d->system->dsps.push_back(d);
+    }
     *dsp = d;
     return OK;
 }
@@ -1308,6 +1338,7 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
         snd->openState = OPENSTATE_LOADING;
         snd->pendingState = result == OK ? OPENSTATE_READY : OPENSTATE_ERROR;
         s->loading.push_back(snd);
+        s->sounds.push_back(snd);
         ++gLiveObjects;
         *sound = snd;
         return OK;
@@ -1316,6 +1347,10 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
     {
         delete snd;
         return result;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
+        s->sounds.push_back(snd);
     }
     ++gLiveObjects;
     *sound = snd;
@@ -1523,6 +1558,8 @@ Result DSP::release()
             list.erase(std::remove(list.begin(), list.end(), d), list.end());
             d->owner = nullptr;
         }
+        auto& all = d->system->dsps;
+        all.erase(std::remove(all.begin(), all.end(), d), all.end());
     }
     if (d->description.release != nullptr)
         d->description.release(&d->state);
@@ -1657,6 +1694,10 @@ Result Sound::release()
                        s->ended.end());
     }
     s->FireEnds(ends);
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
+        s->sounds.erase(std::remove(s->sounds.begin(), s->sounds.end(), snd), s->sounds.end());
+    }
     delete snd;
     --gLiveObjects;
     return OK;
