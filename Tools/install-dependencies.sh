@@ -61,6 +61,8 @@ PACKAGES=(
   libglu1-mesa-dev
   libbullet-dev
   libjpeg62-turbo-dev
+  libasound2-dev
+  sox
 )
 
 missing=()

@@ -32,11 +32,6 @@ namespace QueltEngine
     {
     }
 
-    public class AudioSettings
-    {
-        static void InvokeOnAudioConfigurationChanged() { }
-    }
-
     public class BitStream
     {
     }

@@ -202,7 +202,7 @@ void MonoBehaviour::EnableFilters()
     IAudio* audio = GetIAudio();
     if (audio != nullptr)
         if (void* dsp = GetOrCreateAudioFilterDSP())
-            audio->SetDSPBypass(dsp, false);
+            audio->SetFilterBypass(dsp, false);
 }
 
 void MonoBehaviour::RemoveImageFilter()
@@ -257,13 +257,13 @@ void* MonoBehaviour::GetOrCreateAudioFilterDSP()
         if (m_AudioCustomFilter == nullptr)
             return nullptr;
     }
-    return audio->GetOrCreateScriptFilterDSP(m_AudioCustomFilter);
+    return audio->GetOrCreateFilterDSP(m_AudioCustomFilter);
 }
 
 void* MonoBehaviour::GetAudioFilterDSP() const
 {
     IAudio* audio = GetIAudio();
-    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetScriptFilterDSP(m_AudioCustomFilter)
+    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetFilterDSP(m_AudioCustomFilter)
                                                               : nullptr;
 }
 
@@ -273,7 +273,7 @@ void MonoBehaviour::SetAudioFilterBypass(bool bypass)
     if (audio == nullptr)
         return;
     if (void* dsp = GetOrCreateAudioFilterDSP())
-        audio->SetDSPBypass(dsp, bypass);
+        audio->SetFilterBypass(dsp, bypass);
 }
 
 // --- GUI ---------------------------------------------------------------------------

@@ -782,9 +782,9 @@ TEST_F(MonoBehaviourTest, TheAudioFilterFollowsTheBehavioursManagerMembership)
     {
         void* CreateScriptFilter(Object&) override { return &filter; }
         void DestroyScriptFilter(void* f) override { destroyed += f == &filter; }
-        void* GetOrCreateScriptFilterDSP(void*) override { return &dsp; }
-        void* GetScriptFilterDSP(void*) override { return &dsp; }
-        void SetDSPBypass(void*, bool bypass) override { bypasses.push_back(bypass); }
+        void* GetOrCreateFilterDSP(void*) override { return &dsp; }
+        void* GetFilterDSP(void*) override { return &dsp; }
+        void SetFilterBypass(void*, bool bypass) override { bypasses.push_back(bypass); }
         int filter = 0, dsp = 0, destroyed = 0;
         std::vector<bool> bypasses;
     } audio;

@@ -190,13 +190,31 @@ class IAudio
 {
 public:
     virtual ~IAudio() {}
+    // The slots in their fixed order. Main thread.
+    virtual void SetListenerPause(bool /*pause*/) {}
+    virtual void SetPause(bool /*pause*/) {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void StopVideoTextures() {}
+    virtual void UpdateVideoTextures() {}
+    virtual void PauseVideoTextures() {}
+    virtual void VideoTextureHookA() {}
+    virtual void VideoTextureHookB() {}
+    virtual Object* CreateMovieTextureFromDownload(void* /*download*/) { return nullptr; }
+    virtual Object* CreateAudioClipFromDownload(void* /*download*/, bool /*threeD*/, bool /*stream*/,
+                                                int /*audioType*/)
+    {
+        return nullptr;
+    }
+    virtual bool IsAudioFileTypeSupported(const char* /*extension*/) { return false; }
     // A behaviour's OnAudioFilterRead filter; created and destroyed on the
     // main thread, run on the mixing thread.
+    virtual void* GetOrCreateFilterDSP(void* /*filter*/) { return nullptr; }
     virtual void* CreateScriptFilter(Object& /*behaviour*/) { return nullptr; }
     virtual void DestroyScriptFilter(void* /*filter*/) {}
-    virtual void* GetOrCreateScriptFilterDSP(void* /*filter*/) { return nullptr; }
-    virtual void* GetScriptFilterDSP(void* /*filter*/) { return nullptr; }
-    virtual void SetDSPBypass(void* /*dsp*/, bool /*bypass*/) {}
+    virtual void* GetFilterDSP(void* /*filter*/) { return nullptr; }
+    virtual void SetFilterBypass(void* /*dsp*/, bool /*bypass*/) {}
+    virtual void AwakeAudioManager(int /*awakeMode*/) {}
 };
 IAudio* GetIAudio();
 void SetIAudio(IAudio* instance);

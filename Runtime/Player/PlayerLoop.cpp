@@ -18,6 +18,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/VRDevice.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -139,7 +140,8 @@ void RunFixedSteps(TimeManager* time, bool playing)
         if (steps == 0)
             CALL_PLAYER_LOOP_HOOK(PhysicsResetInterpolatedTransforms);
         ++steps;
-        // The audio module's fixed update joins with the audio module.
+        if (IAudio* audio = GetIAudio())
+            audio->FixedUpdate();
         GetFixedBehaviourManager().Tick();
         CALL_PLAYER_LOOP_HOOK(DirectorStage0);
         CALL_PLAYER_LOOP_HOOK(AnimationUpdate);
@@ -267,7 +269,8 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
     CALL_PLAYER_LOOP_HOOK(UIPrepareCanvases);
     CALL_PLAYER_LOOP_HOOK(UIUpdateCanvasTransforms);
     CALL_PLAYER_LOOP_HOOK(UIWillRenderCanvases);
-    // The audio module's update joins with the audio module.
+    if (IAudio* audio = GetIAudio())
+        audio->Update();
     CALL_PLAYER_LOOP_HOOK(ParticlesLegacyUpdate);
     if (performRendering && device.IsValidState())
         CALL_PLAYER_LOOP_HOOK(PhysicsClothUpdate);
@@ -285,7 +288,8 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
         extraHook->Run();
     if (performRendering && device.IsValidState())
     {
-        // The audio module's pre-render update comes first once it exists.
+        if (IAudio* audio = GetIAudio())
+            audio->UpdateVideoTextures();
         CALL_PLAYER_LOOP_HOOK(DirectorStage6);
     }
 
@@ -346,9 +350,8 @@ int GetPlayerPause()
 
 void ApplyPauseToAudio(int state)
 {
-    // The audio module's pause operation (paused for any state but 0) joins
-    // with the audio module.
-    (void)state;
+    if (IAudio* audio = GetIAudio())
+        audio->SetPause(state != 0);
 }
 
 void SetPlayerPause(int state, bool notify)
@@ -478,7 +481,8 @@ bool RequestPlayerQuit(bool force)
     Broadcast(kPlayerQuit);
     if (!force && !IsQuitRequested())
         return false;
-    // The audio module stops here once it exists.
+    if (IAudio* audio = GetIAudio())
+        audio->StopVideoTextures();
     ForEachNetworkManager([](GameManager& manager) { manager.NetworkOnApplicationQuit(); });
     ScreenManager& screen = GetScreenManager();
     screen.SetShowCursor(true);

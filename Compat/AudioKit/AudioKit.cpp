@@ -1,0 +1,2131 @@
+#include "Compat/AudioKit/AudioKit.h"
+
+#include "Compat/AudioKit/AlsaOutput.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace AudioKit
+{
+namespace
+{
+// A sound's data may not exceed this (a damaged length must not allocate
+// gigabytes).
+constexpr uint64_t kMaxSoundBytes = 1ull << 30;
+constexpr int kMaxSoundChannels = 8;
+
+std::mutex gFaultLock;
+struct Fault
+{
+    int result;
+    int times;
+};
+std::map<std::string, Fault> gFaults;
+std::atomic<int> gLiveObjects{0};
+std::atomic<int> gSimulatedDrivers{-1};
+std::atomic<int> gSimulatedSpeakerMode{2};
+std::atomic<int> gSimulatedRate{48000};
+
+std::vector<std::string>* gCallLog = nullptr;
+
+int TakeFault(const char* call)
+{
+    std::lock_guard<std::mutex> lock(gFaultLock);
+    if (gCallLog != nullptr)
+        gCallLog->push_back(call);
+    auto it = gFaults.find(call);
+    if (it == gFaults.end())
+        return OK;
+    const int result = it->second.result;
+    if (it->second.times > 0 && --it->second.times == 0)
+        gFaults.erase(it);
+    return result;
+}
+
+#define KIT_FAULT(name)                                                                                                \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (const int fault = TakeFault(name))                                                                         \
+            return Result(fault);                                                                                      \
+    } while (0)
+
+int SpeakerModeChannels(int mode)
+{
+    static const int kChannels[] = {2, 1, 2, 4, 5, 6, 8, 8};
+    return mode >= 0 && mode <= 7 ? kChannels[mode] : 2;
+}
+
+int BytesPerSample(int format)
+{
+    switch (format)
+    {
+    case FORMAT_PCM8:
+        return 1;
+    case FORMAT_PCM16:
+        return 2;
+    case FORMAT_PCM24:
+        return 3;
+    case FORMAT_PCM32:
+    case FORMAT_PCMFLOAT:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+float ReadSample(const uint8_t* p, int format)
+{
+    switch (format)
+    {
+    case FORMAT_PCM8:
+        return float(int8_t(p[0])) * (1.0f / 128.0f);
+    case FORMAT_PCM16:
+    {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return float(v) * (1.0f / 32768.0f);
+    }
+    case FORMAT_PCM24:
+    {
+        int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
+        return float(v) * (1.0f / 8388608.0f);
+    }
+    case FORMAT_PCM32:
+    {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return float(double(v) * (1.0 / 2147483648.0));
+    }
+    case FORMAT_PCMFLOAT:
+    {
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    default:
+        return 0.0f;
+    }
+}
+
+struct SystemImpl;
+struct GroupImpl;
+
+struct ConnectionImpl : DSPConnection
+{
+    float mix = 1.0f;
+};
+
+struct DSPImpl : DSP
+{
+    SystemImpl* system = nullptr;
+    DSPDescription description{};
+    DSPState state{};
+    void* userData = nullptr;
+    int builtinType = 0;
+    bool active = true;
+    bool bypass = false;
+    GroupImpl* owner = nullptr;
+    std::vector<float> parameters;
+};
+
+struct SoundImpl : Sound
+{
+    SystemImpl* system = nullptr;
+    std::vector<uint8_t> data;
+    std::vector<float> pcm; // the data as floats, interleaved
+    int format = FORMAT_PCM16;
+    int channels = 1;
+    float frequency = 44100.0f;
+    unsigned frames = 0;
+    uint32_t mode = 0;
+    int openState = OPENSTATE_READY;
+    int pendingState = OPENSTATE_READY; // what a non-blocking open becomes at the next update
+    void* userData = nullptr;
+    unsigned loopStart = 0;
+    unsigned loopEnd = 0;
+    bool stream = false;
+    bool endless = false;
+    PCMReadCallback read = nullptr;
+    int playing = 0;
+
+    void Convert()
+    {
+        const int bytes = BytesPerSample(format);
+        const size_t count = bytes ? data.size() / size_t(bytes) : 0;
+        pcm.resize(count);
+        if (format == FORMAT_PCMFLOAT)
+            std::memcpy(pcm.data(), data.data(), count * 4);
+        else
+            for (size_t i = 0; i < count; ++i)
+                pcm[i] = ReadSample(&data[i * size_t(bytes)], format);
+    }
+    void Refill()
+    {
+        if (read != nullptr && !data.empty())
+        {
+            read(this, data.data(), unsigned(data.size()));
+            Convert();
+        }
+    }
+};
+
+struct ChannelImpl : Channel
+{
+    SystemImpl* system = nullptr;
+    bool inUse = false;
+    bool ending = false;
+    SoundImpl* sound = nullptr;
+    GroupImpl* group = nullptr;
+    double position = 0.0;
+    float volume = 1.0f;
+    float frequency = 44100.0f;
+    float pan = 0.0f;
+    bool paused = false;
+    bool mute = false;
+    bool loop = false;
+    int priority = 128;
+    uint64_t delays[4] = {};
+    bool delaySet[4] = {};
+    ChannelCallback callback = nullptr;
+    void* userData = nullptr;
+    bool audible = false;
+    Vector position3D{}, velocity3D{}, cone{};
+    ReverbChannelProperties reverb{};
+};
+
+struct GroupImpl : ChannelGroup
+{
+    SystemImpl* system = nullptr;
+    std::string name;
+    float volume = 1.0f;
+    bool mute = false;
+    bool paused = false;
+    GroupImpl* parent = nullptr;
+    ConnectionImpl connection;
+    std::vector<GroupImpl*> children;
+    std::vector<DSPImpl*> dsps;
+    std::vector<ChannelImpl*> channels;
+    std::vector<float> buffer;
+    std::vector<float> scratch;
+};
+
+struct SystemImpl : System
+{
+    std::recursive_mutex lock;
+    int output = OUTPUT_AUTODETECT;
+    int driver = 0;
+    int speakerMode = 2;
+    unsigned bufferLength = 1024;
+    int bufferCount = 4;
+    int sampleRate = 44100;
+    int formatValue = FORMAT_PCMFLOAT;
+    int outputChannelsAsked = 0;
+    int maxInputChannels = 6;
+    int resampler = 1;
+    int softwareChannels = 64;
+    bool initialized = false;
+    bool simulated = false;
+    uint64_t clock = 0;
+    GroupImpl* master = nullptr;
+    std::vector<ChannelImpl*> pool;
+    std::vector<GroupImpl*> groups;
+    // Everything made and not yet released: the system frees what is left.
+    std::vector<SoundImpl*> sounds;
+    std::vector<DSPImpl*> dsps;
+    std::vector<SoundImpl*> loading;
+    std::vector<ChannelImpl*> ended;
+    FileOpenCallback fileOpen = nullptr;
+    FileCloseCallback fileClose = nullptr;
+    FileReadCallback fileRead = nullptr;
+    FileSeekCallback fileSeek = nullptr;
+    std::vector<float> block;
+    FILE* capture = nullptr;
+    uint64_t capturedFrames = 0;
+    void* alsa = nullptr;
+    std::thread mixer;
+    std::atomic<bool> stopMixer{false};
+
+    int OutputChannels() const
+    {
+        return outputChannelsAsked > 0 ? outputChannelsAsked : SpeakerModeChannels(speakerMode);
+    }
+    int DriverCount() const
+    {
+        const int simulatedCount = gSimulatedDrivers.load();
+        if (simulatedCount >= 0)
+            return simulatedCount;
+        // A run that captures the no-sound mix asks for no device.
+        const char* capturePath = std::getenv("QUELT_AUDIO_CAPTURE");
+        if (capturePath != nullptr && *capturePath != 0)
+            return 0;
+        return AlsaDeviceOpens() ? 1 : 0;
+    }
+
+    void MixBlock(unsigned frames);
+    void MixGroup(GroupImpl& group, unsigned frames, int channels);
+    void RenderChannel(ChannelImpl& channel, float* out, unsigned frames, int channels);
+    void EndChannel(ChannelImpl& channel);
+    void FireEnds(std::vector<ChannelImpl*>& ends);
+    void WriteCapture(unsigned frames);
+    void OpenCapture();
+    void CloseCapture();
+    void DetachChannel(ChannelImpl& channel);
+};
+
+SystemImpl* S(System* s)
+{
+    return static_cast<SystemImpl*>(s);
+}
+SoundImpl* Impl(Sound* s)
+{
+    return static_cast<SoundImpl*>(s);
+}
+ChannelImpl* Impl(Channel* c)
+{
+    return static_cast<ChannelImpl*>(c);
+}
+GroupImpl* Impl(ChannelGroup* g)
+{
+    return static_cast<GroupImpl*>(g);
+}
+DSPImpl* Impl(DSP* d)
+{
+    return static_cast<DSPImpl*>(d);
+}
+
+void SystemImpl::DetachChannel(ChannelImpl& channel)
+{
+    if (channel.group != nullptr)
+    {
+        auto& list = channel.group->channels;
+        list.erase(std::remove(list.begin(), list.end(), &channel), list.end());
+        channel.group = nullptr;
+    }
+}
+
+void SystemImpl::EndChannel(ChannelImpl& channel)
+{
+    if (!channel.inUse || channel.ending)
+        return;
+    channel.ending = true;
+    DetachChannel(channel);
+    ended.push_back(&channel);
+}
+
+// Runs the end callbacks without the lock (they may call back into the
+// kit), then frees the slots.
+void SystemImpl::FireEnds(std::vector<ChannelImpl*>& ends)
+{
+    for (ChannelImpl* channel : ends)
+        if (channel->callback != nullptr)
+            channel->callback(channel, CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    for (ChannelImpl* channel : ends)
+    {
+        if (channel->sound != nullptr)
+            --channel->sound->playing;
+        *channel = ChannelImpl();
+        channel->system = this;
+        --gLiveObjects;
+    }
+}
+
+void SystemImpl::RenderChannel(ChannelImpl& c, float* out, unsigned frames, int outChannels)
+{
+    SoundImpl* sound = c.sound;
+    if (sound == nullptr || c.ending || sound->frames == 0)
+        return;
+    unsigned begin = 0;
+    unsigned end = frames;
+    if (c.delaySet[DELAYTYPE_DSPCLOCK_START])
+    {
+        const uint64_t start = c.delays[DELAYTYPE_DSPCLOCK_START];
+        if (start >= clock + frames)
+            return;
+        if (start > clock)
+            begin = unsigned(start - clock);
+    }
+    bool endsHere = false;
+    if (c.delaySet[DELAYTYPE_DSPCLOCK_END])
+    {
+        const uint64_t stop = c.delays[DELAYTYPE_DSPCLOCK_END];
+        if (stop <= clock + begin)
+        {
+            EndChannel(c);
+            return;
+        }
+        if (stop < clock + frames)
+        {
+            end = unsigned(stop - clock);
+            endsHere = true;
+        }
+    }
+    bool pausesHere = false;
+    if (c.delaySet[DELAYTYPE_DSPCLOCK_PAUSE])
+    {
+        const uint64_t pauseAt = c.delays[DELAYTYPE_DSPCLOCK_PAUSE];
+        if (pauseAt <= clock + begin)
+        {
+            c.paused = true;
+            c.delaySet[DELAYTYPE_DSPCLOCK_PAUSE] = false;
+        }
+        else if (pauseAt < clock + end)
+        {
+            end = unsigned(pauseAt - clock);
+            pausesHere = true;
+        }
+    }
+    if (c.paused || (c.group != nullptr && c.group->paused))
+        return;
+
+    const int sc = sound->channels;
+    const float gain = c.mute ? 0.0f : c.volume;
+    float gains[kMaxSoundChannels] = {};
+    float left = c.pan <= 0.0f ? 1.0f : 1.0f - c.pan;
+    float right = c.pan >= 0.0f ? 1.0f : 1.0f + c.pan;
+    if (outChannels == 1)
+        left = right = 1.0f;
+    const bool render = c.audible;
+    const double step = double(c.frequency) / double(sampleRate);
+    const bool loops = c.loop || sound->endless;
+    const unsigned loopEnd = sound->loopEnd > sound->loopStart && sound->loopEnd <= sound->frames ? sound->loopEnd
+                                                                                                  : sound->frames;
+    unsigned i = begin;
+    while (i < end)
+    {
+        if (c.position >= double(loopEnd) || (c.position >= double(sound->frames)))
+        {
+            if (sound->stream && sound->read != nullptr)
+            {
+                c.position -= double(sound->frames);
+                sound->Refill();
+                if (!sound->endless && !c.loop)
+                {
+                    EndChannel(c);
+                    return;
+                }
+            }
+            else if (loops)
+                c.position -= double(loopEnd - sound->loopStart);
+            else
+            {
+                EndChannel(c);
+                return;
+            }
+        }
+        const float* pcm = sound->pcm.data();
+        if (step == 1.0 && c.position == std::floor(c.position))
+        {
+            // Sample-exact copy: the common case of a sound at the output rate.
+            size_t at = size_t(c.position);
+            const unsigned count = unsigned(std::min<size_t>(end - i, loopEnd - at));
+            if (render)
+            {
+                float* o = out + size_t(i) * outChannels;
+                if (sc == 1)
+                {
+                    const float* s = pcm + at;
+                    if (outChannels >= 2)
+                    {
+                        const float gl = gain * left, gr = gain * right;
+                        for (unsigned k = 0; k < count; ++k, o += outChannels)
+                        {
+                            o[0] += s[k] * gl;
+                            o[1] += s[k] * gr;
+                        }
+                    }
+                    else
+                        for (unsigned k = 0; k < count; ++k, o += outChannels)
+                            o[0] += s[k] * gain;
+                }
+                else
+                {
+                    const int used = std::min(sc, outChannels);
+                    for (int ch = 0; ch < used; ++ch)
+                        gains[ch] = gain * (ch == 0 ? left : (ch == 1 ? right : 1.0f));
+                    const float* s = pcm + at * size_t(sc);
+                    for (unsigned k = 0; k < count; ++k, o += outChannels, s += sc)
+                        for (int ch = 0; ch < used; ++ch)
+                            o[ch] += s[ch] * gains[ch];
+                }
+            }
+            c.position += count;
+            i += count;
+            continue;
+        }
+        // Resampled: linear between the two neighbours.
+        const size_t at = size_t(c.position);
+        const float t = float(c.position - double(at));
+        const size_t next = at + 1 < sound->frames ? at + 1 : (loops ? sound->loopStart : at);
+        if (render)
+        {
+            float* o = out + size_t(i) * outChannels;
+            if (sc == 1)
+            {
+                const float v = (pcm[at] + (pcm[next] - pcm[at]) * t) * gain;
+                o[0] += v * left;
+                if (outChannels >= 2)
+                    o[1] += v * right;
+            }
+            else
+                for (int ch = 0; ch < std::min(sc, outChannels); ++ch)
+                {
+                    const float a = pcm[at * sc + ch], b = pcm[next * sc + ch];
+                    o[ch] += (a + (b - a) * t) * gain * (ch == 0 ? left : (ch == 1 ? right : 1.0f));
+                }
+        }
+        c.position += step;
+        ++i;
+    }
+    if (pausesHere)
+    {
+        c.paused = true;
+        c.delaySet[DELAYTYPE_DSPCLOCK_PAUSE] = false;
+    }
+    if (endsHere)
+        EndChannel(c);
+}
+
+void SystemImpl::MixGroup(GroupImpl& group, unsigned frames, int channels)
+{
+    const size_t samples = size_t(frames) * channels;
+    group.buffer.assign(samples, 0.0f);
+    for (GroupImpl* child : group.children)
+    {
+        MixGroup(*child, frames, channels);
+        const float mix = child->connection.mix;
+        float* b = group.buffer.data();
+        const float* c = child->buffer.data();
+        for (size_t i = 0; i < samples; ++i)
+            b[i] += c[i] * mix;
+    }
+    // A copy: an end inside the pass unlinks the channel from the list.
+    std::vector<ChannelImpl*> members = group.channels;
+    for (ChannelImpl* channel : members)
+        RenderChannel(*channel, group.buffer.data(), frames, channels);
+    for (DSPImpl* dsp : group.dsps)
+    {
+        if (!dsp->active || dsp->bypass || dsp->description.read == nullptr)
+            continue;
+        group.scratch.assign(samples, 0.0f);
+        int outChannels = channels;
+        if (dsp->description.read(&dsp->state, group.buffer.data(), group.scratch.data(), frames, channels,
+                                  outChannels) == OK)
+            group.buffer.swap(group.scratch);
+    }
+    const float gain = group.mute ? 0.0f : group.volume;
+    if (gain != 1.0f)
+        for (float& v : group.buffer)
+            v *= gain;
+}
+
+void SystemImpl::MixBlock(unsigned frames)
+{
+    const int channels = OutputChannels();
+    // The first softwareChannels channels that play are heard; the others
+    // advance as virtual voices.
+    int heard = 0;
+    for (ChannelImpl* channel : pool)
+        if (channel->inUse && !channel->ending)
+            channel->audible = !channel->paused && heard < softwareChannels && (++heard, true);
+    if (master != nullptr)
+    {
+        MixGroup(*master, frames, channels);
+        block = master->buffer;
+    }
+    else
+        block.assign(size_t(frames) * channels, 0.0f);
+    // Channels of groups outside the tree (none after init) advance alone.
+    clock += frames;
+}
+
+void SystemImpl::OpenCapture()
+{
+    const char* path = std::getenv("QUELT_AUDIO_CAPTURE");
+    if (path == nullptr || *path == 0)
+        return;
+    capture = std::fopen(path, "wb");
+    capturedFrames = 0;
+    WriteCapture(0);
+}
+
+// A float WAV whose header is rewritten after every block, so that the
+// file is whole even when the process ends without closing the kit.
+void SystemImpl::WriteCapture(unsigned frames)
+{
+    if (capture == nullptr)
+        return;
+    const int channels = OutputChannels();
+    if (frames > 0)
+    {
+        std::fseek(capture, 0, SEEK_END);
+        std::fwrite(block.data(), sizeof(float), size_t(frames) * channels, capture);
+        capturedFrames += frames;
+    }
+    const uint32_t dataBytes = uint32_t(capturedFrames * channels * 4);
+    uint8_t header[58];
+    auto put32 = [&](int at, uint32_t v) { std::memcpy(header + at, &v, 4); };
+    auto put16 = [&](int at, uint16_t v) { std::memcpy(header + at, &v, 2); };
+    std::memcpy(header, "RIFF", 4);
+    put32(4, 50 + dataBytes);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    put32(16, 18);
+    put16(20, 3); // IEEE float
+    put16(22, uint16_t(channels));
+    put32(24, uint32_t(sampleRate));
+    put32(28, uint32_t(sampleRate) * channels * 4);
+    put16(32, uint16_t(channels * 4));
+    put16(34, 32);
+    put16(36, 0);
+    std::memcpy(header + 38, "fact", 4);
+    put32(42, 4);
+    put32(46, uint32_t(capturedFrames));
+    std::memcpy(header + 50, "data", 4);
+    put32(54, dataBytes);
+    std::fseek(capture, 0, SEEK_SET);
+    std::fwrite(header, 1, sizeof header, capture);
+    std::fflush(capture);
+}
+
+void SystemImpl::CloseCapture()
+{
+    if (capture != nullptr)
+    {
+        std::fclose(capture);
+        capture = nullptr;
+    }
+}
+
+// Reads a whole named file through the installed callbacks (or stdio).
+Result ReadNamedFile(SystemImpl& system, const char* name, unsigned offset, unsigned length,
+                     std::vector<uint8_t>& bytes)
+{
+    if (system.fileOpen != nullptr)
+    {
+        unsigned size = 0;
+        void* handle = nullptr;
+        void* user = nullptr;
+        int result = system.fileOpen(name, 0, &size, &handle, &user);
+        if (result != OK)
+            return Result(result);
+        if (offset > size)
+        {
+            system.fileClose(handle, user);
+            return ERR_FILE_BAD;
+        }
+        const unsigned count = length != 0 ? std::min(length, size - offset) : size - offset;
+        if (offset != 0 && (result = system.fileSeek(handle, offset, user)) != OK)
+        {
+            system.fileClose(handle, user);
+            return ERR_FILE_COULDNOTSEEK;
+        }
+        bytes.resize(count);
+        unsigned got = 0;
+        result = count ? system.fileRead(handle, bytes.data(), count, &got, user) : OK;
+        system.fileClose(handle, user);
+        if (result != OK && result != ERR_FILE_EOF)
+            return Result(result);
+        bytes.resize(got);
+        return OK;
+    }
+    FILE* file = std::fopen(name, "rb");
+    if (file == nullptr)
+        return ERR_FILE_NOTFOUND;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    if (size < 0 || uint64_t(size) > kMaxSoundBytes || offset > uint64_t(size))
+    {
+        std::fclose(file);
+        return ERR_FILE_BAD;
+    }
+    const size_t count = length != 0 ? std::min<size_t>(length, size_t(size) - offset) : size_t(size) - offset;
+    std::fseek(file, long(offset), SEEK_SET);
+    bytes.resize(count);
+    bytes.resize(std::fread(bytes.data(), 1, count, file));
+    std::fclose(file);
+    return OK;
+}
+
+uint32_t Read32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// A RIFF WAVE of 8, 16, 24 or 32-bit PCM or 32-bit float.
+Result ParseWave(const std::vector<uint8_t>& bytes, SoundImpl& sound)
+{
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(&bytes[8], "WAVE", 4) != 0)
+        return ERR_FORMAT;
+    size_t at = 12;
+    bool haveFormat = false;
+    while (at + 8 <= bytes.size())
+    {
+        const uint32_t size = Read32(&bytes[at + 4]);
+        const size_t body = at + 8;
+        if (size > bytes.size() - body)
+            return ERR_FILE_BAD;
+        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 16)
+        {
+            const uint16_t tag = uint16_t(bytes[body] | bytes[body + 1] << 8);
+            const int channels = bytes[body + 2] | bytes[body + 3] << 8;
+            const uint32_t rate = Read32(&bytes[body + 4]);
+            const int bits = bytes[body + 14] | bytes[body + 15] << 8;
+            if (channels < 1 || channels > kMaxSoundChannels || rate == 0 || rate > 384000)
+                return ERR_FORMAT;
+            if (tag == 3 && bits == 32)
+                sound.format = FORMAT_PCMFLOAT;
+            else if (tag == 1 && bits == 8)
+                sound.format = FORMAT_PCM8;
+            else if (tag == 1 && bits == 16)
+                sound.format = FORMAT_PCM16;
+            else if (tag == 1 && bits == 24)
+                sound.format = FORMAT_PCM24;
+            else if (tag == 1 && bits == 32)
+                sound.format = FORMAT_PCM32;
+            else
+                return ERR_FORMAT;
+            sound.channels = channels;
+            sound.frequency = float(rate);
+            haveFormat = true;
+        }
+        else if (std::memcmp(&bytes[at], "data", 4) == 0 && haveFormat)
+        {
+            sound.data.assign(bytes.begin() + long(body), bytes.begin() + long(body + size));
+            if (sound.format == FORMAT_PCM8)
+                for (uint8_t& b : sound.data)
+                    b = uint8_t(b ^ 0x80); // WAV's 8-bit samples are unsigned
+            return OK;
+        }
+        at = body + size + (size & 1);
+    }
+    return ERR_FORMAT;
+}
+} // namespace
+
+const char* ErrorText(int result)
+{
+    switch (result)
+    {
+    case OK:
+        return "No errors.";
+    case ERR_CHANNEL_ALLOC:
+        return "Error trying to allocate a channel.";
+    case ERR_FILE_BAD:
+        return "Error loading file.";
+    case ERR_FILE_COULDNOTSEEK:
+        return "Couldn't perform seek operation.";
+    case ERR_FILE_EOF:
+        return "End of file unexpectedly reached while trying to read essential data (truncated data?).";
+    case ERR_FILE_NOTFOUND:
+        return "File not found.";
+    case ERR_FORMAT:
+        return "Unsupported file or audio format.";
+    case ERR_INTERNAL:
+        return "An error occured that wasn't supposed to.";
+    case ERR_INVALID_HANDLE:
+        return "An invalid object handle was used.";
+    case ERR_INVALID_PARAM:
+        return "An invalid parameter was passed to this function.";
+    case ERR_MEMORY:
+        return "Not enough memory or resources.";
+    case ERR_NOTREADY:
+        return "Operation could not be performed because specified sound/DSP connection is not ready.";
+    case ERR_OUTPUT_FORMAT:
+        return "Soundcard does not support the minimum features needed for this soundsystem (16bit stereo output).";
+    case ERR_OUTPUT_INIT:
+        return "Error initializing output device.";
+    case ERR_UNINITIALIZED:
+        return "This command failed because System::init or System::setDriver was not called.";
+    case ERR_UNSUPPORTED:
+        return "A command issued was not supported by this object.";
+    default:
+        return "Unknown error.";
+    }
+}
+
+Result Memory_Initialize(void*, int, MemoryAllocCallback, MemoryReallocCallback, MemoryFreeCallback, unsigned)
+{
+    KIT_FAULT("Memory_Initialize");
+    return OK;
+}
+
+Result Debug_SetLevel(unsigned)
+{
+    return OK;
+}
+
+void SetFaultForTests(const char* call, int result, int times)
+{
+    std::lock_guard<std::mutex> lock(gFaultLock);
+    gFaults[call] = Fault{result, times};
+}
+
+void SetCallLogForTests(std::vector<std::string>* log)
+{
+    std::lock_guard<std::mutex> lock(gFaultLock);
+    gCallLog = log;
+}
+
+void ClearFaultsForTests()
+{
+    std::lock_guard<std::mutex> lock(gFaultLock);
+    gFaults.clear();
+}
+
+void SetSimulatedDriversForTests(int count, int speakerMode, int sampleRate)
+{
+    gSimulatedDrivers = count;
+    gSimulatedSpeakerMode = speakerMode;
+    gSimulatedRate = sampleRate;
+}
+
+namespace
+{
+thread_local const std::vector<float>* gLastBlock = nullptr;
+thread_local int gLastBlockChannels = 0;
+} // namespace
+
+size_t GetLastBlockForTests(const float** samples, int* channels)
+{
+    if (gLastBlock == nullptr)
+        return 0;
+    *samples = gLastBlock->data();
+    *channels = gLastBlockChannels;
+    return gLastBlock->size();
+}
+
+int GetLiveObjectCountForTests()
+{
+    return gLiveObjects.load();
+}
+
+Result System_Create(System** system)
+{
+    KIT_FAULT("System_Create");
+    if (system == nullptr)
+        return ERR_INVALID_PARAM;
+    *system = new SystemImpl();
+    ++gLiveObjects;
+    return OK;
+}
+
+// ---- System ----
+
+Result System::release()
+{
+    SystemImpl* s = S(this);
+    s->close();
+    const std::vector<DSPImpl*> dsps = s->dsps;
+    for (DSPImpl* dsp : dsps)
+        dsp->release();
+    const std::vector<SoundImpl*> sounds = s->sounds;
+    for (SoundImpl* sound : sounds)
+        sound->release();
+    delete s;
+    --gLiveObjects;
+    return OK;
+}
+
+Result System::setOutput(int output)
+{
+    KIT_FAULT("System::setOutput");
+    if (output != OUTPUT_AUTODETECT && output != OUTPUT_NOSOUND && output != OUTPUT_ALSA)
+        return ERR_INVALID_PARAM;
+    S(this)->output = output;
+    return OK;
+}
+
+Result System::getOutput(int* output)
+{
+    *output = S(this)->output;
+    return OK;
+}
+
+Result System::getNumDrivers(int* count)
+{
+    KIT_FAULT("System::getNumDrivers");
+    SystemImpl* s = S(this);
+    *count = s->output == OUTPUT_NOSOUND ? 1 : s->DriverCount();
+    return OK;
+}
+
+Result System::getDriver(int* driver)
+{
+    KIT_FAULT("System::getDriver");
+    *driver = S(this)->driver;
+    return OK;
+}
+
+Result System::setDriver(int driver)
+{
+    KIT_FAULT("System::setDriver");
+    S(this)->driver = driver;
+    return OK;
+}
+
+Result System::getDriverCaps(int, unsigned* caps, int* minFrequency, int* maxFrequency, int* speakerMode)
+{
+    KIT_FAULT("System::getDriverCaps");
+    const bool simulated = gSimulatedDrivers.load() >= 0 && S(this)->output != OUTPUT_NOSOUND;
+    if (caps)
+        *caps = 0;
+    if (minFrequency)
+        *minFrequency = 8000;
+    if (maxFrequency)
+        *maxFrequency = 192000;
+    if (speakerMode)
+        *speakerMode = simulated ? gSimulatedSpeakerMode.load() : 2;
+    return OK;
+}
+
+Result System::setSpeakerMode(int mode)
+{
+    KIT_FAULT("System::setSpeakerMode");
+    SystemImpl* s = S(this);
+    if (mode < 1 || mode > 7)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    s->speakerMode = mode;
+    return OK;
+}
+
+Result System::getSpeakerMode(int* mode)
+{
+    *mode = S(this)->speakerMode;
+    return OK;
+}
+
+Result System::setDSPBufferSize(unsigned length, int count)
+{
+    KIT_FAULT("System::setDSPBufferSize");
+    SystemImpl* s = S(this);
+    if (length < 16 || length > 8192 || count < 2 || count > 16)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    s->bufferLength = length;
+    s->bufferCount = count;
+    return OK;
+}
+
+Result System::getDSPBufferSize(unsigned* length, int* count)
+{
+    KIT_FAULT("System::getDSPBufferSize");
+    if (length)
+        *length = S(this)->bufferLength;
+    if (count)
+        *count = S(this)->bufferCount;
+    return OK;
+}
+
+Result System::setSoftwareFormat(int sampleRate, int format, int outputChannels, int maxInputChannels,
+                                 int resampler)
+{
+    KIT_FAULT("System::setSoftwareFormat");
+    SystemImpl* s = S(this);
+    if (sampleRate < 8000 || sampleRate > 192000 || maxInputChannels < 0 || maxInputChannels > kMaxSoundChannels ||
+        outputChannels < 0 || outputChannels > kMaxSoundChannels)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    s->sampleRate = sampleRate;
+    s->formatValue = format;
+    s->outputChannelsAsked = outputChannels;
+    s->maxInputChannels = maxInputChannels;
+    s->resampler = resampler;
+    return OK;
+}
+
+Result System::getSoftwareFormat(int* sampleRate, int* format, int* outputChannels, int* maxInputChannels,
+                                 int* resampler, int* bits)
+{
+    KIT_FAULT("System::getSoftwareFormat");
+    SystemImpl* s = S(this);
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    if (sampleRate)
+        *sampleRate = s->sampleRate;
+    if (format)
+        *format = s->formatValue;
+    if (outputChannels)
+        *outputChannels = s->OutputChannels();
+    if (maxInputChannels)
+        *maxInputChannels = s->maxInputChannels;
+    if (resampler)
+        *resampler = s->resampler;
+    if (bits)
+        *bits = 32;
+    return OK;
+}
+
+Result System::setSoftwareChannels(int count)
+{
+    KIT_FAULT("System::setSoftwareChannels");
+    if (count < 0 || count > 4095)
+        return ERR_INVALID_PARAM;
+    S(this)->softwareChannels = count;
+    return OK;
+}
+
+Result System::setStreamBufferSize(unsigned, int)
+{
+    KIT_FAULT("System::setStreamBufferSize");
+    return OK;
+}
+
+Result System::setFileSystem(FileOpenCallback open, FileCloseCallback close, FileReadCallback read,
+                             FileSeekCallback seek, int)
+{
+    KIT_FAULT("System::setFileSystem");
+    SystemImpl* s = S(this);
+    if ((open == nullptr) != (close == nullptr) || (open == nullptr) != (read == nullptr) ||
+        (open == nullptr) != (seek == nullptr))
+        return ERR_INVALID_PARAM;
+    s->fileOpen = open;
+    s->fileClose = close;
+    s->fileRead = read;
+    s->fileSeek = seek;
+    return OK;
+}
+
+Result System::setCallback(SystemCallback)
+{
+    KIT_FAULT("System::setCallback");
+    return OK;
+}
+
+Result System::set3DRolloffCallback(RolloffCallback)
+{
+    KIT_FAULT("System::set3DRolloffCallback");
+    return OK;
+}
+
+Result System::set3DSettings(float, float, float)
+{
+    KIT_FAULT("System::set3DSettings");
+    return OK;
+}
+
+Result System::set3DListenerAttributes(int listener, const Vector*, const Vector*, const Vector*, const Vector*)
+{
+    KIT_FAULT("System::set3DListenerAttributes");
+    return listener == 0 ? OK : ERR_INVALID_PARAM;
+}
+
+Result System::init(int maxChannels, unsigned, void*)
+{
+    KIT_FAULT("System::init");
+    SystemImpl* s = S(this);
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    if (s->initialized)
+        return ERR_INVALID_PARAM;
+    if (maxChannels < 1 || maxChannels > 4095)
+        return ERR_INVALID_PARAM;
+    s->simulated = false;
+    if (s->output != OUTPUT_NOSOUND)
+    {
+        if (gSimulatedDrivers.load() > 0)
+        {
+            s->simulated = true;
+        }
+        else
+        {
+            if (s->DriverCount() == 0)
+                return ERR_OUTPUT_INIT;
+            std::string reason;
+            s->alsa = AlsaOpen(s->sampleRate, s->OutputChannels(), s->bufferLength, &reason);
+            if (s->alsa == nullptr)
+                return ERR_OUTPUT_INIT;
+        }
+    }
+    s->pool.resize(size_t(maxChannels));
+    for (ChannelImpl*& channel : s->pool)
+    {
+        channel = new ChannelImpl();
+        channel->system = s;
+    }
+    s->master = new GroupImpl();
+    s->master->system = s;
+    s->master->name = "ChannelGroup";
+    ++gLiveObjects;
+    s->clock = 0;
+    s->initialized = true;
+    if (s->output == OUTPUT_NOSOUND)
+        s->OpenCapture();
+    if (s->alsa != nullptr)
+    {
+        s->stopMixer = false;
+        s->mixer = std::thread(
+            [s]
+            {
+                std::vector<float> out;
+                while (!s->stopMixer.load())
+                {
+                    {
+                        std::lock_guard<std::recursive_mutex> mixGuard(s->lock);
+                        s->MixBlock(s->bufferLength);
+                        out = s->block;
+                    }
+                    if (!AlsaWrite(s->alsa, out.data(), unsigned(out.size() / size_t(s->OutputChannels()))))
+                        break;
+                }
+            });
+    }
+    return OK;
+}
+
+Result System::close()
+{
+    KIT_FAULT("System::close");
+    SystemImpl* s = S(this);
+    if (s->mixer.joinable())
+    {
+        s->stopMixer = true;
+        s->mixer.join();
+    }
+    AlsaClose(s->alsa);
+    s->alsa = nullptr;
+    std::vector<ChannelImpl*> ends;
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
+        if (!s->initialized)
+            return OK;
+        for (ChannelImpl* channel : s->pool)
+            s->EndChannel(*channel);
+        ends.swap(s->ended);
+    }
+    s->FireEnds(ends);
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    for (ChannelImpl* channel : s->pool)
+        delete channel;
+    s->pool.clear();
+    // The groups go with the mixer; their DSPs stay until released.
+    for (GroupImpl* group : s->groups)
+    {
+        for (DSPImpl* dsp : group->dsps)
+            dsp->owner = nullptr;
+        delete group;
+        --gLiveObjects;
+    }
+    s->groups.clear();
+    for (DSPImpl* dsp : s->master->dsps)
+        dsp->owner = nullptr;
+    delete s->master;
+    s->master = nullptr;
+    --gLiveObjects;
+    s->CloseCapture();
+    s->initialized = false;
+    return OK;
+}
+
+Result System::update()
+{
+    KIT_FAULT("System::update");
+    SystemImpl* s = S(this);
+    std::vector<ChannelImpl*> ends;
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
+        if (!s->initialized)
+            return ERR_UNINITIALIZED;
+        for (SoundImpl* sound : s->loading)
+            sound->openState = sound->pendingState;
+        s->loading.clear();
+        if (s->alsa == nullptr)
+        {
+            s->MixBlock(s->bufferLength);
+            s->WriteCapture(s->bufferLength);
+            gLastBlock = &s->block;
+            gLastBlockChannels = s->OutputChannels();
+        }
+        ends.swap(s->ended);
+    }
+    s->FireEnds(ends);
+    return OK;
+}
+
+Result System::getDSPClock(unsigned* hi, unsigned* lo)
+{
+    KIT_FAULT("System::getDSPClock");
+    SystemImpl* s = S(this);
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    *hi = unsigned(s->clock >> 32);
+    *lo = unsigned(s->clock & 0xFFFFFFFFu);
+    return OK;
+}
+
+Result System::getMasterChannelGroup(ChannelGroup** group)
+{
+    KIT_FAULT("System::getMasterChannelGroup");
+    SystemImpl* s = S(this);
+    if (!s->initialized)
+        return ERR_UNINITIALIZED;
+    *group = s->master;
+    return OK;
+}
+
+Result System::createChannelGroup(const char* name, ChannelGroup** group)
+{
+    KIT_FAULT("System::createChannelGroup");
+    SystemImpl* s = S(this);
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    if (!s->initialized)
+        return ERR_UNINITIALIZED;
+    GroupImpl* g = new GroupImpl();
+    g->system = s;
+    g->name = name ? name : "";
+    // New groups hang below the master until moved.
+    g->parent = s->master;
+    s->master->children.push_back(g);
+    s->groups.push_back(g);
+    ++gLiveObjects;
+    *group = g;
+    return OK;
+}
+
+Result System::createDSP(const DSPDescription* description, DSP** dsp)
+{
+    KIT_FAULT("System::createDSP");
+    SystemImpl* s = S(this);
+    if (description == nullptr || dsp == nullptr)
+        return ERR_INVALID_PARAM;
+    DSPImpl* d = new DSPImpl();
+    d->system = s;
+    d->description = *description;
+    d->description.name[31] = 0;
+    d->userData = description->userdata;
+    d->state.instance = d;
+    for (int i = 0; i < std::max(0, description->numparameters) && description->paramdesc != nullptr; ++i)
+        d->parameters.push_back(description->paramdesc[i].defaultval);
+    ++gLiveObjects;
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
+        s->dsps.push_back(d);
+    }
+    if (description->create != nullptr)
+    {
+        const int result = description->create(&d->state);
+        if (result != OK)
+        {
+            std::lock_guard<std::recursive_mutex> guard(s->lock);
+            s->dsps.erase(std::remove(s->dsps.begin(), s->dsps.end(), d), s->dsps.end());
+            delete d;
+            --gLiveObjects;
+            return Result(result);
+        }
+    }
+    *dsp = d;
+    return OK;
+}
+
+Result System::createDSPByType(int type, DSP** dsp)
+{
+    KIT_FAULT("System::createDSPByType");
+    if (type != DSP_TYPE_MIXER)
+        return ERR_UNSUPPORTED;
+    DSPImpl* d = new DSPImpl();
+    d->system = S(this);
+    d->builtinType = type;
+    d->state.instance = d;
+    std::snprintf(d->description.name, sizeof d->description.name, "Mixer");
+    ++gLiveObjects;
+    {
+        std::lock_guard<std::recursive_mutex> guard(d->system->lock);
+        d->system->dsps.push_back(d);
+    }
+    *dsp = d;
+    return OK;
+}
+
+Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound** sound)
+{
+    KIT_FAULT("System::createSound");
+    SystemImpl* s = S(this);
+    if (sound == nullptr)
+        return ERR_INVALID_PARAM;
+    *sound = nullptr;
+    if (!s->initialized)
+        return ERR_UNINITIALIZED;
+    SoundImpl* snd = new SoundImpl();
+    snd->system = s;
+    snd->mode = mode;
+    snd->stream = (mode & MODE_CREATESTREAM) != 0;
+    if (info != nullptr)
+        snd->userData = info->userdata;
+    Result result = OK;
+    if (mode & MODE_OPENUSER)
+    {
+        if (info == nullptr || info->numchannels < 1 || info->numchannels > kMaxSoundChannels ||
+            BytesPerSample(info->format) == 0 || info->defaultfrequency <= 0)
+            result = ERR_INVALID_PARAM;
+        else
+        {
+            snd->format = info->format;
+            snd->channels = info->numchannels;
+            snd->frequency = float(info->defaultfrequency);
+            snd->read = info->pcmreadcallback;
+            uint64_t bytes = info->length;
+            if (snd->stream || info->length == 0xFFFFFFFFu)
+            {
+                snd->endless = info->length == 0xFFFFFFFFu;
+                const unsigned decode = info->decodebuffersize ? info->decodebuffersize : 400;
+                bytes = uint64_t(decode) * BytesPerSample(snd->format) * snd->channels;
+                snd->stream = true;
+            }
+            if (bytes > kMaxSoundBytes)
+                result = ERR_MEMORY;
+            else
+            {
+                snd->data.assign(size_t(bytes), 0);
+                if (snd->read != nullptr)
+                    snd->read(snd, snd->data.data(), unsigned(snd->data.size()));
+            }
+        }
+    }
+    else
+    {
+        std::vector<uint8_t> bytes;
+        if (mode & MODE_OPENMEMORY)
+        {
+            if (nameOrData == nullptr || info == nullptr || info->length == 0 || info->length > kMaxSoundBytes)
+                result = ERR_INVALID_PARAM;
+            else
+                bytes.assign(reinterpret_cast<const uint8_t*>(nameOrData),
+                             reinterpret_cast<const uint8_t*>(nameOrData) + info->length);
+        }
+        else if (nameOrData == nullptr)
+            result = ERR_INVALID_PARAM;
+        else
+            result = ReadNamedFile(*s, nameOrData, info ? info->fileoffset : 0, info ? info->length : 0, bytes);
+        if (result == OK)
+        {
+            if (mode & MODE_OPENRAW)
+            {
+                if (info == nullptr || info->numchannels < 1 || info->numchannels > kMaxSoundChannels ||
+                    BytesPerSample(info->format) == 0)
+                    result = ERR_FORMAT;
+                else
+                {
+                    snd->format = info->format;
+                    snd->channels = info->numchannels;
+                    snd->frequency = info->defaultfrequency > 0 ? float(info->defaultfrequency) : 44100.0f;
+                    snd->data.swap(bytes);
+                }
+            }
+            else
+                result = ParseWave(bytes, *snd);
+        }
+    }
+    if (result == OK)
+    {
+        const size_t frameBytes = size_t(BytesPerSample(snd->format)) * snd->channels;
+        snd->data.resize(snd->data.size() / frameBytes * frameBytes);
+        snd->frames = unsigned(snd->data.size() / frameBytes);
+        snd->loopEnd = snd->frames;
+        snd->Convert();
+    }
+    if (mode & MODE_NONBLOCKING)
+    {
+        // The open finishes at the next update, failed or not.
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
+        snd->openState = OPENSTATE_LOADING;
+        snd->pendingState = result == OK ? OPENSTATE_READY : OPENSTATE_ERROR;
+        s->loading.push_back(snd);
+        s->sounds.push_back(snd);
+        ++gLiveObjects;
+        *sound = snd;
+        return OK;
+    }
+    if (result != OK)
+    {
+        delete snd;
+        return result;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
+        s->sounds.push_back(snd);
+    }
+    ++gLiveObjects;
+    *sound = snd;
+    return OK;
+}
+
+Result System::playSound(int, Sound* sound, bool paused, Channel** channel)
+{
+    KIT_FAULT("System::playSound");
+    SystemImpl* s = S(this);
+    if (sound == nullptr)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    SoundImpl* snd = Impl(sound);
+    if (snd->openState != OPENSTATE_READY)
+        return snd->openState == OPENSTATE_LOADING ? ERR_NOTREADY : ERR_FILE_BAD;
+    for (ChannelImpl* c : s->pool)
+    {
+        if (c->inUse)
+            continue;
+        *c = ChannelImpl();
+        c->system = s;
+        c->inUse = true;
+        c->sound = snd;
+        c->paused = paused;
+        c->frequency = snd->frequency;
+        c->loop = (snd->mode & MODE_LOOP_NORMAL) != 0;
+        c->group = s->master;
+        s->master->channels.push_back(c);
+        ++snd->playing;
+        ++gLiveObjects;
+        if (channel)
+            *channel = c;
+        return OK;
+    }
+    return ERR_CHANNEL_ALLOC;
+}
+
+Result System::getChannelsPlaying(int* count)
+{
+    SystemImpl* s = S(this);
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    *count = 0;
+    for (ChannelImpl* c : s->pool)
+        *count += c->inUse && !c->ending ? 1 : 0;
+    return OK;
+}
+
+// ---- Channel group ----
+
+Result ChannelGroup::release()
+{
+    KIT_FAULT("ChannelGroup::release");
+    GroupImpl* g = Impl(this);
+    SystemImpl* s = g->system;
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    if (g == s->master)
+        return ERR_INVALID_HANDLE;
+    // Children and channels move up to the master.
+    for (GroupImpl* child : g->children)
+    {
+        child->parent = s->master;
+        s->master->children.push_back(child);
+    }
+    for (ChannelImpl* c : g->channels)
+    {
+        c->group = s->master;
+        s->master->channels.push_back(c);
+    }
+    for (DSPImpl* d : g->dsps)
+        d->owner = nullptr;
+    if (g->parent != nullptr)
+    {
+        auto& list = g->parent->children;
+        list.erase(std::remove(list.begin(), list.end(), g), list.end());
+    }
+    s->groups.erase(std::remove(s->groups.begin(), s->groups.end(), g), s->groups.end());
+    delete g;
+    --gLiveObjects;
+    return OK;
+}
+
+Result ChannelGroup::addGroup(ChannelGroup* group, DSPConnection** connection)
+{
+    KIT_FAULT("ChannelGroup::addGroup");
+    GroupImpl* g = Impl(this);
+    GroupImpl* child = Impl(group);
+    if (child == nullptr || child == g)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    for (GroupImpl* up = g; up != nullptr; up = up->parent)
+        if (up == child)
+            return ERR_INVALID_PARAM; // would make a loop
+    if (child->parent != nullptr)
+    {
+        auto& list = child->parent->children;
+        list.erase(std::remove(list.begin(), list.end(), child), list.end());
+    }
+    child->parent = g;
+    child->connection.mix = 1.0f;
+    g->children.push_back(child);
+    if (connection)
+        *connection = &child->connection;
+    return OK;
+}
+
+Result ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
+{
+    KIT_FAULT("ChannelGroup::addDSP");
+    GroupImpl* g = Impl(this);
+    DSPImpl* d = Impl(dsp);
+    if (d == nullptr)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    if (d->owner != nullptr)
+    {
+        auto& list = d->owner->dsps;
+        list.erase(std::remove(list.begin(), list.end(), d), list.end());
+    }
+    d->owner = g;
+    g->dsps.push_back(d);
+    if (connection)
+        *connection = nullptr;
+    return OK;
+}
+
+Result ChannelGroup::setVolume(float volume)
+{
+    KIT_FAULT("ChannelGroup::setVolume");
+    GroupImpl* g = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    g->volume = volume;
+    return OK;
+}
+
+Result ChannelGroup::getVolume(float* volume)
+{
+    *volume = Impl(this)->volume;
+    return OK;
+}
+
+Result ChannelGroup::setMute(bool mute)
+{
+    GroupImpl* g = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    g->mute = mute;
+    return OK;
+}
+
+Result ChannelGroup::setPaused(bool paused)
+{
+    GroupImpl* g = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    g->paused = paused;
+    return OK;
+}
+
+Result ChannelGroup::getName(char* name, int length)
+{
+    if (name == nullptr || length <= 0)
+        return ERR_INVALID_PARAM;
+    std::snprintf(name, size_t(length), "%s", Impl(this)->name.c_str());
+    return OK;
+}
+
+Result ChannelGroup::getNumChannels(int* count)
+{
+    GroupImpl* g = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    *count = int(g->channels.size());
+    return OK;
+}
+
+Result ChannelGroup::getNumGroups(int* count)
+{
+    GroupImpl* g = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    *count = int(g->children.size());
+    return OK;
+}
+
+// ---- DSP ----
+
+Result DSPConnection::setMix(float volume)
+{
+    static_cast<ConnectionImpl*>(this)->mix = volume;
+    return OK;
+}
+
+Result DSPConnection::getMix(float* volume)
+{
+    *volume = static_cast<ConnectionImpl*>(this)->mix;
+    return OK;
+}
+
+Result DSP::release()
+{
+    KIT_FAULT("DSP::release");
+    DSPImpl* d = Impl(this);
+    {
+        std::lock_guard<std::recursive_mutex> guard(d->system->lock);
+        if (d->owner != nullptr)
+        {
+            auto& list = d->owner->dsps;
+            list.erase(std::remove(list.begin(), list.end(), d), list.end());
+            d->owner = nullptr;
+        }
+        auto& all = d->system->dsps;
+        all.erase(std::remove(all.begin(), all.end(), d), all.end());
+    }
+    if (d->description.release != nullptr)
+        d->description.release(&d->state);
+    delete d;
+    --gLiveObjects;
+    return OK;
+}
+
+Result DSP::setActive(bool active)
+{
+    DSPImpl* d = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(d->system->lock);
+    d->active = active;
+    return OK;
+}
+
+Result DSP::getActive(bool* active)
+{
+    *active = Impl(this)->active;
+    return OK;
+}
+
+Result DSP::setBypass(bool bypass)
+{
+    KIT_FAULT("DSP::setBypass");
+    DSPImpl* d = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(d->system->lock);
+    d->bypass = bypass;
+    return OK;
+}
+
+Result DSP::getBypass(bool* bypass)
+{
+    KIT_FAULT("DSP::getBypass");
+    *bypass = Impl(this)->bypass;
+    return OK;
+}
+
+Result DSP::setUserData(void* data)
+{
+    Impl(this)->userData = data;
+    return OK;
+}
+
+Result DSP::getUserData(void** data)
+{
+    KIT_FAULT("DSP::getUserData");
+    *data = Impl(this)->userData;
+    return OK;
+}
+
+Result DSP::getInfo(char* name, unsigned* version, int* channels)
+{
+    DSPImpl* d = Impl(this);
+    if (name)
+        std::memcpy(name, d->description.name, 32);
+    if (version)
+        *version = d->description.version;
+    if (channels)
+        *channels = d->description.channels;
+    return OK;
+}
+
+Result DSP::reset()
+{
+    DSPImpl* d = Impl(this);
+    return d->description.reset ? Result(d->description.reset(&d->state)) : OK;
+}
+
+Result DSP::setParameter(int index, float value)
+{
+    DSPImpl* d = Impl(this);
+    if (index < 0 || size_t(index) >= d->parameters.size())
+        return ERR_INVALID_PARAM;
+    const DSPParameterDesc& p = d->description.paramdesc[index];
+    if (value < p.min || value > p.max)
+        return ERR_INVALID_PARAM;
+    d->parameters[size_t(index)] = value;
+    return d->description.setparameter ? Result(d->description.setparameter(&d->state, index, value)) : OK;
+}
+
+Result DSP::getParameter(int index, float* value, char* text, int)
+{
+    DSPImpl* d = Impl(this);
+    if (index < 0 || size_t(index) >= d->parameters.size())
+        return ERR_INVALID_PARAM;
+    if (d->description.getparameter)
+        return Result(d->description.getparameter(&d->state, index, value, text));
+    if (value)
+        *value = d->parameters[size_t(index)];
+    return OK;
+}
+
+Result DSP::getNumParameters(int* count)
+{
+    *count = int(Impl(this)->parameters.size());
+    return OK;
+}
+
+Result DSP::disconnectAll(bool, bool outputs)
+{
+    DSPImpl* d = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(d->system->lock);
+    if (outputs && d->owner != nullptr)
+    {
+        auto& list = d->owner->dsps;
+        list.erase(std::remove(list.begin(), list.end(), d), list.end());
+        d->owner = nullptr;
+    }
+    return OK;
+}
+
+// ---- Sound ----
+
+Result Sound::release()
+{
+    KIT_FAULT("Sound::release");
+    SoundImpl* snd = Impl(this);
+    SystemImpl* s = snd->system;
+    std::vector<ChannelImpl*> ends;
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
+        for (ChannelImpl* c : s->pool)
+            if (c->inUse && c->sound == snd)
+                s->EndChannel(*c);
+        s->loading.erase(std::remove(s->loading.begin(), s->loading.end(), snd), s->loading.end());
+        for (ChannelImpl* c : s->ended)
+            if (c->sound == snd)
+                ends.push_back(c);
+        s->ended.erase(std::remove_if(s->ended.begin(), s->ended.end(),
+                                      [snd](ChannelImpl* c) { return c->sound == snd; }),
+                       s->ended.end());
+    }
+    s->FireEnds(ends);
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
+        s->sounds.erase(std::remove(s->sounds.begin(), s->sounds.end(), snd), s->sounds.end());
+    }
+    delete snd;
+    --gLiveObjects;
+    return OK;
+}
+
+Result Sound::getLength(unsigned* length, int unit)
+{
+    KIT_FAULT("Sound::getLength");
+    SoundImpl* snd = Impl(this);
+    if (snd->openState != OPENSTATE_READY)
+        return ERR_NOTREADY;
+    if (snd->endless)
+        *length = 0xFFFFFFFFu;
+    else if (unit == TIMEUNIT_PCM)
+        *length = snd->frames;
+    else if (unit == TIMEUNIT_MS)
+        *length = unsigned(double(snd->frames) * 1000.0 / double(snd->frequency));
+    else if (unit == TIMEUNIT_PCMBYTES)
+        *length = unsigned(snd->data.size());
+    else
+        return ERR_INVALID_PARAM;
+    return OK;
+}
+
+Result Sound::getFormat(int* type, int* format, int* channels, int* bits)
+{
+    KIT_FAULT("Sound::getFormat");
+    SoundImpl* snd = Impl(this);
+    if (type)
+        *type = (snd->mode & MODE_OPENRAW) ? SOUND_TYPE_RAW : 0;
+    if (format)
+        *format = snd->format;
+    if (channels)
+        *channels = snd->channels;
+    if (bits)
+        *bits = BytesPerSample(snd->format) * 8;
+    return OK;
+}
+
+Result Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
+{
+    KIT_FAULT("Sound::getDefaults");
+    SoundImpl* snd = Impl(this);
+    if (frequency)
+        *frequency = snd->frequency;
+    if (volume)
+        *volume = 1.0f;
+    if (pan)
+        *pan = 0.0f;
+    if (priority)
+        *priority = 128;
+    return OK;
+}
+
+Result Sound::getMode(uint32_t* mode)
+{
+    *mode = Impl(this)->mode;
+    return OK;
+}
+
+Result Sound::getOpenState(int* state, unsigned* percent, bool* starving, bool* diskBusy)
+{
+    KIT_FAULT("Sound::getOpenState");
+    SoundImpl* snd = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(snd->system->lock);
+    *state = snd->openState;
+    if (percent)
+        *percent = snd->openState == OPENSTATE_READY ? 100 : 0;
+    if (starving)
+        *starving = false;
+    if (diskBusy)
+        *diskBusy = false;
+    return OK;
+}
+
+Result Sound::getNumSubSounds(int* count)
+{
+    KIT_FAULT("Sound::getNumSubSounds");
+    *count = 0;
+    return OK;
+}
+
+Result Sound::getSubSound(int, Sound** subSound)
+{
+    *subSound = nullptr;
+    return ERR_INVALID_PARAM;
+}
+
+Result Sound::setLoopPoints(unsigned start, int startUnit, unsigned end, int endUnit)
+{
+    SoundImpl* snd = Impl(this);
+    if (startUnit != TIMEUNIT_PCM || endUnit != TIMEUNIT_PCM || start >= end || end > snd->frames)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(snd->system->lock);
+    snd->loopStart = start;
+    snd->loopEnd = end;
+    return OK;
+}
+
+Result Sound::getLoopPoints(unsigned* start, int, unsigned* end, int)
+{
+    *start = Impl(this)->loopStart;
+    *end = Impl(this)->loopEnd;
+    return OK;
+}
+
+Result Sound::lock(unsigned offset, unsigned length, void** ptr1, void** ptr2, unsigned* len1, unsigned* len2)
+{
+    KIT_FAULT("Sound::lock");
+    SoundImpl* snd = Impl(this);
+    const size_t size = snd->data.size();
+    if (offset >= size || length == 0)
+        return ERR_INVALID_PARAM;
+    snd->system->lock.lock();
+    const size_t first = std::min<size_t>(length, size - offset);
+    *ptr1 = snd->data.data() + offset;
+    *len1 = unsigned(first);
+    // A region past the end wraps to the start.
+    const size_t rest = std::min<size_t>(length - first, offset);
+    *ptr2 = rest ? snd->data.data() : nullptr;
+    *len2 = unsigned(rest);
+    return OK;
+}
+
+Result Sound::unlock(void*, void*, unsigned, unsigned)
+{
+    KIT_FAULT("Sound::unlock");
+    SoundImpl* snd = Impl(this);
+    snd->Convert();
+    snd->system->lock.unlock();
+    return OK;
+}
+
+Result Sound::setUserData(void* data)
+{
+    KIT_FAULT("Sound::setUserData");
+    Impl(this)->userData = data;
+    return OK;
+}
+
+Result Sound::getUserData(void** data)
+{
+    *data = Impl(this)->userData;
+    return OK;
+}
+
+// ---- Channel ----
+
+#define CHANNEL_LOCK(c)                                                                                                \
+    TakeFault(__func__);                                                                                               \
+    ChannelImpl* c = Impl(this);                                                                                       \
+    std::lock_guard<std::recursive_mutex> channelGuard(c->system->lock);                                               \
+    if (!c->inUse || c->ending)                                                                                        \
+    return ERR_INVALID_HANDLE
+
+Result Channel::stop()
+{
+    KIT_FAULT("Channel::stop");
+    ChannelImpl* c = Impl(this);
+    SystemImpl* s = c->system;
+    std::vector<ChannelImpl*> ends;
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
+        if (!c->inUse || c->ending)
+            return ERR_INVALID_HANDLE;
+        s->EndChannel(*c);
+        s->ended.erase(std::remove(s->ended.begin(), s->ended.end(), c), s->ended.end());
+        ends.push_back(c);
+    }
+    // The end callback has run when stop returns.
+    s->FireEnds(ends);
+    return OK;
+}
+
+Result Channel::setPaused(bool paused)
+{
+    KIT_FAULT("Channel::setPaused");
+    CHANNEL_LOCK(c);
+    c->paused = paused;
+    return OK;
+}
+
+Result Channel::getPaused(bool* paused)
+{
+    CHANNEL_LOCK(c);
+    *paused = c->paused;
+    return OK;
+}
+
+Result Channel::isPlaying(bool* playing)
+{
+    ChannelImpl* c = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(c->system->lock);
+    *playing = c->inUse && !c->ending;
+    return c->inUse ? OK : ERR_INVALID_HANDLE;
+}
+
+Result Channel::setVolume(float volume)
+{
+    KIT_FAULT("Channel::setVolume");
+    CHANNEL_LOCK(c);
+    c->volume = volume;
+    return OK;
+}
+
+Result Channel::getVolume(float* volume)
+{
+    CHANNEL_LOCK(c);
+    *volume = c->volume;
+    return OK;
+}
+
+Result Channel::setFrequency(float frequency)
+{
+    KIT_FAULT("Channel::setFrequency");
+    CHANNEL_LOCK(c);
+    if (!(frequency >= 0.0f) || frequency > 1.0e6f)
+        return ERR_INVALID_PARAM;
+    c->frequency = frequency;
+    return OK;
+}
+
+Result Channel::getFrequency(float* frequency)
+{
+    KIT_FAULT("Channel::getFrequency");
+    CHANNEL_LOCK(c);
+    *frequency = c->frequency;
+    return OK;
+}
+
+Result Channel::setPan(float pan)
+{
+    CHANNEL_LOCK(c);
+    c->pan = std::clamp(pan, -1.0f, 1.0f);
+    return OK;
+}
+
+Result Channel::setMute(bool mute)
+{
+    CHANNEL_LOCK(c);
+    c->mute = mute;
+    return OK;
+}
+
+Result Channel::setPriority(int priority)
+{
+    CHANNEL_LOCK(c);
+    if (priority < 0 || priority > 256)
+        return ERR_INVALID_PARAM;
+    c->priority = priority;
+    return OK;
+}
+
+Result Channel::setMode(uint32_t mode)
+{
+    CHANNEL_LOCK(c);
+    if (mode & MODE_LOOP_NORMAL)
+        c->loop = true;
+    else if (mode & MODE_LOOP_OFF)
+        c->loop = false;
+    return OK;
+}
+
+Result Channel::setPosition(unsigned position, int unit)
+{
+    KIT_FAULT("Channel::setPosition");
+    CHANNEL_LOCK(c);
+    double frames = unit == TIMEUNIT_MS ? double(position) * c->sound->frequency / 1000.0 : double(position);
+    if (unit != TIMEUNIT_MS && unit != TIMEUNIT_PCM)
+        return ERR_INVALID_PARAM;
+    if (frames >= double(c->sound->frames) && !c->sound->stream)
+        return ERR_INVALID_PARAM;
+    c->position = std::floor(frames);
+    return OK;
+}
+
+Result Channel::getPosition(unsigned* position, int unit)
+{
+    KIT_FAULT("Channel::getPosition");
+    CHANNEL_LOCK(c);
+    *position = unit == TIMEUNIT_MS ? unsigned(c->position * 1000.0 / c->sound->frequency) : unsigned(c->position);
+    return OK;
+}
+
+Result Channel::setDelay(int type, unsigned hi, unsigned lo)
+{
+    KIT_FAULT("Channel::setDelay");
+    CHANNEL_LOCK(c);
+    if (type < 0 || type > 3)
+        return ERR_INVALID_PARAM;
+    c->delays[type] = uint64_t(hi) << 32 | lo;
+    c->delaySet[type] = type != DELAYTYPE_END_MS && (hi != 0 || lo != 0);
+    return OK;
+}
+
+Result Channel::getDelay(int type, unsigned* hi, unsigned* lo)
+{
+    CHANNEL_LOCK(c);
+    if (type < 0 || type > 3)
+        return ERR_INVALID_PARAM;
+    *hi = unsigned(c->delays[type] >> 32);
+    *lo = unsigned(c->delays[type]);
+    return OK;
+}
+
+Result Channel::setChannelGroup(ChannelGroup* group)
+{
+    KIT_FAULT("Channel::setChannelGroup");
+    CHANNEL_LOCK(c);
+    GroupImpl* g = group != nullptr ? Impl(group) : c->system->master;
+    c->system->DetachChannel(*c);
+    c->group = g;
+    g->channels.push_back(c);
+    return OK;
+}
+
+Result Channel::getChannelGroup(ChannelGroup** group)
+{
+    CHANNEL_LOCK(c);
+    *group = c->group;
+    return OK;
+}
+
+Result Channel::setCallback(ChannelCallback callback)
+{
+    KIT_FAULT("Channel::setCallback");
+    CHANNEL_LOCK(c);
+    c->callback = callback;
+    return OK;
+}
+
+Result Channel::setUserData(void* data)
+{
+    KIT_FAULT("Channel::setUserData");
+    ChannelImpl* c = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(c->system->lock);
+    // Also from the end callback, while the channel ends.
+    if (!c->inUse)
+        return ERR_INVALID_HANDLE;
+    c->userData = data;
+    return OK;
+}
+
+Result Channel::getUserData(void** data)
+{
+    KIT_FAULT("Channel::getUserData");
+    ChannelImpl* c = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(c->system->lock);
+    if (!c->inUse)
+        return ERR_INVALID_HANDLE;
+    *data = c->userData;
+    return OK;
+}
+
+Result Channel::set3DAttributes(const Vector* position, const Vector* velocity)
+{
+    CHANNEL_LOCK(c);
+    if (position)
+        c->position3D = *position;
+    if (velocity)
+        c->velocity3D = *velocity;
+    return OK;
+}
+
+Result Channel::set3DConeOrientation(Vector* orientation)
+{
+    CHANNEL_LOCK(c);
+    if (orientation)
+        c->cone = *orientation;
+    return OK;
+}
+
+Result Channel::get3DConeOrientation(Vector* orientation)
+{
+    CHANNEL_LOCK(c);
+    *orientation = c->cone;
+    return OK;
+}
+
+Result Channel::set3DConeSettings(float, float, float)
+{
+    CHANNEL_LOCK(c);
+    return OK;
+}
+
+Result Channel::set3DDopplerLevel(float)
+{
+    CHANNEL_LOCK(c);
+    return OK;
+}
+
+Result Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
+{
+    CHANNEL_LOCK(c);
+    return minDistance < 0.0f || maxDistance < minDistance ? ERR_INVALID_PARAM : OK;
+}
+
+Result Channel::set3DPanLevel(float)
+{
+    CHANNEL_LOCK(c);
+    return OK;
+}
+
+Result Channel::set3DSpread(float)
+{
+    CHANNEL_LOCK(c);
+    return OK;
+}
+
+Result Channel::setReverbProperties(const ReverbChannelProperties* properties)
+{
+    CHANNEL_LOCK(c);
+    if (properties)
+        c->reverb = *properties;
+    return OK;
+}
+
+Result Channel::getReverbProperties(ReverbChannelProperties* properties)
+{
+    CHANNEL_LOCK(c);
+    *properties = c->reverb;
+    return OK;
+}
+
+Result Channel::isVirtual(bool* isVirtual)
+{
+    CHANNEL_LOCK(c);
+    *isVirtual = !c->audible;
+    return OK;
+}
+} // namespace AudioKit

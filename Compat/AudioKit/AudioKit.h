@@ -1,0 +1,356 @@
+#pragma once
+// Our stand-in for the audio kit the sound system is written against: a
+// system object with outputs and drivers, channel groups in a tree, DSP
+// units, sounds and channels, mixed in 32-bit floats. Results are the kit's
+// numbers (0 for success). Outputs: no-sound (type 2), which renders one DSP
+// buffer per update() on the calling thread, and ALSA, which renders on its
+// own thread once a device opens. Every object belongs to its system; calls
+// lock the system, the mixer thread takes the same lock for each block.
+// End-of-channel callbacks run on the thread that calls update() or stop().
+// With QUELT_AUDIO_CAPTURE=FILE in the environment (a hook for tests) the
+// kit reports no driver and writes the no-sound mix to FILE as a float WAV.
+// It holds no engine behaviour.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace AudioKit
+{
+enum Result : int
+{
+    OK = 0,
+    ERR_CHANNEL_ALLOC = 10,
+    ERR_FILE_BAD = 19,
+    ERR_FILE_COULDNOTSEEK = 20,
+    ERR_FILE_EOF = 22,
+    ERR_FILE_NOTFOUND = 23,
+    ERR_FORMAT = 25,
+    ERR_INTERNAL = 33,
+    ERR_INVALID_HANDLE = 36,
+    ERR_INVALID_PARAM = 37,
+    ERR_MEMORY = 43,
+    ERR_NOTREADY = 54,
+    ERR_OUTPUT_FORMAT = 59,
+    ERR_OUTPUT_INIT = 61,
+    ERR_UNINITIALIZED = 79,
+    ERR_UNSUPPORTED = 80,
+};
+const char* ErrorText(int result);
+
+enum OutputType
+{
+    OUTPUT_AUTODETECT = 0,
+    OUTPUT_NOSOUND = 2,
+    OUTPUT_ALSA = 11,
+};
+
+enum SoundFormat
+{
+    FORMAT_NONE = 0,
+    FORMAT_PCM8 = 1,
+    FORMAT_PCM16 = 2,
+    FORMAT_PCM24 = 3,
+    FORMAT_PCM32 = 4,
+    FORMAT_PCMFLOAT = 5,
+};
+
+enum DelayType
+{
+    DELAYTYPE_END_MS = 0,
+    DELAYTYPE_DSPCLOCK_START = 1,
+    DELAYTYPE_DSPCLOCK_END = 2,
+    DELAYTYPE_DSPCLOCK_PAUSE = 3,
+};
+
+enum TimeUnit
+{
+    TIMEUNIT_MS = 1,
+    TIMEUNIT_PCM = 2,
+    TIMEUNIT_PCMBYTES = 4,
+};
+
+enum OpenState
+{
+    OPENSTATE_READY = 0,
+    OPENSTATE_LOADING = 1,
+    OPENSTATE_ERROR = 2,
+};
+
+// Mode bits.
+constexpr uint32_t MODE_LOOP_OFF = 0x1;
+constexpr uint32_t MODE_LOOP_NORMAL = 0x2;
+constexpr uint32_t MODE_3D = 0x10;
+constexpr uint32_t MODE_SOFTWARE = 0x40;
+constexpr uint32_t MODE_CREATESTREAM = 0x80;
+constexpr uint32_t MODE_CREATESAMPLE = 0x100;
+constexpr uint32_t MODE_CREATECOMPRESSEDSAMPLE = 0x200;
+constexpr uint32_t MODE_OPENUSER = 0x400;
+constexpr uint32_t MODE_OPENMEMORY = 0x800;
+constexpr uint32_t MODE_OPENRAW = 0x1000;
+constexpr uint32_t MODE_MPEGSEARCH = 0x8000;
+constexpr uint32_t MODE_NONBLOCKING = 0x10000;
+constexpr uint32_t MODE_IGNORETAGS = 0x2000000;
+
+constexpr int CHANNEL_CALLBACKTYPE_END = 0;
+constexpr int SOUND_TYPE_RAW = 16;
+
+class System;
+class Sound;
+class Channel;
+class ChannelGroup;
+class DSP;
+class DSPConnection;
+
+// Memory and file callbacks the kit uses (install before System_Create).
+typedef void* (*MemoryAllocCallback)(unsigned size, unsigned type, const char* source);
+typedef void* (*MemoryReallocCallback)(void* ptr, unsigned size, unsigned type, const char* source);
+typedef void (*MemoryFreeCallback)(void* ptr, unsigned type, const char* source);
+Result Memory_Initialize(void* pool, int length, MemoryAllocCallback alloc, MemoryReallocCallback realloc,
+                         MemoryFreeCallback free, unsigned typeFlags);
+Result Debug_SetLevel(unsigned level);
+
+typedef int (*FileOpenCallback)(const char* name, int unicode, unsigned* fileSize, void** handle, void** userData);
+typedef int (*FileCloseCallback)(void* handle, void* userData);
+typedef int (*FileReadCallback)(void* handle, void* buffer, unsigned size, unsigned* read, void* userData);
+typedef int (*FileSeekCallback)(void* handle, unsigned position, void* userData);
+
+typedef int (*ChannelCallback)(Channel* channel, int type, void* data1, void* data2);
+typedef int (*SystemCallback)(System* system, int type, void* data1, void* data2);
+typedef float (*RolloffCallback)(Channel* channel, float distance);
+typedef int (*PCMReadCallback)(Sound* sound, void* data, unsigned length);
+typedef int (*PCMSetPosCallback)(Sound* sound, int subsound, unsigned position, int unit);
+
+struct Vector
+{
+    float x, y, z;
+};
+
+struct ReverbChannelProperties
+{
+    int direct;
+    int room;
+    unsigned flags;
+    DSP* connectionPoint;
+};
+
+struct CreateSoundExInfo
+{
+    int cbsize;
+    unsigned length;     // bytes of the decoded sound for user and raw sounds
+    unsigned fileoffset; // where the data starts in a named file
+    int numchannels;
+    int defaultfrequency;
+    int format;
+    unsigned decodebuffersize;
+    int suggestedsoundtype;
+    PCMReadCallback pcmreadcallback;
+    PCMSetPosCallback pcmsetposcallback;
+    FileOpenCallback useropen;
+    FileCloseCallback userclose;
+    FileReadCallback userread;
+    FileSeekCallback userseek;
+    void* userdata;
+};
+
+// The record every DSP callback receives.
+struct DSPState
+{
+    DSP* instance;
+    void* plugindata;
+};
+
+typedef int (*DSPCreateCallback)(DSPState* state);
+typedef int (*DSPReleaseCallback)(DSPState* state);
+typedef int (*DSPResetCallback)(DSPState* state);
+typedef int (*DSPReadCallback)(DSPState* state, float* in, float* out, unsigned length, int inChannels,
+                               int outChannels);
+typedef int (*DSPSetPositionCallback)(DSPState* state, unsigned position);
+typedef int (*DSPSetParamCallback)(DSPState* state, int index, float value);
+typedef int (*DSPGetParamCallback)(DSPState* state, int index, float* value, char* valueText);
+
+struct DSPParameterDesc
+{
+    float min;
+    float max;
+    float defaultval;
+    char name[16];
+    char label[16];
+    const char* description;
+};
+
+struct DSPDescription
+{
+    char name[32];
+    unsigned version;
+    int channels;
+    DSPCreateCallback create;
+    DSPReleaseCallback release;
+    DSPResetCallback reset;
+    DSPReadCallback read;
+    DSPSetPositionCallback setposition;
+    int numparameters;
+    DSPParameterDesc* paramdesc;
+    DSPSetParamCallback setparameter;
+    DSPGetParamCallback getparameter;
+    void* userdata;
+};
+
+constexpr int DSP_TYPE_MIXER = 1;
+
+class DSPConnection
+{
+public:
+    Result setMix(float volume);
+    Result getMix(float* volume);
+};
+
+class DSP
+{
+public:
+    Result release();
+    Result setActive(bool active);
+    Result getActive(bool* active);
+    Result setBypass(bool bypass);
+    Result getBypass(bool* bypass);
+    Result setUserData(void* data);
+    Result getUserData(void** data);
+    Result getInfo(char* name, unsigned* version, int* channels);
+    Result reset();
+    Result setParameter(int index, float value);
+    Result getParameter(int index, float* value, char* text, int textLength);
+    Result getNumParameters(int* count);
+    Result disconnectAll(bool inputs, bool outputs);
+};
+
+class ChannelGroup
+{
+public:
+    Result release();
+    Result addGroup(ChannelGroup* group, DSPConnection** connection = nullptr);
+    Result addDSP(DSP* dsp, DSPConnection** connection = nullptr);
+    Result setVolume(float volume);
+    Result getVolume(float* volume);
+    Result setMute(bool mute);
+    Result setPaused(bool paused);
+    Result getName(char* name, int length);
+    Result getNumChannels(int* count);
+    Result getNumGroups(int* count);
+};
+
+class Sound
+{
+public:
+    Result release();
+    Result getLength(unsigned* length, int unit);
+    Result getFormat(int* type, int* format, int* channels, int* bits);
+    Result getDefaults(float* frequency, float* volume, float* pan, int* priority);
+    Result getMode(uint32_t* mode);
+    Result getOpenState(int* state, unsigned* percent, bool* starving, bool* diskBusy);
+    Result getNumSubSounds(int* count);
+    Result getSubSound(int index, Sound** subSound);
+    Result setLoopPoints(unsigned start, int startUnit, unsigned end, int endUnit);
+    Result getLoopPoints(unsigned* start, int startUnit, unsigned* end, int endUnit);
+    Result lock(unsigned offset, unsigned length, void** ptr1, void** ptr2, unsigned* len1, unsigned* len2);
+    Result unlock(void* ptr1, void* ptr2, unsigned len1, unsigned len2);
+    Result setUserData(void* data);
+    Result getUserData(void** data);
+};
+
+class Channel
+{
+public:
+    Result stop();
+    Result setPaused(bool paused);
+    Result getPaused(bool* paused);
+    Result isPlaying(bool* playing);
+    Result setVolume(float volume);
+    Result getVolume(float* volume);
+    Result setFrequency(float frequency);
+    Result getFrequency(float* frequency);
+    Result setPan(float pan);
+    Result setMute(bool mute);
+    Result setPriority(int priority);
+    Result setMode(uint32_t mode);
+    Result setPosition(unsigned position, int unit);
+    Result getPosition(unsigned* position, int unit);
+    Result setDelay(int type, unsigned hi, unsigned lo);
+    Result getDelay(int type, unsigned* hi, unsigned* lo);
+    Result setChannelGroup(ChannelGroup* group);
+    Result getChannelGroup(ChannelGroup** group);
+    Result setCallback(ChannelCallback callback);
+    Result setUserData(void* data);
+    Result getUserData(void** data);
+    Result set3DAttributes(const Vector* position, const Vector* velocity);
+    Result set3DConeOrientation(Vector* orientation);
+    Result get3DConeOrientation(Vector* orientation);
+    Result set3DConeSettings(float inside, float outside, float outsideVolume);
+    Result set3DDopplerLevel(float level);
+    Result set3DMinMaxDistance(float minDistance, float maxDistance);
+    Result set3DPanLevel(float level);
+    Result set3DSpread(float angle);
+    Result setReverbProperties(const ReverbChannelProperties* properties);
+    Result getReverbProperties(ReverbChannelProperties* properties);
+    Result isVirtual(bool* isVirtual);
+};
+
+class System
+{
+public:
+    Result release();
+    Result setOutput(int output);
+    Result getOutput(int* output);
+    Result getNumDrivers(int* count);
+    Result getDriver(int* driver);
+    Result setDriver(int driver);
+    Result getDriverCaps(int id, unsigned* caps, int* minFrequency, int* maxFrequency, int* controlPanelSpeakerMode);
+    Result setSpeakerMode(int mode);
+    Result getSpeakerMode(int* mode);
+    Result setDSPBufferSize(unsigned length, int count);
+    Result getDSPBufferSize(unsigned* length, int* count);
+    Result setSoftwareFormat(int sampleRate, int format, int outputChannels, int maxInputChannels, int resampler);
+    Result getSoftwareFormat(int* sampleRate, int* format, int* outputChannels, int* maxInputChannels,
+                             int* resampler, int* bits);
+    Result setSoftwareChannels(int count);
+    Result setStreamBufferSize(unsigned size, int unit);
+    Result setFileSystem(FileOpenCallback open, FileCloseCallback close, FileReadCallback read, FileSeekCallback seek,
+                         int blockAlign);
+    Result setCallback(SystemCallback callback);
+    Result set3DRolloffCallback(RolloffCallback callback);
+    Result set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
+    Result set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity,
+                                   const Vector* forward, const Vector* up);
+    Result init(int maxChannels, unsigned flags, void* extraDriverData);
+    Result close();
+    Result update();
+    Result getDSPClock(unsigned* hi, unsigned* lo);
+    Result getMasterChannelGroup(ChannelGroup** group);
+    Result createChannelGroup(const char* name, ChannelGroup** group);
+    Result createDSP(const DSPDescription* description, DSP** dsp);
+    Result createDSPByType(int type, DSP** dsp);
+    Result createSound(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound** sound);
+    Result playSound(int channelIndex, Sound* sound, bool paused, Channel** channel);
+    Result getChannelsPlaying(int* count);
+};
+
+Result System_Create(System** system);
+
+// Kit-only hooks for tests. A fault makes the named call ("System::init",
+// "System::setSpeakerMode", "System::createSound", ...) answer the result,
+// the next `times` calls (every call for -1).
+void SetFaultForTests(const char* call, int result, int times = -1);
+void ClearFaultsForTests();
+// Appends the name of every kit call that can fail (channel setters by
+// their method name, "setPan", ...) to the log while one is set.
+void SetCallLogForTests(std::vector<std::string>* log);
+// Drivers the kit reports in place of the ALSA probe (count 0 for none),
+// each with that control-panel speaker mode and rate; they render like the
+// no-sound output. -1 restores the probe.
+void SetSimulatedDriversForTests(int count, int speakerMode = 2, int sampleRate = 48000);
+// The last block a no-sound or simulated output rendered (interleaved).
+size_t GetLastBlockForTests(const float** samples, int* channels);
+// The number of live kit objects of the process (sounds, channels in use,
+// groups, DSPs): leak checks.
+int GetLiveObjectCountForTests();
+} // namespace AudioKit

@@ -1,0 +1,374 @@
+#include "Compat/AudioKit/AudioKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace AudioKit;
+
+namespace
+{
+constexpr int kRate = 48000;
+constexpr unsigned kBlock = 256;
+
+// A no-sound system at 48 kHz, stereo, 256-frame blocks.
+class KitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetSimulatedDriversForTests(0);
+        ASSERT_EQ(System_Create(&system), OK);
+        ASSERT_EQ(system->setOutput(OUTPUT_NOSOUND), OK);
+        ASSERT_EQ(system->setDSPBufferSize(kBlock, 4), OK);
+        ASSERT_EQ(system->setSoftwareFormat(kRate, FORMAT_PCMFLOAT, 0, 8, 1), OK);
+        ASSERT_EQ(system->init(32, 0, nullptr), OK);
+        ASSERT_EQ(system->getMasterChannelGroup(&master), OK);
+    }
+    void TearDown() override
+    {
+        if (system != nullptr)
+            system->release();
+        ClearFaultsForTests();
+        SetSimulatedDriversForTests(-1);
+    }
+    // A float mono sound at the output rate.
+    Sound* MakeSound(const std::vector<float>& samples, uint32_t extraMode = 0)
+    {
+        CreateSoundExInfo info{};
+        info.cbsize = sizeof info;
+        info.length = unsigned(samples.size() * sizeof(float));
+        info.numchannels = 1;
+        info.defaultfrequency = kRate;
+        info.format = FORMAT_PCMFLOAT;
+        Sound* sound = nullptr;
+        EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(samples.data()),
+                                      MODE_OPENMEMORY | MODE_OPENRAW | MODE_CREATESAMPLE | extraMode, &info, &sound),
+                  OK);
+        return sound;
+    }
+    std::vector<float> Block()
+    {
+        const float* samples = nullptr;
+        int channels = 0;
+        const size_t n = GetLastBlockForTests(&samples, &channels);
+        return std::vector<float>(samples, samples + n);
+    }
+
+    System* system = nullptr;
+    ChannelGroup* master = nullptr;
+};
+
+std::vector<float> Sine(float frequency, size_t frames)
+{
+    std::vector<float> s(frames);
+    for (size_t i = 0; i < frames; ++i)
+        s[i] = float(std::sin(2.0 * M_PI * frequency * double(i) / kRate));
+    return s;
+}
+
+TEST_F(KitTest, TwoSinesUnderGroupsAtHalfAndAQuarterMixToTheirWeightedSum)
+{
+    const std::vector<float> a = Sine(440.0f, 4 * kBlock), b = Sine(1000.0f, 4 * kBlock);
+    ChannelGroup *g1 = nullptr, *g2 = nullptr;
+    ASSERT_EQ(system->createChannelGroup("a", &g1), OK);
+    ASSERT_EQ(system->createChannelGroup("b", &g2), OK);
+    ASSERT_EQ(master->addGroup(g1), OK);
+    ASSERT_EQ(master->addGroup(g2), OK);
+    g1->setVolume(0.5f);
+    g2->setVolume(0.25f);
+    Channel *ca = nullptr, *cb = nullptr;
+    ASSERT_EQ(system->playSound(-1, MakeSound(a), true, &ca), OK);
+    ASSERT_EQ(system->playSound(-1, MakeSound(b), true, &cb), OK);
+    ca->setChannelGroup(g1);
+    cb->setChannelGroup(g2);
+    ca->setPaused(false);
+    cb->setPaused(false);
+    for (unsigned blockIndex = 0; blockIndex < 3; ++blockIndex)
+    {
+        ASSERT_EQ(system->update(), OK);
+        const std::vector<float> out = Block();
+        ASSERT_EQ(out.size(), kBlock * 2);
+        for (unsigned i = 0; i < kBlock; ++i)
+        {
+            const size_t at = blockIndex * kBlock + i;
+            const float expected = 0.5f * a[at] + 0.25f * b[at];
+            ASSERT_NEAR(out[2 * i], expected, 1e-6) << at;
+            ASSERT_NEAR(out[2 * i + 1], expected, 1e-6) << at;
+        }
+    }
+}
+
+TEST_F(KitTest, AConnectionsMixLevelAndABypassedOrInactiveDSPAct)
+{
+    ChannelGroup* g = nullptr;
+    ASSERT_EQ(system->createChannelGroup("g", &g), OK);
+    DSPConnection* connection = nullptr;
+    ASSERT_EQ(master->addGroup(g, &connection), OK);
+    ASSERT_NE(connection, nullptr);
+    connection->setMix(0.5f);
+    DSPDescription doubler{};
+    std::snprintf(doubler.name, sizeof doubler.name, "double");
+    doubler.read = [](DSPState*, float* in, float* out, unsigned length, int inChannels, int) -> int
+    {
+        for (unsigned i = 0; i < length * unsigned(inChannels); ++i)
+            out[i] = in[i] * 2.0f;
+        return 0;
+    };
+    DSP* dsp = nullptr;
+    ASSERT_EQ(system->createDSP(&doubler, &dsp), OK);
+    ASSERT_EQ(g->addDSP(dsp), OK);
+    Channel* c = nullptr;
+    ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(8 * kBlock, 0.25f)), false, &c), OK);
+    c->setChannelGroup(g);
+    struct Case
+    {
+        bool bypass, active;
+        float expected;
+    } cases[] = {{false, true, 0.25f}, {true, true, 0.125f}, {false, false, 0.125f}};
+    for (const Case& k : cases)
+    {
+        dsp->setBypass(k.bypass);
+        dsp->setActive(k.active);
+        system->update();
+        EXPECT_FLOAT_EQ(Block()[0], k.expected) << k.bypass << k.active;
+    }
+    dsp->release();
+}
+
+TEST_F(KitTest, AStartDelayOfTTicksPutsTheFirstSampleAtT)
+{
+    for (unsigned t : {0u, 1u, 100u, kBlock - 1, kBlock, kBlock + 37})
+    {
+        SCOPED_TRACE(t);
+        unsigned hi = 0, lo = 0;
+        system->getDSPClock(&hi, &lo);
+        const uint64_t now = uint64_t(hi) << 32 | lo;
+        Channel* c = nullptr;
+        ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(4 * kBlock, 1.0f)), true, &c), OK);
+        const uint64_t start = now + t;
+        c->setDelay(DELAYTYPE_DSPCLOCK_START, unsigned(start >> 32), unsigned(start));
+        c->setPaused(false);
+        std::vector<float> left;
+        for (int i = 0; i < 3; ++i)
+        {
+            system->update();
+            const std::vector<float> out = Block();
+            for (unsigned f = 0; f < kBlock; ++f)
+                left.push_back(out[2 * f]);
+        }
+        for (unsigned f = 0; f < left.size(); ++f)
+            ASSERT_EQ(left[f], f < t ? 0.0f : 1.0f) << f;
+        c->stop();
+    }
+}
+
+TEST_F(KitTest, EndAndPauseDelaysActOnTheirTick)
+{
+    Channel* ending = nullptr;
+    ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(8 * kBlock, 1.0f)), false, &ending), OK);
+    ending->setDelay(DELAYTYPE_DSPCLOCK_END, 0, 10);
+    static int ends;
+    ends = 0;
+    ending->setCallback([](Channel*, int type, void*, void*) -> int
+                        {
+                            ends += type == CHANNEL_CALLBACKTYPE_END;
+                            return 0;
+                        });
+    system->update();
+    std::vector<float> out = Block();
+    EXPECT_EQ(out[2 * 9], 1.0f);
+    EXPECT_EQ(out[2 * 10], 0.0f);
+    EXPECT_EQ(ends, 1);
+
+    Channel* pausing = nullptr;
+    ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(8 * kBlock, 1.0f)), false, &pausing), OK);
+    pausing->setDelay(DELAYTYPE_DSPCLOCK_PAUSE, 0, kBlock + 20);
+    system->update();
+    out = Block();
+    EXPECT_EQ(out[2 * 19], 1.0f);
+    EXPECT_EQ(out[2 * 20], 0.0f);
+    bool paused = false;
+    pausing->getPaused(&paused);
+    EXPECT_TRUE(paused);
+}
+
+TEST_F(KitTest, StopReturnsAfterTheEndCallbackAndASoundsEndCallsBackFromUpdate)
+{
+    static std::vector<std::string> events;
+    events.clear();
+    Channel* c = nullptr;
+    ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(kBlock / 2, 1.0f)), false, &c), OK);
+    c->setUserData(reinterpret_cast<void*>(1));
+    c->setCallback([](Channel* channel, int, void*, void*) -> int
+                   {
+                       void* data = nullptr;
+                       channel->getUserData(&data);
+                       events.push_back("end " + std::to_string(reinterpret_cast<uintptr_t>(data)));
+                       return 0;
+                   });
+    Channel* d = nullptr;
+    ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(8 * kBlock, 1.0f)), false, &d), OK);
+    d->setUserData(reinterpret_cast<void*>(2));
+    d->setCallback([](Channel* channel, int, void*, void*) -> int
+                   {
+                       void* data = nullptr;
+                       channel->getUserData(&data);
+                       events.push_back("end " + std::to_string(reinterpret_cast<uintptr_t>(data)));
+                       return 0;
+                   });
+    d->stop();
+    events.push_back("stopped");
+    EXPECT_EQ(events, (std::vector<std::string>{"end 2", "stopped"}));
+    system->update();
+    EXPECT_EQ(events, (std::vector<std::string>{"end 2", "stopped", "end 1"}));
+    bool playing = true;
+    EXPECT_EQ(c->isPlaying(&playing), ERR_INVALID_HANDLE);
+}
+
+TEST_F(KitTest, ChannelsBeyondTheRealCountAreVirtualAndTheVirtualCountRunsOut)
+{
+    system->release();
+    ASSERT_EQ(System_Create(&system), OK);
+    system->setOutput(OUTPUT_NOSOUND);
+    system->setDSPBufferSize(kBlock, 4);
+    system->setSoftwareFormat(kRate, FORMAT_PCMFLOAT, 0, 8, 1);
+    system->setSoftwareChannels(2);
+    ASSERT_EQ(system->init(3, 0, nullptr), OK);
+    Sound* sound = MakeSound(std::vector<float>(8 * kBlock, 0.125f));
+    Channel* channels[3] = {};
+    for (Channel*& c : channels)
+        ASSERT_EQ(system->playSound(-1, sound, false, &c), OK);
+    Channel* fourth = nullptr;
+    EXPECT_EQ(system->playSound(-1, sound, false, &fourth), ERR_CHANNEL_ALLOC);
+    system->update();
+    EXPECT_FLOAT_EQ(Block()[0], 0.25f);
+    bool isVirtual = false;
+    channels[2]->isVirtual(&isVirtual);
+    EXPECT_TRUE(isVirtual);
+    unsigned position = 0;
+    channels[2]->getPosition(&position, TIMEUNIT_PCM);
+    EXPECT_EQ(position, kBlock);
+}
+
+TEST_F(KitTest, ANonBlockingOpenIsLoadingUntilTheNextUpdate)
+{
+    const std::vector<float> samples(100, 0.5f);
+    Sound* good = MakeSound(samples, MODE_NONBLOCKING);
+    Sound* bad = nullptr;
+    CreateSoundExInfo info{};
+    info.cbsize = sizeof info;
+    ASSERT_EQ(system->createSound("/nonexistent/file.wav", MODE_NONBLOCKING, &info, &bad), OK);
+    int state = -1;
+    good->getOpenState(&state, nullptr, nullptr, nullptr);
+    EXPECT_EQ(state, OPENSTATE_LOADING);
+    Channel* c = nullptr;
+    EXPECT_EQ(system->playSound(-1, good, false, &c), ERR_NOTREADY);
+    system->update();
+    good->getOpenState(&state, nullptr, nullptr, nullptr);
+    EXPECT_EQ(state, OPENSTATE_READY);
+    bad->getOpenState(&state, nullptr, nullptr, nullptr);
+    EXPECT_EQ(state, OPENSTATE_ERROR);
+    bad->release();
+}
+
+TEST_F(KitTest, DamagedWaveFilesAreRefusedWithoutAHugeAllocation)
+{
+    auto wave = [](uint32_t dataSize, size_t bytes, uint16_t tag, uint16_t channels)
+    {
+        std::vector<uint8_t> w(44 + bytes, 0);
+        std::memcpy(&w[0], "RIFF", 4);
+        std::memcpy(&w[8], "WAVEfmt ", 8);
+        const uint32_t fmtSize = 16, rate = 8000;
+        std::memcpy(&w[16], &fmtSize, 4);
+        std::memcpy(&w[20], &tag, 2);
+        std::memcpy(&w[22], &channels, 2);
+        std::memcpy(&w[24], &rate, 4);
+        const uint16_t bits = 16;
+        std::memcpy(&w[34], &bits, 2);
+        std::memcpy(&w[36], "data", 4);
+        std::memcpy(&w[40], &dataSize, 4);
+        return w;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int result;
+    } cases[] = {
+        {"whole", wave(8, 8, 1, 1), OK},
+        {"data size past the end", wave(0xFFFFFFF0u, 8, 1, 1), ERR_FILE_BAD},
+        {"compressed tag", wave(8, 8, 2, 1), ERR_FORMAT},
+        {"no channels", wave(8, 8, 1, 0), ERR_FORMAT},
+        {"truncated header", std::vector<uint8_t>{'R', 'I', 'F', 'F'}, ERR_FORMAT},
+    };
+    for (const Case& k : cases)
+    {
+        CreateSoundExInfo info{};
+        info.cbsize = sizeof info;
+        info.length = unsigned(k.bytes.size());
+        Sound* sound = nullptr;
+        EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(k.bytes.data()), MODE_OPENMEMORY, &info, &sound),
+                  k.result)
+            << k.what;
+        if (sound != nullptr)
+        {
+            unsigned frames = 0;
+            sound->getLength(&frames, TIMEUNIT_PCM);
+            EXPECT_EQ(frames, 4u);
+            sound->release();
+        }
+    }
+}
+
+TEST_F(KitTest, AnInjectedFaultAnswersItsResultForItsCount)
+{
+    SetFaultForTests("System::setSpeakerMode", ERR_INVALID_PARAM, 1);
+    EXPECT_EQ(system->setSpeakerMode(2), ERR_INVALID_PARAM);
+    EXPECT_EQ(system->setSpeakerMode(2), OK);
+    EXPECT_STREQ(ErrorText(ERR_INVALID_PARAM), "An invalid parameter was passed to this function.");
+}
+
+TEST_F(KitTest, ANoSoundCaptureIsAFloatWaveOfWhatWasMixed)
+{
+    system->release();
+    system = nullptr;
+    char folder[] = "/tmp/audiokit-capture-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/mix.wav";
+    setenv("QUELT_AUDIO_CAPTURE", path.c_str(), 1);
+    ASSERT_EQ(System_Create(&system), OK);
+    system->setOutput(OUTPUT_NOSOUND);
+    system->setDSPBufferSize(kBlock, 4);
+    system->setSoftwareFormat(kRate, FORMAT_PCMFLOAT, 0, 8, 1);
+    ASSERT_EQ(system->init(4, 0, nullptr), OK);
+    unsetenv("QUELT_AUDIO_CAPTURE");
+    Channel* c = nullptr;
+    ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(10 * kBlock, 0.5f)), false, &c), OK);
+    for (int i = 0; i < 3; ++i)
+        system->update();
+    system->close();
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 58u + 3 * kBlock * 2 * 4);
+    uint16_t tag = 0, channels = 0;
+    uint32_t rate = 0;
+    std::memcpy(&tag, &bytes[20], 2);
+    std::memcpy(&channels, &bytes[22], 2);
+    std::memcpy(&rate, &bytes[24], 4);
+    EXPECT_EQ(tag, 3);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(rate, unsigned(kRate));
+    float first = 0;
+    std::memcpy(&first, &bytes[58], 4);
+    EXPECT_EQ(first, 0.5f);
+    std::filesystem::remove_all(folder);
+}
+} // namespace

@@ -1,0 +1,239 @@
+// The audio module's entry: its classes, its script calls and its IAudio
+// object, through which the player loop and the script behaviours reach the
+// audio manager and the sound manager.
+#include "Runtime/Audio/AudioModule.h"
+
+#include "Runtime/Audio/AudioKitCheck.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingMethodInvoker.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/ModuleManager.h"
+
+namespace
+{
+class AudioInterface : public IAudio
+{
+public:
+    void SetListenerPause(bool pause) override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->SetListenerPause(pause);
+    }
+    void SetPause(bool pause) override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->SetApplicationPause(pause);
+    }
+    void FixedUpdate() override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->FixedUpdate();
+    }
+    void Update() override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+        {
+            manager->Update();
+            if (SoundManager* sounds = manager->GetSoundManager())
+                sounds->Update();
+        }
+    }
+    // Video textures, clips from downloads and script filters join with
+    // their classes; their slots keep the interface's defaults.
+    void SetFilterBypass(void* dsp, bool bypass) override
+    {
+        if (dsp != nullptr)
+            AUDIO_KIT_CHECK(static_cast<AudioKit::DSP*>(dsp)->setBypass(bypass), "dsp->setBypass(bypass)");
+    }
+    void AwakeAudioManager(int awakeMode) override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->AwakeFromLoad(AwakeFromLoadMode(awakeMode));
+    }
+};
+
+const char kDisabledSampleRate[] = "Audio system is disabled, so AudioSettings.outputSampleRate cannot be queried. "
+                                   "Please check the audio project settings.";
+const char kDisabledBufferSize[] = "Audio system is disabled, so AudioSettings.GetDSPBufferSize cannot be called. "
+                                   "Please check the audio project settings.";
+
+AudioKit::System* RunningSystem()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetFMODSystem() : nullptr;
+}
+
+void ApplyOne(const char* deprecated, const char* failed, void (*change)(AudioConfiguration&, int), int value)
+{
+    WarningString(deprecated);
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    AudioConfiguration config = manager->GetConfiguration();
+    change(config, value);
+    if (!manager->ApplyConfiguration(config))
+        WarningString(failed);
+}
+
+int AudioSettings_get_driverCapabilities()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetDriverSpeakerMode() : 0;
+}
+int AudioSettings_get_speakerMode()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetSpeakerModeSetting() : 0;
+}
+void AudioSettings_set_speakerMode(int mode)
+{
+    ApplyOne("Setting AudioSettings.speakerMode is deprecated and has been replaced by audio project settings and the "
+             "AudioSettings.GetConfiguration/AudioSettings.Reset API.",
+             "Setting AudioSettings.speakerMode failed", [](AudioConfiguration& c, int v) { c.speakerMode = v; },
+             mode);
+}
+double AudioSettings_get_dspTime()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetDSPTime() : 0.0;
+}
+int AudioSettings_get_outputSampleRate()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioKit::System* system = RunningSystem();
+    if (system == nullptr)
+    {
+        if (manager != nullptr && manager->IsAudioDisabled())
+            ErrorString(kDisabledSampleRate);
+        return 0;
+    }
+    int rate = 0;
+    system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return rate;
+}
+void AudioSettings_set_outputSampleRate(int rate)
+{
+    ApplyOne("Setting AudioSettings.outputSampleRate is deprecated and has been replaced by audio project settings and "
+             "the AudioSettings.GetConfiguration/AudioSettings.Reset API.",
+             "Setting AudioSettings.outputSampleRate failed", [](AudioConfiguration& c, int v) { c.sampleRate = v; },
+             rate);
+}
+void AudioSettings_SetDSPBufferSize(int length, int)
+{
+    ApplyOne("SetDSPBufferSize is deprecated and has been replaced by audio project settings and the "
+             "AudioSettings.GetConfiguration/AudioSettings.Reset API.",
+             "SetDSPBufferSize failed", [](AudioConfiguration& c, int v) { c.dspBufferSize = v; }, length);
+}
+void AudioSettings_GetDSPBufferSize(int* bufferLength, int* numBuffers)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioKit::System* system = RunningSystem();
+    if (system == nullptr)
+    {
+        if (manager != nullptr && manager->IsAudioDisabled())
+            ErrorString(kDisabledBufferSize);
+        return;
+    }
+    AUDIO_KIT_CHECK(system->getDSPBufferSize(reinterpret_cast<unsigned*>(bufferLength), numBuffers),
+                    "system->getDSPBufferSize((unsigned int*)bufferLength, numBuffers)");
+}
+void AudioSettings_INTERNAL_CALL_GetConfiguration(ScriptAudioConfiguration* out)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    const AudioConfiguration config = manager != nullptr ? manager->GetConfiguration() : AudioConfiguration();
+    *out = ScriptAudioConfiguration{config.speakerMode, config.dspBufferSize, config.sampleRate,
+                                    config.realVoiceCount, config.virtualVoiceCount};
+}
+bool AudioSettings_INTERNAL_CALL_Reset(const ScriptAudioConfiguration* in)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || in == nullptr)
+        return false;
+    AudioConfiguration config;
+    config.speakerMode = in->speakerMode;
+    config.dspBufferSize = in->dspBufferSize;
+    config.sampleRate = in->sampleRate;
+    config.realVoiceCount = in->numRealVoices;
+    config.virtualVoiceCount = in->numVirtualVoices;
+    return manager->ApplyConfiguration(config);
+}
+
+// The scripts' configuration-changed event.
+void InvokeConfigurationChanged(bool deviceWasChanged)
+{
+    if (!IsScriptingRuntimeLoaded())
+        return;
+    const CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
+    if (classes == nullptr || !classes->AudioSettings_InvokeOnAudioConfigurationChanged.IsValid())
+        return;
+    // A managed exception is logged by the invoker.
+    ScriptingMethodInvoker invoker(classes->AudioSettings_InvokeOnAudioConfigurationChanged);
+    invoker.Arguments().AddBoolean(deviceWasChanged);
+    ScriptingExceptionPtr exception = nullptr;
+    invoker.Invoke(&exception);
+}
+
+#define AUDIO_ICALL(cls, method) {"QueltEngine." #cls "::" #method, reinterpret_cast<const void*>(&cls##_##method)}
+const AudioInternalCallRow kAudioInternalCalls[] = {
+    AUDIO_ICALL(AudioSettings, get_driverCapabilities),
+    AUDIO_ICALL(AudioSettings, get_speakerMode),
+    AUDIO_ICALL(AudioSettings, set_speakerMode),
+    AUDIO_ICALL(AudioSettings, get_dspTime),
+    AUDIO_ICALL(AudioSettings, get_outputSampleRate),
+    AUDIO_ICALL(AudioSettings, set_outputSampleRate),
+    AUDIO_ICALL(AudioSettings, SetDSPBufferSize),
+    AUDIO_ICALL(AudioSettings, GetDSPBufferSize),
+    AUDIO_ICALL(AudioSettings, INTERNAL_CALL_GetConfiguration),
+    AUDIO_ICALL(AudioSettings, INTERNAL_CALL_Reset),
+    {nullptr, nullptr},
+};
+} // namespace
+
+const AudioInternalCallRow* GetAudioInternalCalls()
+{
+    return kAudioInternalCalls;
+}
+
+void RegisterAudioInternalCalls()
+{
+    for (const AudioInternalCallRow* row = kAudioInternalCalls; row->name != nullptr; ++row)
+        Scripting::RegisterInternalCall(row->name, row->function);
+    AudioManager::SetConfigurationChangedHandler(&InvokeConfigurationChanged);
+}
+
+void RegisterAudioClasses(ClassRegistrationContext&)
+{
+    // The module's other classes join in their order as they are built:
+    // 81, 82, 83, 180, 271, 164, 165, 166, 167, 168, 169, 170, 181, 240, ...
+    RegisterInitializeClassCallback(ClassID(AudioManager), &AudioManager::RegisterClass, &AudioManager::InitializeClass,
+                                    nullptr, &AudioManager::CleanupClass);
+}
+
+void CreateIAudio()
+{
+    SetIAudio(QUELT_NEW(AudioInterface, kMemAudio)());
+}
+
+void DestroyIAudio()
+{
+    IAudio* audio = GetIAudio();
+    SetIAudio(nullptr);
+    if (audio != nullptr)
+        QUELT_DELETE(audio, kMemAudio);
+}
+
+void RegisterModule_Audio()
+{
+    ModuleManager& manager = ModuleManager::Get();
+    manager.AddRegisterClassesCallback(&RegisterAudioClasses);
+    manager.AddRegisterICallsCallback(&RegisterAudioInternalCalls);
+    manager.AddSetupCallback(&CreateIAudio);
+    manager.AddCleanupAllModulesCallback(&DestroyIAudio);
+}
