@@ -1,4 +1,5 @@
 #include "Runtime/Physics2D/Physics2DForTests.h"
+#include "Runtime/Objects/RootMotionRecord.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -651,5 +652,36 @@ TEST_F(Physics2DWorldTest, MaterialsMixAsBox2DDoes)
     EXPECT_FLOAT_EQ(Get<BoxCollider2D>(go).GetFixtures()[0]->GetRestitution(), 0.0f);
     EXPECT_NEAR(b2MixFriction(0.4f, 0.9f), 0.6f, 1e-6f);
     EXPECT_EQ(b2MixRestitution(0.2f, 0.8f), 0.8f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(Physics2DWorldTest, RootMotionMovesKinematicBodiesAndDrivesDynamicOnes)
+{
+    Quelt::GameObject& kinematic = Make("Kinematic", Vector3f(1, 2, 0), {"Rigidbody2D"});
+    Body(kinematic).SetIsKinematic(true);
+    const float half = 0.5f * 90.0f * 0.017453292f;
+    RootMotionRecord record = {Vector3f(0.5f, -1, 0), Quaternionf(0, 0, std::sin(half), std::cos(half)), 1.0f, false};
+    MessageData data;
+    data.SetData(&record, kMessageParameterBuiltinRootMotion);
+    kinematic.SendMessageAny(kAnimatorMoveBuiltin, data);
+    EXPECT_TRUE(record.handled);
+    EXPECT_NEAR(Body(kinematic).GetPosition().x, 1.5f, 1e-5f);
+    EXPECT_NEAR(Body(kinematic).GetPosition().y, 1.0f, 1e-5f);
+    EXPECT_NEAR(Body(kinematic).GetRotation(), 90.0f, 1e-3f);
+    // A record already handled is left alone.
+    kinematic.SendMessageAny(kAnimatorMoveBuiltin, data);
+    EXPECT_NEAR(Body(kinematic).GetPosition().x, 1.5f, 1e-5f);
+
+    // A dynamic body keeps its own vertical velocity at full gravity weight
+    // and turns towards the record's angle in one step.
+    Quelt::GameObject& dynamicBody = Make("Dynamic", Vector3f(0, 0, 0), {"Rigidbody2D"});
+    Body(dynamicBody).SetVelocity(Vector2f(0, -3));
+    record.handled = false;
+    dynamicBody.SendMessageAny(kAnimatorMoveBuiltin, data);
+    EXPECT_TRUE(record.handled);
+    EXPECT_NEAR(Body(dynamicBody).GetBody()->GetLinearVelocity().y, -3.0f, 1e-4f);
+    EXPECT_NEAR(Body(dynamicBody).GetBody()->GetAngularVelocity(), 90.0f * 0.017453292f / 0.02f, 1e-3f);
 }
 } // namespace

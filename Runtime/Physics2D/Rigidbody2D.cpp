@@ -6,8 +6,10 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/RootMotionRecord.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsManager2D.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -26,6 +28,14 @@ float Clamp(float v, float lo, float hi)
     if (!(v >= lo))
         return lo;
     return v > hi ? hi : v;
+}
+
+float InverseDeltaTime()
+{
+    Object* object = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    if (object != nullptr && object->IsDerivedFrom(ClassID(TimeManager)))
+        return CalcInvDeltaTime(static_cast<TimeManager*>(object)->GetDeltaTime());
+    return 0.0f;
 }
 
 float FixedTimestep()
@@ -114,6 +124,8 @@ void Rigidbody2D::InitializeClass()
     Quelt::GameObject::RegisterMessageHandler(ClassID(Rigidbody2D), kTransformChanged, &OnTransformChangedMessage,
                                               kMessageParameterInt);
     Quelt::GameObject::RegisterMessageHandler(ClassID(Rigidbody2D), kLayerChanged, &OnLayerChangedMessage, 0);
+    Quelt::GameObject::RegisterMessageHandler(ClassID(Rigidbody2D), kAnimatorMoveBuiltin, &OnAnimatorMoveMessage,
+                                              kMessageParameterBuiltinRootMotion);
 }
 
 void Rigidbody2D::Reset()
@@ -835,4 +847,53 @@ void Rigidbody2D::OnTransformChanged(int flags)
         }
     }
     // Attached joints are rebuilt here once joints exist.
+}
+
+void Rigidbody2D::OnAnimatorMoveMessage(Object* receiver, int, MessageData& data)
+{
+    if (RootMotionRecord* record = data.GetObject<RootMotionRecord>())
+        static_cast<Rigidbody2D*>(receiver)->OnAnimatorMove(*record);
+}
+
+void Rigidbody2D::OnAnimatorMove(RootMotionRecord& record)
+{
+    if (m_Body == nullptr || record.handled)
+        return;
+    if (m_Body->GetType() == b2_kinematicBody)
+    {
+        const b2Vec2 p = m_Body->GetPosition();
+        m_Body->SetTransform(b2Vec2(p.x + record.deltaPosition.x, p.y + record.deltaPosition.y),
+                             ZAngleFromQuaternion(record.rotation));
+    }
+    else
+    {
+        const Transform* t = QueryComponent<Transform>();
+        const Quaternionf r = t != nullptr ? t->GetRotation() : Quaternionf::identity();
+        const Quaternionf inverse = Conjugate(r);
+        const Vector2f current = m_MotionState.movePositionPending
+                                     ? m_MotionState.savedVelocity
+                                     : Vector2f(m_Body->GetLinearVelocity().x, m_Body->GetLinearVelocity().y);
+        const Vector3f localCurrent = RotateVectorByQuat(inverse, Vector3f(current.x, current.y, 0.0f));
+        Vector3f local = RotateVectorByQuat(inverse, record.deltaPosition * InverseDeltaTime());
+        const float g = record.gravityWeight;
+        local.y = (1.0f - g) * local.y + g * localCurrent.y;
+        if (m_GravityScale > 0.0f && m_Body->GetType() == b2_dynamicBody)
+        {
+            const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+            const Vector2f gravity = settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, -9.81f);
+            const float k = m_GravityScale * m_Mass * -(1.0f - g);
+            WakeBody();
+            m_Body->ApplyForceToCenter(b2Vec2(gravity.x * k, gravity.y * k), true);
+        }
+        const Vector3f world = RotateVectorByQuat(r, local);
+        if (m_Body->GetType() != b2_staticBody && std::isfinite(world.x) && std::isfinite(world.y))
+        {
+            if (world.x != 0.0f || world.y != 0.0f)
+                WakeBody();
+            m_Body->SetLinearVelocity(b2Vec2(world.x, world.y));
+        }
+        MoveRotation(ZAngleFromQuaternion(record.rotation) * kRadToDeg);
+    }
+    WakeBody();
+    record.handled = true;
 }

@@ -16,6 +16,7 @@
 #include <box2d/box2d.h>
 
 class Collider2D;
+struct RootMotionRecord;
 class Rigidbody2D;
 
 // The poses and saved velocities of one body for write-back, interpolation
@@ -140,7 +141,14 @@ public:
 private:
     static void OnTransformChangedMessage(Object* receiver, int, MessageData& data);
     static void OnLayerChangedMessage(Object* receiver, int, MessageData& data);
+    static void OnAnimatorMoveMessage(Object* receiver, int, MessageData& data);
     void OnTransformChanged(int flags);
+public:
+    // Root motion: the animator's move becomes the body's velocity (dynamic)
+    // or position (kinematic).
+    void OnAnimatorMove(RootMotionRecord& record);
+
+private:
     void CreateBody();
     void DestroyBody(Quelt::DeactivateOperation operation);
     b2Joint* CreateFreezeJoint(const b2Vec2& axis);

@@ -260,7 +260,7 @@ private:
         const rapidjson::Value* settings = DescriptionMember(m_Root, "settings");
         if (settings == nullptr)
             return;
-        CheckKeys(*settings, "$.settings", {"time", "quality", "build", "player", "graphics", "physics"},
+        CheckKeys(*settings, "$.settings", {"time", "quality", "build", "player", "graphics", "physics", "physics2d"},
                   "the settings");
         const struct
         {
@@ -273,6 +273,7 @@ private:
             {"player", ManagerContext::kPlayerSettings},
             {"graphics", ManagerContext::kGraphicsSettings},
             {"physics", ManagerContext::kPhysicsManager},
+            {"physics2d", ManagerContext::kPhysics2DSettings},
         };
         for (const auto& kind : kinds)
         {
