@@ -5,6 +5,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Meshes/RendererBounds.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsManager2D.h"
@@ -560,6 +561,15 @@ void BoxCollider2D::Reset()
     m_Size = Vector2f(1.0f, 1.0f);
 }
 
+void BoxCollider2D::SmartReset()
+{
+    AABB bounds;
+    if (GetGameObjectPtr() == nullptr || !CalculateLocalAABB(GetGameObject(), bounds))
+        return;
+    SetOffsetWithoutRebuild(Vector2f(bounds.m_Center.x, bounds.m_Center.y));
+    m_Size = Vector2f(bounds.m_Extent.x * 2.0f, bounds.m_Extent.y * 2.0f);
+}
+
 void BoxCollider2D::CheckConsistency()
 {
     Collider2D::CheckConsistency();
@@ -641,6 +651,16 @@ void CircleCollider2D::Reset()
 {
     Collider2D::Reset();
     m_Radius = 0.5f;
+}
+
+void CircleCollider2D::SmartReset()
+{
+    AABB bounds;
+    if (GetGameObjectPtr() == nullptr || !CalculateLocalAABB(GetGameObject(), bounds))
+        return;
+    SetOffsetWithoutRebuild(Vector2f(bounds.m_Center.x, bounds.m_Center.y));
+    const float r = std::max(bounds.m_Extent.x, bounds.m_Extent.y);
+    m_Radius = !(r >= 0.0001f) ? 0.0001f : std::min(r, 1000000.0f);
 }
 
 void CircleCollider2D::CheckConsistency()

@@ -121,6 +121,8 @@ class BoxCollider2D : public Collider2D
 public:
     BoxCollider2D(MemLabelIdentifier label, ObjectCreationMode mode);
     void Reset() override;
+    // Fits the box to the game object's local bounds, when it has any.
+    void SmartReset() override;
     void CheckConsistency() override;
     void Create(Rigidbody2D* ignore) override;
 
@@ -140,6 +142,7 @@ class CircleCollider2D : public Collider2D
 public:
     CircleCollider2D(MemLabelIdentifier label, ObjectCreationMode mode);
     void Reset() override;
+    void SmartReset() override;
     void CheckConsistency() override;
     void Create(Rigidbody2D* ignore) override;
 

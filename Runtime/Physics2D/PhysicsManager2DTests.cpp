@@ -685,3 +685,58 @@ TEST_F(Physics2DWorldTest, RootMotionMovesKinematicBodiesAndDrivesDynamicOnes)
     EXPECT_NEAR(Body(dynamicBody).GetBody()->GetAngularVelocity(), 90.0f * 0.017453292f / 0.02f, 1e-3f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Physics2DWorldTest, ForcesAndConversionsUseTheBodysCurrentPose)
+{
+    Quelt::GameObject& go = Make("Body", Vector3f(2, 3, 0), {"Rigidbody2D", "BoxCollider2D"});
+    Rigidbody2D& body = Body(go);
+    body.SetGravityScale(0.0f);
+    body.SetRotation(90.0f);
+    struct Case
+    {
+        const char* what;
+        Vector2f (Rigidbody2D::*convert)(const Vector2f&) const;
+        Vector2f in, out;
+    } cases[] = {
+        {"GetPoint", &Rigidbody2D::GetPoint, Vector2f(2, 4), Vector2f(1, 0)},
+        {"GetRelativePoint", &Rigidbody2D::GetRelativePoint, Vector2f(1, 0), Vector2f(2, 4)},
+        {"GetVector", &Rigidbody2D::GetVector, Vector2f(0, 1), Vector2f(1, 0)},
+        {"GetRelativeVector", &Rigidbody2D::GetRelativeVector, Vector2f(1, 0), Vector2f(0, 1)},
+    };
+    for (const Case& c : cases)
+    {
+        const Vector2f v = (body.*c.convert)(c.in);
+        EXPECT_NEAR(v.x, c.out.x, 1e-5f) << c.what;
+        EXPECT_NEAR(v.y, c.out.y, 1e-5f) << c.what;
+    }
+    // A relative impulse along the body's x axis moves it along world y.
+    body.AddRelativeForce(Vector2f(2, 0), 1);
+    EXPECT_NEAR(body.GetVelocity().y, 2.0f, 1e-5f);
+    // An impulse off the centre spins the body too: 1 / (1 / 6).
+    body.AddForceAtPosition(Vector2f(0, 1), Vector2f(3, 3), 1);
+    EXPECT_NEAR(body.GetBody()->GetAngularVelocity(), 6.0f, 1e-4f);
+    const Vector2f v = body.GetPointVelocity(Vector2f(2, 3));
+    EXPECT_NEAR(v.y, 3.0f, 1e-5f);
+    // Without a body every conversion is (0, 0).
+    go.Deactivate(Quelt::kPlainDeactivate);
+    EXPECT_EQ(body.GetPoint(Vector2f(5, 5)).x, 0.0f);
+    EXPECT_EQ(body.GetRelativePointVelocity(Vector2f(5, 5)).y, 0.0f);
+    go.Activate();
+}
+} // namespace
+
+namespace
+{
+TEST_F(Physics2DWorldTest, SmartResetLeavesShapesAloneWithoutBounds)
+{
+    Quelt::GameObject& go = Make("Shapes", Vector3f(0, 0, 0), {"BoxCollider2D", "CircleCollider2D"});
+    Get<BoxCollider2D>(go).SetSize(Vector2f(3, 4));
+    Get<CircleCollider2D>(go).SetRadius(2.0f);
+    Get<BoxCollider2D>(go).SmartReset();
+    Get<CircleCollider2D>(go).SmartReset();
+    EXPECT_EQ(Get<BoxCollider2D>(go).GetSize().x, 3.0f);
+    EXPECT_EQ(Get<CircleCollider2D>(go).GetRadius(), 2.0f);
+}
+} // namespace

@@ -626,6 +626,74 @@ void Rigidbody2D::AddForce(const Vector2f& force, int mode)
         m_Body->ApplyLinearImpulse(b2Vec2(force.x, force.y), m_Body->GetWorldCenter(), true);
 }
 
+void Rigidbody2D::AddRelativeForce(const Vector2f& force, int mode)
+{
+    if (m_Body == nullptr)
+        return;
+    const b2Vec2 world = b2Mul(m_Body->GetTransform().q, b2Vec2(force.x, force.y));
+    AddForce(Vector2f(world.x, world.y), mode);
+}
+
+void Rigidbody2D::AddForceAtPosition(const Vector2f& force, const Vector2f& position, int mode)
+{
+    if (m_Body == nullptr || m_Body->GetType() != b2_dynamicBody || !std::isfinite(force.x) ||
+        !std::isfinite(force.y) || !std::isfinite(position.x) || !std::isfinite(position.y))
+        return;
+    WakeBody();
+    if (mode == 0)
+        m_Body->ApplyForce(b2Vec2(force.x, force.y), b2Vec2(position.x, position.y), true);
+    else
+        m_Body->ApplyLinearImpulse(b2Vec2(force.x, force.y), b2Vec2(position.x, position.y), true);
+}
+
+Vector2f Rigidbody2D::GetPoint(const Vector2f& worldPoint) const
+{
+    if (m_Body == nullptr)
+        return Vector2f(0, 0);
+    const b2Vec2 p = m_Body->GetLocalPoint(b2Vec2(worldPoint.x, worldPoint.y));
+    return Vector2f(p.x, p.y);
+}
+
+Vector2f Rigidbody2D::GetRelativePoint(const Vector2f& localPoint) const
+{
+    if (m_Body == nullptr)
+        return Vector2f(0, 0);
+    const b2Vec2 p = m_Body->GetWorldPoint(b2Vec2(localPoint.x, localPoint.y));
+    return Vector2f(p.x, p.y);
+}
+
+Vector2f Rigidbody2D::GetVector(const Vector2f& worldVector) const
+{
+    if (m_Body == nullptr)
+        return Vector2f(0, 0);
+    const b2Vec2 v = m_Body->GetLocalVector(b2Vec2(worldVector.x, worldVector.y));
+    return Vector2f(v.x, v.y);
+}
+
+Vector2f Rigidbody2D::GetRelativeVector(const Vector2f& localVector) const
+{
+    if (m_Body == nullptr)
+        return Vector2f(0, 0);
+    const b2Vec2 v = m_Body->GetWorldVector(b2Vec2(localVector.x, localVector.y));
+    return Vector2f(v.x, v.y);
+}
+
+Vector2f Rigidbody2D::GetPointVelocity(const Vector2f& worldPoint) const
+{
+    if (m_Body == nullptr)
+        return Vector2f(0, 0);
+    const b2Vec2 v = m_Body->GetLinearVelocityFromWorldPoint(b2Vec2(worldPoint.x, worldPoint.y));
+    return Vector2f(v.x, v.y);
+}
+
+Vector2f Rigidbody2D::GetRelativePointVelocity(const Vector2f& localPoint) const
+{
+    if (m_Body == nullptr)
+        return Vector2f(0, 0);
+    const b2Vec2 v = m_Body->GetLinearVelocityFromLocalPoint(b2Vec2(localPoint.x, localPoint.y));
+    return Vector2f(v.x, v.y);
+}
+
 void Rigidbody2D::AddTorque(float torque, int mode)
 {
     if (m_Body == nullptr || m_Body->GetType() != b2_dynamicBody || !std::isfinite(torque))

@@ -119,8 +119,19 @@ public:
     void ResolvePendingMovePosition();
     void ResolvePendingMoveRotation();
 
+    // Mode 0 force, 1 impulse; only a dynamic body is affected.
     void AddForce(const Vector2f& force, int mode);
+    void AddRelativeForce(const Vector2f& force, int mode);
+    void AddForceAtPosition(const Vector2f& force, const Vector2f& position, int mode);
     void AddTorque(float torque, int mode);
+
+    // Conversions with the body's current pose; (0, 0) without a body.
+    Vector2f GetPoint(const Vector2f& worldPoint) const;
+    Vector2f GetRelativePoint(const Vector2f& localPoint) const;
+    Vector2f GetVector(const Vector2f& worldVector) const;
+    Vector2f GetRelativeVector(const Vector2f& localVector) const;
+    Vector2f GetPointVelocity(const Vector2f& worldPoint) const;
+    Vector2f GetRelativePointVelocity(const Vector2f& localPoint) const;
 
     bool IsTouching(Collider2D* collider);
     bool IsTouchingLayers(uint32_t layerMask);
