@@ -261,8 +261,6 @@ void ContactTracker2D::Send(size_t index)
     for (const Receiver& receiver : receivers)
     {
         ContactRecord2D& record = m_Queue[index];
-        if (record.state == kContactDropped)
-            return;
         if (receiver.component == nullptr)
             continue;
         const int state = record.state;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -67,6 +68,7 @@ protected:
         Physics2DSettings::CleanupClass();
         DestroyPhysicsManager2D();
         gReceived = nullptr;
+        gAfterMessage = nullptr;
     }
 
     Quelt::GameObject& Make(const char* name, const Vector3f& position, std::initializer_list<const char*> components,
@@ -132,7 +134,15 @@ private:
         else if (Collider2D* other = data.GetObject<Collider2D>())
             m.other = other->GetGameObject().GetName();
         gReceived->push_back(m);
+        if (gAfterMessage)
+            gAfterMessage(m);
     }
+
+public:
+    // Runs after each recorded message (a script's handler stands in).
+    static inline std::function<void(const Received2DMessage&)> gAfterMessage;
+
+private:
 
     Object* m_SavedSettings = nullptr;
     std::vector<Quelt::GameObject*> m_Objects;

@@ -740,3 +740,29 @@ TEST_F(Physics2DWorldTest, SmartResetLeavesShapesAloneWithoutBounds)
     EXPECT_EQ(Get<CircleCollider2D>(go).GetRadius(), 2.0f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Physics2DWorldTest, AChangeInACallbackStopsTheRestOnlyWhenTheSettingsSaySo)
+{
+    for (bool stops : {true, false})
+    {
+        SCOPED_TRACE(stops);
+        settings->SetChangeStopsCallbacks(stops);
+        Quelt::GameObject& floor = Make("Floor", Vector3f(0, 0, 0), {"BoxCollider2D"});
+        Quelt::GameObject& box = Make("Box", Vector3f(0, 0.9f, 0), {"Rigidbody2D", "BoxCollider2D"});
+        // The first receiver switches the other side's collider off.
+        gAfterMessage = [&](const Received2DMessage& m) {
+            if (m.message == "OnCollisionEnter2D")
+                Get<BoxCollider2D>(m.receiver == "Box" ? floor : box).SetEnabled(false);
+        };
+        received.clear();
+        Step();
+        gAfterMessage = nullptr;
+        EXPECT_EQ(received.size(), stops ? 1u : 2u);
+        Destroy(floor);
+        Destroy(box);
+        Step();
+    }
+}
+} // namespace
