@@ -51,6 +51,12 @@ public:
     void Recreate(bool notify, Rigidbody2D* ignore);
     void RefilterFixtures();
     void WakeTouchingBodies();
+    // The world is going and frees the fixtures itself.
+    void ForgetFixtures()
+    {
+        m_Fixtures.clear();
+        m_BodyRelativeMatrix.SetIdentity();
+    }
 
     void GetMaterialValues(float& friction, float& bounciness) const;
     const PPtr<PhysicsMaterial2D>& GetMaterial() const { return m_Material; }

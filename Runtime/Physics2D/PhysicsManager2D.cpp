@@ -120,6 +120,16 @@ void DestroyBox2DWorld()
 {
     if (gWorld2D == nullptr || gWorld2D->world == nullptr)
         return;
+    // Components that outlive the world (a shut-down before their game
+    // objects go) forget what the world frees with it.
+    for (b2Body* body = gWorld2D->world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+            if (Collider2D* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer))
+                collider->ForgetFixtures();
+        if (Rigidbody2D* rigidbody = reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer))
+            rigidbody->ForgetBody();
+    }
     gWorld2D->world->DestroyBody(gWorld2D->groundBody);
     delete gWorld2D->world;
     gWorld2D->world = nullptr;

@@ -766,3 +766,19 @@ TEST_F(Physics2DWorldTest, AChangeInACallbackStopsTheRestOnlyWhenTheSettingsSayS
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(Physics2DWorldTest, ComponentsThatOutliveTheWorldForgetItsBodiesAndFixtures)
+{
+    Quelt::GameObject& go = Make("Box", Vector3f(0, 0, 0), {"Rigidbody2D", "BoxCollider2D"});
+    Quelt::GameObject& floor = Make("Floor", Vector3f(0, -2, 0), {"BoxCollider2D"});
+    Physics2DSettings::CleanupClass();
+    EXPECT_EQ(Body(go).GetBody(), nullptr);
+    EXPECT_EQ(Get<BoxCollider2D>(go).GetShapeCount(), 0);
+    EXPECT_EQ(Get<BoxCollider2D>(floor).GetShapeCount(), 0);
+    Destroy(go);
+    Destroy(floor);
+    Physics2DSettings::InitializeClass();
+}
+} // namespace

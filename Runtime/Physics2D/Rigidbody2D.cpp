@@ -250,6 +250,15 @@ void Rigidbody2D::DestroyBody(Quelt::DeactivateOperation operation)
         manager->RemoveBody(*this);
 }
 
+void Rigidbody2D::ForgetBody()
+{
+    m_Body = nullptr;
+    m_FreezeXJoint = nullptr;
+    m_FreezeYJoint = nullptr;
+    m_DepthNode.RemoveFromList();
+    m_MotionState.interpolationNode.RemoveFromList();
+}
+
 void Rigidbody2D::Deactivate(Quelt::DeactivateOperation operation)
 {
     DestroyBody(operation);

@@ -65,6 +65,8 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     b2Body* GetBody() const { return m_Body; }
+    // The world is going and frees the body and its joints itself.
+    void ForgetBody();
     RigidbodyMotionState2D& GetMotionState() { return m_MotionState; }
     ListNode<Rigidbody2D>& GetDepthNode() { return m_DepthNode; }
 
