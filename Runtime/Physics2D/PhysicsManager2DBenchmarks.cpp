@@ -73,6 +73,7 @@ std::vector<Quelt::GameObject*> BuildEngineScene()
     return objects;
 }
 
+// The same bodies as the engine makes them: angular drag 0.05, density 1.
 struct PeerScene
 {
     b2World world{b2Vec2(0.0f, -9.81f)};
@@ -94,6 +95,7 @@ void BuildPeerScene(PeerScene& scene)
         b2BodyDef def;
         def.type = b2_dynamicBody;
         def.position.Set(BoxX(i), BoxY(i));
+        def.angularDamping = 0.05f;
         b2Body* body = scene.world.CreateBody(&def);
         b2FixtureDef fixture;
         fixture.shape = &box;
