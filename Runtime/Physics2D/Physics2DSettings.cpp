@@ -230,6 +230,9 @@ void Physics2DSettings::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void Physics2DSettings::SetGravity(const Vector2f& gravity)
 {
+    // Stored unclamped, but what is no number would reach every body.
+    if (!std::isfinite(gravity.x) || !std::isfinite(gravity.y))
+        return;
     m_Gravity = gravity;
     ApplyGravity();
 }

@@ -168,6 +168,11 @@ TEST_F(Physics2DWorldTest, GravityWakesSleepingDynamicBodiesOnlyWhenItIsNotZero)
     settings->SetGravity(Vector2f(1, 0));
     EXPECT_FALSE(Body(dynamicBody).IsSleeping());
     EXPECT_TRUE(Body(kinematic).IsSleeping());
+    // Gravity that is no number is refused: the world keeps (1, 0).
+    settings->SetGravity(Vector2f(kNaN, 0));
+    settings->SetGravity(Vector2f(0, kInf));
+    EXPECT_EQ(GetBox2DWorld()->GetGravity().x, 1.0f);
+    EXPECT_EQ(settings->GetGravity().x, 1.0f);
 }
 
 TEST_F(Physics2DWorldTest, MaterialValuesAreClamped)
