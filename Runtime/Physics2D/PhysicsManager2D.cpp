@@ -61,10 +61,13 @@ Quaternionf ZRotationOnly(const Quaternionf& q)
 
 Quaternionf ReplaceZTwist(const Quaternionf& rotation, float angle)
 {
+    const Quaternionf rz(0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f));
+    // A rotation about Z alone (the usual 2D transform) is replaced whole.
+    if (rotation.x == 0.0f && rotation.y == 0.0f)
+        return rz;
     const Quaternionf q = rotation.w < 0.0f ? -rotation : rotation;
     const float t = std::atan2(q.z, q.w);
     const Quaternionf untwist(0.0f, 0.0f, -std::sin(t), std::cos(t));
-    const Quaternionf rz(0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f));
     return rz * untwist * q;
 }
 
@@ -316,7 +319,8 @@ void PhysicsManager2D::WriteBackPoses()
                 p = body->GetPosition();
                 angle = body->GetAngle();
             }
-            Transform* transform = rigidbody.QueryComponent<Transform>();
+            Transform* transform =
+                rigidbody.GetGameObjectPtr() != nullptr ? rigidbody.GetGameObject().QueryComponentTransform() : nullptr;
             if (transform == nullptr)
                 continue;
             Vector3f position;
