@@ -63,6 +63,10 @@ PACKAGES=(
   libjpeg62-turbo-dev
   libasound2-dev
   sox
+  libbox2d-dev
+  libbox2d2
+  dpkg-dev
+  patch
 )
 
 missing=()
@@ -84,8 +88,33 @@ ensure_test_locale() {
   fi
 }
 
+# The 2D physics module builds a patched Box2D from Debian's own source of
+# the one version the patches fit (Compat/Box2D); configure checks it. The
+# source twin of the main entry is enabled for that, in a file of its own.
+BOX2D_SOURCE_VERSION="2.4.1-3"
+BOX2D_SOURCE_ROOT="${QUELT_BOX2D_SOURCE_ROOT:-/var/cache/quelt/box2d}"
+fetch_box2d_source() {
+  if [ -f "$BOX2D_SOURCE_ROOT/$BOX2D_SOURCE_VERSION/include/box2d/box2d.h" ]; then
+    return
+  fi
+  local src_list=/etc/apt/sources.list.d/quelt-debian-src.sources work
+  if [ ! -f "$src_list" ]; then
+    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: bookworm" \
+      "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" | $SUDO tee "$src_list" >/dev/null
+  fi
+  $SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
+  work="$(mktemp -d)"
+  (cd "$work" && apt-get source -qq --download-only "box2d=$BOX2D_SOURCE_VERSION" >/dev/null 2>&1 &&
+    dpkg-source -x --no-check ./*.dsc src >/dev/null)
+  $SUDO mkdir -p "$BOX2D_SOURCE_ROOT"
+  $SUDO rm -rf "$BOX2D_SOURCE_ROOT/$BOX2D_SOURCE_VERSION"
+  $SUDO mv "$work/src" "$BOX2D_SOURCE_ROOT/$BOX2D_SOURCE_VERSION"
+  rm -rf "$work"
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   ensure_test_locale
+  fetch_box2d_source
   exit 0
 fi
 
@@ -94,3 +123,4 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
 $SUDO apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 ensure_test_locale
+fetch_box2d_source

@@ -139,7 +139,7 @@ bool AddMessageDataArgument(MessageData& data, const ScriptingMethodMono& method
     case kMessageParameterCollision2D:
     {
         IPhysics2D* physics = GetIPhysics2D();
-        arguments.AddObject(physics ? physics->CreateManagedCollision2D(data.GetObject<void>()) : nullptr);
+        arguments.AddObject(physics ? physics->ConvertCollision2D(data.GetObject<void>()) : nullptr);
         return true;
     }
     default:

@@ -39,10 +39,14 @@ void SetIUmbra(IUmbra* instance);
 
 #include "Runtime/Core/Jobs/JobTypes.h"
 
+#include "Runtime/Core/Math/Vector2f.h"
+#include "Runtime/Core/Math/Vector3f.h"
+
 #include <cstddef>
 #include <cstdint>
 
 class Object;
+class Collider2D;
 class Mesh;
 template <typename T, size_t Align> class dynamic_array;
 class Matrix4x4f;
@@ -102,19 +106,52 @@ public:
 IIMGUI* GetIIMGUI();
 void SetIIMGUI(IIMGUI* instance);
 
+// The 2D hit record shared by the 2D queries and the script bindings.
+struct RaycastHit2D
+{
+    Vector2f centroid;
+    Vector2f point;
+    Vector2f normal;
+    float distance;
+    float fraction;
+    Collider2D* collider;
+};
+// One segment of a batched 2D cast (named apart from the 3D batch record)
+// and what it hit first.
+struct BatchedRaycast2D
+{
+    uint32_t index;
+    Vector3f start;
+    Vector3f end;
+    float radius;
+};
+struct CollisionSegmentHit
+{
+    uint32_t index;
+    Vector3f point;
+    Vector3f normal;
+    int32_t colliderInstanceID;
+    int32_t rigidbodyOrColliderInstanceID;
+};
+
+// The 2D physics module's operations, in slot order. Main thread.
 class IPhysics2D
 {
 public:
     virtual ~IPhysics2D() {}
-    // The managed Collision2D for a message's payload.
-    virtual MonoObject* CreateManagedCollision2D(void* /*collision*/) { return nullptr; }
-    // The game object of the first 2D collider that the ray hits within the
-    // distance on the layers of the mask, or null. Main thread.
-    virtual Quelt::GameObject* RaycastForGameObject2D(const Ray& /*ray*/, float /*distance*/,
-                                                      uint32_t /*layerMask*/)
-    {
-        return nullptr;
-    }
+    // The world step with everything around it; the per-frame pose update.
+    virtual void FixedUpdate() = 0;
+    virtual void DynamicUpdate() = 0;
+    // The managed Collision2D for a 2D collision message's record.
+    virtual MonoObject* ConvertCollision2D(void* collision) = 0;
+    // The first 2D collider that a 3D ray meets within the distance on the
+    // mask's layers; false without one.
+    virtual bool IntersectRay(const Ray& ray, float distance, uint32_t layerMask, RaycastHit2D& hit) = 0;
+    virtual Quelt::GameObject* GetHitGameObject(const RaycastHit2D& hit) = 0;
+    // Casts the segments (at most limit of them) into hits, which has room
+    // for count records; the hits written.
+    virtual int RaycastBatch(const BatchedRaycast2D* segments, int count, CollisionSegmentHit* hits, uint32_t layerMask,
+                             int limit) = 0;
 };
 IPhysics2D* GetIPhysics2D();
 void SetIPhysics2D(IPhysics2D* instance);

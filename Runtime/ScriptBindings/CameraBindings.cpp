@@ -454,6 +454,9 @@ ScriptingObjectPtr INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const Ray
     if (physics == nullptr || distance < kMinimumRaycastDistance || !NormalizedRay(*ray, normalized))
         return nullptr;
     Camera& camera = Self(self);
-    return WrapperFor(physics->RaycastForGameObject2D(normalized, distance, EventLayers(camera)));
+    RaycastHit2D hit = {};
+    if (!physics->IntersectRay(normalized, distance, EventLayers(camera), hit))
+        return nullptr;
+    return WrapperFor(physics->GetHitGameObject(hit));
 }
 } // namespace CameraICalls

@@ -260,7 +260,8 @@ private:
         const rapidjson::Value* settings = DescriptionMember(m_Root, "settings");
         if (settings == nullptr)
             return;
-        CheckKeys(*settings, "$.settings", {"time", "quality", "build", "player", "graphics", "physics", "audio"},
+        CheckKeys(*settings, "$.settings",
+                  {"time", "quality", "build", "player", "graphics", "physics", "audio", "physics2d"},
                   "the settings");
         const struct
         {
@@ -274,6 +275,7 @@ private:
             {"graphics", ManagerContext::kGraphicsSettings},
             {"physics", ManagerContext::kPhysicsManager},
             {"audio", ManagerContext::kAudioManager},
+            {"physics2d", ManagerContext::kPhysics2DSettings},
         };
         for (const auto& kind : kinds)
         {

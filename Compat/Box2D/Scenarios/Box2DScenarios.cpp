@@ -1,0 +1,201 @@
+#include "Compat/Box2D/Scenarios/Box2DScenarios.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+
+namespace
+{
+const float kStep = 1.0f / 60.0f;
+
+b2Body* AddGround(b2World& world)
+{
+    b2BodyDef def;
+    b2Body* ground = world.CreateBody(&def);
+    b2PolygonShape box;
+    box.SetAsBox(5.0f, 0.5f, b2Vec2(0.0f, -0.5f), 0.0f);
+    ground->CreateFixture(&box, 0.0f);
+    return ground;
+}
+
+b2Body* AddBody(b2World& world, b2BodyType type, float x, float y)
+{
+    b2BodyDef def;
+    def.type = type;
+    def.position.Set(x, y);
+    return world.CreateBody(&def);
+}
+
+// A ball hits the ground at about 2.4 units per second with full restitution
+// after the threshold was raised to 10 at run time: no bounce is left.
+double RaisedThresholdBounce()
+{
+    b2World world(b2Vec2(0.0f, -9.81f));
+    b2Body* ground = AddGround(world);
+    ground->GetFixtureList()->SetRestitution(1.0f);
+    b2Body* ball = AddBody(world, b2_dynamicBody, 0.0f, 0.8f);
+    b2CircleShape circle;
+    circle.m_radius = 0.5f;
+    b2FixtureDef def;
+    def.shape = &circle;
+    def.density = 1.0f;
+    def.restitution = 1.0f;
+    ball->CreateFixture(&def);
+#ifdef QUELT_BOX2D_PATCHED
+    const float saved = b2_velocityThreshold;
+    b2_velocityThreshold = 10.0f;
+#endif
+    float highestUpward = 0.0f;
+    for (int i = 0; i < 60; ++i)
+    {
+        world.Step(kStep, 8, 3);
+        highestUpward = std::max(highestUpward, ball->GetLinearVelocity().y);
+    }
+#ifdef QUELT_BOX2D_PATCHED
+    b2_velocityThreshold = saved;
+#endif
+    return highestUpward;
+}
+
+// A fixture created without a mass reset leaves the mass that was set.
+double FixtureWithoutMassReset()
+{
+    b2World world(b2Vec2(0.0f, 0.0f));
+    b2Body* body = AddBody(world, b2_dynamicBody, 0.0f, 0.0f);
+    b2MassData mass;
+    mass.mass = 7.0f;
+    mass.center.SetZero();
+    mass.I = 1.0f;
+    body->SetMassData(&mass);
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    b2FixtureDef def;
+    def.shape = &box;
+    def.density = 1.0f;
+#ifdef QUELT_BOX2D_PATCHED
+    body->CreateFixture(&def, false);
+#else
+    body->CreateFixture(&def);
+#endif
+    return body->GetMass();
+}
+
+// A unit box and a trigger circle of the same density: the mass reset
+// counts the box alone.
+double TriggerAddsNoMass()
+{
+    b2World world(b2Vec2(0.0f, 0.0f));
+    b2Body* body = AddBody(world, b2_dynamicBody, 0.0f, 0.0f);
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    body->CreateFixture(&box, 1.0f);
+    b2CircleShape circle;
+    circle.m_radius = 0.5f;
+    b2FixtureDef def;
+    def.shape = &circle;
+    def.density = 1.0f;
+    def.isSensor = true;
+    body->CreateFixture(&def);
+    body->ResetMassData();
+    return body->GetMass();
+}
+
+// Setting an angular velocity on a body with fixed rotation.
+double FixedRotationAngularVelocity()
+{
+    b2World world(b2Vec2(0.0f, 0.0f));
+    b2Body* body = AddBody(world, b2_dynamicBody, 0.0f, 0.0f);
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    body->CreateFixture(&box, 1.0f);
+    body->SetFixedRotation(true);
+    body->SetAngularVelocity(5.0f);
+    return body->GetAngularVelocity();
+}
+
+// A box resting on the ground whose contact is switched off once, in the
+// first pre-solve: where it is a second later.
+class DisableOnce : public b2ContactListener
+{
+public:
+    void PreSolve(b2Contact* contact, const b2Manifold*) override
+    {
+        if (m_Done)
+            return;
+        m_Done = true;
+#ifdef QUELT_BOX2D_PATCHED
+        contact->SetDisabledForLifetime(true);
+#else
+        contact->SetEnabled(false);
+#endif
+    }
+
+private:
+    bool m_Done = false;
+};
+
+double ContactDisabledForLifetime()
+{
+    b2World world(b2Vec2(0.0f, -9.81f));
+    DisableOnce listener;
+    world.SetContactListener(&listener);
+    AddGround(world);
+    b2Body* box = AddBody(world, b2_dynamicBody, 0.0f, 0.5f);
+    b2PolygonShape shape;
+    shape.SetAsBox(0.5f, 0.5f);
+    box->CreateFixture(&shape, 1.0f);
+    for (int i = 0; i < 60; ++i)
+        world.Step(kStep, 8, 3);
+    return box->GetPosition().y;
+}
+
+// A kinematic trigger over a static box with a filter that allows every
+// pair: how many contacts begin.
+class CountBegins : public b2ContactListener
+{
+public:
+    void BeginContact(b2Contact*) override { ++count; }
+    int count = 0;
+};
+
+class AllowAll : public b2ContactFilter
+{
+public:
+    bool ShouldCollide(b2Fixture*, b2Fixture*) override { return true; }
+};
+
+double KinematicTriggerOverStatic()
+{
+    b2World world(b2Vec2(0.0f, -9.81f));
+    CountBegins listener;
+    AllowAll filter;
+    world.SetContactListener(&listener);
+    world.SetContactFilter(&filter);
+    AddGround(world);
+    b2Body* trigger = AddBody(world, b2_kinematicBody, 0.0f, 0.2f);
+    b2PolygonShape shape;
+    shape.SetAsBox(0.5f, 0.5f);
+    b2FixtureDef def;
+    def.shape = &shape;
+    def.isSensor = true;
+    trigger->CreateFixture(&def);
+    for (int i = 0; i < 3; ++i)
+        world.Step(kStep, 8, 3);
+    return listener.count;
+}
+
+const Box2DScenario kScenarios[] = {
+    {"RaisedThresholdBounce", &RaisedThresholdBounce},
+    {"FixtureWithoutMassReset", &FixtureWithoutMassReset},
+    {"TriggerAddsNoMass", &TriggerAddsNoMass},
+    {"FixedRotationAngularVelocity", &FixedRotationAngularVelocity},
+    {"ContactDisabledForLifetime", &ContactDisabledForLifetime},
+    {"KinematicTriggerOverStatic", &KinematicTriggerOverStatic},
+    {nullptr, nullptr},
+};
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const Box2DScenario* QueltBox2DScenarios()
+{
+    return kScenarios;
+}

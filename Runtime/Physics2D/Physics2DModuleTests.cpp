@@ -1,0 +1,69 @@
+#include "Runtime/Core/Math/Ray.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/ModuleManager.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Physics2D/Physics2DScripting.h"
+#include "Runtime/Physics2D/PhysicsManager2D.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+TEST(Physics2DModule, TheModuleRegistersItsClassesWithTheirBases)
+{
+    EnsureObjectModelForTests();
+    struct Case
+    {
+        int id, base;
+        const char* name;
+        bool isAbstract;
+    } cases[] = {{19, 6, "Physics2DSettings", false}, {50, 2, "Rigidbody2D", false},
+                 {62, 130, "PhysicsMaterial2D", false}, {53, 8, "Collider2D", true},
+                 {58, 53, "CircleCollider2D", false},   {61, 53, "BoxCollider2D", false}};
+    for (const Case& c : cases)
+    {
+        const Object::RTTI* rtti = Object::ClassIDToRTTI(c.id);
+        ASSERT_NE(rtti, nullptr) << c.name;
+        EXPECT_STREQ(rtti->className, c.name);
+        ASSERT_NE(rtti->base, nullptr);
+        EXPECT_EQ(rtti->base->classID, c.base) << c.name;
+        EXPECT_EQ(rtti->isAbstract, c.isAbstract) << c.name;
+    }
+}
+
+TEST(Physics2DModule, TheScriptCallsAreTheNameListsRows)
+{
+    std::vector<std::string> names;
+    for (const Physics2DInternalCallRow* row = GetPhysics2DInternalCalls(); row->name != nullptr; ++row)
+    {
+        names.push_back(row->name);
+        EXPECT_NE(row->function, nullptr);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"QueltEngine.Physics2D::INTERNAL_get_gravity",
+                                               "QueltEngine.Physics2D::INTERNAL_set_gravity",
+                                               "QueltEngine.Rigidbody2D::INTERNAL_get_velocity",
+                                               "QueltEngine.Rigidbody2D::INTERNAL_get_position"}));
+}
+
+TEST(Physics2DModule, SetUpInstallsTheManagerAndCleanUpRemovesIt)
+{
+    EnsureObjectModelForTests();
+    IPhysics2D* before = GetIPhysics2D();
+    SetIPhysics2D(nullptr);
+    CreatePhysicsManager2D();
+    IPhysics2D* physics = GetIPhysics2D();
+    ASSERT_NE(physics, nullptr);
+    EXPECT_NE(dynamic_cast<PhysicsManager2D*>(physics), nullptr);
+    // Until the 2D queries exist the camera's ray meets nothing.
+    RaycastHit2D hit = {};
+    EXPECT_FALSE(physics->IntersectRay(Ray(), 10.0f, ~0u, hit));
+    EXPECT_EQ(physics->GetHitGameObject(hit), nullptr);
+    EXPECT_EQ(physics->ConvertCollision2D(nullptr), nullptr);
+    DestroyPhysicsManager2D();
+    EXPECT_EQ(GetIPhysics2D(), nullptr);
+    SetIPhysics2D(before);
+}
+} // namespace

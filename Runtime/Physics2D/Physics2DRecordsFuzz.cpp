@@ -1,0 +1,120 @@
+// Feeds arbitrary bytes to a 2D physics record as its stored form: the first
+// byte picks the class (settings 19, rigid body 50, circle 58, box 61,
+// material 62), the second the reader (0 native, 1 byte-swapping, 2 tolerant
+// over the class's own type tree), the rest is the object. After the load's
+// consistency check nothing that reaches Box2D may be out of its range, and
+// the record is written back.
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Serialization/MemorySerialization.h"
+#include "Tests/Support/ObjectFuzzing.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+bool InRange(float v, float lo, float hi)
+{
+    return v >= lo && v <= hi;
+}
+
+void WriteBack(Object& object)
+{
+    dynamic_array<uint8_t> again(kMemTempAlloc);
+    WriteObjectToBuffer(object, again, 0);
+}
+
+void UseSettings(Physics2DSettings& settings)
+{
+    settings.CheckConsistency();
+    Require(std::isfinite(settings.GetGravity().x) && std::isfinite(settings.GetGravity().y));
+    Require(settings.GetVelocityIterations() >= 1 && settings.GetPositionIterations() >= 1);
+    for (int i = 0; i < Physics2DSettings::kTuningValueCount; ++i)
+        Require(InRange(settings.GetTuningValue(Physics2DSettings::TuningValue(i)), 0.0001f, 1000000.0f));
+    Require(settings.GetLayerCollisionMatrix().size() == size_t(Physics2DSettings::kLayerCount));
+    for (int a = -1; a <= 32; a += 11)
+        (void)settings.GetIgnoreLayerCollision(a, 31 - a);
+    settings.ApplyBox2DTuning();
+    Require(InRange(b2_polygonRadius, 0.0001f, 1.0f) && std::isfinite(b2_maxRotationSquared) &&
+            std::isfinite(b2_maxTranslationSquared));
+    WriteBack(settings);
+}
+
+void UseBody(Rigidbody2D& body)
+{
+    body.CheckConsistency();
+    Require(InRange(body.GetMass(), 0.0001f, 1000000.0f));
+    Require(InRange(body.GetDrag(), 0.0f, 1000000.0f) && InRange(body.GetAngularDrag(), 0.0f, 1000000.0f));
+    Require(InRange(body.GetGravityScale(), -1000000.0f, 1000000.0f));
+    Require(body.GetInterpolation() <= 2 && body.GetSleepMode() <= 2 && body.GetCollisionDetectionMode() <= 1);
+    WriteBack(body);
+}
+
+void UseCollider(Collider2D& collider)
+{
+    collider.CheckConsistency();
+    Require(InRange(collider.GetDensity(), 0.0f, 1000000.0f));
+    Require(std::isfinite(collider.GetOffset().x) && std::isfinite(collider.GetOffset().y));
+    WriteBack(collider);
+}
+
+void UseBox(BoxCollider2D& box)
+{
+    UseCollider(box);
+    Require(std::isfinite(box.GetSize().x) && box.GetSize().x >= 0.0001f);
+    Require(std::isfinite(box.GetSize().y) && box.GetSize().y >= 0.0001f);
+}
+
+void UseCircle(CircleCollider2D& circle)
+{
+    UseCollider(circle);
+    Require(InRange(circle.GetRadius(), 0.0001f, 1000000.0f));
+}
+
+void UseMaterial(PhysicsMaterial2D& material)
+{
+    material.CheckConsistency();
+    Require(InRange(material.GetFriction(), 0.0f, 100000.0f) && InRange(material.GetBounciness(), 0.0f, 100000.0f));
+    WriteBack(material);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzing::SetUpObjectProcess();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    switch (data[0] % 5)
+    {
+    case 0:
+        fuzzing::ReadAndUseObject<Physics2DSettings>(data + 1, size - 1, UseSettings);
+        break;
+    case 1:
+        fuzzing::ReadAndUseObject<Rigidbody2D>(data + 1, size - 1, UseBody);
+        break;
+    case 2:
+        fuzzing::ReadAndUseObject<CircleCollider2D>(data + 1, size - 1, UseCircle);
+        break;
+    case 3:
+        fuzzing::ReadAndUseObject<BoxCollider2D>(data + 1, size - 1, UseBox);
+        break;
+    default:
+        fuzzing::ReadAndUseObject<PhysicsMaterial2D>(data + 1, size - 1, UseMaterial);
+        break;
+    }
+    return 0;
+}

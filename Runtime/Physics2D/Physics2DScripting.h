@@ -1,0 +1,31 @@
+#pragma once
+// The managed side of 2D physics: the class cache of the managed types the
+// module builds (Collision2D, ContactPoint2D, RaycastHit2D), the Collision2D
+// of a message, and the module's internal-call table. Main thread.
+
+#include "Runtime/Physics2D/ContactTracker2D.h"
+
+typedef struct _MonoClass MonoClass;
+
+struct Physics2DClassCache
+{
+    MonoClass* collision2D = nullptr;
+    MonoClass* contactPoint2D = nullptr;
+    MonoClass* raycastHit2D = nullptr;
+};
+// Looked up in the engine's assembly on first use after it loaded; cleared
+// when the module's calls are registered again.
+const Physics2DClassCache& GetPhysics2DClassCache();
+void ResetPhysics2DClassCache();
+
+// A new managed Collision2D for one receiver; null without the classes.
+MonoObject* NewManagedCollision2D(const Collision2DView& view);
+
+struct Physics2DInternalCallRow
+{
+    const char* name;
+    const void* function;
+};
+// Ends with a row of nulls.
+const Physics2DInternalCallRow* GetPhysics2DInternalCalls();
+void RegisterPhysics2DInternalCalls();

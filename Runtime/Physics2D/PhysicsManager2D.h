@@ -1,0 +1,116 @@
+#pragma once
+// PhysicsManager2D: the 2D physics module's IPhysics2D. It runs the fixed
+// step (world step, pose write-back by hierarchy depth, contact messages),
+// keeps the lists the step walks and the ignored collider pairs, and fronts
+// the contact queries. PhysicsWorld2D: the one world record, owning the
+// Box2D world, its static ground body, the contact tracker and the filter;
+// it lives from the settings' class set-up to their clean-up. Main thread.
+
+#include "Runtime/Core/Containers/LinkedList.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Quaternionf.h"
+#include "Runtime/Objects/ClassIDType.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Physics2D/ColliderPairTable.h"
+#include "Runtime/Physics2D/ContactFilter2D.h"
+#include "Runtime/Physics2D/ContactTracker2D.h"
+
+#include <box2d/box2d.h>
+
+class Rigidbody2D;
+struct RigidbodyMotionState2D;
+
+typedef ListNode<Rigidbody2D> Rigidbody2DDepthNode;
+
+class PhysicsManager2D : public IPhysics2D
+{
+public:
+    static constexpr int kDepthListCount = 64;
+
+    PhysicsManager2D();
+    ~PhysicsManager2D() override;
+
+    void FixedUpdate() override;
+    void DynamicUpdate() override;
+    MonoObject* ConvertCollision2D(void* collision) override;
+    // The scene queries come with the query objects: no hit until then.
+    bool IntersectRay(const Ray& ray, float distance, uint32_t layerMask, RaycastHit2D& hit) override;
+    Quelt::GameObject* GetHitGameObject(const RaycastHit2D& hit) override;
+    int RaycastBatch(const BatchedRaycast2D* segments, int count, CollisionSegmentHit* hits, uint32_t layerMask,
+                     int limit) override;
+
+    // List membership.
+    void AddBody(Rigidbody2D& body);
+    void RemoveBody(Rigidbody2D& body);
+
+    // Contacts, forwarded to the tracker.
+    bool IsTouching(Collider2D* a, Collider2D* b);
+    bool IsTouchingLayers(Collider2D* collider, uint32_t layerMask);
+    void MarkColliderContacts(Collider2D* collider, int state);
+    void RemoveCollider(Collider2D* collider);
+    void RemoveRigidbody(Rigidbody2D* body);
+
+    // Filtering.
+    void IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore);
+    bool GetIgnoreCollision(Collider2D* a, Collider2D* b);
+    bool IsPairIgnored(Collider2D* a, Collider2D* b) { return m_IgnoredPairs.Find(MakeColliderPairKey(a, b)); }
+    void RemoveFromIgnoredPairs(Collider2D* collider);
+    void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
+    bool GetIgnoreLayerCollision(int layer1, int layer2) const;
+
+    bool GetTransformChangesEnabled() const { return m_TransformChangesEnabled; }
+    bool GetBodyListsDirty() const { return m_BodyListsDirty; }
+    void MarkBodyListsDirty() { m_BodyListsDirty = true; }
+    List<Rigidbody2DDepthNode>& GetBodiesAtDepth(int depth) { return m_BodiesByDepth[depth]; }
+    List<ListNode<RigidbodyMotionState2D>>& GetInterpolatedBodies() { return m_InterpolatedBodies; }
+    const dynamic_array<ClassIDType>& GetColliderClassIDs() const { return m_ColliderClassIDs; }
+
+private:
+    void SetColliderTransformMessages(bool enabled);
+    void WriteBackPoses();
+
+    ColliderPairTable<uint32_t> m_IgnoredPairs;
+    List<Rigidbody2DDepthNode> m_BodiesByDepth[kDepthListCount];
+    List<ListNode<RigidbodyMotionState2D>> m_InterpolatedBodies;
+    dynamic_array<ClassIDType> m_ColliderClassIDs;
+    bool m_TransformChangesEnabled;
+    bool m_BodyListsDirty;
+};
+
+struct PhysicsWorld2D
+{
+    IPhysics2D* manager = nullptr;
+    b2World* world = nullptr;
+    b2Body* groundBody = nullptr;
+    ContactTracker2D tracker;
+    ContactFilter2D filter;
+};
+
+// Module set-up and clean-up: the manager behind IPhysics2D.
+void CreatePhysicsManager2D();
+void DestroyPhysicsManager2D();
+
+// The world record (the settings' class callbacks).
+void CreatePhysicsWorld2D();
+void DestroyPhysicsWorld2D();
+void CreateBox2DWorld(const Vector2f& gravity);
+void DestroyBox2DWorld();
+// After all scenes were unloaded: a world with nothing in it is replaced.
+void RecreateEmptyWorld2D();
+
+// Null without a record or manager.
+PhysicsWorld2D* GetPhysicsWorld2D();
+PhysicsManager2D* GetPhysicsManager2D();
+b2World* GetBox2DWorld();
+b2Body* GetGroundBody();
+ContactTracker2D* GetContactTracker2D();
+
+// The engine's mass reset of a Box2D body (installed in Box2D with the
+// world): mass from the rigid body's rules, then its freeze joints.
+void ResetBodyMassData2D(b2Body* body);
+
+// Angles about Z from quaternions.
+float ZAngleFromQuaternion(const Quaternionf& q);
+Quaternionf ZRotationOnly(const Quaternionf& q);
+// The write-back's rotation: the Z twist of q replaced by the angle.
+Quaternionf ReplaceZTwist(const Quaternionf& q, float angle);
