@@ -333,16 +333,17 @@ NavMeshStatus NavMesh::AddTile(unsigned char* data, int dataSize, int flags, int
         }
     }
 
-    // The tile counts from here: off-mesh end points may attach to it.
+    // The tile counts, and the grid bounds hold it, before off-mesh end
+    // points look for polygons: the search is clamped to those bounds.
     ++m_TileCount;
-    ConnectPendingOffMeshConnections();
-
-    if (result)
-        *result = GetTileRef(&m_Tiles[index]);
     m_MinX = header->x < m_MinX ? header->x : m_MinX;
     m_MinY = header->y < m_MinY ? header->y : m_MinY;
     m_MaxX = header->x > m_MaxX ? header->x : m_MaxX;
     m_MaxY = header->y > m_MaxY ? header->y : m_MaxY;
+    ConnectPendingOffMeshConnections();
+
+    if (result)
+        *result = GetTileRef(&m_Tiles[index]);
     return kNavMeshSuccess;
 }
 

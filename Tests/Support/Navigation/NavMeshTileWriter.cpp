@@ -234,7 +234,8 @@ std::vector<NavBakedTile> BakeNavMeshGrid(const std::vector<NavBakeRect>& walkab
         source.x = tx;
         source.y = ty;
         source.bvTree = settings.bvTree;
-        source.bvQuantFactor = 1.0f / cs;
+        // Sixteen steps a cell: tree boxes stay within a cell's width.
+        source.bvQuantFactor = 16.0f / cs;
         float ymin = 3.4e38f, ymax = -3.4e38f;
         std::map<std::pair<int, int>, int> polyIndex;
         for (const auto& c : t.second)
