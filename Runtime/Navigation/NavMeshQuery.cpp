@@ -779,7 +779,11 @@ NavMeshStatus NavMeshQuery::FindStraightPath(const float* startPos, const float*
         uint32_t leftType = kPolyTypeGround, rightType = kPolyTypeGround;
         NavMeshPolyRef leftRef = path[0], rightRef = path[0];
 
-        for (int i = 0; i < pathSize; ++i)
+        // Each corner stores a point or merges with the last one; the walk
+        // back to the apex is bounded so that merged corners cannot repeat.
+        const int64_t stepBudget = int64_t(pathSize) * (maxStraightPath + 4);
+        int64_t steps = 0;
+        for (int i = 0; i < pathSize && ++steps <= stepBudget; ++i)
         {
             float l[3], r[3];
             uint32_t toType;
@@ -1024,6 +1028,11 @@ NavMeshStatus NavMeshQuery::Raycast(NavMeshPolyRef startRef, const float* startP
     float costSum = 0.0f;
     int n = 0;
     float verts[kNavMeshVertsPerPoly * 3];
+    // A straight ray enters each convex polygon once; on degenerate polygons
+    // it can bounce between two without moving on, so a ray that stalls for
+    // this many polygons ends where it is.
+    const int kMaxStalledSteps = 256;
+    int stalled = 0;
     for (;;)
     {
         const int nv = m_Mesh->GetPolyGeometry(cur, verts, nullptr, 0);
@@ -1043,6 +1052,12 @@ NavMeshStatus NavMeshQuery::Raycast(NavMeshPolyRef startRef, const float* startP
         {
             costSum += (tmax - t) * filter.areaCost[m_Mesh->GetPolyArea(cur) & 31];
             t = tmax;
+            stalled = 0;
+        }
+        else if (++stalled > kMaxStalledSteps)
+        {
+            stop = cur;
+            break;
         }
         if (path && n < maxPath)
             path[n++] = cur;

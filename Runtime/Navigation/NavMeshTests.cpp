@@ -98,6 +98,8 @@ TEST(NavMeshTileFormat, MalformedBlobsAreRefusedAndTheMeshStaysUnchanged)
          [](auto& b) { ArrayOf<NavMeshBVNode>(b, &NavMeshTileLayout::bvTree)[0].i = INT32_MIN; }, 0x80000000u},
         {"NaN bounds", [nan](auto& b) { HeaderOf(b).bmax[1] = nan; }, 0x80000000u},
         {"NaN quantisation", [nan](auto& b) { HeaderOf(b).bvQuantFactor = nan; }, 0x80000000u},
+        {"NaN vertex", [nan](auto& b) { ArrayOf<float>(b, &NavMeshTileLayout::verts)[4] = nan; }, 0x80000000u},
+        {"infinite bounds", [](auto& b) { HeaderOf(b).bmin[0] = -INFINITY; }, 0x80000000u},
     };
     for (const Case& c : cases)
     {

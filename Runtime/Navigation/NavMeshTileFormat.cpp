@@ -127,6 +127,16 @@ NavMeshStatus ValidateNavMeshTile(const unsigned char* data, int dataSize)
         return kNavMeshFailure;
     if (h.polyCount > 0 && h.detailMeshCount < h.polyCount)
         return kNavMeshFailure;
+    // Non-finite positions make every geometric test of the queries false,
+    // which the funnel and the ray walk cannot end on.
+    const float* verts = reinterpret_cast<const float*>(data + layout.verts);
+    for (int64_t i = 0; i < int64_t(h.vertCount) * 3; ++i)
+        if (!std::isfinite(verts[i]))
+            return kNavMeshFailure;
+    const float* detailVerts = reinterpret_cast<const float*>(data + layout.detailVerts);
+    for (int64_t i = 0; i < int64_t(h.detailVertCount) * 3; ++i)
+        if (!std::isfinite(detailVerts[i]))
+            return kNavMeshFailure;
 
     const NavMeshPoly* polys = reinterpret_cast<const NavMeshPoly*>(data + layout.polys);
     const NavMeshDetailMesh* detailMeshes = reinterpret_cast<const NavMeshDetailMesh*>(data + layout.detailMeshes);

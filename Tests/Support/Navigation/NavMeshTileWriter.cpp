@@ -289,3 +289,48 @@ std::vector<NavBakedTile> BakeNavMeshGrid(const std::vector<NavBakeRect>& walkab
     }
     return tiles;
 }
+
+std::vector<NavFuzzSeed> MakeNavMeshTileFuzzSeeds()
+{
+    auto seed = [](const char* name, uint8_t option, std::vector<uint8_t> blob) {
+        NavFuzzSeed s{name, {option}};
+        s.bytes.insert(s.bytes.end(), blob.begin(), blob.end());
+        return s;
+    };
+    NavBakeSettings settings;
+    settings.cellSize = 1.0f;
+    settings.tileSize = 4.0f;
+    settings.agentRadius = 0.25f;
+    const std::vector<NavBakedTile> grid = BakeNavMeshGrid({{0, 0, 4, 4, 0.5f}}, {{1.25f, 1.25f, 1.75f, 2.75f}}, settings);
+    settings.bvTree = false;
+    const std::vector<NavBakedTile> plain = BakeNavMeshGrid({{0, 0, 3, 2, 0}}, {}, settings);
+
+    NavTileSource detailed;
+    detailed.bmax[0] = detailed.bmax[2] = 4;
+    detailed.bmax[1] = 0.5f;
+    NavTileSourcePoly quad = MakeNavQuad(detailed.verts, 0, 0, 4, 4, 0);
+    quad.neis = {0x8004, 0x8002, 0x8000, 0x8006};
+    quad.detailVerts = {2, 0.5f, 2, 4, 0.2f, 2};
+    quad.detailTris = {0, 1, 4, 1, 2, 4, 2, 5, 4, 5, 3, 4, 3, 0, 4};
+    detailed.polys = {quad};
+
+    NavTileSource swappedSource = detailed;
+    swappedSource.byteSwapped = true;
+    std::vector<uint8_t> shortBlob = grid[0].data;
+    shortBlob.resize(shortBlob.size() - 1);
+    std::vector<uint8_t> foreignCounts = WriteNavMeshTile(swappedSource);
+    // vertCount, stored foreign: far past the blob.
+    foreignCounts[24] = 0;
+    foreignCounts[25] = 0;
+    foreignCounts[26] = 0x10;
+    foreignCounts[27] = 0;
+
+    return {
+        seed("grid-with-tree", 0, grid[0].data),
+        seed("grid-without-tree", 0, plain[0].data),
+        seed("detail-mesh", 0, WriteNavMeshTile(detailed)),
+        seed("detail-mesh-foreign", 1, WriteNavMeshTile(swappedSource)),
+        seed("bad-one-byte-short", 0, shortBlob),
+        seed("bad-foreign-counts-past-size", 1, foreignCounts),
+    };
+}

@@ -65,3 +65,12 @@ struct NavBakedTile
 // rectangle and its square does not overlap a grown box's interior).
 std::vector<NavBakedTile> BakeNavMeshGrid(const std::vector<NavBakeRect>& walkable,
                                           const std::vector<NavBakeBox>& blocked, const NavBakeSettings& settings);
+
+// The seeds of the tile fuzzer: a first byte (1: foreign byte order) and a
+// blob. Names beginning with "bad-" are tiles the tile set refuses.
+struct NavFuzzSeed
+{
+    const char* name;
+    std::vector<uint8_t> bytes;
+};
+std::vector<NavFuzzSeed> MakeNavMeshTileFuzzSeeds();
