@@ -141,6 +141,14 @@ public:
     const NavMeshLink& GetLink(int index) const { return m_Links[index]; }
 
     uint32_t GetPolyFlags(NavMeshPolyRef ref) const;
+    // For references taken from links, which always name live polygons and
+    // connections.
+    uint32_t GetPolyFlagsUnsafe(NavMeshPolyRef ref) const
+    {
+        if (DecodePolyIdType(ref) == kPolyTypeOffMeshConnection)
+            return m_OffMesh[DecodePolyIdPoly(ref)].flags;
+        return m_Tiles[DecodePolyIdTile(ref)].polys[DecodePolyIdPoly(ref)].flags;
+    }
     uint8_t GetPolyArea(NavMeshPolyRef ref) const;
     void GetPolyFlagsAndArea(NavMeshPolyRef ref, uint32_t* flags, uint8_t* area) const;
     int GetPolyGeometry(NavMeshPolyRef ref, float* verts, NavMeshPolyRef* neighbours, int neighboursPerEdge) const;

@@ -23,11 +23,6 @@ void GeoMad(float* d, const float* a, const float* u, float s)
 }
 } // namespace
 
-float NavVecDist(const float* a, const float* b)
-{
-    return std::sqrt(NavVecDistSqr(a, b));
-}
-
 void ClosestPointOnTriangle(float* closest, const float* p, const float* a, const float* b, const float* c)
 {
     float ab[3], ac[3], ap[3];

@@ -39,7 +39,10 @@ inline float NavVecDistSqr(const float* a, const float* b)
     const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
     return dx * dx + dy * dy + dz * dz;
 }
-float NavVecDist(const float* a, const float* b);
+inline float NavVecDist(const float* a, const float* b)
+{
+    return __builtin_sqrtf(NavVecDistSqr(a, b));
+}
 inline float NavVecDist2DSqr(const float* a, const float* b)
 {
     const float dx = b[0] - a[0], dz = b[2] - a[2];

@@ -142,10 +142,12 @@ void NodeQueue::BubbleUp(int i, NavMeshNode* node)
     while (i > 0 && m_Heap[parent]->total > node->total)
     {
         m_Heap[i] = m_Heap[parent];
+        m_Heap[i]->heapIndex = uint32_t(i);
         i = parent;
         parent = (i - 1) / 2;
     }
     m_Heap[i] = node;
+    node->heapIndex = uint32_t(i);
 }
 
 void NodeQueue::TrickleDown(int i, NavMeshNode* node)
@@ -156,6 +158,7 @@ void NodeQueue::TrickleDown(int i, NavMeshNode* node)
         if (child + 1 < m_Size && m_Heap[child]->total > m_Heap[child + 1]->total)
             ++child;
         m_Heap[i] = m_Heap[child];
+        m_Heap[i]->heapIndex = uint32_t(i);
         i = child;
         child = i * 2 + 1;
     }
@@ -181,12 +184,10 @@ NavMeshNode* NodeQueue::Pop()
 
 void NodeQueue::Modify(NavMeshNode* node)
 {
-    for (int i = 0; i < m_Size; ++i)
-        if (m_Heap[i] == node)
-        {
-            BubbleUp(i, node);
-            return;
-        }
+    // The node keeps its place in the heap, so no scan is needed to find it.
+    const int i = int(node->heapIndex);
+    if (i < m_Size && m_Heap[i] == node)
+        BubbleUp(i, node);
 }
 
 // Query object ---------------------------------------------------------------
@@ -460,12 +461,12 @@ NavMeshStatus NavMeshQuery::InitSlicedFindPath(NavMeshPolyRef startRef, NavMeshP
 }
 
 void NavMeshQuery::ExpandNeighbour(const NavMeshLink* link, NavMeshPolyRef parentRef, NavMeshPolyRef currentRef,
-                                   NavMeshNode* current)
+                                   NavMeshNode* current, float currentCost)
 {
     const NavMeshPolyRef neighbourRef = link->ref;
     if (!neighbourRef || neighbourRef == parentRef)
         return;
-    if (!PassFilter(neighbourRef, m_Query.filter))
+    if (!m_Query.filter.PassFilter(m_Mesh->GetPolyFlagsUnsafe(neighbourRef)))
         return;
     NavMeshNode* node = m_NodePool.GetNode(neighbourRef);
     if (!node)
@@ -490,12 +491,20 @@ void NavMeshQuery::ExpandNeighbour(const NavMeshLink* link, NavMeshPolyRef paren
     }
 
     const float* costs = m_Query.filter.areaCost;
-    float cost = current->cost + m_Mesh->GetCost(costs, currentRef) * NavVecDist(current->pos, node->pos);
+    float cost = current->cost + currentCost * NavVecDist(current->pos, node->pos);
     float heuristic;
+    const bool seen = (node->flags & (NavMeshNode::kOpen | NavMeshNode::kClosed)) != 0;
     if (neighbourRef == m_Query.endRef)
     {
         cost += m_Mesh->GetCost(costs, neighbourRef) * NavVecDist(node->pos, m_Query.endPos);
         heuristic = 0.0f;
+    }
+    else if (seen && cost >= node->cost)
+    {
+        // A seen node's heuristic is the one it had when first reached, which
+        // already took its turn at the best node; with no lower cost the
+        // total cannot drop below the node's (rounding is monotonic).
+        return;
     }
     else
     {
@@ -561,8 +570,9 @@ NavMeshStatus NavMeshQuery::UpdateSlicedFindPath(int maxIterations, int* doneIte
         }
         const NavMeshNode* parent = m_NodePool.GetNodeAtIndex(best->Parent());
         const NavMeshPolyRef parentRef = parent ? parent->id : 0;
+        const float bestCost = m_Mesh->GetCost(m_Query.filter.areaCost, bestRef);
         for (const NavMeshLink* link = m_Mesh->GetFirstLink(bestRef); link; link = m_Mesh->GetNextLink(link))
-            ExpandNeighbour(link, parentRef, bestRef, best);
+            ExpandNeighbour(link, parentRef, bestRef, best, bestCost);
     }
     if (m_OpenList.Empty())
         m_Query.status = kNavMeshSuccess | (m_Query.status & kNavMeshStatusDetailMask);

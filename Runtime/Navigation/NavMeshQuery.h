@@ -29,6 +29,7 @@ struct NavMeshNode
     float total;
     uint32_t flags; // bits 0-29 parent index + 1, bit 30 open, bit 31 closed
     NavMeshPolyRef id;
+    uint32_t heapIndex; // place in the open list while open
 
     static constexpr uint32_t kOpen = 1u << 30;
     static constexpr uint32_t kClosed = 1u << 31;
@@ -171,7 +172,7 @@ private:
     bool PassFilter(NavMeshPolyRef ref, const QueryFilter& filter) const;
     void ClearQueryData();
     void ExpandNeighbour(const NavMeshLink* link, NavMeshPolyRef parentRef, NavMeshPolyRef currentRef,
-                         NavMeshNode* current);
+                         NavMeshNode* current, float currentCost);
     int ReversePathFrom(NavMeshNode* node);
     void ClosestPointOnPolygon2D(const NavMeshTile* tile, const NavMeshPoly* poly, const float* pos,
                                  float* closest) const;
