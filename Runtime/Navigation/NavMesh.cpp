@@ -547,7 +547,9 @@ void NavMesh::UnconnectLinks(NavMeshTile* tile)
         while (index >= 0)
         {
             const int next = m_Links[index].next;
-            RemoveLinkTo(m_Links[index].ref, self);
+            // The list being walked is never the one edited.
+            if (m_Links[index].ref != self)
+                RemoveLinkTo(m_Links[index].ref, self);
             FreeLink(index);
             index = next;
         }

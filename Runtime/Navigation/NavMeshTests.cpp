@@ -79,6 +79,7 @@ TEST(NavMeshTileFormat, MalformedBlobsAreRefusedAndTheMeshStaysUnchanged)
         {"absurd count", [](auto& b) { HeaderOf(b).vertCount = 0x7FFFFFFF; }, 0x80000000u},
         {"vertex index past the vertices", [](auto& b) { PolysOf(b)[1].verts[2] = 8; }, 0x80000000u},
         {"neighbour past the polygons", [](auto& b) { PolysOf(b)[0].neis[2] = 3; }, 0x80000000u},
+        {"neighbour is the polygon itself", [](auto& b) { PolysOf(b)[0].neis[2] = 1; }, 0x80000000u},
         {"border side past 7", [](auto& b) { PolysOf(b)[0].neis[0] = 0x8008; }, 0x80000000u},
         {"seven vertices", [](auto& b) { PolysOf(b)[0].vertCount = 7; }, 0x80000000u},
         {"area 32", [](auto& b) { PolysOf(b)[0].area = 32; }, 0x80000000u},

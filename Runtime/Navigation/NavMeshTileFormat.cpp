@@ -156,8 +156,8 @@ NavMeshStatus ValidateNavMeshTile(const unsigned char* data, int dataSize)
                 if ((nei & 0x7FFFu) > 7u)
                     return kNavMeshFailure;
             }
-            else if (nei > h.polyCount)
-                return kNavMeshFailure;
+            else if (nei > h.polyCount || nei == i + 1)
+                return kNavMeshFailure; // past the polygons, or the polygon itself
         }
         const NavMeshDetailMesh& dm = detailMeshes[i];
         if (uint64_t(dm.vertBase) + dm.vertCount > uint64_t(h.detailVertCount) ||
