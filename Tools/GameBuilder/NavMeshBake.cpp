@@ -4,6 +4,7 @@
 #include "Tools/GameBuilder/DescriptionValues.h"
 
 #include <cmath>
+#include <sstream>
 
 namespace
 {
@@ -12,6 +13,13 @@ namespace
 constexpr double kMaxBakeCells = 1 << 20;
 constexpr double kMaxCellsPerTileSide = 128;
 constexpr double kMaxCoordinate = 1e6;
+
+std::string NumberText(double v)
+{
+    std::ostringstream text;
+    text << v;
+    return text.str();
+}
 
 float Number(const rapidjson::Value& object, const char* key, const std::string& path, float fallback, bool required,
              double least, bool leastIncluded)
@@ -29,7 +37,7 @@ float Number(const rapidjson::Value& object, const char* key, const std::string&
     const double v = value->GetDouble();
     if (!std::isfinite(v) || v > kMaxCoordinate || v < -kMaxCoordinate || (leastIncluded ? v < least : v <= least))
         FailDescription(at, std::string("expects a number ") + (leastIncluded ? "at least " : "above ") +
-                                std::to_string(least) + " and at most 1e6");
+                                NumberText(least) + " and at most 1e6");
     return float(v);
 }
 
@@ -68,7 +76,7 @@ BakedNavMesh BakeNavMeshFromDescription(const rapidjson::Value& navmesh, const s
     const double cellsPerTile = double(s.tileSize) / s.cellSize;
     if (std::fabs(cellsPerTile - std::round(cellsPerTile)) > 1e-4 || std::round(cellsPerTile) < 1)
         FailDescription(DescriptionMemberPath(path, "tileSize"), "expects a whole number of cells (cellSize " +
-                                                                     std::to_string(s.cellSize) + ")");
+                                                                     NumberText(s.cellSize) + ")");
     if (std::round(cellsPerTile) > kMaxCellsPerTileSide)
         FailDescription(DescriptionMemberPath(path, "tileSize"), "expects at most 128 cells a side");
 
