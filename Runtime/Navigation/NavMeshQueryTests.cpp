@@ -577,3 +577,58 @@ TEST(NavMeshSurface, LocalNeighbourhoodStaysWithinItsRadius)
         EXPECT_EQ(refs[i - 1], parents[i]);
 }
 } // namespace
+
+namespace
+{
+// A search cut short ends at the farthest polygon of an earlier corridor
+// that it reached.
+TEST(NavMeshPathSearch, PartialFinaliseEndsOnTheEarlierCorridor)
+{
+    TestNavMesh mesh(MakeNavMeshParams(4.0f));
+    mesh.AddBaked(BakeNavMeshGrid({{0, 0, 16, 1, 0}}, {}, Cells(1, 4)));
+    QueryPtr query = MakeQuery(mesh.Mesh());
+    const float start[3] = {0.5f, 0, 0.5f}, end[3] = {15.5f, 0, 0.5f};
+    const PathResult full = FindPath(*query, start, end);
+    ASSERT_EQ(16u, full.polys.size());
+
+    ASSERT_EQ(kNavMeshInProgress, query->InitSlicedFindPath(full.polys.front(), full.polys.back(), start, end, QueryFilter()));
+    ASSERT_EQ(kNavMeshInProgress, query->UpdateSlicedFindPath(4, nullptr));
+    int count = 0;
+    EXPECT_EQ(kNavMeshFailure, query->FinalizeSlicedFindPathPartial(full.polys.data(), 0, &count));
+    ASSERT_EQ(kNavMeshSuccess, query->FinalizeSlicedFindPathPartial(full.polys.data(), int(full.polys.size()), &count));
+    // Four polygons closed, the fifth reached: the corridor's first five.
+    ASSERT_EQ(5, count);
+    std::vector<NavMeshPolyRef> path(count);
+    int written = 0;
+    ASSERT_EQ(kNavMeshSuccess, query->GetPathResult(path.data(), &written, count));
+    EXPECT_EQ(std::vector<NavMeshPolyRef>(full.polys.begin(), full.polys.begin() + 5), path);
+}
+
+// A quad sloping up along x (height = x): inside, the surface's height; just
+// outside, the height of the nearest detail edge.
+TEST(NavMeshSurface, HeightsOutsideTheDetailTrianglesComeFromTheNearestEdge)
+{
+    TestNavMesh mesh(MakeNavMeshParams(4.0f));
+    NavTileSource s;
+    s.bmax[0] = s.bmax[2] = 4;
+    s.bmax[1] = 2;
+    s.polys = {MakeNavQuad(s.verts, 0, 0, 2, 2, 0)};
+    for (size_t v = 0; v < s.verts.size(); v += 3)
+        s.verts[v + 1] = s.verts[v];
+    NavMeshPolyRef tile = 0;
+    ASSERT_EQ(kNavMeshSuccess, mesh.Add(WriteNavMeshTile(s), 1, &tile));
+    QueryPtr query = MakeQuery(mesh.Mesh());
+    struct Case
+    {
+        float x, z, height;
+    };
+    const Case cases[] = {{1.0f, 1.0f, 1.0f}, {0.5f, 1.5f, 0.5f}, {2.1f, 1.0f, 2.0f}, {-0.1f, 1.0f, 0.0f}, {1.5f, 2.3f, 1.5f}};
+    for (const Case& c : cases)
+    {
+        const float pos[3] = {c.x, 5.0f, c.z};
+        float h = -1;
+        EXPECT_EQ(kNavMeshSuccess, query->GetPolyHeight(tile, pos, &h));
+        EXPECT_FLOAT_EQ(c.height, h) << c.x << ", " << c.z;
+    }
+}
+} // namespace
