@@ -178,24 +178,6 @@ bool IntersectSegmentPolygon2D(const float* p0, const float* p1, const float* ve
     return true;
 }
 
-float DistancePointSegmentSqr2D(const float* p, const float* a, const float* b, float& t)
-{
-    const float pqx = b[0] - a[0], pqz = b[2] - a[2];
-    float dx = p[0] - a[0], dz = p[2] - a[2];
-    const float d = pqx * pqx + pqz * pqz;
-    t = 0.0f;
-    if (d == 0.0f)
-        return dx * dx + dz * dz;
-    t = (pqx * dx + pqz * dz) / d;
-    if (t < 0.0f)
-        t = 0.0f;
-    else if (t > 1.0f)
-        t = 1.0f;
-    dx = a[0] + t * pqx - p[0];
-    dz = a[2] + t * pqz - p[2];
-    return dx * dx + dz * dz;
-}
-
 float DistancePointSegmentSqr(const float* p, const float* a, const float* b, float& t)
 {
     float pq[3], w[3];

@@ -10,7 +10,6 @@ void ComputeBoxCorners(float* corners, const float* centre, const float* extents
                        const float* axisY, const float* axisZ);
 bool IntersectSegmentPolygon2D(const float* p0, const float* p1, const float* verts, int count, float& tmin,
                                float& tmax, int& segMin, int& segMax);
-float DistancePointSegmentSqr2D(const float* p, const float* a, const float* b, float& t);
 float DistancePointSegmentSqr(const float* p, const float* a, const float* b, float& t);
 bool DistancePointPolygonEdgesSqr(const float* p, const float* verts, int count, float* distances, float* params);
 bool OverlapPolygons2D(const float* polyA, int countA, const float* polyB, int countB);
@@ -51,4 +50,23 @@ inline float NavVecDist2DSqr(const float* a, const float* b)
 inline bool NavVecEqual(const float* a, const float* b)
 {
     return NavVecDistSqr(a, b) < (1.0f / 16384.0f) * (1.0f / 16384.0f);
+}
+
+// Inline: the path search's heuristic runs it for every edge it measures.
+inline float DistancePointSegmentSqr2D(const float* p, const float* a, const float* b, float& t)
+{
+    const float pqx = b[0] - a[0], pqz = b[2] - a[2];
+    float dx = p[0] - a[0], dz = p[2] - a[2];
+    const float d = pqx * pqx + pqz * pqz;
+    t = 0.0f;
+    if (d == 0.0f)
+        return dx * dx + dz * dz;
+    t = (pqx * dx + pqz * dz) / d;
+    if (t < 0.0f)
+        t = 0.0f;
+    else if (t > 1.0f)
+        t = 1.0f;
+    dx = a[0] + t * pqx - p[0];
+    dz = a[2] + t * pqz - p[2];
+    return dx * dx + dz * dz;
 }
