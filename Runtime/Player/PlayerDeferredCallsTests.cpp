@@ -89,6 +89,10 @@ const DeferredCall kDeferredCalls[] = {
     {"Texture loads from downloads", "CreateTextureFromImageData", "web requests", "Runtime/Web", nullptr, nullptr},
     {"The screenshot tile renderer", "the canvases' pre-render hooks", "user interface", nullptr, "CanvasRenderer",
      "Runtime"},
+    // The navigation mesh allocates through its labelled defaults until the
+    // manager installs its own five functions.
+    {"NavMeshSetAllocator's defaults", "the navigation manager's allocators, installed at its construction",
+     "navigation manager", nullptr, "NavMeshManager", "Runtime/Navigation"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -316,6 +316,9 @@ TEST_F(BuildCommandTest, FaultsNameTheirPlaceAndLeaveNoFolder)
          scene + R"({"name": "A", "components": [{"class": "Transform", "fields": {"m_LocalScale": "big"}}]}]}]})",
          false,
          "$.scenes[0].objects[0].components[0].fields.m_LocalScale: expects an object of the fields of Vector3f, or an array of their values in order"},
+        {"navmesh tiles of part cells",
+         R"({"scenes": [{"name": "S", "settings": {"navmesh": {"tileSize": 1.3, "walkable": []}}}]})", false,
+         "$.scenes[0].settings.navmesh.tileSize: expects a whole number of cells (cellSize 0.5"},
         {"colour as text", R"({"scenes": [{"name": "S", "settings": {"render": {"m_FogColor": "red"}}}]})", false,
          "$.scenes[0].settings.render.m_FogColor: expects an object of the fields of ColorRGBA, or an array of their "
          "values in order"},

@@ -23,6 +23,7 @@
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/InputFile.h"
 #include "Tools/GameBuilder/JsonFieldTransfer.h"
+#include "Tools/GameBuilder/NavMeshBake.h"
 #include "Tools/GameBuilder/OcclusionDataWriter.h"
 #include "Tools/GameBuilder/ScriptAssemblyCompiler.h"
 #include "Tools/GameBuilder/ScriptClassCatalog.h"
@@ -365,7 +366,11 @@ private:
         const std::string path = scenePath + ".settings";
         size_t count = 0;
         const SceneManagerKind* kinds = GetSceneManagerKinds(count);
-        CheckKeys(*settings, path, {"occlusion", "occlusionData", "render", "lightmap"}, "the scene's settings");
+        CheckKeys(*settings, path, {"occlusion", "occlusionData", "render", "lightmap", "navmesh"},
+                  "the scene's settings");
+        // Baked and checked here; the scene's navigation data holds the tiles.
+        if (const rapidjson::Value* navmesh = DescriptionMember(*settings, "navmesh"))
+            m_NavMeshes[sceneFile.c_str()] = BakeNavMeshFromDescription(*navmesh, path + ".navmesh");
         const rapidjson::Value* occlusionData = DescriptionMember(*settings, "occlusionData");
         for (size_t i = 0; i < count; ++i)
         {
@@ -618,6 +623,8 @@ private:
     std::map<std::string, MonoScript*> m_ScriptAssets;
     std::unique_ptr<DescriptionAssetTable> m_Assets;
     DescriptionBundles m_Bundles;
+    // The baked navigation meshes of the scenes, by scene file.
+    std::map<std::string, BakedNavMesh> m_NavMeshes;
     uint32_t m_UserTags = 0;
     bool m_HasScripts = false;
 };

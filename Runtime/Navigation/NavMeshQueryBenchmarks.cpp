@@ -1,0 +1,178 @@
+// 10,000 path queries (sliced A* and string pulling) on a baked mesh of 64
+// tiles, beside a plain A* over the same polygons' adjacency with
+// std::priority_queue and centre-to-centre costs.
+#include "Runtime/Navigation/NavMeshQuery.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
+#include "Tests/Support/Navigation/NavMeshTestMeshes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <queue>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+constexpr int kPathQueries = 10000;
+
+struct PathBenchFixture
+{
+    TestNavMesh mesh{MakeNavMeshParams(4.0f, 1.0f)};
+    NavMeshQuery* query = nullptr;
+    struct Request
+    {
+        NavMeshPolyRef start, end;
+        float startPos[3], endPos[3];
+        int startIndex, endIndex;
+    };
+    std::vector<Request> requests;
+    // The peer's graph: polygon centres and neighbour lists by dense index.
+    std::vector<std::array<float, 3>> centres;
+    std::vector<std::vector<int>> neighbours;
+
+    PathBenchFixture()
+    {
+        NavBakeSettings settings;
+        settings.cellSize = 1.0f;
+        settings.tileSize = 4.0f;
+        settings.agentRadius = 0.25f;
+        std::vector<NavBakeBox> boxes;
+        for (int i = 0; i < 12; ++i)
+        {
+            const float x = 2.0f + float((i * 7) % 26), z = 2.0f + float((i * 11) % 26);
+            boxes.push_back({x + 0.25f, z + 0.25f, x + 2.75f, z + 0.75f + float(i % 3)});
+        }
+        mesh.AddBaked(BakeNavMeshGrid({{0, 0, 32, 32, 0}}, boxes, settings));
+        query = CreateNavMeshQuery(&mesh.Mesh(), 2048);
+
+        std::unordered_map<NavMeshPolyRef, int> index;
+        std::vector<NavMeshPolyRef> refs;
+        for (int t = 0; t < mesh->GetMaxTiles(); ++t)
+        {
+            const NavMeshTile* tile = mesh->GetTile(t);
+            if (!tile->header)
+                continue;
+            const NavMeshPolyRef base = mesh->GetTileRef(tile);
+            for (int p = 0; p < tile->header->polyCount; ++p)
+            {
+                index[base | NavMeshPolyRef(p)] = int(refs.size());
+                refs.push_back(base | NavMeshPolyRef(p));
+                std::array<float, 3> c = {0, 0, 0};
+                const NavMeshPoly& poly = tile->polys[p];
+                for (int v = 0; v < poly.vertCount; ++v)
+                    for (int k = 0; k < 3; ++k)
+                        c[k] += tile->verts[poly.verts[v] * 3 + k] / poly.vertCount;
+                centres.push_back(c);
+            }
+        }
+        neighbours.resize(refs.size());
+        for (size_t i = 0; i < refs.size(); ++i)
+            for (const NavMeshLink* l = mesh->GetFirstLink(refs[i]); l; l = mesh->GetNextLink(l))
+                neighbours[i].push_back(index.at(l->ref));
+
+        std::mt19937 rng(119);
+        std::uniform_int_distribution<size_t> pick(0, refs.size() - 1);
+        for (int i = 0; i < kPathQueries; ++i)
+        {
+            Request r;
+            r.startIndex = int(pick(rng));
+            r.endIndex = int(pick(rng));
+            r.start = refs[r.startIndex];
+            r.end = refs[r.endIndex];
+            for (int k = 0; k < 3; ++k)
+            {
+                r.startPos[k] = centres[r.startIndex][k];
+                r.endPos[k] = centres[r.endIndex][k];
+            }
+            requests.push_back(r);
+        }
+    }
+    ~PathBenchFixture() { DestroyNavMeshQuery(query); }
+};
+
+float Distance(const std::array<float, 3>& a, const std::array<float, 3>& b)
+{
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Plain A*: costs and heuristic from polygon centres; returns the corridor
+// length so that the work cannot be dropped.
+int PlainAStar(const PathBenchFixture& f, int start, int end, std::vector<float>& cost, std::vector<int>& parent,
+               std::vector<char>& closed)
+{
+    std::fill(cost.begin(), cost.end(), 3.4e38f);
+    std::fill(closed.begin(), closed.end(), 0);
+    typedef std::pair<float, int> Entry;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    cost[start] = 0;
+    parent[start] = -1;
+    open.push({Distance(f.centres[start], f.centres[end]), start});
+    while (!open.empty())
+    {
+        const int u = open.top().second;
+        open.pop();
+        if (closed[u])
+            continue;
+        closed[u] = 1;
+        if (u == end)
+            break;
+        for (int v : f.neighbours[u])
+        {
+            const float c = cost[u] + Distance(f.centres[u], f.centres[v]);
+            if (c < cost[v])
+            {
+                cost[v] = c;
+                parent[v] = u;
+                open.push({c + Distance(f.centres[v], f.centres[end]), v});
+            }
+        }
+    }
+    int length = 0;
+    for (int v = end; v >= 0 && closed[end]; v = parent[v])
+        ++length;
+    return length;
+}
+
+void BM_PathQueriesOnA64TileBake(benchmark::State& state)
+{
+    static PathBenchFixture f;
+    QueryFilter filter;
+    std::vector<NavMeshPolyRef> path(2048);
+    std::vector<float> corners(64 * 3);
+    std::vector<unsigned char> flags(64);
+    std::vector<float> cost(f.centres.size());
+    std::vector<int> parent(f.centres.size());
+    std::vector<char> closed(f.centres.size());
+    auto runEngine = [&] {
+        long total = 0;
+        for (const PathBenchFixture::Request& r : f.requests)
+        {
+            NavMeshStatus status = f.query->InitSlicedFindPath(r.start, r.end, r.startPos, r.endPos, filter);
+            if (NavMeshStatusInProgress(status))
+                f.query->UpdateSlicedFindPath(65535, nullptr);
+            int count = 0;
+            f.query->FinalizeSlicedFindPath(&count);
+            f.query->GetPathResult(path.data(), &count, int(path.size()));
+            int cornerCount = 0;
+            f.query->FindStraightPath(r.startPos, r.endPos, path.data(), count, corners.data(), flags.data(), nullptr,
+                                      &cornerCount, 64);
+            total += count + cornerCount;
+        }
+        benchmark::DoNotOptimize(total);
+    };
+    auto runPeer = [&] {
+        long total = 0;
+        for (const PathBenchFixture::Request& r : f.requests)
+            total += PlainAStar(f, r.startIndex, r.endIndex, cost, parent, closed);
+        benchmark::DoNotOptimize(total);
+    };
+    const bench::BesideSeconds seconds = bench::TimeBeside(state, runEngine, runPeer);
+    bench::ReportRatio(state, seconds, "plain A* (std::priority_queue)", 1.5);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPathQueries);
+}
+BENCHMARK(BM_PathQueriesOnA64TileBake)->Unit(benchmark::kMillisecond);
+} // namespace
