@@ -15,6 +15,7 @@
 
 namespace AnimatorTesting
 {
+using namespace animator;
 template <class T> std::vector<uint8_t> BlobBytes(const T& block)
 {
     BlobWrite::container blob(kMemTempAlloc);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace animator;
+
 namespace
 {
 using namespace TransferTesting;

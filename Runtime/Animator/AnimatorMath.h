@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+namespace animator
+{
+
 struct alignas(16) float4
 {
     float x = 0.0f;
@@ -50,3 +53,4 @@ struct xform
     }
 };
 static_assert(sizeof(xform) == 48 && alignof(xform) == 16);
+} // namespace animator

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <type_traits>
 
+using namespace animator;
+
 // Swapped files are read, never written, by the player.
 void Avatar::VirtualRedirectTransfer(StreamedBinaryWrite<true>&) {}
 void Avatar::VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer)

@@ -39,12 +39,12 @@ public:
 
     // Replaces the constant by a whole copy of the given one (null: none)
     // and the path table, then tells the users.
-    void SetAsset(const AvatarConstant* constant, const TOSMap& tos);
+    void SetAsset(const animator::AvatarConstant* constant, const TOSMap& tos);
     // The CRC-32 of the path, inserted with the path when the table lacks it.
     static uint32_t AddPathToTOS(TOSMap& tos, const QueltStr& path);
 
     const TOSMap& GetTOS() const { return m_TOS; }
-    AvatarConstant* GetAvatarConstant() const { return m_Avatar; }
+    animator::AvatarConstant* GetAvatarConstant() const { return m_Avatar; }
     uint32_t GetAvatarSize() const { return m_AvatarSize; }
     UserList& GetUserList() { return m_Users; }
     const AnimationBlobAllocator& GetBlobAllocator() const { return m_Allocator; }
@@ -58,7 +58,7 @@ public:
 private:
     // A fresh constant from the allocator (no sub-blocks, no root-motion
     // bone, identity root-motion transform); null when there is no room.
-    AvatarConstant* NewAvatarConstant();
+    animator::AvatarConstant* NewAvatarConstant();
     // Drops the constant and its memory.
     void ClearAvatar();
     // After a read: keeps the constant only when the read went through and
@@ -67,7 +67,7 @@ private:
     template <class TransferFunction> void TransferConstant(TransferFunction& transfer);
 
     AnimationBlobAllocator m_Allocator;
-    AvatarConstant* m_Avatar;
+    animator::AvatarConstant* m_Avatar;
     TOSMap m_TOS;
     uint32_t m_AvatarSize;
     UserList m_Users;

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <type_traits>
 
+namespace animator
+{
+
 template <class TransferFunction> void AvatarConstant::Transfer(TransferFunction& transfer)
 {
     constexpr bool kBlob = kIsBlobTransfer<TransferFunction>;
@@ -243,3 +246,4 @@ QueltStr ValidateAvatarConstant(const AvatarConstant& constant)
                              avatarNodes, "the root-motion node mapping");
     return error;
 }
+} // namespace animator

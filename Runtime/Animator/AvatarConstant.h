@@ -18,6 +18,9 @@
 
 class AnimationAllocator;
 
+namespace animator
+{
+
 struct AvatarConstant
 {
     OffsetPtr<Skeleton> m_AvatarSkeleton;
@@ -74,3 +77,4 @@ bool UpgradeAvatarConstant(AvatarConstant& constant, int storedVersion, Animatio
 // bones, colliders and the node mappings). Empty when the constant can be
 // evaluated; otherwise what is wrong.
 QueltStr ValidateAvatarConstant(const AvatarConstant& constant);
+} // namespace animator

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+using namespace animator;
+
 namespace
 {
 float WalkSkeleton(const Skeleton* skeleton)

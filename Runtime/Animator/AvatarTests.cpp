@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace animator;
+
 namespace
 {
 using namespace TransferTesting;

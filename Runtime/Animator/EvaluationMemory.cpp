@@ -2,6 +2,9 @@
 
 #include "Runtime/Serialization/Transfer/BlobWrite.h"
 
+namespace animator
+{
+
 template <class TransferFunction> void AvatarMemory::Transfer(TransferFunction& transfer)
 {
     TRANSFER(m_AvatarX);
@@ -77,3 +80,4 @@ QUELT_INSTANTIATE_BLOB_TRANSFER(AvatarMemory)
 QUELT_INSTANTIATE_BLOB_TRANSFER(StateMachineMemory)
 QUELT_INSTANTIATE_BLOB_TRANSFER(ValueArray)
 QUELT_INSTANTIATE_BLOB_TRANSFER(ControllerMemory)
+} // namespace animator

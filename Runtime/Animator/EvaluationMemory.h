@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace animator
+{
+
 struct AvatarMemory
 {
     xform m_AvatarX;
@@ -120,3 +123,4 @@ static_assert(sizeof(ControllerMemory) == 48 && alignof(ControllerMemory) == 8);
 static_assert(offsetof(ControllerMemory, m_StateMachineMemory) == 8 && offsetof(ControllerMemory, m_LayerCount) == 16 &&
               offsetof(ControllerMemory, m_LayerWeights) == 24 && offsetof(ControllerMemory, m_Values) == 32 &&
               offsetof(ControllerMemory, m_FirstEval) == 40 && offsetof(ControllerMemory, m_InPlayback) == 44);
+} // namespace animator

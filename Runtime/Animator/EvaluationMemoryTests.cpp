@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace animator;
+
 namespace
 {
 using namespace AnimatorTesting;

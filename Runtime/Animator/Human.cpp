@@ -2,6 +2,9 @@
 
 #include "Runtime/Animator/BlockTransfer.h"
 
+namespace animator
+{
+
 namespace
 {
 // Hips, legs, feet, spine, chest, neck, head, shoulders, arms, hands, toes,
@@ -87,3 +90,4 @@ QUELT_INSTANTIATE_BLOCK_TRANSFER(Hand)
 QUELT_INSTANTIATE_BLOCK_TRANSFER(Handle)
 QUELT_INSTANTIATE_BLOCK_TRANSFER(Collider)
 QUELT_INSTANTIATE_BLOCK_TRANSFER(Human)
+} // namespace animator

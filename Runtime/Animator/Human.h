@@ -14,6 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace animator
+{
+
 inline constexpr size_t kHumanBoneCount = 24;
 inline constexpr size_t kHandBoneCount = 15;
 
@@ -107,3 +110,4 @@ static_assert(offsetof(Human, m_Skeleton) == 48 && offsetof(Human, m_SkeletonPos
               offsetof(Human, m_ColliderIndex) == 304 && offsetof(Human, m_Scale) == 400 &&
               offsetof(Human, m_FeetSpacing) == 428 && offsetof(Human, m_HasLeftHand) == 432 &&
               offsetof(Human, m_HasRightHand) == 433 && offsetof(Human, m_HasTDoF) == 434);
+} // namespace animator

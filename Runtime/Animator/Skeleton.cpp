@@ -4,6 +4,9 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 
+namespace animator
+{
+
 template <class TransferFunction> void Node::Transfer(TransferFunction& transfer)
 {
     TRANSFER(m_ParentId);
@@ -112,3 +115,4 @@ int32_t FindSkeletonNode(const Skeleton& skeleton, uint32_t id)
             return int32_t(i);
     return -1;
 }
+} // namespace animator

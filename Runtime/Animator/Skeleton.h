@@ -14,6 +14,9 @@
 
 class AnimationAllocator;
 
+namespace animator
+{
+
 struct Node
 {
     int32_t m_ParentId = -1;
@@ -91,3 +94,4 @@ Skeleton* CreateSkeleton(uint32_t nodeCount, uint32_t axesCount, AnimationAlloca
 SkeletonPose* CreateSkeletonPose(uint32_t count, AnimationAllocator& allocator);
 // The index of the first node whose identifier is id; -1 when none.
 int32_t FindSkeletonNode(const Skeleton& skeleton, uint32_t id);
+} // namespace animator

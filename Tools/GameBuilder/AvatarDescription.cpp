@@ -99,10 +99,10 @@ Avatar& WriteGenericAvatar(GameBuilder& builder, const std::vector<std::string>&
     const uint32_t count = uint32_t(paths.size());
     AnimationBlobAllocator allocator;
     Avatar::TOSMap tos;
-    AvatarConstant* constant = NewBlobBlock<AvatarConstant>(&allocator);
-    Skeleton* skeleton = constant ? CreateSkeleton(count, 0, allocator) : nullptr;
-    SkeletonPose* pose = CreateSkeletonPose(count, allocator);
-    SkeletonPose* defaultPose = CreateSkeletonPose(count, allocator);
+    animator::AvatarConstant* constant = NewBlobBlock<animator::AvatarConstant>(&allocator);
+    animator::Skeleton* skeleton = constant ? animator::CreateSkeleton(count, 0, allocator) : nullptr;
+    animator::SkeletonPose* pose = animator::CreateSkeletonPose(count, allocator);
+    animator::SkeletonPose* defaultPose = animator::CreateSkeletonPose(count, allocator);
     if (skeleton == nullptr || pose == nullptr || defaultPose == nullptr ||
         !Fill(constant->m_SkeletonNameIDArray, constant->m_SkeletonNameIDCount, allocator, count))
         FailDescription("$", "out of memory for the avatar");
@@ -123,7 +123,7 @@ Avatar& WriteGenericAvatar(GameBuilder& builder, const std::vector<std::string>&
         std::vector<int32_t> chain;
         for (int32_t node = rootMotion; node != -1; node = parents[size_t(node)])
             chain.insert(chain.begin(), node);
-        Skeleton* motion = CreateSkeleton(uint32_t(chain.size()), 0, allocator);
+        animator::Skeleton* motion = animator::CreateSkeleton(uint32_t(chain.size()), 0, allocator);
         if (motion == nullptr || !Fill(constant->m_RootMotionSkeletonIndexArray,
                                        constant->m_RootMotionSkeletonIndexCount, allocator, chain.size()))
             FailDescription("$", "out of memory for the avatar");

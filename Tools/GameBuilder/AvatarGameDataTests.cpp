@@ -55,14 +55,14 @@ TEST_F(AvatarGameDataTest, AGenericAvatarHasItsPathsAsNodesAndTheChainToItsRootM
     Avatar* avatar = LoadAvatar();
     ASSERT_NE(avatar, nullptr);
     EXPECT_STREQ(avatar->GetName(), "Rig");
-    const AvatarConstant* constant = avatar->GetAvatarConstant();
+    const animator::AvatarConstant* constant = avatar->GetAvatarConstant();
     ASSERT_NE(constant, nullptr);
-    EXPECT_TRUE(ValidateAvatarConstant(*constant).empty());
+    EXPECT_TRUE(animator::ValidateAvatarConstant(*constant).empty());
     // The size of the blob the builder's avatar took.
     EXPECT_GT(avatar->GetAvatarSize(), 176u);
     EXPECT_EQ(avatar->GetAvatarSize() % 16, 0u);
 
-    const Skeleton& skeleton = *constant->m_AvatarSkeleton;
+    const animator::Skeleton& skeleton = *constant->m_AvatarSkeleton;
     ASSERT_EQ(skeleton.m_Count, 5u);
     const int32_t parents[5] = {-1, 0, 1, 2, 1};
     const char* paths[5] = {"", "Hips", "Hips/Spine", "Hips/Spine/Chest", "Hips/LeftLeg"};
@@ -75,7 +75,7 @@ TEST_F(AvatarGameDataTest, AGenericAvatarHasItsPathsAsNodesAndTheChainToItsRootM
         EXPECT_EQ(skeleton.m_ID[i], Crc(paths[i])) << i;
         EXPECT_EQ(constant->m_SkeletonNameIDArray[i], Crc(names[i])) << i;
         EXPECT_EQ(avatar->GetTOS().at(Crc(paths[i])), paths[i]);
-        EXPECT_EQ(constant->m_AvatarSkeletonPose->m_X[i], xform());
+        EXPECT_EQ(constant->m_AvatarSkeletonPose->m_X[i], animator::xform());
     }
     EXPECT_EQ(avatar->GetTOS().size(), 5u);
     // The stored form always holds a human; a generic avatar's is empty.
@@ -84,7 +84,7 @@ TEST_F(AvatarGameDataTest, AGenericAvatarHasItsPathsAsNodesAndTheChainToItsRootM
 
     EXPECT_EQ(constant->m_RootMotionBoneIndex, 2);
     ASSERT_FALSE(constant->m_RootMotionSkeleton.IsNull());
-    const Skeleton& chain = *constant->m_RootMotionSkeleton;
+    const animator::Skeleton& chain = *constant->m_RootMotionSkeleton;
     ASSERT_EQ(chain.m_Count, 3u);
     ASSERT_EQ(constant->m_RootMotionSkeletonIndexCount, 3u);
     for (int i = 0; i < 3; ++i)

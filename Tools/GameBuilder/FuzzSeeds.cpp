@@ -276,8 +276,8 @@ void WriteSwappedAvatar(Avatar& avatar, dynamic_array<uint8_t>& bytes)
     writer.Transfer(name, "m_Name");
     uint32_t size = avatar.GetAvatarSize();
     writer.Transfer(size, "m_AvatarSize");
-    AvatarConstant empty;
-    AvatarConstant* constant = avatar.GetAvatarConstant();
+    animator::AvatarConstant empty;
+    animator::AvatarConstant* constant = avatar.GetAvatarConstant();
     writer.Transfer(constant != nullptr ? *constant : empty, "m_Avatar");
     Avatar::TOSMap tos = avatar.GetTOS();
     writer.Transfer(tos, "m_TOS");
