@@ -206,6 +206,15 @@ void RenderDeferredLight(RenderLoop& loop, Quelt::Material& material, const Ligh
                          RenderTexture* lightingBuffer, RenderTexture* cameraTarget, const Vector4f& shadowFade,
                          const LightLayerStencilMap& map, bool hdr, ShaderPassContext& context)
 {
+    RenderDeferredLightWithPass(loop, material, entry, lightingBuffer, cameraTarget, shadowFade, map, hdr, context, 0,
+                                true);
+}
+
+void RenderDeferredLightWithPass(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry& entry,
+                                 RenderTexture* lightingBuffer, RenderTexture* cameraTarget,
+                                 const Vector4f& shadowFade, const LightLayerStencilMap& map, bool hdr,
+                                 ShaderPassContext& context, int materialPass, bool setBlend)
+{
     if (entry.light == nullptr || entry.light->lightData == nullptr)
         return;
     const ActiveLight& active = *entry.light;
@@ -253,9 +262,12 @@ void RenderDeferredLight(RenderLoop& loop, Quelt::Material& material, const Ligh
         SetBuiltinVectorByName("_LightShadowData", shadowData);
         const DeferredLightPassStates states =
             GetDeferredLightPassStates(type, mode, bases[i], crossesNear, crossesFar, excluded, hdr);
-        material.SetFloat(Name("_SrcBlend"), states.srcBlend);
-        material.SetFloat(Name("_DstBlend"), states.dstBlend);
-        const ChannelAssigns* channels = material.SetPassSlow(0, context);
+        if (setBlend)
+        {
+            material.SetFloat(Name("_SrcBlend"), states.srcBlend);
+            material.SetFloat(Name("_DstBlend"), states.dstBlend);
+        }
+        const ChannelAssigns* channels = material.SetPassSlow(materialPass, context);
         if (channels == nullptr)
             continue;
         device.SetStencilState(device.CreateStencilState(states.stencil), states.stencilRef);
@@ -285,14 +297,14 @@ void RenderDeferredLights(RenderLoop& loop, Quelt::Material& material, const Lig
         GfxDeviceMatrixState saved(device);
         device.SetWorldMatrix(Matrix4x4f::identity);
         Camera& camera = *loop.m_Camera;
-        camera.InvokeRenderEventCB(6, context);
+        camera.InvokeRenderEventCB(kCameraEventBeforeLighting, context);
         for (size_t i = 0; i < count; ++i)
             RenderDeferredLight(loop, material, entries[i], gbuffer[3], cameraTarget, shadowFade, map, hdr, context);
         if (mainEntry != nullptr)
             RenderDeferredLight(loop, material, *mainEntry, gbuffer[3], cameraTarget, shadowFade, map, hdr, context);
         SetShadowsOffKeywords(context);
         device.SetStencilState(defaultStencil, 0);
-        camera.InvokeRenderEventCB(7, context);
+        camera.InvokeRenderEventCB(kCameraEventAfterLighting, context);
     }
     device.SetWireframe(wireframe);
 }
