@@ -1,7 +1,9 @@
 // The deferred loops drawn end to end on the recording device: a camera on
 // path 3 (or 2) renders through its loop with team-like shaders whose
 // passes carry the light modes the loops look for.
+#include "Runtime/Core/Math/SRGBCurves.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCapsForTests.h"
 #include "Runtime/GfxDevice/RenderEventsContext.h"
 #include "Runtime/GfxDevice/RenderingCommandBuffer.h"
 #include "Runtime/Lighting/LightCulling.h"
@@ -58,8 +60,11 @@ Mesh* gLoopVolumeMesh = nullptr;
 
 void LoopTestPathMaterial(int type, Quelt::Material*& cached, int requiredPasses)
 {
+    // The test's material, when it has the passes; none drops the cache.
     Quelt::Material* material = gLoopPathMaterials[type];
-    if (material != nullptr && material->GetPassCount() >= requiredPasses)
+    if (material == nullptr)
+        cached = nullptr;
+    else if (material->GetPassCount() >= requiredPasses)
         cached = material;
 }
 
@@ -332,4 +337,190 @@ TEST_F(DeferredLoopDirectTest, WithoutAUsableShadingShaderNothingIsDrawnAndNothi
     EXPECT_FALSE(m_DepthFlag);
     EXPECT_EQ(m_Recording->CountCalls("DrawBuffers"), 0u);
     EXPECT_EQ(m_Recording->CountCalls("ImmediateEnd"), 0u);
+}
+
+namespace
+{
+class DeferredReflectionsTest : public ReflectionProbeFixture<DeferredLoopTest>
+{
+protected:
+    ReflectionProbe* Probe(const Vector3f& position, float size, int importance)
+    {
+        ReflectionProbe* probe = MakeProbe(position);
+        probe->SetBoxSize(Vector3f(size, size, size));
+        probe->SetImportance(importance);
+        probe->SetBlendDistance(0.0f);
+        return probe;
+    }
+};
+} // namespace
+
+TEST_F(DeferredReflectionsTest, ProbesDrawByImportanceThenTheLargerBoxFirstAfterTheDefaultOverTheScreen)
+{
+    // Ahead of the camera and inside its planes: each box is marked, then
+    // drawn, so two cube draws of its size follow one another.
+    Probe(Vector3f(0, 0, 20), 2.0f, 1);
+    Probe(Vector3f(0, 0, 20), 1.0f, 0);
+    Probe(Vector3f(0, 0, 20), 4.0f, 0);
+    EXPECT_TRUE(CompareReflectionProbesDeferred(Manager().GetProbes()[1], Manager().GetProbes()[0]));
+    EXPECT_TRUE(CompareReflectionProbesDeferred(Manager().GetProbes()[2], Manager().GetProbes()[1]));
+    EXPECT_FALSE(CompareReflectionProbesDeferred(Manager().GetProbes()[1], Manager().GetProbes()[2]));
+
+    Quelt::Material* reflections =
+        MakeMaterial(MakeShader(LoopShaderWithPasses("Hidden/Internal-DeferredReflections", {nullptr, nullptr})));
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    InitRenderLoopFrame(loop, false);
+    m_Recording->ClearCalls();
+    m_Recording->ClearDrawStates();
+    RenderTexture* buffer = nullptr;
+    RenderDeferredReflections(loop, *reflections, nullptr, false, buffer, CreateSharedPassContext());
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(loop.m_TempBuffers[kDeferredReflectionsTempSlot], buffer);
+    EXPECT_EQ(std::string(buffer->GetName()), "Deferred Reflections");
+    EXPECT_EQ(m_Recording->CountCalls("ImmediateEnd"), 1u) << "the default reflection's quad";
+    std::vector<float> sizes;
+    for (const DrawState& state : m_Recording->GetDrawStates())
+        sizes.push_back(state.world.Get(0, 0));
+    // The cube fixture spans 1 on a side: drawn scaled by the box size.
+    EXPECT_EQ(sizes, (std::vector<float>{4, 4, 1, 1, 2, 2}));
+    // A blend distance of 0 is written as 0.001; the last probe drawn set it.
+    const ShaderPropertySheet& globals = CreateSharedPassContext().properties;
+    const int index =
+        globals.FindPropertyIndex(ShaderLang::FastPropertyName("quelt_SpecCube1_ProbePosition"), kShaderPropVector);
+    ASSERT_GE(index, 0);
+    EXPECT_FLOAT_EQ(globals.GetVectorByIndex(index).w, 0.001f);
+}
+
+TEST_F(DeferredReflectionsTest, ABoxAroundTheCameraReachingPastTheFarPlaneIsAScreenQuad)
+{
+    Probe(Vector3f(0, 0, 0), 500.0f, 0);
+    Quelt::Material* reflections =
+        MakeMaterial(MakeShader(LoopShaderWithPasses("Hidden/Internal-DeferredReflections", {nullptr})));
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    InitRenderLoopFrame(loop, false);
+    m_Recording->ClearCalls();
+    RenderTexture* buffer = nullptr;
+    RenderDeferredReflections(loop, *reflections, nullptr, true, buffer, CreateSharedPassContext());
+    EXPECT_EQ(m_Recording->CountCalls("ImmediateEnd"), 2u);
+    EXPECT_EQ(m_Recording->CountCalls("DrawBuffers"), 0u);
+    // One pass: no composite.
+    m_Recording->ClearCalls();
+    CompositeDeferredReflections(loop, *reflections, buffer, nullptr, nullptr, true, CreateSharedPassContext());
+    EXPECT_EQ(m_Recording->CountCalls("ImmediateEnd"), 0u);
+}
+
+TEST(DeferredReflectionsFormat, HalfWithHDRElsePackedElseEightBits)
+{
+    struct Case
+    {
+        bool half, packed, hdr;
+        int format;
+    } const cases[] = {{true, true, true, 2},   {true, true, false, 8}, {false, true, true, 8},
+                       {false, false, true, 0}, {true, false, false, 0}};
+    for (const Case& c : cases)
+    {
+        ScopedGraphicsCaps caps;
+        GetGraphicsCaps().supportsRenderTextureFormat[2] = c.half;
+        GetGraphicsCaps().supportsRenderTextureFormat[8] = c.packed;
+        EXPECT_EQ(GetDeferredReflectionsFormat(c.hdr), c.format) << c.half << c.packed << c.hdr;
+    }
+}
+
+TEST(DeferredDepthCopy, OnlyDevicesThatCannotSampleTheBoundDepthCopyIt)
+{
+    struct Case
+    {
+        int type;
+        bool copies;
+    } const cases[] = {{0, true},  {1, false},  {2, true},  {4, false}, {8, false},
+                       {11, true}, {14, true}, {17, true}, {18, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DeviceNeedsDeferredDepthCopy(c.type), c.copies) << c.type;
+}
+
+TEST_F(DeferredLoopDirectTest, LeftoversIntoDepthAreAllWhenDepthIsWantedElseForwardShadowReceivers)
+{
+    Quelt::Material* forward = MakeMaterial(MakeShader(LoopShaderWithPasses("Team/Forward", {"ForwardBase"})));
+    Quelt::Material* vertexLit = MakeMaterial(MakeShader(LoopShaderWithPasses("Team/VertexLit", {"Vertex"})));
+    MakeRenderer(Vector3f(1, 0, 6), forward);
+    MakeRenderer(Vector3f(2, 0, 6), vertexLit);
+    MakeRenderer(Vector3f(3, 0, 6), forward).SetReceiveShadows(false);
+    RunLoop();
+    ASSERT_EQ(m_Leftovers.size(), 3u);
+    RenderObjectDataList chosen(kMemTempAlloc);
+    ChooseLeftoversForDepth(m_Leftovers, true, chosen);
+    EXPECT_EQ(chosen.size(), 3u);
+    ChooseLeftoversForDepth(m_Leftovers, false, chosen);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].material, forward);
+    EXPECT_TRUE(chosen[0].visibleNode->renderer->GetReceiveShadows());
+}
+
+TEST_F(DeferredLoopDirectTest, TheLegacyLoopMakesAFakeLightBufferWhenNoLightDraws)
+{
+    gLoopPathMaterials[kRenderPathLegacyDeferred] =
+        MakeMaterial(MakeShader(LoopShaderWithPasses("Hidden/Internal-PrePassLighting", {nullptr, nullptr})));
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    InitRenderLoopFrame(loop, false);
+    LightLayerStencilMap map;
+    BuildLightLayerStencilMapFromMasks(nullptr, 0, map);
+    for (bool hdr : {false, true})
+    {
+        LightShadowEntryList entries;
+        m_Recording->ClearCalls();
+        RenderTexture* buffer =
+            RenderPrePassLightBuffer(loop, entries, nullptr, 0, nullptr, Vector4f(0, 0, 0, 0), map, hdr);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(std::string(buffer->GetName()), "Fake Light Buffer");
+        EXPECT_EQ(buffer->GetWidth(), 16);
+        EXPECT_EQ(buffer->GetHeight(), 16);
+        EXPECT_EQ(loop.m_TempBuffers[kLightBufferTempSlot], buffer);
+        const std::vector<std::string> clears = m_Recording->CallTexts("Clear");
+        ASSERT_FALSE(clears.empty());
+        EXPECT_NE(clears.back().find(hdr ? "0 0 0 0" : "1 1 1 1"), std::string::npos) << clears.back();
+        CleanupRenderLoop(loop);
+    }
+    // Without the legacy material there is no light buffer at all.
+    gLoopPathMaterials[kRenderPathLegacyDeferred] = nullptr;
+    LightShadowEntryList entries;
+    EXPECT_EQ(RenderPrePassLightBuffer(loop, entries, nullptr, 0, nullptr, Vector4f(0, 0, 0, 0), map, false), nullptr);
+}
+
+// The light colour of both deferred loops is the forward pass's: linear
+// only in a linear colour space.
+TEST_F(DeferredLoopDirectTest, BothDeferredPathsLightWithTheForwardColourInEitherColourSpace)
+{
+    gLoopPathMaterials[kRenderPathLegacyDeferred] =
+        MakeMaterial(MakeShader(LoopShaderWithPasses("Hidden/Internal-PrePassLighting", {nullptr, nullptr})));
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    InitRenderLoopFrame(loop, false);
+    LightLayerStencilMap map;
+    BuildLightLayerStencilMapFromMasks(nullptr, 0, map);
+    for (int space : {int(kGammaColorSpace), int(kLinearColorSpace)})
+    {
+        ScopedActiveColorSpace scoped(space);
+        m_Lights.Clear();
+        m_Lights.hasMainLight = false;
+        AddLight(kLightDirectional, true);
+        const SharedLightData& light = *m_Lights.lights[0].lightData;
+        const float expected = space == kLinearColorSpace ? GammaToLinearValue(0.5f) : 0.5f;
+        EXPECT_FLOAT_EQ(light.m_ShaderRecord.color.r, expected);
+        EXPECT_FLOAT_EQ(light.m_FinalColor.r, expected) << "vertex and probe lights";
+        const ShaderPropertySheet& globals = CreateSharedPassContext().properties;
+        auto lightColour = [&] {
+            const int index =
+                globals.FindPropertyIndex(ShaderLang::FastPropertyName("_LightColor"), kShaderPropVector);
+            return index >= 0 ? globals.GetVectorByIndex(index).x : -1.0f;
+        };
+        // Deferred shading.
+        RunLoop();
+        EXPECT_FLOAT_EQ(lightColour(), expected) << "deferred shading, space " << space;
+        CreateSharedPassContext().properties.SetVector(ShaderLang::FastPropertyName("_LightColor"), Vector4f());
+        // Legacy deferred lighting.
+        LightShadowEntryList entries;
+        entries.main.light = &m_Lights.lights[0];
+        RenderPrePassLightBuffer(loop, entries, nullptr, 0, nullptr, Vector4f(0, 0, 0, 0), map, false);
+        EXPECT_FLOAT_EQ(lightColour(), expected) << "legacy deferred, space " << space;
+        CleanupRenderLoop(loop);
+    }
 }
