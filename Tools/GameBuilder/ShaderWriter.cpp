@@ -583,6 +583,50 @@ const char kDepthNormalsGLSL[] =
                       "}\n"
                       "#endif\n";
 
+// The deferred shading loop's depth-normals texture from its G-buffer: the
+// world normal of target 2 turned into view space and the depth texture's
+// linear depth (0 at the eye, 1 at the far plane), packed as the
+// depth-normals pass packs them. Background pixels keep the clear.
+const char kCombineDepthNormalsShader[] = "shader \"Hidden/Internal-CombineDepthNormals\" {\n"
+                                          "subshader {\n"
+                                          "  pass { ztest always zwrite off cull off " QUELT_BUILTIN_PROGRAMS "}\n"
+                                          "}\n"
+                                          "fallback off\n"
+                                          "}\n";
+
+const char kCombineDepthNormalsGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _CameraDepthTexture;\n"
+                      "uniform sampler2D _CameraNormalsTexture;\n"
+                      "uniform vec4 _ZBufferParams;\n"
+                      "uniform mat4 _WorldToCamera;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    float z = QUELT_SAMPLE_2D(_CameraDepthTexture, xlv_TEXCOORD0).r;\n"
+                      "    if (z >= 1.0)\n"
+                      "        discard;\n"
+                      "    float linear01 = 1.0 / (_ZBufferParams.x * z + _ZBufferParams.y);\n"
+                      "    vec3 world = QUELT_SAMPLE_2D(_CameraNormalsTexture, xlv_TEXCOORD0).xyz * 2.0 - 1.0;\n"
+                      "    vec3 n = normalize(mat3(_WorldToCamera) * world);\n"
+                      "    n.z = -n.z;\n"
+                      "    vec2 normal = n.xy / (n.z + 1.0) / 1.7777 * 0.5 + 0.5;\n"
+                      "    vec2 depth = fract(vec2(1.0, 255.0) * clamp(linear01, 0.0, 0.999));\n"
+                      "    depth.x -= depth.y / 255.0;\n"
+                      "    QUELT_FRAG_COLOR = vec4(normal, depth);\n"
+                      "}\n"
+                      "#endif\n";
+
 // The cube vertex stage: the face quad's direction passes through. ES 2.0
 // fragments have no explicit level lookup without an extension: they read
 // the level the hardware picks.
@@ -1008,6 +1052,7 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kTintLowerHalfShaderFileName, kTintLowerHalfShader, kTintLowerHalfGLSL},
     {kColorShaderFileName, kColorShader, kColorGLSL},
     {kBillboardColorShaderFileName, kBillboardColorShader, kBillboardColorGLSL},
+    {"Internal-CombineDepthNormals.shader", kCombineDepthNormalsShader, kCombineDepthNormalsGLSL},
 };
 
 // One compiled variant: the program's text after the defines of its keywords.
