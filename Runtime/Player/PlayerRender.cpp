@@ -147,13 +147,18 @@ void InstallPlayerRenderScreen()
     SetRenderInverseDeltaTimeFunc(&ActiveInverseDeltaTime);
     SetRenderShadowDistanceFunc(&CurrentShadowDistance);
     SetRenderQualityFunc(&CurrentRenderQuality);
+    InstallRenderPathMaterialServices();
+    InstallCameraRenderTargetServices();
+    InstallReflectionProbeServices();
+    SetScreenshotTileRenderer(&RenderScreenshotTile);
+}
+
+void InstallRenderPathMaterialServices()
+{
     RenderPathMaterialServices materials;
     materials.setupMaterial = &SetupRenderPathMaterial;
     materials.shaderMode = &RenderPathShaderMode;
     SetRenderPathMaterialServices(materials);
-    InstallCameraRenderTargetServices();
-    InstallReflectionProbeServices();
-    SetScreenshotTileRenderer(&RenderScreenshotTile);
 }
 
 GfxDevice& GetPlayerGfxDevice()
