@@ -9,6 +9,9 @@
 #include "Runtime/Lighting/LightShaderSetup.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/DeferredHelperPasses.h"
+#include "Runtime/Rendering/ForwardShadows.h"
+#include "Runtime/Rendering/RenderQuality.h"
+#include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/ProjectionServices.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/ShadowSupport.h"
@@ -18,6 +21,8 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -202,6 +207,51 @@ void MakeLightingBufferActive(RenderTexture* lightingBuffer, RenderTexture* came
 }
 } // namespace
 
+bool SetupDeferredLightShadows(RenderLoop& loop, const LightShadowEntry& entry, ShaderPassContext& context)
+{
+    const int quality = GetRenderQualityValues().shadows;
+    const ActiveLight* active = entry.light;
+    if ((entry.job == nullptr && entry.cached == nullptr) || quality == 0 || active == nullptr ||
+        active->lightData == nullptr || active->lightData->m_Shadows.m_Type == 0)
+    {
+        SetShadowsOffKeywords(context);
+        return false;
+    }
+    const SharedLightData& light = *active->lightData;
+    GfxDevice& device = GetGfxDevice();
+    Camera& camera = *loop.m_Camera;
+    ForwardShadowedLight record;
+    record.m_Light = active;
+    record.m_Cached = entry.cached;
+    // The entry keeps its reference: the list releases it.
+    record.m_Job = entry.job;
+    ShadowReceiverSetup receiver;
+    receiver.camera = &camera;
+    Vector4f centre;
+    camera.GetShadowFadeCenterAndType(centre, receiver.shadowDistance, receiver.fadeRadius);
+    ShadowMapCache& cache = loop.m_ShadowCache != nullptr ? *loop.m_ShadowCache : camera.GetShadowMapCache();
+    const bool soft = AreSoftShadowsEnabled();
+    {
+        // Rendering the map moves the matrices, the viewport and the stencil.
+        GfxDeviceViewProjectionState matrices(device);
+        const RectT<int> viewport = device.GetViewport();
+        device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
+        RenderForwardShadowMap(record, soft, loop, receiver, cache, context);
+        device.SetViewport(viewport);
+    }
+    device.SetOddNegativeScale(false);
+    if (record.m_Texture == nullptr)
+    {
+        SetShadowsOffKeywords(context);
+        return false;
+    }
+    const int type = quality == 1 ? std::min(light.m_Shadows.m_Type, 1) : light.m_Shadows.m_Type;
+    const bool screenSpace = light.m_Type == kLightDirectional && GetRenderQualityValues().useScreenSpaceShadows;
+    SetupShadowReceiverProperties(light, record.m_Texture, record.m_WorldToShadow, receiver, context);
+    SetShadowKeywords(context, light.m_Type, type, screenSpace, soft);
+    return true;
+}
+
 void RenderDeferredLight(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry& entry,
                          RenderTexture* lightingBuffer, RenderTexture* cameraTarget, const Vector4f& shadowFade,
                          const LightLayerStencilMap& map, bool hdr, ShaderPassContext& context)
@@ -239,8 +289,7 @@ void RenderDeferredLightWithPass(RenderLoop& loop, Quelt::Material& material, co
     context.properties.SetVector(Name("_LightColor"), Vector4f(colour.r, colour.g, colour.b, colour.a));
     material.SetTexture(Name("_LightTextureB0"), GetAttenuationTexture());
 
-    // The shadow maps of the deferred lights are not drawn yet.
-    SetShadowsOffKeywords(context);
+    const bool shadowed = SetupDeferredLightShadows(loop, entry, context);
 
     MakeLightingBufferActive(lightingBuffer, cameraTarget);
 
@@ -275,6 +324,8 @@ void RenderDeferredLightWithPass(RenderLoop& loop, Quelt::Material& material, co
         device.SetDepthState(device.CreateDepthState(states.depth));
         DrawLightGeometry(loop, active, position, light.m_LocalToWorld, asQuad, *channels);
     }
+    if (shadowed)
+        SetShadowsOffKeywords(context);
 }
 
 void RenderDeferredLights(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry* entries, size_t count,

@@ -84,10 +84,13 @@ Matrix4x4f GetDeferredLightMatrix(const SharedLightData& light, const Matrix4x4f
 void GetDeferredLightPassFade(int lightmapMode, int passIndex, const Vector4f& f, float shadowStrength,
                               Vector4f& lightmapFade, Vector4f& lightShadowData);
 
+// The light's shadow: its cached map, else its job's map rendered now (and
+// cached), with the receiver values and keywords; false (shadow keywords
+// off) without either or while the quality level has no shadows.
+bool SetupDeferredLightShadows(RenderLoop& loop, const LightShadowEntry& entry, ShaderPassContext& context);
 // Draws one light into the lighting buffer with pass 0 of the material: the
-// light's values, the volume marking where it applies, then each of its
-// passes with its stencil, raster and depth states. Shadows are not drawn
-// here yet: the light's shadow keywords are switched off.
+// light's values and shadow, the volume marking where it applies, then each
+// of its passes with its stencil, raster and depth states.
 void RenderDeferredLight(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry& entry,
                          RenderTexture* lightingBuffer, RenderTexture* cameraTarget, const Vector4f& shadowFade,
                          const LightLayerStencilMap& map, bool hdr, ShaderPassContext& context);
