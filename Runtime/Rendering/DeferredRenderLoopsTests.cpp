@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/RenderingCommandBuffer.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightingServices.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/ReflectionProbeForTests.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -21,6 +23,7 @@
 #include "Runtime/Rendering/DeferredShadingRenderLoop.h"
 #include "Runtime/Rendering/PrePassRenderLoop.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderNodeBatcher.h"
 #include "Runtime/Rendering/RenderScreen.h"
 #include "Runtime/Rendering/RenderPathMaterials.h"
@@ -523,4 +526,54 @@ TEST_F(DeferredLoopDirectTest, BothDeferredPathsLightWithTheForwardColourInEithe
         EXPECT_FLOAT_EQ(lightColour(), expected) << "legacy deferred, space " << space;
         CleanupRenderLoop(loop);
     }
+}
+
+namespace
+{
+// Notes the fog switch whenever a forward pass draws it.
+class FogWitness : public RenderObject
+{
+public:
+    void AddToRenderNodeQueue(RenderNodeQueue&, int) override {}
+    void RenderRenderObject(const CullResults&, ShaderPassContext&) override
+    {
+        seen.push_back(GetRenderSettingsPtr() != nullptr && GetRenderSettingsPtr()->GetUseFog());
+    }
+    std::vector<bool> seen;
+};
+} // namespace
+
+// Deferred shading draws its leftovers forward with fog off (the loops
+// fog their own objects) and puts the switch back, on or off.
+TEST_F(DeferredLoopDirectTest, LeftoversDrawForwardWithFogOffAndTheSwitchComesBack)
+{
+    RenderSettings* settings = Make<RenderSettings>();
+    settings->Reset();
+    Object* previous = GetManagerPtrFromContext(ManagerContext::kRenderSettings);
+    SetManagerInContext(ManagerContext::kRenderSettings, settings);
+    FogWitness witness;
+    GetRenderManager().AddRenderObject(&witness, 2000);
+    Quelt::Material* forward = MakeMaterial(MakeShader(LoopShaderWithPasses("Team/Forward", {"ForwardBase"})));
+    MakeRenderer(Vector3f(1, 0, 6), forward);
+    for (int path : {3, 2})
+        for (bool fog : {true, false})
+        {
+            settings->SetUseFog(fog);
+            witness.seen.clear();
+            RunLoop();
+            RenderLoop& loop = m_Camera->GetRenderLoop();
+            loop.m_Contents = m_Results.get();
+            ASSERT_EQ(m_Leftovers.size(), 1u);
+            RenderLeftoverForwardObjects(path, loop, m_Lights, m_DepthFlag, m_Depth, m_DepthNormals, m_Leftovers);
+            loop.m_Contents = nullptr;
+            EXPECT_EQ(witness.seen, std::vector<bool>{path == 3 ? false : fog}) << path << " fog " << fog;
+            EXPECT_EQ(settings->GetUseFog(), fog) << path;
+        }
+    // Nothing left over: nothing drawn.
+    witness.seen.clear();
+    m_Leftovers.clear();
+    RenderLeftoverForwardObjects(3, m_Camera->GetRenderLoop(), m_Lights, false, nullptr, nullptr, m_Leftovers);
+    EXPECT_TRUE(witness.seen.empty());
+    GetRenderManager().RemoveRenderObject(&witness);
+    SetManagerInContext(ManagerContext::kRenderSettings, previous);
 }
