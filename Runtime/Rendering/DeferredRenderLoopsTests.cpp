@@ -577,3 +577,42 @@ TEST_F(DeferredLoopDirectTest, LeftoversDrawForwardWithFogOffAndTheSwitchComesBa
     GetRenderManager().RemoveRenderObject(&witness);
     SetManagerInContext(ManagerContext::kRenderSettings, previous);
 }
+
+// After a deferred loop, later objects go into the depth texture it gave
+// back: only with a native depth texture, the camera asking for depth and
+// the depth step not skipped.
+TEST_F(DeferredLoopDirectTest, LaterObjectsDrawIntoTheLoopsDepthTextureWhenTheCameraAsksForDepth)
+{
+    Quelt::Material* caster = MakeMaterial(MakeShader(LoopShaderWithPasses("Team/Caster", {"ShadowCaster"})));
+    MakeRenderer(Vector3f(1, 0, 6), caster);
+    RunLoop();
+    ASSERT_EQ(m_Leftovers.size(), 1u);
+    RenderTexture* depth = m_Camera->GetRenderLoop().m_TempBuffers[kGBufferFirstTempSlot];
+    ASSERT_NE(depth, nullptr);
+    struct Case
+    {
+        const char* what;
+        unsigned mode;
+        bool skip;
+        bool native;
+        bool draws;
+    } const cases[] = {
+        {"depth asked for", 1, false, true, true},
+        {"depth not asked for", 0, false, true, false},
+        {"depth skipped", 1, true, true, false},
+        {"no native depth texture", 1, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_Camera->SetDepthTextureMode(c.mode);
+        GetGraphicsCaps().hasNativeDepthTexture = c.native;
+        m_Recording->ClearCalls();
+        RenderAfterLoopDepthTextures(*m_Camera, depth, nullptr, m_Leftovers, nullptr, -1, false, c.skip, false,
+                                     CreateSharedPassContext());
+        EXPECT_EQ(m_Recording->CountCalls("DrawBuffers") > 0, c.draws) << c.what;
+    }
+    m_Recording->ClearCalls();
+    RenderAfterLoopDepthTextures(*m_Camera, nullptr, nullptr, m_Leftovers, nullptr, -1, false, false, false,
+                                 CreateSharedPassContext());
+    EXPECT_EQ(m_Recording->CountCalls("DrawBuffers"), 0u) << "no texture, nothing drawn";
+}
