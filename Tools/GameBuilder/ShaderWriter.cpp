@@ -971,6 +971,146 @@ const char* const kCollectShadowsKeywords[] = {
 
 // A GLSL program of a team-made shader and the keyword sets it is compiled
 // for.
+// The lit shader for the deferred shading path: the forward passes of
+// "Quelt/Lit" and a G-buffer pass that writes the albedo, no specular, the
+// world normal and, into the lighting buffer, the ambient light (at the
+// forward pass's half strength) encoded for the multiplying lights of the
+// 8-bit path as 2^-light.
+const char kLitDeferredShader[] = "shader \"Quelt/LitDeferred\" {\n"
+                                  "properties {\n"
+                                  "  _Color (\"Color\", Color) = (1,1,1,1)\n"
+                                  "  _MainTex (\"Albedo\", 2D) = \"white\" {}\n"
+                                  "}\n"
+                                  "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+                                  "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS("@0@") "}\n"
+                                  "  pass { tags { \"LightMode\" = \"ForwardAdd\" } zwrite off blend one one "
+                                  QUELT_LIT_PROGRAMS("@1@") "}\n"
+                                  "  pass { tags { \"LightMode\" = \"Deferred\" } " QUELT_LIT_PROGRAMS("@2@") "}\n"
+                                  "}\n"
+                                  "fallback off\n"
+                                  "}\n";
+
+#define QUELT_GLSL_MRT_PRELUDE                                                                                         \
+    "#ifdef GL_ES\n"                                                                                                   \
+    "precision mediump float;\n"                                                                                       \
+    "#endif\n"                                                                                                         \
+    "#if __VERSION__ >= 130\n"                                                                                         \
+    "out vec4 quelt_FragData[4];\n"                                                                                    \
+    "#define QUELT_FRAG_DATA(i) quelt_FragData[i]\n"                                                                   \
+    "#define QUELT_SAMPLE_2D texture\n"                                                                                \
+    "#else\n"                                                                                                          \
+    "#define QUELT_FRAG_DATA(i) gl_FragData[i]\n"                                                                      \
+    "#define QUELT_SAMPLE_2D texture2D\n"                                                                              \
+    "#endif\n"
+
+const char kLitGBufferGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_MRT_PRELUDE
+                                                     "uniform sampler2D _MainTex;\n"
+                                                     "uniform vec4 _Color;\n"
+                                                     "uniform vec4 quelt_Ambient;\n"
+                                                     "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                                                     "QUELT_VARYING_IN vec3 xlv_TEXCOORD1;\n"
+                                                     "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
+                                                     "void main()\n"
+                                                     "{\n"
+    "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
+    "    QUELT_FRAG_DATA(0) = vec4(albedo.rgb, 1.0);\n"
+    "    QUELT_FRAG_DATA(1) = vec4(0.0);\n"
+    "    QUELT_FRAG_DATA(2) = vec4(normalize(xlv_TEXCOORD2) * 0.5 + 0.5, 1.0);\n"
+    "    QUELT_FRAG_DATA(3) = vec4(exp2(-albedo.rgb * quelt_Ambient.rgb * 0.5), 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// The deferred shading material. Pass 0 draws one light over the pixels
+// the stencil leaves it: the world position from the depth texture, the
+// albedo and normal from the G-buffer, the forward add pass's falloff
+// (1 / (1 + 25 d^2 / range^2) to the range, the spot's cone fading over the
+// outer quarter of "_LightMatrix0"'s cookie square), written as 2^-light for
+// the multiplying blend. Pass 1 decodes the lighting buffer into the camera
+// target where objects were drawn (stencil bit 7).
+const char kDeferredShadingShader[] =
+    "shader \"Hidden/Internal-DeferredShading\" {\n"
+    "properties { _LightTexture0 (\"\", any) = \"\" {} _LightTextureB0 (\"\", 2D) = \"\" {} "
+    "_SrcBlend (\"\", Float) = 1 _DstBlend (\"\", Float) = 1 }\n"
+    "subshader {\n"
+    "  pass { zwrite off blend [_SrcBlend] [_DstBlend] program \"vp\" { " QUELT_BUILTIN_VERTEX "@0@} program \"fp\" { "
+    QUELT_BUILTIN_FRAGMENT "@0@} }\n"
+    "  pass { ztest always zwrite off cull off stencil { ref 128 readmask 128 comp equal } program \"vp\" { "
+    QUELT_BUILTIN_VERTEX "@1@} program \"fp\" { " QUELT_BUILTIN_FRAGMENT "@1@} }\n"
+    "}\n"
+    "fallback off\n"
+    "}\n";
+
+const char kDeferredLightGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _CameraDepthTexture;\n"
+                      "uniform sampler2D _CameraGBufferTexture0;\n"
+                      "uniform sampler2D _CameraGBufferTexture2;\n"
+                      "uniform vec4 _ScreenParams;\n"
+                      "uniform mat4 _CameraToWorld;\n"
+                      "uniform mat4 quelt_CameraInvProjection;\n"
+                      "uniform mat4 _LightMatrix0;\n"
+                      "uniform vec4 _LightPos;\n"
+                      "uniform vec4 _LightDir;\n"
+                      "uniform vec4 _LightColor;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"
+                      "    float z = QUELT_SAMPLE_2D(_CameraDepthTexture, uv).r;\n"
+                      "    vec4 view = quelt_CameraInvProjection * vec4(uv * 2.0 - 1.0, z * 2.0 - 1.0, 1.0);\n"
+                      "    vec3 eye = view.xyz / view.w;\n"
+                      "    vec3 world = (_CameraToWorld * vec4(eye.xy, -eye.z, 1.0)).xyz;\n"
+                      "    vec3 albedo = QUELT_SAMPLE_2D(_CameraGBufferTexture0, uv).rgb;\n"
+                      "    vec3 normal = normalize(QUELT_SAMPLE_2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);\n"
+                      "#ifdef DIRECTIONAL\n"
+                      "    vec3 toLight = -_LightDir.xyz;\n"
+                      "    float atten = 1.0;\n"
+                      "#else\n"
+                      "    vec3 v = world - _LightPos.xyz;\n"
+                      "    float q = dot(v, v) * _LightPos.w;\n"
+                      "    float atten = q < 1.0 ? 1.0 / (1.0 + 25.0 * q) : 0.0;\n"
+                      "    vec3 toLight = -v;\n"
+                      "#ifdef SPOT\n"
+                      "    vec4 l = _LightMatrix0 * vec4(world, 1.0);\n"
+                      "    float r = dot(v, _LightDir.xyz) > 0.0 ? 2.0 * length(l.xy / l.w - 0.5) : 2.0;\n"
+                      "    atten *= clamp((1.0 - r) * 4.0, 0.0, 1.0);\n"
+                      "#endif\n"
+                      "#endif\n"
+                      "    float diffuse = max(dot(normal, normalize(toLight)), 0.0);\n"
+                      "    QUELT_FRAG_COLOR = vec4(exp2(-albedo * _LightColor.rgb * (diffuse * atten)), 1.0);\n"
+                      "}\n"
+                      "#endif\n";
+
+const char kDeferredFinalGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                                                    "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                                                    "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                                                    "uniform mat4 glstate_matrix_mvp;\n"
+                                                    "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                                                    "void main()\n"
+                                                    "{\n"
+                                                    "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                                    "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                                                    "}\n"
+                                                    "#endif\n"
+                                                    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                                    "uniform sampler2D _LightBuffer;\n"
+                                                    "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                                                    "void main()\n"
+                                                    "{\n"
+    "    vec3 light = -log2(max(QUELT_SAMPLE_2D(_LightBuffer, xlv_TEXCOORD0).rgb, vec3(1.0 / 1024.0)));\n"
+    "    QUELT_FRAG_COLOR = vec4(light, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+const char* const kNoKeywords[] = {""};
+const char* const kDeferredLightKeywords[] = {"DIRECTIONAL", "SPOT", "POINT"};
+
 struct TeamMadeProgram
 {
     const char* glsl;
@@ -981,6 +1121,15 @@ const TeamMadeProgram kLitPrograms[] = {
     {kLitGLSL, kLitBaseKeywords, std::size(kLitBaseKeywords)},
     {kLitAddGLSL, kLitAddKeywords, std::size(kLitAddKeywords)},
     {kLitCasterGLSL, kLitCasterKeywords, std::size(kLitCasterKeywords)},
+};
+const TeamMadeProgram kLitDeferredPrograms[] = {
+    {kLitGLSL, kLitBaseKeywords, std::size(kLitBaseKeywords)},
+    {kLitAddGLSL, kLitAddKeywords, std::size(kLitAddKeywords)},
+    {kLitGBufferGLSL, kNoKeywords, std::size(kNoKeywords)},
+};
+const TeamMadeProgram kDeferredShadingPrograms[] = {
+    {kDeferredLightGLSL, kDeferredLightKeywords, std::size(kDeferredLightKeywords)},
+    {kDeferredFinalGLSL, kNoKeywords, std::size(kNoKeywords)},
 };
 const TeamMadeProgram kCollectShadowsPrograms[] = {
     {kCollectShadowsGLSL, kCollectShadowsKeywords, std::size(kCollectShadowsKeywords)},
@@ -1053,6 +1202,9 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kColorShaderFileName, kColorShader, kColorGLSL},
     {kBillboardColorShaderFileName, kBillboardColorShader, kBillboardColorGLSL},
     {"Internal-CombineDepthNormals.shader", kCombineDepthNormalsShader, kCombineDepthNormalsGLSL},
+    {kLitDeferredShaderFileName, kLitDeferredShader, nullptr, kLitDeferredPrograms, std::size(kLitDeferredPrograms)},
+    {kDeferredShadingShaderFileName, kDeferredShadingShader, nullptr, kDeferredShadingPrograms,
+     std::size(kDeferredShadingPrograms)},
 };
 
 // One compiled variant: the program's text after the defines of its keywords.

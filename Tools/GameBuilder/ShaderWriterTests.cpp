@@ -38,7 +38,9 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             kTintLowerHalfShaderFileName,
                                             kColorShaderFileName,
                                             kBillboardColorShaderFileName,
-                                            "Internal-CombineDepthNormals.shader"};
+                                            "Internal-CombineDepthNormals.shader",
+                                            kLitDeferredShaderFileName,
+                                            kDeferredShadingShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
