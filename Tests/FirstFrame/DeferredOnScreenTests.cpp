@@ -1,7 +1,7 @@
 // One lit scene drawn forward and through the deferred loops on screen: a
 // ground plane and two cubes under a directional light, a spot light and a
 // point light (no shadows), played windowed under a private X server with
-// the camera's rendering path 1 and 3. The forward window is checked
+// the camera's rendering path 1, 2 and 3. The forward window is checked
 // against a small ray caster shading each point with the lit shader's
 // formulas; each deferred window is then checked against the forward one.
 // All pictures are kept beside the other artefacts.
@@ -250,5 +250,6 @@ TEST(DeferredOnScreen, EachRenderingPathDrawsTheForwardPicture)
     PictureImage forward;
     PlayAndCompare(QUELT_DEFERRED_FORWARD_GAME, "deferred-path1", RayCastReference(), 4, 0.02, &forward);
     ASSERT_FALSE(::testing::Test::HasFailure());
+    PlayAndCompare(QUELT_DEFERRED_LIGHTING_GAME, "deferred-path2", forward, 6, 0.01);
     PlayAndCompare(QUELT_DEFERRED_SHADING_GAME, "deferred-path3", forward, 6, 0.01);
 }

@@ -986,6 +986,8 @@ const char kLitDeferredShader[] = "shader \"Quelt/LitDeferred\" {\n"
                                   "  pass { tags { \"LightMode\" = \"ForwardAdd\" } zwrite off blend one one "
                                   QUELT_LIT_PROGRAMS("@1@") "}\n"
                                   "  pass { tags { \"LightMode\" = \"Deferred\" } " QUELT_LIT_PROGRAMS("@2@") "}\n"
+                                  "  pass { tags { \"LightMode\" = \"PrePassBase\" } " QUELT_LIT_PROGRAMS("@3@") "}\n"
+                                  "  pass { tags { \"LightMode\" = \"PrePassFinal\" } " QUELT_LIT_PROGRAMS("@4@") "}\n"
                                   "}\n"
                                   "fallback off\n"
                                   "}\n";
@@ -1108,6 +1110,95 @@ const char kDeferredFinalGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
     "}\n"
     "#endif\n";
 
+// The legacy deferred lighting path's passes of the lit shader: the base
+// pass writes the world normal, the final pass lights the albedo with the
+// ambient and the light buffer's 2^-light at the pixel.
+const char kLitPrePassBaseGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                                         "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
+                                                         "void main()\n"
+                                                         "{\n"
+    "    QUELT_FRAG_COLOR = vec4(normalize(xlv_TEXCOORD2) * 0.5 + 0.5, 0.0);\n"
+    "}\n"
+    "#endif\n";
+
+const char kLitPrePassFinalGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                                          "uniform sampler2D _MainTex;\n"
+                                                          "uniform sampler2D _LightBuffer;\n"
+                                                          "uniform vec4 _Color;\n"
+                                                          "uniform vec4 quelt_Ambient;\n"
+                                                          "uniform vec4 _ScreenParams;\n"
+                                                          "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                                                          "void main()\n"
+                                                          "{\n"
+    "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
+    "    vec3 encoded = QUELT_SAMPLE_2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n"
+    "    vec3 light = -log2(max(encoded, vec3(1.0 / 1024.0)));\n"
+    "    QUELT_FRAG_COLOR = vec4(albedo.rgb * (quelt_Ambient.rgb * 0.5 + light), albedo.a);\n"
+    "}\n"
+    "#endif\n";
+
+// The legacy lighting material: one light into the light buffer from the
+// normals texture and the depth, 2^-light multiplied in (pass 0) or the
+// light added (pass 1, the HDR buffer).
+#define QUELT_GLSL_PREPASS_LIGHT(output)                                                                               \
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"                                                                                \
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"                                                            \
+                      "uniform mat4 glstate_matrix_mvp;\n"                                                             \
+                      "void main()\n"                                                                                  \
+                      "{\n"                                                                                            \
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"                                          \
+                      "}\n"                                                                                            \
+                      "#endif\n"                                                                                       \
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _CameraDepthTexture;\n"       \
+                      "uniform sampler2D _CameraNormalsTexture;\n"                                                     \
+                      "uniform vec4 _ScreenParams;\n"                                                                  \
+                      "uniform mat4 _CameraToWorld;\n"                                                                 \
+                      "uniform mat4 quelt_CameraInvProjection;\n"                                                      \
+                      "uniform mat4 _LightMatrix0;\n"                                                                  \
+                      "uniform vec4 _LightPos;\n"                                                                      \
+                      "uniform vec4 _LightDir;\n"                                                                      \
+                      "uniform vec4 _LightColor;\n"                                                                    \
+                      "void main()\n"                                                                                  \
+                      "{\n"                                                                                            \
+                      "    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"                                            \
+                      "    float z = QUELT_SAMPLE_2D(_CameraDepthTexture, uv).r;\n"                                    \
+                      "    vec4 view = quelt_CameraInvProjection * vec4(uv * 2.0 - 1.0, z * 2.0 - 1.0, 1.0);\n"        \
+                      "    vec3 eye = view.xyz / view.w;\n"                                                            \
+                      "    vec3 world = (_CameraToWorld * vec4(eye.xy, -eye.z, 1.0)).xyz;\n"                           \
+                      "    vec3 normal = normalize(QUELT_SAMPLE_2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);\n"     \
+                      "#ifdef DIRECTIONAL\n"                                                                           \
+                      "    vec3 toLight = -_LightDir.xyz;\n"                                                           \
+                      "    float atten = 1.0;\n"                                                                       \
+                      "#else\n"                                                                                        \
+                      "    vec3 v = world - _LightPos.xyz;\n"                                                          \
+                      "    float q = dot(v, v) * _LightPos.w;\n"                                                       \
+                      "    float atten = q < 1.0 ? 1.0 / (1.0 + 25.0 * q) : 0.0;\n"                                    \
+                      "    vec3 toLight = -v;\n"                                                                       \
+                      "#ifdef SPOT\n"                                                                                  \
+                      "    vec4 l = _LightMatrix0 * vec4(world, 1.0);\n"                                               \
+                      "    float r = dot(v, _LightDir.xyz) > 0.0 ? 2.0 * length(l.xy / l.w - 0.5) : 2.0;\n"            \
+                      "    atten *= clamp((1.0 - r) * 4.0, 0.0, 1.0);\n"                                               \
+                      "#endif\n"                                                                                       \
+                      "#endif\n"                                                                                       \
+                      "    vec3 light = _LightColor.rgb * (max(dot(normal, normalize(toLight)), 0.0) * atten);\n"      \
+                      "    QUELT_FRAG_COLOR = " output ";\n"                                                           \
+                      "}\n"                                                                                            \
+                      "#endif\n"
+const char kPrePassLightGLSL[] = QUELT_GLSL_PREPASS_LIGHT("vec4(exp2(-light), 1.0)");
+const char kPrePassLightHDRGLSL[] = QUELT_GLSL_PREPASS_LIGHT("vec4(light, 0.0)");
+
+const char kPrePassLightingShader[] =
+    "shader \"Hidden/Internal-PrePassLighting\" {\n"
+    "properties { _LightTexture0 (\"\", any) = \"\" {} _LightTextureB0 (\"\", 2D) = \"\" {} }\n"
+    "subshader {\n"
+    "  pass { zwrite off blend dstcolor zero program \"vp\" { " QUELT_BUILTIN_VERTEX "@0@} program \"fp\" { "
+    QUELT_BUILTIN_FRAGMENT "@0@} }\n"
+    "  pass { zwrite off blend one one program \"vp\" { " QUELT_BUILTIN_VERTEX "@1@} program \"fp\" { "
+    QUELT_BUILTIN_FRAGMENT "@1@} }\n"
+    "}\n"
+    "fallback off\n"
+    "}\n";
+
 const char* const kNoKeywords[] = {""};
 const char* const kDeferredLightKeywords[] = {"DIRECTIONAL", "SPOT", "POINT"};
 
@@ -1126,6 +1217,12 @@ const TeamMadeProgram kLitDeferredPrograms[] = {
     {kLitGLSL, kLitBaseKeywords, std::size(kLitBaseKeywords)},
     {kLitAddGLSL, kLitAddKeywords, std::size(kLitAddKeywords)},
     {kLitGBufferGLSL, kNoKeywords, std::size(kNoKeywords)},
+    {kLitPrePassBaseGLSL, kNoKeywords, std::size(kNoKeywords)},
+    {kLitPrePassFinalGLSL, kNoKeywords, std::size(kNoKeywords)},
+};
+const TeamMadeProgram kPrePassLightingPrograms[] = {
+    {kPrePassLightGLSL, kDeferredLightKeywords, std::size(kDeferredLightKeywords)},
+    {kPrePassLightHDRGLSL, kDeferredLightKeywords, std::size(kDeferredLightKeywords)},
 };
 const TeamMadeProgram kDeferredShadingPrograms[] = {
     {kDeferredLightGLSL, kDeferredLightKeywords, std::size(kDeferredLightKeywords)},
@@ -1205,6 +1302,8 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kLitDeferredShaderFileName, kLitDeferredShader, nullptr, kLitDeferredPrograms, std::size(kLitDeferredPrograms)},
     {kDeferredShadingShaderFileName, kDeferredShadingShader, nullptr, kDeferredShadingPrograms,
      std::size(kDeferredShadingPrograms)},
+    {kPrePassLightingShaderFileName, kPrePassLightingShader, nullptr, kPrePassLightingPrograms,
+     std::size(kPrePassLightingPrograms)},
 };
 
 // One compiled variant: the program's text after the defines of its keywords.

@@ -40,7 +40,8 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             kBillboardColorShaderFileName,
                                             "Internal-CombineDepthNormals.shader",
                                             kLitDeferredShaderFileName,
-                                            kDeferredShadingShaderFileName};
+                                            kDeferredShadingShaderFileName,
+                                            kPrePassLightingShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
