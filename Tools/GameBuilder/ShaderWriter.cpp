@@ -1199,6 +1199,80 @@ const char kPrePassLightingShader[] =
     "fallback off\n"
     "}\n";
 
+// The deferred reflections material. Pass 0 writes a probe's reflection
+// (or the default one) where the G-buffer's specular colour asks for it:
+// the probe's cube along the view ray reflected about the normal, times the
+// specular colour, its alpha the box's blend weight. Pass 1 adds the
+// reflection buffer into the lighting buffer, as 2^-reflection for the
+// multiplying blend of the 8-bit path.
+const char kDeferredReflectionsShader[] =
+    "shader \"Hidden/Internal-DeferredReflections\" {\n"
+    "properties { _SrcBlend (\"\", Float) = 1 _DstBlend (\"\", Float) = 0 }\n"
+    "subshader {\n"
+    "  pass { zwrite off blend [_SrcBlend] [_DstBlend] program \"vp\" { " QUELT_BUILTIN_VERTEX "@0@} program \"fp\" { "
+    QUELT_BUILTIN_FRAGMENT "@0@} }\n"
+    "  pass { zwrite off ztest always blend [_SrcBlend] [_DstBlend] program \"vp\" { " QUELT_BUILTIN_VERTEX
+    "@1@} program \"fp\" { " QUELT_BUILTIN_FRAGMENT "@1@} }\n"
+    "}\n"
+    "fallback off\n"
+    "}\n";
+
+#define QUELT_GLSL_SCREEN_VERTEX                                                                                       \
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"                                                                                \
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"                                                            \
+                      "uniform mat4 glstate_matrix_mvp;\n"                                                             \
+                      "void main()\n"                                                                                  \
+                      "{\n"                                                                                            \
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"                                          \
+                      "}\n"                                                                                            \
+                      "#endif\n"
+
+const char kDeferredReflectionGLSL[] =
+    QUELT_GLSL_SCREEN_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _CameraDepthTexture;\n"
+                             "uniform sampler2D _CameraGBufferTexture1;\n"
+                             "uniform sampler2D _CameraGBufferTexture2;\n"
+                             "uniform samplerCube quelt_SpecCube0;\n"
+                             "uniform vec4 quelt_SpecCube0_BoxMin;\n"
+                             "uniform vec4 quelt_SpecCube0_BoxMax;\n"
+                             "uniform vec4 quelt_SpecCube1_ProbePosition;\n"
+                             "uniform vec4 _ScreenParams;\n"
+                             "uniform vec4 _WorldSpaceCameraPos;\n"
+                             "uniform mat4 _CameraToWorld;\n"
+                             "uniform mat4 quelt_CameraInvProjection;\n"
+                             "void main()\n"
+                             "{\n"
+                             "    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"
+                             "    float z = QUELT_SAMPLE_2D(_CameraDepthTexture, uv).r;\n"
+                             "    vec4 view = quelt_CameraInvProjection * vec4(uv * 2.0 - 1.0, z * 2.0 - 1.0, 1.0);\n"
+                             "    vec3 eye = view.xyz / view.w;\n"
+                             "    vec3 world = (_CameraToWorld * vec4(eye.xy, -eye.z, 1.0)).xyz;\n"
+                             "    vec3 normal = normalize(QUELT_SAMPLE_2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);\n"
+                             "    vec3 specular = QUELT_SAMPLE_2D(_CameraGBufferTexture1, uv).rgb;\n"
+                             "    vec3 ray = reflect(normalize(world - _WorldSpaceCameraPos.xyz), normal);\n"
+                             "#if __VERSION__ >= 130\n"
+                             "    vec3 cube = texture(quelt_SpecCube0, ray).rgb;\n"
+                             "#else\n"
+                             "    vec3 cube = textureCube(quelt_SpecCube0, ray).rgb;\n"
+                             "#endif\n"
+                             "    vec3 outside = max(max(quelt_SpecCube0_BoxMin.xyz - world, world - "
+                             "quelt_SpecCube0_BoxMax.xyz), vec3(0.0));\n"
+                             "    float weight = clamp(1.0 - length(outside) / quelt_SpecCube1_ProbePosition.w, 0.0, 1.0);\n"
+                             "    QUELT_FRAG_COLOR = vec4(cube * specular, weight);\n"
+                             "}\n"
+                             "#endif\n";
+
+const char kDeferredReflectionCompositeGLSL[] =
+    QUELT_GLSL_SCREEN_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                             "uniform sampler2D _CameraReflectionsTexture;\n"
+                             "uniform vec4 _ScreenParams;\n"
+                             "void main()\n"
+                             "{\n"
+                             "    vec3 reflection = QUELT_SAMPLE_2D(_CameraReflectionsTexture, gl_FragCoord.xy / "
+                             "_ScreenParams.xy).rgb;\n"
+                             "    QUELT_FRAG_COLOR = vec4(exp2(-reflection), 1.0);\n"
+                             "}\n"
+                             "#endif\n";
+
 const char* const kNoKeywords[] = {""};
 const char* const kDeferredLightKeywords[] = {"DIRECTIONAL", "SPOT", "POINT"};
 
@@ -1219,6 +1293,10 @@ const TeamMadeProgram kLitDeferredPrograms[] = {
     {kLitGBufferGLSL, kNoKeywords, std::size(kNoKeywords)},
     {kLitPrePassBaseGLSL, kNoKeywords, std::size(kNoKeywords)},
     {kLitPrePassFinalGLSL, kNoKeywords, std::size(kNoKeywords)},
+};
+const TeamMadeProgram kDeferredReflectionsPrograms[] = {
+    {kDeferredReflectionGLSL, kNoKeywords, std::size(kNoKeywords)},
+    {kDeferredReflectionCompositeGLSL, kNoKeywords, std::size(kNoKeywords)},
 };
 const TeamMadeProgram kPrePassLightingPrograms[] = {
     {kPrePassLightGLSL, kDeferredLightKeywords, std::size(kDeferredLightKeywords)},
@@ -1304,6 +1382,8 @@ const TeamMadeShader kTeamMadeShaders[] = {
      std::size(kDeferredShadingPrograms)},
     {kPrePassLightingShaderFileName, kPrePassLightingShader, nullptr, kPrePassLightingPrograms,
      std::size(kPrePassLightingPrograms)},
+    {kDeferredReflectionsShaderFileName, kDeferredReflectionsShader, nullptr, kDeferredReflectionsPrograms,
+     std::size(kDeferredReflectionsPrograms)},
 };
 
 // One compiled variant: the program's text after the defines of its keywords.

@@ -44,6 +44,8 @@ constexpr const char kLitDeferredShaderFileName[] = "Quelt-LitDeferred.shader";
 constexpr const char kDeferredShadingShaderFileName[] = "Internal-DeferredShading.shader";
 // The legacy deferred lighting material's ("Hidden/Internal-PrePassLighting").
 constexpr const char kPrePassLightingShaderFileName[] = "Internal-PrePassLighting.shader";
+// The deferred reflections material's ("Hidden/Internal-DeferredReflections").
+constexpr const char kDeferredReflectionsShaderFileName[] = "Internal-DeferredReflections.shader";
 
 // The cubemap blending and filtering shaders: found by their names in the
 // name map, they have no row in the built-in table and travel in the extra

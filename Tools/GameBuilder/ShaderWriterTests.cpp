@@ -41,7 +41,8 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             "Internal-CombineDepthNormals.shader",
                                             kLitDeferredShaderFileName,
                                             kDeferredShadingShaderFileName,
-                                            kPrePassLightingShaderFileName};
+                                            kPrePassLightingShaderFileName,
+                                            kDeferredReflectionsShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
