@@ -1,5 +1,5 @@
 // One lit scene drawn forward and through the deferred loops on screen: a
-// ground plane and two cubes under a directional light, a spot light and a
+// checkered ground plane and two cubes, a reflection probe, under a directional light, a spot light and a
 // point light (no shadows), played windowed under a private X server with
 // the camera's rendering path 1, 2 and 3. The forward window is checked
 // against a small ray caster shading each point with the lit shader's
@@ -150,6 +150,16 @@ uint8_t Byte(double v)
     return uint8_t(std::lround(Saturate(v) * 255.0));
 }
 
+// The ground's 3 x 3 checker ("Checker.png", point filtered, white and
+// 153/255 grey) over its uv square: the same under any mirroring, so the
+// image's row order does not matter.
+double GroundTexel(const Scene& s, Vec p)
+{
+    const double u = (p.x + s.groundHalf) / (2.0 * s.groundHalf), v = (p.z + s.groundHalf) / (2.0 * s.groundHalf);
+    const int i = std::clamp(int(std::floor(u * 3.0)), 0, 2), j = std::clamp(int(std::floor(v * 3.0)), 0, 2);
+    return (i + j) % 2 == 0 ? 1.0 : 153.0 / 255.0;
+}
+
 PictureImage RayCastReference(const Scene& s = Scene())
 {
     const double tilt = Radians(s.cameraTilt);
@@ -185,7 +195,7 @@ PictureImage RayCastReference(const Scene& s = Scene())
                 const double ground = -s.camera.y / dir.y;
                 const Vec p = s.camera + dir * ground;
                 if (ground < best && std::fabs(p.x) <= s.groundHalf && std::fabs(p.z) <= s.groundHalf)
-                    colour = Shade(s, p, Vec{0, 1, 0}, s.groundAlbedo);
+                    colour = Shade(s, p, Vec{0, 1, 0}, s.groundAlbedo * GroundTexel(s, p));
             }
             uint8_t* pixel = &image.pixels[(size_t(y) * kWidth + x) * 4];
             pixel[0] = Byte(colour.x);
