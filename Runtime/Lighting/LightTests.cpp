@@ -350,12 +350,18 @@ TEST_F(LightTest, ShaderRecordPerType)
         }
         EXPECT_EQ(log.Contains("Unsupported light type"), c.error) << c.type;
     }
-    // Linear space converts the colour; the final colour always is.
-    ScopedActiveColorSpace linear(kLinearColorSpace);
-    Light* light = MakeLight(kLightPoint);
-    light->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
-    EXPECT_FLOAT_EQ(light->GetLightData().m_ShaderRecord.color.r, GammaToLinearValue(0.5f));
-    EXPECT_FLOAT_EQ(light->GetLightData().m_FinalColor.g, GammaToLinearValue(0.5f));
+    // Linear space converts the colour, the final colour with it; gamma
+    // space keeps both as authored (a linearised final colour would draw
+    // vertex and probe lighting darker than the pixel lights).
+    for (int space : {int(kLinearColorSpace), int(kGammaColorSpace)})
+    {
+        ScopedActiveColorSpace scoped(space);
+        Light* light = MakeLight(kLightPoint);
+        light->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+        const float expected = space == kLinearColorSpace ? GammaToLinearValue(0.5f) : 0.5f;
+        EXPECT_FLOAT_EQ(light->GetLightData().m_ShaderRecord.color.r, expected) << space;
+        EXPECT_FLOAT_EQ(light->GetLightData().m_FinalColor.g, expected) << space;
+    }
 }
 
 TEST_F(LightTest, HalosAndFlaresFollowTheLight)

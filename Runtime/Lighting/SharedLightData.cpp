@@ -107,7 +107,9 @@ void SharedLightData::CheckConsistency()
 void SharedLightData::Precalc()
 {
     m_HasCookie = GetCookie() != nullptr;
-    m_FinalColor = GammaToLinearColor(m_Color * m_Intensity);
+    // Linearised only when shading is linear, as the shader record is: in
+    // gamma space the colour stays as authored.
+    m_FinalColor = GetActiveColorSpace() == 1 ? GammaToLinearColor(m_Color * m_Intensity) : m_Color * m_Intensity;
     const float h = m_SpotAngle * 0.5f / 360.0f * 2.0f * kPi;
     m_CotanHalfSpotAngle = std::cos(h) / std::sin(h);
     m_InvCosHalfSpotAngle = 1.0f / std::cos(h);

@@ -5,6 +5,7 @@
 
 #include "Runtime/Meshes/SpriteMeshGeneration.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 class Sprite;
 

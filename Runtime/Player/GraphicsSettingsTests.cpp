@@ -1,4 +1,7 @@
 #include "Runtime/Player/GraphicsSettings.h"
+#include "Runtime/Player/PlayerRender.h"
+#include "Runtime/Rendering/RenderPathMaterials.h"
+#include "Runtime/Objects/ManagerContext.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
@@ -199,4 +202,37 @@ TEST_F(CustomRenderPathTest, WarmUpVisitsLoadedCollectionsInOrderSkippingNone)
     list[3].SetInstanceID(a->GetInstanceID());
     s->WarmUpPreloadedShaders();
     EXPECT_EQ(gWarmed, (std::vector<Object*>{b, a}));
+}
+
+// The deferred loops reach the settings through the player's services: the
+// loop's material follows the setting's shader and its mode.
+TEST_F(CustomRenderPathTest, TheDeferredLoopsTakeTheirMaterialsFromTheSettings)
+{
+    const RenderPathMaterialServices saved = GetRenderPathMaterialServices();
+    InstallRenderPathMaterialServices();
+    GraphicsSettings* settings = Make<GraphicsSettings>();
+    SetManagerInContext(ManagerContext::kGraphicsSettings, settings);
+    ReleaseRenderPathMaterials();
+    settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredShading).m_Shader =
+        MakeShader(ShaderWithPasses("Custom/OnePass", 1));
+    {
+        LogCapture log;
+        EXPECT_EQ(GetRenderPathMaterial(kRenderPathDeferredShading, 2), nullptr);
+        EXPECT_TRUE(log.Contains("This custom render path shader needs to have at least 2 passes."));
+    }
+    Shader* twoPass = MakeShader(ShaderWithPasses("Custom/TwoPass", 2));
+    settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredShading).m_Shader = twoPass;
+    Quelt::Material* material = GetRenderPathMaterial(kRenderPathDeferredShading, 2);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetShader(), twoPass);
+    Shader* other = MakeShader(ShaderWithPasses("Custom/Other", 2));
+    settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredShading).m_Shader = other;
+    EXPECT_EQ(GetRenderPathMaterial(kRenderPathDeferredShading, 2), material) << "the shader swaps in";
+    EXPECT_EQ(material->GetShader(), other);
+    settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_Mode = 0;
+    EXPECT_EQ(GetRenderPathShaderMode(kRenderPathDeferredReflections), 0);
+    EXPECT_EQ(GetRenderPathShaderMode(kRenderPathLegacyDeferred), 1);
+    ReleaseRenderPathMaterials();
+    SetManagerInContext(ManagerContext::kGraphicsSettings, nullptr);
+    SetRenderPathMaterialServices(saved);
 }

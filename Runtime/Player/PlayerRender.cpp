@@ -12,6 +12,7 @@
 #include "Runtime/Player/SoftwareCursor.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderPathMaterials.h"
 #include "Runtime/Rendering/RenderQuality.h"
 #include "Runtime/Rendering/RenderScreen.h"
 #include "Runtime/Textures/Screenshots.h"
@@ -77,6 +78,19 @@ void CurrentRenderQuality(RenderQualityValues& out)
         out.useScreenSpaceShadows = graphics->GetShaderSettings().useScreenSpaceShadows;
 }
 
+// The deferred paths' materials from the graphics settings' shaders.
+void SetupRenderPathMaterial(int type, Quelt::Material*& cached, int requiredPasses)
+{
+    if (GraphicsSettings* graphics = GetGraphicsSettingsPtr())
+        SetupCustomRenderPathMaterial(graphics->GetBuiltinShaderSettings(type), cached, requiredPasses);
+}
+
+int RenderPathShaderMode(int type)
+{
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    return graphics != nullptr ? graphics->GetBuiltinShaderSettings(type).m_Mode : 1;
+}
+
 // What the realtime reflection probes read of the time and quality
 // settings; the cube rendering itself is the camera's to install.
 void InstallReflectionProbeServices()
@@ -133,9 +147,18 @@ void InstallPlayerRenderScreen()
     SetRenderInverseDeltaTimeFunc(&ActiveInverseDeltaTime);
     SetRenderShadowDistanceFunc(&CurrentShadowDistance);
     SetRenderQualityFunc(&CurrentRenderQuality);
+    InstallRenderPathMaterialServices();
     InstallCameraRenderTargetServices();
     InstallReflectionProbeServices();
     SetScreenshotTileRenderer(&RenderScreenshotTile);
+}
+
+void InstallRenderPathMaterialServices()
+{
+    RenderPathMaterialServices materials;
+    materials.setupMaterial = &SetupRenderPathMaterial;
+    materials.shaderMode = &RenderPathShaderMode;
+    SetRenderPathMaterialServices(materials);
 }
 
 GfxDevice& GetPlayerGfxDevice()

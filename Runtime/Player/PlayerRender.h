@@ -16,6 +16,9 @@ extern bool gPresentAtEndOfFrame;
 // Hands the shell's screen and the frame time to the cameras, and gives
 // them the least scene draw while no other render step is installed.
 void InstallPlayerRenderScreen();
+// The deferred loops' materials from the graphics settings' shaders (part
+// of the above).
+void InstallRenderPathMaterialServices();
 
 // The device the frame draws with; a null device while none is created.
 GfxDevice& GetPlayerGfxDevice();

@@ -63,11 +63,7 @@ int Camera::CalculateRenderingPath() const
     if (!IsDeferredPath(path))
         return path;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    // No deferred loop is built yet, so neither deferred path can run
-    // whatever the device offers: both draw forward until one exists.
-    const bool deferredLoopBuilt = false;
-    const bool supported =
-        deferredLoopBuilt && (path == 2 ? caps.hasDeferredLighting : caps.hasDeferredShading);
+    const bool supported = path == 2 ? caps.hasDeferredLighting : caps.hasDeferredShading;
     const Matrix4x4f& projection = GetProjectionMatrix();
     const bool oblique = projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f;
     if (supported && !m_Orthographic && caps.hasRenderToTexture && !oblique)

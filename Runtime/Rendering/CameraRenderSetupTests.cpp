@@ -122,7 +122,7 @@ protected:
 };
 } // namespace
 
-TEST_F(CameraRenderSetupTest, RenderingPathIsForwardUntilADeferredLoopExists)
+TEST_F(CameraRenderSetupTest, RenderingPathFallsBackToForwardWhereDeferredCannotRun)
 {
     Camera* camera = MakeCameraObject();
     struct Case
@@ -132,11 +132,10 @@ TEST_F(CameraRenderSetupTest, RenderingPathIsForwardUntilADeferredLoopExists)
         bool ortho, oblique, deferredCaps, renderToTexture;
         int expected;
     } cases[] = {
-        {"player setting", -1, 0, false, false, false, false, 0},
-        {"deferred player setting with every capability", -1, 3, false, false, true, true, 1},
+        {"player setting", -1, 3, false, false, true, true, 3},
         {"vertex lit stays", 0, 1, false, false, false, false, 0},
-        {"legacy deferred with every capability", 2, 1, false, false, true, true, 1},
-        {"deferred shading with every capability", 3, 1, false, false, true, true, 1},
+        {"legacy deferred", 2, 1, false, false, true, true, 2},
+        {"deferred shading", 3, 1, false, false, true, true, 3},
         {"deferred on an orthographic camera", 3, 1, true, false, true, true, 1},
         {"deferred with an oblique projection", 3, 1, false, true, true, true, 1},
         {"deferred unsupported", 3, 1, false, false, false, true, 1},
@@ -169,6 +168,9 @@ TEST_F(CameraRenderSetupTest, HDRAndItsWarnings)
         "without HDR buffers. Disable Antialiasing in the Quality settings if you want to use HDR.";
     const std::string noFormat =
         "HDR RenderTexture format is not supported on this platform. This camera will render without HDR buffers.";
+    const std::string noMixed = "HDR in combination with Deferred Shading Rendering Path requires mixed bit depth "
+                                "MRTs, which are not available on this platform. This camera will render without HDR "
+                                "buffers.";
     struct Case
     {
         const char* what;
@@ -179,9 +181,8 @@ TEST_F(CameraRenderSetupTest, HDRAndItsWarnings)
     } cases[] = {
         {"forward, no anti-aliasing", 1, 0, true, false, true, {}},
         {"forward with anti-aliasing 2", 1, 2, true, false, false, {forwardAA}},
-        // Deferred shading draws forward, so forward's rules hold for it.
-        {"deferred shading with anti-aliasing", 3, 2, true, true, false, {forwardAA}},
-        {"deferred shading without mixed MRTs", 3, 0, true, false, true, {}},
+        {"deferred shading with anti-aliasing", 3, 2, true, true, true, {}},
+        {"deferred shading without mixed MRTs", 3, 0, true, false, false, {noMixed}},
         {"no HDR format", 1, 2, false, true, false, {forwardAA, noFormat}},
     };
     Caps().hasDeferredShading = true;
@@ -205,7 +206,7 @@ TEST_F(CameraRenderSetupTest, IntoTextureAndCompositing)
     Camera* camera = MakeCameraObject();
     Caps().hasDeferredLighting = true;
     camera->SetRenderingPath(2);
-    EXPECT_FALSE(camera->CalculateNeedsToRenderIntoRT()) << "legacy deferred draws forward";
+    EXPECT_TRUE(camera->CalculateNeedsToRenderIntoRT());
     camera->SetRenderingPath(1);
     EXPECT_FALSE(camera->CalculateNeedsToRenderIntoRT());
     struct Case

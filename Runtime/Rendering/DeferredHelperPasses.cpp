@@ -15,6 +15,15 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/DepthTexturePasses.h"
+#include "Runtime/Rendering/RenderNodeBatcher.h"
+#include "Runtime/Rendering/RenderQuality.h"
+#include "Runtime/Rendering/ShadowMapCache.h"
+#include "Runtime/Rendering/ShadowMapRendering.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 #include "Runtime/Rendering/ProjectionServices.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Shaders/Material.h"
@@ -37,6 +46,11 @@ int gLightVolumeMeshIDs[kLightVolumeMeshCount] = {};
 int gDefaultCookieID = 0;
 int gCombineDepthNormalsMaterialID = 0;
 const int kDepthNormalsTempSlot = 4;
+const int kDeferredDepthTempSlot = 5;
+const int kBasePassDepthTempSlot = 6;
+// Render path groups of the runtime shader's sub-shader table.
+const int kForwardPathGroup = 2;
+const int kLegacyDeferredPathGroup = 3;
 
 Mesh* ResolveMesh(int id)
 {
@@ -238,4 +252,165 @@ RenderTexture* CombineDepthNormals(RenderLoop& loop)
     texture->SetGlobalProperty(ShaderLang::FastPropertyName("_CameraDepthNormalsTexture"), context);
     texture->SetGlobalProperty(ShaderLang::FastPropertyName("_LastCameraDepthNormalsTexture"), context);
     return texture;
+}
+
+void PrepareLightShadowEntries(LightShadowEntryList& out, const ActiveLights& lights, const CullResults* results,
+                               ShadowMapCache* cache, const MinMaxAABB& receiverBounds)
+{
+    out.entries.clear();
+    out.main = LightShadowEntry();
+    const bool shadowsOn = GetRenderQualityValues().shadows != 0;
+    auto fill = [&](LightShadowEntry& entry, const ActiveLight& light)
+    {
+        entry.light = &light;
+        const SharedLightData* data = light.lightData;
+        if (data == nullptr)
+            return;
+        if (cache != nullptr)
+            entry.cached = cache->Find(data->m_OwnerInstanceID);
+        if (entry.cached == nullptr && light.shadowCullData != nullptr && shadowsOn && results != nullptr)
+            entry.job = ScheduleShadowMapJob(*results, light, receiverBounds);
+    };
+    const size_t first = lights.hasMainLight ? 1 : 0;
+    out.entries.reserve(lights.lights.size() > first ? lights.lights.size() - first : 0);
+    for (size_t i = first; i < lights.lights.size(); ++i)
+    {
+        const ActiveLight& light = lights.lights[i];
+        if (!light.onScreen)
+            continue;
+        out.entries.push_back(LightShadowEntry());
+        fill(out.entries.back(), light);
+    }
+    if (lights.hasMainLight && !lights.lights.empty())
+        fill(out.main, lights.lights[0]);
+}
+
+void ReleaseLightShadowEntries(LightShadowEntryList& list)
+{
+    // The job's own count keeps it alive while a device thread reads it.
+    for (LightShadowEntry& entry : list.entries)
+        if (entry.job != nullptr)
+            entry.job->Release();
+    if (list.main.job != nullptr)
+        list.main.job->Release();
+    list.entries.clear();
+    list.main = LightShadowEntry();
+}
+
+bool DeviceNeedsDeferredDepthCopy(int rendererType)
+{
+    switch (rendererType)
+    {
+    case kGfxRendererOpenGL:
+    case kGfxRendererD3D11:
+    case kGfxRendererOpenGLES3x:
+    case 14:
+    case kGfxRendererOpenGLCore:
+    case kGfxRendererD3D12:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CopyDepthForDeferred(GfxDevice& device, RenderLoop& loop, int depthFormat, RenderTexture*& outTexture,
+                          TextureID& outTextureID, bool& outDepthFlag)
+{
+    if (!DeviceNeedsDeferredDepthCopy(device.GetRenderer()))
+        return false;
+    RenderBufferManager* pool = GetRenderBufferManager();
+    RenderTexture* copy =
+        pool != nullptr ? pool->GetTempBuffer(-1, -1, depthFormat, kRTFormatDepth, kRTSampleOnlyDepth,
+                                              kRTReadWriteLinear, 1)
+                        : nullptr;
+    if (copy == nullptr)
+        return false;
+    copy->SetName("Deferred Depth");
+    copy->SetFilterMode(kTexFilterNearest);
+    copy->Create();
+    SetRenderLoopTempBuffer(loop, kDeferredDepthTempSlot, copy);
+    device.ResolveDepthIntoTexture(copy->GetColorSurfaceHandle(), copy->GetDepthSurfaceHandle());
+    outTexture = copy;
+    outTextureID = copy->GetTextureID();
+    outDepthFlag = true;
+    return true;
+}
+
+RenderTexture* RenderBasePassDepth(RenderLoop& loop, const RenderObjectDataList& objects, const int* order,
+                                   ShaderPassContext& context)
+{
+    RenderBufferManager* pool = GetRenderBufferManager();
+    RenderTexture* texture =
+        pool != nullptr ? pool->GetTempBuffer(-1, -1, 2, kRTFormatDepth, 0, kRTReadWriteLinear, 1) : nullptr;
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName("Deferred BasePassDepth");
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->Create();
+    RenderTexture::SetActive(texture, 0, -1);
+    SetRenderLoopTempBuffer(loop, kBasePassDepthTempSlot, texture);
+    GfxDevice& device = GetGfxDevice();
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    device.SetViewMatrix(loop.m_WorldToCameraMatrix);
+    for (size_t n = 0; n < objects.size(); ++n)
+    {
+        const RenderObjectData& object = objects[size_t(order != nullptr ? order[n] : int(n))];
+        const ShaderLang::RuntimeShader* runtime =
+            object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
+        const int subShader = runtime != nullptr ? runtime->GetRenderPathSubShader(kLegacyDeferredPathGroup) : -1;
+        if (subShader < 0 || object.visibleNode == nullptr || object.material == nullptr)
+            continue;
+        const VisibleNode& node = *object.visibleNode;
+        SetDeviceLODFade(device, context, node.lodFade);
+        SetWorldTransformSign(device, (node.transformInfo.transformType & 4) != 0);
+        const ShaderLang::SubShader& sub = runtime->GetSubShader(subShader);
+        for (int p = 0; p < sub.GetPassCount(); ++p)
+        {
+            ShaderLang::Pass* pass = sub.GetPass(p);
+            if (pass->GetPassType() != ShaderLang::kPassPrepassBase)
+                continue;
+            const ChannelAssigns* channels = object.material->SetPassFast(pass, context, object.shader, p);
+            if (channels == nullptr)
+                continue;
+            device.SetWorldMatrixAndType(node.transformInfo.worldMatrix, node.transformInfo.transformType);
+            node.renderer->Render(object.subsetIndex, *channels);
+        }
+    }
+    return texture;
+}
+
+void ChooseLeftoversForDepth(const RenderObjectDataList& leftovers, bool depthWanted,
+                             RenderObjectDataList& out)
+{
+    out.clear();
+    for (const RenderObjectData& object : leftovers)
+    {
+        if (!depthWanted)
+        {
+            const BaseRenderer* renderer = object.visibleNode != nullptr ? object.visibleNode->renderer : nullptr;
+            const ShaderLang::RuntimeShader* runtime =
+                object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
+            if (renderer == nullptr || !renderer->GetReceiveShadows() || runtime == nullptr ||
+                runtime->GetRenderPathSubShader(kForwardPathGroup) < 0)
+                continue;
+        }
+        out.push_back(object);
+    }
+}
+
+void RenderLeftoversIntoDepth(RenderLoop& loop, RenderTexture* cameraTarget,
+                              const RenderObjectDataList& leftovers, RenderSurfaceHandle colour,
+                              RenderSurfaceHandle depth, bool depthWanted)
+{
+    (void)loop;
+    if (leftovers.empty())
+        return;
+    RenderObjectDataList chosen(kMemTempAlloc);
+    ChooseLeftoversForDepth(leftovers, depthWanted, chosen);
+    if (chosen.empty())
+        return;
+    RenderTexture* owners[1] = {cameraTarget};
+    RenderTexture::SetActive(1, &colour, depth, owners, 0, -1, 0);
+    const std::vector<DepthPassObject> objects = DepthPassObjectsOf(chosen.data(), chosen.size());
+    DrawDepthTextureFromObjects(objects.data(), objects.size(), nullptr, -1, false, CreateSharedPassContext());
 }

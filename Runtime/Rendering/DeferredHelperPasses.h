@@ -6,16 +6,28 @@
 // are process-wide and looked up again whenever they stop resolving. Main
 // thread, except the sort's sub-jobs.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Rendering/ParallelSort.h"
+#include "Runtime/Rendering/RenderLoop.h"
 
 #include <cstddef>
 #include <cstdint>
 
+class ActiveLights;
+class CachedShadowMap;
 class ChannelAssigns;
+class CullResults;
+class GfxDevice;
 class Mesh;
+class ShadowMapCache;
+struct MinMaxAABB;
+struct RenderObjectData;
+struct ShaderPassContext;
+struct ShadowMapJob;
 class RenderTexture;
 class SharedLightData;
 class Texture;
@@ -105,3 +117,51 @@ void ParallelSortRenderObjects(T* first, T* last, size_t count, bool frontToBack
 RenderTexture* CombineDepthNormals(RenderLoop& loop);
 // Destroys the material made for it (the next call makes it again).
 void ReleaseCombineDepthNormalsMaterial();
+
+// One light to draw: its active light record and, when it is shadowed, its
+// shadow map job or cached map.
+struct LightShadowEntry
+{
+    const ActiveLight* light = nullptr;
+    ShadowMapJob* job = nullptr;
+    CachedShadowMap* cached = nullptr;
+};
+
+// The lights of one loop call: every light to draw but the main one, and
+// the main one apart (all null without one).
+struct LightShadowEntryList
+{
+    dynamic_array<LightShadowEntry> entries{kMemTempAlloc};
+    LightShadowEntry main;
+};
+
+// One entry per light flagged to be drawn; a light with no cached map that
+// carries shadow caster data gets its shadow map job started while the
+// quality level has shadows.
+void PrepareLightShadowEntries(LightShadowEntryList& out, const ActiveLights& lights, const CullResults* results,
+                               ShadowMapCache* cache, const MinMaxAABB& receiverBounds);
+// Drops every job reference (main entry included) and empties the list.
+void ReleaseLightShadowEntries(LightShadowEntryList& list);
+
+// Whether the device needs the depth copied to be sampled while the
+// target's depth stays bound: the OpenGL kinds, Direct3D 11 and 12 and the
+// console type 14. Direct3D 9 would need INTZ, RESZ and slow INTZ sampling,
+// which its capability record does not carry here: no copy.
+bool DeviceNeedsDeferredDepthCopy(int rendererType);
+// On such devices, resolves the bound depth into "Deferred Depth" (slot 5)
+// and answers it; else leaves the outputs alone and answers false.
+bool CopyDepthForDeferred(GfxDevice& device, RenderLoop& loop, int depthFormat, RenderTexture*& outTexture,
+                          TextureID& outTextureID, bool& outDepthFlag);
+// The "PREPASSBASE" passes of the legacy deferred sub-shaders into a fresh
+// depth texture ("Deferred BasePassDepth", slot 6), unbatched.
+RenderTexture* RenderBasePassDepth(RenderLoop& loop, const RenderObjectDataList& objects, const int* order,
+                                   ShaderPassContext& context);
+// The leftovers' depth into the given surfaces (owner the camera target):
+// every leftover when a depth texture is wanted, else only the shadow
+// receivers with a forward sub-shader.
+void RenderLeftoversIntoDepth(RenderLoop& loop, RenderTexture* cameraTarget,
+                              const RenderObjectDataList& leftovers, RenderSurfaceHandle colour,
+                              RenderSurfaceHandle depth, bool depthWanted);
+// The records RenderLeftoversIntoDepth draws, in list order.
+void ChooseLeftoversForDepth(const RenderObjectDataList& leftovers, bool depthWanted,
+                             RenderObjectDataList& out);

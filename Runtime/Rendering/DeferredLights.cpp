@@ -9,6 +9,9 @@
 #include "Runtime/Lighting/LightShaderSetup.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/DeferredHelperPasses.h"
+#include "Runtime/Rendering/ForwardShadows.h"
+#include "Runtime/Rendering/RenderQuality.h"
+#include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/ProjectionServices.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/ShadowSupport.h"
@@ -18,6 +21,8 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -202,9 +207,63 @@ void MakeLightingBufferActive(RenderTexture* lightingBuffer, RenderTexture* came
 }
 } // namespace
 
+bool SetupDeferredLightShadows(RenderLoop& loop, const LightShadowEntry& entry, ShaderPassContext& context)
+{
+    const int quality = GetRenderQualityValues().shadows;
+    const ActiveLight* active = entry.light;
+    if ((entry.job == nullptr && entry.cached == nullptr) || quality == 0 || active == nullptr ||
+        active->lightData == nullptr || active->lightData->m_Shadows.m_Type == 0)
+    {
+        SetShadowsOffKeywords(context);
+        return false;
+    }
+    const SharedLightData& light = *active->lightData;
+    GfxDevice& device = GetGfxDevice();
+    Camera& camera = *loop.m_Camera;
+    ForwardShadowedLight record;
+    record.m_Light = active;
+    record.m_Cached = entry.cached;
+    // The entry keeps its reference: the list releases it.
+    record.m_Job = entry.job;
+    ShadowReceiverSetup receiver;
+    receiver.camera = &camera;
+    Vector4f centre;
+    camera.GetShadowFadeCenterAndType(centre, receiver.shadowDistance, receiver.fadeRadius);
+    ShadowMapCache& cache = loop.m_ShadowCache != nullptr ? *loop.m_ShadowCache : camera.GetShadowMapCache();
+    const bool soft = AreSoftShadowsEnabled();
+    {
+        // Rendering the map moves the matrices, the viewport and the stencil.
+        GfxDeviceViewProjectionState matrices(device);
+        const RectT<int> viewport = device.GetViewport();
+        device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
+        RenderForwardShadowMap(record, soft, loop, receiver, cache, context);
+        device.SetViewport(viewport);
+    }
+    device.SetOddNegativeScale(false);
+    if (record.m_Texture == nullptr)
+    {
+        SetShadowsOffKeywords(context);
+        return false;
+    }
+    const int type = quality == 1 ? std::min(light.m_Shadows.m_Type, 1) : light.m_Shadows.m_Type;
+    const bool screenSpace = light.m_Type == kLightDirectional && GetRenderQualityValues().useScreenSpaceShadows;
+    SetupShadowReceiverProperties(light, record.m_Texture, record.m_WorldToShadow, receiver, context);
+    SetShadowKeywords(context, light.m_Type, type, screenSpace, soft);
+    return true;
+}
+
 void RenderDeferredLight(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry& entry,
                          RenderTexture* lightingBuffer, RenderTexture* cameraTarget, const Vector4f& shadowFade,
                          const LightLayerStencilMap& map, bool hdr, ShaderPassContext& context)
+{
+    RenderDeferredLightWithPass(loop, material, entry, lightingBuffer, cameraTarget, shadowFade, map, hdr, context, 0,
+                                true);
+}
+
+void RenderDeferredLightWithPass(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry& entry,
+                                 RenderTexture* lightingBuffer, RenderTexture* cameraTarget,
+                                 const Vector4f& shadowFade, const LightLayerStencilMap& map, bool hdr,
+                                 ShaderPassContext& context, int materialPass, bool setBlend)
 {
     if (entry.light == nullptr || entry.light->lightData == nullptr)
         return;
@@ -230,8 +289,7 @@ void RenderDeferredLight(RenderLoop& loop, Quelt::Material& material, const Ligh
     context.properties.SetVector(Name("_LightColor"), Vector4f(colour.r, colour.g, colour.b, colour.a));
     material.SetTexture(Name("_LightTextureB0"), GetAttenuationTexture());
 
-    // The shadow maps of the deferred lights are not drawn yet.
-    SetShadowsOffKeywords(context);
+    const bool shadowed = SetupDeferredLightShadows(loop, entry, context);
 
     MakeLightingBufferActive(lightingBuffer, cameraTarget);
 
@@ -253,9 +311,12 @@ void RenderDeferredLight(RenderLoop& loop, Quelt::Material& material, const Ligh
         SetBuiltinVectorByName("_LightShadowData", shadowData);
         const DeferredLightPassStates states =
             GetDeferredLightPassStates(type, mode, bases[i], crossesNear, crossesFar, excluded, hdr);
-        material.SetFloat(Name("_SrcBlend"), states.srcBlend);
-        material.SetFloat(Name("_DstBlend"), states.dstBlend);
-        const ChannelAssigns* channels = material.SetPassSlow(0, context);
+        if (setBlend)
+        {
+            material.SetFloat(Name("_SrcBlend"), states.srcBlend);
+            material.SetFloat(Name("_DstBlend"), states.dstBlend);
+        }
+        const ChannelAssigns* channels = material.SetPassSlow(materialPass, context);
         if (channels == nullptr)
             continue;
         device.SetStencilState(device.CreateStencilState(states.stencil), states.stencilRef);
@@ -263,6 +324,8 @@ void RenderDeferredLight(RenderLoop& loop, Quelt::Material& material, const Ligh
         device.SetDepthState(device.CreateDepthState(states.depth));
         DrawLightGeometry(loop, active, position, light.m_LocalToWorld, asQuad, *channels);
     }
+    if (shadowed)
+        SetShadowsOffKeywords(context);
 }
 
 void RenderDeferredLights(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry* entries, size_t count,
@@ -285,14 +348,14 @@ void RenderDeferredLights(RenderLoop& loop, Quelt::Material& material, const Lig
         GfxDeviceMatrixState saved(device);
         device.SetWorldMatrix(Matrix4x4f::identity);
         Camera& camera = *loop.m_Camera;
-        camera.InvokeRenderEventCB(6, context);
+        camera.InvokeRenderEventCB(kCameraEventBeforeLighting, context);
         for (size_t i = 0; i < count; ++i)
             RenderDeferredLight(loop, material, entries[i], gbuffer[3], cameraTarget, shadowFade, map, hdr, context);
         if (mainEntry != nullptr)
             RenderDeferredLight(loop, material, *mainEntry, gbuffer[3], cameraTarget, shadowFade, map, hdr, context);
         SetShadowsOffKeywords(context);
         device.SetStencilState(defaultStencil, 0);
-        camera.InvokeRenderEventCB(7, context);
+        camera.InvokeRenderEventCB(kCameraEventAfterLighting, context);
     }
     device.SetWireframe(wireframe);
 }

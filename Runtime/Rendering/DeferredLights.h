@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/GfxDevice/GfxStateDescriptors.h"
+#include "Runtime/Rendering/DeferredHelperPasses.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,22 +84,22 @@ Matrix4x4f GetDeferredLightMatrix(const SharedLightData& light, const Matrix4x4f
 void GetDeferredLightPassFade(int lightmapMode, int passIndex, const Vector4f& f, float shadowStrength,
                               Vector4f& lightmapFade, Vector4f& lightShadowData);
 
-// One light to draw: its active light record and, when it is shadowed, its
-// shadow map job or cached map.
-struct LightShadowEntry
-{
-    const ActiveLight* light = nullptr;
-    ShadowMapJob* job = nullptr;
-    CachedShadowMap* cached = nullptr;
-};
-
+// The light's shadow: its cached map, else its job's map rendered now (and
+// cached), with the receiver values and keywords; false (shadow keywords
+// off) without either or while the quality level has no shadows.
+bool SetupDeferredLightShadows(RenderLoop& loop, const LightShadowEntry& entry, ShaderPassContext& context);
 // Draws one light into the lighting buffer with pass 0 of the material: the
-// light's values, the volume marking where it applies, then each of its
-// passes with its stencil, raster and depth states. Shadows are not drawn
-// here yet: the light's shadow keywords are switched off.
+// light's values and shadow, the volume marking where it applies, then each
+// of its passes with its stencil, raster and depth states.
 void RenderDeferredLight(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry& entry,
                          RenderTexture* lightingBuffer, RenderTexture* cameraTarget, const Vector4f& shadowFade,
                          const LightLayerStencilMap& map, bool hdr, ShaderPassContext& context);
+// The same with another pass of the material (the legacy loop's lights),
+// the blend factors left to the pass when setBlend is false.
+void RenderDeferredLightWithPass(RenderLoop& loop, Quelt::Material& material, const LightShadowEntry& entry,
+                                 RenderTexture* lightingBuffer, RenderTexture* cameraTarget,
+                                 const Vector4f& shadowFade, const LightLayerStencilMap& map, bool hdr,
+                                 ShaderPassContext& context, int materialPass, bool setBlend);
 // Every entry in order, then the main light's (when not null), between
 // camera events 6 and 7, without wireframe and with the device matrices
 // put back afterwards. G-buffer target 2 is published as the normals.

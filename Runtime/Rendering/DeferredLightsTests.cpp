@@ -9,6 +9,10 @@
 #include "Runtime/Rendering/CameraPassesForTests.h"
 #include "Runtime/Rendering/DeferredHelperPasses.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderQuality.h"
+#include "Runtime/Rendering/ShadowMapCache.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Shaders/ActiveColorSpaceForTests.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -420,4 +424,97 @@ TEST_F(DeferredLightsDrawTest, BlendAddsInHDRAndMultipliesInLDRAndTheColourStays
     const int index = globals.FindPropertyIndex(ShaderLang::FastPropertyName("_LightColor"), kShaderPropVector);
     ASSERT_GE(index, 0);
     EXPECT_FLOAT_EQ(globals.GetVectorByIndex(index).x, 0.5f);
+}
+
+// A light with a cached map draws with its shadow keywords on, while the
+// quality level has shadows; without a map, or with shadows off, the
+// keywords say none.
+TEST_F(DeferredLightsDrawTest, ALightWithAShadowMapSetsItsShadowKeywordsOnlyWhileTheQualityHasShadows)
+{
+    RenderTexture* map = Make<RenderTexture>();
+    map->SetWidth(64);
+    map->SetHeight(64);
+    map->AwakeFromLoad(kAwakeCreatedFromCode);
+    CachedShadowMap cached;
+    cached.m_ShadowMap = map;
+    const int depth = GetOrCreateShaderKeyword("SHADOWS_DEPTH");
+    const int soft = GetOrCreateShaderKeyword("SHADOWS_SOFT");
+    const int off = GetOrCreateShaderKeyword("SHADOWS_OFF");
+    struct Case
+    {
+        const char* what;
+        int quality;
+        int lightShadows;
+        bool withMap;
+        bool depth, soft;
+    } const cases[] = {
+        {"soft shadows", 2, 2, true, true, true},
+        {"hard only: limited to hard", 1, 2, true, true, false},
+        {"quality without shadows", 0, 2, true, false, false},
+        {"no map", 2, 2, false, false, false},
+        {"a light without shadows", 2, 0, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        static int quality;
+        quality = c.quality;
+        SetRenderQualityFunc([](RenderQualityValues& out) {
+            out.shadows = quality;
+            out.shadowDistance = 50.0f;
+        });
+        m_Count = 0;
+        ActiveLight& light = Add(kLightSpot, 0, true, false);
+        m_Data[0].m_Shadows.m_Type = c.lightShadows;
+        LightShadowEntry entry;
+        entry.light = &light;
+        entry.cached = c.withMap ? &cached : nullptr;
+        ShaderPassContext& context = CreateSharedPassContext();
+        const bool on = SetupDeferredLightShadows(*m_Loop, entry, context);
+        SetRenderQualityFunc(nullptr);
+        EXPECT_EQ(on, c.depth) << c.what;
+        EXPECT_EQ(context.keywords.IsEnabled(depth), c.depth) << c.what;
+        EXPECT_EQ(context.keywords.IsEnabled(soft), c.soft) << c.what;
+        EXPECT_EQ(context.keywords.IsEnabled(off), !c.depth) << c.what;
+    }
+}
+
+// The main light gets its own entry; lights not drawn (off screen) get
+// none; a cached map is found by the light's owner; without caster data no
+// job is started.
+TEST_F(DeferredLightsDrawTest, ShadowEntriesKeepTheMainLightApartAndFindCachedMaps)
+{
+    m_Count = 0;
+    ActiveLights lights;
+    for (int type : {kLightDirectional, kLightSpot, kLightPoint})
+    {
+        ActiveLight& light = Add(type, 0, false, false);
+        m_Data[m_Count - 1].m_OwnerInstanceID = 100 + m_Count;
+        light.lightData = nullptr;
+        lights.lights.push_back(light);
+        lights.lights.back().lightData = &m_Data[m_Count - 1];
+        m_Data[m_Count - 1].AddRef();
+    }
+    lights.lights[2].onScreen = false;
+    lights.hasMainLight = true;
+    ShadowMapCache cache;
+    CachedShadowMap cached;
+    cache.Insert(cached, 102);
+    const MinMaxAABB bounds(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    LightShadowEntryList list;
+    PrepareLightShadowEntries(list, lights, nullptr, &cache, bounds);
+    EXPECT_EQ(list.main.light, &lights.lights[0]);
+    EXPECT_EQ(list.main.cached, nullptr);
+    ASSERT_EQ(list.entries.size(), 1u) << "the off-screen point light is not drawn";
+    EXPECT_EQ(list.entries[0].light, &lights.lights[1]);
+    EXPECT_EQ(list.entries[0].cached, cache.Find(102));
+    EXPECT_EQ(list.entries[0].job, nullptr);
+    ReleaseLightShadowEntries(list);
+    EXPECT_TRUE(list.entries.empty());
+    EXPECT_EQ(list.main.light, nullptr);
+    // Without a main light every drawn light is an entry.
+    lights.hasMainLight = false;
+    PrepareLightShadowEntries(list, lights, nullptr, &cache, bounds);
+    EXPECT_EQ(list.main.light, nullptr);
+    EXPECT_EQ(list.entries.size(), 2u);
+    ReleaseLightShadowEntries(list);
 }

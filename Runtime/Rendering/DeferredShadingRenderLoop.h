@@ -4,6 +4,7 @@
 // loop's temporary slots 10 to 13), the G-buffer pass's clear and stencil
 // state, and each object's stencil reference. Main thread.
 
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/GfxDevice/GfxStateDescriptors.h"
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 class RenderTexture;
 struct RenderLoop;
 struct RenderObjectData;
+struct LightLayerStencilMap;
 struct Matrix4x4f;
 struct Vector3f;
 
@@ -59,3 +61,49 @@ bool IsBeyondShadowDistance(float distanceAlongView, const Matrix4x4f& worldToCa
 // 128, plus 64 without baked lighting, plus 32 beyond the shadow distance,
 // plus the layer's stencil bit when it has one (layerBit -1: none).
 uint32_t GetGBufferStencilReference(bool bakedLighting, bool beyondShadowDistance, int layerBit);
+
+class ActiveLights;
+struct MinMaxAABB;
+struct ShaderPassContext;
+
+namespace Quelt
+{
+class Material;
+}
+
+// The deferred shading material's passes.
+const int kDeferredShadingRequiredPasses = 2;
+const int kDeferredReflectionsRequiredPasses = 1;
+
+// What the G-buffer pass works on: the opaque list in the visiting order.
+struct DeferredPassState
+{
+    RenderLoop* loop = nullptr;
+    RenderObjectDataList* objects = nullptr;
+    const int* order = nullptr;
+};
+
+// Draws the opaque list of a deferred shading camera: the G-buffer, the
+// reflections, the lights, then (without HDR) the final pass. The records
+// without a deferred pass are appended to the leftovers in sorted order for
+// the forward loop. Outputs: the texture later objects draw their depth
+// into (G-buffer target 0, or the separate depth copy, then depthFlag is
+// set) and the depth-normals texture when the camera asks for it. Without
+// a usable deferred shading material nothing is drawn.
+void DeferredShadingRenderLoop(RenderLoop& loop, RenderObjectDataList& objects,
+                               RenderObjectDataList& leftovers, RenderTexture*& outDepthTexture,
+                               RenderTexture*& outDepthNormalsTexture, const ActiveLights& lights, bool& outDepthFlag);
+
+// Every record with a "DEFERRED" pass into the four targets (with their
+// stencil references); the others go to the leftovers. Between camera
+// events 4 and 5. Grows the receiver bounds by the shadow receivers drawn
+// or left over. Returns the number of targets (4).
+int RenderGBufferPass(const DeferredPassState& state, RenderTexture* cameraTarget, const LightLayerStencilMap& map,
+                      RenderObjectDataList& leftovers, bool& leftoverReceivesShadows,
+                      MinMaxAABB& receiverBounds, RenderTexture* gbuffer[kGBufferTargetCount], bool hdr,
+                      bool reflectionsEnabled);
+
+// LDR: the lighting buffer through pass 1 of the material into the camera
+// target, between camera events 8 and 9.
+void RenderDeferredFinalPass(const DeferredPassState& state, Quelt::Material& material, RenderTexture* cameraTarget,
+                             RenderTexture* lightingBuffer);

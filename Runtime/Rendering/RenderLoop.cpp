@@ -7,7 +7,13 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/DeferredShadingRenderLoop.h"
+#include "Runtime/Rendering/DepthTexturePasses.h"
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
+#include "Runtime/Rendering/PrePassRenderLoop.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
@@ -179,14 +185,63 @@ void BuildRenderObjectLists(RenderLoop& loop, const CullResults& results)
     }
 }
 
-void RenderAfterLoopDepthTextures(Camera&, RenderTexture* depthTexture, RenderTexture*,
-                                  const RenderObjectDataList& objects, Shader*, int, bool, bool, bool,
-                                  ShaderPassContext&)
+void RenderAfterLoopDepthTextures(Camera& camera, RenderTexture* depthTexture, RenderTexture* depthNormalsTexture,
+                                  const RenderObjectDataList& objects, Shader* replacement, int replacementTagID,
+                                  bool depthFlag, bool skipDepth, bool afterOpaque, ShaderPassContext& context)
 {
-    if (depthTexture == nullptr || objects.empty())
+    if (depthTexture == nullptr || objects.empty() || !IsGfxDeviceCreated())
         return;
-    // Only the deferred loops hand back depth textures, and those paths
-    // fall back to forward on this player: nothing reaches here yet.
+    const int setupFlags = afterOpaque ? 2 : 18;
+    RenderTexture* current = camera.GetCurrentTargetTexture();
+    GfxDevice& device = GetGfxDevice();
+    const RenderSurfaceHandle targetDepth =
+        current != nullptr ? current->GetDepthSurfaceHandle() : device.GetBackBufferDepthSurface();
+    const std::vector<DepthPassObject> list = DepthPassObjectsOf(objects.data(), objects.size());
+    if (!skipDepth && GetGraphicsCaps().hasNativeDepthTexture && (camera.GetDepthTextureMode() & 1) != 0)
+    {
+        if (depthFlag)
+            RenderTexture::SetActive(depthTexture, 0, -1);
+        else
+        {
+            RenderSurfaceHandle colour = depthTexture->GetColorSurfaceHandle();
+            RenderTexture* owners[1] = {depthTexture};
+            RenderTexture::SetActive(1, &colour, targetDepth, owners, 0, -1, 0);
+        }
+        DrawDepthTextureFromObjects(list.data(), list.size(), replacement, replacementTagID, false, context);
+        camera.SetupRender(camera.ExtractCameraRenderingParams(), setupFlags);
+    }
+    if (depthNormalsTexture != nullptr && (camera.GetDepthTextureMode() & 2) != 0)
+    {
+        ScriptMapper* mapper = GetScriptMapperPtr();
+        Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Camera-DepthNormalTexture") : nullptr;
+        if (shader == nullptr || !shader->IsSupported())
+            return;
+        RenderSurfaceHandle colour = depthNormalsTexture->GetColorSurfaceHandle();
+        RenderTexture* owners[1] = {depthNormalsTexture};
+        RenderTexture::SetActive(1, &colour, targetDepth, owners, 0, -1, 0);
+        DrawDepthNormalsTextureFromObjects(list.data(), list.size(), *shader, "RenderType", context);
+        camera.SetupRender(camera.ExtractCameraRenderingParams(), setupFlags);
+    }
+}
+
+void RenderLeftoverForwardObjects(int renderingPath, RenderLoop& loop, const ActiveLights& lights, bool depthFlag,
+                                  RenderTexture* depthTexture, RenderTexture* depthNormalsTexture,
+                                  RenderObjectDataList& leftovers)
+{
+    if (leftovers.empty())
+        return;
+    RenderSettings* settings = renderingPath == 3 ? GetRenderSettingsPtr() : nullptr;
+    const bool fog = settings != nullptr && settings->GetUseFog();
+    if (settings != nullptr)
+        settings->SetUseFogNoDirty(false);
+    ForwardShaderRenderLoop(loop, leftovers, true, true, lights, false, kLeftoverForwardSetupFlags);
+    const CullResults* results = loop.m_Contents;
+    RenderAfterLoopDepthTextures(*loop.m_Camera, depthTexture, depthNormalsTexture, leftovers,
+                                 results != nullptr ? results->replacementShader : nullptr,
+                                 results != nullptr ? results->replacementTagID : -1, depthFlag, true, true,
+                                 CreateSharedPassContext());
+    if (settings != nullptr)
+        settings->SetUseFogNoDirty(fog);
 }
 
 void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, ShadowMapCache* shadowCache,
@@ -212,12 +267,27 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, Sha
 
     loop.m_QueueCallbackMin = 0;
     loop.m_QueueCallbackMax = 2501;
-    // The deferred paths count as unsupported (the camera answers 1 for
-    // them), so every path draws its opaque list forward.
-    (void)renderingPath;
-    loop.m_Camera->InvokeRenderEventCB(kCameraEventBeforeForwardOpaque, CreateSharedPassContext());
-    ForwardShaderRenderLoop(loop, loop.m_Opaque, true, false, lights, true, 0);
-    loop.m_Camera->InvokeRenderEventCB(kCameraEventAfterForwardOpaque, CreateSharedPassContext());
+    RenderObjectDataList leftovers(kMemTempAlloc);
+    RenderTexture* depthTexture = nullptr;
+    RenderTexture* depthNormalsTexture = nullptr;
+    bool depthFlag = false;
+    if (renderingPath == 3)
+    {
+        DeferredShadingRenderLoop(loop, loop.m_Opaque, leftovers, depthTexture, depthNormalsTexture, lights,
+                                  depthFlag);
+        RenderLeftoverForwardObjects(3, loop, lights, depthFlag, depthTexture, depthNormalsTexture, leftovers);
+    }
+    else if (renderingPath == 2)
+    {
+        PrePassRenderLoop(loop, loop.m_Opaque, leftovers, depthTexture, depthNormalsTexture, lights, depthFlag);
+        RenderLeftoverForwardObjects(2, loop, lights, depthFlag, depthTexture, depthNormalsTexture, leftovers);
+    }
+    else
+    {
+        loop.m_Camera->InvokeRenderEventCB(kCameraEventBeforeForwardOpaque, CreateSharedPassContext());
+        ForwardShaderRenderLoop(loop, loop.m_Opaque, true, false, lights, true, 0);
+        loop.m_Camera->InvokeRenderEventCB(kCameraEventAfterForwardOpaque, CreateSharedPassContext());
+    }
     loop.m_Camera->RenderSkybox();
     RenderImageEffects(loop, loop.m_Camera->GetTargetTexture(), true);
     loop.m_QueueCallbackMin = 2501;
@@ -225,10 +295,10 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, Sha
     loop.m_Camera->InvokeRenderEventCB(kCameraEventBeforeForwardAlpha, CreateSharedPassContext());
     ForwardShaderRenderLoop(loop, loop.m_Transparent, false, false, lights, false, 0);
     loop.m_Camera->InvokeRenderEventCB(kCameraEventAfterForwardAlpha, CreateSharedPassContext());
-    // Only a deferred loop hands back textures for the transparent objects;
-    // the forward paths have none, so this draws nothing there.
-    RenderAfterLoopDepthTextures(*loop.m_Camera, nullptr, nullptr, loop.m_Transparent, results.replacementShader,
-                                 results.replacementTagID, false, false, false, CreateSharedPassContext());
+    // Only a deferred loop hands back textures for the transparent objects.
+    RenderAfterLoopDepthTextures(*loop.m_Camera, depthTexture, depthNormalsTexture, loop.m_Transparent,
+                                 results.replacementShader, results.replacementTagID, depthFlag, false, false,
+                                 CreateSharedPassContext());
 
     loop.m_ObjectLightLists = handedLists;
     loop.m_Contents = nullptr;

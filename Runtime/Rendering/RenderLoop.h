@@ -127,6 +127,16 @@ void BuildRenderObjectLists(RenderLoop& loop, const CullResults& results);
 int GetReplacementSubShaderIndex(const Shader* materialShader, const Shader* replacement, int tagID,
                                  int overrideValue);
 
+// Extra camera set-up flags of the leftover objects' forward draw.
+const int kLeftoverForwardSetupFlags = 128;
+
+// After a deferred loop: its leftovers drawn forward (fog off for deferred
+// shading), without batching across objects and without a clear, and into
+// its depth-normals texture. Nothing for an empty list.
+void RenderLeftoverForwardObjects(int renderingPath, RenderLoop& loop, const ActiveLights& lights, bool depthFlag,
+                                  RenderTexture* depthTexture, RenderTexture* depthNormalsTexture,
+                                  RenderObjectDataList& leftovers);
+
 // After a deferred loop: the objects into the depth textures it gave back.
 // Nothing happens without a depth texture or objects.
 void RenderAfterLoopDepthTextures(Camera& camera, RenderTexture* depthTexture, RenderTexture* depthNormalsTexture,

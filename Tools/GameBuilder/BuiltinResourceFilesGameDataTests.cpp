@@ -56,11 +56,12 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
         GameBuilder builder;
         // Of the table's classes only the script assets, the script
         // behaviour (the GUI skin), the meshes, the textures, the materials
-        // and the built-in shaders the team wrote (the sprite, halo, flare and
-        // GUI texture shaders among them) are part of this player yet; the
-        // extra file adds the three cubemap shaders.
+        // and the built-in shaders the team wrote (the sprite, halo, flare,
+        // GUI texture and depth-normals combining shaders among them) are
+        // part of this player yet; the extra file adds the three cubemap
+        // shaders.
         const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
-        EXPECT_EQ(placed.size(), 64u);
+        EXPECT_EQ(placed.size(), 65u);
         int shaders = 0;
         for (const Object* object : placed)
         {
@@ -70,7 +71,7 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
                         object->GetClassID() == ClassID(Material) || object->GetClassID() == ClassID(Shader))
                 << object->GetClassID();
         }
-        EXPECT_EQ(shaders, 12);
+        EXPECT_EQ(shaders, 13);
         // An asset of another class where the font belongs, referenced from
         // the global assets' preload list.
         TextAsset& wrong = builder.CreateObject<TextAsset>();
@@ -120,6 +121,7 @@ TEST_F(BuiltinResourceFilesTest, ShadersAskedForByNameAreNamedAndPlacedWhereThei
         int64_t localIdentifier; // 0: any
     } expected[] = {
         {"Hidden/Camera-DepthNormalTexture", BuiltinResourceManager::kDefaultResourcesFile, 62},
+        {"Hidden/Internal-CombineDepthNormals", BuiltinResourceManager::kDefaultResourcesFile, 65},
         {"Hidden/CubeBlend", BuiltinResourceManager::kExtraResourcesFile, 0},
         {"Hidden/CubeCopy", BuiltinResourceManager::kExtraResourcesFile, 0},
         {"Hidden/CubeBlur", BuiltinResourceManager::kExtraResourcesFile, 0},

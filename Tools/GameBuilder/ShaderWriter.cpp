@@ -583,6 +583,50 @@ const char kDepthNormalsGLSL[] =
                       "}\n"
                       "#endif\n";
 
+// The deferred shading loop's depth-normals texture from its G-buffer: the
+// world normal of target 2 turned into view space and the depth texture's
+// linear depth (0 at the eye, 1 at the far plane), packed as the
+// depth-normals pass packs them. Background pixels keep the clear.
+const char kCombineDepthNormalsShader[] = "shader \"Hidden/Internal-CombineDepthNormals\" {\n"
+                                          "subshader {\n"
+                                          "  pass { ztest always zwrite off cull off " QUELT_BUILTIN_PROGRAMS "}\n"
+                                          "}\n"
+                                          "fallback off\n"
+                                          "}\n";
+
+const char kCombineDepthNormalsGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _CameraDepthTexture;\n"
+                      "uniform sampler2D _CameraNormalsTexture;\n"
+                      "uniform vec4 _ZBufferParams;\n"
+                      "uniform mat4 _WorldToCamera;\n"
+                      "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    float z = QUELT_SAMPLE_2D(_CameraDepthTexture, xlv_TEXCOORD0).r;\n"
+                      "    if (z >= 1.0)\n"
+                      "        discard;\n"
+                      "    float linear01 = 1.0 / (_ZBufferParams.x * z + _ZBufferParams.y);\n"
+                      "    vec3 world = QUELT_SAMPLE_2D(_CameraNormalsTexture, xlv_TEXCOORD0).xyz * 2.0 - 1.0;\n"
+                      "    vec3 n = normalize(mat3(_WorldToCamera) * world);\n"
+                      "    n.z = -n.z;\n"
+                      "    vec2 normal = n.xy / (n.z + 1.0) / 1.7777 * 0.5 + 0.5;\n"
+                      "    vec2 depth = fract(vec2(1.0, 255.0) * clamp(linear01, 0.0, 0.999));\n"
+                      "    depth.x -= depth.y / 255.0;\n"
+                      "    QUELT_FRAG_COLOR = vec4(normal, depth);\n"
+                      "}\n"
+                      "#endif\n";
+
 // The cube vertex stage: the face quad's direction passes through. ES 2.0
 // fragments have no explicit level lookup without an extension: they read
 // the level the hardware picks.
@@ -927,6 +971,311 @@ const char* const kCollectShadowsKeywords[] = {
 
 // A GLSL program of a team-made shader and the keyword sets it is compiled
 // for.
+// The lit shader for the deferred shading path: the forward passes of
+// "Quelt/Lit" and a G-buffer pass that writes the albedo, no specular, the
+// world normal and, into the lighting buffer, the ambient light (at the
+// forward pass's half strength) encoded for the multiplying lights of the
+// 8-bit path as 2^-light.
+const char kLitDeferredShader[] = "shader \"Quelt/LitDeferred\" {\n"
+                                  "properties {\n"
+                                  "  _Color (\"Color\", Color) = (1,1,1,1)\n"
+                                  "  _MainTex (\"Albedo\", 2D) = \"white\" {}\n"
+                                  "}\n"
+                                  "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+                                  "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS("@0@") "}\n"
+                                  "  pass { tags { \"LightMode\" = \"ForwardAdd\" } zwrite off blend one one "
+                                  QUELT_LIT_PROGRAMS("@1@") "}\n"
+                                  "  pass { tags { \"LightMode\" = \"Deferred\" } " QUELT_LIT_PROGRAMS("@2@") "}\n"
+                                  "  pass { tags { \"LightMode\" = \"PrePassBase\" } " QUELT_LIT_PROGRAMS("@3@") "}\n"
+                                  "  pass { tags { \"LightMode\" = \"PrePassFinal\" } " QUELT_LIT_PROGRAMS("@4@") "}\n"
+                                  "}\n"
+                                  "fallback off\n"
+                                  "}\n";
+
+#define QUELT_GLSL_MRT_PRELUDE                                                                                         \
+    "#ifdef GL_ES\n"                                                                                                   \
+    "precision mediump float;\n"                                                                                       \
+    "#endif\n"                                                                                                         \
+    "#if __VERSION__ >= 130\n"                                                                                         \
+    "out vec4 quelt_FragData[4];\n"                                                                                    \
+    "#define QUELT_FRAG_DATA(i) quelt_FragData[i]\n"                                                                   \
+    "#define QUELT_SAMPLE_2D texture\n"                                                                                \
+    "#else\n"                                                                                                          \
+    "#define QUELT_FRAG_DATA(i) gl_FragData[i]\n"                                                                      \
+    "#define QUELT_SAMPLE_2D texture2D\n"                                                                              \
+    "#endif\n"
+
+const char kLitGBufferGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_MRT_PRELUDE
+                                                     "uniform sampler2D _MainTex;\n"
+                                                     "uniform vec4 _Color;\n"
+                                                     "uniform vec4 quelt_Ambient;\n"
+                                                     "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                                                     "QUELT_VARYING_IN vec3 xlv_TEXCOORD1;\n"
+                                                     "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
+                                                     "void main()\n"
+                                                     "{\n"
+    "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
+    "    QUELT_FRAG_DATA(0) = vec4(albedo.rgb, 1.0);\n"
+    "    QUELT_FRAG_DATA(1) = vec4(0.0);\n"
+    "    QUELT_FRAG_DATA(2) = vec4(normalize(xlv_TEXCOORD2) * 0.5 + 0.5, 1.0);\n"
+    "    QUELT_FRAG_DATA(3) = vec4(exp2(-albedo.rgb * quelt_Ambient.rgb * 0.5), 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// The deferred shading material. Pass 0 draws one light over the pixels
+// the stencil leaves it: the world position from the depth texture, the
+// albedo and normal from the G-buffer, the forward add pass's falloff
+// (1 / (1 + 25 d^2 / range^2) to the range, the spot's cone fading over the
+// outer quarter of "_LightMatrix0"'s cookie square), written as 2^-light for
+// the multiplying blend. Pass 1 decodes the lighting buffer into the camera
+// target where objects were drawn (stencil bit 7).
+const char kDeferredShadingShader[] =
+    "shader \"Hidden/Internal-DeferredShading\" {\n"
+    "properties { _LightTexture0 (\"\", any) = \"\" {} _LightTextureB0 (\"\", 2D) = \"\" {} "
+    "_SrcBlend (\"\", Float) = 1 _DstBlend (\"\", Float) = 1 }\n"
+    "subshader {\n"
+    "  pass { zwrite off blend [_SrcBlend] [_DstBlend] program \"vp\" { " QUELT_BUILTIN_VERTEX "@0@} program \"fp\" { "
+    QUELT_BUILTIN_FRAGMENT "@0@} }\n"
+    "  pass { ztest always zwrite off cull off stencil { ref 128 readmask 128 comp equal } program \"vp\" { "
+    QUELT_BUILTIN_VERTEX "@1@} program \"fp\" { " QUELT_BUILTIN_FRAGMENT "@1@} }\n"
+    "}\n"
+    "fallback off\n"
+    "}\n";
+
+const char kDeferredLightGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _CameraDepthTexture;\n"
+                      "uniform sampler2D _CameraGBufferTexture0;\n"
+                      "uniform sampler2D _CameraGBufferTexture2;\n"
+                      "uniform vec4 _ScreenParams;\n"
+                      "uniform mat4 _CameraToWorld;\n"
+                      "uniform mat4 quelt_CameraInvProjection;\n"
+                      "uniform mat4 _LightMatrix0;\n"
+                      "uniform vec4 _LightPos;\n"
+                      "uniform vec4 _LightDir;\n"
+                      "uniform vec4 _LightColor;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"
+                      "    float z = QUELT_SAMPLE_2D(_CameraDepthTexture, uv).r;\n"
+                      "    vec4 view = quelt_CameraInvProjection * vec4(uv * 2.0 - 1.0, z * 2.0 - 1.0, 1.0);\n"
+                      "    vec3 eye = view.xyz / view.w;\n"
+                      "    vec3 world = (_CameraToWorld * vec4(eye.xy, -eye.z, 1.0)).xyz;\n"
+                      "    vec3 albedo = QUELT_SAMPLE_2D(_CameraGBufferTexture0, uv).rgb;\n"
+                      "    vec3 normal = normalize(QUELT_SAMPLE_2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);\n"
+                      "#ifdef DIRECTIONAL\n"
+                      "    vec3 toLight = -_LightDir.xyz;\n"
+                      "    float atten = 1.0;\n"
+                      "#else\n"
+                      "    vec3 v = world - _LightPos.xyz;\n"
+                      "    float q = dot(v, v) * _LightPos.w;\n"
+                      "    float atten = q < 1.0 ? 1.0 / (1.0 + 25.0 * q) : 0.0;\n"
+                      "    vec3 toLight = -v;\n"
+                      "#ifdef SPOT\n"
+                      "    vec4 l = _LightMatrix0 * vec4(world, 1.0);\n"
+                      "    float r = dot(v, _LightDir.xyz) > 0.0 ? 2.0 * length(l.xy / l.w - 0.5) : 2.0;\n"
+                      "    atten *= clamp((1.0 - r) * 4.0, 0.0, 1.0);\n"
+                      "#endif\n"
+                      "#endif\n"
+                      "    float diffuse = max(dot(normal, normalize(toLight)), 0.0);\n"
+                      "    QUELT_FRAG_COLOR = vec4(exp2(-albedo * _LightColor.rgb * (diffuse * atten)), 1.0);\n"
+                      "}\n"
+                      "#endif\n";
+
+const char kDeferredFinalGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                                                    "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                                                    "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                                                    "uniform mat4 glstate_matrix_mvp;\n"
+                                                    "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                                                    "void main()\n"
+                                                    "{\n"
+                                                    "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                                    "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                                                    "}\n"
+                                                    "#endif\n"
+                                                    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                                    "uniform sampler2D _LightBuffer;\n"
+                                                    "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                                                    "void main()\n"
+                                                    "{\n"
+    "    vec3 light = -log2(max(QUELT_SAMPLE_2D(_LightBuffer, xlv_TEXCOORD0).rgb, vec3(1.0 / 1024.0)));\n"
+    "    QUELT_FRAG_COLOR = vec4(light, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// The legacy deferred lighting path's passes of the lit shader: the base
+// pass writes the world normal, the final pass lights the albedo with the
+// ambient and the light buffer's 2^-light at the pixel.
+const char kLitPrePassBaseGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                                         "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
+                                                         "void main()\n"
+                                                         "{\n"
+    "    QUELT_FRAG_COLOR = vec4(normalize(xlv_TEXCOORD2) * 0.5 + 0.5, 0.0);\n"
+    "}\n"
+    "#endif\n";
+
+const char kLitPrePassFinalGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                                          "uniform sampler2D _MainTex;\n"
+                                                          "uniform sampler2D _LightBuffer;\n"
+                                                          "uniform vec4 _Color;\n"
+                                                          "uniform vec4 quelt_Ambient;\n"
+                                                          "uniform vec4 _ScreenParams;\n"
+                                                          "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                                                          "void main()\n"
+                                                          "{\n"
+    "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
+    "    vec3 encoded = QUELT_SAMPLE_2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n"
+    "    vec3 light = -log2(max(encoded, vec3(1.0 / 1024.0)));\n"
+    "    QUELT_FRAG_COLOR = vec4(albedo.rgb * (quelt_Ambient.rgb * 0.5 + light), albedo.a);\n"
+    "}\n"
+    "#endif\n";
+
+// The legacy lighting material: one light into the light buffer from the
+// normals texture and the depth, 2^-light multiplied in (pass 0) or the
+// light added (pass 1, the HDR buffer).
+#define QUELT_GLSL_PREPASS_LIGHT(output)                                                                               \
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"                                                                                \
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"                                                            \
+                      "uniform mat4 glstate_matrix_mvp;\n"                                                             \
+                      "void main()\n"                                                                                  \
+                      "{\n"                                                                                            \
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"                                          \
+                      "}\n"                                                                                            \
+                      "#endif\n"                                                                                       \
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _CameraDepthTexture;\n"       \
+                      "uniform sampler2D _CameraNormalsTexture;\n"                                                     \
+                      "uniform vec4 _ScreenParams;\n"                                                                  \
+                      "uniform mat4 _CameraToWorld;\n"                                                                 \
+                      "uniform mat4 quelt_CameraInvProjection;\n"                                                      \
+                      "uniform mat4 _LightMatrix0;\n"                                                                  \
+                      "uniform vec4 _LightPos;\n"                                                                      \
+                      "uniform vec4 _LightDir;\n"                                                                      \
+                      "uniform vec4 _LightColor;\n"                                                                    \
+                      "void main()\n"                                                                                  \
+                      "{\n"                                                                                            \
+                      "    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"                                            \
+                      "    float z = QUELT_SAMPLE_2D(_CameraDepthTexture, uv).r;\n"                                    \
+                      "    vec4 view = quelt_CameraInvProjection * vec4(uv * 2.0 - 1.0, z * 2.0 - 1.0, 1.0);\n"        \
+                      "    vec3 eye = view.xyz / view.w;\n"                                                            \
+                      "    vec3 world = (_CameraToWorld * vec4(eye.xy, -eye.z, 1.0)).xyz;\n"                           \
+                      "    vec3 normal = normalize(QUELT_SAMPLE_2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);\n"     \
+                      "#ifdef DIRECTIONAL\n"                                                                           \
+                      "    vec3 toLight = -_LightDir.xyz;\n"                                                           \
+                      "    float atten = 1.0;\n"                                                                       \
+                      "#else\n"                                                                                        \
+                      "    vec3 v = world - _LightPos.xyz;\n"                                                          \
+                      "    float q = dot(v, v) * _LightPos.w;\n"                                                       \
+                      "    float atten = q < 1.0 ? 1.0 / (1.0 + 25.0 * q) : 0.0;\n"                                    \
+                      "    vec3 toLight = -v;\n"                                                                       \
+                      "#ifdef SPOT\n"                                                                                  \
+                      "    vec4 l = _LightMatrix0 * vec4(world, 1.0);\n"                                               \
+                      "    float r = dot(v, _LightDir.xyz) > 0.0 ? 2.0 * length(l.xy / l.w - 0.5) : 2.0;\n"            \
+                      "    atten *= clamp((1.0 - r) * 4.0, 0.0, 1.0);\n"                                               \
+                      "#endif\n"                                                                                       \
+                      "#endif\n"                                                                                       \
+                      "    vec3 light = _LightColor.rgb * (max(dot(normal, normalize(toLight)), 0.0) * atten);\n"      \
+                      "    QUELT_FRAG_COLOR = " output ";\n"                                                           \
+                      "}\n"                                                                                            \
+                      "#endif\n"
+const char kPrePassLightGLSL[] = QUELT_GLSL_PREPASS_LIGHT("vec4(exp2(-light), 1.0)");
+const char kPrePassLightHDRGLSL[] = QUELT_GLSL_PREPASS_LIGHT("vec4(light, 0.0)");
+
+const char kPrePassLightingShader[] =
+    "shader \"Hidden/Internal-PrePassLighting\" {\n"
+    "properties { _LightTexture0 (\"\", any) = \"\" {} _LightTextureB0 (\"\", 2D) = \"\" {} }\n"
+    "subshader {\n"
+    "  pass { zwrite off blend dstcolor zero program \"vp\" { " QUELT_BUILTIN_VERTEX "@0@} program \"fp\" { "
+    QUELT_BUILTIN_FRAGMENT "@0@} }\n"
+    "  pass { zwrite off blend one one program \"vp\" { " QUELT_BUILTIN_VERTEX "@1@} program \"fp\" { "
+    QUELT_BUILTIN_FRAGMENT "@1@} }\n"
+    "}\n"
+    "fallback off\n"
+    "}\n";
+
+// The deferred reflections material. Pass 0 writes a probe's reflection
+// (or the default one) where the G-buffer's specular colour asks for it:
+// the probe's cube along the view ray reflected about the normal, times the
+// specular colour, its alpha the box's blend weight. Pass 1 adds the
+// reflection buffer into the lighting buffer, as 2^-reflection for the
+// multiplying blend of the 8-bit path.
+const char kDeferredReflectionsShader[] =
+    "shader \"Hidden/Internal-DeferredReflections\" {\n"
+    "properties { _SrcBlend (\"\", Float) = 1 _DstBlend (\"\", Float) = 0 }\n"
+    "subshader {\n"
+    "  pass { zwrite off blend [_SrcBlend] [_DstBlend] program \"vp\" { " QUELT_BUILTIN_VERTEX "@0@} program \"fp\" { "
+    QUELT_BUILTIN_FRAGMENT "@0@} }\n"
+    "  pass { zwrite off ztest always blend [_SrcBlend] [_DstBlend] program \"vp\" { " QUELT_BUILTIN_VERTEX
+    "@1@} program \"fp\" { " QUELT_BUILTIN_FRAGMENT "@1@} }\n"
+    "}\n"
+    "fallback off\n"
+    "}\n";
+
+#define QUELT_GLSL_SCREEN_VERTEX                                                                                       \
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"                                                                                \
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"                                                            \
+                      "uniform mat4 glstate_matrix_mvp;\n"                                                             \
+                      "void main()\n"                                                                                  \
+                      "{\n"                                                                                            \
+                      "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"                                          \
+                      "}\n"                                                                                            \
+                      "#endif\n"
+
+const char kDeferredReflectionGLSL[] =
+    QUELT_GLSL_SCREEN_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _CameraDepthTexture;\n"
+                             "uniform sampler2D _CameraGBufferTexture1;\n"
+                             "uniform sampler2D _CameraGBufferTexture2;\n"
+                             "uniform samplerCube quelt_SpecCube0;\n"
+                             "uniform vec4 quelt_SpecCube0_BoxMin;\n"
+                             "uniform vec4 quelt_SpecCube0_BoxMax;\n"
+                             "uniform vec4 quelt_SpecCube1_ProbePosition;\n"
+                             "uniform vec4 _ScreenParams;\n"
+                             "uniform vec4 _WorldSpaceCameraPos;\n"
+                             "uniform mat4 _CameraToWorld;\n"
+                             "uniform mat4 quelt_CameraInvProjection;\n"
+                             "void main()\n"
+                             "{\n"
+                             "    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"
+                             "    float z = QUELT_SAMPLE_2D(_CameraDepthTexture, uv).r;\n"
+                             "    vec4 view = quelt_CameraInvProjection * vec4(uv * 2.0 - 1.0, z * 2.0 - 1.0, 1.0);\n"
+                             "    vec3 eye = view.xyz / view.w;\n"
+                             "    vec3 world = (_CameraToWorld * vec4(eye.xy, -eye.z, 1.0)).xyz;\n"
+                             "    vec3 normal = normalize(QUELT_SAMPLE_2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);\n"
+                             "    vec3 specular = QUELT_SAMPLE_2D(_CameraGBufferTexture1, uv).rgb;\n"
+                             "    vec3 ray = reflect(normalize(world - _WorldSpaceCameraPos.xyz), normal);\n"
+                             "#if __VERSION__ >= 130\n"
+                             "    vec3 cube = texture(quelt_SpecCube0, ray).rgb;\n"
+                             "#else\n"
+                             "    vec3 cube = textureCube(quelt_SpecCube0, ray).rgb;\n"
+                             "#endif\n"
+                             "    vec3 outside = max(max(quelt_SpecCube0_BoxMin.xyz - world, world - "
+                             "quelt_SpecCube0_BoxMax.xyz), vec3(0.0));\n"
+                             "    float weight = clamp(1.0 - length(outside) / quelt_SpecCube1_ProbePosition.w, 0.0, 1.0);\n"
+                             "    QUELT_FRAG_COLOR = vec4(cube * specular, weight);\n"
+                             "}\n"
+                             "#endif\n";
+
+const char kDeferredReflectionCompositeGLSL[] =
+    QUELT_GLSL_SCREEN_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                             "uniform sampler2D _CameraReflectionsTexture;\n"
+                             "uniform vec4 _ScreenParams;\n"
+                             "void main()\n"
+                             "{\n"
+                             "    vec3 reflection = QUELT_SAMPLE_2D(_CameraReflectionsTexture, gl_FragCoord.xy / "
+                             "_ScreenParams.xy).rgb;\n"
+                             "    QUELT_FRAG_COLOR = vec4(exp2(-reflection), 1.0);\n"
+                             "}\n"
+                             "#endif\n";
+
+const char* const kNoKeywords[] = {""};
+const char* const kDeferredLightKeywords[] = {"DIRECTIONAL", "SPOT", "POINT"};
+
 struct TeamMadeProgram
 {
     const char* glsl;
@@ -937,6 +1286,25 @@ const TeamMadeProgram kLitPrograms[] = {
     {kLitGLSL, kLitBaseKeywords, std::size(kLitBaseKeywords)},
     {kLitAddGLSL, kLitAddKeywords, std::size(kLitAddKeywords)},
     {kLitCasterGLSL, kLitCasterKeywords, std::size(kLitCasterKeywords)},
+};
+const TeamMadeProgram kLitDeferredPrograms[] = {
+    {kLitGLSL, kLitBaseKeywords, std::size(kLitBaseKeywords)},
+    {kLitAddGLSL, kLitAddKeywords, std::size(kLitAddKeywords)},
+    {kLitGBufferGLSL, kNoKeywords, std::size(kNoKeywords)},
+    {kLitPrePassBaseGLSL, kNoKeywords, std::size(kNoKeywords)},
+    {kLitPrePassFinalGLSL, kNoKeywords, std::size(kNoKeywords)},
+};
+const TeamMadeProgram kDeferredReflectionsPrograms[] = {
+    {kDeferredReflectionGLSL, kNoKeywords, std::size(kNoKeywords)},
+    {kDeferredReflectionCompositeGLSL, kNoKeywords, std::size(kNoKeywords)},
+};
+const TeamMadeProgram kPrePassLightingPrograms[] = {
+    {kPrePassLightGLSL, kDeferredLightKeywords, std::size(kDeferredLightKeywords)},
+    {kPrePassLightHDRGLSL, kDeferredLightKeywords, std::size(kDeferredLightKeywords)},
+};
+const TeamMadeProgram kDeferredShadingPrograms[] = {
+    {kDeferredLightGLSL, kDeferredLightKeywords, std::size(kDeferredLightKeywords)},
+    {kDeferredFinalGLSL, kNoKeywords, std::size(kNoKeywords)},
 };
 const TeamMadeProgram kCollectShadowsPrograms[] = {
     {kCollectShadowsGLSL, kCollectShadowsKeywords, std::size(kCollectShadowsKeywords)},
@@ -1008,6 +1376,14 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kTintLowerHalfShaderFileName, kTintLowerHalfShader, kTintLowerHalfGLSL},
     {kColorShaderFileName, kColorShader, kColorGLSL},
     {kBillboardColorShaderFileName, kBillboardColorShader, kBillboardColorGLSL},
+    {"Internal-CombineDepthNormals.shader", kCombineDepthNormalsShader, kCombineDepthNormalsGLSL},
+    {kLitDeferredShaderFileName, kLitDeferredShader, nullptr, kLitDeferredPrograms, std::size(kLitDeferredPrograms)},
+    {kDeferredShadingShaderFileName, kDeferredShadingShader, nullptr, kDeferredShadingPrograms,
+     std::size(kDeferredShadingPrograms)},
+    {kPrePassLightingShaderFileName, kPrePassLightingShader, nullptr, kPrePassLightingPrograms,
+     std::size(kPrePassLightingPrograms)},
+    {kDeferredReflectionsShaderFileName, kDeferredReflectionsShader, nullptr, kDeferredReflectionsPrograms,
+     std::size(kDeferredReflectionsPrograms)},
 };
 
 // One compiled variant: the program's text after the defines of its keywords.

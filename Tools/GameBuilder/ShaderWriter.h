@@ -37,6 +37,15 @@ constexpr const char kInvertShaderFileName[] = "Quelt-Invert.shader";
 constexpr const char kTintLowerHalfShaderFileName[] = "Quelt-TintLowerHalf.shader";
 constexpr const char kColorShaderFileName[] = "Quelt-Color.shader";
 constexpr const char kBillboardColorShaderFileName[] = "Quelt-BillboardColor.shader";
+// The lit shader with a G-buffer pass ("Quelt/LitDeferred") and the
+// deferred shading material's shader ("Hidden/Internal-DeferredShading",
+// the graphics settings' deferred shader of games that draw deferred).
+constexpr const char kLitDeferredShaderFileName[] = "Quelt-LitDeferred.shader";
+constexpr const char kDeferredShadingShaderFileName[] = "Internal-DeferredShading.shader";
+// The legacy deferred lighting material's ("Hidden/Internal-PrePassLighting").
+constexpr const char kPrePassLightingShaderFileName[] = "Internal-PrePassLighting.shader";
+// The deferred reflections material's ("Hidden/Internal-DeferredReflections").
+constexpr const char kDeferredReflectionsShaderFileName[] = "Internal-DeferredReflections.shader";
 
 // The cubemap blending and filtering shaders: found by their names in the
 // name map, they have no row in the built-in table and travel in the extra

@@ -37,7 +37,12 @@ const char* const kTeamMadeShaderFiles[] = {"Internal-ErrorShader.shader",
                                             "Internal-GUITexture.shader",
                                             kTintLowerHalfShaderFileName,
                                             kColorShaderFileName,
-                                            kBillboardColorShaderFileName};
+                                            kBillboardColorShaderFileName,
+                                            "Internal-CombineDepthNormals.shader",
+                                            kLitDeferredShaderFileName,
+                                            kDeferredShadingShaderFileName,
+                                            kPrePassLightingShaderFileName,
+                                            kDeferredReflectionsShaderFileName};
 
 std::string RecordCode(const std::vector<uint8_t>& record)
 {
