@@ -4,6 +4,7 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
@@ -60,6 +61,13 @@ int32_t TruncateStoredSize(float value, const Font& font)
 const int kMaxGridCells = 65536;
 } // namespace
 
+int32_t GetFontFrameCount()
+{
+    // No time manager before the global managers load (tools, tests).
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    return manager != nullptr ? static_cast<TimeManager*>(manager)->GetRenderedFrameCount() : 0;
+}
+
 uint32_t NextPowerOfTwo(uint32_t n)
 {
     uint32_t v = n - 1;
@@ -84,23 +92,6 @@ void SetFontTextureRebuiltHook(FontTextureRebuiltHook* hook)
 bool FontTextureUsesCpuImage()
 {
     return GetGraphicsCaps().updatesTexturesThroughCpuImage;
-}
-
-template <class TransferFunction> void CharacterInfo::Transfer(TransferFunction& transfer)
-{
-    transfer.SetVersion(2);
-    transfer.Transfer(index, "index");
-    transfer.Transfer(uv, "uv");
-    transfer.Transfer(vert, "vert");
-    transfer.Transfer(advance, "advance");
-    transfer.Transfer(flipped, "flipped");
-    transfer.Align();
-    if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
-    {
-        // Before version 2 the advance was the box width.
-        if (!transfer.IsCurrentVersion())
-            advance = vert.width;
-    }
 }
 
 Font::Font(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -317,7 +308,7 @@ bool Font::HasCharacterInTexture(uint32_t character, int size, int style)
 {
     NormalizeRequest(character, size, style);
     const uint32_t index = character - uint32_t(m_AsciiStartOffset);
-    const int32_t frame = GetTimeManager().GetRenderedFrameCount();
+    const int32_t frame = GetFontFrameCount();
     if (index < 256 && size == 0 && style == 0)
     {
         CharacterInfo& slot = m_AsciiCharacterRects[index];

@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Text/RichTextTags.h"
@@ -62,6 +63,26 @@ struct FontPackingPointLess
         return sa != sb ? sa < sb : a.x < b.x;
     }
 };
+
+template <class TransferFunction> void CharacterInfo::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(index, "index");
+    transfer.Transfer(uv, "uv");
+    transfer.Transfer(vert, "vert");
+    transfer.Transfer(advance, "advance");
+    transfer.Transfer(flipped, "flipped");
+    transfer.Align();
+    if constexpr (requires { transfer.IsCurrentVersion(); })
+    {
+        // Before version 2 the advance was the box width.
+        if (!transfer.IsCurrentVersion())
+            advance = vert.width;
+    }
+}
+
+// The time manager's rendered frame count; 0 without a time manager.
+int32_t GetFontFrameCount();
 
 // The smallest power of two not below n for n >= 1; 0 for 0.
 uint32_t NextPowerOfTwo(uint32_t n);

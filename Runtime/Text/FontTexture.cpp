@@ -131,7 +131,7 @@ void Font::AddCharacterInfoEntry(const Rectf& uv, const Rectf& vert, float advan
     record.advance = advance;
     record.size = size == m_FontSize ? 0 : size;
     record.style = style;
-    record.lastUsedFrame = GetTimeManager().GetRenderedFrameCount();
+    record.lastUsedFrame = GetFontFrameCount();
     record.flipped = flipped;
     m_CharacterRects.push_back(record);
     EnterLookup(record);
@@ -234,7 +234,7 @@ bool Font::AddCharacterToTexture(uint32_t character, int size, float density, in
 
 uint16_t* Font::CollectCharactersUsedThisFrame(const uint16_t* chars, int& count, int32_t*& sizes, int32_t*& styles)
 {
-    const int32_t frame = GetTimeManager().GetRenderedFrameCount();
+    const int32_t frame = GetFontFrameCount();
     int n = 0;
     for (const CharacterInfo& r : m_AsciiCharacterRects)
         n += r.lastUsedFrame == frame && r.index != 0xFFFFFFFFu;
