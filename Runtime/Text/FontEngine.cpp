@@ -6,7 +6,6 @@
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Compat/Win32/Registry.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
-#include "Runtime/Storage/Files/FileUtilities.h"
 #include "Runtime/Text/Font.h"
 
 #include <cmath>
@@ -15,6 +14,8 @@
 #include FT_BITMAP_H
 #include FT_MODULE_H
 
+#include <dirent.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace
@@ -331,8 +332,16 @@ void CollectSystemFontFiles(std::vector<QueltStr>& out)
     }
     for (const QueltStr& folder : folders)
     {
-        QueltStrSet entries;
-        EnumerateDirectoryToSet(folder.c_str(), 0, entries);
+        // The system's folder, read directly (the game's file system knows
+        // only the game's folders); entries in path order, as a set gives.
+        std::set<QueltStr> entries;
+        if (DIR* dir = opendir(folder.c_str()))
+        {
+            while (const dirent* entry = readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    entries.insert(folder + "/" + entry->d_name);
+            closedir(dir);
+        }
         for (const QueltStr& path : entries)
         {
             QueltStr extension = GetPathExtension(path);
