@@ -192,5 +192,10 @@ void ResetAllFontTextures();
 typedef void FontTextureRebuiltHook(Font& font);
 void SetFontTextureRebuiltHook(FontTextureRebuiltHook* hook);
 
+// Tests: glyphs from a source of their own instead of the font engine.
+typedef const uint8_t* FontGlyphSource(Font& font, unsigned& width, unsigned& height, int& pitch, Rectf& vert,
+                                       float& advance, uint32_t character, int size, float scale, int style);
+void SetFontGlyphSourceForTests(FontGlyphSource* source);
+
 // The caps flag that sends glyph writes through the CPU-side image.
 bool FontTextureUsesCpuImage();

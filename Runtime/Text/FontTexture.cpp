@@ -16,6 +16,7 @@
 namespace
 {
 int gTextureRebuildNesting = 0;
+FontGlyphSource* gGlyphSource = nullptr;
 
 bool Overlaps(const FontPackedRect& a, const FontPackedRect& b)
 {
@@ -48,6 +49,11 @@ void WriteIntoImage(Texture2D& texture, int x, int y, int w, int h, const uint8_
     target.BlitImage(source);
 }
 } // namespace
+
+void SetFontGlyphSourceForTests(FontGlyphSource* source)
+{
+    gGlyphSource = source;
+}
 
 void Font::ResetPackingState()
 {
@@ -143,8 +149,11 @@ bool Font::AddCharacterToTexture(uint32_t character, int size, float density, in
     int pitch = 0;
     Rectf vert;
     float advance = 0.0f;
+    const int rasterStyle = style | int(m_DefaultStyle);
     const uint8_t* bitmap =
-        RasterizeGlyph(w, h, pitch, vert, advance, character, size, density, style | int(m_DefaultStyle));
+        gGlyphSource != nullptr
+            ? gGlyphSource(*this, w, h, pitch, vert, advance, character, size, density, rasterStyle)
+            : RasterizeGlyph(w, h, pitch, vert, advance, character, size, density, rasterStyle);
     if (bitmap == nullptr && w * h != 0)
     {
         w = h = 0;
