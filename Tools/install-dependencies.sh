@@ -61,6 +61,8 @@ PACKAGES=(
   libglu1-mesa-dev
   libbullet-dev
   libjpeg62-turbo-dev
+  libfreetype-dev
+  fonts-dejavu-core
 )
 
 missing=()
