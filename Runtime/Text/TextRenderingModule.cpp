@@ -5,6 +5,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/FontBindings.h"
 
 void RegisterTextRenderingClasses(ClassRegistrationContext&)
 {
@@ -14,6 +15,7 @@ void RegisterTextRenderingClasses(ClassRegistrationContext&)
 
 void RegisterTextRenderingInternalCalls()
 {
+    RegisterFontInternalCalls();
 }
 
 void RegisterModule_TextRendering()
