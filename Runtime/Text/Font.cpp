@@ -59,6 +59,7 @@ int32_t TruncateStoredSize(float value, const Font& font)
 }
 
 const int kMaxGridCells = 65536;
+
 } // namespace
 
 int32_t GetFontFrameCount()
@@ -221,7 +222,7 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
 
 // ---- Lookups -------------------------------------------------------------
 
-void Font::NormalizeRequest(uint32_t& character, int& size, int& style) const
+inline void Font::NormalizeRequest(uint32_t& character, int& size, int& style) const
 {
     // Only ASCII letters change case: a code whose low byte happens to be a
     // letter (0x0161) is another character.
@@ -241,15 +242,47 @@ void Font::NormalizeRequest(uint32_t& character, int& size, int& style) const
     }
 }
 
-const CharacterInfo* Font::FindSorted(uint32_t index, int size, int style) const
+static inline size_t HashSortedKey(uint32_t index, int size, int style)
 {
-    auto it = std::lower_bound(m_SortedCharacterRects.begin(), m_SortedCharacterRects.end(), index,
-                               [&](const CharacterInfo& r, uint32_t) {
-                                   return SortedKeyLess::Less(r.index, r.size, r.style, index, size, style);
-                               });
-    if (it != m_SortedCharacterRects.end() && it->index == index && it->size == size && it->style == style)
-        return &*it;
-    return nullptr;
+    const uint64_t h = (uint64_t(index) << 20) ^ (uint64_t(uint32_t(size)) << 4) ^ uint64_t(uint32_t(style));
+    return size_t((h * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+void Font::RebuildSortedIndex() const
+{
+    size_t slots = 16;
+    while (slots < m_SortedCharacterRects.size() * 2)
+        slots *= 2;
+    m_SortedIndex.assign(slots, SortedSlot{0, 0, 0, 0});
+    const size_t mask = slots - 1;
+    for (size_t i = 0; i < m_SortedCharacterRects.size(); ++i)
+    {
+        const CharacterInfo& r = m_SortedCharacterRects[i];
+        size_t at = HashSortedKey(r.index, r.size, r.style) & mask;
+        while (m_SortedIndex[at].position != 0)
+            at = (at + 1) & mask;
+        m_SortedIndex[at] = SortedSlot{r.index, r.size, uint32_t(r.style), uint32_t(i + 1)};
+    }
+    m_SortedIndexStale = false;
+}
+
+inline const CharacterInfo* Font::FindSorted(uint32_t index, int size, int style) const
+{
+    if (m_SortedIndexStale)
+    {
+        if (m_SortedCharacterRects.empty())
+            return nullptr;
+        RebuildSortedIndex();
+    }
+    const size_t mask = m_SortedIndex.size() - 1;
+    for (size_t at = HashSortedKey(index, size, style) & mask;; at = (at + 1) & mask)
+    {
+        const SortedSlot& slot = m_SortedIndex[at];
+        if (slot.index == index && slot.size == size && slot.style == uint32_t(style) && slot.position != 0)
+            return &m_SortedCharacterRects[slot.position - 1];
+        if (slot.position == 0)
+            return nullptr;
+    }
 }
 
 CharacterInfo* Font::FindSortedForStamp(uint32_t index, int size, int style)
@@ -268,12 +301,14 @@ void Font::EnterLookup(const CharacterInfo& record)
     if (it != m_SortedCharacterRects.end() && !SortedKeyLess()(record, *it))
         return;
     m_SortedCharacterRects.insert(it, record);
+    m_SortedIndexStale = true;
 }
 
 void Font::BuildCharacterLookup()
 {
     m_AsciiCharacterRects.assign(256, UnsetRecord());
     m_SortedCharacterRects.clear();
+    m_SortedIndexStale = true;
     for (size_t i = 0; i < m_CharacterRects.size(); ++i)
     {
         if (m_CharacterRects[i].index == 0xFFFFFFFFu)
@@ -308,7 +343,6 @@ bool Font::HasCharacterInTexture(uint32_t character, int size, int style)
 {
     NormalizeRequest(character, size, style);
     const uint32_t index = character - uint32_t(m_AsciiStartOffset);
-    const int32_t frame = GetFontFrameCount();
     if (index < 256 && size == 0 && style == 0)
     {
         CharacterInfo& slot = m_AsciiCharacterRects[index];
@@ -317,13 +351,13 @@ bool Font::HasCharacterInTexture(uint32_t character, int size, int style)
         const bool present = IsDynamic() ? slot.index != 0xFFFFFFFFu : slot.advance != 0.0f;
         if (present)
         {
-            slot.lastUsedFrame = frame;
+            slot.lastUsedFrame = GetFontFrameCount();
             return true;
         }
     }
     if (CharacterInfo* record = FindSortedForStamp(index, size, style))
     {
-        record->lastUsedFrame = frame;
+        record->lastUsedFrame = GetFontFrameCount();
         return true;
     }
     return false;

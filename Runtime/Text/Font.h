@@ -156,6 +156,19 @@ public:
     float m_PixelScale;
     std::vector<CharacterInfo> m_CharacterRects;
     std::vector<CharacterInfo> m_SortedCharacterRects;
+    // An open-addressing index over m_SortedCharacterRects (keys and
+    // positions),
+    // remade on the first search after the list changed: a cached glyph is
+    // one hash probe away, as the ASCII table's are one access.
+    struct SortedSlot
+    {
+        uint32_t index;
+        int32_t size;
+        uint32_t style;
+        uint32_t position; // + 1; 0: empty
+    };
+    mutable std::vector<SortedSlot> m_SortedIndex;
+    mutable bool m_SortedIndexStale = true;
     std::vector<CharacterInfo> m_AsciiCharacterRects;
     dynamic_array<char> m_FontData;
     std::vector<QueltStr> m_FontNames;
@@ -176,6 +189,7 @@ private:
     // Case, size and override checks; the lookup key.
     void NormalizeRequest(uint32_t& character, int& size, int& style) const;
     const CharacterInfo* FindSorted(uint32_t index, int size, int style) const;
+    void RebuildSortedIndex() const;
     CharacterInfo* FindSortedForStamp(uint32_t index, int size, int style);
     void EnterLookup(const CharacterInfo& record);
     Texture2D* GetTexture2D() const;
