@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A game whose script asks a font made from an installed family (DejaVu Sans,
-# copied into the player's Windows font folder) and the built-in font (over
-# DejaVu Sans too) for "Hello" at size 32 and logs each glyph; every glyph's
+# copied into the player's Windows font folder), the built-in font and the
+# description's font asset (both over DejaVu Sans too) for "Hello" at size 32
+# and logs each glyph; every glyph's
 # advance and box must be what FreeType itself gives. Batch mode; exit code 0.
 #   PlayFontGame.sh BUILDER PLAYER PROBE DESCRIPTION WORK
 set -uo pipefail
@@ -25,7 +26,8 @@ wait_for_player "$!"
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 "$probe" "$dejavu" 32 Hello >"$work/expected" || fail "FreeType could not render the text"
 grep -qx "installed DejaVu Sans" "$log" || fail "no line: installed DejaVu Sans"
-for tag in os builtin; do
+grep -qx "asset names DejaVu Sans size 20" "$log" || fail "no line: asset names DejaVu Sans size 20"
+for tag in os builtin asset; do
   grep -qx "$tag dynamic True" "$log" || fail "no line: $tag dynamic True"
   grep -E "^$tag (glyph|missing) " "$log" | sed "s/^$tag //" >"$work/$tag.glyphs"
   diff "$work/expected" "$work/$tag.glyphs" || fail "the $tag font's glyphs differ from FreeType's"

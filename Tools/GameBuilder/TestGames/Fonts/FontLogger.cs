@@ -1,7 +1,8 @@
 using QueltEngine;
 
-// Asks a font made from an installed family and the built-in font for
-// "Hello" at size 32, logs what each glyph got, then quits.
+// Asks a font made from an installed family, the built-in font and the
+// description's font asset for "Hello" at size 32, logs what each glyph got,
+// then quits.
 public class FontLogger : MonoBehaviour
 {
     static void Log(string tag, Font font)
@@ -31,6 +32,14 @@ public class FontLogger : MonoBehaviour
             Debug.Log("no built-in font");
         else
             Log("builtin", builtin);
+        Font body = Resources.Load<Font>("Body");
+        if (body == null)
+            Debug.Log("no asset font");
+        else
+        {
+            Debug.Log("asset names " + string.Join(",", body.fontNames) + " size " + body.fontSize);
+            Log("asset", body);
+        }
         Application.Quit();
     }
 }
