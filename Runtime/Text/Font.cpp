@@ -206,6 +206,12 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
             }
         }
     }
+    if (transfer.IsReading() && !m_FaceCache->IsEmpty())
+    {
+        // The open faces read the old bytes in place: close them first.
+        QUELT_DELETE(m_FaceCache, kMemFont);
+        m_FaceCache = QUELT_NEW(FontFaceCache, kMemFont)();
+    }
     transfer.Transfer(m_FontData, "m_FontData", 1);
     transfer.Align();
     float fontSize = float(m_FontSize);

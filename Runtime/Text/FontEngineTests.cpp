@@ -1,3 +1,4 @@
+#include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Text/FontForTests.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -274,6 +275,16 @@ TEST_F(FontEngineTest, BadEmbeddedDataAndRenderingModesGiveTheirErrors)
     EXPECT_EQ(GetFontLoadFlags(0, 7), FT_LOAD_NO_HINTING);
     EXPECT_TRUE(log.Contains("Unknown font rendering mode."));
     EXPECT_EQ(GetFontLoadFlags(0, 2), FT_LOAD_TARGET_MONO);
+}
+
+TEST_F(FontEngineTest, ReadingNewDataClosesTheFacesOverTheOldBytes)
+{
+    Font& font = WithData("DejaVuSans.ttf");
+    ASSERT_FALSE(font.m_FaceCache->IsEmpty());
+    Font& other = Dynamic({"Other"});
+    ReadObjectBytes(WriteObjectBytes(other), font);
+    EXPECT_TRUE(font.m_FaceCache->IsEmpty());
+    EXPECT_TRUE(font.m_FontData.empty());
 }
 
 TEST_F(FontEngineTest, EmbeddedBoldDataServesItsFamilyAtBothStyles)
