@@ -67,6 +67,8 @@ PACKAGES=(
   libbox2d2
   dpkg-dev
   patch
+  libfreetype-dev
+  fonts-dejavu-core
 )
 
 missing=()

@@ -211,6 +211,10 @@ struct GraphicsCaps
     bool noShadowMapFiltering = false;
     bool needsDoubledShadowBias = false;
     bool noSoftShadows = false;
+    // Partial texture writes (dynamic font glyphs) go into the texture's CPU
+    // image, uploaded whole afterwards, instead of through
+    // UploadTextureSubData2D.
+    bool updatesTexturesThroughCpuImage = false;
     GraphicsCapsGL gl;
 };
 

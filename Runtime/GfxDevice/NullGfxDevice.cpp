@@ -35,6 +35,8 @@ NullStateObject gNullDepthState;
 NullStateObject gNullStencilState;
 NullStateObject gNullRasterState;
 
+bool gNullDeviceCpuImageTextureUpdates = false;
+
 void WriteNullDeviceCaps()
 {
     GraphicsCaps& caps = GetGraphicsCaps();
@@ -73,8 +75,14 @@ void WriteNullDeviceCaps()
     caps.hasSeparateAlphaBlend = false;
     caps.hasFeature16 = false;
     caps.hasFeature19 = false;
+    caps.updatesTexturesThroughCpuImage = gNullDeviceCpuImageTextureUpdates;
 }
 } // namespace
+
+void SetNullDeviceCpuImageTextureUpdates(bool enabled)
+{
+    gNullDeviceCpuImageTextureUpdates = enabled;
+}
 
 NullGfxDevice::NullGfxDevice()
     : m_World(Matrix4x4f::identity), m_View(Matrix4x4f::identity), m_Projection(Matrix4x4f::identity),

@@ -7,6 +7,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 
+// Whether null devices made from now on ask for partial texture writes
+// through the CPU image (the caps flag updatesTexturesThroughCpuImage).
+void SetNullDeviceCpuImageTextureUpdates(bool enabled);
+
 class NullGfxDevice : public GfxThreadableDevice
 {
 public:

@@ -368,3 +368,15 @@ TEST_F(NullGfxDeviceTest, AnExternalTextureIsRecordedAndRegisteredForItsID)
     if (!hadMap)
         DestroyTextureIdMap();
 }
+
+TEST_F(NullGfxDeviceTest, PartialTextureWritesGoThroughTheCPUImageWhenSetBeforeTheDeviceIsMade)
+{
+    EXPECT_FALSE(GetGraphicsCaps().updatesTexturesThroughCpuImage);
+    SetNullDeviceCpuImageTextureUpdates(true);
+    ::testing::internal::CaptureStdout();
+    GfxDevice* device = CreateNullGfxDevice();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(GetGraphicsCaps().updatesTexturesThroughCpuImage);
+    SetNullDeviceCpuImageTextureUpdates(false);
+    QUELT_DELETE(device, kMemGfxDevice);
+}

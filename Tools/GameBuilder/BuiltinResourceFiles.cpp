@@ -5,6 +5,7 @@
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Tools/GameBuilder/GameBuilder.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -39,6 +42,32 @@ RgbaImage MakeSoftDiscImage()
         }
     return image;
 }
+// The default font's file: Debian's DejaVu Sans (fonts-dejavu-core).
+const char kBuiltinFontDataPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const int kBuiltinFontSize = 16;
+
+// "Arial.ttf": a dynamic font over the DejaVu file, drawing into its texture
+// through its material with the team's font shader.
+void FillBuiltinFont(Font& font, Texture2D* texture, Quelt::Material* material, Shader* shader)
+{
+    font.Reset();
+    font.m_ConvertCase = kDynamicFontConvertCase;
+    font.m_FontSize = kBuiltinFontSize;
+    font.m_FontNames = {"Arial"};
+    std::ifstream in(kBuiltinFontDataPath, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    font.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
+    font.m_Texture = PPtr<Texture>(texture != nullptr ? texture->GetInstanceID() : 0);
+    font.m_DefaultMaterial = material;
+    if (material != nullptr)
+    {
+        if (shader != nullptr)
+            material->SetShader(shader);
+        // Stored with the material, whether or not the shader is parsed here.
+        material->GetSavedProperties().m_TexEnvs[ShaderLang::FastPropertyName("_MainTex")].m_Texture = texture;
+        material->SetTexture(ShaderLang::FastPropertyName("_MainTex"), texture);
+    }
+}
 } // namespace
 
 std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
@@ -52,6 +81,10 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
     // The built-in sprite material draws with the team's sprite shader,
     // placed before it in the table.
     Object* spritesShader = nullptr;
+    Font* builtinFont = nullptr;
+    Texture2D* fontTexture = nullptr;
+    Quelt::Material* fontMaterial = nullptr;
+    Shader* fontShader = nullptr;
     size_t count = 0;
     const BuiltinResourceRow* table = BuiltinResourceManager::GetDefaultTable(count);
     for (size_t i = 0; i < count; ++i)
@@ -83,10 +116,23 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
         if (table[i].classID == ClassID(Material) && std::string(table[i].name) == "Sprites-Default.mat" &&
             spritesShader != nullptr)
             static_cast<Quelt::Material*>(object)->SetShader(static_cast<Shader*>(spritesShader));
+        if (std::string(table[i].name) == "Arial.ttf")
+        {
+            if (table[i].classID == ClassID(Font))
+                builtinFont = static_cast<Font*>(object);
+            else if (table[i].classID == ClassID(Texture2D))
+                fontTexture = static_cast<Texture2D*>(object);
+            else if (table[i].classID == ClassID(Material))
+                fontMaterial = static_cast<Quelt::Material*>(object);
+        }
+        if (shaderText != nullptr && std::string(table[i].name) == "Font.shader")
+            fontShader = static_cast<Shader*>(object);
         object->SetName(table[i].name);
         if (builder.Place(BuiltinResourceManager::kDefaultResourcesFile, *object, table[i].localIdentifier) != 0)
             placed.push_back(object);
     }
+    if (builtinFont != nullptr)
+        FillBuiltinFont(*builtinFont, fontTexture, fontMaterial, fontShader);
     // The shaders asked for by name alone go in the extra file.
     for (const char* fileName : kExtraTeamMadeShaderFiles)
     {

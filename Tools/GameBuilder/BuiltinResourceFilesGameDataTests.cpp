@@ -6,7 +6,10 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/GameBuilder/DemoGame.h"
 #include "Tools/GameBuilder/GameBuilder.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace
@@ -51,39 +55,41 @@ TEST_F(BuiltinResourceFilesTest, TheDemoGameShipsBothBuiltinFiles)
 
 TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRemap)
 {
-    const int64_t fontIdentifier = 10102; // "Arial.ttf" as a Font
+    // A row the builder leaves empty: a shader the team did not write.
+    const int64_t shaderIdentifier = 9000; // "Internal-GUITextureClip.shader"
     {
         GameBuilder builder;
         // Of the table's classes only the script assets, the script
         // behaviour (the GUI skin), the meshes, the textures, the materials
         // and the built-in shaders the team wrote (the sprite, halo, flare,
-        // GUI texture and depth-normals combining shaders among them) are
-        // part of this player yet; the extra file adds the three cubemap
-        // shaders.
+        // GUI texture and depth-normals combining shaders among them) and the
+        // default font with its texture, material and shader are part of this
+        // player yet; the extra file adds the three cubemap shaders.
         const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
-        EXPECT_EQ(placed.size(), 65u);
+        EXPECT_EQ(placed.size(), 67u);
         int shaders = 0;
         for (const Object* object : placed)
         {
             shaders += object->GetClassID() == ClassID(Shader) ? 1 : 0;
             EXPECT_TRUE(object->GetClassID() == ClassID(MonoScript) || object->GetClassID() == ClassID(MonoBehaviour) ||
                         object->GetClassID() == ClassID(Mesh) || object->GetClassID() == ClassID(Texture2D) ||
-                        object->GetClassID() == ClassID(Material) || object->GetClassID() == ClassID(Shader))
+                        object->GetClassID() == ClassID(Material) || object->GetClassID() == ClassID(Shader) ||
+                        object->GetClassID() == ClassID(Font))
                 << object->GetClassID();
         }
-        EXPECT_EQ(shaders, 13);
-        // An asset of another class where the font belongs, referenced from
+        EXPECT_EQ(shaders, 14);
+        // An asset of another class where the shader belongs, referenced from
         // the global assets' preload list.
         TextAsset& wrong = builder.CreateObject<TextAsset>();
-        wrong.SetText("not a font");
-        ASSERT_EQ(builder.Place("Resources/quelt default resources", wrong, fontIdentifier), fontIdentifier);
+        wrong.SetText("not a shader");
+        ASSERT_EQ(builder.Place("Resources/quelt default resources", wrong, shaderIdentifier), shaderIdentifier);
         builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile).m_Assets.push_back(PPtr<Object>(&wrong));
         QueltStr error;
         ASSERT_TRUE(builder.WriteDataFolder(m_Folder.Path().c_str(), &error)) << error.c_str();
     }
     MapBuiltinFile();
     m_Builtins.RegisterDefaultResources();
-    const int font = m_Builtins.GetResourceInstanceID(128, "Arial.ttf");
+    const int font = m_Builtins.GetResourceInstanceID(48, "Internal-GUITextureClip.shader");
     ASSERT_NE(font, 0);
     EXPECT_EQ(Object::IDToPointer(font), nullptr) << "registration loads nothing";
 
@@ -102,12 +108,12 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
     // The request loads the object from the data folder's file and refuses it
     // for its class.
     LogCapture log;
-    EXPECT_EQ(m_Builtins.GetResource(128, "Arial.ttf"), nullptr);
-    EXPECT_TRUE(log.Contains("The resource Arial.ttf could not be loaded from the resource file!"));
+    EXPECT_EQ(m_Builtins.GetResource(48, "Internal-GUITextureClip.shader"), nullptr);
+    EXPECT_TRUE(log.Contains("The resource Internal-GUITextureClip.shader could not be loaded from the resource file!"));
     Object* loaded = Object::IDToPointer(font);
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(int(loaded->GetClassID()), int(ClassID(TextAsset)));
-    EXPECT_EQ(static_cast<TextAsset*>(loaded)->GetScript(), "not a font");
+    EXPECT_EQ(static_cast<TextAsset*>(loaded)->GetScript(), "not a shader");
 }
 
 TEST_F(BuiltinResourceFilesTest, ShadersAskedForByNameAreNamedAndPlacedWhereTheirFileBelongs)
@@ -144,4 +150,27 @@ TEST_F(BuiltinResourceFilesTest, ShadersAskedForByNameAreNamedAndPlacedWhereThei
             EXPECT_EQ(localIdentifier, e.localIdentifier);
         }
     }
+}
+
+TEST_F(BuiltinResourceFilesTest, TheDefaultFontIsDynamicOverDejaVuSansWithItsTextureAndMaterial)
+{
+    GameBuilder builder;
+    const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
+    Font* font = nullptr;
+    for (Object* object : placed)
+        if (object->GetClassID() == ClassID(Font))
+            font = static_cast<Font*>(object);
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(font->GetName(), "Arial.ttf");
+    EXPECT_TRUE(font->IsDynamic());
+    std::ifstream dejavu("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary | std::ios::ate);
+    EXPECT_EQ(font->m_FontData.size(), size_t(dejavu.tellg()));
+    Object* texture = font->m_Texture.Get();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(int(texture->GetClassID()), int(ClassID(Texture2D)));
+    Quelt::Material* material = font->m_DefaultMaterial.Get();
+    ASSERT_NE(material, nullptr);
+    ASSERT_NE(material->GetShader(), nullptr);
+    EXPECT_STREQ(material->GetShader()->GetName(), "GUI/Text Shader");
+    EXPECT_EQ(material->GetTexture(ShaderLang::FastPropertyName("_MainTex")), texture);
 }

@@ -4,7 +4,10 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/GameBuilder/AvatarDescription.h"
@@ -13,6 +16,7 @@
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/DescriptionValues.h"
 #include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/InputFile.h"
 #include "Tools/GameBuilder/JsonFieldTransfer.h"
 #include "Tools/GameBuilder/MeshDescription.h"
 #include "Tools/GameBuilder/ShaderWriter.h"
@@ -209,6 +213,69 @@ Object& WriteByFields(GameBuilder& builder, const AssetEntry& asset, int classID
     return *object;
 }
 
+// A dynamic font: the font file it carries ("file", optional), the family
+// names it looks up among the system's fonts ("names"), its size, and
+// fields of its own; its texture and material go into the same file.
+Object& WriteFont(GameBuilder& builder, const AssetEntry& asset, const DescriptionAssetTable& table, bool inBundle)
+{
+    CheckKeys(asset.json, asset.path, {"name", "class", "file", "names", "size", "fields"}, "a font");
+    if (inBundle)
+        FailDescription(asset.path + ".class", "a bundle can not carry a font");
+    std::vector<QueltStr> names;
+    if (const rapidjson::Value* list = DescriptionMember(asset.json, "names"))
+    {
+        if (!list->IsArray())
+            FailDescription(asset.path + ".names", "expects an array of family names");
+        for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+            names.push_back(NameText((*list)[i], DescriptionElementPath(asset.path + ".names", i), "family name").c_str());
+    }
+    int size = 16;
+    if (const rapidjson::Value* value = DescriptionMember(asset.json, "size"))
+    {
+        if (!value->IsInt() || value->GetInt() < 1 || value->GetInt() > kMaxDynamicFontSize)
+            FailDescription(asset.path + ".size", "expects a whole number of pixels from 1 to 500");
+        size = value->GetInt();
+    }
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    if (const rapidjson::Value* file = DescriptionMember(asset.json, "file"))
+    {
+        const std::string text = NameText(*file, asset.path + ".file", "font file path");
+        const fs::path resolved = fs::absolute(asset.folder / fs::path(text)).lexically_normal();
+        const InputFileStatus status = ReadInputFile(resolved.c_str(), kMaxBuiltObjectBytes, data);
+        if (status != kInputFileOK || data.empty())
+            FailDescription(asset.path + ".file", "can not read the font file " + DescriptionQuoted(resolved.string()) +
+                                                      (status == kInputFileNotRegular ? " (not a regular file)"
+                                                       : status == kInputFileTooLarge ? " (too large)"
+                                                                                      : ""));
+    }
+    if (names.empty() && data.empty())
+        FailDescription(asset.path, "a font needs a \"file\" or \"names\"");
+    Font& font = builder.CreateObject<Font>();
+    Texture2D& texture = builder.CreateObject<Texture2D>();
+    Quelt::Material& material = builder.CreateObject<Quelt::Material>();
+    font.Reset();
+    font.m_ConvertCase = kDynamicFontConvertCase;
+    font.m_FontSize = size;
+    font.m_FontNames = names;
+    font.m_Texture = PPtr<Texture>(texture.GetInstanceID());
+    font.m_DefaultMaterial = &material;
+    if (const rapidjson::Value* fields = DescriptionMember(asset.json, "fields"))
+        SetObjectFieldsFromJson(font, *fields, asset.path + ".fields", SceneObjectFinder(),
+                                {"m_Name", "m_ConvertCase", "m_FontData", "m_FontNames", "m_FontSize", "m_Texture",
+                                 "m_DefaultMaterial", "m_CharacterRects"},
+                                [&table](const std::string& name, int referenced)
+                                { return table.Find(name, referenced); });
+    // After the fields, which pass through text: the file's bytes would be
+    // hundreds of thousands of numbers there.
+    font.m_FontData.assign(reinterpret_cast<const char*>(data.data()), reinterpret_cast<const char*>(data.data()) + data.size());
+    if (Object* shader = table.Find("Font.shader", ClassID(Shader)))
+        material.SetShader(static_cast<Shader*>(shader));
+    material.GetSavedProperties().m_TexEnvs[ShaderLang::FastPropertyName("_MainTex")].m_Texture = &texture;
+    builder.Place(kDescriptionAssetsFile, texture);
+    builder.Place(kDescriptionAssetsFile, material);
+    return font;
+}
+
 Object& WriteTextAsset(GameBuilder& builder, const AssetEntry& asset)
 {
     CheckKeys(asset.json, asset.path, {"name", "class", "text"}, "a text asset");
@@ -345,6 +412,8 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
         object = &WriteTeamComputeShader(builder, asset);
     else if (classText == "Avatar")
         object = &WriteDescriptionAvatar(builder, asset.json, asset.path);
+    else if (classText == "Font")
+        object = &WriteFont(builder, asset, table, inBundle);
     else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material" ||
              classText == "Flare" || classText == "PhysicMaterial" || classText == "BillboardAsset")
         object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
@@ -353,7 +422,7 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
                                                    DescriptionQuoted(classText) +
                                                    " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
                                                    "RenderTexture, Material, Flare, PhysicMaterial, BillboardAsset, Shader, TextAsset, Mesh,\n"
-                                                   "Sprite, ComputeShader, Avatar)");
+                                                   "Sprite, ComputeShader, Avatar, Font)");
     object->SetName(assetName.c_str());
     return *object;
 }

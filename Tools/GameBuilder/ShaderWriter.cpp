@@ -956,6 +956,40 @@ const char kGUITextureGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                                                  "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n"
                                                  "}\n"
                                                  "#endif\n";
+// Text from a font texture: the vertex colour, its alpha times the glyph's
+// coverage (the texture's alpha), blended over what is there.
+const char kFontShader[] = "shader \"GUI/Text Shader\" {\n"
+                           "properties { _MainTex (\"Font Texture\", 2D) = \"white\" {} }\n"
+                           "subshader { tags { \"Queue\" = \"Transparent\" }\n"
+                           "  pass { zwrite off cull off blend srcalpha oneminussrcalpha " QUELT_BUILTIN_PROGRAMS "}\n"
+                           "}\n"
+                           "fallback off\n"
+                           "}\n";
+
+const char kFontGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                                           "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                                           "QUELT_ATTRIBUTE vec4 _glesColor;\n"
+                                           "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                                           "uniform mat4 glstate_matrix_mvp;\n"
+                                           "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
+                                           "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                                           "void main()\n"
+                                           "{\n"
+                                           "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                           "    xlv_COLOR = _glesColor;\n"
+                                           "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                                           "}\n"
+                                           "#endif\n"
+                                           "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                           "uniform sampler2D _MainTex;\n"
+                                           "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+                                           "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                                           "void main()\n"
+                                           "{\n"
+                                           "    float coverage = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0).a;\n"
+                                           "    QUELT_FRAG_COLOR = vec4(xlv_COLOR.rgb, xlv_COLOR.a * coverage);\n"
+                                           "}\n"
+                                           "#endif\n";
 // The collector's variants: native maps or not, one cascade (under either
 // fit), cascades by split spheres (stable fit) or by view distance.
 const char* const kCollectShadowsKeywords[] = {
@@ -1373,6 +1407,7 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kProjectorShaderFileName, kProjectorShader, kProjectorGLSL},
     {kInvertShaderFileName, kInvertShader, kInvertGLSL},
     {"Internal-GUITexture.shader", kGUITextureShader, kGUITextureGLSL},
+    {"Font.shader", kFontShader, kFontGLSL},
     {kTintLowerHalfShaderFileName, kTintLowerHalfShader, kTintLowerHalfGLSL},
     {kColorShaderFileName, kColorShader, kColorGLSL},
     {kBillboardColorShaderFileName, kBillboardColorShader, kBillboardColorGLSL},

@@ -329,6 +329,17 @@ TEST_F(TextureAssetsGameDataTest, BadAssetsAndImagesNameTheirPlace)
          "$.assets[0]: a cube map has six faces"},
         {R"({"name": "A", "class": "Texture3D", "slices": ["good.png"], "format": "DXT5"})",
          "$.assets[0]: a volume texture takes an uncompressed format"},
+        // Fonts: their file is outside input like an image.
+        {R"({"name": "A", "class": "Font"})", "$.assets[0]: a font needs a \"file\" or \"names\""},
+        {R"({"name": "A", "class": "Font", "names": ["Sans"], "size": 0})",
+         "$.assets[0].size: expects a whole number of pixels from 1 to 500"},
+        {R"({"name": "A", "class": "Font", "names": ["Sans"], "size": 100000})",
+         "$.assets[0].size: expects a whole number of pixels from 1 to 500"},
+        {R"({"name": "A", "class": "Font", "names": "Sans"})", "$.assets[0].names: expects an array of family names"},
+        {R"({"name": "A", "class": "Font", "file": "missing.ttf"})", "$.assets[0].file: can not read the font file"},
+        {R"({"name": "A", "class": "Font", "file": "fifo.png"})", "$.assets[0].file: can not read the font file"},
+        {R"({"name": "A", "class": "Font", "names": ["Sans"], "image": "good.png"})",
+         "$.assets[0].image: unknown key of a font"},
     };
     for (const auto& c : cases)
     {
