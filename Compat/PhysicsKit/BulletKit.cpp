@@ -794,7 +794,13 @@ public:
                                nullptr, 0) &
              (kFilterSuppress | kFilterKill)) != 0)
             return false;
-        PairState& state = pairStates[Key(a0, a1)];
+        const auto [entry, added] = pairStates.try_emplace(Key(a0, a1));
+        if (added)
+        {
+            partners[a0].push_back(a1);
+            partners[a1].push_back(a0);
+        }
+        PairState& state = entry->second;
         state.pairFlags = desc.filterShader ? flags : (kPairSolveContact | kPairDetectDiscreteContact);
         state.trigger = a0->IsTrigger() || a1->IsTrigger();
         return true;
@@ -858,8 +864,23 @@ public:
             }
             it = touching.erase(it);
         }
-        for (auto it = pairStates.begin(); it != pairStates.end();)
-            it = (it->first.first == actor || it->first.second == actor) ? pairStates.erase(it) : std::next(it);
+        // Through the actor's partners, not a walk over every pair state:
+        // a scene's teardown removes every actor.
+        const auto found = partners.find(actor);
+        if (found == partners.end())
+            return;
+        for (const BActor* other : found->second)
+        {
+            pairStates.erase(Key(actor, other));
+            const auto theirs = partners.find(other);
+            if (theirs == partners.end())
+                continue;
+            std::vector<const BActor*>& list = theirs->second;
+            list.erase(std::remove(list.begin(), list.end(), actor), list.end());
+            if (list.empty())
+                partners.erase(theirs);
+        }
+        partners.erase(found);
     }
     // A removed actor's pair whose report is still owed.
     struct RemovedPair
@@ -1082,6 +1103,8 @@ public:
     // Written by the filter during the step, read after it.
     // Looked up for every broad-phase overlap of every step: hashed.
     mutable std::unordered_map<ActorPair, PairState, ActorPairHash> pairStates;
+    // Each actor's other halves of its pair states.
+    mutable std::unordered_map<const BActor*, std::vector<const BActor*>> partners;
     std::set<ActorPair> touching;
     std::vector<RemovedPair> removedPairs;
     std::vector<GatheredPair> m_Gathered;
