@@ -838,40 +838,41 @@ public:
     }
     // Pairs of a removed actor are reported lost with the removed flag at
     // the next fetch, from what is known now: the actor goes away before.
+    // Every pair that touches was let through the filter, so the actor's
+    // partners name all its pairs: a scene's teardown removes every actor,
+    // and a walk over all pairs for each would be quadratic.
     void ForgetPairsOf(const BActor* actor, bool removed)
     {
-        for (auto it = touching.begin(); it != touching.end();)
-        {
-            if (it->first != actor && it->second != actor)
-            {
-                ++it;
-                continue;
-            }
-            if (removed)
-            {
-                auto state = pairStates.find(*it);
-                RemovedPair r;
-                r.actors[0] = const_cast<BActor*>(it->first);
-                r.actors[1] = const_cast<BActor*>(it->second);
-                r.trigger = state != pairStates.end() ? state->second.trigger
-                                                      : (it->first->IsTrigger() || it->second->IsTrigger());
-                r.pairFlags = state != pairStates.end() ? state->second.pairFlags : 0;
-                r.firstIsTrigger = it->first->IsTrigger();
-                r.removedMask = (it->first == actor ? 1u : 0u) | (it->second == actor ? 2u : 0u);
-                for (int i = 0; i < 2; ++i)
-                    r.shapes[i] = r.actors[i]->shapes.empty() ? nullptr : r.actors[i]->shapes[0];
-                removedPairs.push_back(r);
-            }
-            it = touching.erase(it);
-        }
-        // Through the actor's partners, not a walk over every pair state:
-        // a scene's teardown removes every actor.
         const auto found = partners.find(actor);
         if (found == partners.end())
             return;
-        for (const BActor* other : found->second)
+        const std::vector<const BActor*> others = std::move(found->second);
+        partners.erase(found);
+        for (const BActor* other : others)
         {
-            pairStates.erase(Key(actor, other));
+            const ActorPair key = Key(actor, other);
+            const auto state = pairStates.find(key);
+            const auto touched = touching.find(key);
+            if (touched != touching.end())
+            {
+                if (removed)
+                {
+                    RemovedPair r;
+                    r.actors[0] = const_cast<BActor*>(key.first);
+                    r.actors[1] = const_cast<BActor*>(key.second);
+                    r.trigger = state != pairStates.end() ? state->second.trigger
+                                                          : (key.first->IsTrigger() || key.second->IsTrigger());
+                    r.pairFlags = state != pairStates.end() ? state->second.pairFlags : 0;
+                    r.firstIsTrigger = key.first->IsTrigger();
+                    r.removedMask = (key.first == actor ? 1u : 0u) | (key.second == actor ? 2u : 0u);
+                    for (int i = 0; i < 2; ++i)
+                        r.shapes[i] = r.actors[i]->shapes.empty() ? nullptr : r.actors[i]->shapes[0];
+                    removedPairs.push_back(r);
+                }
+                touching.erase(touched);
+            }
+            if (state != pairStates.end())
+                pairStates.erase(state);
             const auto theirs = partners.find(other);
             if (theirs == partners.end())
                 continue;
@@ -880,7 +881,6 @@ public:
             if (list.empty())
                 partners.erase(theirs);
         }
-        partners.erase(found);
     }
     // A removed actor's pair whose report is still owed.
     struct RemovedPair
