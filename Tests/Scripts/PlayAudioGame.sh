@@ -14,12 +14,8 @@ own_work_folder "$work"
 log="$work/player.log"
 capture="$work/mix.wav"
 
-"$builder" build "$description" "$work/game/QueltPlayer_Data" >"$work/build.out" 2>"$work/build.err" ||
-  { cat "$work/build.out" "$work/build.err"; fail "the game builder failed"; }
-cp "$player" "$work/game/QueltPlayer" || fail "could not copy the player"
-QUELT_AUDIO_CAPTURE="$capture" "$work/game/QueltPlayer" -batchmode -logfile "$log" &
-wait_for_player "$!"
-[ "$rc" -eq 0 ] || fail "exit code $rc"
+build_game "$builder" "$description" "$player"
+QUELT_AUDIO_CAPTURE="$capture" play_in_batch_mode
 grep -qx "outputSampleRate 48000" "$log" || fail "no line: outputSampleRate 48000"
 grep -qx "configuration 48000 512 2" "$log" || fail "no line: configuration 48000 512 2"
 line=$(grep -E "^dspTime rose yes [0-9.]+$" "$log") || fail "the DSP time did not rise"

@@ -13,9 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
 own_work_folder "$work"
 log="$work/player.log"
 
-"$builder" build "$description" "$work/game/QueltPlayer_Data" >"$work/build.out" 2>"$work/build.err" ||
-  { cat "$work/build.out" "$work/build.err"; fail "the game builder failed"; }
-cp "$player" "$work/game/QueltPlayer" || fail "could not copy the player"
+build_game "$builder" "$description" "$player"
 
 play() {
   log="$work/player-$1.log"

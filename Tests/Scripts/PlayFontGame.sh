@@ -18,12 +18,8 @@ dejavu=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
 mkdir -p "$XDG_DATA_HOME/quelt/Windows/Fonts"
 cp "$dejavu" "$XDG_DATA_HOME/quelt/Windows/Fonts/DejaVuSans.ttf" || fail "could not install the font"
-"$builder" build "$description" "$work/game/QueltPlayer_Data" >"$work/build.out" 2>"$work/build.err" ||
-  { cat "$work/build.out" "$work/build.err"; fail "the game builder failed"; }
-cp "$player" "$work/game/QueltPlayer" || fail "could not copy the player"
-"$work/game/QueltPlayer" -batchmode -logfile "$log" &
-wait_for_player "$!"
-[ "$rc" -eq 0 ] || fail "exit code $rc"
+build_game "$builder" "$description" "$player"
+play_in_batch_mode
 "$probe" "$dejavu" 32 Hello >"$work/expected" || fail "FreeType could not render the text"
 grep -qx "installed DejaVu Sans" "$log" || fail "no line: installed DejaVu Sans"
 grep -qx "asset names DejaVu Sans size 20" "$log" || fail "no line: asset names DejaVu Sans size 20"

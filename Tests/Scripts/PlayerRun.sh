@@ -50,3 +50,19 @@ signal_after_first_update() {
   done
   kill "-${mode^^}" "$pid" 2>/dev/null || fail "the player ended before the signal"
 }
+
+# Builds the description into $work/game beside a copy of the player.
+#   build_game BUILDER DESCRIPTION PLAYER
+build_game() {
+  "$1" build "$2" "$work/game/QueltPlayer_Data" >"$work/build.out" 2>"$work/build.err" ||
+    { cat "$work/build.out" "$work/build.err"; fail "the game builder failed"; }
+  cp "$3" "$work/game/QueltPlayer" || fail "could not copy the player"
+}
+
+# Plays the built game in batch mode into $log with the given arguments and
+# fails unless it ends with 0.
+play_in_batch_mode() {
+  "$work/game/QueltPlayer" -batchmode -logfile "$log" "$@" &
+  wait_for_player "$!"
+  [ "$rc" -eq 0 ] || fail "exit code $rc"
+}
