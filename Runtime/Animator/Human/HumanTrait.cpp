@@ -1,5 +1,7 @@
 #include "Runtime/Animator/Human/HumanTrait.h"
 
+#include "Runtime/Animator/Human/HumanTables.h"
+
 namespace animator
 {
 namespace HumanTrait
@@ -102,45 +104,6 @@ constexpr BodyMuscleRecord kBodyMuscles[kBodyMuscleCount] = {
     {"Right Hand In-Out", 18},
 };
 
-// Per body bone: min and max of X, Y, Z in degrees (0 where the bone has no
-// muscle on the axis).
-constexpr BoneDefaultRange kBodyRanges[kBodyBoneCount] = {
-    {{0, 0, 0}, {0, 0, 0}},          // Hips
-    {{-60, -60, -90}, {60, 60, 50}}, // LeftUpperLeg
-    {{-60, -60, -90}, {60, 60, 50}}, // RightUpperLeg
-    {{-90, 0, -80}, {90, 0, 80}},    // LeftLowerLeg
-    {{-90, 0, -80}, {90, 0, 80}},    // RightLowerLeg
-    {{0, -30, -50}, {0, 30, 50}},    // LeftFoot
-    {{0, -30, -50}, {0, 30, 50}},    // RightFoot
-    {{-40, -40, -40}, {40, 40, 40}}, // Spine
-    {{-40, -40, -40}, {40, 40, 40}}, // Chest
-    {{-40, -40, -40}, {40, 40, 40}}, // Neck
-    {{-40, -40, -40}, {40, 40, 40}}, // Head
-    {{0, -15, -15}, {0, 15, 30}},    // LeftShoulder
-    {{0, -15, -15}, {0, 15, 30}},    // RightShoulder
-    {{-90, -100, -60}, {90, 100, 100}}, // LeftUpperArm
-    {{-90, -100, -60}, {90, 100, 100}}, // RightUpperArm
-    {{-90, 0, -80}, {90, 0, 80}},    // LeftLowerArm
-    {{-90, 0, -80}, {90, 0, 80}},    // RightLowerArm
-    {{0, -40, -80}, {0, 40, 80}},    // LeftHand
-    {{0, -40, -80}, {0, 40, 80}},    // RightHand
-    {{0, 0, -50}, {0, 0, 50}},       // LeftToes
-    {{0, 0, -50}, {0, 0, 50}},       // RightToes
-    {{0, -20, -10}, {0, 20, 15}},    // LeftEye
-    {{0, -20, -10}, {0, 20, 15}},    // RightEye
-    {{0, -10, -10}, {0, 10, 10}},    // Jaw
-};
-
-// Per hand bone: proximal phalanges hold Y "Spread" and Z "1 Stretched",
-// intermediate Z "2 Stretched", distal Z "3 Stretched".
-constexpr BoneDefaultRange kHandRanges[kHandBoneCount] = {
-    {{0, -25, -20}, {0, 25, 20}}, {{0, 0, -40}, {0, 0, 35}}, {{0, 0, -40}, {0, 0, 35}},    // Thumb
-    {{0, -20, -50}, {0, 20, 50}}, {{0, 0, -45}, {0, 0, 45}}, {{0, 0, -45}, {0, 0, 45}},    // Index
-    {{0, -7.5f, -50}, {0, 7.5f, 50}}, {{0, 0, -45}, {0, 0, 45}}, {{0, 0, -45}, {0, 0, 45}}, // Middle
-    {{0, -7.5f, -50}, {0, 7.5f, 50}}, {{0, 0, -45}, {0, 0, 45}}, {{0, 0, -45}, {0, 0, 45}}, // Ring
-    {{0, -20, -50}, {0, 20, 50}}, {{0, 0, -45}, {0, 0, 45}}, {{0, 0, -45}, {0, 0, 45}},    // Little
-};
-
 constexpr const char* kFingerNames[5] = {"Thumb", "Index", "Middle", "Ring", "Little"};
 constexpr const char* kPhalanxNames[3] = {"Proximal", "Intermediate", "Distal"};
 constexpr const char* kFingerMuscleNames[4] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};
@@ -234,16 +197,6 @@ int32_t GetParentBone(int32_t bone)
     return bone - 1;
 }
 
-const BoneDefaultRange& GetBodyBoneDefaultRange(int32_t bodyBone)
-{
-    return kBodyRanges[bodyBone];
-}
-
-const BoneDefaultRange& GetHandBoneDefaultRange(int32_t handBone)
-{
-    return kHandRanges[handBone];
-}
-
 namespace
 {
 float MuscleDefault(int32_t muscle, bool max)
@@ -255,12 +208,13 @@ float MuscleDefault(int32_t muscle, bool max)
     {
         if (MuscleFromBone(bone, axis) != muscle)
             continue;
-        const BoneDefaultRange& r =
+        const AxesDefault& d =
             muscle < kBodyMuscleCount
-                ? kBodyRanges[bone]
-                : kHandRanges[bone - (bone < kBodyBoneCount + kHandBoneCount ? kBodyBoneCount
-                                                                              : kBodyBoneCount + kHandBoneCount)];
-        return max ? r.m_Max[axis] : r.m_Min[axis];
+                ? HumanBoneDefaultAxes(bone)
+                : HandBoneDefaultAxes(bone - (bone < kBodyBoneCount + kHandBoneCount ? kBodyBoneCount
+                                                                                      : kBodyBoneCount + kHandBoneCount));
+        const float4& range = max ? d.m_Max : d.m_Min;
+        return axis == 0 ? range.x : (axis == 1 ? range.y : range.z);
     }
     return 0.0f;
 }

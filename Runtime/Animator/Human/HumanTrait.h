@@ -28,13 +28,6 @@ enum BodyBone : int32_t
 };
 static_assert(kLastBodyBone == kBodyBoneCount);
 
-// Default angular range of a bone's three axes, degrees.
-struct BoneDefaultRange
-{
-    float m_Min[3];
-    float m_Max[3];
-};
-
 inline int32_t BodyBoneCount() { return kBodyBoneCount; }
 inline int32_t HandBoneCount() { return kHandBoneCount; }
 inline int32_t BoneCount() { return kBoneCount; }
@@ -49,8 +42,6 @@ int32_t RequiredBoneCount();
 int32_t GetParentBone(int32_t bone);
 float GetMuscleDefaultMin(int32_t muscle);
 float GetMuscleDefaultMax(int32_t muscle);
-const BoneDefaultRange& GetBodyBoneDefaultRange(int32_t bodyBone);
-const BoneDefaultRange& GetHandBoneDefaultRange(int32_t handBone);
 
 std::string GetBoneName(int32_t bodyBone);
 std::string GetHandBoneName(int32_t handBone, bool left);
