@@ -1,6 +1,8 @@
 #include "Runtime/Animator/Avatar.h"
 
 #include "Runtime/Animator/BlobCopy.h"
+#include "Runtime/Animator/GenericCurveTable.h"
+#include "Runtime/Animator/Human/HumanTrait.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
@@ -47,6 +49,10 @@ Avatar::~Avatar()
 void Avatar::InitializeClass()
 {
     RegisterAvatarConstantRenames();
+    // The animator's constant name tables, built at start-up before any
+    // evaluation job reads them (until the animator class takes this over).
+    HumanTrait::InitializeNameLists();
+    InitializeGenericCurveTables();
 }
 
 void Avatar::MainThreadCleanup()

@@ -3,6 +3,7 @@
 #include "Runtime/Animator/BlockTransfer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 namespace animator
 {
