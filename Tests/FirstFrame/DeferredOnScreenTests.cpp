@@ -7,6 +7,7 @@
 // All pictures are kept beside the other artefacts.
 
 #include "Tests/FirstFrame/FirstFrameArtifacts.h"
+#include "Tests/FirstFrame/RayCastForTests.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
@@ -30,26 +31,17 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-constexpr double kPi = 3.14159265358979323846;
 
-struct Vec
-{
-    double x = 0, y = 0, z = 0;
-};
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(Vec a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-Vec operator*(Vec a, Vec b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Normalized(Vec a) { return a * (1.0 / std::sqrt(Dot(a, a))); }
-double Radians(double degrees) { return degrees * kPi / 180.0; }
-double Saturate(double v) { return std::clamp(v, 0.0, 1.0); }
-
-Vec Forward(double xDegrees, double yDegrees)
-{
-    const double x = Radians(xDegrees), y = Radians(yDegrees);
-    return {std::cos(x) * std::sin(y), -std::sin(x), std::cos(x) * std::cos(y)};
-}
+using ray_cast::Byte;
+using ray_cast::Dot;
+using ray_cast::Forward;
+using ray_cast::Normalized;
+using ray_cast::Radians;
+using ray_cast::Saturate;
+using ray_cast::Vec;
+using ray_cast::operator+;
+using ray_cast::operator-;
+using ray_cast::operator*;
 
 struct Box
 {
@@ -79,42 +71,6 @@ struct Scene
                     {{2.0, 0.0, 1.0}, {3.0, 1.0, 2.0}, {0.3, 0.6, 0.4}}};
 };
 
-bool HitBox(const Box& box, Vec origin, Vec dir, double& t, Vec& normal)
-{
-    double enter = -std::numeric_limits<double>::infinity(), leave = std::numeric_limits<double>::infinity();
-    Vec enterNormal;
-    const double o[3] = {origin.x, origin.y, origin.z}, d[3] = {dir.x, dir.y, dir.z};
-    const double lo[3] = {box.min.x, box.min.y, box.min.z}, hi[3] = {box.max.x, box.max.y, box.max.z};
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        if (std::fabs(d[axis]) < 1e-12)
-        {
-            if (o[axis] < lo[axis] || o[axis] > hi[axis])
-                return false;
-            continue;
-        }
-        double t0 = (lo[axis] - o[axis]) / d[axis], t1 = (hi[axis] - o[axis]) / d[axis];
-        double sign = -1.0;
-        if (t0 > t1)
-        {
-            std::swap(t0, t1);
-            sign = 1.0;
-        }
-        if (t0 > enter)
-        {
-            enter = t0;
-            enterNormal = Vec{};
-            (axis == 0 ? enterNormal.x : axis == 1 ? enterNormal.y : enterNormal.z) = sign;
-        }
-        leave = std::min(leave, t1);
-    }
-    if (enter > leave || enter <= 0.0)
-        return false;
-    t = enter;
-    normal = enterNormal;
-    return true;
-}
-
 // The add pass of one local light: N.L times 1 / (1 + 25 d^2 / range^2)
 // within the range, a spot's cone fading over its outer quarter.
 double LocalLight(Vec point, Vec normal, Vec position, double range, const Vec* spotForward, double cot)
@@ -143,11 +99,6 @@ Vec Shade(const Scene& s, Vec point, Vec normal, Vec albedo)
     return {Saturate(Saturate(base.x) + Saturate(spot.x) + Saturate(bulb.x)),
             Saturate(Saturate(base.y) + Saturate(spot.y) + Saturate(bulb.y)),
             Saturate(Saturate(base.z) + Saturate(spot.z) + Saturate(bulb.z))};
-}
-
-uint8_t Byte(double v)
-{
-    return uint8_t(std::lround(Saturate(v) * 255.0));
 }
 
 // The ground's 3 x 3 checker ("Checker.png", point filtered, white and
@@ -184,7 +135,7 @@ PictureImage RayCastReference(const Scene& s = Scene())
             {
                 double hit;
                 Vec normal;
-                if (HitBox(box, s.camera, dir, hit, normal) && hit < best)
+                if (ray_cast::HitBox(box.min, box.max, s.camera, dir, 0.0, hit, normal) && hit < best)
                 {
                     best = hit;
                     colour = Shade(s, s.camera + dir * hit, normal, box.albedo);

@@ -13,6 +13,7 @@
 // beside the other artefacts.
 
 #include "Tests/FirstFrame/FirstFrameArtifacts.h"
+#include "Tests/FirstFrame/RayCastForTests.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
@@ -42,29 +43,19 @@ constexpr int kTolerance = 4;
 constexpr double kAllowedShare = 0.02;
 constexpr double kMatchSeconds = 30.0;
 constexpr double kExitSeconds = 15.0;
-constexpr double kPi = 3.14159265358979323846;
 
 using Clock = std::chrono::steady_clock;
 
-struct Vec
-{
-    double x = 0, y = 0, z = 0;
-};
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(Vec a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-Vec operator*(Vec a, Vec b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Normalized(Vec a) { return a * (1.0 / std::sqrt(Dot(a, a))); }
-double Radians(double degrees) { return degrees * kPi / 180.0; }
-
-// The forward axis of a transform turned by euler (x, y, 0) degrees: about
-// x first, then about y.
-Vec Forward(double xDegrees, double yDegrees)
-{
-    const double x = Radians(xDegrees), y = Radians(yDegrees);
-    return {std::cos(x) * std::sin(y), -std::sin(x), std::cos(x) * std::cos(y)};
-}
+using ray_cast::Byte;
+using ray_cast::Dot;
+using ray_cast::Forward;
+using ray_cast::Normalized;
+using ray_cast::Radians;
+using ray_cast::Saturate;
+using ray_cast::Vec;
+using ray_cast::operator+;
+using ray_cast::operator-;
+using ray_cast::operator*;
 
 // The description's numbers.
 struct Scene
@@ -95,51 +86,13 @@ struct Scene
     Vec cubeAlbedo{0.9, 0.45, 0.3};
 };
 
-// The ray's entry into the cube (t > minT), with the face's normal.
-bool HitCube(const Scene& s, Vec origin, Vec dir, double minT, double& t, Vec& normal)
-{
-    double enter = -std::numeric_limits<double>::infinity(), leave = std::numeric_limits<double>::infinity();
-    Vec enterNormal;
-    const double o[3] = {origin.x, origin.y, origin.z}, d[3] = {dir.x, dir.y, dir.z};
-    const double lo[3] = {s.cubeMin.x, s.cubeMin.y, s.cubeMin.z}, hi[3] = {s.cubeMax.x, s.cubeMax.y, s.cubeMax.z};
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        if (std::fabs(d[axis]) < 1e-12)
-        {
-            if (o[axis] < lo[axis] || o[axis] > hi[axis])
-                return false;
-            continue;
-        }
-        double t0 = (lo[axis] - o[axis]) / d[axis], t1 = (hi[axis] - o[axis]) / d[axis];
-        double sign = -1.0;
-        if (t0 > t1)
-        {
-            std::swap(t0, t1);
-            sign = 1.0;
-        }
-        if (t0 > enter)
-        {
-            enter = t0;
-            enterNormal = Vec{};
-            (axis == 0 ? enterNormal.x : axis == 1 ? enterNormal.y : enterNormal.z) = sign;
-        }
-        leave = std::min(leave, t1);
-    }
-    if (enter > leave || enter <= minT)
-        return false;
-    t = enter;
-    normal = enterNormal;
-    return true;
-}
-
 bool Shadowed(const Scene& s, Vec point, Vec toLight, double maxT)
 {
     double t;
     Vec normal;
-    return HitCube(s, point, toLight, 1e-4, t, normal) && t < maxT;
+    return ray_cast::HitBox(s.cubeMin, s.cubeMax, point, toLight, 1e-4, t, normal) && t < maxT;
 }
 
-double Saturate(double v) { return std::clamp(v, 0.0, 1.0); }
 
 // The lit shader at a point: the base pass (ambient plus the sun's N.L,
 // shadowed), then the add pass (the spot's N.L times its falloff
@@ -169,11 +122,6 @@ Vec Shade(const Scene& s, Vec point, Vec normal, Vec albedo, int* shadowBits = n
         *shadowBits = (sunLit == 0.0 ? 1 : 0) | (spotLit == 0.0 ? 2 : 0);
     return {Saturate(Saturate(base.x) + Saturate(add.x)), Saturate(Saturate(base.y) + Saturate(add.y)),
             Saturate(Saturate(base.z) + Saturate(add.z))};
-}
-
-uint8_t Byte(double v)
-{
-    return uint8_t(std::lround(Saturate(v) * 255.0));
 }
 
 // What a pixel shows: background 0, ground 1, cube faces 2 to 7, times 4
@@ -212,7 +160,7 @@ PictureImage RayCastReference(PixelKeys* keys = nullptr, const Scene& s = Scene(
             double best = std::numeric_limits<double>::infinity();
             double hit;
             Vec normal;
-            if (HitCube(s, s.camera, dir, 0.0, hit, normal))
+            if (ray_cast::HitBox(s.cubeMin, s.cubeMax, s.camera, dir, 0.0, hit, normal))
             {
                 best = hit;
                 colour = Shade(s, s.camera + dir * hit, normal, s.cubeAlbedo, &bits);
