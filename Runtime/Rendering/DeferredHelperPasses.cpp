@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/DeferredHelperPasses.h"
 
+#include "Runtime/Core/Math/SRGBCurves.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/DrawUtil.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Objects/ClassIDType.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Object.h"
@@ -21,6 +24,7 @@
 #include "Runtime/Rendering/RenderQuality.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/ShadowMapRendering.h"
+#include "Runtime/Rendering/ShadowSupport.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
@@ -413,4 +417,26 @@ void RenderLeftoversIntoDepth(RenderLoop& loop, RenderTexture* cameraTarget,
     RenderTexture::SetActive(1, &colour, depth, owners, 0, -1, 0);
     const std::vector<DepthPassObject> objects = DepthPassObjectsOf(chosen.data(), chosen.size());
     DrawDepthTextureFromObjects(objects.data(), objects.size(), nullptr, -1, false, CreateSharedPassContext());
+}
+
+void SetDeferredBuiltinVector(const char* name, const Vector4f& value)
+{
+    int index = -1;
+    if (IsBuiltinVectorParam(name, index) && index >= 0)
+        GetGfxDevice().GetBuiltinParamValues().vectors[index] = value;
+}
+
+Vector4f SetDeferredFadeAndAmbient(Camera& camera)
+{
+    Vector4f fadeCenter(0, 0, 0, 0);
+    float shadowDistance = 0.0f, fadeRadius = 0.0f;
+    camera.GetShadowFadeCenterAndType(fadeCenter, shadowDistance, fadeRadius);
+    SetDeferredBuiltinVector("quelt_ShadowFadeCenterAndType", fadeCenter);
+    ColorRGBAf ambient(0, 0, 0, 0);
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        ambient = settings->GetFlatAmbientColor();
+    if (GetActiveColorSpace() == kLinearColorSpace)
+        ambient = GammaToLinearColor(ambient);
+    SetDeferredBuiltinVector("quelt_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
+    return CalculateLightShadowData(camera, 1.0f, shadowDistance, fadeRadius);
 }

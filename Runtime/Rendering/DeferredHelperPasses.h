@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/Rendering/ParallelSort.h"
 #include "Runtime/Rendering/RenderLoop.h"
 
@@ -19,6 +20,7 @@
 
 class ActiveLights;
 class CachedShadowMap;
+class Camera;
 class ChannelAssigns;
 class CullResults;
 class GfxDevice;
@@ -115,6 +117,13 @@ void ParallelSortRenderObjects(T* first, T* last, size_t count, bool frontToBack
 // published as _CameraDepthNormalsTexture and _LastCameraDepthNormalsTexture.
 // Null without the shader or a texture.
 RenderTexture* CombineDepthNormals(RenderLoop& loop);
+
+// A built-in vector by its shader name, on the current device.
+void SetDeferredBuiltinVector(const char* name, const Vector4f& value);
+// What both deferred loops set before their passes: the shadow fade centre
+// and the flat ambient colour (linear in linear space). Returns the light
+// shadow data of the camera's fade.
+Vector4f SetDeferredFadeAndAmbient(Camera& camera);
 // Destroys the material made for it (the next call makes it again).
 void ReleaseCombineDepthNormalsMaterial();
 

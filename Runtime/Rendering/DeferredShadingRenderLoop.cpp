@@ -202,13 +202,6 @@ ShaderLang::FastPropertyName GBufferName(const char* name)
     return ShaderLang::FastPropertyName(name);
 }
 
-void SetDeferredBuiltinVector(const char* name, const Vector4f& value)
-{
-    int index = -1;
-    if (IsBuiltinVectorParam(name, index) && index >= 0)
-        GetGfxDevice().GetBuiltinParamValues().vectors[index] = value;
-}
-
 RenderSurfaceHandle GBufferColourOf(RenderTexture* texture)
 {
     return texture != nullptr ? texture->GetColorSurfaceHandle() : GetGfxDevice().GetBackBufferColorSurface();
@@ -496,17 +489,7 @@ void DeferredShadingRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
                               { return CompareRenderObjectsDeferred(a, b, frontToBack); });
 
     // 3 and 4.
-    Vector4f fadeCenter(0, 0, 0, 0);
-    float shadowDistance = 0.0f, fadeRadius = 0.0f;
-    camera.GetShadowFadeCenterAndType(fadeCenter, shadowDistance, fadeRadius);
-    const Vector4f fade = CalculateLightShadowData(camera, 1.0f, shadowDistance, fadeRadius);
-    SetDeferredBuiltinVector("quelt_ShadowFadeCenterAndType", fadeCenter);
-    ColorRGBAf ambient(0, 0, 0, 0);
-    if (RenderSettings* settings = GetRenderSettingsPtr())
-        ambient = settings->GetFlatAmbientColor();
-    if (GetActiveColorSpace() == kLinearColorSpace)
-        ambient = GammaToLinearColor(ambient);
-    SetDeferredBuiltinVector("quelt_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
+    const Vector4f fade = SetDeferredFadeAndAmbient(camera);
 
     // 5 to 8.
     RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();

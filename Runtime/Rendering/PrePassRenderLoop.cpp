@@ -47,13 +47,6 @@ ShaderLang::FastPropertyName PrePassName(const char* name)
     return ShaderLang::FastPropertyName(name);
 }
 
-void SetPrePassBuiltinVector(const char* name, const Vector4f& value)
-{
-    int index = -1;
-    if (IsBuiltinVectorParam(name, index) && index >= 0)
-        GetGfxDevice().GetBuiltinParamValues().vectors[index] = value;
-}
-
 // One colour target with the camera target's depth.
 void BindWithCameraDepth(RenderTexture* colour, RenderTexture* cameraTarget, uint32_t flags)
 {
@@ -315,7 +308,7 @@ RenderTexture* RenderPrePassLightBuffer(RenderLoop& loop, const LightShadowEntry
         if (entries.main.light != nullptr)
             draw(entries.main);
         SetShadowsOffKeywords(context);
-        SetPrePassBuiltinVector("quelt_LightmapFade", Vector4f(shadowFade.x, shadowFade.y, 1.0f, 1.0f));
+        SetDeferredBuiltinVector("quelt_LightmapFade", Vector4f(shadowFade.x, shadowFade.y, 1.0f, 1.0f));
         device.SetStencilState(defaultStencil, 0);
         if (lightBuffer != nullptr)
             SetRenderLoopTempBuffer(loop, kLightBufferTempSlot, lightBuffer);
@@ -466,18 +459,8 @@ void PrePassRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, RenderOb
                               [](const RenderObjectData& a, const RenderObjectData& b, bool frontToBack)
                               { return CompareRenderObjectsPrePass(a, b, frontToBack); });
     // 2 and 3.
-    Vector4f fadeCenter(0, 0, 0, 0);
-    float shadowDistance = 0.0f, fadeRadius = 0.0f;
-    camera.GetShadowFadeCenterAndType(fadeCenter, shadowDistance, fadeRadius);
-    const Vector4f fade = CalculateLightShadowData(camera, 1.0f, shadowDistance, fadeRadius);
-    SetPrePassBuiltinVector("quelt_LightmapFade", fade);
-    SetPrePassBuiltinVector("quelt_ShadowFadeCenterAndType", fadeCenter);
-    ColorRGBAf ambient(0, 0, 0, 0);
-    if (RenderSettings* settings = GetRenderSettingsPtr())
-        ambient = settings->GetFlatAmbientColor();
-    if (GetActiveColorSpace() == kLinearColorSpace)
-        ambient = GammaToLinearColor(ambient);
-    SetPrePassBuiltinVector("quelt_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
+    const Vector4f fade = SetDeferredFadeAndAmbient(camera);
+    SetDeferredBuiltinVector("quelt_LightmapFade", fade);
     // 4.
     RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
     if (cameraTarget != nullptr)
