@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-namespace
+namespace AvoidanceSamplerTests
 {
 struct SamplerDeleter
 {
@@ -183,4 +183,4 @@ TEST(AvoidanceSampler, SweepsAndRays)
     const float back[2] = {-1, 0};
     EXPECT_EQ(FLT_MAX, IntersectRaySegment2D(p, back, s, e));
 }
-} // namespace
+} // namespace AvoidanceSamplerTests

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace
+namespace CrowdGridTests
 {
 struct GridDeleter
 {
@@ -89,4 +89,4 @@ TEST(CrowdGrid, PredictedRectanglesCoverTheSweep)
     EXPECT_FLOAT_EQ(1.5f, r[2]);
     EXPECT_FLOAT_EQ(3.25f, r[3]);
 }
-} // namespace
+} // namespace CrowdGridTests

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-namespace
+namespace ObstacleGeometryTests
 {
 const float kUp[3] = {0, 1, 0};
 const float kX[3] = {1, 0, 0};
@@ -196,4 +196,4 @@ TEST(ObstacleExtents, CapsuleAndBoxExtentsFollowTheirAxes)
     EXPECT_FLOAT_EQ(2.0f, e[1]);
     EXPECT_FLOAT_EQ(2 * s, e[2]);
 }
-} // namespace
+} // namespace ObstacleGeometryTests
