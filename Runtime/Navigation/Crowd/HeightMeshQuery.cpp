@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -226,8 +227,108 @@ bool ValidateHeightMeshData(const HeightMeshData& d, std::string* error)
             if (n.n < 0 || int64_t(n.i) + int64_t(n.n) > triCount)
                 return fail("Height mesh node triangles are past the index array");
         }
-        else if (n.i == INT32_MIN || i + int64_t(-int64_t(n.i)) > nodeCount)
+        else if (n.i == INT_MIN || i + int64_t(-int64_t(n.i)) > nodeCount)
             return fail("Height mesh node escape count leaves the node array");
     }
+    return true;
+}
+
+namespace
+{
+struct StoredReader
+{
+    const uint8_t* p;
+    size_t left;
+    bool swap;
+
+    bool Word(uint32_t& out)
+    {
+        if (left < 4)
+            return false;
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        if (swap)
+            v = __builtin_bswap32(v);
+        out = v;
+        p += 4;
+        left -= 4;
+        return true;
+    }
+    bool Float(float& out)
+    {
+        uint32_t v;
+        if (!Word(v))
+            return false;
+        std::memcpy(&out, &v, 4);
+        return true;
+    }
+    bool Int(int32_t& out)
+    {
+        uint32_t v;
+        if (!Word(v))
+            return false;
+        out = int32_t(v);
+        return true;
+    }
+    // A count whose elements of the given size fit in what is left, so that
+    // nothing is allocated for a count the record cannot hold.
+    bool Count(uint32_t& out, size_t elementSize)
+    {
+        return Word(out) && size_t(out) <= left / elementSize;
+    }
+};
+} // namespace
+
+bool ReadHeightMeshData(const uint8_t* bytes, size_t size, bool swapBytes, HeightMeshData& out, size_t* consumed,
+                        std::string* error)
+{
+    out = HeightMeshData();
+    StoredReader r{bytes, size, swapBytes};
+    auto fail = [&](const char* message) {
+        out = HeightMeshData();
+        if (error)
+            *error = message;
+        return false;
+    };
+    uint32_t n;
+    if (!r.Count(n, 12))
+        return fail("Height mesh vertex array is truncated");
+    out.m_Vertices.resize(size_t(n) * 3);
+    for (float& v : out.m_Vertices)
+        r.Float(v);
+    if (!r.Count(n, 4))
+        return fail("Height mesh index array is truncated");
+    out.m_Indices.resize(n);
+    for (int32_t& i : out.m_Indices)
+        r.Int(i);
+    // Stored bounds come before the nodes.
+    for (float& v : out.m_BoundsCenter)
+        if (!r.Float(v))
+            return fail("Height mesh bounds are truncated");
+    for (float& v : out.m_BoundsExtent)
+        if (!r.Float(v))
+            return fail("Height mesh bounds are truncated");
+    if (!r.Count(n, 32))
+        return fail("Height mesh node array is truncated");
+    out.m_Nodes.resize(n);
+    for (HeightMeshBVNode& node : out.m_Nodes)
+    {
+        for (float& v : node.min)
+            r.Float(v);
+        for (float& v : node.max)
+            r.Float(v);
+        r.Int(node.i);
+        r.Int(node.n);
+    }
+    std::string why;
+    if (!ValidateHeightMeshData(out, &why))
+    {
+        out = HeightMeshData();
+        if (error)
+            *error = why;
+        return false;
+    }
+    if (consumed)
+        *consumed = size - r.left;
     return true;
 }
