@@ -11,6 +11,11 @@
 
 // All 2D vectors here are (x, z).
 
+static inline float Length2D(float x, float z)
+{
+    return std::sqrt(x * x + z * z);
+}
+
 AvoidanceSampler* CreateAvoidanceSampler()
 {
     void* mem = NavMeshAlloc(sizeof(AvoidanceSampler));
@@ -255,8 +260,8 @@ float AvoidanceSampler::ProcessSample(const float* c, const float* pos, const fl
     // c is 2D; pos, v and dv are 3D.
     const float p[2] = {pos[0], pos[2]};
     const float desiredPenalty =
-        m_Preset.weightDesiredVelocity * std::hypot(c[0] - dv[0], c[1] - dv[2]) * m_InvMaxSpeed;
-    const float currentPenalty = m_Preset.weightCurrentVelocity * std::hypot(c[0] - v[0], c[1] - v[2]) * m_InvMaxSpeed;
+        m_Preset.weightDesiredVelocity * Length2D(c[0] - dv[0], c[1] - dv[2]) * m_InvMaxSpeed;
+    const float currentPenalty = m_Preset.weightCurrentVelocity * Length2D(c[0] - v[0], c[1] - v[2]) * m_InvMaxSpeed;
     float tmin = m_Horizon;
     for (int i = 0; i < m_CircleCount; ++i)
     {
