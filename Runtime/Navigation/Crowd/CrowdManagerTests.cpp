@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -364,6 +365,50 @@ TEST(CrowdGridCells, CellSizeFollowsTheItemsSweep)
         EXPECT_FLOAT_EQ(1.0f / k.width, c.crowd.GetGrid()->GetInverseCellSize(0)) << k.radius;
         EXPECT_FLOAT_EQ(1.0f / k.height, c.crowd.GetGrid()->GetInverseCellSize(1)) << k.radius;
     }
+}
+
+TEST(CrowdWalls, TheCacheKeepsTheEightNearestInOrder)
+{
+    LocalWallCache cache;
+    cache.Reset();
+    EXPECT_EQ(FLT_MAX, cache.centre[0]);
+    const float a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+    const float order[] = {5, 3, 9, 1, 7, 2, 8, 6, 4, 0.5f, 10};
+    for (float d : order)
+        cache.AddSegment(d, a, b);
+    ASSERT_EQ(8, cache.count);
+    const float expected[8] = {0.5f, 1, 2, 3, 4, 5, 6, 7};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(expected[i], cache.segments[i].distance) << i;
+}
+
+TEST(CrowdCosts, OnlyARealCostChangeMarksThePathStale)
+{
+    Crowd c(CrowdScene::kCorridor);
+    const int h = c.Add(0.75f, 1.25f);
+    ASSERT_TRUE(c.Request(h, 15, 1.25f));
+    c.Step(2);
+    ASSERT_FALSE(c.Agent(h).corridor.IsStale());
+    c.crowd.SetAreaCost(0, 1.0f); // the value it has
+    EXPECT_FALSE(c.Agent(h).corridor.IsStale());
+    c.crowd.SetAreaCost(0, 2.0f);
+    EXPECT_TRUE(c.Agent(h).corridor.IsStale());
+    EXPECT_EQ(2.0f, c.crowd.GetAgentFilter(h)->areaCost[0]);
+}
+
+TEST(CrowdRemoval, AnAgentOnALinkFreesItWhenRemoved)
+{
+    Crowd c(CrowdScene::kLinkedIslands);
+    CrowdAgentParams p = Params(0.2f);
+    p.updateFlags = kUpdateAutoBraking;
+    int h = c.Add(3.0f, 2.0f, p);
+    ASSERT_TRUE(c.Request(h, 9, 2));
+    for (int i = 0; i < 60 && c.Agent(h).state != kAgentOnOffMeshLink; ++i)
+        c.Step(1);
+    ASSERT_EQ(kAgentOnOffMeshLink, c.Agent(h).state);
+    ASSERT_TRUE(c.crowd.IsOffMeshLinkInUse(c.mesh.link));
+    c.crowd.RemoveAgent(&h);
+    EXPECT_FALSE(c.crowd.IsOffMeshLinkInUse(c.mesh.link));
 }
 
 uint64_t RunCrowd(unsigned workers, bool useJobs)
