@@ -434,9 +434,16 @@ bool RepairCorridor(NavMeshQuery* query, const float* extents, CrowdAgent& agent
     if (NavMeshStatusFailed(query->GetPathResult(R, &r, 128)))
         return false;
     const int total = std::max(1, n + a + r - h - 1);
-    NavMeshPolyRef* fresh = static_cast<NavMeshPolyRef*>(NavMeshAllocTemp(sizeof(NavMeshPolyRef) * size_t(total)));
-    if (!fresh)
-        return false;
+    // Repairs run on crowd jobs: the usual corridor fits on the stack, and
+    // only a very long one takes temporary memory.
+    NavMeshPolyRef local[256];
+    NavMeshPolyRef* fresh = local;
+    if (total > 256)
+    {
+        fresh = static_cast<NavMeshPolyRef*>(NavMeshAllocTemp(sizeof(NavMeshPolyRef) * size_t(total)));
+        if (!fresh)
+            return false;
+    }
     int m = 0;
     fresh[m++] = start;
     for (int i = 1; i <= a; ++i)
@@ -449,7 +456,8 @@ bool RepairCorridor(NavMeshQuery* query, const float* extents, CrowdAgent& agent
     if (m < 8 && (agent.params.updateFlags & kUpdateAutoRepath) && fresh[m - 1] != oldLast)
         agent.flags |= kAgentNeedsRepath;
     corridor.SetCorridor(endPoint, query, fresh, m, partial);
-    NavMeshFreeTemp(fresh);
+    if (fresh != local)
+        NavMeshFreeTemp(fresh);
     return true;
 }
 
