@@ -1077,7 +1077,10 @@ void CrowdManager::Context::PlanVelocityJob(void* data, unsigned batch)
                         seesA = true;
                 if (!seesA)
                     w = 1.0f;
-                sampler.AddCircle(B.position, B.params.radius, w, B.velocity);
+                // Other agents as the phase began: integration below moves
+                // agents of this batch while other batches still plan.
+                const float* b = c.m_Snapshot + 6 * j;
+                sampler.AddCircle(b, B.params.radius, w, b + 3);
             }
             else
             {
@@ -1094,6 +1097,7 @@ void CrowdManager::Context::PlanVelocityJob(void* data, unsigned batch)
         sampler.SampleVelocity(A.velocity, A.desiredVelocity, A.params.radius, A.params.height, A.desiredSpeed,
                                A.plannedVelocity, c.predictionTime, c.m_Presets[quality]);
     }
+    IntegrateJob(data, batch);
 }
 
 void CrowdManager::Context::IntegrateJob(void* data, unsigned batch)
@@ -1573,10 +1577,10 @@ void CrowdManager::Update(float dt)
     RunPhase(&Context::FindNeighboursJob, &ctx, m);
     snapshot();
     RunPhase(&Context::SteeringJob, &ctx, m);
-    // Planning reads neighbours' positions and velocities; integration
-    // writes them, so it runs only after every batch has planned.
+    // Planning reads neighbours' positions and velocities, which the
+    // integration of other batches writes: planning reads the copy.
+    snapshot();
     RunPhase(&Context::PlanVelocityJob, &ctx, m);
-    RunPhase(&Context::IntegrateJob, &ctx, m);
     ResolveCollisions();
     RunPhase(&Context::MoveAgentsJob, &ctx, m);
     TriggerOffMeshLinks(dt);
