@@ -1,0 +1,1589 @@
+#include "Runtime/Navigation/Crowd/CrowdManager.h"
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Navigation/Crowd/CrowdGrid.h"
+#include "Runtime/Navigation/Crowd/HeightMeshQuery.h"
+#include "Runtime/Navigation/Crowd/ObstacleGeometry.h"
+#include "Runtime/Navigation/NavMeshAllocator.h"
+#include "Runtime/Navigation/NavMeshGeometry.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace
+{
+const float kInfinity = std::numeric_limits<float>::infinity();
+
+void HorizontalDirection(float* out, const float* a, const float* b)
+{
+    out[0] = b[0] - a[0];
+    out[1] = 0.0f;
+    out[2] = b[2] - a[2];
+    const float len = std::sqrt(out[0] * out[0] + out[2] * out[2]);
+    if (len > 0.0f)
+    {
+        out[0] /= len;
+        out[2] /= len;
+    }
+}
+
+void ApproachVector(float* v, const float* target, float step)
+{
+    const float d[3] = {target[0] - v[0], target[1] - v[1], target[2] - v[2]};
+    const float len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (step * step >= len2)
+    {
+        NavVecCopy(v, target);
+        return;
+    }
+    const float s = step / std::sqrt(len2);
+    for (int i = 0; i < 3; ++i)
+        v[i] += d[i] * s;
+}
+
+float Length3(const float* v)
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+// How much of an encounter agent a takes on towards b.
+float PriorityFactor(const CrowdAgent& a, const CrowdAgent& b)
+{
+    if (a.params.priority == b.params.priority)
+        return 0.5f;
+    return b.params.priority > a.params.priority ? 1.0f : 0.0f;
+}
+
+const AvoidanceQualityParams kDefaultPreset = {0.7f, 0.2f, 0.1f, 2.0f, 7, 3, 3};
+} // namespace
+
+struct CrowdManager::Context
+{
+    CrowdManager* crowd;
+    const HeightMeshQuery* heightQuery;
+    float dt;
+    int batchCount;
+    struct Slice
+    {
+        const int* agents;
+        int count;
+    } slices[kJobQueryCount];
+
+    static void CheckPathValidityJob(void* data, unsigned batch);
+    static void FindNeighboursJob(void* data, unsigned batch);
+    static void SteeringJob(void* data, unsigned batch);
+    static void PlanVelocityJob(void* data, unsigned batch);
+    static void IntegrateJob(void* data, unsigned batch);
+    static void MoveAgentsJob(void* data, unsigned batch);
+    static void ComputeVelocityJob(void* data, unsigned batch);
+};
+
+int CrowdJobBatchCount(int activeAgents, int workerThreads)
+{
+    const int threads = workerThreads + 1;
+    if (threads < 2)
+        return 1;
+    return std::min(std::max(activeAgents / 50, 1), std::min(4 * threads, CrowdManager::kJobQueryCount));
+}
+
+// ---------------------------------------------------------------------------
+// Wall cache.
+
+void LocalWallCache::Reset()
+{
+    centre[0] = centre[1] = centre[2] = FLT_MAX;
+    count = 0;
+}
+
+void LocalWallCache::AddSegment(float d, const float* start, const float* end)
+{
+    int at;
+    if (count == 0)
+        at = 0;
+    else if (d >= segments[count - 1].distance)
+    {
+        if (count >= kMaxSegments)
+            return;
+        at = count;
+    }
+    else
+    {
+        at = 0;
+        while (at < count && segments[at].distance < d)
+            ++at;
+        const int tail = std::min(count, kMaxSegments - 1) - at;
+        if (tail > 0)
+            std::memmove(&segments[at + 1], &segments[at], sizeof(Segment) * size_t(tail));
+    }
+    Segment& s = segments[at];
+    NavVecCopy(s.start, start);
+    NavVecCopy(s.end, end);
+    s.distance = d;
+    count = std::min(count + 1, kMaxSegments);
+}
+
+void LocalWallCache::Update(NavMeshPolyRef poly, const float* p, float range, NavMeshQuery* query,
+                            const QueryFilter& filter)
+{
+    if (!poly)
+    {
+        Reset();
+        return;
+    }
+    NavVecCopy(centre, p);
+    count = 0;
+    NavMeshPolyRef polys[16];
+    int n = 0;
+    query->FindLocalNeighbourhood(poly, p, range, filter, polys, nullptr, &n, 16);
+    const NavMesh* mesh = query->GetAttachedNavMesh();
+    for (int i = 0; i < n; ++i)
+    {
+        float segs[18 * 6];
+        NavMeshPolyRef refs[18];
+        int ns = 0;
+        query->GetPolyWallSegments(polys[i], filter, segs, refs, &ns, 18);
+        for (int k = 0; k < ns; ++k)
+        {
+            if (refs[k] != 0 && (mesh->GetPolyFlags(refs[k]) & filter.areaMask) != 0)
+                continue;
+            float t;
+            const float d = DistancePointSegmentSqr2D(p, segs + 6 * k, segs + 6 * k + 3, t);
+            if (d <= range * range)
+                AddSegment(d, segs + 6 * k, segs + 6 * k + 3);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle and pools.
+
+CrowdManager::CrowdManager()
+{
+    for (AvoidanceQualityParams& p : m_Presets)
+        p = kDefaultPreset;
+}
+
+CrowdManager::~CrowdManager()
+{
+    Purge();
+    m_LinksInUse.clear();
+    m_PathQueue.Purge();
+}
+
+void CrowdManager::Purge()
+{
+    if (m_DefaultFilter)
+        m_DefaultFilter->~QueryFilter();
+    NavMeshFree(m_DefaultFilter);
+    m_DefaultFilter = nullptr;
+    for (int i = 0; i < m_AgentCapacity; ++i)
+        m_Agents[i].corridor.Purge();
+    NavMeshFree(m_Agents);
+    NavMeshFree(m_Links);
+    NavMeshFree(m_Filters);
+    NavMeshFree(m_Obstacles);
+    NavMeshFree(m_ActiveAgents);
+    NavMeshFree(m_ActiveObstacles);
+    NavMeshFree(m_PathResult);
+    NavMeshFree(m_MoveRequests);
+    NavMeshFree(m_Snapshot);
+    m_Agents = nullptr;
+    m_Links = nullptr;
+    m_Filters = nullptr;
+    m_Obstacles = nullptr;
+    m_ActiveAgents = nullptr;
+    m_ActiveObstacles = nullptr;
+    m_PathResult = nullptr;
+    m_MoveRequests = nullptr;
+    m_Snapshot = nullptr;
+    DestroyCrowdGrid(m_Grid);
+    m_Grid = nullptr;
+    DestroyNavMeshQuery(m_Query);
+    m_Query = nullptr;
+    for (int i = 0; i < kJobQueryCount; ++i)
+    {
+        DestroyNavMeshQuery(m_JobQueries[i]);
+        m_JobQueries[i] = nullptr;
+        DestroyAvoidanceSampler(m_Samplers[i]);
+        m_Samplers[i] = nullptr;
+    }
+    m_AgentCapacity = m_AgentFreeHead = 0;
+    m_ObstacleCapacity = m_ObstacleFreeHead = 0;
+    m_ActiveAgentCount = m_ActiveObstacleCount = 0;
+    m_PathResultCapacity = 0;
+    m_MoveRequestCount = 0;
+    m_RunningRequest = 0;
+}
+
+bool CrowdManager::Init(int maxAgents)
+{
+    Purge();
+    for (AvoidanceQualityParams& p : m_Presets)
+        p = kDefaultPreset;
+    void* mem = NavMeshAlloc(sizeof(QueryFilter));
+    if (!mem)
+        return false;
+    m_DefaultFilter = new (mem) QueryFilter();
+    for (int i = 0; i < kJobQueryCount; ++i)
+    {
+        m_Samplers[i] = CreateAvoidanceSampler();
+        if (!m_Samplers[i])
+            return false;
+    }
+    m_PathResult = static_cast<NavMeshPolyRef*>(NavMeshAlloc(sizeof(NavMeshPolyRef) * 32));
+    if (!m_PathResult)
+        return false;
+    m_PathResultCapacity = 32;
+    return GrowAgents(maxAgents) && GrowObstacles(maxAgents);
+}
+
+bool CrowdManager::InitNavMesh(const NavMesh* mesh, HeightMeshQuery* heightQuery, float size, int maxNodes)
+{
+    m_Mesh = mesh;
+    if (!m_PathQueue.Init(32, maxNodes, mesh))
+        return false;
+    DestroyNavMeshQuery(m_Query);
+    m_Query = CreateNavMeshQuery(mesh, std::min(maxNodes, 512));
+    if (!m_Query)
+        return false;
+    for (int i = 0; i < kJobQueryCount; ++i)
+    {
+        DestroyNavMeshQuery(m_JobQueries[i]);
+        m_JobQueries[i] = CreateNavMeshQuery(mesh, kJobQueryNodes);
+        if (!m_JobQueries[i])
+            return false;
+    }
+    m_QueryExtents[0] = 2.0f * size;
+    m_QueryExtents[1] = 1.5f * size;
+    m_QueryExtents[2] = 2.0f * size;
+    m_HeightQuery = heightQuery;
+    return true;
+}
+
+template <typename T> static bool GrowArray(T*& array, int n)
+{
+    void* grown = NavMeshRealloc(array, sizeof(T) * size_t(n));
+    if (!grown)
+        return false;
+    array = static_cast<T*>(grown);
+    return true;
+}
+
+bool CrowdManager::GrowAgents(int n)
+{
+    if (n <= m_AgentCapacity)
+        return false;
+    if (!GrowArray(m_Agents, n) || !GrowArray(m_MoveRequests, n) || !GrowArray(m_Filters, n) ||
+        !GrowArray(m_Links, n) || !GrowArray(m_ActiveAgents, n) || !GrowArray(m_Snapshot, 6 * n))
+        return false;
+    for (int i = m_AgentCapacity; i < n; ++i)
+    {
+        CrowdAgent& a = m_Agents[i];
+        std::memset(static_cast<void*>(&a), 0, sizeof(CrowdAgent));
+        a.corridor.Clear();
+        a.walls.Reset();
+        a.flags = 0;
+        a.neighbourCount = i + 1;
+        new (&m_Filters[i]) QueryFilter();
+        std::memset(&m_Links[i], 0, sizeof(OffMeshLinkTraversal));
+    }
+    m_AgentFreeHead = m_AgentCapacity;
+    m_AgentCapacity = n;
+    RecreateGrid();
+    return true;
+}
+
+bool CrowdManager::GrowObstacles(int n)
+{
+    if (n <= m_ObstacleCapacity)
+        return false;
+    if (!GrowArray(m_Obstacles, n) || !GrowArray(m_ActiveObstacles, n))
+        return false;
+    for (int i = m_ObstacleCapacity; i < n; ++i)
+    {
+        std::memset(&m_Obstacles[i], 0, sizeof(CrowdObstacle));
+        m_Obstacles[i].shape = kObstacleFree;
+        m_Obstacles[i].nextFree = i + 1;
+    }
+    m_ObstacleFreeHead = m_ObstacleCapacity;
+    m_ObstacleCapacity = n;
+    RecreateGrid();
+    return true;
+}
+
+void CrowdManager::RecreateGrid()
+{
+    CrowdGrid* grid = CreateCrowdGrid();
+    if (!grid)
+        return;
+    if (!grid->Init((m_ObstacleCapacity + m_AgentCapacity) * 8))
+    {
+        DestroyCrowdGrid(grid);
+        return;
+    }
+    DestroyCrowdGrid(m_Grid);
+    m_Grid = grid;
+}
+
+// ---------------------------------------------------------------------------
+// Agents.
+
+bool CrowdManager::AddAgent(int* handle, const float* position, const CrowdAgentParams& params)
+{
+    *handle = -1;
+    if (!m_Query || !m_DefaultFilter)
+        return false;
+    QueryFilter filter = *m_DefaultFilter;
+    filter.areaMask = params.areaMask;
+    NavMeshPolyRef poly = 0;
+    float point[3];
+    m_Query->FindNearestPoly(position, m_QueryExtents, filter, &poly, point);
+    if (!poly)
+        return false;
+    if (m_HeightQuery)
+        m_HeightQuery->GetHeight(point);
+    if (m_AgentFreeHead >= m_AgentCapacity && !GrowAgents(std::max(1, 2 * m_AgentCapacity)))
+        return false;
+    const int slot = m_AgentFreeHead;
+    CrowdAgent& a = m_Agents[slot];
+    if (!a.corridor.Init(m_Mesh, 32))
+        return false;
+    m_Filters[slot] = filter;
+    m_AgentFreeHead = a.neighbourCount;
+    *handle = slot;
+    a.corridor.Reset(poly, point);
+    a.walls.Reset();
+    a.params = params;
+    a.neighbourCount = 0;
+    a.cornerCount = 0;
+    NavVecCopy(a.position, point);
+    for (float* v : {a.displacement, a.desiredVelocity, a.velocity, a.plannedVelocity, a.measuredVelocity})
+        NavVecSet(v, 0, 0, 0);
+    a.flags = kAgentActive;
+    a.topologyTimer = 0.0f;
+    a.desiredSpeed = 0.0f;
+    a.remainingDistance = -1.0f;
+    a.targetPoly = 0;
+    a.moveRequestState = kMoveRequestNone;
+    a.state = kAgentIdle;
+    NavVecCopy(a.requestedTarget, point);
+    NavVecCopy(a.pendingTarget, point);
+    std::memset(&m_Links[slot], 0, sizeof(OffMeshLinkTraversal));
+    return true;
+}
+
+void CrowdManager::LeaveLink(int handle)
+{
+    CrowdAgent& a = m_Agents[handle];
+    OffMeshLinkTraversal& link = m_Links[handle];
+    if (!link.link)
+        return;
+    m_LinksInUse.erase(link.link);
+    link.link = 0;
+    a.state = kAgentWalking;
+    a.remainingDistance = -1.0f;
+}
+
+void CrowdManager::RemoveMoveRequestAt(int index)
+{
+    for (int i = index; i + 1 < m_MoveRequestCount; ++i)
+        m_MoveRequests[i] = m_MoveRequests[i + 1];
+    --m_MoveRequestCount;
+}
+
+void CrowdManager::RemoveAgent(int* handle)
+{
+    const int h = *handle;
+    if (h < 0 || h >= m_AgentCapacity)
+        return;
+    CrowdAgent& a = m_Agents[h];
+    LeaveLink(h);
+    a.flags &= uint8_t(~kAgentActive);
+    a.corridor.Purge();
+    if (a.moveRequestState != kMoveRequestNone)
+    {
+        for (int i = 0; i < m_MoveRequestCount; ++i)
+            if (m_MoveRequests[i] == h)
+            {
+                if (a.moveRequestState == kMoveRequestSearching)
+                {
+                    m_PathQueue.Cancel();
+                    m_RunningRequest = 0;
+                }
+                RemoveMoveRequestAt(i);
+                break;
+            }
+        a.moveRequestState = kMoveRequestNone;
+    }
+    a.neighbourCount = m_AgentFreeHead;
+    m_AgentFreeHead = h;
+    *handle = -1;
+}
+
+void CrowdManager::FilterCostChanged(int handle)
+{
+    CrowdAgent& a = m_Agents[handle];
+    if (a.cornerCount > 0 || a.corridor.GetPathCount() > 1 || a.corridor.IsPartial())
+        a.corridor.MarkStale(true);
+    if (a.moveRequestState == kMoveRequestSearching)
+        m_PathQueue.InvalidateRequest(m_RunningRequest);
+}
+
+void CrowdManager::UpdateAgentParameters(int handle, const CrowdAgentParams& params)
+{
+    CrowdAgent& a = m_Agents[handle];
+    a.params = params;
+    if (params.areaMask != m_Filters[handle].areaMask)
+    {
+        m_Filters[handle].areaMask = params.areaMask;
+        FilterCostChanged(handle);
+    }
+}
+
+void CrowdManager::SetAgentAreaCosts(int handle, const float* costs, int count)
+{
+    const int n = std::min(count, 32);
+    for (int i = 0; i < n; ++i)
+        m_Filters[handle].areaCost[i] = costs[i];
+}
+
+void CrowdManager::SetAgentAreaCost(int handle, int area, float cost)
+{
+    if (area < 0 || area >= 32 || m_Filters[handle].areaCost[area] == cost)
+        return;
+    m_Filters[handle].areaCost[area] = cost;
+    FilterCostChanged(handle);
+}
+
+void CrowdManager::SetAreaCost(int area, float cost)
+{
+    if (area < 0 || area >= 32)
+        return;
+    if (m_DefaultFilter)
+        m_DefaultFilter->areaCost[area] = cost;
+    for (int i = 0; i < m_AgentCapacity; ++i)
+        if (m_Agents[i].flags & kAgentActive)
+            SetAgentAreaCost(i, area, cost);
+}
+
+bool CrowdManager::RequestMoveTarget(int handle, const float* target)
+{
+    CrowdAgent& a = m_Agents[handle];
+    NavVecCopy(a.requestedTarget, target);
+    a.flags |= kAgentHasTarget;
+    NavMeshPolyRef poly = 0;
+    float point[3];
+    m_Query->FindNearestPoly(target, m_QueryExtents, m_Filters[handle], &poly, point);
+    if (!poly)
+    {
+        a.targetPoly = 0;
+        return false;
+    }
+    QueueMoveTarget(handle, poly, point);
+    if (a.state != kAgentOnOffMeshLink)
+        a.state = kAgentWalking;
+    return true;
+}
+
+void CrowdManager::QueueMoveTarget(int handle, NavMeshPolyRef poly, const float* point)
+{
+    CrowdAgent& a = m_Agents[handle];
+    if (a.moveRequestState == kMoveRequestPending)
+    {
+        a.targetPoly = poly;
+        return;
+    }
+    if (a.moveRequestState == kMoveRequestSearching)
+    {
+        if (a.targetPoly == poly)
+            return;
+        m_PathQueue.Cancel();
+        m_RunningRequest = 0;
+        if (m_MoveRequestCount > 0)
+            RemoveMoveRequestAt(0);
+    }
+    else if (a.corridor.TryMoveTargetInPlace(poly, point))
+        return;
+    m_MoveRequests[m_MoveRequestCount++] = handle;
+    a.flags |= kAgentPathPending;
+    a.targetPoly = poly;
+    a.moveRequestState = kMoveRequestPending;
+    NavVecCopy(a.pendingTarget, point);
+}
+
+void CrowdManager::ResetMoveTarget(int handle)
+{
+    CrowdAgent& a = m_Agents[handle];
+    LeaveLink(handle);
+    a.flags &= uint8_t(~(kAgentPathPending | kAgentStopped | kAgentHasTarget | kAgentNeedsRepath));
+    a.cornerCount = 0;
+    a.corridor.Reset(a.corridor.GetFirstPoly(), a.position);
+    a.state = kAgentIdle;
+    a.remainingDistance = -1.0f;
+    NavVecSet(a.desiredVelocity, 0, 0, 0);
+    a.targetPoly = 0;
+    NavVecCopy(a.requestedTarget, a.position);
+}
+
+void CrowdManager::SetAgentPath(int handle, const float* S, const float* E, const NavMeshPolyRef* polys, int n,
+                                bool partial)
+{
+    CrowdAgent& a = m_Agents[handle];
+    const QueryFilter& filter = m_Filters[handle];
+    OffMeshLinkTraversal& link = m_Links[handle];
+    if (link.link)
+    {
+        m_LinksInUse.erase(link.link);
+        link.link = 0;
+        NavMeshPolyRef poly = 0;
+        float point[3];
+        m_Query->FindNearestPoly(a.position, m_QueryExtents, filter, &poly, point);
+        a.corridor.Reset(poly, point);
+        a.corridor.SetValid(false);
+        a.state = kAgentIdle;
+        a.remainingDistance = -1.0f;
+    }
+    a.cornerCount = 0;
+    const NavMeshPolyRef c = a.corridor.GetFirstPoly();
+    float P[3];
+    NavVecCopy(P, a.position);
+    auto succeed = [&]() {
+        a.corridor.FindCorners(a.corners, a.cornerFlags, a.cornerPolys, &a.cornerCount, 4, m_Query);
+        a.state = kAgentWalking;
+        a.remainingDistance = -1.0f;
+        NavVecCopy(a.requestedTarget, E);
+        NavVecCopy(a.pendingTarget, E);
+    };
+    if (n > 0)
+    {
+        int d = 0;
+        if (c)
+        {
+            d = n;
+            for (int i = 0; i < n; ++i)
+                if (polys[i] == c)
+                {
+                    d = i;
+                    break;
+                }
+        }
+        bool pass = true;
+        for (int i = d; i < n; ++i)
+            if ((m_Mesh->GetPolyFlags(polys[i]) & filter.areaMask) == 0)
+                pass = false;
+        if (pass && d < n)
+        {
+            a.corridor.SetCorridor(E, m_Query, polys + d, n - d, partial);
+            succeed();
+            return;
+        }
+        if (pass && d == n)
+        {
+            a.corridor.SetCorridor(E, m_Query, polys, n, partial);
+            a.corridor.SetPosition(S);
+            a.corridor.MovePosition(P, m_Query, filter);
+            if (a.corridor.GetFirstPoly() == c)
+            {
+                succeed();
+                return;
+            }
+        }
+    }
+    a.corridor.Reset(c, P);
+    a.corridor.SetValid(false);
+    a.state = kAgentIdle;
+    a.remainingDistance = -1.0f;
+}
+
+void CrowdManager::CompleteOffMeshLink(int handle, bool snapToEnd)
+{
+    OffMeshLinkTraversal& link = m_Links[handle];
+    if (!link.link)
+        return;
+    LeaveLink(handle);
+    if (snapToEnd)
+        NavVecCopy(m_Agents[handle].position, link.linkEnd);
+}
+
+bool CrowdManager::MoveAgent(int handle, const float* position)
+{
+    CrowdAgent& a = m_Agents[handle];
+    a.corridor.MovePosition(position, m_Query, m_Filters[handle]);
+    NavVecCopy(a.position, a.corridor.GetPosition());
+    a.remainingDistance = -1.0f;
+    return m_HeightQuery ? m_HeightQuery->GetHeight(a.position) : false;
+}
+
+void CrowdManager::SetAgentPosition(int handle, const float* position)
+{
+    CrowdAgent& a = m_Agents[handle];
+    NavVecCopy(a.position, position);
+    a.remainingDistance = -1.0f;
+    if (a.state == kAgentIdle)
+    {
+        a.corridor.MovePosition(position, m_Query, m_Filters[handle]);
+        a.corridor.Reset(a.corridor.GetFirstPoly(), a.corridor.GetPosition());
+        NavVecCopy(a.position, a.corridor.GetPosition());
+        a.cornerCount = 0;
+    }
+}
+
+void CrowdManager::SetAgentVelocity(int handle, const float* velocity)
+{
+    NavVecCopy(m_Agents[handle].velocity, velocity);
+}
+
+void CrowdManager::SetAgentStopped(int handle, bool stopped)
+{
+    if (stopped)
+        m_Agents[handle].flags |= kAgentStopped;
+    else
+        m_Agents[handle].flags &= uint8_t(~kAgentStopped);
+}
+
+float CrowdManager::GetRemainingDistance(int handle) const
+{
+    const CrowdAgent& a = m_Agents[handle];
+    if (a.remainingDistance >= 0.0f)
+        return a.remainingDistance;
+    if (m_Links[handle].link)
+        return kInfinity;
+    float corners[12];
+    unsigned char flags[4];
+    NavMeshPolyRef polys[4];
+    int n = 0;
+    a.corridor.FindCorners(corners, flags, polys, &n, 4, m_Query);
+    return PathLengthThroughCorners(a.position, n, flags, corners, a.corridor);
+}
+
+bool CrowdManager::HasPath(int handle) const
+{
+    const CrowdAgent& a = m_Agents[handle];
+    return a.cornerCount > 0 || a.corridor.GetPathCount() > 1 || m_Links[handle].link != 0;
+}
+
+const float* CrowdManager::GetDestination(int handle) const
+{
+    const CrowdAgent& a = m_Agents[handle];
+    return (a.flags & kAgentPathPending) ? a.pendingTarget : a.corridor.GetTarget();
+}
+
+const float* CrowdManager::GetSteeringTarget(int handle) const
+{
+    const CrowdAgent& a = m_Agents[handle];
+    if (m_Links[handle].link)
+        return m_Links[handle].linkEnd;
+    if (a.cornerCount <= 0)
+        return a.corridor.GetTarget();
+    return a.corners;
+}
+
+// ---------------------------------------------------------------------------
+// Obstacles and settings.
+
+bool CrowdManager::AddObstacle(int* handle)
+{
+    *handle = -1;
+    if (m_ObstacleFreeHead >= m_ObstacleCapacity && !GrowObstacles(std::max(1, 2 * m_ObstacleCapacity)))
+        return false;
+    const int slot = m_ObstacleFreeHead;
+    CrowdObstacle& o = m_Obstacles[slot];
+    m_ObstacleFreeHead = o.nextFree;
+    std::memset(&o, 0, sizeof(CrowdObstacle));
+    o.shape = kObstacleCapsule;
+    *handle = slot;
+    return true;
+}
+
+void CrowdManager::RemoveObstacle(int* handle)
+{
+    if (*handle < 0 || *handle >= m_ObstacleCapacity)
+        return;
+    CrowdObstacle& o = m_Obstacles[*handle];
+    o.shape = kObstacleFree;
+    o.nextFree = m_ObstacleFreeHead;
+    m_ObstacleFreeHead = *handle;
+    *handle = -1;
+}
+
+void CrowdManager::SetObstaclePositionAndVelocity(int handle, const float* position, const float* velocity)
+{
+    NavVecCopy(m_Obstacles[handle].position, position);
+    NavVecCopy(m_Obstacles[handle].velocity, velocity);
+}
+
+void CrowdManager::SetObstacleCapsule(int handle, const float* size, const float* axisX, const float* axisY,
+                                      const float* axisZ)
+{
+    CrowdObstacle& o = m_Obstacles[handle];
+    o.shape = kObstacleCapsule;
+    NavVecCopy(o.size, size);
+    NavVecCopy(o.axisX, axisX);
+    NavVecCopy(o.axisY, axisY);
+    NavVecCopy(o.axisZ, axisZ);
+    CapsuleExtents(o.extents, size, axisX, axisY);
+}
+
+void CrowdManager::SetObstacleBox(int handle, const float* halfExtents, const float* axisX, const float* axisY,
+                                  const float* axisZ)
+{
+    CrowdObstacle& o = m_Obstacles[handle];
+    o.shape = kObstacleBox;
+    NavVecCopy(o.size, halfExtents);
+    NavVecCopy(o.axisX, axisX);
+    NavVecCopy(o.axisY, axisY);
+    NavVecCopy(o.axisZ, axisZ);
+    BoxExtents(o.extents, halfExtents, axisX, axisY, axisZ);
+}
+
+void CrowdManager::SetAvoidanceParams(int quality, const AvoidanceQualityParams& params)
+{
+    if (quality >= 0 && quality < 5)
+        m_Presets[quality] = params;
+}
+
+// ---------------------------------------------------------------------------
+// The update.
+
+void CrowdManager::CollectActiveAgents()
+{
+    m_ActiveAgentCount = 0;
+    m_LinksInUse.clear();
+    for (int i = 0; i < m_AgentCapacity; ++i)
+        if (m_Agents[i].flags & kAgentActive)
+        {
+            m_ActiveAgents[m_ActiveAgentCount++] = i;
+            if (m_Links[i].link)
+                m_LinksInUse.insert(m_Links[i].link);
+        }
+}
+
+void CrowdManager::RunPhase(void (*phase)(void*, unsigned), void* ctx, int batches)
+{
+    if (batches <= 1 || !JobQueueExists())
+    {
+        for (int b = 0; b < batches; ++b)
+            phase(ctx, unsigned(b));
+        return;
+    }
+    JobGroupID fence;
+    ScheduleJobForEachWithFence(fence, phase, ctx, unsigned(batches));
+    WaitForJobGroupAndClear(fence);
+}
+
+void CrowdManager::Context::CheckPathValidityJob(void* data, unsigned batch)
+{
+    Context& ctx = *static_cast<Context*>(data);
+    CrowdManager& c = *ctx.crowd;
+    NavMeshQuery* query = c.m_JobQueries[batch];
+    const Slice& slice = ctx.slices[batch];
+    for (int k = 0; k < slice.count; ++k)
+    {
+        const int i = slice.agents[k];
+        CrowdAgent& a = c.m_Agents[i];
+        if (c.m_Links[i].link)
+            continue;
+        NavMeshPolyRef poly = 0;
+        float point[3];
+        if (!RepairCorridor(query, c.m_QueryExtents, a, c.m_Filters[i], &poly, point))
+        {
+            if (poly)
+                a.corridor.Reset(poly, point);
+            else
+                a.corridor.ResetToNone();
+            a.flags |= kAgentNeedsRepath;
+            a.walls.Reset();
+            a.flags &= uint8_t(~kAgentPathPending);
+            a.cornerCount = 0;
+            a.neighbourCount = 0;
+            a.targetPoly = 0;
+            a.state = kAgentIdle;
+            a.remainingDistance = -1.0f;
+            NavVecSet(a.desiredVelocity, 0, 0, 0);
+        }
+    }
+    for (int k = 0; k < slice.count; ++k)
+    {
+        const int i = slice.agents[k];
+        CrowdAgent& a = c.m_Agents[i];
+        if (c.m_Links[i].link || !(a.flags & kAgentHasTarget) || !(a.params.updateFlags & kUpdateAutoRepath))
+            continue;
+        if (!a.corridor.IsValid())
+            a.flags |= kAgentNeedsRepath;
+        else if (a.corridor.IsPartial() && a.corridor.IsStale() && a.cornerCount > 0 &&
+                 (a.cornerFlags[0] & kStraightPathEnd) &&
+                 NavVecDist2DSqr(a.position, a.corners) < a.params.radius * a.params.radius)
+            a.flags |= kAgentNeedsRepath;
+    }
+}
+
+void CrowdManager::Context::FindNeighboursJob(void* data, unsigned batch)
+{
+    Context& ctx = *static_cast<Context*>(data);
+    CrowdManager& c = *ctx.crowd;
+    NavMeshQuery* query = c.m_JobQueries[batch];
+    const Slice& slice = ctx.slices[batch];
+    const float T = c.predictionTime;
+    for (int k = 0; k < slice.count; ++k)
+    {
+        const int i = slice.agents[k];
+        CrowdAgent& A = c.m_Agents[i];
+        if (c.m_Links[i].link || !(A.params.updateFlags & kUpdateAvoidance))
+        {
+            A.neighbourCount = 0;
+            continue;
+        }
+        const float r = T * A.params.maxSpeed + A.params.radius;
+        uint16_t ids[64];
+        const int nids = c.m_Grid ? c.m_Grid->QueryItems(A.position[0] - r, A.position[2] - r, A.position[0] + r,
+                                                         A.position[2] + r, ids, 64)
+                                  : 0;
+        const float dvLen = Length3(A.desiredVelocity);
+        const bool heading = dvLen > 0.01f;
+        const float hx = heading ? A.desiredVelocity[0] / dvLen : 0.0f;
+        const float hz = heading ? A.desiredVelocity[2] / dvLen : 0.0f;
+        CrowdNeighbour kept[64];
+        int nkept = 0;
+        for (int q = 0; q < nids; ++q)
+        {
+            const int id = ids[q];
+            const float* pos;
+            const float* vel;
+            float radius, bottom, top;
+            if (id < c.m_ActiveAgentCount)
+            {
+                const int j = c.m_ActiveAgents[id];
+                if (j == i)
+                    continue;
+                const CrowdAgent& B = c.m_Agents[j];
+                if (B.params.priority < A.params.priority)
+                    continue;
+                pos = B.position;
+                vel = B.velocity;
+                radius = B.params.radius;
+                bottom = B.position[1];
+                top = bottom + B.params.height;
+            }
+            else
+            {
+                const CrowdObstacle& O = c.m_Obstacles[c.m_ActiveObstacles[id - c.m_ActiveAgentCount]];
+                pos = O.position;
+                vel = O.velocity;
+                radius = std::sqrt(O.extents[0] * O.extents[0] + O.extents[2] * O.extents[2]);
+                bottom = O.position[1] - O.extents[1];
+                top = O.position[1] + O.extents[1];
+            }
+            const float dx = pos[0] - A.position[0], dz = pos[2] - A.position[2];
+            if (heading && dx * hx + dz * hz < -(radius + A.params.radius))
+                continue;
+            if (bottom > A.position[1] + A.params.height || A.position[1] > top)
+                continue;
+            const float time =
+                (std::sqrt(dx * dx + dz * dz) - radius - A.params.radius) / (Length3(vel) + A.params.maxSpeed);
+            if (time > T)
+                continue;
+            kept[nkept++] = {id, time};
+        }
+        std::stable_sort(kept, kept + nkept,
+                         [](const CrowdNeighbour& a, const CrowdNeighbour& b) { return a.time < b.time; });
+        A.neighbourCount = std::min(nkept, 8);
+        std::copy(kept, kept + A.neighbourCount, A.neighbours);
+    }
+    for (int k = 0; k < slice.count; ++k)
+    {
+        const int i = slice.agents[k];
+        CrowdAgent& A = c.m_Agents[i];
+        if (c.m_Links[i].link || !(A.params.updateFlags & kUpdateAvoidance))
+            continue;
+        if (A.corridor.GetFirstPoly() == A.corridor.GetLastPoly() ||
+            (A.cornerCount > 0 && (A.cornerFlags[0] & (kStraightPathEnd | kStraightPathOffMeshConnection))))
+        {
+            A.walls.Reset();
+            continue;
+        }
+        const float range = Length3(A.velocity) * T + A.params.radius;
+        if (NavVecDist2DSqr(A.position, A.walls.centre) < (range / 4) * (range / 4))
+            continue;
+        A.walls.Update(A.corridor.GetFirstPoly(), A.position, range, query, c.m_Filters[i]);
+    }
+}
+
+void CrowdManager::Context::SteeringJob(void* data, unsigned batch)
+{
+    Context& ctx = *static_cast<Context*>(data);
+    CrowdManager& c = *ctx.crowd;
+    NavMeshQuery* query = c.m_JobQueries[batch];
+    const Slice& slice = ctx.slices[batch];
+    const float dt = ctx.dt;
+    // UpdateCorners.
+    for (int k = 0; k < slice.count; ++k)
+    {
+        const int i = slice.agents[k];
+        CrowdAgent& a = c.m_Agents[i];
+        if (a.state != kAgentWalking)
+            continue;
+        const NavMeshStatus status =
+            a.corridor.FindCorners(a.corners, a.cornerFlags, a.cornerPolys, &a.cornerCount, 4, query);
+        a.remainingDistance = PathLengthThroughCorners(a.position, a.cornerCount, a.cornerFlags, a.corners, a.corridor);
+        const QueryFilter& filter = c.m_Filters[i];
+        if (a.cornerCount == 0)
+            continue;
+        if (a.cornerCount == 1)
+        {
+            if (NavMeshStatusDetail(status, kNavMeshPartialResult))
+                a.corridor.SetValid(false);
+            else if (NavVecDist2DSqr(a.corners, a.corridor.GetPosition()) >= 1e-4f)
+                a.corridor.OptimizePathVisibility(a.corners, query, filter);
+            continue;
+        }
+        if (NavVecDist2DSqr(a.corners + 3, a.corridor.GetPosition()) < 1e-4f)
+            continue;
+        NavMeshRaycastResult hit;
+        int n = 0;
+        query->Raycast(a.corridor.GetFirstPoly(), a.corridor.GetPosition(), a.corners + 3, filter, &hit, nullptr, &n, 0);
+        const float c1 = hit.cost;
+        if (c1 < 1.0f)
+            continue;
+        query->Raycast(a.corridor.GetFirstPoly(), a.corridor.GetPosition(), a.corners, filter, &hit, nullptr, &n, 0);
+        const float c0 = hit.cost;
+        query->Raycast(a.cornerPolys[0], a.corners, a.corners + 3, filter, &hit, nullptr, &n, 0);
+        const float c01 = hit.cost;
+        if (c1 < c0 + c01)
+            a.corridor.OptimizePathVisibility(a.corners + 3, query, filter);
+    }
+    // CalculateSteering: other agents are read from the phase-start snapshot.
+    const float* snap = c.m_Snapshot;
+    for (int k = 0; k < slice.count; ++k)
+    {
+        const int i = slice.agents[k];
+        CrowdAgent& a = c.m_Agents[i];
+        a.flags &= uint8_t(~kAgentBraking);
+        if (a.state != kAgentWalking)
+        {
+            a.desiredSpeed = 0.0f;
+            NavVecSet(a.desiredVelocity, 0, 0, 0);
+            continue;
+        }
+        float d[3] = {0, 0, 0};
+        if (a.cornerCount > 0)
+            HorizontalDirection(d, a.position, a.corners);
+        else if (a.corridor.GetPathCount() > 0)
+            HorizontalDirection(d, a.position, a.corridor.GetTarget());
+        a.desiredSpeed = (a.flags & kAgentStopped) ? 0.0f : a.params.maxSpeed;
+        if (a.params.stoppingDistance > a.remainingDistance && (a.cornerCount > 0 || a.corridor.GetPathCount() > 1))
+            a.desiredSpeed = 0.0f;
+        if (a.params.updateFlags & kUpdateAutoBraking)
+        {
+            const float r2 = 2.0f * a.params.radius;
+            const float e = DistanceToPathEnd(a, r2);
+            const float s = Length3(a.velocity);
+            const float step = s * dt;
+            bool brake = false;
+            if ((step + 0.0001f > e && r2 > e) || (step > r2 && step > DistanceToPathEnd(a, step)))
+            {
+                a.desiredSpeed = 0.0f;
+                a.corridor.SnapToTarget();
+                NavVecCopy(a.position, a.corridor.GetPosition());
+                NavVecSet(a.velocity, 0, 0, 0);
+                brake = true;
+            }
+            else if (r2 > e && s * r2 > e * a.params.maxSpeed)
+            {
+                a.desiredSpeed = s - s * s * dt / (2.0f * e);
+                brake = true;
+            }
+            if (brake)
+            {
+                a.walls.Reset();
+                a.flags |= kAgentBraking;
+            }
+        }
+        const float range = 2.5f * a.params.radius;
+        float disp[3] = {0, 0, 0};
+        float n = 0.0f;
+        const float* own = snap + 6 * i;
+        for (int q = 0; q < a.neighbourCount; ++q)
+        {
+            const int id = a.neighbours[q].index;
+            if (id >= c.m_ActiveAgentCount)
+                continue;
+            const int j = c.m_ActiveAgents[id];
+            const CrowdAgent& B = c.m_Agents[j];
+            const float* bp = snap + 6 * j;
+            const float vx = own[0] - bp[0], vz = own[2] - bp[2];
+            const float q2 = vx * vx + vz * vz;
+            if (q2 < 0.00001f || q2 > range * range)
+                continue;
+            const float dist = std::sqrt(q2);
+            const float ratio = dist / range;
+            const float weight = (1.0f - ratio * ratio) * 0.7f * (2.0f * PriorityFactor(a, B)) / dist;
+            disp[0] += vx * weight;
+            disp[2] += vz * weight;
+            n += 1.0f;
+        }
+        float dv[3] = {d[0] * a.desiredSpeed, d[1] * a.desiredSpeed, d[2] * a.desiredSpeed};
+        if (n > 0.0001f)
+        {
+            for (int m = 0; m < 3; ++m)
+                dv[m] += disp[m] / n;
+            const float len2 = dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2];
+            const float s2 = a.desiredSpeed * a.desiredSpeed;
+            // Scaled by the squared ratio, not its square root: an over-long
+            // velocity ends up shorter than desiredSpeed, as the crowd's
+            // steering has always behaved.
+            if (len2 > s2)
+                for (int m = 0; m < 3; ++m)
+                    dv[m] *= s2 / len2;
+        }
+        NavVecCopy(a.desiredVelocity, dv);
+    }
+}
+
+void CrowdManager::Context::PlanVelocityJob(void* data, unsigned batch)
+{
+    Context& ctx = *static_cast<Context*>(data);
+    CrowdManager& c = *ctx.crowd;
+    AvoidanceSampler& sampler = *c.m_Samplers[batch];
+    const Slice& slice = ctx.slices[batch];
+    for (int k = 0; k < slice.count; ++k)
+    {
+        const int i = slice.agents[k];
+        CrowdAgent& A = c.m_Agents[i];
+        if (c.m_Links[i].link)
+            continue;
+        if (!(A.params.updateFlags & kUpdateAvoidance))
+        {
+            NavVecCopy(A.plannedVelocity, A.desiredVelocity);
+            continue;
+        }
+        sampler.Begin(A.position, A.params.radius, A.params.height);
+        const int myIndex = slice.agents == nullptr ? -1 : int(&slice.agents[k] - c.m_ActiveAgents);
+        for (int q = 0; q < A.neighbourCount; ++q)
+        {
+            const int id = A.neighbours[q].index;
+            if (id < c.m_ActiveAgentCount)
+            {
+                const int j = c.m_ActiveAgents[id];
+                const CrowdAgent& B = c.m_Agents[j];
+                float w = PriorityFactor(A, B);
+                bool seesA = false;
+                for (int m = 0; m < B.neighbourCount; ++m)
+                    if (B.neighbours[m].index == myIndex)
+                        seesA = true;
+                if (!seesA)
+                    w = 1.0f;
+                // Other agents as the phase began: integration below moves
+                // agents of this batch while other batches still plan.
+                const float* b = c.m_Snapshot + 6 * j;
+                sampler.AddCircle(b, B.params.radius, w, b + 3);
+            }
+            else
+            {
+                const CrowdObstacle& O = c.m_Obstacles[c.m_ActiveObstacles[id - c.m_ActiveAgentCount]];
+                if (O.shape == kObstacleCapsule)
+                    sampler.AddCapsuleObstacle(O.position, O.size, O.axisY, O.velocity);
+                else if (O.shape == kObstacleBox)
+                    sampler.AddBoxObstacle(O.position, O.size, O.axisX, O.axisY, O.axisZ, O.velocity);
+            }
+        }
+        for (int s = 0; s < A.walls.count; ++s)
+            sampler.AddSegment(A.walls.segments[s].start, A.walls.segments[s].end);
+        const int quality = std::min<int>(A.params.avoidanceQuality, 4);
+        sampler.SampleVelocity(A.velocity, A.desiredVelocity, A.params.radius, A.params.height, A.desiredSpeed,
+                               A.plannedVelocity, c.predictionTime, c.m_Presets[quality]);
+    }
+    IntegrateJob(data, batch);
+}
+
+void CrowdManager::Context::IntegrateJob(void* data, unsigned batch)
+{
+    Context& ctx = *static_cast<Context*>(data);
+    CrowdManager& c = *ctx.crowd;
+    const Slice& slice = ctx.slices[batch];
+    const float dt = ctx.dt;
+    for (int k = 0; k < slice.count; ++k)
+    {
+        const int i = slice.agents[k];
+        CrowdAgent& a = c.m_Agents[i];
+        NavVecCopy(a.measuredVelocity, a.position);
+        if (c.m_Links[i].link)
+            continue;
+        for (int m = 0; m < 3; ++m)
+            a.position[m] += a.velocity[m] * dt;
+        if (!(a.flags & kAgentBraking))
+            ApproachVector(a.velocity, a.plannedVelocity, a.params.maxAcceleration * dt);
+        else
+        {
+            const float dv2 = NavVecDistSqr(a.desiredVelocity, (const float[3]){0, 0, 0});
+            const float v2 = NavVecDistSqr(a.velocity, (const float[3]){0, 0, 0});
+            if (dv2 > v2)
+            {
+                ApproachVector(a.velocity, a.desiredVelocity, a.params.maxAcceleration * dt);
+                NavVecCopy(a.desiredVelocity, a.velocity);
+                NavVecCopy(a.plannedVelocity, a.velocity);
+            }
+            else
+            {
+                NavVecCopy(a.velocity, a.desiredVelocity);
+                NavVecCopy(a.plannedVelocity, a.desiredVelocity);
+            }
+        }
+    }
+}
+
+void CrowdManager::Context::MoveAgentsJob(void* data, unsigned batch)
+{
+    Context& ctx = *static_cast<Context*>(data);
+    CrowdManager& c = *ctx.crowd;
+    NavMeshQuery* query = c.m_JobQueries[batch];
+    const Slice& slice = ctx.slices[batch];
+    for (int k = 0; k < slice.count; ++k)
+    {
+        const int i = slice.agents[k];
+        CrowdAgent& a = c.m_Agents[i];
+        if (c.m_Links[i].link)
+        {
+            a.remainingDistance = kInfinity;
+            continue;
+        }
+        a.corridor.MovePosition(a.position, query, c.m_Filters[i]);
+        NavVecCopy(a.position, a.corridor.GetPosition());
+        if (a.state == kAgentIdle)
+            a.corridor.Reset(a.corridor.GetFirstPoly(), a.corridor.GetPosition());
+        a.corridor.FindCorners(a.corners, a.cornerFlags, a.cornerPolys, &a.cornerCount, 4, query);
+        a.remainingDistance = PathLengthThroughCorners(a.position, a.cornerCount, a.cornerFlags, a.corners, a.corridor);
+        if (ctx.heightQuery && ctx.heightQuery->HasHeightData())
+            ctx.heightQuery->GetHeight(a.position);
+    }
+}
+
+void CrowdManager::Context::ComputeVelocityJob(void* data, unsigned batch)
+{
+    Context& ctx = *static_cast<Context*>(data);
+    CrowdManager& c = *ctx.crowd;
+    const Slice& slice = ctx.slices[batch];
+    for (int k = 0; k < slice.count; ++k)
+    {
+        CrowdAgent& a = c.m_Agents[slice.agents[k]];
+        for (int m = 0; m < 3; ++m)
+            a.measuredVelocity[m] = (a.position[m] - a.measuredVelocity[m]) / ctx.dt;
+    }
+}
+
+void CrowdManager::UpdatePathRequests()
+{
+    int budget = pathIterationsPerFrame;
+    int e = 0;
+    while (e < m_MoveRequestCount)
+    {
+        const int h = m_MoveRequests[e];
+        CrowdAgent& a = m_Agents[h];
+        const QueryFilter& filter = m_Filters[h];
+        if (!(a.flags & kAgentActive) || !(a.flags & kAgentPathPending))
+        {
+            if (a.moveRequestState == kMoveRequestSearching)
+            {
+                m_PathQueue.Cancel();
+                m_RunningRequest = 0;
+            }
+            a.moveRequestState = kMoveRequestNone;
+        }
+        if (a.moveRequestState == kMoveRequestPending)
+        {
+            NavMeshPolyRef poly = 0;
+            float endPoint[3];
+            m_Query->FindNearestPoly(a.requestedTarget, m_QueryExtents, filter, &poly, endPoint);
+            a.targetPoly = poly;
+            uint32_t handle = 0;
+            const NavMeshPolyRef first = a.corridor.GetFirstPoly();
+            if (poly && first)
+                handle = m_PathQueue.Request(first, poly, a.corridor.GetPosition(), endPoint, filter);
+            if (handle)
+            {
+                m_RunningRequest = handle;
+                a.moveRequestState = kMoveRequestSearching;
+                float here[3];
+                NavVecCopy(here, a.corridor.GetPosition());
+                a.corridor.SetCorridor(here, m_Query, &first, 1, false);
+            }
+            else
+                a.moveRequestState = kMoveRequestNone;
+        }
+        if (a.moveRequestState == kMoveRequestSearching)
+        {
+            int used = 0;
+            m_PathQueue.Update(budget, &used);
+            budget -= used;
+            const NavMeshStatus status = m_PathQueue.GetRequestStatus(m_RunningRequest);
+            if (NavMeshStatusFailed(status))
+            {
+                a.corridor.SetValid(false);
+                a.moveRequestState = kMoveRequestNone;
+            }
+            else if (NavMeshStatusSucceeded(status))
+            {
+                const int n = m_PathQueue.GetPathSize(m_RunningRequest);
+                if (n > m_PathResultCapacity)
+                {
+                    const int cap = 32 * ((n + 31) / 32);
+                    void* grown = NavMeshRealloc(m_PathResult, sizeof(NavMeshPolyRef) * size_t(cap));
+                    if (grown)
+                    {
+                        m_PathResult = static_cast<NavMeshPolyRef*>(grown);
+                        m_PathResultCapacity = cap;
+                    }
+                }
+                int m = 0;
+                float endPoint[3];
+                uint32_t counter = 0;
+                const NavMeshStatus res = m_PathQueue.GetPathResult(m_RunningRequest, m_PathResult, &m, endPoint,
+                                                                    &counter, m_PathResultCapacity);
+                const bool usable = NavMeshStatusSucceeded(res) && m > 0;
+                a.corridor.SetChangeCounter(counter);
+                const int k = a.corridor.GetPathCount();
+                if (usable && m_PathResult[0] == a.corridor.GetLastPoly())
+                {
+                    if (k > 1)
+                    {
+                        if (m_PathResultCapacity < m + k - 1)
+                            m = m_PathResultCapacity - k + 1;
+                        std::memmove(m_PathResult + k - 1, m_PathResult, sizeof(NavMeshPolyRef) * size_t(m));
+                        std::memcpy(m_PathResult, a.corridor.GetPath(), sizeof(NavMeshPolyRef) * size_t(k - 1));
+                        m += k - 1;
+                    }
+                    const NavMeshPolyRef last = m_PathResult[m - 1];
+                    const bool partial = NavMeshStatusDetail(status, kNavMeshPartialResult);
+                    if (last == a.targetPoly)
+                        a.corridor.SetCorridor(endPoint, m_Query, m_PathResult, m, partial);
+                    else
+                    {
+                        float closest[3];
+                        if (NavMeshStatusSucceeded(m_Query->ClosestPointOnPoly(last, endPoint, closest)))
+                            a.corridor.SetCorridor(closest, m_Query, m_PathResult, m, partial);
+                    }
+                }
+                a.moveRequestState = kMoveRequestNone;
+            }
+        }
+        if (a.moveRequestState == kMoveRequestNone)
+        {
+            a.flags &= uint8_t(~kAgentPathPending);
+            m_PathQueue.Cancel();
+            m_RunningRequest = 0;
+            RemoveMoveRequestAt(e);
+        }
+        else
+            ++e;
+        if (budget < 1)
+            break;
+    }
+}
+
+void CrowdManager::UpdateTopologyOptimization(float dt)
+{
+    int best = -1;
+    float bestTime = 0.5f;
+    for (int k = 0; k < m_ActiveAgentCount; ++k)
+    {
+        CrowdAgent& a = m_Agents[m_ActiveAgents[k]];
+        if (a.state != kAgentWalking || a.corridor.GetPathCount() <= 2)
+            continue;
+        a.topologyTimer += dt;
+        if (a.topologyTimer > bestTime)
+        {
+            bestTime = a.topologyTimer;
+            best = m_ActiveAgents[k];
+        }
+    }
+    if (best >= 0)
+    {
+        m_Agents[best].corridor.OptimizePathTopology(m_Query, m_Filters[best]);
+        m_Agents[best].topologyTimer = 0.0f;
+    }
+}
+
+void CrowdManager::UpdateGrid()
+{
+    if (!m_Grid)
+        return;
+    const int a = std::min(m_ActiveAgentCount, 65535);
+    const int b = std::min(m_ActiveObstacleCount, 65535 - a);
+    float sx = 0.0f, sz = 0.0f;
+    const float t = predictionTime;
+    for (int k = 0; k < a; ++k)
+    {
+        const CrowdAgent& ag = m_Agents[m_ActiveAgents[k]];
+        sx += std::fabs(ag.velocity[0]) * t + 2.0f * ag.params.radius;
+        sz += std::fabs(ag.velocity[2]) * t + 2.0f * ag.params.radius;
+    }
+    for (int k = 0; k < b; ++k)
+    {
+        const CrowdObstacle& o = m_Obstacles[m_ActiveObstacles[k]];
+        sx += std::fabs(o.velocity[0]) * t + 2.0f * o.extents[0];
+        sz += std::fabs(o.velocity[2]) * t + 2.0f * o.extents[2];
+    }
+    float w = 1.0f, h = 1.0f;
+    if (a + b > 0)
+    {
+        w = std::max(1.0f, sx / float(a + b));
+        h = std::max(1.0f, sz / float(a + b));
+    }
+    m_Grid->Clear(w, h);
+    float rect[4];
+    for (int k = 0; k < a; ++k)
+    {
+        const CrowdAgent& ag = m_Agents[m_ActiveAgents[k]];
+        PredictedItemRect(rect, t, ag.position, ag.velocity, ag.params.radius, ag.params.radius);
+        m_Grid->AddItem(uint16_t(k), rect[0], rect[1], rect[2], rect[3]);
+    }
+    for (int k = 0; k < b; ++k)
+    {
+        const CrowdObstacle& o = m_Obstacles[m_ActiveObstacles[k]];
+        PredictedItemRect(rect, t, o.position, o.velocity, o.extents[0], o.extents[2]);
+        m_Grid->AddItem(uint16_t(a + k), rect[0], rect[1], rect[2], rect[3]);
+    }
+}
+
+void CrowdManager::ResolveCollisions()
+{
+    for (int iter = 0; iter < 4; ++iter)
+    {
+        for (int k = 0; k < m_ActiveAgentCount; ++k)
+        {
+            const int i = m_ActiveAgents[k];
+            CrowdAgent& A = m_Agents[i];
+            if (m_Links[i].link)
+                continue;
+            float disp[3] = {0, 0, 0};
+            float w = 0.0f;
+            for (int q = 0; q < A.neighbourCount; ++q)
+            {
+                const int id = A.neighbours[q].index;
+                if (id < m_ActiveAgentCount)
+                {
+                    const int j = m_ActiveAgents[id];
+                    const CrowdAgent& B = m_Agents[j];
+                    float v[3] = {A.position[0] - B.position[0], 0.0f, A.position[2] - B.position[2]};
+                    const float q2 = v[0] * v[0] + v[2] * v[2];
+                    const float R = A.params.radius + B.params.radius;
+                    if (q2 > R * R)
+                        continue;
+                    const float dist = std::sqrt(q2);
+                    const float pen = R - dist;
+                    float weight;
+                    if (dist < 0.0001f)
+                    {
+                        if (i > j)
+                            NavVecSet(v, -A.desiredVelocity[2], 0.0f, A.desiredVelocity[0]);
+                        else
+                            NavVecSet(v, A.desiredVelocity[2], 0.0f, -A.desiredVelocity[0]);
+                        weight = 0.01f;
+                    }
+                    else
+                        weight = PriorityFactor(A, B) * pen * 0.7f / dist;
+                    disp[0] += v[0] * weight;
+                    disp[2] += v[2] * weight;
+                    w += 1.0f;
+                    continue;
+                }
+                const CrowdObstacle& O = m_Obstacles[m_ActiveObstacles[id - m_ActiveAgentCount]];
+                float depth = 0.0f;
+                bool hit = false;
+                const float yMin = A.position[1], yMax = A.position[1] + A.params.height;
+                if (O.shape == kObstacleCapsule)
+                    hit = CapsuleCirclePenetration(depth, O.position, O.size, O.axisY, A.position, A.params.radius,
+                                                   yMin, yMax);
+                else if (O.shape == kObstacleBox)
+                {
+                    float corners[24];
+                    ComputeBoxCorners(corners, O.position, O.size, O.axisX, O.axisY, O.axisZ);
+                    hit = BoxCirclePenetration(depth, corners, A.position, A.params.radius, yMin, yMax);
+                }
+                if (!hit)
+                    continue;
+                float ux = A.position[0] - O.position[0], uz = A.position[2] - O.position[2];
+                const float len = std::sqrt(ux * ux + uz * uz);
+                if (len > 0.0001f)
+                {
+                    ux /= len;
+                    uz /= len;
+                }
+                else
+                {
+                    ux = 1.0f;
+                    uz = 0.0f;
+                }
+                disp[0] += ux * depth * 0.7f;
+                disp[2] += uz * depth * 0.7f;
+                w += 1.0f;
+            }
+            if (w > 0.0001f)
+                for (float& d : disp)
+                    d /= w;
+            NavVecCopy(A.displacement, disp);
+        }
+        for (int k = 0; k < m_ActiveAgentCount; ++k)
+        {
+            const int i = m_ActiveAgents[k];
+            if (m_Links[i].link)
+                continue;
+            CrowdAgent& A = m_Agents[i];
+            for (int m = 0; m < 3; ++m)
+                A.position[m] += A.displacement[m];
+        }
+    }
+}
+
+static bool IsNearOffMeshLinkStart(const CrowdAgent& a, float dt)
+{
+    if (a.cornerCount <= 0 || !(a.cornerFlags[a.cornerCount - 1] & kStraightPathOffMeshConnection))
+        return false;
+    const float d2 = NavVecDist2DSqr(a.position, a.corners + 3 * (a.cornerCount - 1));
+    const float r = 2.25f * a.params.radius;
+    const float v2 = a.velocity[0] * a.velocity[0] + a.velocity[1] * a.velocity[1] + a.velocity[2] * a.velocity[2];
+    return d2 < r * r || d2 < v2 * dt * dt;
+}
+
+void CrowdManager::TriggerOffMeshLinks(float dt)
+{
+    for (int k = 0; k < m_ActiveAgentCount; ++k)
+    {
+        const int i = m_ActiveAgents[k];
+        CrowdAgent& a = m_Agents[i];
+        OffMeshLinkTraversal& link = m_Links[i];
+        if (link.link)
+            continue;
+        if (IsNearOffMeshLinkStart(a, dt))
+            a.state = kAgentAtOffMeshLink;
+        else if (a.state == kAgentAtOffMeshLink)
+            a.state = kAgentWalking;
+        if (a.state != kAgentAtOffMeshLink)
+            continue;
+        const NavMeshPolyRef ref = a.cornerPolys[a.cornerCount - 1];
+        if (IsOffMeshLinkInUse(ref))
+            continue;
+        float start[3], end[3];
+        if (!a.corridor.MoveOverOffMeshConnection(ref, start, end, m_Query))
+        {
+            a.corridor.SetValid(false);
+            continue;
+        }
+        m_LinksInUse.insert(ref);
+        NavVecCopy(link.startPosition, a.position);
+        NavVecCopy(link.linkStart, start);
+        NavVecCopy(link.linkEnd, end);
+        link.link = ref;
+        link.travelled = 0.0f;
+        link.length = std::sqrt(NavVecDist2DSqr(start, end));
+        a.state = kAgentOnOffMeshLink;
+        a.cornerCount = 0;
+        a.neighbourCount = 0;
+    }
+}
+
+void CrowdManager::AnimateOffMeshLinks(float dt)
+{
+    for (int k = 0; k < m_ActiveAgentCount; ++k)
+    {
+        const int i = m_ActiveAgents[k];
+        CrowdAgent& a = m_Agents[i];
+        OffMeshLinkTraversal& link = m_Links[i];
+        if ((a.flags & kAgentStopped) || !link.link || !(a.params.updateFlags & kUpdateAutoTraverseOffMeshLink))
+            continue;
+        link.travelled += 2.0f * a.params.maxSpeed * dt;
+        const float approach = std::min(2.25f * a.params.radius, 0.15f * link.length);
+        float heading[3];
+        if (link.travelled < approach)
+        {
+            const float u = approach > 0.0f ? link.travelled / approach : 1.0f;
+            NavVecLerp(a.position, link.startPosition, link.linkStart, u);
+            HorizontalDirection(heading, link.startPosition, link.linkStart);
+        }
+        else
+        {
+            const float u = link.length == approach ? 1.0f : (link.travelled - approach) / (link.length - approach);
+            NavVecLerp(a.position, link.linkStart, link.linkEnd, u);
+            if (link.travelled < link.length)
+                HorizontalDirection(heading, link.linkStart, link.linkEnd);
+            else
+            {
+                CompleteOffMeshLink(i, false);
+                a.corridor.MovePosition(a.position, m_Query, m_Filters[i]);
+                NavVecCopy(a.position, a.corridor.GetPosition());
+                HorizontalDirection(heading, link.linkEnd, a.position);
+            }
+        }
+        for (int m = 0; m < 3; ++m)
+            a.velocity[m] = a.plannedVelocity[m] = heading[m] * a.params.maxSpeed;
+    }
+}
+
+void CrowdManager::Update(float dt)
+{
+    CollectActiveAgents();
+    m_LastBatchCount = 0;
+    if (m_ActiveAgentCount == 0 || !m_Query)
+        return;
+    m_ActiveObstacleCount = 0;
+    for (int i = 0; i < m_ObstacleCapacity; ++i)
+        if (m_Obstacles[i].shape != kObstacleFree)
+            m_ActiveObstacles[m_ActiveObstacleCount++] = i;
+
+    Context ctx;
+    ctx.crowd = this;
+    ctx.heightQuery = m_HeightQuery;
+    ctx.dt = dt;
+    const int m = CrowdJobBatchCount(m_ActiveAgentCount, JobQueueExists() ? int(GetJobQueueThreadCount()) : 0);
+    ctx.batchCount = m;
+    m_LastBatchCount = m;
+    int remaining = m_ActiveAgentCount, offset = 0;
+    for (int k = 0; k < m; ++k)
+    {
+        const int take = remaining / (m - k);
+        ctx.slices[k].agents = m_ActiveAgents + offset;
+        ctx.slices[k].count = take;
+        offset += take;
+        remaining -= take;
+    }
+    auto snapshot = [&]() {
+        for (int k = 0; k < m_ActiveAgentCount; ++k)
+        {
+            const int i = m_ActiveAgents[k];
+            NavVecCopy(m_Snapshot + 6 * i, m_Agents[i].position);
+            NavVecCopy(m_Snapshot + 6 * i + 3, m_Agents[i].velocity);
+        }
+    };
+
+    RunPhase(&Context::CheckPathValidityJob, &ctx, m);
+    for (int k = 0; k < m_ActiveAgentCount; ++k)
+    {
+        const int i = m_ActiveAgents[k];
+        if (m_Agents[i].flags & kAgentNeedsRepath)
+        {
+            float target[3];
+            NavVecCopy(target, m_Agents[i].requestedTarget);
+            RequestMoveTarget(i, target);
+            m_Agents[i].flags &= uint8_t(~kAgentNeedsRepath);
+        }
+    }
+    UpdatePathRequests();
+    UpdateTopologyOptimization(dt);
+    UpdateGrid();
+    RunPhase(&Context::FindNeighboursJob, &ctx, m);
+    snapshot();
+    RunPhase(&Context::SteeringJob, &ctx, m);
+    // Planning reads neighbours' positions and velocities, which the
+    // integration of other batches writes: planning reads the copy.
+    snapshot();
+    RunPhase(&Context::PlanVelocityJob, &ctx, m);
+    ResolveCollisions();
+    RunPhase(&Context::MoveAgentsJob, &ctx, m);
+    TriggerOffMeshLinks(dt);
+    AnimateOffMeshLinks(dt);
+    RunPhase(&Context::ComputeVelocityJob, &ctx, m);
+}
