@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/FSB5/FSB5Codec.h"
+
 #include "Runtime/Audio/AudioKitCheck.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -384,6 +386,8 @@ bool AudioManager::StartSoundSystem()
             m_FMODSystem = nullptr;
             return false;
         }
+        // Clip data lives in sound banks.
+        AUDIO_KIT_CHECK(FSB5Codec::Register(*m_FMODSystem), "m_FMODSystem->registerCodec(&fsb5codec, 100)");
         AUDIO_KIT_CHECK(m_FMODSystem->setFileSystem(&AudioFileOpen, &AudioFileClose, &AudioFileRead, &AudioFileSeek, -1),
                         "m_FMODSystem->setFileSystem(FMODFileOpen, FMODFileClose, FMODFileRead, FMODFileSeek, -1)");
     }
