@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace
 {
@@ -322,6 +323,19 @@ TEST_F(VorbisBankTest, SamplesNamingOneSetupIdShareItUntilTheLastBankCloses)
     Opened unregistered(WriteFSB5(bank));
     ASSERT_EQ(unregistered.result, OK);
     EXPECT_EQ(unregistered.reader.SetPosition(0, 0, TIMEUNIT_PCM), ERR_INTERNAL);
+    {
+        // Bound to the id another bank registered, it decodes on after that
+        // bank closes.
+        auto registering = std::make_unique<Opened>(bytes);
+        Opened borrowing(WriteFSB5(bank));
+        ASSERT_EQ(borrowing.reader.SetPosition(0, 0, TIMEUNIT_PCM), OK);
+        registering.reset();
+        std::vector<int16_t> pcm(4096);
+        unsigned got = 0;
+        EXPECT_EQ(borrowing.reader.Read(pcm.data(), 8192, &got), OK);
+        EXPECT_EQ(got, 8192u);
+    }
+    EXPECT_EQ(FSBVorbisSetupUsersForTests(0xABC103), 0);
     // A table-layout id our table lacks fails to open; so does a damaged setup.
     bank.vorbisLayout = 1;
     bank.samples = {sample};

@@ -436,10 +436,11 @@ void FSB5Codec::ReleaseShared()
 
 void FSB5Codec::Close()
 {
+    // The decoder goes first: libvorbis clears it with the setup's help.
+    m_Vorbis.reset();
     for (uint32_t id : m_RegisteredSetups)
         FSBVorbisReleaseSetup(id);
     m_RegisteredSetups.clear();
-    m_Vorbis.reset();
     ReleaseShared();
     m_Raw.reset();
     m_Samples.clear();

@@ -161,6 +161,10 @@ void FSBVorbisDecoder::Clear()
         delete state;
         m_State = nullptr;
     }
+    // The decoder holds its own use of the setup while bound: the bank that
+    // registered it may close first.
+    if (m_Info != nullptr)
+        FSBVorbisReleaseSetup(m_SetupId);
     m_Info = nullptr;
 }
 
@@ -180,18 +184,19 @@ int FSBVorbisDecoder::Bind(int channels, int rate, uint32_t setupId, const uint8
         FSBVorbisSetup* setup = FindSetup(setupId);
         if (setup == nullptr)
             return ERR_INTERNAL;
+        ++setup->users;
         m_Info = &setup->info;
     }
     if (m_Info->channels != channels)
     {
-        m_Info = nullptr;
+        Clear();
         return ERR_FORMAT;
     }
     auto* state = new DecoderState();
     if (vorbis_synthesis_init(&state->dsp, m_Info) != 0)
     {
         delete state;
-        m_Info = nullptr;
+        Clear();
         return ERR_FILE_BAD;
     }
     vorbis_block_init(&state->dsp, &state->block);
