@@ -3,6 +3,8 @@
 // audio manager and the sound manager.
 #include "Runtime/Audio/AudioModule.h"
 
+#include "Runtime/Audio/AudioClip/AudioClip.h"
+
 #include "Runtime/Audio/AudioKitCheck.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -214,6 +216,8 @@ void RegisterAudioClasses(ClassRegistrationContext&)
     // 81, 82, 83, 180, 271, 164, 165, 166, 167, 168, 169, 170, 181, 240, ...
     RegisterInitializeClassCallback(ClassID(AudioManager), &AudioManager::RegisterClass, &AudioManager::InitializeClass,
                                     nullptr, &AudioManager::CleanupClass);
+    RegisterInitializeClassCallback(ClassID(SampleClip), &SampleClip::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioClip), &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void CreateIAudio()
