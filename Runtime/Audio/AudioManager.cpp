@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/AudioClip/AudioClip.h"
 #include "Runtime/Audio/FSB5/FSB5Codec.h"
 
 #include "Runtime/Audio/AudioKitCheck.h"
@@ -468,6 +469,11 @@ void AudioManager::StopSoundSystem()
         m_MasterDSP->release();
     m_MasterDSP = nullptr;
     m_ChannelGroup_FMODMaster = nullptr;
+    // Clips give their sounds back before the sound manager goes.
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID(AudioClip), clips, false);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->ReleaseSound();
     if (m_SoundManager != nullptr)
     {
         SoundManager* manager = m_SoundManager;
@@ -484,6 +490,12 @@ void AudioManager::RestartSoundSystem()
         return;
     StopSoundSystem();
     StartSoundSystem();
+    // Stored clips read their sounds again; clips made at run time are
+    // rebuilt from their own data.
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID(AudioClip), clips, false);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->ReloadFromDisk();
     for (AudioManagerMember* member : m_Sources)
         member->RebuildKitObjects();
     for (AudioManagerMember* member : m_Listeners)

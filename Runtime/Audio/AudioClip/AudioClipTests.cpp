@@ -265,6 +265,24 @@ TEST_F(AudioClipSoundTest, SetDataIsUndoneByReloadingFromTheBank)
     EXPECT_FLOAT_EQ(data[2], 70.0f / 32768.0f);
 }
 
+TEST_F(AudioClipSoundTest, ARestartGivesStoredClipsTheirBankDataAndRebuildsScriptClips)
+{
+    AudioClip& clip = Clip(1, true);
+    clip.AwakeFromLoad(kAwakeDefault);
+    const std::vector<float> loud = {0.5f, 0.5f, 0.5f, 0.5f};
+    ASSERT_TRUE(clip.SetData(loud.data(), 4, 0));
+    AudioClip& generated = Clip(0, false);
+    ASSERT_TRUE(generated.CreateUserSound("generated", 64, 1, 8000, false));
+    manager->RestartSoundSystem();
+    ASSERT_NE(manager->GetSoundManager(), nullptr);
+    std::vector<float> data(4);
+    ASSERT_TRUE(clip.GetData(data.data(), 4, 0));
+    EXPECT_FLOAT_EQ(data[3], -70.0f / 32768.0f);
+    EXPECT_TRUE(generated.GetSoundHandle().IsValid());
+    EXPECT_EQ(generated.GetSampleCount(), 64);
+    EXPECT_TRUE(generated.CreateChannel(true).IsValid());
+}
+
 TEST_F(AudioClipSoundTest, TheQueueHoldsLessThan64KiBAndNeverDeliversPart)
 {
     AudioClip& stored = Clip(0, false);

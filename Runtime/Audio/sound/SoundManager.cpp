@@ -59,6 +59,9 @@ SoundManager::SoundManager(System& system) : m_System(system) {}
 
 SoundManager::~SoundManager()
 {
+    for (SampleClip* clip : m_ModifiedClips)
+        clip->m_InModifiedList = false;
+    m_ModifiedClips.clear();
     SoundManager* previous = gSoundManager;
     gSoundManager = this;
     {
