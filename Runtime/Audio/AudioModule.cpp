@@ -4,6 +4,8 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Runtime/Audio/AudioClip/AudioClip.h"
+#include "Runtime/Audio/Filters/AudioCustomFilter.h"
+#include "Runtime/Objects/Behaviours/Behaviour.h"
 
 #include "Runtime/Audio/AudioKitCheck.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -47,8 +49,22 @@ public:
                 sounds->Update();
         }
     }
-    // Video textures, clips from downloads and script filters join with
-    // their classes; their slots keep the interface's defaults.
+    // Video textures and clips from downloads join with their classes;
+    // their slots keep the interface's defaults.
+    void* CreateScriptFilter(Object& behaviour) override
+    {
+        auto* owner = dynamic_cast<Behaviour*>(&behaviour);
+        return owner != nullptr ? new AudioCustomFilter(owner) : nullptr;
+    }
+    void* GetOrCreateFilterDSP(void* filter) override
+    {
+        return filter != nullptr ? static_cast<AudioCustomFilter*>(filter)->GetOrCreateDSP() : nullptr;
+    }
+    void* GetFilterDSP(void* filter) override
+    {
+        return filter != nullptr ? static_cast<AudioCustomFilter*>(filter)->GetDSP() : nullptr;
+    }
+    void DestroyScriptFilter(void* filter) override { delete static_cast<AudioCustomFilter*>(filter); }
     void SetFilterBypass(void* dsp, bool bypass) override
     {
         if (dsp != nullptr)
