@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Runtime/Audio/AudioClip/AudioClip.h"
+#include "Runtime/Audio/AudioClip/AudioClipBindings.h"
 #include "Runtime/Audio/Filters/AudioCustomFilter.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 
@@ -210,6 +211,21 @@ const AudioInternalCallRow kAudioInternalCalls[] = {
     AUDIO_ICALL(AudioSettings, GetDSPBufferSize),
     AUDIO_ICALL(AudioSettings, INTERNAL_CALL_GetConfiguration),
     AUDIO_ICALL(AudioSettings, INTERNAL_CALL_Reset),
+    AUDIO_ICALL(AudioClip, Construct_Internal),
+    AUDIO_ICALL(AudioClip, Init_Internal),
+    AUDIO_ICALL(AudioClip, get_length),
+    AUDIO_ICALL(AudioClip, get_samples),
+    AUDIO_ICALL(AudioClip, get_channels),
+    AUDIO_ICALL(AudioClip, get_frequency),
+    AUDIO_ICALL(AudioClip, get_isReadyToPlay),
+    AUDIO_ICALL(AudioClip, get_loadType),
+    AUDIO_ICALL(AudioClip, get_loadState),
+    AUDIO_ICALL(AudioClip, LoadAudioData),
+    AUDIO_ICALL(AudioClip, UnloadAudioData),
+    AUDIO_ICALL(AudioClip, get_preloadAudioData),
+    AUDIO_ICALL(AudioClip, get_loadInBackground),
+    AUDIO_ICALL(AudioClip, GetData),
+    AUDIO_ICALL(AudioClip, SetData),
     {nullptr, nullptr},
 };
 } // namespace
