@@ -240,6 +240,7 @@ void RegisterAudioInternalCalls()
     for (const AudioInternalCallRow* row = kAudioInternalCalls; row->name != nullptr; ++row)
         Scripting::RegisterInternalCall(row->name, row->function);
     AudioManager::SetConfigurationChangedHandler(&InvokeConfigurationChanged);
+    InstallAudioClipScriptCallbacks();
 }
 
 void RegisterAudioClasses(ClassRegistrationContext&)

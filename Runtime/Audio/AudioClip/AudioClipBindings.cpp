@@ -1,6 +1,8 @@
 #include "Runtime/Audio/AudioClip/AudioClipBindings.h"
 
 #include "Runtime/Audio/AudioClip/AudioClip.h"
+#include "Runtime/Audio/Filters/AudioCustomFilter.h"
+#include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/ICallString.h"
@@ -8,6 +10,9 @@
 #include "Runtime/Mono/ScriptingObjectCasts.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+
+#include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -25,7 +30,53 @@ bool ChannelsOrLog(AudioClip& clip, const char* what, int* channels)
     ErrorStringObject(Format(what, clip.GetName()).c_str(), clip.GetInstanceID());
     return false;
 }
+// The clip's managed "InvokePCMReaderCallback_Internal" with the shared
+// PCM array, on the kit's thread.
+bool InvokePCMReader(AudioClip& clip, float* data, unsigned count)
+{
+    ScriptingObjectPtr wrapper = clip.GetCachedScriptingObject();
+    if (wrapper == nullptr)
+        return false;
+    ScriptAudioBufferPool& pool = GetScriptAudioBufferPool();
+    pool.AttachThread();
+    std::lock_guard<std::mutex> guard(pool.PCMLock());
+    float* array = pool.GetPCMArray(count);
+    if (array == nullptr || pool.GetPCMArrayObject() == nullptr)
+        return false;
+    ScriptingMethodInvoker invoker(wrapper, "InvokePCMReaderCallback_Internal");
+    invoker.Arguments().AddArray(static_cast<ScriptingArrayPtr>(pool.GetPCMArrayObject()));
+    invoker.SetLogException(false);
+    ScriptingExceptionPtr exception = nullptr;
+    invoker.Invoke(&exception);
+    if (exception != nullptr)
+    {
+        Scripting::LogException(exception, clip.GetInstanceID());
+        return false;
+    }
+    std::memcpy(data, array, count * sizeof(float));
+    return true;
+}
+
+void InvokePCMSetPosition(AudioClip& clip, int position)
+{
+    ScriptingObjectPtr wrapper = clip.GetCachedScriptingObject();
+    if (wrapper == nullptr)
+        return;
+    GetScriptAudioBufferPool().AttachThread();
+    ScriptingMethodInvoker invoker(wrapper, "InvokePCMSetPositionCallback_Internal");
+    invoker.Arguments().AddInt(position);
+    invoker.SetLogException(false);
+    ScriptingExceptionPtr exception = nullptr;
+    invoker.Invoke(&exception);
+    if (exception != nullptr)
+        Scripting::LogException(exception, clip.GetInstanceID());
+}
 } // namespace
+
+void InstallAudioClipScriptCallbacks()
+{
+    AudioClip::SetScriptPCMCallbacks(&InvokePCMReader, &InvokePCMSetPosition);
+}
 
 ScriptingObjectPtr AudioClip_Construct_Internal()
 {

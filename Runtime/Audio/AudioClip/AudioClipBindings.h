@@ -4,6 +4,9 @@
 
 #include "Runtime/Mono/ScriptingTypes.h"
 
+// Has script-generated clips call their managed PCM callbacks.
+void InstallAudioClipScriptCallbacks();
+
 ScriptingObjectPtr AudioClip_Construct_Internal();
 void AudioClip_Init_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, int lengthSamples, int channels,
                              int frequency, bool stream);

@@ -114,6 +114,13 @@ int FSBVorbisRegisterSetup(int channels, int rate, uint32_t setupId, const uint8
     vorbis_comment_clear(&comment);
     if (result != 0)
         return ERR_FILE_BAD;
+    // The decoder tables are built here, once: libvorbis keeps a failed
+    // build's half-made codebooks in the setup, and a later decoder over it
+    // would divide by their zero dimensions.
+    vorbis_dsp_state trial{};
+    if (vorbis_synthesis_init(&trial, &setup->info) != 0)
+        return ERR_FILE_BAD;
+    vorbis_dsp_clear(&trial);
     Setups().push_back(std::move(setup));
     return OK;
 }
