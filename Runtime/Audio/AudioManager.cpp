@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioClip/AudioClip.h"
 #include "Runtime/Audio/FSB5/FSB5Codec.h"
+#include "Runtime/Audio/Filters/AudioCustomFilter.h"
 
 #include "Runtime/Audio/AudioKitCheck.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
@@ -248,6 +249,8 @@ AudioManager::~AudioManager()
     if (m_FMODSystem != nullptr)
     {
         StopSoundSystem();
+        // Script filters' DSPs go with the kit system.
+        AudioCustomFilter::ReleaseAllDSPs();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
@@ -395,6 +398,8 @@ bool AudioManager::StartSoundSystem()
     if (!SetUpOutput())
     {
         StopSoundSystem();
+        // Script filters' DSPs go with the kit system.
+        AudioCustomFilter::ReleaseAllDSPs();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
         m_DisableAudio = true;
@@ -448,8 +453,9 @@ void AudioManager::StopSoundSystem()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Custom filters of script behaviours keep their bypass through the
-    // stop once the script filters exist.
+    // Script filters keep their DSPs (the kit keeps them past a close) and
+    // get their bypass states back after a restart.
+    AudioCustomFilter::SaveBypassStates();
     for (AudioManagerMember* member : m_Sources)
         member->ReleaseKitObjects();
     for (AudioManagerMember* member : m_Listeners)
@@ -496,6 +502,7 @@ void AudioManager::RestartSoundSystem()
     Object::FindObjectsOfType(ClassID(AudioClip), clips, false);
     for (Object* clip : clips)
         static_cast<AudioClip*>(clip)->ReloadFromDisk();
+    AudioCustomFilter::RestoreBypassStates();
     for (AudioManagerMember* member : m_Sources)
         member->RebuildKitObjects();
     for (AudioManagerMember* member : m_Listeners)
@@ -516,6 +523,8 @@ void AudioManager::MainThreadCleanup()
     if (m_FMODSystem != nullptr)
     {
         StopSoundSystem();
+        // Script filters' DSPs go with the kit system.
+        AudioCustomFilter::ReleaseAllDSPs();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }

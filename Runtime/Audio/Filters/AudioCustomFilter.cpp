@@ -18,6 +18,8 @@ using namespace AudioKit;
 namespace
 {
 ScriptAudioBufferPool* gPool = nullptr;
+// Main thread, like the filters' construction and release.
+std::vector<AudioCustomFilter*> gFilters;
 
 bool FilterAudioDisabled()
 {
@@ -172,12 +174,36 @@ void AudioCustomFilter::SetInvokerForTests(Invoker invoker)
 
 AudioCustomFilter::AudioCustomFilter(Behaviour* owner) : m_Owner(owner)
 {
+    gFilters.push_back(this);
     CreateDSP();
 }
 
 AudioCustomFilter::~AudioCustomFilter()
 {
     ReleaseDSP();
+    gFilters.erase(std::remove(gFilters.begin(), gFilters.end(), this), gFilters.end());
+}
+
+void AudioCustomFilter::SaveBypassStates()
+{
+    for (AudioCustomFilter* filter : gFilters)
+        if (filter->m_DSP != nullptr)
+            AUDIO_KIT_CHECK(filter->m_DSP->getBypass(&filter->m_SavedBypassState),
+                            "result = dsp->getBypass(&customFilter->m_SavedBypassState)");
+}
+
+void AudioCustomFilter::RestoreBypassStates()
+{
+    for (AudioCustomFilter* filter : gFilters)
+        if (DSP* dsp = filter->GetOrCreateDSP())
+            AUDIO_KIT_CHECK(dsp->setBypass(filter->m_SavedBypassState),
+                            "dsp->setBypass(customFilter->m_SavedBypassState)");
+}
+
+void AudioCustomFilter::ReleaseAllDSPs()
+{
+    for (AudioCustomFilter* filter : gFilters)
+        filter->ReleaseDSP();
 }
 
 void AudioCustomFilter::CreateDSP()

@@ -77,6 +77,12 @@ public:
     AudioKit::DSP* GetDSP() const { return m_DSP; }
     void ReleaseDSP();
 
+    // Every live filter: a sound-system stop saves their bypass states and
+    // a restart puts them back; closing the kit system releases their DSPs.
+    static void SaveBypassStates();
+    static void RestoreBypassStates();
+    static void ReleaseAllDSPs();
+
     static int ReadCallback(AudioKit::DSPState* state, float* in, float* out, unsigned length, int inChannels,
                             int outChannels);
 

@@ -121,4 +121,24 @@ TEST_F(AudioCustomFilterTest, ADisabledOwnerIsSkippedARaisingScriptLeavesTheBloc
     EXPECT_NEAR(Through(), reference * 2.0f, 1e-6f);
     EXPECT_EQ(gCalls, 0);
 }
+TEST_F(AudioCustomFilterTest, ARestartKeepsAFiltersBypassAndClosingTheSystemReleasesItsDSP)
+{
+    filter = new AudioCustomFilter(owner);
+    filter->GetDSP()->setBypass(false);
+    AudioCustomFilter* second = new AudioCustomFilter(owner); // stays bypassed
+    manager->RestartSoundSystem();
+    bool bypass = true;
+    ASSERT_NE(filter->GetDSP(), nullptr);
+    filter->GetDSP()->getBypass(&bypass);
+    EXPECT_FALSE(bypass);
+    second->GetDSP()->getBypass(&bypass);
+    EXPECT_TRUE(bypass);
+    SetManagerInContext(ManagerContext::kAudioManager, nullptr);
+    manager->MainThreadCleanup();
+    DestroySingleObject(manager);
+    manager = nullptr;
+    EXPECT_EQ(filter->GetDSP(), nullptr);
+    EXPECT_EQ(second->GetDSP(), nullptr);
+    delete second;
+}
 } // namespace
