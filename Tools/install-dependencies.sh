@@ -69,6 +69,8 @@ PACKAGES=(
   patch
   libfreetype-dev
   fonts-dejavu-core
+  libogg-dev
+  libvorbis-dev
 )
 
 missing=()

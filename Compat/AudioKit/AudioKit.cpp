@@ -156,6 +156,9 @@ struct SoundImpl : Sound
     bool endless = false;
     PCMReadCallback read = nullptr;
     int playing = 0;
+    std::string name;
+    std::vector<SoundImpl*> subSounds; // owned: a bank's samples
+    std::vector<std::pair<unsigned, std::string>> syncPoints;
 
     void Convert()
     {
@@ -240,6 +243,7 @@ struct SystemImpl : System
     std::vector<GroupImpl*> groups;
     // Everything made and not yet released: the system frees what is left.
     std::vector<SoundImpl*> sounds;
+    std::vector<std::pair<unsigned, CodecDescription>> codecs;
     std::vector<DSPImpl*> dsps;
     std::vector<SoundImpl*> loading;
     std::vector<ChannelImpl*> ended;
@@ -708,6 +712,111 @@ Result ParseWave(const std::vector<uint8_t>& bytes, SoundImpl& sound)
             return OK;
         }
         at = body + size + (size & 1);
+    }
+    return ERR_FORMAT;
+}
+
+// Opens the bytes with the first codec that knows them and decodes every
+// sub-sound into the container.
+Result OpenWithCodecs(SystemImpl& system, const std::vector<uint8_t>& bytes, uint32_t mode, CreateSoundExInfo* info,
+                      SoundImpl& container)
+{
+    if (bytes.size() > 0xFFFFFFFFu)
+        return ERR_FORMAT;
+    std::vector<std::pair<unsigned, CodecDescription>> codecs;
+    {
+        std::lock_guard<std::recursive_mutex> guard(system.lock);
+        codecs = system.codecs;
+    }
+    // The kit holds sounds decoded, so codecs are opened for decoding.
+    const uint32_t codecMode = mode & ~MODE_CREATECOMPRESSEDSAMPLE;
+    for (auto& entry : codecs)
+    {
+        const CodecDescription& codec = entry.second;
+        CodecState state;
+        state.fileData = bytes.data();
+        state.fileSize = unsigned(bytes.size());
+        state.system = &system;
+        int result = codec.open(&state, codecMode, info);
+        if (result == ERR_FORMAT)
+        {
+            if (codec.close)
+                codec.close(&state);
+            continue;
+        }
+        std::vector<CodecWaveFormat> formats(size_t(std::max(0, state.numsubsounds)));
+        int widest = 0;
+        for (size_t i = 0; result == OK && i < formats.size(); ++i)
+        {
+            formats[i] = CodecWaveFormat{};
+            result = codec.getwaveformat(&state, int(i), &formats[i]);
+            widest = std::max(widest, formats[i].channels);
+        }
+        uint64_t total = 0;
+        for (size_t i = 0; result == OK && i < formats.size(); ++i)
+        {
+            const CodecWaveFormat& format = formats[i];
+            const int channels = (mode & MODE_CREATESTREAM) ? widest : format.channels;
+            const int bytesPerSample = BytesPerSample(format.format);
+            if (channels < 1 || channels > kMaxSoundChannels || format.frequency <= 0 || bytesPerSample == 0 ||
+                format.format == FORMAT_PCM24 || format.format == FORMAT_PCM32)
+            {
+                result = ERR_FORMAT;
+                break;
+            }
+            if ((result = codec.setposition(&state, int(i), 0, TIMEUNIT_PCM)) != OK)
+                break;
+            auto* sub = new SoundImpl();
+            sub->system = &system;
+            sub->mode = mode;
+            sub->format = format.format;
+            sub->channels = channels;
+            sub->frequency = float(format.frequency);
+            sub->name.assign(format.name, strnlen(format.name, sizeof format.name));
+            const uint64_t frameBytes = uint64_t(bytesPerSample) * unsigned(channels);
+            const uint64_t wanted = uint64_t(format.lengthpcm) * frameBytes;
+            uint8_t chunk[16384];
+            while (sub->data.size() < wanted)
+            {
+                const unsigned ask = unsigned(std::min<uint64_t>(sizeof chunk / frameBytes * frameBytes,
+                                                                 wanted - sub->data.size()));
+                unsigned got = 0;
+                const int r = codec.read(&state, chunk, ask, &got);
+                got = std::min(got, ask);
+                if (total + got > kMaxSoundBytes)
+                {
+                    result = ERR_MEMORY;
+                    break;
+                }
+                total += got;
+                sub->data.insert(sub->data.end(), chunk, chunk + got);
+                if (r == ERR_FILE_EOF || got == 0)
+                    break;
+                if (r != OK)
+                {
+                    result = r;
+                    break;
+                }
+            }
+            sub->data.resize(size_t(sub->data.size() / frameBytes * frameBytes));
+            sub->frames = unsigned(sub->data.size() / frameBytes);
+            sub->loopEnd = sub->frames;
+            if (format.loopstart >= 0 && format.loopend >= format.loopstart && unsigned(format.loopend) < sub->frames)
+            {
+                sub->loopStart = unsigned(format.loopstart);
+                sub->loopEnd = unsigned(format.loopend) + 1;
+            }
+            sub->Convert();
+            container.subSounds.push_back(sub);
+            ++gLiveObjects;
+            if (result == OK && codec.soundcreated)
+                result = codec.soundcreated(&state, int(i), sub);
+        }
+        if (codec.close)
+            codec.close(&state);
+        if (result == OK && container.subSounds.empty())
+            result = ERR_FORMAT;
+        return Result(result);
     }
     return ERR_FORMAT;
 }
@@ -1320,10 +1429,16 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
                 }
             }
             else
+            {
                 result = ParseWave(bytes, *snd);
+                if (result == ERR_FORMAT)
+                    result = OpenWithCodecs(*s, bytes, mode, info, *snd);
+            }
         }
     }
-    if (result == OK)
+    if (result == OK && !snd->subSounds.empty())
+        snd->frames = 0;
+    else if (result == OK)
     {
         const size_t frameBytes = size_t(BytesPerSample(snd->format)) * snd->channels;
         snd->data.resize(snd->data.size() / frameBytes * frameBytes);
@@ -1345,6 +1460,11 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
     }
     if (result != OK)
     {
+        for (SoundImpl* sub : snd->subSounds)
+        {
+            delete sub;
+            --gLiveObjects;
+        }
         delete snd;
         return result;
     }
@@ -1679,6 +1799,9 @@ Result Sound::release()
     KIT_FAULT("Sound::release");
     SoundImpl* snd = Impl(this);
     SystemImpl* s = snd->system;
+    for (SoundImpl* sub : snd->subSounds)
+        sub->release();
+    snd->subSounds.clear();
     std::vector<ChannelImpl*> ends;
     {
         std::lock_guard<std::recursive_mutex> guard(s->lock);
@@ -1776,14 +1899,105 @@ Result Sound::getOpenState(int* state, unsigned* percent, bool* starving, bool* 
 Result Sound::getNumSubSounds(int* count)
 {
     KIT_FAULT("Sound::getNumSubSounds");
-    *count = 0;
+    *count = int(Impl(this)->subSounds.size());
     return OK;
 }
 
-Result Sound::getSubSound(int, Sound** subSound)
+Result Sound::getSubSound(int index, Sound** subSound)
 {
+    SoundImpl* snd = Impl(this);
     *subSound = nullptr;
-    return ERR_INVALID_PARAM;
+    if (index < 0 || size_t(index) >= snd->subSounds.size())
+        return ERR_INVALID_PARAM;
+    *subSound = snd->subSounds[size_t(index)];
+    return OK;
+}
+
+Result Sound::getName(char* name, int length)
+{
+    if (name == nullptr || length < 1)
+        return ERR_INVALID_PARAM;
+    const std::string& own = Impl(this)->name;
+    const size_t n = std::min(own.size(), size_t(length - 1));
+    std::memcpy(name, own.data(), n);
+    name[n] = 0;
+    return OK;
+}
+
+Result Sound::addSyncPoint(unsigned offset, int unit, const char* name)
+{
+    if (unit != TIMEUNIT_PCM)
+        return ERR_INVALID_PARAM;
+    SoundImpl* snd = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(snd->system->lock);
+    auto& points = snd->syncPoints;
+    std::pair<unsigned, std::string> point(offset, name ? name : "");
+    points.insert(std::upper_bound(points.begin(), points.end(), point,
+                                   [](const auto& a, const auto& b) { return a.first < b.first; }),
+                  point);
+    return OK;
+}
+
+Result Sound::getNumSyncPoints(int* count)
+{
+    *count = int(Impl(this)->syncPoints.size());
+    return OK;
+}
+
+Result Sound::getSyncPointInfo(int index, char* name, int nameLength, unsigned* offset, int unit)
+{
+    SoundImpl* snd = Impl(this);
+    if (index < 0 || size_t(index) >= snd->syncPoints.size() || unit != TIMEUNIT_PCM)
+        return ERR_INVALID_PARAM;
+    const auto& point = snd->syncPoints[size_t(index)];
+    if (offset)
+        *offset = point.first;
+    if (name && nameLength > 0)
+    {
+        const size_t n = std::min(point.second.size(), size_t(nameLength - 1));
+        std::memcpy(name, point.second.data(), n);
+        name[n] = 0;
+    }
+    return OK;
+}
+
+Result CodecState::FileRead(void* buffer, unsigned size, unsigned* read)
+{
+    const unsigned left = filePosition < fileSize ? fileSize - filePosition : 0;
+    const unsigned n = std::min(size, left);
+    if (n != 0)
+        std::memcpy(buffer, fileData + filePosition, n);
+    filePosition += n;
+    if (read)
+        *read = n;
+    return n == size ? OK : ERR_FILE_EOF;
+}
+
+Result CodecState::FileSeek(unsigned position)
+{
+    if (position > fileSize)
+        return ERR_FILE_COULDNOTSEEK;
+    filePosition = position;
+    return OK;
+}
+
+std::recursive_mutex& GetGlobalLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+Result System::registerCodec(const CodecDescription* description, unsigned priority)
+{
+    SystemImpl* s = S(this);
+    if (description == nullptr || description->open == nullptr || description->read == nullptr ||
+        description->setposition == nullptr || description->getwaveformat == nullptr)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    auto at = std::upper_bound(s->codecs.begin(), s->codecs.end(), priority,
+                               [](unsigned p, const auto& e) { return p < e.first; });
+    s->codecs.insert(at, {priority, *description});
+    return OK;
 }
 
 Result Sound::setLoopPoints(unsigned start, int startUnit, unsigned end, int endUnit)

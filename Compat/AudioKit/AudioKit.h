@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,11 @@ struct CreateSoundExInfo
     FileReadCallback userread;
     FileSeekCallback userseek;
     void* userdata;
+    // Sub-sounds of a bank to open (bank indices), taken only when
+    // numsubsounds equals inclusionlistnum.
+    int numsubsounds;
+    int* inclusionlist;
+    int inclusionlistnum;
 };
 
 // The record every DSP callback receives.
@@ -198,6 +204,70 @@ struct DSPDescription
 };
 
 constexpr int DSP_TYPE_MIXER = 1;
+
+// Codecs plugged into the kit: a sound whose bytes are no WAVE is offered to
+// each registered codec in priority order. The kit holds every sound
+// decoded: it asks the codec for each sub-sound's format, reads it whole as
+// 8-bit, 16-bit or float PCM, then closes the codec.
+constexpr unsigned TIMEUNIT_RAWBYTES = 8;
+constexpr int FORMAT_IMAADPCM = 7;
+constexpr int FORMAT_VORBIS = 15;
+
+struct CodecWaveFormat
+{
+    char name[256];
+    int format;
+    int channels;
+    int frequency;
+    unsigned lengthbytes;
+    unsigned lengthpcm;
+    unsigned blockalign;
+    int loopstart;
+    int loopend;
+    uint32_t mode;
+    uint32_t channelmask;
+};
+
+// What a codec sees of its sound: the bytes (in memory for this kit) and
+// its own data.
+struct CodecState
+{
+    void* plugindata = nullptr;
+    int numsubsounds = 0;
+    unsigned fileState = 1; // bit 0: the file can seek
+    const uint8_t* fileData = nullptr;
+    unsigned fileSize = 0;
+    unsigned filePosition = 0;
+    System* system = nullptr;
+
+    // A short read delivers what there is and answers ERR_FILE_EOF.
+    Result FileRead(void* buffer, unsigned size, unsigned* read);
+    Result FileSeek(unsigned position);
+};
+
+typedef int (*CodecOpenCallback)(CodecState* state, uint32_t mode, CreateSoundExInfo* info);
+typedef int (*CodecCloseCallback)(CodecState* state);
+typedef int (*CodecReadCallback)(CodecState* state, void* buffer, unsigned size, unsigned* read);
+typedef int (*CodecSetPositionCallback)(CodecState* state, int subsound, unsigned position, unsigned unit);
+typedef int (*CodecGetWaveFormatCallback)(CodecState* state, int index, CodecWaveFormat* format);
+typedef int (*CodecSoundCreatedCallback)(CodecState* state, int subsound, Sound* sound);
+
+struct CodecDescription
+{
+    const char* name;
+    unsigned version;
+    int soundtype;
+    unsigned timeunits;
+    CodecOpenCallback open;
+    CodecCloseCallback close;
+    CodecReadCallback read;
+    CodecSetPositionCallback setposition;
+    CodecGetWaveFormatCallback getwaveformat;
+    CodecSoundCreatedCallback soundcreated;
+};
+
+// The lock codecs share their process-wide lists under.
+std::recursive_mutex& GetGlobalLock();
 
 class DSPConnection
 {
@@ -256,6 +326,11 @@ public:
     Result unlock(void* ptr1, void* ptr2, unsigned len1, unsigned len2);
     Result setUserData(void* data);
     Result getUserData(void** data);
+    Result getName(char* name, int length);
+    // Sync points, kept sorted by position (PCM frames).
+    Result addSyncPoint(unsigned offset, int unit, const char* name);
+    Result getNumSyncPoints(int* count);
+    Result getSyncPointInfo(int index, char* name, int nameLength, unsigned* offset, int unit);
 };
 
 class Channel
@@ -332,6 +407,7 @@ public:
     Result createSound(const char* nameOrData, uint32_t mode, CreateSoundExInfo* info, Sound** sound);
     Result playSound(int channelIndex, Sound* sound, bool paused, Channel** channel);
     Result getChannelsPlaying(int* count);
+    Result registerCodec(const CodecDescription* description, unsigned priority);
 };
 
 Result System_Create(System** system);

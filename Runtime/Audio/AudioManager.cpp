@@ -1,5 +1,9 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/AudioClip/AudioClip.h"
+#include "Runtime/Audio/FSB5/FSB5Codec.h"
+#include "Runtime/Audio/Filters/AudioCustomFilter.h"
+
 #include "Runtime/Audio/AudioKitCheck.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -245,6 +249,8 @@ AudioManager::~AudioManager()
     if (m_FMODSystem != nullptr)
     {
         StopSoundSystem();
+        // Script filters' DSPs go with the kit system.
+        AudioCustomFilter::ReleaseAllDSPs();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
@@ -384,12 +390,16 @@ bool AudioManager::StartSoundSystem()
             m_FMODSystem = nullptr;
             return false;
         }
+        // Clip data lives in sound banks.
+        AUDIO_KIT_CHECK(FSB5Codec::Register(*m_FMODSystem), "m_FMODSystem->registerCodec(&fsb5codec, 100)");
         AUDIO_KIT_CHECK(m_FMODSystem->setFileSystem(&AudioFileOpen, &AudioFileClose, &AudioFileRead, &AudioFileSeek, -1),
                         "m_FMODSystem->setFileSystem(FMODFileOpen, FMODFileClose, FMODFileRead, FMODFileSeek, -1)");
     }
     if (!SetUpOutput())
     {
         StopSoundSystem();
+        // Script filters' DSPs go with the kit system.
+        AudioCustomFilter::ReleaseAllDSPs();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
         m_DisableAudio = true;
@@ -443,8 +453,9 @@ void AudioManager::StopSoundSystem()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Custom filters of script behaviours keep their bypass through the
-    // stop once the script filters exist.
+    // Script filters keep their DSPs (the kit keeps them past a close) and
+    // get their bypass states back after a restart.
+    AudioCustomFilter::SaveBypassStates();
     for (AudioManagerMember* member : m_Sources)
         member->ReleaseKitObjects();
     for (AudioManagerMember* member : m_Listeners)
@@ -464,6 +475,11 @@ void AudioManager::StopSoundSystem()
         m_MasterDSP->release();
     m_MasterDSP = nullptr;
     m_ChannelGroup_FMODMaster = nullptr;
+    // Clips give their sounds back before the sound manager goes.
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID(AudioClip), clips, false);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->ReleaseSound();
     if (m_SoundManager != nullptr)
     {
         SoundManager* manager = m_SoundManager;
@@ -480,6 +496,13 @@ void AudioManager::RestartSoundSystem()
         return;
     StopSoundSystem();
     StartSoundSystem();
+    // Stored clips read their sounds again; clips made at run time are
+    // rebuilt from their own data.
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID(AudioClip), clips, false);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->ReloadFromDisk();
+    AudioCustomFilter::RestoreBypassStates();
     for (AudioManagerMember* member : m_Sources)
         member->RebuildKitObjects();
     for (AudioManagerMember* member : m_Listeners)
@@ -500,6 +523,8 @@ void AudioManager::MainThreadCleanup()
     if (m_FMODSystem != nullptr)
     {
         StopSoundSystem();
+        // Script filters' DSPs go with the kit system.
+        AudioCustomFilter::ReleaseAllDSPs();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }

@@ -3,6 +3,11 @@
 // audio manager and the sound manager.
 #include "Runtime/Audio/AudioModule.h"
 
+#include "Runtime/Audio/AudioClip/AudioClip.h"
+#include "Runtime/Audio/AudioClip/AudioClipBindings.h"
+#include "Runtime/Audio/Filters/AudioCustomFilter.h"
+#include "Runtime/Objects/Behaviours/Behaviour.h"
+
 #include "Runtime/Audio/AudioKitCheck.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -45,8 +50,22 @@ public:
                 sounds->Update();
         }
     }
-    // Video textures, clips from downloads and script filters join with
-    // their classes; their slots keep the interface's defaults.
+    // Video textures and clips from downloads join with their classes;
+    // their slots keep the interface's defaults.
+    void* CreateScriptFilter(Object& behaviour) override
+    {
+        auto* owner = dynamic_cast<Behaviour*>(&behaviour);
+        return owner != nullptr ? new AudioCustomFilter(owner) : nullptr;
+    }
+    void* GetOrCreateFilterDSP(void* filter) override
+    {
+        return filter != nullptr ? static_cast<AudioCustomFilter*>(filter)->GetOrCreateDSP() : nullptr;
+    }
+    void* GetFilterDSP(void* filter) override
+    {
+        return filter != nullptr ? static_cast<AudioCustomFilter*>(filter)->GetDSP() : nullptr;
+    }
+    void DestroyScriptFilter(void* filter) override { delete static_cast<AudioCustomFilter*>(filter); }
     void SetFilterBypass(void* dsp, bool bypass) override
     {
         if (dsp != nullptr)
@@ -192,6 +211,21 @@ const AudioInternalCallRow kAudioInternalCalls[] = {
     AUDIO_ICALL(AudioSettings, GetDSPBufferSize),
     AUDIO_ICALL(AudioSettings, INTERNAL_CALL_GetConfiguration),
     AUDIO_ICALL(AudioSettings, INTERNAL_CALL_Reset),
+    AUDIO_ICALL(AudioClip, Construct_Internal),
+    AUDIO_ICALL(AudioClip, Init_Internal),
+    AUDIO_ICALL(AudioClip, get_length),
+    AUDIO_ICALL(AudioClip, get_samples),
+    AUDIO_ICALL(AudioClip, get_channels),
+    AUDIO_ICALL(AudioClip, get_frequency),
+    AUDIO_ICALL(AudioClip, get_isReadyToPlay),
+    AUDIO_ICALL(AudioClip, get_loadType),
+    AUDIO_ICALL(AudioClip, get_loadState),
+    AUDIO_ICALL(AudioClip, LoadAudioData),
+    AUDIO_ICALL(AudioClip, UnloadAudioData),
+    AUDIO_ICALL(AudioClip, get_preloadAudioData),
+    AUDIO_ICALL(AudioClip, get_loadInBackground),
+    AUDIO_ICALL(AudioClip, GetData),
+    AUDIO_ICALL(AudioClip, SetData),
     {nullptr, nullptr},
 };
 } // namespace
@@ -206,6 +240,7 @@ void RegisterAudioInternalCalls()
     for (const AudioInternalCallRow* row = kAudioInternalCalls; row->name != nullptr; ++row)
         Scripting::RegisterInternalCall(row->name, row->function);
     AudioManager::SetConfigurationChangedHandler(&InvokeConfigurationChanged);
+    InstallAudioClipScriptCallbacks();
 }
 
 void RegisterAudioClasses(ClassRegistrationContext&)
@@ -214,6 +249,8 @@ void RegisterAudioClasses(ClassRegistrationContext&)
     // 81, 82, 83, 180, 271, 164, 165, 166, 167, 168, 169, 170, 181, 240, ...
     RegisterInitializeClassCallback(ClassID(AudioManager), &AudioManager::RegisterClass, &AudioManager::InitializeClass,
                                     nullptr, &AudioManager::CleanupClass);
+    RegisterInitializeClassCallback(ClassID(SampleClip), &SampleClip::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioClip), &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void CreateIAudio()

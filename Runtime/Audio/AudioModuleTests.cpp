@@ -15,7 +15,7 @@ TEST(AudioModule, TheModuleRegistersTheAudioManagerAsAGlobalManager)
     EXPECT_STREQ(rtti->base->className, "GlobalGameManager");
 }
 
-TEST(AudioModule, TheScriptCallsAreTheAudioSettingsRows)
+TEST(AudioModule, TheScriptCallsAreTheAudioSettingsAndAudioClipRows)
 {
     std::vector<std::string> names;
     for (const AudioInternalCallRow* row = GetAudioInternalCalls(); row->name != nullptr; ++row)
@@ -34,6 +34,21 @@ TEST(AudioModule, TheScriptCallsAreTheAudioSettingsRows)
                          "QueltEngine.AudioSettings::GetDSPBufferSize",
                          "QueltEngine.AudioSettings::INTERNAL_CALL_GetConfiguration",
                          "QueltEngine.AudioSettings::INTERNAL_CALL_Reset",
+                         "QueltEngine.AudioClip::Construct_Internal",
+                         "QueltEngine.AudioClip::Init_Internal",
+                         "QueltEngine.AudioClip::get_length",
+                         "QueltEngine.AudioClip::get_samples",
+                         "QueltEngine.AudioClip::get_channels",
+                         "QueltEngine.AudioClip::get_frequency",
+                         "QueltEngine.AudioClip::get_isReadyToPlay",
+                         "QueltEngine.AudioClip::get_loadType",
+                         "QueltEngine.AudioClip::get_loadState",
+                         "QueltEngine.AudioClip::LoadAudioData",
+                         "QueltEngine.AudioClip::UnloadAudioData",
+                         "QueltEngine.AudioClip::get_preloadAudioData",
+                         "QueltEngine.AudioClip::get_loadInBackground",
+                         "QueltEngine.AudioClip::GetData",
+                         "QueltEngine.AudioClip::SetData",
                      }));
 }
 

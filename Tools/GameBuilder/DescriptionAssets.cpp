@@ -10,6 +10,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Tools/GameBuilder/AudioClipDescription.h"
 #include "Tools/GameBuilder/AvatarDescription.h"
 #include "Tools/GameBuilder/BuilderLimits.h"
 #include "Tools/GameBuilder/ComputeShaderWriter.h"
@@ -414,6 +415,8 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
         object = &WriteDescriptionAvatar(builder, asset.json, asset.path);
     else if (classText == "Font")
         object = &WriteFont(builder, asset, table, inBundle);
+    else if (classText == "AudioClip")
+        object = &WriteDescriptionAudioClip(builder, asset.json, asset.path, asset.folder, inBundle);
     else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material" ||
              classText == "Flare" || classText == "PhysicMaterial" || classText == "BillboardAsset")
         object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);

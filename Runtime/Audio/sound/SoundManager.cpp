@@ -1,5 +1,7 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 
+#include "Runtime/Audio/AudioClip/AudioClip.h"
+
 #include "Runtime/Audio/AudioKitCheck.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -57,6 +59,9 @@ SoundManager::SoundManager(System& system) : m_System(system) {}
 
 SoundManager::~SoundManager()
 {
+    for (SampleClip* clip : m_ModifiedClips)
+        clip->m_InModifiedList = false;
+    m_ModifiedClips.clear();
     SoundManager* previous = gSoundManager;
     gSoundManager = this;
     {
@@ -264,6 +269,32 @@ void SoundManager::DisposeSound(SoundHandle::Instance* instance)
         return;
     MoveTo(*instance, SoundHandle::Instance::kInDisposedList);
     instance->disposed = true;
+}
+
+void SoundManager::RegisterModifiedClip(SampleClip* clip)
+{
+    if (clip != nullptr && !clip->m_InModifiedList)
+    {
+        clip->m_InModifiedList = true;
+        m_ModifiedClips.push_back(clip);
+    }
+}
+
+void SoundManager::UnregisterModifiedClip(SampleClip* clip)
+{
+    if (clip == nullptr || !clip->m_InModifiedList)
+        return;
+    clip->m_InModifiedList = false;
+    m_ModifiedClips.erase(std::remove(m_ModifiedClips.begin(), m_ModifiedClips.end(), clip), m_ModifiedClips.end());
+}
+
+void SoundManager::UnloadDynamicClip(SampleClip* clip)
+{
+    if (clip == nullptr)
+        return;
+    DynamicUnload(clip->m_Sound.GetInstance());
+    clip->m_Sound.Release();
+    UnregisterModifiedClip(clip);
 }
 
 void SoundManager::DynamicUnload(SoundHandle::Instance* instance)

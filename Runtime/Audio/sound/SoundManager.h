@@ -12,6 +12,7 @@
 #include <vector>
 
 class NamedObject;
+class SampleClip;
 
 class SoundManager
 {
@@ -43,6 +44,13 @@ public:
     void DynamicUnload(SoundHandle::Instance* instance);
     void Update();
     void UpdateChannels();
+    // Clips whose samples were changed or loaded on request: the ones a
+    // sound-system restart must give their data back.
+    void RegisterModifiedClip(SampleClip* clip);
+    void UnregisterModifiedClip(SampleClip* clip);
+    const std::vector<SampleClip*>& GetModifiedClips() const { return m_ModifiedClips; }
+    // Disposes a clip's dynamically loaded sound and forgets the clip.
+    void UnloadDynamicClip(SampleClip* clip);
     void FlushDisposedSounds();
 
     AudioKit::System& GetSystem() const { return m_System; }
@@ -72,6 +80,7 @@ private:
     // Instances that left the disposed list still loading: destroyed once
     // their load ends, so that none is lost.
     std::vector<SoundHandle::Instance*> m_DisposedWhileLoading;
+    std::vector<SampleClip*> m_ModifiedClips;
     Statistics m_Statistics;
 };
 

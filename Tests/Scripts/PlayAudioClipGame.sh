@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# A game with a 1 s 440 Hz Ogg Vorbis clip of amplitude 0.5, made by sox at
+# test time; its script logs the RMS of the clip's samples from GetData,
+# which must lie within 1% of 0.5 / sqrt(2).
+#   PlayAudioClipGame.sh BUILDER PLAYER GAMEFOLDER WORK
+set -uo pipefail
+builder="$1"
+player="$2"
+source_folder="$3"
+work="$4"
+source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
+own_work_folder "$work"
+log="$work/player.log"
+mkdir -p "$work/src" || fail "no source folder"
+cp "$source_folder/Game.json" "$source_folder/AudioClipRms.cs" "$work/src/" || fail "could not copy the game"
+sox -q -n -r 44100 -c 1 "$work/src/tone.ogg" synth 1 sine 440 vol 0.5 || fail "sox made no Ogg Vorbis file"
+
+"$builder" build "$work/src/Game.json" "$work/game/QueltPlayer_Data" >"$work/build.out" 2>"$work/build.err" ||
+  { cat "$work/build.out" "$work/build.err"; fail "the game builder failed"; }
+cp "$player" "$work/game/QueltPlayer" || fail "could not copy the player"
+QUELT_AUDIO_CAPTURE="$work/mix.wav" "$work/game/QueltPlayer" -batchmode -logfile "$log" &
+wait_for_player "$!"
+[ "$rc" -eq 0 ] || fail "exit code $rc"
+grep -qx "clip 44100 1 44100 read" "$log" || { grep -E "^clip" "$log"; fail "no line: clip 44100 1 44100 read"; }
+line=$(grep -E "^rms [0-9.]+$" "$log") || fail "no RMS line"
+rms=${line##* }
+awk -v r="$rms" 'BEGIN { e = 0.5 / sqrt(2); exit !(r > e * 0.99 && r < e * 1.01) }' ||
+  fail "RMS $rms is not within 1% of 0.35355"
+echo "OK"
