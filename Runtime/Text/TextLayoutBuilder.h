@@ -89,6 +89,7 @@ public:
     const std::vector<float>& GetAdvances() const { return m_Advances; }
     const std::vector<TextLineInfo>& GetLines() const { return m_Lines; }
     float GetWidestLine() const { return m_WidestLine; }
+    float GetCurrentLineHeight() const { return m_LineHeight; }
     // The index list of material 0 reserved up front (the caller's scratch).
     void ReserveIndices(int count) { m_Indices[0].reserve(size_t(count)); }
 
