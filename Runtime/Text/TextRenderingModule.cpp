@@ -9,6 +9,7 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontBindings.h"
+#include "Runtime/Text/TextGeneratorBindings.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 
 namespace
@@ -55,6 +56,7 @@ void RegisterTextRenderingClasses(ClassRegistrationContext&)
 void RegisterTextRenderingInternalCalls()
 {
     RegisterFontInternalCalls();
+    RegisterTextGeneratorInternalCalls();
 }
 
 TextRenderingOperations* GetTextRenderingOperations()

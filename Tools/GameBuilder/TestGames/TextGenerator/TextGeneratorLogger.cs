@@ -1,0 +1,80 @@
+using System;
+using System.Collections.Generic;
+using QueltEngine;
+
+// Lays "Hello World" out in the built-in font at 32 through a TextGenerator
+// and logs every character's place next to the font's own advance, the
+// lines, a best-fit size and what the generator does when misused; then
+// quits.
+public class TextGeneratorLogger : MonoBehaviour
+{
+    const string kText = "Hello World";
+
+    void Start()
+    {
+        Font font = (Font)Resources.GetBuiltinResource(typeof(Font), "Arial.ttf");
+        TextGenerationSettings settings = new TextGenerationSettings();
+        settings.font = font;
+        settings.color = new Color(1, 1, 1, 1);
+        settings.fontSize = 32;
+        settings.lineSpacing = 1;
+        settings.scaleFactor = 1;
+        settings.textAnchor = TextAnchor.UpperLeft;
+        settings.generationExtents = new Vector2(1000, 200);
+        settings.pivot = new Vector2(0, 1);
+        settings.horizontalOverflow = HorizontalWrapMode.Overflow;
+
+        TextGenerator generator = new TextGenerator();
+        bool populated = generator.Populate(kText, settings);
+        Debug.Log("populated " + populated + " vertices " + generator.vertexCount + " characters " +
+                  generator.characterCount + " lines " + generator.lineCount + " size " +
+                  generator.fontSizeUsedForBestFit);
+        font.RequestCharactersInTexture(kText, 32);
+        IList<UICharInfo> characters = generator.characters;
+        for (int i = 0; i < kText.Length; ++i)
+        {
+            CharacterInfo info;
+            font.GetCharacterInfo(kText[i], out info, 32);
+            Debug.Log("char " + i + " " + characters[i].cursorPos.x + " " + characters[i].cursorPos.y + " " +
+                      characters[i].charWidth + " advance " + info.advance);
+        }
+        Debug.Log("end " + characters[kText.Length].cursorPos.x);
+        foreach (UILineInfo line in generator.lines)
+            Debug.Log("line " + line.startCharIdx + " " + line.height + " " + line.topY);
+        List<UIVertex> vertices = new List<UIVertex>();
+        generator.GetVertices(vertices);
+        generator.GetVertices(vertices);
+        Debug.Log("list " + vertices.Count + " array " + generator.GetVerticesArray().Length);
+        Debug.Log("preferred width " + generator.GetPreferredWidth(kText, settings));
+
+        settings.resizeTextForBestFit = true;
+        settings.resizeTextMinSize = 10;
+        settings.resizeTextMaxSize = 60;
+        settings.generationExtents = new Vector2(1000, 40);
+        settings.horizontalOverflow = HorizontalWrapMode.Wrap;
+        generator.Populate(kText, settings);
+        Debug.Log("bestfit " + generator.fontSizeUsedForBestFit + " line " + generator.lines[0].height);
+
+        settings.font = null;
+        Debug.Log("no font " + generator.Populate(kText, settings) + " " + generator.vertexCount + " " +
+                  generator.GetLinesArray().Length);
+        try
+        {
+            generator.GetLines(null);
+        }
+        catch (ArgumentException e)
+        {
+            Debug.Log("null list " + e.Message);
+        }
+        generator.Dispose();
+        try
+        {
+            Debug.Log("disposed count " + generator.vertexCount);
+        }
+        catch (NullReferenceException e)
+        {
+            Debug.Log("disposed " + e.Message);
+        }
+        Application.Quit();
+    }
+}
