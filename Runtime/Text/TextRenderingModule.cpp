@@ -10,6 +10,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontBindings.h"
 #include "Runtime/Text/TextGeneratorBindings.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 
 namespace
@@ -45,12 +46,21 @@ void ClearCacheAfterSingleLoad()
 {
     ClearTextMeshGeneratorCache();
 }
+
+// Font textures were rebuilt: every laid-out text is stale.
+void RefreshTextMeshes()
+{
+    ClearTextMeshGeneratorCache();
+    ApplyToAllTextMeshes();
+}
 } // namespace
 
 void RegisterTextRenderingClasses(ClassRegistrationContext&)
 {
     RegisterInitializeClassCallback(ClassID(Font), &Font::RegisterClass, &Font::InitializeClass, nullptr,
                                     &Font::CleanupClass);
+    RegisterInitializeClassCallback(ClassID(TextMesh), &TextMesh::RegisterClass, &TextMesh::InitializeClass, nullptr,
+                                    nullptr);
 }
 
 void RegisterTextRenderingInternalCalls()
@@ -73,7 +83,7 @@ void SetupTextRenderingModule()
     if (!loaded.IsRegistered(&ClearCacheAfterSingleLoad))
         loaded.Register(&ClearCacheAfterSingleLoad);
     // Font texture rebuilds invalidate every laid-out text.
-    SetRefreshTextMeshesHook(&ClearTextMeshGeneratorCache);
+    SetRefreshTextMeshesHook(&RefreshTextMeshes);
 }
 
 void CleanupTextRenderingModule()
