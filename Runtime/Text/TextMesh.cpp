@@ -35,11 +35,10 @@ void TextMesh::InitializeClass()
 
 void TextMesh::MainThreadCleanup()
 {
-    if (m_Mesh != nullptr)
-    {
+    // Objects die in no fixed order at shut-down: the mesh may be gone.
+    if (m_Mesh != nullptr && Object::IDToPointer(m_MeshID) == m_Mesh)
         DestroySingleObject(m_Mesh);
-        m_Mesh = nullptr;
-    }
+    m_Mesh = nullptr;
     Super::MainThreadCleanup();
 }
 
@@ -72,6 +71,7 @@ Mesh* TextMesh::GetMesh()
         m_Mesh->Reset();
         m_Mesh->AwakeFromLoad(kAwakeCreatedFromCode);
         m_Mesh->SetHideFlags(61);
+        m_MeshID = m_Mesh->GetInstanceID();
     }
     return m_Mesh;
 }

@@ -96,6 +96,7 @@ private:
     ColorRGBA32 m_Color = ColorRGBA32(255, 255, 255, 255);
     bool m_RichText = true;
     Mesh* m_Mesh = nullptr;
+    int m_MeshID = 0;
     int m_Rebuilds = 0;
 };
 

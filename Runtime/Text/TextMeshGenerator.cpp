@@ -80,7 +80,9 @@ Font* TextMeshGenerator::GetFont() const
 
 TextMeshGenerator::~TextMeshGenerator()
 {
-    if (m_Mesh != nullptr)
+    // The engine's shut-down destroys every object before the module's
+    // clean-up clears the cache: the mesh may be gone already.
+    if (m_Mesh != nullptr && Object::IDToPointer(m_MeshID) == m_Mesh)
         DestroySingleObject(m_Mesh);
 }
 
@@ -193,6 +195,7 @@ void TextMeshGenerator::FillMesh(const TextLayoutBuilder& builder, const UIVerte
     mesh->SetHideFlags(61);
     mesh->SetHideFromRuntimeStats(true);
     m_Mesh = mesh;
+    m_MeshID = mesh->GetInstanceID();
 
     const int count = std::min(4 * builder.GetCharacterCount() + 4, 65532);
     std::vector<Vector3f> positions(static_cast<size_t>(count));

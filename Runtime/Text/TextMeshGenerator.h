@@ -47,6 +47,7 @@ private:
     void FillMesh(const TextLayoutBuilder& builder, const struct UIVertex* vertices);
 
     Mesh* m_Mesh = nullptr;
+    int m_MeshID = 0;
     PPtr<Font> m_Font;
     Rectf m_Bounds;
     int32_t m_Anchor = 0;

@@ -10,6 +10,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontBindings.h"
 #include "Runtime/Text/TextGeneratorBindings.h"
+#include "Runtime/Text/TextMeshBindings.h"
 #include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 
@@ -67,6 +68,7 @@ void RegisterTextRenderingInternalCalls()
 {
     RegisterFontInternalCalls();
     RegisterTextGeneratorInternalCalls();
+    RegisterTextMeshInternalCalls();
 }
 
 TextRenderingOperations* GetTextRenderingOperations()

@@ -44,4 +44,6 @@ height=$(sed -n 's/^bestfit \([0-9]*\) line \([0-9]*\)$/\2/p' "$log")
 grep -qx "no font False 0 0" "$log" || fail "no line: no font"
 grep -qx "null list The results list cannot be null" "$log" || fail "no line: null list"
 grep -qx "disposed GetRef" "$log" || fail "no line: disposed"
+grep -qx "textmesh Hi MiddleCenter Center 1 True True 1 0" "$log" || fail "no line: textmesh properties"
+grep -qx "textmesh centre 0 0 size True True" "$log" || fail "the text mesh is not centred on its object"
 echo "OK"

@@ -5,7 +5,7 @@ using QueltEngine;
 // Lays "Hello World" out in the built-in font at 32 through a TextGenerator
 // and logs every character's place next to the font's own advance, the
 // lines, a best-fit size and what the generator does when misused; then
-// quits.
+// quits. A TextMesh added at run time shows its properties and bounds.
 public class TextGeneratorLogger : MonoBehaviour
 {
     const string kText = "Hello World";
@@ -75,6 +75,17 @@ public class TextGeneratorLogger : MonoBehaviour
         {
             Debug.Log("disposed " + e.Message);
         }
+
+        TextMesh mesh = (TextMesh)gameObject.AddComponent(typeof(TextMesh));
+        mesh.text = "Hi";
+        mesh.anchor = TextAnchor.MiddleCenter;
+        mesh.alignment = TextAlignment.Center;
+        mesh.color = new Color(1, 0, 0, 1);
+        Bounds bounds = GetComponent<Renderer>().bounds;
+        Debug.Log("textmesh " + mesh.text + " " + mesh.anchor + " " + mesh.alignment + " " + mesh.characterSize +
+                  " " + mesh.richText + " " + (mesh.font == font) + " " + mesh.color.r + " " + mesh.color.g);
+        Debug.Log("textmesh centre " + (int)Math.Round(bounds.center.x * 1000) + " " + (int)Math.Round(bounds.center.y * 1000) +
+                  " size " + (bounds.extents.x > 0) + " " + (bounds.extents.y > 0));
         Application.Quit();
     }
 }
