@@ -11,6 +11,7 @@
 #include "Runtime/Text/FontBindings.h"
 #include "Runtime/Text/TextGeneratorBindings.h"
 #include "Runtime/Text/TextMeshBindings.h"
+#include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 
@@ -60,6 +61,7 @@ void RegisterTextRenderingClasses(ClassRegistrationContext&)
 {
     RegisterInitializeClassCallback(ClassID(Font), &Font::RegisterClass, &Font::InitializeClass, nullptr,
                                     &Font::CleanupClass);
+    RegisterInitializeClassCallback(ClassID(GUIText), &GUIText::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(TextMesh), &TextMesh::RegisterClass, &TextMesh::InitializeClass, nullptr,
                                     nullptr);
 }
