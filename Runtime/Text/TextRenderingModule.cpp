@@ -9,6 +9,7 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontBindings.h"
+#include "Runtime/Text/GUITextBindings.h"
 #include "Runtime/Text/TextGeneratorBindings.h"
 #include "Runtime/Text/TextMeshBindings.h"
 #include "Runtime/Text/GUIText.h"
@@ -71,6 +72,7 @@ void RegisterTextRenderingInternalCalls()
     RegisterFontInternalCalls();
     RegisterTextGeneratorInternalCalls();
     RegisterTextMeshInternalCalls();
+    RegisterGUITextInternalCalls();
 }
 
 TextRenderingOperations* GetTextRenderingOperations()

@@ -46,4 +46,5 @@ grep -qx "null list The results list cannot be null" "$log" || fail "no line: nu
 grep -qx "disposed GetRef" "$log" || fail "no line: disposed"
 grep -qx "textmesh Hi MiddleCenter Center 1 True True 1 0" "$log" || fail "no line: textmesh properties"
 grep -qx "textmesh centre 0 0 size True True" "$log" || fail "the text mesh is not centred on its object"
+grep -qx "guitext Score 10 -5 LowerRight 1 True True True" "$log" || fail "no line: guitext properties"
 echo "OK"

@@ -86,6 +86,16 @@ public class TextGeneratorLogger : MonoBehaviour
                   " " + mesh.richText + " " + (mesh.font == font) + " " + mesh.color.r + " " + mesh.color.g);
         Debug.Log("textmesh centre " + (int)Math.Round(bounds.center.x * 1000) + " " + (int)Math.Round(bounds.center.y * 1000) +
                   " size " + (bounds.extents.x > 0) + " " + (bounds.extents.y > 0));
+
+        GameObject label = new GameObject("Label");
+        GUIText gui = (GUIText)label.AddComponent(typeof(GUIText));
+        gui.text = "Score";
+        gui.pixelOffset = new Vector2(10, -5);
+        gui.anchor = TextAnchor.LowerRight;
+        gui.color = new Color(0, 1, 0, 1);
+        Material first = gui.material;
+        Debug.Log("guitext " + gui.text + " " + gui.pixelOffset.x + " " + gui.pixelOffset.y + " " + gui.anchor + " " +
+                  gui.color.g + " " + (gui.font == font) + " " + (first != null) + " " + (gui.material == first));
         Application.Quit();
     }
 }
