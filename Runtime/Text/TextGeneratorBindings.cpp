@@ -3,6 +3,8 @@
 #include "Runtime/Text/TextGeneratorBindings.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/ICallString.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectCasts.h"
@@ -26,14 +28,24 @@ NativeTextGenerator& GeneratorOf(ScriptingObjectPtr self)
     return *generator;
 }
 
-ScriptingClassPtr GeneratorRecordClass(const char* name)
+// The managed record class, when it lies as the native one does (60, 12
+// and 12 bytes); a mismatch would copy past its elements.
+template <class T> ScriptingClassPtr RecordClass(const char* name)
 {
-    return Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", name);
+    ScriptingClassPtr klass = Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", name);
+    if (klass != nullptr && Scripting::GetArrayElementSize(klass) != int(sizeof(T)))
+    {
+        ErrorString(Format("The managed %s is %d bytes, not %d", name, Scripting::GetArrayElementSize(klass),
+                           int(sizeof(T)))
+                        .c_str());
+        return nullptr;
+    }
+    return klass;
 }
 
 template <class T> ScriptingArrayPtr ArrayOf(const char* className, const T* data, size_t count)
 {
-    ScriptingClassPtr klass = GeneratorRecordClass(className);
+    ScriptingClassPtr klass = RecordClass<T>(className);
     if (klass == nullptr)
         return nullptr;
     ScriptingArrayPtr array = Scripting::NewManagedArray(klass, int(sizeof(T)), count);
@@ -56,7 +68,7 @@ template <class T> void FillList(ScriptingObjectPtr list, const char* className,
     ScriptingArrayPtr& items = *reinterpret_cast<ScriptingArrayPtr*>(base + Scripting::GetFieldOffset(itemsField));
     if (items == nullptr || size_t(Scripting::GetArrayLength(items)) < count)
     {
-        ScriptingClassPtr klass = GeneratorRecordClass(className);
+        ScriptingClassPtr klass = RecordClass<T>(className);
         if (klass == nullptr)
             return;
         ScriptingArrayPtr grown = Scripting::NewManagedArray(klass, int(sizeof(T)), count);
