@@ -53,6 +53,7 @@ public:
         transfer.Transfer(m_Color, "m_Color");
         transfer.Transfer(m_PixelCorrect, "m_PixelCorrect");
         transfer.Transfer(m_RichText, "m_RichText");
+        transfer.Align();
     }
 
     Font* GetFont() const;
