@@ -143,3 +143,96 @@ TEST_F(GUITextTest, FontAndMaterialFallBackAndAnEmptyTextCoversNothing)
     EXPECT_EQ(text.GetScreenRect(Rectf(0, 0, 800, 600)).width, 0.0f);
 }
 } // namespace
+
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Shaders/ShaderAssetsForTests.h"
+#include "Tests/Support/GfxDevice/DrawStateRecordingDevice.h"
+
+namespace
+{
+class GUITextDrawingTest : public ShaderAssetTestOn<DrawStateRecordingDevice>
+{
+protected:
+    void SetUp() override
+    {
+        ShaderAssetTestOn<DrawStateRecordingDevice>::SetUp();
+        ClearTextMeshGeneratorCache();
+        m_Font = Make<Font>();
+        m_Font->Reset();
+        m_Font->m_FontSize = 10;
+        m_Font->m_LineSpacing = 12.0f;
+        m_Font->m_Tracking = 1.0f;
+        m_Font->m_PixelScale = 1.0f;
+        Shader* shader = MakeShader("Shader \"Font\" { SubShader { Pass { " + ShaderProgramsForTests() + " } } }");
+        m_Font->m_DefaultMaterial = PPtr<Quelt::Material>(MakeMaterial(shader)->GetInstanceID());
+        std::vector<CharacterInfo> glyphs;
+        for (uint32_t c = ' '; c <= 'z'; ++c)
+        {
+            CharacterInfo r;
+            r.index = c;
+            r.advance = 5.0f;
+            r.vert = c == ' ' ? Rectf(0, 0, 0, 0) : Rectf(0, 0, 5, -10);
+            glyphs.push_back(r);
+        }
+        m_Font->m_CharacterRects = glyphs;
+        m_Font->BuildCharacterLookup();
+    }
+    void TearDown() override
+    {
+        for (int id : m_GameObjects)
+            if (Object* go = Object::IDToPointer(id))
+                DestroyObjectHighLevel(go);
+        ClearTextMeshGeneratorCache();
+        ShaderAssetTestOn<DrawStateRecordingDevice>::TearDown();
+    }
+    Font* m_Font = nullptr;
+    std::vector<int> m_GameObjects;
+};
+
+// Middle centre at (0.5, 0.5) of an 800 x 600 camera, pixel-correct: the
+// drawn glyphs are centred on (400, 300) and match the screen rectangle.
+TEST_F(GUITextDrawingTest, AMiddleCentredTextIsDrawnAroundTheScreensCentre)
+{
+    Quelt::GameObject& go = CreateGameObjectWithComponents("Label", "Transform", nullptr);
+    m_GameObjects.push_back(go.GetInstanceID());
+    go.QueryComponent<Transform>()->SetPosition(Vector3f(0.5f, 0.5f, 0));
+    QueltStr error;
+    GUIText* text = static_cast<GUIText*>(AddComponentByName(go, "GUIText", &error));
+    ASSERT_NE(text, nullptr) << error.c_str();
+    text->m_Font = PPtr<Font>(m_Font->GetInstanceID());
+    text->m_Text = "abcdef";
+    text->m_Anchor = 4;
+    text->m_Alignment = 1;
+    const Rectf camera(0, 0, 800, 600);
+    text->RenderGUIElement(camera);
+    ASSERT_FALSE(m_Device.GetDrawStates().empty());
+    const DrawState& state = m_Device.GetDrawStates().back();
+
+    const std::vector<TextMeshGenerator*>& cache = GetTextMeshGeneratorCache();
+    ASSERT_EQ(cache.size(), 1u);
+    Mesh& mesh = *cache[0]->GetMesh();
+    std::vector<Vector3f> v(mesh.GetVertexCount());
+    mesh.ExtractVertexArray(v.data());
+    Vector3f lo(1e9f, 1e9f, 0), hi(-1e9f, -1e9f, 0);
+    for (size_t i = 0; i + 4 < v.size(); ++i) // the last quad is the end of the text
+    {
+        const Vector3f p = state.view.MultiplyPoint3(v[i]);
+        lo.x = std::min(lo.x, p.x), lo.y = std::min(lo.y, p.y);
+        hi.x = std::max(hi.x, p.x), hi.y = std::max(hi.y, p.y);
+    }
+    // The glyphs are 10 of the line's 12 pixels, hanging from its top.
+    EXPECT_FLOAT_EQ((lo.x + hi.x) * 0.5f, 400.0f);
+    EXPECT_FLOAT_EQ(hi.y, 306.0f);
+    EXPECT_FLOAT_EQ(lo.y, 296.0f);
+    const Rectf r = text->GetScreenRect(camera);
+    EXPECT_FLOAT_EQ(r.x + r.width * 0.5f, 400.0f);
+    EXPECT_FLOAT_EQ(r.y + r.height * 0.5f, 300.0f);
+    EXPECT_FLOAT_EQ(r.x, lo.x);
+    EXPECT_FLOAT_EQ(r.width, hi.x - lo.x);
+    EXPECT_FLOAT_EQ(r.y + r.height, hi.y);
+    // A pixel projection over the camera: (800, 600) is the top right.
+    const Vector3f corner = state.projection.MultiplyPoint3(Vector3f(800, 600, 0));
+    EXPECT_NEAR(corner.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(corner.y), 1.0f, 1e-5f);
+}
+} // namespace
