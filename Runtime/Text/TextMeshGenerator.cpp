@@ -197,19 +197,17 @@ void TextMeshGenerator::FillMesh(const TextLayoutBuilder& builder, const UIVerte
     m_Mesh = mesh;
     m_MeshID = mesh->GetInstanceID();
 
+    // Up to 65532 vertices: above the scripting limit of the vertex setters.
     const int count = std::min(4 * builder.GetCharacterCount() + 4, 65532);
-    std::vector<Vector3f> positions(static_cast<size_t>(count));
-    std::vector<ColorRGBA32> colors(static_cast<size_t>(count));
-    std::vector<Vector2f> uvs(static_cast<size_t>(count));
-    for (int v = 0; v < count; ++v)
-    {
-        positions[size_t(v)] = vertices[v].position;
-        colors[size_t(v)] = vertices[v].color;
-        uvs[size_t(v)] = vertices[v].uv0;
-    }
-    mesh->SetVertices(positions.data(), positions.size());
-    mesh->SetColors(colors.data(), colors.size());
-    mesh->SetUv(0, uvs.data(), uvs.size());
+    const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    mesh->ResizeVertices(uint32_t(count), channels);
+    if (mesh->GetVertexCount() == uint32_t(count))
+        for (int v = 0; v < count; ++v)
+        {
+            std::memcpy(mesh->GetChannelPointer(kShaderChannelVertex, uint32_t(v)), &vertices[v].position, 12);
+            std::memcpy(mesh->GetChannelPointer(kShaderChannelColor, uint32_t(v)), &vertices[v].color, 4);
+            std::memcpy(mesh->GetChannelPointer(kShaderChannelTexCoord0, uint32_t(v)), &vertices[v].uv0, 8);
+        }
     // The layout wrote the colours in the device's order already.
     mesh->SetVertexColorsSwizzled(GetGraphicsCaps().reversedVertexColorByteOrder);
     mesh->SetSubMeshCount(uint32_t(builder.GetMaterialCount()), true);

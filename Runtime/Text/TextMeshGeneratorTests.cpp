@@ -237,3 +237,21 @@ TEST_F(TextRenderingModuleTest, ASingleSceneLoadClearsTheCacheAndAnAdditiveOneDo
     EXPECT_TRUE(GetTextMeshGeneratorCache().empty());
 }
 } // namespace
+
+namespace
+{
+// 16382 characters make 65532 vertices, past the 65000 of the scripting
+// vertex setters: the mesh holds them all.
+TEST_F(TextMeshCacheTest, TheLongestTextKeepsAllItsVertices)
+{
+    LogCapture log;
+    TextMeshGenerator* g = Get(std::string(16383, 'a'));
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(log.Contains("String too long for TextMeshGenerator. Cutting off characters."));
+    EXPECT_EQ(g->GetMesh()->GetVertexCount(), 65532u);
+    std::vector<Vector3f> v(g->GetMesh()->GetVertexCount());
+    g->GetMesh()->ExtractVertexArray(v.data());
+    EXPECT_EQ(v[4 * 16381 + 1].x, 5.0f * 16382);
+    EXPECT_EQ(g->GetCursorPosition(Rectf(0, 0, 10, 10), 20000).x, 5.0f * 16382);
+}
+} // namespace
