@@ -96,6 +96,20 @@ public class TextGeneratorLogger : MonoBehaviour
         Material first = gui.material;
         Debug.Log("guitext " + gui.text + " " + gui.pixelOffset.x + " " + gui.pixelOffset.y + " " + gui.anchor + " " +
                   gui.color.g + " " + (gui.font == font) + " " + (first != null) + " " + (gui.material == first));
+
+        TextMesh sign = null;
+        foreach (TextMesh t in QueltEngine.Object.FindObjectsOfType<TextMesh>())
+            if (t.text == "Sign")
+                sign = t;
+        Bounds signBounds = sign.GetComponent<Renderer>().bounds;
+        Debug.Log("described textmesh " + sign.text + " " + sign.anchor + " " + sign.characterSize + " " +
+                  (int)Math.Round(signBounds.center.x * 1000) + " " + (int)Math.Round(signBounds.center.y * 1000) +
+                  " " + (signBounds.extents.x > 0));
+        GUIText title = null;
+        foreach (GUIText t in QueltEngine.Object.FindObjectsOfType<GUIText>())
+            if (t.text == "Title")
+                title = t;
+        Debug.Log("described guitext " + title.text + " " + title.pixelOffset.x + " " + title.pixelOffset.y);
         Application.Quit();
     }
 }
