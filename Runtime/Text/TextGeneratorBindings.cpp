@@ -13,9 +13,11 @@
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextGenerator.h"
+#include "Runtime/Text/TextRenderingScriptingClasses.h"
 
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -30,9 +32,16 @@ NativeTextGenerator& GeneratorOf(ScriptingObjectPtr self)
 
 // The managed record class, when it lies as the native one does (60, 12
 // and 12 bytes); a mismatch would copy past its elements.
+ScriptingClassPtr CachedRecordClass(const char* name)
+{
+    const TextRenderingScriptingClasses& classes = GetTextRenderingScriptingClasses();
+    const std::string n = name;
+    return n == "UIVertex" ? classes.uiVertex : n == "UICharInfo" ? classes.uiCharInfo : classes.uiLineInfo;
+}
+
 template <class T> ScriptingClassPtr RecordClass(const char* name)
 {
-    ScriptingClassPtr klass = Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", name);
+    ScriptingClassPtr klass = CachedRecordClass(name);
     if (klass != nullptr && Scripting::GetArrayElementSize(klass) != int(sizeof(T)))
     {
         ErrorString(Format("The managed %s is %d bytes, not %d", name, Scripting::GetArrayElementSize(klass),
