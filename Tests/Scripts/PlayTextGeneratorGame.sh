@@ -49,4 +49,6 @@ grep -qx "textmesh centre 0 0 size True True" "$log" || fail "the text mesh is n
 grep -qx "guitext Score 10 -5 LowerRight 1 True True True" "$log" || fail "no line: guitext properties"
 grep -qx "described textmesh Sign MiddleCenter 0.5 0 0 True" "$log" || fail "no line: described textmesh"
 grep -qx "described guitext Title 3 4" "$log" || fail "no line: described guitext"
+grep -qx "destroyed guitext raises" "$log" || fail "no line: destroyed guitext raises"
+grep -qx "destroyed textmesh raises" "$log" || fail "no line: destroyed textmesh raises"
 echo "OK"

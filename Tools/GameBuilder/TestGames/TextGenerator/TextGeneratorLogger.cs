@@ -110,6 +110,26 @@ public class TextGeneratorLogger : MonoBehaviour
             if (t.text == "Title")
                 title = t;
         Debug.Log("described guitext " + title.text + " " + title.pixelOffset.x + " " + title.pixelOffset.y);
+
+        QueltEngine.Object.DestroyImmediate(gui);
+        try
+        {
+            Debug.Log("destroyed guitext " + gui.text);
+        }
+        catch (NullReferenceException)
+        {
+            Debug.Log("destroyed guitext raises");
+        }
+        QueltEngine.Object.DestroyImmediate(mesh);
+        try
+        {
+            mesh.anchor = TextAnchor.UpperLeft;
+            Debug.Log("destroyed textmesh set");
+        }
+        catch (NullReferenceException)
+        {
+            Debug.Log("destroyed textmesh raises");
+        }
         Application.Quit();
     }
 }
