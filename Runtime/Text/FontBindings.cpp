@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontEngine.h"
+#include "Runtime/Text/TextRenderingScriptingClasses.h"
 
 #include <cstring>
 
@@ -61,7 +62,7 @@ ScriptingArrayPtr ArrayFrom(const std::vector<QueltStr>& names)
 
 ScriptingClassPtr CharacterInfoClass()
 {
-    return Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "CharacterInfo");
+    return GetTextRenderingScriptingClasses().characterInfo;
 }
 
 void NotifyTextureRebuilt(Font& font)
@@ -69,9 +70,7 @@ void NotifyTextureRebuilt(Font& font)
     // Only a font a script has seen has anyone to tell.
     if (font.GetCachedScriptingObject() == nullptr)
         return;
-    static ScriptingMethodMono method;
-    if (!method.IsValid())
-        method = Scripting::FindMethodRequired("QueltEngine.dll", "QueltEngine", "Font", "InvokeTextureRebuilt_Internal");
+    const ScriptingMethodMono& method = GetTextRenderingScriptingClasses().invokeTextureRebuilt;
     if (method.IsValid())
         CallStaticMethodWithObject(method, &font);
 }

@@ -1,9 +1,41 @@
 #pragma once
 // The text rendering module's registration steps, callable one by one for
 // tests; RegisterModule_TextRendering (ModuleManager.h) adds them to the
-// module manager.
+// module manager. The set-up installs the ITextRendering object, the
+// per-frame ageing of the text mesh cache and its clearing after single
+// scene loads; the clean-up takes them away again. Main thread only.
+
+#include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/Vector2f.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+
+#include <cstdint>
 
 struct ClassRegistrationContext;
+class Font;
+class TextMeshGenerator;
 
 void RegisterTextRenderingClasses(ClassRegistrationContext& context);
 void RegisterTextRenderingInternalCalls();
+void SetupTextRenderingModule();
+void CleanupTextRenderingModule();
+
+// The operations behind GetITextRendering(); users cast through
+// GetTextRenderingOperations().
+class TextRenderingOperations : public ITextRendering
+{
+public:
+    virtual TextMeshGenerator* GetTextMeshGenerator(const uint16_t* text, int length, Font* font, int anchor,
+                                                    int alignment, float wrapWidth, float tabSize, float lineSpacing,
+                                                    bool richText, bool pixelCorrect, ColorRGBA32 color,
+                                                    float pixelDensity, int fontSize, int fontStyle) = 0;
+    virtual Vector2f GetCursorPosition(TextMeshGenerator& generator, const Rectf& rect, int index) = 0;
+    virtual int GetCursorIndex(TextMeshGenerator& generator, const Rectf& rect, const Vector2f& position) = 0;
+    virtual void ClearTextMeshGenerators() = 0;
+    virtual int GetCharacterIndexAtOffset(Font& font, const uint16_t* text, int length, float offset, int fontSize,
+                                          int fontStyle) = 0;
+};
+
+// Null when the module is not set up.
+TextRenderingOperations* GetTextRenderingOperations();
