@@ -29,6 +29,7 @@ public:
     const SpritePath& GetPath(size_t index) const { return m_Paths[index]; }
     SpritePaths& GetPaths() { return m_Paths; }
 
+    static const char* GetTypeString() { return "Polygon2D"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { TRANSFER(m_Paths); }
 
 private:

@@ -7,6 +7,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsManager2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/ShapeColliders2D.h"
 
 namespace
 {
@@ -25,6 +26,10 @@ void RegisterPhysics2DClasses(ClassRegistrationContext&)
     RegisterInitializeClassCallback(ClassID(CircleCollider2D), &CircleCollider2D::RegisterClass, nullptr, nullptr,
                                     nullptr);
     RegisterInitializeClassCallback(ClassID(BoxCollider2D), &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(EdgeCollider2D), &EdgeCollider2D::RegisterClass,
+                                    &EdgeCollider2D::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(PolygonCollider2D), &PolygonCollider2D::RegisterClass,
+                                    &PolygonCollider2D::InitializeClass, nullptr, nullptr);
 }
 } // namespace
 

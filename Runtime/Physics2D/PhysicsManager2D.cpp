@@ -273,8 +273,11 @@ void PhysicsManager2D::FixedUpdate()
     }
 
     const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
-    world->Step(dt, settings != nullptr ? settings->GetVelocityIterations() : 8,
-                settings != nullptr ? settings->GetPositionIterations() : 3);
+    {
+        std::lock_guard<std::mutex> lock(m_QueryMutex);
+        world->Step(dt, settings != nullptr ? settings->GetVelocityIterations() : 8,
+                    settings != nullptr ? settings->GetPositionIterations() : 3);
+    }
 
     SetColliderTransformMessages(false);
     m_TransformChangesEnabled = false;
@@ -351,24 +354,6 @@ MonoObject* PhysicsManager2D::ConvertCollision2D(void* collision)
     if (tracker == nullptr || collision == nullptr)
         return nullptr;
     return tracker->ConvertCollision2D(*static_cast<ContactRecord2D*>(collision));
-}
-
-bool PhysicsManager2D::IntersectRay(const Ray&, float, uint32_t, RaycastHit2D&)
-{
-    return false;
-}
-
-Quelt::GameObject* PhysicsManager2D::GetHitGameObject(const RaycastHit2D& hit)
-{
-    if (hit.collider == nullptr)
-        return nullptr;
-    Rigidbody2D* body = hit.collider->GetAttachedRigidbody(false);
-    return body != nullptr ? body->GetGameObjectPtr() : hit.collider->GetGameObjectPtr();
-}
-
-int PhysicsManager2D::RaycastBatch(const BatchedRaycast2D*, int, CollisionSegmentHit*, uint32_t, int)
-{
-    return 0;
 }
 
 // Contacts --------------------------------------------------------------------------
