@@ -3,6 +3,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsManager2D.h"
@@ -30,6 +31,10 @@ void RegisterPhysics2DClasses(ClassRegistrationContext&)
                                     &EdgeCollider2D::InitializeClass, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(PolygonCollider2D), &PolygonCollider2D::RegisterClass,
                                     &PolygonCollider2D::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(PhysicsUpdateBehaviour2D), &PhysicsUpdateBehaviour2D::RegisterClass,
+                                    nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(ConstantForce2D), &ConstantForce2D::RegisterClass, nullptr, nullptr,
+                                    nullptr);
 }
 } // namespace
 

@@ -34,6 +34,8 @@ public:
 
     void FixedUpdate() override;
     void DynamicUpdate() override;
+    // DynamicUpdate's work: seconds since the last fixed step and the step.
+    void InterpolatePoses(float sinceFixedStep, float fixedStep);
     MonoObject* ConvertCollision2D(void* collision) override;
     // The camera's ray: GetRayIntersection with room for one hit.
     bool IntersectRay(const Ray& ray, float distance, uint32_t layerMask, RaycastHit2D& hit) override;
@@ -104,6 +106,8 @@ public:
 
 private:
     void SetColliderTransformMessages(bool enabled);
+    // The colliders' and Rigidbody2D's transform messages.
+    void SetBodyTransformMessages(bool enabled);
     void WriteBackPoses();
 
     // Held by the world step and by the particle jobs' batched casts.
