@@ -225,3 +225,82 @@ TEST_F(ShapeCollider2DTest, ABoxRestsOnAnEdgeFromEitherSide)
     }
 }
 } // namespace shape_colliders_tests
+
+#include "Runtime/Objects/ObjectBytesForTests.h"
+
+namespace shape_colliders_transfer_tests
+{
+struct StoredPaths
+{
+    std::vector<std::vector<Vector2f>> m_Paths;
+    static const char* GetTypeString() { return "Polygon2D"; }
+    static bool MightContainPPtr() { return false; }
+    static bool AllowTransferOptimization() { return false; }
+    template <class T> void Transfer(T& transfer) { TRANSFER(m_Paths); }
+};
+
+struct StoredOldPolygon : StoredBehaviourFields
+{
+    StoredPaths poly;
+    static const char* GetTypeString() { return "PolygonCollider2D"; }
+    static bool MightContainPPtr() { return false; }
+    static bool AllowTransferOptimization() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        TransferBehaviour(transfer);
+        transfer.Transfer(poly, "m_Poly");
+    }
+};
+
+class ShapeColliderTransfer2DTest : public Physics2DTest
+{
+protected:
+    template <class T> T& Produce()
+    {
+        T* object = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        object->Reset();
+        m_Produced.push_back(object);
+        return *object;
+    }
+    void TearDown() override
+    {
+        for (Object* o : m_Produced)
+            DestroySingleObject(o);
+        Physics2DTest::TearDown();
+    }
+    std::vector<Object*> m_Produced;
+};
+
+TEST_F(ShapeColliderTransfer2DTest, PointsAndPathsRoundTripAndOldPolygonsReadTheirPaths)
+{
+    EdgeCollider2D& edge = Produce<EdgeCollider2D>();
+    const Vector2f line[3] = {Vector2f(0, 0), Vector2f(1, 2), Vector2f(3, -1)};
+    ASSERT_TRUE(edge.SetPoints(line, 3));
+    EdgeCollider2D& edge2 = Produce<EdgeCollider2D>();
+    ReadObjectBytes<true>(WriteObjectBytes<true>(edge), edge2);
+    ASSERT_EQ(edge2.GetPoints().size(), 3u);
+    EXPECT_EQ(edge2.GetPoints()[1].y, 2.0f);
+
+    PolygonCollider2D& polygon = Produce<PolygonCollider2D>();
+    EXPECT_EQ(polygon.GetPathCount(), 0);
+    const std::vector<Vector2f> square = shape_colliders_tests::Square(0, 0, 2);
+    polygon.SetPathCount(2);
+    polygon.SetPath(1, square.data(), square.size());
+    PolygonCollider2D& polygon2 = Produce<PolygonCollider2D>();
+    ReadObjectBytes(WriteObjectBytes(polygon), polygon2);
+    ASSERT_EQ(polygon2.GetPathCount(), 2);
+    EXPECT_EQ(polygon2.GetPolygon().GetPath(0).size(), 0u);
+    EXPECT_EQ(polygon2.GetPolygon().GetPath(1)[2].x, 2.0f);
+
+    PolygonCollider2D::InitializeClass();
+    StoredOldPolygon old;
+    old.poly.m_Paths = {{Vector2f(0, 0), Vector2f(4, 0), Vector2f(0, 4)}};
+    TypeTree tree(kMemTypeTree);
+    std::vector<uint8_t> bytes;
+    BuildStoredForm(old, tree, bytes);
+    PolygonCollider2D& fromOld = Produce<PolygonCollider2D>();
+    EXPECT_FALSE(ReadObjectBytesTolerantly(tree, bytes, fromOld).corrupted);
+    ASSERT_EQ(fromOld.GetPathCount(), 1);
+    EXPECT_EQ(fromOld.GetPolygon().GetPath(0)[1].x, 4.0f);
+}
+} // namespace shape_colliders_transfer_tests
