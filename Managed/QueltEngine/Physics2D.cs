@@ -4,7 +4,7 @@ using System.Runtime.CompilerServices;
 
 namespace QueltEngine
 {
-    public class Physics2D
+    public partial class Physics2D
     {
         // The 2D world's gravity, metres per second squared.
         public static Vector2 gravity
@@ -36,6 +36,33 @@ namespace QueltEngine
 
     public class Collider2D : Behaviour
     {
+        // The body the collider's shapes live on (its own or an ancestor's).
+        public extern Rigidbody2D attachedRigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // 0, or 1 when no shape could be made, 2 when some pieces were dropped.
+        public extern int errorState { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int shapeCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public bool OverlapPoint(Vector2 point) { return INTERNAL_CALL_OverlapPoint(this, ref point); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool INTERNAL_CALL_OverlapPoint(Collider2D self, ref Vector2 point);
+    }
+
+    public sealed class EdgeCollider2D : Collider2D
+    {
+        public extern int edgeCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int pointCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Vector2[] points { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
+    public sealed class PolygonCollider2D : Collider2D
+    {
+        public extern Vector2[] points { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int pathCount { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetTotalPointCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Vector2[] GetPath(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetPath(int index, Vector2[] points);
+        public void CreatePrimitive(int sides) { CreatePrimitive(sides, new Vector2(1f, 1f), new Vector2(0f, 0f)); }
+        public void CreatePrimitive(int sides, Vector2 scale) { CreatePrimitive(sides, scale, new Vector2(0f, 0f)); }
+        public void CreatePrimitive(int sides, Vector2 scale, Vector2 offset) { INTERNAL_CALL_CreatePrimitive(this, sides, ref scale, ref offset); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_CreatePrimitive(PolygonCollider2D self, int sides, ref Vector2 scale, ref Vector2 offset);
     }
 
     public sealed class BoxCollider2D : Collider2D
