@@ -106,6 +106,8 @@ public:
 
 private:
     void SetColliderTransformMessages(bool enabled);
+    int CastRay(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask, float minDepth,
+                float maxDepth, bool alwaysTestStart, bool nearestOnly, dynamic_array<RaycastHit2D>& hits);
     // The colliders' and Rigidbody2D's transform messages.
     void SetBodyTransformMessages(bool enabled);
     void WriteBackPoses();

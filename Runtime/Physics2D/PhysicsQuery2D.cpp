@@ -127,6 +127,9 @@ Collider2D* FilterQueryFixture2D(b2Fixture* fixture, uint32_t layerMask, const D
         return nullptr;
     if ((layerMask & (1u << (collider->GetGameObject().GetLayer() & 31))) == 0)
         return nullptr;
+    // The whole range lets every finite depth through without reading it.
+    if (depth.minimum == -kMaxFloat && depth.maximum == kMaxFloat)
+        return collider;
     const float z = ColliderDepth2D(collider);
     if (!(z >= depth.minimum && z <= depth.maximum))
         return nullptr;
@@ -147,11 +150,11 @@ float RaycastQuery2D::ReportFixture(b2Fixture* fixture, const b2Vec2& point, con
             if (fraction < hit.fraction)
                 hit = RaycastHit2D{Vector2f(point.x, point.y), Vector2f(point.x, point.y),
                                    Vector2f(normal.x, normal.y), distance, fraction, collider};
-            return 1.0f;
+            return m_NearestOnly ? fraction : 1.0f;
         }
     m_Hits.push_back(RaycastHit2D{Vector2f(point.x, point.y), Vector2f(point.x, point.y), Vector2f(normal.x, normal.y),
                                   distance, fraction, collider});
-    return 1.0f;
+    return m_NearestOnly ? fraction : 1.0f;
 }
 
 int RaycastQuery2D::Run(b2World& world, bool alwaysTestStart)
@@ -468,13 +471,26 @@ int PhysicsManager2D::Linecast(const Vector2f& start, const Vector2f& end, uint3
     if (capacity <= 0 || results == nullptr)
         return 0;
     dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
-    LinecastAll(start, end, layerMask, minDepth, maxDepth, alwaysTestStart, hits);
+    b2World* world = GetBox2DWorld();
+    const b2Vec2 a(start.x, start.y), b(end.x, end.y);
+    if (world == nullptr || !IsFinite(a) || !IsFinite(b))
+        return 0;
+    RaycastQuery2D query(layerMask, DepthRange2D(minDepth, maxDepth), a, b, hits);
+    query.SetNearestOnly(capacity == 1);
+    query.Run(*world, alwaysTestStart);
     return CopyHits(hits, results, capacity);
 }
 
 int PhysicsManager2D::RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance,
                                  uint32_t layerMask, float minDepth, float maxDepth, bool alwaysTestStart,
                                  dynamic_array<RaycastHit2D>& hits)
+{
+    return CastRay(origin, direction, distance, layerMask, minDepth, maxDepth, alwaysTestStart, false, hits);
+}
+
+int PhysicsManager2D::CastRay(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask,
+                              float minDepth, float maxDepth, bool alwaysTestStart, bool nearestOnly,
+                              dynamic_array<RaycastHit2D>& hits)
 {
     b2World* world = GetBox2DWorld();
     const b2Vec2 start(origin.x, origin.y);
@@ -486,7 +502,9 @@ int PhysicsManager2D::RaycastAll(const Vector2f& origin, const Vector2f& directi
     b2Vec2 end = start + distance * d;
     if (!std::isfinite((end - start).Length()))
         end = start + kInfiniteDistance * d;
-    RaycastQuery2D(layerMask, DepthRange2D(minDepth, maxDepth), start, end, hits).Run(*world, alwaysTestStart);
+    RaycastQuery2D query(layerMask, DepthRange2D(minDepth, maxDepth), start, end, hits);
+    query.SetNearestOnly(nearestOnly);
+    query.Run(*world, alwaysTestStart);
     ScaleInfiniteFractions(hits, infinite);
     return int(hits.size());
 }
@@ -498,7 +516,7 @@ int PhysicsManager2D::Raycast(const Vector2f& origin, const Vector2f& direction,
     if (capacity <= 0 || results == nullptr)
         return 0;
     dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
-    RaycastAll(origin, direction, distance, layerMask, minDepth, maxDepth, alwaysTestStart, hits);
+    CastRay(origin, direction, distance, layerMask, minDepth, maxDepth, alwaysTestStart, capacity == 1, hits);
     return CopyHits(hits, results, capacity);
 }
 

@@ -38,6 +38,9 @@ public:
     // Start hits (when asked or when the settings say so), then the cast;
     // hits sorted by fraction, one per collider. The hit count.
     int Run(b2World& world, bool alwaysTestStart);
+    // Only the nearest hit is wanted: the ray is shortened at each hit, which
+    // leaves the first sorted hit as it would be.
+    void SetNearestOnly(bool nearestOnly) { m_NearestOnly = nearestOnly; }
 
 private:
     uint32_t m_LayerMask;
@@ -45,6 +48,7 @@ private:
     b2Vec2 m_Start;
     b2Vec2 m_End;
     dynamic_array<RaycastHit2D>& m_Hits;
+    bool m_NearestOnly = false;
 };
 
 class ShapeCastQuery2D : public b2QueryCallback

@@ -106,6 +106,12 @@ TEST_F(Physics2DQueryTest, CapacityBoundsWhatIsWrittenAndTheNearestComeFirst)
     EXPECT_EQ(M().Raycast(Vector2f(0, 0), Vector2f(1, 0), 100.0f, kAll, -kInf, kInf, false, hits, -3), 0);
     dynamic_array<RaycastHit2D> all(kMemTempAlloc);
     EXPECT_EQ(M().RaycastAll(Vector2f(0, 0), Vector2f(1, 0), 100.0f, kAll, -kInf, kInf, false, all), 5);
+    // The single hit (a ray shortened at each hit) is the list's first.
+    ASSERT_EQ(M().Raycast(Vector2f(0, 0), Vector2f(1, 0), 100.0f, kAll, -kInf, kInf, false, hits, 1), 1);
+    EXPECT_EQ(hits[0].collider, all[0].collider);
+    EXPECT_EQ(hits[0].fraction, all[0].fraction);
+    ASSERT_EQ(M().Linecast(Vector2f(20, 0), Vector2f(0, 0), kAll, -kInf, kInf, false, hits, 1), 1);
+    EXPECT_EQ(Name(hits[0].collider), "B4");
 }
 
 TEST_F(Physics2DQueryTest, APolygonOfSeveralPiecesGivesOneHitTheNearest)
