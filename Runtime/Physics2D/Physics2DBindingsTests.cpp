@@ -147,3 +147,10 @@ TEST_F(Physics2DBindingsTest, CastsFillTheirResultsWithWrappersThatSurviveCollec
     EXPECT_EQ(Call("Settings"), "1 1 False");
 }
 } // namespace physics2d_bindings_tests
+
+// Mono keeps runtime-lifetime allocations it never frees; the leak check at
+// exit would report them in every process that starts it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
