@@ -146,6 +146,18 @@ TEST_F(Physics2DBindingsTest, CastsFillTheirResultsWithWrappersThatSurviveCollec
     EXPECT_EQ(Call("Casts", boxes), "2 Box0 Box1 1.5 | Box0 0.015 miss 0 | 3 Box2 0 | 1 Box0 null | 0 1");
     EXPECT_EQ(Call("Settings"), "1 1 False");
 }
+
+TEST_F(Physics2DBindingsTest, ABodysCallsReadAndWriteItsMotionAndSettings)
+{
+    Quelt::GameObject& go = CreateGameObject("Body");
+    m_Made.push_back(&go);
+    QueltStr error;
+    ASSERT_NE(AddComponentByName(go, "Rigidbody2D", &error), nullptr) << error.c_str();
+    ASSERT_NE(AddComponentByName(go, "CircleCollider2D", &error), nullptr) << error.c_str();
+    // The mass clamps to its limit; the body's frame turned by 90 degrees
+    // takes (1, 0) to (1, 3).
+    EXPECT_EQ(Call("Body", With(go.QueryComponent<Rigidbody2D>())), "1000000 2 90 0 4 False 1 3 True True 2 True");
+}
 } // namespace physics2d_bindings_tests
 
 // Mono keeps runtime-lifetime allocations it never frees; the leak check at

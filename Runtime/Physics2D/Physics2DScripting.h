@@ -32,4 +32,6 @@ const Physics2DInternalCallRow* GetPhysics2DInternalCalls();
 const Physics2DInternalCallRow* GetPhysics2DQueryInternalCalls();
 // The collider calls of the attached body, shapes, points and paths.
 const Physics2DInternalCallRow* GetCollider2DInternalCalls();
+// The Rigidbody2D calls beyond the first two.
+const Physics2DInternalCallRow* GetRigidbody2DInternalCalls();
 void RegisterPhysics2DInternalCalls();

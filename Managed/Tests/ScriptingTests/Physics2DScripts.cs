@@ -73,6 +73,29 @@ namespace ScriptingTests
                    " " + Physics2D.OverlapPointAll(new Vector2(2f, 0f)).Length;
         }
 
+        public static string Body(Rigidbody2D body)
+        {
+            body.gravityScale = 0f;
+            body.mass = 2000000f;
+            body.velocity = new Vector2(2f, 0f);
+            body.angularVelocity = 90f;
+            string motion = F(body.velocity.x) + " " + F(body.angularVelocity);
+            body.freezeRotation = true;
+            int constraints = body.constraints;
+            body.freezeRotation = false;
+            body.position = new Vector2(1f, 2f);
+            body.rotation = 90f;
+            Vector2 p = body.GetRelativePoint(new Vector2(1f, 0f));
+            body.Sleep();
+            bool slept = body.IsSleeping() && !body.IsAwake();
+            body.WakeUp();
+            body.interpolation = 2;
+            // Sleeping stops the body.
+            return F(body.mass) + " " + motion + " " + F(body.velocity.x) + " " + constraints + " " + body.fixedAngle +
+                   " " + F((float)Math.Round(p.x, 3)) + " " + F((float)Math.Round(p.y, 3)) + " " + slept + " " + body.IsAwake() +
+                   " " + body.interpolation + " " + body.simulated;
+        }
+
         public static string Settings()
         {
             Physics2D.velocityIterations = 0;
