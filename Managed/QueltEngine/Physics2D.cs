@@ -4,7 +4,7 @@ using System.Runtime.CompilerServices;
 
 namespace QueltEngine
 {
-    public class Physics2D
+    public partial class Physics2D
     {
         // The 2D world's gravity, metres per second squared.
         public static Vector2 gravity
@@ -19,16 +19,74 @@ namespace QueltEngine
 
     public sealed class Rigidbody2D : Component
     {
-        // The body's position and velocity in the 2D world.
         public Vector2 position
         {
             get { Vector2 value; INTERNAL_get_position(out value); return value; }
+            set { INTERNAL_set_position(ref value); }
         }
-
         public Vector2 velocity
         {
             get { Vector2 value; INTERNAL_get_velocity(out value); return value; }
+            set { INTERNAL_set_velocity(ref value); }
         }
+        public Vector2 centerOfMass
+        {
+            get { Vector2 value; INTERNAL_get_centerOfMass(out value); return value; }
+            set { INTERNAL_set_centerOfMass(ref value); }
+        }
+        public Vector2 worldCenterOfMass { get { Vector2 value; INTERNAL_get_worldCenterOfMass(out value); return value; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_set_position(ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_set_velocity(ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_get_centerOfMass(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_set_centerOfMass(ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_get_worldCenterOfMass(out Vector2 value);
+        public extern float rotation { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float angularVelocity { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool useAutoMass { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float mass { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float inertia { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float drag { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float angularDrag { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float gravityScale { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool isKinematic { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool freezeRotation { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool fixedAngle { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int constraints { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool simulated { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int interpolation { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int sleepMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int collisionDetectionMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsSleeping();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsAwake();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Sleep();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void WakeUp();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouching(Collider2D collider);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsTouchingLayers(int layerMask);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void AddTorque(float torque, int mode);
+        public void MovePosition(Vector2 position) { INTERNAL_CALL_MovePosition(this, ref position); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_MovePosition(Rigidbody2D self, ref Vector2 position);
+        public void MoveRotation(float angle) { INTERNAL_CALL_MoveRotation(this, angle); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_MoveRotation(Rigidbody2D self, float angle);
+        public void AddForce(Vector2 force, int mode = 0) { INTERNAL_CALL_AddForce(this, ref force, mode); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_AddForce(Rigidbody2D self, ref Vector2 force, int mode);
+        public void AddRelativeForce(Vector2 force, int mode = 0) { INTERNAL_CALL_AddRelativeForce(this, ref force, mode); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_AddRelativeForce(Rigidbody2D self, ref Vector2 force, int mode);
+        public void AddForceAtPosition(Vector2 force, Vector2 position, int mode = 0) { INTERNAL_CALL_AddForceAtPosition(this, ref force, ref position, mode); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_AddForceAtPosition(Rigidbody2D self, ref Vector2 force, ref Vector2 position, int mode);
+        public Vector2 GetPoint(Vector2 value) { Vector2 result; INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPoint(this, ref value, out result); return result; }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPoint(Rigidbody2D self, ref Vector2 value, out Vector2 result);
+        public Vector2 GetRelativePoint(Vector2 value) { Vector2 result; INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePoint(this, ref value, out result); return result; }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePoint(Rigidbody2D self, ref Vector2 value, out Vector2 result);
+        public Vector2 GetVector(Vector2 value) { Vector2 result; INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetVector(this, ref value, out result); return result; }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetVector(Rigidbody2D self, ref Vector2 value, out Vector2 result);
+        public Vector2 GetRelativeVector(Vector2 value) { Vector2 result; INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativeVector(this, ref value, out result); return result; }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativeVector(Rigidbody2D self, ref Vector2 value, out Vector2 result);
+        public Vector2 GetPointVelocity(Vector2 value) { Vector2 result; INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPointVelocity(this, ref value, out result); return result; }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPointVelocity(Rigidbody2D self, ref Vector2 value, out Vector2 result);
+        public Vector2 GetRelativePointVelocity(Vector2 value) { Vector2 result; INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePointVelocity(this, ref value, out result); return result; }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePointVelocity(Rigidbody2D self, ref Vector2 value, out Vector2 result);
+        public void AddTorque(float torque) { AddTorque(torque, 0); }
+
 
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_get_position(out Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_get_velocity(out Vector2 value);
@@ -36,6 +94,33 @@ namespace QueltEngine
 
     public class Collider2D : Behaviour
     {
+        // The body the collider's shapes live on (its own or an ancestor's).
+        public extern Rigidbody2D attachedRigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // 0, or 1 when no shape could be made, 2 when some pieces were dropped.
+        public extern int errorState { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int shapeCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public bool OverlapPoint(Vector2 point) { return INTERNAL_CALL_OverlapPoint(this, ref point); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool INTERNAL_CALL_OverlapPoint(Collider2D self, ref Vector2 point);
+    }
+
+    public sealed class EdgeCollider2D : Collider2D
+    {
+        public extern int edgeCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int pointCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Vector2[] points { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
+    public sealed class PolygonCollider2D : Collider2D
+    {
+        public extern Vector2[] points { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int pathCount { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetTotalPointCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Vector2[] GetPath(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetPath(int index, Vector2[] points);
+        public void CreatePrimitive(int sides) { CreatePrimitive(sides, new Vector2(1f, 1f), new Vector2(0f, 0f)); }
+        public void CreatePrimitive(int sides, Vector2 scale) { CreatePrimitive(sides, scale, new Vector2(0f, 0f)); }
+        public void CreatePrimitive(int sides, Vector2 scale, Vector2 offset) { INTERNAL_CALL_CreatePrimitive(this, sides, ref scale, ref offset); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_CreatePrimitive(PolygonCollider2D self, int sides, ref Vector2 scale, ref Vector2 offset);
     }
 
     public sealed class BoxCollider2D : Collider2D

@@ -28,7 +28,9 @@ public:
     size_t GetPathCount() const { return m_Paths.size(); }
     const SpritePath& GetPath(size_t index) const { return m_Paths[index]; }
     SpritePaths& GetPaths() { return m_Paths; }
+    const SpritePaths& GetPaths() const { return m_Paths; }
 
+    static const char* GetTypeString() { return "Polygon2D"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { TRANSFER(m_Paths); }
 
 private:

@@ -77,6 +77,10 @@ TEST(Box2DPatches, EachPatchChangesWhatStockBox2DDoes)
         {"ContactDisabledForLifetime", 0.5 - 9.81 / 3600.0 * 1830.0, 0.01},
         // A kinematic trigger over a static box reaches the filter and begins.
         {"KinematicTriggerOverStatic", 1.0, 1e-9},
+        // An open chain without ghosts collides on both sides: the box rests on it.
+        {"ChainWithoutGhostsIsTwoSided", 0.5, 0.05},
+        // No global GJK and time-of-impact call counters for queries to race on.
+        {"GlobalQueryCounters", 0.0, 1e-9},
     };
     InstalledMassReset massReset;
     const Box2DScenario* patched = QueltBox2DScenarios();

@@ -3,10 +3,12 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsManager2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/ShapeColliders2D.h"
 
 namespace
 {
@@ -25,6 +27,14 @@ void RegisterPhysics2DClasses(ClassRegistrationContext&)
     RegisterInitializeClassCallback(ClassID(CircleCollider2D), &CircleCollider2D::RegisterClass, nullptr, nullptr,
                                     nullptr);
     RegisterInitializeClassCallback(ClassID(BoxCollider2D), &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(EdgeCollider2D), &EdgeCollider2D::RegisterClass,
+                                    &EdgeCollider2D::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(PolygonCollider2D), &PolygonCollider2D::RegisterClass,
+                                    &PolygonCollider2D::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(PhysicsUpdateBehaviour2D), &PhysicsUpdateBehaviour2D::RegisterClass,
+                                    nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(ConstantForce2D), &ConstantForce2D::RegisterClass, nullptr, nullptr,
+                                    nullptr);
 }
 } // namespace
 

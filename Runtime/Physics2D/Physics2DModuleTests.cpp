@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,9 @@ TEST(Physics2DModule, TheModuleRegistersItsClassesWithTheirBases)
         bool isAbstract;
     } cases[] = {{19, 6, "Physics2DSettings", false}, {50, 2, "Rigidbody2D", false},
                  {62, 130, "PhysicsMaterial2D", false}, {53, 8, "Collider2D", true},
-                 {58, 53, "CircleCollider2D", false},   {61, 53, "BoxCollider2D", false}};
+                 {58, 53, "CircleCollider2D", false},   {61, 53, "BoxCollider2D", false},
+                 {60, 53, "PolygonCollider2D", false},  {68, 53, "EdgeCollider2D", false},
+                 {246, 8, "PhysicsUpdateBehaviour2D", true}, {247, 246, "ConstantForce2D", false}};
     for (const Case& c : cases)
     {
         const Object::RTTI* rtti = Object::ClassIDToRTTI(c.id);
@@ -36,16 +40,26 @@ TEST(Physics2DModule, TheModuleRegistersItsClassesWithTheirBases)
 
 TEST(Physics2DModule, TheScriptCallsAreTheNameListsRows)
 {
+    // The module's rows of the checked-in name list, in their order.
+    std::ifstream list(QUELT_SOURCE_DIR "/Runtime/ScriptBindings/InternalCallNames.txt");
+    ASSERT_TRUE(list.is_open());
+    std::vector<std::string> expected;
+    std::string line;
+    while (std::getline(list, line))
+    {
+        std::istringstream words(line);
+        std::string kind, module, klass, method;
+        if (words >> kind >> module >> klass >> method && kind == "module" && module == "Physics2D")
+            expected.push_back(klass + "::" + method);
+    }
     std::vector<std::string> names;
     for (const Physics2DInternalCallRow* row = GetPhysics2DInternalCalls(); row->name != nullptr; ++row)
     {
         names.push_back(row->name);
         EXPECT_NE(row->function, nullptr);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"QueltEngine.Physics2D::INTERNAL_get_gravity",
-                                               "QueltEngine.Physics2D::INTERNAL_set_gravity",
-                                               "QueltEngine.Rigidbody2D::INTERNAL_get_velocity",
-                                               "QueltEngine.Rigidbody2D::INTERNAL_get_position"}));
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(names.size(), 4u + 62u + 16u + 55u);
 }
 
 TEST(Physics2DModule, SetUpInstallsTheManagerAndCleanUpRemovesIt)
@@ -57,7 +71,7 @@ TEST(Physics2DModule, SetUpInstallsTheManagerAndCleanUpRemovesIt)
     IPhysics2D* physics = GetIPhysics2D();
     ASSERT_NE(physics, nullptr);
     EXPECT_NE(dynamic_cast<PhysicsManager2D*>(physics), nullptr);
-    // Until the 2D queries exist the camera's ray meets nothing.
+    // A ray that crosses no depths meets nothing.
     RaycastHit2D hit = {};
     EXPECT_FALSE(physics->IntersectRay(Ray(), 10.0f, ~0u, hit));
     EXPECT_EQ(physics->GetHitGameObject(hit), nullptr);

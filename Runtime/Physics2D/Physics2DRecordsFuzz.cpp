@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to a 2D physics record as its stored form: the first
 // byte picks the class (settings 19, rigid body 50, circle 58, box 61,
-// material 62), the second the reader (0 native, 1 byte-swapping, 2 tolerant
+// material 62, edge 68, polygon 60, constant force 247), the second the reader (0 native, 1 byte-swapping, 2 tolerant
 // over the class's own type tree), the rest is the object. After the load's
 // consistency check nothing that reaches Box2D may be out of its range, and
 // the record is written back.
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/ShapeColliders2D.h"
 #include "Runtime/Serialization/MemorySerialization.h"
 #include "Tests/Support/ObjectFuzzing.h"
 
@@ -86,6 +88,34 @@ void UseMaterial(PhysicsMaterial2D& material)
     Require(InRange(material.GetFriction(), 0.0f, 100000.0f) && InRange(material.GetBounciness(), 0.0f, 100000.0f));
     WriteBack(material);
 }
+void UseEdge(EdgeCollider2D& edge)
+{
+    UseCollider(edge);
+    (void)edge.GetPoints().size();
+}
+
+// The decomposition sees the stored paths as they are: every piece it makes
+// is a convex polygon Box2D accepts.
+void UsePolygon(PolygonCollider2D& polygon)
+{
+    UseCollider(polygon);
+    std::vector<b2PolygonShape> pieces;
+    bool dropped = false;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    DecomposePolygonPaths2D(polygon.GetPolygon().GetPaths(), polygon.GetOffset(), identity, pieces, dropped);
+    for (const b2PolygonShape& piece : pieces)
+        Require(piece.m_count >= 3 && piece.m_count <= b2_maxPolygonVertices);
+}
+
+void UseConstantForce(ConstantForce2D& force)
+{
+    force.CheckConsistency();
+    Require(std::isfinite(force.GetForce().x) && std::isfinite(force.GetForce().y));
+    Require(std::isfinite(force.GetRelativeForce().x) && std::isfinite(force.GetRelativeForce().y));
+    Require(std::isfinite(force.GetTorque()));
+    WriteBack(force);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -98,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    switch (data[0] % 5)
+    switch (data[0] % 8)
     {
     case 0:
         fuzzing::ReadAndUseObject<Physics2DSettings>(data + 1, size - 1, UseSettings);
@@ -112,8 +142,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 3:
         fuzzing::ReadAndUseObject<BoxCollider2D>(data + 1, size - 1, UseBox);
         break;
-    default:
+    case 4:
         fuzzing::ReadAndUseObject<PhysicsMaterial2D>(data + 1, size - 1, UseMaterial);
+        break;
+    case 5:
+        fuzzing::ReadAndUseObject<EdgeCollider2D>(data + 1, size - 1, UseEdge);
+        break;
+    case 6:
+        fuzzing::ReadAndUseObject<PolygonCollider2D>(data + 1, size - 1, UsePolygon);
+        break;
+    default:
+        fuzzing::ReadAndUseObject<ConstantForce2D>(data + 1, size - 1, UseConstantForce);
         break;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Physics2DScripting.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingObjectCasts.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
@@ -8,7 +9,9 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -57,6 +60,25 @@ void Rigidbody2D_INTERNAL_get_position(MonoObject* self, Vector2f* value)
     *value = ObjectFromWrapperOrRaise<Rigidbody2D>(self).GetPosition();
 }
 
+bool ManagedHitLayoutMatches(MonoClass* klass)
+{
+    const size_t header = 2 * sizeof(void*);
+    const struct
+    {
+        const char* name;
+        size_t offset;
+    } fields[] = {{"m_Centroid", offsetof(RaycastHit2D, centroid)}, {"m_Point", offsetof(RaycastHit2D, point)},
+                  {"m_Normal", offsetof(RaycastHit2D, normal)},     {"m_Distance", offsetof(RaycastHit2D, distance)},
+                  {"m_Fraction", offsetof(RaycastHit2D, fraction)}, {"m_Collider", offsetof(RaycastHit2D, collider)}};
+    for (const auto& f : fields)
+    {
+        MonoClassField* field = Scripting::FindFieldByName(klass, f.name);
+        if (field == nullptr || size_t(Scripting::GetFieldOffset(field)) != f.offset + header)
+            return false;
+    }
+    return size_t(Scripting::GetArrayElementSize(klass)) == sizeof(RaycastHit2D);
+}
+
 const Physics2DInternalCallRow kInternalCalls[] = {
     {"QueltEngine.Physics2D::INTERNAL_get_gravity", reinterpret_cast<const void*>(&Physics2D_INTERNAL_get_gravity)},
     {"QueltEngine.Physics2D::INTERNAL_set_gravity", reinterpret_cast<const void*>(&Physics2D_INTERNAL_set_gravity)},
@@ -76,6 +98,12 @@ const Physics2DClassCache& GetPhysics2DClassCache()
         gCache.contactPoint2D = Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "ContactPoint2D");
         gCache.raycastHit2D = Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "RaycastHit2D");
         gCacheFilled = true;
+        // The casts copy native records into managed ones: the layouts must agree.
+        if (gCache.raycastHit2D != nullptr && !ManagedHitLayoutMatches(gCache.raycastHit2D))
+        {
+            ErrorString("RaycastHit2D: the managed struct's layout differs from the native hit record.");
+            gCache.raycastHit2D = nullptr;
+        }
     }
     return gCache;
 }
@@ -123,12 +151,20 @@ MonoObject* NewManagedCollision2D(const Collision2DView& view)
 
 const Physics2DInternalCallRow* GetPhysics2DInternalCalls()
 {
-    return kInternalCalls;
+    static const std::vector<Physics2DInternalCallRow> rows = [] {
+        std::vector<Physics2DInternalCallRow> all;
+        for (const Physics2DInternalCallRow* table : {kInternalCalls, GetPhysics2DQueryInternalCalls(), GetCollider2DInternalCalls(), GetRigidbody2DInternalCalls()})
+            for (const Physics2DInternalCallRow* row = table; row->name != nullptr; ++row)
+                all.push_back(*row);
+        all.push_back(Physics2DInternalCallRow{nullptr, nullptr});
+        return all;
+    }();
+    return rows.data();
 }
 
 void RegisterPhysics2DInternalCalls()
 {
     ResetPhysics2DClassCache();
-    for (const Physics2DInternalCallRow* row = kInternalCalls; row->name != nullptr; ++row)
+    for (const Physics2DInternalCallRow* row = GetPhysics2DInternalCalls(); row->name != nullptr; ++row)
         Scripting::RegisterInternalCall(row->name, row->function);
 }

@@ -26,6 +26,12 @@ struct Physics2DInternalCallRow
     const char* name;
     const void* function;
 };
-// Ends with a row of nulls.
+// Ends with a row of nulls: every call the module registers.
 const Physics2DInternalCallRow* GetPhysics2DInternalCalls();
+// The static Physics2D calls of settings, filtering and queries.
+const Physics2DInternalCallRow* GetPhysics2DQueryInternalCalls();
+// The collider calls of the attached body, shapes, points and paths.
+const Physics2DInternalCallRow* GetCollider2DInternalCalls();
+// The Rigidbody2D calls beyond the first two.
+const Physics2DInternalCallRow* GetRigidbody2DInternalCalls();
 void RegisterPhysics2DInternalCalls();

@@ -273,8 +273,11 @@ void PhysicsManager2D::FixedUpdate()
     }
 
     const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
-    world->Step(dt, settings != nullptr ? settings->GetVelocityIterations() : 8,
-                settings != nullptr ? settings->GetPositionIterations() : 3);
+    {
+        std::lock_guard<std::mutex> lock(m_QueryMutex);
+        world->Step(dt, settings != nullptr ? settings->GetVelocityIterations() : 8,
+                    settings != nullptr ? settings->GetPositionIterations() : 3);
+    }
 
     SetColliderTransformMessages(false);
     m_TransformChangesEnabled = false;
@@ -342,7 +345,74 @@ void PhysicsManager2D::WriteBackPoses()
 
 void PhysicsManager2D::DynamicUpdate()
 {
-    // The pose interpolation between steps comes with its own work.
+    Object* object = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    if (object == nullptr || !object->IsDerivedFrom(ClassID(TimeManager)))
+        return;
+    const TimeManager& time = *static_cast<TimeManager*>(object);
+    // Both times in single precision, as the poses are.
+    InterpolatePoses(float(time.GetCurTime()) - float(time.GetFixedTime()), time.GetFixedDeltaTime());
+}
+
+void PhysicsManager2D::SetBodyTransformMessages(bool enabled)
+{
+    SetColliderTransformMessages(enabled);
+    if (!Quelt::HasMessageHandlerTable() || kTransformChanged.messageID < 0)
+        return;
+    MessageHandler& handler = Quelt::GetMessageHandler();
+    if (int(ClassID(Rigidbody2D)) < handler.GetClassCount())
+        handler.SetMessageHandlerEnabled(int(ClassID(Rigidbody2D)), kTransformChanged.messageID, enabled);
+}
+
+void PhysicsManager2D::InterpolatePoses(float sinceFixedStep, float fixedStep)
+{
+    if (m_InterpolatedBodies.empty())
+        return;
+    SetBodyTransformMessages(false);
+    m_TransformChangesEnabled = false;
+    const float h = sinceFixedStep;
+    for (auto& node : m_InterpolatedBodies)
+    {
+        RigidbodyMotionState2D& state = *node.GetData();
+        Rigidbody2D& body = *state.body;
+        const int mode = body.GetInterpolation();
+        if (!body.IsSimulated() || !state.interpolationValid || mode == 0 || body.IsSleeping())
+            continue;
+        Transform* transform =
+            body.GetGameObjectPtr() != nullptr ? body.GetGameObject().QueryComponentTransform() : nullptr;
+        if (transform == nullptr)
+            continue;
+        Vector3f position;
+        Quaternionf rotation;
+        if (mode == 1)
+        {
+            float t = fixedStep > 0.0f ? h / fixedStep : 1.0f;
+            t = !(t > 0.0f) ? 0.0f : (t > 1.0f ? 1.0f : t);
+            position = state.currentPosition * t + state.previousPosition * (1.0f - t);
+            rotation = Slerp(state.previousRotation, state.currentRotation, t);
+        }
+        else if (mode == 2)
+        {
+            const Vector2f v = body.GetVelocity();
+            position = state.currentPosition + Vector3f(v.x * h, v.y * h, 0.0f);
+            const float w = body.GetAngularVelocity();
+            rotation = state.currentRotation;
+            if (std::fabs(w) > 1e-6f)
+            {
+                const float half = w * h * 0.017453292f * 0.5f;
+                rotation = Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)) * state.currentRotation;
+            }
+        }
+        else
+            continue;
+        position.z = transform->GetPosition().z;
+        state.syncing = true;
+        transform->SetPositionAndRotationSafe(position, rotation);
+        state.lastPosition = position;
+        state.lastRotation = rotation;
+        state.syncing = false;
+    }
+    SetBodyTransformMessages(true);
+    m_TransformChangesEnabled = true;
 }
 
 MonoObject* PhysicsManager2D::ConvertCollision2D(void* collision)
@@ -351,24 +421,6 @@ MonoObject* PhysicsManager2D::ConvertCollision2D(void* collision)
     if (tracker == nullptr || collision == nullptr)
         return nullptr;
     return tracker->ConvertCollision2D(*static_cast<ContactRecord2D*>(collision));
-}
-
-bool PhysicsManager2D::IntersectRay(const Ray&, float, uint32_t, RaycastHit2D&)
-{
-    return false;
-}
-
-Quelt::GameObject* PhysicsManager2D::GetHitGameObject(const RaycastHit2D& hit)
-{
-    if (hit.collider == nullptr)
-        return nullptr;
-    Rigidbody2D* body = hit.collider->GetAttachedRigidbody(false);
-    return body != nullptr ? body->GetGameObjectPtr() : hit.collider->GetGameObjectPtr();
-}
-
-int PhysicsManager2D::RaycastBatch(const BatchedRaycast2D*, int, CollisionSegmentHit*, uint32_t, int)
-{
-    return 0;
 }
 
 // Contacts --------------------------------------------------------------------------

@@ -17,6 +17,8 @@
 
 #include <box2d/box2d.h>
 
+#include <mutex>
+
 class Rigidbody2D;
 struct RigidbodyMotionState2D;
 
@@ -32,12 +34,49 @@ public:
 
     void FixedUpdate() override;
     void DynamicUpdate() override;
+    // DynamicUpdate's work: seconds since the last fixed step and the step.
+    void InterpolatePoses(float sinceFixedStep, float fixedStep);
     MonoObject* ConvertCollision2D(void* collision) override;
-    // The scene queries come with the query objects: no hit until then.
+    // The camera's ray: GetRayIntersection with room for one hit.
     bool IntersectRay(const Ray& ray, float distance, uint32_t layerMask, RaycastHit2D& hit) override;
     Quelt::GameObject* GetHitGameObject(const RaycastHit2D& hit) override;
     int RaycastBatch(const BatchedRaycast2D* segments, int count, CollisionSegmentHit* hits, uint32_t layerMask,
                      int limit) override;
+
+    // Scene queries (PhysicsQuery2D.cpp). The fixed-array forms write at
+    // most capacity hits (none for capacity 0 or below) and answer the count
+    // written; the All forms fill the list and answer its length.
+    int Linecast(const Vector2f& start, const Vector2f& end, uint32_t layerMask, float minDepth, float maxDepth,
+                 bool alwaysTestStart, RaycastHit2D* results, int capacity);
+    int LinecastAll(const Vector2f& start, const Vector2f& end, uint32_t layerMask, float minDepth, float maxDepth,
+                    bool alwaysTestStart, dynamic_array<RaycastHit2D>& hits);
+    int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask,
+                float minDepth, float maxDepth, bool alwaysTestStart, RaycastHit2D* results, int capacity);
+    int RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask,
+                   float minDepth, float maxDepth, bool alwaysTestStart, dynamic_array<RaycastHit2D>& hits);
+    int CircleCast(const Vector2f& origin, float radius, const Vector2f& direction, float distance,
+                   uint32_t layerMask, float minDepth, float maxDepth, RaycastHit2D* results, int capacity);
+    int CircleCastAll(const Vector2f& origin, float radius, const Vector2f& direction, float distance,
+                      uint32_t layerMask, float minDepth, float maxDepth, dynamic_array<RaycastHit2D>& hits);
+    int BoxCast(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance,
+                uint32_t layerMask, float minDepth, float maxDepth, RaycastHit2D* results, int capacity);
+    int BoxCastAll(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction,
+                   float distance, uint32_t layerMask, float minDepth, float maxDepth,
+                   dynamic_array<RaycastHit2D>& hits);
+    Collider2D* OverlapPoint(const Vector2f& point, uint32_t layerMask, float minDepth, float maxDepth);
+    int OverlapPointAll(const Vector2f& point, uint32_t layerMask, float minDepth, float maxDepth,
+                        dynamic_array<Collider2D*>& colliders);
+    Collider2D* OverlapCircle(const Vector2f& centre, float radius, uint32_t layerMask, float minDepth,
+                              float maxDepth);
+    int OverlapCircleAll(const Vector2f& centre, float radius, uint32_t layerMask, float minDepth, float maxDepth,
+                         dynamic_array<Collider2D*>& colliders);
+    Collider2D* OverlapArea(const Vector2f& a, const Vector2f& b, uint32_t layerMask, float minDepth, float maxDepth);
+    int OverlapAreaAll(const Vector2f& a, const Vector2f& b, uint32_t layerMask, float minDepth, float maxDepth,
+                       dynamic_array<Collider2D*>& colliders);
+    int GetRayIntersection(const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask,
+                           RaycastHit2D* results, int capacity);
+    int GetRayIntersectionAll(const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask,
+                              dynamic_array<RaycastHit2D>& hits);
 
     // List membership.
     void AddBody(Rigidbody2D& body);
@@ -67,8 +106,14 @@ public:
 
 private:
     void SetColliderTransformMessages(bool enabled);
+    int CastRay(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask, float minDepth,
+                float maxDepth, bool alwaysTestStart, bool nearestOnly, dynamic_array<RaycastHit2D>& hits);
+    // The colliders' and Rigidbody2D's transform messages.
+    void SetBodyTransformMessages(bool enabled);
     void WriteBackPoses();
 
+    // Held by the world step and by the particle jobs' batched casts.
+    std::mutex m_QueryMutex;
     ColliderPairTable<uint32_t> m_IgnoredPairs;
     List<Rigidbody2DDepthNode> m_BodiesByDepth[kDepthListCount];
     List<ListNode<RigidbodyMotionState2D>> m_InterpolatedBodies;

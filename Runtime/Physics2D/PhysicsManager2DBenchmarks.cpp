@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -144,4 +146,72 @@ void BM_FixedStepOf1000Boxes(benchmark::State& state)
     bench::ReportRatio(state, total, "Box2D stepped directly, poses read out", 1.3);
 }
 BENCHMARK(BM_FixedStepOf1000Boxes)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The nearest hit of a ray as a plain Box2D callback finds it.
+struct NearestHit : b2RayCastCallback
+{
+    b2Fixture* fixture = nullptr;
+    float fraction = 1.0f;
+    float ReportFixture(b2Fixture* f, const b2Vec2&, const b2Vec2&, float t) override
+    {
+        fixture = f;
+        fraction = t;
+        return t;
+    }
+};
+
+// 100,000 rays through the engine's raycast (layers, depths, start hits,
+// one result) beside b2World::RayCast on the same world with a callback
+// that keeps the nearest fixture: 1,000 static boxes, rays across them.
+void BM_RaycastsThroughTheWorld(benchmark::State& state)
+{
+    StartWorld();
+    constexpr int kRays = 100000;
+    std::vector<Quelt::GameObject*> objects;
+    for (int i = 0; i < kBoxes; ++i)
+    {
+        Quelt::GameObject& go = CreateGameObject("Box");
+        go.QueryComponent<Transform>()->SetPosition(Vector3f(BoxX(i) * 2.0f, BoxY(i) * 2.0f, 0));
+        AddComponentByName(go, "BoxCollider2D", nullptr);
+        objects.push_back(&go);
+    }
+    std::vector<Vector2f> origins, directions;
+    for (int r = 0; r < kRays; ++r)
+    {
+        const float a = float(r) * 0.61803399f;
+        origins.push_back(Vector2f(-50.0f + float(r % 97), -5.0f + float(r % 13) * 4.0f));
+        directions.push_back(Vector2f(std::cos(a), std::sin(a)));
+    }
+    b2World& world = *GetBox2DWorld();
+    bench::BesideSeconds total;
+    int engineHits = 0, peerHits = 0;
+    for (auto _ : state)
+    {
+        bench::TimeBesideOnce(
+            total,
+            [&] {
+                RaycastHit2D hit;
+                const float inf = std::numeric_limits<float>::infinity();
+                for (int r = 0; r < kRays; ++r)
+                    engineHits += GetPhysicsManager2D()->Raycast(origins[size_t(r)], directions[size_t(r)], 30.0f,
+                                                                  ~0u, -inf, inf, false, &hit, 1);
+            },
+            [&] {
+                for (int r = 0; r < kRays; ++r)
+                {
+                    NearestHit nearest;
+                    const b2Vec2 start(origins[size_t(r)].x, origins[size_t(r)].y);
+                    const b2Vec2 d(directions[size_t(r)].x, directions[size_t(r)].y);
+                    world.RayCast(&nearest, start, start + 30.0f * d);
+                    peerHits += nearest.fixture != nullptr ? 1 : 0;
+                }
+            });
+    }
+    benchmark::DoNotOptimize(engineHits);
+    benchmark::DoNotOptimize(peerHits);
+    for (Quelt::GameObject* go : objects)
+        DestroyObjectHighLevel(go);
+    bench::ReportRatio(state, total, "b2World::RayCast with a nearest-hit callback", 1.5);
+}
+BENCHMARK(BM_RaycastsThroughTheWorld)->Iterations(2)->Unit(benchmark::kMillisecond);
 } // namespace

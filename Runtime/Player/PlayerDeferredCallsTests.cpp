@@ -57,10 +57,6 @@ const DeferredCall kDeferredCalls[] = {
     // The 3D physics module exists before its queries: the row waits for them.
     {"Camera.RaycastTry", "IRaycast::RaycastForGameObject", "3D physics queries", nullptr, "RaycastForGameObject",
      "Runtime/Physics"},
-    // The 2D module answers the camera's ray (IntersectRay, GetHitGameObject)
-    // with no hit until its queries exist.
-    {"Camera.RaycastTry2D", "IPhysics2D::IntersectRay over the 2D ray query", "2D physics queries", nullptr,
-     "RaycastQuery2D", "Runtime/Physics2D"},
     // A broken joint is reported with its break force once joints exist
     // (they install SetJointBreakForceFunction); until then the force is 0.
     {"PhysicsManager::DispatchJointBreaks", "Joint::GetCurrentForces", "3D physics joints", nullptr,
@@ -82,9 +78,6 @@ const DeferredCall kDeferredCalls[] = {
     // component, whose skin-matrix calculation the module's set-up installs.
     {"SkinnedMeshRenderer preparation", "IAnimation::GetSkeletonBoneIndices and GetSkinningPoseData",
      "the animator component", nullptr, "CalculateAnimatorSkinMatrices", "Runtime"},
-    // A sprite's physics outline has no reader until 2D colliders exist.
-    {"Sprite physics outlines (Polygon2D paths)", "PolygonCollider2D's path read", "2D polygon colliders", nullptr,
-     "PolygonCollider2D", "Runtime/Physics2D"},
     // Texture downloads and the canvases' screenshot hooks.
     {"Texture loads from downloads", "CreateTextureFromImageData", "web requests", "Runtime/Web", nullptr, nullptr},
     {"The screenshot tile renderer", "the canvases' pre-render hooks", "user interface", nullptr, "CanvasRenderer",

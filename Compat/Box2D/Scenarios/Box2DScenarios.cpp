@@ -1,5 +1,7 @@
 #include "Compat/Box2D/Scenarios/Box2DScenarios.h"
 
+#include <box2d/b2_distance.h>
+#include <box2d/b2_time_of_impact.h>
 #include <box2d/box2d.h>
 
 #include <algorithm>
@@ -184,7 +186,75 @@ double KinematicTriggerOverStatic()
     return listener.count;
 }
 
+// A box dropped onto an open chain without ghost vertices, running left to
+// right: it rests on top (y about 0.5) only when the chain is two-sided.
+double ChainWithoutGhostsIsTwoSided()
+{
+    b2World world(b2Vec2(0.0f, -9.81f));
+    b2Body* ground = AddBody(world, b2_staticBody, 0.0f, 0.0f);
+    const b2Vec2 points[2] = {b2Vec2(-5.0f, 0.0f), b2Vec2(5.0f, 0.0f)};
+    b2ChainShape chain;
+#ifdef QUELT_BOX2D_PATCHED
+    chain.CreateChain(points, 2);
+#else
+    chain.CreateChain(points, 2, points[0], points[1]);
+#endif
+    ground->CreateFixture(&chain, 0.0f);
+    b2Body* box = AddBody(world, b2_dynamicBody, 0.0f, 1.0f);
+    b2PolygonShape shape;
+    shape.SetAsBox(0.5f, 0.5f);
+    box->CreateFixture(&shape, 1.0f);
+    for (int i = 0; i < 90; ++i)
+        world.Step(kStep, 8, 3);
+    return box->GetPosition().y;
+}
+} // namespace
+
+// Box2D's process-wide call counters, where the library still has them.
+extern int32 b2_gjkCalls __attribute__((weak));
+extern int32 b2_toiCalls __attribute__((weak));
+
+namespace
+{
+// How far one distance query and one time-of-impact query move the global
+// counters: shared state that concurrent queries would race on.
+double GlobalQueryCounters()
+{
+    b2CircleShape a, b;
+    a.m_radius = b.m_radius = 0.5f;
+    b2DistanceInput input;
+    input.proxyA.Set(&a, 0);
+    input.proxyB.Set(&b, 0);
+    input.transformA.Set(b2Vec2(0.0f, 0.0f), 0.0f);
+    input.transformB.Set(b2Vec2(3.0f, 0.0f), 0.0f);
+    input.useRadii = true;
+    b2SimplexCache cache;
+    cache.count = 0;
+    b2DistanceOutput output;
+    const int gjkBefore = &b2_gjkCalls != nullptr ? b2_gjkCalls : 0;
+    b2Distance(&output, &cache, &input);
+    const int gjkMoved = &b2_gjkCalls != nullptr ? b2_gjkCalls - gjkBefore : 0;
+    b2TOIInput toi;
+    toi.proxyA = input.proxyA;
+    toi.proxyB = input.proxyB;
+    toi.sweepA.localCenter.SetZero();
+    toi.sweepA.c0.Set(0.0f, 0.0f);
+    toi.sweepA.c.Set(2.0f, 0.0f);
+    toi.sweepA.a0 = toi.sweepA.a = toi.sweepA.alpha0 = 0.0f;
+    toi.sweepB = toi.sweepA;
+    toi.sweepB.c0.Set(3.0f, 0.0f);
+    toi.sweepB.c.Set(3.0f, 0.0f);
+    toi.tMax = 1.0f;
+    b2TOIOutput toiOutput;
+    const int toiBefore = &b2_toiCalls != nullptr ? b2_toiCalls : 0;
+    b2TimeOfImpact(&toiOutput, &toi);
+    const int toiMoved = &b2_toiCalls != nullptr ? b2_toiCalls - toiBefore : 0;
+    return double(gjkMoved + toiMoved);
+}
+
 const Box2DScenario kScenarios[] = {
+    {"ChainWithoutGhostsIsTwoSided", &ChainWithoutGhostsIsTwoSided},
+    {"GlobalQueryCounters", &GlobalQueryCounters},
     {"RaisedThresholdBounce", &RaisedThresholdBounce},
     {"FixtureWithoutMassReset", &FixtureWithoutMassReset},
     {"TriggerAddsNoMass", &TriggerAddsNoMass},

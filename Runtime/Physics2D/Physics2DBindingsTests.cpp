@@ -1,0 +1,168 @@
+// The Physics2D and collider calls as scripts make them, under the embedded
+// runtime with the engine and test assemblies.
+#include "Runtime/Mono/ScriptBehavioursForTests.h"
+#include "Runtime/Mono/ScriptingArguments.h"
+#include "Runtime/Physics2D/Physics2DScripting.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PhysicsManager2D.h"
+#include "Runtime/Physics2D/ShapeColliders2D.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace physics2d_bindings_tests
+{
+class Physics2DBindingsTest : public ScriptBehaviourTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptBehaviourTest::SetUp();
+        if (IsSkipped())
+            return;
+        Collider2D::InitializeClass();
+        m_SavedSettings = GetManagerPtrFromContext(ManagerContext::kPhysics2DSettings);
+        Physics2DSettings::CleanupClass();
+        DestroyPhysicsManager2D();
+        CreatePhysicsManager2D();
+        Physics2DSettings::InitializeClass();
+        m_Settings = static_cast<Physics2DSettings*>(
+            Object::Produce(ClassID(Physics2DSettings), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Settings->Reset();
+        SetManagerInContext(ManagerContext::kPhysics2DSettings, m_Settings);
+        m_Settings->AwakeFromLoad(kAwakeDefault);
+        RegisterPhysics2DInternalCalls();
+        m_Physics = true;
+    }
+    void TearDown() override
+    {
+        if (m_Physics)
+        {
+            for (Quelt::GameObject* go : m_Made)
+                DestroyObjectHighLevel(go);
+            SetManagerInContext(ManagerContext::kPhysics2DSettings, m_SavedSettings);
+            DestroySingleObject(m_Settings);
+            Physics2DSettings::CleanupClass();
+            DestroyPhysicsManager2D();
+        }
+        ScriptBehaviourTest::TearDown();
+    }
+    template <class T> T& Collider(const char* name, const char* type, const Vector3f& position)
+    {
+        Quelt::GameObject& go = CreateGameObject(name);
+        m_Made.push_back(&go);
+        go.GetComponent<Transform>().SetPosition(position);
+        QueltStr error;
+        EXPECT_NE(AddComponentByName(go, type, &error), nullptr) << error.c_str();
+        return *go.QueryComponent<T>();
+    }
+    static std::string Call(const char* method, const ScriptingArguments& arguments = ScriptingArguments())
+    {
+        MonoException* exception = nullptr;
+        MonoObject* result = CallTestMethod("Physics2DScripts", method, arguments, &exception);
+        EXPECT_EQ(exception, nullptr) << method;
+        return result != nullptr ? TestString(result) : std::string("<null>");
+    }
+    static ScriptingArguments With(Object* a, Object* b = nullptr)
+    {
+        ScriptingArguments arguments;
+        arguments.AddObject(Scripting::ScriptingWrapperFor(a));
+        if (b != nullptr)
+            arguments.AddObject(Scripting::ScriptingWrapperFor(b));
+        return arguments;
+    }
+    bool IsSkipped() const { return ::testing::Test::IsSkipped(); }
+
+    Physics2DSettings* m_Settings = nullptr;
+    Object* m_SavedSettings = nullptr;
+    std::vector<Quelt::GameObject*> m_Made;
+    bool m_Physics = false;
+};
+
+TEST_F(Physics2DBindingsTest, PathCallsRaiseForBadIndicesBeforeLookingAtTheCollider)
+{
+    PolygonCollider2D& polygon = Collider<PolygonCollider2D>("Polygon", "PolygonCollider2D", Vector3f(0, 0, 0));
+    PolygonCollider2D& gone = Collider<PolygonCollider2D>("Gone", "PolygonCollider2D", Vector3f(0, 0, 0));
+    ScriptingArguments arguments = With(&polygon, &gone);
+    m_Made.pop_back();
+    DestroyObjectHighLevel(&gone.GetGameObject());
+    // A new polygon collider starts with the pentagon of its smart reset.
+    ASSERT_EQ(polygon.GetPathCount(), 1);
+    EXPECT_EQ(Call("PathErrors", arguments),
+              "ArgumentException: Path -1 does not exist; negative path index is invalid.|"
+              "ArgumentException: Path 1 does not exist.|"
+              "ArgumentException: Path -1 does not exist; negative path index is invalid.|"
+              "NullReferenceException: ");
+    EXPECT_EQ(Call("Paths", With(&polygon)), "1 3 1 1 0");
+}
+
+TEST_F(Physics2DBindingsTest, PrimitivesAndEdgePointsLogTheirErrorsAndKeepTheShape)
+{
+    PolygonCollider2D& polygon = Collider<PolygonCollider2D>("Polygon", "PolygonCollider2D", Vector3f(0, 0, 0));
+    EdgeCollider2D& edge = Collider<EdgeCollider2D>("Edge", "EdgeCollider2D", Vector3f(0, 0, 0));
+    struct Case
+    {
+        int sides;
+        float scale;
+        const char* logged;
+        size_t points;
+    } cases[] = {
+        {2, 1.0f, "Cannot create a 2D polygon primitive collider with less than two sides.", 5},
+        {6, 0.0f, "Cannot create a 2D polygon primitive collider with an axis scale less than or equal to zero.", 5},
+        {6, 1.0f, nullptr, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.sides);
+        LogCapture log;
+        ScriptingArguments arguments = With(&polygon);
+        arguments.AddInt(c.sides);
+        arguments.AddFloat(c.scale);
+        Call("Primitive", arguments);
+        if (c.logged != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.logged));
+        }
+        ASSERT_EQ(polygon.GetPathCount(), 1);
+        EXPECT_EQ(polygon.GetPolygon().GetPath(0).size(), c.points);
+    }
+    EXPECT_GE(polygon.GetShapeCount(), 1);
+    for (int count : {1, -1})
+    {
+        LogCapture log;
+        ScriptingArguments arguments = With(&edge);
+        arguments.AddInt(count);
+        Call("EdgePoints", arguments);
+        EXPECT_TRUE(log.Contains("Invalid points assigned to 2D edge collider.")) << count;
+        EXPECT_EQ(edge.GetPoints().size(), 2u);
+        EXPECT_EQ(edge.GetShapeCount(), 1);
+    }
+}
+
+TEST_F(Physics2DBindingsTest, CastsFillTheirResultsWithWrappersThatSurviveCollections)
+{
+    ScriptingArguments boxes;
+    for (int i = 0; i < 3; ++i)
+        boxes.AddObject(Scripting::ScriptingWrapperFor(&Collider<BoxCollider2D>(
+            ("Box" + std::to_string(i)).c_str(), "BoxCollider2D", Vector3f(2.0f + 3.0f * i, 0, 0))));
+    EXPECT_EQ(Call("Casts", boxes), "2 Box0 Box1 1.5 | Box0 0.015 miss 0 | 3 Box2 0 | 1 Box0 null | 0 1");
+    EXPECT_EQ(Call("Settings"), "1 1 False");
+}
+
+TEST_F(Physics2DBindingsTest, ABodysCallsReadAndWriteItsMotionAndSettings)
+{
+    Quelt::GameObject& go = CreateGameObject("Body");
+    m_Made.push_back(&go);
+    QueltStr error;
+    ASSERT_NE(AddComponentByName(go, "Rigidbody2D", &error), nullptr) << error.c_str();
+    ASSERT_NE(AddComponentByName(go, "CircleCollider2D", &error), nullptr) << error.c_str();
+    // The mass clamps to its limit; the body's frame turned by 90 degrees
+    // takes (1, 0) to (1, 3).
+    EXPECT_EQ(Call("Body", With(go.QueryComponent<Rigidbody2D>())), "1000000 2 90 0 4 False 1 3 True True 2 True");
+}
+} // namespace physics2d_bindings_tests
+
+// Mono keeps runtime-lifetime allocations it never frees; the leak check at
+// exit would report them in every process that starts it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
