@@ -1,0 +1,381 @@
+// The particle module's frame driver: the list of systems to simulate, the
+// update jobs in two groups and the join before anything reads particles.
+// Main thread only; the jobs touch only their own system.
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ModuleManager.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/TimeManager.h"
+
+#include <algorithm>
+
+namespace
+{
+struct ParticleSystemManager
+{
+    dynamic_array<ParticleSystem*> active{kMemParticles};
+    JobGroupID collisionGroup;
+    JobGroupID mainGroup;
+    uint32_t pendingFence = 0;
+    bool jobsInFlight = false;
+    dynamic_array<ParticleSystem*> lastOrder{kMemParticles};
+};
+
+ParticleSystemManager* gManager = nullptr;
+
+struct TimeOverride
+{
+    bool enabled = false;
+    float frame = 0.0f;
+    float fixed = 0.02f;
+} gTimeOverride;
+
+TimeManager* TimeManagerIfAny()
+{
+    return static_cast<TimeManager*>(GetManagerFromContext(ManagerContext::kTimeManager));
+}
+
+class ParticleSystemInterface : public IParticleSystem
+{
+public:
+    void SyncJobs() override { SyncParticleSystemJobs(); }
+};
+
+void UpdateJob(void* userData)
+{
+    ParticleSystem& system = *static_cast<ParticleSystem*>(userData);
+    system.Update(system.GetParticles(), system.jobDeltaTime, false, false, system.jobRaycastBudget);
+}
+
+void RunJobs(dynamic_array<ParticleSystem*>& systems, JobGroupID& handle, int priority)
+{
+    handle = JobGroupID();
+    if (systems.empty())
+        return;
+    // Larger systems first, unless the list is long.
+    if (systems.size() <= 64)
+        std::stable_sort(systems.begin(), systems.end(), [](ParticleSystem* a, ParticleSystem* b) {
+            return a->GetParticleCount() > b->GetParticleCount();
+        });
+    for (ParticleSystem* s : systems)
+        gManager->lastOrder.push_back(s);
+    JobQueue* queue = GetJobQueue();
+    if (queue == nullptr)
+    {
+        for (ParticleSystem* s : systems)
+            UpdateJob(s);
+        return;
+    }
+    dynamic_array<JobListEntry> list(kMemTempAlloc);
+    list.reserve(systems.size());
+    for (ParticleSystem* s : systems)
+        list.push_back(JobListEntry{&UpdateJob, s});
+    JobGroup* group = queue->CreateJobList(list.data(), unsigned(list.size()), JobGroupID());
+    handle = queue->ScheduleGroup(group, priority);
+}
+
+void Wait(JobGroupID& handle)
+{
+    if (handle.group != nullptr)
+        if (JobQueue* queue = GetJobQueue())
+            queue->WaitForJobGroup(handle, true);
+    handle = JobGroupID();
+}
+
+void WaitOnFence()
+{
+    if (gManager->pendingFence == 0)
+        return;
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().WaitOnCPUFence(gManager->pendingFence);
+    gManager->pendingFence = 0;
+}
+
+void AssignRaycastBudgets()
+{
+    dynamic_array<ParticleSystem*> candidates(kMemTempAlloc);
+    for (ParticleSystem* s : gManager->active)
+    {
+        const CollisionModule& c = s->collision;
+        if (c.quality != s->lastCollisionQuality)
+        {
+            s->lastCollisionQuality = c.quality;
+            s->collisionFrameInterval = c.quality == 2 ? 4 : 0;
+            s->collisionCountdown = s->collisionFrameInterval;
+        }
+        s->jobRaycastBudget = 0;
+        Quelt::GameObject* go = s->GetGameObjectPtr();
+        if (c.GetEnabled() && c.type == CollisionModule::kTypeWorld && s->collisionCountdown == 0 && go != nullptr &&
+            go->IsActive())
+        {
+            if (c.quality < 1)
+                s->jobRaycastBudget = uint64_t(s->GetParticleCount());
+            else
+                candidates.push_back(s);
+        }
+        if (s->collisionCountdown > 0)
+            --s->collisionCountdown;
+        else
+            s->collisionCountdown = s->collisionFrameInterval;
+    }
+    if (candidates.empty())
+        return;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    int64_t budget = quality != nullptr ? quality->GetCurrentLevel().particleRaycastBudget : 0;
+    int64_t share = budget / int64_t(candidates.size());
+    if (share < 0)
+        share = 0;
+    for (ParticleSystem* s : candidates)
+    {
+        const int64_t give = std::min<int64_t>(share, s->GetParticleCount());
+        s->jobRaycastBudget = uint64_t(give);
+        budget = std::max<int64_t>(budget - give, 0);
+    }
+    for (ParticleSystem* s : candidates)
+    {
+        const int64_t give = std::min<int64_t>(int64_t(s->GetParticleCount()) - int64_t(s->jobRaycastBudget), budget);
+        if (give > 0)
+        {
+            s->jobRaycastBudget += uint64_t(give);
+            budget -= give;
+        }
+    }
+}
+
+void CreateIParticleSystem()
+{
+    SetIParticleSystem(QUELT_NEW(ParticleSystemInterface, kMemParticles)());
+}
+
+void DestroyIParticleSystem()
+{
+    IParticleSystem* p = GetIParticleSystem();
+    SetIParticleSystem(nullptr);
+    if (p != nullptr)
+        QUELT_DELETE(p, kMemParticles);
+}
+
+void RegisterClasses(ClassRegistrationContext&)
+{
+    RegisterParticleSystemClasses();
+}
+
+void RegisterInternalCalls() {}
+} // namespace
+
+void SyncParticleSystemJobs()
+{
+    if (gManager == nullptr)
+        return;
+    // Scheduled jobs always complete, also in a frame whose delta time is
+    // 0: leaving the flag set would lose the completion of those systems.
+    if (gManager->jobsInFlight)
+    {
+        Wait(gManager->mainGroup);
+        Wait(gManager->collisionGroup);
+        for (size_t i = 0; i < gManager->active.size(); ++i)
+            gManager->active[i]->CompleteUpdate();
+        gManager->jobsInFlight = false;
+    }
+    WaitOnFence();
+}
+
+namespace ParticleSystemDriver
+{
+void BeginUpdateAll()
+{
+    if (gManager == nullptr)
+        return;
+    const float dt = FrameDeltaTime();
+    if (dt == 0.0f)
+        return;
+    WaitOnFence();
+    dynamic_array<ParticleSystem*>& active = gManager->active;
+    for (size_t i = 0; i < active.size();)
+    {
+        ParticleSystem* s = active[i];
+        Quelt::GameObject* go = s->GetGameObjectPtr();
+        if (go == nullptr || !go->IsActive())
+        {
+            RemoveFromActiveList(*s);
+            continue;
+        }
+        s->preparedThisFrame = true;
+        s->PrepareUpdate(dt, false);
+        ++i;
+    }
+    gManager->jobsInFlight = true;
+    AssignRaycastBudgets();
+    dynamic_array<ParticleSystem*> collisionList(kMemTempAlloc), mainList(kMemTempAlloc);
+    for (ParticleSystem* s : active)
+    {
+        s->jobDeltaTime = dt;
+        (s->collision.GetEnabled() ? collisionList : mainList).push_back(s);
+    }
+    gManager->lastOrder.clear();
+    RunJobs(collisionList, gManager->collisionGroup, kHighJobPriority);
+    RunJobs(mainList, gManager->mainGroup, kNormalJobPriority);
+    Wait(gManager->collisionGroup);
+}
+
+void EndUpdateAll()
+{
+    if (gManager == nullptr)
+        return;
+    SyncParticleSystemJobs();
+    dynamic_array<ParticleSystem*>& active = gManager->active;
+    for (size_t i = 0; i < active.size(); ++i)
+    {
+        ParticleSystem* s = active[i];
+        Quelt::GameObject* go = s->GetGameObjectPtr();
+        if (s->collision.collisionMessages && go != nullptr && go->IsActive())
+        {
+            s->GetParticles().collisionEvents.Flip();
+            s->SendCollisionMessages();
+        }
+    }
+    for (size_t i = 0; i < active.size();)
+    {
+        ParticleSystem* s = active[i];
+        ParticleSystemRunState& run = s->GetRunState();
+        if (s->GetParticleCount() == 0 && run.playing && run.stopEmitting)
+        {
+            run.playing = false;
+            RemoveFromActiveList(*s);
+            continue;
+        }
+        ++i;
+    }
+}
+
+void AddToActiveList(ParticleSystem& system)
+{
+    if (gManager == nullptr || system.activeIndex >= 0)
+        return;
+    system.activeIndex = int(gManager->active.size());
+    gManager->active.push_back(&system);
+    const int estimate = std::min(system.EstimateMaxParticleCount(), 50000);
+    int reserve = estimate;
+    if (system.initial.maxNumParticles >= 0)
+        reserve = std::min(reserve, system.initial.maxNumParticles);
+    if (reserve > 0)
+        system.GetParticles().Reserve(size_t(reserve));
+}
+
+void RemoveFromActiveList(ParticleSystem& system)
+{
+    if (gManager == nullptr || system.activeIndex < 0)
+        return;
+    const int index = system.activeIndex;
+    system.activeIndex = -1;
+    ParticleSystem* last = gManager->active.back();
+    gManager->active.pop_back();
+    if (last != &system)
+    {
+        gManager->active[size_t(index)] = last;
+        last->activeIndex = index;
+    }
+}
+
+float FrameDeltaTime()
+{
+    if (gTimeOverride.enabled)
+        return gTimeOverride.frame;
+    TimeManager* t = TimeManagerIfAny();
+    return t != nullptr ? t->GetDeltaTime() : 0.0f;
+}
+
+float FixedDeltaTime()
+{
+    if (gTimeOverride.enabled)
+        return gTimeOverride.fixed;
+    TimeManager* t = TimeManagerIfAny();
+    return t != nullptr ? t->GetFixedDeltaTime() : 0.02f;
+}
+
+void SetTimeOverride(bool enabled, float frameDeltaTime, float fixedDeltaTime)
+{
+    gTimeOverride.enabled = enabled;
+    gTimeOverride.frame = frameDeltaTime;
+    gTimeOverride.fixed = fixedDeltaTime;
+}
+
+int GetActiveCount()
+{
+    return gManager != nullptr ? int(gManager->active.size()) : 0;
+}
+
+ParticleSystem* GetActive(int index)
+{
+    return gManager->active[size_t(index)];
+}
+
+bool JobsInFlight()
+{
+    return gManager != nullptr && gManager->jobsInFlight;
+}
+
+const dynamic_array<ParticleSystem*>& GetLastScheduleOrder()
+{
+    return gManager->lastOrder;
+}
+
+void CreateManager()
+{
+    if (gManager != nullptr)
+        return;
+    gManager = QUELT_NEW(ParticleSystemManager, kMemParticles)();
+    gManager->active.reserve(32);
+    gPlayerLoopCallbacks.ParticleSystemUpdate = &BeginUpdateAll;
+    gPlayerLoopCallbacks.ParticleSystemEndUpdate = &EndUpdateAll;
+}
+
+void DestroyManager()
+{
+    if (gManager == nullptr)
+        return;
+    SyncParticleSystemJobs();
+    for (ParticleSystem* s : gManager->active)
+        s->activeIndex = -1;
+    if (gPlayerLoopCallbacks.ParticleSystemUpdate == &BeginUpdateAll)
+        gPlayerLoopCallbacks.ParticleSystemUpdate = nullptr;
+    if (gPlayerLoopCallbacks.ParticleSystemEndUpdate == &EndUpdateAll)
+        gPlayerLoopCallbacks.ParticleSystemEndUpdate = nullptr;
+    QUELT_DELETE(gManager, kMemParticles);
+    gManager = nullptr;
+}
+} // namespace ParticleSystemDriver
+
+void ParticleSystem::InitializeClass()
+{
+    ParticleSystemDriver::CreateManager();
+}
+
+void ParticleSystem::CleanupClass()
+{
+    ParticleSystemDriver::DestroyManager();
+}
+
+void RegisterParticleSystemClasses()
+{
+    RegisterInitializeClassCallback(ClassID(ParticleSystem), &ParticleSystem::RegisterClass,
+                                    &ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass);
+}
+
+void RegisterModule_ParticleSystem()
+{
+    ModuleManager& manager = ModuleManager::Get();
+    manager.AddRegisterClassesCallback(&RegisterClasses);
+    manager.AddRegisterICallsCallback(&RegisterInternalCalls);
+    manager.AddSetupCallback(&CreateIParticleSystem);
+    manager.AddCleanupAllModulesCallback(&DestroyIParticleSystem);
+}
