@@ -70,6 +70,9 @@ ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode
 
 ParticleSystem::~ParticleSystem()
 {
+    // An active system may have its update job in flight.
+    if (activeIndex >= 0)
+        SyncParticleSystemJobs();
     ParticleSystemDriver::RemoveFromActiveList(*this);
     if (m_Particles->Release())
         QUELT_DELETE(m_Particles, kMemParticles);

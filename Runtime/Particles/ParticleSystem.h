@@ -175,6 +175,8 @@ namespace ParticleSystemDriver
 void BeginUpdateAll();
 void EndUpdateAll();
 void AddToActiveList(ParticleSystem& system);
+// Shares the frame's raycast budget among the world-collision systems.
+void AssignRaycastBudgets(int64_t budget);
 void RemoveFromActiveList(ParticleSystem& system);
 int GetActiveCount();
 ParticleSystem* GetActive(int index);

@@ -100,7 +100,9 @@ void WaitOnFence()
     gManager->pendingFence = 0;
 }
 
-void AssignRaycastBudgets()
+} // namespace
+
+void ParticleSystemDriver::AssignRaycastBudgets(int64_t budget)
 {
     dynamic_array<ParticleSystem*> candidates(kMemTempAlloc);
     for (ParticleSystem* s : gManager->active)
@@ -129,8 +131,6 @@ void AssignRaycastBudgets()
     }
     if (candidates.empty())
         return;
-    const QualitySettings* quality = GetQualitySettingsPtr();
-    int64_t budget = quality != nullptr ? quality->GetCurrentLevel().particleRaycastBudget : 0;
     int64_t share = budget / int64_t(candidates.size());
     if (share < 0)
         share = 0;
@@ -151,6 +151,8 @@ void AssignRaycastBudgets()
     }
 }
 
+namespace
+{
 void CreateIParticleSystem()
 {
     SetIParticleSystem(QUELT_NEW(ParticleSystemInterface, kMemParticles)());
@@ -214,7 +216,8 @@ void BeginUpdateAll()
         ++i;
     }
     gManager->jobsInFlight = true;
-    AssignRaycastBudgets();
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    AssignRaycastBudgets(quality != nullptr ? quality->GetCurrentLevel().particleRaycastBudget : 0);
     dynamic_array<ParticleSystem*> collisionList(kMemTempAlloc), mainList(kMemTempAlloc);
     for (ParticleSystem* s : active)
     {

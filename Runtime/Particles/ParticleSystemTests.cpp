@@ -1,17 +1,41 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
+
+inline std::vector<std::string> gParticleMessages;
+
+// Logs "<receiver> <argument>" for every particle collision message (a
+// test class ID that no engine class uses).
+class ParticleMessageRecorder : public Quelt::Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(ParticleMessageRecorder, Quelt::Component, ClassIDType(318), "ParticleMessageRecorder")
+public:
+    ParticleMessageRecorder(MemLabelIdentifier label, ObjectCreationMode mode) : Quelt::Component(label, mode) {}
+    static void OnCollision(Object* receiver, int, MessageData& data)
+    {
+        const Quelt::GameObject* other = data.GetObject<Quelt::GameObject>();
+        gParticleMessages.push_back(static_cast<ParticleMessageRecorder*>(receiver)->GetGameObject().GetName() +
+                                    std::string(" ") + (other != nullptr ? other->GetName() : "none"));
+    }
+};
+QUELT_REGISTER_CORE_CLASS(ParticleMessageRecorder, nullptr, nullptr, nullptr);
 
 namespace
 {
@@ -22,6 +46,12 @@ protected:
     {
         EnsureObjectModelForTests();
         ParticleSystem::InitializeClass();
+        Quelt::GameObject::InitializeMessageIdentifiers();
+        Quelt::GameObject::InitializeClass();
+        Quelt::GameObject::RegisterMessageHandler(ParticleMessageRecorder::GetClassIDStatic(),
+                                                  kParticleCollisionEvent, &ParticleMessageRecorder::OnCollision,
+                                                  ClassID(GameObject));
+        Quelt::GameObject::InitializeMessageHandlers();
     }
     void SetUp() override { ParticleSystemDriver::SetTimeOverride(true, 0.1f, 0.02f); }
     void TearDown() override
@@ -360,11 +390,24 @@ TEST_F(ParticleSystemTest, CollisionEventsAreFlippedAndQueriedOverTheWholeBuffer
     m_Objects.push_back(&wall);
     Quelt::GameObject& other = CreateGameObject("Other");
     m_Objects.push_back(&other);
-    // Two receivers on one game object (its transform and the object), one
-    // elsewhere: sorted by receiver the wall's events need not be adjacent.
+    gParticleMessages.clear();
+    std::vector<int> recorders;
+    for (Quelt::GameObject* go : {&ps.GetGameObject(), &wall, &other})
+    {
+        QueltStr error;
+        Quelt::Component* r = AddComponentWithRequirements(*go, ParticleMessageRecorder::GetClassIDStatic(), nullptr,
+                                                           &error);
+        ASSERT_NE(r, nullptr) << error.c_str();
+        recorders.push_back(r->GetInstanceID());
+    }
+    // Two receivers on the wall (the object and its recorder, made after the
+    // other object) and one elsewhere: sorted by receiver, the other
+    // object's events lie between the wall's.
     const int wallID = wall.GetInstanceID();
-    const int wallTransformID = wall.GetComponent<Transform>().GetInstanceID();
-    gHitReceivers = {wallTransformID, other.GetInstanceID(), wallID};
+    gHitReceivers = {recorders[1], other.GetInstanceID(), wallID};
+    std::vector<int> sorted = gHitReceivers;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted[1], other.GetInstanceID());
     ps.collision.SetEnabled(true);
     ps.collision.collisionMessages = true;
     ps.collision.collide = &InjectTwoHitsOnEachReceiver;
@@ -381,6 +424,11 @@ TEST_F(ParticleSystemTest, CollisionEventsAreFlippedAndQueriedOverTheWholeBuffer
     EXPECT_EQ(ps.GetCollisionEvents(other.GetInstanceID(), out, 8), 2);
     EXPECT_EQ(ps.GetCollisionEvents(wallID, out, 1), 1);
     EXPECT_EQ(ps.GetCollisionEvents(ps.GetGameObject().GetInstanceID(), out, 8), 0);
+    // One pair of messages per receiver: its events sit side by side.
+    std::sort(gParticleMessages.begin(), gParticleMessages.end());
+    // The wall's two receivers are not adjacent: a pair each.
+    EXPECT_EQ(gParticleMessages, (std::vector<std::string>{"Other Particles", "Particles Other", "Particles Wall",
+                                                            "Particles Wall", "Wall Particles", "Wall Particles"}));
     // Switching messages off frees both buffers.
     ps.GetParticles().SetUsesCollisionEvents(false);
     EXPECT_EQ(ps.GetCollisionEvents(wallID, out, 8), 0);
@@ -421,5 +469,95 @@ TEST_F(ParticleSystemTest, ColumnsAreIdenticalWithOneAndEightWorkers)
     }
     ASSERT_FALSE(results[0].empty());
     EXPECT_EQ(results[0], results[1]);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TheClassInstallsThePlayerLoopHooksAndTheModuleItsInterface)
+{
+    EXPECT_EQ(gPlayerLoopCallbacks.ParticleSystemUpdate, &ParticleSystemDriver::BeginUpdateAll);
+    EXPECT_EQ(gPlayerLoopCallbacks.ParticleSystemEndUpdate, &ParticleSystemDriver::EndUpdateAll);
+    ParticleSystem& ps = Make();
+    ps.Play();
+    ParticleSystemDriver::SetTimeOverride(true, 0.1f, 0.02f);
+    ParticleSystemDriver::BeginUpdateAll();
+    ASSERT_TRUE(ParticleSystemDriver::JobsInFlight());
+    // The module's setup (run as the player's start-up runs it) installs it.
+    if (GetIParticleSystem() == nullptr)
+        ModuleManager::Get().InvokeSetup();
+    ASSERT_NE(GetIParticleSystem(), nullptr);
+    GetIParticleSystem()->SyncJobs();
+    EXPECT_FALSE(ParticleSystemDriver::JobsInFlight());
+    EXPECT_EQ(ps.GetParticleCount(), 1);
+}
+
+TEST_F(ParticleSystemTest, WorldCollisionSystemsShareTheRaycastBudget)
+{
+    struct Case
+    {
+        int a, b;
+        int64_t budget;
+        uint64_t expectA, expectB;
+    } cases[] = {{100, 100, 150, 75, 75}, {60, 200, 150, 60, 90}, {10, 10, 0, 0, 0}, {5, 5, -4, 0, 0}};
+    for (const Case& c : cases)
+    {
+        ParticleSystem& a = Make("A");
+        ParticleSystem& b = Make("B");
+        for (auto [ps, n] : {std::pair<ParticleSystem*, int>{&a, c.a}, {&b, c.b}})
+        {
+            ps->collision.SetEnabled(true);
+            ps->collision.type = CollisionModule::kTypeWorld;
+            ps->collision.quality = 1;
+            ps->emission.SetEnabled(false);
+            ps->Emit(n);
+        }
+        // The first frame sees the quality change (interval 0).
+        ParticleSystemDriver::AssignRaycastBudgets(c.budget);
+        EXPECT_EQ(a.jobRaycastBudget, c.expectA) << c.a << " " << c.b << " " << c.budget;
+        EXPECT_EQ(b.jobRaycastBudget, c.expectB) << c.a << " " << c.b << " " << c.budget;
+        a.Clear(true);
+        b.Clear(true);
+    }
+    // Quality 2: a budget every fifth frame; quality 0: the full count always.
+    ParticleSystem& low = Make("Low");
+    ParticleSystem& every = Make("Every");
+    for (ParticleSystem* ps : {&low, &every})
+    {
+        ps->collision.SetEnabled(true);
+        ps->collision.type = CollisionModule::kTypeWorld;
+        ps->emission.SetEnabled(false);
+        ps->Emit(40);
+    }
+    low.collision.quality = 2;
+    every.collision.quality = 0;
+    std::vector<int> lowFrames;
+    for (int f = 0; f < 12; ++f)
+    {
+        ParticleSystemDriver::AssignRaycastBudgets(1000);
+        if (low.jobRaycastBudget > 0)
+            lowFrames.push_back(f);
+        EXPECT_EQ(every.jobRaycastBudget, 40u) << f;
+    }
+    EXPECT_EQ(lowFrames, (std::vector<int>{4, 9}));
+}
+
+TEST_F(ParticleSystemTest, DestroyingASystemWhileItsJobRunsJoinsItFirst)
+{
+    ParticleSystem& keep = Make("Keep");
+    ParticleSystem& gone = Make("Gone");
+    keep.Play();
+    gone.emission.rate.SetScalar(5000.0f);
+    gone.Play();
+    ParticleSystemDriver::SetTimeOverride(true, 0.1f, 0.02f);
+    ParticleSystemDriver::BeginUpdateAll();
+    ASSERT_TRUE(ParticleSystemDriver::JobsInFlight());
+    Quelt::GameObject* go = &gone.GetGameObject();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+    DestroyObjectHighLevel(go);
+    ParticleSystemDriver::EndUpdateAll();
+    EXPECT_EQ(ParticleSystemDriver::GetActiveCount(), 1);
+    EXPECT_EQ(ParticleSystemDriver::GetActive(0), &keep);
+    EXPECT_EQ(keep.GetParticleCount(), 1);
 }
 } // namespace
