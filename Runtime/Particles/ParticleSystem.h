@@ -193,3 +193,6 @@ const dynamic_array<ParticleSystem*>& GetLastScheduleOrder();
 } // namespace ParticleSystemDriver
 
 void RegisterParticleSystemClasses();
+// The script calls the module registers, in order.
+size_t GetParticleSystemInternalCallCount();
+const char* GetParticleSystemInternalCallName(size_t i);

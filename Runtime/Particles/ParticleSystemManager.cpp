@@ -6,6 +6,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/ScriptBindings/BindingConventions.h"
 
 #include <algorithm>
 
@@ -171,8 +173,110 @@ void RegisterClasses(ClassRegistrationContext&)
     RegisterParticleSystemClasses();
 }
 
-void RegisterInternalCalls() {}
+// Every call joins the particle jobs before it reads or changes a system.
+ParticleSystem& Synced(ScriptingObjectPtr self)
+{
+    SyncParticleSystemJobs();
+    return ScriptBindings::Self<ParticleSystem>(self);
+}
+void ParticleSystem_Internal_Play(ScriptingObjectPtr self)
+{
+    Synced(self).Play(true);
+}
+void ParticleSystem_Internal_Stop(ScriptingObjectPtr self)
+{
+    Synced(self).Stop();
+}
+void ParticleSystem_Internal_Pause(ScriptingObjectPtr self)
+{
+    Synced(self).Pause();
+}
+void ParticleSystem_Internal_Clear(ScriptingObjectPtr self)
+{
+    Synced(self).Clear(true);
+}
+void ParticleSystem_Internal_Emit(ScriptingObjectPtr self, int count)
+{
+    Synced(self).Emit(count);
+}
+void ParticleSystem_Internal_Simulate(ScriptingObjectPtr self, float t, bool restart)
+{
+    Synced(self).Simulate(t, restart);
+}
+int ParticleSystem_Internal_GetParticles(ScriptingObjectPtr self, ScriptingArrayPtr particles)
+{
+    ParticleSystem& ps = Synced(self);
+    if (particles == nullptr)
+        return 0;
+    const int64_t length = Scripting::GetArrayLength(particles);
+    const int capacity = int(std::min<int64_t>(length, ps.GetParticleCount()));
+    if (capacity <= 0)
+        return 0;
+    return ps.GetParticles(
+        static_cast<ParticleSystemParticle*>(Scripting::GetArrayElementPtr(particles, 0, sizeof(ParticleSystemParticle))),
+        capacity);
+}
+void ParticleSystem_Internal_SetParticles(ScriptingObjectPtr self, ScriptingArrayPtr particles, int size)
+{
+    ParticleSystem& ps = Synced(self);
+    const int64_t length = particles != nullptr ? Scripting::GetArrayLength(particles) : 0;
+    if (size < 0 || size > length)
+        size = int(length);
+    const ParticleSystemParticle* records =
+        size > 0 ? static_cast<const ParticleSystemParticle*>(
+                       Scripting::GetArrayElementPtr(particles, 0, sizeof(ParticleSystemParticle)))
+                 : nullptr;
+    ps.SetParticles(records, size);
+}
+bool ParticleSystem_get_isPlaying(ScriptingObjectPtr self)
+{
+    return Synced(self).IsPlaying();
+}
+bool ParticleSystem_get_isStopped(ScriptingObjectPtr self)
+{
+    return Synced(self).IsStopped();
+}
+bool ParticleSystem_get_isPaused(ScriptingObjectPtr self)
+{
+    return Synced(self).IsPaused();
+}
+int ParticleSystem_get_particleCount(ScriptingObjectPtr self)
+{
+    return Synced(self).GetParticleCount();
+}
+float ParticleSystem_get_time(ScriptingObjectPtr self)
+{
+    return Synced(self).GetTime();
+}
+void ParticleSystem_set_time(ScriptingObjectPtr self, float t)
+{
+    Synced(self).SetTime(t);
+}
+
+#define PARTICLE_CALL(name) {"QueltEngine.ParticleSystem::" #name, reinterpret_cast<const void*>(&ParticleSystem_##name)}
+const Scripting::InternalCallBinding kParticleSystemInternalCalls[] = {
+    PARTICLE_CALL(Internal_Play),         PARTICLE_CALL(Internal_Stop),         PARTICLE_CALL(Internal_Pause),
+    PARTICLE_CALL(Internal_Clear),        PARTICLE_CALL(Internal_Emit),         PARTICLE_CALL(Internal_Simulate),
+    PARTICLE_CALL(Internal_GetParticles), PARTICLE_CALL(Internal_SetParticles), PARTICLE_CALL(get_isPlaying),
+    PARTICLE_CALL(get_isStopped),         PARTICLE_CALL(get_isPaused),          PARTICLE_CALL(get_particleCount),
+    PARTICLE_CALL(get_time),              PARTICLE_CALL(set_time),
+};
+#undef PARTICLE_CALL
+
+void RegisterInternalCalls()
+{
+    Scripting::RegisterInternalCalls(kParticleSystemInternalCalls);
+}
 } // namespace
+
+size_t GetParticleSystemInternalCallCount()
+{
+    return sizeof(kParticleSystemInternalCalls) / sizeof(kParticleSystemInternalCalls[0]);
+}
+const char* GetParticleSystemInternalCallName(size_t i)
+{
+    return kParticleSystemInternalCalls[i].name;
+}
 
 void SyncParticleSystemJobs()
 {

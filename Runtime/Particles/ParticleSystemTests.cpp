@@ -561,3 +561,19 @@ TEST_F(ParticleSystemTest, DestroyingASystemWhileItsJobRunsJoinsItFirst)
     EXPECT_EQ(keep.GetParticleCount(), 1);
 }
 } // namespace
+
+namespace
+{
+TEST(ParticleSystemModule, TheScriptCallsAreTheNameListsRows)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < GetParticleSystemInternalCallCount(); ++i)
+        names.push_back(GetParticleSystemInternalCallName(i));
+    std::vector<std::string> expected;
+    for (const char* m : {"Internal_Play", "Internal_Stop", "Internal_Pause", "Internal_Clear", "Internal_Emit",
+                          "Internal_Simulate", "Internal_GetParticles", "Internal_SetParticles", "get_isPlaying",
+                          "get_isStopped", "get_isPaused", "get_particleCount", "get_time", "set_time"})
+        expected.push_back(std::string("QueltEngine.ParticleSystem::") + m);
+    EXPECT_EQ(names, expected);
+}
+} // namespace
