@@ -19,6 +19,16 @@ const char kPrewarmPrecisionMessage[] = "Precision issue while prewarming partic
 constexpr float kMaxStepLength = 0.03f;
 constexpr float kEmptyBounds = 3.4e19f;
 constexpr int kMaxSubEmitterChain = 64;
+// No system holds more, whatever its stored limit says (a negative limit
+// counts as none): a rate and limit from a damaged file must not allocate
+// gigabytes.
+constexpr int64_t kMaxParticlesPerSystem = 1000000;
+
+int64_t ParticleLimit(int maxNumParticles)
+{
+    return maxNumParticles >= 0 ? std::min<int64_t>(maxNumParticles, kMaxParticlesPerSystem)
+                                : kMaxParticlesPerSystem;
+}
 
 Matrix4x4f Identity()
 {
@@ -650,10 +660,7 @@ void ParticleSystem::Integrate(ParticleArrays& particles, size_t first, float dt
 size_t ParticleSystem::ReserveNewParticles(ParticleArrays& particles, size_t n)
 {
     const size_t c = particles.array_size();
-    const int limit = initial.maxNumParticles;
-    size_t total = c + n;
-    if (limit >= 0)
-        total = std::min(total, size_t(limit));
+    const size_t total = std::min(c + n, size_t(ParticleLimit(initial.maxNumParticles)));
     particles.Reserve(RoundUpTo64(total));
     particles.Resize(total);
     return std::min(total, c);
@@ -725,9 +732,7 @@ void ParticleSystem::RecordEmit(float time, float step, int spacedCount, int n)
     int64_t pending = 0;
     for (const ParticleEmissionBatch& b : m_Run.emissionBatches)
         pending += b.count;
-    int64_t total = pending + n;
-    if (initial.maxNumParticles >= 0)
-        total = std::min<int64_t>(total, initial.maxNumParticles);
+    const int64_t total = std::min<int64_t>(pending + n, ParticleLimit(initial.maxNumParticles));
     const int64_t m = total - pending;
     if (m <= 0)
         return;

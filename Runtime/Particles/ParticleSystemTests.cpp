@@ -371,6 +371,15 @@ TEST_F(ParticleSystemTest, EmitAndSetParticlesFollowTheirLifetimeRules)
     ps.initial.maxNumParticles = 3;
     ps.Emit(10);
     EXPECT_EQ(ps.GetParticleCount(), 3);
+    // A limit from data is no licence for gigabytes: a million at most.
+    ps.Clear(true);
+    for (int limit : {-1, 2000000000})
+    {
+        ps.initial.maxNumParticles = limit;
+        ps.Emit(1500000);
+        EXPECT_EQ(ps.GetParticleCount(), 1000000) << limit;
+        ps.Clear(true);
+    }
 }
 
 std::vector<int> gHitReceivers;
