@@ -315,6 +315,22 @@ TEST_F(ParticleSystemTest, SimulateWithoutRestartAdvancesAPausedSystem)
     EXPECT_EQ(ps.GetParticleCount(), 5);
 }
 
+TEST_F(ParticleSystemTest, ALoopingPrewarmedSystemStartsWithItsLastLifetimeOfParticles)
+{
+    ParticleSystem& ps = Make();
+    ps.GetSettings().prewarm = true;
+    ps.Play();
+    EXPECT_TRUE(ps.IsPlaying());
+    EXPECT_TRUE(InActiveList(ps));
+    // Rate 10 over the last lifetime of 2 s, rebuilt from batch records.
+    EXPECT_GE(ps.GetParticleCount(), 19);
+    EXPECT_LE(ps.GetParticleCount(), 21);
+    float oldest = 0.0f;
+    for (int i = 0; i < ps.GetParticleCount(); ++i)
+        oldest = std::max(oldest, ps.GetParticles().position[i].z);
+    EXPECT_NEAR(oldest, 10.0f, 0.6f) << "5 per second for up to 2 s";
+}
+
 TEST_F(ParticleSystemTest, AHugeLifetimeLogsThePrewarmPrecisionMessage)
 {
     ParticleSystem& ps = Make();
