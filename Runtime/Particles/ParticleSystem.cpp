@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Core/Math/Rotations.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/ParticleRandom.h"
 
@@ -80,9 +81,8 @@ ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode
 
 ParticleSystem::~ParticleSystem()
 {
-    // An active system may have its update job in flight.
-    if (activeIndex >= 0)
-        SyncParticleSystemJobs();
+    // Jobs in flight may run this system or hold it as a sub-emitter.
+    SyncParticleSystemJobs();
     ParticleSystemDriver::RemoveFromActiveList(*this);
     if (m_Particles->Release())
         QUELT_DELETE(m_Particles, kMemParticles);
@@ -474,14 +474,172 @@ void ParticleSystem::MergeStagedParticles()
     m_Staging.Resize(0);
 }
 
-void ParticleSystem::PrepareUpdate(float /*dt*/, bool /*fixedStep*/)
+void ParticleSystem::PrepareUpdate(float dt, bool fixedStep)
 {
     m_Run.previousPosition = m_State.localToWorld.GetPosition();
     SetEmitterTransform();
     MergeStagedParticles();
     m_State.preparedThisFrame = preparedThisFrame;
-    // Without sub-emitter records no requests can be queued this frame.
+    const int records = sub.GetEnabled() ? PrepareSubEmitters() : 0;
+    m_Requests.clear();
+    m_State.emitRequests = &m_Requests;
     m_State.emitRequestCapacity = 0;
+    if (preparedThisFrame && records > 0)
+    {
+        const int64_t estimate = int64_t(records) * int64_t(EstimateEventCount(dt, fixedStep));
+        m_State.emitRequestCapacity = size_t(std::min<int64_t>(std::max<int64_t>(estimate, 0), 1024));
+        m_Requests.reserve(m_State.emitRequestCapacity);
+    }
+}
+
+int ParticleSystem::PrepareSubEmitters()
+{
+    ReleaseSubEmitters();
+    // Only death sub-emitters act until the sub-emitter module's own step
+    // exists: birth and collision slots are not followed yet.
+    ParticleSystem* children[2] = {sub.subEmitters[4], sub.subEmitters[5]};
+    if (children[0] == this)
+        children[0] = nullptr;
+    if (children[1] == this)
+        children[1] = nullptr;
+    if (children[0] == nullptr && children[1] == nullptr)
+        return 0;
+    m_SubRecords.resize(2);
+    for (int i = 0; i < 2; ++i)
+    {
+        ParticleSystem* child = children[i];
+        if (child == nullptr)
+            continue;
+        SubEmitterRecord& r = m_SubRecords[size_t(i)];
+        r.emission = child->emission;
+        r.generator = child->emission.generator;
+        r.child = child;
+        child->m_Run.stopEmitting = true;
+        child->m_Run.proceduralInvalid = true;
+        child->m_Run.isSubEmitter = true;
+    }
+    // One entry per slot, so that a request's index is its slot.
+    for (SubEmitterRecord& r : m_SubRecords)
+        m_State.deathSubEmitters.push_back(ParticleDeathSubEmitter{r.child != nullptr ? &r.emission : nullptr,
+                                                                   r.child != nullptr ? &r.generator : nullptr,
+                                                                   &ParticleSystem::EmitFromEventAtOnce, r.child});
+    return (children[0] != nullptr ? 1 : 0) + (children[1] != nullptr ? 1 : 0);
+}
+
+void ParticleSystem::ReleaseSubEmitters()
+{
+    m_State.deathSubEmitters.clear();
+    m_SubRecords.clear();
+}
+
+void ParticleSystem::EmitFromEventAtOnce(void* child, const ParticleEmitRequest& request)
+{
+    static_cast<ParticleSystem*>(child)->EmitFromEvent(request, true);
+}
+
+int ParticleSystem::EstimateEventCount(float dt, bool fixedStep)
+{
+    float step;
+    if (fixedStep)
+        step = FixedDeltaTime();
+    else if (dt > kMaxStepLength)
+        step = dt / std::ceil(dt / kMaxStepLength);
+    else
+        step = dt;
+    step *= m_Settings.speed;
+    if (!(step >= 0.0001f))
+        return 0;
+    int64_t c = int64_t(m_Particles->array_size());
+    float d = m_Run.time;
+    float remaining = dt;
+    int64_t sum = 0;
+    // The loop is bounded by the frame: at most dt / step rounds.
+    for (int rounds = 0; step <= remaining && rounds < 100000; ++rounds)
+    {
+        remaining -= step;
+        const float t = d + step;
+        float t1, length;
+        if (m_Settings.looping)
+        {
+            t1 = std::fmod(t, m_Settings.lengthInSec);
+            length = step;
+        }
+        else
+        {
+            t1 = std::min(t, m_Settings.lengthInSec);
+            length = t1 - d;
+        }
+        int64_t m = 0;
+        if (emission.GetEnabled())
+        {
+            ParticleEmissionTiming zero;
+            m = emission.CalculateEmission(zero, emission.generator, m_State.emitterVelocity, d, t1, length,
+                                           m_Settings.lengthInSec)
+                    .first;
+        }
+        sum += m + c;
+        c += m;
+        d = t1;
+        if (sum > (int64_t(1) << 40))
+            break;
+    }
+    return int(std::min<int64_t>(sum + c + 5, std::numeric_limits<int>::max()));
+}
+
+void ParticleSystem::ProcessSubEmitterEvents()
+{
+    for (const ParticleEmitRequest& r : m_Requests)
+    {
+        if (r.kind != kParticleSubEmitterDeath || r.subEmitterIndex < 0 || r.subEmitterIndex > 1)
+            continue;
+        const size_t slot = size_t(r.subEmitterIndex);
+        if (slot >= m_SubRecords.size() || m_SubRecords[slot].child == nullptr)
+            continue;
+        m_SubRecords[slot].child->EmitFromEvent(r, false);
+    }
+    m_Requests.clear();
+}
+
+void ParticleSystem::EmitFromEvent(const ParticleEmitRequest& request, bool intoStaging)
+{
+    if (request.numToEmit <= 0)
+        return;
+    Vector3f u = request.velocity;
+    const float length = Magnitude(u);
+    u = length > 1e-5f ? u / length : Vector3f(0.0f, 0.0f, 0.0f);
+    const float uz = std::fabs(u.z);
+    const Vector3f up = Vector3f(0.0f, 1.0f, 0.0f) * uz + Vector3f(0.0f, 0.0f, 1.0f) * (1.0f - uz);
+    Quaternionf q;
+    if (length <= 1e-5f || !LookRotationToQuaternion(u, up, q))
+        q = Quaternionf::identity();
+    Matrix4x4f frame;
+    frame.SetTR(request.position, q);
+    Vector3f velocity = request.velocity;
+    if (m_Settings.moveWithTransform)
+    {
+        frame = m_State.worldToLocal * frame;
+        velocity = m_State.worldToLocal.MultiplyVector3(velocity);
+    }
+    float time = request.emissionTime;
+    if (m_Settings.looping)
+        time = std::fmod(time, m_Settings.lengthInSec);
+    ParticleArrays& store = intoStaging ? m_Staging : *m_Particles;
+    const size_t first = ReserveNewParticles(store, size_t(request.numToEmit));
+    ParticleEmissionTiming timing;
+    timing.interval = request.emissionInterval;
+    timing.fraction = request.fractionCarried;
+    SpawnParticles(store, timing, velocity, frame, first, request.timeStep, time, request.numToEmitFromRate, 0.0f);
+    Quelt::GameObject* go = GetGameObjectPtr();
+    if (first == 0 && store.array_size() > 0 && go != nullptr && go->IsActive())
+    {
+        m_Run.playing = true;
+        m_Run.stopEmitting = true;
+        ParticleSystemDriver::AddToActiveList(*this);
+    }
+    const float f = FixedDeltaTime();
+    if (f > 0.0001f)
+        for (float age = request.age; age >= f; age -= f)
+            UpdateParticles(store, first, f);
 }
 
 void ParticleSystem::Update(ParticleArrays& particles, float dt, bool fixedStep, bool emitRecordMode,
@@ -811,8 +969,15 @@ void ParticleSystem::UpdateBounds()
 
 void ParticleSystem::CompleteUpdate()
 {
-    if (m_State.emitRequests != nullptr)
-        m_State.emitRequests->clear();
+    if (!m_Requests.empty())
+        ProcessSubEmitterEvents();
+    // The children's generators take the states this system's job left.
+    for (SubEmitterRecord& r : m_SubRecords)
+        if (r.child != nullptr)
+            r.child->emission.generator = r.generator;
+    ReleaseSubEmitters();
+    m_Requests.clear();
+    m_State.emitRequestCapacity = 0;
     ExternalForcesModule::ReleaseWindZones(m_State);
     MergeStagedParticles();
     preparedThisFrame = false;

@@ -18,6 +18,7 @@
 #include "Runtime/Particles/RotationModule.h"
 
 #include <cstdint>
+#include <vector>
 
 class Transform;
 
@@ -93,6 +94,9 @@ public:
     float LongestSubEmitterLifetime(float base) const;
     bool CanBeCulled() const { return m_Run.supportsProcedural && !m_Run.proceduralInvalid; }
     int EstimateMaxParticleCount() const;
+    int EstimateEventCount(float dt, bool fixedStep);
+    // A sub-emitter request handed to this (the sub) system.
+    void EmitFromEvent(const ParticleEmitRequest& request, bool intoStaging);
     Matrix4x4f GetEmitterMatrix() const;
 
     // Collision events of the main store (main thread).
@@ -160,6 +164,22 @@ private:
     float StartDelayAtPlay() const;
     float LongestSubEmitterLifetime(float base, const ParticleSystem** chain, int depth) const;
     void SetEmitterTransform();
+    int PrepareSubEmitters();
+    void ProcessSubEmitterEvents();
+    void ReleaseSubEmitters();
+    static void EmitFromEventAtOnce(void* child, const ParticleEmitRequest& request);
+
+    // One death sub-emitter of this frame: the child's emission settings and
+    // its own copy of the child's generator, written back at completion, so
+    // that jobs of two systems sharing a child never draw from one state.
+    struct SubEmitterRecord
+    {
+        EmissionModule emission;
+        Rand generator;
+        ParticleSystem* child = nullptr;
+    };
+    std::vector<SubEmitterRecord> m_SubRecords;
+    dynamic_array<ParticleEmitRequest> m_Requests{kMemTempAlloc};
 
     ParticleArrays* m_Particles;
     ParticleArrays m_Staging;

@@ -602,3 +602,95 @@ TEST(ParticleSystemModule, TheScriptCallsAreTheNameListsRows)
     EXPECT_EQ(names, expected);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, ADyingParticleEmitsItsDeathSubEmittersBurstWhereItDied)
+{
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& child = Make("Child");
+    parent.GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(1, 2, 3));
+    parent.emission.SetEnabled(false);
+    // 15.625 % a step of 1/64 s: the particle dies in its seventh step,
+    // after six steps of 5/64 along z.
+    parent.initial.startLifetime.SetScalar(0.1f);
+    parent.sub.SetEnabled(true);
+    parent.sub.subEmitters[4] = &child;
+    child.emission.rate.SetScalar(0.0f);
+    child.emission.cnt[0] = child.emission.cntmax[0] = 5;
+    child.emission.time[0] = 0.0f;
+    child.emission.m_BurstCount = 1;
+    child.SettingsChanged();
+    parent.Emit(1);
+    for (int f = 0; f < 6; ++f)
+        Frame(1.0f / 64.0f);
+    ASSERT_EQ(parent.GetParticleCount(), 1);
+    EXPECT_EQ(child.GetParticleCount(), 0);
+    Frame(1.0f / 64.0f);
+    EXPECT_EQ(parent.GetParticleCount(), 0);
+    ASSERT_EQ(child.GetParticleCount(), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        const Vector3f p = child.GetParticles().position[i];
+        EXPECT_NEAR(p.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(p.y, 2.0f, 1e-5f);
+        EXPECT_NEAR(p.z, 3.0f + 6.0f * 5.0f / 64.0f, 1e-5f);
+    }
+    EXPECT_TRUE(child.IsPlaying());
+    EXPECT_TRUE(child.GetRunState().stopEmitting);
+    EXPECT_TRUE(InActiveList(child));
+    // A sub-emitter pointing at its own system is not followed.
+    child.sub.SetEnabled(true);
+    child.sub.subEmitters[4] = &child;
+    for (int f = 0; f < 200; ++f)
+        Frame(1.0f / 64.0f);
+    EXPECT_EQ(child.GetParticleCount(), 0);
+}
+
+TEST_F(ParticleSystemTest, TwoParentsSharingAChildGiveTheSameChildWithOneAndEightWorkers)
+{
+    if (JobQueueExists())
+        GTEST_SKIP() << "a job queue already runs in this process";
+    std::vector<std::vector<float>> results;
+    for (unsigned workers : {1u, 8u})
+    {
+        CreateJobQueueWithWorkers(workers);
+        ParticleSystem& child = Make("Child");
+        child.emission.rate.SetScalar(0.0f);
+        child.emission.cnt[0] = 1;
+        child.emission.cntmax[0] = 9;
+        child.emission.m_BurstCount = 1;
+        child.SettingsChanged();
+        child.ResetSeeds();
+        std::vector<ParticleSystem*> parents;
+        for (int i = 0; i < 2; ++i)
+        {
+            ParticleSystem& parent = Make("Parent");
+            parent.GetSettings().randomSeed = uint32_t(20 + i);
+            parent.initial.startLifetime.SetScalar(0.05f);
+            parent.emission.rate.SetScalar(300.0f);
+            parent.sub.SetEnabled(true);
+            parent.sub.subEmitters[4] = &child;
+            parent.SettingsChanged();
+            parent.ResetSeeds();
+            parent.Play();
+            parents.push_back(&parent);
+        }
+        for (int f = 0; f < 8; ++f)
+            Frame(0.02f);
+        std::vector<float> columns;
+        for (int i = 0; i < child.GetParticleCount(); ++i)
+        {
+            columns.push_back(child.GetParticles().position[i].z);
+            columns.push_back(float(child.GetParticles().seed[i]));
+        }
+        results.push_back(columns);
+        for (ParticleSystem* p : parents)
+            p->Clear(true);
+        child.Clear(true);
+        DestroyJobQueue();
+    }
+    ASSERT_FALSE(results[0].empty());
+    EXPECT_EQ(results[0], results[1]);
+}
+} // namespace
