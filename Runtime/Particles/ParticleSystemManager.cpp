@@ -5,6 +5,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -166,6 +167,14 @@ void DestroyIParticleSystem()
     SetIParticleSystem(nullptr);
     if (p != nullptr)
         QUELT_DELETE(p, kMemParticles);
+}
+
+// A single-mode scene load has been integrated: its systems advance once
+// before the scene-was-loaded message.
+void UpdateAfterSceneLoad()
+{
+    ParticleSystemDriver::BeginUpdateAll();
+    ParticleSystemDriver::EndUpdateAll();
 }
 
 void RegisterClasses(ClassRegistrationContext&)
@@ -444,6 +453,9 @@ void CreateManager()
     gManager->active.reserve(32);
     gPlayerLoopCallbacks.ParticleSystemUpdate = &BeginUpdateAll;
     gPlayerLoopCallbacks.ParticleSystemEndUpdate = &EndUpdateAll;
+    CallbackArray& loaded = GlobalCallbacks::Get().levelLoaded;
+    if (!loaded.IsRegistered(&UpdateAfterSceneLoad))
+        loaded.Register(&UpdateAfterSceneLoad);
 }
 
 void DestroyManager()
@@ -457,6 +469,7 @@ void DestroyManager()
         gPlayerLoopCallbacks.ParticleSystemUpdate = nullptr;
     if (gPlayerLoopCallbacks.ParticleSystemEndUpdate == &EndUpdateAll)
         gPlayerLoopCallbacks.ParticleSystemEndUpdate = nullptr;
+    GlobalCallbacks::Get().levelLoaded.Unregister(&UpdateAfterSceneLoad);
     QUELT_DELETE(gManager, kMemParticles);
     gManager = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -515,6 +516,10 @@ TEST_F(ParticleSystemTest, TheClassInstallsThePlayerLoopHooksAndTheModuleItsInte
     GetIParticleSystem()->SyncJobs();
     EXPECT_FALSE(ParticleSystemDriver::JobsInFlight());
     EXPECT_EQ(ps.GetParticleCount(), 1);
+    // An integrated scene load advances the systems once more.
+    GlobalCallbacks::Get().levelLoaded.Invoke();
+    EXPECT_EQ(ps.GetParticleCount(), 2);
+    EXPECT_FALSE(ParticleSystemDriver::JobsInFlight());
 }
 
 TEST_F(ParticleSystemTest, WorldCollisionSystemsShareTheRaycastBudget)
