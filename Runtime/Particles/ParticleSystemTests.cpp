@@ -507,6 +507,10 @@ TEST_F(ParticleSystemTest, TheClassInstallsThePlayerLoopHooksAndTheModuleItsInte
     ParticleSystem& ps = Make();
     ps.Play();
     ParticleSystemDriver::SetTimeOverride(true, 0.1f, 0.02f);
+    // An integrated scene load advances the systems once.
+    GlobalCallbacks::Get().levelLoaded.Invoke();
+    EXPECT_NEAR(ps.GetTime(), 0.1f, 1e-5f);
+    EXPECT_FALSE(ParticleSystemDriver::JobsInFlight());
     ParticleSystemDriver::BeginUpdateAll();
     ASSERT_TRUE(ParticleSystemDriver::JobsInFlight());
     // The module's setup (run as the player's start-up runs it) installs it.
@@ -515,11 +519,7 @@ TEST_F(ParticleSystemTest, TheClassInstallsThePlayerLoopHooksAndTheModuleItsInte
     ASSERT_NE(GetIParticleSystem(), nullptr);
     GetIParticleSystem()->SyncJobs();
     EXPECT_FALSE(ParticleSystemDriver::JobsInFlight());
-    EXPECT_EQ(ps.GetParticleCount(), 1);
-    // An integrated scene load advances the systems once more.
-    GlobalCallbacks::Get().levelLoaded.Invoke();
-    EXPECT_EQ(ps.GetParticleCount(), 2);
-    EXPECT_FALSE(ParticleSystemDriver::JobsInFlight());
+    EXPECT_NEAR(ps.GetTime(), 0.2f, 1e-5f);
 }
 
 TEST_F(ParticleSystemTest, WorldCollisionSystemsShareTheRaycastBudget)
