@@ -1134,6 +1134,41 @@ float ParticleSystem::LongestSubEmitterLifetime(float base, const ParticleSystem
     return result;
 }
 
+// ---- culling
+
+void ParticleSystem::Cull()
+{
+    if (!Quelt::GameObject::IsWorldPlaying())
+        return;
+    m_Run.culled = true;
+    ClearParticles();
+    ParticleSystemDriver::RemoveFromActiveList(*this);
+    m_Run.cullTime = ParticleSystemDriver::CurrentTime();
+}
+
+void ParticleSystem::BecameInvisible(bool rendererRegistered)
+{
+    if (rendererRegistered && !m_Run.culled && CanBeCulled())
+        Cull();
+}
+
+void ParticleSystem::BecameVisible()
+{
+    if (!m_Run.culled)
+        return;
+    m_Run.culled = false;
+    if (!m_Run.playing || !Quelt::GameObject::IsWorldPlaying())
+        return;
+    const float e = float(ParticleSystemDriver::CurrentTime() - m_Run.cullTime);
+    if (!m_Settings.looping && m_Run.time + e > initial.startLifetime.scalar + m_Settings.lengthInSec)
+    {
+        StopAndClear();
+        return;
+    }
+    Simulate(float(m_Run.loopCount) * m_Settings.lengthInSec + m_Run.time + e, true);
+    Play(true);
+}
+
 // ---- collision events
 
 void ParticleSystem::SendCollisionMessages()

@@ -93,6 +93,11 @@ public:
     bool CalculatePrewarmTime(float& simulationTime, float t);
     float LongestSubEmitterLifetime(float base) const;
     bool CanBeCulled() const { return m_Run.supportsProcedural && !m_Run.proceduralInvalid; }
+    // Culling while invisible: the renderer's two notices (the first only
+    // acts for a renderer registered with the renderer scene).
+    void Cull();
+    void BecameInvisible(bool rendererRegistered);
+    void BecameVisible();
     int EstimateMaxParticleCount() const;
     int EstimateEventCount(float dt, bool fixedStep);
     // A sub-emitter request handed to this (the sub) system.
@@ -206,7 +211,9 @@ void CreateManager();
 // values while an override is set (tests drive frames without one).
 float FrameDeltaTime();
 float FixedDeltaTime();
-void SetTimeOverride(bool enabled, float frameDeltaTime = 0.0f, float fixedDeltaTime = 0.02f);
+double CurrentTime();
+void SetTimeOverride(bool enabled, float frameDeltaTime = 0.0f, float fixedDeltaTime = 0.02f,
+                     double currentTime = 0.0);
 void DestroyManager();
 // Jobs scheduled by the last BeginUpdateAll, in scheduling order (tests).
 const dynamic_array<ParticleSystem*>& GetLastScheduleOrder();

@@ -40,6 +40,7 @@ struct TimeOverride
     bool enabled = false;
     float frame = 0.0f;
     float fixed = 0.02f;
+    double current = 0.0;
 } gTimeOverride;
 
 TimeManager* TimeManagerIfAny()
@@ -418,8 +419,17 @@ float FixedDeltaTime()
     return t != nullptr ? t->GetFixedDeltaTime() : 0.02f;
 }
 
-void SetTimeOverride(bool enabled, float frameDeltaTime, float fixedDeltaTime)
+double CurrentTime()
 {
+    if (gTimeOverride.enabled)
+        return gTimeOverride.current;
+    TimeManager* t = TimeManagerIfAny();
+    return t != nullptr ? t->GetCurTime() : 0.0;
+}
+
+void SetTimeOverride(bool enabled, float frameDeltaTime, float fixedDeltaTime, double currentTime)
+{
+    gTimeOverride.current = currentTime;
     gTimeOverride.enabled = enabled;
     gTimeOverride.frame = frameDeltaTime;
     gTimeOverride.fixed = fixedDeltaTime;

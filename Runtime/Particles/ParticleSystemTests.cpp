@@ -699,3 +699,45 @@ TEST_F(ParticleSystemTest, TwoParentsSharingAChildGiveTheSameChildWithOneAndEigh
     EXPECT_EQ(results[0], results[1]);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, AnInvisibleSystemIsCulledAndRebuiltAtTheTimeItWouldHaveReached)
+{
+    ParticleSystem& ps = Make();
+    ps.Play();
+    for (int f = 0; f < 10; ++f)
+        Frame(0.1f);
+    ASSERT_TRUE(ps.CanBeCulled());
+    const int before = ps.GetParticleCount();
+    ASSERT_GT(before, 0);
+    ps.BecameInvisible(false);
+    EXPECT_EQ(ps.GetParticleCount(), before) << "a renderer outside the renderer scene does not cull";
+    ParticleSystemDriver::SetTimeOverride(true, 0.1f, 0.02f, 100.0);
+    ps.BecameInvisible(true);
+    EXPECT_EQ(ps.GetParticleCount(), 0);
+    EXPECT_FALSE(InActiveList(ps));
+    EXPECT_TRUE(ps.IsPlaying());
+    // Visible 1.5 s later: rebuilt for time 1 + 1.5, playing again.
+    ParticleSystemDriver::SetTimeOverride(true, 0.1f, 0.02f, 101.5);
+    ps.BecameVisible();
+    EXPECT_TRUE(ps.IsPlaying());
+    EXPECT_TRUE(InActiveList(ps));
+    EXPECT_GE(ps.GetParticleCount(), 19);
+    EXPECT_LE(ps.GetParticleCount(), 21);
+
+    // A non-looping play that ended while invisible is stopped instead.
+    ParticleSystem& once = Make("Once");
+    once.GetSettings().looping = false;
+    once.Play();
+    Frame(0.1f);
+    ParticleSystemDriver::SetTimeOverride(true, 0.1f, 0.02f, 10.0);
+    once.BecameInvisible(true);
+    ParticleSystemDriver::SetTimeOverride(true, 0.1f, 0.02f, 20.0);
+    once.BecameVisible();
+    EXPECT_EQ(once.GetParticleCount(), 0);
+    EXPECT_TRUE(once.GetRunState().stopped);
+    EXPECT_TRUE(once.GetRunState().stopEmitting);
+    EXPECT_FALSE(InActiveList(once));
+}
+} // namespace
