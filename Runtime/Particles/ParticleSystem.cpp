@@ -1134,6 +1134,58 @@ float ParticleSystem::LongestSubEmitterLifetime(float base, const ParticleSystem
     return result;
 }
 
+// ---- nested systems
+
+namespace
+{
+ParticleSystem* SystemOf(Transform* t)
+{
+    Quelt::GameObject* go = t != nullptr ? t->GetGameObjectPtr() : nullptr;
+    return go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
+}
+
+ParticleSystem& TopmostSystem(ParticleSystem& start)
+{
+    ParticleSystem* top = &start;
+    Quelt::GameObject* go = start.GetGameObjectPtr();
+    Transform* t = go != nullptr ? go->QueryComponentTransform<Transform>() : nullptr;
+    for (Transform* p = t != nullptr ? t->GetParent() : nullptr; p != nullptr; p = p->GetParent())
+    {
+        ParticleSystem* up = SystemOf(p);
+        if (up == nullptr)
+            break;
+        top = up;
+    }
+    return *top;
+}
+
+void SetPlayOnAwakeBelow(ParticleSystem& system, bool value)
+{
+    system.GetSettings().playOnAwake = value;
+    Quelt::GameObject* go = system.GetGameObjectPtr();
+    Transform* t = go != nullptr ? go->QueryComponentTransform<Transform>() : nullptr;
+    if (t == nullptr)
+        return;
+    for (int i = 0; i < t->GetChildrenCount(); ++i)
+        if (ParticleSystem* child = SystemOf(&t->GetChild(i)))
+            SetPlayOnAwakeBelow(*child, value);
+}
+} // namespace
+
+void ParticleSystem::SetPlayOnAwake(bool value)
+{
+    SetPlayOnAwakeBelow(TopmostSystem(*this), value);
+}
+
+void ParticleSystem::OnTransformChanged(Object* receiver, int, MessageData& data)
+{
+    const int mask = data.GetInt();
+    if ((mask & 0x20) == 0 || (mask & 0x100) != 0)
+        return;
+    ParticleSystem& top = TopmostSystem(*static_cast<ParticleSystem*>(receiver));
+    SetPlayOnAwakeBelow(top, top.m_Settings.playOnAwake);
+}
+
 // ---- culling
 
 void ParticleSystem::Cull()

@@ -115,6 +115,10 @@ public:
     const ParticleSystemState& GetStepState() const { return m_State; }
     ParticleArrays& GetParticles() { return *m_Particles; }
     void SettingsChanged();
+    // Sets "playOnAwake" on the topmost system of this one's chain of
+    // ancestors that carry systems, and on every nested system below it.
+    void SetPlayOnAwake(bool value);
+    static void OnTransformChanged(Object* receiver, int, MessageData& data);
     bool ComputeSupportsProcedural() const;
 
     InitialModule initial;

@@ -488,6 +488,8 @@ void DestroyManager()
 void ParticleSystem::InitializeClass()
 {
     ParticleSystemDriver::CreateManager();
+    Quelt::GameObject::RegisterMessageHandler(ClassID(ParticleSystem), kTransformChanged,
+                                              &ParticleSystem::OnTransformChanged, kMessageParameterInt);
 }
 
 void ParticleSystem::CleanupClass()

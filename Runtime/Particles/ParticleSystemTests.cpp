@@ -46,9 +46,9 @@ protected:
     static void SetUpTestSuite()
     {
         EnsureObjectModelForTests();
-        ParticleSystem::InitializeClass();
         Quelt::GameObject::InitializeMessageIdentifiers();
         Quelt::GameObject::InitializeClass();
+        ParticleSystem::InitializeClass();
         Quelt::GameObject::RegisterMessageHandler(ParticleMessageRecorder::GetClassIDStatic(),
                                                   kParticleCollisionEvent, &ParticleMessageRecorder::OnCollision,
                                                   ClassID(GameObject));
@@ -739,5 +739,35 @@ TEST_F(ParticleSystemTest, AnInvisibleSystemIsCulledAndRebuiltAtTheTimeItWouldHa
     EXPECT_TRUE(once.GetRunState().stopped);
     EXPECT_TRUE(once.GetRunState().stopEmitting);
     EXPECT_FALSE(InActiveList(once));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, PlayOnAwakeGoesThroughNestedSystems)
+{
+    ParticleSystem& top = Make("Top");
+    ParticleSystem& middle = Make("Middle");
+    ParticleSystem& leaf = Make("Leaf");
+    Quelt::GameObject& gap = CreateGameObject("Gap");
+    m_Objects.push_back(&gap);
+    ParticleSystem& below = Make("BelowGap");
+    middle.GetGameObject().GetComponent<Transform>().SetParent(&top.GetGameObject().GetComponent<Transform>());
+    leaf.GetGameObject().GetComponent<Transform>().SetParent(&middle.GetGameObject().GetComponent<Transform>());
+    gap.GetComponent<Transform>().SetParent(&middle.GetGameObject().GetComponent<Transform>());
+    below.GetGameObject().GetComponent<Transform>().SetParent(&gap.GetComponent<Transform>());
+    leaf.SetPlayOnAwake(true);
+    EXPECT_TRUE(top.GetSettings().playOnAwake);
+    EXPECT_TRUE(middle.GetSettings().playOnAwake);
+    EXPECT_TRUE(leaf.GetSettings().playOnAwake);
+    EXPECT_FALSE(below.GetSettings().playOnAwake) << "a child without a system ends the branch";
+
+    // Reparenting under a system takes the new topmost system's flag.
+    ParticleSystem& moved = Make("Moved");
+    moved.GetSettings().playOnAwake = false;
+    Transform& movedTransform = moved.GetGameObject().GetComponent<Transform>();
+    movedTransform.SetParent(&leaf.GetGameObject().GetComponent<Transform>());
+    movedTransform.SendTransformChangedToModifiedTransforms();
+    EXPECT_TRUE(moved.GetSettings().playOnAwake);
 }
 } // namespace
