@@ -24,9 +24,19 @@ QUELT_MODULE_INTERFACE(ITerrainManager)
 QUELT_MODULE_INTERFACE(ITerrainPhysics)
 // Set only when cluster rendering is enabled.
 QUELT_MODULE_INTERFACE(IClusterRenderer)
-QUELT_MODULE_INTERFACE(IParticleSystem)
 
 #undef QUELT_MODULE_INTERFACE
+
+// The particle module's service: the core joins every particle job before
+// renderers read particles. Main thread.
+class IParticleSystem
+{
+public:
+    virtual ~IParticleSystem() {}
+    virtual void SyncJobs() = 0;
+};
+IParticleSystem* GetIParticleSystem();
+void SetIParticleSystem(IParticleSystem* instance);
 
 // Interfaces whose operations the rendering core calls: declared in their
 // own headers (Runtime/Lighting/IEnlighten.h, Runtime/Rendering/IUmbra.h).

@@ -36,6 +36,49 @@ static_assert(sizeof(ParticleSystemParticle) == 112, "the script particle record
 static_assert(offsetof(ParticleSystemParticle, color) == 88 && offsetof(ParticleSystemParticle, lifetime) == 96,
               "the script particle record's layout is fixed");
 
+// One particle collision of a step, world space.
+struct ParticleCollisionEvent
+{
+    Vector3f intersection;
+    Vector3f normal;
+    Vector3f velocity; // before the collision response
+    int32_t colliderInstanceID;
+    int32_t receiverInstanceID;
+};
+
+// The 40-byte record scripts receive.
+struct ParticleCollisionEventRecord
+{
+    Vector3f intersection;
+    Vector3f normal;
+    Vector3f velocity;
+    int32_t colliderInstanceID;
+};
+static_assert(sizeof(ParticleCollisionEventRecord) == 40, "the script collision event record is 40 bytes");
+
+// The step appends to the write buffer; after a flip, messages and script
+// queries read the events of the step just finished from the other one.
+struct ParticleCollisionEventBuffers
+{
+    dynamic_array<ParticleCollisionEvent> buffers[2];
+    int writeIndex = 0;
+
+    void AddEvent(const ParticleCollisionEvent& e) { buffers[writeIndex].push_back(e); }
+    void Flip()
+    {
+        writeIndex = (writeIndex + 1) % 2;
+        buffers[writeIndex].clear_dealloc();
+    }
+    void SortEvents();
+    void Free()
+    {
+        buffers[0].clear_dealloc();
+        buffers[1].clear_dealloc();
+    }
+    const dynamic_array<ParticleCollisionEvent>& ReadBuffer() const { return buffers[1 - writeIndex]; }
+    const dynamic_array<ParticleCollisionEvent>& WriteBuffer() const { return buffers[writeIndex]; }
+};
+
 class ParticleArrays
 {
 public:
@@ -52,7 +95,14 @@ public:
     void Enable3DRotation();
     void EnableEmitterVelocity();
     void SetNumEmitAccumulators(int k);
-    void SetUsesCollisionEvents(bool flag) { usesCollisionEvents = flag; }
+    void SetUsesCollisionEvents(bool flag)
+    {
+        if (flag == usesCollisionEvents)
+            return;
+        usesCollisionEvents = flag;
+        if (!flag)
+            collisionEvents.Free();
+    }
     bool GetUsesCollisionEvents() const { return usesCollisionEvents; }
 
     void CopyParticle(size_t to, size_t from);
@@ -81,6 +131,7 @@ public:
     dynamic_array<float> invStartLifetime;
     dynamic_array<float> emitAccumulator[kMaxEmitAccumulators];
 
+    ParticleCollisionEventBuffers collisionEvents;
     bool usesCollisionEvents = false;
     bool usesAxisOfRotation = false;
     bool usesAngularVelocity = false;

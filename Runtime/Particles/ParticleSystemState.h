@@ -7,15 +7,29 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Particles/ParticleSystemCurves.h"
 
 #include <cstdint>
 
+// The system's main settings block, in member order.
 struct ParticleMainSettings
 {
+    ParticleMainSettings() { startDelay.SetScalar(0.0f); }
+
+    MinMaxCurve startDelay; // evaluated once per play, at time 0
     float lengthInSec = 5.0f;
+    float speed = 1.0f;
     uint32_t randomSeed = 0;
+    bool looping = true;
+    bool prewarm = false;
+    bool playOnAwake = true;
     // Particles simulate in the emitter's local space (else in world space).
     bool moveWithTransform = true;
+    int scalingMode = 1; // 0 hierarchy, 1 local, 2 shape
+
+    // Clamps the duration to [0.1, 100000] (a NaN duration becomes 0.1),
+    // the start delay and the speed to at least 0.
+    void CheckConsistency();
 };
 
 // One active wind zone as the external forces module sees it.

@@ -35,9 +35,6 @@ const DeferredCall kDeferredCalls[] = {
      "Runtime"},
     {"PlayerLoop, procedural materials", "SubstanceSystem::Update", "procedural materials",
      "Runtime/ProceduralMaterials", "SubstanceSystem", "Runtime"},
-    // The particle values and modules exist before the frame driver: the row
-    // waits for the declared call.
-    {"PlayerLoop, particle jobs", "IParticleSystem::SyncJobs", "particle systems", nullptr, "SyncJobs", "Runtime"},
     {"SetPlayerPause and SetRunInBackground", "the VR device's pause notification", "VR", "Runtime/VR", nullptr,
      nullptr},
     {"StartHardwareStatsReport and ReleaseHardwareStatsRequest", "the hardware statistics report",

@@ -275,7 +275,9 @@ void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook* extraHook
     if (performRendering && device.IsValidState())
         CALL_PLAYER_LOOP_HOOK(PhysicsClothUpdate);
     CALL_PLAYER_LOOP_HOOK(ParticleSystemEndUpdate);
-    // Procedural materials and the particle jobs join with their modules.
+    // Procedural materials join with their module.
+    if (IParticleSystem* particles = GetIParticleSystem())
+        particles->SyncJobs();
     Renderer::UpdateAllRenderersInternal(true);
     CALL_PLAYER_LOOP_HOOK(GIUpdate);
 
