@@ -173,6 +173,14 @@ public:
     void simulate(float elapsed, CountedTask* completion) override;
     bool fetchResults(bool block) override;
     CpuDispatcher* getCpuDispatcher() const override { return desc.cpuDispatcher; }
+    // Queries are recorded and find nothing: scene tests use the Bullet kit.
+    bool raycast(const Vec3& origin, const Vec3& unitDir, float distance, HitCallback& hits, uint32_t hitFlags,
+                 const QueryFilterData& filterData, QueryFilterCallback* filter) override;
+    bool sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDir, float distance, HitCallback& hits,
+               uint32_t hitFlags, const QueryFilterData& filterData, QueryFilterCallback* filter,
+               float inflation) override;
+    bool overlap(const Geometry& geometry, const Pose& pose, HitCallback& hits, const QueryFilterData& filterData,
+                 QueryFilterCallback* filter) override;
 
     SceneDesc desc;
     std::vector<Actor*> actors;
