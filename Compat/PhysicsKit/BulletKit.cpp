@@ -1176,13 +1176,13 @@ bool ShapesOverlap(btCollisionWorld& world, const btCollisionShape& query, const
 }
 
 // The barycentric coordinate of point on triangle face of a mesh shape.
-void TriangleBarycentric(const BShape& shape, const btTransform& world, int face, const btVector3& point,
+void TriangleBarycentric(const Geometry& geometry, const btTransform& world, int face, const btVector3& point,
                          QueryHit& hit)
 {
-    const BTriangleMesh* mesh = static_cast<const BTriangleMesh*>(shape.geometry.triangleMesh);
+    const BTriangleMesh* mesh = static_cast<const BTriangleMesh*>(geometry.triangleMesh);
     if (mesh == nullptr || face < 0 || size_t(face) * 3 + 2 >= mesh->triangles.size())
         return;
-    const btVector3 scale = B(shape.geometry.meshScale);
+    const btVector3 scale = B(geometry.meshScale);
     btVector3 t[3];
     for (int i = 0; i < 3; ++i)
         t[i] = world * (B(mesh->vertices[mesh->triangles[size_t(face) * 3 + i]]) * scale);
@@ -1193,6 +1193,44 @@ void TriangleBarycentric(const BShape& shape, const btTransform& world, int face
         return;
     hit.u = float((d22 * p1 - d12 * p2) / denominator);
     hit.v = float((d11 * p2 - d12 * p1) / denominator);
+}
+
+// One ray against one shape at its world transform.
+bool RayAgainst(const btVector3& from, const btVector3& dir, float distance, btCollisionShape& shape,
+                const Geometry& geometry, const btTransform& world, uint32_t flags, QueryHit& hit)
+{
+    const float length = std::min(distance, ReachPast(shape, world, from, 0));
+    if (!(length > 0))
+        return false;
+    const btVector3 to = from + dir * length;
+    struct Result : btCollisionWorld::ClosestRayResultCallback
+    {
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        int triangle = -1;
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override
+        {
+            triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+        }
+    } result(from, to);
+    if ((flags & kHitMeshBothSides) == 0)
+        result.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    btCollisionObject object;
+    object.setCollisionShape(&shape);
+    object.setWorldTransform(world);
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                    btTransform(btQuaternion::getIdentity(), to), &object, &shape, world, result);
+    if (!result.hasHit())
+        return false;
+    hit.distance = float(result.m_closestHitFraction) * length;
+    hit.position = K(result.m_hitPointWorld);
+    hit.normal = K(result.m_hitNormalWorld.fuzzyZero() ? -dir : result.m_hitNormalWorld.normalized());
+    if (geometry.type == kGeometryTriangleMesh && result.triangle >= 0)
+    {
+        hit.faceIndex = uint32_t(result.triangle);
+        TriangleBarycentric(geometry, world, result.triangle, result.m_hitPointWorld, hit);
+    }
+    return true;
 }
 
 template <class Test>
@@ -1271,40 +1309,8 @@ bool BScene::raycast(const Vec3& origin, const Vec3& unitDir, float distance, Hi
 {
     const btVector3 from = B(origin), dir = B(unitDir);
     return RunQuery(hits, hitFlags, filterData, filter, [&](BActor& actor, BShape& shape, uint32_t flags, QueryHit& hit) {
-        const btTransform world = ShapeWorldTransform(actor, shape);
-        const float length = std::min(distance, ReachPast(*shape.shape, world, from, 0));
-        if (!(length > 0))
-            return false;
-        const btVector3 to = from + dir * length;
-        struct Result : btCollisionWorld::ClosestRayResultCallback
-        {
-            using ClosestRayResultCallback::ClosestRayResultCallback;
-            int triangle = -1;
-            btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override
-            {
-                triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-                return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
-            }
-        } result(from, to);
-        if ((flags & kHitMeshBothSides) == 0)
-            result.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
-        btCollisionObject object;
-        object.setCollisionShape(shape.shape.get());
-        object.setWorldTransform(world);
-        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
-                                        btTransform(btQuaternion::getIdentity(), to), &object, shape.shape.get(),
-                                        world, result);
-        if (!result.hasHit())
-            return false;
-        hit.distance = float(result.m_closestHitFraction) * length;
-        hit.position = K(result.m_hitPointWorld);
-        hit.normal = K(result.m_hitNormalWorld.fuzzyZero() ? -dir : result.m_hitNormalWorld.normalized());
-        if (shape.geometry.type == kGeometryTriangleMesh && result.triangle >= 0)
-        {
-            hit.faceIndex = uint32_t(result.triangle);
-            TriangleBarycentric(shape, world, result.triangle, result.m_hitPointWorld, hit);
-        }
-        return true;
+        return RayAgainst(from, dir, distance, *shape.shape, shape.geometry, ShapeWorldTransform(actor, shape), flags,
+                          hit);
     });
 }
 
@@ -1536,6 +1542,12 @@ public:
     }
     bool initVehicleSDK(Physics&) override { return true; }
     void closeVehicleSDK() override {}
+    bool raycastGeometry(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
+                         float distance, uint32_t hitFlags, QueryHit& hit) override
+    {
+        const std::unique_ptr<btCollisionShape> shape = MakeShape(geometry);
+        return RayAgainst(B(origin), B(unitDir), distance, *shape, geometry, B(pose), hitFlags, hit);
+    }
     FilterShader getDefaultFilterShader() override { return &DefaultFilter; }
 };
 } // namespace

@@ -699,6 +699,10 @@ public:
     virtual void closeVehicleSDK() = 0;
     // The filter shader of the kit's extensions: suppresses nothing.
     virtual FilterShader getDefaultFilterShader() = 0;
+    // One ray against one geometry at a pose, outside any scene: the
+    // closest hit within distance.
+    virtual bool raycastGeometry(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
+                                 float distance, uint32_t hitFlags, QueryHit& hit) = 0;
 };
 
 // The cooked format, shared by every kit (CookedMesh.cpp). Cooking writes a

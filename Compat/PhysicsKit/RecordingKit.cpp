@@ -603,6 +603,13 @@ void RecordingKit::closeVehicleSDK()
 {
     Record("kit.closeVehicleSDK");
 }
+bool RecordingKit::raycastGeometry(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose&,
+                                   float distance, uint32_t hitFlags, QueryHit&)
+{
+    Record("kit.raycastGeometry %s %s geometry %d %g hit %u", V(origin).c_str(), V(unitDir).c_str(),
+           int(geometry.type), distance, hitFlags);
+    return false;
+}
 FilterShader RecordingKit::getDefaultFilterShader()
 {
     return &NoFilter;

@@ -267,6 +267,9 @@ public:
     bool initVehicleSDK(Physics& physics) override;
     void closeVehicleSDK() override;
     FilterShader getDefaultFilterShader() override;
+    // Recorded; finds nothing.
+    bool raycastGeometry(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
+                         float distance, uint32_t hitFlags, QueryHit& hit) override;
 
     // The log, and the lines whose call (first word) is one of the names.
     std::vector<std::string> log;

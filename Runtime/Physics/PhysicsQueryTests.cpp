@@ -257,3 +257,41 @@ TEST_F(PhysicsQueryKitTest, InfiniteRayDistancesBecomeTheLargestFloatWhileSweeps
     EXPECT_NE(sweeps[0].find(" inf "), std::string::npos) << sweeps[0];
 }
 } // namespace
+
+namespace
+{
+TEST_F(PhysicsQueryTest, AColliderRaycastTestsItsOwnShapeOnly)
+{
+    BoxCollider& near = Box("Near", Vector3f(0, 3, 0));
+    BoxCollider& far = Box("Far", Vector3f(0, 0, 0));
+    RaycastHit hit = {};
+    ASSERT_TRUE(far.Raycast(kDownFromAbove, std::numeric_limits<float>::infinity(), hit));
+    EXPECT_EQ(hit.m_Collider, &far);
+    EXPECT_NEAR(hit.m_Distance, 9.5f, 1e-3f);
+    EXPECT_NEAR(hit.m_Normal.y, 1.0f, 1e-3f);
+    EXPECT_FALSE(far.Raycast(kDownFromAbove, 9, hit));
+    // From inside its box the collider answers false.
+    EXPECT_FALSE(near.Raycast(Ray{Vector3f(0, 3, 0), Vector3f(0, -1, 0)}, 10, hit));
+    // An inactive game object has no shape.
+    far.GetGameObject().Deactivate(Quelt::kPlainDeactivate);
+    RaycastHit none = {};
+    EXPECT_FALSE(far.Raycast(kDownFromAbove, 20, none));
+    EXPECT_EQ(none.m_Collider, nullptr);
+}
+
+TEST_F(PhysicsQueryTest, ABodySweepsOnTheLayersItsLayerCollidesWith)
+{
+    Box("Wall", Vector3f(5, 0, 0), 9);
+    Quelt::GameObject& go = Make("Mover", Vector3f(0, 0, 0));
+    Rigidbody& body = Add<Rigidbody>(go);
+    Add<SphereCollider>(go);
+    RaycastHit hit = {};
+    EXPECT_TRUE(body.SweepTest(Vector3f(1, 0, 0), 10, 0, hit));
+    EXPECT_EQ(body.SweepTestAll(Vector3f(1, 0, 0), 10, 0).size(), 1u);
+    manager->IgnoreLayerCollision(0, 9, true);
+    EXPECT_FALSE(body.SweepTest(Vector3f(1, 0, 0), 10, 0, hit));
+    EXPECT_TRUE(body.SweepTestAll(Vector3f(1, 0, 0), 10, 0).empty());
+    go.SetLayer(40 % 32);
+    EXPECT_EQ(body.QueryLayerMask(), manager->GetLayerCollisionMatrix()[8]);
+}
+} // namespace
