@@ -14,6 +14,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
+#include "Runtime/Physics/PhysicsQueryBindings.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
 
@@ -245,6 +246,8 @@ const PhysicsInternalCallRow* GetPhysicsInternalCalls()
 void RegisterPhysicsInternalCalls()
 {
     for (const PhysicsInternalCallRow* row = kPhysicsInternalCalls; row->name != nullptr; ++row)
+        Scripting::RegisterInternalCall(row->name, row->function);
+    for (const PhysicsInternalCallRow* row = GetPhysicsQueryInternalCalls(); row->name != nullptr; ++row)
         Scripting::RegisterInternalCall(row->name, row->function);
 }
 

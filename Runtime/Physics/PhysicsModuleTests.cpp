@@ -1,6 +1,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Physics/PhysicsKitForTests.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
+#include "Runtime/Physics/PhysicsQueryBindings.h"
 
 #include <string>
 #include <vector>
@@ -43,6 +44,20 @@ TEST(PhysicsModule, TheScriptCallsAreTheNameListsRows)
     for (const char* row : {"QueltEngine.Rigidbody::INTERNAL_get_velocity", "QueltEngine.Rigidbody::INTERNAL_set_velocity", "QueltEngine.Rigidbody::get_mass", "QueltEngine.Rigidbody::set_mass", "QueltEngine.Rigidbody::get_useGravity", "QueltEngine.Rigidbody::set_useGravity", "QueltEngine.Rigidbody::get_isKinematic", "QueltEngine.Rigidbody::set_isKinematic", "QueltEngine.Rigidbody::INTERNAL_CALL_AddForce", "QueltEngine.Collider::get_enabled", "QueltEngine.Collider::set_enabled", "QueltEngine.Collider::get_isTrigger", "QueltEngine.Collider::set_isTrigger", "QueltEngine.Collider::get_attachedRigidbody", "QueltEngine.BoxCollider::INTERNAL_get_size", "QueltEngine.BoxCollider::INTERNAL_set_size", "QueltEngine.SphereCollider::get_radius", "QueltEngine.SphereCollider::set_radius", "QueltEngine.CapsuleCollider::get_radius", "QueltEngine.CapsuleCollider::set_radius", "QueltEngine.CapsuleCollider::get_height", "QueltEngine.CapsuleCollider::set_height", "QueltEngine.CapsuleCollider::get_direction", "QueltEngine.CapsuleCollider::set_direction"})
         expected.push_back(row);
     EXPECT_EQ(names, expected);
+}
+
+TEST(PhysicsModule, TheQueryCallsAreRegisteredUnderTheirManagedNames)
+{
+    std::vector<std::string> names;
+    for (const PhysicsInternalCallRow* row = GetPhysicsQueryInternalCalls(); row->name != nullptr; ++row)
+    {
+        names.push_back(row->name);
+        EXPECT_NE(row->function, nullptr);
+    }
+    ASSERT_EQ(names.size(), 25u);
+    EXPECT_EQ(names.front(), "QueltEngine.Physics::get_queriesHitTriggers");
+    EXPECT_EQ(names[2], "QueltEngine.Physics::INTERNAL_CALL_Internal_Raycast");
+    EXPECT_EQ(names.back(), "QueltEngine.Collider::INTERNAL_CALL_Internal_Raycast");
 }
 
 class PhysicsInterfaceTest : public RecordingKitTest
