@@ -250,10 +250,18 @@ constexpr uint32_t kCookedMaxVertices = 65536;
 constexpr uint32_t kCookedMaxTriangles = 1u << 22;
 constexpr uint32_t kMaxConvexVertices = 256;
 
-class TriangleMesh
+// What the engine holds as an opaque handle: a cooked mesh released
+// without knowing its kind.
+class KitObject
 {
 public:
-    virtual ~TriangleMesh() {}
+    virtual ~KitObject() {}
+    virtual void release() = 0;
+};
+
+class TriangleMesh : public KitObject
+{
+public:
     virtual void release() = 0;
     virtual uint32_t getNbVertices() const = 0;
     virtual const Vec3* getVertices() const = 0;
@@ -262,10 +270,9 @@ public:
     virtual const uint16_t* getTriangles() const = 0;
 };
 
-class ConvexMesh
+class ConvexMesh : public KitObject
 {
 public:
-    virtual ~ConvexMesh() {}
     virtual void release() = 0;
     virtual uint32_t getNbVertices() const = 0;
     virtual const Vec3* getVertices() const = 0;

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/CollisionMeshCooking.h"
 #include "Runtime/Physics/Contacts.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -36,6 +37,25 @@ public:
     {
         if (capsuleCollider.GetClassID() == ClassID(CapsuleCollider))
             static_cast<CapsuleCollider&>(capsuleCollider).SetHeight(height);
+    }
+    void* CreateNxMeshFromMesh(Mesh& mesh, bool convex, const Matrix4x4f& matrix, int transformType) override
+    {
+        return CreateKitMeshFromMesh(mesh, convex, matrix, transformType);
+    }
+    void CookMeshToBuffer(Mesh& mesh, bool convex, bool targetPlatform,
+                          dynamic_array<uint8_t, alignof(uint8_t)>& bytes) override
+    {
+        CookMeshToBytes(mesh, convex, targetPlatform, bytes);
+    }
+    // Kit objects handed out as handles are KitObject pointers.
+    void ReleaseKitObject(void* kitObject) override
+    {
+        if (kitObject != nullptr)
+            static_cast<PhysicsKit::KitObject*>(kitObject)->release();
+    }
+    void* CreateKitMeshFromCookedData(bool convex, const void* data, size_t size) override
+    {
+        return CreateKitMeshFromCookedBytes(convex, data, size);
     }
     MonoObject* CreateScriptCollision(void* collision) override
     {
