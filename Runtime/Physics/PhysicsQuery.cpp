@@ -1,7 +1,9 @@
 #include "Runtime/Physics/PhysicsQuery.h"
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -581,11 +583,35 @@ PhysicsQuery& GetPhysicsQuery()
     return *query;
 }
 
-Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f&, const Vector3f&, uint32_t, int)
+Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& uv, const Vector3f&, uint32_t faceIndex,
+                                  int textureCoordSet)
 {
-    // Only mesh and terrain colliders have texture coordinates.
-    (void)collider;
-    return Vector2f(0, 0);
+    // Terrain colliders are not built: only mesh colliders have coordinates.
+    if (collider == nullptr || !collider->IsDerivedFrom(ClassID(MeshCollider)))
+        return Vector2f(0, 0);
+    const Mesh* mesh = static_cast<const MeshCollider*>(collider)->GetSharedMesh();
+    uint32_t t[3];
+    if (mesh == nullptr || !mesh->ExtractTriangle(faceIndex, t))
+        return Vector2f(0, 0);
+    int channel = kShaderChannelTexCoord0;
+    if (textureCoordSet == 1 && mesh->HasChannel(kShaderChannelTexCoord1))
+        channel = kShaderChannelTexCoord1;
+    if (!mesh->HasChannel(channel))
+        return Vector2f(0, 0);
+    const ChannelInfo& info = mesh->GetVertexData().GetChannel(channel);
+    if (info.format != kChannelFormatFloat || info.dimension < 2)
+        return Vector2f(0, 0);
+    Vector2f result(0, 0);
+    const float weights[3] = {1.0f - uv.x - uv.y, uv.x, uv.y};
+    for (int i = 0; i < 3; ++i)
+    {
+        const float* c = reinterpret_cast<const float*>(mesh->GetChannelPointer(channel, t[i]));
+        if (c == nullptr)
+            return Vector2f(0, 0);
+        result.x += weights[i] * c[0];
+        result.y += weights[i] * c[1];
+    }
+    return result;
 }
 
 namespace
