@@ -17,7 +17,7 @@ TEST(PhysicsModule, TheModuleRegistersItsClassesWithTheirBases)
         const char* name;
         bool isAbstract;
     } cases[] = {{54, 2, "Rigidbody", false},         {55, 6, "PhysicsManager", false},
-                 {56, 2, "Collider", true},           {65, 56, "BoxCollider", false},
+                 {56, 2, "Collider", true},           {64, 56, "MeshCollider", false},           {65, 56, "BoxCollider", false},
                  {134, 130, "PhysicMaterial", false}, {135, 56, "SphereCollider", false},
                  {136, 56, "CapsuleCollider", false}};
     for (const Case& c : cases)
@@ -54,10 +54,11 @@ TEST(PhysicsModule, TheQueryCallsAreRegisteredUnderTheirManagedNames)
         names.push_back(row->name);
         EXPECT_NE(row->function, nullptr);
     }
-    ASSERT_EQ(names.size(), 25u);
+    ASSERT_EQ(names.size(), 29u);
     EXPECT_EQ(names.front(), "QueltEngine.Physics::get_queriesHitTriggers");
     EXPECT_EQ(names[2], "QueltEngine.Physics::INTERNAL_CALL_Internal_Raycast");
-    EXPECT_EQ(names.back(), "QueltEngine.Collider::INTERNAL_CALL_Internal_Raycast");
+    EXPECT_EQ(names[24], "QueltEngine.Collider::INTERNAL_CALL_Internal_Raycast");
+    EXPECT_EQ(names.back(), "QueltEngine.MeshCollider::set_convex");
 }
 
 class PhysicsInterfaceTest : public RecordingKitTest

@@ -6,7 +6,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
@@ -332,6 +334,24 @@ ScriptingArrayPtr Rigidbody_INTERNAL_CALL_SweepTestAll(ScriptingObjectPtr self, 
     return HitArray(body.SweepTestAll(unit, maxDistance, qti));
 }
 
+ScriptingObjectPtr MeshCollider_get_sharedMesh(ScriptingObjectPtr self)
+{
+    return ScriptBindings::WrapperFor(static_cast<Mesh*>(ScriptBindings::Self<MeshCollider>(self).GetSharedMesh()));
+}
+void MeshCollider_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
+{
+    const int meshID = mesh != nullptr ? Scripting::GetInstanceIDFromScriptingWrapper(mesh) : 0;
+    ScriptBindings::Self<MeshCollider>(self).SetSharedMesh(PPtr<Mesh>(meshID));
+}
+bool MeshCollider_get_convex(ScriptingObjectPtr self)
+{
+    return ScriptBindings::Self<MeshCollider>(self).GetConvex();
+}
+void MeshCollider_set_convex(ScriptingObjectPtr self, bool value)
+{
+    ScriptBindings::Self<MeshCollider>(self).SetConvex(value);
+}
+
 #define QUERY_ROW(cls, name) {"QueltEngine." #cls "::" #name, reinterpret_cast<const void*>(&cls##_##name)}
 const PhysicsInternalCallRow kQueryCalls[] = {
     QUERY_ROW(Physics, get_queriesHitTriggers),
@@ -359,6 +379,10 @@ const PhysicsInternalCallRow kQueryCalls[] = {
     QUERY_ROW(Rigidbody, INTERNAL_CALL_SweepTest),
     QUERY_ROW(Rigidbody, INTERNAL_CALL_SweepTestAll),
     QUERY_ROW(Collider, INTERNAL_CALL_Internal_Raycast),
+    QUERY_ROW(MeshCollider, get_sharedMesh),
+    QUERY_ROW(MeshCollider, set_sharedMesh),
+    QUERY_ROW(MeshCollider, get_convex),
+    QUERY_ROW(MeshCollider, set_convex),
     {nullptr, nullptr},
 };
 #undef QUERY_ROW

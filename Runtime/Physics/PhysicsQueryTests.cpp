@@ -295,3 +295,47 @@ TEST_F(PhysicsQueryTest, ABodySweepsOnTheLayersItsLayerCollidesWith)
     EXPECT_EQ(body.QueryLayerMask(), manager->GetLayerCollisionMatrix()[8]);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PhysicsQueryTest, NonFiniteAndNegativeArgumentsFindNothingAndNeverWritePastTheArray)
+{
+    Box("Box", Vector3f(0, 0, 0));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        Vector3f origin;
+        float distance;
+    };
+    const Case cases[] = {{"NaN origin", Vector3f(nan, 10, 0), 20},
+                          {"infinite origin", Vector3f(0, inf, 0), 20},
+                          {"negative distance", Vector3f(0, 10, 0), -5},
+                          {"NaN distance", Vector3f(0, 10, 0), nan},
+                          {"zero distance", Vector3f(0, 10, 0), 0}};
+    for (const Case& c : cases)
+    {
+        const Ray ray{c.origin, Vector3f(0, -1, 0)};
+        RaycastHit hit = {};
+        EXPECT_FALSE(Q().Raycast(ray, c.distance, hit, ~0u, 0)) << c.name;
+        EXPECT_TRUE(Q().RaycastAll(ray, c.distance, ~0u, 0).empty()) << c.name;
+        RaycastHit hits[3] = {};
+        hits[2].m_Distance = 5;
+        EXPECT_EQ(Q().RaycastNonAlloc(ray, hits, 2, c.distance, ~0u, 0), 0) << c.name;
+        EXPECT_EQ(hits[2].m_Distance, 5) << c.name;
+        EXPECT_FALSE(Q().CapsuleCast(c.origin, c.origin, 0.5f, Vector3f(0, -1, 0), c.distance, hit, ~0u, 0))
+            << c.name;
+        Q().CapsuleCastAll(c.origin, c.origin, 0.5f, Vector3f(0, -1, 0), c.distance, ~0u, 0);
+    }
+    for (float radius : {nan, -1.0f, inf})
+    {
+        Q().CheckSphere(Vector3f(0, 0, 0), radius, ~0u, 0);
+        Q().OverlapSphere(Vector3f(0, 0, 0), radius, ~0u, 0);
+        Q().CheckBox(Vector3f(0, 0, 0), Vector3f(radius, 1, 1), Quaternionf::identity(), ~0u, 0);
+    }
+    Collider* one[1] = {};
+    EXPECT_EQ(Q().OverlapSphereNonAlloc(Vector3f(0, 0, 0), 5, one, -3, ~0u, 0), 0);
+    EXPECT_EQ(Q().OverlapSphereNonAlloc(Vector3f(0, 0, 0), 5, one, 1, ~0u, 0), 1);
+}
+} // namespace
