@@ -16,6 +16,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
+#include "Runtime/Physics/PhysicsComponentBindings.h"
 #include "Runtime/Physics/PhysicsQueryBindings.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
@@ -269,6 +270,8 @@ void RegisterPhysicsInternalCalls()
     for (const PhysicsInternalCallRow* row = kPhysicsInternalCalls; row->name != nullptr; ++row)
         Scripting::RegisterInternalCall(row->name, row->function);
     for (const PhysicsInternalCallRow* row = GetPhysicsQueryInternalCalls(); row->name != nullptr; ++row)
+        Scripting::RegisterInternalCall(row->name, row->function);
+    for (const PhysicsInternalCallRow* row = GetPhysicsComponentInternalCalls(); row->name != nullptr; ++row)
         Scripting::RegisterInternalCall(row->name, row->function);
 }
 

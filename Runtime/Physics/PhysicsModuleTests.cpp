@@ -1,8 +1,10 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Physics/PhysicsKitForTests.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
+#include "Runtime/Physics/PhysicsComponentBindings.h"
 #include "Runtime/Physics/PhysicsQueryBindings.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,21 @@ TEST(PhysicsModule, TheQueryCallsAreRegisteredUnderTheirManagedNames)
     EXPECT_EQ(names[2], "QueltEngine.Physics::INTERNAL_CALL_Internal_Raycast");
     EXPECT_EQ(names[24], "QueltEngine.Collider::INTERNAL_CALL_Internal_Raycast");
     EXPECT_EQ(names.back(), "QueltEngine.MeshCollider::set_convex");
+}
+
+TEST(PhysicsModule, TheComponentCallsHaveFunctionsAndNoNameTwice)
+{
+    std::vector<std::string> names;
+    for (const PhysicsInternalCallRow* table : {GetPhysicsInternalCalls(), GetPhysicsQueryInternalCalls(),
+                                                GetPhysicsComponentInternalCalls()})
+        for (const PhysicsInternalCallRow* row = table; row->name != nullptr; ++row)
+        {
+            EXPECT_NE(row->function, nullptr) << row->name;
+            names.push_back(row->name);
+        }
+    EXPECT_EQ(names.size(), 26u + 29u + 67u);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }
 
 class PhysicsInterfaceTest : public RecordingKitTest

@@ -55,6 +55,16 @@ public class RaycastLogger : MonoBehaviour
         Debug.Log("collider " + found + " " + hit.collider.name + " " + hit.distance.ToString("0.00"));
         Debug.Log("check " + Physics.CheckSphere(new Vector3(0, 5, 0), 0.1f) + " " +
                   Physics.CheckSphere(new Vector3(0, 7, 0), 0.1f));
+        Rigidbody mover = GameObject.Find("Mover").GetComponent<Rigidbody>();
+        found = mover.SweepTest(new Vector3(0, -1, 0), out hit, 10);
+        Debug.Log("sweep " + found + " " + hit.collider.name + " " + hit.distance.ToString("0.00") + " " +
+                  mover.SweepTestAll(new Vector3(0, -1, 0), 10).Length + " " + mover.SweepTest(new Vector3(0, 0, 0), out hit, 10));
+        mover.drag = 0.25f;
+        mover.sleepVelocity = 3;
+        BoxCollider low = GameObject.Find("Low").GetComponent<BoxCollider>();
+        low.center = new Vector3(0, 0.5f, 0);
+        Debug.Log("settings " + mover.drag.ToString("0.00") + " " + mover.sleepVelocity + " " + low.center.y.ToString("0.00") +
+                  " " + mover.isKinematic + " " + (low.bounds.center.y + low.bounds.extents.y).ToString("0.00"));
         Application.Quit();
     }
 }
