@@ -209,6 +209,9 @@ namespace QueltEngine
 
         public Vector3 point { get { return m_Point; } }
         public Vector3 normal { get { return m_Normal; } }
+        public Collider thisCollider { get { return ColliderFromInstanceId(m_ThisColliderInstanceID); } }
+        public Collider otherCollider { get { return ColliderFromInstanceId(m_OtherColliderInstanceID); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern Collider ColliderFromInstanceId(int instanceID);
     }
 
     // The argument of the 3D collision messages, filled by the engine in

@@ -56,11 +56,12 @@ TEST(PhysicsModule, TheQueryCallsAreRegisteredUnderTheirManagedNames)
         names.push_back(row->name);
         EXPECT_NE(row->function, nullptr);
     }
-    ASSERT_EQ(names.size(), 29u);
+    ASSERT_EQ(names.size(), 49u);
     EXPECT_EQ(names.front(), "QueltEngine.Physics::get_queriesHitTriggers");
     EXPECT_EQ(names[2], "QueltEngine.Physics::INTERNAL_CALL_Internal_Raycast");
     EXPECT_EQ(names[24], "QueltEngine.Collider::INTERNAL_CALL_Internal_Raycast");
-    EXPECT_EQ(names.back(), "QueltEngine.MeshCollider::set_convex");
+    EXPECT_EQ(names[28], "QueltEngine.MeshCollider::set_convex");
+    EXPECT_EQ(names.back(), "QueltEngine.ContactPoint::ColliderFromInstanceId");
 }
 
 TEST(PhysicsModule, TheComponentCallsHaveFunctionsAndNoNameTwice)
@@ -73,7 +74,7 @@ TEST(PhysicsModule, TheComponentCallsHaveFunctionsAndNoNameTwice)
             EXPECT_NE(row->function, nullptr) << row->name;
             names.push_back(row->name);
         }
-    EXPECT_EQ(names.size(), 26u + 29u + 67u);
+    EXPECT_EQ(names.size(), 26u + 49u + 67u);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }

@@ -352,6 +352,64 @@ void MeshCollider_set_convex(ScriptingObjectPtr self, bool value)
     ScriptBindings::Self<MeshCollider>(self).SetConvex(value);
 }
 
+float Physics_get_defaultContactOffset()
+{
+    return GetPhysicsManager().GetDefaultContactOffset();
+}
+void Physics_set_defaultContactOffset(float value)
+{
+    GetPhysicsManager().SetDefaultContactOffset(value);
+}
+float Physics_get_bounceThreshold()
+{
+    return GetPhysicsManager().GetBounceThreshold();
+}
+void Physics_set_bounceThreshold(float value)
+{
+    GetPhysicsManager().SetBounceThreshold(value);
+}
+int Physics_get_solverIterationCount()
+{
+    return GetPhysicsManager().GetSolverIterationCount();
+}
+void Physics_set_solverIterationCount(int value)
+{
+    GetPhysicsManager().SetSolverIterationCount(value);
+}
+float Physics_get_sleepThreshold()
+{
+    return GetPhysicsManager().GetSleepThreshold();
+}
+void Physics_set_sleepThreshold(float value)
+{
+    GetPhysicsManager().SetSleepThreshold(value);
+}
+// Settings the kit no longer has: stubs.
+float Physics_Stub()
+{
+    return 0.0f;
+}
+void Physics_StubSet(float)
+{
+}
+
+void RaycastHit_INTERNAL_CALL_CalculateRaycastTexCoord(Vector2f* out, ScriptingObjectPtr collider, const Vector2f* uv,
+                                                      const Vector3f* point, int faceIndex, int textureCoordSet)
+{
+    *out = CalculateRaycastTexCoord(ScriptBindings::ObjectArgument<Collider>(collider), *uv, *point,
+                                    uint32_t(faceIndex), textureCoordSet);
+}
+
+ScriptingObjectPtr ContactPoint_ColliderFromInstanceId(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = PPtr<Object>(instanceID);
+    if (object == nullptr || !object->IsDerivedFrom(ClassID(Collider)))
+        return nullptr;
+    return ScriptBindings::WrapperFor(object);
+}
+
 #define QUERY_ROW(cls, name) {"QueltEngine." #cls "::" #name, reinterpret_cast<const void*>(&cls##_##name)}
 const PhysicsInternalCallRow kQueryCalls[] = {
     QUERY_ROW(Physics, get_queriesHitTriggers),
@@ -383,6 +441,26 @@ const PhysicsInternalCallRow kQueryCalls[] = {
     QUERY_ROW(MeshCollider, set_sharedMesh),
     QUERY_ROW(MeshCollider, get_convex),
     QUERY_ROW(MeshCollider, set_convex),
+    QUERY_ROW(Physics, get_defaultContactOffset),
+    QUERY_ROW(Physics, set_defaultContactOffset),
+    QUERY_ROW(Physics, get_bounceThreshold),
+    QUERY_ROW(Physics, set_bounceThreshold),
+    QUERY_ROW(Physics, get_solverIterationCount),
+    QUERY_ROW(Physics, set_solverIterationCount),
+    QUERY_ROW(Physics, get_sleepThreshold),
+    QUERY_ROW(Physics, set_sleepThreshold),
+    {"QueltEngine.Physics::get_sleepVelocity", reinterpret_cast<const void*>(&Physics_Stub)},
+    {"QueltEngine.Physics::set_sleepVelocity", reinterpret_cast<const void*>(&Physics_StubSet)},
+    {"QueltEngine.Physics::get_sleepAngularVelocity", reinterpret_cast<const void*>(&Physics_Stub)},
+    {"QueltEngine.Physics::set_sleepAngularVelocity", reinterpret_cast<const void*>(&Physics_StubSet)},
+    {"QueltEngine.Physics::get_minPenetrationForPenalty", reinterpret_cast<const void*>(&Physics_Stub)},
+    {"QueltEngine.Physics::set_minPenetrationForPenalty", reinterpret_cast<const void*>(&Physics_StubSet)},
+    {"QueltEngine.Physics::get_maxAngularVelocity", reinterpret_cast<const void*>(&Physics_Stub)},
+    {"QueltEngine.Physics::set_maxAngularVelocity", reinterpret_cast<const void*>(&Physics_StubSet)},
+    {"QueltEngine.Physics::get_penetrationPenaltyForce", reinterpret_cast<const void*>(&Physics_Stub)},
+    {"QueltEngine.Physics::set_penetrationPenaltyForce", reinterpret_cast<const void*>(&Physics_StubSet)},
+    QUERY_ROW(RaycastHit, INTERNAL_CALL_CalculateRaycastTexCoord),
+    QUERY_ROW(ContactPoint, ColliderFromInstanceId),
     {nullptr, nullptr},
 };
 #undef QUERY_ROW

@@ -19,7 +19,7 @@ cp "$player" "$work/game/QueltPlayer" || fail "could not copy the player"
 wait_for_player "$!"
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 expect() {
-  grep -qx "$1" "$log" || fail "no line '$1' in: $(grep -E '^(ray|unmasked|masked|all|zero|long|nonalloc|nullarray|collected|overlap|collider|check|sweep|settings) ' "$log" | tr '\n' '|')"
+  grep -qx "$1" "$log" || fail "no line '$1' in: $(grep -E '^(ray|unmasked|masked|all|zero|long|nonalloc|nullarray|collected|overlap|collider|check|sweep|settings|physics) ' "$log" | tr '\n' '|')"
 }
 expect "ray True High 4.50 0.00,5.50,0.00"
 expect "unmasked True Low 7.50"
@@ -36,5 +36,6 @@ expect "check True False"
 # The kinematic sphere (radius 0.5 at y = 3) sweeps down onto the floor.
 expect "sweep True Floor 2.00 1 False"
 expect "settings 0.25 0 0.50 True 3.00"
+expect "physics 3 0 True"
 grep -q "Exception" "$log" && fail "a script raised"
 echo "OK"

@@ -65,6 +65,9 @@ public class RaycastLogger : MonoBehaviour
         low.center = new Vector3(0, 0.5f, 0);
         Debug.Log("settings " + mover.drag.ToString("0.00") + " " + mover.sleepVelocity + " " + low.center.y.ToString("0.00") +
                   " " + mover.isKinematic + " " + (low.bounds.center.y + low.bounds.extents.y).ToString("0.00"));
+        Physics.bounceThreshold = 3;
+        Physics.sleepVelocity = 2;
+        Debug.Log("physics " + Physics.bounceThreshold + " " + Physics.sleepVelocity + " " + Physics.queriesHitTriggers);
         Application.Quit();
     }
 }
