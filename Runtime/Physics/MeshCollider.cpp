@@ -31,8 +31,20 @@ PhysicsKit::KitObject* Handle(void* kitMesh)
 } // namespace
 
 MeshCollider::MeshCollider(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Collider(label, mode), m_Convex(false), m_UsesSharedMesh(false), m_BuiltMesh(0), m_MeshDirty(true)
+    : Collider(label, mode), m_Convex(false), m_UsesSharedMesh(false), m_BuiltMesh(0), m_MeshDirty(true),
+      m_MeshUserNode(this)
 {
+}
+
+void MeshCollider::InitializeClass()
+{
+    Quelt::GameObject::RegisterMessageHandler(
+        ClassID(MeshCollider), kDidModifyMesh,
+        [](Object* receiver, int, MessageData&) { static_cast<MeshCollider*>(receiver)->MarkMeshDirty(); }, 0);
+    // The mesh unlinks the node itself while it is cleaned up.
+    Quelt::GameObject::RegisterMessageHandler(
+        ClassID(MeshCollider), kDidDeleteMesh,
+        [](Object* receiver, int, MessageData&) { static_cast<MeshCollider*>(receiver)->Cleanup(); }, ClassID(Mesh));
 }
 
 void MeshCollider::Reset()
@@ -44,6 +56,7 @@ void MeshCollider::Reset()
 
 void MeshCollider::MainThreadCleanup()
 {
+    m_MeshUserNode.RemoveFromList();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->DropDeferredMeshMessage(this);
     Super::MainThreadCleanup();
@@ -142,6 +155,9 @@ void MeshCollider::Create(const Rigidbody* ignoredBody)
     void* kitMesh = GetKitMesh(scale);
     if (kitMesh == nullptr)
         return;
+    m_MeshUserNode.RemoveFromList();
+    if (Mesh* mesh = m_Mesh)
+        mesh->AddObjectUser(m_MeshUserNode);
     PhysicsManager* manager = GetPhysicsManagerPtr();
     if (manager != nullptr)
         manager->DropDeferredMeshMessage(this);
@@ -201,6 +217,7 @@ void MeshCollider::ScaleChanged()
 
 void MeshCollider::Cleanup()
 {
+    m_MeshUserNode.RemoveFromList();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->DropDeferredMeshMessage(this);
     Super::Cleanup();

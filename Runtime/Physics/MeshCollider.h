@@ -17,6 +17,8 @@ class MeshCollider : public Collider
     QUELT_DECLARE_SEALED_OBJECT_CLASS(MeshCollider, Collider, ClassID(MeshCollider), "MeshCollider")
 public:
     MeshCollider(MemLabelIdentifier label, ObjectCreationMode mode);
+    // The mesh's change and delete messages.
+    static void InitializeClass();
 
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
@@ -48,6 +50,8 @@ private:
     PPtr<Mesh> m_Mesh;
     int m_BuiltMesh;
     bool m_MeshDirty;
+    // In the mesh's list of users while a shape is built from it.
+    ListNode<Object> m_MeshUserNode;
 };
 
 template <class TransferFunction> void MeshCollider::Transfer(TransferFunction& transfer)

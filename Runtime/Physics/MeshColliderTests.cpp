@@ -19,6 +19,12 @@ namespace
 class MeshColliderTest : public PhysicsComponentsTest
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        PhysicsComponentsTest::SetUpTestSuite();
+        MeshCollider::InitializeClass();
+        Quelt::GameObject::InitializeMessageHandlers();
+    }
     void SetUp() override
     {
         PhysicsComponentsTest::SetUp();
@@ -175,5 +181,36 @@ TEST_F(MeshColliderTest, ADisabledColliderGetsNoShapeFromItsMeshOrConvexSetters)
     collider.SetEnabled(true);
     EXPECT_NE(collider.GetShape(), nullptr);
     EXPECT_TRUE(GetPhysicsQuery().CheckSphere(Vector3f(0, 0, 0), 0.5f, ~0u, 0));
+}
+} // namespace
+
+namespace
+{
+TEST_F(MeshColliderTest, DeletingTheMeshRemovesTheShapeAndAChangedMeshIsRebuiltOnRecreation)
+{
+    Mesh* cube = MakeCubeMesh();
+    Quelt::GameObject& go = Make("Cube");
+    MeshCollider& collider = WithMesh(go, cube);
+    ASSERT_NE(collider.GetShape(), nullptr);
+    EXPECT_TRUE(cube->HasObjectUser(collider));
+    DestroySingleObject(cube);
+    EXPECT_EQ(collider.GetShape(), nullptr);
+    EXPECT_FALSE(GetPhysicsQuery().CheckSphere(Vector3f(0, 0, 0), 0.5f, ~0u, 0));
+
+    Mesh* quad = Keep(MakeQuadMesh());
+    collider.SetSharedMesh(PPtr<Mesh>(quad));
+    ASSERT_NE(collider.GetShape(), nullptr);
+    // The same mesh again does nothing; a changed one is rebuilt when set.
+    PhysicsKit::Shape* shape = collider.GetShape();
+    collider.SetSharedMesh(PPtr<Mesh>(quad));
+    EXPECT_EQ(collider.GetShape(), shape);
+    const Vector3f moved[4] = {Vector3f(-0.5f, -0.5f, 1), Vector3f(0.5f, -0.5f, 1), Vector3f(0.5f, 0.5f, 1),
+                               Vector3f(-0.5f, 0.5f, 1)};
+    quad->SetVertices(moved, 4);
+    collider.SetSharedMesh(PPtr<Mesh>(quad));
+    EXPECT_FALSE(collider.UsesSharedMesh());
+    RaycastHit hit = {};
+    ASSERT_TRUE(GetPhysicsQuery().Raycast(Ray{Vector3f(0.1f, 0.1f, 5), Vector3f(0, 0, -1)}, 10, hit, ~0u, 0));
+    EXPECT_NEAR(hit.m_Distance, 4.0f, 1e-4f);
 }
 } // namespace

@@ -285,7 +285,8 @@ void RegisterPhysicsClasses(ClassRegistrationContext&)
                                     nullptr, &CleanupPhysics);
     RegisterInitializeClassCallback(ClassID(Collider), &Collider::RegisterClass, &Collider::InitializeClass, nullptr,
                                     &Collider::CleanupClass);
-    RegisterInitializeClassCallback(ClassID(MeshCollider), &MeshCollider::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(MeshCollider), &MeshCollider::RegisterClass, &MeshCollider::InitializeClass,
+                                    nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(BoxCollider), &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(PhysicMaterial), &PhysicMaterial::RegisterClass,
                                     &PhysicMaterial::InitializeClass, nullptr, nullptr);
