@@ -1203,6 +1203,13 @@ bool RayAgainst(const btVector3& from, const btVector3& dir, float distance, btC
     if (!(length > 0))
         return false;
     const btVector3 to = from + dir * length;
+    // Shapes whose bounds the segment misses are not tested further.
+    btVector3 lo, hi;
+    shape.getAabb(world, lo, hi);
+    btScalar enter = 1;
+    btVector3 normal;
+    if (!btRayAabb(from, to, lo, hi, enter, normal) && !TestPointAgainstAabb2(lo, hi, from))
+        return false;
     struct Result : btCollisionWorld::ClosestRayResultCallback
     {
         using ClosestRayResultCallback::ClosestRayResultCallback;
@@ -1329,6 +1336,19 @@ bool BScene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitD
     const btVector3 dir = B(unitDir);
     return RunQuery(hits, hitFlags, filterData, filter, [&](BActor& actor, BShape& shape, uint32_t, QueryHit& hit) {
         const btTransform world = ShapeWorldTransform(actor, shape);
+        // The box the sweep passes through must meet the shape's bounds.
+        {
+            btVector3 castLo, castHi, shapeLo, shapeHi;
+            cast->getAabb(start, castLo, castHi);
+            const btVector3 travel = dir * std::min(distance, ReachPast(*shape.shape, world, start.getOrigin(),
+                                                                        float((castHi - castLo).length())));
+            btVector3 sweptLo = castLo, sweptHi = castHi;
+            sweptLo.setMin(castLo + travel);
+            sweptHi.setMax(castHi + travel);
+            shape.shape->getAabb(world, shapeLo, shapeHi);
+            if (!TestAabbAgainstAabb2(sweptLo, sweptHi, shapeLo, shapeHi))
+                return false;
+        }
         if (ShapesOverlap(*this->world, *cast, start, shape, world))
         {
             hit.distance = 0;
@@ -1379,8 +1399,15 @@ bool BScene::overlap(const Geometry& geometry, const Pose& pose, HitCallback& hi
         return false;
     }
     const btTransform where = B(pose);
+    btVector3 queryLo, queryHi;
+    query->getAabb(where, queryLo, queryHi);
     return RunQuery(hits, 0, filterData, filter, [&](BActor& actor, BShape& shape, uint32_t, QueryHit&) {
-        return ShapesOverlap(*world, *query, where, shape, ShapeWorldTransform(actor, shape));
+        const btTransform shapeWorld = ShapeWorldTransform(actor, shape);
+        btVector3 lo, hi;
+        shape.shape->getAabb(shapeWorld, lo, hi);
+        if (!TestAabbAgainstAabb2(queryLo, queryHi, lo, hi))
+            return false;
+        return ShapesOverlap(*world, *query, where, shape, shapeWorld);
     });
 }
 
