@@ -1195,13 +1195,42 @@ void TriangleBarycentric(const Geometry& geometry, const btTransform& world, int
     hit.v = float((d11 * p2 - d12 * p1) / denominator);
 }
 
-// One ray against one shape at its world transform.
+// Whether a point lies inside a sphere, box or capsule (other shapes: no).
+bool InsidePrimitive(const Geometry& geometry, const btTransform& world, const btVector3& point)
+{
+    const btVector3 local = world.inverse() * point;
+    switch (geometry.type)
+    {
+    case kGeometrySphere:
+        return local.length2() <= btScalar(geometry.radius) * geometry.radius;
+    case kGeometryBox:
+        return std::fabs(local.x()) <= geometry.halfExtents.x && std::fabs(local.y()) <= geometry.halfExtents.y &&
+               std::fabs(local.z()) <= geometry.halfExtents.z;
+    case kGeometryCapsule:
+    {
+        const btScalar x = std::max(-btScalar(geometry.halfHeight), std::min(btScalar(geometry.halfHeight), local.x()));
+        return (local - btVector3(x, 0, 0)).length2() <= btScalar(geometry.radius) * geometry.radius;
+    }
+    default:
+        return false;
+    }
+}
+
+// One ray against one shape at its world transform. A ray that starts
+// inside a sphere, box or capsule hits it at distance 0.
 bool RayAgainst(const btVector3& from, const btVector3& dir, float distance, btCollisionShape& shape,
                 const Geometry& geometry, const btTransform& world, uint32_t flags, QueryHit& hit)
 {
     const float length = std::min(distance, ReachPast(shape, world, from, 0));
     if (!(length > 0))
         return false;
+    if (InsidePrimitive(geometry, world, from))
+    {
+        hit.distance = 0;
+        hit.position = K(from);
+        hit.normal = K(-dir);
+        return true;
+    }
     const btVector3 to = from + dir * length;
     // Shapes whose bounds the segment misses are not tested further.
     btVector3 lo, hi;

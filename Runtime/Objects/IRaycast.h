@@ -41,6 +41,19 @@ struct RaycastHit
 };
 static_assert(sizeof(void*) != 8 || sizeof(RaycastHit) == 48, "RaycastHit is the managed record's layout");
 
+// One result of a batched raycast.
+struct BatchedRaycastHit
+{
+    // The segment's position in the batch (not its userData).
+    uint32_t rayIndex;
+    Vector3f point;
+    Vector3f normal;
+    int32_t colliderInstanceID;
+    // The collider's body, or the collider itself without one.
+    int32_t bodyInstanceID;
+};
+static_assert(sizeof(BatchedRaycastHit) == 36, "a batched hit is 36 bytes");
+
 class IRaycast
 {
 public:
@@ -74,6 +87,16 @@ public:
     // Every hit appended, records with native colliders; the count added.
     virtual size_t RaycastAll(const Ray& /*ray*/, float /*distance*/, uint32_t /*layerMask*/, int /*triggerMode*/,
                               dynamic_array<RaycastHit>& /*hits*/)
+    {
+        return 0;
+    }
+    // The closest hit of each segment against the shapes (at most
+    // maxCollisionShapes of them) around the whole batch; hits has room for
+    // one record a segment. Segments starting inside a shape pass through it
+    // unless interiorCollisions; triggers are never hit. The hits written.
+    virtual size_t RaycastBatch(const dynamic_array<BatchedRaycast>& /*rays*/, BatchedRaycastHit*& /*hits*/,
+                                uint32_t /*layerMask*/, bool /*collidesWithDynamic*/, int /*maxCollisionShapes*/,
+                                int /*triggerMode*/, bool /*interiorCollisions*/)
     {
         return 0;
     }

@@ -616,6 +616,112 @@ Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& uv, 
 
 namespace
 {
+// Gathers the shapes that the filter accepts (up to a count) and reports
+// none of them to the kit.
+class ShapeCollectingFilter : public PhysicsQueryFilter
+{
+public:
+    ShapeCollectingFilter(uint32_t mask, int qti, size_t capacity)
+        : PhysicsQueryFilter(kQueryHitTouch, mask, qti), m_Capacity(capacity)
+    {
+    }
+    QueryHitType preFilter(const FilterData& data, const Shape* shape, const Actor* actor, uint32_t& flags) override
+    {
+        if (shapes.size() < m_Capacity && PhysicsQueryFilter::preFilter(data, shape, actor, flags) != kQueryHitNone)
+            shapes.push_back(shape);
+        return kQueryHitNone;
+    }
+    std::vector<const Shape*> shapes;
+
+private:
+    size_t m_Capacity;
+};
+
+bool BoxesTouch(const AABB& a, const AABB& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(a.GetCenter()[i] - b.GetCenter()[i]) > a.GetExtent()[i] + b.GetExtent()[i])
+            return false;
+    return true;
+}
+
+size_t BatchRaycast(const dynamic_array<BatchedRaycast>& rays, BatchedRaycastHit*& hits, uint32_t layerMask,
+                    bool collidesWithDynamic, int maxCollisionShapes, int qti, bool interiorCollisions)
+{
+    Scene* scene = GetPhysicsScene();
+    if (maxCollisionShapes <= 0 || scene == nullptr || rays.empty() || hits == nullptr)
+        return 0;
+    MinMaxAABB batch = IRaycast::ComputeBatchAABB(rays);
+    const Vector3f pad(1e-5f, 1e-5f, 1e-5f);
+    const Vector3f lo = batch.m_Min - pad, hi = batch.m_Max + pad;
+    ShapeCollectingFilter collector(layerMask, qti, size_t(maxCollisionShapes));
+    HitBuffer nothing;
+    scene->overlap(BoxGeometry((hi - lo) * 0.5f), KitPose((lo + hi) * 0.5f, Quaternionf::identity()), nothing,
+                   Flags(kQueryStatic | kQueryPrefilter | (collidesWithDynamic ? kQueryDynamic : 0u)), &collector);
+    const size_t count = collector.shapes.size();
+    if (count == 0)
+        return 0;
+    std::vector<AABB> boxes(count);
+    std::vector<Pose> poses(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const AABB bounds = Collider::GetShapeWorldBounds(*collector.shapes[i]);
+        boxes[i] = AABB(bounds.GetCenter(), bounds.GetExtent() + pad);
+        const Actor* actor = collector.shapes[i]->getActor();
+        poses[i] = actor != nullptr ? ShapeWorldPose(*actor, *collector.shapes[i]) : collector.shapes[i]->getLocalPose();
+    }
+    const float minimum = interiorCollisions ? -1.0f : 0.0f;
+    const uint32_t flags = kHitPosition | kHitNormal | kHitDistance;
+    size_t written = 0;
+    for (size_t j = 0; j < rays.size(); ++j)
+    {
+        const BatchedRaycast& ray = rays[j];
+        if (!IRaycast::IntersectAny(ray, boxes.data(), count))
+            continue;
+        const Vector3f delta = ray.end - ray.start;
+        const float length = Magnitude(delta);
+        if (!(length > 1e-6f))
+            continue;
+        const Vector3f dir = delta / length;
+        const Vector3f half = dir * (length * 0.5f);
+        const AABB segment(ray.start + half, Vector3f(std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)) + pad);
+        float best = std::numeric_limits<float>::infinity();
+        QueryHit bestHit;
+        const Collider* bestCollider = nullptr;
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (!BoxesTouch(segment, boxes[i]))
+                continue;
+            const Shape& shape = *collector.shapes[i];
+            const Collider* collider = static_cast<const Collider*>(shape.userData);
+            if (collider == nullptr || (collider->SupportsIsTrigger() && collider->GetIsTrigger()))
+                continue;
+            QueryHit hit;
+            if (!PhysicsKit::GetPhysicsKit().raycastGeometry(ToKitVec(ray.start), ToKitVec(dir), shape.getGeometry(),
+                                                             poses[i], length, flags, hit) ||
+                !(hit.distance > minimum))
+                continue;
+            const float squared = SqrMagnitude(FromKitVec(hit.position) - ray.start);
+            if (squared < best)
+            {
+                best = squared;
+                bestHit = hit;
+                bestCollider = collider;
+            }
+        }
+        if (bestCollider == nullptr)
+            continue;
+        BatchedRaycastHit& out = hits[written++];
+        out.rayIndex = uint32_t(j);
+        out.point = FromKitVec(bestHit.position);
+        out.normal = FromKitVec(bestHit.normal);
+        out.colliderInstanceID = bestCollider->GetInstanceID();
+        const Rigidbody* body = bestCollider->GetRigidbody();
+        out.bodyInstanceID = body != nullptr ? body->GetInstanceID() : bestCollider->GetInstanceID();
+    }
+    return written;
+}
+
 // The module's raycast interface. Callers on other threads are serialised
 // by one lock: the queries share their scratch lists.
 class PhysicsRaycast : public IRaycast
@@ -647,6 +753,14 @@ public:
         for (const RaycastHit& hit : all)
             hits.push_back(hit);
         return all.size();
+    }
+    size_t RaycastBatch(const dynamic_array<BatchedRaycast>& rays, BatchedRaycastHit*& hits, uint32_t layerMask,
+                        bool collidesWithDynamic, int maxCollisionShapes, int triggerMode,
+                        bool interiorCollisions) override
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return BatchRaycast(rays, hits, layerMask, collidesWithDynamic, maxCollisionShapes, triggerMode,
+                            interiorCollisions);
     }
     Quelt::GameObject* GetHitGameObject(const RaycastHit& hit) override
     {

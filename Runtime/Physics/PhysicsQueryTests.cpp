@@ -339,3 +339,35 @@ TEST_F(PhysicsQueryTest, NonFiniteAndNegativeArgumentsFindNothingAndNeverWritePa
     EXPECT_EQ(Q().OverlapSphereNonAlloc(Vector3f(0, 0, 0), 5, one, 1, ~0u, 0), 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PhysicsQueryTest, ABatchCastsEachSegmentAgainstTheShapesAroundIt)
+{
+    Box("Wall", Vector3f(0, 0, 0));
+    Quelt::GameObject& ball = Make("Ball", Vector3f(5, 0, 0));
+    Add<SphereCollider>(ball);
+    BoxCollider& trigger = Box("Trigger", Vector3f(10, 0, 0));
+    trigger.SetIsTrigger(true);
+    dynamic_array<BatchedRaycast> rays;
+    rays.push_back(BatchedRaycast{7, Vector3f(-3, 0, 0), Vector3f(3, 0, 0), 0});    // hits the wall at x = -0.5
+    rays.push_back(BatchedRaycast{8, Vector3f(5, 3, 0), Vector3f(5, 3, 0), 0});     // shorter than 1e-6
+    rays.push_back(BatchedRaycast{9, Vector3f(5, 0, 0), Vector3f(5, 0.2f, 0), 0});  // inside the ball
+    rays.push_back(BatchedRaycast{10, Vector3f(10, 3, 0), Vector3f(10, -3, 0), 0}); // a trigger only
+    std::vector<BatchedRaycastHit> storage(rays.size());
+    BatchedRaycastHit* hits = storage.data();
+    IRaycast& raycast = *GetRaycastInterface();
+    ASSERT_EQ(raycast.RaycastBatch(rays, hits, ~0u, true, 8, 2, false), 1u);
+    EXPECT_EQ(storage[0].rayIndex, 0u);
+    EXPECT_NEAR(storage[0].point.x, -0.5f, 1e-3f);
+    EXPECT_NEAR(storage[0].normal.x, -1.0f, 1e-3f);
+    EXPECT_EQ(storage[0].colliderInstanceID, storage[0].bodyInstanceID);
+    EXPECT_EQ(raycast.RaycastBatch(rays, hits, ~0u, true, 0, 0, false), 0u);
+    // With interior collisions the segment inside the ball hits it.
+    const size_t interior = raycast.RaycastBatch(rays, hits, ~0u, true, 8, 0, true);
+    bool ballHit = false;
+    for (size_t i = 0; i < interior; ++i)
+        ballHit = ballHit || storage[i].rayIndex == 2u;
+    EXPECT_TRUE(ballHit);
+}
+} // namespace
