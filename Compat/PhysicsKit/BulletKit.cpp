@@ -14,6 +14,7 @@
 #include "Compat/PhysicsKit/PhysicsKit.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
@@ -962,6 +963,18 @@ public:
         ForgetPairsOf(&actor, false);
     }
     CpuDispatcher* getCpuDispatcher() const override { return desc.cpuDispatcher; }
+    bool raycast(const Vec3& origin, const Vec3& unitDir, float distance, HitCallback& hits, uint32_t hitFlags,
+                 const QueryFilterData& filterData, QueryFilterCallback* filter) override;
+    bool sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDir, float distance, HitCallback& hits,
+               uint32_t hitFlags, const QueryFilterData& filterData, QueryFilterCallback* filter,
+               float inflation) override;
+    bool overlap(const Geometry& geometry, const Pose& pose, HitCallback& hits, const QueryFilterData& filterData,
+                 QueryFilterCallback* filter) override;
+    // Offers every query shape to the filter and test, gathering the hits
+    // into the callback by their kind.
+    template <class Test>
+    bool RunQuery(HitCallback& hits, uint32_t hitFlags, const QueryFilterData& filterData,
+                  QueryFilterCallback* filter, const Test& test);
 
     struct StepTask : Task
     {
@@ -1112,6 +1125,343 @@ public:
     CountedTask* m_Completion = nullptr;
     StepTask m_StepTask;
 };
+
+// Scene queries: every shape of the scene is tested on its own (no
+// broad phase), with Bullet's single-object ray, convex-cast and
+// contact-pair tests.
+btTransform ShapeWorldTransform(const BActor& actor, const BShape& shape)
+{
+    return actor.object->getWorldTransform() * actor.massPose.inverse() * B(shape.localPose);
+}
+
+// Rays and sweeps of huge lengths lose all precision in Bullet's tests:
+// each test stops just past the shape's bounds.
+float ReachPast(const btCollisionShape& shape, const btTransform& world, const btVector3& from, float padding)
+{
+    btVector3 lo, hi;
+    shape.getAabb(world, lo, hi);
+    const btVector3 centre = (lo + hi) * 0.5f;
+    return float((from - centre).length() + (hi - lo).length() * 0.5f) + padding + 1.0f;
+}
+
+// A query shape with a small margin, so that thin boxes keep their size.
+std::unique_ptr<btConvexShape> MakeQueryShape(const Geometry& g, float inflation)
+{
+    std::unique_ptr<btConvexShape> shape;
+    switch (g.type)
+    {
+    case kGeometryBox:
+        shape = std::make_unique<btBoxShape>(
+            btVector3(g.halfExtents.x + inflation, g.halfExtents.y + inflation, g.halfExtents.z + inflation));
+        shape->setMargin(0.001f);
+        break;
+    case kGeometryCapsule:
+        shape = std::make_unique<btCapsuleShapeX>(g.radius + inflation, 2 * g.halfHeight);
+        break;
+    case kGeometrySphere:
+        shape = std::make_unique<btSphereShape>(g.radius + inflation);
+        break;
+    case kGeometryConvexMesh:
+        if (const BConvexMesh* mesh = static_cast<const BConvexMesh*>(g.convexMesh))
+        {
+            auto hull = std::make_unique<btConvexHullShape>(&mesh->vertices[0].x, int(mesh->vertices.size()), 12);
+            hull->setLocalScaling(B(g.meshScale));
+            shape = std::move(hull);
+        }
+        break;
+    default:
+        break;
+    }
+    return shape;
+}
+
+bool ShapesOverlap(btCollisionWorld& world, const btCollisionShape& query, const btTransform& pose,
+                   const BShape& shape, const btTransform& shapeWorld)
+{
+    btCollisionObject a, b;
+    a.setCollisionShape(const_cast<btCollisionShape*>(&query));
+    a.setWorldTransform(pose);
+    b.setCollisionShape(shape.shape.get());
+    b.setWorldTransform(shapeWorld);
+    struct Result : btCollisionWorld::ContactResultCallback
+    {
+        bool touching = false;
+        btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override
+        {
+            if (point.getDistance() <= 0)
+                touching = true;
+            return 0;
+        }
+    } result;
+    world.contactPairTest(&a, &b, result);
+    return result.touching;
+}
+
+// The barycentric coordinate of point on triangle face of a mesh shape.
+void TriangleBarycentric(const Geometry& geometry, const btTransform& world, int face, const btVector3& point,
+                         QueryHit& hit)
+{
+    const BTriangleMesh* mesh = static_cast<const BTriangleMesh*>(geometry.triangleMesh);
+    if (mesh == nullptr || face < 0 || size_t(face) * 3 + 2 >= mesh->triangles.size())
+        return;
+    const btVector3 scale = B(geometry.meshScale);
+    btVector3 t[3];
+    for (int i = 0; i < 3; ++i)
+        t[i] = world * (B(mesh->vertices[mesh->triangles[size_t(face) * 3 + i]]) * scale);
+    const btVector3 e1 = t[1] - t[0], e2 = t[2] - t[0], p = point - t[0];
+    const btScalar d11 = e1.dot(e1), d12 = e1.dot(e2), d22 = e2.dot(e2), p1 = p.dot(e1), p2 = p.dot(e2);
+    const btScalar denominator = d11 * d22 - d12 * d12;
+    if (!(std::fabs(denominator) > 0))
+        return;
+    hit.u = float((d22 * p1 - d12 * p2) / denominator);
+    hit.v = float((d11 * p2 - d12 * p1) / denominator);
+}
+
+// Whether a point lies inside a sphere, box or capsule (other shapes: no).
+bool InsidePrimitive(const Geometry& geometry, const btTransform& world, const btVector3& point)
+{
+    const btVector3 local = world.inverse() * point;
+    switch (geometry.type)
+    {
+    case kGeometrySphere:
+        return local.length2() <= btScalar(geometry.radius) * geometry.radius;
+    case kGeometryBox:
+        return std::fabs(local.x()) <= geometry.halfExtents.x && std::fabs(local.y()) <= geometry.halfExtents.y &&
+               std::fabs(local.z()) <= geometry.halfExtents.z;
+    case kGeometryCapsule:
+    {
+        const btScalar x = std::max(-btScalar(geometry.halfHeight), std::min(btScalar(geometry.halfHeight), local.x()));
+        return (local - btVector3(x, 0, 0)).length2() <= btScalar(geometry.radius) * geometry.radius;
+    }
+    default:
+        return false;
+    }
+}
+
+// One ray against one shape at its world transform. A ray that starts
+// inside a sphere, box or capsule hits it at distance 0.
+bool RayAgainst(const btVector3& from, const btVector3& dir, float distance, btCollisionShape& shape,
+                const Geometry& geometry, const btTransform& world, uint32_t flags, QueryHit& hit)
+{
+    const float length = std::min(distance, ReachPast(shape, world, from, 0));
+    if (!(length > 0))
+        return false;
+    if (InsidePrimitive(geometry, world, from))
+    {
+        hit.distance = 0;
+        hit.position = K(from);
+        hit.normal = K(-dir);
+        return true;
+    }
+    const btVector3 to = from + dir * length;
+    // Shapes whose bounds the segment misses are not tested further.
+    btVector3 lo, hi;
+    shape.getAabb(world, lo, hi);
+    btScalar enter = 1;
+    btVector3 normal;
+    if (!btRayAabb(from, to, lo, hi, enter, normal) && !TestPointAgainstAabb2(lo, hi, from))
+        return false;
+    struct Result : btCollisionWorld::ClosestRayResultCallback
+    {
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        int triangle = -1;
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override
+        {
+            triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+        }
+    } result(from, to);
+    if ((flags & kHitMeshBothSides) == 0)
+        result.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    btCollisionObject object;
+    object.setCollisionShape(&shape);
+    object.setWorldTransform(world);
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                    btTransform(btQuaternion::getIdentity(), to), &object, &shape, world, result);
+    if (!result.hasHit())
+        return false;
+    hit.distance = float(result.m_closestHitFraction) * length;
+    hit.position = K(result.m_hitPointWorld);
+    hit.normal = K(result.m_hitNormalWorld.fuzzyZero() ? -dir : result.m_hitNormalWorld.normalized());
+    if (geometry.type == kGeometryTriangleMesh && result.triangle >= 0)
+    {
+        hit.faceIndex = uint32_t(result.triangle);
+        TriangleBarycentric(geometry, world, result.triangle, result.m_hitPointWorld, hit);
+    }
+    return true;
+}
+
+template <class Test>
+bool BScene::RunQuery(HitCallback& hits, uint32_t hitFlags, const QueryFilterData& filterData,
+                      QueryFilterCallback* filter, const Test& test)
+{
+    hits.hasBlock = false;
+    hits.nbTouches = 0;
+    bool touched = false;
+    const std::vector<BActor*> list = actors;
+    for (BActor* actor : list)
+    {
+        const uint32_t kind = actor->type == kActorStatic ? kQueryStatic : kQueryDynamic;
+        if ((filterData.flags & kind) == 0)
+            continue;
+        for (BShape* shape : actor->shapes)
+        {
+            if ((shape->flags & kShapeSceneQuery) == 0 || !shape->shape)
+                continue;
+            QueryHitType type = kQueryHitBlock;
+            uint32_t flags = hitFlags;
+            if ((filterData.flags & kQueryPrefilter) && filter)
+                type = filter->preFilter(shape->queryFilter, shape, actor, flags);
+            if (type == kQueryHitNone)
+                continue;
+            QueryHit hit;
+            hit.actor = actor;
+            hit.shape = shape;
+            if (!test(*actor, *shape, flags, hit))
+                continue;
+            if ((filterData.flags & kQueryPostfilter) && filter)
+                type = filter->postFilter(shape->queryFilter, hit);
+            if (type == kQueryHitNone)
+                continue;
+            if (filterData.flags & kQueryNoBlock)
+                type = kQueryHitTouch;
+            // Without a touch buffer a touch is reported as the block.
+            if (type == kQueryHitTouch && hits.maxTouches == 0)
+                type = kQueryHitBlock;
+            if (type == kQueryHitBlock)
+            {
+                if (!hits.hasBlock || hit.distance < hits.block.distance)
+                {
+                    hits.block = hit;
+                    hits.hasBlock = true;
+                }
+                if (filterData.flags & kQueryAnyHit)
+                    return true;
+                continue;
+            }
+            touched = true;
+            hits.touches[hits.nbTouches++] = hit;
+            if (hits.nbTouches == hits.maxTouches)
+            {
+                const bool more = hits.processTouches(hits.touches, hits.nbTouches);
+                hits.nbTouches = 0;
+                if (!more)
+                    return true;
+            }
+        }
+    }
+    if (hits.hasBlock)
+    {
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < hits.nbTouches; ++i)
+            if (!(hits.touches[i].distance > hits.block.distance))
+                hits.touches[kept++] = hits.touches[i];
+        hits.nbTouches = kept;
+    }
+    hits.finalizeQuery();
+    return hits.hasBlock || touched;
+}
+
+bool BScene::raycast(const Vec3& origin, const Vec3& unitDir, float distance, HitCallback& hits, uint32_t hitFlags,
+                     const QueryFilterData& filterData, QueryFilterCallback* filter)
+{
+    const btVector3 from = B(origin), dir = B(unitDir);
+    return RunQuery(hits, hitFlags, filterData, filter, [&](BActor& actor, BShape& shape, uint32_t flags, QueryHit& hit) {
+        return RayAgainst(from, dir, distance, *shape.shape, shape.geometry, ShapeWorldTransform(actor, shape), flags,
+                          hit);
+    });
+}
+
+bool BScene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDir, float distance,
+                   HitCallback& hits, uint32_t hitFlags, const QueryFilterData& filterData,
+                   QueryFilterCallback* filter, float inflation)
+{
+    const std::unique_ptr<btConvexShape> cast = MakeQueryShape(geometry, inflation);
+    if (!cast)
+    {
+        hits.hasBlock = false;
+        hits.nbTouches = 0;
+        return false;
+    }
+    const btTransform start = B(pose);
+    const btVector3 dir = B(unitDir);
+    return RunQuery(hits, hitFlags, filterData, filter, [&](BActor& actor, BShape& shape, uint32_t, QueryHit& hit) {
+        const btTransform world = ShapeWorldTransform(actor, shape);
+        // The box the sweep passes through must meet the shape's bounds.
+        {
+            btVector3 castLo, castHi, shapeLo, shapeHi;
+            cast->getAabb(start, castLo, castHi);
+            const btVector3 travel = dir * std::min(distance, ReachPast(*shape.shape, world, start.getOrigin(),
+                                                                        float((castHi - castLo).length())));
+            btVector3 sweptLo = castLo, sweptHi = castHi;
+            sweptLo.setMin(castLo + travel);
+            sweptHi.setMax(castHi + travel);
+            shape.shape->getAabb(world, shapeLo, shapeHi);
+            if (!TestAabbAgainstAabb2(sweptLo, sweptHi, shapeLo, shapeHi))
+                return false;
+        }
+        if (ShapesOverlap(*this->world, *cast, start, shape, world))
+        {
+            hit.distance = 0;
+            hit.position = K(start.getOrigin());
+            hit.normal = K(-dir);
+            return true;
+        }
+        btVector3 lo, hi;
+        cast->getAabb(start, lo, hi);
+        const float length =
+            std::min(distance, ReachPast(*shape.shape, world, start.getOrigin(), float((hi - lo).length())));
+        if (!(length > 0))
+            return false;
+        const btTransform end(start.getBasis(), start.getOrigin() + dir * length);
+        struct Result : btCollisionWorld::ClosestConvexResultCallback
+        {
+            using ClosestConvexResultCallback::ClosestConvexResultCallback;
+            int triangle = -1;
+            btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override
+            {
+                triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+                return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+            }
+        } result(start.getOrigin(), end.getOrigin());
+        btCollisionObject object;
+        object.setCollisionShape(shape.shape.get());
+        object.setWorldTransform(world);
+        btCollisionWorld::objectQuerySingle(cast.get(), start, end, &object, shape.shape.get(), world, result, 0);
+        if (!result.hasHit())
+            return false;
+        hit.distance = float(result.m_closestHitFraction) * length;
+        hit.position = K(result.m_hitPointWorld);
+        hit.normal = K(result.m_hitNormalWorld.fuzzyZero() ? -dir : result.m_hitNormalWorld.normalized());
+        if (shape.geometry.type == kGeometryTriangleMesh && result.triangle >= 0)
+            hit.faceIndex = uint32_t(result.triangle);
+        return true;
+    });
+}
+
+bool BScene::overlap(const Geometry& geometry, const Pose& pose, HitCallback& hits,
+                     const QueryFilterData& filterData, QueryFilterCallback* filter)
+{
+    const std::unique_ptr<btConvexShape> query = MakeQueryShape(geometry, 0);
+    if (!query)
+    {
+        hits.hasBlock = false;
+        hits.nbTouches = 0;
+        return false;
+    }
+    const btTransform where = B(pose);
+    btVector3 queryLo, queryHi;
+    query->getAabb(where, queryLo, queryHi);
+    return RunQuery(hits, 0, filterData, filter, [&](BActor& actor, BShape& shape, uint32_t, QueryHit&) {
+        const btTransform shapeWorld = ShapeWorldTransform(actor, shape);
+        btVector3 lo, hi;
+        shape.shape->getAabb(shapeWorld, lo, hi);
+        if (!TestAabbAgainstAabb2(queryLo, queryHi, lo, hi))
+            return false;
+        return ShapesOverlap(*world, *query, where, shape, shapeWorld);
+    });
+}
 
 btVector3 BActor::SceneGravity() const
 {
@@ -1271,6 +1621,12 @@ public:
     }
     bool initVehicleSDK(Physics&) override { return true; }
     void closeVehicleSDK() override {}
+    bool raycastGeometry(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
+                         float distance, uint32_t hitFlags, QueryHit& hit) override
+    {
+        const std::unique_ptr<btCollisionShape> shape = MakeShape(geometry);
+        return RayAgainst(B(origin), B(unitDir), distance, *shape, geometry, B(pose), hitFlags, hit);
+    }
     FilterShader getDefaultFilterShader() override { return &DefaultFilter; }
 };
 } // namespace

@@ -29,9 +29,10 @@
 //   the filter shader, the allocator and error callbacks and the tasks;
 //   cooking and mesh creation may also run on the loading thread.
 // - Every object is released before its foundation.
+// Scene queries: rays, sweeps of a sphere, box or capsule and overlaps,
+// each shape offered to the caller's filter first (see QueryFilterCallback).
 // Not here yet, for their users to add (each one a virtual, with the fake
-// recording it and the Bullet kit doing it): scene queries and batched
-// raycasts, joints, height fields, cloth, the capsule controller manager and
+// recording it and the Bullet kit doing it): joints, height fields, cloth, the capsule controller manager and
 // vehicles. The Bullet kit's limits: one Bullet object per actor (a compound
 // of its shapes), the filter sees the first shapes' filter data, an actor
 // with a trigger shape is a trigger whole, solver iterations are not per body.
@@ -249,10 +250,18 @@ constexpr uint32_t kCookedMaxVertices = 65536;
 constexpr uint32_t kCookedMaxTriangles = 1u << 22;
 constexpr uint32_t kMaxConvexVertices = 256;
 
-class TriangleMesh
+// What the engine holds as an opaque handle: a cooked mesh released
+// without knowing its kind.
+class KitObject
 {
 public:
-    virtual ~TriangleMesh() {}
+    virtual ~KitObject() {}
+    virtual void release() = 0;
+};
+
+class TriangleMesh : public KitObject
+{
+public:
     virtual void release() = 0;
     virtual uint32_t getNbVertices() const = 0;
     virtual const Vec3* getVertices() const = 0;
@@ -261,10 +270,9 @@ public:
     virtual const uint16_t* getTriangles() const = 0;
 };
 
-class ConvexMesh
+class ConvexMesh : public KitObject
 {
 public:
-    virtual ~ConvexMesh() {}
     virtual void release() = 0;
     virtual uint32_t getNbVertices() const = 0;
     virtual const Vec3* getVertices() const = 0;
@@ -412,6 +420,95 @@ struct CookingParams
     float meshSizePerformanceTradeOff = 0;
 };
 
+// Scene query flags (QueryFilterData::flags).
+enum QueryFlag : uint32_t
+{
+    kQueryStatic = 1,
+    kQueryDynamic = 2,
+    kQueryPrefilter = 4,
+    kQueryPostfilter = 8,
+    kQueryAnyHit = 16,
+    // Every hit counts as touching.
+    kQueryNoBlock = 32,
+};
+// What a query asks of each hit.
+enum HitFlag : uint32_t
+{
+    kHitPosition = 1,
+    kHitNormal = 2,
+    kHitDistance = 4,
+    kHitUV = 8,
+    // Triangle-mesh faces are hit from both sides.
+    kHitMeshBothSides = 16,
+};
+// The filter's answer for a shape or a hit.
+enum QueryHitType : uint32_t
+{
+    kQueryHitNone = 0,
+    kQueryHitTouch = 1,
+    kQueryHitBlock = 2,
+};
+
+struct QueryFilterData
+{
+    FilterData data;
+    uint32_t flags = kQueryStatic | kQueryDynamic;
+};
+
+// One hit of a query. faceIndex is the triangle of a triangle mesh (the
+// index in the cooked description), 0xFFFFFFFF for other geometries; (u, v)
+// is the barycentric coordinate of a ray's hit on that triangle.
+struct QueryHit
+{
+    Actor* actor = nullptr;
+    Shape* shape = nullptr;
+    Vec3 position;
+    Vec3 normal;
+    float distance = 0;
+    float u = 0, v = 0;
+    uint32_t faceIndex = 0xFFFFFFFFu;
+};
+
+// Decides which shapes take part (preFilter, with kQueryPrefilter) and which
+// hits stay (postFilter, with kQueryPostfilter). Called on the querying
+// thread during the query.
+class QueryFilterCallback
+{
+public:
+    virtual ~QueryFilterCallback() {}
+    virtual QueryHitType preFilter(const FilterData& data, const Shape* shape, const Actor* actor,
+                                   uint32_t& hitFlags) = 0;
+    virtual QueryHitType postFilter(const FilterData& data, const QueryHit& hit) = 0;
+};
+
+// Receives a query's results: the closest blocking hit in block, touching
+// hits in touches (at most maxTouches at a time; a full buffer is handed to
+// processTouches, which answers whether the query goes on, and is then
+// empty again). Touches farther than the blocking hit are dropped. The
+// remaining touches stay in the buffer (nbTouches) when the query ends.
+class HitCallback
+{
+public:
+    HitCallback(QueryHit* touchBuffer, uint32_t capacity) : touches(touchBuffer), maxTouches(capacity) {}
+    virtual ~HitCallback() {}
+    virtual bool processTouches(const QueryHit* hits, uint32_t count) = 0;
+    // After the last hit, with the touches still buffered.
+    virtual void finalizeQuery() {}
+    QueryHit block;
+    bool hasBlock = false;
+    QueryHit* touches = nullptr;
+    uint32_t maxTouches = 0;
+    uint32_t nbTouches = 0;
+};
+
+// A callback that keeps what arrives in its buffer and stops when it is full.
+class HitBuffer : public HitCallback
+{
+public:
+    HitBuffer(QueryHit* touchBuffer = nullptr, uint32_t capacity = 0) : HitCallback(touchBuffer, capacity) {}
+    bool processTouches(const QueryHit*, uint32_t) override { return false; }
+};
+
 class Material
 {
 public:
@@ -534,6 +631,19 @@ public:
     // True when the results were fetched (always, with block).
     virtual bool fetchResults(bool block) = 0;
     virtual CpuDispatcher* getCpuDispatcher() const = 0;
+    // A ray from origin along a unit direction up to distance. True when a
+    // blocking hit or a touch was found.
+    virtual bool raycast(const Vec3& origin, const Vec3& unitDir, float distance, HitCallback& hits,
+                         uint32_t hitFlags, const QueryFilterData& filterData, QueryFilterCallback* filter) = 0;
+    // The geometry (sphere, box or capsule) at pose moved along unitDir. A
+    // shape the geometry overlaps at the start is hit at distance 0 with the
+    // normal against the direction.
+    virtual bool sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDir, float distance,
+                       HitCallback& hits, uint32_t hitFlags, const QueryFilterData& filterData,
+                       QueryFilterCallback* filter, float inflation) = 0;
+    // The shapes the geometry at pose overlaps (position and normal unset).
+    virtual bool overlap(const Geometry& geometry, const Pose& pose, HitCallback& hits,
+                         const QueryFilterData& filterData, QueryFilterCallback* filter) = 0;
     void* userData = nullptr;
 };
 
@@ -596,6 +706,10 @@ public:
     virtual void closeVehicleSDK() = 0;
     // The filter shader of the kit's extensions: suppresses nothing.
     virtual FilterShader getDefaultFilterShader() = 0;
+    // One ray against one geometry at a pose, outside any scene: the
+    // closest hit within distance.
+    virtual bool raycastGeometry(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
+                                 float distance, uint32_t hitFlags, QueryHit& hit) = 0;
 };
 
 // The cooked format, shared by every kit (CookedMesh.cpp). Cooking writes a

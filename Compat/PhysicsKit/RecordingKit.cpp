@@ -314,6 +314,33 @@ void RecordingScene::resetFiltering(Actor& actor)
 {
     kit->Record("scene.resetFiltering %s %s", NAME(this), NAME(&actor));
 }
+bool RecordingScene::raycast(const Vec3& origin, const Vec3& unitDir, float distance, HitCallback& hits,
+                             uint32_t hitFlags, const QueryFilterData& filterData, QueryFilterCallback*)
+{
+    kit->Record("scene.raycast %s %s %s %g hit %u query %u", NAME(this), V(origin).c_str(), V(unitDir).c_str(),
+                distance, hitFlags, filterData.flags);
+    hits.hasBlock = false;
+    hits.nbTouches = 0;
+    return false;
+}
+bool RecordingScene::sweep(const Geometry& geometry, const Pose&, const Vec3& unitDir, float distance,
+                           HitCallback& hits, uint32_t hitFlags, const QueryFilterData& filterData,
+                           QueryFilterCallback*, float inflation)
+{
+    kit->Record("scene.sweep %s geometry %d %s %g hit %u query %u inflation %g", NAME(this), int(geometry.type),
+                V(unitDir).c_str(), distance, hitFlags, filterData.flags, inflation);
+    hits.hasBlock = false;
+    hits.nbTouches = 0;
+    return false;
+}
+bool RecordingScene::overlap(const Geometry& geometry, const Pose&, HitCallback& hits,
+                             const QueryFilterData& filterData, QueryFilterCallback*)
+{
+    kit->Record("scene.overlap %s geometry %d query %u", NAME(this), int(geometry.type), filterData.flags);
+    hits.hasBlock = false;
+    hits.nbTouches = 0;
+    return false;
+}
 void RecordingScene::simulate(float elapsed, CountedTask* completion)
 {
     kit->Record("scene.simulate %s %g", NAME(this), elapsed);
@@ -575,6 +602,13 @@ bool RecordingKit::initVehicleSDK(Physics&)
 void RecordingKit::closeVehicleSDK()
 {
     Record("kit.closeVehicleSDK");
+}
+bool RecordingKit::raycastGeometry(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose&,
+                                   float distance, uint32_t hitFlags, QueryHit&)
+{
+    Record("kit.raycastGeometry %s %s geometry %d %g hit %u", V(origin).c_str(), V(unitDir).c_str(),
+           int(geometry.type), distance, hitFlags);
+    return false;
 }
 FilterShader RecordingKit::getDefaultFilterShader()
 {

@@ -173,6 +173,14 @@ public:
     void simulate(float elapsed, CountedTask* completion) override;
     bool fetchResults(bool block) override;
     CpuDispatcher* getCpuDispatcher() const override { return desc.cpuDispatcher; }
+    // Queries are recorded and find nothing: scene tests use the Bullet kit.
+    bool raycast(const Vec3& origin, const Vec3& unitDir, float distance, HitCallback& hits, uint32_t hitFlags,
+                 const QueryFilterData& filterData, QueryFilterCallback* filter) override;
+    bool sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDir, float distance, HitCallback& hits,
+               uint32_t hitFlags, const QueryFilterData& filterData, QueryFilterCallback* filter,
+               float inflation) override;
+    bool overlap(const Geometry& geometry, const Pose& pose, HitCallback& hits, const QueryFilterData& filterData,
+                 QueryFilterCallback* filter) override;
 
     SceneDesc desc;
     std::vector<Actor*> actors;
@@ -259,6 +267,9 @@ public:
     bool initVehicleSDK(Physics& physics) override;
     void closeVehicleSDK() override;
     FilterShader getDefaultFilterShader() override;
+    // Recorded; finds nothing.
+    bool raycastGeometry(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
+                         float distance, uint32_t hitFlags, QueryHit& hit) override;
 
     // The log, and the lines whose call (first word) is one of the names.
     std::vector<std::string> log;

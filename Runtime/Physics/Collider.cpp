@@ -1,4 +1,5 @@
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsQuery.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(Collider)
@@ -567,4 +569,30 @@ Vector3f Collider::ClosestPointOnBounds(const Vector3f& point, float& squaredDis
     const Vector3f position = GetOwnTransform().GetPosition();
     squaredDistance = SqrMagnitude(position - point);
     return position;
+}
+
+bool Collider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
+{
+    if (m_Shape == nullptr)
+        return false;
+    if (maxDistance == std::numeric_limits<float>::infinity())
+        maxDistance = std::numeric_limits<float>::max();
+    const PhysicsKit::Actor* actor = m_Shape->getActor();
+    const PhysicsKit::Pose actorPose = actor != nullptr ? actor->getGlobalPose() : PhysicsKit::Pose();
+    const PhysicsKit::Pose local = m_Shape->getLocalPose();
+    const Quaternionf qa = FromKitQuat(actorPose.q);
+    const PhysicsKit::Pose pose =
+        ToKitPose(FromKitVec(actorPose.p) + RotateVectorByQuat(qa, FromKitVec(local.p)), qa * FromKitQuat(local.q));
+    PhysicsKit::QueryHit kitHit;
+    kitHit.distance = std::numeric_limits<float>::max();
+    kitHit.shape = m_Shape;
+    kitHit.actor = const_cast<PhysicsKit::Actor*>(actor);
+    const uint32_t flags = PhysicsKit::kHitPosition | PhysicsKit::kHitNormal | PhysicsKit::kHitDistance |
+                           PhysicsKit::kHitUV;
+    if (!PhysicsKit::GetPhysicsKit().raycastGeometry(ToKitVec(ray.m_Origin), ToKitVec(ray.m_Direction),
+                                                     m_Shape->getGeometry(), pose, maxDistance, flags, kitHit) ||
+        !(kitHit.distance > 0.0f))
+        return false;
+    PhysicsQuery::ConvertHit(kitHit, false, hit);
+    return true;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/IRaycast.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics/PhysicsCollider.h"
 
@@ -107,6 +108,9 @@ public:
     static AABB GetShapeWorldBounds(const PhysicsKit::Shape& shape);
     // The closest point of the bounds and its squared distance to the point.
     Vector3f ClosestPointOnBounds(const Vector3f& point, float& squaredDistance) const;
+    // This collider's shape alone against the ray (unit direction): false
+    // without a shape or from inside it (distance 0).
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
 
     // PhysicsCollider.
     PhysicsKit::Shape* GetKitShape() const override { return m_Shape; }

@@ -29,10 +29,9 @@ uint32_t PhysicsFilterShader(uint32_t attributes0, PhysicsKit::FilterData data0,
                              PhysicsKit::FilterData data1, uint32_t& pairFlags, const void* constantBlock,
                              uint32_t constantBlockSize);
 
-enum QueryHitType
-{
-    kQueryHitNone = 0,
-    kQueryHitTouch = 1,
-    kQueryHitBlock = 2,
-};
+// The kit's answers, shared with the scene queries.
+using PhysicsKit::QueryHitType;
+using PhysicsKit::kQueryHitNone;
+using PhysicsKit::kQueryHitTouch;
+using PhysicsKit::kQueryHitBlock;
 uint32_t WheelRaycastPreFilter(PhysicsKit::FilterData queryData, PhysicsKit::FilterData shapeData);

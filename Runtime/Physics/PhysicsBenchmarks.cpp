@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
@@ -172,4 +173,102 @@ void BM_FallingBoxesFixedStep(benchmark::State& state)
     bench::ReportRatio(state, total, "plain Bullet stepSimulation", 1.3);
 }
 BENCHMARK(BM_FallingBoxesFixedStep)->Unit(benchmark::kMillisecond);
+
+// 400 static boxes on a 20 x 20 grid and 400 rays cast down onto them: the
+// engine's closest-hit query against a plain Bullet world's rayTest with
+// its broad phase.
+constexpr int kGrid = 20;
+struct EngineBoxGrid
+{
+    PhysicsManager* manager = nullptr;
+    std::vector<Quelt::GameObject*> objects;
+    EngineBoxGrid()
+    {
+        manager = static_cast<PhysicsManager*>(
+            Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
+        manager->Reset();
+        SetManagerInContext(ManagerContext::kPhysicsManager, manager);
+        manager->AwakeFromLoad(kAwakeDefault);
+        RebuildPhysicsSceneWithMaterials(false);
+        for (int i = 0; i < kGrid * kGrid; ++i)
+        {
+            Quelt::GameObject& box = CreateGameObject("Box");
+            box.GetComponent<Transform>().SetPosition(Vector3f(float(i % kGrid) * 2, 0, float(i / kGrid) * 2));
+            AddComponentWithRequirements(box, ClassID(BoxCollider), nullptr, nullptr);
+            objects.push_back(&box);
+        }
+    }
+    ~EngineBoxGrid()
+    {
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            DestroyObjectHighLevel(*it);
+        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
+        DestroySingleObject(manager);
+    }
+    void Run()
+    {
+        float sum = 0;
+        for (int i = 0; i < kGrid * kGrid; ++i)
+        {
+            RaycastHit hit = {};
+            const Ray ray{Vector3f(float(i % kGrid) * 2 + 0.1f, 10, float(i / kGrid) * 2 + 0.1f), Vector3f(0, -1, 0)};
+            if (GetPhysicsQuery().Raycast(ray, 20, hit, ~0u, 0))
+                sum += hit.m_Distance;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+};
+struct BulletBoxGrid
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world{&dispatcher, &broadphase, &configuration};
+    btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    BulletBoxGrid()
+    {
+        for (int i = 0; i < kGrid * kGrid; ++i)
+        {
+            objects.emplace_back(new btCollisionObject());
+            objects.back()->setCollisionShape(&shape);
+            objects.back()->setWorldTransform(
+                btTransform(btQuaternion::getIdentity(), btVector3(float(i % kGrid) * 2, 0, float(i / kGrid) * 2)));
+            world.addCollisionObject(objects.back().get());
+        }
+        world.updateAabbs();
+    }
+    ~BulletBoxGrid()
+    {
+        for (auto& o : objects)
+            world.removeCollisionObject(o.get());
+    }
+    void Run()
+    {
+        float sum = 0;
+        for (int i = 0; i < kGrid * kGrid; ++i)
+        {
+            const btVector3 from(float(i % kGrid) * 2 + 0.1f, 10, float(i / kGrid) * 2 + 0.1f);
+            const btVector3 to = from - btVector3(0, 20, 0);
+            btCollisionWorld::ClosestRayResultCallback result(from, to);
+            world.rayTest(from, to, result);
+            if (result.hasHit())
+                sum += result.m_closestHitFraction * 20;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+};
+
+void BM_RaycastsOntoStaticBoxes(benchmark::State& state)
+{
+    SetUpProcess();
+    auto engine = std::make_unique<EngineBoxGrid>();
+    BulletBoxGrid peer;
+    bench::BesideSeconds total;
+    for (auto _ : state)
+        bench::TimeBesideOnce(total, [&] { engine->Run(); }, [&] { peer.Run(); });
+    engine.reset();
+    bench::ReportRatio(state, total, "plain Bullet rayTest", bench::kNoAim);
+}
+BENCHMARK(BM_RaycastsOntoStaticBoxes)->Unit(benchmark::kMillisecond);
 } // namespace

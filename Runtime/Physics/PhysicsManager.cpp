@@ -370,6 +370,13 @@ void PhysicsManager::QueueDeferredMeshMessage(const QueltStr& message, Quelt::Co
     m_DeferredMeshMessages.push_back(DeferredMeshMessage{message, collider, mesh});
 }
 
+void PhysicsManager::DropDeferredMeshMessage(const Quelt::Component* collider)
+{
+    m_DeferredMeshMessages.erase(std::remove_if(m_DeferredMeshMessages.begin(), m_DeferredMeshMessages.end(),
+                                                [&](const DeferredMeshMessage& m) { return m.collider == collider; }),
+                                 m_DeferredMeshMessages.end());
+}
+
 namespace
 {
 // Joins two parts with the separator only when both have text.

@@ -143,6 +143,8 @@ public:
     // A mesh collider's refusal, reported with context at the next fixed step.
     // mesh: the collider's mesh when it is a mesh collider with one.
     void QueueDeferredMeshMessage(const QueltStr& message, Quelt::Component* collider, const NamedObject* mesh);
+    // The collider's queued refusal is forgotten (it is re-created or goes).
+    void DropDeferredMeshMessage(const Quelt::Component* collider);
     // The class IDs that stop receiving kTransformChanged during write-back.
     const dynamic_array<int>& GetColliderClassIDs() const { return m_ColliderClassIDs; }
 

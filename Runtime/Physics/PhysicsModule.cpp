@@ -9,6 +9,7 @@
 #include "Runtime/Physics/Contacts.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 
@@ -237,7 +238,6 @@ void ForgetClothScene(bool release)
 void InitializePhysics()
 {
     RegisterAllowNameConversion("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
-    // The raycast interface is created and installed here once queries exist.
     PhysicsKit::Kit& kit = PhysicsKit::GetPhysicsKit();
     gState.foundation = kit.createFoundation(PhysicsKit::kVersion, gAllocator, gErrors);
     if (gState.foundation == nullptr)
@@ -271,12 +271,14 @@ void InitializePhysics()
     CreatePhysicsScene(false);
     // The character controller manager is created here once it exists.
     InstallPhysicsPlayerLoopHooks();
+    SetRaycastInterface(CreatePhysicsRaycast());
 }
 
 void CleanupPhysics()
 {
     UninstallPhysicsPlayerLoopHooks();
-    // The raycast interface is destroyed here once queries exist.
+    delete GetRaycastInterface();
+    SetRaycastInterface(nullptr);
     if (gState.physics == nullptr)
         return;
     PhysicsKit::Kit& kit = PhysicsKit::GetPhysicsKit();

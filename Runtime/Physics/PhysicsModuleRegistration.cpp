@@ -7,13 +7,17 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/CollisionMeshCooking.h"
 #include "Runtime/Physics/Contacts.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
+#include "Runtime/Physics/PhysicsComponentBindings.h"
+#include "Runtime/Physics/PhysicsQueryBindings.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
 
@@ -35,6 +39,25 @@ public:
     {
         if (capsuleCollider.GetClassID() == ClassID(CapsuleCollider))
             static_cast<CapsuleCollider&>(capsuleCollider).SetHeight(height);
+    }
+    void* CreateNxMeshFromMesh(Mesh& mesh, bool convex, const Matrix4x4f& matrix, int transformType) override
+    {
+        return CreateKitMeshFromMesh(mesh, convex, matrix, transformType);
+    }
+    void CookMeshToBuffer(Mesh& mesh, bool convex, bool targetPlatform,
+                          dynamic_array<uint8_t, alignof(uint8_t)>& bytes) override
+    {
+        CookMeshToBytes(mesh, convex, targetPlatform, bytes);
+    }
+    // Kit objects handed out as handles are KitObject pointers.
+    void ReleaseKitObject(void* kitObject) override
+    {
+        if (kitObject != nullptr)
+            static_cast<PhysicsKit::KitObject*>(kitObject)->release();
+    }
+    void* CreateKitMeshFromCookedData(bool convex, const void* data, size_t size) override
+    {
+        return CreateKitMeshFromCookedBytes(convex, data, size);
     }
     MonoObject* CreateScriptCollision(void* collision) override
     {
@@ -246,6 +269,10 @@ void RegisterPhysicsInternalCalls()
 {
     for (const PhysicsInternalCallRow* row = kPhysicsInternalCalls; row->name != nullptr; ++row)
         Scripting::RegisterInternalCall(row->name, row->function);
+    for (const PhysicsInternalCallRow* row = GetPhysicsQueryInternalCalls(); row->name != nullptr; ++row)
+        Scripting::RegisterInternalCall(row->name, row->function);
+    for (const PhysicsInternalCallRow* row = GetPhysicsComponentInternalCalls(); row->name != nullptr; ++row)
+        Scripting::RegisterInternalCall(row->name, row->function);
 }
 
 void RegisterPhysicsClasses(ClassRegistrationContext&)
@@ -258,6 +285,8 @@ void RegisterPhysicsClasses(ClassRegistrationContext&)
                                     nullptr, &CleanupPhysics);
     RegisterInitializeClassCallback(ClassID(Collider), &Collider::RegisterClass, &Collider::InitializeClass, nullptr,
                                     &Collider::CleanupClass);
+    RegisterInitializeClassCallback(ClassID(MeshCollider), &MeshCollider::RegisterClass, &MeshCollider::InitializeClass,
+                                    nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(BoxCollider), &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(PhysicMaterial), &PhysicMaterial::RegisterClass,
                                     &PhysicMaterial::InitializeClass, nullptr, nullptr);

@@ -1,7 +1,10 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Physics/PhysicsKitForTests.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
+#include "Runtime/Physics/PhysicsComponentBindings.h"
+#include "Runtime/Physics/PhysicsQueryBindings.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,7 @@ TEST(PhysicsModule, TheModuleRegistersItsClassesWithTheirBases)
         const char* name;
         bool isAbstract;
     } cases[] = {{54, 2, "Rigidbody", false},         {55, 6, "PhysicsManager", false},
-                 {56, 2, "Collider", true},           {65, 56, "BoxCollider", false},
+                 {56, 2, "Collider", true},           {64, 56, "MeshCollider", false},           {65, 56, "BoxCollider", false},
                  {134, 130, "PhysicMaterial", false}, {135, 56, "SphereCollider", false},
                  {136, 56, "CapsuleCollider", false}};
     for (const Case& c : cases)
@@ -43,6 +46,37 @@ TEST(PhysicsModule, TheScriptCallsAreTheNameListsRows)
     for (const char* row : {"QueltEngine.Rigidbody::INTERNAL_get_velocity", "QueltEngine.Rigidbody::INTERNAL_set_velocity", "QueltEngine.Rigidbody::get_mass", "QueltEngine.Rigidbody::set_mass", "QueltEngine.Rigidbody::get_useGravity", "QueltEngine.Rigidbody::set_useGravity", "QueltEngine.Rigidbody::get_isKinematic", "QueltEngine.Rigidbody::set_isKinematic", "QueltEngine.Rigidbody::INTERNAL_CALL_AddForce", "QueltEngine.Collider::get_enabled", "QueltEngine.Collider::set_enabled", "QueltEngine.Collider::get_isTrigger", "QueltEngine.Collider::set_isTrigger", "QueltEngine.Collider::get_attachedRigidbody", "QueltEngine.BoxCollider::INTERNAL_get_size", "QueltEngine.BoxCollider::INTERNAL_set_size", "QueltEngine.SphereCollider::get_radius", "QueltEngine.SphereCollider::set_radius", "QueltEngine.CapsuleCollider::get_radius", "QueltEngine.CapsuleCollider::set_radius", "QueltEngine.CapsuleCollider::get_height", "QueltEngine.CapsuleCollider::set_height", "QueltEngine.CapsuleCollider::get_direction", "QueltEngine.CapsuleCollider::set_direction"})
         expected.push_back(row);
     EXPECT_EQ(names, expected);
+}
+
+TEST(PhysicsModule, TheQueryCallsAreRegisteredUnderTheirManagedNames)
+{
+    std::vector<std::string> names;
+    for (const PhysicsInternalCallRow* row = GetPhysicsQueryInternalCalls(); row->name != nullptr; ++row)
+    {
+        names.push_back(row->name);
+        EXPECT_NE(row->function, nullptr);
+    }
+    ASSERT_EQ(names.size(), 49u);
+    EXPECT_EQ(names.front(), "QueltEngine.Physics::get_queriesHitTriggers");
+    EXPECT_EQ(names[2], "QueltEngine.Physics::INTERNAL_CALL_Internal_Raycast");
+    EXPECT_EQ(names[24], "QueltEngine.Collider::INTERNAL_CALL_Internal_Raycast");
+    EXPECT_EQ(names[28], "QueltEngine.MeshCollider::set_convex");
+    EXPECT_EQ(names.back(), "QueltEngine.ContactPoint::ColliderFromInstanceId");
+}
+
+TEST(PhysicsModule, TheComponentCallsHaveFunctionsAndNoNameTwice)
+{
+    std::vector<std::string> names;
+    for (const PhysicsInternalCallRow* table : {GetPhysicsInternalCalls(), GetPhysicsQueryInternalCalls(),
+                                                GetPhysicsComponentInternalCalls()})
+        for (const PhysicsInternalCallRow* row = table; row->name != nullptr; ++row)
+        {
+            EXPECT_NE(row->function, nullptr) << row->name;
+            names.push_back(row->name);
+        }
+    EXPECT_EQ(names.size(), 26u + 49u + 67u);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }
 
 class PhysicsInterfaceTest : public RecordingKitTest

@@ -1,4 +1,5 @@
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/PhysicsQuery.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
@@ -1122,4 +1123,23 @@ Vector3f Rigidbody::GetRelativePointVelocity(const Vector3f& relativePoint) cons
     // The offset is in the body's space: it turns with the body.
     const PhysicsKit::Pose pose = m_Actor->getGlobalPose();
     return GetPointVelocity(FromKitVec(pose.p) + RotateVectorByQuat(FromKitQuat(pose.q), relativePoint));
+}
+
+uint32_t Rigidbody::QueryLayerMask() const
+{
+    const int layer = GetGameObjectPtr() != nullptr ? GetGameObject().GetLayer() : 0;
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (layer < 0 || layer > 31)
+        return uint32_t(-5);
+    return manager != nullptr ? manager->GetLayerCollisionMatrix()[layer] : ~0u;
+}
+
+bool Rigidbody::SweepTest(const Vector3f& direction, float distance, int qti, RaycastHit& hit) const
+{
+    return GetPhysicsQuery().SweepTest(m_Actor, direction, distance, hit, QueryLayerMask(), qti);
+}
+
+const std::vector<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& direction, float distance, int qti) const
+{
+    return GetPhysicsQuery().SweepTestAll(m_Actor, direction, distance, QueryLayerMask(), qti);
 }

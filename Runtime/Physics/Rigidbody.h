@@ -11,7 +11,10 @@
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/IRaycast.h"
 #include "Runtime/Physics/PhysicsBody.h"
+
+#include <vector>
 
 class Collider;
 class Transform;
@@ -118,6 +121,13 @@ public:
     int GetInterpolation() const { return m_Interpolate; }
     void SetInterpolation(int mode);
     bool IsSleeping() const;
+    // The body's shapes swept along a unit direction, on the layers its own
+    // layer collides with; its own shapes are never hit.
+    bool SweepTest(const Vector3f& direction, float distance, int qti, RaycastHit& hit) const;
+    // At most 128 hits, valid until the next sweep of all hits.
+    const std::vector<RaycastHit>& SweepTestAll(const Vector3f& direction, float distance, int qti) const;
+    // The layers the game object's layer collides with (-5 past layer 31).
+    uint32_t QueryLayerMask() const;
     void Sleep();
     bool GetImplicitTensor() const { return m_ImplicitTensor; }
     // Kit values that the body does not store.

@@ -49,22 +49,14 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 9 and 11 back-ends", "Runtime/GfxDevice/D3D", nullptr, nullptr},
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
      "Direct3D 12 back-end", "Runtime/GfxDevice/D3D12", nullptr, nullptr},
-    // The ray queries answer null until a physics module installs its
-    // interface (SetRaycastInterface, SetIPhysics2D) with the operation.
-    // The 3D physics module exists before its queries: the row waits for them.
-    {"Camera.RaycastTry", "IRaycast::RaycastForGameObject", "3D physics queries", nullptr, "RaycastForGameObject",
-     "Runtime/Physics"},
     // A broken joint is reported with its break force once joints exist
     // (they install SetJointBreakForceFunction); until then the force is 0.
     {"PhysicsManager::DispatchJointBreaks", "Joint::GetCurrentForces", "3D physics joints", nullptr,
      "GetCurrentForces", "Runtime/Physics"},
-    // Bodies and colliders leave out what vehicles, scene queries and root
-    // motion add: the vehicle's mass update and dirty mark, the single
-    // collider ray and the body sweeps, and the animator's root motion.
+    // Bodies and colliders leave out what vehicles and root motion add: the
+    // vehicle's mass update and dirty mark and the animator's root motion.
     {"Rigidbody mass updates and Collider::FinishCreate", "the vehicle mass update and MarkVehicleDirty",
      "3D physics vehicles", nullptr, "MarkVehicleDirty", "Runtime/Physics"},
-    {"Collider.Raycast, Rigidbody.SweepTest and SweepTestAll", "the kit's geometry ray cast and the body sweeps",
-     "3D physics queries", nullptr, "RaycastHit", "Runtime/Physics"},
     {"Rigidbody's kAnimatorMoveBuiltin", "Rigidbody::ApplyRootMotion", "the animator's root motion", nullptr,
      "ApplyRootMotion", "Runtime/Physics"},
     // A skinned renderer hands its cloth nothing until cloth exists (the

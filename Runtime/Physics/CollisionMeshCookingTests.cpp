@@ -1,0 +1,149 @@
+// Engine meshes into kit collision meshes over the Bullet kit: extraction
+// (welding, strips, refused topologies), cooking through the memory
+// stream, stored bytes read back, and damaged bytes refused.
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Physics/CollisionMeshCooking.h"
+#include "Runtime/Physics/PhysicsKitForTests.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Meshes/MeshFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+class CollisionMeshCookingTest : public RecordingKitTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordingKitTest::SetUp();
+        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
+        DestroySingleObject(manager);
+        manager = nullptr;
+        CleanupPhysics();
+        PhysicsKit::SetPhysicsKit(nullptr);
+        InitializePhysics();
+        MakeManager();
+    }
+    void TearDown() override
+    {
+        for (Mesh* m : m_Meshes)
+            DestroySingleObject(m);
+        RecordingKitTest::TearDown();
+    }
+    Mesh* Keep(Mesh* mesh)
+    {
+        m_Meshes.push_back(mesh);
+        return mesh;
+    }
+    std::vector<Mesh*> m_Meshes;
+};
+
+TEST_F(CollisionMeshCookingTest, ACubeOf24VerticesWeldsTo8PositionsAnd12Triangles)
+{
+    Mesh* cube = Keep(MakeCubeMesh());
+    dynamic_array<Vector3f> positions;
+    dynamic_array<uint16_t> triangles, map;
+    ASSERT_TRUE(ExtractCollisionData(*cube, positions, triangles, map));
+    EXPECT_EQ(positions.size(), 8u);
+    EXPECT_EQ(triangles.size(), 36u);
+    EXPECT_EQ(map.size(), 24u);
+    for (uint16_t index : triangles)
+        EXPECT_LT(index, 8u);
+
+    void* triangleMesh = CreateKitMeshFromMesh(*cube, false, Matrix4x4f::identity, 0);
+    ASSERT_NE(triangleMesh, nullptr);
+    auto* kitMesh = static_cast<PhysicsKit::TriangleMesh*>(static_cast<PhysicsKit::KitObject*>(triangleMesh));
+    EXPECT_EQ(kitMesh->getNbVertices(), 8u);
+    EXPECT_EQ(kitMesh->getNbTriangles(), 12u);
+    kitMesh->release();
+    void* hull = CreateKitMeshFromMesh(*cube, true, Matrix4x4f::identity, 0);
+    ASSERT_NE(hull, nullptr);
+    auto* kitHull = static_cast<PhysicsKit::ConvexMesh*>(static_cast<PhysicsKit::KitObject*>(hull));
+    EXPECT_EQ(kitHull->getNbVertices(), 8u);
+    kitHull->release();
+}
+
+TEST_F(CollisionMeshCookingTest, StripsUnrollAndOtherTopologiesAreRefusedWithTheirTexts)
+{
+    Mesh* strip = Keep(MakeStripMesh());
+    dynamic_array<Vector3f> positions;
+    dynamic_array<uint16_t> triangles, map;
+    ASSERT_TRUE(ExtractCollisionData(*strip, positions, triangles, map));
+    EXPECT_EQ(triangles.size(), 12u);
+
+    // Its third sub-mesh is quads: the quads sentence is part of the error.
+    Mesh* mixed = Keep(MakeMixedTopologyMesh());
+    mixed->SetName("Mixed");
+    {
+        LogCapture log;
+        EXPECT_FALSE(ExtractCollisionData(*mixed, positions, triangles, map));
+        EXPECT_TRUE(log.Contains(
+            "Failed to extract collision data: Submesh 2 uses unsupported primitive type \"Quads\". Please use "
+            "either \"TriangleStrip\" or \"Triangles\". Please make sure you have unchecked \"Keep Quads\" on "
+            "your model's Import Settings. Mesh asset path \"\" Mesh name \"Mixed\""));
+    }
+
+    Mesh* empty = Keep(NewFixtureMesh());
+    EXPECT_FALSE(ExtractCollisionData(*empty, positions, triangles, map));
+    EXPECT_EQ(CreateKitMeshFromMesh(*empty, false, Matrix4x4f::identity, 0), nullptr);
+}
+
+TEST_F(CollisionMeshCookingTest, CookedBytesReadBackIntoTheSameMeshAndDamagedBytesAreRefused)
+{
+    Mesh* cube = Keep(MakeCubeMesh());
+    dynamic_array<uint8_t> bytes;
+    CookMeshToBytes(*cube, false, false, bytes);
+    ASSERT_GT(bytes.size(), 16u);
+    void* handle = CreateKitMeshFromCookedBytes(false, bytes.data(), bytes.size());
+    ASSERT_NE(handle, nullptr);
+    auto* mesh = static_cast<PhysicsKit::TriangleMesh*>(static_cast<PhysicsKit::KitObject*>(handle));
+    EXPECT_EQ(mesh->getNbVertices(), 8u);
+    EXPECT_EQ(mesh->getNbTriangles(), 12u);
+    mesh->release();
+
+    // Truncated, wrong magic, a triangle count past the data.
+    struct Case
+    {
+        const char* name;
+        size_t size;
+        size_t at;
+        uint8_t value;
+    };
+    const Case cases[] = {{"truncated", bytes.size() - 3, 0, bytes[0]},
+                          {"magic", bytes.size(), 0, uint8_t(bytes[0] ^ 0xFF)},
+                          {"version", bytes.size(), 4, uint8_t(bytes[4] + 7)},
+                          {"vertex count", bytes.size(), 12, 0xFF}};
+    for (const Case& c : cases)
+    {
+        dynamic_array<uint8_t> damaged = bytes;
+        damaged[c.at] = c.value;
+        LogCapture log;
+        EXPECT_EQ(CreateKitMeshFromCookedBytes(false, damaged.data(), c.size), nullptr) << c.name;
+        EXPECT_TRUE(log.Contains("The stored triangle collision mesh could not be read.")) << c.name;
+    }
+    EXPECT_EQ(CreateKitMeshFromCookedBytes(false, nullptr, 0), nullptr);
+}
+
+TEST(PhysicsMemoryStream, WritesGrowTheBufferInSteps)
+{
+    PhysicsMemoryStream stream(nullptr, 0);
+    std::vector<uint8_t> chunk(1000, 7);
+    for (int i = 0; i < 1100; ++i)
+        ASSERT_EQ(stream.write(chunk.data(), 1000), 1000u);
+    EXPECT_EQ(stream.GetSize(), 1100000u);
+    EXPECT_GT(stream.GetCapacity(), stream.GetSize());
+    PhysicsMemoryStream reader(stream.GetData(), stream.GetSize());
+    std::vector<uint8_t> back(1200000);
+    EXPECT_EQ(reader.read(back.data(), uint32_t(back.size())), 1100000u);
+    EXPECT_EQ(back[1099999], 7);
+    EXPECT_EQ(reader.read(back.data(), 10), 0u);
+    // A stream over the caller's bytes is never written.
+    EXPECT_EQ(reader.write(chunk.data(), 10), 0u);
+}
+} // namespace

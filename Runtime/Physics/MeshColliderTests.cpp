@@ -1,0 +1,216 @@
+// The mesh collider over the Bullet kit: shared and private kit meshes by
+// the transform's scale, the kit's refusals reported at the next step, the
+// trigger rule, hits with their source triangle and texture coordinate.
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PhysicsComponentsForTests.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PhysicsModuleRegistration.h"
+#include "Runtime/Physics/PhysicsQuery.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Meshes/MeshFixtures.h"
+
+#include <cmath>
+
+namespace
+{
+class MeshColliderTest : public PhysicsComponentsTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        PhysicsComponentsTest::SetUpTestSuite();
+        MeshCollider::InitializeClass();
+        Quelt::GameObject::InitializeMessageHandlers();
+    }
+    void SetUp() override
+    {
+        PhysicsComponentsTest::SetUp();
+        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
+        DestroySingleObject(manager);
+        manager = nullptr;
+        CleanupPhysics();
+        PhysicsKit::SetPhysicsKit(nullptr);
+        InitializePhysics();
+        MakeManager();
+        // Shared meshes are cooked through the module's interface.
+        m_PreviousPhysics = GetIPhysics();
+        SetIPhysics(nullptr);
+        CreateIPhysics();
+    }
+    void TearDown() override
+    {
+        // Colliders first, then the meshes' kit meshes, before the kit goes.
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectHighLevel(*it);
+        m_Objects.clear();
+        for (Mesh* m : m_Meshes)
+            DestroySingleObject(m);
+        PhysicsComponentsTest::TearDown();
+        DestroyIPhysics();
+        SetIPhysics(m_PreviousPhysics);
+    }
+    IPhysics* m_PreviousPhysics = nullptr;
+    Mesh* Keep(Mesh* mesh)
+    {
+        m_Meshes.push_back(mesh);
+        return mesh;
+    }
+    MeshCollider& WithMesh(Quelt::GameObject& go, Mesh* mesh, bool convex = false)
+    {
+        MeshCollider& collider = Add<MeshCollider>(go);
+        if (convex)
+            collider.SetConvex(true);
+        collider.SetSharedMesh(PPtr<Mesh>(mesh));
+        return collider;
+    }
+    std::vector<Mesh*> m_Meshes;
+};
+
+TEST_F(MeshColliderTest, UniformScaleUsesTheSharedMeshWhileAMirrorCooksAPrivateOne)
+{
+    Mesh* cube = Keep(MakeCubeMesh());
+    struct Case
+    {
+        Vector3f scale;
+        bool shared;
+        PhysicsKit::Vec3 meshScale;
+    };
+    const Case cases[] = {{Vector3f(2, 2, 2), true, {2, 2, 2}},
+                          {Vector3f(1, 3, 1), true, {1, 3, 1}},
+                          {Vector3f(1, -1, 1), false, {1, 1, 1}}};
+    for (const Case& c : cases)
+    {
+        Quelt::GameObject& go = Make("Cube");
+        go.GetComponent<Transform>().SetLocalScale(c.scale);
+        MeshCollider& collider = WithMesh(go, cube);
+        ASSERT_NE(collider.GetShape(), nullptr);
+        const PhysicsKit::Geometry& g = collider.GetShape()->getGeometry();
+        EXPECT_EQ(g.type, PhysicsKit::kGeometryTriangleMesh);
+        EXPECT_EQ(collider.UsesSharedMesh(), c.shared) << c.scale.y;
+        EXPECT_EQ(g.triangleMesh == cube->GetCollisionMeshData().GetTriangleMesh(), c.shared);
+        EXPECT_EQ(g.meshScale.x, c.meshScale.x);
+        EXPECT_EQ(g.meshScale.y, c.meshScale.y);
+        // A ray from above meets the top face at the scaled height.
+        RaycastHit hit = {};
+        ASSERT_TRUE(GetPhysicsQuery().Raycast(Ray{Vector3f(0.2f, 10, 0.1f), Vector3f(0, -1, 0)}, 20, hit, ~0u, 0));
+        EXPECT_NEAR(hit.m_Point.y, std::fabs(c.scale.y), 1e-3f);
+        EXPECT_LT(hit.m_FaceID, 12u);
+        DestroyObjectHighLevel(&go);
+        m_Objects.pop_back();
+    }
+}
+
+TEST_F(MeshColliderTest, AQuadHitGivesItsTriangleAndTextureCoordinate)
+{
+    Mesh* quad = Keep(MakeQuadMesh());
+    Quelt::GameObject& go = Make("Quad");
+    WithMesh(go, quad);
+    struct Case
+    {
+        float x, y;
+        uint32_t face;
+        Vector2f uv;
+    };
+    const Case cases[] = {{0.3f, -0.2f, 0, Vector2f(0.8f, 0.3f)}, {-0.3f, 0.2f, 1, Vector2f(0.2f, 0.7f)}};
+    for (const Case& c : cases)
+    {
+        RaycastHit hit = {};
+        ASSERT_TRUE(GetPhysicsQuery().Raycast(Ray{Vector3f(c.x, c.y, 5), Vector3f(0, 0, -1)}, 10, hit, ~0u, 0));
+        EXPECT_EQ(hit.m_FaceID, c.face);
+        EXPECT_NEAR(hit.m_Distance, 5.0f, 1e-4f);
+        for (int set : {0, 1})
+        {
+            const Vector2f uv = CalculateRaycastTexCoord(hit.m_Collider, hit.m_UV, hit.m_Point, hit.m_FaceID, set);
+            EXPECT_NEAR(uv.x, c.uv.x, 1e-4f) << set;
+            EXPECT_NEAR(uv.y, c.uv.y, 1e-4f) << set;
+        }
+    }
+    // Seen from behind the quad is not hit; a box has no coordinate.
+    RaycastHit hit = {};
+    EXPECT_FALSE(GetPhysicsQuery().Raycast(Ray{Vector3f(0.1f, 0, -5), Vector3f(0, 0, 1)}, 10, hit, ~0u, 0));
+    Quelt::GameObject& box = Make("Box", Vector3f(5, 0, 0));
+    BoxCollider& boxCollider = Add<BoxCollider>(box);
+    const Vector2f none = CalculateRaycastTexCoord(&boxCollider, Vector2f(0.5f, 0.5f), Vector3f(), 0, 0);
+    EXPECT_EQ(none.x, 0.0f);
+    EXPECT_EQ(none.y, 0.0f);
+}
+
+TEST_F(MeshColliderTest, ConcaveShapesOnMovingBodiesAndAsTriggersAreRefused)
+{
+    Mesh* cube = Keep(MakeCubeMesh());
+    Quelt::GameObject& go = Make("Moving");
+    Add<Rigidbody>(go);
+    MeshCollider& collider = WithMesh(go, cube);
+    EXPECT_EQ(collider.GetShape(), nullptr);
+    {
+        LogCapture log;
+        manager->FixedStep();
+        EXPECT_TRUE(log.Contains("Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported"));
+        log.Clear();
+        manager->FixedStep();
+        EXPECT_FALSE(log.Contains("Non-convex MeshCollider"));
+    }
+    collider.SetConvex(true);
+    ASSERT_NE(collider.GetShape(), nullptr);
+    EXPECT_EQ(collider.GetShape()->getGeometry().type, PhysicsKit::kGeometryConvexMesh);
+
+    Quelt::GameObject& still = Make("Still", Vector3f(10, 0, 0));
+    MeshCollider& concave = WithMesh(still, cube);
+    LogCapture log;
+    concave.SetIsTrigger(true);
+    EXPECT_TRUE(log.Contains("Triggers on concave MeshColliders are not supported"));
+    EXPECT_FALSE(concave.GetIsTrigger());
+    ASSERT_NE(concave.GetShape(), nullptr);
+    EXPECT_EQ(concave.GetShape()->getFlags() & PhysicsKit::kShapeTrigger, 0u);
+}
+
+TEST_F(MeshColliderTest, ADisabledColliderGetsNoShapeFromItsMeshOrConvexSetters)
+{
+    Mesh* cube = Keep(MakeCubeMesh());
+    Quelt::GameObject& go = Make("Off");
+    MeshCollider& collider = Add<MeshCollider>(go);
+    collider.SetEnabled(false);
+    collider.SetSharedMesh(PPtr<Mesh>(cube));
+    EXPECT_EQ(collider.GetShape(), nullptr);
+    collider.SetConvex(true);
+    EXPECT_EQ(collider.GetShape(), nullptr);
+    EXPECT_FALSE(GetPhysicsQuery().CheckSphere(Vector3f(0, 0, 0), 0.5f, ~0u, 0));
+    collider.SetEnabled(true);
+    EXPECT_NE(collider.GetShape(), nullptr);
+    EXPECT_TRUE(GetPhysicsQuery().CheckSphere(Vector3f(0, 0, 0), 0.5f, ~0u, 0));
+}
+} // namespace
+
+namespace
+{
+TEST_F(MeshColliderTest, DeletingTheMeshRemovesTheShapeAndAChangedMeshIsRebuiltOnRecreation)
+{
+    Mesh* cube = MakeCubeMesh();
+    Quelt::GameObject& go = Make("Cube");
+    MeshCollider& collider = WithMesh(go, cube);
+    ASSERT_NE(collider.GetShape(), nullptr);
+    EXPECT_TRUE(cube->HasObjectUser(collider));
+    DestroySingleObject(cube);
+    EXPECT_EQ(collider.GetShape(), nullptr);
+    EXPECT_FALSE(GetPhysicsQuery().CheckSphere(Vector3f(0, 0, 0), 0.5f, ~0u, 0));
+
+    Mesh* quad = Keep(MakeQuadMesh());
+    collider.SetSharedMesh(PPtr<Mesh>(quad));
+    ASSERT_NE(collider.GetShape(), nullptr);
+    // The same mesh again does nothing; a changed one is rebuilt when set.
+    PhysicsKit::Shape* shape = collider.GetShape();
+    collider.SetSharedMesh(PPtr<Mesh>(quad));
+    EXPECT_EQ(collider.GetShape(), shape);
+    const Vector3f moved[4] = {Vector3f(-0.5f, -0.5f, 1), Vector3f(0.5f, -0.5f, 1), Vector3f(0.5f, 0.5f, 1),
+                               Vector3f(-0.5f, 0.5f, 1)};
+    quad->SetVertices(moved, 4);
+    collider.SetSharedMesh(PPtr<Mesh>(quad));
+    EXPECT_FALSE(collider.UsesSharedMesh());
+    RaycastHit hit = {};
+    ASSERT_TRUE(GetPhysicsQuery().Raycast(Ray{Vector3f(0.1f, 0.1f, 5), Vector3f(0, 0, -1)}, 10, hit, ~0u, 0));
+    EXPECT_NEAR(hit.m_Distance, 4.0f, 1e-4f);
+}
+} // namespace
