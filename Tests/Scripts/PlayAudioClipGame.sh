@@ -15,12 +15,8 @@ mkdir -p "$work/src" || fail "no source folder"
 cp "$source_folder/Game.json" "$source_folder/AudioClipRms.cs" "$work/src/" || fail "could not copy the game"
 sox -q -n -r 44100 -c 1 "$work/src/tone.ogg" synth 1 sine 440 vol 0.5 || fail "sox made no Ogg Vorbis file"
 
-"$builder" build "$work/src/Game.json" "$work/game/QueltPlayer_Data" >"$work/build.out" 2>"$work/build.err" ||
-  { cat "$work/build.out" "$work/build.err"; fail "the game builder failed"; }
-cp "$player" "$work/game/QueltPlayer" || fail "could not copy the player"
-QUELT_AUDIO_CAPTURE="$work/mix.wav" "$work/game/QueltPlayer" -batchmode -logfile "$log" &
-wait_for_player "$!"
-[ "$rc" -eq 0 ] || fail "exit code $rc"
+build_game "$builder" "$work/src/Game.json" "$player"
+QUELT_AUDIO_CAPTURE="$work/mix.wav" play_in_batch_mode
 grep -qx "clip 44100 1 44100 read" "$log" || { grep -E "^clip" "$log"; fail "no line: clip 44100 1 44100 read"; }
 line=$(grep -E "^rms [0-9.]+$" "$log") || fail "no RMS line"
 rms=${line##* }

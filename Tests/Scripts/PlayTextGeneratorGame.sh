@@ -14,12 +14,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
 own_work_folder "$work"
 log="$work/player.log"
 
-"$builder" build "$description" "$work/game/QueltPlayer_Data" >"$work/build.out" 2>"$work/build.err" ||
-  { cat "$work/build.out" "$work/build.err"; fail "the game builder failed"; }
-cp "$player" "$work/game/QueltPlayer" || fail "could not copy the player"
-"$work/game/QueltPlayer" -batchmode -logfile "$log" &
-wait_for_player "$!"
-[ "$rc" -eq 0 ] || fail "exit code $rc"
+build_game "$builder" "$description" "$player"
+play_in_batch_mode
 grep -qx "populated True vertices 48 characters 12 lines 1 size 32" "$log" || fail "no line: populated"
 grep -E "^char " "$log" >"$work/chars"
 [ "$(wc -l <"$work/chars")" -eq 11 ] || fail "not eleven characters"
