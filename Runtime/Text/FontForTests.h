@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 inline std::string MakeFontTestFolder()
 {
@@ -92,6 +93,28 @@ inline std::vector<char> RenameTrueTypeFont(std::vector<char> font, const std::s
 }
 
 const char* const kDejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
+
+// A static font of 5-unit cells from ' ' to 'z', the space without a quad:
+// size 10, line spacing 12, ascent 8, tracking 1.
+inline void FillMonospaceTestFont(Font& font)
+{
+    font.Reset();
+    font.m_FontSize = 10;
+    font.m_LineSpacing = 12.0f;
+    font.m_Ascent = 8.0f;
+    font.m_Tracking = 1.0f;
+    std::vector<CharacterInfo> glyphs;
+    for (uint32_t c = ' '; c <= 'z'; ++c)
+    {
+        CharacterInfo r;
+        r.index = c;
+        r.advance = 5.0f;
+        r.vert = c == ' ' ? Rectf(0, 0, 0, 0) : Rectf(0, 0, 5, -10);
+        glyphs.push_back(r);
+    }
+    font.m_CharacterRects = glyphs;
+    font.BuildCharacterLookup();
+}
 
 class FontTest : public ProducedObjectsTestBase
 {

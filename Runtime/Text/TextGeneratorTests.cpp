@@ -23,22 +23,7 @@ protected:
         gTriedSizes.clear();
         SetTextGeneratorSizeObserverForTests(&RecordSize);
         m_Font = Make<Font>();
-        m_Font->Reset();
-        m_Font->m_FontSize = 10;
-        m_Font->m_LineSpacing = 12.0f;
-        m_Font->m_Ascent = 8.0f;
-        m_Font->m_Tracking = 1.0f;
-        std::vector<CharacterInfo> glyphs;
-        for (uint32_t c = ' '; c <= 'z'; ++c)
-        {
-            CharacterInfo r;
-            r.index = c;
-            r.advance = 5.0f;
-            r.vert = c == ' ' ? Rectf(0, 0, 0, 0) : Rectf(0, 0, 5, -10);
-            glyphs.push_back(r);
-        }
-        m_Font->m_CharacterRects = glyphs;
-        m_Font->BuildCharacterLookup();
+        FillMonospaceTestFont(*m_Font);
     }
     void TearDown() override
     {

@@ -30,25 +30,10 @@ protected:
         Quelt::InitializeMessageHandlers();
         ClearTextMeshGeneratorCache();
         m_Font = Make<Font>();
-        m_Font->Reset();
-        m_Font->m_FontSize = 10;
-        m_Font->m_LineSpacing = 12.0f;
-        m_Font->m_Ascent = 8.0f;
-        m_Font->m_Tracking = 1.0f;
+        FillMonospaceTestFont(*m_Font);
         m_Font->m_PixelScale = 1.0f;
         m_Material = Make<Quelt::Material>();
         m_Font->m_DefaultMaterial = PPtr<Quelt::Material>(m_Material->GetInstanceID());
-        std::vector<CharacterInfo> glyphs;
-        for (uint32_t c = ' '; c <= 'z'; ++c)
-        {
-            CharacterInfo r;
-            r.index = c;
-            r.advance = 5.0f;
-            r.vert = c == ' ' ? Rectf(0, 0, 0, 0) : Rectf(0, 0, 5, -10);
-            glyphs.push_back(r);
-        }
-        m_Font->m_CharacterRects = glyphs;
-        m_Font->BuildCharacterLookup();
     }
     void TearDown() override
     {
