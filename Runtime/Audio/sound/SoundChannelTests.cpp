@@ -30,9 +30,32 @@ protected:
         return calls;
     }
     void Record() { SetCallLogForTests(&m_Log); }
+    // A sound of that many samples still opening (non-blocking, from
+    // memory the fixture keeps): channels on it wait for the load.
+    SoundHandle OpeningSound(size_t sampleCount)
+    {
+        m_Samples.assign(sampleCount, 0.5f);
+        AudioKit::CreateSoundExInfo info{};
+        info.cbsize = sizeof info;
+        info.length = unsigned(m_Samples.size() * 4);
+        info.numchannels = 1;
+        info.defaultfrequency = 48000;
+        info.format = FORMAT_PCMFLOAT;
+        SoundHandle::Instance* instance = nullptr;
+        SoundManager& sounds = *manager->GetSoundManager();
+        const int created = sounds.CreateInstance(&instance, reinterpret_cast<const char*>(m_Samples.data()),
+                                                  MODE_OPENMEMORY | MODE_OPENRAW | MODE_NONBLOCKING, nullptr, 0, 0,
+                                                  &info);
+        EXPECT_EQ(created, 0);
+        if (created != 0)
+            return SoundHandle();
+        return sounds.IntegrateFMODSound(instance, StreamedSoundResource(), 0, -1,
+                                         SoundHandleShared::kOpeningContainer);
+    }
 
 private:
     std::vector<std::string> m_Log;
+    std::vector<float> m_Samples;
 };
 
 struct Owner : SoundChannelOwner
@@ -44,20 +67,8 @@ struct Owner : SoundChannelOwner
 TEST_F(SoundChannelTest, ParametersBufferedWhileLoadingReachTheKitChannelInTheFixedOrderBeforeItPlays)
 {
     // A sound that is still opening: the channel waits.
-    AudioKit::CreateSoundExInfo info{};
-    info.cbsize = sizeof info;
-    const std::vector<float> samples(4096, 0.5f);
-    info.length = unsigned(samples.size() * 4);
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FORMAT_PCMFLOAT;
-    SoundHandle handle;
-    SoundHandle::Instance* instance = nullptr;
+    SoundHandle handle = OpeningSound(4096);
     SoundManager& sounds = *manager->GetSoundManager();
-    ASSERT_EQ(sounds.CreateInstance(&instance, reinterpret_cast<const char*>(samples.data()),
-                                    MODE_OPENMEMORY | MODE_OPENRAW | MODE_NONBLOCKING, nullptr, 0, 0, &info),
-              0);
-    handle = sounds.IntegrateFMODSound(instance, StreamedSoundResource(), 0, -1, SoundHandleShared::kOpeningContainer);
     SoundChannel channel = handle.CreateChannel(true);
     ASSERT_TRUE(channel.IsValid());
     const Vector velocity{0, 1, 0};
@@ -105,20 +116,8 @@ TEST_F(SoundChannelTest, ParametersBufferedWhileLoadingReachTheKitChannelInTheFi
 
 TEST_F(SoundChannelTest, AVelocityAloneWaitsForAPosition)
 {
-    SoundHandle::Instance* instance = nullptr;
+    SoundHandle handle = OpeningSound(64);
     SoundManager& sounds = *manager->GetSoundManager();
-    const std::vector<float> samples(64, 0.5f);
-    AudioKit::CreateSoundExInfo info{};
-    info.cbsize = sizeof info;
-    info.length = unsigned(samples.size() * 4);
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FORMAT_PCMFLOAT;
-    ASSERT_EQ(sounds.CreateInstance(&instance, reinterpret_cast<const char*>(samples.data()),
-                                    MODE_OPENMEMORY | MODE_OPENRAW | MODE_NONBLOCKING, nullptr, 0, 0, &info),
-              0);
-    SoundHandle handle =
-        sounds.IntegrateFMODSound(instance, StreamedSoundResource(), 0, -1, SoundHandleShared::kOpeningContainer);
     SoundChannel channel = handle.CreateChannel(true);
     const Vector velocity{0, 1, 0};
     channel->set3DAttributes(nullptr, &velocity);
@@ -132,20 +131,8 @@ TEST_F(SoundChannelTest, AVelocityAloneWaitsForAPosition)
 
 TEST_F(SoundChannelTest, StoppingAWaitingChannelEndsItsPlayAndItNeverStarts)
 {
-    SoundHandle::Instance* instance = nullptr;
+    SoundHandle handle = OpeningSound(64);
     SoundManager& sounds = *manager->GetSoundManager();
-    const std::vector<float> samples(64, 0.5f);
-    AudioKit::CreateSoundExInfo info{};
-    info.cbsize = sizeof info;
-    info.length = unsigned(samples.size() * 4);
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FORMAT_PCMFLOAT;
-    ASSERT_EQ(sounds.CreateInstance(&instance, reinterpret_cast<const char*>(samples.data()),
-                                    MODE_OPENMEMORY | MODE_OPENRAW | MODE_NONBLOCKING, nullptr, 0, 0, &info),
-              0);
-    SoundHandle handle =
-        sounds.IntegrateFMODSound(instance, StreamedSoundResource(), 0, -1, SoundHandleShared::kOpeningContainer);
     SoundChannel channel = handle.CreateChannel(false);
     Owner owner;
     channel->SetOwner(&owner);
