@@ -75,6 +75,19 @@ const DeferredCall kDeferredCalls[] = {
     // manager installs its own five functions.
     {"NavMeshSetAllocator's defaults", "the navigation manager's allocators, installed at its construction",
      "navigation manager", nullptr, "NavMeshManager", "Runtime/Navigation"},
+    // The crowd runs once the manager sets it up, and its height query reads
+    // terrains through a hook nobody installs until terrains exist.
+    {"CrowdManager::Update", "NavMeshManager::SetupCrowd and the per-frame update", "navigation manager", nullptr,
+     "SetupCrowd", "Runtime/Navigation"},
+    {"HeightMeshQuery over terrain entries", "SetNavTerrainHeightFunction over ITerrainManager", "terrains",
+     nullptr, "GetInterpolatedHeight", "Runtime"},
+    // Particle systems simulate, but draw nothing until their renderer exists
+    // (the per-camera hook and the CPU fence it sets).
+    {"ParticleSystem per-camera geometry", "ParticleSystemRenderer's render hook", "particle renderer", nullptr,
+     "ParticleSystemRenderer", "Runtime"},
+    // Custom script filters run; the built-in filters come with sources.
+    {"Audio filters on a source", "the built-in filters over AudioFilter", "audio filters", nullptr,
+     "AudioLowPassFilter", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
