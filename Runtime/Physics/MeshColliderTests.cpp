@@ -213,4 +213,25 @@ TEST_F(MeshColliderTest, DeletingTheMeshRemovesTheShapeAndAChangedMeshIsRebuiltO
     ASSERT_TRUE(GetPhysicsQuery().Raycast(Ray{Vector3f(0.1f, 0.1f, 5), Vector3f(0, 0, -1)}, 10, hit, ~0u, 0));
     EXPECT_NEAR(hit.m_Distance, 4.0f, 1e-4f);
 }
+// The player shuts the kit down before the last meshes go: a shared kit
+// mesh released then is freed by the allocator that made it.
+TEST_F(MeshColliderTest, AMeshDestroyedAfterTheKitShutDownReleasesItsKitMeshSafely)
+{
+    Mesh* cube = MakeCubeMesh();
+    Quelt::GameObject& go = Make("Cube");
+    WithMesh(go, cube);
+    ASSERT_NE(cube->GetCollisionMeshData().GetTriangleMesh(), nullptr);
+    DestroyObjectHighLevel(&go);
+    m_Objects.pop_back();
+    CleanupPhysics();
+    DestroySingleObject(cube);
+    // A kit started again works with fresh meshes.
+    InitializePhysics();
+    RebuildPhysicsSceneWithMaterials(false);
+    Mesh* again = Keep(MakeCubeMesh());
+    Quelt::GameObject& next = Make("Cube");
+    WithMesh(next, again);
+    RaycastHit hit = {};
+    EXPECT_TRUE(GetPhysicsQuery().Raycast(Ray{Vector3f(0.2f, 10, 0.1f), Vector3f(0, -1, 0)}, 20, hit, ~0u, 0));
+}
 } // namespace
