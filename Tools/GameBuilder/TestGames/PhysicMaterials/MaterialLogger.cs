@@ -65,7 +65,7 @@ public class MaterialLogger : MonoBehaviour
     {
         bouncyRise = Math.Max(bouncyRise, bouncy.velocity.y);
         dullRise = Math.Max(dullRise, dull.velocity.y);
-        if (Time.time > 2.0f)
+        if (Time.time > 1.2f)
         {
             Debug.Log("bounce " + (bouncyRise > 2.0f) + " " + (dullRise > 2.0f));
             Application.Quit();
