@@ -2,6 +2,7 @@
 // the transform's scale, the kit's refusals reported at the next step, the
 // trigger rule, hits with their source triangle and texture coordinate.
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsComponentsForTests.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -233,5 +234,28 @@ TEST_F(MeshColliderTest, AMeshDestroyedAfterTheKitShutDownReleasesItsKitMeshSafe
     WithMesh(next, again);
     RaycastHit hit = {};
     EXPECT_TRUE(GetPhysicsQuery().Raycast(Ray{Vector3f(0.2f, 10, 0.1f), Vector3f(0, -1, 0)}, 20, hit, ~0u, 0));
+}
+TEST_F(MeshColliderTest, AColliderAddedBesideAFilterTakesItsMesh)
+{
+    Mesh* cube = Keep(MakeCubeMesh());
+    struct Case
+    {
+        bool filter, filterHasMesh;
+    } cases[] = {{true, true}, {true, false}, {false, false}};
+    for (const Case& c : cases)
+    {
+        Quelt::GameObject& go = Make("Shaped");
+        if (c.filter)
+        {
+            MeshFilter& filter = Add<MeshFilter>(go);
+            if (c.filterHasMesh)
+                filter.SetSharedMesh(PPtr<Mesh>(cube));
+        }
+        MeshCollider& collider = Add<MeshCollider>(go);
+        const bool takes = c.filter && c.filterHasMesh;
+        EXPECT_EQ(collider.GetSharedMesh().GetInstanceID(), takes ? cube->GetInstanceID() : 0) << c.filter;
+        EXPECT_EQ(collider.GetShape() != nullptr, takes) << c.filter;
+        EXPECT_FALSE(collider.GetConvex());
+    }
 }
 } // namespace
