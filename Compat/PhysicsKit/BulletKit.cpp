@@ -603,7 +603,9 @@ public:
     BScene* scene = nullptr;
     // The order of addition to the scene: queries report in this order.
     uint64_t sequence = 0;
+    // Queued for the query tree's refresh, at this place of the queue.
     bool boundsStale = false;
+    size_t staleIndex = 0;
     std::vector<BShape*> shapes;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btDefaultMotionState> motion;
@@ -875,7 +877,12 @@ public:
             actor.DropQueryLeaf(*shape);
         if (actor.boundsStale)
         {
-            staleActors.erase(std::remove(staleActors.begin(), staleActors.end(), &actor), staleActors.end());
+            // The last queued actor takes its place: a scene's teardown
+            // removes every actor.
+            BActor* last = staleActors.back();
+            staleActors[actor.staleIndex] = last;
+            last->staleIndex = actor.staleIndex;
+            staleActors.pop_back();
             actor.boundsStale = false;
         }
         if (actor.body)
@@ -1207,6 +1214,7 @@ void BActor::MarkBoundsStale()
     if (scene == nullptr || boundsStale)
         return;
     boundsStale = true;
+    staleIndex = scene->staleActors.size();
     scene->staleActors.push_back(this);
 }
 

@@ -493,4 +493,22 @@ TEST_F(BulletKitTest, TouchingHitsComeInTheOrderTheActorsJoined)
     for (uint32_t i = 0; i < 5; ++i)
         EXPECT_EQ(buffer[i].actor, added[i]) << i;
 }
+// Actors removed while their bounds wait for the tree: the others are found.
+TEST_F(BulletKitTest, ActorsRemovedBeforeTheirFirstQueryLeaveTheOthersFound)
+{
+    MakeScene(1);
+    const uint32_t query = kShapeSimulation | kShapeSceneQuery;
+    std::vector<Actor*> added;
+    for (float x : {0.0f, 5.0f, 10.0f, 15.0f})
+        added.push_back(Add(false, Vec3{x, 0, 0}, Box(0.5f, 0.5f, 0.5f), 0, query));
+    scene->removeActor(*added[0]);
+    scene->removeActor(*added[2]);
+    EXPECT_EQ(DownFrom(*scene, 0), -1.0f);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, 5), 9.5f);
+    EXPECT_EQ(DownFrom(*scene, 10), -1.0f);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, 15), 9.5f);
+    scene->addActor(*added[2]);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, 10), 9.5f);
+    scene->addActor(*added[0]);
+}
 } // namespace
