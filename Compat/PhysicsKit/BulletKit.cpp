@@ -1257,9 +1257,11 @@ void BScene::RefreshQueryTree()
             if (actor->body)
                 actor->MarkBoundsStale();
     }
+    int changed = 0, inserted = 0;
     for (BActor* actor : staleActors)
     {
         actor->boundsStale = false;
+        changed += int(actor->shapes.size());
         for (BShape* shape : actor->shapes)
         {
             if (!shape->shape)
@@ -1271,10 +1273,20 @@ void BScene::RefreshQueryTree()
             if (shape->queryLeaf != nullptr)
                 queryTree.update(shape->queryLeaf, volume);
             else
+            {
                 shape->queryLeaf = queryTree.insert(volume, shape);
+                ++inserted;
+            }
         }
     }
     staleActors.clear();
+    // Leaves inserted one by one leave the tree unbalanced: after many new
+    // ones it is rebuilt from the top; otherwise a pass of rotations per
+    // changed leaf keeps the walks short (moved leaves stay near their place).
+    if (inserted * 4 > queryTree.m_leaves)
+        queryTree.optimizeTopDown();
+    else if (changed > 0)
+        queryTree.optimizeIncremental(changed);
 }
 
 float BScene::ReachOfTree(const btVector3& from, float padding) const
