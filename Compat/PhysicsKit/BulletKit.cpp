@@ -134,6 +134,13 @@ public:
         part.m_vertexType = PHY_FLOAT;
         array.addIndexedMesh(part, PHY_SHORT);
         shape = std::make_unique<btBvhTriangleMeshShape>(&array, true);
+        hasBounds = ComputeVertexBounds(vertices.data(), uint32_t(vertices.size()), lo, hi);
+    }
+    bool getLocalBounds(Vec3& outLo, Vec3& outHi) const override
+    {
+        outLo = lo;
+        outHi = hi;
+        return hasBounds;
     }
     void release() override { Drop(); }
     void Acquire() { ++references; }
@@ -152,12 +159,23 @@ public:
     btTriangleIndexVertexArray array;
     std::unique_ptr<btBvhTriangleMeshShape> shape;
     int references = 1;
+    Vec3 lo, hi;
+    bool hasBounds = false;
 };
 
 class BConvexMesh : public ConvexMesh
 {
 public:
-    explicit BConvexMesh(std::vector<Vec3> v) : vertices(std::move(v)) {}
+    explicit BConvexMesh(std::vector<Vec3> v) : vertices(std::move(v))
+    {
+        hasBounds = ComputeVertexBounds(vertices.data(), uint32_t(vertices.size()), lo, hi);
+    }
+    bool getLocalBounds(Vec3& outLo, Vec3& outHi) const override
+    {
+        outLo = lo;
+        outHi = hi;
+        return hasBounds;
+    }
     void release() override { Drop(); }
     void Acquire() { ++references; }
     void Drop()
@@ -170,6 +188,8 @@ public:
 
     std::vector<Vec3> vertices;
     int references = 1;
+    Vec3 lo, hi;
+    bool hasBounds = false;
 };
 
 std::unique_ptr<btCollisionShape> MakeShape(const Geometry& g)
