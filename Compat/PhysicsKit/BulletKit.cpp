@@ -1288,6 +1288,16 @@ void BScene::RefreshQueryTree()
                 continue;
             btVector3 lo, hi;
             shape->shape->getAabb(ShapeWorldTransform(*actor, *shape), lo, hi);
+            // A shape placed at no number (or infinitely far) is found by
+            // nothing; in the tree it would hide its neighbours too.
+            bool finite = true;
+            for (int i = 0; i < 3; ++i)
+                finite = finite && std::isfinite(float(lo[i])) && std::isfinite(float(hi[i]));
+            if (!finite)
+            {
+                actor->DropQueryLeaf(*shape);
+                continue;
+            }
             const btVector3 pad(kLeafPadding, kLeafPadding, kLeafPadding);
             btDbvtVolume volume = btDbvtVolume::FromMM(lo - pad, hi + pad);
             if (shape->queryLeaf != nullptr)

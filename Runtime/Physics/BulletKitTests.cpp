@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -510,5 +511,31 @@ TEST_F(BulletKitTest, ActorsRemovedBeforeTheirFirstQueryLeaveTheOthersFound)
     scene->addActor(*added[2]);
     EXPECT_FLOAT_EQ(DownFrom(*scene, 10), 9.5f);
     scene->addActor(*added[0]);
+}
+// A shape placed at no number is found by nothing, and hides no other.
+TEST_F(BulletKitTest, AShapeAtNoNumberHidesNoNeighbour)
+{
+    MakeScene(1);
+    const uint32_t query = kShapeSimulation | kShapeSceneQuery;
+    const float nan = std::nanf("");
+    Pose nowhere;
+    nowhere.p = Vec3{nan, nan, nan};
+    Actor* lost = Add(false, Vec3{-2, 0, 0}, Box(0.5f, 0.5f, 0.5f), 0, query);
+    lost->setGlobalPose(nowhere, false);
+    for (int i = 0; i < 16; ++i)
+        Add(false, Vec3{float(i) * 1.5f, 0, 0}, Box(0.5f, 0.5f, 0.5f), 0, query);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(DownFrom(*scene, float(i) * 1.5f), 9.5f) << i;
+    EXPECT_EQ(DownFrom(*scene, -2), -1.0f);
+    // Moved among the others after the tree is built.
+    Actor* late = Add(false, Vec3{30, 0, 0}, Box(0.5f, 0.5f, 0.5f), 0, query);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, 30), 9.5f);
+    late->setGlobalPose(nowhere, false);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(DownFrom(*scene, float(i) * 1.5f), 9.5f) << i;
+    Pose back;
+    back.p = Vec3{-2, 0, 0};
+    lost->setGlobalPose(back, false);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, -2), 9.5f);
 }
 } // namespace
