@@ -18,9 +18,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -30,15 +32,44 @@ namespace PhysicsKit
 namespace
 {
 // Bullet's own allocations go to the foundation's allocator while one
-// exists (Bullet keeps one process-wide hook).
-AllocatorCallback* gAllocator = nullptr;
+// exists (Bullet keeps one process-wide hook), to the C heap otherwise. Each
+// block remembers where it came from: a kit mesh that an engine object keeps
+// past the kit's shut-down is freed by the allocator that made it. So the
+// hook, once installed, stays, and a foundation's allocator must outlive
+// the kit objects made under it.
+std::atomic<AllocatorCallback*> gAllocator{nullptr};
+struct alignas(16) BlockHeader
+{
+    AllocatorCallback* allocator;
+};
 void* BulletAlloc(size_t size)
 {
-    return gAllocator->allocate(size, "Bullet", __FILE__, __LINE__);
+    AllocatorCallback* allocator = gAllocator.load(std::memory_order_acquire);
+    const size_t total = size + sizeof(BlockHeader);
+    void* raw = allocator != nullptr ? allocator->allocate(total, "Bullet", __FILE__, __LINE__) : std::malloc(total);
+    if (raw == nullptr)
+        return nullptr;
+    static_cast<BlockHeader*>(raw)->allocator = allocator;
+    return static_cast<char*>(raw) + sizeof(BlockHeader);
 }
 void BulletFree(void* ptr)
 {
-    gAllocator->deallocate(ptr);
+    if (ptr == nullptr)
+        return;
+    void* raw = static_cast<char*>(ptr) - sizeof(BlockHeader);
+    AllocatorCallback* allocator = static_cast<BlockHeader*>(raw)->allocator;
+    if (allocator != nullptr)
+        allocator->deallocate(raw);
+    else
+        std::free(raw);
+}
+void InstallAllocationHook()
+{
+    static const bool installed = [] {
+        btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
+        return true;
+    }();
+    (void)installed;
 }
 
 class BScene;
@@ -103,6 +134,13 @@ public:
         part.m_vertexType = PHY_FLOAT;
         array.addIndexedMesh(part, PHY_SHORT);
         shape = std::make_unique<btBvhTriangleMeshShape>(&array, true);
+        hasBounds = ComputeVertexBounds(vertices.data(), uint32_t(vertices.size()), lo, hi);
+    }
+    bool getLocalBounds(Vec3& outLo, Vec3& outHi) const override
+    {
+        outLo = lo;
+        outHi = hi;
+        return hasBounds;
     }
     void release() override { Drop(); }
     void Acquire() { ++references; }
@@ -121,12 +159,23 @@ public:
     btTriangleIndexVertexArray array;
     std::unique_ptr<btBvhTriangleMeshShape> shape;
     int references = 1;
+    Vec3 lo, hi;
+    bool hasBounds = false;
 };
 
 class BConvexMesh : public ConvexMesh
 {
 public:
-    explicit BConvexMesh(std::vector<Vec3> v) : vertices(std::move(v)) {}
+    explicit BConvexMesh(std::vector<Vec3> v) : vertices(std::move(v))
+    {
+        hasBounds = ComputeVertexBounds(vertices.data(), uint32_t(vertices.size()), lo, hi);
+    }
+    bool getLocalBounds(Vec3& outLo, Vec3& outHi) const override
+    {
+        outLo = lo;
+        outHi = hi;
+        return hasBounds;
+    }
     void release() override { Drop(); }
     void Acquire() { ++references; }
     void Drop()
@@ -139,6 +188,8 @@ public:
 
     std::vector<Vec3> vertices;
     int references = 1;
+    Vec3 lo, hi;
+    bool hasBounds = false;
 };
 
 std::unique_ptr<btCollisionShape> MakeShape(const Geometry& g)
@@ -205,12 +256,7 @@ public:
         std::copy(materials.begin(), materials.begin() + n, out);
         return n;
     }
-    void setContactOffset(float offset) override
-    {
-        contactOffset = offset;
-        if (shape)
-            shape->setMargin(offset);
-    }
+    void setContactOffset(float offset) override;
     float getContactOffset() const override { return contactOffset; }
 
     BActor* actor = nullptr;
@@ -221,6 +267,8 @@ public:
     std::vector<Material*> materials;
     float contactOffset = 0.02f;
     std::unique_ptr<btCollisionShape> shape;
+    // The shape's leaf in its scene's query tree, while it has one.
+    btDbvtNode* queryLeaf = nullptr;
 };
 
 class BActor : public Actor
@@ -262,6 +310,7 @@ public:
             body->setInterpolationWorldTransform(bodyPose);
         if (wake && body)
             body->activate(true);
+        MarkBoundsStale();
     }
     void attachShape(Shape& s) override
     {
@@ -274,6 +323,7 @@ public:
     {
         BShape& shape = static_cast<BShape&>(s);
         shapes.erase(std::remove(shapes.begin(), shapes.end(), &shape), shapes.end());
+        DropQueryLeaf(shape);
         shape.actor = nullptr;
         RebuildCompound();
     }
@@ -549,7 +599,11 @@ public:
             cf |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         object->setCollisionFlags(cf);
         compound->recalculateLocalAabb();
+        MarkBoundsStale();
     }
+    // The query tree learns the new bounds at the next query.
+    void MarkBoundsStale();
+    void DropQueryLeaf(BShape& shape);
     bool IsTrigger() const
     {
         return (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
@@ -567,6 +621,11 @@ public:
 
     ActorType type;
     BScene* scene = nullptr;
+    // The order of addition to the scene: queries report in this order.
+    uint64_t sequence = 0;
+    // Queued for the query tree's refresh, at this place of the queue.
+    bool boundsStale = false;
+    size_t staleIndex = 0;
     std::vector<BShape*> shapes;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btDefaultMotionState> motion;
@@ -813,7 +872,9 @@ public:
     {
         BActor& actor = static_cast<BActor&>(a);
         actor.scene = this;
+        actor.sequence = ++lastSequence;
         actors.push_back(&actor);
+        actor.MarkBoundsStale();
         if (actor.body)
         {
             world->addRigidBody(actor.body.get());
@@ -832,6 +893,18 @@ public:
     void RemoveObject(BActor& actor)
     {
         ForgetPairsOf(&actor, true);
+        for (BShape* shape : actor.shapes)
+            actor.DropQueryLeaf(*shape);
+        if (actor.boundsStale)
+        {
+            // The last queued actor takes its place: a scene's teardown
+            // removes every actor.
+            BActor* last = staleActors.back();
+            staleActors[actor.staleIndex] = last;
+            last->staleIndex = actor.staleIndex;
+            staleActors.pop_back();
+            actor.boundsStale = false;
+        }
         if (actor.body)
             world->removeRigidBody(actor.body.get());
         else
@@ -973,8 +1046,25 @@ public:
     // Offers every query shape to the filter and test, gathering the hits
     // into the callback by their kind.
     template <class Test>
-    bool RunQuery(HitCallback& hits, uint32_t hitFlags, const QueryFilterData& filterData,
-                  QueryFilterCallback* filter, const Test& test);
+    bool RunQuery(const std::vector<BShape*>& candidates, HitCallback& hits, uint32_t hitFlags,
+                  const QueryFilterData& filterData, QueryFilterCallback* filter, const Test& test);
+
+    // The query tree holds one leaf per shape with the shape's world bounds.
+    // Changed actors are queued and the moving ones renewed after a step;
+    // both are brought up to date by the next query, so static shapes cost
+    // nothing until they change. The simulation's own broad phase is left
+    // alone: moving its proxies between steps would make pairs (and call
+    // the filter) outside the step.
+    void RefreshQueryTree();
+    // The shapes whose leaves the segment or the box touches, in the order
+    // of the scene's actors and of their shapes.
+    void GatherAlongRay(const btVector3& from, const btVector3& dir, float distance, std::vector<BShape*>& out);
+    // With a direction: the box swept along it, as far as any leaf lies.
+    void GatherInBox(const btVector3& lo, const btVector3& hi, std::vector<BShape*>& out,
+                     const btVector3* dir = nullptr, float distance = 0);
+    void SortCandidates(std::vector<BShape*>& shapes);
+    // How far a query from this point must reach to pass every leaf.
+    float ReachOfTree(const btVector3& from, float padding) const;
 
     struct StepTask : Task
     {
@@ -985,6 +1075,7 @@ public:
 
     void simulate(float elapsed, CountedTask* completion) override
     {
+        dynamicsMoved = true;
         m_Elapsed = elapsed;
         m_Completion = completion;
         if (completion != nullptr)
@@ -1039,6 +1130,7 @@ public:
 
     bool fetchResults(bool) override
     {
+        dynamicsMoved = true;
         std::set<ActorPair> now;
         std::map<ActorPair, const GatheredPair*> gathered;
         for (const GatheredPair& g : m_Gathered)
@@ -1124,15 +1216,200 @@ public:
     float m_Elapsed = 0;
     CountedTask* m_Completion = nullptr;
     StepTask m_StepTask;
+
+    btDbvt queryTree;
+    std::vector<BActor*> staleActors;
+    bool dynamicsMoved = false;
+    uint64_t lastSequence = 0;
+    // Queries may come from other threads than the main one (batches of
+    // rays): the refresh and the walk of the tree take turns.
+    std::mutex queryMutex;
+    btAlignedObjectArray<const btDbvtNode*> rayStack;
+    btAlignedObjectArray<const btDbvtNode*> boxStack;
+    std::vector<std::pair<std::pair<uint64_t, size_t>, BShape*>> sortKeys;
 };
 
-// Scene queries: every shape of the scene is tested on its own (no
-// broad phase), with Bullet's single-object ray, convex-cast and
-// contact-pair tests.
+void BActor::MarkBoundsStale()
+{
+    if (scene == nullptr || boundsStale)
+        return;
+    boundsStale = true;
+    staleIndex = scene->staleActors.size();
+    scene->staleActors.push_back(this);
+}
+
+void BActor::DropQueryLeaf(BShape& shape)
+{
+    if (shape.queryLeaf == nullptr)
+        return;
+    if (scene != nullptr)
+        scene->queryTree.remove(shape.queryLeaf);
+    shape.queryLeaf = nullptr;
+}
+
+void BShape::setContactOffset(float offset)
+{
+    contactOffset = offset;
+    if (shape)
+        shape->setMargin(offset);
+    if (actor)
+        actor->MarkBoundsStale();
+}
+
+// Scene queries: the query tree offers the shapes whose bounds the query
+// meets, and each is tested on its own with Bullet's single-object ray,
+// convex-cast and contact-pair tests.
 btTransform ShapeWorldTransform(const BActor& actor, const BShape& shape)
 {
     return actor.object->getWorldTransform() * actor.massPose.inverse() * B(shape.localPose);
 }
+
+// Leaves are a little larger than the shapes: the tests that follow are
+// exact, and a margin keeps rounding from losing a touching shape.
+constexpr float kLeafPadding = 0.01f;
+
+void BScene::RefreshQueryTree()
+{
+    if (dynamicsMoved)
+    {
+        dynamicsMoved = false;
+        for (BActor* actor : actors)
+            if (actor->body)
+                actor->MarkBoundsStale();
+    }
+    int changed = 0, inserted = 0;
+    for (BActor* actor : staleActors)
+    {
+        actor->boundsStale = false;
+        changed += int(actor->shapes.size());
+        for (BShape* shape : actor->shapes)
+        {
+            if (!shape->shape)
+                continue;
+            btVector3 lo, hi;
+            shape->shape->getAabb(ShapeWorldTransform(*actor, *shape), lo, hi);
+            // A shape placed at no number (or infinitely far) is found by
+            // nothing; in the tree it would hide its neighbours too.
+            bool finite = true;
+            for (int i = 0; i < 3; ++i)
+                finite = finite && std::isfinite(float(lo[i])) && std::isfinite(float(hi[i]));
+            if (!finite)
+            {
+                actor->DropQueryLeaf(*shape);
+                continue;
+            }
+            const btVector3 pad(kLeafPadding, kLeafPadding, kLeafPadding);
+            btDbvtVolume volume = btDbvtVolume::FromMM(lo - pad, hi + pad);
+            if (shape->queryLeaf != nullptr)
+                queryTree.update(shape->queryLeaf, volume);
+            else
+            {
+                shape->queryLeaf = queryTree.insert(volume, shape);
+                ++inserted;
+            }
+        }
+    }
+    staleActors.clear();
+    // Leaves inserted one by one leave the tree unbalanced: after many new
+    // ones it is rebuilt from the top; otherwise a pass of rotations per
+    // changed leaf keeps the walks short (moved leaves stay near their place).
+    if (inserted * 4 > queryTree.m_leaves)
+        queryTree.optimizeTopDown();
+    else if (changed > 0)
+        queryTree.optimizeIncremental(changed);
+}
+
+float BScene::ReachOfTree(const btVector3& from, float padding) const
+{
+    const btDbvtVolume& all = queryTree.m_root->volume;
+    return float((from - all.Center()).length() + all.Extents().length()) + padding + 1.0f;
+}
+
+struct LeafCollector : btDbvt::ICollide
+{
+    std::vector<BShape*>* out = nullptr;
+    void Process(const btDbvtNode* leaf) override { out->push_back(static_cast<BShape*>(leaf->data)); }
+};
+
+void BScene::GatherAlongRay(const btVector3& from, const btVector3& dir, float distance, std::vector<BShape*>& out)
+{
+    out.clear();
+    std::lock_guard<std::mutex> lock(queryMutex);
+    RefreshQueryTree();
+    if (queryTree.m_root == nullptr)
+        return;
+    const float length = std::min(distance, ReachOfTree(from, 0));
+    if (!(length >= 0))
+        return;
+    const btVector3 to = from + dir * length;
+    btVector3 inverse;
+    for (int i = 0; i < 3; ++i)
+        inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+    unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+    LeafCollector collector;
+    collector.out = &out;
+    const btVector3 zero(0, 0, 0);
+    queryTree.rayTestInternal(queryTree.m_root, from, to, inverse, signs, length, zero, zero, rayStack, collector);
+    SortCandidates(out);
+}
+
+void BScene::GatherInBox(const btVector3& lo, const btVector3& hi, std::vector<BShape*>& out, const btVector3* dir,
+                         float distance)
+{
+    out.clear();
+    std::lock_guard<std::mutex> lock(queryMutex);
+    RefreshQueryTree();
+    if (queryTree.m_root == nullptr)
+        return;
+    btVector3 boxLo = lo, boxHi = hi;
+    if (dir != nullptr)
+    {
+        const float reach = ReachOfTree((lo + hi) * 0.5f, float((hi - lo).length()));
+        const float length = std::min(distance, reach);
+        if (!(length >= 0))
+            return;
+        const btVector3 travel = *dir * length;
+        boxLo.setMin(lo + travel);
+        boxHi.setMax(hi + travel);
+    }
+    LeafCollector collector;
+    collector.out = &out;
+    queryTree.collideTVNoStackAlloc(queryTree.m_root, btDbvtVolume::FromMM(boxLo, boxHi), boxStack, collector);
+    SortCandidates(out);
+}
+
+void BScene::SortCandidates(std::vector<BShape*>& shapes)
+{
+    if (shapes.size() < 2)
+        return;
+    auto& keys = sortKeys;
+    keys.clear();
+    for (BShape* shape : shapes)
+    {
+        const std::vector<BShape*>& own = shape->actor->shapes;
+        keys.push_back({{shape->actor->sequence, size_t(std::find(own.begin(), own.end(), shape) - own.begin())},
+                        shape});
+    }
+    std::sort(keys.begin(), keys.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keys.size(); ++i)
+        shapes[i] = keys[i].second;
+}
+
+// Each thread keeps one candidate list; a query started from inside a
+// filter of another takes a fresh one.
+struct CandidateList
+{
+    static thread_local std::vector<BShape*> spare;
+    std::vector<BShape*> shapes;
+    CandidateList() { shapes.swap(spare); }
+    ~CandidateList()
+    {
+        if (shapes.capacity() > spare.capacity())
+            shapes.swap(spare);
+    }
+};
+thread_local std::vector<BShape*> CandidateList::spare;
 
 // Rays and sweeps of huge lengths lose all precision in Bullet's tests:
 // each test stops just past the shape's bounds.
@@ -1293,19 +1570,20 @@ bool RayAgainst(const btVector3& from, const btVector3& dir, float distance, btC
 }
 
 template <class Test>
-bool BScene::RunQuery(HitCallback& hits, uint32_t hitFlags, const QueryFilterData& filterData,
-                      QueryFilterCallback* filter, const Test& test)
+bool BScene::RunQuery(const std::vector<BShape*>& candidates, HitCallback& hits, uint32_t hitFlags,
+                      const QueryFilterData& filterData, QueryFilterCallback* filter, const Test& test)
 {
     hits.hasBlock = false;
     hits.nbTouches = 0;
     bool touched = false;
-    const std::vector<BActor*> list = actors;
-    for (BActor* actor : list)
+    for (BShape* shape : candidates)
     {
+        BActor* actor = shape->actor;
+        if (actor == nullptr)
+            continue;
         const uint32_t kind = actor->type == kActorStatic ? kQueryStatic : kQueryDynamic;
         if ((filterData.flags & kind) == 0)
             continue;
-        for (BShape* shape : actor->shapes)
         {
             if ((shape->flags & kShapeSceneQuery) == 0 || !shape->shape)
                 continue;
@@ -1367,7 +1645,10 @@ bool BScene::raycast(const Vec3& origin, const Vec3& unitDir, float distance, Hi
                      const QueryFilterData& filterData, QueryFilterCallback* filter)
 {
     const btVector3 from = B(origin), dir = B(unitDir);
-    return RunQuery(hits, hitFlags, filterData, filter, [&](BActor& actor, BShape& shape, uint32_t flags, QueryHit& hit) {
+    CandidateList candidates;
+    GatherAlongRay(from, dir, distance, candidates.shapes);
+    return RunQuery(candidates.shapes, hits, hitFlags, filterData, filter,
+                    [&](BActor& actor, BShape& shape, uint32_t flags, QueryHit& hit) {
         return RayAgainst(from, dir, distance, *shape.shape, shape.geometry, ShapeWorldTransform(actor, shape), flags,
                           hit);
     });
@@ -1386,7 +1667,14 @@ bool BScene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitD
     }
     const btTransform start = B(pose);
     const btVector3 dir = B(unitDir);
-    return RunQuery(hits, hitFlags, filterData, filter, [&](BActor& actor, BShape& shape, uint32_t, QueryHit& hit) {
+    CandidateList candidates;
+    {
+        btVector3 castLo, castHi;
+        cast->getAabb(start, castLo, castHi);
+        GatherInBox(castLo, castHi, candidates.shapes, &dir, distance);
+    }
+    return RunQuery(candidates.shapes, hits, hitFlags, filterData, filter,
+                    [&](BActor& actor, BShape& shape, uint32_t, QueryHit& hit) {
         const btTransform world = ShapeWorldTransform(actor, shape);
         // The box the sweep passes through must meet the shape's bounds.
         {
@@ -1453,7 +1741,10 @@ bool BScene::overlap(const Geometry& geometry, const Pose& pose, HitCallback& hi
     const btTransform where = B(pose);
     btVector3 queryLo, queryHi;
     query->getAabb(where, queryLo, queryHi);
-    return RunQuery(hits, 0, filterData, filter, [&](BActor& actor, BShape& shape, uint32_t, QueryHit&) {
+    CandidateList candidates;
+    GatherInBox(queryLo, queryHi, candidates.shapes);
+    return RunQuery(candidates.shapes, hits, 0, filterData, filter,
+                    [&](BActor& actor, BShape& shape, uint32_t, QueryHit&) {
         const btTransform shapeWorld = ShapeWorldTransform(actor, shape);
         btVector3 lo, hi;
         shape.shape->getAabb(shapeWorld, lo, hi);
@@ -1579,13 +1870,12 @@ class BFoundation : public Foundation
 public:
     explicit BFoundation(AllocatorCallback& allocator)
     {
-        gAllocator = &allocator;
-        btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
+        InstallAllocationHook();
+        gAllocator.store(&allocator, std::memory_order_release);
     }
     void release() override
     {
-        btAlignedAllocSetCustom(nullptr, nullptr);
-        gAllocator = nullptr;
+        gAllocator.store(nullptr, std::memory_order_release);
         delete this;
     }
     void setErrorLevel(uint32_t mask) override { level = mask; }
@@ -1605,7 +1895,7 @@ public:
     Foundation* createFoundation(uint32_t version, AllocatorCallback& allocator, ErrorCallback&) override
     {
         // One foundation at a time, as Bullet's allocation hook is one.
-        if (version != kVersion || gAllocator != nullptr)
+        if (version != kVersion || gAllocator.load() != nullptr)
             return nullptr;
         return new BFoundation(allocator);
     }
@@ -1633,6 +1923,8 @@ public:
 
 Kit& GetBulletKit()
 {
+    // Before any block of the kit's exists, so that every one has a header.
+    InstallAllocationHook();
     static BulletKit kit;
     return kit;
 }

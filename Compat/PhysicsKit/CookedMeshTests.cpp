@@ -237,3 +237,65 @@ TEST(CookedMesh, TheBulletKitCooksAndMakesMeshesThatCollide)
     foundation->release();
 }
 } // namespace
+
+namespace
+{
+// Counts the blocks it hands out that are not yet back.
+struct CountingAllocator : AllocatorCallback
+{
+    void* allocate(size_t size, const char*, const char*, int) override
+    {
+        ++live;
+        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+    }
+    void deallocate(void* p) override
+    {
+        --live;
+        std::free(p);
+    }
+    int live = 0;
+};
+
+struct QuietErrors : ErrorCallback
+{
+    void reportError(uint32_t, const char*, const char*, int) override {}
+};
+
+TEST(CookedMesh, AMeshReleasedAfterItsFoundationGoesBackToTheAllocatorThatMadeIt)
+{
+    // Both outlive the blocks made under them, as the engine's own does.
+    static CountingAllocator first, second;
+    QuietErrors errors;
+    Kit& kit = GetBulletKit();
+    Foundation* foundation = kit.createFoundation(kVersion, first, errors);
+    ASSERT_NE(foundation, nullptr);
+    Physics* physics = kit.createPhysics(kVersion, *foundation, ToleranceScale());
+    Cooking* cooking = kit.createCooking(kVersion, *foundation, CookingParams());
+    const Vec3 ground[4] = {{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}};
+    const uint16_t triangles[6] = {0, 2, 1, 0, 3, 2};
+    TriangleMeshDesc desc;
+    desc.points = ground;
+    desc.pointCount = 4;
+    desc.triangles = triangles;
+    desc.triangleCount = 2;
+    desc.flags = kMesh16BitIndices;
+    VectorOutputStream bytes;
+    ASSERT_TRUE(cooking->cookTriangleMesh(desc, bytes));
+    VectorInputStream in(bytes.data);
+    TriangleMesh* mesh = physics->createTriangleMesh(in);
+    ASSERT_NE(mesh, nullptr);
+    cooking->release();
+    physics->release();
+    foundation->release();
+    EXPECT_GT(first.live, 0) << "the mesh holds blocks of the first allocator";
+
+    // A later kit's allocator is not asked to free what it never made.
+    Foundation* later = kit.createFoundation(kVersion, second, errors);
+    ASSERT_NE(later, nullptr);
+    const int secondBefore = second.live;
+    mesh->release();
+    EXPECT_EQ(first.live, 0);
+    EXPECT_EQ(second.live, secondBefore);
+    later->release();
+}
+} // namespace

@@ -1,5 +1,7 @@
 #include "Compat/PhysicsKit/PhysicsKit.h"
 
+#include <algorithm>
+
 namespace PhysicsKit
 {
 namespace
@@ -37,6 +39,20 @@ void CountedTask::removeReference()
 int32_t CountedTask::getReference() const
 {
     return m_RefCount.load(std::memory_order_acquire);
+}
+
+bool ComputeVertexBounds(const Vec3* vertices, uint32_t count, Vec3& lo, Vec3& hi)
+{
+    if (vertices == nullptr || count == 0)
+        return false;
+    lo = hi = vertices[0];
+    for (uint32_t i = 1; i < count; ++i)
+    {
+        const Vec3& v = vertices[i];
+        lo = Vec3{std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = Vec3{std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+    return true;
 }
 
 Kit& GetPhysicsKit()

@@ -259,6 +259,9 @@ public:
     virtual void release() = 0;
 };
 
+// The box around a mesh's vertices in its own frame; false for no vertices.
+bool ComputeVertexBounds(const Vec3* vertices, uint32_t count, Vec3& lo, Vec3& hi);
+
 class TriangleMesh : public KitObject
 {
 public:
@@ -268,6 +271,11 @@ public:
     virtual uint32_t getNbTriangles() const = 0;
     // 16-bit, three a triangle.
     virtual const uint16_t* getTriangles() const = 0;
+    // The box around the vertices, unscaled; false for no vertices.
+    virtual bool getLocalBounds(Vec3& lo, Vec3& hi) const
+    {
+        return ComputeVertexBounds(getVertices(), getNbVertices(), lo, hi);
+    }
 };
 
 class ConvexMesh : public KitObject
@@ -276,6 +284,10 @@ public:
     virtual void release() = 0;
     virtual uint32_t getNbVertices() const = 0;
     virtual const Vec3* getVertices() const = 0;
+    virtual bool getLocalBounds(Vec3& lo, Vec3& hi) const
+    {
+        return ComputeVertexBounds(getVertices(), getNbVertices(), lo, hi);
+    }
 };
 
 class Foundation;

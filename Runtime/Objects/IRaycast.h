@@ -59,6 +59,35 @@ class IRaycast
 public:
     virtual ~IRaycast() {}
 
+    // The first four slots keep the order that callers in other modules use.
+    // The closest hit of each segment against the shapes (at most
+    // maxCollisionShapes of them) around the whole batch; hits has room for
+    // one record a segment. Segments starting inside a shape pass through it
+    // unless interiorCollisions; triggers are never hit. The hits written.
+    virtual size_t RaycastBatch(const dynamic_array<BatchedRaycast>& /*rays*/, BatchedRaycastHit*& /*hits*/,
+                                uint32_t /*layerMask*/, bool /*collidesWithDynamic*/, int /*maxCollisionShapes*/,
+                                int /*triggerMode*/, bool /*interiorCollisions*/)
+    {
+        return 0;
+    }
+    // The closest hit of the ray (direction of length 1) within the distance;
+    // false leaves the record as it was.
+    virtual bool Raycast(const Ray& /*ray*/, float /*distance*/, uint32_t /*layerMask*/, int /*triggerMode*/,
+                         RaycastHit& /*hit*/)
+    {
+        return false;
+    }
+    // Every hit appended, records with native colliders; the count added.
+    virtual size_t RaycastAll(const Ray& /*ray*/, float /*distance*/, uint32_t /*layerMask*/, int /*triggerMode*/,
+                              dynamic_array<RaycastHit>& /*hits*/)
+    {
+        return 0;
+    }
+    // The hit collider's body's game object, else the collider's; null
+    // when the record has no collider.
+    virtual Quelt::GameObject* GetHitGameObject(const RaycastHit& /*hit*/) { return nullptr; }
+
+    // Shortcuts of the engine's own callers, after the shared slots.
     // The game object of the first collider that the ray (direction of
     // length 1) hits within the distance on the layers of the mask, or null;
     // the module answers, main thread.
@@ -76,33 +105,6 @@ public:
     {
         return false;
     }
-
-    // The closest hit of the ray (direction of length 1) within the distance;
-    // false leaves the record as it was.
-    virtual bool Raycast(const Ray& /*ray*/, float /*distance*/, uint32_t /*layerMask*/, int /*triggerMode*/,
-                         RaycastHit& /*hit*/)
-    {
-        return false;
-    }
-    // Every hit appended, records with native colliders; the count added.
-    virtual size_t RaycastAll(const Ray& /*ray*/, float /*distance*/, uint32_t /*layerMask*/, int /*triggerMode*/,
-                              dynamic_array<RaycastHit>& /*hits*/)
-    {
-        return 0;
-    }
-    // The closest hit of each segment against the shapes (at most
-    // maxCollisionShapes of them) around the whole batch; hits has room for
-    // one record a segment. Segments starting inside a shape pass through it
-    // unless interiorCollisions; triggers are never hit. The hits written.
-    virtual size_t RaycastBatch(const dynamic_array<BatchedRaycast>& /*rays*/, BatchedRaycastHit*& /*hits*/,
-                                uint32_t /*layerMask*/, bool /*collidesWithDynamic*/, int /*maxCollisionShapes*/,
-                                int /*triggerMode*/, bool /*interiorCollisions*/)
-    {
-        return 0;
-    }
-    // The hit collider's body's game object, else the collider's; null
-    // when the record has no collider.
-    virtual Quelt::GameObject* GetHitGameObject(const RaycastHit& /*hit*/) { return nullptr; }
 
     // True at the first box that the segment's box touches (inclusive);
     // false when none does or count is 0.

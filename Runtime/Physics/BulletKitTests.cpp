@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -395,5 +396,146 @@ TEST_F(BulletKitTest, BodiesKeepTheirSettingsGravityLimitsAndCentreOfMass)
     EXPECT_EQ(position, 12u);
     body->setLinearDamping(0.25f);
     EXPECT_FLOAT_EQ(body->getLinearDamping(), 0.25f);
+}
+// The distance of the closest hit of a ray straight down from height 10,
+// or -1 for none.
+float DownFrom(Scene& scene, float x, float distance = 20)
+{
+    HitBuffer hits;
+    if (!scene.raycast(Vec3{x, 10, 0}, Vec3{0, -1, 0}, distance, hits, kHitDistance, QueryFilterData(), nullptr) ||
+        !hits.hasBlock)
+        return -1;
+    return hits.block.distance;
+}
+
+// Queries find shapes through bounds kept between steps: every change of a
+// pose, a shape or the scene's actors must reach them before the next query.
+TEST_F(BulletKitTest, QueriesSeeEveryShapeWhereItIsAfterEachChange)
+{
+    MakeScene(1);
+    const uint32_t query = kShapeSimulation | kShapeSceneQuery;
+    Actor* box = Add(false, Vec3{0, 0, 0}, Box(0.5f, 0.5f, 0.5f), 0, query);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, 0), 9.5f);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, 0, 3.4028235e38f), 9.5f) << "a ray of the largest length";
+
+    Pose moved;
+    moved.p = Vec3{5, 0, 0};
+    box->setGlobalPose(moved, false);
+    EXPECT_EQ(DownFrom(*scene, 0), -1.0f) << "the old place is empty";
+    EXPECT_FLOAT_EQ(DownFrom(*scene, 5), 9.5f);
+
+    Shape* shape = nullptr;
+    box->getShapes(&shape, 1, 0);
+    shape->setGeometry(Box(0.5f, 3, 0.5f));
+    EXPECT_FLOAT_EQ(DownFrom(*scene, 5), 7.0f) << "a taller box";
+    Pose lowered;
+    lowered.p = Vec3{0, -2, 0};
+    shape->setLocalPose(lowered);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, 5), 9.0f) << "the shape lowered on its actor";
+
+    // The shape moves to another actor: it is found there only.
+    box->detachShape(*shape);
+    EXPECT_EQ(DownFrom(*scene, 5), -1.0f);
+    Pose left;
+    left.p = Vec3{-5, 0, 0};
+    Actor* other = physics->createRigidStatic(left);
+    other->attachShape(*shape);
+    scene->addActor(*other);
+    actors.push_back(other);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, -5), 9.0f);
+    scene->removeActor(*other);
+    EXPECT_EQ(DownFrom(*scene, -5), -1.0f) << "a removed actor";
+    scene->addActor(*other);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, -5), 9.0f) << "added again";
+
+    // A falling ball is found where the step left it, by rays and overlaps.
+    Actor* ball = Add(true, Vec3{10, 5, 0}, Ball(0.5f), 0, query);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, 10), 4.5f);
+    Step(30);
+    const float y = ball->getGlobalPose().p.y;
+    ASSERT_LT(y, 4.0f);
+    EXPECT_NEAR(DownFrom(*scene, 10), 10 - (y + 0.5f), 1e-4f);
+    Pose probe;
+    probe.p = Vec3{10, 5, 0};
+    HitBuffer hits;
+    EXPECT_FALSE(scene->overlap(Ball(0.1f), probe, hits, QueryFilterData(), nullptr)) << "the ball's first place";
+    probe.p.y = y;
+    EXPECT_TRUE(scene->overlap(Ball(0.1f), probe, hits, QueryFilterData(), nullptr));
+    // A sweep from far above reaches it too.
+    probe.p.y = 50;
+    EXPECT_TRUE(scene->sweep(Ball(0.1f), probe, Vec3{0, -1, 0}, 3.4028235e38f, hits, kHitDistance,
+                             QueryFilterData(), nullptr, 0));
+    EXPECT_NEAR(hits.block.distance, 50 - (y + 0.5f) - 0.1f, 1e-3f);
+}
+
+// Several hits come in the order the actors joined the scene, whatever the
+// shape of the bounds tree.
+TEST_F(BulletKitTest, TouchingHitsComeInTheOrderTheActorsJoined)
+{
+    MakeScene(1);
+    const uint32_t query = kShapeSimulation | kShapeSceneQuery;
+    std::vector<const Actor*> added;
+    for (float y : {3.0f, -6.0f, 0.0f, 6.0f, -3.0f})
+        added.push_back(Add(false, Vec3{0, y, 0}, Box(0.5f, 0.5f, 0.5f), 0, query));
+    struct Touching : QueryFilterCallback
+    {
+        QueryHitType preFilter(const FilterData&, const Shape*, const Actor*, uint32_t&) override
+        {
+            return kQueryHitTouch;
+        }
+        QueryHitType postFilter(const FilterData&, const QueryHit&) override { return kQueryHitTouch; }
+    } touching;
+    QueryHit buffer[8];
+    HitBuffer hits(buffer, 8);
+    QueryFilterData filter;
+    filter.flags |= kQueryPrefilter;
+    ASSERT_TRUE(scene->raycast(Vec3{0, 10, 0}, Vec3{0, -1, 0}, 20, hits, kHitDistance, filter, &touching));
+    ASSERT_EQ(hits.nbTouches, 5u);
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(buffer[i].actor, added[i]) << i;
+}
+// Actors removed while their bounds wait for the tree: the others are found.
+TEST_F(BulletKitTest, ActorsRemovedBeforeTheirFirstQueryLeaveTheOthersFound)
+{
+    MakeScene(1);
+    const uint32_t query = kShapeSimulation | kShapeSceneQuery;
+    std::vector<Actor*> added;
+    for (float x : {0.0f, 5.0f, 10.0f, 15.0f})
+        added.push_back(Add(false, Vec3{x, 0, 0}, Box(0.5f, 0.5f, 0.5f), 0, query));
+    scene->removeActor(*added[0]);
+    scene->removeActor(*added[2]);
+    EXPECT_EQ(DownFrom(*scene, 0), -1.0f);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, 5), 9.5f);
+    EXPECT_EQ(DownFrom(*scene, 10), -1.0f);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, 15), 9.5f);
+    scene->addActor(*added[2]);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, 10), 9.5f);
+    scene->addActor(*added[0]);
+}
+// A shape placed at no number is found by nothing, and hides no other.
+TEST_F(BulletKitTest, AShapeAtNoNumberHidesNoNeighbour)
+{
+    MakeScene(1);
+    const uint32_t query = kShapeSimulation | kShapeSceneQuery;
+    const float nan = std::nanf("");
+    Pose nowhere;
+    nowhere.p = Vec3{nan, nan, nan};
+    Actor* lost = Add(false, Vec3{-2, 0, 0}, Box(0.5f, 0.5f, 0.5f), 0, query);
+    lost->setGlobalPose(nowhere, false);
+    for (int i = 0; i < 16; ++i)
+        Add(false, Vec3{float(i) * 1.5f, 0, 0}, Box(0.5f, 0.5f, 0.5f), 0, query);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(DownFrom(*scene, float(i) * 1.5f), 9.5f) << i;
+    EXPECT_EQ(DownFrom(*scene, -2), -1.0f);
+    // Moved among the others after the tree is built.
+    Actor* late = Add(false, Vec3{30, 0, 0}, Box(0.5f, 0.5f, 0.5f), 0, query);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, 30), 9.5f);
+    late->setGlobalPose(nowhere, false);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(DownFrom(*scene, float(i) * 1.5f), 9.5f) << i;
+    Pose back;
+    back.p = Vec3{-2, 0, 0};
+    lost->setGlobalPose(back, false);
+    EXPECT_FLOAT_EQ(DownFrom(*scene, -2), 9.5f);
 }
 } // namespace

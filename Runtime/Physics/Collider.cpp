@@ -532,7 +532,9 @@ AABB Collider::GetShapeWorldBounds(const PhysicsKit::Shape& shape)
     const Quaternionf q = qa * FromKitQuat(local.q);
     const Vector3f p = FromKitVec(actorPose.p) + RotateVectorByQuat(qa, FromKitVec(local.p));
     const PhysicsKit::Geometry& g = shape.getGeometry();
-    Vector3f half;
+    Vector3f half(0, 0, 0);
+    // Meshes: the box around their scaled vertices, off the shape's origin.
+    Vector3f offset(0, 0, 0);
     switch (g.type)
     {
     case PhysicsKit::kGeometryBox:
@@ -541,6 +543,21 @@ AABB Collider::GetShapeWorldBounds(const PhysicsKit::Shape& shape)
     case PhysicsKit::kGeometryCapsule:
         half = Vector3f(g.halfHeight + g.radius, g.radius, g.radius);
         break;
+    case PhysicsKit::kGeometryTriangleMesh:
+    case PhysicsKit::kGeometryConvexMesh:
+    {
+        PhysicsKit::Vec3 lo, hi;
+        const bool known = g.type == PhysicsKit::kGeometryTriangleMesh
+                               ? g.triangleMesh != nullptr && g.triangleMesh->getLocalBounds(lo, hi)
+                               : g.convexMesh != nullptr && g.convexMesh->getLocalBounds(lo, hi);
+        if (!known)
+            break;
+        const Vector3f scale = FromKitVec(g.meshScale);
+        const Vector3f a = Scale(FromKitVec(lo), scale), b = Scale(FromKitVec(hi), scale);
+        offset = (a + b) * 0.5f;
+        half = Vector3f(std::fabs(b.x - a.x), std::fabs(b.y - a.y), std::fabs(b.z - a.z)) * 0.5f;
+        break;
+    }
     default:
         half = Vector3f(g.radius, g.radius, g.radius);
         break;
@@ -552,7 +569,7 @@ AABB Collider::GetShapeWorldBounds(const PhysicsKit::Shape& shape)
                               RotateVectorByQuat(q, Vector3f(0, 0, 1))};
     for (int i = 0; i < 3; ++i)
         extent[i] = std::fabs(axes[0][i]) * half.x + std::fabs(axes[1][i]) * half.y + std::fabs(axes[2][i]) * half.z;
-    return AABB(p, extent);
+    return AABB(p + RotateVectorByQuat(q, offset), extent);
 }
 
 AABB Collider::GetBounds() const

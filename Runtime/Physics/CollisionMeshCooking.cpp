@@ -1,10 +1,13 @@
 #include "Runtime/Physics/CollisionMeshCooking.h"
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/TriangleStrips.h"
 #include "Runtime/Meshes/VertexWelding.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/PhysicsModule.h"
 
 #include <cstdlib>
@@ -20,15 +23,15 @@ PhysicsMemoryStream::PhysicsMemoryStream(const void* data, uint32_t size)
         m_Size = size;
     }
     else if (size > 0)
-        m_Data = static_cast<uint8_t*>(std::aligned_alloc(16, (size_t(size) + 15) / 16 * 16));
+        m_Data = static_cast<uint8_t*>(QUELT_MALLOC_NULL(kMemFile, size));
     if (m_OwnsData && size > 0 && m_Data == nullptr)
         m_Capacity = 0;
 }
 
 PhysicsMemoryStream::~PhysicsMemoryStream()
 {
-    if (m_OwnsData)
-        std::free(m_Data);
+    if (m_OwnsData && m_Data != nullptr)
+        QUELT_FREE(kMemFile, m_Data);
 }
 
 uint32_t PhysicsMemoryStream::write(const void* source, uint32_t count)
@@ -42,12 +45,14 @@ uint32_t PhysicsMemoryStream::write(const void* source, uint32_t count)
         const uint64_t capacity = uint64_t(m_Capacity) + grow;
         if (capacity > std::numeric_limits<uint32_t>::max())
             return 0;
-        uint8_t* data = static_cast<uint8_t*>(std::aligned_alloc(16, (capacity + 15) / 16 * 16));
+        // The file label, 16-byte aligned; a refused allocation writes nothing.
+        uint8_t* data = static_cast<uint8_t*>(QUELT_MALLOC_NULL(kMemFile, size_t(capacity)));
         if (data == nullptr)
             return 0;
         if (m_Size > 0)
             std::memcpy(data, m_Data, m_Size);
-        std::free(m_Data);
+        if (m_Data != nullptr)
+            QUELT_FREE(kMemFile, m_Data);
         m_Data = data;
         m_Capacity = uint32_t(capacity);
     }
@@ -88,10 +93,40 @@ const char* PrimitiveTypeToString(int topology)
     }
 }
 
+namespace
+{
+// The names of the transforms from the root down to the game object of a
+// game object or component, joined by "/"; empty for anything else.
+QueltStr HierarchyPathOf(Object* object)
+{
+    const Quelt::GameObject* go = nullptr;
+    if (object != nullptr && object->IsDerivedFrom(ClassID(GameObject)))
+        go = static_cast<const Quelt::GameObject*>(object);
+    else if (object != nullptr && object->IsDerivedFrom(ClassID(Component)))
+        go = static_cast<const Quelt::Component*>(object)->GetGameObjectPtr();
+    const Transform* transform = go != nullptr ? go->QueryComponentTransform<Transform>() : nullptr;
+    if (transform == nullptr)
+        return go != nullptr ? QueltStr(go->GetName()) : QueltStr();
+    QueltStr path;
+    for (; transform != nullptr; transform = transform->GetParent())
+    {
+        const Quelt::GameObject* owner = transform->GetGameObjectPtr();
+        const QueltStr name = owner != nullptr ? owner->GetName() : "";
+        path = path.empty() ? name : name + "/" + path;
+    }
+    return path;
+}
+} // namespace
+
 QueltStr GetMeshErrorContext(const Mesh& mesh)
 {
+    // A mesh made for an object (its own copy) names that object's place.
+    QueltStr context;
+    const QueltStr path = HierarchyPathOf(mesh.GetOwner());
+    if (!path.empty())
+        context = "Scene hierarchy path \"" + path + "\", ";
     // The player knows no asset paths: their quotes stay empty.
-    QueltStr context = "Mesh asset path \"\"";
+    context += "Mesh asset path \"\"";
     context += " Mesh name \"";
     context += mesh.GetName();
     context += "\"";

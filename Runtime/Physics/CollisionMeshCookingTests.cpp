@@ -2,6 +2,10 @@
 // (welding, strips, refused topologies), cooking through the memory
 // stream, stored bytes read back, and damaged bytes refused.
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
 #include "Runtime/Physics/PhysicsKitForTests.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -92,6 +96,37 @@ TEST_F(CollisionMeshCookingTest, StripsUnrollAndOtherTopologiesAreRefusedWithThe
     Mesh* empty = Keep(NewFixtureMesh());
     EXPECT_FALSE(ExtractCollisionData(*empty, positions, triangles, map));
     EXPECT_EQ(CreateKitMeshFromMesh(*empty, false, Matrix4x4f::identity, 0), nullptr);
+}
+
+// A mesh made for an object (its own copy) names the object's place in the
+// scene before the asset path; a component owner names its game object's.
+TEST_F(CollisionMeshCookingTest, AMeshMadeForAnObjectNamesItsHierarchyPathInErrors)
+{
+    Quelt::GameObject& root = CreateGameObject("Root");
+    Quelt::GameObject& child = CreateGameObject("Child");
+    child.GetComponent<Transform>().SetParent(&root.GetComponent<Transform>());
+    struct Case
+    {
+        Object* owner;
+        const char* context;
+    } cases[] = {
+        {&child.GetComponent<Transform>(), "Scene hierarchy path \"Root/Child\", Mesh asset path \"\" Mesh name \"Mixed\""},
+        {&root, "Scene hierarchy path \"Root\", Mesh asset path \"\" Mesh name \"Mixed\""},
+        {nullptr, "Mesh asset path \"\" Mesh name \"Mixed\""},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh* mixed = Keep(MakeMixedTopologyMesh());
+        mixed->SetName("Mixed");
+        mixed->SetOwner(c.owner != nullptr ? c.owner->GetInstanceID() : 0);
+        EXPECT_EQ(std::string(GetMeshErrorContext(*mixed).c_str()), c.context);
+        dynamic_array<Vector3f> positions;
+        dynamic_array<uint16_t> triangles, map;
+        LogCapture log;
+        EXPECT_FALSE(ExtractCollisionData(*mixed, positions, triangles, map));
+        EXPECT_TRUE(log.Contains(c.context)) << c.context;
+    }
+    DestroyObjectHighLevel(&root);
 }
 
 TEST_F(CollisionMeshCookingTest, CookedBytesReadBackIntoTheSameMeshAndDamagedBytesAreRefused)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -50,6 +51,18 @@ void MeshCollider::InitializeClass()
 void MeshCollider::Reset()
 {
     Super::Reset();
+    // A collider added beside a filter takes the filter's mesh.
+    if (m_Mesh.GetInstanceID() == 0)
+        if (const MeshFilter* filter = QueryComponent<MeshFilter>())
+        {
+            const PPtr<Mesh> mesh = filter->GetSharedMesh();
+            if (mesh.GetInstanceID() != m_Mesh.GetInstanceID())
+            {
+                m_Mesh = mesh;
+                if (IsActive() && m_Enabled)
+                    Create(nullptr);
+            }
+        }
     m_Convex = false;
     m_MeshDirty = true;
 }

@@ -1,7 +1,10 @@
 // The mesh collider over the Bullet kit: shared and private kit meshes by
 // the transform's scale, the kit's refusals reported at the next step, the
 // trigger rule, hits with their source triangle and texture coordinate.
+#include "Runtime/Core/Math/EulerAngles.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/IRaycast.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsComponentsForTests.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -212,5 +215,92 @@ TEST_F(MeshColliderTest, DeletingTheMeshRemovesTheShapeAndAChangedMeshIsRebuiltO
     RaycastHit hit = {};
     ASSERT_TRUE(GetPhysicsQuery().Raycast(Ray{Vector3f(0.1f, 0.1f, 5), Vector3f(0, 0, -1)}, 10, hit, ~0u, 0));
     EXPECT_NEAR(hit.m_Distance, 4.0f, 1e-4f);
+}
+// The player shuts the kit down before the last meshes go: a shared kit
+// mesh released then is freed by the allocator that made it.
+TEST_F(MeshColliderTest, AMeshDestroyedAfterTheKitShutDownReleasesItsKitMeshSafely)
+{
+    Mesh* cube = MakeCubeMesh();
+    Quelt::GameObject& go = Make("Cube");
+    WithMesh(go, cube);
+    ASSERT_NE(cube->GetCollisionMeshData().GetTriangleMesh(), nullptr);
+    DestroyObjectHighLevel(&go);
+    m_Objects.pop_back();
+    CleanupPhysics();
+    DestroySingleObject(cube);
+    // A kit started again works with fresh meshes.
+    InitializePhysics();
+    RebuildPhysicsSceneWithMaterials(false);
+    Mesh* again = Keep(MakeCubeMesh());
+    Quelt::GameObject& next = Make("Cube");
+    WithMesh(next, again);
+    RaycastHit hit = {};
+    EXPECT_TRUE(GetPhysicsQuery().Raycast(Ray{Vector3f(0.2f, 10, 0.1f), Vector3f(0, -1, 0)}, 20, hit, ~0u, 0));
+}
+TEST_F(MeshColliderTest, AColliderAddedBesideAFilterTakesItsMesh)
+{
+    Mesh* cube = Keep(MakeCubeMesh());
+    struct Case
+    {
+        bool filter, filterHasMesh;
+    } cases[] = {{true, true}, {true, false}, {false, false}};
+    for (const Case& c : cases)
+    {
+        Quelt::GameObject& go = Make("Shaped");
+        if (c.filter)
+        {
+            MeshFilter& filter = Add<MeshFilter>(go);
+            if (c.filterHasMesh)
+                filter.SetSharedMesh(PPtr<Mesh>(cube));
+        }
+        MeshCollider& collider = Add<MeshCollider>(go);
+        const bool takes = c.filter && c.filterHasMesh;
+        EXPECT_EQ(collider.GetSharedMesh().GetInstanceID(), takes ? cube->GetInstanceID() : 0) << c.filter;
+        EXPECT_EQ(collider.GetShape() != nullptr, takes) << c.filter;
+        EXPECT_FALSE(collider.GetConvex());
+    }
+}
+// Bounds of mesh shapes come from the mesh's vertices with the mesh scale
+// and the shape's rotation, and the batched raycast finds them by those.
+TEST_F(MeshColliderTest, MeshShapesHaveTheBoundsOfTheirScaledRotatedVertices)
+{
+    Mesh* cube = Keep(MakeCubeMesh());
+    struct Case
+    {
+        bool convex;
+        Vector3f scale;
+        float yaw;
+        Vector3f extent;
+    } cases[] = {
+        {false, Vector3f(2, 3, 1), 0, Vector3f(2, 3, 1)},
+        {true, Vector3f(2, 3, 1), 0, Vector3f(2, 3, 1)},
+        {false, Vector3f(2, 2, 2), 45, Vector3f(2 * std::sqrt(2.0f), 2, 2 * std::sqrt(2.0f))},
+    };
+    for (const Case& c : cases)
+    {
+        Quelt::GameObject& go = Make("Cube", Vector3f(5, 1, -2));
+        Transform& t = go.GetComponent<Transform>();
+        t.SetLocalScale(c.scale);
+        t.SetLocalRotation(EulerToQuaternion(Vector3f(0, c.yaw * 3.14159265f / 180, 0)));
+        MeshCollider& collider = WithMesh(go, cube, c.convex);
+        ASSERT_NE(collider.GetShape(), nullptr);
+        const AABB bounds = collider.GetBounds();
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(bounds.GetCenter()[i], Vector3f(5, 1, -2)[i], 1e-4f) << c.convex << " " << i;
+            EXPECT_NEAR(bounds.GetExtent()[i], c.extent[i], 1e-4f) << c.convex << " " << i;
+        }
+        // A segment off the shape's centre but inside its bounds reaches the
+        // shape test.
+        dynamic_array<BatchedRaycast> rays(kMemTempAlloc);
+        rays.push_back(BatchedRaycast{0, Vector3f(6, 1 + c.extent.y + 1, -2), Vector3f(6, 0, -2), 0});
+        std::vector<BatchedRaycastHit> hits(rays.size());
+        BatchedRaycastHit* out = hits.data();
+        ASSERT_NE(GetRaycastInterface(), nullptr);
+        EXPECT_EQ(GetRaycastInterface()->RaycastBatch(rays, out, ~0u, true, 4, 0, false), 1u) << c.convex;
+        EXPECT_EQ(hits[0].colliderInstanceID, collider.GetInstanceID());
+        DestroyObjectHighLevel(&go);
+        m_Objects.pop_back();
+    }
 }
 } // namespace

@@ -9,6 +9,8 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/PPtr.h"
 
 namespace
 {
@@ -283,6 +285,90 @@ void CapsuleCollider_INTERNAL_set_center(ScriptingObjectPtr self, const Vector3f
     Self<CapsuleCollider>(self).SetCenter(*value);
 }
 
+// The material a collider names, when the reference holds one.
+PhysicMaterial* NamedMaterial(const Collider& collider)
+{
+    Object* object = PPtr<Object>(collider.GetMaterial().GetInstanceID()).Get();
+    return object != nullptr && object->IsDerivedFrom(ClassID(PhysicMaterial)) ? static_cast<PhysicMaterial*>(object)
+                                                                                : nullptr;
+}
+ScriptingObjectPtr Collider_get_sharedMaterial(ScriptingObjectPtr self)
+{
+    return ScriptBindings::WrapperFor(NamedMaterial(Self<Collider>(self)));
+}
+// The first read gives the collider its own copy; later reads answer it.
+ScriptingObjectPtr Collider_get_material(ScriptingObjectPtr self)
+{
+    Collider& collider = Self<Collider>(self);
+    PhysicMaterial* current = NamedMaterial(collider);
+    PhysicMaterial* instance = GetInstantiatedPhysicMaterial(current, collider);
+    if (instance != current)
+        collider.SetMaterial(PPtr<PhysicMaterial>(instance != nullptr ? instance->GetInstanceID() : 0));
+    return ScriptBindings::WrapperFor(instance);
+}
+void Collider_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
+{
+    const int id = Scripting::GetInstanceIDFromScriptingWrapper(material);
+    Self<Collider>(self).SetMaterial(PPtr<PhysicMaterial>(id));
+}
+
+void PhysicMaterial_Internal_CreateDynamicsMaterial(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    PhysicMaterial* material = static_cast<PhysicMaterial*>(
+        Object::Produce(ClassID(PhysicMaterial), 0, kMemBaseObject, kCreateObjectDefault));
+    SmartResetObject(*material);
+    material->SetName(ScriptBindings::Utf8(name).c_str());
+    Scripting::BindWrapperToObject(self, material);
+}
+float PhysicMaterial_get_dynamicFriction(ScriptingObjectPtr self)
+{
+    return Self<PhysicMaterial>(self).GetDynamicFriction();
+}
+void PhysicMaterial_set_dynamicFriction(ScriptingObjectPtr self, float value)
+{
+    Self<PhysicMaterial>(self).SetDynamicFriction(value);
+}
+float PhysicMaterial_get_staticFriction(ScriptingObjectPtr self)
+{
+    return Self<PhysicMaterial>(self).GetStaticFriction();
+}
+void PhysicMaterial_set_staticFriction(ScriptingObjectPtr self, float value)
+{
+    Self<PhysicMaterial>(self).SetStaticFriction(value);
+}
+float PhysicMaterial_get_bounciness(ScriptingObjectPtr self)
+{
+    return Self<PhysicMaterial>(self).GetBounciness();
+}
+void PhysicMaterial_set_bounciness(ScriptingObjectPtr self, float value)
+{
+    Self<PhysicMaterial>(self).SetBounciness(value);
+}
+int PhysicMaterial_get_frictionCombine(ScriptingObjectPtr self)
+{
+    return Self<PhysicMaterial>(self).GetFrictionCombine();
+}
+void PhysicMaterial_set_frictionCombine(ScriptingObjectPtr self, int value)
+{
+    Self<PhysicMaterial>(self).SetFrictionCombine(value);
+}
+int PhysicMaterial_get_bounceCombine(ScriptingObjectPtr self)
+{
+    return Self<PhysicMaterial>(self).GetBounceCombine();
+}
+void PhysicMaterial_set_bounceCombine(ScriptingObjectPtr self, int value)
+{
+    Self<PhysicMaterial>(self).SetBounceCombine(value);
+}
+// The second friction pair is gone from the kit: read as 0, writes ignored.
+float PhysicMaterial_get_unusedFloat(ScriptingObjectPtr)
+{
+    return 0.0f;
+}
+void PhysicMaterial_set_unusedFloat(ScriptingObjectPtr, float)
+{
+}
+
 const PhysicsInternalCallRow kComponentCalls[] = {
     {"QueltEngine.Rigidbody::get_drag", reinterpret_cast<const void*>(&Rigidbody_get_drag)},
     {"QueltEngine.Rigidbody::set_drag", reinterpret_cast<const void*>(&Rigidbody_set_drag)},
@@ -351,6 +437,25 @@ const PhysicsInternalCallRow kComponentCalls[] = {
     {"QueltEngine.SphereCollider::INTERNAL_set_center", reinterpret_cast<const void*>(&SphereCollider_INTERNAL_set_center)},
     {"QueltEngine.CapsuleCollider::INTERNAL_get_center", reinterpret_cast<const void*>(&CapsuleCollider_INTERNAL_get_center)},
     {"QueltEngine.CapsuleCollider::INTERNAL_set_center", reinterpret_cast<const void*>(&CapsuleCollider_INTERNAL_set_center)},
+    {"QueltEngine.Collider::get_sharedMaterial", reinterpret_cast<const void*>(&Collider_get_sharedMaterial)},
+    {"QueltEngine.Collider::get_material", reinterpret_cast<const void*>(&Collider_get_material)},
+    {"QueltEngine.Collider::set_material", reinterpret_cast<const void*>(&Collider_set_material)},
+    {"QueltEngine.Collider::set_sharedMaterial", reinterpret_cast<const void*>(&Collider_set_material)},
+    {"QueltEngine.PhysicMaterial::Internal_CreateDynamicsMaterial", reinterpret_cast<const void*>(&PhysicMaterial_Internal_CreateDynamicsMaterial)},
+    {"QueltEngine.PhysicMaterial::get_dynamicFriction", reinterpret_cast<const void*>(&PhysicMaterial_get_dynamicFriction)},
+    {"QueltEngine.PhysicMaterial::set_dynamicFriction", reinterpret_cast<const void*>(&PhysicMaterial_set_dynamicFriction)},
+    {"QueltEngine.PhysicMaterial::get_staticFriction", reinterpret_cast<const void*>(&PhysicMaterial_get_staticFriction)},
+    {"QueltEngine.PhysicMaterial::set_staticFriction", reinterpret_cast<const void*>(&PhysicMaterial_set_staticFriction)},
+    {"QueltEngine.PhysicMaterial::get_bounciness", reinterpret_cast<const void*>(&PhysicMaterial_get_bounciness)},
+    {"QueltEngine.PhysicMaterial::set_bounciness", reinterpret_cast<const void*>(&PhysicMaterial_set_bounciness)},
+    {"QueltEngine.PhysicMaterial::get_frictionCombine", reinterpret_cast<const void*>(&PhysicMaterial_get_frictionCombine)},
+    {"QueltEngine.PhysicMaterial::set_frictionCombine", reinterpret_cast<const void*>(&PhysicMaterial_set_frictionCombine)},
+    {"QueltEngine.PhysicMaterial::get_bounceCombine", reinterpret_cast<const void*>(&PhysicMaterial_get_bounceCombine)},
+    {"QueltEngine.PhysicMaterial::set_bounceCombine", reinterpret_cast<const void*>(&PhysicMaterial_set_bounceCombine)},
+    {"QueltEngine.PhysicMaterial::get_dynamicFriction2", reinterpret_cast<const void*>(&PhysicMaterial_get_unusedFloat)},
+    {"QueltEngine.PhysicMaterial::set_dynamicFriction2", reinterpret_cast<const void*>(&PhysicMaterial_set_unusedFloat)},
+    {"QueltEngine.PhysicMaterial::get_staticFriction2", reinterpret_cast<const void*>(&PhysicMaterial_get_unusedFloat)},
+    {"QueltEngine.PhysicMaterial::set_staticFriction2", reinterpret_cast<const void*>(&PhysicMaterial_set_unusedFloat)},
     {nullptr, nullptr},
 };
 } // namespace

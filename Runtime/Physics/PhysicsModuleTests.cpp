@@ -5,6 +5,7 @@
 #include "Runtime/Physics/PhysicsQueryBindings.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,30 @@ TEST(PhysicsModule, TheComponentCallsHaveFunctionsAndNoNameTwice)
             EXPECT_NE(row->function, nullptr) << row->name;
             names.push_back(row->name);
         }
-    EXPECT_EQ(names.size(), 26u + 49u + 67u);
+    EXPECT_EQ(names.size(), 26u + 49u + 86u);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+}
+
+// Per managed class, the calls registered so far against the full table:
+// classes still missing keep their rows for the modules that build them.
+TEST(PhysicsModule, EachClassRegistersTheCallsBuiltSoFar)
+{
+    std::map<std::string, int> counts;
+    for (const PhysicsInternalCallRow* table : {GetPhysicsInternalCalls(), GetPhysicsQueryInternalCalls(),
+                                                GetPhysicsComponentInternalCalls()})
+        for (const PhysicsInternalCallRow* row = table; row->name != nullptr; ++row)
+        {
+            const std::string name = row->name;
+            ++counts[name.substr(0, name.find("::"))];
+        }
+    const std::map<std::string, int> expected = {
+        {"QueltEngine.Physics", 42},        {"QueltEngine.ContactPoint", 1},   {"QueltEngine.Rigidbody", 68},
+        {"QueltEngine.Collider", 14},       {"QueltEngine.BoxCollider", 4},    {"QueltEngine.SphereCollider", 4},
+        {"QueltEngine.MeshCollider", 4},    {"QueltEngine.CapsuleCollider", 8}, {"QueltEngine.RaycastHit", 1},
+        {"QueltEngine.PhysicMaterial", 15},
+    };
+    EXPECT_EQ(counts, expected);
 }
 
 class PhysicsInterfaceTest : public RecordingKitTest

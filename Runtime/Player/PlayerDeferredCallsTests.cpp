@@ -88,6 +88,21 @@ const DeferredCall kDeferredCalls[] = {
     // Custom script filters run; the built-in filters come with sources.
     {"Audio filters on a source", "the built-in filters over AudioFilter", "audio filters", nullptr,
      "AudioLowPassFilter", "Runtime"},
+    // Queries reach terrains through their height fields once terrain
+    // colliders exist: texture coordinates on a terrain and the batch's
+    // preferred height-field shapes.
+    {"CalculateRaycastTexCoord and IRaycast::RaycastBatch", "TerrainCollider's height fields", "terrains",
+     nullptr, "TerrainCollider", "Runtime"},
+    // The physics module registers the script calls of these classes with
+    // them, and fills the class cache's controller hit and cloth pair.
+    {"RegisterPhysicsInternalCalls", "the ConstantForce calls", "3D physics constant force", nullptr,
+     "ConstantForce", "Runtime/Physics"},
+    {"RegisterPhysicsInternalCalls and PhysicsScriptingClasses", "the CharacterController calls and its hit class",
+     "3D physics character controller", nullptr, "CharacterController", "Runtime/Physics"},
+    {"RegisterPhysicsInternalCalls and PhysicsScriptingClasses", "the Cloth calls and its sphere pair class",
+     "cloth", nullptr, "Cloth", "Runtime/Physics"},
+    {"RegisterPhysicsInternalCalls", "the WheelCollider calls", "3D physics vehicles", nullptr, "WheelCollider",
+     "Runtime/Physics"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -15,7 +15,7 @@ log="$work/player.log"
 build_game "$builder" "$description" "$player"
 play_in_batch_mode
 expect() {
-  grep -qx "$1" "$log" || fail "no line '$1' in: $(grep -E '^(ray|unmasked|masked|all|zero|long|nonalloc|nullarray|collected|overlap|collider|check|sweep|settings|physics) ' "$log" | tr '\n' '|')"
+  grep -qx "$1" "$log" || fail "no line '$1' in: $(grep -E '^(ray|unmasked|masked|all|zero|long|nonalloc|nullarray|collected|overlap|collider|check|sweep|settings|physics|mesh) ' "$log" | tr '\n' '|')"
 }
 expect "ray True High 4.50 0.00,5.50,0.00"
 expect "unmasked True Low 7.50"
@@ -33,5 +33,7 @@ expect "check True False"
 expect "sweep True Floor 2.00 1 False"
 expect "settings 0.25 0 0.50 True 3.00"
 expect "physics 3 0 True"
+# The described mesh's first triangle, its coordinate interpolated.
+expect "mesh True Sheet 9.00 0 0.75,0.60 True Slab False"
 grep -q "Exception" "$log" && fail "a script raised"
 echo "OK"

@@ -68,6 +68,13 @@ public class RaycastLogger : MonoBehaviour
         Physics.bounceThreshold = 3;
         Physics.sleepVelocity = 2;
         Debug.Log("physics " + Physics.bounceThreshold + " " + Physics.sleepVelocity + " " + Physics.queriesHitTriggers);
+        // A mesh collider far to the side: its triangle and texture coordinate.
+        found = Physics.Raycast(new Vector3(20.5f, 10, 0.2f), new Vector3(0, -1, 0), out hit, 20);
+        MeshCollider sheet = hit.collider as MeshCollider;
+        Debug.Log("mesh " + found + " " + hit.collider.name + " " + hit.distance.ToString("0.00") + " " +
+                  hit.triangleIndex + " " + hit.textureCoord.x.ToString("0.00") + "," +
+                  hit.textureCoord.y.ToString("0.00") + " " + (sheet != null) + " " + sheet.sharedMesh.name +
+                  " " + sheet.convex);
         Application.Quit();
     }
 }
