@@ -21,6 +21,7 @@ protected:
     void SetUp() override
     {
         Physics2DTest::SetUp();
+        Joint2D::InitializeClass();
         Quelt::GameObject::RegisterMessageHandler(ClassID(Transform), kJointBreak2D, &RecordBreak,
                                                   kJointBreak2D.parameterClassID);
         Quelt::InitializeMessageHandlers();
