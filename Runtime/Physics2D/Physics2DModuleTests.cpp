@@ -59,7 +59,7 @@ TEST(Physics2DModule, TheScriptCallsAreTheNameListsRows)
         EXPECT_NE(row->function, nullptr);
     }
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(names.size(), 4u + 62u + 16u + 55u);
+    EXPECT_EQ(names.size(), 344u);
 }
 
 TEST(Physics2DModule, SetUpInstallsTheManagerAndCleanUpRemovesIt)
