@@ -63,6 +63,8 @@ public:
     void SetColliderMask(uint32_t mask);
     size_t GetContactCount() const { return m_Contacts.size(); }
     const dynamic_array<EffectorContact>& GetContacts() const { return m_Contacts; }
+    // The world is going and ends the contacts itself.
+    void ForgetContacts() { m_Contacts.clear(); }
 
     // The contact listener's hooks.
     static void ContactBegin(b2Contact* contact);

@@ -296,6 +296,23 @@ TEST_F(Effectors2DTest, AnAreaEffectorRotatedNinetyDegreesPushesAlongWorldUp)
     EXPECT_NEAR(Velocity(ball).x, 1.0f / 1.02f, 1e-5f);
 }
 
+TEST_F(Effectors2DTest, ADisabledEffectorRecordsContactsAndActsOnThemOnceEnabled)
+{
+    AreaEffector2D& area = Field<AreaEffector2D>("Wind", Vector3f(0, 0, 0), Vector2f(10, 10), true);
+    area.SetEnabled(false);
+    Quelt::GameObject& ball = Ball("Ball", Vector3f(1, 1, 0));
+    Step(3);
+    EXPECT_EQ(area.GetContactCount(), 1u);
+    EXPECT_EQ(Velocity(ball).x, 0.0f);
+    area.SetEnabled(true);
+    Step();
+    EXPECT_NEAR(Velocity(ball).x, 0.2f, 1e-5f);
+    // Leaving the area ends the record.
+    Body(ball).SetPosition(Vector2f(50.0f, 0.0f));
+    Step(2);
+    EXPECT_EQ(area.GetContactCount(), 0u);
+}
+
 TEST_F(Effectors2DTest, TheColliderMaskDecidesForTheEffectorsColliders)
 {
     AreaEffector2D& area = Field<AreaEffector2D>("Wind", Vector3f(0, 0, 0), Vector2f(10, 10), true);

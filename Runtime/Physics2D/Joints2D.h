@@ -95,6 +95,8 @@ public:
     virtual bool SupportsConnectedBody() const { return true; }
 
     b2Joint* GetJoint() const { return m_Joint; }
+    // The world is going and frees the joint itself.
+    void ForgetJoint() { m_Joint = nullptr; }
     const PPtr<Rigidbody2D>& GetConnectedRigidBody() const { return m_ConnectedRigidBody; }
     void SetConnectedRigidBody(int instanceID);
     bool GetEnableCollision() const { return m_EnableCollision; }

@@ -463,6 +463,55 @@ TEST_F(Joints2DTest, ASpringKeepsItsFrequencyAfterItsBodysMassDoubles)
     }
 }
 
+TEST_F(Joints2DTest, AHingesAngleStaysContinuousAcrossDisablingAndEnabling)
+{
+    Quelt::GameObject& go = Ball("Wheel", Vector3f(0, 0, 0), {"HingeJoint2D"});
+    HingeJoint2D& hinge = Get<HingeJoint2D>(go);
+    Body(go).SetRotation(20.0f);
+    // The own body is body A: turning it by 20 gives -20.
+    EXPECT_NEAR(hinge.GetJointAngle(), -20.0f, 1e-3f);
+    hinge.SetEnabled(false);
+    EXPECT_EQ(hinge.GetJoint(), nullptr);
+    EXPECT_EQ(hinge.GetJointAngle(), 0.0f);
+    hinge.SetEnabled(true);
+    EXPECT_NEAR(hinge.GetJointAngle(), -20.0f, 1e-3f);
+    // A connected-body change measures the reference again.
+    hinge.SetConnectedRigidBody(0);
+    EXPECT_NEAR(hinge.GetJointAngle(), 0.0f, 1e-3f);
+}
+
+TEST_F(Joints2DTest, DestroyingEitherBodyLeavesNoJointBehind)
+{
+    settings->SetGravity(Vector2f(0.0f, -9.81f));
+    for (bool destroyConnected : {true, false})
+    {
+        SCOPED_TRACE(destroyConnected);
+        Quelt::GameObject& other = Ball("Other", Vector3f(1, 0, 0));
+        Quelt::GameObject& go = Ball("Body", Vector3f(0, 0, 0), {"DistanceJoint2D", "SpringJoint2D"});
+        Get<DistanceJoint2D>(go).SetConnectedRigidBody(Body(other).GetInstanceID());
+        Get<SpringJoint2D>(go).SetConnectedRigidBody(Body(other).GetInstanceID());
+        Get<SpringJoint2D>(go).SetBreakForce(1e9f);
+        ASSERT_NE(Get<DistanceJoint2D>(go).GetJoint(), nullptr);
+        EXPECT_EQ(GetBox2DWorld()->GetJointCount(), 2);
+        if (destroyConnected)
+        {
+            Destroy(other);
+            EXPECT_EQ(Get<DistanceJoint2D>(go).GetJoint(), nullptr);
+            EXPECT_EQ(Get<SpringJoint2D>(go).GetJoint(), nullptr);
+            Step(3);
+            Destroy(go);
+        }
+        else
+        {
+            Destroy(go);
+            Step(3);
+            Destroy(other);
+        }
+        EXPECT_EQ(GetBox2DWorld()->GetJointCount(), 0);
+        EXPECT_TRUE(GetPhysicsManager2D()->GetBreakableJoints().empty());
+    }
+}
+
 // Stored forms ----------------------------------------------------------------------------------
 
 struct StoredSliderV1 : StoredBehaviourFields

@@ -127,11 +127,19 @@ void DestroyBox2DWorld()
         return;
     // Components that outlive the world (a shut-down before their game
     // objects go) forget what the world frees with it.
+    for (b2Joint* joint = gWorld2D->world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+        if (Joint2D* component = reinterpret_cast<Joint2D*>(joint->GetUserData().pointer))
+            component->ForgetJoint();
     for (b2Body* body = gWorld2D->world->GetBodyList(); body != nullptr; body = body->GetNext())
     {
         for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
             if (Collider2D* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer))
+            {
+                // The world ends its contacts without telling the effectors.
+                if (Object* effector = collider->GetEffector())
+                    static_cast<Effector2D*>(effector)->ForgetContacts();
                 collider->ForgetFixtures();
+            }
         if (Rigidbody2D* rigidbody = reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer))
             rigidbody->ForgetBody();
     }

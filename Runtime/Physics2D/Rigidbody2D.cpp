@@ -842,6 +842,9 @@ b2Joint* Rigidbody2D::CreateFreezeJoint(const b2Vec2& axis)
     def.motorSpeed = 0.0f;
     def.stiffness = 0.0f;
     def.damping = 0.0f;
+    // No spring: free along the axis.
+    def.frequencyHz = 0.0f;
+    def.dampingRatio = 0.7f;
     def.Initialize(ground, m_Body, m_Body->GetWorldCenter(), axis);
     return world->CreateJoint(&def);
 }
