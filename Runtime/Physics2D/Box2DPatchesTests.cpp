@@ -86,6 +86,8 @@ TEST(Box2DPatches, EachPatchChangesWhatStockBox2DDoes)
         {"SpringFrequencyAfterMassDoubles", 1.0, 0.03},
         // The mouse joint keeps a body-local anchor and pulls it to the target.
         {"MouseJointLocalAnchor", -1.0, 0.02},
+        // So do the wheel's suspension and the soft weld.
+        {"WheelAndWeldFrequenciesAfterMassDoubles", 1.0, 0.03},
     };
     InstalledMassReset massReset;
     const Box2DScenario* patched = QueltBox2DScenarios();

@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -294,6 +295,82 @@ double MouseJointLocalAnchor()
         world.Step(kStep, 8, 3);
     return body->GetPosition().x;
 }
+
+// The frequency (Hz) of a value sampled every h seconds, from its upward
+// zero crossings.
+double CrossingFrequency(const float* values, int count, float h)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (int i = 1; i < count; ++i)
+        if (values[i - 1] < 0.0f && values[i] >= 0.0f)
+        {
+            const double t = h * (i - 1 + values[i - 1] / (values[i - 1] - values[i]));
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) / (last - first) : 0.0;
+}
+
+// A 1 Hz wheel suspension and a 1 Hz soft weld whose bodies double their
+// mass and inertia after the joints were made: both still swing at 1 Hz
+// when the stiffness follows the current masses (stock: 1/sqrt(2) Hz).
+// The two frequencies are returned as their mean.
+double WheelAndWeldFrequenciesAfterMassDoubles()
+{
+    b2World world(b2Vec2(0.0f, 0.0f));
+    b2Body* ground = AddBody(world, b2_staticBody, 0.0f, 0.0f);
+    b2Body* wheel = AddBody(world, b2_dynamicBody, 0.0f, 0.3f);
+    b2Body* welded = AddBody(world, b2_dynamicBody, 5.0f, 0.0f);
+    welded->SetTransform(b2Vec2(5.0f, 0.0f), 0.2f);
+    b2CircleShape circle;
+    circle.m_radius = 0.25f;
+    wheel->CreateFixture(&circle, 1.0f);
+    welded->CreateFixture(&circle, 1.0f);
+    b2WheelJointDef w;
+    w.bodyA = ground;
+    w.bodyB = wheel;
+    w.localAnchorA.SetZero();
+    w.localAnchorB.SetZero();
+    w.localAxisA.Set(0.0f, 1.0f);
+    b2WeldJointDef d;
+    d.bodyA = ground;
+    d.bodyB = welded;
+    d.localAnchorA.Set(5.0f, 0.0f);
+    d.localAnchorB.SetZero();
+    d.referenceAngle = 0.0f;
+#ifdef QUELT_BOX2D_PATCHED
+    w.frequencyHz = 1.0f;
+    w.dampingRatio = 0.0f;
+    d.frequencyHz = 1.0f;
+    d.dampingRatio = 0.0f;
+#else
+    b2LinearStiffness(w.stiffness, w.damping, 1.0f, 0.0f, ground, wheel);
+    b2AngularStiffness(d.stiffness, d.damping, 1.0f, 0.0f, ground, welded);
+#endif
+    world.CreateJoint(&w);
+    world.CreateJoint(&d);
+    for (b2Body* body : {wheel, welded})
+    {
+        b2MassData mass;
+        body->GetMassData(&mass);
+        mass.mass *= 2.0f;
+        mass.I *= 2.0f;
+        body->SetMassData(&mass);
+    }
+    const float h = 1.0f / 240.0f;
+    const int n = 240 * 5;
+    std::vector<float> heights, angles;
+    for (int i = 0; i < n; ++i)
+    {
+        world.Step(h, 8, 3);
+        heights.push_back(wheel->GetPosition().y);
+        angles.push_back(welded->GetAngle());
+    }
+    return 0.5 * (CrossingFrequency(heights.data(), n, h) + CrossingFrequency(angles.data(), n, h));
+}
 } // namespace
 
 // Box2D's process-wide call counters, where the library still has them.
@@ -342,6 +419,7 @@ const Box2DScenario kScenarios[] = {
     {"ChainWithoutGhostsIsTwoSided", &ChainWithoutGhostsIsTwoSided},
     {"SpringFrequencyAfterMassDoubles", &SpringFrequencyAfterMassDoubles},
     {"MouseJointLocalAnchor", &MouseJointLocalAnchor},
+    {"WheelAndWeldFrequenciesAfterMassDoubles", &WheelAndWeldFrequenciesAfterMassDoubles},
     {"GlobalQueryCounters", &GlobalQueryCounters},
     {"RaisedThresholdBounce", &RaisedThresholdBounce},
     {"FixtureWithoutMassReset", &FixtureWithoutMassReset},
