@@ -904,14 +904,15 @@ int HingeJoint2D::GetLimitState() const
     const b2RevoluteJoint* joint = static_cast<const b2RevoluteJoint*>(m_Joint);
     if (joint == nullptr || !joint->IsLimitEnabled())
         return 0;
-    // Box2D 2.4 keeps no state: derive it as 2.3 did, with its angular slop.
+    // Box2D 2.4 keeps no state: derive it as 2.3 did, read after the step,
+    // when the position solver may have left the angle within its slop.
     const float lower = joint->GetLowerLimit(), upper = joint->GetUpperLimit();
     const float angle = joint->GetJointAngle();
     if (std::fabs(upper - lower) < 2.0f * b2_angularSlop)
         return 3;
-    if (angle <= lower)
+    if (angle <= lower + b2_angularSlop)
         return 1;
-    if (angle >= upper)
+    if (angle >= upper - b2_angularSlop)
         return 2;
     return 0;
 }
@@ -1118,9 +1119,9 @@ int SliderJoint2D::GetLimitState() const
     const float t = joint->GetJointTranslation();
     if (std::fabs(upper - lower) < 2.0f * b2_linearSlop)
         return 3;
-    if (t <= lower)
+    if (t <= lower + b2_linearSlop)
         return 1;
-    if (t >= upper)
+    if (t >= upper - b2_linearSlop)
         return 2;
     return 0;
 }

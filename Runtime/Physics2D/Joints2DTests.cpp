@@ -512,6 +512,53 @@ TEST_F(Joints2DTest, DestroyingEitherBodyLeavesNoJointBehind)
     }
 }
 
+TEST_F(Joints2DTest, FrictionAndSliderJointsMoveAsTheirSettingsSay)
+{
+    settings->SetGravity(Vector2f(0.0f, 0.0f));
+    // Friction joint to the world with a maximum force of 1 on a mass of 1:
+    // 2 units per second slows by 1 per second.
+    Quelt::GameObject& sliding = Ball("Sliding", Vector3f(0, 0, 0), {"FrictionJoint2D"});
+    FrictionJoint2D& friction = Get<FrictionJoint2D>(sliding);
+    EXPECT_EQ(friction.GetMaxForce(), 1.0f);
+    EXPECT_TRUE(friction.GetAutoConfigureConnectedAnchor());
+    Body(sliding).SetVelocity(Vector2f(2.0f, 0.0f));
+    Step(50);
+    EXPECT_NEAR(Body(sliding).GetVelocity().x, 1.0f, 0.02f);
+    friction.SetMaxForce(-1.0f);
+    EXPECT_EQ(friction.GetMaxForce(), 0.0f);
+
+    // A slider along 45 degrees with a motor of 2 units per second and
+    // limits 0 to 1: it runs along the axis and stops at 1.
+    Quelt::GameObject& carriage = Ball("Carriage", Vector3f(5, 0, 0), {"SliderJoint2D"});
+    SliderJoint2D& slider = Get<SliderJoint2D>(carriage);
+    WhileInactive(carriage, [&] {
+        slider.SetAutoConfigureAngle(false);
+        slider.SetAngle(45.0f);
+        slider.SetConnectedAnchor(Vector2f(5, 0));
+    });
+    JointMotor2D motor;
+    motor.m_MotorSpeed = 2.0f;
+    slider.SetMotor(motor);
+    JointTranslationLimits2D limits;
+    limits.m_UpperTranslation = 1.0f;
+    slider.SetLimits(limits);
+    Step(10);
+    EXPECT_NEAR(slider.GetJointTranslation(), 0.4f, 0.02f);
+    Step(40);
+    EXPECT_NEAR(slider.GetJointTranslation(), 1.0f, 0.01f);
+    // The translation is the connected (here the world's) anchor's along the
+    // own body's axis: the own body itself runs the other way.
+    const b2Vec2 p = Body(carriage).GetBody()->GetPosition();
+    EXPECT_NEAR(p.x, 5.0f - 0.7071f, 0.01f);
+    EXPECT_NEAR(p.y, -0.7071f, 0.01f);
+    EXPECT_EQ(slider.GetLimitState(), 2);
+    // A new angle rebuilds the joint and measures the reference anew.
+    slider.SetAngle(0.0f);
+    ASSERT_NE(slider.GetJoint(), nullptr);
+    const b2Vec2 axis = static_cast<b2PrismaticJoint*>(slider.GetJoint())->GetLocalAxisA();
+    EXPECT_NEAR(axis.x, 1.0f, 1e-6f);
+}
+
 // Stored forms ----------------------------------------------------------------------------------
 
 struct StoredSliderV1 : StoredBehaviourFields
