@@ -10,7 +10,9 @@
 #include "Runtime/Physics2D/ShapeColliders2D.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <cstddef>
 #include <sstream>
+#include <vector>
 
 namespace physics2d_bindings_tests
 {
@@ -224,6 +226,49 @@ TEST_F(Physics2DBindingsTest, JointEffectorAndColliderCallsStoreRefuseAndClampAs
     EXPECT_EQ(result, expected.str());
     EXPECT_NEAR(bounds.GetCenter().x, 1.0f, 0.02f);
     EXPECT_NEAR(bounds.GetExtent().y, 1.5f, 0.02f);
+}
+
+TEST_F(Physics2DBindingsTest, TheJointRecordsHaveTheNativeLayout)
+{
+    const size_t header = 2 * sizeof(void*);
+    struct Field
+    {
+        const char* name;
+        size_t offset;
+    };
+    struct Record
+    {
+        const char* name;
+        size_t size;
+        std::vector<Field> fields;
+    } records[] = {
+        {"JointMotor2D", sizeof(JointMotor2D),
+         {{"m_MotorSpeed", offsetof(JointMotor2D, m_MotorSpeed)},
+          {"m_MaximumMotorForce", offsetof(JointMotor2D, m_MaximumMotorForce)}}},
+        {"JointAngleLimits2D", sizeof(JointAngleLimits2D),
+         {{"m_LowerAngle", offsetof(JointAngleLimits2D, m_LowerAngle)},
+          {"m_UpperAngle", offsetof(JointAngleLimits2D, m_UpperAngle)}}},
+        {"JointTranslationLimits2D", sizeof(JointTranslationLimits2D),
+         {{"m_LowerTranslation", offsetof(JointTranslationLimits2D, m_LowerTranslation)},
+          {"m_UpperTranslation", offsetof(JointTranslationLimits2D, m_UpperTranslation)}}},
+        {"JointSuspension2D", sizeof(JointSuspension2D),
+         {{"m_DampingRatio", offsetof(JointSuspension2D, m_DampingRatio)},
+          {"m_Frequency", offsetof(JointSuspension2D, m_Frequency)},
+          {"m_Angle", offsetof(JointSuspension2D, m_Angle)}}},
+    };
+    for (const Record& r : records)
+    {
+        SCOPED_TRACE(r.name);
+        MonoClass* klass = Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", r.name);
+        ASSERT_NE(klass, nullptr);
+        EXPECT_EQ(size_t(Scripting::GetArrayElementSize(klass)), r.size);
+        for (const Field& f : r.fields)
+        {
+            MonoClassField* field = Scripting::FindFieldByName(klass, f.name);
+            ASSERT_NE(field, nullptr) << f.name;
+            EXPECT_EQ(size_t(Scripting::GetFieldOffset(field)), f.offset + header) << f.name;
+        }
+    }
 }
 } // namespace physics2d_bindings_tests
 
