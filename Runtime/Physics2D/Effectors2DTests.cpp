@@ -209,6 +209,34 @@ TEST_F(Effectors2DTest, APlatformSettingReevaluatesTouchingContacts)
     EXPECT_GT(Body(ball).GetBody()->GetPosition().y, 0.5f);
 }
 
+TEST_F(Effectors2DTest, APlatformsSidesLoseTheirFrictionUnlessSideFrictionIsOn)
+{
+    settings->SetGravity(Vector2f(0.0f, -9.81f));
+    for (bool sideFriction : {false, true})
+    {
+        SCOPED_TRACE(sideFriction);
+        PlatformEffector2D& platform =
+            Field<PlatformEffector2D>("Wall", Vector3f(0, 0, 0), Vector2f(2, 40), false);
+        platform.SetUseOneWay(false);
+        platform.SetUseSideFriction(sideFriction);
+        // A ball of mass 1 that cannot roll, pressed against the right side
+        // with 20.
+        Quelt::GameObject& ball = Ball("Ball", Vector3f(1.25f, 0, 0));
+        Body(ball).SetFreezeRotation(true);
+        for (int i = 0; i < 40; ++i)
+        {
+            Body(ball).AddForce(Vector2f(-20.0f, 0.0f), 0);
+            Step();
+        }
+        // Without friction it falls freely for 0.8 s; with the mixed
+        // friction 0.4 the wall holds 8 of its weight of 9.81.
+        const float vy = Body(ball).GetVelocity().y;
+        EXPECT_NEAR(vy, (sideFriction ? -(9.81f - 8.0f) : -9.81f) * 0.8f, 0.1f);
+        Destroy(ball);
+        Destroy(platform.GetGameObject());
+    }
+}
+
 // Surface ------------------------------------------------------------------------------------------
 
 TEST_F(Effectors2DTest, ASurfaceEffectorDrivesTheSpeedAlongItsSurfaceFlatAndOnASlope)
@@ -269,6 +297,28 @@ TEST_F(Effectors2DTest, InverseDistanceForcesNeverAmplify)
         Step();
         EXPECT_NEAR(Velocity(ball).x, c.expectedVelocity, 1e-5);
         EXPECT_NEAR(Velocity(ball).y, 0.0, 1e-6);
+        Destroy(ball);
+        Destroy(point.GetGameObject());
+    }
+}
+
+TEST_F(Effectors2DTest, APointEffectorsSourceIsItsOriginOrItsShapesCentre)
+{
+    struct Case
+    {
+        int source;
+        double expected;  // -10 attracts: dv = h F / m
+    } cases[] = {{0, -0.2}, {1, 0.2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        PointEffector2D& point = Field<PointEffector2D>("Source", Vector3f(0, 0, 0), Vector2f(10, 10), true);
+        // The shape's centre lies at (2, 0); the ball between it and the origin.
+        Get<BoxCollider2D>(point.GetGameObject()).SetOffset(Vector2f(2.0f, 0.0f));
+        point.SetForceSource(c.source);
+        Quelt::GameObject& ball = Ball("Ball", Vector3f(1, 0, 0));
+        Step(2);
+        EXPECT_NEAR(Velocity(ball).x, c.expected, 1e-5);
         Destroy(ball);
         Destroy(point.GetGameObject());
     }

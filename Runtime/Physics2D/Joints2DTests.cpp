@@ -559,6 +559,29 @@ TEST_F(Joints2DTest, FrictionAndSliderJointsMoveAsTheirSettingsSay)
     EXPECT_NEAR(axis.x, 1.0f, 1e-6f);
 }
 
+TEST_F(Joints2DTest, ARelativeJointCarriesItsConnectedBodyAtTheOffset)
+{
+    settings->SetGravity(Vector2f(0.0f, -9.81f));
+    // A kinematic carrier moving right with a body held 1 above it.
+    Quelt::GameObject& carrier = Ball("Carrier", Vector3f(0, 0, 0));
+    Body(carrier).SetIsKinematic(true);
+    Quelt::GameObject& held = Ball("Held", Vector3f(0, 1, 0));
+    carrier.Deactivate(Quelt::kPlainDeactivate);
+    QueltStr error;
+    RelativeJoint2D& joint = *static_cast<RelativeJoint2D*>(AddComponentByName(carrier, "RelativeJoint2D", &error));
+    joint.SetConnectedRigidBody(Body(held).GetInstanceID());
+    joint.SetCorrectionScale(1.0f);
+    carrier.Activate();
+    EXPECT_NEAR(joint.GetLinearOffset().y, 1.0f, 1e-5f);
+    Body(carrier).SetVelocity(Vector2f(2.0f, 0.0f));
+    Step(100);
+    const b2Vec2 c = Body(carrier).GetBody()->GetPosition();
+    const b2Vec2 h = Body(held).GetBody()->GetPosition();
+    EXPECT_NEAR(c.x, 4.0f, 0.01f);
+    EXPECT_NEAR(h.x - c.x, 0.0f, 0.05f);
+    EXPECT_NEAR(h.y - c.y, 1.0f, 0.05f);
+}
+
 // Stored forms ----------------------------------------------------------------------------------
 
 struct StoredSliderV1 : StoredBehaviourFields
