@@ -6,6 +6,7 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -580,6 +581,40 @@ TEST_F(Joints2DTest, ARelativeJointCarriesItsConnectedBodyAtTheOffset)
     EXPECT_NEAR(c.x, 4.0f, 0.01f);
     EXPECT_NEAR(h.x - c.x, 0.0f, 0.05f);
     EXPECT_NEAR(h.y - c.y, 1.0f, 0.05f);
+}
+
+TEST_F(Joints2DTest, AnimatedValuesReachTheLiveJointAndKeepTheUseFlags)
+{
+    Quelt::GameObject& go = Ball("Animated", Vector3f(0, 0, 0), {"HingeJoint2D", "SpringJoint2D"});
+    HingeJoint2D& hinge = Get<HingeJoint2D>(go);
+    SpringJoint2D& spring = Get<SpringJoint2D>(go);
+    ASSERT_NE(hinge.GetJoint(), nullptr);
+    // Animation writes the stored fields: here the motor speed in the
+    // hinge's own stored bytes, read back.
+    JointMotor2D motor;
+    motor.m_MotorSpeed = 12.5f;
+    hinge.SetMotor(motor);
+    hinge.SetUseMotor(false);
+    std::vector<uint8_t> bytes = WriteObjectBytes(hinge);
+    const float from = 12.5f, to = 180.0f;
+    size_t found = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
+        if (std::memcmp(&bytes[i], &from, 4) == 0)
+        {
+            std::memcpy(&bytes[i], &to, 4);
+            ++found;
+        }
+    ASSERT_EQ(found, 1u);
+    ReadObjectBytes(bytes, hinge);
+    EXPECT_EQ(hinge.GetMotor().m_MotorSpeed, 180.0f);
+    hinge.AwakeFromLoad(AwakeFromLoadMode(16));
+    const b2RevoluteJoint* live = static_cast<b2RevoluteJoint*>(hinge.GetJoint());
+    ASSERT_NE(live, nullptr);
+    EXPECT_NEAR(live->GetMotorSpeed(), 3.1415927f, 1e-5f);
+    EXPECT_FALSE(hinge.GetUseMotor());
+    EXPECT_FALSE(live->IsMotorEnabled());
+    spring.SetFrequency(3.0f);
+    EXPECT_FLOAT_EQ(static_cast<b2DistanceJoint*>(spring.GetJoint())->GetFrequency(), 3.0f);
 }
 
 // Stored forms ----------------------------------------------------------------------------------
