@@ -237,6 +237,38 @@ TEST_F(Effectors2DTest, APlatformsSidesLoseTheirFrictionUnlessSideFrictionIsOn)
     }
 }
 
+TEST_F(Effectors2DTest, WithGroupingABodyPassingOneColliderPassesThePlatformsOthers)
+{
+    for (bool grouping : {false, true})
+    {
+        SCOPED_TRACE(grouping);
+        // A floor (x -2 to 2 at y 0) and a wall (x 0.9 to 1.1, y -1 to 1) of
+        // one platform. A ball rising through the floor from below meets the
+        // wall's side while still inside the floor.
+        PlatformEffector2D& platform = Field<PlatformEffector2D>("Platform", Vector3f(0, 0, 0), Vector2f(4, 0.2f), false);
+        platform.SetUseOneWayGrouping(grouping);
+        QueltStr error;
+        BoxCollider2D* wall = static_cast<BoxCollider2D*>(AddComponentByName(platform.GetGameObject(), "BoxCollider2D", &error));
+        wall->SetSize(Vector2f(0.2f, 2.0f));
+        wall->SetOffset(Vector2f(1.0f, 0.0f));
+        wall->SetUsedByEffector(true);
+        Quelt::GameObject& ball = Ball("Ball", Vector3f(-0.5f, -1.0f, 0));
+        // 0.7 s: still below the wall's top (its centre below 1.25).
+        for (int i = 0; i < 35; ++i)
+        {
+            Body(ball).SetVelocity(Vector2f(3.0f, 3.0f));
+            Step();
+        }
+        const float x = Body(ball).GetBody()->GetPosition().x;
+        if (grouping)
+            EXPECT_NEAR(x, -0.5f + 3.0f * 0.7f, 0.02f);
+        else
+            EXPECT_NEAR(x, 0.65f, 0.02f);
+        Destroy(ball);
+        Destroy(platform.GetGameObject());
+    }
+}
+
 // Surface ------------------------------------------------------------------------------------------
 
 TEST_F(Effectors2DTest, ASurfaceEffectorDrivesTheSpeedAlongItsSurfaceFlatAndOnASlope)
