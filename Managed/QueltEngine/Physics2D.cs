@@ -92,7 +92,7 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_get_velocity(out Vector2 value);
     }
 
-    public class Collider2D : Behaviour
+    public partial class Collider2D : Behaviour
     {
         // The body the collider's shapes live on (its own or an ancestor's).
         public extern Rigidbody2D attachedRigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
@@ -103,7 +103,7 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool INTERNAL_CALL_OverlapPoint(Collider2D self, ref Vector2 point);
     }
 
-    public sealed class EdgeCollider2D : Collider2D
+    public sealed partial class EdgeCollider2D : Collider2D
     {
         public extern int edgeCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int pointCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
@@ -123,15 +123,15 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_CreatePrimitive(PolygonCollider2D self, int sides, ref Vector2 scale, ref Vector2 offset);
     }
 
-    public sealed class BoxCollider2D : Collider2D
+    public sealed partial class BoxCollider2D : Collider2D
     {
     }
 
-    public sealed class CircleCollider2D : Collider2D
+    public sealed partial class CircleCollider2D : Collider2D
     {
     }
 
-    public sealed class PhysicsMaterial2D : Object
+    public sealed partial class PhysicsMaterial2D : Object
     {
     }
 

@@ -81,6 +81,13 @@ TEST(Box2DPatches, EachPatchChangesWhatStockBox2DDoes)
         {"ChainWithoutGhostsIsTwoSided", 0.5, 0.05},
         // No global GJK and time-of-impact call counters for queries to race on.
         {"GlobalQueryCounters", 0.0, 1e-9},
+        // A spring's stiffness follows the body's current mass: still 1 Hz
+        // (within 3%) after the mass doubled.
+        {"SpringFrequencyAfterMassDoubles", 1.0, 0.03},
+        // The mouse joint keeps a body-local anchor and pulls it to the target.
+        {"MouseJointLocalAnchor", -1.0, 0.02},
+        // So do the wheel's suspension and the soft weld.
+        {"WheelAndWeldFrequenciesAfterMassDoubles", 1.0, 0.03},
     };
     InstalledMassReset massReset;
     const Box2DScenario* patched = QueltBox2DScenarios();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Effectors2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsManager2D.h"
 
@@ -15,7 +16,9 @@ bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
     Collider2D* b = reinterpret_cast<Collider2D*>(fixtureB->GetUserData().pointer);
     if (a == nullptr || b == nullptr || !a->GetEnabled() || !b->GetEnabled())
         return false;
-    // An effector's collider mask decides here once effectors exist.
+    bool collide = false;
+    if (Effector2D::DecidesPair(a, b, collide))
+        return collide && !(GetPhysicsManager2D() != nullptr && GetPhysicsManager2D()->IsPairIgnored(a, b));
     const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
     if (settings != nullptr && a->GetGameObjectPtr() != nullptr && b->GetGameObjectPtr() != nullptr &&
         settings->GetLayerCollisionMatrix().size() == size_t(Physics2DSettings::kLayerCount) &&

@@ -1,4 +1,5 @@
 #include "Runtime/Physics2D/ContactTracker2D.h"
+#include "Runtime/Physics2D/Effectors2D.h"
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -82,7 +83,7 @@ ContactTracker2D::~ContactTracker2D() = default;
 
 void ContactTracker2D::BeginContact(b2Contact* contact)
 {
-    // The effectors' begin-contact hook runs here once effectors exist.
+    Effector2D::ContactBegin(contact);
     b2Fixture* fixtureA = contact->GetFixtureA();
     b2Fixture* fixtureB = contact->GetFixtureB();
     Collider2D* a = ColliderOf(fixtureA);
@@ -121,7 +122,7 @@ void ContactTracker2D::BeginContact(b2Contact* contact)
 
 void ContactTracker2D::EndContact(b2Contact* contact)
 {
-    // The effectors' end-contact hook runs here once effectors exist.
+    Effector2D::ContactEnd(contact);
     contact->SetDisabledForLifetime(false);
     contact->SetEnabled(true);
     Collider2D* a = ColliderOf(contact->GetFixtureA());
@@ -146,7 +147,8 @@ void ContactTracker2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
     if (contact->IsDisabledForLifetime())
         contact->SetEnabled(false);
-    // Otherwise the effectors' pre-solve hook runs here once effectors exist.
+    else
+        Effector2D::ContactPreSolve(contact);
     b2Fixture* fixtureA = contact->GetFixtureA();
     b2Fixture* fixtureB = contact->GetFixtureB();
     Collider2D* a = ColliderOf(fixtureA);

@@ -4,6 +4,8 @@
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Physics2D/Effectors2D.h"
+#include "Runtime/Physics2D/Joints2D.h"
 #include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsManager2D.h"
@@ -35,6 +37,33 @@ void RegisterPhysics2DClasses(ClassRegistrationContext&)
                                     nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(ConstantForce2D), &ConstantForce2D::RegisterClass, nullptr, nullptr,
                                     nullptr);
+    RegisterInitializeClassCallback(ClassID(Joint2D), &Joint2D::RegisterClass, &Joint2D::InitializeClass, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(AnchoredJoint2D), &AnchoredJoint2D::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(DistanceJoint2D), &DistanceJoint2D::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(SpringJoint2D), &SpringJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(FixedJoint2D), &FixedJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(HingeJoint2D), &HingeJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(SliderJoint2D), &SliderJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(WheelJoint2D), &WheelJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(FrictionJoint2D), &FrictionJoint2D::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(RelativeJoint2D), &RelativeJoint2D::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(TargetJoint2D), &TargetJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(Effector2D), &Effector2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AreaEffector2D), &AreaEffector2D::RegisterClass,
+                                    &AreaEffector2D::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(PointEffector2D), &PointEffector2D::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(PlatformEffector2D), &PlatformEffector2D::RegisterClass,
+                                    &PlatformEffector2D::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(SurfaceEffector2D), &SurfaceEffector2D::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(BuoyancyEffector2D), &BuoyancyEffector2D::RegisterClass, nullptr,
+                                    nullptr, nullptr);
 }
 } // namespace
 

@@ -26,7 +26,16 @@ TEST(Physics2DModule, TheModuleRegistersItsClassesWithTheirBases)
                  {62, 130, "PhysicsMaterial2D", false}, {53, 8, "Collider2D", true},
                  {58, 53, "CircleCollider2D", false},   {61, 53, "BoxCollider2D", false},
                  {60, 53, "PolygonCollider2D", false},  {68, 53, "EdgeCollider2D", false},
-                 {246, 8, "PhysicsUpdateBehaviour2D", true}, {247, 246, "ConstantForce2D", false}};
+                 {246, 8, "PhysicsUpdateBehaviour2D", true}, {247, 246, "ConstantForce2D", false},
+                 {230, 8, "Joint2D", true},           {229, 230, "AnchoredJoint2D", true},
+                 {231, 229, "SpringJoint2D", false},   {232, 229, "DistanceJoint2D", false},
+                 {233, 229, "HingeJoint2D", false},    {234, 229, "SliderJoint2D", false},
+                 {235, 229, "WheelJoint2D", false},    {255, 229, "FixedJoint2D", false},
+                 {256, 229, "FrictionJoint2D", false}, {254, 230, "RelativeJoint2D", false},
+                 {257, 230, "TargetJoint2D", false},   {248, 8, "Effector2D", true},
+                 {249, 248, "AreaEffector2D", false},  {250, 248, "PointEffector2D", false},
+                 {251, 248, "PlatformEffector2D", false}, {252, 248, "SurfaceEffector2D", false},
+                 {253, 248, "BuoyancyEffector2D", false}};
     for (const Case& c : cases)
     {
         const Object::RTTI* rtti = Object::ClassIDToRTTI(c.id);
@@ -59,7 +68,7 @@ TEST(Physics2DModule, TheScriptCallsAreTheNameListsRows)
         EXPECT_NE(row->function, nullptr);
     }
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(names.size(), 4u + 62u + 16u + 55u);
+    EXPECT_EQ(names.size(), 344u);
 }
 
 TEST(Physics2DModule, SetUpInstallsTheManagerAndCleanUpRemovesIt)

@@ -9,6 +9,8 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Effectors2D.h"
+#include "Runtime/Physics2D/Joints2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -125,11 +127,19 @@ void DestroyBox2DWorld()
         return;
     // Components that outlive the world (a shut-down before their game
     // objects go) forget what the world frees with it.
+    for (b2Joint* joint = gWorld2D->world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+        if (Joint2D* component = reinterpret_cast<Joint2D*>(joint->GetUserData().pointer))
+            component->ForgetJoint();
     for (b2Body* body = gWorld2D->world->GetBodyList(); body != nullptr; body = body->GetNext())
     {
         for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
             if (Collider2D* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer))
+            {
+                // The world ends its contacts without telling the effectors.
+                if (Object* effector = collider->GetEffector())
+                    static_cast<Effector2D*>(effector)->ForgetContacts();
                 collider->ForgetFixtures();
+            }
         if (Rigidbody2D* rigidbody = reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer))
             rigidbody->ForgetBody();
     }
@@ -215,6 +225,8 @@ PhysicsManager2D::PhysicsManager2D()
 
 PhysicsManager2D::~PhysicsManager2D()
 {
+    m_BreakableJoints.clear();
+    m_Effectors.clear();
     m_InterpolatedBodies.clear();
     for (auto& list : m_BodiesByDepth)
         list.clear();
@@ -229,6 +241,23 @@ void PhysicsManager2D::AddBody(Rigidbody2D& body)
         depth = kDepthListCount - 1;
     m_BodiesByDepth[depth].push_back(body.GetDepthNode());
     m_BodyListsDirty = true;
+}
+
+void PhysicsManager2D::AddBreakableJoint(Joint2D& joint)
+{
+    if (!joint.GetBreakNode().IsInList())
+        m_BreakableJoints.push_back(joint.GetBreakNode());
+}
+
+void PhysicsManager2D::RemoveBreakableJoint(Joint2D& joint)
+{
+    joint.GetBreakNode().RemoveFromList();
+}
+
+void PhysicsManager2D::AddEffector(ListNode<Effector2D>& node)
+{
+    node.RemoveFromList();
+    m_Effectors.push_back(node);
 }
 
 void PhysicsManager2D::RemoveBody(Rigidbody2D& body)
@@ -255,7 +284,13 @@ void PhysicsManager2D::FixedUpdate()
         return;
     const float dt = FixedDeltaTime();
 
-    // Effectors step here once they exist.
+    for (auto it = m_Effectors.begin(); it != m_Effectors.end();)
+    {
+        Effector2D& effector = *it->GetData();
+        ++it;
+        if (effector.GetContactCount() > 0)
+            effector.UpdateEffector(dt);
+    }
     for (auto& node : m_InterpolatedBodies)
     {
         RigidbodyMotionState2D& state = *node.GetData();
@@ -288,7 +323,7 @@ void PhysicsManager2D::FixedUpdate()
     SetColliderTransformMessages(true);
     m_TransformChangesEnabled = true;
 
-    // Joint breaks are checked here once joints exist.
+    CheckJointBreaks2D(m_BreakableJoints, dt);
     const bool disabled = GetDisableImmediateDestruction();
     SetDisableImmediateDestruction(true);
     if (ContactTracker2D* tracker = GetContactTracker2D())

@@ -20,6 +20,8 @@
 #include <mutex>
 
 class Rigidbody2D;
+class Joint2D;
+class Effector2D;
 struct RigidbodyMotionState2D;
 
 typedef ListNode<Rigidbody2D> Rigidbody2DDepthNode;
@@ -81,6 +83,13 @@ public:
     // List membership.
     void AddBody(Rigidbody2D& body);
     void RemoveBody(Rigidbody2D& body);
+    // Joints with a finite break force or torque.
+    void AddBreakableJoint(Joint2D& joint);
+    void RemoveBreakableJoint(Joint2D& joint);
+    List<ListNode<Joint2D>>& GetBreakableJoints() { return m_BreakableJoints; }
+    // Effectors stepped before each world step, in the order added.
+    void AddEffector(ListNode<Effector2D>& node);
+    List<ListNode<Effector2D>>& GetEffectors() { return m_Effectors; }
 
     // Contacts, forwarded to the tracker.
     bool IsTouching(Collider2D* a, Collider2D* b);
@@ -117,6 +126,8 @@ private:
     ColliderPairTable<uint32_t> m_IgnoredPairs;
     List<Rigidbody2DDepthNode> m_BodiesByDepth[kDepthListCount];
     List<ListNode<RigidbodyMotionState2D>> m_InterpolatedBodies;
+    List<ListNode<Joint2D>> m_BreakableJoints;
+    List<ListNode<Effector2D>> m_Effectors;
     dynamic_array<ClassIDType> m_ColliderClassIDs;
     bool m_TransformChangesEnabled;
     bool m_BodyListsDirty;

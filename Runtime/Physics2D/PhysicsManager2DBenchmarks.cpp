@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Joints2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsManager2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -214,4 +216,89 @@ void BM_RaycastsThroughTheWorld(benchmark::State& state)
     bench::ReportRatio(state, total, "b2World::RayCast with a nearest-hit callback", 1.5);
 }
 BENCHMARK(BM_RaycastsThroughTheWorld)->Iterations(2)->Unit(benchmark::kMillisecond);
+// 500 hinged pendulums, each with a break force the swing never reaches, so
+// the fixed step tests every joint after the world step: the engine's step
+// beside Box2D stepping the same revolute joints, reading the poses and
+// each joint's reaction force. 200 steps.
+void BM_FixedStepOf500HingedPendulums(benchmark::State& state)
+{
+    StartWorld();
+    constexpr int kPendulums = 500;
+    const float start = 20.0f * 0.017453292f;
+    const float sx = std::sin(start), cy = std::cos(start);
+    bench::BesideSeconds total;
+    int hits = 0;
+    for (auto _ : state)
+    {
+        std::vector<Quelt::GameObject*> objects;
+        for (int i = 0; i < kPendulums; ++i)
+        {
+            Quelt::GameObject& go = CreateGameObject("Bob");
+            go.QueryComponent<Transform>()->SetPosition(Vector3f(float(i) * 1.2f + sx, -cy, 0));
+            go.Deactivate(Quelt::kPlainDeactivate);
+            AddComponentByName(go, "Rigidbody2D", nullptr);
+            AddComponentByName(go, "CircleCollider2D", nullptr);
+            go.QueryComponent<CircleCollider2D>()->SetRadius(0.25f);
+            HingeJoint2D* hinge = static_cast<HingeJoint2D*>(AddComponentByName(go, "HingeJoint2D", nullptr));
+            hinge->SetAnchor(Vector2f(-sx, cy));
+            hinge->SetBreakForce(1000000.0f);
+            go.Activate();
+            objects.push_back(&go);
+        }
+        PeerScene peer;
+        b2BodyDef groundDef;
+        b2Body* ground = peer.world.CreateBody(&groundDef);
+        b2CircleShape circle;
+        circle.m_radius = 0.25f;
+        std::vector<b2Joint*> joints;
+        for (int i = 0; i < kPendulums; ++i)
+        {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(float(i) * 1.2f + sx, -cy);
+            def.angularDamping = 0.05f;
+            b2Body* body = peer.world.CreateBody(&def);
+            b2FixtureDef fixture;
+            fixture.shape = &circle;
+            fixture.density = 1.0f;
+            body->CreateFixture(&fixture);
+            b2RevoluteJointDef joint;
+            joint.bodyA = body;
+            joint.bodyB = ground;
+            joint.localAnchorA.Set(-sx, cy);
+            joint.localAnchorB.Set(float(i) * 1.2f, 0.0f);
+            joints.push_back(peer.world.CreateJoint(&joint));
+            peer.bodies.push_back(body);
+        }
+        peer.poses.resize(size_t(kPendulums) * 3);
+        float strongest = 0.0f;
+        bench::TimeBesideOnce(
+            total,
+            [&] {
+                for (int s = 0; s < kSteps; ++s)
+                    GetPhysicsManager2D()->FixedUpdate();
+            },
+            [&] {
+                for (int s = 0; s < kSteps; ++s)
+                {
+                    peer.world.Step(kStep, 8, 3);
+                    float* out = peer.poses.data();
+                    for (b2Body* body : peer.bodies)
+                    {
+                        *out++ = body->GetPosition().x;
+                        *out++ = body->GetPosition().y;
+                        *out++ = body->GetAngle();
+                    }
+                    for (b2Joint* joint : joints)
+                        strongest = std::max(strongest, joint->GetReactionForce(1.0f / kStep).Length());
+                }
+            });
+        hits += strongest < 1000000.0f && objects[0]->QueryComponent<HingeJoint2D>() != nullptr ? 1 : 0;
+        for (Quelt::GameObject* go : objects)
+            DestroyObjectHighLevel(go);
+    }
+    benchmark::DoNotOptimize(hits);
+    bench::ReportRatio(state, total, "Box2D stepping the same revolute joints, poses and reactions read out", 1.3);
+}
+BENCHMARK(BM_FixedStepOf500HingedPendulums)->Iterations(2)->Unit(benchmark::kMillisecond);
 } // namespace

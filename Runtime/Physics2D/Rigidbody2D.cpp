@@ -9,6 +9,7 @@
 #include "Runtime/Objects/RootMotionRecord.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Joints2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsManager2D.h"
 #include "Runtime/Player/TimeManager.h"
@@ -241,8 +242,15 @@ void Rigidbody2D::DestroyBody(Quelt::DeactivateOperation operation)
         manager->RemoveRigidbody(this);
     m_Body->SetFixedRotation((m_Constraints & kFreezeRotation) != 0);
     DestroyFreezeJoints();
-    // Joints of Joint2D components are destroyed here once joints exist.
-    (void)operation;
+    // Box2D would free the components' joints with the body.
+    const bool changed = operation != Quelt::kPlainDeactivate;
+    for (b2JointEdge* edge = m_Body->GetJointList(); edge != nullptr;)
+    {
+        b2Joint* joint = edge->joint;
+        edge = edge->next;
+        if (Joint2D* component = reinterpret_cast<Joint2D*>(joint->GetUserData().pointer))
+            component->DestroyJoint(changed);
+    }
     if (b2World* world = GetBox2DWorld())
         world->DestroyBody(m_Body);
     m_Body = nullptr;
@@ -787,7 +795,20 @@ void Rigidbody2D::ResetInvalidPose()
         m_Body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
     if (!m_Body->IsFixedRotation())
         m_Body->SetAngularVelocity(0.0f);
-    // Joints attached to the body are rebuilt here once joints exist.
+    RecreateAttachedJoints();
+}
+
+void Rigidbody2D::RecreateAttachedJoints()
+{
+    if (m_Body == nullptr)
+        return;
+    dynamic_array<int> joints(kMemTempAlloc);
+    for (b2JointEdge* edge = m_Body->GetJointList(); edge != nullptr; edge = edge->next)
+        if (Joint2D* component = reinterpret_cast<Joint2D*>(edge->joint->GetUserData().pointer))
+            joints.push_back(component->GetInstanceID());
+    for (int id : joints)
+        if (Joint2D* component = static_cast<Joint2D*>(Object::IDToPointer(id)))
+            component->RecreateJoint(!Quelt::GameObject::IsWorldPlaying());
 }
 
 Rigidbody2D* Rigidbody2D::FindAttachedRigidbody(Quelt::GameObject* gameObject, Rigidbody2D* skip)
@@ -821,6 +842,9 @@ b2Joint* Rigidbody2D::CreateFreezeJoint(const b2Vec2& axis)
     def.motorSpeed = 0.0f;
     def.stiffness = 0.0f;
     def.damping = 0.0f;
+    // No spring: free along the axis.
+    def.frequencyHz = 0.0f;
+    def.dampingRatio = 0.7f;
     def.Initialize(ground, m_Body, m_Body->GetWorldCenter(), axis);
     return world->CreateJoint(&def);
 }
@@ -908,6 +932,7 @@ void Rigidbody2D::OnTransformChanged(int flags)
             m_Body->SetTransform(p, angle);
             RefilterAttachedColliders();
             RebuildFreezeJoints();
+            RecreateAttachedJoints();
         }
         if (enabled)
         {

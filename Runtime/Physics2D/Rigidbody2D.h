@@ -143,6 +143,8 @@ public:
     void RefilterAttachedColliders();
     void RecreateColliders();
     void ResetInvalidPose();
+    // The Joint2D components on the body's joints build theirs anew here.
+    void RecreateAttachedJoints();
     void RebuildFreezeJoints();
     b2Joint* GetFreezeXJoint() const { return m_FreezeXJoint; }
     b2Joint* GetFreezeYJoint() const { return m_FreezeYJoint; }

@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -208,6 +209,168 @@ double ChainWithoutGhostsIsTwoSided()
         world.Step(kStep, 8, 3);
     return box->GetPosition().y;
 }
+
+// A 1 Hz spring (no gravity, no damping) between the ground and a body whose
+// mass doubles after the joint was made: the frequency measured from the
+// swing stays 1 Hz when the stiffness follows the current mass each step
+// (stock: a stiffness fixed at creation gives 1/sqrt(2) Hz).
+double SpringFrequencyAfterMassDoubles()
+{
+    b2World world(b2Vec2(0.0f, 0.0f));
+    b2Body* ground = AddBody(world, b2_staticBody, 0.0f, 0.0f);
+    b2Body* body = AddBody(world, b2_dynamicBody, 0.0f, -2.5f);
+    b2CircleShape circle;
+    circle.m_radius = 0.25f;
+    body->CreateFixture(&circle, 1.0f);
+    b2DistanceJointDef def;
+    def.bodyA = ground;
+    def.bodyB = body;
+    def.localAnchorA.SetZero();
+    def.localAnchorB.SetZero();
+    def.length = 2.0f;
+    def.minLength = 2.0f;
+    def.maxLength = 2.0f;
+#ifdef QUELT_BOX2D_PATCHED
+    def.frequencyHz = 1.0f;
+    def.dampingRatio = 0.0f;
+#else
+    def.minLength = 0.0f;
+    def.maxLength = 100.0f;
+    b2LinearStiffness(def.stiffness, def.damping, 1.0f, 0.0f, ground, body);
+#endif
+    world.CreateJoint(&def);
+    b2MassData mass;
+    body->GetMassData(&mass);
+    mass.mass *= 2.0f;
+    mass.I *= 2.0f;
+    body->SetMassData(&mass);
+    const float h = 1.0f / 240.0f;
+    float previous = body->GetPosition().y + 2.0f;
+    double firstCrossing = -1.0, lastCrossing = -1.0;
+    int crossings = 0;
+    for (int i = 1; i <= 240 * 5; ++i)
+    {
+        world.Step(h, 8, 3);
+        const float d = body->GetPosition().y + 2.0f;
+        if (previous < 0.0f && d >= 0.0f)
+        {
+            const double t = h * (i - 1 + previous / (previous - d));
+            if (firstCrossing < 0.0)
+                firstCrossing = t;
+            lastCrossing = t;
+            ++crossings;
+        }
+        previous = d;
+    }
+    return crossings > 1 ? (crossings - 1) / (lastCrossing - firstCrossing) : 0.0;
+}
+
+// A mouse joint that holds a body-local anchor (1, 0) of a body at the
+// origin and pulls it to the target (0, 0): the body ends near x = -1
+// (stock: the anchor is the target's point, so nothing moves).
+double MouseJointLocalAnchor()
+{
+    b2World world(b2Vec2(0.0f, 0.0f));
+    b2Body* ground = AddBody(world, b2_staticBody, 0.0f, 0.0f);
+    b2Body* body = AddBody(world, b2_dynamicBody, 0.0f, 0.0f);
+    b2CircleShape circle;
+    circle.m_radius = 0.25f;
+    body->CreateFixture(&circle, 1.0f);
+    body->SetFixedRotation(true);
+    b2MouseJointDef def;
+    def.bodyA = ground;
+    def.bodyB = body;
+    def.target.Set(0.0f, 0.0f);
+    def.maxForce = 1000.0f;
+#ifdef QUELT_BOX2D_PATCHED
+    def.useLocalAnchorB = true;
+    def.localAnchorB.Set(1.0f, 0.0f);
+    def.frequencyHz = 5.0f;
+    def.dampingRatio = 1.0f;
+#else
+    b2LinearStiffness(def.stiffness, def.damping, 5.0f, 1.0f, ground, body);
+#endif
+    world.CreateJoint(&def);
+    for (int i = 0; i < 180; ++i)
+        world.Step(kStep, 8, 3);
+    return body->GetPosition().x;
+}
+
+// The frequency (Hz) of a value sampled every h seconds, from its upward
+// zero crossings.
+double CrossingFrequency(const float* values, int count, float h)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (int i = 1; i < count; ++i)
+        if (values[i - 1] < 0.0f && values[i] >= 0.0f)
+        {
+            const double t = h * (i - 1 + values[i - 1] / (values[i - 1] - values[i]));
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) / (last - first) : 0.0;
+}
+
+// A 1 Hz wheel suspension and a 1 Hz soft weld whose bodies double their
+// mass and inertia after the joints were made: both still swing at 1 Hz
+// when the stiffness follows the current masses (stock: 1/sqrt(2) Hz).
+// The two frequencies are returned as their mean.
+double WheelAndWeldFrequenciesAfterMassDoubles()
+{
+    b2World world(b2Vec2(0.0f, 0.0f));
+    b2Body* ground = AddBody(world, b2_staticBody, 0.0f, 0.0f);
+    b2Body* wheel = AddBody(world, b2_dynamicBody, 0.0f, 0.3f);
+    b2Body* welded = AddBody(world, b2_dynamicBody, 5.0f, 0.0f);
+    welded->SetTransform(b2Vec2(5.0f, 0.0f), 0.2f);
+    b2CircleShape circle;
+    circle.m_radius = 0.25f;
+    wheel->CreateFixture(&circle, 1.0f);
+    welded->CreateFixture(&circle, 1.0f);
+    b2WheelJointDef w;
+    w.bodyA = ground;
+    w.bodyB = wheel;
+    w.localAnchorA.SetZero();
+    w.localAnchorB.SetZero();
+    w.localAxisA.Set(0.0f, 1.0f);
+    b2WeldJointDef d;
+    d.bodyA = ground;
+    d.bodyB = welded;
+    d.localAnchorA.Set(5.0f, 0.0f);
+    d.localAnchorB.SetZero();
+    d.referenceAngle = 0.0f;
+#ifdef QUELT_BOX2D_PATCHED
+    w.frequencyHz = 1.0f;
+    w.dampingRatio = 0.0f;
+    d.frequencyHz = 1.0f;
+    d.dampingRatio = 0.0f;
+#else
+    b2LinearStiffness(w.stiffness, w.damping, 1.0f, 0.0f, ground, wheel);
+    b2AngularStiffness(d.stiffness, d.damping, 1.0f, 0.0f, ground, welded);
+#endif
+    world.CreateJoint(&w);
+    world.CreateJoint(&d);
+    for (b2Body* body : {wheel, welded})
+    {
+        b2MassData mass;
+        body->GetMassData(&mass);
+        mass.mass *= 2.0f;
+        mass.I *= 2.0f;
+        body->SetMassData(&mass);
+    }
+    const float h = 1.0f / 240.0f;
+    const int n = 240 * 5;
+    std::vector<float> heights, angles;
+    for (int i = 0; i < n; ++i)
+    {
+        world.Step(h, 8, 3);
+        heights.push_back(wheel->GetPosition().y);
+        angles.push_back(welded->GetAngle());
+    }
+    return 0.5 * (CrossingFrequency(heights.data(), n, h) + CrossingFrequency(angles.data(), n, h));
+}
 } // namespace
 
 // Box2D's process-wide call counters, where the library still has them.
@@ -254,6 +417,9 @@ double GlobalQueryCounters()
 
 const Box2DScenario kScenarios[] = {
     {"ChainWithoutGhostsIsTwoSided", &ChainWithoutGhostsIsTwoSided},
+    {"SpringFrequencyAfterMassDoubles", &SpringFrequencyAfterMassDoubles},
+    {"MouseJointLocalAnchor", &MouseJointLocalAnchor},
+    {"WheelAndWeldFrequenciesAfterMassDoubles", &WheelAndWeldFrequenciesAfterMassDoubles},
     {"GlobalQueryCounters", &GlobalQueryCounters},
     {"RaisedThresholdBounce", &RaisedThresholdBounce},
     {"FixtureWithoutMassReset", &FixtureWithoutMassReset},
