@@ -1782,6 +1782,8 @@ public:
 
     bool dirty = true;
     BScene* inScene = nullptr;
+    // Declared before the constraint, which refers to it.
+    std::unique_ptr<btRigidBody> fixedBody;
     std::unique_ptr<btTypedConstraint> constraint;
     btJointFeedback feedback;
     btVector3 springForce{0, 0, 0};
@@ -1820,8 +1822,10 @@ void BJoint::Drop()
 }
 
 // A side of a constraint: the actor's body with the frame in its body
-// (centre-of-mass) frame, or the fixed body with the frame in world space.
-btRigidBody& Side(BActor* actor, const Pose& frame, btTransform& out)
+// (centre-of-mass) frame, or the joint's fixed body with the frame in world
+// space. (Bullet's shared fixed body would keep allocations of the
+// foundation's allocator past its release.)
+btRigidBody& Side(BJoint& joint, BActor* actor, const Pose& frame, btTransform& out)
 {
     if (actor != nullptr && actor->body)
     {
@@ -1829,7 +1833,12 @@ btRigidBody& Side(BActor* actor, const Pose& frame, btTransform& out)
         return *actor->body;
     }
     out = actor != nullptr ? actor->object->getWorldTransform() * B(frame) : B(frame);
-    return btTypedConstraint::getFixedBody();
+    if (!joint.fixedBody)
+    {
+        joint.fixedBody = std::make_unique<btRigidBody>(0, nullptr, nullptr);
+        joint.fixedBody->setMassProps(0, btVector3(0, 0, 0));
+    }
+    return *joint.fixedBody;
 }
 
 // Bullet's Y rotation of its XYZ order must stay inside a right angle.
@@ -1848,8 +1857,8 @@ void BJoint::Sync(BScene& scene)
         return;
     Drop();
     btTransform fa, fb;
-    btRigidBody& a = Side(actors[0], poses[0], fa);
-    btRigidBody& b = Side(actors[1], poses[1], fb);
+    btRigidBody& a = Side(*this, actors[0], poses[0], fa);
+    btRigidBody& b = Side(*this, actors[1], poses[1], fb);
     if (type == kJointDistance)
     {
         auto d = std::make_unique<DistanceConstraint>(a, b, fa.getOrigin(), fb.getOrigin());
@@ -1867,9 +1876,11 @@ void BJoint::Sync(BScene& scene)
         btScalar lower[6] = {0, 0, 0, 0, 0, 0}, upper[6] = {0, 0, 0, 0, 0, 0};
         if (type == kJointRevolute)
         {
+            // Bullet measures its angles the other way round (actor 0
+            // against actor 1): its limits are the kit's negated.
             motion[3] = (revoluteFlags & kRevoluteLimitEnabled) ? kD6Limited : kD6Free;
-            lower[3] = limit.lower;
-            upper[3] = limit.upper;
+            lower[3] = -limit.upper;
+            upper[3] = -limit.lower;
         }
         else if (type == kJointD6)
         {
@@ -1880,8 +1891,8 @@ void BJoint::Sync(BScene& scene)
                 lower[i] = -linearLimit.value;
                 upper[i] = linearLimit.value;
             }
-            lower[3] = twistLimit.lower;
-            upper[3] = twistLimit.upper;
+            lower[3] = -twistLimit.upper;
+            upper[3] = -twistLimit.lower;
             upper[4] = std::min(btScalar(swingLimit.yAngle), kMaxSwingY);
             lower[4] = -upper[4];
             upper[5] = swingLimit.zAngle;
@@ -1910,7 +1921,6 @@ void BJoint::Sync(BScene& scene)
             if (revoluteFlags & kRevoluteDriveEnabled)
             {
                 g->enableMotor(3, true);
-                // The motor drives actor 0 against actor 1.
                 g->setTargetVelocity(3, -driveVelocity);
                 g->setMaxMotorForce(3, driveForceLimit);
             }
@@ -1922,8 +1932,8 @@ void BJoint::Sync(BScene& scene)
             g->setBounce(5, swingLimit.restitution);
             const btQuaternion q(drivePosition.q.x, drivePosition.q.y, drivePosition.q.z, drivePosition.q.w);
             const btScalar target[6] = {drivePosition.p.x, drivePosition.p.y, drivePosition.p.z,
-                                        2 * std::atan2(q.x(), q.w()), 2 * std::atan2(q.y(), q.w()),
-                                        2 * std::atan2(q.z(), q.w())};
+                                        -2 * std::atan2(q.x(), q.w()), -2 * std::atan2(q.y(), q.w()),
+                                        -2 * std::atan2(q.z(), q.w())};
             const btScalar velocity[6] = {driveLinear.x, driveLinear.y, driveLinear.z,
                                           driveAngular.x, driveAngular.y, driveAngular.z};
             for (int i = 0; i < 6; ++i)
@@ -1963,8 +1973,8 @@ void BJoint::ApplySpring()
     if (type != kJointDistance || (distanceFlags & kDistanceSpringEnabled) == 0 || !(stiffness > 0) || !constraint)
         return;
     btTransform fa, fb;
-    btRigidBody& a = Side(actors[0], poses[0], fa);
-    btRigidBody& b = Side(actors[1], poses[1], fb);
+    btRigidBody& a = Side(*this, actors[0], poses[0], fa);
+    btRigidBody& b = Side(*this, actors[1], poses[1], fb);
     const btVector3 pa = a.getCenterOfMassTransform() * fa.getOrigin();
     const btVector3 pb = b.getCenterOfMassTransform() * fb.getOrigin();
     const btVector3 d = pb - pa;
@@ -1992,8 +2002,8 @@ bool BJoint::MeasureAndBreak()
     if (!constraint || inScene == nullptr)
         return false;
     btTransform fa, fb;
-    btRigidBody& a = Side(actors[0], poses[0], fa);
-    btRigidBody& b = Side(actors[1], poses[1], fb);
+    btRigidBody& a = Side(*this, actors[0], poses[0], fa);
+    btRigidBody& b = Side(*this, actors[1], poses[1], fb);
     btVector3 force, torque;
     if (actors[0] != nullptr && actors[0]->body)
     {

@@ -434,6 +434,7 @@ TEST_F(JointTest, ABrokenJointSendsOneMessageWithItsForceAndIsDestroyed)
     {
         gJointBreaks.clear();
         gDestroyJointInBreak = destroyInMessage;
+        LogCapture log;
         Quelt::GameObject& go = Make(destroyInMessage ? "Destroyer" : "Breaker");
         FixedJoint& joint = AddJoint<FixedJoint>(go);
         Recorder(go);
@@ -449,6 +450,7 @@ TEST_F(JointTest, ABrokenJointSendsOneMessageWithItsForceAndIsDestroyed)
         ASSERT_EQ(gJointBreaks.size(), 1u);
         EXPECT_EQ(gJointBreaks[0], std::string(go.GetName()) + " OnJointBreak 5.00");
         EXPECT_EQ(Object::IDToPointer(id), nullptr);
+        EXPECT_EQ(log.Contains("Destroying components immediately is not permitted"), destroyInMessage);
         EXPECT_TRUE(kitJoint.released);
     }
 }

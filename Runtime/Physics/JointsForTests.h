@@ -1,7 +1,7 @@
 #pragma once
 // Tests: joints on the physics components' fixture, with a recorder for
 // "OnJointBreak" ("<game object> OnJointBreak <force>") that can destroy
-// the joint inside the message.
+// the joint inside the message (refused there: the dispatch destroys it).
 
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Physics/Joints.h"
