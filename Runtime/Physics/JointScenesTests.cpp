@@ -132,6 +132,34 @@ TEST_F(JointScenesTest, ASpringSettlesAtTheRestLengthItsStiffnessPredicts)
     }
 }
 
+// Without weight, a body inside the distance band feels no spring; pushed
+// out past the maximum it is pulled back into the band.
+TEST_F(JointScenesTest, ASpringBodyStaysWithinItsMinimumAndMaximum)
+{
+    Rigidbody& body = Box("Float", Vector3f(0, 1.5f, 0));
+    body.SetUseGravity(false);
+    SpringJoint& spring = AddJoint<SpringJoint>(body.GetGameObject());
+    spring.SetAutoConfigureConnectedAnchor(false);
+    spring.SetConnectedAnchor(Vector3f(0, 0, 0));
+    spring.SetSpring(200);
+    spring.SetDamper(20);
+    spring.SetMinDistance(1);
+    spring.SetMaxDistance(2);
+    for (int i = 0; i < 30; ++i)
+        manager->FixedStep();
+    EXPECT_NEAR(Position(body).y, 1.5f, 1e-4f);
+    body.SetVelocity(Vector3f(0, 3, 0));
+    float farthest = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        manager->FixedStep();
+        farthest = std::max(farthest, Position(body).y);
+    }
+    EXPECT_GT(farthest, 2.0f);
+    EXPECT_GE(Position(body).y, 1.0f - 0.02f);
+    EXPECT_LE(Position(body).y, 2.0f + 0.02f);
+}
+
 TEST_F(JointScenesTest, AJointOverItsBreakForceBreaksOnceWithItsForce)
 {
     for (bool destroyInMessage : {false, true})

@@ -195,6 +195,21 @@ TEST_F(JointTest, DeactivationReleasesTheKitJointAndActivationMakesANewOne)
     EXPECT_NE(joint.GetKitJoint(), first);
 }
 
+TEST_F(JointTest, AJointOnAGameObjectWithoutABodyMakesNoKitJoint)
+{
+    Quelt::GameObject& go = Make("Bodiless");
+    HingeJoint* joint =
+        static_cast<HingeJoint*>(Object::Produce(ClassID(HingeJoint), 0, kMemBaseObject, kCreateObjectDefault));
+    joint->Reset();
+    Quelt::GameObject::AddComponentInternal(go, joint);
+    kit.log.clear();
+    joint->AwakeFromLoad(kAwakeDefault);
+    joint->SetUseSpring(true);
+    EXPECT_EQ(joint->GetKitJoint(), nullptr);
+    EXPECT_TRUE(kit.Calls({"physics.createJoint"}).empty());
+    EXPECT_EQ(joint->GetAngle(), 0.0f);
+}
+
 // --- Hinge ------------------------------------------------------------------
 
 TEST_F(JointTest, HingeLimitsMotorAndSpringReachTheKitNegated)
