@@ -1610,7 +1610,12 @@ public:
     {
         breakForce = force;
         breakTorque = torque;
+        if (constraint)
+            constraint->setJointFeedback(Breakable() ? &feedback : nullptr);
     }
+    // The solver's feedback costs a little per step: only joints that can
+    // break ask for it.
+    bool Breakable() const { return breakForce < kLargestFloat || breakTorque < kLargestFloat; }
     void getBreakForce(float& force, float& torque) const override
     {
         force = breakForce;
@@ -1961,7 +1966,7 @@ void BJoint::Sync(BScene& scene)
         constraint = std::move(g);
     }
     feedback = btJointFeedback();
-    constraint->setJointFeedback(&feedback);
+    constraint->setJointFeedback(Breakable() ? &feedback : nullptr);
     scene.world->addConstraint(constraint.get(), (flags & kConstraintCollisionEnabled) == 0);
     inScene = &scene;
     dirty = false;
@@ -1999,7 +2004,7 @@ void BJoint::ApplySpring()
 
 bool BJoint::MeasureAndBreak()
 {
-    if (!constraint || inScene == nullptr)
+    if (!constraint || inScene == nullptr || !Breakable())
         return false;
     btTransform fa, fb;
     btRigidBody& a = Side(*this, actors[0], poses[0], fa);

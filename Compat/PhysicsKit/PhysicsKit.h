@@ -768,7 +768,8 @@ public:
     // Of the joint's constraint.
     virtual void setMinResponseThreshold(float threshold) = 0;
     virtual float getMinResponseThreshold() const = 0;
-    // The force and torque of the last step on actor 0, world space.
+    // The force and torque on actor 0 in the last step, world space (kept
+    // for joints with finite break values).
     virtual void getForce(Vec3& linear, Vec3& angular) const = 0;
 
     // Revolute joints (others ignore them).
