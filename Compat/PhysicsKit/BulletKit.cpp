@@ -1812,9 +1812,13 @@ void DropJointsOfActor(BActor* actor)
 }
 void DropJointsOfScene(BScene* scene)
 {
+    // Scenes go before the foundation, whose allocator made the fixed bodies.
     for (BJoint* j : gJoints)
         if (j->inScene == scene)
+        {
             j->Drop();
+            j->fixedBody.reset();
+        }
 }
 
 void BJoint::Drop()
