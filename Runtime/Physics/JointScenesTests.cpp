@@ -74,8 +74,9 @@ TEST_F(JointScenesTest, AHingePendulumStaysWithinItsLimits)
         const float expectedY = -1.5f * std::sin(JointRadians(-c.min));
         EXPECT_NEAR(Position(body).y, expectedY, 0.05f) << c.min;
         EXPECT_NEAR(Magnitude(Position(body)), 1.5f, 0.02f);
-        DestroyObjectHighLevel(&body.GetGameObject());
-        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &body.GetGameObject()));
+        Quelt::GameObject* bob = &body.GetGameObject();
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), bob));
+        DestroyObjectHighLevel(bob);
     }
 }
 
