@@ -1507,6 +1507,12 @@ Scene* BActor::getScene() const
 // its dynamic actors are in the same scene. Breaking compares the solver's
 // feedback, turned into a force and a torque about the joint point, with the
 // break values after each step; the report comes with the step's fetch.
+// Simplifications: a D6 linear limit is a box of the limit's size on the
+// limited axes, the swing cone a limit on each swing axis; limit springs,
+// contact distances and bounce thresholds, projection, the response
+// threshold, free spin and the distance tolerance are kept but not
+// simulated; a velocity drive is a motor whose force is the damping times
+// the target speed, within the force limit.
 
 // The distance between two anchors kept at most max and at least min.
 class DistanceConstraint : public btTypedConstraint

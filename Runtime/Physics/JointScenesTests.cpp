@@ -193,6 +193,25 @@ TEST_F(JointScenesTest, AJointOverItsBreakForceBreaksOnceWithItsForce)
         EXPECT_NE(holding.GetKitJoint(), nullptr);
     }
 }
+// A spring on a hinge about the vertical turns the body to the spring's
+// target angle (the hinge over the kit's six-axis joint).
+TEST_F(JointScenesTest, AHingeSpringTurnsTheBodyToItsTargetAngle)
+{
+    for (float target : {45.0f, -60.0f})
+    {
+        Rigidbody& body = Box("Door", Vector3f(target > 0 ? 0.0f : 5.0f, 0, 0));
+        body.SetUseGravity(false);
+        HingeJoint& hinge = AddJoint<HingeJoint>(body.GetGameObject());
+        hinge.SetAxis(Vector3f(0, 1, 0));
+        hinge.SetSpring(JointSpring{50.0f, 10.0f, target});
+        hinge.SetUseSpring(true);
+        ASSERT_TRUE(hinge.IsD6());
+        for (int i = 0; i < 300; ++i)
+            manager->FixedStep();
+        EXPECT_NEAR(hinge.GetAngle(), target, 1.0f);
+    }
+}
+
 // A motor on a hinge about the vertical: no weight turns it, the motor
 // brings the body to the motor's speed, read back in degrees per second.
 TEST_F(JointScenesTest, AHingeMotorTurnsTheBodyAtItsTargetVelocity)

@@ -357,9 +357,18 @@ TEST_F(JointTest, CharacterTwistAndSwingLimitsReachTheKit)
 TEST_F(JointTest, ConfigurableLimitsLockTheirAxesAtZeroAndDrivesFollowTheMode)
 {
     ConfigurableJoint& joint = Jointed<ConfigurableJoint>();
+    joint.SetProjectionMode(1);
+    joint.SetDrive(2, JointDrive{1, 1, 1});
+    joint.Reset();
+    joint.Create();
     RecordingJoint& kit = KitOf(joint);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(kit.motions[i], kD6Free) << i;
+    EXPECT_EQ(kit.drives[kD6DriveZ].stiffness, 0.0f);
+    EXPECT_EQ(kit.drives[kD6DriveZ].forceLimit, 3.4028235e38f);
+    EXPECT_EQ(kit.projectionLinearTolerance, 0.1f);
+    EXPECT_EQ(kit.projectionAngularTolerance, JointRadians(180.0f));
+    EXPECT_EQ(kit.constraintFlags & kConstraintProjection, 0u);
     EXPECT_EQ(joint.GetDrive(0).maximumForce, 3.4028235e38f);
     joint.SetMotion(0, 1);
     EXPECT_EQ(kit.motions[kD6X], kD6Locked);
