@@ -1599,6 +1599,7 @@ public:
     {
         actors[0] = static_cast<BActor*>(a0);
         actors[1] = static_cast<BActor*>(a1);
+        orphaned = false;
         Changed();
     }
     void getActors(Actor*& a0, Actor*& a1) const override
@@ -1759,7 +1760,7 @@ public:
             scene = a->scene;
             dynamic = true;
         }
-        return dynamic && (flags & kConstraintBroken) == 0 ? scene : nullptr;
+        return dynamic && !orphaned && (flags & kConstraintBroken) == 0 ? scene : nullptr;
     }
     void Changed() { dirty = true; }
     // Out of its world, and rebuilt before the next step.
@@ -1792,6 +1793,8 @@ public:
     Vec3 driveLinear, driveAngular;
 
     bool dirty = true;
+    // An actor it named was released.
+    bool orphaned = false;
     BScene* inScene = nullptr;
     // Declared before the constraint, which refers to it.
     std::unique_ptr<btRigidBody> fixedBody;
@@ -1802,12 +1805,15 @@ public:
 
 void ForgetActorInJoints(BActor* actor)
 {
+    // Its frame was in the released actor's space: the joint rests until it
+    // is given actors again rather than hold to a wrong point of the world.
     for (BJoint* j : gJoints)
         for (BActor*& a : j->actors)
             if (a == actor)
             {
                 j->Drop();
                 a = nullptr;
+                j->orphaned = true;
             }
 }
 void DropJointsOfActor(BActor* actor)

@@ -212,6 +212,30 @@ TEST_F(JointScenesTest, AHingeSpringTurnsTheBodyToItsTargetAngle)
     }
 }
 
+// The connected body goes away under a hinge: the joint stops holding and
+// the steps go on with numbers only.
+TEST_F(JointScenesTest, AHingeWhoseConnectedBodyIsDestroyedNoLongerHolds)
+{
+    Rigidbody& top = Box("Top", Vector3f(0, 0, 0));
+    top.SetIsKinematic(true);
+    Rigidbody& bob = Box("Bob", Vector3f(0, -1.5f, 0));
+    HingeJoint& hinge = AddJoint<HingeJoint>(bob.GetGameObject());
+    hinge.SetAnchor(Vector3f(0, 1.5f, 0));
+    hinge.SetAxis(Vector3f(0, 0, 1));
+    hinge.SetConnectedBody(PPtr<Rigidbody>(&top));
+    for (int i = 0; i < 20; ++i)
+        manager->FixedStep();
+    EXPECT_NEAR(Position(bob).y, -1.5f, 0.05f);
+    Quelt::GameObject* topObject = &top.GetGameObject();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), topObject));
+    DestroyObjectHighLevel(topObject);
+    for (int i = 0; i < 20; ++i)
+        manager->FixedStep();
+    EXPECT_TRUE(IsFinite(Position(bob)));
+    EXPECT_LT(Position(bob).y, -2.0f);
+    EXPECT_TRUE(std::isfinite(hinge.GetAngle()));
+}
+
 // A motor on a hinge about the vertical: no weight turns it, the motor
 // brings the body to the motor's speed, read back in degrees per second.
 TEST_F(JointScenesTest, AHingeMotorTurnsTheBodyAtItsTargetVelocity)
