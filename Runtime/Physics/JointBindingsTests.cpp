@@ -1,5 +1,6 @@
 // The joints' script calls: one row for each managed call, under the
 // managed class's name, none twice and none without a function.
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Physics/JointBindings.h"
 #include "Runtime/Physics/PhysicsComponentBindings.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
@@ -46,5 +47,25 @@ TEST(JointBindings, EachJointClassHasItsCallsOnceWithAFunction)
                             "QueltEngine.ConfigurableJoint::INTERNAL_set_secondaryAxis",
                             "QueltEngine.ConfigurableJoint::set_swapBodies"})
         EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string(row))) << row;
+}
+TEST(JointClasses, TheModuleRegistersTheJointsUnderTheAbstractJoint)
+{
+    EnsureObjectModelForTests();
+    struct Case
+    {
+        int id, base;
+        const char* name;
+        bool isAbstract;
+    } cases[] = {{57, 2, "Joint", true},           {59, 57, "HingeJoint", false},  {138, 57, "FixedJoint", false},
+                 {144, 57, "CharacterJoint", false}, {145, 57, "SpringJoint", false}, {153, 57, "ConfigurableJoint", false}};
+    for (const Case& c : cases)
+    {
+        const Object::RTTI* rtti = Object::ClassIDToRTTI(c.id);
+        ASSERT_NE(rtti, nullptr) << c.name;
+        EXPECT_STREQ(rtti->className, c.name);
+        ASSERT_NE(rtti->base, nullptr);
+        EXPECT_EQ(rtti->base->classID, c.base);
+        EXPECT_EQ(rtti->isAbstract, c.isAbstract);
+    }
 }
 } // namespace
