@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A bob on a hinge (limits -30 and 30 degrees) to a kinematic anchor, level at
-# the start, and a body of mass 1 held to the world by a fixed joint that
-# breaks above 5 newtons; scripts log the hinge angle each fixed step, the
-# break and joint settings read back through the script calls. Batch mode.
+# the start, and two bodies of mass 1 held to the world by fixed joints that
+# break above 5 newtons (one destroyed by its script inside the message);
+# scripts log the hinge angle each fixed step, the breaks and joint settings
+# read back through the script calls. Batch mode.
 #   PlayJoints.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
 builder="$1"
@@ -16,7 +17,7 @@ log="$work/player.log"
 build_game "$builder" "$description" "$player"
 play_in_batch_mode
 expect() {
-  grep -qx "$1" "$log" || fail "no line '$1' in: $(grep -E '^(angle|break|joint|infinite|limits|connected|motor|limb|slider|coil) ' "$log" | tail -20 | tr '\n' '|')"
+  grep -qx "$1" "$log" || fail "no line '$1' in: $(grep -E '^(angle|break|joint|destroyed|destroyer|infinite|limits|connected|motor|limb|slider|coil) ' "$log" | tail -20 | tr '\n' '|')"
 }
 # The angles: every one inside the limits (2 degrees for the solver), the
 # bob falling clockwise to rest on the -30 limit.
@@ -37,6 +38,10 @@ awk -v a="$last" 'BEGIN { exit !(a > -32 && a < -28) }' || fail "the bob does no
 force=$(grep -E '^break ' "$log" | cut -d' ' -f2)
 awk -v f="$force" 'BEGIN { exit !(f > 9.31 && f < 10.31) }' || fail "break force $force is not the weight 9.81"
 expect "joint gone"
+# The same break with the script destroying the joint inside the message.
+[ "$(grep -cE '^destroyed ' "$log")" -eq 1 ] || fail "not one break line for the destroyed joint"
+expect "destroyed $force"
+expect "destroyer gone"
 expect "infinite True"
 expect "limits -10.00 50.00 0.00"
 expect "connected Anchor"
