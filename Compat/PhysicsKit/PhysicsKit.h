@@ -31,8 +31,9 @@
 // - Every object is released before its foundation.
 // Scene queries: rays, sweeps of a sphere, box or capsule and overlaps,
 // each shape offered to the caller's filter first (see QueryFilterCallback).
+// Joints: fixed, revolute, distance and D6 (see KitJoint below).
 // Not here yet, for their users to add (each one a virtual, with the fake
-// recording it and the Bullet kit doing it): joints, height fields, cloth, the capsule controller manager and
+// recording it and the Bullet kit doing it): height fields, cloth, the capsule controller manager and
 // vehicles. The Bullet kit's limits: one Bullet object per actor (a compound
 // of its shapes), the filter sees the first shapes' filter data, an actor
 // with a trigger shape is a trigger whole, solver iterations are not per body.
@@ -659,6 +660,176 @@ public:
     void* userData = nullptr;
 };
 
+
+// --- Joints ------------------------------------------------------------------
+// A joint ties actor 0 to actor 1 (either may be null: the world) through a
+// local frame on each (in the actor's frame; the world's frame is world
+// space). Its joint X axis is the twist or hinge axis. The kit breaks a joint
+// whose constraint force or torque exceeds its break values and reports it
+// once through onConstraintBreak (constraint = the joint, external reference
+// = its userData) during the next fetch; a broken joint stays until released
+// and no longer acts. Main thread, between steps.
+enum JointType : int32_t
+{
+    kJointFixed = 0,
+    kJointRevolute = 1,
+    kJointDistance = 2,
+    // The concrete type value the engine tests for.
+    kJointD6 = 261,
+};
+enum JointActorIndex : int32_t
+{
+    kJointActor0 = 0,
+    kJointActor1 = 1,
+};
+enum ConstraintFlag : uint32_t
+{
+    kConstraintBroken = 1,
+    kConstraintProjectToActor0 = 2,
+    kConstraintProjectToActor1 = 4,
+    kConstraintProjection = 6,
+    kConstraintCollisionEnabled = 8,
+    kConstraintVisualization = 32,
+    kConstraintDisablePreprocessing = 256,
+};
+enum RevoluteJointFlag : uint32_t
+{
+    kRevoluteLimitEnabled = 1,
+    kRevoluteDriveEnabled = 2,
+    kRevoluteDriveFreeSpin = 4,
+};
+enum DistanceJointFlag : uint32_t
+{
+    kDistanceMaxEnabled = 2,
+    kDistanceMinEnabled = 4,
+    kDistanceSpringEnabled = 8,
+};
+enum D6Axis : int32_t
+{
+    kD6X = 0,
+    kD6Y = 1,
+    kD6Z = 2,
+    kD6Twist = 3,
+    kD6Swing1 = 4,
+    kD6Swing2 = 5,
+};
+enum D6Motion : int32_t
+{
+    kD6Locked = 0,
+    kD6Limited = 1,
+    kD6Free = 2,
+};
+enum D6Drive : int32_t
+{
+    kD6DriveX = 0,
+    kD6DriveY = 1,
+    kD6DriveZ = 2,
+    kD6DriveSwing = 3,
+    kD6DriveTwist = 4,
+    kD6DriveSlerp = 5,
+};
+constexpr float kLargestFloat = 3.4028235e38f;
+
+struct JointLimitParameters
+{
+    float restitution = 0;
+    float bounceThreshold = 0;
+    float stiffness = 0;
+    float damping = 0;
+    float contactDistance = 0;
+};
+// Linear limit of a D6: the distance between the frames' origins.
+struct JointLinearLimit : JointLimitParameters
+{
+    float value = kLargestFloat;
+};
+// Radians; lower below upper.
+struct JointAngularLimitPair : JointLimitParameters
+{
+    float upper = 1.5707964f;
+    float lower = -1.5707964f;
+};
+// Swing cone: the half angles about joint Y and Z, radians.
+struct JointLimitCone : JointLimitParameters
+{
+    float yAngle = 1.5707964f;
+    float zAngle = 1.5707964f;
+};
+struct D6JointDrive
+{
+    float stiffness = 0;
+    float damping = 0;
+    float forceLimit = kLargestFloat;
+    uint32_t flags = 0;
+};
+
+class KitJoint
+{
+public:
+    virtual ~KitJoint() {}
+    virtual void release() = 0;
+    virtual JointType getConcreteType() const = 0;
+    virtual void setActors(Actor* actor0, Actor* actor1) = 0;
+    virtual void getActors(Actor*& actor0, Actor*& actor1) const = 0;
+    virtual void setLocalPose(JointActorIndex actor, const Pose& pose) = 0;
+    virtual Pose getLocalPose(JointActorIndex actor) const = 0;
+    virtual void setBreakForce(float force, float torque) = 0;
+    virtual void getBreakForce(float& force, float& torque) const = 0;
+    virtual void setConstraintFlag(ConstraintFlag flag, bool value) = 0;
+    virtual uint32_t getConstraintFlags() const = 0;
+    // Of the joint's constraint.
+    virtual void setMinResponseThreshold(float threshold) = 0;
+    virtual float getMinResponseThreshold() const = 0;
+    // The force and torque on actor 0 in the last step, world space (kept
+    // for joints with finite break values).
+    virtual void getForce(Vec3& linear, Vec3& angular) const = 0;
+
+    // Revolute joints (others ignore them).
+    virtual void setLimit(const JointAngularLimitPair& limit) = 0;
+    virtual JointAngularLimitPair getLimit() const = 0;
+    // Radians per second of actor 1 against actor 0 about the joint axis.
+    virtual void setDriveVelocity(float velocity) = 0;
+    virtual float getDriveVelocity() const = 0;
+    virtual void setDriveForceLimit(float limit) = 0;
+    virtual float getDriveForceLimit() const = 0;
+    virtual void setRevoluteJointFlag(RevoluteJointFlag flag, bool value) = 0;
+    virtual uint32_t getRevoluteJointFlags() const = 0;
+
+    // Distance joints.
+    virtual void setStiffness(float stiffness) = 0;
+    virtual float getStiffness() const = 0;
+    virtual void setDamping(float damping) = 0;
+    virtual float getDamping() const = 0;
+    virtual void setTolerance(float tolerance) = 0;
+    virtual float getTolerance() const = 0;
+    virtual void setMinDistance(float distance) = 0;
+    virtual float getMinDistance() const = 0;
+    virtual void setMaxDistance(float distance) = 0;
+    virtual float getMaxDistance() const = 0;
+    virtual void setDistanceJointFlags(uint32_t flags) = 0;
+    virtual uint32_t getDistanceJointFlags() const = 0;
+
+    // D6 joints.
+    virtual void setMotion(D6Axis axis, D6Motion motion) = 0;
+    virtual D6Motion getMotion(D6Axis axis) const = 0;
+    virtual void setLinearLimit(const JointLinearLimit& limit) = 0;
+    virtual JointLinearLimit getLinearLimit() const = 0;
+    virtual void setTwistLimit(const JointAngularLimitPair& limit) = 0;
+    virtual JointAngularLimitPair getTwistLimit() const = 0;
+    virtual void setSwingLimit(const JointLimitCone& limit) = 0;
+    virtual JointLimitCone getSwingLimit() const = 0;
+    virtual void setDrive(D6Drive drive, const D6JointDrive& value) = 0;
+    virtual D6JointDrive getDrive(D6Drive drive) const = 0;
+    // Of actor 1's frame in actor 0's frame.
+    virtual void setDrivePosition(const Pose& pose) = 0;
+    virtual Pose getDrivePosition() const = 0;
+    virtual void setDriveVelocity(const Vec3& linear, const Vec3& angular) = 0;
+    virtual void getDriveVelocity(Vec3& linear, Vec3& angular) const = 0;
+    virtual void setProjectionLinearTolerance(float tolerance) = 0;
+    virtual void setProjectionAngularTolerance(float tolerance) = 0;
+    void* userData = nullptr;
+};
+
 class Cooking
 {
 public:
@@ -691,6 +862,14 @@ public:
     // Null when the bytes are not a cooked mesh of that kind.
     virtual TriangleMesh* createTriangleMesh(InputStream& stream) = 0;
     virtual ConvexMesh* createConvexMesh(InputStream& stream) = 0;
+    // A joint of the type between the actors (null: the world) with their
+    // local frames; null when the kit has none. Not in any scene: it acts
+    // while its dynamic actors are in one.
+    virtual KitJoint* createJoint(JointType type, Actor* actor0, const Pose& frame0, Actor* actor1, const Pose& frame1)
+    {
+        (void)type, (void)actor0, (void)frame0, (void)actor1, (void)frame1;
+        return nullptr;
+    }
 };
 
 class Foundation

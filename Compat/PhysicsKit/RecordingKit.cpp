@@ -614,4 +614,164 @@ FilterShader RecordingKit::getDefaultFilterShader()
 {
     return &NoFilter;
 }
+// --- Joints ------------------------------------------------------------------
+
+namespace
+{
+std::string LP(const JointLimitParameters& l)
+{
+    char text[160];
+    std::snprintf(text, sizeof(text), "%g %g %g %g %g", l.restitution, l.bounceThreshold, l.stiffness, l.damping,
+                  l.contactDistance);
+    return text;
+}
+} // namespace
+
+KitJoint* RecordingPhysics::createJoint(JointType type, Actor* actor0, const Pose& frame0, Actor* actor1,
+                                     const Pose& frame1)
+{
+    RecordingJoint* j = kit->Make<RecordingJoint>();
+    j->type = type;
+    j->actors[0] = actor0;
+    j->actors[1] = actor1;
+    j->localPoses[0] = frame0;
+    j->localPoses[1] = frame1;
+    if (type == kJointD6)
+        for (D6Motion& m : j->motions)
+            m = kD6Locked;
+    joints.push_back(j);
+    kit->Record("physics.createJoint %d %s %s %s %s -> %s", int(type), NAME(actor0), P(frame0).c_str(), NAME(actor1),
+                P(frame1).c_str(), NAME(j));
+    return j;
+}
+
+void RecordingJoint::release()
+{
+    kit->Record("joint.release %s", NAME(this));
+    released = true;
+}
+void RecordingJoint::setActors(Actor* a0, Actor* a1)
+{
+    actors[0] = a0;
+    actors[1] = a1;
+    kit->Record("joint.setActors %s %s %s", NAME(this), NAME(a0), NAME(a1));
+}
+void RecordingJoint::setLocalPose(JointActorIndex actor, const Pose& pose)
+{
+    localPoses[actor == kJointActor1 ? 1 : 0] = pose;
+    kit->Record("joint.setLocalPose %s %d %s", NAME(this), int(actor), P(pose).c_str());
+}
+void RecordingJoint::setBreakForce(float force, float torque)
+{
+    breakForce = force;
+    breakTorque = torque;
+    kit->Record("joint.setBreakForce %s %g %g", NAME(this), force, torque);
+}
+void RecordingJoint::setConstraintFlag(ConstraintFlag flag, bool value)
+{
+    constraintFlags = value ? constraintFlags | flag : constraintFlags & ~uint32_t(flag);
+    kit->Record("joint.setConstraintFlag %s %u %d", NAME(this), uint32_t(flag), int(value));
+}
+void RecordingJoint::setMinResponseThreshold(float threshold)
+{
+    minResponseThreshold = threshold;
+    kit->Record("joint.setMinResponseThreshold %s %g", NAME(this), threshold);
+}
+void RecordingJoint::setLimit(const JointAngularLimitPair& l)
+{
+    limit = l;
+    kit->Record("joint.setLimit %s %g %g %s", NAME(this), l.lower, l.upper, LP(l).c_str());
+}
+void RecordingJoint::setDriveVelocity(float v)
+{
+    driveVelocity = v;
+    kit->Record("joint.setDriveVelocity %s %g", NAME(this), v);
+}
+void RecordingJoint::setDriveForceLimit(float l)
+{
+    driveForceLimit = l;
+    kit->Record("joint.setDriveForceLimit %s %g", NAME(this), l);
+}
+void RecordingJoint::setRevoluteJointFlag(RevoluteJointFlag flag, bool value)
+{
+    revoluteFlags = value ? revoluteFlags | flag : revoluteFlags & ~uint32_t(flag);
+    kit->Record("joint.setRevoluteJointFlag %s %u %d", NAME(this), uint32_t(flag), int(value));
+}
+void RecordingJoint::setStiffness(float v)
+{
+    stiffness = v;
+    kit->Record("joint.setStiffness %s %g", NAME(this), v);
+}
+void RecordingJoint::setDamping(float v)
+{
+    damping = v;
+    kit->Record("joint.setDamping %s %g", NAME(this), v);
+}
+void RecordingJoint::setTolerance(float v)
+{
+    tolerance = v;
+    kit->Record("joint.setTolerance %s %g", NAME(this), v);
+}
+void RecordingJoint::setMinDistance(float v)
+{
+    minDistance = v;
+    kit->Record("joint.setMinDistance %s %g", NAME(this), v);
+}
+void RecordingJoint::setMaxDistance(float v)
+{
+    maxDistance = v;
+    kit->Record("joint.setMaxDistance %s %g", NAME(this), v);
+}
+void RecordingJoint::setDistanceJointFlags(uint32_t f)
+{
+    distanceFlags = f;
+    kit->Record("joint.setDistanceJointFlags %s %u", NAME(this), f);
+}
+void RecordingJoint::setMotion(D6Axis axis, D6Motion motion)
+{
+    motions[axis] = motion;
+    kit->Record("joint.setMotion %s %d %d", NAME(this), int(axis), int(motion));
+}
+void RecordingJoint::setLinearLimit(const JointLinearLimit& l)
+{
+    linearLimit = l;
+    kit->Record("joint.setLinearLimit %s %g %s", NAME(this), l.value, LP(l).c_str());
+}
+void RecordingJoint::setTwistLimit(const JointAngularLimitPair& l)
+{
+    twistLimit = l;
+    kit->Record("joint.setTwistLimit %s %g %g %s", NAME(this), l.lower, l.upper, LP(l).c_str());
+}
+void RecordingJoint::setSwingLimit(const JointLimitCone& l)
+{
+    swingLimit = l;
+    kit->Record("joint.setSwingLimit %s %g %g %s", NAME(this), l.yAngle, l.zAngle, LP(l).c_str());
+}
+void RecordingJoint::setDrive(D6Drive drive, const D6JointDrive& value)
+{
+    drives[drive] = value;
+    kit->Record("joint.setDrive %s %d %g %g %g %u", NAME(this), int(drive), value.stiffness, value.damping,
+                value.forceLimit, value.flags);
+}
+void RecordingJoint::setDrivePosition(const Pose& pose)
+{
+    drivePosition = pose;
+    kit->Record("joint.setDrivePosition %s %s", NAME(this), P(pose).c_str());
+}
+void RecordingJoint::setDriveVelocity(const Vec3& l, const Vec3& a)
+{
+    driveLinearVelocity = l;
+    driveAngularVelocity = a;
+    kit->Record("joint.setDriveVelocity6 %s %s %s", NAME(this), V(l).c_str(), V(a).c_str());
+}
+void RecordingJoint::setProjectionLinearTolerance(float v)
+{
+    projectionLinearTolerance = v;
+    kit->Record("joint.setProjectionLinearTolerance %s %g", NAME(this), v);
+}
+void RecordingJoint::setProjectionAngularTolerance(float v)
+{
+    projectionAngularTolerance = v;
+    kit->Record("joint.setProjectionAngularTolerance %s %g", NAME(this), v);
+}
 } // namespace PhysicsKit

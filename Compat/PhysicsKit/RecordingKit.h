@@ -222,6 +222,101 @@ public:
     std::vector<Vec3> vertices;
 };
 
+
+// A joint of any type: keeps every value it was given; the calls of the
+// other types are recorded and kept too.
+class RecordingJoint : public KitJoint, public RecordingObject
+{
+public:
+    void release() override;
+    JointType getConcreteType() const override { return type; }
+    void setActors(Actor* a0, Actor* a1) override;
+    void getActors(Actor*& a0, Actor*& a1) const override
+    {
+        a0 = actors[0];
+        a1 = actors[1];
+    }
+    void setLocalPose(JointActorIndex actor, const Pose& pose) override;
+    Pose getLocalPose(JointActorIndex actor) const override { return localPoses[actor == kJointActor1 ? 1 : 0]; }
+    void setBreakForce(float force, float torque) override;
+    void getBreakForce(float& force, float& torque) const override
+    {
+        force = breakForce;
+        torque = breakTorque;
+    }
+    void setConstraintFlag(ConstraintFlag flag, bool value) override;
+    uint32_t getConstraintFlags() const override { return constraintFlags; }
+    void setMinResponseThreshold(float threshold) override;
+    float getMinResponseThreshold() const override { return minResponseThreshold; }
+    void getForce(Vec3& l, Vec3& a) const override
+    {
+        l = linearForce;
+        a = angularForce;
+    }
+    void setLimit(const JointAngularLimitPair& l) override;
+    JointAngularLimitPair getLimit() const override { return limit; }
+    void setDriveVelocity(float v) override;
+    float getDriveVelocity() const override { return driveVelocity; }
+    void setDriveForceLimit(float l) override;
+    float getDriveForceLimit() const override { return driveForceLimit; }
+    void setRevoluteJointFlag(RevoluteJointFlag flag, bool value) override;
+    uint32_t getRevoluteJointFlags() const override { return revoluteFlags; }
+    void setStiffness(float v) override;
+    float getStiffness() const override { return stiffness; }
+    void setDamping(float v) override;
+    float getDamping() const override { return damping; }
+    void setTolerance(float v) override;
+    float getTolerance() const override { return tolerance; }
+    void setMinDistance(float v) override;
+    float getMinDistance() const override { return minDistance; }
+    void setMaxDistance(float v) override;
+    float getMaxDistance() const override { return maxDistance; }
+    void setDistanceJointFlags(uint32_t f) override;
+    uint32_t getDistanceJointFlags() const override { return distanceFlags; }
+    void setMotion(D6Axis axis, D6Motion motion) override;
+    D6Motion getMotion(D6Axis axis) const override { return motions[axis]; }
+    void setLinearLimit(const JointLinearLimit& l) override;
+    JointLinearLimit getLinearLimit() const override { return linearLimit; }
+    void setTwistLimit(const JointAngularLimitPair& l) override;
+    JointAngularLimitPair getTwistLimit() const override { return twistLimit; }
+    void setSwingLimit(const JointLimitCone& l) override;
+    JointLimitCone getSwingLimit() const override { return swingLimit; }
+    void setDrive(D6Drive drive, const D6JointDrive& value) override;
+    D6JointDrive getDrive(D6Drive drive) const override { return drives[drive]; }
+    void setDrivePosition(const Pose& pose) override;
+    Pose getDrivePosition() const override { return drivePosition; }
+    void setDriveVelocity(const Vec3& l, const Vec3& a) override;
+    void getDriveVelocity(Vec3& l, Vec3& a) const override
+    {
+        l = driveLinearVelocity;
+        a = driveAngularVelocity;
+    }
+    void setProjectionLinearTolerance(float v) override;
+    void setProjectionAngularTolerance(float v) override;
+
+    JointType type = kJointFixed;
+    Actor* actors[2] = {nullptr, nullptr};
+    Pose localPoses[2];
+    float breakForce = kLargestFloat, breakTorque = kLargestFloat;
+    uint32_t constraintFlags = 0;
+    float minResponseThreshold = 0;
+    // Scripted: what getForce answers.
+    Vec3 linearForce, angularForce;
+    JointAngularLimitPair limit;
+    float driveVelocity = 0, driveForceLimit = kLargestFloat;
+    uint32_t revoluteFlags = 0;
+    float stiffness = 0, damping = 0, tolerance = 0.025f, minDistance = 0, maxDistance = 0;
+    uint32_t distanceFlags = kDistanceMaxEnabled;
+    D6Motion motions[6] = {kD6Locked, kD6Locked, kD6Locked, kD6Locked, kD6Locked, kD6Locked};
+    JointLinearLimit linearLimit;
+    JointAngularLimitPair twistLimit;
+    JointLimitCone swingLimit;
+    D6JointDrive drives[6];
+    Pose drivePosition;
+    Vec3 driveLinearVelocity, driveAngularVelocity;
+    float projectionLinearTolerance = 1e10f, projectionAngularTolerance = 3.1415927f;
+};
+
 class RecordingPhysics : public Physics, public RecordingObject
 {
 public:
@@ -237,8 +332,10 @@ public:
     Scene* createScene(const SceneDesc& desc) override;
     TriangleMesh* createTriangleMesh(InputStream& stream) override;
     ConvexMesh* createConvexMesh(InputStream& stream) override;
+    KitJoint* createJoint(JointType type, Actor* actor0, const Pose& frame0, Actor* actor1, const Pose& frame1) override;
 
     ToleranceScale scale;
+    std::vector<RecordingJoint*> joints; // every joint made, released ones too
     std::vector<RecordingMaterial*> materials; // live ones, oldest first
 };
 

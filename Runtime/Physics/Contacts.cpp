@@ -1,4 +1,5 @@
 #include "Runtime/Physics/Contacts.h"
+#include "Runtime/Physics/Joint.h"
 
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
@@ -136,10 +137,12 @@ void SimulationEventReceiver::onTrigger(PhysicsKit::TriggerPair* pairs, uint32_t
 
 void SimulationEventReceiver::onConstraintBreak(PhysicsKit::ConstraintInfo* constraints, uint32_t count)
 {
-    // The joint component's instance ID travels as the external reference.
+    // The kit joint's user data names its joint component; it is kept by
+    // instance ID until the dispatch, which scripts may run into first.
     for (uint32_t i = 0; i < count; ++i)
     {
-        const int id = int(reinterpret_cast<intptr_t>(constraints[i].externalReference));
+        const Joint* joint = Joint::FromKitUserData(constraints[i].externalReference);
+        const int id = joint != nullptr ? joint->GetInstanceID() : 0;
         if (id != 0 && Object::IDToPointer(id) != nullptr)
             brokenJoints.push_back(id);
     }

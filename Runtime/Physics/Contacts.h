@@ -63,8 +63,8 @@ public:
 
 SimulationEventReceiver& GetContactReceiver();
 
-// The broken-joint report carries the joint component's instance ID as the
-// constraint's external reference. The break force a joint reports with
+// The broken-joint report carries the joint component as the constraint's
+// external reference (the kit joint's user data). The break force a joint reports with
 // "OnJointBreak" comes from the joints, which install this; 0 without.
 class Object;
 typedef float (*JointBreakForceFunction)(Object& joint);

@@ -9,6 +9,8 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
 #include "Runtime/Physics/Contacts.h"
+#include "Runtime/Physics/JointBindings.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -273,6 +275,8 @@ void RegisterPhysicsInternalCalls()
         Scripting::RegisterInternalCall(row->name, row->function);
     for (const PhysicsInternalCallRow* row = GetPhysicsComponentInternalCalls(); row->name != nullptr; ++row)
         Scripting::RegisterInternalCall(row->name, row->function);
+    for (const PhysicsInternalCallRow* row = GetJointInternalCalls(); row->name != nullptr; ++row)
+        Scripting::RegisterInternalCall(row->name, row->function);
 }
 
 void RegisterPhysicsClasses(ClassRegistrationContext&)
@@ -285,6 +289,9 @@ void RegisterPhysicsClasses(ClassRegistrationContext&)
                                     nullptr, &CleanupPhysics);
     RegisterInitializeClassCallback(ClassID(Collider), &Collider::RegisterClass, &Collider::InitializeClass, nullptr,
                                     &Collider::CleanupClass);
+    RegisterInitializeClassCallback(ClassID(Joint), &Joint::RegisterClass, &Joint::InitializeClass, nullptr,
+                                    &Joint::CleanupClass);
+    RegisterInitializeClassCallback(ClassID(HingeJoint), &HingeJoint::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(MeshCollider), &MeshCollider::RegisterClass, &MeshCollider::InitializeClass,
                                     nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(BoxCollider), &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
@@ -293,6 +300,12 @@ void RegisterPhysicsClasses(ClassRegistrationContext&)
     RegisterInitializeClassCallback(ClassID(SphereCollider), &SphereCollider::RegisterClass, nullptr, nullptr,
                                     nullptr);
     RegisterInitializeClassCallback(ClassID(CapsuleCollider), &CapsuleCollider::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(FixedJoint), &FixedJoint::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(CharacterJoint), &CharacterJoint::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(SpringJoint), &SpringJoint::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(ConfigurableJoint), &ConfigurableJoint::RegisterClass, nullptr, nullptr,
                                     nullptr);
 }
 

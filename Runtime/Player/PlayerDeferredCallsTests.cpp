@@ -49,10 +49,6 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 9 and 11 back-ends", "Runtime/GfxDevice/D3D", nullptr, nullptr},
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
      "Direct3D 12 back-end", "Runtime/GfxDevice/D3D12", nullptr, nullptr},
-    // A broken joint is reported with its break force once joints exist
-    // (they install SetJointBreakForceFunction); until then the force is 0.
-    {"PhysicsManager::DispatchJointBreaks", "Joint::GetCurrentForces", "3D physics joints", nullptr,
-     "GetCurrentForces", "Runtime/Physics"},
     // Bodies and colliders leave out what vehicles and root motion add: the
     // vehicle's mass update and dirty mark and the animator's root motion.
     {"Rigidbody mass updates and Collider::FinishCreate", "the vehicle mass update and MarkVehicleDirty",

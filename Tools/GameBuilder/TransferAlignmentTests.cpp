@@ -129,7 +129,13 @@ TEST(TransferAlignment, EveryRegisteredClassAlignsAfterItsSmallFields)
                                                  // Flares store their bools unpadded.
                                                  "Flare: Base.m_UseFog", "LensFlare: Base.m_Directional",
                                                  "LineRenderer: Base.m_UseWorldSpace",
-                                                 "TrailRenderer: Base.m_Autodestruct"};
+                                                 "TrailRenderer: Base.m_Autodestruct",
+                                                 // Joints end on their two flags, unpadded.
+                                                 "FixedJoint: Base.m_EnablePreprocessing",
+                                                 "HingeJoint: Base.m_EnablePreprocessing",
+                                                 "SpringJoint: Base.m_EnablePreprocessing",
+                                                 "CharacterJoint: Base.m_EnablePreprocessing",
+                                                 "ConfigurableJoint: Base.m_EnablePreprocessing"};
     StartEngineForGameBuilder();
     dynamic_array<ClassIDType> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(ClassID(Object), classes, true);
