@@ -6,6 +6,7 @@
 #include "Runtime/Core/Math/Rotations.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/ParticleRandom.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -967,6 +968,56 @@ void ParticleSystem::UpdateBounds()
     m_State.maxBounds = hi + margin;
 }
 
+namespace
+{
+// Grows out by the system's box, in the local space of its own transform
+// when it simulates in world space; children without a renderer of their
+// own join, each box as it is.
+void AddSystemBounds(const ParticleSystem& system, MinMaxAABB& out, bool asRoot, bool& any, int depth)
+{
+    Quelt::GameObject* go = system.GetGameObjectPtr();
+    if (go == nullptr || depth > 64)
+        return;
+    if (!asRoot && go->QueryComponent<ParticleSystemRenderer>() != nullptr)
+        return;
+    const ParticleSystemState& state = system.GetStepState();
+    Transform* transform = go->QueryComponentTransform<Transform>();
+    if (system.GetParticleCount() > 0 && state.minBounds.x <= state.maxBounds.x)
+    {
+        AABB box((state.minBounds + state.maxBounds) * 0.5f, (state.maxBounds - state.minBounds) * 0.5f);
+        if (!system.GetSettings().moveWithTransform && transform != nullptr)
+        {
+            Matrix4x4f inverse;
+            inverse.SetTRInverse(transform->GetPosition(), transform->GetRotation());
+            AABB local;
+            TransformAABB(box, inverse, local);
+            box = local;
+        }
+        if (!any)
+            out = MinMaxAABB(box.GetMin(), box.GetMax());
+        else
+        {
+            out.Encapsulate(box.GetMin());
+            out.Encapsulate(box.GetMax());
+        }
+        any = true;
+    }
+    if (transform == nullptr)
+        return;
+    for (int i = 0; i < transform->GetChildrenCount(); ++i)
+        if (Quelt::GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+            if (const ParticleSystem* s = child->QueryComponent<ParticleSystem>())
+                AddSystemBounds(*s, out, false, any, depth + 1);
+}
+} // namespace
+
+bool ParticleSystem::CalculateRendererBounds(MinMaxAABB& out) const
+{
+    bool any = false;
+    AddSystemBounds(*this, out, true, any, 0);
+    return any;
+}
+
 void ParticleSystem::CompleteUpdate()
 {
     if (!m_Requests.empty())
@@ -982,6 +1033,15 @@ void ParticleSystem::CompleteUpdate()
     MergeStagedParticles();
     preparedThisFrame = false;
     m_State.preparedThisFrame = false;
+    if (Quelt::GameObject* go = GetGameObjectPtr())
+        if (ParticleSystemRenderer* renderer = go->QueryComponent<ParticleSystemRenderer>())
+        {
+            MinMaxAABB box;
+            if (CalculateRendererBounds(box))
+                renderer->SetLocalBounds(ToAABB(box));
+            else
+                renderer->SetLocalBounds(AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
+        }
     if (m_Run.transformNoticePending)
     {
         m_Run.transformNoticePending = false;
