@@ -149,6 +149,7 @@ void ParticleSystemRenderer::UpdateLocalAABB()
 
 void ParticleSystemRenderer::UpdateRenderer()
 {
+
     Quelt::GameObject* go = GetGameObjectPtr();
     if (go != nullptr && go->QueryComponent<ParticleSystem>() != nullptr)
     {
@@ -357,6 +358,8 @@ void ParticleSystemRenderer::DrawRenderers(ParticleSystemRenderer* const* render
             continue;
         if (const ShaderPropertySheet* properties = r.GetCustomProperties())
             device.SetShaderPropertiesShared(*properties);
+        // Quad vertices are written in world space.
+        device.SetWorldMatrix(Matrix4x4f::identity);
         DynamicGeometrySubRange range;
         for (uint32_t drawn = 0; drawn < r.renderedParticleCount; drawn += kParticleMaxQuadsPerDraw)
             if (QuadDrawRanges(r.vertexByteOffset + kParticleQuadBytes * drawn,
