@@ -2,6 +2,7 @@
 // pivot, so that the per-particle loop branches only on the size clamp, the
 // sheet and the zero-length guards. Runs inside a geometry job.
 
+#include "Runtime/Core/Math/Vector4f.h"
 #include "Runtime/Particles/ParticleArrays.h"
 #include "Runtime/Particles/ParticleGeometry.h"
 
@@ -143,14 +144,28 @@ void RunKernel(const KernelContext& c, ParticleQuadVertex* out, size_t first, si
     const ParticleCameraFrame& f = c.f;
     const ParticleRenderSettings& s = c.s;
     const ParticleArrays& p = c.p;
+    // Loop invariants held locally: the output may alias nothing the
+    // compiler can rule out.
+    const Matrix4x4f toWorld = f.particleToWorld;
+    const Vector4f depthRow = f.particleToCamera.GetRow(2);
+    const float minSlope = f.minSizeSlope, minOffset = f.minSizeOffset;
+    const float maxSlope = f.maxSizeSlope, maxOffset = f.maxSizeOffset;
+    const Vector3f bendOffset = f.normalBendOffset;
+    const float bendScale = f.normalBendScale;
+    const Vector3f pivot = s.pivot;
+    // Billboards: the two diagonals of the quad's axes, and with one
+    // rotation for all their directions too.
+    constexpr bool kUniform = Rotation == kRotation3DUniform || Rotation == kRotation2DUniform;
+    const Vector3f uniformA = c.m.y - c.m.x, uniformB = c.m.x + c.m.y;
+    const Vector3f unitA = Normalized(uniformA), unitB = Normalized(uniformB);
     for (size_t i = first; i < end; ++i, out += 4)
     {
         const Vector3f& position = p.position[i];
-        const Vector3f centre = f.particleToWorld.MultiplyPoint3(position);
-        const float z = f.particleToCamera.MultiplyPoint3(position).z;
+        const Vector3f centre = toWorld.MultiplyPoint3(position);
+        const float z = depthRow.x * position.x + depthRow.y * position.y + depthRow.z * position.z + depthRow.w;
         const float size = c.a.sizes[i];
-        const float lo = z * f.minSizeSlope + f.minSizeOffset;
-        const float hi = z * f.maxSizeSlope + f.maxSizeOffset;
+        const float lo = z * minSlope + minOffset;
+        const float hi = z * maxSlope + maxOffset;
         float h = 0.0f;
         if (!(lo < 0.0f))
         {
@@ -161,26 +176,42 @@ void RunKernel(const KernelContext& c, ParticleQuadVertex* out, size_t first, si
         WriteQuadAttributes(f, c.a, i, out);
         if constexpr (Mode == kKernelBillboard)
         {
-            Basis m = c.m;
-            if constexpr (Rotation == kRotation3DPerParticle)
-                m = Multiply(m, EulerToBasis(p.rotationX[i], p.rotationY[i], p.rotationZ[i]));
-            else if constexpr (Rotation == kRotation2DPerParticle)
-                m = Multiply(m, EulerToBasis(0.0f, 0.0f, p.rotationZ[i]));
+            Vector3f a = uniformA, b = uniformB;
             Vector3f o(0, 0, 0);
-            if constexpr (Pivot)
-                o = Vector3f(s.pivot.x * size, -s.pivot.y * size, s.pivot.z * size);
-            const Vector3f e0 = m * Vector3f(o.x - h, o.y + h, o.z);
-            const Vector3f e1 = m * Vector3f(o.x + h, o.y + h, o.z);
-            const Vector3f e2 = m * Vector3f(o.x + h, o.y - h, o.z);
-            const Vector3f e3 = m * Vector3f(o.x - h, o.y - h, o.z);
+            if constexpr (Rotation == kRotation3DPerParticle || Rotation == kRotation2DPerParticle)
+            {
+                const Basis m = Rotation == kRotation3DPerParticle
+                                    ? Multiply(c.m, EulerToBasis(p.rotationX[i], p.rotationY[i], p.rotationZ[i]))
+                                    : Multiply(c.m, EulerToBasis(0.0f, 0.0f, p.rotationZ[i]));
+                a = m.y - m.x;
+                b = m.x + m.y;
+                if constexpr (Pivot)
+                    o = m * Vector3f(pivot.x * size, -pivot.y * size, pivot.z * size);
+            }
+            else if constexpr (Pivot)
+                o = c.m * Vector3f(pivot.x * size, -pivot.y * size, pivot.z * size);
+            // M (o.x -+ h, o.y +- h, o.z) for the four corners.
+            const Vector3f e0 = o + a * h, e1 = o + b * h, e2 = o - a * h, e3 = o - b * h;
             out[0].position = centre + e0;
             out[1].position = centre + e1;
             out[2].position = centre + e2;
             out[3].position = centre + e3;
-            out[0].normal = BendNormal(f, e0, 1.0f);
-            out[1].normal = BendNormal(f, e1, 1.0f);
-            out[2].normal = BendNormal(f, e0, -1.0f);
-            out[3].normal = BendNormal(f, e1, -1.0f);
+            if constexpr (kUniform && !Pivot)
+            {
+                const Vector3f na = h > 0.0f ? unitA * bendScale : Vector3f(0, 0, 0);
+                const Vector3f nb = h > 0.0f ? unitB * bendScale : Vector3f(0, 0, 0);
+                out[0].normal = bendOffset + na;
+                out[1].normal = bendOffset + nb;
+                out[2].normal = bendOffset - na;
+                out[3].normal = bendOffset - nb;
+            }
+            else
+            {
+                out[0].normal = BendNormal(f, e0, 1.0f);
+                out[1].normal = BendNormal(f, e1, 1.0f);
+                out[2].normal = BendNormal(f, e0, -1.0f);
+                out[3].normal = BendNormal(f, e1, -1.0f);
+            }
         }
         else if constexpr (Mode == kKernelStretched)
         {
