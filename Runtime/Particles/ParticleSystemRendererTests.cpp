@@ -576,3 +576,135 @@ TEST_F(ParticleRendererTest, ASystemDestroyedWhileItsGeometryJobRunsLeavesTheSto
         EXPECT_EQ(v.position.x, 0.0f);
 }
 } // namespace
+
+namespace
+{
+// ---- bounds over child systems
+
+class ParticleBoundsTest : public ParticleRendererTest
+{
+protected:
+    // A system without a renderer, child of parent at a local position.
+    ParticleSystem& MakeChild(ParticleSystemRenderer& parent, const Vector3f& at, const Vector3f& particle,
+                              bool withRenderer, const char* name)
+    {
+        ParticleSystemRenderer& r = MakeSystem({particle}, name);
+        ParticleSystem& child = SystemOf(r);
+        Transform& t = *r.GetGameObject().QueryComponentTransform<Transform>();
+        t.SetParent(parent.GetGameObject().QueryComponentTransform<Transform>());
+        t.SetPosition(at);
+        if (!withRenderer)
+        {
+            m_Systems.pop_back();
+            Quelt::GameObject& go = r.GetGameObject();
+            DestroyObjectHighLevel(&r);
+            m_Systems.push_back(&go);
+        }
+        return child;
+    }
+};
+
+TEST_F(ParticleBoundsTest, ChildrenWithoutARendererJoinInTheirOwnSpace)
+{
+    ParticleSystemRenderer& root = MakeSystem({Vector3f(0, 0, 0), Vector3f(1, 0, 0)});
+    // A world-space child at (10, 0, 0) whose particle is at world (10, 5, 0):
+    // in its own space (0, 5, 0).
+    ParticleSystem& worldChild = MakeChild(root, Vector3f(10, 0, 0), Vector3f(10, 5, 0), false, "World child");
+    worldChild.GetSettings().moveWithTransform = false;
+    // A child with its own renderer keeps its bounds to itself.
+    ParticleSystem& drawn = MakeChild(root, Vector3f(0, 0, 0), Vector3f(0, 0, 50), true, "Drawn child");
+    for (ParticleSystem* s : {&SystemOf(root), &worldChild, &drawn})
+        s->UpdateBounds();
+    MinMaxAABB box;
+    ASSERT_TRUE(SystemOf(root).CalculateRendererBounds(box));
+    // The largest size set by script (1) around every particle.
+    ExpectVec(box.m_Min, Vector3f(-1, -1, -1));
+    ExpectVec(box.m_Max, Vector3f(2, 6, 1));
+    // After a frame the renderer holds them as its local bounds.
+    SystemOf(root).CompleteUpdate();
+    ExpectVec(root.GetLocalBounds().GetCenter(), Vector3f(0.5f, 2.5f, 0));
+}
+} // namespace
+
+namespace
+{
+// One triangle with normals, tangents and texture coordinate (1, 1) at
+// its first corner, drawn by the writers directly.
+class MeshParticleWriterTest : public MeshParticleTest
+{
+protected:
+    Mesh* MakeTriangle()
+    {
+        Mesh* mesh = Make<Mesh>();
+        const Vector3f v[3] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+        const Vector3f n[3] = {Vector3f(1, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 0, 0)};
+        const Vector4f t[3] = {Vector4f(0, 1, 0, -1), Vector4f(0, 1, 0, -1), Vector4f(0, 1, 0, -1)};
+        const Vector2f uv[3] = {Vector2f(1, 1), Vector2f(0, 0), Vector2f(0.5f, 0.5f)};
+        const uint16_t indices[3] = {0, 1, 2};
+        mesh->SetVertices(v, 3);
+        mesh->SetNormals(n, 3);
+        mesh->SetTangents(t, 3);
+        mesh->SetUv(0, uv, 3);
+        mesh->SetSubMeshCount(1, false);
+        mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles);
+        mesh->RecalculateBounds();
+        return mesh;
+    }
+};
+
+struct WrittenVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    ColorRGBA32 color;
+    float uv[2];
+    float tangent[4];
+};
+
+TEST_F(MeshParticleWriterTest, VerticesAreTurnedScaledMovedByThePivotAndMappedToTheSheetTile)
+{
+    ParticleSystemRenderer& r = MakeSystem({Vector3f(3, 0, 0)});
+    ParticleSystem& system = SystemOf(r);
+    r.GetSettings().renderMode = kParticleRenderMesh;
+    r.SetMeshSlot(0, PPtr<Mesh>(MakeTriangle()->GetInstanceID()));
+    r.RebuildMeshCache();
+    ParticleArrays& p = system.GetParticles();
+    p.size[0] = 2.0f;
+    // A quarter turn about z.
+    p.axisOfRotation[0] = Vector3f(0, 0, 5);
+    p.rotationZ[0] = 1.5707964f;
+    MeshParticleBatches batches;
+    SetupMeshBatches(r, batches, p);
+    ASSERT_EQ(batches.meshCount, 1);
+    EXPECT_EQ(batches.normalTangentMask, 130u);
+    ASSERT_EQ(batches.vertexStride, sizeof(WrittenVertex));
+    ParticleCameraFrame frame;
+    // A 2 x 2 sheet at frame 0.6: tile 2, row 1, column 0.
+    frame.sheetTilesX = 2;
+    frame.sheetTilesY = 2 | 0x8000;
+    frame.sheetTileCount = 4;
+    frame.invSheetTilesX = frame.invSheetTilesY = 0.5f;
+    ParticleRenderArrays arrays;
+    arrays.Allocate(1, true);
+    arrays.colors[0] = ColorRGBA32(255, 128, 0, 255);
+    arrays.sizes[0] = 2.0f;
+    arrays.sheetFrames[0] = 0.6f;
+    WrittenVertex out[3];
+    uint16_t indices[3] = {9, 9, 9};
+    // The job's pivot vector for m_Pivot (0, 0, 1): (0, -1, 0).
+    BuildMeshParticleGeometry(batches, frame, p, arrays, Vector3f(0, -1, 0), out, indices);
+    // (1, 0, 0) moved by size times the pivot to (1, -2, 0) in the mesh's
+    // axes, scaled by 2 to (2, -4, 0), turned a quarter to (4, 2, 0), then
+    // placed at (3, 0, 0).
+    ExpectVec(out[0].position, Vector3f(7, 2, 0), 1e-5f);
+    ExpectVec(out[0].normal, Vector3f(0, 1, 0), 1e-5f);
+    ExpectVec(Vector3f(out[0].tangent[0], out[0].tangent[1], out[0].tangent[2]), Vector3f(-1, 0, 0), 1e-5f);
+    EXPECT_EQ(out[0].tangent[3], -1.0f);
+    EXPECT_FLOAT_EQ(out[0].uv[0], 0.5f);
+    EXPECT_FLOAT_EQ(out[0].uv[1], 0.5f);
+    EXPECT_EQ(out[0].color.GetUInt32(), ColorRGBA32(255, 128, 0, 255).GetUInt32()) << "no mesh colour: white";
+    EXPECT_EQ(indices[2], 2);
+    arrays.Free();
+    ReleaseMeshBatches(batches);
+}
+} // namespace
