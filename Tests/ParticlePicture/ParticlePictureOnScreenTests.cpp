@@ -100,9 +100,8 @@ void AddBillboard(SpriteReferenceScene& scene, float x, float y, float h, float 
         scene.triangles.push_back(v);
     }
 }
-} // namespace
-
-TEST(ParticlePictureOnScreen, TheWindowShowsTheBillboardsWhereTheStepPutsTheParticles)
+// extraArguments go to the player's command line.
+void PlayAndCompare(const std::vector<std::string>& extraArguments)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
@@ -115,7 +114,7 @@ TEST(ParticlePictureOnScreen, TheWindowShowsTheBillboardsWhereTheStepPutsThePart
     setenv("DISPLAY", display.GetName().c_str(), 1);
     WindowCapture screen(display.GetName().c_str());
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
-    ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight));
+    ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight, extraArguments));
     ASSERT_TRUE(game.Started());
     const std::string text = on_screen_game::WaitForLogLine(work.Log(), "Particles drawn", game, 30);
     ASSERT_NE(text.find("Particles drawn"), std::string::npos) << "the script did not finish; log:\n" << text;
@@ -159,4 +158,17 @@ TEST(ParticlePictureOnScreen, TheWindowShowsTheBillboardsWhereTheStepPutsThePart
     EXPECT_TRUE(difference.Matches(kAllowedShare))
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
         << " (largest " << difference.largest << "); pictures in " << work.path;
+}
+} // namespace
+
+TEST(ParticlePictureOnScreen, TheWindowShowsTheBillboardsWhereTheStepPutsTheParticles)
+{
+    PlayAndCompare({});
+}
+
+// The geometry jobs write into the threaded client's chunk, which reaches
+// the worker's device.
+TEST(ParticlePictureOnScreen, TheThreadedDeviceShowsThemTheSame)
+{
+    PlayAndCompare({"-force-gfx-mt"});
 }
