@@ -66,6 +66,9 @@ void FillRenderAttributes(const ParticleRenderModules& modules, const ParticleAr
         modules.color.Apply(particles, arrays.colors, 0, n);
     if (modules.colorBySpeed.GetEnabled())
         modules.colorBySpeed.Apply(particles, arrays.colors, 0, n);
+    if (modules.reversedColorBytes)
+        for (size_t i = 0; i < n; ++i)
+            std::swap(arrays.colors[i].r, arrays.colors[i].b);
     // The texture sheet module keeps no frames of its own yet: the first.
     if (arrays.sheetFrames != nullptr)
         std::fill(arrays.sheetFrames, arrays.sheetFrames + n, 0.0f);
@@ -363,6 +366,7 @@ ParticleRenderModules RenderModulesOf(const ParticleSystem& system)
     m.rotationEnabled = system.rotation.GetEnabled();
     m.rotationBySpeedEnabled = system.rotationBySpeed.GetEnabled();
     m.uvEnabled = system.uv.GetEnabled();
+    m.reversedColorBytes = GetGraphicsCaps().reversedVertexColorByteOrder;
     return m;
 }
 

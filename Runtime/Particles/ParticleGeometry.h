@@ -114,6 +114,8 @@ struct ParticleRenderModules
     bool rotationBySpeedEnabled = false;
     bool uvEnabled = false;
     int tilesX = 1, tilesY = 1;
+    // The device reads vertex colours as b, g, r, a.
+    bool reversedColorBytes = false;
 };
 
 struct ParticleRenderArrays

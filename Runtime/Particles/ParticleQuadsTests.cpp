@@ -155,6 +155,12 @@ TEST(ParticleQuadsTest, BillboardsFaceTheCameraOrTheirAlignmentsAxes)
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(run.V(0, k).color.GetUInt32(), ColorRGBA32(10, 20, 30, 40).GetUInt32());
     }
+    // A device that reads colours as b, g, r, a gets them in that order.
+    QuadRun reversed;
+    reversed.modules.reversedColorBytes = true;
+    reversed.Add(Vector3f(0, 0, 0));
+    reversed.Build();
+    EXPECT_EQ(reversed.V(0, 2).color.GetUInt32(), ColorRGBA32(30, 20, 10, 40).GetUInt32());
 }
 
 TEST(ParticleQuadsTest, CornersCarryTheirTextureCoordinatesAndTheSheetsTiles)

@@ -708,3 +708,49 @@ TEST_F(MeshParticleWriterTest, VerticesAreTurnedScaledMovedByThePivotAndMappedTo
     ReleaseMeshBatches(batches);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MeshParticleWriterTest, EachParticlePicksOneOfSeveralMeshesByItsSeed)
+{
+    Camera& camera = MakeCamera();
+    Mesh* cube = MakeCube();
+    Mesh* triangle = MakeTriangle();
+    std::vector<Vector3f> positions;
+    for (int i = 0; i < 20; ++i)
+        positions.push_back(Vector3f(float(i), 0, 0));
+    ParticleSystemRenderer& r = MakeSystem(positions);
+    r.GetSettings().renderMode = kParticleRenderMesh;
+    r.SetMeshSlot(0, PPtr<Mesh>(cube->GetInstanceID()));
+    r.SetMeshSlot(1, PPtr<Mesh>(triangle->GetInstanceID()));
+    r.RebuildMeshCache();
+    uint32_t vertices = 0, indices = 0;
+    int cubes = 0;
+    const ParticleArrays& p = SystemOf(r).GetParticles();
+    for (size_t i = 0; i < p.array_size(); ++i)
+    {
+        const int k = ChooseParticleMesh(p.seed[i], 2);
+        ASSERT_GE(k, 0);
+        cubes += k == 0 ? 1 : 0;
+        vertices += k == 0 ? 24 : 3;
+        indices += k == 0 ? 36 : 3;
+    }
+    ASSERT_GT(cubes, 0);
+    ASSERT_LT(cubes, 20) << "both meshes in use";
+    Prepare({&r}, camera);
+    EXPECT_EQ(r.meshBatches.meshCount, 2);
+    ASSERT_EQ(r.meshBatches.batchCount, 1);
+    EXPECT_EQ(r.meshBatches.batchEndVertex[0], vertices);
+    EXPECT_EQ(r.meshBatches.batchEndIndex[0], indices);
+    // Channels of the first mesh: no normals on the cube.
+    EXPECT_EQ(r.meshBatches.normalTangentMask, 0u);
+    EXPECT_EQ(r.meshBatches.texCoordChannelCount, 1) << "the triangle's coordinates widen the output";
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexInputVertex);
+    ParticleSystemRenderer* list[] = {&r};
+    ParticleSystemRenderer::DrawRenderers(list, 1, channels);
+    ASSERT_EQ(m_Device->GetDraws().size(), 1u);
+    EXPECT_EQ(m_Device->GetDraws()[0].ranges[0].vertexCount, vertices);
+    EXPECT_EQ(m_Device->GetDraws()[0].ranges[0].indexCount, indices);
+}
+} // namespace
