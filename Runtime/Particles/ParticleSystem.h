@@ -96,7 +96,7 @@ public:
     bool CalculateRendererBounds(MinMaxAABB& out) const;
     bool CalculatePrewarmTime(float& simulationTime, float t);
     float LongestSubEmitterLifetime(float base) const;
-    bool CanBeCulled() const { return m_Run.supportsProcedural && !m_Run.proceduralInvalid; }
+    bool CanBeCulled() const;
     // Culling while invisible: the renderer's two notices (the first only
     // acts for a renderer registered with the renderer scene).
     void Cull();
@@ -157,6 +157,18 @@ public:
     void ResetSeeds();
 
 private:
+    // What the step reads of the renderer, taken on the main thread so that
+    // the job never reads another object.
+    struct ParticleRendererView
+    {
+        bool present = false;
+        int renderMode = 0;
+        float velocityScale = 0.0f;
+        float lengthScale = 2.0f;
+        float maxMeshExtent = 0.0f;
+        float pivotReach = 0.0f;
+    };
+    void RefreshRendererView();
     void AfterRead(int previousScalingMode);
     void EnsureOptionalColumns(ParticleArrays& particles);
     void StepSimulation(ParticleArrays& particles, float step, bool emitRecordMode);
@@ -200,6 +212,7 @@ private:
     ParticleMainSettings m_Settings;
     ParticleSystemState m_State;
     ParticleSystemRunState m_Run;
+    ParticleRendererView m_RendererView;
 };
 
 // The frame driver (main thread).

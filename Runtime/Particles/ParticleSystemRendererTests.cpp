@@ -754,3 +754,43 @@ TEST_F(MeshParticleWriterTest, EachParticlePicksOneOfSeveralMeshesByItsSeed)
     EXPECT_EQ(m_Device->GetDraws()[0].ranges[0].indexCount, indices);
 }
 } // namespace
+
+namespace
+{
+// What the step takes of its renderer: tails of stretched particles and the
+// pivot in the bounds, the axis column for meshes, no culling when
+// stretched.
+TEST_F(ParticleBoundsTest, TheStepReadsItsRenderersModeAndPivot)
+{
+    ParticleSystemRenderer& r = MakeSystem({Vector3f(0, 0, 0)});
+    ParticleSystem& system = SystemOf(r);
+    system.GetParticles().velocity[0] = Vector3f(2, 0, 0);
+    system.initial.startSize.SetScalar(0.5f);
+    r.GetSettings().renderMode = kParticleRenderStretched;
+    r.GetSettings().velocityScale = 0.25f;
+    r.GetSettings().lengthScale = 2.0f;
+    r.GetSettings().pivot = Vector3f(0, -3, 1);
+    system.Clear(false);
+    std::vector<ParticleSystemParticle> one(1);
+    std::memset(static_cast<void*>(one.data()), 0, sizeof(ParticleSystemParticle));
+    one[0].velocity = Vector3f(2, 0, 0);
+    one[0].size = 0.5f;
+    one[0].lifetime = 5;
+    one[0].startLifetime = 10;
+    system.SetParticles(one.data(), 1);
+    MinMaxAABB box;
+    ASSERT_TRUE(system.CalculateRendererBounds(box));
+    // The tail: 2 x (0.25 + 2 x 0.5 / 2) = 1.5 behind; the margin 1 (the
+    // largest size scripts set, over 0.71 x 0.5) plus 3, the pivot's
+    // largest component.
+    ExpectVec(box.m_Min, Vector3f(-1.5f - 4.0f, -4.0f, -4.0f));
+    ExpectVec(box.m_Max, Vector3f(4.0f, 4.0f, 4.0f));
+    EXPECT_FALSE(system.CanBeCulled());
+    r.GetSettings().renderMode = kParticleRenderMesh;
+    ParticleSystemRenderer& plain = MakeSystem({}, "Plain");
+    plain.GetSettings().renderMode = kParticleRenderMesh;
+    ParticleSystem& meshSystem = SystemOf(plain);
+    meshSystem.Emit(1);
+    EXPECT_TRUE(meshSystem.GetParticles().usesAxisOfRotation);
+}
+} // namespace
