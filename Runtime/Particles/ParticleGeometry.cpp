@@ -423,8 +423,9 @@ void PrepareParticleGeometry(BaseRenderer** renderers, uint64_t count, const Cam
             continue;
         renderer.geometryChunk = DynamicGeometryChunkHandle();
         const int mode = renderer.GetSettings().renderMode;
-        // Settings stored unchecked by scripts: an unknown mode draws nothing.
-        const bool known = mode >= 0 && mode < kParticleRenderModeCount;
+        // Settings stored unchecked by scripts: an unknown mode draws nothing;
+        // nor does a renderer without a material slot.
+        const bool known = mode >= 0 && mode < kParticleRenderModeCount && renderer.GetMaterialCount() > 0;
         const uint32_t n = system != nullptr && known ? uint32_t(system->GetParticleCount()) : 0;
         renderer.renderedParticleCount = n;
         renderer.lastCameraID = cameraID;

@@ -155,6 +155,7 @@ protected:
         }
         ps.SetParticles(records.data(), int(records.size()));
         r.GetSettings().maxParticleSize = 100.0f;
+        r.SetMaterialCount(1);
         return r;
     }
     static ParticleSystem& SystemOf(ParticleSystemRenderer& r)
@@ -375,12 +376,15 @@ TEST_F(ParticleRendererTest, NothingToDrawSchedulesNothingAndLeavesNoFence)
     unknown.GetSettings().renderMode = 7; // as a script may store it
     ParticleSystemRenderer& meshless = MakeSystem(Row(3), "Meshless");
     meshless.GetSettings().renderMode = kParticleRenderMesh;
-    Prepare({&empty, &unknown, &meshless}, camera);
+    ParticleSystemRenderer& unmaterialled = MakeSystem(Row(3), "No material");
+    unmaterialled.SetMaterialCount(0);
+    Prepare({&empty, &unknown, &meshless, &unmaterialled}, camera);
     EXPECT_TRUE(m_Device->schedules.empty());
     EXPECT_EQ(m_Device->cpuFences, 0);
     EXPECT_EQ(unknown.renderedParticleCount, 0u);
-    ParticleSystemRenderer* list[] = {&empty, &unknown, &meshless};
-    ParticleSystemRenderer::DrawRenderers(list, 3, QuadChannels());
+    EXPECT_EQ(unmaterialled.renderedParticleCount, 0u);
+    ParticleSystemRenderer* list[] = {&empty, &unknown, &meshless, &unmaterialled};
+    ParticleSystemRenderer::DrawRenderers(list, 4, QuadChannels());
     EXPECT_TRUE(m_Device->GetDraws().empty());
 }
 
