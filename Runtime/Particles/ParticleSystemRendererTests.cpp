@@ -798,3 +798,30 @@ TEST_F(ParticleBoundsTest, TheStepReadsItsRenderersModeAndPivot)
     EXPECT_TRUE(meshSystem.GetParticles().usesAxisOfRotation);
 }
 } // namespace
+
+namespace
+{
+// The renderer's own draw: the hook for a list of one with the current
+// camera, then the draw with the identity world matrix (quads are world
+// space whatever the renderer's transform).
+TEST_F(ParticleRendererTest, RenderBuildsAndDrawsItsOwnGeometryInWorldSpace)
+{
+    Camera& camera = MakeCamera();
+    ParticleSystemRenderer& r = MakeSystem(Row(2));
+    r.GetGameObject().QueryComponentTransform<Transform>()->SetPosition(Vector3f(0, 3, 0));
+    GetRenderManager().SetCurrentCamera(&camera);
+    m_Device->SetWorldMatrix(r.GetGameObject().QueryComponentTransform<Transform>()->GetLocalToWorldMatrix());
+    r.Render(0, QuadChannels());
+    GetRenderManager().SetCurrentCamera(nullptr);
+    ASSERT_EQ(m_Device->schedules.size(), 1u);
+    ASSERT_EQ(m_Device->GetDraws().size(), 1u);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(m_Device->GetWorldMatrix()[k], Matrix4x4f::identity[k]) << k;
+    // The system simulates in its local space: particle 1 at (1, 0, 0) is
+    // drawn at (1, 3, 0).
+    const std::vector<ParticleQuadVertex> v = QuadVertices(m_Device->GetDraws()[0], 0);
+    ASSERT_EQ(v.size(), 8u);
+    ExpectVec(v[4].position, Vector3f(0.5f, 3.5f, 0));
+    ExpectVec(r.meshWorldMatrix.GetPosition(), Vector3f(0, 3, 0));
+}
+} // namespace
