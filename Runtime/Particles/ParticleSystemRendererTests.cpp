@@ -353,6 +353,13 @@ TEST_F(ParticleRendererTest, ADeviceWithNativeQuadsGetsNoIndexJobAndDrawsWithout
     DynamicGeometrySubRange range;
     ASSERT_EQ(ParticleSystemRenderer::QuadDrawRanges(0, 5, false, &range, 1), 1u);
     EXPECT_EQ(range.indexCount, 0u);
+    ParticleSystemRenderer* list[] = {&r};
+    ParticleSystemRenderer::DrawRenderers(list, 1, QuadChannels());
+    ASSERT_EQ(m_Device->GetDraws().size(), 1u);
+    const RecordedGfxDraw& draw = m_Device->GetDraws()[0];
+    ASSERT_EQ(draw.ranges.size(), 1u);
+    EXPECT_TRUE(draw.indices[0].empty());
+    EXPECT_EQ(draw.ranges[0].vertexCount, 20u);
 }
 
 TEST_F(ParticleRendererTest, GeometryIsBuiltOncePerCameraAndFrame)
