@@ -832,3 +832,46 @@ TEST_F(ParticleRendererTest, RenderBuildsAndDrawsItsOwnGeometryInWorldSpace)
     ExpectVec(r.meshWorldMatrix.GetPosition(), Vector3f(0, 3, 0));
 }
 } // namespace
+
+namespace
+{
+// The geometry jobs of many systems on job workers: the drawn bytes are
+// those of a run without workers, sorting included.
+TEST_F(ParticleRendererTest, GeometryIsTheSameWithoutAndWithEightWorkers)
+{
+    if (JobQueueExists())
+        GTEST_SKIP() << "a job queue already runs in this process";
+    Camera& camera = MakeCamera(Vector3f(0.5f, 0.25f, -10));
+    std::vector<ParticleSystemRenderer*> renderers;
+    for (int s = 0; s < 6; ++s)
+    {
+        std::vector<Vector3f> positions;
+        for (int i = 0; i < 300; ++i)
+            // Every depth its own, so that the sort has one answer.
+            positions.push_back(Vector3f(float((i * 37) % 23), float(s), float((i * 11) % 300) * 0.01f + float(s) * 0.003f));
+        ParticleSystemRenderer& r = MakeSystem(positions, s % 2 == 0 ? "Even" : "Odd");
+        r.GetSettings().sortMode = kParticleSortByDistance;
+        r.GetSettings().renderMode = s % 3 == 0 ? kParticleRenderStretched : kParticleRenderBillboard;
+        renderers.push_back(&r);
+    }
+    std::vector<std::vector<uint8_t>> runs;
+    for (unsigned workers : {0u, 8u})
+    {
+        if (workers > 0)
+            CreateJobQueueWithWorkers(workers);
+        UseDevice(false);
+        Prepare(renderers, camera);
+        ParticleSystemRenderer::DrawRenderers(renderers.data(), renderers.size(), QuadChannels());
+        std::vector<uint8_t> bytes;
+        for (const RecordedGfxDraw& d : m_Device->GetDraws())
+            bytes.insert(bytes.end(), d.vertices[0].begin(), d.vertices[0].end());
+        runs.push_back(bytes);
+        for (ParticleSystemRenderer* r : renderers)
+            r->geometryChunk = DynamicGeometryChunkHandle();
+        if (workers > 0)
+            DestroyJobQueue();
+    }
+    ASSERT_EQ(runs[0].size(), 6u * 300u * kParticleQuadBytes);
+    EXPECT_TRUE(runs[0] == runs[1]);
+}
+} // namespace
