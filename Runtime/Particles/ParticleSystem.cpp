@@ -6,6 +6,7 @@
 #include "Runtime/Core/Math/Rotations.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/ParticleRandom.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -271,6 +272,7 @@ void ParticleSystem::ClearParticles()
 
 void ParticleSystem::StopAndClear()
 {
+    RefreshRendererView();
     m_Run.stopped = true;
     m_Run.stopEmitting = true;
     ClearParticles();
@@ -330,6 +332,7 @@ void ParticleSystem::Pause()
 
 void ParticleSystem::Clear(bool updateNow)
 {
+    RefreshRendererView();
     ClearParticles();
     if (m_Run.stopEmitting)
     {
@@ -345,6 +348,7 @@ void ParticleSystem::Clear(bool updateNow)
 
 void ParticleSystem::Emit(int count)
 {
+    RefreshRendererView();
     if (count <= 0)
         return;
     Quelt::GameObject* go = GetGameObjectPtr();
@@ -370,6 +374,7 @@ void ParticleSystem::Emit(int count)
 
 void ParticleSystem::EmitParticle(const ParticleSystemParticle& source)
 {
+    RefreshRendererView();
     m_Run.proceduralInvalid = true;
     ParticleSystemParticle record = source;
     record.lifetime = std::min(record.lifetime, record.startLifetime);
@@ -401,6 +406,7 @@ void ParticleSystem::EmitParticle(const ParticleSystemParticle& source)
 
 void ParticleSystem::SetParticles(const ParticleSystemParticle* records, int count)
 {
+    RefreshRendererView();
     if (count < 0)
         count = 0;
     m_Run.proceduralInvalid = true;
@@ -450,6 +456,8 @@ void ParticleSystem::EnsureOptionalColumns(ParticleArrays& particles)
 {
     for (ParticleArrays* p : {&particles, &m_Staging})
     {
+        if (m_RendererView.renderMode == 4)
+            p->EnableAxisOfRotation();
         if (initial.GetEnabled() && initial.rotation3D)
             p->Enable3DRotation();
         if (rotation.GetEnabled() || rotationBySpeed.GetEnabled())
@@ -476,6 +484,7 @@ void ParticleSystem::MergeStagedParticles()
 
 void ParticleSystem::PrepareUpdate(float dt, bool fixedStep)
 {
+    RefreshRendererView();
     m_Run.previousPosition = m_State.localToWorld.GetPosition();
     SetEmitterTransform();
     MergeStagedParticles();
@@ -952,19 +961,111 @@ void ParticleSystem::UpdateBounds()
     }
     Vector3f lo = m_Particles->position[0];
     Vector3f hi = lo;
-    for (size_t i = 1; i < n; ++i)
-    {
-        const Vector3f& p = m_Particles->position[i];
+    auto take = [&](const Vector3f& p) {
         lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
         hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-    }
-    float m = 0.71f * initial.startSize.FindMinMax().second;
+    };
+    for (size_t i = 1; i < n; ++i)
+        take(m_Particles->position[i]);
+    const float startSize = initial.startSize.FindMinMax().second;
+    // Stretched particles reach back to their tails.
+    if (m_RendererView.renderMode == 1)
+        for (size_t i = 0; i < n; ++i)
+        {
+            const Vector3f v = m_Particles->velocity[i] + m_Particles->animatedVelocity[i];
+            const float v2 = v.x * v.x + v.y * v.y + v.z * v.z;
+            if (v2 > 0.00001f)
+                take(m_Particles->position[i] -
+                     v * (m_RendererView.velocityScale + m_RendererView.lengthScale * startSize / std::sqrt(v2)));
+        }
+    float m = 0.71f * startSize;
     m = std::max(m, m_Run.maxScriptSize);
+    if (m_RendererView.renderMode == 4 && m_RendererView.maxMeshExtent != 0.0f)
+        m *= m_RendererView.maxMeshExtent;
+    if (m_RendererView.present)
+        m += m_RendererView.pivotReach;
     if (!std::isfinite(m))
         m = 0.0f;
     const Vector3f margin(m, m, m);
     m_State.minBounds = lo - margin;
     m_State.maxBounds = hi + margin;
+}
+
+void ParticleSystem::RefreshRendererView()
+{
+    m_RendererView = ParticleRendererView();
+    Quelt::GameObject* go = GetGameObjectPtr();
+    const ParticleSystemRenderer* r = go != nullptr ? go->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    if (r == nullptr)
+        return;
+    const ParticleRenderSettings& s = r->GetSettings();
+    m_RendererView.present = true;
+    m_RendererView.renderMode = s.renderMode;
+    m_RendererView.velocityScale = s.velocityScale;
+    m_RendererView.lengthScale = s.lengthScale;
+    m_RendererView.maxMeshExtent = r->GetMaxMeshExtent();
+    m_RendererView.pivotReach = std::max({std::fabs(s.pivot.x), std::fabs(s.pivot.y), std::fabs(s.pivot.z)});
+}
+
+bool ParticleSystem::CanBeCulled() const
+{
+    // Stretched particles are drawn from their velocities, which a culled
+    // system does not keep.
+    Quelt::GameObject* go = GetGameObjectPtr();
+    const ParticleSystemRenderer* r = go != nullptr ? go->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    if (r != nullptr && r->GetSettings().renderMode == kParticleRenderStretched)
+        return false;
+    return m_Run.supportsProcedural && !m_Run.proceduralInvalid;
+}
+
+namespace
+{
+// Grows out by the system's box, in the local space of its own transform
+// when it simulates in world space; children without a renderer of their
+// own join, each box as it is.
+void AddSystemBounds(const ParticleSystem& system, MinMaxAABB& out, bool asRoot, bool& any, int depth)
+{
+    Quelt::GameObject* go = system.GetGameObjectPtr();
+    if (go == nullptr || depth > 64)
+        return;
+    if (!asRoot && go->QueryComponent<ParticleSystemRenderer>() != nullptr)
+        return;
+    const ParticleSystemState& state = system.GetStepState();
+    Transform* transform = go->QueryComponentTransform<Transform>();
+    if (system.GetParticleCount() > 0 && state.minBounds.x <= state.maxBounds.x)
+    {
+        AABB box((state.minBounds + state.maxBounds) * 0.5f, (state.maxBounds - state.minBounds) * 0.5f);
+        if (!system.GetSettings().moveWithTransform && transform != nullptr)
+        {
+            Matrix4x4f inverse;
+            inverse.SetTRInverse(transform->GetPosition(), transform->GetRotation());
+            AABB local;
+            TransformAABB(box, inverse, local);
+            box = local;
+        }
+        if (!any)
+            out = MinMaxAABB(box.GetMin(), box.GetMax());
+        else
+        {
+            out.Encapsulate(box.GetMin());
+            out.Encapsulate(box.GetMax());
+        }
+        any = true;
+    }
+    if (transform == nullptr)
+        return;
+    for (int i = 0; i < transform->GetChildrenCount(); ++i)
+        if (Quelt::GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+            if (const ParticleSystem* s = child->QueryComponent<ParticleSystem>())
+                AddSystemBounds(*s, out, false, any, depth + 1);
+}
+} // namespace
+
+bool ParticleSystem::CalculateRendererBounds(MinMaxAABB& out) const
+{
+    bool any = false;
+    AddSystemBounds(*this, out, true, any, 0);
+    return any;
 }
 
 void ParticleSystem::CompleteUpdate()
@@ -982,6 +1083,15 @@ void ParticleSystem::CompleteUpdate()
     MergeStagedParticles();
     preparedThisFrame = false;
     m_State.preparedThisFrame = false;
+    if (Quelt::GameObject* go = GetGameObjectPtr())
+        if (ParticleSystemRenderer* renderer = go->QueryComponent<ParticleSystemRenderer>())
+        {
+            MinMaxAABB box;
+            if (CalculateRendererBounds(box))
+                renderer->SetLocalBounds(ToAABB(box));
+            else
+                renderer->SetLocalBounds(AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
+        }
     if (m_Run.transformNoticePending)
     {
         m_Run.transformNoticePending = false;
@@ -1021,6 +1131,7 @@ void ParticleSystem::UpdateForSimulate(float dt, bool emitRecordMode)
 
 void ParticleSystem::Simulate(float t, bool restart)
 {
+    RefreshRendererView();
     if (restart)
     {
         ResetSeeds();

@@ -90,9 +90,13 @@ public:
     void UpdateForSimulate(float dt, bool emitRecordMode);
     void UpdateParticles(ParticleArrays& particles, size_t first, float dt);
     void UpdateBounds();
+    // The bounds of this system and its child systems without a renderer of
+    // their own, in the local space of this system's transform (position
+    // and rotation); false when the system has no particles to bound.
+    bool CalculateRendererBounds(MinMaxAABB& out) const;
     bool CalculatePrewarmTime(float& simulationTime, float t);
     float LongestSubEmitterLifetime(float base) const;
-    bool CanBeCulled() const { return m_Run.supportsProcedural && !m_Run.proceduralInvalid; }
+    bool CanBeCulled() const;
     // Culling while invisible: the renderer's two notices (the first only
     // acts for a renderer registered with the renderer scene).
     void Cull();
@@ -111,6 +115,7 @@ public:
     // Settings and modules, for the bindings and the tests; a caller that
     // changes them calls SettingsChanged.
     ParticleMainSettings& GetSettings() { return m_Settings; }
+    const ParticleMainSettings& GetSettings() const { return m_Settings; }
     ParticleSystemRunState& GetRunState() { return m_Run; }
     const ParticleSystemState& GetStepState() const { return m_State; }
     ParticleArrays& GetParticles() { return *m_Particles; }
@@ -152,6 +157,18 @@ public:
     void ResetSeeds();
 
 private:
+    // What the step reads of the renderer, taken on the main thread so that
+    // the job never reads another object.
+    struct ParticleRendererView
+    {
+        bool present = false;
+        int renderMode = 0;
+        float velocityScale = 0.0f;
+        float lengthScale = 2.0f;
+        float maxMeshExtent = 0.0f;
+        float pivotReach = 0.0f;
+    };
+    void RefreshRendererView();
     void AfterRead(int previousScalingMode);
     void EnsureOptionalColumns(ParticleArrays& particles);
     void StepSimulation(ParticleArrays& particles, float step, bool emitRecordMode);
@@ -195,6 +212,7 @@ private:
     ParticleMainSettings m_Settings;
     ParticleSystemState m_State;
     ParticleSystemRunState m_Run;
+    ParticleRendererView m_RendererView;
 };
 
 // The frame driver (main thread).
@@ -210,6 +228,10 @@ void RemoveFromActiveList(ParticleSystem& system);
 int GetActiveCount();
 ParticleSystem* GetActive(int index);
 bool JobsInFlight();
+// The CPU fence the geometry pass left with the device: particle data does
+// not change before the device has passed it.
+void SetPendingFence(uint32_t fence);
+uint32_t GetPendingFence();
 void CreateManager();
 // The frame's and the fixed delta time: the time manager's, or the given
 // values while an override is set (tests drive frames without one).

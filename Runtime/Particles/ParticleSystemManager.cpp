@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
@@ -276,6 +277,7 @@ const Scripting::InternalCallBinding kParticleSystemInternalCalls[] = {
 void RegisterInternalCalls()
 {
     Scripting::RegisterInternalCalls(kParticleSystemInternalCalls);
+    RegisterParticleSystemRendererInternalCalls();
 }
 } // namespace
 
@@ -450,6 +452,17 @@ bool JobsInFlight()
     return gManager != nullptr && gManager->jobsInFlight;
 }
 
+void SetPendingFence(uint32_t fence)
+{
+    if (gManager != nullptr)
+        gManager->pendingFence = fence;
+}
+
+uint32_t GetPendingFence()
+{
+    return gManager != nullptr ? gManager->pendingFence : 0;
+}
+
 const dynamic_array<ParticleSystem*>& GetLastScheduleOrder()
 {
     return gManager->lastOrder;
@@ -501,6 +514,7 @@ void RegisterParticleSystemClasses()
 {
     RegisterInitializeClassCallback(ClassID(ParticleSystem), &ParticleSystem::RegisterClass,
                                     &ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass);
+    RegisterParticleSystemRendererClass();
 }
 
 void RegisterModule_ParticleSystem()

@@ -77,10 +77,6 @@ const DeferredCall kDeferredCalls[] = {
      "SetupCrowd", "Runtime/Navigation"},
     {"HeightMeshQuery over terrain entries", "SetNavTerrainHeightFunction over ITerrainManager", "terrains",
      nullptr, "GetInterpolatedHeight", "Runtime"},
-    // Particle systems simulate, but draw nothing until their renderer exists
-    // (the per-camera hook and the CPU fence it sets).
-    {"ParticleSystem per-camera geometry", "ParticleSystemRenderer's render hook", "particle renderer", nullptr,
-     "ParticleSystemRenderer", "Runtime"},
     // Custom script filters run; the built-in filters come with sources.
     {"Audio filters on a source", "the built-in filters over AudioFilter", "audio filters", nullptr,
      "AudioLowPassFilter", "Runtime"},
