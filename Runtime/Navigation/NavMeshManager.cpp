@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshAllocator.h"
@@ -940,9 +941,15 @@ void NavMeshManager::UpdateAgents(float deltaTime)
         m_LastJobSlices.emplace_back(int(first), int(end - first));
         first = end;
     }
-    JobGroupID fence = {};
-    ScheduleJobForEachWithFence(fence, &AgentTransformJob, jobs, unsigned(jobCount));
-    WaitForJobGroupAndClear(fence);
+    if (jobCount > 1 && JobQueueExists())
+    {
+        JobGroupID fence = {};
+        ScheduleJobForEachWithFence(fence, &AgentTransformJob, jobs, unsigned(jobCount));
+        WaitForJobGroupAndClear(fence);
+    }
+    else
+        for (int j = 0; j < jobCount; ++j)
+            AgentTransformJob(jobs, unsigned(j));
 
     // The agents do not hear the move they made themselves.
     const bool table = Quelt::HasMessageHandlerTable() && kTransformChanged.messageID >= 0 &&
@@ -958,13 +965,12 @@ void NavMeshManager::UpdateAgents(float deltaTime)
 
 void NavMeshManager::UpdateCarving()
 {
-    UpdateObstacles();
+    const TimeManager* time = static_cast<const TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
+    UpdateObstacles(time ? time->GetDeltaTime() : 0.0f);
 }
 
-void NavMeshManager::UpdateObstacles()
+void NavMeshManager::UpdateObstacles(float dt)
 {
-    const TimeManager* time = static_cast<const TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
-    const float dt = time ? time->GetDeltaTime() : 0.0f;
     for (ObstacleEntry& entry : m_Obstacles)
     {
         NavMeshObstacle& obstacle = *entry.obstacle;

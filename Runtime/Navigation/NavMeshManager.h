@@ -117,7 +117,7 @@ public:
     void Update();
     void UpdateAgents(float deltaTime);
     void UpdateCarving();
-    void UpdateObstacles();
+    void UpdateObstacles(float deltaTime);
 
     // Read access.
     NavMesh* GetNavMesh() const { return m_NavMesh; }
