@@ -1,0 +1,62 @@
+using System;
+using QueltEngine;
+
+// Sends its agent to the far side of the box, logs the path's corners once
+// the path is ready and its position every frame, and quits on arrival.
+// On the way it asks an agent off the mesh and a destroyed one for things.
+public class NavWalker : MonoBehaviour
+{
+    NavMeshAgent agent;
+    NavMeshAgent doomed;
+    bool cornersLogged;
+    int frame;
+
+    static string V(Vector3 v) { return v.x.ToString("0.0000") + " " + v.y.ToString("0.0000") + " " + v.z.ToString("0.0000"); }
+
+    void Start()
+    {
+        Time.captureFramerate = 30;
+        agent = GetComponent<NavMeshAgent>();
+        Debug.Log("on mesh " + agent.isOnNavMesh);
+        Debug.Log("destination set " + agent.SetDestination(new Vector3(7.5f, 0f, 7.5f)));
+        NavMeshAgent stranded = GameObject.Find("Stranded").GetComponent<NavMeshAgent>();
+        Debug.Log("stranded remaining " + float.IsPositiveInfinity(stranded.remainingDistance));
+        Debug.Log("stranded destination " + stranded.SetDestination(new Vector3(0f, 0f, 0f)));
+        doomed = GameObject.Find("Doomed").GetComponent<NavMeshAgent>();
+        Destroy(doomed);
+        NavMeshPath path = new NavMeshPath();
+        Debug.Log("fresh path " + (int)path.status + " " + path.corners.Length);
+        Debug.Log("nan path " + NavMesh.CalculatePath(new Vector3(1f, 0f, 1f), new Vector3(float.NaN, 0f, 1f), NavMesh.AllAreas, path));
+        NavMeshHit hit;
+        Debug.Log("sample " + NavMesh.SamplePosition(new Vector3(1f, 0.5f, 1f), out hit, 1f, NavMesh.AllAreas) + " " + V(hit.position));
+    }
+
+    void Update()
+    {
+        ++frame;
+        if (frame == 2)
+        {
+            try { float s = doomed.speed; Debug.Log("destroyed speed " + s); }
+            catch (NullReferenceException) { Debug.Log("destroyed agent throws"); }
+        }
+        if (!cornersLogged && !agent.pathPending)
+        {
+            Vector3[] corners = agent.path.corners;
+            Debug.Log("corners " + corners.Length);
+            for (int i = 0; i < corners.Length; ++i)
+                Debug.Log("corner " + i + " " + V(corners[i]));
+            cornersLogged = true;
+        }
+        Debug.Log("position " + V(transform.position));
+        if (cornersLogged && agent.remainingDistance < 0.1f)
+        {
+            Debug.Log("arrived " + V(transform.position));
+            Application.Quit();
+        }
+        else if (frame > 3000)
+        {
+            Debug.Log("gave up");
+            Application.Quit();
+        }
+    }
+}
