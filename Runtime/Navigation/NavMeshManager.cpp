@@ -899,7 +899,12 @@ void NavMeshManager::UpdateAgents(float deltaTime)
         return;
     if (m_CrowdManager)
         m_CrowdManager->Update(deltaTime);
+    WriteBackAgents(deltaTime);
+}
 
+void NavMeshManager::WriteBackAgents(float deltaTime)
+{
+    m_LastJobSlices.clear();
     // Agents of one hierarchy share a job: a child's world pose reads its
     // parent's, which another worker could be writing.
     const size_t count = m_Agents.size();

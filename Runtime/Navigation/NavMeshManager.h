@@ -116,6 +116,8 @@ public:
     // The frame: the first hook runs Update, the second UpdateCarving.
     void Update();
     void UpdateAgents(float deltaTime);
+    // The agents' transforms from the crowd, in jobs, then the notifications.
+    void WriteBackAgents(float deltaTime);
     void UpdateCarving();
     void UpdateObstacles(float deltaTime);
 
