@@ -45,6 +45,8 @@ struct AutoOffMeshLinkData
         TRANSFER(m_LinkType);
         TRANSFER(m_Area);
         TRANSFER(m_LinkDirection);
+        // The four small fields fill one word: this moves nothing.
+        transfer.Align();
     }
 };
 static_assert(sizeof(AutoOffMeshLinkData) == 32, "an automatic link is stored in 32 bytes");

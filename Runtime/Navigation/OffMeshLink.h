@@ -93,4 +93,5 @@ template <class TransferFunction> void OffMeshLink::Transfer(TransferFunction& t
     TRANSFER(m_BiDirectional);
     TRANSFER(m_Activated);
     TRANSFER(m_AutoUpdatePositions);
+    transfer.Align();
 }

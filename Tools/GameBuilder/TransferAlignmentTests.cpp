@@ -129,7 +129,9 @@ TEST(TransferAlignment, EveryRegisteredClassAlignsAfterItsSmallFields)
                                                  // Flares store their bools unpadded.
                                                  "Flare: Base.m_UseFog", "LensFlare: Base.m_Directional",
                                                  "LineRenderer: Base.m_UseWorldSpace",
-                                                 "TrailRenderer: Base.m_Autodestruct"};
+                                                 "TrailRenderer: Base.m_Autodestruct",
+                                                 // A 16-bit link type packed with two bytes into one word.
+                                                 "NavMeshData: Base.m_OffMeshLinks.Array.data.m_LinkType"};
     StartEngineForGameBuilder();
     dynamic_array<ClassIDType> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(ClassID(Object), classes, true);
