@@ -322,3 +322,143 @@ TEST_F(OffMeshLinkComponent, ALinkIsBuiltBetweenItsTransformsAndRebuiltWhenAnEnd
     EXPECT_EQ(link.GetConnectionRef(), 0u);
 }
 } // namespace
+
+namespace
+{
+struct StoredObstacleV1 : StoredBehaviourFields
+{
+    float radius = 0.4f, height = 3.0f, moveThreshold = 0.2f;
+    bool carve = true;
+    static const char* GetTypeString() { return "NavMeshObstacle"; }
+    static bool MightContainPPtr() { return false; }
+    static bool AllowTransferOptimization() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        TransferBehaviour(transfer);
+        transfer.Transfer(radius, "m_Radius");
+        transfer.Transfer(height, "m_Height");
+        transfer.Transfer(moveThreshold, "m_MoveThreshold");
+        transfer.Transfer(carve, "m_Carve");
+        transfer.Align();
+    }
+};
+
+struct StoredObstacleV2 : StoredBehaviourFields
+{
+    int32_t shape = 1;
+    Vector3f size = Vector3f(2, 4, 6);
+    static const char* GetTypeString() { return "NavMeshObstacle"; }
+    static bool MightContainPPtr() { return false; }
+    static bool AllowTransferOptimization() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(2);
+        TransferBehaviour(transfer);
+        transfer.Transfer(shape, "m_Shape");
+        transfer.Transfer(size, "m_Size");
+    }
+};
+
+struct StoredLinkV2 : StoredBehaviourFields
+{
+    uint32_t layer = 5;
+    float cost = 2.5f;
+    static const char* GetTypeString() { return "OffMeshLink"; }
+    static bool MightContainPPtr() { return false; }
+    static bool AllowTransferOptimization() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(2);
+        TransferBehaviour(transfer);
+        transfer.Transfer(layer, "m_NavMeshLayer");
+        transfer.Transfer(cost, "m_CostOverride");
+    }
+};
+
+using NavMeshStoredVersions = NavigationTest;
+
+TEST_F(NavMeshStoredVersions, OlderObstaclesAndLinksConvertThroughTheTypeTreeReader)
+{
+    {
+        StoredObstacleV1 old;
+        TypeTree tree(kMemTypeTree);
+        std::vector<uint8_t> bytes;
+        BuildStoredForm(old, tree, bytes);
+        NavMeshObstacle* o = static_cast<NavMeshObstacle*>(
+            Object::Produce(ClassID(NavMeshObstacle), 0, kMemBaseObject, kCreateObjectDefault));
+        EXPECT_FALSE(ReadObjectBytesTolerantly(tree, bytes, *o).corrupted);
+        EXPECT_EQ(o->GetShape(), NavMeshObstacle::kCapsule);
+        EXPECT_FLOAT_EQ(o->GetExtents().x, 0.4f);
+        EXPECT_FLOAT_EQ(o->GetExtents().y, 1.5f);
+        EXPECT_FLOAT_EQ(o->GetExtents().z, 0.4f);
+        EXPECT_FLOAT_EQ(o->GetCenter().y, 1.5f);
+        EXPECT_FALSE(o->GetCarveOnlyStationary());
+        EXPECT_TRUE(o->GetCarving());
+        EXPECT_FLOAT_EQ(o->GetMoveThreshold(), 0.2f);
+        DestroySingleObject(o);
+    }
+    {
+        StoredObstacleV2 old;
+        TypeTree tree(kMemTypeTree);
+        std::vector<uint8_t> bytes;
+        BuildStoredForm(old, tree, bytes);
+        NavMeshObstacle* o = static_cast<NavMeshObstacle*>(
+            Object::Produce(ClassID(NavMeshObstacle), 0, kMemBaseObject, kCreateObjectDefault));
+        ReadObjectBytesTolerantly(tree, bytes, *o);
+        EXPECT_EQ(o->GetShape(), NavMeshObstacle::kBox);
+        EXPECT_FLOAT_EQ(o->GetExtents().x, 1.0f);
+        EXPECT_FLOAT_EQ(o->GetExtents().z, 3.0f);
+        EXPECT_FALSE(o->GetCarveOnlyStationary());
+        DestroySingleObject(o);
+    }
+    {
+        StoredLinkV2 old;
+        TypeTree tree(kMemTypeTree);
+        std::vector<uint8_t> bytes;
+        BuildStoredForm(old, tree, bytes);
+        OffMeshLink* link =
+            static_cast<OffMeshLink*>(Object::Produce(ClassID(OffMeshLink), 0, kMemBaseObject, kCreateObjectDefault));
+        ReadObjectBytesTolerantly(tree, bytes, *link);
+        EXPECT_EQ(link->GetArea(), 5u);
+        EXPECT_FLOAT_EQ(link->GetCostOverride(), 2.5f);
+        DestroySingleObject(link);
+    }
+}
+
+TEST_F(OffMeshLinkComponent, AnAgentOnALinkWhoseEndMovedGoesOnOverTheNewConnection)
+{
+    NavBakeSettings s;
+    NavMeshData& data = Data(Blobs(BakeNavMeshGrid({{0, 0, 4, 4, 0}, {6, 0, 10, 4, 0}}, {}, s)));
+    ASSERT_EQ(manager->LoadNavMeshData(&data), 1);
+    Quelt::GameObject& a = Make("Start", Vector3f(3.8f, 0, 2), {});
+    Quelt::GameObject& b = Make("End", Vector3f(6.2f, 0, 2), {});
+    Quelt::GameObject& go = Make("Link", Vector3f(0, 0, 0), {"OffMeshLink"});
+    OffMeshLink& link = Get<OffMeshLink>(go);
+    link.SetStartTransform(&a.GetComponent<Transform>());
+    link.SetEndTransform(&b.GetComponent<Transform>());
+    link.SetAutoUpdatePositions(true);
+    link.UpdatePositions();
+    ASSERT_NE(link.GetConnectionRef(), 0u);
+    Quelt::GameObject& walker = Make("Walker", Vector3f(1, 0, 2), {"NavMeshAgent"});
+    NavMeshAgent& agent = Get<NavMeshAgent>(walker);
+    agent.SetSpeed(1.0f);
+    ASSERT_TRUE(agent.SetDestination(Vector3f(9, 0, 2)));
+    int frame = 0;
+    for (; frame < 600 && !agent.IsOnOffMeshLink(); ++frame)
+        manager->UpdateAgents(1.0f / 30.0f);
+    ASSERT_TRUE(agent.IsOnOffMeshLink());
+    EXPECT_TRUE(link.GetOccupied());
+    EXPECT_EQ(agent.GetCurrentOffMeshLinkRef(), link.GetConnectionRef());
+    OffMeshLinkData current;
+    ASSERT_TRUE(agent.GetCurrentOffMeshLinkData(current));
+    EXPECT_EQ(current.instanceID, link.GetInstanceID());
+    // The end moves past the link's radius: the frame re-creates the link and
+    // hands the agent the new connection.
+    const NavMeshPolyRef before = link.GetConnectionRef();
+    b.GetComponent<Transform>().SetPosition(Vector3f(6.2f, 0, 3.0f));
+    manager->Update();
+    ASSERT_NE(link.GetConnectionRef(), before);
+    EXPECT_EQ(agent.GetCurrentOffMeshLinkRef(), link.GetConnectionRef());
+}
+} // namespace
