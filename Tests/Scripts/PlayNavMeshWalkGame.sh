@@ -32,6 +32,12 @@ expect "destroyed agent throws"
 expect "fresh path 2 0"
 expect "nan path False"
 expect "sample True 1.0000 0.0000 1.0000"
+expect "null path throws"
+expect "Index out of bounds"
+expect "area -1 cost 0"
+expect "Area index out of bounds"
+expect "area 32 cost 0"
+expect "walkable area 0 jump cost 2"
 grep -q "^arrived " "$log" || fail "the agent never arrived"
 
 awk -v sx=2.5 -v sz=7.5 -v tx=7.5 -v tz=7.5 -v x0=3 -v z0=2 -v x1=7 -v z1=8 '

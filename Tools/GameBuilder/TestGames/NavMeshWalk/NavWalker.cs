@@ -27,6 +27,12 @@ public class NavWalker : MonoBehaviour
         NavMeshPath path = new NavMeshPath();
         Debug.Log("fresh path " + (int)path.status + " " + path.corners.Length);
         Debug.Log("nan path " + NavMesh.CalculatePath(new Vector3(1f, 0f, 1f), new Vector3(float.NaN, 0f, 1f), NavMesh.AllAreas, path));
+        try { agent.SetPath(null); Debug.Log("null path taken"); }
+        catch (NullReferenceException) { Debug.Log("null path throws"); }
+        Debug.Log("area -1 cost " + NavMesh.GetAreaCost(-1));
+        agent.SetAreaCost(32, 5f);
+        Debug.Log("area 32 cost " + agent.GetAreaCost(32));
+        Debug.Log("walkable area " + NavMesh.GetAreaFromName("Walkable") + " jump cost " + NavMesh.GetAreaCost(2));
         NavMeshHit hit;
         Debug.Log("sample " + NavMesh.SamplePosition(new Vector3(1f, 0.5f, 1f), out hit, 1f, NavMesh.AllAreas) + " " + V(hit.position));
     }
