@@ -228,6 +228,14 @@ TEST_F(NavMeshObstacleComponent, DefaultsAndShapeSettersStoreTheExtents)
     EXPECT_FLOAT_EQ(o.GetExtents().y, 1.0f);
     o.SetShape(NavMeshObstacle::kBox);
     EXPECT_FLOAT_EQ(o.GetExtents().y, 0.5f);
+    // A body's velocity change reaches the obstacle: its game object says it
+    // takes them.
+    EXPECT_NE(go.GetSupportedMessages() & 32, 0u);
+    Vector3f velocity(1, 2, 3);
+    MessageData message;
+    message.SetData(&velocity, kMessageParameterVelocityChange);
+    go.SendMessageAny(kDidVelocityChange, message);
+    EXPECT_FLOAT_EQ(o.GetVelocity().y, 2.0f);
     const int version = o.GetCarveVersion();
     o.SetMoveThreshold(0.3f);
     manager->UpdateObstacles(0.0f);

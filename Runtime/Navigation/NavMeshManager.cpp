@@ -607,8 +607,52 @@ void NavMeshManager::SetAreaCost(int area, float cost)
         m_CrowdManager->SetAreaCost(area, cost);
 }
 
+void NavMeshManager::RemoveTileAt(int surfaceID, int x, int y)
+{
+    if (m_NavMesh == nullptr)
+        return;
+    const NavMeshPolyRef ref = m_NavMesh->GetTileRefAt(surfaceID, x, y);
+    if (ref != 0)
+        m_NavMesh->RemoveTile(ref, nullptr, nullptr);
+}
+
+bool NavMeshManager::AddOwnedTile(unsigned char* bytes, int byteCount, int surfaceID)
+{
+    if (m_NavMesh == nullptr)
+    {
+        NavMeshFree(bytes);
+        return false;
+    }
+    if (NavMeshStatusFailed(m_NavMesh->AddTile(bytes, byteCount, kTileFreeData, surfaceID, nullptr)))
+    {
+        NavMeshFree(bytes);
+        return false;
+    }
+    return true;
+}
+
+void NavMeshManager::RestoreBakedTile(int surfaceID, int x, int y)
+{
+    if (m_NavMesh == nullptr)
+        return;
+    const NavMeshTileData* baked = FindBakedTileData(surfaceID, x, y);
+    if (baked == nullptr || baked->m_MeshData.empty())
+        return;
+    const NavMeshTile* present = m_NavMesh->GetTileAt(surfaceID, x, y);
+    if (present != nullptr && present->data == baked->m_MeshData.data())
+        return;
+    if (present != nullptr)
+        m_NavMesh->RemoveTile(m_NavMesh->GetTileRef(present), nullptr, nullptr);
+    m_NavMesh->AddTile(const_cast<unsigned char*>(baked->m_MeshData.data()), int(baked->m_MeshData.size()), 0,
+                       surfaceID, nullptr);
+}
+
 void NavMeshManager::CollectBakedTileBounds(std::vector<BakedTileBounds>& list) const
 {
+    size_t total = 0;
+    for (const auto& entry : m_Surfaces)
+        total += entry.second.data->GetNavMeshTiles().size();
+    list.reserve(list.size() + total);
     for (const auto& [id, record] : m_Surfaces)
     {
         for (const NavMeshTileData& tile : record.data->GetNavMeshTiles())

@@ -94,8 +94,13 @@ public:
     bool IsOffMeshConnectionOccupied(NavMeshPolyRef ref) const;
     void SetAreaCost(int area, float cost);
 
-    // Carving services: they answer nothing until carving exists, except
-    // these which only read the loaded data.
+    // Services for the carving: tiles by surface and grid place, and the
+    // baked tiles of the loaded data. Nothing without a mesh.
+    void RemoveTileAt(int surfaceID, int x, int y);
+    // The mesh takes the bytes over (freed with NavMeshFree, also when
+    // refused).
+    bool AddOwnedTile(unsigned char* bytes, int byteCount, int surfaceID);
+    void RestoreBakedTile(int surfaceID, int x, int y);
     void CollectBakedTileBounds(std::vector<BakedTileBounds>& list) const;
     const struct NavMeshTileData* FindBakedTileData(int surfaceID, int x, int y) const;
 

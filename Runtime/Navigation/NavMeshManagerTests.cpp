@@ -1,7 +1,9 @@
 #include "Runtime/Navigation/NavMeshManagerForTests.h"
+#include "Runtime/Navigation/NavMeshAllocator.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -306,5 +308,45 @@ TEST(NavMeshManagerJobs, AgentsAreSlicedIntoJobsOfOneMorePerTenUpToSixteen)
         EXPECT_EQ(many[i], i < 8 ? 62 : 63) << i;
     }
     EXPECT_EQ(sum, 1000);
+}
+} // namespace
+
+namespace
+{
+using NavMeshManagerCarvingServices = NavigationTest;
+
+TEST_F(NavMeshManagerCarvingServices, BakedTilesAreFoundRemovedReplacedAndRestored)
+{
+    NavMeshData& data = Floor();
+    std::vector<BakedTileBounds> bounds;
+    manager->CollectBakedTileBounds(bounds);
+    EXPECT_TRUE(bounds.empty());
+    ASSERT_EQ(manager->LoadNavMeshData(&data), 1);
+    manager->CollectBakedTileBounds(bounds);
+    ASSERT_EQ(bounds.size(), 9u);
+    EXPECT_EQ(bounds[4].x, 1);
+    EXPECT_EQ(bounds[4].y, 1);
+    EXPECT_FLOAT_EQ(bounds[4].bmin[0], 4.0f);
+    EXPECT_EQ(bounds[4].surfaceID, 1);
+    const NavMeshTileData* baked = manager->FindBakedTileData(1, 1, 1);
+    ASSERT_NE(baked, nullptr);
+    EXPECT_EQ(manager->FindBakedTileData(1, 7, 7), nullptr);
+    EXPECT_EQ(manager->FindBakedTileData(2, 1, 1), nullptr);
+
+    manager->RemoveTileAt(1, 1, 1);
+    EXPECT_EQ(manager->GetNavMesh()->GetTileAt(1, 1, 1), nullptr);
+    // A copy the mesh owns stands in for the baked tile, then the baked one
+    // comes back.
+    unsigned char* copy = static_cast<unsigned char*>(NavMeshAlloc(baked->m_MeshData.size()));
+    std::memcpy(copy, baked->m_MeshData.data(), baked->m_MeshData.size());
+    ASSERT_TRUE(manager->AddOwnedTile(copy, int(baked->m_MeshData.size()), 1));
+    EXPECT_EQ(manager->GetNavMesh()->GetTileAt(1, 1, 1)->data, copy);
+    manager->RestoreBakedTile(1, 1, 1);
+    EXPECT_EQ(manager->GetNavMesh()->GetTileAt(1, 1, 1)->data, baked->m_MeshData.data());
+    EXPECT_EQ(manager->GetNavMesh()->GetTileCount(), 9);
+    // A refused blob is freed, not leaked (the sanitizer build watches).
+    unsigned char* junk = static_cast<unsigned char*>(NavMeshAlloc(64));
+    std::memset(junk, 0, 64);
+    EXPECT_FALSE(manager->AddOwnedTile(junk, 64, 1));
 }
 } // namespace

@@ -42,6 +42,8 @@ public:
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void AddToManager() override;
     void RemoveFromManager() override;
+    // Bit 5: bodies on the game object tell it their velocity changes.
+    uint32_t CalculateSupportedMessages() override { return 32; }
 
     QUELT_DECLARE_OBJECT_SERIALIZE()
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
