@@ -470,3 +470,67 @@ TEST_F(OffMeshLinkComponent, AnAgentOnALinkWhoseEndMovedGoesOnOverTheNewConnecti
     EXPECT_EQ(agent.GetCurrentOffMeshLinkRef(), link.GetConnectionRef());
 }
 } // namespace
+
+#include "Runtime/Core/Jobs/JobSystem.h"
+
+#include <cstring>
+
+namespace
+{
+// 120 agents (up to 13 write-back jobs), every fifth one the child of the one
+// before it, walking for 30 frames: the same transforms without a job queue
+// and on 1 or 4 workers.
+uint64_t WalkAndHash(NavMeshManager& manager, NavMeshData& data, int workers)
+{
+    if (workers > 0)
+        CreateJobQueueWithWorkers(unsigned(workers));
+    EXPECT_EQ(manager.LoadNavMeshData(&data), 1);
+    std::vector<Quelt::GameObject*> objects;
+    for (int i = 0; i < 120; ++i)
+    {
+        Quelt::GameObject& go = CreateGameObject("A");
+        Transform& t = go.GetComponent<Transform>();
+        t.SetPosition(Vector3f(0.5f + 0.8f * float(i % 12), 0, 0.5f + 0.9f * float(i / 12)));
+        if (i % 5 == 4)
+            t.SetParent(&objects.back()->GetComponent<Transform>(), Transform::kSetParentKeepWorld);
+        NavMeshAgent* agent = static_cast<NavMeshAgent*>(AddComponentByName(go, "NavMeshAgent", nullptr));
+        agent->SetRadius(0.2f);
+        agent->SetDestination(Vector3f(9.5f - 0.8f * float(i % 12), 0, 9.5f - 0.9f * float(i / 12)));
+        objects.push_back(&go);
+    }
+    for (int f = 0; f < 30; ++f)
+        manager.UpdateAgents(0.05f);
+    // 120 / 10 + 1 jobs at most; keeping pairs together may use one fewer.
+    EXPECT_LE(manager.GetLastJobSlices().size(), 13u);
+    EXPECT_GE(manager.GetLastJobSlices().size(), 12u);
+    uint64_t hash = 1469598103934665603ull;
+    for (Quelt::GameObject* go : objects)
+    {
+        const Transform& t = go->GetComponent<Transform>();
+        const Vector3f p = t.GetPosition();
+        const Quaternionf q = t.GetRotation();
+        const float values[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+        uint32_t bits[7];
+        std::memcpy(bits, values, sizeof(bits));
+        for (uint32_t b : bits)
+            hash = (hash ^ b) * 1099511628211ull;
+    }
+    for (size_t i = objects.size(); i-- > 0;)
+        if (i % 5 != 4)
+            DestroyObjectHighLevel(objects[i]);
+    manager.UnloadNavMeshData(&data);
+    if (workers > 0)
+        DestroyJobQueue();
+    return hash;
+}
+
+TEST_F(NavMeshAgentComponent, TheWriteBackGivesTheSameTransformsOnAnyWorkerCount)
+{
+    if (JobQueueExists())
+        GTEST_SKIP() << "the process has a job queue of its own";
+    NavMeshData& data = Floor();
+    const uint64_t serial = WalkAndHash(*manager, data, 0);
+    EXPECT_EQ(WalkAndHash(*manager, data, 1), serial);
+    EXPECT_EQ(WalkAndHash(*manager, data, 4), serial);
+}
+} // namespace
