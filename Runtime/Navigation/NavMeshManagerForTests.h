@@ -40,8 +40,12 @@ protected:
     }
     void TearDown() override
     {
+        // By ID: a child made here may have gone with its parent.
         for (Quelt::GameObject* go : m_Objects)
-            DestroyObjectHighLevel(go);
+            m_ObjectIDs.push_back(go->GetInstanceID());
+        for (int id : m_ObjectIDs)
+            if (Object* object = Object::IDToPointer(id))
+                DestroyObjectHighLevel(object);
         for (Object* object : m_Assets)
             DestroySingleObject(object);
         DestroyNavMeshManager();
@@ -105,5 +109,6 @@ protected:
 
 private:
     std::vector<Quelt::GameObject*> m_Objects;
+    std::vector<int> m_ObjectIDs;
     std::vector<Object*> m_Assets;
 };
