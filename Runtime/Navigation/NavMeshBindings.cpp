@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshAllocator.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
@@ -16,7 +17,9 @@
 #include "Runtime/Objects/Transform/Transform.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -229,11 +232,19 @@ ScriptingArrayPtr NavMeshPath_CalculateCornersInternal(Self self)
 {
     NavMeshPathRecord* record = PathRecordOf(self);
     NavMeshManager* manager = GetNavMeshManager();
-    std::vector<Vector3f> corners(record ? record->polygons.size() + 2 : 0);
+    const size_t capacity = record ? record->polygons.size() + 2 : 0;
+    // Short paths on the stack, long ones from the temporary allocator.
+    Vector3f local[2000 / sizeof(Vector3f)];
+    Vector3f* corners = local;
+    if (capacity > std::size(local))
+        corners = static_cast<Vector3f*>(NavMeshAllocTemp(capacity * sizeof(Vector3f)));
     int count = 0;
-    if (record != nullptr && manager != nullptr)
-        count = manager->CalculatePathCorners(corners.data(), int(corners.size()), *record);
-    return NewVector3Array(corners.data(), size_t(count));
+    if (corners != nullptr && record != nullptr && manager != nullptr)
+        count = manager->CalculatePathCorners(corners, int(std::min<size_t>(capacity, 1 << 30)), *record);
+    ScriptingArrayPtr array = NewVector3Array(corners, size_t(count));
+    if (corners != local)
+        NavMeshFreeTemp(corners);
+    return array;
 }
 
 void NavMeshPath_ClearCornersInternal(Self self)
