@@ -6,6 +6,7 @@
 # bottom, whichever is shorter. The log's corners must be that route within
 # 1e-3 (the first is where the agent stood when the path came), every
 # position must stay off the grown box, and the agent must arrive within 0.1.
+# Two more scenes are then loaded beside the first (see below).
 #   PlayNavMeshWalkGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
 builder="$1"
@@ -39,6 +40,13 @@ expect "Area index out of bounds"
 expect "area 32 cost 0"
 expect "walkable area 0 jump cost 2"
 grep -q "^arrived " "$log" || fail "the agent never arrived"
+# Then an island scene of the same bake joins the mesh additively and leaves
+# with its unload; a scene baked with another tile size is refused.
+expect "before island False"
+expect "island True main True"
+expect "after island False main True"
+expect "Loading additional NavMesh failed. NavMeshes must be baked using identical bake settings."
+expect "other bake False main True"
 
 awk -v sx=2.5 -v sz=7.5 -v tx=7.5 -v tz=7.5 -v x0=3 -v z0=2 -v x1=7 -v z1=8 '
 function d(ax, az, bx, bz) { return sqrt((ax - bx) ^ 2 + (az - bz) ^ 2) }

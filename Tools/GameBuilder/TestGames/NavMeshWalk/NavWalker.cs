@@ -1,5 +1,6 @@
 using System;
 using QueltEngine;
+using QueltEngine.SceneManagement;
 
 // Sends its agent to the far side of the box, logs the path's corners once
 // the path is ready and its position every frame, and quits on arrival.
@@ -10,6 +11,14 @@ public class NavWalker : MonoBehaviour
     NavMeshAgent doomed;
     bool cornersLogged;
     int frame;
+    int stage;
+    int stageFrame;
+
+    static bool OnMesh(float x, float z)
+    {
+        NavMeshHit hit;
+        return NavMesh.SamplePosition(new Vector3(x, 0f, z), out hit, 0.5f, NavMesh.AllAreas);
+    }
 
     static string V(Vector3 v) { return v.x.ToString("0.0000") + " " + v.y.ToString("0.0000") + " " + v.z.ToString("0.0000"); }
 
@@ -53,16 +62,51 @@ public class NavWalker : MonoBehaviour
                 Debug.Log("corner " + i + " " + V(corners[i]));
             cornersLogged = true;
         }
+        if (stage > 0)
+        {
+            Additive();
+            return;
+        }
         Debug.Log("position " + V(transform.position));
         if (cornersLogged && agent.remainingDistance < 0.1f)
         {
             Debug.Log("arrived " + V(transform.position));
-            Application.Quit();
+            stage = 1;
+            stageFrame = frame;
         }
         else if (frame > 3000)
         {
             Debug.Log("gave up");
             Application.Quit();
         }
+    }
+
+    // After the walk: an island scene loaded beside this one joins the mesh
+    // and leaves it with its unload; a scene baked otherwise is refused.
+    void Additive()
+    {
+        if (frame != stageFrame + 1)
+            return;
+        switch (stage)
+        {
+        case 1:
+            Debug.Log("before island " + OnMesh(22f, 2f));
+            SceneManager.LoadScene("Island", LoadSceneMode.Additive);
+            break;
+        case 2:
+            Debug.Log("island " + OnMesh(22f, 2f) + " main " + OnMesh(1f, 1f));
+            SceneManager.UnloadScene("Island");
+            break;
+        case 3:
+            Debug.Log("after island " + OnMesh(22f, 2f) + " main " + OnMesh(1f, 1f));
+            SceneManager.LoadScene("OtherBake", LoadSceneMode.Additive);
+            break;
+        case 4:
+            Debug.Log("other bake " + OnMesh(42f, 2f) + " main " + OnMesh(1f, 1f));
+            Application.Quit();
+            break;
+        }
+        ++stage;
+        stageFrame = frame;
     }
 }
