@@ -33,7 +33,7 @@ static_assert(sizeof(OffMeshLinkData) == 40, "the scripts' link record is 40 byt
 
 class NavMeshAgent : public Behaviour
 {
-    QUELT_DECLARE_SEALED_OBJECT_CLASS(NavMeshAgent, Behaviour, ClassID(NavMeshAgent), "NavMeshAgent")
+    QUELT_DECLARE_OBJECT_CLASS(NavMeshAgent, Behaviour, ClassID(NavMeshAgent), "NavMeshAgent")
 public:
     NavMeshAgent(MemLabelIdentifier label, ObjectCreationMode mode);
     ~NavMeshAgent() override;

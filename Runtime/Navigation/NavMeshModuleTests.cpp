@@ -27,6 +27,7 @@ TEST(NavMeshModule, TheModuleRegistersItsClassesWithTheirBases)
         ASSERT_NE(rtti->base, nullptr);
         EXPECT_EQ(rtti->base->classID, c.base) << c.name;
         EXPECT_FALSE(rtti->isAbstract) << c.name;
+        EXPECT_FALSE(rtti->isSealed) << c.name;
     }
 }
 

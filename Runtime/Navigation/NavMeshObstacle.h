@@ -15,7 +15,7 @@
 
 class NavMeshObstacle : public Behaviour
 {
-    QUELT_DECLARE_SEALED_OBJECT_CLASS(NavMeshObstacle, Behaviour, ClassID(NavMeshObstacle), "NavMeshObstacle")
+    QUELT_DECLARE_OBJECT_CLASS(NavMeshObstacle, Behaviour, ClassID(NavMeshObstacle), "NavMeshObstacle")
 public:
     enum
     {

@@ -16,7 +16,7 @@
 
 class OffMeshLink : public Behaviour
 {
-    QUELT_DECLARE_SEALED_OBJECT_CLASS(OffMeshLink, Behaviour, ClassID(OffMeshLink), "OffMeshLink")
+    QUELT_DECLARE_OBJECT_CLASS(OffMeshLink, Behaviour, ClassID(OffMeshLink), "OffMeshLink")
 public:
     OffMeshLink(MemLabelIdentifier label, ObjectCreationMode mode);
     ~OffMeshLink() override;
