@@ -228,8 +228,11 @@ int NavMeshAgent::UpdateTransform(float deltaTime)
     int mask = 0;
     if (GetUpdatePosition())
     {
-        const Vector3f p =
-            t->TransformPointWithLocalOffset(V(crowd->GetAgent(m_AgentHandle)->position), Vector3f(0, -m_BaseOffset, 0));
+        // Without an offset the feet are the origin: the crowd's position itself.
+        const Vector3f crowdPosition = V(crowd->GetAgent(m_AgentHandle)->position);
+        const Vector3f p = m_BaseOffset == 0.0f
+                               ? crowdPosition
+                               : t->TransformPointWithLocalOffset(crowdPosition, Vector3f(0, -m_BaseOffset, 0));
         t->SetPositionWithoutNotification(p);
         mask |= 1;
     }

@@ -952,8 +952,22 @@ void NavMeshManager::WriteBackAgents(float deltaTime)
     // Agents of one hierarchy share a job: a child's world pose reads its
     // parent's, which another worker could be writing.
     const size_t count = m_Agents.size();
+    bool nested = false;
+    for (NavMeshAgent* agent : m_Agents)
+    {
+        const Transform* t = agent->GetTransformPtr();
+        if (t != nullptr && t->GetParent() != nullptr)
+        {
+            nested = true;
+            break;
+        }
+    }
     std::vector<NavMeshAgent*> order;
     order.reserve(count);
+    std::vector<Transform*> rootOf;
+    if (!nested)
+        order = m_Agents;
+    else
     {
         std::unordered_map<Transform*, std::vector<NavMeshAgent*>> byRoot;
         std::vector<Transform*> roots;
@@ -968,7 +982,10 @@ void NavMeshManager::WriteBackAgents(float deltaTime)
         }
         for (Transform* root : roots)
             for (NavMeshAgent* agent : byRoot[root])
+            {
                 order.push_back(agent);
+                rootOf.push_back(root);
+            }
     }
     std::vector<Transform*> transforms(count, nullptr);
     std::vector<int> masks(count, 0);
@@ -980,8 +997,7 @@ void NavMeshManager::WriteBackAgents(float deltaTime)
     {
         size_t end = std::min(count, first + size_t(slices[j]));
         // Never split a hierarchy between two jobs.
-        while (end < count && end > first && order[end]->GetTransformPtr() && order[end - 1]->GetTransformPtr() &&
-               &order[end]->GetTransformPtr()->GetRoot() == &order[end - 1]->GetTransformPtr()->GetRoot())
+        while (nested && end < count && end > first && rootOf[end] != nullptr && rootOf[end] == rootOf[end - 1])
             ++end;
         if (j + 1 == slices.size())
             end = count;
