@@ -1,5 +1,6 @@
 #include "Runtime/Navigation/NavMeshManagerForTests.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <cstdlib>
@@ -213,6 +214,7 @@ TEST_F(NavMeshDataStoredForm, TheFuzzCorpusHoldsTheSeedsTheWriterMakes)
         {"floor-native", seed(0, WriteObjectBytes(floor))},
         {"foreign-swapped", seed(1, WriteObjectBytes<true>(foreign))},
         {"empty", seed(0, WriteObjectBytes(*static_cast<NavMeshData*>(&Data({}))))},
+        {"floor-tolerant", seed(2, WriteObjectBytes(floor))},
     };
     const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/NavMeshDataFuzz";
     if (const char* out = std::getenv("QUELT_WRITE_NAVMESHDATA_SEEDS"))
@@ -228,6 +230,48 @@ TEST_F(NavMeshDataStoredForm, TheFuzzCorpusHoldsTheSeedsTheWriterMakes)
         const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes, stored) << name;
     }
+}
+
+TEST_F(NavMeshDataStoredForm, TheTypeTreeNamesTheFieldsInStoredOrderAndTheTolerantReaderReadsThem)
+{
+    NavMeshData& data = Floor();
+    data.GetOffMeshLinks().push_back({Vector3f(1, 0, 1), Vector3f(6, 0, 3), 0.5f, 0, 0, 1});
+    TypeTree tree(kMemTypeTree);
+    BuildObjectTypeTree(data, tree, 0);
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = tree.Root().FirstChild(); !it.IsNull(); it = it.Next())
+        names.push_back(std::string(it.Name()) + ":" + it.Type());
+    EXPECT_EQ(names, (std::vector<std::string>{"m_Name:string", "m_NavMeshTiles:vector",
+                                               "m_NavMeshParams:NavMeshParams", "m_Heightmaps:vector",
+                                               "m_HeightMeshes:vector", "m_OffMeshLinks:vector"}));
+    EXPECT_STREQ(tree.Root().Type(), "NavMeshData");
+    NavMeshData& back = Data({});
+    const TolerantReadResult read = ReadObjectBytesTolerantly(tree, WriteObjectBytes(data), back);
+    EXPECT_FALSE(read.corrupted);
+    EXPECT_EQ(back.GetNavMeshTiles().size(), data.GetNavMeshTiles().size());
+    EXPECT_EQ(back.GetOffMeshLinks().size(), 1u);
+    EXPECT_EQ(manager->LoadNavMeshData(&back), 1);
+    EXPECT_EQ(manager->GetNavMesh()->GetTileCount(), 9);
+}
+
+TEST_F(NavMeshDataStoredForm, DestroyingALoadedAssetTakesItsSurfaceOut)
+{
+    NavMeshData* data =
+        static_cast<NavMeshData*>(Object::Produce(ClassID(NavMeshData), 0, kMemBaseObject, kCreateObjectDefault));
+    data->SetNavMeshParams(Params());
+    NavBakeSettings s;
+    for (const NavBakedTile& t : BakeNavMeshGrid({{0, 0, 4, 4, 0}}, {}, s))
+    {
+        NavMeshTileData tile;
+        tile.m_MeshData.assign(t.data.begin(), t.data.end());
+        data->GetNavMeshTiles().push_back(std::move(tile));
+    }
+    manager->AddSceneNavMeshData(-3, data);
+    ASSERT_NE(manager->GetNavMesh(), nullptr);
+    DestroySingleObject(data);
+    EXPECT_EQ(manager->GetNavMesh(), nullptr);
+    EXPECT_EQ(manager->GetSceneEntryCount(), 0u);
+    manager->ReleaseSceneNavMeshData(-3);
 }
 
 using NavMeshAreasTable = NavigationTest;
