@@ -24,6 +24,8 @@ expect() {
   grep -qxF "$1" "$log" || fail "no line '$1' in the log"
 }
 expect "on mesh True"
+expect "record sizes 40 36"
+expect "no link False True"
 expect "destination set True"
 expect "stranded remaining True"
 expect "\"GetRemainingDistance\" can only be called on an active agent that has been placed on a NavMesh."

@@ -27,6 +27,11 @@ public class NavWalker : MonoBehaviour
         Time.captureFramerate = 30;
         agent = GetComponent<NavMeshAgent>();
         Debug.Log("on mesh " + agent.isOnNavMesh);
+        // The records the engine copies whole into managed memory.
+        Debug.Log("record sizes " + System.Runtime.InteropServices.Marshal.SizeOf(typeof(OffMeshLinkData)) + " " +
+                  System.Runtime.InteropServices.Marshal.SizeOf(typeof(NavMeshHit)));
+        OffMeshLinkData none = agent.currentOffMeshLinkData;
+        Debug.Log("no link " + none.valid + " " + (none.offMeshLink == null));
         Debug.Log("destination set " + agent.SetDestination(new Vector3(7.5f, 0f, 7.5f)));
         NavMeshAgent stranded = GameObject.Find("Stranded").GetComponent<NavMeshAgent>();
         Debug.Log("stranded remaining " + float.IsPositiveInfinity(stranded.remainingDistance));
