@@ -3,7 +3,10 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Tests/Support/LogCapture.h"
 
+#include "Runtime/Objects/UnusedAssets.h"
+
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -272,6 +275,35 @@ TEST_F(NavMeshDataStoredForm, DestroyingALoadedAssetTakesItsSurfaceOut)
     EXPECT_EQ(manager->GetNavMesh(), nullptr);
     EXPECT_EQ(manager->GetSceneEntryCount(), 0u);
     manager->ReleaseSceneNavMeshData(-3);
+}
+
+TEST_F(NavMeshDataStoredForm, UnusedAssetCollectionKeepsLoadedDataOnly)
+{
+    NavMeshData& loaded = Floor();
+    NavMeshData& unused = Floor();
+    ASSERT_EQ(manager->LoadNavMeshData(&loaded), 1);
+    const int loadedID = loaded.GetInstanceID(), unusedID = unused.GetInstanceID();
+    // Every other object is kept by hide flag 32 for the run, then restored.
+    std::map<int, int> flags;
+    dynamic_array<int> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(ClassID(Object), ids, false);
+    for (int id : ids)
+        if (id != loadedID && id != unusedID)
+        {
+            Object* object = Object::IDToPointer(id);
+            flags[id] = object->GetHideFlags();
+            object->SetHideFlags(object->GetHideFlags() | 32);
+        }
+    NavMeshSettings::InitializeClass(); // the marking callback
+    testing::internal::CaptureStdout();
+    CollectUnusedAssets(false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(Object::IDToPointer(loadedID), nullptr);
+    EXPECT_EQ(Object::IDToPointer(unusedID), nullptr);
+    for (const auto& [id, f] : flags)
+        if (Object* object = Object::IDToPointer(id))
+            object->SetHideFlags(f);
+    NavMeshSettings::CleanupClass();
 }
 
 using NavMeshAreasTable = NavigationTest;

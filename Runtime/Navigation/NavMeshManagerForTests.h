@@ -46,8 +46,9 @@ protected:
         for (int id : m_ObjectIDs)
             if (Object* object = Object::IDToPointer(id))
                 DestroyObjectHighLevel(object);
-        for (Object* object : m_Assets)
-            DestroySingleObject(object);
+        for (int id : m_AssetIDs)
+            if (Object* object = Object::IDToPointer(id))
+                DestroySingleObject(object);
         DestroyNavMeshManager();
         CreateNavMeshManager();
     }
@@ -60,7 +61,7 @@ protected:
     {
         NavMeshData* data = static_cast<NavMeshData*>(
             Object::Produce(ClassID(NavMeshData), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Assets.push_back(data);
+        m_AssetIDs.push_back(data->GetInstanceID());
         data->SetNavMeshParams(params);
         for (const std::vector<uint8_t>& blob : blobs)
         {
@@ -110,5 +111,5 @@ protected:
 private:
     std::vector<Quelt::GameObject*> m_Objects;
     std::vector<int> m_ObjectIDs;
-    std::vector<Object*> m_Assets;
+    std::vector<int> m_AssetIDs;
 };
