@@ -200,8 +200,8 @@ void NavMeshAgent::CreateCrowdAgent()
     if (!crowd.AddAgent(&m_AgentHandle, &feet.x, p))
     {
         m_AgentHandle = -1;
-        DebugStringToFile("Failed to create agent because it is not close enough to the NavMesh", 0, __FILE__,
-                          __LINE__, kLogModeWarning, GetInstanceID());
+        DebugStringToFile("Failed to create agent because it is not close enough to the NavMesh", 0, __FILE__, __LINE__,
+                          kLogModeWarning, GetInstanceID());
         return;
     }
     m_Yaw = kInfinity;

@@ -592,7 +592,10 @@ void OffMeshLink_set_endTransform(Self self, MonoObject* t)
     link.SetEndTransform(ObjectFromWrapper<Transform>(t));
 }
 
-#define ROW(Class, Method, Function) {"QueltEngine." #Class "::" Method, reinterpret_cast<const void*>(&Function)}
+#define ROW(Class, Method, Function)                                                                                   \
+    {                                                                                                                  \
+        "QueltEngine." #Class "::" Method, reinterpret_cast<const void*>(&Function)                                    \
+    }
 #define AROW(Method) ROW(NavMeshAgent, #Method, NavMeshAgent_##Method)
 
 const NavMeshInternalCallRow kRows[] = {

@@ -151,8 +151,8 @@ TEST_F(NavMeshAgentComponent, WriteBackJobsAreSlicedAndNestedAgentsShareOne)
     ASSERT_EQ(manager->LoadNavMeshData(&data), 1);
     std::vector<Quelt::GameObject*> agents;
     for (int i = 0; i < 25; ++i)
-        agents.push_back(&Make("A", Vector3f(0.5f + 0.35f * float(i % 25), 0, 0.5f + 0.35f * float(i / 5)),
-                               {"NavMeshAgent"}));
+        agents.push_back(
+            &Make("A", Vector3f(0.5f + 0.35f * float(i % 25), 0, 0.5f + 0.35f * float(i / 5)), {"NavMeshAgent"}));
     manager->UpdateAgents(0.02f);
     EXPECT_EQ(manager->GetLastJobSlices(), (std::vector<std::pair<int, int>>{{0, 8}, {8, 8}, {16, 9}}));
     // The 9th agent becomes the 1st's child: both are now in the first job,

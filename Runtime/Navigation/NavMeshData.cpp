@@ -77,7 +77,8 @@ bool ValidateNavMeshDataHeightMeshes(NavMeshData& data)
             continue;
         }
         allGood = false;
-        ErrorStringObject(("NavMeshData: height mesh #" + std::to_string(i) + " dropped: " + error).c_str(), data.GetInstanceID());
+        ErrorStringObject(("NavMeshData: height mesh #" + std::to_string(i) + " dropped: " + error).c_str(),
+                          data.GetInstanceID());
         meshes.erase(meshes.begin() + std::ptrdiff_t(i));
     }
     return allGood;

@@ -52,9 +52,9 @@ TEST_F(NavMeshDataStoredForm, TilesComeBeforeTheParametersAndEachTileIsAligned)
     NavMeshData& back = Data({});
     ReadObjectBytes(expected.data, back);
     ASSERT_EQ(back.GetNavMeshTiles().size(), 2u);
-    EXPECT_EQ(std::vector<uint8_t>(back.GetNavMeshTiles()[0].m_MeshData.begin(),
-                                   back.GetNavMeshTiles()[0].m_MeshData.end()),
-              blob);
+    EXPECT_EQ(
+        std::vector<uint8_t>(back.GetNavMeshTiles()[0].m_MeshData.begin(), back.GetNavMeshTiles()[0].m_MeshData.end()),
+        blob);
     EXPECT_FLOAT_EQ(back.GetNavMeshParams().cellSize, 0.25f);
     ASSERT_EQ(back.GetOffMeshLinks().size(), 1u);
     EXPECT_EQ(back.GetOffMeshLinks()[0].m_LinkType, 2);
@@ -148,8 +148,8 @@ TEST_F(NavMeshDataStoredForm, TruncatedAndAbsurdStoredFormsAreRefusedWithoutHuge
     {
         SCOPED_TRACE(cut);
         NavMeshData& back = Data({});
-        EXPECT_TRUE(ReadObjectBytesMayEnd(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)),
-                                          back));
+        EXPECT_TRUE(
+            ReadObjectBytesMayEnd(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)), back));
         manager->LoadNavMeshData(&back);
         manager->UnloadNavMeshData(&back);
         EXPECT_EQ(manager->GetNavMesh(), nullptr);
@@ -208,7 +208,8 @@ TEST_F(NavMeshDataStoredForm, TheFuzzCorpusHoldsTheSeedsTheWriterMakes)
     NavTileSource source = MakeQuadTile(0, 0, 4.0f, 0, 0, 4, 4, 0.0f, {});
     source.byteSwapped = true;
     NavMeshData& foreign = Data({WriteNavMeshTile(source)}, Params());
-    auto seed = [](uint8_t reader, const std::vector<uint8_t>& body) {
+    auto seed = [](uint8_t reader, const std::vector<uint8_t>& body)
+    {
         std::vector<uint8_t> out{reader};
         out.insert(out.end(), body.begin(), body.end());
         return out;
@@ -244,9 +245,9 @@ TEST_F(NavMeshDataStoredForm, TheTypeTreeNamesTheFieldsInStoredOrderAndTheTolera
     std::vector<std::string> names;
     for (TypeTreeIterator it = tree.Root().FirstChild(); !it.IsNull(); it = it.Next())
         names.push_back(std::string(it.Name()) + ":" + it.Type());
-    EXPECT_EQ(names, (std::vector<std::string>{"m_Name:string", "m_NavMeshTiles:vector",
-                                               "m_NavMeshParams:NavMeshParams", "m_Heightmaps:vector",
-                                               "m_HeightMeshes:vector", "m_OffMeshLinks:vector"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"m_Name:string", "m_NavMeshTiles:vector", "m_NavMeshParams:NavMeshParams",
+                                        "m_Heightmaps:vector", "m_HeightMeshes:vector", "m_OffMeshLinks:vector"}));
     EXPECT_STREQ(tree.Root().Type(), "NavMeshData");
     NavMeshData& back = Data({});
     const TolerantReadResult read = ReadObjectBytesTolerantly(tree, WriteObjectBytes(data), back);

@@ -192,8 +192,8 @@ void NavMeshManager::AddSceneNavMeshData(int sceneHandle, NavMeshData* data)
 {
     if (data == nullptr)
         return;
-    const bool known = std::any_of(m_Scenes.begin(), m_Scenes.end(),
-                                   [data](const SceneEntry& e) { return e.data == data; });
+    const bool known =
+        std::any_of(m_Scenes.begin(), m_Scenes.end(), [data](const SceneEntry& e) { return e.data == data; });
     if (!known)
         LoadNavMeshData(data);
     m_Scenes.push_back({sceneHandle, data});
@@ -215,8 +215,8 @@ void NavMeshManager::ReleaseSceneNavMeshData(int sceneHandle)
     }
     for (NavMeshData* data : released)
     {
-        const bool stillUsed = std::any_of(m_Scenes.begin(), m_Scenes.end(),
-                                           [data](const SceneEntry& e) { return e.data == data; });
+        const bool stillUsed =
+            std::any_of(m_Scenes.begin(), m_Scenes.end(), [data](const SceneEntry& e) { return e.data == data; });
         if (!stillUsed)
             UnloadNavMeshData(data);
     }
@@ -584,8 +584,7 @@ void NavMeshManager::SetOffMeshConnectionActive(NavMeshPolyRef ref, bool active)
         m_NavMesh->SetOffMeshConnectionFlags(ref, 1u << area);
 }
 
-bool NavMeshManager::GetOffMeshConnectionPoints(NavMeshPolyRef ref, Vector3f& start, Vector3f& end,
-                                                float& radius) const
+bool NavMeshManager::GetOffMeshConnectionPoints(NavMeshPolyRef ref, Vector3f& start, Vector3f& end, float& radius) const
 {
     const OffMeshConnection* c = m_NavMesh ? m_NavMesh->GetOffMeshConnection(ref) : nullptr;
     if (c == nullptr)
@@ -745,8 +744,8 @@ bool NavMeshManager::FindClosestEdge(NavQueryHit& hit, const Vector3f& position,
         return false;
     }
     uint32_t mask = 0;
-    const NavMeshStatus status = m_NavMeshQuery->FindDistanceToWall(ref, &start.x, filter, &hit.distance,
-                                                                    &hit.position.x, &hit.normal.x, &mask);
+    const NavMeshStatus status =
+        m_NavMeshQuery->FindDistanceToWall(ref, &start.x, filter, &hit.distance, &hit.position.x, &hit.normal.x, &mask);
     if (NavMeshStatusFailed(status))
     {
         hit.SetEmpty();
@@ -929,8 +928,8 @@ void NavMeshManager::ReattachAgentsToOffMeshLinks(const std::vector<std::pair<in
     for (const auto& [index, user] : pairs)
     {
         Object* object = Object::IDToPointer(int(user));
-        OffMeshLink* link = object && object->IsDerivedFrom(ClassID(OffMeshLink)) ? static_cast<OffMeshLink*>(object)
-                                                                                  : nullptr;
+        OffMeshLink* link =
+            object && object->IsDerivedFrom(ClassID(OffMeshLink)) ? static_cast<OffMeshLink*>(object) : nullptr;
         if (link != nullptr && link->GetConnectionRef() != 0 && size_t(index) < m_Agents.size())
             m_Agents[size_t(index)]->SetCurrentOffMeshLinkRef(link->GetConnectionRef());
     }

@@ -107,8 +107,7 @@ public:
     // Script queries.
     bool Raycast(NavQueryHit& hit, const Vector3f& source, const Vector3f& target, const QueryFilter& filter) const;
     bool FindClosestEdge(NavQueryHit& hit, const Vector3f& position, const QueryFilter& filter) const;
-    bool SamplePosition(NavQueryHit& hit, const Vector3f& position, const QueryFilter& filter,
-                        float maxDistance) const;
+    bool SamplePosition(NavQueryHit& hit, const Vector3f& position, const QueryFilter& filter, float maxDistance) const;
     int CalculatePath(NavMeshPathRecord& path, const Vector3f& source, const Vector3f& target,
                       const QueryFilter& filter) const;
     int CalculatePathCorners(Vector3f* corners, int capacity, const NavMeshPathRecord& path) const;
@@ -167,8 +166,8 @@ private:
     void CollectAgentsOnOffMeshLinks(std::vector<std::pair<int, uint32_t>>& pairs) const;
     void UpdateOffMeshLinks();
     void ReattachAgentsToOffMeshLinks(const std::vector<std::pair<int, uint32_t>>& pairs);
-    bool FindNearest(const Vector3f& position, const Vector3f& extents, const QueryFilter& filter,
-                     NavMeshPolyRef& ref, Vector3f& nearest) const;
+    bool FindNearest(const Vector3f& position, const Vector3f& extents, const QueryFilter& filter, NavMeshPolyRef& ref,
+                     Vector3f& nearest) const;
 
     NavMeshParams m_BakeParams;
     Vector3f m_QueryExtents;

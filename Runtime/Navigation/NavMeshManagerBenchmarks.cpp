@@ -41,7 +41,8 @@ struct FrameFixture
         if (GetNavMeshManager() == nullptr)
             CreateNavMeshManager();
         manager = GetNavMeshManager();
-        data = static_cast<NavMeshData*>(Object::Produce(ClassID(NavMeshData), 0, kMemBaseObject, kCreateObjectDefault));
+        data =
+            static_cast<NavMeshData*>(Object::Produce(ClassID(NavMeshData), 0, kMemBaseObject, kCreateObjectDefault));
         data->SetNavMeshParams(MakeNavMeshParams(8.0f, 1.0f, 0.3f, 0.4f));
         NavBakeSettings cells;
         cells.cellSize = 1.0f;

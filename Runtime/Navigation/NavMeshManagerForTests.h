@@ -59,8 +59,8 @@ protected:
     }
     NavMeshData& Data(const std::vector<std::vector<uint8_t>>& blobs, const NavMeshParams& params = Params())
     {
-        NavMeshData* data = static_cast<NavMeshData*>(
-            Object::Produce(ClassID(NavMeshData), 0, kMemBaseObject, kCreateObjectDefault));
+        NavMeshData* data =
+            static_cast<NavMeshData*>(Object::Produce(ClassID(NavMeshData), 0, kMemBaseObject, kCreateObjectDefault));
         m_AssetIDs.push_back(data->GetInstanceID());
         data->SetNavMeshParams(params);
         for (const std::vector<uint8_t>& blob : blobs)

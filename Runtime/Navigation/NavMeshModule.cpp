@@ -17,8 +17,8 @@ void RegisterNavigationClasses(ClassRegistrationContext&)
 {
     RegisterInitializeClassCallback(ClassID(NavMeshAreas), &NavMeshAreas::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(NavMeshData), &NavMeshData::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterInitializeClassCallback(ClassID(NavMeshAgent), &NavMeshAgent::RegisterClass,
-                                    &NavMeshAgent::InitializeClass, nullptr, &NoCleanup);
+    RegisterInitializeClassCallback(ClassID(NavMeshAgent), &NavMeshAgent::RegisterClass, &NavMeshAgent::InitializeClass,
+                                    nullptr, &NoCleanup);
     RegisterInitializeClassCallback(ClassID(NavMeshSettings), &NavMeshSettings::RegisterClass,
                                     &NavMeshSettings::InitializeClass, nullptr, &NavMeshSettings::CleanupClass);
     RegisterInitializeClassCallback(ClassID(OffMeshLink), &OffMeshLink::RegisterClass, nullptr, nullptr, nullptr);

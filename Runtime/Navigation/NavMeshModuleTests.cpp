@@ -17,8 +17,8 @@ TEST(NavMeshModule, TheModuleRegistersItsClassesWithTheirBases)
     {
         int id, base;
         const char* name;
-    } cases[] = {{126, 6, "NavMeshAreas"}, {238, 130, "NavMeshData"},    {195, 8, "NavMeshAgent"},
-                 {196, 3, "NavMeshSettings"}, {191, 8, "OffMeshLink"}, {208, 8, "NavMeshObstacle"}};
+    } cases[] = {{126, 6, "NavMeshAreas"},    {238, 130, "NavMeshData"}, {195, 8, "NavMeshAgent"},
+                 {196, 3, "NavMeshSettings"}, {191, 8, "OffMeshLink"},   {208, 8, "NavMeshObstacle"}};
     for (const Case& c : cases)
     {
         const Object::RTTI* rtti = Object::ClassIDToRTTI(c.id);

@@ -27,9 +27,7 @@ bool LoadsBesideTheActiveScene(int mode)
 }
 } // namespace
 
-NavMeshSettings::NavMeshSettings(MemLabelIdentifier label, ObjectCreationMode mode) : LevelGameManager(label, mode)
-{
-}
+NavMeshSettings::NavMeshSettings(MemLabelIdentifier label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
 
 NavMeshSettings::~NavMeshSettings() = default;
 

@@ -22,8 +22,7 @@ float Distance2(const Vector3f& a, const Vector3f& b)
 OffMeshLink::OffMeshLink(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Ref(0), m_LastEnd(kInfinity, kInfinity, kInfinity),
       m_LastStart(kInfinity, kInfinity, kInfinity), m_UpdateRadius(0.5f), m_CostOverride(-1.0f), m_AreaIndex(0),
-      m_ManagerIndex(-1), m_AutoUpdatePositions(false), m_NeedsUpdate(false), m_BiDirectional(true),
-      m_Activated(true)
+      m_ManagerIndex(-1), m_AutoUpdatePositions(false), m_NeedsUpdate(false), m_BiDirectional(true), m_Activated(true)
 {
 }
 
