@@ -67,16 +67,14 @@ const DeferredCall kDeferredCalls[] = {
     {"Texture loads from downloads", "CreateTextureFromImageData", "web requests", "Runtime/Web", nullptr, nullptr},
     {"The screenshot tile renderer", "the canvases' pre-render hooks", "user interface", nullptr, "CanvasRenderer",
      "Runtime"},
-    // The navigation mesh allocates through its labelled defaults until the
-    // manager installs its own five functions.
-    {"NavMeshSetAllocator's defaults", "the navigation manager's allocators, installed at its construction",
-     "navigation manager", nullptr, "NavMeshManager", "Runtime/Navigation"},
-    // The crowd runs once the manager sets it up, and its height query reads
-    // terrains through a hook nobody installs until terrains exist.
-    {"CrowdManager::Update", "NavMeshManager::SetupCrowd and the per-frame update", "navigation manager", nullptr,
-     "SetupCrowd", "Runtime/Navigation"},
+    // The crowd's height query reads terrains through a hook nobody installs
+    // until terrains exist.
     {"HeightMeshQuery over terrain entries", "SetNavTerrainHeightFunction over ITerrainManager", "terrains",
      nullptr, "GetInterpolatedHeight", "Runtime"},
+    // Obstacles that carve stay out of the crowd's avoidance but cut nothing,
+    // and the manager's carving services answer nothing, until carving exists.
+    {"NavMeshManager::UpdateCarving and the carving services", "NavMeshCarving's jobs and results", "carving",
+     nullptr, "NavMeshCarving", "Runtime/Navigation"},
     // Custom script filters run; the built-in filters come with sources.
     {"Audio filters on a source", "the built-in filters over AudioFilter", "audio filters", nullptr,
      "AudioLowPassFilter", "Runtime"},

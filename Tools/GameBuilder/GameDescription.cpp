@@ -24,6 +24,7 @@
 #include "Tools/GameBuilder/InputFile.h"
 #include "Tools/GameBuilder/JsonFieldTransfer.h"
 #include "Tools/GameBuilder/NavMeshBake.h"
+#include "Tools/GameBuilder/NavMeshWriter.h"
 #include "Tools/GameBuilder/OcclusionDataWriter.h"
 #include "Tools/GameBuilder/ScriptAssemblyCompiler.h"
 #include "Tools/GameBuilder/ScriptClassCatalog.h"
@@ -370,7 +371,8 @@ private:
                   "the scene's settings");
         // Baked and checked here; the scene's navigation data holds the tiles.
         if (const rapidjson::Value* navmesh = DescriptionMember(*settings, "navmesh"))
-            m_NavMeshes[sceneFile.c_str()] = BakeNavMeshFromDescription(*navmesh, path + ".navmesh");
+            PlaceSceneNavMesh(m_Builder, sceneFile,
+                              m_NavMeshes[sceneFile.c_str()] = BakeNavMeshFromDescription(*navmesh, path + ".navmesh"));
         const rapidjson::Value* occlusionData = DescriptionMember(*settings, "occlusionData");
         for (size_t i = 0; i < count; ++i)
         {

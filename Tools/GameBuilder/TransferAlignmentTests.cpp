@@ -135,7 +135,9 @@ TEST(TransferAlignment, EveryRegisteredClassAlignsAfterItsSmallFields)
                                                  "HingeJoint: Base.m_EnablePreprocessing",
                                                  "SpringJoint: Base.m_EnablePreprocessing",
                                                  "CharacterJoint: Base.m_EnablePreprocessing",
-                                                 "ConfigurableJoint: Base.m_EnablePreprocessing"};
+                                                 "ConfigurableJoint: Base.m_EnablePreprocessing",
+                                                 // A 16-bit link type packed with two bytes into one word.
+                                                 "NavMeshData: Base.m_OffMeshLinks.Array.data.m_LinkType"};
     StartEngineForGameBuilder();
     dynamic_array<ClassIDType> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(ClassID(Object), classes, true);
