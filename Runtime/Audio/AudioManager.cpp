@@ -1,5 +1,8 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/AudioListener/AudioListener.h"
+#include "Runtime/Audio/AudioSource/AudioSource.h"
+
 #include "Runtime/Audio/AudioClip/AudioClip.h"
 #include "Runtime/Audio/FSB5/FSB5Codec.h"
 #include "Runtime/Audio/Filters/AudioCustomFilter.h"
@@ -406,8 +409,10 @@ bool AudioManager::StartSoundSystem()
         return false;
     }
     if (!CheckResult(m_FMODSystem->setStreamBufferSize(64000, TIMEUNIT_PCMBYTES), "FMOD failed to initialize ... ") ||
-        !CheckResult(m_FMODSystem->setCallback(nullptr), "FMOD failed to setup system callbacks ... ") ||
-        !CheckResult(m_FMODSystem->set3DRolloffCallback(nullptr), "FMOD failed to setup channel callbacks ... ") ||
+        !CheckResult(m_FMODSystem->setCallback(&AudioDeviceListChangedCallback),
+                     "FMOD failed to setup system callbacks ... ") ||
+        !CheckResult(m_FMODSystem->set3DRolloffCallback(&AudioSourceRolloffCallback),
+                     "FMOD failed to setup channel callbacks ... ") ||
         !CheckResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster),
                      "FMOD failed to setup channel groups ... "))
         return false;
@@ -722,7 +727,9 @@ void AudioManager::UnscheduleSource(AudioManagerMember& source)
 
 void AudioManager::AddListener(AudioManagerMember& listener)
 {
-    m_Listeners.push_back(&listener);
+    // The newest listener is the first: the one sources measure to.
+    Unlink(m_Listeners, &listener);
+    m_Listeners.insert(m_Listeners.begin(), &listener);
 }
 void AudioManager::RemoveListener(AudioManagerMember& listener)
 {

@@ -139,6 +139,12 @@ public:
     void StopSoundSystem();
     void RestartSoundSystem();
     void RequestRestart() { m_RestartRequested = true; }
+    // The device list changed: the next update dispatches the change.
+    void NoteDeviceChanged()
+    {
+        m_ConfigurationChanged = true;
+        m_DeviceWasChanged = true;
+    }
     void Update();
     void FixedUpdate();
     void ProcessScheduledSources();

@@ -5,7 +5,10 @@
 
 #include "Runtime/Audio/AudioClip/AudioClip.h"
 #include "Runtime/Audio/AudioClip/AudioClipBindings.h"
+#include "Runtime/Audio/AudioListener/AudioListener.h"
+#include "Runtime/Audio/AudioSource/AudioSource.h"
 #include "Runtime/Audio/Filters/AudioCustomFilter.h"
+#include "Runtime/Audio/Filters/AudioReverb.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 
 #include "Runtime/Audio/AudioKitCheck.h"
@@ -251,6 +254,24 @@ void RegisterAudioClasses(ClassRegistrationContext&)
                                     nullptr, &AudioManager::CleanupClass);
     RegisterInitializeClassCallback(ClassID(SampleClip), &SampleClip::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(AudioClip), &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioBehaviour), &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioListener), &AudioListener::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioSource), &AudioSource::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioFilter), &AudioFilter::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioReverbFilter), &AudioReverbFilter::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioHighPassFilter), &AudioHighPassFilter::RegisterClass, nullptr,
+                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioChorusFilter), &AudioChorusFilter::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioReverbZone), &AudioReverbZone::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioEchoFilter), &AudioEchoFilter::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioLowPassFilter), &AudioLowPassFilter::RegisterClass, nullptr,
+                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioDistortionFilter), &AudioDistortionFilter::RegisterClass, nullptr,
+                                    nullptr, nullptr);
 }
 
 void CreateIAudio()
