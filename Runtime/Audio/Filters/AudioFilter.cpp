@@ -26,7 +26,8 @@ bool FilterAudioOff()
 
 bool RescaleCurveToUnitTime(AnimationCurveTpl<float>& curve)
 {
-    if (curve.GetKeyCount() == 0)
+    // One key is a constant: its time does not matter.
+    if (curve.GetKeyCount() <= 1)
         return true;
     const float last = curve.GetKey(curve.GetKeyCount() - 1).time;
     if (!(last > 0.0f) || !std::isfinite(last) || !std::isfinite(1.0f / last))

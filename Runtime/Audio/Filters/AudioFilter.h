@@ -195,5 +195,5 @@ inline float ClampAudioValue(float value, float lo, float hi, float fallback)
 }
 
 // Rescales the time axis so that the last key sits at time 1: false (and
-// no change) when the last key's time is not above 0 or not finite.
+// no change) when a curve of two or more keys ends at time 0 or earlier.
 bool RescaleCurveToUnitTime(AnimationCurveTpl<float>& curve);
