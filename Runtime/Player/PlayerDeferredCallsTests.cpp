@@ -85,9 +85,10 @@ const DeferredCall kDeferredCalls[] = {
     // (the per-camera hook and the CPU fence it sets).
     {"ParticleSystem per-camera geometry", "ParticleSystemRenderer's render hook", "particle renderer", nullptr,
      "ParticleSystemRenderer", "Runtime"},
-    // Custom script filters run; the built-in filters come with sources.
-    {"Audio filters on a source", "the built-in filters over AudioFilter", "audio filters", nullptr,
-     "AudioLowPassFilter", "Runtime"},
+    // Sources route to the four engine groups; a stored output mixer group
+    // is kept until mixers yield their groups' channel groups.
+    {"AudioSource::UpdateRouting to a mixer group", "AudioMixer::GetGroupChannelGroup", "audio mixers", nullptr,
+     "GetGroupChannelGroup", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
