@@ -1,0 +1,51 @@
+using QueltEngine;
+using System.Globalization;
+
+// Once the speaker's clip has loaded, sets its low-pass to 1000 Hz, makes
+// it 2D and schedules it 0.1 s ahead on the DSP clock, logging the tick;
+// 100 frames later logs the source's state, stops it and quits.
+public class LowPassPlayer : MonoBehaviour
+{
+    int frames;
+    int startFrame = -1;
+
+    void Update()
+    {
+        ++frames;
+        AudioSource source = GetComponent<AudioSource>();
+        if (startFrame < 0)
+        {
+            AudioClip clip = source.clip;
+            if (clip == null || clip.loadState != AudioDataLoadState.Loaded)
+            {
+                if (frames == 300)
+                {
+                    Debug.Log("clip not loaded");
+                    Application.Quit();
+                }
+                return;
+            }
+            AudioLowPassFilter filter = GetComponent<AudioLowPassFilter>();
+            filter.cutoffFrequency = 1000.0f;
+            source.spatialBlend = 0.0f;
+            source.volume = 1.0f;
+            source.pitch = 1.0f;
+            AudioListener.volume = 1.0f;
+            double at = AudioSettings.dspTime + 0.1;
+            source.PlayScheduled(at);
+            startFrame = frames;
+            Debug.Log("cutoff " + filter.cutoffFrequency.ToString("0.0", CultureInfo.InvariantCulture));
+            Debug.Log("scheduled " + ((long)System.Math.Floor(at * 48000.0)).ToString(CultureInfo.InvariantCulture));
+            Debug.Log("playing at once " + (source.isPlaying ? "yes" : "no"));
+            return;
+        }
+        if (frames == startFrame + 100)
+        {
+            Debug.Log("playing " + (source.isPlaying ? "yes" : "no") + " time " +
+                      source.time.ToString("0.00", CultureInfo.InvariantCulture));
+            source.Stop();
+            Debug.Log("stopped " + (source.isPlaying ? "yes" : "no"));
+            Application.Quit();
+        }
+    }
+}
