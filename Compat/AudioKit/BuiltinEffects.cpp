@@ -67,20 +67,22 @@ public:
         const int used = std::min(channels, kMaxChannels);
         for (int ch = 0; ch < used; ++ch)
         {
-            // Transposed direct form II: two state words per channel.
-            float s1 = m_State[ch * 2], s2 = m_State[ch * 2 + 1];
-            const float* x = in + ch;
-            float* y = out + ch;
+            // Direct form I: the last two inputs and outputs per channel.
+            float* h = &m_State[ch * 4];
+            float x1 = h[0], x2 = h[1], y1 = h[2], y2 = h[3];
+            const float* __restrict x = in + ch;
+            float* __restrict y = out + ch;
             for (unsigned n = 0; n < frames; ++n, x += channels, y += channels)
             {
-                const float v = *x;
-                const float o = b0 * v + s1;
-                s1 = b1 * v - a1 * o + s2;
-                s2 = b2 * v - a2 * o;
-                *y = o;
+                const float xn = *x;
+                const float yn = b0 * xn + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1;
+                x1 = xn;
+                y2 = y1;
+                y1 = yn;
+                *y = yn;
             }
-            m_State[ch * 2] = s1;
-            m_State[ch * 2 + 1] = s2;
+            h[0] = x1, h[1] = x2, h[2] = y1, h[3] = y2;
         }
         for (int ch = used; ch < channels; ++ch)
             for (unsigned n = 0; n < frames; ++n)
@@ -89,7 +91,7 @@ public:
 
 private:
     float m_C[5] = {1, 0, 0, 0, 0};
-    float m_State[kMaxChannels * 2] = {};
+    float m_State[kMaxChannels * 4] = {};
 };
 
 // A circular line of frames x channels, read back by whole frames.
