@@ -25,6 +25,7 @@
 #include "Runtime/Storage/Files/FileUtilities.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -200,6 +201,24 @@ uint64_t ScheduledStartTick(double start, int sampleRate, uint64_t clock, uint64
     return offset > UINT64_MAX - base ? UINT64_MAX : offset + base;
 }
 
+namespace
+{
+std::atomic<uint32_t> gKitGeneration{1};
+} // namespace
+
+uint32_t GetAudioKitGeneration()
+{
+    return gKitGeneration.load(std::memory_order_relaxed);
+}
+
+void ReleaseKitSystem(AudioKit::System* system)
+{
+    // Every unit, group and reverb of the system goes with it: holders see
+    // the generation move and forget theirs.
+    gKitGeneration.fetch_add(1, std::memory_order_relaxed);
+    system->release();
+}
+
 AudioManager* GetAudioManagerPtr()
 {
     Object* object = GetManagerPtrFromContext(ManagerContext::kAudioManager);
@@ -254,7 +273,7 @@ AudioManager::~AudioManager()
         StopSoundSystem();
         // Script filters' DSPs go with the kit system.
         AudioCustomFilter::ReleaseAllDSPs();
-        m_FMODSystem->release();
+        ReleaseKitSystem(m_FMODSystem);
         m_FMODSystem = nullptr;
     }
 }
@@ -403,7 +422,7 @@ bool AudioManager::StartSoundSystem()
         StopSoundSystem();
         // Script filters' DSPs go with the kit system.
         AudioCustomFilter::ReleaseAllDSPs();
-        m_FMODSystem->release();
+        ReleaseKitSystem(m_FMODSystem);
         m_FMODSystem = nullptr;
         m_DisableAudio = true;
         return false;
@@ -530,7 +549,7 @@ void AudioManager::MainThreadCleanup()
         StopSoundSystem();
         // Script filters' DSPs go with the kit system.
         AudioCustomFilter::ReleaseAllDSPs();
-        m_FMODSystem->release();
+        ReleaseKitSystem(m_FMODSystem);
         m_FMODSystem = nullptr;
     }
     for (NativeEffect* effect : m_NativeEffects)

@@ -203,6 +203,11 @@ private:
     std::vector<NativeEffect*> m_NativeEffects;
 };
 
+// Counts kit systems released: kit objects made under another generation are
+// gone with their system.
+uint32_t GetAudioKitGeneration();
+void ReleaseKitSystem(AudioKit::System* system);
+
 // Null before the managers are loaded.
 AudioManager* GetAudioManagerPtr();
 AudioManager& GetAudioManager();

@@ -352,8 +352,10 @@ void RegisterAudioClasses(ClassRegistrationContext&)
     RegisterInitializeClassCallback(ClassID(SampleClip), &SampleClip::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(AudioClip), &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(AudioBehaviour), &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterInitializeClassCallback(ClassID(AudioListener), &AudioListener::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterInitializeClassCallback(ClassID(AudioSource), &AudioSource::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioListener), &AudioListener::RegisterClass,
+                                    &AudioListener::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioSource), &AudioSource::RegisterClass, &AudioSource::InitializeClass,
+                                    nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(AudioFilter), &AudioFilter::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(AudioReverbFilter), &AudioReverbFilter::RegisterClass, nullptr, nullptr,
                                     nullptr);

@@ -5,6 +5,7 @@
 #include "Runtime/Audio/Filters/AudioCustomFilter.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -39,6 +40,19 @@ AudioListener::AudioListener(MemLabelIdentifier label, ObjectCreationMode mode) 
 }
 
 AudioListener::~AudioListener() {}
+
+void AudioListener::InitializeClass()
+{
+    Quelt::GameObject::RegisterMessageHandler(
+        ClassID(AudioListener), kDidAddComponent,
+        [](Object* receiver, int, MessageData&)
+        {
+            AudioListener* listener = static_cast<AudioListener*>(receiver);
+            if (listener->m_Listed)
+                listener->ApplyFilters();
+        },
+        ClassID(Component));
+}
 
 void AudioListener::MainThreadCleanup()
 {

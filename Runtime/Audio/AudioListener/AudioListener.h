@@ -15,6 +15,8 @@ class AudioListener : public AudioBehaviour, public AudioManagerMember
     QUELT_DECLARE_OBJECT_CLASS(AudioListener, AudioBehaviour, ClassID(AudioListener), "AudioListener")
     AudioListener(MemLabelIdentifier label, ObjectCreationMode mode);
     ~AudioListener() override;
+    // A component added to the game object: the filters are applied again.
+    static void InitializeClass();
 
     void MainThreadCleanup() override;
     void AddToManager() override;

@@ -7,6 +7,7 @@
 #include "Runtime/Audio/Filters/AudioCustomFilter.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -88,6 +89,14 @@ AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode) : Au
 }
 
 AudioSource::~AudioSource() {}
+
+void AudioSource::InitializeClass()
+{
+    Quelt::GameObject::RegisterMessageHandler(
+        ClassID(AudioSource), kDidAddComponent,
+        [](Object* receiver, int, MessageData&) { static_cast<AudioSource*>(receiver)->AttachFilters(); },
+        ClassID(Component));
+}
 
 template <class TransferFunction> void AudioSource::Transfer(TransferFunction& transfer)
 {
@@ -290,11 +299,20 @@ template <class F> void AudioSource::ForEachChannel(F f)
 
 // ---- Groups, routing, filters ----
 
+bool AudioSource::LiveGroups()
+{
+    if (m_GroupGeneration != GetAudioKitGeneration())
+        m_DryGroup = m_WetGroup = nullptr;
+    return m_DryGroup != nullptr || m_WetGroup != nullptr;
+}
+
 void AudioSource::CreateChannelGroups()
 {
     AudioManager* manager = RunningAudio();
     if (manager == nullptr)
         return;
+    LiveGroups();
+    m_GroupGeneration = GetAudioKitGeneration();
     AudioKit::System* system = manager->GetFMODSystem();
     if (m_DryGroup == nullptr &&
         AUDIO_KIT_CHECK(system->createChannelGroup("ASrcDryGroup", &m_DryGroup),
@@ -311,7 +329,7 @@ void AudioSource::CreateChannelGroups()
 void AudioSource::UpdateRouting()
 {
     AudioManager* manager = RunningAudio();
-    if (manager == nullptr || m_DryGroup == nullptr || m_WetGroup == nullptr)
+    if (manager == nullptr || !LiveGroups() || m_DryGroup == nullptr || m_WetGroup == nullptr)
         return;
     AudioKit::ChannelGroup* target =
         m_BypassListenerEffects
@@ -351,7 +369,7 @@ void AudioSource::UpdateRouting()
 
 void AudioSource::AttachFilters()
 {
-    if (m_WetGroup == nullptr)
+    if (!LiveGroups() || m_WetGroup == nullptr)
         return;
     std::vector<AudioFilterUnit> units;
     CollectAudioFilterUnits(GetGameObjectPtr(), true, units);
@@ -974,7 +992,8 @@ void AudioSource::Cleanup()
             if (component != nullptr && component->IsDerivedFrom(ClassID(AudioFilter)))
                 static_cast<AudioFilter*>(component)->ReleaseDSP();
         }
-    const bool kitUp = GetAudioManagerPtr() != nullptr && GetAudioManager().GetFMODSystem() != nullptr;
+    const bool kitUp =
+        LiveGroups() && GetAudioManagerPtr() != nullptr && GetAudioManager().GetFMODSystem() != nullptr;
     if (m_DryGroup != nullptr && kitUp)
         AUDIO_KIT_CHECK(m_DryGroup->release(), "m_dryGroup->release()");
     if (m_WetGroup != nullptr && kitUp)

@@ -47,6 +47,8 @@ class AudioSource : public AudioBehaviour, public AudioManagerMember, public Sou
     QUELT_DECLARE_OBJECT_CLASS(AudioSource, AudioBehaviour, ClassID(AudioSource), "AudioSource")
     AudioSource(MemLabelIdentifier label, ObjectCreationMode mode);
     ~AudioSource() override;
+    // A component added to the game object: the filters are attached again.
+    static void InitializeClass();
 
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
@@ -137,8 +139,8 @@ class AudioSource : public AudioBehaviour, public AudioManagerMember, public Sou
     static int ReverbRoomLevel(float mix);
 
     // For tests and the scripts.
-    AudioKit::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
-    AudioKit::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
+    AudioKit::ChannelGroup* GetDryGroup() { return LiveGroups() ? m_DryGroup : nullptr; }
+    AudioKit::ChannelGroup* GetWetGroup() { return LiveGroups() ? m_WetGroup : nullptr; }
     const SoundChannel& GetMainChannel() const { return m_Channel; }
     size_t GetOneShotCount() const { return m_OneShots.size(); }
     bool IsUpgraded() const { return m_Upgraded; }
@@ -173,22 +175,26 @@ class AudioSource : public AudioBehaviour, public AudioManagerMember, public Sou
     // Builds the custom rolloff curve of the oldest stored form.
     void BuildRolloffFromVersion1(float rolloffFactor, float minVolume, float maxVolume);
 
+    void AttachFilters();
+
 private:
     void CreateChannelGroups();
     void UpdateRouting();
-    void AttachFilters();
     void ApplyAll();
     void UpdatePauseState();
     void UpdateChannel3D(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity,
                          float distance);
     float DistanceToListener(const Vector3f& position) const;
     void ResolveVelocityMode();
+    // False (and the groups forgotten) when their kit system went away.
+    bool LiveGroups();
     template <class F> void ForEachChannel(F f);
 
     std::vector<SoundChannel> m_OneShots;
     SoundChannel m_Channel;
     AudioKit::ChannelGroup* m_DryGroup = nullptr;
     AudioKit::ChannelGroup* m_WetGroup = nullptr;
+    uint32_t m_GroupGeneration = 0;
     bool m_IgnoreListenerVolume = false;
     bool m_HasScheduledStart = false;
     bool m_HasScheduledEnd = false;

@@ -7,6 +7,7 @@
 #include "Runtime/Audio/Filters/AudioReverb.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -21,6 +22,15 @@ const double kPi = 3.14159265358979323846;
 class AudioSourceTest : public AudioManagerTest
 {
 protected:
+    void SetUp() override
+    {
+        AudioManagerTest::SetUp();
+        // The sources and listeners hear of components added beside them.
+        Quelt::InitializeMessageIdentifiers();
+        AudioSource::InitializeClass();
+        AudioListener::InitializeClass();
+        Quelt::InitializeMessageHandlers();
+    }
     void TearDown() override
     {
         AudioKit::SetDetailLogForTests(nullptr);
@@ -800,4 +810,96 @@ TEST_F(AudioSourceTest, TheCurrentFormRoundTripsThroughTheWriterAndStreamedReade
     EXPECT_FALSE(copy.IsUpgraded());
     DestroySingleObject(&source);
     DestroySingleObject(&copy);
+}
+
+TEST_F(AudioSourceTest, UnitsAreMadeAgainWithTheirFieldsAfterARestartAndForgottenWithTheirSystem)
+{
+    MakeManager();
+    AudioSource& source = Source(Vector3f(0, 0, 0), "AudioEchoFilter");
+    AudioEchoFilter& echo = *source.QueryComponent<AudioEchoFilter>();
+    echo.SetDelayFromScript(321.0f);
+    Start(source, Clip(std::vector<float>(4800, 0.1f)), 0.0f);
+    Frame();
+    manager->RestartSoundSystem();
+    EXPECT_EQ(echo.GetDSP(), nullptr) << "the stop released the source's units";
+    source.Play();
+    AudioKit::DSP* dsp = echo.GetDSP();
+    ASSERT_NE(dsp, nullptr);
+    float value = 0;
+    dsp->getParameter(0, &value, nullptr, 0);
+    EXPECT_EQ(value, 321.0f) << "not the unit's default 500";
+    int count = 0;
+    source.GetWetGroup()->getNumDSPs(&count);
+    EXPECT_EQ(count, 1);
+
+    // A new kit system: the old one's units and groups are gone, not used.
+    SetManagerInContext(ManagerContext::kAudioManager, nullptr);
+    manager->MainThreadCleanup();
+    DestroySingleObject(manager);
+    manager = nullptr;
+    MakeManager();
+    EXPECT_EQ(echo.GetDSP(), nullptr);
+    EXPECT_EQ(source.GetWetGroup(), nullptr);
+    echo.SetEnabled(false);
+    echo.SetEnabled(true);
+    ASSERT_NE(echo.GetDSP(), nullptr);
+    echo.GetDSP()->getParameter(0, &value, nullptr, 0);
+    EXPECT_EQ(value, 321.0f);
+}
+
+TEST_F(AudioSourceTest, AListenersFiltersSitOnTheFXGroupAndItsVelocityModeFollowsItsBody)
+{
+    MakeManager();
+    Quelt::GameObject& ear = Make("Ear", Vector3f(0, 0, 0), "AudioListener", "AudioLowPassFilter");
+    AudioKit::DSP* dsp = ear.QueryComponent<AudioLowPassFilter>()->GetDSP();
+    ASSERT_NE(dsp, nullptr);
+    AudioKit::ChannelGroup* fx = manager->GetChannelGroup_FX_IgnoreVolume();
+    int count = 0;
+    fx->getNumDSPs(&count);
+    ASSERT_EQ(count, 1);
+    AudioKit::DSP* first = nullptr;
+    fx->getDSP(0, &first);
+    EXPECT_EQ(first, dsp);
+    AudioListener& listener = *ear.QueryComponent<AudioListener>();
+    EXPECT_EQ(listener.GetVelocityUpdateMode(), 0);
+    Frame();
+    EXPECT_EQ(listener.GetVelocityUpdateMode(), 2) << "no rigid body: dynamic";
+}
+
+namespace
+{
+std::vector<bool> gDeviceChanges;
+void NoteChange(bool deviceWasChanged)
+{
+    gDeviceChanges.push_back(deviceWasChanged);
+}
+} // namespace
+
+TEST_F(AudioSourceTest, ADeviceListChangeSelectsTheDefaultDeviceAndFlagsTheManager)
+{
+    gDeviceChanges.clear();
+    AudioManager::SetConfigurationChangedHandler(&NoteChange);
+    MakeManager();
+    manager->DispatchConfigurationChanged();
+    gDeviceChanges.clear();
+    AudioKit::System* system = manager->GetFMODSystem();
+    AudioKit::SetFaultForTests("System::getNumDrivers", AudioKit::ERR_INTERNAL, 1);
+    EXPECT_EQ(AudioDeviceListChangedCallback(system, 0, nullptr, nullptr), AudioKit::ERR_INTERNAL);
+    manager->DispatchConfigurationChanged();
+    EXPECT_TRUE(gDeviceChanges.empty()) << "the driver count failed: nothing";
+    EXPECT_EQ(AudioDeviceListChangedCallback(system, 5, nullptr, nullptr), 0) << "another callback type";
+    manager->DispatchConfigurationChanged();
+    EXPECT_TRUE(gDeviceChanges.empty());
+    EXPECT_EQ(AudioDeviceListChangedCallback(system, 0, nullptr, nullptr), 0);
+    manager->DispatchConfigurationChanged();
+    ASSERT_EQ(gDeviceChanges.size(), 1u);
+    EXPECT_TRUE(gDeviceChanges[0]);
+    AudioKit::SetFaultForTests("System::setDriver", AudioKit::ERR_OUTPUT_INIT, 1);
+    {
+        LogCapture log;
+        EXPECT_EQ(AudioDeviceListChangedCallback(system, 0, nullptr, nullptr), AudioKit::ERR_OUTPUT_INIT);
+        EXPECT_TRUE(log.Contains("Default audio device was changed, but the audio system failed to initialize it ("));
+        EXPECT_TRUE(log.Contains("). Attempting to reset sound system."));
+    }
+    AudioManager::SetConfigurationChangedHandler(nullptr);
 }

@@ -55,9 +55,16 @@ void AudioFilter::AwakeFromLoad(AwakeFromLoadMode mode)
     Update();
 }
 
+AudioKit::DSP* AudioFilter::LiveDSP()
+{
+    if (m_DSP != nullptr && m_DSPGeneration != GetAudioKitGeneration())
+        m_DSP = nullptr;
+    return m_DSP;
+}
+
 void AudioFilter::CreateDSP()
 {
-    if (FilterAudioOff() || m_DSP != nullptr || m_DSPType == kNoDSP)
+    if (FilterAudioOff() || LiveDSP() != nullptr || m_DSPType == kNoDSP)
         return;
     AudioKit::System* system = GetAudioManager().GetFMODSystem();
     if (AUDIO_KIT_CHECK(system->createDSPByType(m_DSPType, &m_DSP),
@@ -66,6 +73,7 @@ void AudioFilter::CreateDSP()
         m_DSP = nullptr;
         return;
     }
+    m_DSPGeneration = GetAudioKitGeneration();
     m_DSP->setBypass(!GetEnabled());
     // A unit made after a restart gets the component's values at once, not
     // the kit's defaults until the next script change.
@@ -74,14 +82,14 @@ void AudioFilter::CreateDSP()
 
 AudioKit::DSP* AudioFilter::GetOrCreateDSP()
 {
-    if (m_DSP == nullptr)
+    if (LiveDSP() == nullptr)
         CreateDSP();
     return m_DSP;
 }
 
 void AudioFilter::ReleaseDSP()
 {
-    if (m_DSP == nullptr)
+    if (LiveDSP() == nullptr)
         return;
     // The kit may already be gone with its units.
     if (GetAudioManagerPtr() != nullptr && GetAudioManager().GetFMODSystem() != nullptr)
@@ -94,7 +102,7 @@ void AudioFilter::AddToManager()
     if (AudioManager* manager = GetAudioManagerPtr())
         if (manager->IsAudioDisabled())
             return;
-    if (m_DSP == nullptr)
+    if (LiveDSP() == nullptr)
         CreateDSP();
     Update();
     if (m_DSP != nullptr)
@@ -103,13 +111,13 @@ void AudioFilter::AddToManager()
 
 void AudioFilter::RemoveFromManager()
 {
-    if (m_DSP != nullptr)
+    if (LiveDSP() != nullptr)
         m_DSP->setBypass(true);
 }
 
 void AudioFilter::Push(int index, float value)
 {
-    if (m_DSP != nullptr)
+    if (LiveDSP() != nullptr)
         m_DSP->setParameter(index, value);
 }
 

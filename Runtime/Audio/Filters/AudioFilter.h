@@ -34,7 +34,7 @@ class AudioFilter : public Behaviour
 
     void CreateDSP();
     AudioKit::DSP* GetOrCreateDSP();
-    AudioKit::DSP* GetDSP() const { return m_DSP; }
+    AudioKit::DSP* GetDSP() { return LiveDSP(); }
     void ReleaseDSP();
     int GetDSPType() const { return m_DSPType; }
 
@@ -43,8 +43,11 @@ protected:
     void Push(int index, float value);
 
 private:
+    // The unit, forgotten when its kit system went away.
+    AudioKit::DSP* LiveDSP();
     int m_DSPType;
     AudioKit::DSP* m_DSP = nullptr;
+    uint32_t m_DSPGeneration = 0;
 };
 
 class AudioLowPassFilter : public AudioFilter

@@ -254,9 +254,16 @@ void AudioReverbZone::ApplyPresetToFields()
     m_RoomRolloffFactor = 0.0f;
 }
 
+AudioKit::Reverb* AudioReverbZone::LiveReverb()
+{
+    if (m_KitReverb != nullptr && m_ReverbGeneration != GetAudioKitGeneration())
+        m_KitReverb = nullptr;
+    return m_KitReverb;
+}
+
 void AudioReverbZone::Push()
 {
-    if (m_KitReverb == nullptr)
+    if (LiveReverb() == nullptr)
         return;
     Vector3f p(0, 0, 0);
     if (GetGameObjectPtr() != nullptr)
@@ -274,9 +281,10 @@ void AudioReverbZone::Activate()
     if (manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr)
         return;
     AudioKit::System* system = manager->GetFMODSystem();
-    if (m_KitReverb == nullptr)
+    if (LiveReverb() == nullptr)
     {
         const int result = system->createReverb(&m_KitReverb);
+        m_ReverbGeneration = GetAudioKitGeneration();
         if (result != 0)
         {
             m_KitReverb = nullptr;
@@ -304,7 +312,7 @@ void AudioReverbZone::AddToManager()
 
 void AudioReverbZone::RemoveFromManager()
 {
-    if (m_KitReverb != nullptr)
+    if (LiveReverb() != nullptr)
         m_KitReverb->setActive(false);
     if (m_Listed)
     {
@@ -316,7 +324,7 @@ void AudioReverbZone::RemoveFromManager()
 
 void AudioReverbZone::AudioUpdate()
 {
-    if (ZoneAudioOff() || m_KitReverb == nullptr)
+    if (ZoneAudioOff() || LiveReverb() == nullptr)
         return;
     Vector3f p(0, 0, 0);
     if (GetGameObjectPtr() != nullptr)
@@ -328,7 +336,7 @@ void AudioReverbZone::AudioUpdate()
 
 void AudioReverbZone::ReleaseKitObjects()
 {
-    if (m_KitReverb != nullptr && GetAudioManagerPtr() != nullptr && GetAudioManager().GetFMODSystem() != nullptr)
+    if (LiveReverb() != nullptr && GetAudioManagerPtr() != nullptr && GetAudioManager().GetFMODSystem() != nullptr)
         m_KitReverb->release();
     m_KitReverb = nullptr;
 }

@@ -101,7 +101,7 @@ class AudioReverbZone : public Behaviour, public AudioManagerMember
         ClampFields();
         Push();
     }
-    AudioKit::Reverb* GetKitReverb() const { return m_KitReverb; }
+    AudioKit::Reverb* GetKitReverb() { return LiveReverb(); }
 
     QUELT_DECLARE_OBJECT_SERIALIZE()
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -146,6 +146,9 @@ class AudioReverbZone : public Behaviour, public AudioManagerMember
 
 private:
     void Activate();
+    // The reverb object, forgotten when its kit system went away.
+    AudioKit::Reverb* LiveReverb();
     AudioKit::Reverb* m_KitReverb = nullptr;
+    uint32_t m_ReverbGeneration = 0;
     bool m_Listed = false;
 };
