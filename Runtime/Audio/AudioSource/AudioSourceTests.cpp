@@ -903,3 +903,34 @@ TEST_F(AudioSourceTest, ADeviceListChangeSelectsTheDefaultDeviceAndFlagsTheManag
     }
     AudioManager::SetConfigurationChangedHandler(nullptr);
 }
+
+TEST_F(AudioSourceTest, OneShotsKeepTheFiltersAndTheSourceActiveUntilStoppedWithThem)
+{
+    MakeManager();
+    AudioSource& source = Source(Vector3f(0, 0, 0), "AudioLowPassFilter");
+    AudioClip& clip = Clip(std::vector<float>(48000, 0.25f));
+    source.SetSpatialBlend(0.0f);
+    source.PlayOneShot(clip, 0.5f);
+    source.PlayOneShot(clip, 1.0f);
+    EXPECT_EQ(source.GetOneShotCount(), 2u);
+    EXPECT_TRUE(source.IsPlaying());
+    const auto& active = manager->GetActiveSources();
+    EXPECT_NE(std::find(active.begin(), active.end(), static_cast<AudioManagerMember*>(&source)), active.end());
+    // The low-pass at its default cutoff barely touches a constant: the two
+    // one-shots mix to 0.25 x (0.5 + 1).
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    EXPECT_NEAR(LastBlock()[1000], 0.375f, 1e-3f);
+    source.Stop(false);
+    EXPECT_EQ(source.GetOneShotCount(), 2u);
+    int count = 0;
+    source.GetWetGroup()->getNumDSPs(&count);
+    EXPECT_EQ(count, 1) << "the filters stay while one-shots play";
+    EXPECT_NE(std::find(active.begin(), active.end(), static_cast<AudioManagerMember*>(&source)), active.end());
+    source.Stop(true);
+    EXPECT_EQ(source.GetOneShotCount(), 0u);
+    source.GetWetGroup()->getNumDSPs(&count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(std::find(active.begin(), active.end(), static_cast<AudioManagerMember*>(&source)), active.end());
+    EXPECT_FALSE(source.IsPlaying());
+}
