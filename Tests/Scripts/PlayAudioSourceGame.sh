@@ -24,6 +24,8 @@ QUELT_AUDIO_CAPTURE="$capture" play_in_batch_mode
 grep -qx "cutoff 1000.0" "$log" || { grep -E "^(cutoff|clip)" "$log"; fail "no line: cutoff 1000.0"; }
 grep -qx "playing at once yes" "$log" || fail "a scheduled source does not count as playing"
 grep -qx "stopped no" "$log" || fail "the source still plays after Stop"
+grep -qx "pitch 1.00 pan 1.00" "$log" || fail "no line: pitch 1.00 pan 1.00"
+grep -q "Attempt to set pitch to NaN value from script ignored!" "$log" || fail "no warning about the NaN pitch"
 grep -qE "^playing yes time [0-9.]+$" "$log" || { grep -E "^playing" "$log"; fail "the source did not play"; }
 line=$(grep -E "^scheduled [0-9]+$" "$log") || fail "no scheduled tick"
 tick=${line##* }

@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioListener/AudioListener.h"
 #include "Runtime/Audio/AudioSource/AudioSource.h"
 #include "Runtime/Audio/Filters/AudioFilter.h"
+#include "Runtime/Audio/Filters/AudioReverb.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingObjectCasts.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
@@ -532,4 +533,333 @@ float AudioChorusFilter_get_feedback(ScriptingObjectPtr)
 
 void AudioChorusFilter_set_feedback(ScriptingObjectPtr, float)
 {
+}
+float AudioReverbZone_get_minDistance(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_MinDistance;
+}
+
+void AudioReverbZone_set_minDistance(ScriptingObjectPtr self, float value)
+{
+    ObjectFromWrapperOrRaise<AudioReverbZone>(self).SetMinDistance(value);
+}
+
+float AudioReverbZone_get_maxDistance(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_MaxDistance;
+}
+
+void AudioReverbZone_set_maxDistance(ScriptingObjectPtr self, float value)
+{
+    ObjectFromWrapperOrRaise<AudioReverbZone>(self).SetMaxDistance(value);
+}
+
+int AudioReverbZone_get_reverbPreset(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_ReverbPreset;
+}
+
+void AudioReverbZone_set_reverbPreset(ScriptingObjectPtr self, int value)
+{
+    ObjectFromWrapperOrRaise<AudioReverbZone>(self).SetReverbPreset(value);
+}
+
+int AudioReverbZone_get_room(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_Room;
+}
+
+void AudioReverbZone_set_room(ScriptingObjectPtr self, int value)
+{
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_Room, value);
+}
+
+int AudioReverbZone_get_roomHF(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_RoomHF;
+}
+
+void AudioReverbZone_set_roomHF(ScriptingObjectPtr self, int value)
+{
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_RoomHF, value);
+}
+
+int AudioReverbZone_get_roomLF(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_RoomLF;
+}
+
+void AudioReverbZone_set_roomLF(ScriptingObjectPtr self, int value)
+{
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_RoomLF, value);
+}
+
+float AudioReverbZone_get_decayTime(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_DecayTime;
+}
+
+void AudioReverbZone_set_decayTime(ScriptingObjectPtr self, float value)
+{
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_DecayTime, value);
+}
+
+float AudioReverbZone_get_decayHFRatio(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_DecayHFRatio;
+}
+
+void AudioReverbZone_set_decayHFRatio(ScriptingObjectPtr self, float value)
+{
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_DecayHFRatio, value);
+}
+
+int AudioReverbZone_get_reflections(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_Reflections;
+}
+
+void AudioReverbZone_set_reflections(ScriptingObjectPtr self, int value)
+{
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_Reflections, value);
+}
+
+float AudioReverbZone_get_reflectionsDelay(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_ReflectionsDelay;
+}
+
+void AudioReverbZone_set_reflectionsDelay(ScriptingObjectPtr self, float value)
+{
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_ReflectionsDelay, value);
+}
+
+int AudioReverbZone_get_reverb(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_Reverb;
+}
+
+void AudioReverbZone_set_reverb(ScriptingObjectPtr self, int value)
+{
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_Reverb, value);
+}
+
+float AudioReverbZone_get_reverbDelay(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_ReverbDelay;
+}
+
+void AudioReverbZone_set_reverbDelay(ScriptingObjectPtr self, float value)
+{
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_ReverbDelay, value);
+}
+
+float AudioReverbZone_get_HFReference(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_HFReference;
+}
+
+void AudioReverbZone_set_HFReference(ScriptingObjectPtr self, float value)
+{
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_HFReference, value);
+}
+
+float AudioReverbZone_get_LFReference(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_LFReference;
+}
+
+void AudioReverbZone_set_LFReference(ScriptingObjectPtr self, float value)
+{
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_LFReference, value);
+}
+
+float AudioReverbZone_get_roomRolloffFactor(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_RoomRolloffFactor;
+}
+
+void AudioReverbZone_set_roomRolloffFactor(ScriptingObjectPtr self, float value)
+{
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_RoomRolloffFactor, value);
+}
+
+float AudioReverbZone_get_diffusion(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_Diffusion;
+}
+
+void AudioReverbZone_set_diffusion(ScriptingObjectPtr self, float value)
+{
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_Diffusion, value);
+}
+
+float AudioReverbZone_get_density(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbZone>(self).m_Density;
+}
+
+void AudioReverbZone_set_density(ScriptingObjectPtr self, float value)
+{
+    AudioReverbZone& zone = ObjectFromWrapperOrRaise<AudioReverbZone>(self); zone.SetField(zone.m_Density, value);
+}
+
+float AudioReverbFilter_get_dryLevel(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_DryLevel;
+}
+
+void AudioReverbFilter_set_dryLevel(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_DryLevel = value; f.Update();
+}
+
+float AudioReverbFilter_get_room(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_Room;
+}
+
+void AudioReverbFilter_set_room(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_Room = value; f.Update();
+}
+
+float AudioReverbFilter_get_roomHF(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_RoomHF;
+}
+
+void AudioReverbFilter_set_roomHF(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_RoomHF = value; f.Update();
+}
+
+float AudioReverbFilter_get_roomRolloff(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_RoomRolloff;
+}
+
+void AudioReverbFilter_set_roomRolloff(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_RoomRolloff = value; f.Update();
+}
+
+float AudioReverbFilter_get_decayTime(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_DecayTime;
+}
+
+void AudioReverbFilter_set_decayTime(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_DecayTime = value; f.Update();
+}
+
+float AudioReverbFilter_get_decayHFRatio(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_DecayHFRatio;
+}
+
+void AudioReverbFilter_set_decayHFRatio(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_DecayHFRatio = value; f.Update();
+}
+
+float AudioReverbFilter_get_reflectionsLevel(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_ReflectionsLevel;
+}
+
+void AudioReverbFilter_set_reflectionsLevel(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_ReflectionsLevel = value; f.Update();
+}
+
+float AudioReverbFilter_get_reflectionsDelay(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_ReflectionsDelay;
+}
+
+void AudioReverbFilter_set_reflectionsDelay(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_ReflectionsDelay = value; f.Update();
+}
+
+float AudioReverbFilter_get_reverbLevel(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_ReverbLevel;
+}
+
+void AudioReverbFilter_set_reverbLevel(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_ReverbLevel = value; f.Update();
+}
+
+float AudioReverbFilter_get_reverbDelay(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_ReverbDelay;
+}
+
+void AudioReverbFilter_set_reverbDelay(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_ReverbDelay = value; f.Update();
+}
+
+float AudioReverbFilter_get_diffusion(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_Diffusion;
+}
+
+void AudioReverbFilter_set_diffusion(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_Diffusion = value; f.Update();
+}
+
+float AudioReverbFilter_get_density(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_Density;
+}
+
+void AudioReverbFilter_set_density(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_Density = value; f.Update();
+}
+
+float AudioReverbFilter_get_hfReference(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_HFReference;
+}
+
+void AudioReverbFilter_set_hfReference(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_HFReference = value; f.Update();
+}
+
+float AudioReverbFilter_get_roomLF(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_RoomLF;
+}
+
+void AudioReverbFilter_set_roomLF(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_RoomLF = value; f.Update();
+}
+
+float AudioReverbFilter_get_lfReference(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_LFReference;
+}
+
+void AudioReverbFilter_set_lfReference(ScriptingObjectPtr self, float value)
+{
+    AudioReverbFilter& f = ObjectFromWrapperOrRaise<AudioReverbFilter>(self); f.m_LFReference = value; f.Update();
+}
+
+int AudioReverbFilter_get_reverbPreset(ScriptingObjectPtr self)
+{
+    return ObjectFromWrapperOrRaise<AudioReverbFilter>(self).m_ReverbPreset;
+}
+
+void AudioReverbFilter_set_reverbPreset(ScriptingObjectPtr self, int value)
+{
+    ObjectFromWrapperOrRaise<AudioReverbFilter>(self).SetReverbPreset(value);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The scripts' calls on "QueltEngine.AudioListener", "AudioSource" and the
-// built-in filters, registered by the audio module. Main thread.
+// The scripts' calls on "QueltEngine.AudioListener", "AudioSource", the
+// reverb zone and the built-in filters, registered by the audio module. Main thread.
 
 #include "Runtime/Mono/ScriptingTypes.h"
 
@@ -102,3 +102,69 @@ float AudioChorusFilter_get_depth(ScriptingObjectPtr self);
 void AudioChorusFilter_set_depth(ScriptingObjectPtr self, float value);
 float AudioChorusFilter_get_feedback(ScriptingObjectPtr);
 void AudioChorusFilter_set_feedback(ScriptingObjectPtr, float);
+float AudioReverbZone_get_minDistance(ScriptingObjectPtr self);
+void AudioReverbZone_set_minDistance(ScriptingObjectPtr self, float value);
+float AudioReverbZone_get_maxDistance(ScriptingObjectPtr self);
+void AudioReverbZone_set_maxDistance(ScriptingObjectPtr self, float value);
+int AudioReverbZone_get_reverbPreset(ScriptingObjectPtr self);
+void AudioReverbZone_set_reverbPreset(ScriptingObjectPtr self, int value);
+int AudioReverbZone_get_room(ScriptingObjectPtr self);
+void AudioReverbZone_set_room(ScriptingObjectPtr self, int value);
+int AudioReverbZone_get_roomHF(ScriptingObjectPtr self);
+void AudioReverbZone_set_roomHF(ScriptingObjectPtr self, int value);
+int AudioReverbZone_get_roomLF(ScriptingObjectPtr self);
+void AudioReverbZone_set_roomLF(ScriptingObjectPtr self, int value);
+float AudioReverbZone_get_decayTime(ScriptingObjectPtr self);
+void AudioReverbZone_set_decayTime(ScriptingObjectPtr self, float value);
+float AudioReverbZone_get_decayHFRatio(ScriptingObjectPtr self);
+void AudioReverbZone_set_decayHFRatio(ScriptingObjectPtr self, float value);
+int AudioReverbZone_get_reflections(ScriptingObjectPtr self);
+void AudioReverbZone_set_reflections(ScriptingObjectPtr self, int value);
+float AudioReverbZone_get_reflectionsDelay(ScriptingObjectPtr self);
+void AudioReverbZone_set_reflectionsDelay(ScriptingObjectPtr self, float value);
+int AudioReverbZone_get_reverb(ScriptingObjectPtr self);
+void AudioReverbZone_set_reverb(ScriptingObjectPtr self, int value);
+float AudioReverbZone_get_reverbDelay(ScriptingObjectPtr self);
+void AudioReverbZone_set_reverbDelay(ScriptingObjectPtr self, float value);
+float AudioReverbZone_get_HFReference(ScriptingObjectPtr self);
+void AudioReverbZone_set_HFReference(ScriptingObjectPtr self, float value);
+float AudioReverbZone_get_LFReference(ScriptingObjectPtr self);
+void AudioReverbZone_set_LFReference(ScriptingObjectPtr self, float value);
+float AudioReverbZone_get_roomRolloffFactor(ScriptingObjectPtr self);
+void AudioReverbZone_set_roomRolloffFactor(ScriptingObjectPtr self, float value);
+float AudioReverbZone_get_diffusion(ScriptingObjectPtr self);
+void AudioReverbZone_set_diffusion(ScriptingObjectPtr self, float value);
+float AudioReverbZone_get_density(ScriptingObjectPtr self);
+void AudioReverbZone_set_density(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_dryLevel(ScriptingObjectPtr self);
+void AudioReverbFilter_set_dryLevel(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_room(ScriptingObjectPtr self);
+void AudioReverbFilter_set_room(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_roomHF(ScriptingObjectPtr self);
+void AudioReverbFilter_set_roomHF(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_roomRolloff(ScriptingObjectPtr self);
+void AudioReverbFilter_set_roomRolloff(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_decayTime(ScriptingObjectPtr self);
+void AudioReverbFilter_set_decayTime(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_decayHFRatio(ScriptingObjectPtr self);
+void AudioReverbFilter_set_decayHFRatio(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_reflectionsLevel(ScriptingObjectPtr self);
+void AudioReverbFilter_set_reflectionsLevel(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_reflectionsDelay(ScriptingObjectPtr self);
+void AudioReverbFilter_set_reflectionsDelay(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_reverbLevel(ScriptingObjectPtr self);
+void AudioReverbFilter_set_reverbLevel(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_reverbDelay(ScriptingObjectPtr self);
+void AudioReverbFilter_set_reverbDelay(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_diffusion(ScriptingObjectPtr self);
+void AudioReverbFilter_set_diffusion(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_density(ScriptingObjectPtr self);
+void AudioReverbFilter_set_density(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_hfReference(ScriptingObjectPtr self);
+void AudioReverbFilter_set_hfReference(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_roomLF(ScriptingObjectPtr self);
+void AudioReverbFilter_set_roomLF(ScriptingObjectPtr self, float value);
+float AudioReverbFilter_get_lfReference(ScriptingObjectPtr self);
+void AudioReverbFilter_set_lfReference(ScriptingObjectPtr self, float value);
+int AudioReverbFilter_get_reverbPreset(ScriptingObjectPtr self);
+void AudioReverbFilter_set_reverbPreset(ScriptingObjectPtr self, int value);

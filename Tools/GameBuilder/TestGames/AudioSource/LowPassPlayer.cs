@@ -3,7 +3,8 @@ using System.Globalization;
 
 // Once the speaker's clip has loaded, sets its low-pass to 1000 Hz, makes
 // it 2D and schedules it 0.1 s ahead on the DSP clock, logging the tick;
-// 100 frames later logs the source's state, stops it and quits.
+// 100 frames later logs the source's state, stops it, tries a pitch that
+// is no number and a pan past the right, and quits.
 public class LowPassPlayer : MonoBehaviour
 {
     int frames;
@@ -45,6 +46,10 @@ public class LowPassPlayer : MonoBehaviour
                       source.time.ToString("0.00", CultureInfo.InvariantCulture));
             source.Stop();
             Debug.Log("stopped " + (source.isPlaying ? "yes" : "no"));
+            source.pitch = float.NaN;
+            source.panStereo = 3.0f;
+            Debug.Log("pitch " + source.pitch.ToString("0.00", CultureInfo.InvariantCulture) + " pan " +
+                      source.panStereo.ToString("0.00", CultureInfo.InvariantCulture));
             Application.Quit();
         }
     }
