@@ -143,6 +143,7 @@ class AudioSource : public AudioBehaviour, public AudioManagerMember, public Sou
     AudioKit::ChannelGroup* GetWetGroup() { return LiveGroups() ? m_WetGroup : nullptr; }
     const SoundChannel& GetMainChannel() const { return m_Channel; }
     size_t GetOneShotCount() const { return m_OneShots.size(); }
+    const SoundChannel& GetOneShot(size_t i) const { return m_OneShots[i]; }
     bool IsUpgraded() const { return m_Upgraded; }
     bool HasScheduledStart() const { return m_HasScheduledStart; }
 

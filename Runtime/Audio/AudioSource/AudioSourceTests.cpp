@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <algorithm>
@@ -933,4 +934,40 @@ TEST_F(AudioSourceTest, OneShotsKeepTheFiltersAndTheSourceActiveUntilStoppedWith
     EXPECT_EQ(count, 0);
     EXPECT_EQ(std::find(active.begin(), active.end(), static_cast<AudioManagerMember*>(&source)), active.end());
     EXPECT_FALSE(source.IsPlaying());
+}
+
+TEST_F(AudioSourceTest, OneShotsOfOnePassShareTheVelocityOfTheMovingObject)
+{
+    MakeManager();
+    Object* savedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    TimeManager* time =
+        static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+    time->Reset();
+    time->ResetTime(true);
+    // Frames of exactly 1/20 s: an inverse delta time of 20.
+    time->SetCaptureFramerate(20);
+    time->Update();
+    SetManagerInContext(ManagerContext::kTimeManager, time);
+    AudioSource& source = Source(Vector3f(0, 0, 0));
+    AudioClip& clip = Clip(std::vector<float>(48000, 0.25f));
+    source.PlayOneShot(clip, 1.0f);
+    source.PlayOneShot(clip, 1.0f);
+    Frame();
+    source.GetGameObject().GetComponent<Transform>().SetLocalPosition(Vector3f(0.5f, 0, -1));
+    source.SetVelocityUpdateMode(2);
+    source.AudioUpdate();
+    ASSERT_EQ(source.GetOneShotCount(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        AudioKit::Channel* channel = source.GetOneShot(i)->GetFMODChannel();
+        ASSERT_NE(channel, nullptr);
+        AudioKit::Vector position{}, velocity{};
+        channel->get3DAttributes(&position, &velocity);
+        EXPECT_FLOAT_EQ(position.x, 0.5f);
+        EXPECT_FLOAT_EQ(velocity.x, 10.0f) << i;
+        EXPECT_FLOAT_EQ(velocity.z, -20.0f) << i;
+    }
+    source.Stop(true);
+    SetManagerInContext(ManagerContext::kTimeManager, savedTime);
+    DestroySingleObject(time);
 }
