@@ -971,3 +971,28 @@ TEST_F(AudioSourceTest, OneShotsOfOnePassShareTheVelocityOfTheMovingObject)
     SetManagerInContext(ManagerContext::kTimeManager, savedTime);
     DestroySingleObject(time);
 }
+
+TEST_F(AudioSourceTest, AnOldSourceOfAClipWithout3DBecomes2DWithoutReverb)
+{
+    MakeManager();
+    AudioClip& clip = Clip(std::vector<float>(100, 0.5f));
+    ASSERT_FALSE(clip.GetLegacy3D());
+    for (bool withClip : {false, true})
+    {
+        StoredSource stored;
+        stored.version = 1;
+        TypeTree tree(kMemTypeTree);
+        std::vector<uint8_t> bytes;
+        BuildStoredForm(stored, tree, bytes);
+        // As constructed, not reset: spatial blend 1.
+        AudioSource* source =
+            static_cast<AudioSource*>(Object::Produce(ClassID(AudioSource), 0, kMemBaseObject, kCreateObjectDefault));
+        ReadObjectBytesTolerantly(tree, bytes, *source);
+        if (withClip)
+            source->m_AudioClip = &clip;
+        source->CheckConsistency();
+        EXPECT_EQ(source->GetSpatialBlend(), withClip ? 0.0f : 1.0f);
+        EXPECT_EQ(source->GetReverbZoneMix(), withClip ? 0.0f : 1.0f);
+        DestroySingleObject(source);
+    }
+}
