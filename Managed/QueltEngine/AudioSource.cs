@@ -20,6 +20,14 @@ namespace QueltEngine
         Dynamic = 2
     }
 
+    public enum AudioSourceCurveType
+    {
+        CustomRolloff = 0,
+        SpatialBlend = 1,
+        ReverbZoneMix = 2,
+        Spread = 3
+    }
+
     public class AudioBehaviour : Behaviour
     {
     }
@@ -68,12 +76,15 @@ namespace QueltEngine
         public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void PlayOneShot(AudioClip clip, float volumeScale);
         public void PlayOneShot(AudioClip clip) { PlayOneShot(clip, 1.0f); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetCustomCurve(AudioSourceCurveType type, AnimationCurve curve);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimationCurve GetCustomCurve(AudioSourceCurveType type);
         public void Pause() { INTERNAL_CALL_Pause(this); }
         public void UnPause() { INTERNAL_CALL_UnPause(this); }
     }
 
     public sealed class AudioLowPassFilter : Behaviour
     {
+        public extern AnimationCurve customCutoffCurve { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float cutoffFrequency { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float lowpassResonanceQ { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }

@@ -392,6 +392,10 @@ const AudioInternalCallRow kAudioInternalCalls[] = {
     AUDIO_ICALL(AudioReverbFilter, set_lfReference),
     AUDIO_ICALL(AudioReverbFilter, get_reverbPreset),
     AUDIO_ICALL(AudioReverbFilter, set_reverbPreset),
+    AUDIO_ICALL(AudioSource, SetCustomCurve),
+    AUDIO_ICALL(AudioSource, GetCustomCurve),
+    AUDIO_ICALL(AudioLowPassFilter, get_customCutoffCurve),
+    AUDIO_ICALL(AudioLowPassFilter, set_customCutoffCurve),
     {nullptr, nullptr},
 };
 } // namespace

@@ -26,6 +26,9 @@ grep -qx "playing at once yes" "$log" || fail "a scheduled source does not count
 grep -qx "stopped no" "$log" || fail "the source still plays after Stop"
 grep -qx "pitch 1.00 pan 1.00" "$log" || fail "no line: pitch 1.00 pan 1.00"
 grep -q "Attempt to set pitch to NaN value from script ignored!" "$log" || fail "no warning about the NaN pitch"
+grep -qx "spread keys 2 last 1.00 cutoff keys 1" "$log" || { grep "^spread" "$log"; fail "no line: spread keys 2 last 1.00 cutoff keys 1"; }
+grep -q "AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element." "$log" ||
+  fail "no error about a curve without keys"
 grep -qE "^playing yes time [0-9.]+$" "$log" || { grep -E "^playing" "$log"; fail "the source did not play"; }
 line=$(grep -E "^scheduled [0-9]+$" "$log") || fail "no scheduled tick"
 tick=${line##* }

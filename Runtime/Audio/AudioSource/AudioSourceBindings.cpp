@@ -6,7 +6,10 @@
 #include "Runtime/Audio/Filters/AudioFilter.h"
 #include "Runtime/Audio/Filters/AudioReverb.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjectCasts.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 
 #include <cstring>
@@ -53,6 +56,70 @@ void PlayFromScript(AudioSource& source, uint64_t delay)
         DebugStringToFile("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!",
                           0, __FILE__, __LINE__, kLogModeWarning, source.GetInstanceID());
     source.Play(-double(delay) * (1.0 / 44100.0));
+}
+// A curve handed in by a script: its native curve, null for a null curve.
+const AnimationCurveTpl<float>* NativeCurve(ScriptingObjectPtr curve)
+{
+    return curve != nullptr ? static_cast<const AnimationCurveTpl<float>*>(Scripting::GetNativeHandlePtr(curve))
+                            : nullptr;
+}
+
+// A new managed curve over a copy of the keys (default wrap modes).
+ScriptingObjectPtr NewManagedCurve(const AnimationCurveTpl<float>& source)
+{
+    const CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
+    if (classes == nullptr || classes->AnimationCurve == nullptr)
+        return nullptr;
+    ScriptingObjectPtr object = Scripting::NewManagedObject(classes->AnimationCurve);
+    if (object == nullptr)
+        return nullptr;
+    NativeValueICalls::AnimationCurve_Init(object, nullptr);
+    if (auto* curve = static_cast<AnimationCurveTpl<float>*>(Scripting::GetNativeHandlePtr(object)))
+        if (source.GetKeyCount() > 0)
+            curve->Assign(&source.GetKey(0), &source.GetKey(0) + source.GetKeyCount());
+    return object;
+}
+
+void SetCustomCurveFromScript(AudioSource& source, int type, ScriptingObjectPtr managed)
+{
+    // A null curve counts as one without keys.
+    const AnimationCurveTpl<float>* curve = NativeCurve(managed);
+    if (curve == nullptr || curve->GetKeyCount() == 0)
+    {
+        ErrorStringObject("AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.",
+                          source.GetInstanceID());
+        return;
+    }
+    if (source.GetCustomCurve(type) == nullptr)
+    {
+        ErrorStringObject("Unknown AudioSourceCurveType passed to AudioSource.SetCustomCurve.", source.GetInstanceID());
+        return;
+    }
+    source.SetCustomCurve(type, *curve);
+}
+
+ScriptingObjectPtr GetCustomCurveForScript(AudioSource& source, int type)
+{
+    const AnimationCurveTpl<float>* curve = source.GetCustomCurve(type);
+    if (curve == nullptr)
+    {
+        ErrorStringObject("Unknown AudioSourceCurveType passed to AudioSource.GetCustomCurve.", source.GetInstanceID());
+        return nullptr;
+    }
+    return NewManagedCurve(*curve);
+}
+
+void SetCutoffCurveFromScript(AudioLowPassFilter& filter, ScriptingObjectPtr managed)
+{
+    const AnimationCurveTpl<float>* curve = NativeCurve(managed);
+    if (curve == nullptr || curve->GetKeyCount() == 0)
+    {
+        ErrorStringObject("AudioLowPassFilter.customCutoffCurve must be passed an AnimationCurve with at least 1 "
+                          "element.",
+                          filter.GetInstanceID());
+        return;
+    }
+    filter.SetCustomLowpassLevelCurve(*curve);
 }
 } // namespace
 
@@ -862,4 +929,24 @@ int AudioReverbFilter_get_reverbPreset(ScriptingObjectPtr self)
 void AudioReverbFilter_set_reverbPreset(ScriptingObjectPtr self, int value)
 {
     ObjectFromWrapperOrRaise<AudioReverbFilter>(self).SetReverbPreset(value);
+}
+
+void AudioSource_SetCustomCurve(ScriptingObjectPtr self, int type, ScriptingObjectPtr curve)
+{
+    SetCustomCurveFromScript(Src(self), type, curve);
+}
+
+ScriptingObjectPtr AudioSource_GetCustomCurve(ScriptingObjectPtr self, int type)
+{
+    return GetCustomCurveForScript(Src(self), type);
+}
+
+ScriptingObjectPtr AudioLowPassFilter_get_customCutoffCurve(ScriptingObjectPtr self)
+{
+    return NewManagedCurve(Lp(self).GetCustomLowpassLevelCurve());
+}
+
+void AudioLowPassFilter_set_customCutoffCurve(ScriptingObjectPtr self, ScriptingObjectPtr curve)
+{
+    SetCutoffCurveFromScript(Lp(self), curve);
 }

@@ -168,3 +168,7 @@ float AudioReverbFilter_get_lfReference(ScriptingObjectPtr self);
 void AudioReverbFilter_set_lfReference(ScriptingObjectPtr self, float value);
 int AudioReverbFilter_get_reverbPreset(ScriptingObjectPtr self);
 void AudioReverbFilter_set_reverbPreset(ScriptingObjectPtr self, int value);
+void AudioSource_SetCustomCurve(ScriptingObjectPtr self, int type, ScriptingObjectPtr curve);
+ScriptingObjectPtr AudioSource_GetCustomCurve(ScriptingObjectPtr self, int type);
+ScriptingObjectPtr AudioLowPassFilter_get_customCutoffCurve(ScriptingObjectPtr self);
+void AudioLowPassFilter_set_customCutoffCurve(ScriptingObjectPtr self, ScriptingObjectPtr curve);

@@ -4,7 +4,7 @@ using System.Globalization;
 // Once the speaker's clip has loaded, sets its low-pass to 1000 Hz, makes
 // it 2D and schedules it 0.1 s ahead on the DSP clock, logging the tick;
 // 100 frames later logs the source's state, stops it, tries a pitch that
-// is no number and a pan past the right, and quits.
+// is no number, a pan past the right and custom curves, and quits.
 public class LowPassPlayer : MonoBehaviour
 {
     int frames;
@@ -50,6 +50,14 @@ public class LowPassPlayer : MonoBehaviour
             source.panStereo = 3.0f;
             Debug.Log("pitch " + source.pitch.ToString("0.00", CultureInfo.InvariantCulture) + " pan " +
                       source.panStereo.ToString("0.00", CultureInfo.InvariantCulture));
+            // Curves over world distance are kept over [0, 1].
+            source.SetCustomCurve(AudioSourceCurveType.Spread,
+                                  new AnimationCurve(new Keyframe(0, 0.5f), new Keyframe(4, 0.25f)));
+            AnimationCurve spread = source.GetCustomCurve(AudioSourceCurveType.Spread);
+            source.SetCustomCurve(AudioSourceCurveType.Spread, new AnimationCurve());
+            AnimationCurve cutoff = GetComponent<AudioLowPassFilter>().customCutoffCurve;
+            Debug.Log("spread keys " + spread.length + " last " +
+                      spread[1].time.ToString("0.00", CultureInfo.InvariantCulture) + " cutoff keys " + cutoff.length);
             Application.Quit();
         }
     }
