@@ -1731,6 +1731,24 @@ Result ChannelGroup::getParentGroup(ChannelGroup** group)
     return OK;
 }
 
+Result ChannelGroup::getWaveData(float* data, int count, int channelOffset)
+{
+    GroupImpl* g = Impl(this);
+    if (data == nullptr || count < 0)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    const int channels = g->system->OutputChannels();
+    if (channelOffset < 0 || channelOffset >= channels)
+        return ERR_INVALID_PARAM;
+    const size_t frames = channels > 0 ? g->buffer.size() / size_t(channels) : 0;
+    const size_t n = size_t(count);
+    const size_t copied = std::min(n, frames);
+    std::fill(data, data + (n - copied), 0.0f);
+    for (size_t i = 0; i < copied; ++i)
+        data[n - copied + i] = g->buffer[(frames - copied + i) * size_t(channels) + size_t(channelOffset)];
+    return OK;
+}
+
 Result ChannelGroup::getNumDSPs(int* count)
 {
     GroupImpl* g = Impl(this);

@@ -361,6 +361,9 @@ public:
     Result getNumChannels(int* count);
     Result getNumGroups(int* count);
     Result getParentGroup(ChannelGroup** group);
+    // The group's output of the last mixed block, one output channel: the
+    // newest `count` samples, zeros before the block when more are asked.
+    Result getWaveData(float* data, int count, int channelOffset);
     // The group's units in processing order.
     Result getNumDSPs(int* count);
     Result getDSP(int index, DSP** dsp);

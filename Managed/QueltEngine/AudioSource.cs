@@ -34,6 +34,8 @@ namespace QueltEngine
 
     public sealed class AudioListener : AudioBehaviour
     {
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetOutputDataHelper(float[] samples, int channel);
+        public static void GetOutputData(float[] samples, int channel) { GetOutputDataHelper(samples, channel); }
         public static extern float volume { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static extern bool pause { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern AudioVelocityUpdateMode velocityUpdateMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
@@ -78,6 +80,8 @@ namespace QueltEngine
         public void PlayOneShot(AudioClip clip) { PlayOneShot(clip, 1.0f); }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetCustomCurve(AudioSourceCurveType type, AnimationCurve curve);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimationCurve GetCustomCurve(AudioSourceCurveType type);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void GetOutputDataHelper(float[] samples, int channel);
+        public void GetOutputData(float[] samples, int channel) { GetOutputDataHelper(samples, channel); }
         public void Pause() { INTERNAL_CALL_Pause(this); }
         public void UnPause() { INTERNAL_CALL_UnPause(this); }
     }

@@ -396,6 +396,8 @@ const AudioInternalCallRow kAudioInternalCalls[] = {
     AUDIO_ICALL(AudioSource, GetCustomCurve),
     AUDIO_ICALL(AudioLowPassFilter, get_customCutoffCurve),
     AUDIO_ICALL(AudioLowPassFilter, set_customCutoffCurve),
+    AUDIO_ICALL(AudioListener, GetOutputDataHelper),
+    AUDIO_ICALL(AudioSource, GetOutputDataHelper),
     {nullptr, nullptr},
 };
 } // namespace

@@ -48,6 +48,15 @@ peak=$(measure "$capture" "$((tick + 24000))s" "Maximum amplitude")
 want_rms=$(measure "$work/reference.wav" 0.5 "RMS     amplitude")
 want_peak=$(measure "$work/reference.wav" 0.5 "Maximum amplitude")
 echo "rms $rms (sox $want_rms), peak $peak (sox $want_peak)"
+# What the scripts read back: the filtered mix and the source's own output.
+grep -qx "channel 2: AudioListener.GetOutputDataHelper failed; invalid channel" "$log" ||
+  fail "no refusal of output channel 2"
+line=$(grep -E "^output peaks [0-9.]+ [0-9.]+$" "$log") || fail "no output peaks"
+read -r _ _ mix_peak dry_peak <<<"$line"
+awk -v a="$mix_peak" -v b="$want_peak" 'BEGIN { d = 20 * log(a / b) / log(10); exit !(d < 0.5 && d > -0.5) }' ||
+  fail "the mix read back peaks at $mix_peak, not near $want_peak"
+awk -v a="$dry_peak" 'BEGIN { d = 20 * log(a / 0.5) / log(10); exit !(d < 0.5 && d > -0.5) }' ||
+  fail "the source's output read back peaks at $dry_peak, not near 0.5"
 awk -v a="$rms" -v b="$want_rms" 'BEGIN { d = 20 * log(a / b) / log(10); exit !(b > 0 && d < 0.1 && d > -0.1) }' ||
   fail "RMS $rms is not within 0.1 dB of $want_rms"
 awk -v a="$peak" -v b="$want_peak" 'BEGIN { d = 20 * log(a / b) / log(10); exit !(b > 0 && d < 0.2 && d > -0.2) }' ||

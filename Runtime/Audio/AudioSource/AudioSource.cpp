@@ -1001,6 +1001,17 @@ void AudioSource::Cleanup()
     m_DryGroup = m_WetGroup = nullptr;
 }
 
+void AudioSource::GetOutputData(float* samples, int count, int channel)
+{
+    if (!LiveGroups() || m_DryGroup == nullptr)
+    {
+        std::fill(samples, samples + std::max(count, 0), 0.0f);
+        return;
+    }
+    AUDIO_KIT_CHECK(m_DryGroup->getWaveData(samples, count, channel),
+                    "m_dryGroup->getWaveData (samples, numSamples, channelOffset)");
+}
+
 float AudioSourceRolloffCallback(AudioKit::Channel* channel, float)
 {
     void* data = nullptr;

@@ -84,6 +84,8 @@ class AudioSource : public AudioBehaviour, public AudioManagerMember, public Sou
     AudioClip* GetAudioClip() const;
     void SetAudioClip(AudioClip* clip);
     void Cleanup();
+    // The dry group's last output on one channel; zeros without the group.
+    void GetOutputData(float* samples, int count, int channel);
 
     // Setters carried to every channel.
     float GetVolume() const { return m_Volume; }

@@ -7,11 +7,13 @@
 #include "Runtime/Audio/Filters/AudioReverb.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectCasts.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -120,6 +122,29 @@ void SetCutoffCurveFromScript(AudioLowPassFilter& filter, ScriptingObjectPtr man
         return;
     }
     filter.SetCustomLowpassLevelCurve(*curve);
+}
+// The listener's view of the mix: the master group's last output.
+void ListenerOutputData(ScriptingArrayPtr samples, int channel)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+    {
+        if (manager != nullptr && manager->IsAudioDisabled())
+            ErrorString("Audio system is disabled, so AudioSettings.GetOutputData cannot be called. Please check the "
+                        "audio project settings.");
+        return;
+    }
+    AudioKit::ChannelGroup* master = nullptr;
+    if (manager->GetFMODSystem()->getMasterChannelGroup(&master) != 0 || master == nullptr)
+        return;
+    int channels = 0;
+    if (manager->GetFMODSystem()->getSoftwareFormat(nullptr, nullptr, &channels, nullptr, nullptr, nullptr) != 0 ||
+        channel < 0 || channel >= channels)
+        Scripting::RaiseArgumentException("AudioListener.GetOutputDataHelper failed; invalid channel");
+    const int64_t n = Scripting::GetArrayLengthSafe(samples);
+    if (n > 0)
+        master->getWaveData(static_cast<float*>(Scripting::GetArrayElementPtr(samples, 0, sizeof(float))),
+                            int(std::min<int64_t>(n, 0x7FFFFFFF)), channel);
 }
 } // namespace
 
@@ -949,4 +974,14 @@ ScriptingObjectPtr AudioLowPassFilter_get_customCutoffCurve(ScriptingObjectPtr s
 void AudioLowPassFilter_set_customCutoffCurve(ScriptingObjectPtr self, ScriptingObjectPtr curve)
 {
     SetCutoffCurveFromScript(Lp(self), curve);
+}
+
+void AudioListener_GetOutputDataHelper(ScriptingArrayPtr samples, int channel)
+{
+    ListenerOutputData(samples, channel);
+}
+
+void AudioSource_GetOutputDataHelper(ScriptingObjectPtr self, ScriptingArrayPtr samples, int channel)
+{
+    AudioSource& source = Src(self); const int64_t n = Scripting::GetArrayLengthSafe(samples); if (n > 0) source.GetOutputData(static_cast<float*>(Scripting::GetArrayElementPtr(samples, 0, sizeof(float))), int(std::min<int64_t>(n, 0x7FFFFFFF)), channel);
 }

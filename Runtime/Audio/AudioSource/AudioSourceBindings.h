@@ -172,3 +172,5 @@ void AudioSource_SetCustomCurve(ScriptingObjectPtr self, int type, ScriptingObje
 ScriptingObjectPtr AudioSource_GetCustomCurve(ScriptingObjectPtr self, int type);
 ScriptingObjectPtr AudioLowPassFilter_get_customCutoffCurve(ScriptingObjectPtr self);
 void AudioLowPassFilter_set_customCutoffCurve(ScriptingObjectPtr self, ScriptingObjectPtr curve);
+void AudioListener_GetOutputDataHelper(ScriptingArrayPtr samples, int channel);
+void AudioSource_GetOutputDataHelper(ScriptingObjectPtr self, ScriptingArrayPtr samples, int channel);

@@ -3,6 +3,7 @@ using System.Globalization;
 
 // Once the speaker's clip has loaded, sets its low-pass to 1000 Hz, makes
 // it 2D and schedules it 0.1 s ahead on the DSP clock, logging the tick;
+// 50 frames later logs the peaks of the mix and of the source's output;
 // 100 frames later logs the source's state, stops it, tries a pitch that
 // is no number, a pan past the right and custom curves, and quits.
 public class LowPassPlayer : MonoBehaviour
@@ -40,6 +41,25 @@ public class LowPassPlayer : MonoBehaviour
             Debug.Log("playing at once " + (source.isPlaying ? "yes" : "no"));
             return;
         }
+        if (frames == startFrame + 50)
+        {
+            // The mix after the low-pass and the source's own dry output.
+            float[] mix = new float[512];
+            float[] dry = new float[512];
+            AudioListener.GetOutputData(mix, 0);
+            source.GetOutputData(dry, 0);
+            Debug.Log("output peaks " + Peak(mix).ToString("0.0000", CultureInfo.InvariantCulture) + " " +
+                      Peak(dry).ToString("0.0000", CultureInfo.InvariantCulture));
+            try
+            {
+                AudioListener.GetOutputData(mix, 2);
+                Debug.Log("channel 2 read");
+            }
+            catch (System.ArgumentException e)
+            {
+                Debug.Log("channel 2: " + e.Message);
+            }
+        }
         if (frames == startFrame + 100)
         {
             Debug.Log("playing " + (source.isPlaying ? "yes" : "no") + " time " +
@@ -60,5 +80,13 @@ public class LowPassPlayer : MonoBehaviour
                       spread[1].time.ToString("0.00", CultureInfo.InvariantCulture) + " cutoff keys " + cutoff.length);
             Application.Quit();
         }
+    }
+
+    static float Peak(float[] samples)
+    {
+        float peak = 0;
+        foreach (float v in samples)
+            peak = System.Math.Max(peak, System.Math.Abs(v));
+        return peak;
     }
 }
