@@ -398,6 +398,8 @@ const AudioInternalCallRow kAudioInternalCalls[] = {
     AUDIO_ICALL(AudioLowPassFilter, set_customCutoffCurve),
     AUDIO_ICALL(AudioListener, GetOutputDataHelper),
     AUDIO_ICALL(AudioSource, GetOutputDataHelper),
+    AUDIO_ICALL(AudioSource, get_spatialize),
+    AUDIO_ICALL(AudioSource, set_spatialize),
     {nullptr, nullptr},
 };
 } // namespace

@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioListener/AudioListener.h"
 #include "Runtime/Audio/AudioSource/AudioComponentUtility.h"
 #include "Runtime/Audio/Filters/AudioCustomFilter.h"
+#include "Runtime/Audio/NativeEffect.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(AudioSource)
@@ -302,7 +304,11 @@ template <class F> void AudioSource::ForEachChannel(F f)
 bool AudioSource::LiveGroups()
 {
     if (m_GroupGeneration != GetAudioKitGeneration())
+    {
         m_DryGroup = m_WetGroup = nullptr;
+        m_SpatializerDSP = nullptr;
+        m_SpatializerData = nullptr;
+    }
     return m_DryGroup != nullptr || m_WetGroup != nullptr;
 }
 
@@ -322,8 +328,60 @@ void AudioSource::CreateChannelGroups()
         AUDIO_KIT_CHECK(system->createChannelGroup("ASrcWetGroup", &m_WetGroup),
                         "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)") != 0)
         m_WetGroup = nullptr;
+    UpdateSpatializer();
     UpdateRouting();
     UpdateAll3D();
+}
+
+void AudioSource::UpdateSpatializer()
+{
+    AudioManager* manager = RunningAudio();
+    if (manager == nullptr)
+        return;
+    LiveGroups();
+    if (!m_Spatialize)
+    {
+        if (m_SpatializerDSP != nullptr)
+            m_SpatializerDSP->release();
+        m_SpatializerDSP = nullptr;
+        m_SpatializerData = nullptr;
+        return;
+    }
+    if (m_SpatializerDSP != nullptr)
+        return;
+    NativeEffect* effect = manager->FindSpatializerDefinition();
+    if (effect == nullptr)
+    {
+        WarnObject("Failed to initialize spatializer. No plugin has been selected. Please check that the project "
+                   "audio settings and the plugin importer settings have been set up correctly.",
+                   GetInstanceID());
+        return;
+    }
+    void* data = nullptr;
+    m_SpatializerDSP = effect->CreateInstance(*manager->GetFMODSystem(), nullptr, nullptr, &data);
+    m_SpatializerData = m_SpatializerDSP != nullptr ? static_cast<uint8_t*>(data) : nullptr;
+    m_GroupGeneration = GetAudioKitGeneration();
+    if (m_SpatializerDSP != nullptr && m_DryGroup != nullptr)
+        m_DryGroup->addDSP(m_SpatializerDSP);
+}
+
+void AudioSource::SetSpatialize(bool spatialize)
+{
+    m_Spatialize = spatialize;
+    if (m_Spatialize != (GetSpatializerDSP() != nullptr))
+        UpdateSpatializer();
+}
+
+float AudioSource::SpatializerField(size_t offset) const
+{
+    float value = 0.0f;
+    std::memcpy(&value, m_SpatializerData + offset, sizeof value);
+    return value;
+}
+
+void AudioSource::SetSpatializerField(size_t offset, float value)
+{
+    std::memcpy(m_SpatializerData + offset, &value, sizeof value);
 }
 
 void AudioSource::UpdateRouting()
@@ -661,13 +719,20 @@ void AudioSource::ApplyAll()
     SetVolume(m_Volume);
     SetLoop(m_Loop);
     SetMute(m_Mute);
+    if (m_Spatialize != (GetSpatializerDSP() != nullptr))
+        UpdateSpatializer();
 }
 
 void AudioSource::SetVolume(float volume)
 {
     m_Volume = ClampAudioValue(volume, 0.0f, 1.0f, m_Volume);
+    // With a spatializer the plug-in pans, and the engine attenuates by the
+    // blend; otherwise the kit asks the rolloff callback.
+    float channelVolume = m_Volume;
+    if (LiveGroups() && m_SpatializerData != nullptr)
+        channelVolume = m_Volume * ((GetAttenuation() - 1.0f) * SpatializerField(128) + 1.0f);
     ForEachChannel([&](SoundChannelInstance& channel, bool) {
-        channel.SetSourceVolume(m_Volume);
+        channel.SetSourceVolume(channelVolume);
         channel.UpdateVolume();
     });
 }
@@ -829,7 +894,18 @@ float AudioSource::DistanceToListener(const Vector3f& position) const
 
 float AudioSource::GetAttenuation() const
 {
-    return CalculateRolloff(DistanceToListener(AudioWorldPosition(GetGameObjectPtr())));
+    const float d = DistanceToListener(AudioWorldPosition(GetGameObjectPtr()));
+    const float v = CalculateRolloff(d);
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr || m_GroupGeneration != GetAudioKitGeneration())
+        return v;
+    typedef int (*DistanceAttenuation)(void* state, float distance, float attenuation, float* result);
+    DistanceAttenuation callback = nullptr;
+    std::memcpy(&callback, m_SpatializerData + 144, sizeof callback);
+    void* state = nullptr;
+    if (callback == nullptr || m_SpatializerDSP->getUserData(&state) != 0 || state == nullptr)
+        return v;
+    float result = v;
+    return callback(state, d, v, &result) == 0 ? result : v;
 }
 
 int AudioSource::ReverbRoomLevel(float mix)
@@ -882,9 +958,24 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel, const Vector3f&
     const float spread =
         ClampAudioValue(DistanceCurveValue(m_SpreadCustomCurve, distance, m_MaxDistance, 0.0f), 0.0f, 1.0f, 0.0f);
     const float pan = ClampAudioValue(m_Pan2D, -1.0f, 1.0f, 0.0f);
-    channel.set3DPanLevel(blend);
-    channel.set3DSpread(spread * 360.0f);
-    channel.setPan(pan);
+    if (m_SpatializerDSP != nullptr)
+    {
+        channel.set3DPanLevel(0.0f);
+        channel.set3DSpread(180.0f);
+        channel.setPan(0.0f);
+    }
+    else
+    {
+        channel.set3DPanLevel(blend);
+        channel.set3DSpread(spread * 360.0f);
+        channel.setPan(pan);
+    }
+    if (m_SpatializerData != nullptr)
+    {
+        SetSpatializerField(128, blend);
+        SetSpatializerField(136, spread * 360.0f);
+        SetSpatializerField(140, pan);
+    }
     const float mix =
         m_BypassReverbZones
             ? 0.0f
@@ -896,8 +987,22 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel, const Vector3f&
         props.room = ReverbRoomLevel(mix);
         AUDIO_KIT_CHECK(channel.setReverbProperties(&props), "channel->setReverbProperties(&props)");
     }
-    channel.SetSourceVolume(m_Volume);
-    channel.UpdateVolume();
+    if (m_SpatializerData != nullptr)
+    {
+        SetSpatializerField(132, mix);
+        // The listener's world-to-local matrix, or the source's own
+        // local-to-world one without a listener; then the source's.
+        const Transform* transform = GetGameObjectPtr() != nullptr ? QueryComponent<Transform>() : nullptr;
+        const Matrix4x4f sourceMatrix =
+            transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f::CreateIdentity();
+        const AudioManager* manager = GetAudioManagerPtr();
+        const AudioListener* listener =
+            manager != nullptr ? dynamic_cast<const AudioListener*>(manager->GetFirstListener()) : nullptr;
+        const Matrix4x4f listenerMatrix = listener != nullptr ? listener->GetListenerMatrix() : sourceMatrix;
+        std::memcpy(m_SpatializerData, listenerMatrix.GetPtr(), 64);
+        std::memcpy(m_SpatializerData + 64, sourceMatrix.GetPtr(), 64);
+    }
+    SetVolume(m_Volume);
 }
 
 void AudioSource::ResolveVelocityMode()
@@ -994,6 +1099,10 @@ void AudioSource::Cleanup()
         }
     const bool kitUp =
         LiveGroups() && GetAudioManagerPtr() != nullptr && GetAudioManager().GetFMODSystem() != nullptr;
+    if (m_SpatializerDSP != nullptr && kitUp)
+        m_SpatializerDSP->release();
+    m_SpatializerDSP = nullptr;
+    m_SpatializerData = nullptr;
     if (m_DryGroup != nullptr && kitUp)
         AUDIO_KIT_CHECK(m_DryGroup->release(), "m_dryGroup->release()");
     if (m_WetGroup != nullptr && kitUp)

@@ -120,6 +120,11 @@ class AudioSource : public AudioBehaviour, public AudioManagerMember, public Sou
     void SetBypassListenerEffects(bool bypass);
     bool GetBypassReverbZones() const { return m_BypassReverbZones; }
     void SetBypassReverbZones(bool bypass);
+    bool GetSpatialize() const { return m_Spatialize; }
+    // Creates or releases the spatializer when the flag and its existence
+    // disagree.
+    void SetSpatialize(bool spatialize);
+    AudioKit::DSP* GetSpatializerDSP() { return LiveGroups(), m_SpatializerDSP; }
     int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     void SetVelocityUpdateMode(int mode) { m_VelocityUpdateMode = mode; }
 
@@ -182,6 +187,9 @@ class AudioSource : public AudioBehaviour, public AudioManagerMember, public Sou
 
 private:
     void CreateChannelGroups();
+    void UpdateSpatializer();
+    float SpatializerField(size_t offset) const;
+    void SetSpatializerField(size_t offset, float value);
     void UpdateRouting();
     void ApplyAll();
     void UpdatePauseState();
@@ -198,6 +206,11 @@ private:
     AudioKit::ChannelGroup* m_DryGroup = nullptr;
     AudioKit::ChannelGroup* m_WetGroup = nullptr;
     uint32_t m_GroupGeneration = 0;
+    AudioKit::DSP* m_SpatializerDSP = nullptr;
+    // The plug-in's 152-byte spatializer record: matrices at 0 and 64,
+    // blend, reverb mix, spread and pan at 128 to 140, its attenuation
+    // callback at 144.
+    uint8_t* m_SpatializerData = nullptr;
     bool m_IgnoreListenerVolume = false;
     bool m_HasScheduledStart = false;
     bool m_HasScheduledEnd = false;

@@ -985,3 +985,13 @@ void AudioSource_GetOutputDataHelper(ScriptingObjectPtr self, ScriptingArrayPtr 
 {
     AudioSource& source = Src(self); const int64_t n = Scripting::GetArrayLengthSafe(samples); if (n > 0) source.GetOutputData(static_cast<float*>(Scripting::GetArrayElementPtr(samples, 0, sizeof(float))), int(std::min<int64_t>(n, 0x7FFFFFFF)), channel);
 }
+
+bool AudioSource_get_spatialize(ScriptingObjectPtr self)
+{
+    return Src(self).GetSpatialize();
+}
+
+void AudioSource_set_spatialize(ScriptingObjectPtr self, bool value)
+{
+    Src(self).SetSpatialize(value);
+}

@@ -174,3 +174,5 @@ ScriptingObjectPtr AudioLowPassFilter_get_customCutoffCurve(ScriptingObjectPtr s
 void AudioLowPassFilter_set_customCutoffCurve(ScriptingObjectPtr self, ScriptingObjectPtr curve);
 void AudioListener_GetOutputDataHelper(ScriptingArrayPtr samples, int channel);
 void AudioSource_GetOutputDataHelper(ScriptingObjectPtr self, ScriptingArrayPtr samples, int channel);
+bool AudioSource_get_spatialize(ScriptingObjectPtr self);
+void AudioSource_set_spatialize(ScriptingObjectPtr self, bool value);

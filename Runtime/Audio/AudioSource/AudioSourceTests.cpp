@@ -996,3 +996,30 @@ TEST_F(AudioSourceTest, AnOldSourceOfAClipWithout3DBecomes2DWithoutReverb)
         DestroySingleObject(source);
     }
 }
+
+TEST_F(AudioSourceTest, SpatializeWithoutAPluginWarnsAndPlaysThroughTheKitsPanning)
+{
+    MakeManager();
+    AudioSource& source = Source(Vector3f(2, 0, 0));
+    Listener();
+    Frame();
+    source.SetAudioClip(&Clip(std::vector<float>(48000, 0.5f)));
+    source.SetSpatialBlend(1.0f);
+    source.SetLoop(true);
+    {
+        LogCapture log;
+        source.SetSpatialize(true);
+        source.Play();
+        EXPECT_TRUE(log.Contains("Failed to initialize spatializer. No plugin has been selected. Please check that "
+                                 "the project audio settings and the plugin importer settings have been set up "
+                                 "correctly."));
+    }
+    EXPECT_EQ(source.GetSpatializerDSP(), nullptr);
+    Frame();
+    Frame();
+    const std::vector<float> block = LastBlock();
+    EXPECT_NEAR(block[201], 0.25f, 1e-6f) << "fully right at half the level";
+    EXPECT_NEAR(block[200], 0.0f, 1e-6f);
+    source.SetSpatialize(false);
+    EXPECT_FALSE(source.GetSpatialize());
+}
