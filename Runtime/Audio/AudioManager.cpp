@@ -204,6 +204,7 @@ uint64_t ScheduledStartTick(double start, int sampleRate, uint64_t clock, uint64
 namespace
 {
 std::atomic<uint32_t> gKitGeneration{1};
+std::atomic<uint32_t> gKitGroupGeneration{1};
 } // namespace
 
 uint32_t GetAudioKitGeneration()
@@ -211,11 +212,17 @@ uint32_t GetAudioKitGeneration()
     return gKitGeneration.load(std::memory_order_relaxed);
 }
 
+uint32_t GetAudioKitGroupGeneration()
+{
+    return gKitGroupGeneration.load(std::memory_order_relaxed);
+}
+
 void ReleaseKitSystem(AudioKit::System* system)
 {
     // Every unit, group and reverb of the system goes with it: holders see
     // the generation move and forget theirs.
     gKitGeneration.fetch_add(1, std::memory_order_relaxed);
+    gKitGroupGeneration.fetch_add(1, std::memory_order_relaxed);
     system->release();
 }
 
@@ -511,6 +518,8 @@ void AudioManager::StopSoundSystem()
         QUELT_DELETE(manager, kMemAudio);
         SetSoundManager(nullptr);
     }
+    // The groups go with the close: sources made theirs under the old count.
+    gKitGroupGeneration.fetch_add(1, std::memory_order_relaxed);
     m_FMODSystem->close();
 }
 

@@ -207,6 +207,9 @@ private:
 // gone with their system.
 uint32_t GetAudioKitGeneration();
 void ReleaseKitSystem(AudioKit::System* system);
+// Counts kit systems closed (a stop for a restart included): channel groups
+// die with each close, units and reverbs only with the release.
+uint32_t GetAudioKitGroupGeneration();
 
 // Null before the managers are loaded.
 AudioManager* GetAudioManagerPtr();

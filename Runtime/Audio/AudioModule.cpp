@@ -400,6 +400,14 @@ const AudioInternalCallRow kAudioInternalCalls[] = {
     AUDIO_ICALL(AudioSource, GetOutputDataHelper),
     AUDIO_ICALL(AudioSource, get_spatialize),
     AUDIO_ICALL(AudioSource, set_spatialize),
+    AUDIO_ICALL(AudioSource, get_minVolume),
+    AUDIO_ICALL(AudioSource, set_minVolume),
+    AUDIO_ICALL(AudioSource, get_maxVolume),
+    AUDIO_ICALL(AudioSource, set_maxVolume),
+    AUDIO_ICALL(AudioSource, get_rolloffFactor),
+    AUDIO_ICALL(AudioSource, set_rolloffFactor),
+    AUDIO_ICALL(AudioSource, SetSpatializerFloat),
+    AUDIO_ICALL(AudioSource, GetSpatializerFloat),
     {nullptr, nullptr},
 };
 } // namespace

@@ -29,6 +29,9 @@ grep -q "Attempt to set pitch to NaN value from script ignored!" "$log" || fail 
 grep -qx "spread keys 2 last 1.00 cutoff keys 1" "$log" || { grep "^spread" "$log"; fail "no line: spread keys 2 last 1.00 cutoff keys 1"; }
 grep -q "AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element." "$log" ||
   fail "no error about a curve without keys"
+grep -qx "minVolume 0.00" "$log" || fail "no line: minVolume 0.00"
+grep -q "minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead." "$log" ||
+  fail "no error about the old minVolume"
 grep -qE "^playing yes time [0-9.]+$" "$log" || { grep -E "^playing" "$log"; fail "the source did not play"; }
 line=$(grep -E "^scheduled [0-9]+$" "$log") || fail "no scheduled tick"
 tick=${line##* }

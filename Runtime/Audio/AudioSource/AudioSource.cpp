@@ -303,7 +303,7 @@ template <class F> void AudioSource::ForEachChannel(F f)
 
 bool AudioSource::LiveGroups()
 {
-    if (m_GroupGeneration != GetAudioKitGeneration())
+    if (m_GroupGeneration != GetAudioKitGroupGeneration())
     {
         m_DryGroup = m_WetGroup = nullptr;
         m_SpatializerDSP = nullptr;
@@ -318,7 +318,7 @@ void AudioSource::CreateChannelGroups()
     if (manager == nullptr)
         return;
     LiveGroups();
-    m_GroupGeneration = GetAudioKitGeneration();
+    m_GroupGeneration = GetAudioKitGroupGeneration();
     AudioKit::System* system = manager->GetFMODSystem();
     if (m_DryGroup == nullptr &&
         AUDIO_KIT_CHECK(system->createChannelGroup("ASrcDryGroup", &m_DryGroup),
@@ -360,7 +360,7 @@ void AudioSource::UpdateSpatializer()
     void* data = nullptr;
     m_SpatializerDSP = effect->CreateInstance(*manager->GetFMODSystem(), nullptr, nullptr, &data);
     m_SpatializerData = m_SpatializerDSP != nullptr ? static_cast<uint8_t*>(data) : nullptr;
-    m_GroupGeneration = GetAudioKitGeneration();
+    m_GroupGeneration = GetAudioKitGroupGeneration();
     if (m_SpatializerDSP != nullptr && m_DryGroup != nullptr)
         m_DryGroup->addDSP(m_SpatializerDSP);
 }
@@ -370,6 +370,18 @@ void AudioSource::SetSpatialize(bool spatialize)
     m_Spatialize = spatialize;
     if (m_Spatialize != (GetSpatializerDSP() != nullptr))
         UpdateSpatializer();
+}
+
+bool AudioSource::SetSpatializerFloat(int index, float value)
+{
+    AudioKit::DSP* dsp = GetSpatializerDSP();
+    return dsp != nullptr && dsp->setParameter(index, value) == 0;
+}
+
+bool AudioSource::GetSpatializerFloat(int index, float* value)
+{
+    AudioKit::DSP* dsp = GetSpatializerDSP();
+    return dsp != nullptr && value != nullptr && dsp->getParameter(index, value, nullptr, 0) == 0;
 }
 
 float AudioSource::SpatializerField(size_t offset) const
@@ -896,7 +908,7 @@ float AudioSource::GetAttenuation() const
 {
     const float d = DistanceToListener(AudioWorldPosition(GetGameObjectPtr()));
     const float v = CalculateRolloff(d);
-    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr || m_GroupGeneration != GetAudioKitGeneration())
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr || m_GroupGeneration != GetAudioKitGroupGeneration())
         return v;
     typedef int (*DistanceAttenuation)(void* state, float distance, float attenuation, float* result);
     DistanceAttenuation callback = nullptr;

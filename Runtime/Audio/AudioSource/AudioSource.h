@@ -125,6 +125,10 @@ class AudioSource : public AudioBehaviour, public AudioManagerMember, public Sou
     // disagree.
     void SetSpatialize(bool spatialize);
     AudioKit::DSP* GetSpatializerDSP() { return LiveGroups(), m_SpatializerDSP; }
+    // A parameter of the spatializer's unit: false without one or on a
+    // refusal.
+    bool SetSpatializerFloat(int index, float value);
+    bool GetSpatializerFloat(int index, float* value);
     int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     void SetVelocityUpdateMode(int mode) { m_VelocityUpdateMode = mode; }
 

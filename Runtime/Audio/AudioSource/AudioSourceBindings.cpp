@@ -995,3 +995,43 @@ void AudioSource_set_spatialize(ScriptingObjectPtr self, bool value)
 {
     Src(self).SetSpatialize(value);
 }
+
+float AudioSource_get_minVolume(ScriptingObjectPtr self)
+{
+    ErrorStringObject("minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.", Src(self).GetInstanceID()); return 0.0f;
+}
+
+void AudioSource_set_minVolume(ScriptingObjectPtr self, float)
+{
+    ErrorStringObject("minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.", Src(self).GetInstanceID());
+}
+
+float AudioSource_get_maxVolume(ScriptingObjectPtr self)
+{
+    ErrorStringObject("maxVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.", Src(self).GetInstanceID()); return 0.0f;
+}
+
+void AudioSource_set_maxVolume(ScriptingObjectPtr self, float)
+{
+    ErrorStringObject("maxVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.", Src(self).GetInstanceID());
+}
+
+float AudioSource_get_rolloffFactor(ScriptingObjectPtr self)
+{
+    ErrorStringObject("rolloffFactor is not supported anymore. Use min-, maxDistance and rolloffMode instead.", Src(self).GetInstanceID()); return 0.0f;
+}
+
+void AudioSource_set_rolloffFactor(ScriptingObjectPtr self, float)
+{
+    ErrorStringObject("rolloffFactor is not supported anymore. Use min-, maxDistance and rolloffMode instead.", Src(self).GetInstanceID());
+}
+
+bool AudioSource_SetSpatializerFloat(ScriptingObjectPtr self, int index, float value)
+{
+    return Src(self).SetSpatializerFloat(index, value);
+}
+
+bool AudioSource_GetSpatializerFloat(ScriptingObjectPtr self, int index, float* value)
+{
+    return Src(self).GetSpatializerFloat(index, value);
+}

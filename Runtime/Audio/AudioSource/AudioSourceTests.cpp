@@ -1020,6 +1020,25 @@ TEST_F(AudioSourceTest, SpatializeWithoutAPluginWarnsAndPlaysThroughTheKitsPanni
     const std::vector<float> block = LastBlock();
     EXPECT_NEAR(block[201], 0.25f, 1e-6f) << "fully right at half the level";
     EXPECT_NEAR(block[200], 0.0f, 1e-6f);
+    float value = 0;
+    EXPECT_FALSE(source.SetSpatializerFloat(0, 1.0f));
+    EXPECT_FALSE(source.GetSpatializerFloat(0, &value));
     source.SetSpatialize(false);
     EXPECT_FALSE(source.GetSpatialize());
+}
+
+TEST_F(AudioSourceTest, ASourceOffTheListsGetsNewGroupsAfterARestart)
+{
+    MakeManager();
+    // Made with its groups (play on awake, no clip yet), then on no list.
+    AudioSource& source = Source(Vector3f(0, 0, 0));
+    ASSERT_NE(source.GetDryGroup(), nullptr);
+    manager->RestartSoundSystem();
+    EXPECT_EQ(source.GetDryGroup(), nullptr) << "the close took the old groups";
+    source.SetAudioClip(&Clip(std::vector<float>(48000, 0.5f)));
+    source.SetSpatialBlend(0.0f);
+    source.Play();
+    ASSERT_NE(source.GetDryGroup(), nullptr);
+    Frame();
+    EXPECT_NEAR(LastBlock()[100], 0.5f, 1e-6f);
 }

@@ -76,6 +76,7 @@ public class LowPassPlayer : MonoBehaviour
             AnimationCurve spread = source.GetCustomCurve(AudioSourceCurveType.Spread);
             source.SetCustomCurve(AudioSourceCurveType.Spread, new AnimationCurve());
             AnimationCurve cutoff = GetComponent<AudioLowPassFilter>().customCutoffCurve;
+            Debug.Log("minVolume " + source.minVolume.ToString("0.00", CultureInfo.InvariantCulture));
             Debug.Log("spread keys " + spread.length + " last " +
                       spread[1].time.ToString("0.00", CultureInfo.InvariantCulture) + " cutoff keys " + cutoff.length);
             Application.Quit();
