@@ -1042,3 +1042,46 @@ TEST_F(AudioSourceTest, ASourceOffTheListsGetsNewGroupsAfterARestart)
     Frame();
     EXPECT_NEAR(LastBlock()[100], 0.5f, 1e-6f);
 }
+
+namespace
+{
+struct StoredLowPass
+{
+    int version = 2;
+    StoredBehaviourFields behaviour;
+    float resonance = 2.0f;
+    AnimationCurveTpl<float> curve;
+    static const char* GetTypeString() { return "AudioLowPassFilter"; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(version);
+        behaviour.TransferBehaviour(transfer);
+        transfer.Transfer(resonance, "m_LowpassResonanceQ");
+        transfer.Transfer(curve, "lowpassLevelCustomCurve");
+    }
+};
+} // namespace
+
+TEST_F(AudioSourceTest, OldLowPassCurvesOverWorldDistanceAreRescaledByTheSourcesMaximum)
+{
+    MakeManager();
+    AudioSource& source = Source(Vector3f(0, 0, 0), "AudioLowPassFilter");
+    source.SetMaxDistance(500.0f);
+    AudioLowPassFilter& filter = *source.QueryComponent<AudioLowPassFilter>();
+    for (int version : {2, 3})
+    {
+        StoredLowPass stored;
+        stored.version = version;
+        stored.curve.AddKey(Keyframe(0.0f, 0.0f));
+        stored.curve.AddKey(Keyframe(250.0f, 1.0f));
+        TypeTree tree(kMemTypeTree);
+        std::vector<uint8_t> bytes;
+        BuildStoredForm(stored, tree, bytes);
+        EXPECT_FALSE(ReadObjectBytesTolerantly(tree, bytes, filter).corrupted);
+        EXPECT_EQ(filter.NeedsConversion(), version == 2);
+        filter.AwakeFromLoad(kAwakeDefault);
+        EXPECT_FALSE(filter.NeedsConversion());
+        EXPECT_EQ(filter.GetLowpassResonanceQ(), 2.0f);
+        EXPECT_FLOAT_EQ(filter.GetCustomLowpassLevelCurve().GetKey(1).time, version == 2 ? 0.5f : 250.0f) << version;
+    }
+}
