@@ -1,6 +1,7 @@
 #include "Compat/AudioKit/AudioKit.h"
 
 #include "Compat/AudioKit/AlsaOutput.h"
+#include "Compat/AudioKit/BuiltinEffects.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,6 +38,14 @@ std::atomic<int> gSimulatedSpeakerMode{2};
 std::atomic<int> gSimulatedRate{48000};
 
 std::vector<std::string>* gCallLog = nullptr;
+std::vector<std::string>* gDetailLog = nullptr;
+
+void Detail(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(gFaultLock);
+    if (gDetailLog != nullptr)
+        gDetailLog->push_back(line);
+}
 
 int TakeFault(const char* call)
 {
@@ -135,6 +145,7 @@ struct DSPImpl : DSP
     bool bypass = false;
     GroupImpl* owner = nullptr;
     std::vector<float> parameters;
+    std::unique_ptr<BuiltinEffect> builtin;
 };
 
 struct SoundImpl : Sound
@@ -203,6 +214,12 @@ struct ChannelImpl : Channel
     bool audible = false;
     Vector position3D{}, velocity3D{}, cone{};
     ReverbChannelProperties reverb{};
+    float panLevel = 1.0f;
+    float spread = 0.0f;
+    float minDistance = 1.0f, maxDistance = 10000.0f;
+    // 3D gain and pan, worked out by update() on the calling thread.
+    float attenuation3D = 1.0f;
+    float pan3D = 0.0f;
 };
 
 struct GroupImpl : ChannelGroup
@@ -257,6 +274,11 @@ struct SystemImpl : System
     void* alsa = nullptr;
     std::thread mixer;
     std::atomic<bool> stopMixer{false};
+    RolloffCallback rolloff = nullptr;
+    Vector listenerPosition{}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
+    std::vector<struct ReverbImpl*> reverbs;
+
+    void Update3D();
 
     int OutputChannels() const
     {
@@ -283,6 +305,15 @@ struct SystemImpl : System
     void OpenCapture();
     void CloseCapture();
     void DetachChannel(ChannelImpl& channel);
+};
+
+struct ReverbImpl : Reverb
+{
+    SystemImpl* system = nullptr;
+    ReverbProperties properties{};
+    Vector position{};
+    float minDistance = 0.0f, maxDistance = 0.0f;
+    bool active = false;
 };
 
 SystemImpl* S(System* s)
@@ -392,10 +423,17 @@ void SystemImpl::RenderChannel(ChannelImpl& c, float* out, unsigned frames, int 
         return;
 
     const int sc = sound->channels;
-    const float gain = c.mute ? 0.0f : c.volume;
+    float gain = c.mute ? 0.0f : c.volume;
+    float pan = c.pan;
+    if (sound->mode & MODE_3D)
+    {
+        const float blend = std::clamp(c.panLevel, 0.0f, 1.0f);
+        gain *= 1.0f - blend + blend * c.attenuation3D;
+        pan = std::clamp((1.0f - blend) * c.pan + blend * c.pan3D, -1.0f, 1.0f);
+    }
     float gains[kMaxSoundChannels] = {};
-    float left = c.pan <= 0.0f ? 1.0f : 1.0f - c.pan;
-    float right = c.pan >= 0.0f ? 1.0f : 1.0f + c.pan;
+    float left = pan <= 0.0f ? 1.0f : 1.0f - pan;
+    float right = pan >= 0.0f ? 1.0f : 1.0f + pan;
     if (outChannels == 1)
         left = right = 1.0f;
     const bool render = c.audible;
@@ -518,7 +556,16 @@ void SystemImpl::MixGroup(GroupImpl& group, unsigned frames, int channels)
         RenderChannel(*channel, group.buffer.data(), frames, channels);
     for (DSPImpl* dsp : group.dsps)
     {
-        if (!dsp->active || dsp->bypass || dsp->description.read == nullptr)
+        if (!dsp->active || dsp->bypass)
+            continue;
+        if (dsp->builtin != nullptr)
+        {
+            group.scratch.resize(samples);
+            dsp->builtin->Process(group.buffer.data(), group.scratch.data(), frames, channels, sampleRate);
+            group.buffer.swap(group.scratch);
+            continue;
+        }
+        if (dsp->description.read == nullptr)
             continue;
         group.scratch.assign(samples, 0.0f);
         int outChannels = channels;
@@ -880,6 +927,12 @@ void SetFaultForTests(const char* call, int result, int times)
     gFaults[call] = Fault{result, times};
 }
 
+void SetDetailLogForTests(std::vector<std::string>* log)
+{
+    std::lock_guard<std::mutex> lock(gFaultLock);
+    gDetailLog = log;
+}
+
 void SetCallLogForTests(std::vector<std::string>* log)
 {
     std::lock_guard<std::mutex> lock(gFaultLock);
@@ -941,6 +994,9 @@ Result System::release()
     const std::vector<SoundImpl*> sounds = s->sounds;
     for (SoundImpl* sound : sounds)
         sound->release();
+    const std::vector<ReverbImpl*> reverbs = s->reverbs;
+    for (ReverbImpl* reverb : reverbs)
+        reverb->release();
     delete s;
     --gLiveObjects;
     return OK;
@@ -1111,9 +1167,12 @@ Result System::setCallback(SystemCallback)
     return OK;
 }
 
-Result System::set3DRolloffCallback(RolloffCallback)
+Result System::set3DRolloffCallback(RolloffCallback callback)
 {
     KIT_FAULT("System::set3DRolloffCallback");
+    SystemImpl* s = S(this);
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    s->rolloff = callback;
     return OK;
 }
 
@@ -1123,10 +1182,57 @@ Result System::set3DSettings(float, float, float)
     return OK;
 }
 
-Result System::set3DListenerAttributes(int listener, const Vector*, const Vector*, const Vector*, const Vector*)
+Result System::set3DListenerAttributes(int listener, const Vector* position, const Vector*, const Vector* forward,
+                                       const Vector* up)
 {
     KIT_FAULT("System::set3DListenerAttributes");
-    return listener == 0 ? OK : ERR_INVALID_PARAM;
+    if (listener != 0)
+        return ERR_INVALID_PARAM;
+    SystemImpl* s = S(this);
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    if (position)
+        s->listenerPosition = *position;
+    if (forward)
+        s->listenerForward = *forward;
+    if (up)
+        s->listenerUp = *up;
+    return OK;
+}
+
+Result System::get3DListenerAttributes(int listener, Vector* position, Vector* forward, Vector* up)
+{
+    if (listener != 0)
+        return ERR_INVALID_PARAM;
+    SystemImpl* s = S(this);
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    if (position)
+        *position = s->listenerPosition;
+    if (forward)
+        *forward = s->listenerForward;
+    if (up)
+        *up = s->listenerUp;
+    return OK;
+}
+
+void SystemImpl::Update3D()
+{
+    const Vector f = listenerForward, u = listenerUp;
+    // Left-handed axes: right = up x forward.
+    Vector right{u.y * f.z - u.z * f.y, u.z * f.x - u.x * f.z, u.x * f.y - u.y * f.x};
+    const float rightLength = std::sqrt(right.x * right.x + right.y * right.y + right.z * right.z);
+    for (ChannelImpl* c : pool)
+    {
+        if (!c->inUse || c->ending || c->sound == nullptr || !(c->sound->mode & MODE_3D))
+            continue;
+        const float dx = c->position3D.x - listenerPosition.x, dy = c->position3D.y - listenerPosition.y,
+                    dz = c->position3D.z - listenerPosition.z;
+        const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        c->attenuation3D = rolloff != nullptr ? rolloff(c, distance) : 1.0f;
+        c->pan3D = distance > 1e-6f && rightLength > 1e-6f
+                       ? std::clamp((dx * right.x + dy * right.y + dz * right.z) / (distance * rightLength), -1.0f,
+                                    1.0f)
+                       : 0.0f;
+    }
 }
 
 Result System::init(int maxChannels, unsigned, void*)
@@ -1247,6 +1353,7 @@ Result System::update()
         for (SoundImpl* sound : s->loading)
             sound->openState = sound->pendingState;
         s->loading.clear();
+        s->Update3D();
         if (s->alsa == nullptr)
         {
             s->MixBlock(s->bufferLength);
@@ -1337,13 +1444,27 @@ Result System::createDSP(const DSPDescription* description, DSP** dsp)
 Result System::createDSPByType(int type, DSP** dsp)
 {
     KIT_FAULT("System::createDSPByType");
-    if (type != DSP_TYPE_MIXER)
+    int count = 0;
+    const DSPParameterDesc* table = GetBuiltinEffectParameters(type, &count);
+    if (type != DSP_TYPE_MIXER && table == nullptr)
         return ERR_UNSUPPORTED;
+    if (dsp == nullptr)
+        return ERR_INVALID_PARAM;
     DSPImpl* d = new DSPImpl();
     d->system = S(this);
     d->builtinType = type;
     d->state.instance = d;
-    std::snprintf(d->description.name, sizeof d->description.name, "Mixer");
+    static const char* const kNames[] = {"", "Mixer", "", "Lowpass", "", "Highpass", "Echo", "", "Distortion",
+                                         "", "", "", "Chorus", "", "", "", "", "SFX Reverb"};
+    std::snprintf(d->description.name, sizeof d->description.name, "%s", kNames[type]);
+    if (table != nullptr)
+    {
+        d->builtin = CreateBuiltinEffect(type);
+        d->description.numparameters = count;
+        d->description.paramdesc = const_cast<DSPParameterDesc*>(table);
+        for (int i = 0; i < count; ++i)
+            d->parameters.push_back(table[i].defaultval);
+    }
     ++gLiveObjects;
     {
         std::lock_guard<std::recursive_mutex> guard(d->system->lock);
@@ -1569,6 +1690,7 @@ Result ChannelGroup::addGroup(ChannelGroup* group, DSPConnection** connection)
         auto& list = child->parent->children;
         list.erase(std::remove(list.begin(), list.end(), child), list.end());
     }
+    Detail("addGroup " + g->name + " <- " + child->name);
     child->parent = g;
     child->connection.mix = 1.0f;
     g->children.push_back(child);
@@ -1590,10 +1712,58 @@ Result ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
         auto& list = d->owner->dsps;
         list.erase(std::remove(list.begin(), list.end(), d), list.end());
     }
+    Detail("addDSP " + g->name + " <- " + d->description.name);
     d->owner = g;
+    // A new unit goes to the head of the chain, nearest the output: units
+    // added in order process in that order.
     g->dsps.push_back(d);
     if (connection)
         *connection = nullptr;
+    return OK;
+}
+
+Result ChannelGroup::getParentGroup(ChannelGroup** group)
+{
+    KIT_FAULT("ChannelGroup::getParentGroup");
+    GroupImpl* g = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    *group = g->parent;
+    return OK;
+}
+
+Result ChannelGroup::getWaveData(float* data, int count, int channelOffset)
+{
+    GroupImpl* g = Impl(this);
+    if (data == nullptr || count < 0)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    const int channels = g->system->OutputChannels();
+    if (channelOffset < 0 || channelOffset >= channels)
+        return ERR_INVALID_PARAM;
+    const size_t frames = channels > 0 ? g->buffer.size() / size_t(channels) : 0;
+    const size_t n = size_t(count);
+    const size_t copied = std::min(n, frames);
+    std::fill(data, data + (n - copied), 0.0f);
+    for (size_t i = 0; i < copied; ++i)
+        data[n - copied + i] = g->buffer[(frames - copied + i) * size_t(channels) + size_t(channelOffset)];
+    return OK;
+}
+
+Result ChannelGroup::getNumDSPs(int* count)
+{
+    GroupImpl* g = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    *count = int(g->dsps.size());
+    return OK;
+}
+
+Result ChannelGroup::getDSP(int index, DSP** dsp)
+{
+    GroupImpl* g = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    if (index < 0 || size_t(index) >= g->dsps.size())
+        return ERR_INVALID_PARAM;
+    *dsp = g->dsps[size_t(index)];
     return OK;
 }
 
@@ -1688,9 +1858,31 @@ Result DSP::release()
     return OK;
 }
 
+Result DSP::remove()
+{
+    KIT_FAULT("DSP::remove");
+    DSPImpl* d = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(d->system->lock);
+    if (d->owner != nullptr)
+    {
+        Detail("remove " + std::string(d->description.name) + " from " + d->owner->name);
+        auto& list = d->owner->dsps;
+        list.erase(std::remove(list.begin(), list.end(), d), list.end());
+        d->owner = nullptr;
+    }
+    return OK;
+}
+
+Result DSP::getType(int* type)
+{
+    *type = Impl(this)->builtinType;
+    return OK;
+}
+
 Result DSP::setActive(bool active)
 {
     DSPImpl* d = Impl(this);
+    Detail("setActive " + std::string(d->description.name) + (active ? " 1" : " 0"));
     std::lock_guard<std::recursive_mutex> guard(d->system->lock);
     d->active = active;
     return OK;
@@ -1706,6 +1898,7 @@ Result DSP::setBypass(bool bypass)
 {
     KIT_FAULT("DSP::setBypass");
     DSPImpl* d = Impl(this);
+    Detail("setBypass " + std::string(d->description.name) + (bypass ? " 1" : " 0"));
     std::lock_guard<std::recursive_mutex> guard(d->system->lock);
     d->bypass = bypass;
     return OK;
@@ -1746,6 +1939,12 @@ Result DSP::getInfo(char* name, unsigned* version, int* channels)
 Result DSP::reset()
 {
     DSPImpl* d = Impl(this);
+    if (d->builtin != nullptr)
+    {
+        std::lock_guard<std::recursive_mutex> guard(d->system->lock);
+        d->builtin->Reset();
+        return OK;
+    }
     return d->description.reset ? Result(d->description.reset(&d->state)) : OK;
 }
 
@@ -1755,6 +1954,17 @@ Result DSP::setParameter(int index, float value)
     if (index < 0 || size_t(index) >= d->parameters.size())
         return ERR_INVALID_PARAM;
     const DSPParameterDesc& p = d->description.paramdesc[index];
+    if (d->builtin != nullptr)
+    {
+        // Built-in units keep their values within their ranges.
+        if (std::isnan(value))
+            return ERR_INVALID_PARAM;
+        value = std::clamp(value, p.min, p.max);
+        std::lock_guard<std::recursive_mutex> guard(d->system->lock);
+        d->parameters[size_t(index)] = value;
+        d->builtin->SetParameter(index, value);
+        return OK;
+    }
     if (value < p.min || value > p.max)
         return ERR_INVALID_PARAM;
     d->parameters[size_t(index)] = value;
@@ -2306,18 +2516,24 @@ Result Channel::set3DDopplerLevel(float)
 Result Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
 {
     CHANNEL_LOCK(c);
-    return minDistance < 0.0f || maxDistance < minDistance ? ERR_INVALID_PARAM : OK;
-}
-
-Result Channel::set3DPanLevel(float)
-{
-    CHANNEL_LOCK(c);
+    if (minDistance < 0.0f || maxDistance < minDistance)
+        return ERR_INVALID_PARAM;
+    c->minDistance = minDistance;
+    c->maxDistance = maxDistance;
     return OK;
 }
 
-Result Channel::set3DSpread(float)
+Result Channel::set3DPanLevel(float level)
 {
     CHANNEL_LOCK(c);
+    c->panLevel = level;
+    return OK;
+}
+
+Result Channel::set3DSpread(float angle)
+{
+    CHANNEL_LOCK(c);
+    c->spread = angle;
     return OK;
 }
 
@@ -2336,10 +2552,150 @@ Result Channel::getReverbProperties(ReverbChannelProperties* properties)
     return OK;
 }
 
+Result Channel::get3DAttributes(Vector* position, Vector* velocity)
+{
+    CHANNEL_LOCK(c);
+    if (position)
+        *position = c->position3D;
+    if (velocity)
+        *velocity = c->velocity3D;
+    return OK;
+}
+
+Result Channel::get3DPanLevel(float* level)
+{
+    CHANNEL_LOCK(c);
+    *level = c->panLevel;
+    return OK;
+}
+
+Result Channel::get3DSpread(float* angle)
+{
+    CHANNEL_LOCK(c);
+    *angle = c->spread;
+    return OK;
+}
+
+Result Channel::getPan(float* pan)
+{
+    CHANNEL_LOCK(c);
+    *pan = c->pan;
+    return OK;
+}
+
+Result Channel::get3DMinMaxDistance(float* minDistance, float* maxDistance)
+{
+    CHANNEL_LOCK(c);
+    *minDistance = c->minDistance;
+    *maxDistance = c->maxDistance;
+    return OK;
+}
+
+Result Channel::getAudibility(float* audibility)
+{
+    CHANNEL_LOCK(c);
+    const float blend = std::clamp(c->panLevel, 0.0f, 1.0f);
+    float gain = c->mute ? 0.0f : c->volume;
+    if (c->sound != nullptr && (c->sound->mode & MODE_3D))
+        gain *= 1.0f - blend + blend * c->attenuation3D;
+    *audibility = gain;
+    return OK;
+}
+
 Result Channel::isVirtual(bool* isVirtual)
 {
     CHANNEL_LOCK(c);
     *isVirtual = !c->audible;
+    return OK;
+}
+// ---- 3D reverb objects: they keep their settings; no 3D reverb is rendered ----
+
+Result System::createReverb(Reverb** reverb)
+{
+    KIT_FAULT("System::createReverb");
+    SystemImpl* s = S(this);
+    if (reverb == nullptr)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    if (!s->initialized)
+        return ERR_UNINITIALIZED;
+    ReverbImpl* r = new ReverbImpl();
+    r->system = s;
+    r->properties.Room = -10000;
+    s->reverbs.push_back(r);
+    ++gLiveObjects;
+    *reverb = r;
+    return OK;
+}
+
+Result Reverb::release()
+{
+    ReverbImpl* r = static_cast<ReverbImpl*>(this);
+    {
+        std::lock_guard<std::recursive_mutex> guard(r->system->lock);
+        auto& list = r->system->reverbs;
+        list.erase(std::remove(list.begin(), list.end(), r), list.end());
+    }
+    delete r;
+    --gLiveObjects;
+    return OK;
+}
+
+Result Reverb::set3DAttributes(const Vector* position, float minDistance, float maxDistance)
+{
+    ReverbImpl* r = static_cast<ReverbImpl*>(this);
+    std::lock_guard<std::recursive_mutex> guard(r->system->lock);
+    if (position)
+        r->position = *position;
+    r->minDistance = minDistance;
+    r->maxDistance = maxDistance;
+    return OK;
+}
+
+Result Reverb::get3DAttributes(Vector* position, float* minDistance, float* maxDistance)
+{
+    ReverbImpl* r = static_cast<ReverbImpl*>(this);
+    std::lock_guard<std::recursive_mutex> guard(r->system->lock);
+    if (position)
+        *position = r->position;
+    if (minDistance)
+        *minDistance = r->minDistance;
+    if (maxDistance)
+        *maxDistance = r->maxDistance;
+    return OK;
+}
+
+Result Reverb::setProperties(const ReverbProperties* properties)
+{
+    ReverbImpl* r = static_cast<ReverbImpl*>(this);
+    if (properties == nullptr)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(r->system->lock);
+    r->properties = *properties;
+    return OK;
+}
+
+Result Reverb::getProperties(ReverbProperties* properties)
+{
+    ReverbImpl* r = static_cast<ReverbImpl*>(this);
+    std::lock_guard<std::recursive_mutex> guard(r->system->lock);
+    *properties = r->properties;
+    return OK;
+}
+
+Result Reverb::setActive(bool active)
+{
+    ReverbImpl* r = static_cast<ReverbImpl*>(this);
+    std::lock_guard<std::recursive_mutex> guard(r->system->lock);
+    r->active = active;
+    return OK;
+}
+
+Result Reverb::getActive(bool* active)
+{
+    ReverbImpl* r = static_cast<ReverbImpl*>(this);
+    std::lock_guard<std::recursive_mutex> guard(r->system->lock);
+    *active = r->active;
     return OK;
 }
 } // namespace AudioKit

@@ -9,6 +9,14 @@
 // End-of-channel callbacks run on the thread that calls update() or stop().
 // With QUELT_AUDIO_CAPTURE=FILE in the environment (a hook for tests) the
 // kit reports no driver and writes the no-sound mix to FILE as a float WAV.
+// 3D: each update() sets, for every channel of a sound made with MODE_3D,
+// a = the 3D rolloff callback's answer for the distance to listener 0 (1
+// without a callback) and p3 = the cosine between the listener's right
+// (up x forward) and the direction to the channel (0 at the listener). With
+// b the channel's 3D pan level, such a channel plays at volume x (1 - b +
+// b a) and pan (1 - b) pan + b p3. Pan is a balance: a pan p > 0 scales the
+// left by 1 - p, p < 0 the right by 1 + p. Built-in effect units are
+// described in BuiltinEffects.h.
 // It holds no engine behaviour.
 
 #include <cstddef>
@@ -103,6 +111,7 @@ class Channel;
 class ChannelGroup;
 class DSP;
 class DSPConnection;
+class Reverb;
 
 // Memory and file callbacks the kit uses (install before System_Create).
 typedef void* (*MemoryAllocCallback)(unsigned size, unsigned type, const char* source);
@@ -158,6 +167,31 @@ struct CreateSoundExInfo
     int numsubsounds;
     int* inclusionlist;
     int inclusionlistnum;
+};
+
+// A 3D reverb's character: twenty 4-byte fields, levels in millibels.
+struct ReverbProperties
+{
+    int Instance;
+    int Environment;
+    float EnvDiffusion;
+    int Room;
+    int RoomHF;
+    int RoomLF;
+    float DecayTime;
+    float DecayHFRatio;
+    float DecayLFRatio;
+    int Reflections;
+    float ReflectionsDelay;
+    int Reverb;
+    float ReverbDelay;
+    float ModulationTime;
+    float ModulationDepth;
+    float HFReference;
+    float LFReference;
+    float Diffusion;
+    float Density;
+    unsigned Flags;
 };
 
 // The record every DSP callback receives.
@@ -292,6 +326,25 @@ public:
     Result getParameter(int index, float* value, char* text, int textLength);
     Result getNumParameters(int* count);
     Result disconnectAll(bool inputs, bool outputs);
+    // Takes the unit out of the chain it is in.
+    Result remove();
+    // The built-in type (0 for a unit made from a description).
+    Result getType(int* type);
+};
+
+// A 3D reverb: full effect within the minimum distance of its position,
+// none beyond the maximum. This kit keeps the settings and renders no 3D
+// reverb.
+class Reverb
+{
+public:
+    Result release();
+    Result set3DAttributes(const Vector* position, float minDistance, float maxDistance);
+    Result get3DAttributes(Vector* position, float* minDistance, float* maxDistance);
+    Result setProperties(const ReverbProperties* properties);
+    Result getProperties(ReverbProperties* properties);
+    Result setActive(bool active);
+    Result getActive(bool* active);
 };
 
 class ChannelGroup
@@ -307,6 +360,13 @@ public:
     Result getName(char* name, int length);
     Result getNumChannels(int* count);
     Result getNumGroups(int* count);
+    Result getParentGroup(ChannelGroup** group);
+    // The group's output of the last mixed block, one output channel: the
+    // newest `count` samples, zeros before the block when more are asked.
+    Result getWaveData(float* data, int count, int channelOffset);
+    // The group's units in processing order.
+    Result getNumDSPs(int* count);
+    Result getDSP(int index, DSP** dsp);
 };
 
 class Sound
@@ -368,6 +428,14 @@ public:
     Result setReverbProperties(const ReverbChannelProperties* properties);
     Result getReverbProperties(ReverbChannelProperties* properties);
     Result isVirtual(bool* isVirtual);
+    Result get3DAttributes(Vector* position, Vector* velocity);
+    Result get3DPanLevel(float* level);
+    Result get3DSpread(float* angle);
+    Result getPan(float* pan);
+    Result get3DMinMaxDistance(float* minDistance, float* maxDistance);
+    // The channel's gain as the last update() left it: volume (0 when
+    // muted) times the 3D gain of a 3D sound.
+    Result getAudibility(float* audibility);
 };
 
 class System
@@ -396,6 +464,8 @@ public:
     Result set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
     Result set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity,
                                    const Vector* forward, const Vector* up);
+    Result get3DListenerAttributes(int listener, Vector* position, Vector* forward, Vector* up);
+    Result createReverb(Reverb** reverb);
     Result init(int maxChannels, unsigned flags, void* extraDriverData);
     Result close();
     Result update();
@@ -420,6 +490,10 @@ void ClearFaultsForTests();
 // Appends the name of every kit call that can fail (channel setters by
 // their method name, "setPan", ...) to the log while one is set.
 void SetCallLogForTests(std::vector<std::string>* log);
+// Appends a line per change of the group tree and the units' chains
+// ("addGroup PARENT <- CHILD", "addDSP GROUP <- UNIT", "remove UNIT from
+// GROUP", "setBypass UNIT 1", "setActive UNIT 0") while one is set.
+void SetDetailLogForTests(std::vector<std::string>* log);
 // Drivers the kit reports in place of the ALSA probe (count 0 for none),
 // each with that control-panel speaker mode and rate; they render like the
 // no-sound output. -1 restores the probe.

@@ -89,3 +89,77 @@ void BM_KitMixes256VoicesInto1024FrameBlocks(benchmark::State& state)
 }
 BENCHMARK(BM_KitMixes256VoicesInto1024FrameBlocks)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+// 64 voices, each a 1024-frame stereo block through its own low-pass unit
+// (1000 Hz, Q 2), against a plain biquad loop over the same blocks with the
+// same coefficients (direct form I, one voice and channel at a time);
+// "ratio" is unit time / loop time.
+#include "Compat/AudioKit/BuiltinEffects.h"
+
+#include <memory>
+
+namespace
+{
+constexpr int kLowPassVoices = 64;
+
+void BM_KitLowPassOver64VoicesBesideAPlainBiquad(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<AudioKit::BuiltinEffect>> units;
+    std::vector<std::vector<float>> in(kLowPassVoices, std::vector<float>(kBlock * 2));
+    std::vector<std::vector<float>> outKit(kLowPassVoices, std::vector<float>(kBlock * 2));
+    std::vector<std::vector<float>> outLoop(kLowPassVoices, std::vector<float>(kBlock * 2));
+    for (int v = 0; v < kLowPassVoices; ++v)
+    {
+        units.push_back(AudioKit::CreateBuiltinEffect(AudioKit::DSP_TYPE_LOWPASS));
+        units.back()->SetParameter(0, 1000.0f);
+        units.back()->SetParameter(1, 2.0f);
+        for (unsigned i = 0; i < kBlock * 2; ++i)
+            in[size_t(v)][i] = float(std::sin(0.01 * double(i) * (v + 1)));
+    }
+    float c[5];
+    AudioKit::BiquadCoefficients(false, 1000.0f, 2.0f, 48000, c);
+    std::vector<float> history(size_t(kLowPassVoices) * 2 * 4, 0.0f);
+    const bench::BesideSeconds seconds = bench::TimeBeside(
+        state,
+        [&]
+        {
+            for (int v = 0; v < kLowPassVoices; ++v)
+                units[size_t(v)]->Process(in[size_t(v)].data(), outKit[size_t(v)].data(), kBlock, 2, 48000);
+            benchmark::DoNotOptimize(outKit.data());
+        },
+        [&]
+        {
+            for (int v = 0; v < kLowPassVoices; ++v)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    float* h = &history[(size_t(v) * 2 + size_t(ch)) * 4];
+                    float x1 = h[0], x2 = h[1], y1 = h[2], y2 = h[3];
+                    const float* __restrict x = in[size_t(v)].data() + ch;
+                    float* __restrict y = outLoop[size_t(v)].data() + ch;
+                    for (unsigned i = 0; i < kBlock; ++i)
+                    {
+                        const float xn = x[2 * i];
+                        const float yn = c[0] * xn + c[1] * x1 + c[2] * x2 - c[3] * y1 - c[4] * y2;
+                        x2 = x1;
+                        x1 = xn;
+                        y2 = y1;
+                        y1 = yn;
+                        y[2 * i] = yn;
+                    }
+                    h[0] = x1, h[1] = x2, h[2] = y1, h[3] = y2;
+                }
+            benchmark::DoNotOptimize(outLoop.data());
+        });
+    // The same blocks went through the same sections: the outputs agree.
+    double worst = 0.0;
+    for (int v = 0; v < kLowPassVoices; ++v)
+        for (unsigned i = 0; i < kBlock * 2; ++i)
+            worst = std::max(worst, double(std::fabs(outKit[size_t(v)][i] - outLoop[size_t(v)][i])));
+    if (worst > 1e-3)
+        state.SkipWithError("the unit's output differs from the loop's");
+    state.counters["difference"] = worst;
+    bench::ReportRatio(state, seconds, "plain biquad loop", 1.2);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLowPassVoices * kBlock * 2);
+}
+BENCHMARK(BM_KitLowPassOver64VoicesBesideAPlainBiquad)->Unit(benchmark::kMicrosecond);
+} // namespace

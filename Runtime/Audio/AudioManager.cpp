@@ -1,5 +1,8 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/AudioListener/AudioListener.h"
+#include "Runtime/Audio/AudioSource/AudioSource.h"
+
 #include "Runtime/Audio/AudioClip/AudioClip.h"
 #include "Runtime/Audio/FSB5/FSB5Codec.h"
 #include "Runtime/Audio/Filters/AudioCustomFilter.h"
@@ -22,6 +25,7 @@
 #include "Runtime/Storage/Files/FileUtilities.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -197,6 +201,31 @@ uint64_t ScheduledStartTick(double start, int sampleRate, uint64_t clock, uint64
     return offset > UINT64_MAX - base ? UINT64_MAX : offset + base;
 }
 
+namespace
+{
+std::atomic<uint32_t> gKitGeneration{1};
+std::atomic<uint32_t> gKitGroupGeneration{1};
+} // namespace
+
+uint32_t GetAudioKitGeneration()
+{
+    return gKitGeneration.load(std::memory_order_relaxed);
+}
+
+uint32_t GetAudioKitGroupGeneration()
+{
+    return gKitGroupGeneration.load(std::memory_order_relaxed);
+}
+
+void ReleaseKitSystem(AudioKit::System* system)
+{
+    // Every unit, group and reverb of the system goes with it: holders see
+    // the generation move and forget theirs.
+    gKitGeneration.fetch_add(1, std::memory_order_relaxed);
+    gKitGroupGeneration.fetch_add(1, std::memory_order_relaxed);
+    system->release();
+}
+
 AudioManager* GetAudioManagerPtr()
 {
     Object* object = GetManagerPtrFromContext(ManagerContext::kAudioManager);
@@ -251,7 +280,7 @@ AudioManager::~AudioManager()
         StopSoundSystem();
         // Script filters' DSPs go with the kit system.
         AudioCustomFilter::ReleaseAllDSPs();
-        m_FMODSystem->release();
+        ReleaseKitSystem(m_FMODSystem);
         m_FMODSystem = nullptr;
     }
 }
@@ -400,14 +429,16 @@ bool AudioManager::StartSoundSystem()
         StopSoundSystem();
         // Script filters' DSPs go with the kit system.
         AudioCustomFilter::ReleaseAllDSPs();
-        m_FMODSystem->release();
+        ReleaseKitSystem(m_FMODSystem);
         m_FMODSystem = nullptr;
         m_DisableAudio = true;
         return false;
     }
     if (!CheckResult(m_FMODSystem->setStreamBufferSize(64000, TIMEUNIT_PCMBYTES), "FMOD failed to initialize ... ") ||
-        !CheckResult(m_FMODSystem->setCallback(nullptr), "FMOD failed to setup system callbacks ... ") ||
-        !CheckResult(m_FMODSystem->set3DRolloffCallback(nullptr), "FMOD failed to setup channel callbacks ... ") ||
+        !CheckResult(m_FMODSystem->setCallback(&AudioDeviceListChangedCallback),
+                     "FMOD failed to setup system callbacks ... ") ||
+        !CheckResult(m_FMODSystem->set3DRolloffCallback(&AudioSourceRolloffCallback),
+                     "FMOD failed to setup channel callbacks ... ") ||
         !CheckResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster),
                      "FMOD failed to setup channel groups ... "))
         return false;
@@ -487,6 +518,8 @@ void AudioManager::StopSoundSystem()
         QUELT_DELETE(manager, kMemAudio);
         SetSoundManager(nullptr);
     }
+    // The groups go with the close: sources made theirs under the old count.
+    gKitGroupGeneration.fetch_add(1, std::memory_order_relaxed);
     m_FMODSystem->close();
 }
 
@@ -525,7 +558,7 @@ void AudioManager::MainThreadCleanup()
         StopSoundSystem();
         // Script filters' DSPs go with the kit system.
         AudioCustomFilter::ReleaseAllDSPs();
-        m_FMODSystem->release();
+        ReleaseKitSystem(m_FMODSystem);
         m_FMODSystem = nullptr;
     }
     for (NativeEffect* effect : m_NativeEffects)
@@ -722,7 +755,9 @@ void AudioManager::UnscheduleSource(AudioManagerMember& source)
 
 void AudioManager::AddListener(AudioManagerMember& listener)
 {
-    m_Listeners.push_back(&listener);
+    // The newest listener is the first: the one sources measure to.
+    Unlink(m_Listeners, &listener);
+    m_Listeners.insert(m_Listeners.begin(), &listener);
 }
 void AudioManager::RemoveListener(AudioManagerMember& listener)
 {

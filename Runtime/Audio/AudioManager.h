@@ -139,6 +139,12 @@ public:
     void StopSoundSystem();
     void RestartSoundSystem();
     void RequestRestart() { m_RestartRequested = true; }
+    // The device list changed: the next update dispatches the change.
+    void NoteDeviceChanged()
+    {
+        m_ConfigurationChanged = true;
+        m_DeviceWasChanged = true;
+    }
     void Update();
     void FixedUpdate();
     void ProcessScheduledSources();
@@ -196,6 +202,14 @@ private:
     std::vector<AudioManagerMember*> m_ReverbZones;
     std::vector<NativeEffect*> m_NativeEffects;
 };
+
+// Counts kit systems released: kit objects made under another generation are
+// gone with their system.
+uint32_t GetAudioKitGeneration();
+void ReleaseKitSystem(AudioKit::System* system);
+// Counts kit systems closed (a stop for a restart included): channel groups
+// die with each close, units and reverbs only with the release.
+uint32_t GetAudioKitGroupGeneration();
 
 // Null before the managers are loaded.
 AudioManager* GetAudioManagerPtr();

@@ -15,7 +15,7 @@ TEST(AudioModule, TheModuleRegistersTheAudioManagerAsAGlobalManager)
     EXPECT_STREQ(rtti->base->className, "GlobalGameManager");
 }
 
-TEST(AudioModule, TheScriptCallsAreTheAudioSettingsAndAudioClipRows)
+TEST(AudioModule, TheScriptCallsStartWithTheAudioSettingsAndAudioClipRowsThenTheComponents)
 {
     std::vector<std::string> names;
     for (const AudioInternalCallRow* row = GetAudioInternalCalls(); row->name != nullptr; ++row)
@@ -23,6 +23,17 @@ TEST(AudioModule, TheScriptCallsAreTheAudioSettingsAndAudioClipRows)
         names.push_back(row->name);
         EXPECT_NE(row->function, nullptr);
     }
+    ASSERT_GT(names.size(), 25u);
+    const std::vector<std::string> components(names.begin() + 25, names.end());
+    names.resize(25);
+    EXPECT_EQ(components.front(), "QueltEngine.AudioListener::get_volume");
+    for (const char* call :
+         {"QueltEngine.AudioSource::Play", "QueltEngine.AudioSource::PlayScheduled", "QueltEngine.AudioSource::Stop",
+          "QueltEngine.AudioSource::get_isPlaying", "QueltEngine.AudioSource::get_time",
+          "QueltEngine.AudioSource::set_volume", "QueltEngine.AudioSource::set_pitch",
+          "QueltEngine.AudioSource::set_spatialBlend", "QueltEngine.AudioLowPassFilter::set_cutoffFrequency",
+          "QueltEngine.AudioListener::set_volume"})
+        EXPECT_NE(std::find(components.begin(), components.end(), call), components.end()) << call;
     EXPECT_EQ(names, (std::vector<std::string>{
                          "QueltEngine.AudioSettings::get_driverCapabilities",
                          "QueltEngine.AudioSettings::get_speakerMode",

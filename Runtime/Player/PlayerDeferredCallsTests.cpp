@@ -75,9 +75,6 @@ const DeferredCall kDeferredCalls[] = {
     // and the manager's carving services answer nothing, until carving exists.
     {"NavMeshManager::UpdateCarving and the carving services", "NavMeshCarving's jobs and results", "carving",
      nullptr, "NavMeshCarving", "Runtime/Navigation"},
-    // Custom script filters run; the built-in filters come with sources.
-    {"Audio filters on a source", "the built-in filters over AudioFilter", "audio filters", nullptr,
-     "AudioLowPassFilter", "Runtime"},
     // Queries reach terrains through their height fields once terrain
     // colliders exist: texture coordinates on a terrain and the batch's
     // preferred height-field shapes.
@@ -93,6 +90,10 @@ const DeferredCall kDeferredCalls[] = {
      "cloth", nullptr, "Cloth", "Runtime/Physics"},
     {"RegisterPhysicsInternalCalls", "the WheelCollider calls", "3D physics vehicles", nullptr, "WheelCollider",
      "Runtime/Physics"},
+    // Sources route to the four engine groups; a stored output mixer group
+    // is kept until mixers yield their groups' channel groups.
+    {"AudioSource::UpdateRouting to a mixer group", "AudioMixer::GetGroupChannelGroup", "audio mixers", nullptr,
+     "GetGroupChannelGroup", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -43,6 +43,7 @@ public:
     bool GetLoadInBackground() const { return m_LoadInBackground; }
     int GetLoadType() const { return m_LoadType; }
     int GetCompressionFormat() const { return m_CompressionFormat; }
+    bool GetLegacy3D() const { return m_Legacy3D; }
 
 protected:
     int m_Frequency = 0;

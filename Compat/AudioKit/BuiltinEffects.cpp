@@ -1,0 +1,351 @@
+#include "Compat/AudioKit/BuiltinEffects.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace AudioKit
+{
+namespace
+{
+const DSPParameterDesc kLowPass[] = {
+    {10.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", nullptr},
+    {1.0f, 10.0f, 1.0f, "Resonance", "", nullptr},
+};
+const DSPParameterDesc kHighPass[] = {
+    {10.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", nullptr},
+    {1.0f, 10.0f, 1.0f, "Resonance", "", nullptr},
+};
+const DSPParameterDesc kEcho[] = {
+    {1.0f, 5000.0f, 500.0f, "Delay", "ms", nullptr},
+    {0.0f, 1.0f, 0.5f, "Decay", "", nullptr},
+    {0.0f, 16.0f, 0.0f, "Max channels", "", nullptr},
+    {0.0f, 1.0f, 1.0f, "Drymix", "", nullptr},
+    {0.0f, 1.0f, 1.0f, "Wetmix", "", nullptr},
+};
+const DSPParameterDesc kDistortion[] = {
+    {0.0f, 1.0f, 0.5f, "Level", "", nullptr},
+};
+const DSPParameterDesc kChorus[] = {
+    {0.0f, 1.0f, 0.5f, "Dry mix", "", nullptr},       {0.0f, 1.0f, 0.5f, "Wet mix tap 1", "", nullptr},
+    {0.0f, 1.0f, 0.5f, "Wet mix tap 2", "", nullptr}, {0.0f, 1.0f, 0.5f, "Wet mix tap 3", "", nullptr},
+    {0.0f, 100.0f, 40.0f, "Delay", "ms", nullptr},    {0.0f, 20.0f, 0.8f, "Rate", "hz", nullptr},
+    {0.0f, 1.0f, 0.03f, "Depth", "", nullptr},        {-1.0f, 1.0f, 0.0f, "Feedback", "", nullptr},
+};
+const DSPParameterDesc kReverb[] = {
+    {-10000.0f, 0.0f, 0.0f, "Dry Level", "mB", nullptr},
+    {-10000.0f, 0.0f, -10000.0f, "Room", "mB", nullptr},
+    {-10000.0f, 0.0f, 0.0f, "Room HF", "mB", nullptr},
+    {0.1f, 20.0f, 1.0f, "Decay Time", "s", nullptr},
+    {0.1f, 2.0f, 0.5f, "Decay HF Ratio", "", nullptr},
+    {-10000.0f, 1000.0f, -10000.0f, "Reflections", "mB", nullptr},
+    {0.0f, 0.3f, 0.02f, "Reflect Delay", "s", nullptr},
+    {-10000.0f, 2000.0f, 0.0f, "Reverb", "mB", nullptr},
+    {0.0f, 0.1f, 0.04f, "Reverb Delay", "s", nullptr},
+    {0.0f, 100.0f, 100.0f, "Diffusion", "%", nullptr},
+    {0.0f, 100.0f, 100.0f, "Density", "%", nullptr},
+    {20.0f, 20000.0f, 5000.0f, "HF Reference", "hz", nullptr},
+    {-10000.0f, 0.0f, 0.0f, "Room LF", "mB", nullptr},
+    {20.0f, 1000.0f, 250.0f, "LF Reference", "hz", nullptr},
+};
+
+constexpr int kMaxChannels = 8;
+
+class Biquad : public BuiltinEffect
+{
+public:
+    Biquad(int type) : BuiltinEffect(type) {}
+    void Reset() override { std::fill(std::begin(m_State), std::end(m_State), 0.0f); }
+    void Process(const float* in, float* out, unsigned frames, int channels, int rate) override
+    {
+        if (m_Dirty || rate != m_Rate)
+        {
+            BiquadCoefficients(m_Type == DSP_TYPE_HIGHPASS, m_Values[0], m_Values[1], rate, m_C);
+            m_Rate = rate;
+            m_Dirty = false;
+        }
+        const float b0 = m_C[0], b1 = m_C[1], b2 = m_C[2], a1 = m_C[3], a2 = m_C[4];
+        const int used = std::min(channels, kMaxChannels);
+        for (int ch = 0; ch < used; ++ch)
+        {
+            // Direct form I: the last two inputs and outputs per channel.
+            float* h = &m_State[ch * 4];
+            float x1 = h[0], x2 = h[1], y1 = h[2], y2 = h[3];
+            const float* __restrict x = in + ch;
+            float* __restrict y = out + ch;
+            for (unsigned n = 0; n < frames; ++n, x += channels, y += channels)
+            {
+                const float xn = *x;
+                const float yn = b0 * xn + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1;
+                x1 = xn;
+                y2 = y1;
+                y1 = yn;
+                *y = yn;
+            }
+            h[0] = x1, h[1] = x2, h[2] = y1, h[3] = y2;
+        }
+        for (int ch = used; ch < channels; ++ch)
+            for (unsigned n = 0; n < frames; ++n)
+                out[size_t(n) * channels + ch] = in[size_t(n) * channels + ch];
+    }
+
+private:
+    float m_C[5] = {1, 0, 0, 0, 0};
+    float m_State[kMaxChannels * 4] = {};
+};
+
+// A circular line of frames x channels, read back by whole frames.
+struct DelayLine
+{
+    std::vector<float> data;
+    size_t frames = 0;
+    size_t at = 0;
+    void Resize(size_t n, int channels)
+    {
+        frames = std::max<size_t>(n, 1);
+        data.assign(frames * size_t(channels), 0.0f);
+        at = 0;
+    }
+};
+
+class Echo : public BuiltinEffect
+{
+public:
+    Echo() : BuiltinEffect(DSP_TYPE_ECHO) {}
+    void Reset() override { std::fill(m_Line.data.begin(), m_Line.data.end(), 0.0f); }
+    void Process(const float* in, float* out, unsigned frames, int channels, int rate) override
+    {
+        const size_t d = size_t(std::lround(double(m_Values[0]) * rate / 1000.0));
+        if (d != m_Line.frames || channels != m_Channels)
+        {
+            m_Line.Resize(d, channels);
+            m_Channels = channels;
+        }
+        const float decay = m_Values[1], dry = m_Values[3], wet = m_Values[4];
+        for (unsigned n = 0; n < frames; ++n)
+        {
+            float* line = &m_Line.data[m_Line.at * size_t(channels)];
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float x = in[size_t(n) * channels + ch];
+                const float delayed = line[ch];
+                out[size_t(n) * channels + ch] = dry * x + wet * delayed;
+                line[ch] = x + decay * delayed;
+            }
+            if (++m_Line.at == m_Line.frames)
+                m_Line.at = 0;
+        }
+    }
+
+private:
+    DelayLine m_Line;
+    int m_Channels = 0;
+};
+
+class Distortion : public BuiltinEffect
+{
+public:
+    Distortion() : BuiltinEffect(DSP_TYPE_DISTORTION) {}
+    void Reset() override {}
+    void Process(const float* in, float* out, unsigned frames, int channels, int) override
+    {
+        const float l = std::min(m_Values[0], 0.99f);
+        const float k = 2.0f * l / (1.0f - l);
+        const size_t n = size_t(frames) * channels;
+        for (size_t i = 0; i < n; ++i)
+            out[i] = (1.0f + k) * in[i] / (1.0f + k * std::fabs(in[i]));
+    }
+};
+
+class Chorus : public BuiltinEffect
+{
+public:
+    Chorus() : BuiltinEffect(DSP_TYPE_CHORUS) {}
+    void Reset() override
+    {
+        std::fill(m_Line.data.begin(), m_Line.data.end(), 0.0f);
+        m_Time = 0;
+    }
+    void Process(const float* in, float* out, unsigned frames, int channels, int rate) override
+    {
+        // Room for the longest delay the parameters allow: 200 ms.
+        const size_t capacity = size_t(rate) / 5 + 2;
+        if (capacity != m_Line.frames || channels != m_Channels)
+        {
+            m_Line.Resize(capacity, channels);
+            m_Channels = channels;
+        }
+        const double pi = 3.14159265358979323846;
+        for (unsigned n = 0; n < frames; ++n, ++m_Time)
+        {
+            float* slot = &m_Line.data[m_Line.at * size_t(channels)];
+            for (int ch = 0; ch < channels; ++ch)
+                slot[ch] = in[size_t(n) * channels + ch];
+            const double t = double(m_Time) / rate;
+            double delays[3];
+            for (int i = 0; i < 3; ++i)
+                delays[i] = double(m_Values[4]) *
+                            (1.0 + double(m_Values[6]) * std::sin(2.0 * pi * m_Values[5] * t + i * pi / 2.0)) *
+                            rate / 1000.0;
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float y = m_Values[0] * in[size_t(n) * channels + ch];
+                for (int i = 0; i < 3; ++i)
+                    y += m_Values[1 + i] * Read(delays[i], ch, channels);
+                out[size_t(n) * channels + ch] = y;
+            }
+            if (++m_Line.at == m_Line.frames)
+                m_Line.at = 0;
+        }
+    }
+
+private:
+    float Read(double delay, int ch, int channels) const
+    {
+        delay = std::clamp(delay, 0.0, double(m_Line.frames - 2));
+        const size_t whole = size_t(delay);
+        const float frac = float(delay - double(whole));
+        auto at = [&](size_t back) {
+            const size_t index = (m_Line.at + m_Line.frames - back) % m_Line.frames;
+            return m_Line.data[index * size_t(channels) + ch];
+        };
+        return at(whole) + (at(whole + 1) - at(whole)) * frac;
+    }
+    DelayLine m_Line;
+    int m_Channels = 0;
+    uint64_t m_Time = 0;
+};
+
+class SfxReverb : public BuiltinEffect
+{
+public:
+    SfxReverb() : BuiltinEffect(DSP_TYPE_SFXREVERB) {}
+    void Reset() override
+    {
+        for (DelayLine& line : m_Combs)
+            std::fill(line.data.begin(), line.data.end(), 0.0f);
+        for (DelayLine& line : m_AllPasses)
+            std::fill(line.data.begin(), line.data.end(), 0.0f);
+    }
+    void Process(const float* in, float* out, unsigned frames, int channels, int rate) override
+    {
+        static const double kCombMs[4] = {29.7, 37.1, 41.1, 43.7};
+        static const double kAllPassMs[2] = {5.0, 1.7};
+        if (m_Dirty || rate != m_Rate || channels != m_Channels)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                m_Combs[i].Resize(size_t(kCombMs[i] * rate / 1000.0), channels);
+                m_Feedback[i] = float(std::pow(10.0, -3.0 * kCombMs[i] / 1000.0 / m_Values[3]));
+            }
+            for (int i = 0; i < 2; ++i)
+                m_AllPasses[i].Resize(size_t(kAllPassMs[i] * rate / 1000.0), channels);
+            m_Rate = rate;
+            m_Channels = channels;
+            m_Dirty = false;
+        }
+        const float dry = float(std::pow(10.0, m_Values[0] / 2000.0));
+        const float wet = float(std::pow(10.0, std::min(0.0, (double(m_Values[1]) + m_Values[7]) / 2000.0)));
+        for (unsigned n = 0; n < frames; ++n)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float x = in[size_t(n) * channels + ch];
+                float r = 0.0f;
+                for (int i = 0; i < 4; ++i)
+                {
+                    float& slot = m_Combs[i].data[m_Combs[i].at * size_t(channels) + ch];
+                    const float delayed = slot;
+                    slot = x + m_Feedback[i] * delayed;
+                    r += delayed * 0.25f;
+                }
+                for (DelayLine& line : m_AllPasses)
+                {
+                    float& slot = line.data[line.at * size_t(channels) + ch];
+                    const float delayed = slot;
+                    slot = r + 0.7f * delayed;
+                    r = delayed - 0.7f * slot;
+                }
+                out[size_t(n) * channels + ch] = dry * x + wet * r;
+            }
+            for (DelayLine& line : m_Combs)
+                if (++line.at == line.frames)
+                    line.at = 0;
+            for (DelayLine& line : m_AllPasses)
+                if (++line.at == line.frames)
+                    line.at = 0;
+        }
+    }
+
+private:
+    DelayLine m_Combs[4];
+    DelayLine m_AllPasses[2];
+    float m_Feedback[4] = {};
+    int m_Channels = 0;
+};
+} // namespace
+
+const DSPParameterDesc* GetBuiltinEffectParameters(int type, int* count)
+{
+    const DSPParameterDesc* table = nullptr;
+    int n = 0;
+    switch (type)
+    {
+    case DSP_TYPE_LOWPASS: table = kLowPass, n = int(std::size(kLowPass)); break;
+    case DSP_TYPE_HIGHPASS: table = kHighPass, n = int(std::size(kHighPass)); break;
+    case DSP_TYPE_ECHO: table = kEcho, n = int(std::size(kEcho)); break;
+    case DSP_TYPE_DISTORTION: table = kDistortion, n = int(std::size(kDistortion)); break;
+    case DSP_TYPE_CHORUS: table = kChorus, n = int(std::size(kChorus)); break;
+    case DSP_TYPE_SFXREVERB: table = kReverb, n = int(std::size(kReverb)); break;
+    default: break;
+    }
+    if (count != nullptr)
+        *count = n;
+    return table;
+}
+
+BuiltinEffect::BuiltinEffect(int type) : m_Type(type)
+{
+    int count = 0;
+    const DSPParameterDesc* table = GetBuiltinEffectParameters(type, &count);
+    for (int i = 0; i < count; ++i)
+        m_Values.push_back(table[i].defaultval);
+}
+
+void BuiltinEffect::SetParameter(int index, float value)
+{
+    m_Values[size_t(index)] = value;
+    m_Dirty = true;
+}
+
+std::unique_ptr<BuiltinEffect> CreateBuiltinEffect(int type)
+{
+    switch (type)
+    {
+    case DSP_TYPE_LOWPASS:
+    case DSP_TYPE_HIGHPASS: return std::make_unique<Biquad>(type);
+    case DSP_TYPE_ECHO: return std::make_unique<Echo>();
+    case DSP_TYPE_DISTORTION: return std::make_unique<Distortion>();
+    case DSP_TYPE_CHORUS: return std::make_unique<Chorus>();
+    case DSP_TYPE_SFXREVERB: return std::make_unique<SfxReverb>();
+    default: return nullptr;
+    }
+}
+
+void BiquadCoefficients(bool highPass, float cutoff, float q, int sampleRate, float coefficients[5])
+{
+    const double fs = sampleRate > 0 ? double(sampleRate) : 48000.0;
+    const double f = std::min(double(cutoff), 0.49 * fs);
+    const double w = 2.0 * 3.14159265358979323846 * f / fs;
+    const double c = std::cos(w);
+    const double a = std::sin(w) / (2.0 * double(q));
+    const double a0 = 1.0 + a;
+    const double b0 = highPass ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0;
+    const double b1 = highPass ? -(1.0 + c) : 1.0 - c;
+    coefficients[0] = float(b0 / a0);
+    coefficients[1] = float(b1 / a0);
+    coefficients[2] = float(b0 / a0);
+    coefficients[3] = float(-2.0 * c / a0);
+    coefficients[4] = float((1.0 - a) / a0);
+}
+} // namespace AudioKit
