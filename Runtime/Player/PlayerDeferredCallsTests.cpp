@@ -92,6 +92,12 @@ const DeferredCall kDeferredCalls[] = {
      "Runtime/Physics"},
     // Sources route to the four engine groups; a stored output mixer group
     // is kept until mixers yield their groups' channel groups.
+    // Clips play from their banks; clips of a download or of a movie's sound
+    // open once the download reader and movie playback exist.
+    {"AudioClip::InitWWWStream", "AudioManager::CreateDownloadSound over the download stream reader",
+     "audio downloads", nullptr, "CreateDownloadSound", "Runtime"},
+    {"AudioClip::InitMoviePlayback and the movie PCM callback", "BaseVideoTexture's movie playback", "movies",
+     nullptr, "BaseVideoTexture", "Runtime"},
     {"AudioSource::UpdateRouting to a mixer group", "AudioMixer::GetGroupChannelGroup", "audio mixers", nullptr,
      "GetGroupChannelGroup", "Runtime"},
 };
