@@ -1,0 +1,5 @@
+#include "Runtime/UI/UIBindings.h"
+
+void RegisterUIInternalCalls()
+{
+}
