@@ -15,6 +15,7 @@
 #include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Objects/Behaviours/TagManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
@@ -55,9 +56,22 @@ Canvas* CanvasAtOrAbove(Transform* transform)
     return nullptr;
 }
 
+// Null before the game's managers load (and in tests without them).
+const TagManager* TagManagerPtr()
+{
+    return static_cast<const TagManager*>(GetManagerPtrFromContext(ManagerContext::kTagManager));
+}
+
 int SortingLayerIndex(int uniqueID)
 {
-    return GetTagManager().GetSortingLayerIndexFromUniqueID(uint32_t(uniqueID));
+    const TagManager* tags = TagManagerPtr();
+    return tags != nullptr ? tags->GetSortingLayerIndexFromUniqueID(uint32_t(uniqueID)) : 0;
+}
+
+int SortingLayerIDFromName(const char* name)
+{
+    const TagManager* tags = TagManagerPtr();
+    return tags != nullptr ? int(tags->GetSortingLayerUniqueIDFromName(name)) : 0;
 }
 
 bool CanvasSortingRootLess(Canvas* a, Canvas* b)
@@ -545,7 +559,7 @@ void Canvas::SetRenderMode(int mode)
     root.m_RenderMode = mode;
     if (mode == kCanvasScreenSpaceOverlay)
     {
-        root.m_SortingLayerID = int32_t(GetTagManager().GetSortingLayerUniqueIDFromName("Default"));
+        root.m_SortingLayerID = SortingLayerIDFromName("Default");
         root.m_CachedSortingLayerValue = int16_t(SortingLayerIndex(root.m_SortingLayerID));
     }
     root.UpdateCanvasRectTransform(true);
@@ -642,7 +656,8 @@ void Canvas::SetSortingLayerID(int id)
 {
     if (GetEffectiveRenderMode() == kCanvasScreenSpaceOverlay || (m_ParentCanvas != nullptr && !m_OverrideSorting))
         return;
-    if (!GetTagManager().IsSortingLayerUniqueIDValid(uint32_t(id)))
+    const TagManager* tags = TagManagerPtr();
+    if (tags == nullptr || !tags->IsSortingLayerUniqueIDValid(uint32_t(id)))
         id = 0;
     if (id == m_SortingLayerID)
         return;
