@@ -67,10 +67,8 @@ const DeferredCall kDeferredCalls[] = {
     // component, whose skin-matrix calculation the module's set-up installs.
     {"SkinnedMeshRenderer preparation", "IAnimation::GetSkeletonBoneIndices and GetSkinningPoseData",
      "the animator component", nullptr, "CalculateAnimatorSkinMatrices", "Runtime"},
-    // Texture downloads and the canvases' screenshot hooks.
+    // Texture downloads.
     {"Texture loads from downloads", "CreateTextureFromImageData", "web requests", "Runtime/Web", nullptr, nullptr},
-    {"The screenshot tile renderer", "the canvases' pre-render hooks", "user interface", nullptr, "CanvasRenderer",
-     "Runtime"},
     // The navigation mesh allocates through its labelled defaults until the
     // manager installs its own five functions.
     {"NavMeshSetAllocator's defaults", "the navigation manager's allocators, installed at its construction",

@@ -107,6 +107,7 @@ public:
     bool GetOverridePixelPerfect() const { return m_OverridePixelPerfect; }
     int GetSortingOrder() const { return m_SortingOrder; }
     int GetCachedSortingLayerValue() const { return m_CachedSortingLayerValue; }
+    int GetStoredSortingLayerID() const { return m_SortingLayerID; }
 
     // ---- Setters (script API) ----
     void SetRenderMode(int mode);
