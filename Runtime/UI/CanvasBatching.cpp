@@ -540,83 +540,160 @@ void GenerateCanvasBatches(CanvasBatchData& batchData, const CanvasBatchItem* so
 
 namespace
 {
-template <bool BGRA, bool Linear>
-void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out)
+// Per channel, what a source byte becomes once multiplied by the record's
+// colour (and, in linear space, converted first): records of one canvas
+// mostly share their colour, so the table is kept for the next record.
+struct ColorTable
 {
-    const VertexData& data = record.meshData->m_VertexData;
-    const uint8_t* position = data.GetChannelDataPtr(kShaderChannelVertex);
-    const uint8_t* normal = data.GetChannelDataPtr(kShaderChannelNormal);
-    const uint8_t* color = data.GetChannelDataPtr(kShaderChannelColor);
-    const uint8_t* uv0 = data.GetChannelDataPtr(kShaderChannelTexCoord0);
-    const uint8_t* uv1 = data.GetChannelDataPtr(kShaderChannelTexCoord1);
-    const uint8_t* tangent = data.GetChannelDataPtr(kShaderChannelTangent);
-    const bool colorIsFloat = color != nullptr && data.GetChannel(kShaderChannelColor).format == kChannelFormatFloat;
-    const uint32_t sp = data.GetChannelStride(kShaderChannelVertex), sn = data.GetChannelStride(kShaderChannelNormal),
-                   sc = data.GetChannelStride(kShaderChannelColor), su0 = data.GetChannelStride(kShaderChannelTexCoord0),
-                   su1 = data.GetChannelStride(kShaderChannelTexCoord1),
-                   st = data.GetChannelStride(kShaderChannelTangent);
+    ColorRGBAf color = ColorRGBAf(-1, -1, -1, -1);
+    bool linear = false;
+    uint8_t bytes[4][256];
+
+    void Prepare(const ColorRGBAf& c, bool linearColor)
+    {
+        if (c.r == color.r && c.g == color.g && c.b == color.b && c.a == color.a && linear == linearColor)
+            return;
+        color = c;
+        linear = linearColor;
+        const float scale[4] = {c.r, c.g, c.b, c.a};
+        for (int v = 0; v < 256; ++v)
+        {
+            ColorRGBAf source(v / 255.0f, v / 255.0f, v / 255.0f, v / 255.0f);
+            if (linearColor)
+                source = GammaToLinearColor(source);
+            const float channel[4] = {source.r, source.g, source.b, v / 255.0f};
+            for (int k = 0; k < 4; ++k)
+                bytes[k][v] = NormalizedFloatToByte(channel[k] * scale[k]);
+        }
+    }
+};
+
+// Where a mesh's channels lie, read once for a run of records that share
+// the mesh.
+struct SourceLayout
+{
+    const SharedMeshData* mesh = nullptr;
+    const uint8_t* position = nullptr;
+    const uint8_t* normal = nullptr;
+    const uint8_t* color = nullptr;
+    const uint8_t* uv0 = nullptr;
+    const uint8_t* uv1 = nullptr;
+    const uint8_t* tangent = nullptr;
+    bool colorIsFloat = false;
+    uint32_t sp = 0, sn = 0, sc = 0, su0 = 0, su1 = 0, st = 0;
+    uint32_t vertexCount = 0;
+
+    void Prepare(const SharedMeshData& data)
+    {
+        if (mesh == &data)
+            return;
+        mesh = &data;
+        const VertexData& v = data.m_VertexData;
+        position = v.GetChannelDataPtr(kShaderChannelVertex);
+        normal = v.GetChannelDataPtr(kShaderChannelNormal);
+        color = v.GetChannelDataPtr(kShaderChannelColor);
+        uv0 = v.GetChannelDataPtr(kShaderChannelTexCoord0);
+        uv1 = v.GetChannelDataPtr(kShaderChannelTexCoord1);
+        tangent = v.GetChannelDataPtr(kShaderChannelTangent);
+        colorIsFloat = color != nullptr && v.GetChannel(kShaderChannelColor).format == kChannelFormatFloat;
+        sp = v.GetChannelStride(kShaderChannelVertex);
+        sn = v.GetChannelStride(kShaderChannelNormal);
+        sc = v.GetChannelStride(kShaderChannelColor);
+        su0 = v.GetChannelStride(kShaderChannelTexCoord0);
+        su1 = v.GetChannelStride(kShaderChannelTexCoord1);
+        st = v.GetChannelStride(kShaderChannelTangent);
+        vertexCount = v.GetVertexCount();
+    }
+};
+
+template <bool BGRA, bool Linear>
+void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out, ColorTable& table, SourceLayout& layout)
+{
+    layout.Prepare(*record.meshData);
+    const uint8_t* const position = layout.position;
+    const uint8_t* const normal = layout.normal;
+    const uint8_t* const color = layout.color;
+    const uint8_t* const uv0 = layout.uv0;
+    const uint8_t* const uv1 = layout.uv1;
+    const uint8_t* const tangent = layout.tangent;
+    const bool colorIsFloat = layout.colorIsFloat;
+    const uint32_t sp = layout.sp, sn = layout.sn, sc = layout.sc, su0 = layout.su0, su1 = layout.su1, st = layout.st;
     const Matrix4x4f& m = record.matrix;
     const float axisLength = Magnitude(m.GetAxisX());
     const float normalScale = axisLength > 1e-6f ? 1.0f / axisLength : 1.0f;
-    const uint32_t vertexCount = data.GetVertexCount();
+    // Vertices past the mesh's end read as missing channels.
+    const uint32_t vertexCount = layout.vertexCount;
+    const int inside = record.firstVertex >= vertexCount
+                           ? 0
+                           : int(std::min<uint32_t>(uint32_t(record.vertexCount), vertexCount - record.firstVertex));
+    const Vector3f defaultNormal = m.MultiplyVector3(Vector3f(0, 0, -1)) * normalScale;
+    const Vector3f defaultTangentXYZ = m.MultiplyVector3(Vector3f(1, 0, 0)) * normalScale;
+    const Vector4f defaultTangent(defaultTangentXYZ.x, defaultTangentXYZ.y, defaultTangentXYZ.z, -1.0f);
+    table.Prepare(record.color, Linear);
+    const ColorRGBA32 white = ColorRGBA32(ColorRGBAf(1, 1, 1, 1) * record.color);
     for (int k = 0; k < record.vertexCount; ++k)
     {
-        const uint32_t v = record.firstVertex + uint32_t(k);
+        const size_t v = size_t(record.firstVertex) + size_t(k);
+        const bool present = k < inside;
+        // Written field by field in place: a local copy stored whole stalls
+        // on its own narrower writes.
         CanvasVertex& o = out[k];
-        const bool inside = v < vertexCount;
         Vector3f p(0, 0, 0);
-        if (position != nullptr && inside)
-            std::memcpy(&p, position + size_t(v) * sp, sizeof(p));
+        if (position != nullptr && present)
+            std::memcpy(&p, position + v * sp, sizeof(p));
         o.position = m.MultiplyPoint3(p);
-        Vector3f n(0, 0, -1);
-        if (normal != nullptr && inside)
-            std::memcpy(&n, normal + size_t(v) * sn, sizeof(n));
-        o.normal = m.MultiplyVector3(n) * normalScale;
-        Vector4f t(1, 0, 0, -1);
-        if (tangent != nullptr && inside)
-            std::memcpy(&t, tangent + size_t(v) * st, sizeof(t));
-        const Vector3f tt = m.MultiplyVector3(Vector3f(t.x, t.y, t.z)) * normalScale;
-        o.tangent = Vector4f(tt.x, tt.y, tt.z, t.w);
-        ColorRGBAf c(1, 1, 1, 1);
-        if (color != nullptr && inside)
+        if (normal != nullptr && present)
         {
-            if (colorIsFloat)
-                std::memcpy(&c, color + size_t(v) * sc, sizeof(c));
-            else
-            {
-                const uint8_t* b = color + size_t(v) * sc;
-                if (BGRA)
-                    c = ColorRGBAf(b[2] / 255.0f, b[1] / 255.0f, b[0] / 255.0f, b[3] / 255.0f);
-                else
-                    c = ColorRGBAf(b[0] / 255.0f, b[1] / 255.0f, b[2] / 255.0f, b[3] / 255.0f);
-            }
-        }
-        if (Linear)
-            c = GammaToLinearColor(c);
-        const ColorRGBA32 bytes(c * record.color);
-        if (BGRA)
-        {
-            o.color[0] = bytes.b;
-            o.color[1] = bytes.g;
-            o.color[2] = bytes.r;
+            Vector3f n;
+            std::memcpy(&n, normal + v * sn, sizeof(n));
+            o.normal = m.MultiplyVector3(n) * normalScale;
         }
         else
+            o.normal = defaultNormal;
+        if (tangent != nullptr && present)
         {
-            o.color[0] = bytes.r;
-            o.color[1] = bytes.g;
-            o.color[2] = bytes.b;
+            Vector4f t;
+            std::memcpy(&t, tangent + v * st, sizeof(t));
+            const Vector3f tt = m.MultiplyVector3(Vector3f(t.x, t.y, t.z)) * normalScale;
+            o.tangent = Vector4f(tt.x, tt.y, tt.z, t.w);
         }
-        o.color[3] = bytes.a;
+        else
+            o.tangent = defaultTangent;
+        uint8_t rgba[4] = {white.r, white.g, white.b, white.a};
+        if (color != nullptr && present)
+        {
+            if (colorIsFloat)
+            {
+                ColorRGBAf c;
+                std::memcpy(&c, color + v * sc, sizeof(c));
+                if (Linear)
+                    c = GammaToLinearColor(c);
+                const ColorRGBA32 bytes(c * record.color);
+                rgba[0] = bytes.r, rgba[1] = bytes.g, rgba[2] = bytes.b, rgba[3] = bytes.a;
+            }
+            else
+            {
+                const uint8_t* b = color + v * sc;
+                // The BGRA variants read the source in that order.
+                const uint8_t r = BGRA ? b[2] : b[0], g = b[1], bl = BGRA ? b[0] : b[2], a = b[3];
+                rgba[0] = table.bytes[0][r], rgba[1] = table.bytes[1][g], rgba[2] = table.bytes[2][bl],
+                rgba[3] = table.bytes[3][a];
+            }
+        }
+        o.color[0] = BGRA ? rgba[2] : rgba[0];
+        o.color[1] = rgba[1];
+        o.color[2] = BGRA ? rgba[0] : rgba[2];
+        o.color[3] = rgba[3];
         o.uv0 = Vector2f(0, 0);
         o.uv1 = Vector2f(0, 0);
-        if (uv0 != nullptr && inside)
-            std::memcpy(&o.uv0, uv0 + size_t(v) * su0, sizeof(o.uv0));
-        if (uv1 != nullptr && inside)
-            std::memcpy(&o.uv1, uv1 + size_t(v) * su1, sizeof(o.uv1));
+        if (uv0 != nullptr && present)
+            std::memcpy(&o.uv0, uv0 + v * su0, sizeof(o.uv0));
+        if (uv1 != nullptr && present)
+            std::memcpy(&o.uv1, uv1 + v * su1, sizeof(o.uv1));
     }
 }
 
-typedef void (*CanvasVertexWriter)(const CanvasDrawRecord&, CanvasVertex*);
+typedef void (*CanvasVertexWriter)(const CanvasDrawRecord&, CanvasVertex*, ColorTable&, SourceLayout&);
 
 CanvasVertexWriter SelectCanvasVertexWriter(bool colorsBGRA, bool linearColor)
 {
@@ -632,6 +709,8 @@ void FillCanvasGeometry(const CanvasDrawRecord* records, int count, CanvasVertex
     if (vertices != nullptr && indices != nullptr)
     {
         const CanvasVertexWriter writer = SelectCanvasVertexWriter(colorsBGRA, linearColor);
+        ColorTable table;
+        SourceLayout layout;
         uint32_t vertexStart = 0;
         uint32_t indexStart = 0;
         for (int r = 0; r < count; ++r)
@@ -639,7 +718,7 @@ void FillCanvasGeometry(const CanvasDrawRecord* records, int count, CanvasVertex
             const CanvasDrawRecord& record = records[r];
             if (!record.valid)
                 continue;
-            writer(record, vertices + vertexStart);
+            writer(record, vertices + vertexStart, table, layout);
             const dynamic_array<uint8_t>& source = record.meshData->m_IndexBuffer;
             const size_t available =
                 record.firstIndexByte < source.size() ? (source.size() - record.firstIndexByte) / 2 : 0;
