@@ -100,4 +100,21 @@ TEST(CanvasOnScreen, CanvasesDrawTheirQuadsInSortingOrderWithGroupAlpha)
     EXPECT_TRUE(difference.Matches(kAllowedShare))
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
         << " (largest " << difference.largest << "); pictures in " << work.path;
+
+    // A click on the button's centre (110, 110), then one right of it at
+    // (250, 110); client rows count from the top: 240 - 1 - 110.
+    for (const char* x : {"110", "250"})
+        ASSERT_EQ(on_screen_game::RunToEnd({"/usr/bin/env", "xdotool", "search", "--onlyvisible", "--name", ".+", "windowfocus",
+                                            "--sync", "%1", "mousemove", "--window", "%1", x, "129", "click", "1"},
+                                           10.0),
+                  0)
+            << "xdotool failed";
+    const std::string clicked = on_screen_game::WaitForLogLine(work.Log(), "Canvas background clicked", game, 10);
+    size_t count = 0;
+    for (size_t at = clicked.find("Canvas button clicked"); at != std::string::npos;
+         at = clicked.find("Canvas button clicked", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << clicked.substr(clicked.find("Canvas drawn"));
+    EXPECT_NE(clicked.find("Canvas background clicked at 250 110"), std::string::npos)
+        << clicked.substr(clicked.find("Canvas drawn"));
 }

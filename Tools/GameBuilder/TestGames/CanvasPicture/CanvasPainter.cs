@@ -6,11 +6,13 @@ using QueltEngine;
 // two overlay canvases (sorting orders 2 and 1, made in that order) with a
 // red quad and, under a group at alpha 0.5, a green one overlapping it.
 // Every quad is the built-in quad scaled to pixels. Logs what the canvas
-// calls answer, misuse included, and "Canvas drawn" once frames are drawn.
+// calls answer, misuse included, "Canvas drawn" once frames are drawn, and
+// each press of the mouse inside the red quad (the button) or outside it.
 public class CanvasPainter : MonoBehaviour
 {
     public Mesh quad;
     int frames;
+    RectTransform button;
 
     static GameObject Make(string name, Transform parent)
     {
@@ -71,6 +73,7 @@ public class CanvasPainter : MonoBehaviour
         Vector2 snapped = RectTransformUtility.PixelAdjustPoint(new Vector2(10.4f, 3.6f), faded.transform, upperCanvas);
         Debug.Log("snapped " + snapped.x + " " + snapped.y);
         RectTransform redRect = red.GetComponent<RectTransform>();
+        button = redRect;
         Debug.Log("contains " + RectTransformUtility.RectangleContainsScreenPoint(redRect, new Vector2(110, 110)) +
                   " " + RectTransformUtility.RectangleContainsScreenPoint(redRect, new Vector2(170, 110)));
 
@@ -106,9 +109,18 @@ public class CanvasPainter : MonoBehaviour
         lowerCanvas.sortingOrder = 1;
     }
 
+    // The red quad is the button: a press inside it clicks it.
     void Update()
     {
         if (++frames == 3)
             Debug.Log("Canvas drawn");
+        if (Input.GetMouseButtonDown(0))
+        {
+            Vector2 point = new Vector2(Input.mousePosition.x, Input.mousePosition.y);
+            if (RectTransformUtility.RectangleContainsScreenPoint(button, point))
+                Debug.Log("Canvas button clicked");
+            else
+                Debug.Log("Canvas background clicked at " + point.x + " " + point.y);
+        }
     }
 }
