@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -35,7 +36,8 @@ void ForgetManagedMethod()
 
 const ScriptingMethodMono& SendWillRenderCanvasesMethod()
 {
-    if (!gMethodLooked && GetMonoManagerPtr() != nullptr)
+    // Only once the engine's assemblies are loaded.
+    if (!gMethodLooked && GetMonoManagerPtr() != nullptr && GetCoreScriptingClassesPtr() != nullptr)
     {
         gMethodLooked = true;
         gSendWillRenderCanvases =

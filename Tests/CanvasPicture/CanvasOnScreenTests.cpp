@@ -71,7 +71,8 @@ TEST(CanvasOnScreen, CanvasesDrawTheirQuadsInSortingOrderWithGroupAlpha)
                              "default material Default UI Material shader UI/Default same True", "snapped 10 4",
                              "contains True False", "Failed setting material. Index is out of bounds.",
                              "material 1 True count 1", "negative count raises", "stream 6 9 9 0 0",
-                             "bad index raises 6", "split 6 6 5", "destroyed canvas raises", "order -5"})
+                             "bad index raises 6", "split 6 6 5", "destroyed canvas raises", "order -5",
+                             "will render canvases True"})
         if (log.find(line) == std::string::npos)
             missing += std::string(" \"") + line + "\"";
     EXPECT_TRUE(missing.empty()) << "no lines" << missing << "; log:\n" << log;

@@ -12,6 +12,7 @@ public class CanvasPainter : MonoBehaviour
 {
     public Mesh quad;
     int frames;
+    int willRender;
     RectTransform button;
 
     static GameObject Make(string name, Transform parent)
@@ -40,6 +41,7 @@ public class CanvasPainter : MonoBehaviour
 
     void Start()
     {
+        Canvas.willRenderCanvases += () => ++willRender;
         // Drawn by the camera, behind the overlays: 280 x 200 pixels.
         GameObject back = Make("Backdrop Canvas", null);
         Canvas backCanvas = back.AddComponent<Canvas>();
@@ -113,7 +115,10 @@ public class CanvasPainter : MonoBehaviour
     void Update()
     {
         if (++frames == 3)
+        {
+            Debug.Log("will render canvases " + (willRender >= 2));
             Debug.Log("Canvas drawn");
+        }
         if (Input.GetMouseButtonDown(0))
         {
             Vector2 point = new Vector2(Input.mousePosition.x, Input.mousePosition.y);

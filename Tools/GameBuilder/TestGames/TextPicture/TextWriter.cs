@@ -19,6 +19,16 @@ public class TextWriter : MonoBehaviour
     void Update()
     {
         if (++frames == 3)
+        {
+            Font font = GameObject.Find("World Text").GetComponent<TextMesh>().font;
+            CharacterInfo info;
+            font.GetCharacterInfo('H', out info);
+            Texture texture = font.material.mainTexture;
+            Debug.Log("H uv " + info.uv.x * texture.width + " " + info.uv.y * texture.height + " " +
+                      info.uv.width * texture.width + " " + info.uv.height * texture.height + " vert " + info.vert.x +
+                      " " + info.vert.y + " " + info.vert.width + " " + info.vert.height + " flipped " + info.flipped +
+                      " texture " + texture.width + "x" + texture.height + " filter " + (int)texture.filterMode);
             Debug.Log("Text drawn");
+        }
     }
 }
