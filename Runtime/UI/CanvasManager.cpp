@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/ScriptBindings/ModuleClassCaches.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -24,31 +25,13 @@ namespace
 {
 CanvasManager* gCanvasManager = nullptr;
 
-ScriptingMethodMono gSendWillRenderCanvases;
-bool gMethodLooked = false;
-bool gCacheCallbacksRegistered = false;
-
-void ForgetManagedMethod()
+// The managed notification, through the module caches once the engine's
+// assemblies are loaded (a player without scripts has none).
+const ScriptingMethodMono* SendWillRenderCanvasesMethod()
 {
-    gSendWillRenderCanvases = ScriptingMethodMono();
-    gMethodLooked = false;
-}
-
-const ScriptingMethodMono& SendWillRenderCanvasesMethod()
-{
-    // Only once the engine's assemblies are loaded.
-    if (!gMethodLooked && GetMonoManagerPtr() != nullptr && GetCoreScriptingClassesPtr() != nullptr)
-    {
-        gMethodLooked = true;
-        gSendWillRenderCanvases =
-            Scripting::FindMethodByClassName("QueltEngine.dll", "QueltEngine", "Canvas", "SendWillRenderCanvases");
-        if (!gCacheCallbacksRegistered)
-        {
-            gCacheCallbacksRegistered = true;
-            RegisterScriptingClassCacheCallbacks(&ForgetManagedMethod, &ForgetManagedMethod);
-        }
-    }
-    return gSendWillRenderCanvases;
+    if (GetMonoManagerPtr() == nullptr || GetCoreScriptingClassesPtr() == nullptr)
+        return nullptr;
+    return &GetUIClassCache().sendWillRenderCanvases;
 }
 
 void SetGUIZTestMode(float mode)
@@ -229,10 +212,10 @@ void CanvasManager::PlaceCameraCanvases()
 
 void CanvasManager::UpdateCanvases()
 {
-    const ScriptingMethodMono& method = SendWillRenderCanvasesMethod();
-    if (method.IsValid())
+    const ScriptingMethodMono* method = SendWillRenderCanvasesMethod();
+    if (method != nullptr && method->IsValid())
     {
-        ScriptingMethodInvoker invoker(method);
+        ScriptingMethodInvoker invoker(*method);
         ScriptingExceptionPtr exception = nullptr;
         invoker.Invoke(&exception);
     }

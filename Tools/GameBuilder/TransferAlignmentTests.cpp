@@ -129,7 +129,9 @@ TEST(TransferAlignment, EveryRegisteredClassAlignsAfterItsSmallFields)
                                                  // Flares store their bools unpadded.
                                                  "Flare: Base.m_UseFog", "LensFlare: Base.m_Directional",
                                                  "LineRenderer: Base.m_UseWorldSpace",
-                                                 "TrailRenderer: Base.m_Autodestruct"};
+                                                 "TrailRenderer: Base.m_Autodestruct",
+                                                 // A canvas's stored form ends on its sorting fields.
+                                                 "Canvas: Base.m_SortingOrder", "Canvas: Base.m_TargetDisplay"};
     StartEngineForGameBuilder();
     dynamic_array<ClassIDType> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(ClassID(Object), classes, true);
