@@ -83,6 +83,10 @@ const DeferredCall kDeferredCalls[] = {
     // (the per-camera hook and the CPU fence it sets).
     {"ParticleSystem per-camera geometry", "ParticleSystemRenderer's render hook", "particle renderer", nullptr,
      "ParticleSystemRenderer", "Runtime"},
+    // Canvases keep their device buffers across a device reset until the
+    // device has a list of callbacks to run before it (their release joins it).
+    {"Graphics device resets", "Canvas::ReleaseAllBatchData", "device reset callbacks", nullptr,
+     "gReleaseDeviceResourcesCallbacks", "Runtime"},
     // Custom script filters run; the built-in filters come with sources.
     {"Audio filters on a source", "the built-in filters over AudioFilter", "audio filters", nullptr,
      "AudioLowPassFilter", "Runtime"},

@@ -129,6 +129,14 @@ void Canvas::ReleaseBatchData()
     m_Elements.flags |= kCanvasElementsChanged | kCanvasHierarchyChangedFlag;
 }
 
+void Canvas::ReleaseAllBatchData()
+{
+    dynamic_array<Object*> canvases(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID(Canvas), canvases, false);
+    for (Object* canvas : canvases)
+        static_cast<Canvas*>(canvas)->ReleaseBatchData();
+}
+
 RectTransform* Canvas::GetRectTransform() const
 {
     Quelt::GameObject* go = GetGameObjectPtr();

@@ -45,6 +45,8 @@ public:
     void RemoveFromManager() override;
     // Drops the batch data and marks everything for a rebuild (device resets).
     void ReleaseBatchData();
+    // Every canvas's, before the graphics device is reset.
+    static void ReleaseAllBatchData();
 
     QUELT_DECLARE_OBJECT_SERIALIZE()
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -407,6 +407,14 @@ TEST_F(CanvasTest, OverlaysDrawOverTheScreenWithTheirGeometry)
     Manager().EmitWorldSpaceCanvases();
     EXPECT_EQ(globals.GetFloatByIndex(globals.FindPropertyIndex(zTest, kShaderPropFloat)), 4.0f);
 
+    // A device reset drops the buffers; the next update builds them again.
+    Canvas::ReleaseAllBatchData();
+    EXPECT_EQ(canvas.GetBatchData().vertexBuffer, nullptr);
+    Manager().UpdateCanvases();
+    const size_t beforeAgain = m_Device.GetDraws().size();
+    Manager().RenderOverlays(0);
+    EXPECT_EQ(m_Device.GetDraws().size(), beforeAgain + 1);
+
     // A group at alpha 0 schedules nothing: nothing is drawn.
     QueltStr error;
     CanvasGroup* group = static_cast<CanvasGroup*>(AddComponentByName(root, "CanvasGroup", &error));
