@@ -288,7 +288,9 @@ protected:
 TEST_F(CanvasGeometryTest, IndicesAreShiftedToTheBatchesBaseVertex)
 {
     Mesh& mesh = MakeMesh(104, false);
+    // One reference of ours and one for each record.
     SharedMeshData* data = mesh.AcquireSharedMeshData();
+    data->AddRef();
     data->AddRef();
     const int before = data->GetRefCount();
     CanvasDrawRecord records[2];
