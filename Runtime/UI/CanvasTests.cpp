@@ -87,9 +87,13 @@ protected:
             go.QueryComponentTransform()->SetParent(parent->QueryComponentTransform());
         QueltStr error;
         if (canvas)
+        {
             EXPECT_NE(AddComponentByName(go, "Canvas", &error), nullptr) << error.c_str();
+        }
         if (renderer)
+        {
             EXPECT_NE(AddComponentByName(go, "CanvasRenderer", &error), nullptr) << error.c_str();
+        }
         return go;
     }
     static Canvas& CanvasOf(Quelt::GameObject& go) { return *go.QueryComponentExactType<Canvas>(); }
