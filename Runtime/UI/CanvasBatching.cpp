@@ -631,7 +631,34 @@ void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out, Color
     const Vector4f defaultTangent(defaultTangentXYZ.x, defaultTangentXYZ.y, defaultTangentXYZ.z, -1.0f);
     table.Prepare(record.color, Linear);
     const ColorRGBA32 white = ColorRGBA32(ColorRGBAf(1, 1, 1, 1) * record.color);
-    for (int k = 0; k < record.vertexCount; ++k)
+    // The common UI vertex (position, byte colour, uv0) without a branch per
+    // channel: the rest of the loop handles every other layout.
+    int k = 0;
+    if (position != nullptr && color != nullptr && !colorIsFloat && uv0 != nullptr && normal == nullptr &&
+        tangent == nullptr && uv1 == nullptr)
+    {
+        for (; k < inside; ++k)
+        {
+            const size_t v = size_t(record.firstVertex) + size_t(k);
+            CanvasVertex& o = out[k];
+            Vector3f p;
+            std::memcpy(&p, position + v * sp, sizeof(p));
+            o.position = m.MultiplyPoint3(p);
+            o.normal = defaultNormal;
+            const uint8_t* b = color + v * sc;
+            const uint8_t r = BGRA ? b[2] : b[0], g = b[1], bl = BGRA ? b[0] : b[2];
+            const uint8_t cr = table.bytes[0][r], cg = table.bytes[1][g], cb = table.bytes[2][bl],
+                          ca = table.bytes[3][b[3]];
+            o.color[0] = BGRA ? cb : cr;
+            o.color[1] = cg;
+            o.color[2] = BGRA ? cr : cb;
+            o.color[3] = ca;
+            std::memcpy(&o.uv0, uv0 + v * su0, sizeof(o.uv0));
+            o.uv1 = Vector2f(0, 0);
+            o.tangent = defaultTangent;
+        }
+    }
+    for (; k < record.vertexCount; ++k)
     {
         const size_t v = size_t(record.firstVertex) + size_t(k);
         const bool present = k < inside;
@@ -723,13 +750,18 @@ void FillCanvasGeometry(const CanvasDrawRecord* records, int count, CanvasVertex
             const size_t available =
                 record.firstIndexByte < source.size() ? (source.size() - record.firstIndexByte) / 2 : 0;
             const uint16_t shift = uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - record.firstVertex);
-            for (int k = 0; k < record.indexCount; ++k)
+            // Indices past the mesh's index data read as 0.
+            const size_t present = std::min<size_t>(available, size_t(std::max(record.indexCount, 0)));
+            const uint8_t* from = source.data() + record.firstIndexByte;
+            uint16_t* to = indices + indexStart;
+            for (size_t k = 0; k < present; ++k)
             {
-                uint16_t i = 0;
-                if (size_t(k) < available)
-                    std::memcpy(&i, source.data() + record.firstIndexByte + size_t(k) * 2, 2);
-                indices[indexStart + uint32_t(k)] = uint16_t(i + shift);
+                uint16_t i;
+                std::memcpy(&i, from + k * 2, 2);
+                to[k] = uint16_t(i + shift);
             }
+            for (size_t k = present; k < size_t(std::max(record.indexCount, 0)); ++k)
+                to[k] = shift;
             vertexStart += uint32_t(record.vertexCount);
             indexStart += uint32_t(record.indexCount);
         }

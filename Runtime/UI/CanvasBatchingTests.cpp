@@ -270,8 +270,14 @@ protected:
         mesh.SetVertices(positions.data(), positions.size());
         if (colors)
         {
+            // With colours, the mesh is the common UI layout: positions,
+            // colours and one set of texture coordinates.
             std::vector<ColorRGBA32> c(size_t(count), color);
             mesh.SetColors(c.data(), c.size());
+            std::vector<Vector2f> uv;
+            for (int i = 0; i < count; ++i)
+                uv.emplace_back(float(i) * 0.25f, 1.0f);
+            mesh.SetUv(0, uv.data(), uv.size());
         }
         std::vector<uint16_t> indices;
         for (int q = 0; q + 3 < count; q += 4)
@@ -355,6 +361,11 @@ TEST_F(CanvasGeometryTest, ColoursFollowTheDevicesByteOrderAndColourSpace)
         FillCanvasGeometry(&record, 1, vertices, indices, c.linear, c.bgra);
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(vertices[0].color[k], c.written[k], 1) << k << " bgra " << c.bgra << " linear " << c.linear;
+        EXPECT_EQ(vertices[2].uv0.x, 0.5f);
+        EXPECT_EQ(vertices[2].uv1.x, 0.0f);
+        EXPECT_EQ(vertices[3].position.x, 3.0f);
+        EXPECT_EQ(vertices[3].normal.z, -1.0f);
+        EXPECT_EQ(vertices[3].tangent.w, -1.0f);
         data->Release();
     }
 }
