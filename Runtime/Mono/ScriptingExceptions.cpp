@@ -50,6 +50,7 @@ namespace Scripting
 QUELT_DEFINE_RAISE(RaiseNullException, gMono.mono_get_corlib(), "System", "NullReferenceException")
 QUELT_DEFINE_RAISE(RaiseArgumentException, gMono.mono_get_corlib(), "System", "ArgumentException")
 QUELT_DEFINE_RAISE(RaiseOutOfRangeException, gMono.mono_get_corlib(), "System", "IndexOutOfRangeException")
+QUELT_DEFINE_RAISE(RaiseArgumentOutOfRangeException, gMono.mono_get_corlib(), "System", "ArgumentOutOfRangeException")
 QUELT_DEFINE_RAISE(RaiseInvalidOperationException, gMono.mono_get_corlib(), "System", "InvalidOperationException")
 QUELT_DEFINE_RAISE(RaiseSecurityException, gMono.mono_get_corlib(), "System.Security", "SecurityException")
 QUELT_DEFINE_RAISE(RaiseQueltException, EngineImage(), "QueltEngine", "QueltException")

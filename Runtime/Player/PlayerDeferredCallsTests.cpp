@@ -63,10 +63,8 @@ const DeferredCall kDeferredCalls[] = {
     // component, whose skin-matrix calculation the module's set-up installs.
     {"SkinnedMeshRenderer preparation", "IAnimation::GetSkeletonBoneIndices and GetSkinningPoseData",
      "the animator component", nullptr, "CalculateAnimatorSkinMatrices", "Runtime"},
-    // Texture downloads and the canvases' screenshot hooks.
+    // Texture downloads.
     {"Texture loads from downloads", "CreateTextureFromImageData", "web requests", "Runtime/Web", nullptr, nullptr},
-    {"The screenshot tile renderer", "the canvases' pre-render hooks", "user interface", nullptr, "CanvasRenderer",
-     "Runtime"},
     // The crowd's height query reads terrains through a hook nobody installs
     // until terrains exist.
     {"HeightMeshQuery over terrain entries", "SetNavTerrainHeightFunction over ITerrainManager", "terrains",
@@ -90,16 +88,20 @@ const DeferredCall kDeferredCalls[] = {
      "cloth", nullptr, "Cloth", "Runtime/Physics"},
     {"RegisterPhysicsInternalCalls", "the WheelCollider calls", "3D physics vehicles", nullptr, "WheelCollider",
      "Runtime/Physics"},
-    // Sources route to the four engine groups; a stored output mixer group
-    // is kept until mixers yield their groups' channel groups.
     // Clips play from their banks; clips of a download or of a movie's sound
     // open once the download reader and movie playback exist.
     {"AudioClip::InitWWWStream", "AudioManager::CreateDownloadSound over the download stream reader",
      "audio downloads", nullptr, "CreateDownloadSound", "Runtime"},
     {"AudioClip::InitMoviePlayback and the movie PCM callback", "BaseVideoTexture's movie playback", "movies",
      nullptr, "BaseVideoTexture", "Runtime"},
+    // Sources route to the four engine groups; a stored output mixer group
+    // is kept until mixers yield their groups' channel groups.
     {"AudioSource::UpdateRouting to a mixer group", "AudioMixer::GetGroupChannelGroup", "audio mixers", nullptr,
      "GetGroupChannelGroup", "Runtime"},
+    // Canvases keep their device buffers across a device reset until the
+    // device has a list of callbacks to run before it (their release joins it).
+    {"Graphics device resets", "Canvas::ReleaseAllBatchData", "device reset callbacks", nullptr,
+     "gReleaseDeviceResourcesCallbacks", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

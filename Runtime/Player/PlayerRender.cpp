@@ -120,13 +120,14 @@ void DrawDisplayOverlays(GfxDevice& device, int displayIndex)
         DrawSoftwareCursor();
     device.SetSRGBWrite(sRGBWrite);
 }
-// One tile of a super-sized screenshot: the canvases' pre-render hooks,
-// the cameras of display 0, the GUI without sRGB writes, the overlays.
+// One tile of a super-sized screenshot: the camera canvases placed, the
+// canvases brought up to date and handed to their cameras, the cameras of
+// display 0, the GUI without sRGB writes, the overlays.
 void RenderScreenshotTile()
 {
-    for (PlayerLoopCallback hook : {gPlayerLoopCallbacks.UIPrepareCanvases,
-                                    gPlayerLoopCallbacks.UIUpdateCanvasTransforms,
-                                    gPlayerLoopCallbacks.UIWillRenderCanvases})
+    for (PlayerLoopCallback hook : {gPlayerLoopCallbacks.UIUpdateCanvasTransforms,
+                                    gPlayerLoopCallbacks.UIWillRenderCanvases,
+                                    gPlayerLoopCallbacks.UIRenderMode1Canvases})
         if (hook)
             hook();
     GetRenderManager().RenderCameras(0);

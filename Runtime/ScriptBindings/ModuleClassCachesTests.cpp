@@ -25,8 +25,9 @@ TEST_F(ModuleClassCachesTest, ASecondReadGivesTheSameRecordWithoutLookingAgain)
     EXPECT_EQ(&GetIMGUIClassCache(), &GetIMGUIClassCache());
 }
 
-// The assembly here holds Animator and GUIStyle and none of the module
-// classes: optional entries stay null silently, required ones are logged.
+// The assembly here holds Animator, GUIStyle and Canvas and none of the
+// other module classes: optional entries stay null silently, required ones
+// are logged.
 TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
 {
     GetLegacyParticlesClassCache();
@@ -58,6 +59,6 @@ TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
     EXPECT_EQ(gui.guiSkin, nullptr);
     EXPECT_FALSE(gui.beginGUI.IsValid());
     EXPECT_TRUE(log.Contains("Unable to find method BeginGUI in [QueltEngine.dll]QueltEngine.GUIUtility"));
-    EXPECT_FALSE(GetUIClassCache().sendWillRenderCanvases.IsValid());
-    EXPECT_TRUE(log.Contains("Unable to find method SendWillRenderCanvases in [QueltEngine.dll]QueltEngine.Canvas"));
+    EXPECT_TRUE(GetUIClassCache().sendWillRenderCanvases.IsValid());
+    EXPECT_FALSE(log.Contains("SendWillRenderCanvases"));
 }

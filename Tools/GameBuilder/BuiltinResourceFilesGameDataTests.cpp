@@ -64,9 +64,10 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
         // and the built-in shaders the team wrote (the sprite, halo, flare,
         // GUI texture and depth-normals combining shaders among them) and the
         // default font with its texture, material and shader are part of this
-        // player yet; the extra file adds the three cubemap shaders.
+        // player yet; the extra file adds the three cubemap shaders and the
+        // canvases' default shader.
         const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
-        EXPECT_EQ(placed.size(), 67u);
+        EXPECT_EQ(placed.size(), 68u);
         int shaders = 0;
         for (const Object* object : placed)
         {
@@ -77,7 +78,7 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
                         object->GetClassID() == ClassID(Font))
                 << object->GetClassID();
         }
-        EXPECT_EQ(shaders, 14);
+        EXPECT_EQ(shaders, 15);
         // An asset of another class where the shader belongs, referenced from
         // the global assets' preload list.
         TextAsset& wrong = builder.CreateObject<TextAsset>();
@@ -131,6 +132,7 @@ TEST_F(BuiltinResourceFilesTest, ShadersAskedForByNameAreNamedAndPlacedWhereThei
         {"Hidden/CubeBlend", BuiltinResourceManager::kExtraResourcesFile, 0},
         {"Hidden/CubeCopy", BuiltinResourceManager::kExtraResourcesFile, 0},
         {"Hidden/CubeBlur", BuiltinResourceManager::kExtraResourcesFile, 0},
+        {"UI/Default", BuiltinResourceManager::kExtraResourcesFile, 0},
     };
     for (const auto& e : expected)
     {

@@ -820,6 +820,55 @@ const char kSpritesDefaultGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                                                      "}\n"
                                                      "#endif\n";
 
+// The canvas UI's default: the vertex colour times the texture plus
+// "_TextureSampleAdd" (white for alpha-only textures), cut to "_ClipRect"
+// in canvas space, blended over what is behind by its alpha; the depth test
+// comes from the global the canvases set ("always" for overlays).
+const char kUIDefaultShader[] = "shader \"UI/Default\" {\n"
+                                "properties {\n"
+                                "  _MainTex (\"Sprite Texture\", 2D) = \"white\" {}\n"
+                                "  _Color (\"Tint\", Color) = (1,1,1,1)\n"
+                                "}\n"
+                                "subshader { tags { \"Queue\" = \"Transparent\" \"RenderType\" = \"Transparent\" }\n"
+                                "  pass { cull off zwrite off ztest [quelt_GUIZTestMode] blend srcalpha oneminussrcalpha "
+                                QUELT_BUILTIN_PROGRAMS "}\n"
+                                "}\n"
+                                "fallback off\n"
+                                "}\n";
+
+const char kUIDefaultGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                                                "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                                                "QUELT_ATTRIBUTE vec4 _glesColor;\n"
+                                                "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"
+                                                "uniform mat4 glstate_matrix_mvp;\n"
+                                                "uniform vec4 _Color;\n"
+                                                "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"
+                                                "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"
+                                                "QUELT_VARYING_OUT vec4 xlv_POSITION;\n"
+                                                "void main()\n"
+                                                "{\n"
+                                                "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                                "    xlv_COLOR = _glesColor * _Color;\n"
+                                                "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                                                "    xlv_POSITION = _glesVertex;\n"
+                                                "}\n"
+                                                "#endif\n"
+                                                "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+                                                "uniform sampler2D _MainTex;\n"
+                                                "uniform vec4 _TextureSampleAdd;\n"
+                                                "uniform vec4 _ClipRect;\n"
+                                                "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+                                                "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+                                                "QUELT_VARYING_IN vec4 xlv_POSITION;\n"
+                                                "void main()\n"
+                                                "{\n"
+                                                "    vec4 color = (QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) + _TextureSampleAdd) * xlv_COLOR;\n"
+                                                "    vec2 inside = step(_ClipRect.xy, xlv_POSITION.xy) * step(xlv_POSITION.xy, _ClipRect.zw);\n"
+                                                "    color.a *= inside.x * inside.y;\n"
+                                                "    QUELT_FRAG_COLOR = color;\n"
+                                                "}\n"
+                                                "#endif\n";
+
 // Halos: the strip's vertex colour times a falloff to nothing at the ring,
 // added over the image; the strip comes in view space.
 const char kHaloShader[] = "shader \"Hidden/Internal-Halo\" {\n"
@@ -1402,6 +1451,7 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kCubeCopyShaderFileName, kCubeCopyShader, kCubeCopyGLSL},
     {kCubeBlurShaderFileName, kCubeBlurShader, kCubeBlurGLSL},
     {kSpritesDefaultShaderFileName, kSpritesDefaultShader, kSpritesDefaultGLSL},
+    {kUIDefaultShaderFileName, kUIDefaultShader, kUIDefaultGLSL},
     {kHaloShaderFileName, kHaloShader, kHaloGLSL},
     {kFlareShaderFileName, kFlareShader, kFlareGLSL},
     {kProjectorShaderFileName, kProjectorShader, kProjectorGLSL},

@@ -53,8 +53,10 @@ constexpr const char kDeferredReflectionsShaderFileName[] = "Internal-DeferredRe
 constexpr const char kCubeBlendShaderFileName[] = "CubeBlend.shader";
 constexpr const char kCubeCopyShaderFileName[] = "CubeCopy.shader";
 constexpr const char kCubeBlurShaderFileName[] = "CubeBlur.shader";
+// The canvases' default material's shader ("UI/Default"), found by name.
+constexpr const char kUIDefaultShaderFileName[] = "UI-Default.shader";
 constexpr const char* const kExtraTeamMadeShaderFiles[] = {kCubeBlendShaderFileName, kCubeCopyShaderFileName,
-                                                           kCubeBlurShaderFileName};
+                                                           kCubeBlurShaderFileName, kUIDefaultShaderFileName};
 // The halo and flare shaders: rows of the built-in table.
 constexpr const char kHaloShaderFileName[] = "Internal-Halo.shader";
 constexpr const char kFlareShaderFileName[] = "Internal-Flare.shader";

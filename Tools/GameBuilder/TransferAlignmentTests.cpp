@@ -137,7 +137,9 @@ TEST(TransferAlignment, EveryRegisteredClassAlignsAfterItsSmallFields)
                                                  "CharacterJoint: Base.m_EnablePreprocessing",
                                                  "ConfigurableJoint: Base.m_EnablePreprocessing",
                                                  // A 16-bit link type packed with two bytes into one word.
-                                                 "NavMeshData: Base.m_OffMeshLinks.Array.data.m_LinkType"};
+                                                 "NavMeshData: Base.m_OffMeshLinks.Array.data.m_LinkType",
+                                                 // A canvas's stored form ends on its sorting fields.
+                                                 "Canvas: Base.m_SortingOrder", "Canvas: Base.m_TargetDisplay"};
     StartEngineForGameBuilder();
     dynamic_array<ClassIDType> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(ClassID(Object), classes, true);

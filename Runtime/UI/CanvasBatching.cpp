@@ -1,0 +1,772 @@
+#include "Runtime/UI/CanvasBatching.h"
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/SRGBCurves.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/BoundsUtilities.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace
+{
+const float kInfinity = std::numeric_limits<float>::infinity();
+
+// Interned once: every batch sets these four.
+struct CanvasPropertyNames
+{
+    ShaderLang::FastPropertyName mainTex{"_MainTex"};
+    ShaderLang::FastPropertyName textureSampleAdd{"_TextureSampleAdd"};
+    ShaderLang::FastPropertyName useClipRect{"_UseClipRect"};
+    ShaderLang::FastPropertyName clipRect{"_ClipRect"};
+};
+const CanvasPropertyNames& PropertyNames()
+{
+    static const CanvasPropertyNames names;
+    return names;
+}
+
+// More cells than this (or a rect that is not finite) would make the grid
+// walk itself the cost: such an item orders as a barrier instead, which
+// keeps the draw order and only costs batching.
+const int64_t kMaxCellsPerItem = 4096;
+
+bool IsGridItem(const CanvasBatchItem& item)
+{
+    if (!item.isFlat || item.isNestedCanvas)
+        return false;
+    for (float v : item.rectLow)
+        if (!std::isfinite(v))
+            return false;
+    int range[4];
+    GetCanvasDepthCellRange(item.rectLow, range);
+    return int64_t(range[1] - range[0]) * int64_t(range[3] - range[2]) <= kMaxCellsPerItem;
+}
+
+// Two items may share a batch (and a depth) when these agree.
+bool CanShareBatch(const CanvasBatchItem& a, const CanvasBatchItem& b)
+{
+    if (a.materialID != b.materialID || a.clipEnabled != b.clipEnabled || a.textureID != b.textureID ||
+        a.alpha8Texture != b.alpha8Texture)
+        return false;
+    return !a.clipEnabled || ClipRectsEqual(a.clipRect, b.clipRect);
+}
+
+struct DepthEntry
+{
+    float rectLow[4];
+    float rectHigh[4];
+    int32_t index;
+    int32_t depth;
+};
+
+// Cells of 120 units keyed by (x, y), ordered by x then y.
+class CanvasDepthGrid
+{
+public:
+    explicit CanvasDepthGrid(const CanvasBatchItem* items) : m_Items(items) {}
+    int baseDepth = 0;
+
+    void Clear() { m_Cells.clear(); }
+
+    int ComputeItemDepth(const CanvasBatchItem& item)
+    {
+        int range[4];
+        GetCanvasDepthCellRange(item.rectLow, range);
+        const int x0 = range[0], x1 = range[1], y0 = range[2], y1 = range[3];
+        int local = 0;
+        for (int x = x0; x < x1; ++x)
+            for (int y = y0; y < y1; ++y)
+                local = std::max(local, FindDepth(m_Cells[{x, y}], item));
+        DepthEntry entry;
+        std::memcpy(entry.rectLow, item.rectLow, sizeof(entry.rectLow));
+        std::memcpy(entry.rectHigh, item.rectHigh, sizeof(entry.rectHigh));
+        entry.index = item.index;
+        entry.depth = local;
+        for (int x = x0; x < x1; ++x)
+            for (int y = y0; y < y1; ++y)
+                m_Cells[{x, y}].push_back(entry);
+        return local + baseDepth;
+    }
+
+private:
+    int FindDepth(const std::vector<DepthEntry>& cell, const CanvasBatchItem& item) const
+    {
+        const DepthEntry* kept = nullptr;
+        for (const DepthEntry& entry : cell)
+        {
+            bool overlaps = true;
+            for (int lane = 0; lane < 4; ++lane)
+                overlaps &= entry.rectLow[lane] < item.rectHigh[lane];
+            if (overlaps && (kept == nullptr || entry.depth > kept->depth))
+                kept = &entry;
+        }
+        if (kept == nullptr)
+            return 0;
+        return CanShareBatch(m_Items[kept->index], item) ? kept->depth : kept->depth + 1;
+    }
+
+    const CanvasBatchItem* m_Items;
+    std::map<std::pair<int, int>, std::vector<DepthEntry>> m_Cells;
+};
+
+void SetBatchProperties(ShaderPropertySheet& sheet, const CanvasBatchItem& item)
+{
+    const CanvasPropertyNames& names = PropertyNames();
+    sheet.ReserveProperties(4);
+    sheet.SetTextureFromID(names.mainTex, TextureID(item.textureID), kTexDim2D);
+    sheet.SetVector(names.textureSampleAdd, item.alpha8Texture ? Vector4f(1, 1, 1, 0) : Vector4f(0, 0, 0, 0));
+    sheet.SetFloat(names.useClipRect, item.clipEnabled ? 1.0f : 0.0f);
+    if (item.clipEnabled)
+        sheet.SetVector(names.clipRect, Vector4f(item.clipRect[0], item.clipRect[1], item.clipRect[0] + item.clipRect[2],
+                                                 item.clipRect[1] + item.clipRect[3]));
+    else
+        sheet.SetVector(names.clipRect, Vector4f(-kInfinity, -kInfinity, kInfinity, kInfinity));
+}
+
+struct CanvasBatchSummary
+{
+    int32_t vertexTotal = 0;
+    int32_t indexTotal = 0;
+    int32_t drawCount = 0;
+    MinMaxAABB bounds = EmptyCanvasBounds();
+    bool linearColor = false;
+    ColorRGBAf tint;
+    CanvasDrawRecord* records = nullptr;
+};
+
+void AddCanvasDrawRecord(const CanvasBatchItem& item, CanvasBatchSummary& summary, int32_t batchBaseVertex)
+{
+    CanvasDrawRecord& record = summary.records[summary.drawCount];
+    record.meshData = item.meshData;
+    record.firstVertex = item.subMesh.firstVertex;
+    record.vertexCount = int32_t(item.subMesh.vertexCount);
+    record.firstIndexByte = item.subMesh.firstByte;
+    record.indexCount = int32_t(item.subMesh.indexCount);
+    record.matrix = item.matrix;
+    record.batchBaseVertex = batchBaseVertex;
+    record.color = ComputeCanvasDrawColor(summary.tint, summary.linearColor, item);
+    record.valid = true;
+    summary.vertexTotal += record.vertexCount;
+    summary.indexTotal += record.indexCount;
+    summary.drawCount += 1;
+}
+
+void Encapsulate(MinMaxAABB& box, const MinMaxAABB& other)
+{
+    box.m_Min = Min(box.m_Min, other.m_Min);
+    box.m_Max = Max(box.m_Max, other.m_Max);
+}
+
+int BuildCanvasBatch(const CanvasBatchItem* items, int first, int end, CanvasBatchData& batchData,
+                     CanvasBatchSummary& summary)
+{
+    if (batchData.batchCount == int32_t(batchData.batches.size()))
+        batchData.AppendBatch().properties = QUELT_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    CanvasBatch& batch = batchData.batches[size_t(batchData.batchCount)];
+    batchData.batchCount += 1;
+    const CanvasBatchItem& head = items[first];
+    SetBatchProperties(*batch.properties, head);
+
+    batch.range = DrawBuffersRange();
+    batch.range.topology = kPrimitiveTriangles;
+    batch.range.firstIndexByte = uint32_t(2 * summary.indexTotal);
+    batch.range.baseVertex = uint32_t(summary.vertexTotal);
+    batch.range.firstVertex = 0;
+    const int32_t baseVertex = summary.vertexTotal;
+
+    int i = first;
+    for (; i < end; ++i)
+    {
+        const CanvasBatchItem& item = items[i];
+        if (i != first)
+        {
+            if (item.isNestedCanvas || !CanShareBatch(head, item))
+                break;
+            if (int64_t(summary.vertexTotal - baseVertex) + item.subMesh.vertexCount > kCanvasMaxBatchVertices)
+                break;
+        }
+        AddCanvasDrawRecord(item, summary, baseVertex);
+        Encapsulate(summary.bounds, item.canvasBounds);
+    }
+    batch.range.vertexCount = uint32_t(summary.vertexTotal - baseVertex);
+    batch.range.indexCount = uint32_t(summary.indexTotal) - batch.range.firstIndexByte / 2;
+    return i - first;
+}
+
+bool IsTooLargeForOneBatch(const CanvasBatchItem& item)
+{
+    return !item.isNestedCanvas && item.subMesh.vertexCount > uint32_t(kCanvasMaxBatchVertices);
+}
+
+std::atomic<bool> gOversizeItemReported{false};
+
+// Linear channels stay linear; the draw colour's quantised tint in the
+// active colour space.
+ColorRGBAf ToLinear(const ColorRGBAf& c)
+{
+    return GammaToLinearColor(c);
+}
+} // namespace
+
+void GetCanvasDepthCellRange(const float rectLow[4], int range[4])
+{
+    // Far-out or broken rects are held to a cell span the grid can walk.
+    const auto cell = [](float v, bool up) {
+        const float c = up ? std::ceil(v / kCanvasDepthCellSize) : std::floor(v / kCanvasDepthCellSize);
+        if (!(c > -1.0e6f))
+            return -1000000;
+        return c < 1.0e6f ? int(c) : 1000000;
+    };
+    range[0] = cell(rectLow[0], false);
+    range[1] = cell(-rectLow[2], true);
+    range[2] = cell(rectLow[1], false);
+    range[3] = cell(-rectLow[3], true);
+}
+
+MinMaxAABB EmptyCanvasBounds()
+{
+    return MinMaxAABB(Vector3f::infinity, -Vector3f::infinity);
+}
+
+bool IsEmptyCanvasBounds(const MinMaxAABB& box)
+{
+    return box.m_Min == Vector3f::infinity && box.m_Max == -Vector3f::infinity;
+}
+
+void SetCanvasRects(const MinMaxAABB& box, float rectLow[4], float rectHigh[4])
+{
+    rectLow[0] = box.m_Min.x;
+    rectLow[1] = box.m_Min.y;
+    rectLow[2] = -box.m_Max.x;
+    rectLow[3] = -box.m_Max.y;
+    rectHigh[0] = box.m_Max.x;
+    rectHigh[1] = box.m_Max.y;
+    rectHigh[2] = -box.m_Min.x;
+    rectHigh[3] = -box.m_Min.y;
+}
+
+CanvasElement::CanvasElement()
+{
+    SetCanvasRects(canvasBounds, rectLow, rectHigh);
+}
+
+void CanvasElement::SetCanvasBounds(const MinMaxAABB& box)
+{
+    canvasBounds = box;
+    SetCanvasRects(box, rectLow, rectHigh);
+    isFlat = std::fabs(box.m_Min.z) <= 0.001f && std::fabs(box.m_Max.z) <= 0.001f;
+}
+
+void CanvasElement::ReleaseMeshData()
+{
+    if (meshData != nullptr)
+        meshData->Release();
+    meshData = nullptr;
+}
+
+CanvasElementList::~CanvasElementList()
+{
+    Clear();
+}
+
+void CanvasElementList::AddSlot(CanvasElementSlot& slot)
+{
+    slot.slotIndex = int32_t(slots.size());
+    slot.list = this;
+    slot.elementIndex = int32_t(elements.size());
+    if (elements.size() == elements.capacity())
+        elements.reserve(std::max<size_t>(1, elements.capacity() * 2));
+    elements.emplace_back();
+    if (slots.size() == slots.capacity())
+        slots.reserve(std::max<size_t>(1, slots.capacity() * 2));
+    slots.push_back(&slot);
+    flags |= kCanvasElementsChanged | kCanvasHierarchyChangedFlag;
+}
+
+void CanvasElementList::RemoveSlot(CanvasElementSlot& slot)
+{
+    if (slot.list == this)
+    {
+        if (slot.elementIndex >= 0 && size_t(slot.elementIndex) < elements.size())
+            elements[size_t(slot.elementIndex)].ReleaseMeshData();
+        if (slot.slotIndex >= 0 && size_t(slot.slotIndex) < slots.size())
+            slots[size_t(slot.slotIndex)] = nullptr;
+        slot.Detach();
+    }
+    flags |= kCanvasElementsChanged | kCanvasHierarchyChangedFlag;
+}
+
+void CanvasElementList::Reset()
+{
+    for (CanvasElementSlot* slot : slots)
+        if (slot != nullptr && slot->list == this)
+            slot->Detach();
+    slots.clear();
+    for (CanvasElement& element : elements)
+        element.ReleaseMeshData();
+    elements.clear();
+    vertexTotal = 0;
+    indexTotal = 0;
+}
+
+void CanvasElementList::Clear()
+{
+    for (CanvasElementSlot* slot : slots)
+        if (slot != nullptr && slot->list == this)
+            slot->Detach();
+    for (CanvasElement& element : elements)
+        element.ReleaseMeshData();
+    slots.clear_dealloc();
+    elements.clear_dealloc();
+}
+
+CanvasBatch& CanvasBatchData::AppendBatch()
+{
+    CanvasBatch batch;
+    batch.range.topology = GfxPrimitiveType(-1);
+    batches.push_back(batch);
+    return batches.back();
+}
+
+void CanvasBatchData::Release()
+{
+    WaitForJobGroupAndClear(jobFence);
+    for (CanvasBatch& batch : batches)
+    {
+        if (batch.properties != nullptr)
+            batch.properties->Release();
+        batch.properties = nullptr;
+    }
+    if (IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (geometryFence != 0)
+            device.PutGeometryJobFence(geometryFence);
+        if (vertexBuffer != nullptr)
+            device.DeleteBuffer(vertexBuffer);
+        if (indexBuffer != nullptr)
+            device.DeleteBuffer(indexBuffer);
+    }
+    groups.clear_dealloc();
+    batches.clear_dealloc();
+    batchCount = 0;
+    vertexBuffer = nullptr;
+    indexBuffer = nullptr;
+    vertexDeclaration = nullptr;
+    geometryFence = 0;
+}
+
+bool ClipRectsEqual(const float a[4], const float b[4])
+{
+    for (int i = 0; i < 4; ++i)
+        if (!(std::fabs(a[i] - b[i]) <= 1e-6f))
+            return false;
+    return true;
+}
+
+bool PrepareCanvasBatchItem(const CanvasElement& e, int s, bool cullEmptyRects, CanvasBatchItem& item)
+{
+    item.isNestedCanvas = e.isNestedCanvas;
+    if (s < e.subMeshCount)
+    {
+        item.materialID = e.materialIDs[s];
+        item.subMesh = e.subMeshes[s];
+    }
+    else
+    {
+        item.materialID = 0;
+        item.subMesh = SubMesh();
+        item.subMesh.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    }
+    item.textureID = e.textureID;
+    item.meshData = e.meshData;
+    item.alpha8Texture = e.alpha8Texture;
+    item.matrix = e.matrix;
+    std::memcpy(item.rectLow, e.rectLow, sizeof(item.rectLow));
+    std::memcpy(item.rectHigh, e.rectHigh, sizeof(item.rectHigh));
+    item.canvasBounds = e.canvasBounds;
+    item.color = e.color;
+    item.groupAlpha = e.groupAlpha;
+    item.clipEnabled = e.clipEnabled;
+    std::memcpy(item.clipRect, e.clipRect, sizeof(item.clipRect));
+    item.isFlat = e.isFlat;
+    item.cull = e.cull;
+    item.index = e.order;
+    item.visible = true;
+    if (item.isNestedCanvas)
+        return true;
+    bool visible = true;
+    if (cullEmptyRects)
+        for (int lane = 0; lane < 4; ++lane)
+            visible &= !(item.rectHigh[lane] <= item.rectLow[lane]);
+    visible &= !item.cull && item.meshData != nullptr && item.subMesh.vertexCount > 0 && item.subMesh.indexCount > 0;
+    visible &= item.groupAlpha > 0.0f && item.color.a > 0.0f;
+    visible = visible && item.materialID != 0 && Object::IDToPointerThreadSafe(item.materialID) != nullptr;
+    item.visible = visible;
+    if (visible)
+        item.meshData->AddRef();
+    return visible;
+}
+
+bool CanvasSortKeyLess(const CanvasSortKey& a, const CanvasSortKey& b)
+{
+    if (a.depth != b.depth)
+        return a.depth < b.depth;
+    if (a.materialID != b.materialID)
+        return a.materialID < b.materialID;
+    if (a.textureID != b.textureID)
+        return a.textureID < b.textureID;
+    return a.index < b.index;
+}
+
+void ComputeCanvasItemDepths(const CanvasBatchItem* items, int count, CanvasSortKey* keys)
+{
+    CanvasDepthGrid grid(items);
+    int maxDepth = 0;
+    bool afterBarrier = false;
+    for (int i = 0; i < count; ++i)
+    {
+        const CanvasBatchItem& item = items[i];
+        CanvasSortKey& key = keys[i];
+        key.index = item.index;
+        if (IsGridItem(item))
+        {
+            if (afterBarrier)
+            {
+                maxDepth += 1;
+                grid.Clear();
+                grid.baseDepth = maxDepth;
+                afterBarrier = false;
+            }
+            const int depth = grid.ComputeItemDepth(item);
+            maxDepth = std::max(maxDepth, depth);
+            key.depth = depth;
+            key.materialID = item.materialID;
+            key.textureID = uint32_t(item.textureID);
+        }
+        else
+        {
+            maxDepth += 1;
+            key.depth = maxDepth;
+            key.materialID = 0;
+            key.textureID = 0;
+            afterBarrier = true;
+        }
+    }
+}
+
+void SortCanvasBatchItems(const CanvasBatchItem* items, int count, CanvasBatchItem* out)
+{
+    if (count <= 0)
+        return;
+    std::vector<CanvasSortKey> keys(static_cast<size_t>(count));
+    ComputeCanvasItemDepths(items, count, keys.data());
+    std::sort(keys.begin(), keys.end(), CanvasSortKeyLess);
+    for (int i = 0; i < count; ++i)
+        out[i] = items[keys[size_t(i)].index];
+}
+
+ColorRGBAf ComputeCanvasDrawColor(const ColorRGBAf& tint, bool linearColor, const CanvasBatchItem& item)
+{
+    const ColorRGBA32 bytes(tint);
+    ColorRGBAf quantised(bytes.r / 255.0f, bytes.g / 255.0f, bytes.b / 255.0f, bytes.a / 255.0f);
+    ColorRGBAf color = item.color;
+    if (linearColor)
+    {
+        quantised = ToLinear(quantised);
+        color = ToLinear(color);
+    }
+    ColorRGBAf result = quantised * color;
+    result.a *= item.groupAlpha;
+    return result;
+}
+
+void GenerateCanvasBatches(CanvasBatchData& batchData, const CanvasBatchItem* sortedItems,
+                           CanvasDrawRecord* drawRecords, int count, const ColorRGBAf& tint, bool linearColor)
+{
+    CanvasBatchSummary summary;
+    summary.linearColor = linearColor;
+    summary.tint = tint;
+    summary.records = drawRecords;
+    int i = 0;
+    while (i < count)
+    {
+        const CanvasBatchItem& item = sortedItems[i];
+        // 16-bit indices can not reach all of its vertices: left out.
+        if (IsTooLargeForOneBatch(item))
+        {
+            if (!gOversizeItemReported.exchange(true))
+                WarningString("A canvas element has more than 65535 vertices in one sub-mesh and is not drawn.");
+            drawRecords[summary.drawCount] = CanvasDrawRecord();
+            summary.drawCount += 1;
+            if (item.meshData != nullptr)
+                item.meshData->Release();
+            ++i;
+            continue;
+        }
+        CanvasBatchGroup& group = batchData.groups.emplace_back();
+        if (item.isNestedCanvas)
+        {
+            group.isNestedCanvas = true;
+            drawRecords[summary.drawCount] = CanvasDrawRecord();
+            summary.drawCount += 1;
+            ++i;
+            continue;
+        }
+        group.firstBatch = batchData.batchCount;
+        group.materialID = item.materialID;
+        int built = 0;
+        do
+        {
+            i += BuildCanvasBatch(sortedItems, i, count, batchData, summary);
+            ++built;
+        } while (i < count && !sortedItems[i].isNestedCanvas && sortedItems[i].materialID == group.materialID &&
+                 !IsTooLargeForOneBatch(sortedItems[i]));
+        batchData.groups.back().batchCount = built;
+    }
+    batchData.bounds = summary.bounds;
+}
+
+namespace
+{
+// Per channel, what a source byte becomes once multiplied by the record's
+// colour (and, in linear space, converted first): records of one canvas
+// mostly share their colour, so the table is kept for the next record.
+struct ColorTable
+{
+    ColorRGBAf color = ColorRGBAf(-1, -1, -1, -1);
+    bool linear = false;
+    uint8_t bytes[4][256];
+
+    void Prepare(const ColorRGBAf& c, bool linearColor)
+    {
+        if (c.r == color.r && c.g == color.g && c.b == color.b && c.a == color.a && linear == linearColor)
+            return;
+        color = c;
+        linear = linearColor;
+        const float scale[4] = {c.r, c.g, c.b, c.a};
+        for (int v = 0; v < 256; ++v)
+        {
+            ColorRGBAf source(v / 255.0f, v / 255.0f, v / 255.0f, v / 255.0f);
+            if (linearColor)
+                source = GammaToLinearColor(source);
+            const float channel[4] = {source.r, source.g, source.b, v / 255.0f};
+            for (int k = 0; k < 4; ++k)
+                bytes[k][v] = NormalizedFloatToByte(channel[k] * scale[k]);
+        }
+    }
+};
+
+// Where a mesh's channels lie, read once for a run of records that share
+// the mesh.
+struct SourceLayout
+{
+    const SharedMeshData* mesh = nullptr;
+    const uint8_t* position = nullptr;
+    const uint8_t* normal = nullptr;
+    const uint8_t* color = nullptr;
+    const uint8_t* uv0 = nullptr;
+    const uint8_t* uv1 = nullptr;
+    const uint8_t* tangent = nullptr;
+    bool colorIsFloat = false;
+    uint32_t sp = 0, sn = 0, sc = 0, su0 = 0, su1 = 0, st = 0;
+    uint32_t vertexCount = 0;
+
+    void Prepare(const SharedMeshData& data)
+    {
+        if (mesh == &data)
+            return;
+        mesh = &data;
+        const VertexData& v = data.m_VertexData;
+        position = v.GetChannelDataPtr(kShaderChannelVertex);
+        normal = v.GetChannelDataPtr(kShaderChannelNormal);
+        color = v.GetChannelDataPtr(kShaderChannelColor);
+        uv0 = v.GetChannelDataPtr(kShaderChannelTexCoord0);
+        uv1 = v.GetChannelDataPtr(kShaderChannelTexCoord1);
+        tangent = v.GetChannelDataPtr(kShaderChannelTangent);
+        colorIsFloat = color != nullptr && v.GetChannel(kShaderChannelColor).format == kChannelFormatFloat;
+        sp = v.GetChannelStride(kShaderChannelVertex);
+        sn = v.GetChannelStride(kShaderChannelNormal);
+        sc = v.GetChannelStride(kShaderChannelColor);
+        su0 = v.GetChannelStride(kShaderChannelTexCoord0);
+        su1 = v.GetChannelStride(kShaderChannelTexCoord1);
+        st = v.GetChannelStride(kShaderChannelTangent);
+        vertexCount = v.GetVertexCount();
+    }
+};
+
+template <bool BGRA, bool Linear>
+void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out, ColorTable& table, SourceLayout& layout)
+{
+    layout.Prepare(*record.meshData);
+    const uint8_t* const position = layout.position;
+    const uint8_t* const normal = layout.normal;
+    const uint8_t* const color = layout.color;
+    const uint8_t* const uv0 = layout.uv0;
+    const uint8_t* const uv1 = layout.uv1;
+    const uint8_t* const tangent = layout.tangent;
+    const bool colorIsFloat = layout.colorIsFloat;
+    const uint32_t sp = layout.sp, sn = layout.sn, sc = layout.sc, su0 = layout.su0, su1 = layout.su1, st = layout.st;
+    const Matrix4x4f& m = record.matrix;
+    const float axisLength = Magnitude(m.GetAxisX());
+    const float normalScale = axisLength > 1e-6f ? 1.0f / axisLength : 1.0f;
+    // Vertices past the mesh's end read as missing channels.
+    const uint32_t vertexCount = layout.vertexCount;
+    const int inside = record.firstVertex >= vertexCount
+                           ? 0
+                           : int(std::min<uint32_t>(uint32_t(record.vertexCount), vertexCount - record.firstVertex));
+    const Vector3f defaultNormal = m.MultiplyVector3(Vector3f(0, 0, -1)) * normalScale;
+    const Vector3f defaultTangentXYZ = m.MultiplyVector3(Vector3f(1, 0, 0)) * normalScale;
+    const Vector4f defaultTangent(defaultTangentXYZ.x, defaultTangentXYZ.y, defaultTangentXYZ.z, -1.0f);
+    table.Prepare(record.color, Linear);
+    const ColorRGBA32 white = ColorRGBA32(ColorRGBAf(1, 1, 1, 1) * record.color);
+    // The common UI vertex (position, byte colour, uv0) without a branch per
+    // channel: the rest of the loop handles every other layout.
+    int k = 0;
+    if (position != nullptr && color != nullptr && !colorIsFloat && uv0 != nullptr && normal == nullptr &&
+        tangent == nullptr && uv1 == nullptr)
+    {
+        for (; k < inside; ++k)
+        {
+            const size_t v = size_t(record.firstVertex) + size_t(k);
+            CanvasVertex& o = out[k];
+            Vector3f p;
+            std::memcpy(&p, position + v * sp, sizeof(p));
+            o.position = m.MultiplyPoint3(p);
+            o.normal = defaultNormal;
+            const uint8_t* b = color + v * sc;
+            const uint8_t r = BGRA ? b[2] : b[0], g = b[1], bl = BGRA ? b[0] : b[2];
+            const uint8_t cr = table.bytes[0][r], cg = table.bytes[1][g], cb = table.bytes[2][bl],
+                          ca = table.bytes[3][b[3]];
+            o.color[0] = BGRA ? cb : cr;
+            o.color[1] = cg;
+            o.color[2] = BGRA ? cr : cb;
+            o.color[3] = ca;
+            std::memcpy(&o.uv0, uv0 + v * su0, sizeof(o.uv0));
+            o.uv1 = Vector2f(0, 0);
+            o.tangent = defaultTangent;
+        }
+    }
+    for (; k < record.vertexCount; ++k)
+    {
+        const size_t v = size_t(record.firstVertex) + size_t(k);
+        const bool present = k < inside;
+        // Written field by field in place: a local copy stored whole stalls
+        // on its own narrower writes.
+        CanvasVertex& o = out[k];
+        Vector3f p(0, 0, 0);
+        if (position != nullptr && present)
+            std::memcpy(&p, position + v * sp, sizeof(p));
+        o.position = m.MultiplyPoint3(p);
+        if (normal != nullptr && present)
+        {
+            Vector3f n;
+            std::memcpy(&n, normal + v * sn, sizeof(n));
+            o.normal = m.MultiplyVector3(n) * normalScale;
+        }
+        else
+            o.normal = defaultNormal;
+        if (tangent != nullptr && present)
+        {
+            Vector4f t;
+            std::memcpy(&t, tangent + v * st, sizeof(t));
+            const Vector3f tt = m.MultiplyVector3(Vector3f(t.x, t.y, t.z)) * normalScale;
+            o.tangent = Vector4f(tt.x, tt.y, tt.z, t.w);
+        }
+        else
+            o.tangent = defaultTangent;
+        uint8_t rgba[4] = {white.r, white.g, white.b, white.a};
+        if (color != nullptr && present)
+        {
+            if (colorIsFloat)
+            {
+                ColorRGBAf c;
+                std::memcpy(&c, color + v * sc, sizeof(c));
+                if (Linear)
+                    c = GammaToLinearColor(c);
+                const ColorRGBA32 bytes(c * record.color);
+                rgba[0] = bytes.r, rgba[1] = bytes.g, rgba[2] = bytes.b, rgba[3] = bytes.a;
+            }
+            else
+            {
+                const uint8_t* b = color + v * sc;
+                // The BGRA variants read the source in that order.
+                const uint8_t r = BGRA ? b[2] : b[0], g = b[1], bl = BGRA ? b[0] : b[2], a = b[3];
+                rgba[0] = table.bytes[0][r], rgba[1] = table.bytes[1][g], rgba[2] = table.bytes[2][bl],
+                rgba[3] = table.bytes[3][a];
+            }
+        }
+        o.color[0] = BGRA ? rgba[2] : rgba[0];
+        o.color[1] = rgba[1];
+        o.color[2] = BGRA ? rgba[0] : rgba[2];
+        o.color[3] = rgba[3];
+        o.uv0 = Vector2f(0, 0);
+        o.uv1 = Vector2f(0, 0);
+        if (uv0 != nullptr && present)
+            std::memcpy(&o.uv0, uv0 + v * su0, sizeof(o.uv0));
+        if (uv1 != nullptr && present)
+            std::memcpy(&o.uv1, uv1 + v * su1, sizeof(o.uv1));
+    }
+}
+
+typedef void (*CanvasVertexWriter)(const CanvasDrawRecord&, CanvasVertex*, ColorTable&, SourceLayout&);
+
+CanvasVertexWriter SelectCanvasVertexWriter(bool colorsBGRA, bool linearColor)
+{
+    if (colorsBGRA)
+        return linearColor ? &FillCanvasVertices<true, true> : &FillCanvasVertices<true, false>;
+    return linearColor ? &FillCanvasVertices<false, true> : &FillCanvasVertices<false, false>;
+}
+} // namespace
+
+void FillCanvasGeometry(const CanvasDrawRecord* records, int count, CanvasVertex* vertices, uint16_t* indices,
+                        bool linearColor, bool colorsBGRA)
+{
+    if (vertices != nullptr && indices != nullptr)
+    {
+        const CanvasVertexWriter writer = SelectCanvasVertexWriter(colorsBGRA, linearColor);
+        ColorTable table;
+        SourceLayout layout;
+        uint32_t vertexStart = 0;
+        uint32_t indexStart = 0;
+        for (int r = 0; r < count; ++r)
+        {
+            const CanvasDrawRecord& record = records[r];
+            if (!record.valid)
+                continue;
+            writer(record, vertices + vertexStart, table, layout);
+            const dynamic_array<uint8_t>& source = record.meshData->m_IndexBuffer;
+            const size_t available =
+                record.firstIndexByte < source.size() ? (source.size() - record.firstIndexByte) / 2 : 0;
+            const uint16_t shift = uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - record.firstVertex);
+            // Indices past the mesh's index data read as 0.
+            const size_t present = std::min<size_t>(available, size_t(std::max(record.indexCount, 0)));
+            const uint8_t* from = source.data() + record.firstIndexByte;
+            uint16_t* to = indices + indexStart;
+            for (size_t k = 0; k < present; ++k)
+            {
+                uint16_t i;
+                std::memcpy(&i, from + k * 2, 2);
+                to[k] = uint16_t(i + shift);
+            }
+            for (size_t k = present; k < size_t(std::max(record.indexCount, 0)); ++k)
+                to[k] = shift;
+            vertexStart += uint32_t(record.vertexCount);
+            indexStart += uint32_t(record.indexCount);
+        }
+    }
+    for (int r = 0; r < count; ++r)
+        if (records[r].valid && records[r].meshData != nullptr)
+            records[r].meshData->Release();
+}

@@ -1,0 +1,70 @@
+// The geometry step of a canvas writing 10,000 quads (positions through
+// each element's matrix, colours tinted, indices shifted) against memcpy of
+// the same number of bytes.
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/UI/CanvasBatching.h"
+#include "Tests/Benchmark/BenchmarkPeer.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+const int kQuads = 10000;
+
+void BM_CanvasGeometryQuads(benchmark::State& state)
+{
+    EnsureObjectModelForTests();
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(0, 10, 0), Vector3f(10, 10, 0), Vector3f(10, 0, 0)};
+    const ColorRGBA32 colors[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
+                                   ColorRGBA32(0, 0, 255, 255), ColorRGBA32(255, 255, 255, 255)};
+    const Vector2f uvs[4] = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)};
+    mesh->SetVertices(positions, 4);
+    mesh->SetColors(colors, 4);
+    mesh->SetUv(0, uvs, 4);
+    const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+    mesh->SetIndices(indices, 6, 0, 0);
+    SharedMeshData* data = mesh->AcquireSharedMeshData();
+
+    std::vector<CanvasDrawRecord> records(kQuads);
+    for (int i = 0; i < kQuads; ++i)
+    {
+        CanvasDrawRecord& r = records[size_t(i)];
+        r.meshData = data;
+        r.vertexCount = 4;
+        r.indexCount = 6;
+        r.matrix.SetTranslate(Vector3f(float(i % 100) * 10.0f, float(i / 100) * 10.0f, 0));
+        r.color = ColorRGBAf(1, 1, 1, 0.5f);
+        r.batchBaseVertex = (i * 4) / 60000 * 60000;
+        r.valid = true;
+    }
+    const size_t vertexBytes = size_t(kQuads) * 4 * sizeof(CanvasVertex);
+    const size_t indexBytes = size_t(kQuads) * 6 * 2;
+    std::vector<CanvasVertex> vertices(size_t(kQuads) * 4);
+    std::vector<uint16_t> outIndices(size_t(kQuads) * 6);
+    std::vector<uint8_t> sourceVertices(vertexBytes, 1), sourceIndices(indexBytes, 2);
+    std::vector<uint8_t> copyVertices(vertexBytes), copyIndices(indexBytes);
+
+    const bench::BesideSeconds seconds = bench::TimeBeside(
+        state,
+        [&] {
+            // The references the item job would have taken.
+            for (int i = 0; i < kQuads; ++i)
+                data->AddRef();
+            FillCanvasGeometry(records.data(), kQuads, vertices.data(), outIndices.data(), false, false);
+            benchmark::DoNotOptimize(vertices.data());
+        },
+        [&] {
+            std::memcpy(copyVertices.data(), sourceVertices.data(), vertexBytes);
+            std::memcpy(copyIndices.data(), sourceIndices.data(), indexBytes);
+            benchmark::DoNotOptimize(copyVertices.data());
+        });
+    bench::ReportRatio(state, seconds, "memcpy", 2.0);
+    data->Release();
+    DestroySingleObject(mesh);
+}
+BENCHMARK(BM_CanvasGeometryQuads)->Unit(benchmark::kMillisecond);
+} // namespace

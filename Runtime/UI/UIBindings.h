@@ -1,0 +1,4 @@
+#pragma once
+// The internal calls of Canvas, CanvasGroup, CanvasRenderer and
+// RectTransformUtility.
+void RegisterUIInternalCalls();
