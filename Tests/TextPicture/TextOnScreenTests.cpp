@@ -8,6 +8,9 @@
 // to a pixel, a glyph's left edge is the pen plus its bearing, and its top
 // lies the rounded ascent below the line's top, less its own top bearing.
 // The window must match within 8 of 255 on all but 1% of its pixels.
+// The game's quality level filters per texture: forced anisotropy (the
+// default level's) makes Mesa's software sampler spread the glyphs even
+// at one texel per pixel, which is the driver's, not the text's.
 
 #include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
@@ -69,12 +72,7 @@ bool DrawText(FT_Face face, const std::string& text, int left, int top, PictureI
 }
 } // namespace
 
-// Disabled: both texts land where layout puts them (the best shift between
-// the pictures is (0, 0)), but the drawn glyphs are spread over more pixels
-// than FreeType's bitmaps (about 1.8% of the window beyond 8 of 255, the
-// largest difference 123), which points at the glyph texture's path to
-// the screen rather than at the placement.
-TEST(TextOnScreen, DISABLED_TheWindowShowsBothTextsAsFreeTypeDrawsTheirGlyphs)
+TEST(TextOnScreen, TheWindowShowsBothTextsAsFreeTypeDrawsTheirGlyphs)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
