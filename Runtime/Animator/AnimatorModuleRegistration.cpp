@@ -1,5 +1,6 @@
 #include "Runtime/Animator/AnimatorModuleRegistration.h"
 
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleManager.h"
@@ -9,6 +10,10 @@ void RegisterAnimationClasses(ClassRegistrationContext&)
     // The module's other classes join this list as they are built.
     RegisterInitializeClassCallback(ClassID(Avatar), &Avatar::RegisterClass, &Avatar::InitializeClass, nullptr,
                                     nullptr);
+    // The base first: a clip's class record points at it.
+    RegisterInitializeClassCallback(ClassID(Motion), &Motion::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AnimationClip), &AnimationClip::RegisterClass,
+                                    &AnimationClip::InitializeClass, nullptr, nullptr);
 }
 
 void RegisterModule_Animation()
