@@ -22,6 +22,7 @@ using namespace animator;
 namespace
 {
 AnimationClip::ClipModifiedHook* gClipModifiedHook = nullptr;
+AnimationClip::EventDelivery* gEventDelivery = nullptr;
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr int32_t kAnimatorClassID = 95;
@@ -54,6 +55,11 @@ void AnimationClip::InitializeClass()
 {
     RegisterAllowNameConversion("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterAllowNameConversion("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
+}
+
+void AnimationClip::SetEventDeliveryForTests(EventDelivery* delivery)
+{
+    gEventDelivery = delivery;
 }
 
 void AnimationClip::SetClipModifiedHook(ClipModifiedHook* hook)
@@ -325,7 +331,8 @@ void AnimationClip::FireEventsBetween(float fromTime, float toTime, Quelt::Compo
         if (i >= m_Events.size())
             return false;
         AnimationEvent event = m_Events[i];
-        FireAnimationEvent(event, target, nullptr, stateInfo, clipInfo);
+        (gEventDelivery != nullptr ? gEventDelivery : &FireAnimationEvent)(event, target, nullptr, stateInfo,
+                                                                            clipInfo);
         return true;
     };
     auto timeAt = [&](size_t i) { return i < m_Events.size() ? m_Events[i].time : kInfinity; };

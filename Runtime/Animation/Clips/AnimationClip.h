@@ -138,6 +138,11 @@ public:
     AnimationClipStats GetStats() const;
     void ReleaseMuscleData();
 
+    // Testing: replaces the delivery of fired events (null: the scripts').
+    typedef bool EventDelivery(AnimationEvent& event, Quelt::Component& target, AnimationState* state,
+                               const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo);
+    static void SetEventDeliveryForTests(EventDelivery* delivery);
+
     StateList& GetStateList() { return m_States; }
     static void SetClipModifiedHook(ClipModifiedHook* hook);
     static ClipModifiedHook* GetClipModifiedHook();
