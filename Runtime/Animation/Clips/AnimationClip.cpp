@@ -32,10 +32,27 @@ template <class TransferFunction>
 inline constexpr bool kIsStreamedRead = std::is_same_v<TransferFunction, StreamedBinaryRead<false>> ||
                                         std::is_same_v<TransferFunction, StreamedBinaryRead<true>>;
 template <class TransferFunction>
-inline constexpr bool kIsStreamedWrite = std::is_same_v<TransferFunction, StreamedBinaryWrite<false>>;
+inline constexpr bool kIsStreamedWrite = std::is_same_v<TransferFunction, StreamedBinaryWrite<false>> ||
+                                         std::is_same_v<TransferFunction, StreamedBinaryWrite<true>>;
 } // namespace
 
-QUELT_IMPLEMENT_OBJECT_SERIALIZE(AnimationClip)
+// Swapped files are read, never written, by the player.
+void AnimationClip::VirtualRedirectTransfer(StreamedBinaryWrite<true>&) {}
+void AnimationClip::VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer)
+{
+    TransferObjectRoot(transfer, *this);
+}
+void AnimationClip::VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer)
+{
+    TransferObjectRoot(transfer, *this);
+}
+void AnimationClip::VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer)
+{
+    TransferObjectRoot(transfer, *this);
+}
+QUELT_IMPLEMENT_REDIRECT_PROXY(AnimationClip)
+QUELT_IMPLEMENT_REDIRECT_SAFE(AnimationClip)
+QUELT_IMPLEMENT_REDIRECT_REMAP(AnimationClip)
 
 AnimationClip::AnimationClip(MemLabelIdentifier label, ObjectCreationMode mode)
     : Motion(label, mode), m_Allocator(AnimationBlobAllocator::kDefaultBlockSize), m_SampleRate(60.0f),
@@ -655,3 +672,6 @@ void AnimationClip::AcceptRead(bool readFailed)
     ReleaseMuscleData();
     m_ReadProblem = false;
 }
+
+// For tests that need swapped bytes: the object's own swapped writer is empty.
+template void AnimationClip::Transfer(StreamedBinaryWrite<true>&);

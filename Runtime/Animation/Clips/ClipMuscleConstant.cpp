@@ -176,9 +176,13 @@ QueltStr ValidateStreamedFrames(const StreamedClip& streamed)
 QueltStr ValidateClipMuscleConstant(const ClipMuscleConstant& constant)
 {
     const Clip* clip = constant.m_Clip.Get();
+    QueltStr problem;
+    for (int32_t slot = 0; slot < kGenericCurveCount && clip == nullptr; ++slot)
+        if (constant.m_IndexArray[slot] != -1)
+            return Format("human curve slot %d names curve %d of none", slot, constant.m_IndexArray[slot]);
     if (clip == nullptr)
-        return "it has no curve data";
-    QueltStr problem = ValidateStreamedFrames(clip->m_StreamedClip);
+        return problem;
+    problem = ValidateStreamedFrames(clip->m_StreamedClip);
     if (!problem.empty())
         return problem;
     const DenseClip& dense = clip->m_DenseClip;
