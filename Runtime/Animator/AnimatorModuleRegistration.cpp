@@ -1,6 +1,7 @@
 #include "Runtime/Animator/AnimatorModuleRegistration.h"
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animator/AnimatorBindings.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleManager.h"
@@ -16,7 +17,14 @@ void RegisterAnimationClasses(ClassRegistrationContext&)
                                     &AnimationClip::InitializeClass, nullptr, nullptr);
 }
 
+void RegisterAnimationInternalCalls()
+{
+    RegisterAnimationClipInternalCalls();
+    RegisterHumanTraitInternalCalls();
+}
+
 void RegisterModule_Animation()
 {
     ModuleManager::Get().AddRegisterClassesCallback(&RegisterAnimationClasses);
+    ModuleManager::Get().AddRegisterICallsCallback(&RegisterAnimationInternalCalls);
 }

@@ -7,3 +7,4 @@
 struct ClassRegistrationContext;
 
 void RegisterAnimationClasses(ClassRegistrationContext& context);
+void RegisterAnimationInternalCalls();

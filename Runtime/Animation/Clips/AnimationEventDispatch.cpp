@@ -2,6 +2,7 @@
 // function is looked up by name below the engine's behaviour class, and its
 // one parameter (if any) chooses which of the event's values it receives.
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClipBindings.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -83,9 +84,14 @@ void DeliverToBehaviour(AnimationEvent& event, MonoBehaviour& behaviour)
     {
         MonoType* type = Scripting::GetMethodParamType(method, 0);
         ScriptingClassPtr parameter = type ? Scripting::ClassFromType(type) : nullptr;
-        // The scripting AnimationEvent value is not exchanged by this player.
-        ok = parameter != nullptr && !IsEngineClass(parameter, "AnimationEvent") &&
-             AddEventArgument(event, parameter, invoker.Arguments());
+        if (parameter != nullptr && IsEngineClass(parameter, "AnimationEvent"))
+        {
+            ScriptingObjectPtr managed = AnimationEventToManaged(event);
+            ok = managed != nullptr;
+            invoker.Arguments().AddObject(managed);
+        }
+        else
+            ok = parameter != nullptr && AddEventArgument(event, parameter, invoker.Arguments());
     }
     if (!ok)
     {
