@@ -79,6 +79,13 @@ void AnimationClip::SetEventDeliveryForTests(EventDelivery* delivery)
     gEventDelivery = delivery;
 }
 
+bool AnimationClip::DeliverEvent(AnimationEvent& event, Quelt::Component& target, AnimationState* state,
+                                 const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo)
+{
+    return (gEventDelivery != nullptr ? gEventDelivery : &FireAnimationEvent)(event, target, state, stateInfo,
+                                                                              clipInfo);
+}
+
 void AnimationClip::SetClipModifiedHook(ClipModifiedHook* hook)
 {
     gClipModifiedHook = hook;
@@ -348,8 +355,7 @@ void AnimationClip::FireEventsBetween(float fromTime, float toTime, Quelt::Compo
         if (i >= m_Events.size())
             return false;
         AnimationEvent event = m_Events[i];
-        (gEventDelivery != nullptr ? gEventDelivery : &FireAnimationEvent)(event, target, nullptr, stateInfo,
-                                                                            clipInfo);
+        DeliverEvent(event, target, nullptr, stateInfo, clipInfo);
         return true;
     };
     auto timeAt = [&](size_t i) { return i < m_Events.size() ? m_Events[i].time : kInfinity; };

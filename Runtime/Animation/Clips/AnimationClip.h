@@ -142,6 +142,9 @@ public:
     typedef bool EventDelivery(AnimationEvent& event, Quelt::Component& target, AnimationState* state,
                                const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo);
     static void SetEventDeliveryForTests(EventDelivery* delivery);
+    // Delivers one event (FireAnimationEvent, or the tests' replacement).
+    static bool DeliverEvent(AnimationEvent& event, Quelt::Component& target, AnimationState* state,
+                             const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo);
 
     StateList& GetStateList() { return m_States; }
     static void SetClipModifiedHook(ClipModifiedHook* hook);
