@@ -1,6 +1,7 @@
 #include "Runtime/Animator/AnimatorModuleRegistration.h"
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationUpdateLists.h"
 #include "Runtime/Animator/AnimatorBindings.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -23,8 +24,22 @@ void RegisterAnimationInternalCalls()
     RegisterHumanTraitInternalCalls();
 }
 
+void SetupAnimationModule()
+{
+    InstallClipModifiedHook();
+    InitializeAnimationModuleLists();
+}
+
+void CleanupAnimationModule()
+{
+    RemoveClipModifiedHook();
+    CleanupAnimationModuleLists();
+}
+
 void RegisterModule_Animation()
 {
     ModuleManager::Get().AddRegisterClassesCallback(&RegisterAnimationClasses);
     ModuleManager::Get().AddRegisterICallsCallback(&RegisterAnimationInternalCalls);
+    ModuleManager::Get().AddSetupCallback(&SetupAnimationModule);
+    ModuleManager::Get().AddCleanupAllModulesCallback(&CleanupAnimationModule);
 }
