@@ -55,6 +55,9 @@ namespace QueltEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void ClearCurves();
+        // Legacy clips only; a null curve removes the property's curve.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetCurve(string relativePath, System.Type type, string propertyName, AnimationCurve curve);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void EnsureQuaternionContinuity();
 
         public void AddEvent(AnimationEvent evt) { AddEventInternal(evt); }

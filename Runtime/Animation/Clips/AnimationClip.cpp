@@ -681,3 +681,215 @@ void AnimationClip::AcceptRead(bool readFailed)
 
 // For tests that need swapped bytes: the object's own swapped writer is empty.
 template void AnimationClip::Transfer(StreamedBinaryWrite<true>&);
+
+// --- Curve editing -----------------------------------------------------------------
+
+namespace
+{
+struct TransformRow
+{
+    const char* prefixes[2];
+    const char* removeFirst;
+    const char* removeSecond;
+};
+const TransformRow kTransformRows[4] = {
+    {{"m_LocalRotation", "localRotation"}, "Can't remove individual animation rotation curve ",
+     " you must remove the entire animation curve with m_LocalRotation."},
+    {{"m_LocalEuler", "localEuler"}, "Can't remove individual rotation animation curve ",
+     " you must remove the entire animation curve with m_LocalEuler."},
+    {{"m_LocalPosition", "localPosition"}, "Can't remove individual position animation curve ",
+     " you must remove the entire animation curve with m_LocalPosition."},
+    {{"m_LocalScale", "localScale"}, "Can't remove individual scale animation curve ",
+     " you must remove the entire animation curve with m_LocalScale."},
+};
+
+bool StartsWith(const QueltStr& text, const char* prefix)
+{
+    return std::strncmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+// The transform row (0 rotation, 1 Euler, 2 position, 3 scale) a property
+// of a class goes to, or -1 for the float curves.
+int TransformRowOf(int32_t classID, const QueltStr& property)
+{
+    const bool transform = classID == kTransformClassID || classID == 224;
+    for (int row = 0; row < 4; ++row)
+    {
+        if (!transform || (row == 2 && classID != kTransformClassID))
+            continue;
+        if (StartsWith(property, kTransformRows[row].prefixes[0]) ||
+            StartsWith(property, kTransformRows[row].prefixes[1]))
+            return row;
+    }
+    return -1;
+}
+
+template <class Record> Record* FindByPath(std::vector<Record>& list, const QueltStr& path)
+{
+    for (Record& r : list)
+        if (r.path == path)
+            return &r;
+    return nullptr;
+}
+} // namespace
+
+void AnimationClip::SetCurve(const QueltStr& relativePath, int32_t classID, PPtr<MonoScript> script,
+                             const QueltStr& property, const AnimationCurve* curve, bool notify)
+{
+    if (!m_Legacy)
+    {
+        ErrorStringObject("Can't use AnimationClip::SetCurve at Runtime on non Legacy AnimationClips",
+                          GetInstanceID());
+        return;
+    }
+    if (classID == -1)
+    {
+        ErrorStringObject("Can't assign curve because the type does not inherit from Component.", GetInstanceID());
+        return;
+    }
+    const int row = TransformRowOf(classID, property);
+    auto findFloat = [&]() -> FloatCurves::iterator
+    {
+        for (auto it = m_FloatCurves.begin(); it != m_FloatCurves.end(); ++it)
+            if (it->classID == classID && it->path == relativePath && it->attribute == property &&
+                it->script.GetInstanceID() == script.GetInstanceID())
+                return it;
+        return m_FloatCurves.end();
+    };
+    if (curve == nullptr)
+    {
+        if (row >= 0)
+        {
+            const TransformRow& r = kTransformRows[row];
+            if (property != r.prefixes[0] && property != r.prefixes[1])
+            {
+                ErrorStringObject((QueltStr(r.removeFirst) + property + r.removeSecond).c_str(), GetInstanceID());
+                return;
+            }
+            auto erase = [&](auto& list)
+            {
+                for (auto it = list.begin(); it != list.end(); ++it)
+                    if (it->path == relativePath)
+                    {
+                        list.erase(it);
+                        return true;
+                    }
+                return false;
+            };
+            const bool erased = row == 0   ? erase(m_RotationCurves)
+                                : row == 1 ? erase(m_EulerCurves)
+                                : row == 2 ? erase(m_PositionCurves)
+                                           : erase(m_ScaleCurves);
+            if (!erased)
+                return;
+        }
+        else
+        {
+            auto it = findFloat();
+            if (it == m_FloatCurves.end())
+                return;
+            m_FloatCurves.erase(it);
+        }
+        if (notify)
+            CurvesChanged();
+        return;
+    }
+
+    if (row >= 0)
+    {
+        const char last = property.empty() ? 0 : property[property.size() - 1];
+        const int component = last == 'x' ? 0 : last == 'y' ? 1 : last == 'z' ? 2 : last == 'w' && row == 0 ? 3 : -1;
+        if (row == 0)
+        {
+            QuaternionCurve* record = FindByPath(m_RotationCurves, relativePath);
+            if (record == nullptr)
+            {
+                m_RotationCurves.emplace_back();
+                record = &m_RotationCurves.back();
+                record->path = relativePath;
+            }
+            if (component < 0)
+            {
+                ErrorStringObject(("Can't assign curve because " + property + " is not a valid Transform property.")
+                                      .c_str(),
+                                  GetInstanceID());
+                return;
+            }
+            curve->CopyToQuaternionComponent(component, record->curve);
+        }
+        else
+        {
+            Vector3Curves& list = row == 1 ? m_EulerCurves : row == 2 ? m_PositionCurves : m_ScaleCurves;
+            Vector3Curve* record = FindByPath(list, relativePath);
+            if (record == nullptr)
+            {
+                list.emplace_back();
+                record = &list.back();
+                record->path = relativePath;
+            }
+            if (component < 0)
+            {
+                ErrorStringObject(("Can't assign curve because " + property + " is not a valid Transform property.")
+                                      .c_str(),
+                                  GetInstanceID());
+                return;
+            }
+            curve->CopyToVectorComponent(component, record->curve);
+        }
+    }
+    else
+    {
+        auto it = findFloat();
+        if (it == m_FloatCurves.end())
+        {
+            m_FloatCurves.emplace_back();
+            it = m_FloatCurves.end() - 1;
+            it->classID = classID;
+            it->path = relativePath;
+            it->attribute = property;
+            it->script = script;
+        }
+        it->curve = *curve;
+    }
+    if (notify)
+        CurvesChanged();
+}
+
+namespace
+{
+template <class Record>
+void CopySections(const std::vector<Record>& from, std::vector<Record>& to, float start, float end, bool loop,
+                  float sampleRate)
+{
+    for (const Record& source : from)
+    {
+        Record record = source;
+        record.m_CachedKeyHash = 0;
+        if (!source.curve.ExtractRange(record.curve, start, end))
+            continue;
+        record.curve.SetPreInfinityInternal(1);
+        record.curve.SetPostInfinityInternal(1);
+        record.curve.SetRotationOrder(source.curve.GetRotationOrder());
+        if (loop)
+        {
+            record.curve.AppendLoopKey((end - start) + 1.0f / sampleRate);
+            if constexpr (std::is_same_v<Record, QuaternionCurve>)
+                record.curve.EnsureLastKeyContinuity();
+        }
+        to.push_back(record);
+    }
+}
+} // namespace
+
+void AnimationClip::CopyCurveRange(AnimationClip& source, AnimationClip& destination, float start, float end,
+                                   bool addLoopFrame)
+{
+    if (start > end)
+        std::swap(start, end);
+    const float rate = source.m_SampleRate;
+    CopySections(source.m_RotationCurves, destination.m_RotationCurves, start, end, addLoopFrame, rate);
+    CopySections(source.m_EulerCurves, destination.m_EulerCurves, start, end, addLoopFrame, rate);
+    CopySections(source.m_PositionCurves, destination.m_PositionCurves, start, end, addLoopFrame, rate);
+    CopySections(source.m_ScaleCurves, destination.m_ScaleCurves, start, end, addLoopFrame, rate);
+    CopySections(source.m_FloatCurves, destination.m_FloatCurves, start, end, addLoopFrame, rate);
+}

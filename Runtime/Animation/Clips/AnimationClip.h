@@ -124,6 +124,18 @@ public:
     void CurvesChanged();
     void EnsureQuaternionContinuity();
 
+    // Sets (curve given) or removes (null) the curve of a legacy clip that a
+    // property of a component below the root animates: transform rotations,
+    // Euler angles, positions and scales by component, other properties as
+    // float curves. Problems only go to the log.
+    void SetCurve(const QueltStr& relativePath, int32_t classID, PPtr<MonoScript> script, const QueltStr& property,
+                  const AnimationCurve* curve, bool notify = true);
+    // Copies the sections between start and end (seconds, either order) of
+    // the source's rotation, Euler, position, scale and float curves into
+    // the destination, optionally with a loop frame.
+    static void CopyCurveRange(AnimationClip& source, AnimationClip& destination, float start, float end,
+                               bool addLoopFrame);
+
     const Events& GetEvents() const { return m_Events; }
     // Replaces the events, sorted by time (stable: equal times keep their
     // order).

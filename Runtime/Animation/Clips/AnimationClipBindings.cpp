@@ -3,7 +3,10 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationClipBindings.h"
 #include "Runtime/Animator/AnimatorBindings.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -127,12 +130,40 @@ void AnimationClip_EnsureQuaternionContinuity(ScriptingObjectPtr self)
     Self(self).EnsureQuaternionContinuity();
 }
 
+void AnimationClip_SetCurve(ScriptingObjectPtr self, ScriptingStringPtr relativePath, ScriptingObjectPtr type,
+                            ScriptingStringPtr propertyName, ScriptingObjectPtr curve)
+{
+    AnimationClip& clip = Self(self);
+    ScriptingManager& manager = GetScriptingManager();
+    ScriptingClassPtr klass = type != nullptr ? Scripting::ClassFromSystemType(type) : nullptr;
+    int32_t classID = klass != nullptr ? manager.ClassIDForScriptingClass(klass) : -1;
+    PPtr<MonoScript> script;
+    ScriptingClassPtr behaviour = manager.ClassIDToScriptingClass(ClassID(MonoBehaviour));
+    if (klass != nullptr && behaviour != nullptr && klass != behaviour && Scripting::IsSubclassOf(klass, behaviour))
+    {
+        MonoScript* found = manager.GetMonoScriptManager().FindScriptForClass(klass);
+        if (found == nullptr)
+        {
+            ErrorStringObject("The script class couldn't be found", clip.GetInstanceID());
+            return;
+        }
+        script = found;
+        classID = ClassID(MonoBehaviour);
+    }
+    const AnimationCurve* native =
+        curve != nullptr ? static_cast<const AnimationCurve*>(Scripting::GetNativeHandlePtr(curve)) : nullptr;
+    if (curve != nullptr && native == nullptr)
+        Scripting::RaiseNullException("The animation curve has no native curve.");
+    clip.SetCurve(ICallString(relativePath).AsUTF8(), classID, script, ICallString(propertyName).AsUTF8(), native,
+                  true);
+}
+
 #define CLIP_CALL(name) {"QueltEngine.AnimationClip::" #name, reinterpret_cast<const void*>(&AnimationClip_##name)}
 const Scripting::InternalCallBinding kAnimationClipCalls[] = {
     CLIP_CALL(get_length),        CLIP_CALL(get_frameRate),      CLIP_CALL(set_frameRate),
     CLIP_CALL(get_wrapMode),      CLIP_CALL(set_wrapMode),       CLIP_CALL(ClearCurves),
     CLIP_CALL(EnsureQuaternionContinuity), CLIP_CALL(AddEventInternal), CLIP_CALL(SetEventsInternal),
-    CLIP_CALL(GetEventsInternal),
+    CLIP_CALL(GetEventsInternal), CLIP_CALL(SetCurve),
 };
 #undef CLIP_CALL
 } // namespace
