@@ -2,7 +2,8 @@
 # A game whose scene holds an animation clip through a script's field: the
 # player loads the clip, its awake hook logs it, and the script reads its
 # length, rate, wrap mode and events, adds an event and reads the human
-# trait tables. The expected length and events come from the description,
+# trait tables, sets a curve and makes a state machine behaviour whose state
+# message has neither signature (refused). The expected length and events come from the description,
 # worked out here by Python. Batch mode; exit code 0.
 #   PlayAnimationClipGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
@@ -35,5 +36,7 @@ expect "event Step at 0.5 string '' float 0 int 0"
 expect "event Land at 1.75 string 'dust' float 0.5 int 7"
 expect "events now 3: Added Step Land"
 expect "human 92 muscles 54 bones, muscle 57 'Left Index Spread', bone 53 'Right Little Distal', MuscleFromBone(24, 1) 53, min 18 -90, required 15, parent 27 17, bone of 55 26, required 8 False"
+expect "after SetCurve length 3"
+grep -q "Script error (TwoParameterEnter): OnStateEnter" "$log" || fail "the two-parameter state message was accepted"
 grep -q "can not be used" "$log" && fail "the clip was refused"
 echo "OK"

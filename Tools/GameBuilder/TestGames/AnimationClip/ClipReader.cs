@@ -31,11 +31,24 @@ public class ClipReader : MonoBehaviour
                   HumanTrait.MuscleFromBone(24, 1) + ", min 18 " + HumanTrait.GetMuscleDefaultMin(18).ToString("R") +
                   ", required " + HumanTrait.RequiredBoneCount + ", parent 27 " + HumanTrait.GetParentBone(27) +
                   ", bone of 55 " + HumanTrait.BoneFromMuscle(55) + ", required 8 " + HumanTrait.RequiredBone(8));
+
+        clip.SetCurve("Arm", typeof(Transform), "localPosition.x",
+                      new AnimationCurve(new Keyframe(0.0f, 0.0f), new Keyframe(3.0f, 1.0f)));
+        Debug.Log("after SetCurve length " + clip.length.ToString("R"));
+        // Its "OnStateEnter" takes neither signature of a state message.
+        ScriptableObject.CreateInstance<TwoParameterEnter>();
     }
 
     void Update()
     {
         if (++frames == 3)
             Application.Quit();
+    }
+}
+
+public class TwoParameterEnter : StateMachineBehaviour
+{
+    void OnStateEnter(Animator animator, int layerIndex)
+    {
     }
 }
