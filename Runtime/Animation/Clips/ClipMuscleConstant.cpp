@@ -155,7 +155,8 @@ QueltStr ValidateStreamedFrames(const StreamedClip& streamed)
         // A reader takes the first key before it looks at the count.
         if (keys == 0)
             return Format("streamed frame %llu holds no key", (unsigned long long)frame);
-        if (keys > (size - at - 2) / 5)
+        // keys < 2^32: five times it stays inside 64 bits (no division per frame).
+        if (5 * keys > size - at - 2)
             return Format("streamed frame %llu has %llu keys, more than the %llu words left",
                           (unsigned long long)frame, (unsigned long long)keys,
                           (unsigned long long)(size - at - 2));
