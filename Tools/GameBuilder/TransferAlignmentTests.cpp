@@ -129,7 +129,12 @@ TEST(TransferAlignment, EveryRegisteredClassAlignsAfterItsSmallFields)
                                                  // Flares store their bools unpadded.
                                                  "Flare: Base.m_UseFog", "LensFlare: Base.m_Directional",
                                                  "LineRenderer: Base.m_UseWorldSpace",
-                                                 "TrailRenderer: Base.m_Autodestruct"};
+                                                 "TrailRenderer: Base.m_Autodestruct",
+                                                 // A binding packs 2 + 1 + 1 bytes: whole words, no Align.
+                                                 "AnimationClip: Base.m_ClipBindingConstant.genericBindings.Array."
+                                                 "data.classID",
+                                                 "AnimationClip: Base.m_ClipBindingConstant.genericBindings.Array."
+                                                 "data.isPPtrCurve"};
     StartEngineForGameBuilder();
     dynamic_array<ClassIDType> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(ClassID(Object), classes, true);

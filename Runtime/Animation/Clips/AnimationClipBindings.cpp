@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingObjectCasts.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/ScriptBindings/ModuleClassCaches.h"
 
 #include <vector>
 
@@ -170,7 +171,7 @@ const Scripting::InternalCallBinding kAnimationClipCalls[] = {
 
 ScriptingClassPtr AnimationEventScriptingClass()
 {
-    return Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "AnimationEvent");
+    return GetAnimationClassCache().animationEvent;
 }
 
 ScriptingObjectPtr AnimationEventToManaged(const AnimationEvent& event)

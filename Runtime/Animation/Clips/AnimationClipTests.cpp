@@ -7,6 +7,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Serialization/MemorySerialization.h"
 #include "Runtime/Serialization/Transfer/TransferRoundTripForTests.h"
@@ -626,6 +627,51 @@ TEST_F(AnimationClipTest, ATolerantReadAddsBindingsFromTheValueTableOfOldData)
     EXPECT_EQ(bindings[0].attribute, 1u);
     EXPECT_EQ(bindings[1].attribute, 8u);
     EXPECT_EQ(bindings[1].classID, 95);
+}
+
+// Collects the references a remap pass visits, answering each with id + 1000.
+class VisitedReferences final : public GenerateIDFunctor
+{
+public:
+    int32_t MapInstanceID(int32_t oldInstanceID, uint32_t) override
+    {
+        visited.push_back(oldInstanceID);
+        return oldInstanceID + 1000;
+    }
+    std::vector<int32_t> visited;
+};
+
+TEST_F(AnimationClipTest, RemappingVisitsScriptsKeyValuesBindingsMappingsAndEventObjects)
+{
+    AnimationClip& clip = MakeClip("Refs");
+    FloatCurve f = MakeFloatCurve("speed", 114, {0.0f});
+    f.script.SetInstanceID(1);
+    clip.GetFloatCurves().push_back(f);
+    PPtrCurve pptr;
+    for (int32_t id : {2, 3, 4})
+    {
+        PPtrKeyframe key;
+        key.value.SetInstanceID(id);
+        pptr.curve.push_back(key);
+    }
+    pptr.script.SetInstanceID(5);
+    clip.GetPPtrCurves().push_back(pptr);
+    clip.GetRotationCurves().push_back(MakeRotationCurve("Arm", {0.0f}));
+    GenericBinding binding;
+    binding.script.SetInstanceID(6);
+    clip.GetBindingConstant().genericBindings.push_back(binding);
+    clip.GetBindingConstant().pptrCurveMapping.push_back(PPtr<Object>(7));
+    AnimationEvent event = MakeEvent(0.5f);
+    event.objectReferenceParameter.SetInstanceID(8);
+    clip.AddEvent(event);
+
+    VisitedReferences mapper;
+    RemapPPtrTransfer transfer(0, true);
+    transfer.SetGenerateIDFunctor(&mapper);
+    clip.VirtualRedirectTransfer(transfer);
+    EXPECT_EQ(mapper.visited, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(clip.GetPPtrCurves()[0].curve[2].value.GetInstanceID(), 1004);
+    EXPECT_EQ(clip.GetEvents()[0].objectReferenceParameter.GetInstanceID(), 1008);
 }
 
 // --- Bad input ---------------------------------------------------------------------
