@@ -1,12 +1,18 @@
 #include "Tools/GameBuilder/AnimationClipDescription.h"
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animator/GenericCurveTable.h"
 #include "Runtime/Core/Math/EulerAngles.h"
+#include "Runtime/Serialization/Transfer/OffsetPtrTransfer.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/DescriptionValues.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 
+#include "Runtime/Core/Utilities/CRC32.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -176,6 +182,146 @@ void ReadCurve(AnimationClip& clip, const rapidjson::Value& curve, const std::st
                                             " (expected: position, rotation, euler, scale, float)");
 }
 
+// The bounds on the compiled stores of one clip.
+constexpr size_t kMaxStoreValues = 1000000;
+
+uint32_t Count(const rapidjson::Value& json, const char* key, const std::string& path, uint32_t most)
+{
+    const rapidjson::Value* value = DescriptionMember(json, key);
+    if (value == nullptr || !value->IsUint() || value->GetUint() > most)
+        FailDescription(path + "." + key, "expects a count up to " + std::to_string(most));
+    return value->GetUint();
+}
+
+template <class T> T* FillStore(OffsetPtr<T>& array, uint32_t& count, AnimationAllocator& allocator, size_t n)
+{
+    OffsetPtrArrayRef<T, uint32_t> entries(array, count, &allocator);
+    entries.Resize(n);
+    if (n != 0 && entries.Failed())
+        FailDescription("$", "out of memory for the muscle clip");
+    return entries.begin();
+}
+
+void BitsOf(float value, uint32_t& word)
+{
+    std::memcpy(&word, &value, 4);
+}
+
+// The compiled stores of a clip: streamed frames of (curve, c0..c3) keys,
+// dense rows, constants, timing and the human curve slots they drive.
+void ReadMuscleClip(AnimationClip& clip, const rapidjson::Value& json, const std::string& path)
+{
+    CheckKeys(json, path, {"startTime", "stopTime", "loopTime", "streamed", "dense", "constant", "slots"},
+              "a muscle clip");
+    AnimationBlobAllocator allocator;
+    animator::ClipMuscleConstant* constant = NewBlobBlock<animator::ClipMuscleConstant>(&allocator);
+    animator::Clip* data = NewBlobBlock<animator::Clip>(&allocator);
+    if (constant == nullptr || data == nullptr)
+        FailDescription(path, "out of memory for the muscle clip");
+    constant->m_Clip = data;
+    if (const rapidjson::Value* start = DescriptionMember(json, "startTime"))
+        constant->m_StartTime = Number(*start, path + ".startTime");
+    if (const rapidjson::Value* stop = DescriptionMember(json, "stopTime"))
+        constant->m_StopTime = Number(*stop, path + ".stopTime");
+    if (const rapidjson::Value* loop = DescriptionMember(json, "loopTime"))
+    {
+        if (!loop->IsBool())
+            FailDescription(path + ".loopTime", "expects true or false");
+        constant->m_LoopTime = loop->GetBool();
+    }
+    if (const rapidjson::Value* streamed = DescriptionMember(json, "streamed"))
+    {
+        const std::string at = path + ".streamed";
+        CheckKeys(*streamed, at, {"curveCount", "frames"}, "streamed curves");
+        data->m_StreamedClip.curveCount = Count(*streamed, "curveCount", at, 100000);
+        const rapidjson::Value* frames = DescriptionMember(*streamed, "frames");
+        if (frames == nullptr)
+            FailDescription(at, "streamed curves expect \"frames\"");
+        ArrayOf(*frames, at + ".frames", kMaxStoreValues, "frames");
+        std::vector<uint32_t> words;
+        for (rapidjson::SizeType f = 0; f < frames->Size(); ++f)
+        {
+            const std::string framePath = DescriptionElementPath(at + ".frames", f);
+            const rapidjson::Value& frame = (*frames)[f];
+            CheckKeys(frame, framePath, {"time", "keys"}, "a frame");
+            words.emplace_back();
+            BitsOf(Components(frame, "time", framePath, 1, true)[0], words.back());
+            const rapidjson::Value* keys = DescriptionMember(frame, "keys");
+            if (keys == nullptr)
+                FailDescription(framePath, "a frame expects \"keys\"");
+            ArrayOf(*keys, framePath + ".keys", kMaxStoreValues, "keys");
+            words.push_back(keys->Size());
+            for (rapidjson::SizeType k = 0; k < keys->Size(); ++k)
+            {
+                const std::string keyPath = DescriptionElementPath(framePath + ".keys", k);
+                const std::vector<float> v = Numbers((*keys)[k], keyPath, 5);
+                if (!(v[0] >= 0.0f) || v[0] != std::floor(v[0]) || v[0] > 4e9f)
+                    FailDescription(keyPath, "a key starts with its curve index");
+                words.push_back(uint32_t(v[0]));
+                for (int c = 1; c < 5; ++c)
+                {
+                    words.emplace_back();
+                    BitsOf(v[size_t(c)], words.back());
+                }
+            }
+            if (words.size() > kMaxStoreValues)
+                FailDescription(at, "the streamed curves hold more than " + std::to_string(kMaxStoreValues) + " words");
+        }
+        uint32_t* stored = FillStore(data->m_StreamedClip.data, data->m_StreamedClip.dataSize, allocator, words.size());
+        std::copy(words.begin(), words.end(), stored);
+    }
+    if (const rapidjson::Value* dense = DescriptionMember(json, "dense"))
+    {
+        const std::string at = path + ".dense";
+        CheckKeys(*dense, at, {"sampleRate", "beginTime", "curveCount", "rows"}, "dense curves");
+        animator::DenseClip& d = data->m_DenseClip;
+        d.m_CurveCount = Count(*dense, "curveCount", at, 100000);
+        d.m_SampleRate = Components(*dense, "sampleRate", at, 1, true)[0];
+        d.m_BeginTime = Components(*dense, "beginTime", at, 1, false)[0];
+        const rapidjson::Value* rows = DescriptionMember(*dense, "rows");
+        if (rows == nullptr)
+            FailDescription(at, "dense curves expect \"rows\"");
+        ArrayOf(*rows, at + ".rows", kMaxStoreValues, "rows");
+        if (size_t(rows->Size()) * d.m_CurveCount > kMaxStoreValues)
+            FailDescription(at, "the dense curves hold more than " + std::to_string(kMaxStoreValues) + " samples");
+        d.m_FrameCount = int32_t(rows->Size());
+        float* samples = FillStore(d.m_SampleArray, d.m_SampleArraySize, allocator, size_t(rows->Size()) * d.m_CurveCount);
+        for (rapidjson::SizeType r = 0; r < rows->Size(); ++r)
+        {
+            const std::vector<float> row = Numbers((*rows)[r], DescriptionElementPath(at + ".rows", r), d.m_CurveCount);
+            std::copy(row.begin(), row.end(), samples + size_t(r) * d.m_CurveCount);
+        }
+    }
+    if (const rapidjson::Value* values = DescriptionMember(json, "constant"))
+    {
+        const std::string at = path + ".constant";
+        ArrayOf(*values, at, kMaxStoreValues, "constants");
+        const std::vector<float> v = Numbers(*values, at, values->Size());
+        float* stored = FillStore(data->m_ConstantClip.data, data->m_ConstantClip.dataSize, allocator, v.size());
+        std::copy(v.begin(), v.end(), stored);
+    }
+    if (const rapidjson::Value* slots = DescriptionMember(json, "slots"))
+    {
+        if (!slots->IsObject())
+            FailDescription(path + ".slots", "expects an object of generic curve names and curve indices");
+        for (auto it = slots->MemberBegin(); it != slots->MemberEnd(); ++it)
+        {
+            const std::string name = it->name.GetString();
+            const std::string at = path + ".slots." + name;
+            const int32_t slot = animator::FindMuscleCurveSlot(ComputeCRC32(name.data(), name.size()));
+            if (slot < 0)
+                FailDescription(at, "no generic curve is named " + DescriptionQuoted(name));
+            if (!it->value.IsInt())
+                FailDescription(at, "expects a curve index");
+            constant->m_IndexArray[size_t(slot)] = it->value.GetInt();
+        }
+    }
+    const QueltStr problem = animator::ValidateClipMuscleConstant(*constant);
+    if (!problem.empty())
+        FailDescription(path, std::string("the muscle clip can not be used: ") + problem.c_str());
+    clip.SetMuscleClip(constant);
+}
+
 AnimationEvent ReadEvent(const rapidjson::Value& json, const std::string& path)
 {
     CheckKeys(json, path, {"time", "function", "string", "float", "int"}, "an event");
@@ -200,7 +346,8 @@ AnimationEvent ReadEvent(const rapidjson::Value& json, const std::string& path)
 
 Object& WriteDescriptionAnimationClip(GameBuilder& builder, const rapidjson::Value& json, const std::string& path)
 {
-    CheckKeys(json, path, {"name", "class", "legacy", "compressed", "wrapMode", "frameRate", "curves", "events"},
+    CheckKeys(json, path,
+              {"name", "class", "legacy", "compressed", "wrapMode", "frameRate", "curves", "events", "muscleClip"},
               "an animation clip");
     AnimationClip& clip = builder.CreateObject<AnimationClip>();
     if (const rapidjson::Value* legacy = DescriptionMember(json, "legacy"))
@@ -239,5 +386,8 @@ Object& WriteDescriptionAnimationClip(GameBuilder& builder, const rapidjson::Val
         clip.SetEvents(list.data(), list.size());
     }
     clip.CurvesChanged();
+    // After the change marks: they drop muscle data.
+    if (const rapidjson::Value* muscle = DescriptionMember(json, "muscleClip"))
+        ReadMuscleClip(clip, *muscle, path + ".muscleClip");
     return clip;
 }
