@@ -1,5 +1,8 @@
 #include "Runtime/Animator/AnimatorModuleRegistration.h"
 
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationUpdateLists.h"
+#include "Runtime/Animator/AnimatorBindings.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleManager.h"
@@ -9,9 +12,34 @@ void RegisterAnimationClasses(ClassRegistrationContext&)
     // The module's other classes join this list as they are built.
     RegisterInitializeClassCallback(ClassID(Avatar), &Avatar::RegisterClass, &Avatar::InitializeClass, nullptr,
                                     nullptr);
+    // The base first: a clip's class record points at it.
+    RegisterInitializeClassCallback(ClassID(Motion), &Motion::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AnimationClip), &AnimationClip::RegisterClass,
+                                    &AnimationClip::InitializeClass, nullptr, nullptr);
+}
+
+void RegisterAnimationInternalCalls()
+{
+    RegisterAnimationClipInternalCalls();
+    RegisterHumanTraitInternalCalls();
+}
+
+void SetupAnimationModule()
+{
+    InstallClipModifiedHook();
+    InitializeAnimationModuleLists();
+}
+
+void CleanupAnimationModule()
+{
+    RemoveClipModifiedHook();
+    CleanupAnimationModuleLists();
 }
 
 void RegisterModule_Animation()
 {
     ModuleManager::Get().AddRegisterClassesCallback(&RegisterAnimationClasses);
+    ModuleManager::Get().AddRegisterICallsCallback(&RegisterAnimationInternalCalls);
+    ModuleManager::Get().AddSetupCallback(&SetupAnimationModule);
+    ModuleManager::Get().AddCleanupAllModulesCallback(&CleanupAnimationModule);
 }

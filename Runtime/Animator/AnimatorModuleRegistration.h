@@ -7,3 +7,7 @@
 struct ClassRegistrationContext;
 
 void RegisterAnimationClasses(ClassRegistrationContext& context);
+void RegisterAnimationInternalCalls();
+// Module start and stop: the clip hook, the update lists and the messages.
+void SetupAnimationModule();
+void CleanupAnimationModule();

@@ -25,9 +25,9 @@ TEST_F(ModuleClassCachesTest, ASecondReadGivesTheSameRecordWithoutLookingAgain)
     EXPECT_EQ(&GetIMGUIClassCache(), &GetIMGUIClassCache());
 }
 
-// The assembly here holds Animator, GUIStyle and Canvas and none of the
-// other module classes: optional entries stay null silently, required ones
-// are logged.
+// The assembly here holds Animator, AnimationEvent, GUIStyle and Canvas and
+// none of the other module classes: optional entries stay null silently,
+// required ones are logged.
 TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
 {
     GetLegacyParticlesClassCache();
@@ -43,9 +43,10 @@ TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
     const AnimationClassCache& animation = GetAnimationClassCache();
     EXPECT_EQ(animation.animator, EngineClass("Animator")) << "the handle of the new assembly";
     EXPECT_NE(animation.animator, nullptr);
-    EXPECT_EQ(animation.animationEvent, nullptr);
+    EXPECT_EQ(animation.animationEvent, EngineClass("AnimationEvent"));
+    EXPECT_NE(animation.animationEvent, nullptr);
     EXPECT_EQ(animation.animationState, nullptr);
-    EXPECT_TRUE(log.Contains("Unable to find type [QueltEngine.dll]QueltEngine.AnimationEvent"));
+    EXPECT_FALSE(log.Contains("QueltEngine.AnimationEvent"));
     EXPECT_TRUE(log.Contains("Unable to find type [QueltEngine.dll]QueltEngine.SkeletonBone"));
     EXPECT_FALSE(log.Contains("AnimationState"));
     EXPECT_FALSE(log.Contains("AnimatorControllerPlayable"));

@@ -11,11 +11,23 @@
 
 #include <cstdint>
 
-// A rotation track of a clip: the path of the animated transform and its curve.
+// A rotation track of a clip: the path of the animated transform and its
+// curve, stored as "curve" then "path". The key hash is filled by the legacy
+// animation component when it first binds the curve (0: not yet), never
+// stored.
 struct QuaternionCurve
 {
     QueltStr path;
     AnimationCurveQuat curve;
+    uint32_t m_CachedKeyHash = 0;
+
+    static const char* GetTypeString() { return "QuaternionCurve"; }
+    static bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+    }
 };
 
 class CompressedAnimationCurve

@@ -11,6 +11,7 @@
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/GameBuilder/AudioClipDescription.h"
+#include "Tools/GameBuilder/AnimationClipDescription.h"
 #include "Tools/GameBuilder/AvatarDescription.h"
 #include "Tools/GameBuilder/BuilderLimits.h"
 #include "Tools/GameBuilder/ComputeShaderWriter.h"
@@ -413,6 +414,8 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
         object = &WriteTeamComputeShader(builder, asset);
     else if (classText == "Avatar")
         object = &WriteDescriptionAvatar(builder, asset.json, asset.path);
+    else if (classText == "AnimationClip")
+        object = &WriteDescriptionAnimationClip(builder, asset.json, asset.path);
     else if (classText == "Font")
         object = &WriteFont(builder, asset, table, inBundle);
     else if (classText == "AudioClip")
@@ -425,7 +428,7 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
                                                    DescriptionQuoted(classText) +
                                                    " (expected: Texture2D, Cubemap, Texture3D, SparseTexture, "
                                                    "RenderTexture, Material, Flare, PhysicMaterial, BillboardAsset, Shader, TextAsset, Mesh,\n"
-                                                   "Sprite, ComputeShader, Avatar, Font)");
+                                                   "Sprite, ComputeShader, Avatar, AnimationClip, Font)");
     object->SetName(assetName.c_str());
     return *object;
 }

@@ -1,6 +1,7 @@
 #include "Tools/GameBuilder/FuzzSeeds.h"
 
 #include "Compat/Umbra/OcclusionData.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Lighting/Billboard/BillboardAsset.h"
 #include "Runtime/Lighting/LightProbes.h"
@@ -316,6 +317,121 @@ bool WriteAvatarSeedFiles(const char* folder, QueltStr* error)
         }
         dynamic_array<uint8_t> stored(kMemTempAlloc);
         WriteSwappedAvatar(avatar, stored);
+        std::vector<uint8_t> bytes(stored.size() + 1);
+        bytes[0] = 1;
+        std::memcpy(bytes.data() + 1, stored.data(), stored.size());
+        std::string reason;
+        if (!output.WriteFile(seed.fileName, bytes.data(), bytes.size(), &reason))
+            return HandBack(reason, error);
+    }
+    return true;
+}
+
+void FillSeedAnimationClip(AnimationClip& clip)
+{
+    clip.SetLegacy(true);
+    clip.SetSampleRate(30.0f);
+    clip.SetWrapMode(2);
+    QuaternionCurve rotation;
+    rotation.path = "Arm";
+    rotation.curve.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
+    rotation.curve.AddKey(KeyframeTpl<Quaternionf>(1.0f, Quaternionf(0, 0.70710677f, 0, 0.70710677f)));
+    clip.GetRotationCurves().push_back(rotation);
+    Vector3Curve position;
+    position.path = "Arm/Hand";
+    position.curve.AddKey(KeyframeTpl<Vector3f>(0.5f, Vector3f(1, 2, 3)));
+    clip.GetPositionCurves().push_back(position);
+    FloatCurve intensity;
+    intensity.attribute = "m_Intensity";
+    intensity.classID = 108;
+    intensity.curve.AddKey(KeyframeTpl<float>(0.25f, 1.0f));
+    intensity.curve.AddKey(KeyframeTpl<float>(2.0f, 3.0f));
+    clip.GetFloatCurves().push_back(intensity);
+    AnimationEvent events[2];
+    events[0].time = 0.5f;
+    events[0].functionName = "Step";
+    events[1].time = 1.75f;
+    events[1].functionName = "Land";
+    events[1].data = "dust";
+    clip.SetEvents(events, 2);
+
+    // One streamed curve of two frames, two dense rows of one curve and two
+    // constants, bound as generic values.
+    AnimationBlobAllocator allocator;
+    animator::ClipMuscleConstant* constant = NewBlobBlock<animator::ClipMuscleConstant>(&allocator);
+    animator::Clip* data = NewBlobBlock<animator::Clip>(&allocator);
+    auto bits = [](float f)
+    {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return u;
+    };
+    const uint32_t words[] = {bits(0.0f), 1, 0, 0, 0, bits(1.0f), bits(0.0f), bits(10.0f), 1, 0, 0, 0, 0, bits(1.0f)};
+    OffsetPtrArrayRef<uint32_t, uint32_t> stream(data->m_StreamedClip.data, data->m_StreamedClip.dataSize, &allocator);
+    stream.Resize(std::size(words));
+    std::copy(std::begin(words), std::end(words), stream.begin());
+    data->m_StreamedClip.curveCount = 1;
+    data->m_DenseClip.m_FrameCount = 2;
+    data->m_DenseClip.m_CurveCount = 1;
+    data->m_DenseClip.m_SampleRate = 30.0f;
+    OffsetPtrArrayRef<float, uint32_t> dense(data->m_DenseClip.m_SampleArray, data->m_DenseClip.m_SampleArraySize,
+                                             &allocator);
+    dense.Resize(2);
+    dense[0] = 0.5f;
+    dense[1] = 1.5f;
+    OffsetPtrArrayRef<float, uint32_t> constants(data->m_ConstantClip.data, data->m_ConstantClip.dataSize, &allocator);
+    constants.Resize(2);
+    constants[0] = 4.0f;
+    constants[1] = -1.0f;
+    constant->m_Clip = data;
+    constant->m_IndexArray[42] = 0;
+    constant->m_IndexArray[43] = 3;
+    constant->m_StopTime = 2.0f;
+    clip.SetMuscleClip(constant);
+    for (uint32_t attribute : {11u, 22u, 33u, 44u})
+    {
+        GenericBinding binding;
+        binding.attribute = attribute;
+        binding.classID = 95;
+        clip.GetBindingConstant().genericBindings.push_back(binding);
+    }
+}
+
+std::vector<AnimationClipSeedFile> ListAnimationClipSeedFiles()
+{
+    std::vector<AnimationClipSeedFile> seeds;
+    for (bool full : {false, true})
+        for (uint8_t reader = 0; reader < 3; ++reader)
+            seeds.push_back({std::string("clip-") + (full ? "full" : "empty") + "-" + kReaderNames[reader], full,
+                             reader});
+    return seeds;
+}
+
+bool WriteAnimationClipSeedFiles(const char* folder, QueltStr* error)
+{
+    OutputFolder output;
+    if (!OpenSeedFolder(output, folder, error))
+        return false;
+    GameBuilder builder;
+    for (const AnimationClipSeedFile& seed : ListAnimationClipSeedFiles())
+    {
+        AnimationClip& clip = builder.CreateObject<AnimationClip>();
+        clip.SetName("Wave");
+        if (seed.full)
+            FillSeedAnimationClip(clip);
+        if (seed.reader != 1)
+        {
+            if (!WriteReaderSeed(output, seed.fileName, clip, seed.reader, error))
+                return false;
+            continue;
+        }
+        // The player never writes a clip in the other byte order.
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        MemoryCacheWriter backEnd(stored);
+        StreamedBinaryWrite<true> writer;
+        writer.Init(0, BuildTargetSelection::NoTarget()).StartWriting(backEnd);
+        clip.Transfer(writer);
+        writer.GetCachedWriter().FinishWriting();
         std::vector<uint8_t> bytes(stored.size() + 1);
         bytes[0] = 1;
         std::memcpy(bytes.data() + 1, stored.data(), stored.size());

@@ -80,3 +80,18 @@ struct AvatarSeedFile
 };
 std::vector<AvatarSeedFile> ListAvatarSeedFiles();
 bool WriteAvatarSeedFiles(const char* folder, QueltStr* error = nullptr);
+
+// Seeds for the animation clip fuzzer: the reader byte as for meshes, then a
+// clip in that byte order: a new one, or one with every kind of curve, two
+// events and a muscle clip of streamed, dense and constant curves.
+struct AnimationClipSeedFile
+{
+    std::string fileName; // "clip-<empty|full>-<native|swapped|tolerant>"
+    bool full;
+    uint8_t reader;
+};
+std::vector<AnimationClipSeedFile> ListAnimationClipSeedFiles();
+bool WriteAnimationClipSeedFiles(const char* folder, QueltStr* error = nullptr);
+// The full clip of the seeds, for tests.
+class AnimationClip;
+void FillSeedAnimationClip(AnimationClip& clip);

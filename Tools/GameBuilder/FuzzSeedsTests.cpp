@@ -168,4 +168,23 @@ TEST_F(FuzzSeedsTest, TheAvatarCorpusHoldsTheSeedsTheBuilderWrites)
             << seed.fileName << " differs: run GameBuilder avatar-seeds " << corpus.string();
     }
 }
+TEST_F(FuzzSeedsTest, TheAnimationClipCorpusHoldsTheSeedsTheBuilderWrites)
+{
+    TestFolder folder;
+    QueltStr error;
+    ASSERT_TRUE(WriteAnimationClipSeedFiles(folder.Path().c_str(), &error)) << error.c_str();
+    const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/AnimationClipFuzz";
+    auto bytesOf = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const AnimationClipSeedFile& seed : ListAnimationClipSeedFiles())
+    {
+        const std::vector<char> written = bytesOf(std::filesystem::path(folder.Path()) / seed.fileName);
+        ASSERT_GT(written.size(), 100u) << seed.fileName;
+        EXPECT_EQ(written[0], char(seed.reader)) << seed.fileName;
+        EXPECT_EQ(bytesOf(corpus / seed.fileName), written)
+            << seed.fileName << " differs: run GameBuilder clip-seeds " << corpus.string();
+    }
+}
 } // namespace

@@ -34,6 +34,7 @@ void PrintUsage(FILE* to)
                "       GameBuilder light-probes-seeds DIR write the stored form of probe lattices into DIR (fuzz seeds)\n"
                "       GameBuilder billboard-seeds DIR   write the stored form of billboard assets into DIR (fuzz seeds)\n"
                "       GameBuilder avatar-seeds DIR      write the stored form of avatars into DIR (fuzz seeds)\n"
+               "       GameBuilder clip-seeds DIR        write the stored form of animation clips into DIR (fuzz seeds)\n"
                "       GameBuilder dump [--all] FILE     print the contents of a serialized file\n"
                "         --all: every element of long arrays (else the first 256)\n"
                "       GameBuilder json FILE             print a JSON text as the engine reads and writes it\n"
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
     if (command == "dump")
         all = line.Take("--all");
     static const char* const kOneOperand[] = {"dump", "list", "json", "seeds", "mesh-seeds", "occlusion-seeds",
-                                              "light-probes-seeds", "billboard-seeds", "avatar-seeds", "demo"};
+                                              "light-probes-seeds", "billboard-seeds", "avatar-seeds", "clip-seeds", "demo"};
     const bool oneOperand = std::find_if(std::begin(kOneOperand), std::end(kOneOperand), [&](const char* name)
                                          { return command == name; }) != std::end(kOneOperand);
     const size_t expected = command == "build" || command == "extract" ? 2 : oneOperand ? 1 : size_t(-1);
@@ -138,6 +139,8 @@ int main(int argc, char** argv)
         written = WriteBillboardSeedFiles(first, &error);
     else if (command == "avatar-seeds")
         written = WriteAvatarSeedFiles(first, &error);
+    else if (command == "clip-seeds")
+        written = WriteAnimationClipSeedFiles(first, &error);
     else
         written = WriteClassSeedFiles(first, &error);
     if (!written)

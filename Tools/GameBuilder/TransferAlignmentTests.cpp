@@ -139,7 +139,12 @@ TEST(TransferAlignment, EveryRegisteredClassAlignsAfterItsSmallFields)
                                                  // A 16-bit link type packed with two bytes into one word.
                                                  "NavMeshData: Base.m_OffMeshLinks.Array.data.m_LinkType",
                                                  // A canvas's stored form ends on its sorting fields.
-                                                 "Canvas: Base.m_SortingOrder", "Canvas: Base.m_TargetDisplay"};
+                                                 "Canvas: Base.m_SortingOrder", "Canvas: Base.m_TargetDisplay",
+                                                 // A binding packs 2 + 1 + 1 bytes: whole words, no Align.
+                                                 "AnimationClip: Base.m_ClipBindingConstant.genericBindings.Array."
+                                                 "data.classID",
+                                                 "AnimationClip: Base.m_ClipBindingConstant.genericBindings.Array."
+                                                 "data.isPPtrCurve"};
     StartEngineForGameBuilder();
     dynamic_array<ClassIDType> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(ClassID(Object), classes, true);

@@ -24,6 +24,10 @@ struct HandPose
     float m_CloseOpen = 0.0f;
     float m_InOut = 0.0f;
     float m_Grab = 0.0f;
+
+    static const char* GetTypeString() { return "HandPose"; }
+    static bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct HumanGoal
@@ -33,6 +37,10 @@ struct HumanGoal
     float m_WeightR = 0.0f;
     float4 m_HintT{0.0f, 0.0f, 0.0f, 0.0f};
     float m_HintWeightT = 0.0f;
+
+    static const char* GetTypeString() { return "HumanGoal"; }
+    static bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct HumanPose
@@ -47,6 +55,12 @@ struct HumanPose
     HandPose m_RightHandPose;
     StaticArray<float, HumanTrait::kBodyMuscleCount> m_DoFArray;
     StaticArray<float4, kHumanTDoFCount> m_TDoFArray;
+
+    // Stored as the fields in this order, every fixed array as its capacity
+    // and the elements (1012 bytes in a stream).
+    static const char* GetTypeString() { return "HumanPose"; }
+    static bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // Bit 0 root, 1 + k body muscle k, 53 + g goal g, 57 left hand, 58 right

@@ -1,0 +1,11 @@
+#pragma once
+// The animation module's internal calls, registered by the module's
+// internal-call callback (main thread, before scripts run).
+
+#include <vector>
+
+void RegisterHumanTraitInternalCalls();
+void RegisterAnimationClipInternalCalls();
+// The registered names, in registration order (for tests).
+std::vector<const char*> GetHumanTraitInternalCallNames();
+std::vector<const char*> GetAnimationClipInternalCallNames();
