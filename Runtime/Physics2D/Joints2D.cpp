@@ -899,22 +899,30 @@ void HingeJoint2D::SetLimits(const JointAngleLimits2D& limits)
     }
 }
 
+namespace
+{
+// Box2D 2.4 keeps no limit state: derive it as 2.3 did (0 free, 1 at the
+// lower limit, 2 at the upper, 3 both equal), read after the step, when the
+// position solver may have left the value within its slop.
+int LimitStateWithinSlop(float value, float lower, float upper, float slop)
+{
+    if (std::fabs(upper - lower) < 2.0f * slop)
+        return 3;
+    if (value <= lower + slop)
+        return 1;
+    if (value >= upper - slop)
+        return 2;
+    return 0;
+}
+} // namespace
+
 int HingeJoint2D::GetLimitState() const
 {
     const b2RevoluteJoint* joint = static_cast<const b2RevoluteJoint*>(m_Joint);
     if (joint == nullptr || !joint->IsLimitEnabled())
         return 0;
-    // Box2D 2.4 keeps no state: derive it as 2.3 did, read after the step,
-    // when the position solver may have left the angle within its slop.
-    const float lower = joint->GetLowerLimit(), upper = joint->GetUpperLimit();
-    const float angle = joint->GetJointAngle();
-    if (std::fabs(upper - lower) < 2.0f * b2_angularSlop)
-        return 3;
-    if (angle <= lower + b2_angularSlop)
-        return 1;
-    if (angle >= upper - b2_angularSlop)
-        return 2;
-    return 0;
+    return LimitStateWithinSlop(joint->GetJointAngle(), joint->GetLowerLimit(), joint->GetUpperLimit(),
+                                b2_angularSlop);
 }
 
 float HingeJoint2D::GetReferenceAngle() const
@@ -1115,15 +1123,8 @@ int SliderJoint2D::GetLimitState() const
     const b2PrismaticJoint* joint = static_cast<const b2PrismaticJoint*>(m_Joint);
     if (joint == nullptr || !joint->IsLimitEnabled())
         return 0;
-    const float lower = joint->GetLowerLimit(), upper = joint->GetUpperLimit();
-    const float t = joint->GetJointTranslation();
-    if (std::fabs(upper - lower) < 2.0f * b2_linearSlop)
-        return 3;
-    if (t <= lower + b2_linearSlop)
-        return 1;
-    if (t >= upper - b2_linearSlop)
-        return 2;
-    return 0;
+    return LimitStateWithinSlop(joint->GetJointTranslation(), joint->GetLowerLimit(), joint->GetUpperLimit(),
+                                b2_linearSlop);
 }
 
 float SliderJoint2D::GetReferenceAngle() const
