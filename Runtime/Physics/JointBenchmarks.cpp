@@ -4,24 +4,8 @@
 // world with a btHingeConstraint per link, reading every pose. Both run on
 // the calling thread; the scenes are built afresh, untimed, per iteration.
 #include "Runtime/Objects/ComponentRequirement.h"
-#include "Runtime/Objects/DestroyObject.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/ObjectModelTestSetUp.h"
-#include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Joints.h"
-#include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Physics/PhysicsModule.h"
-#include "Runtime/Physics/Rigidbody.h"
-#include "Tests/Benchmark/BenchmarkPeer.h"
-
-#include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
-
-#include <memory>
-#include <vector>
+#include "Runtime/Physics/PhysicsBenchmarkScenes.h"
 
 namespace
 {
@@ -29,36 +13,11 @@ constexpr int kLinks = 100;
 constexpr int kChainSteps = 200;
 constexpr float kChainStep = 0.02f;
 
-void SetUpJointProcess()
-{
-    static const bool done = [] {
-        EnsureObjectModelForTests();
-        Quelt::GameObject::InitializeMessageIdentifiers();
-        Quelt::GameObject::InitializeClass();
-        Collider::InitializeClass();
-        Rigidbody::InitializeClass();
-        Joint::InitializeClass();
-        Quelt::GameObject::InitializeMessageHandlers();
-        if (!IsPhysicsKitRunning())
-            InitializePhysics();
-        return true;
-    }();
-    (void)done;
-}
-
 // Link i hangs level to the right of link i - 1, one unit apart.
-struct EngineChain
+struct EngineChain : physics_benchmarks::EngineScene
 {
-    PhysicsManager* manager = nullptr;
-    std::vector<Quelt::GameObject*> objects;
     EngineChain()
     {
-        manager = static_cast<PhysicsManager*>(
-            Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->Reset();
-        SetManagerInContext(ManagerContext::kPhysicsManager, manager);
-        manager->AwakeFromLoad(kAwakeDefault);
-        RebuildPhysicsSceneWithMaterials(false);
         Rigidbody* previous = nullptr;
         for (int i = 0; i < kLinks; ++i)
         {
@@ -75,38 +34,16 @@ struct EngineChain
             objects.push_back(&link);
         }
     }
-    ~EngineChain()
-    {
-        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-            DestroyObjectHighLevel(*it);
-        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
-        DestroySingleObject(manager);
-    }
-    void Run()
-    {
-        for (int s = 0; s < kChainSteps; ++s)
-            manager->FixedStep();
-        benchmark::DoNotOptimize(objects.back()->GetComponent<Transform>().GetPosition());
-    }
+    void Run() { FixedSteps(kChainSteps); }
 };
 
-struct BulletChain
+struct BulletChain : physics_benchmarks::BulletDynamicsWorld
 {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     btEmptyShape shape;
-    std::vector<std::unique_ptr<btDefaultMotionState>> states;
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<std::unique_ptr<btHingeConstraint>> hinges;
-    std::vector<Vector3f> poses;
 
     BulletChain()
     {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        world.getSolverInfo().m_numIterations = 6;
         for (int i = 0; i < kLinks; ++i)
         {
             states.emplace_back(
@@ -122,47 +59,21 @@ struct BulletChain
                                                           btVector3(0, 0, 0), btVector3(-1, 0, 0), axis, axis));
             world.addConstraint(hinges.back().get(), true);
         }
-        poses.resize(bodies.size());
     }
     ~BulletChain()
     {
         for (auto& hinge : hinges)
             world.removeConstraint(hinge.get());
-        for (auto& body : bodies)
-            world.removeRigidBody(body.get());
+        RemoveBodies();
     }
-    void Run()
-    {
-        for (int s = 0; s < kChainSteps; ++s)
-        {
-            world.stepSimulation(kChainStep, 0, kChainStep);
-            for (size_t i = 0; i < bodies.size(); ++i)
-            {
-                const btVector3& p = bodies[i]->getWorldTransform().getOrigin();
-                poses[i] = Vector3f(p.x(), p.y(), p.z());
-            }
-        }
-        benchmark::DoNotOptimize(poses.back());
-    }
+    void Run() { StepAndReadPoses(kChainSteps, kChainStep); }
 };
 
 void BM_HingeChainFixedStep(benchmark::State& state)
 {
-    SetUpJointProcess();
-    bench::BesideSeconds total;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        auto engine = std::make_unique<EngineChain>();
-        auto peer = std::make_unique<BulletChain>();
-        state.ResumeTiming();
-        bench::TimeBesideOnce(total, [&] { engine->Run(); }, [&] { peer->Run(); });
-        state.PauseTiming();
-        engine.reset();
-        peer.reset();
-        state.ResumeTiming();
-    }
-    bench::ReportRatio(state, total, "plain Bullet btHingeConstraint chain", 1.5);
+    physics_benchmarks::SetUpProcess([] { Joint::InitializeClass(); });
+    physics_benchmarks::TimeFreshScenesBeside<EngineChain, BulletChain>(state, "plain Bullet btHingeConstraint chain",
+                                                                        1.5);
 }
 BENCHMARK(BM_HingeChainFixedStep)->Unit(benchmark::kMillisecond);
 } // namespace

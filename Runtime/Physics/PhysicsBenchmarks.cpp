@@ -5,24 +5,9 @@
 // on the calling thread; the scenes are built afresh, untimed, for each
 // iteration.
 #include "Runtime/Objects/ComponentRequirement.h"
-#include "Runtime/Objects/DestroyObject.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/ObjectModelTestSetUp.h"
-#include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PhysicsBenchmarkScenes.h"
 #include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
-#include "Runtime/Physics/Rigidbody.h"
-#include "Tests/Benchmark/BenchmarkPeer.h"
-
-#include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
-
-#include <memory>
-#include <vector>
 
 namespace
 {
@@ -38,35 +23,10 @@ Vector3f BoxPosition(int i)
     return Vector3f(float(column % kColumns) * 1.5f, 1.5f + float(level) * 1.2f, float(column / kColumns) * 1.5f);
 }
 
-void SetUpProcess()
+struct EngineScene : physics_benchmarks::EngineScene
 {
-    static const bool done = [] {
-        EnsureObjectModelForTests();
-        Quelt::GameObject::InitializeMessageIdentifiers();
-        Quelt::GameObject::InitializeClass();
-        Collider::InitializeClass();
-        Rigidbody::InitializeClass();
-        Quelt::GameObject::InitializeMessageHandlers();
-        if (!IsPhysicsKitRunning())
-            InitializePhysics();
-        return true;
-    }();
-    (void)done;
-}
-
-struct EngineScene
-{
-    PhysicsManager* manager = nullptr;
-    std::vector<Quelt::GameObject*> objects;
-
     EngineScene()
     {
-        manager = static_cast<PhysicsManager*>(
-            Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->Reset();
-        SetManagerInContext(ManagerContext::kPhysicsManager, manager);
-        manager->AwakeFromLoad(kAwakeDefault);
-        RebuildPhysicsSceneWithMaterials(false);
         Quelt::GameObject& floor = CreateGameObject("Floor");
         floor.GetComponent<Transform>().SetLocalScale(Vector3f(40, 1, 40));
         floor.GetComponent<Transform>().SetPosition(Vector3f(7, 0, 7));
@@ -81,48 +41,24 @@ struct EngineScene
             objects.push_back(&box);
         }
     }
-    ~EngineScene()
-    {
-        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-            DestroyObjectHighLevel(*it);
-        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
-        DestroySingleObject(manager);
-    }
-    void Run()
-    {
-        for (int s = 0; s < kSteps; ++s)
-            manager->FixedStep();
-        benchmark::DoNotOptimize(objects.back()->GetComponent<Transform>().GetPosition());
-    }
+    void Run() { FixedSteps(kSteps); }
 };
 
-struct BulletScene
+struct BulletScene : physics_benchmarks::BulletDynamicsWorld
 {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     btBoxShape floorShape{btVector3(20, 0.5f, 20)};
     btBoxShape boxShape{btVector3(0.5f, 0.5f, 0.5f)};
-    std::vector<std::unique_ptr<btDefaultMotionState>> states;
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    std::vector<Vector3f> poses;
 
     BulletScene()
     {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        world.getSolverInfo().m_numIterations = 6;
         Add(&floorShape, 0.0f, btVector3(7, 0, 7));
-        btVector3 inertia;
-        boxShape.calculateLocalInertia(1.0f, inertia);
         for (int i = 0; i < kBoxes; ++i)
         {
             const Vector3f p = BoxPosition(i);
             Add(&boxShape, 1.0f, btVector3(p.x, p.y, p.z));
         }
-        poses.resize(bodies.size());
     }
+    ~BulletScene() { RemoveBodies(); }
     void Add(btCollisionShape* shape, float mass, const btVector3& position)
     {
         btVector3 inertia(0, 0, 0);
@@ -134,43 +70,13 @@ struct BulletScene
         bodies.emplace_back(new btRigidBody(info));
         world.addRigidBody(bodies.back().get());
     }
-    ~BulletScene()
-    {
-        for (auto& body : bodies)
-            world.removeRigidBody(body.get());
-    }
-    void Run()
-    {
-        for (int s = 0; s < kSteps; ++s)
-        {
-            world.stepSimulation(kStep, 0, kStep);
-            for (size_t i = 0; i < bodies.size(); ++i)
-            {
-                const btVector3& p = bodies[i]->getWorldTransform().getOrigin();
-                poses[i] = Vector3f(p.x(), p.y(), p.z());
-            }
-        }
-        benchmark::DoNotOptimize(poses.back());
-    }
+    void Run() { StepAndReadPoses(kSteps, kStep); }
 };
 
 void BM_FallingBoxesFixedStep(benchmark::State& state)
 {
-    SetUpProcess();
-    bench::BesideSeconds total;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        auto engine = std::make_unique<EngineScene>();
-        auto peer = std::make_unique<BulletScene>();
-        state.ResumeTiming();
-        bench::TimeBesideOnce(total, [&] { engine->Run(); }, [&] { peer->Run(); });
-        state.PauseTiming();
-        engine.reset();
-        peer.reset();
-        state.ResumeTiming();
-    }
-    bench::ReportRatio(state, total, "plain Bullet stepSimulation", 1.3);
+    physics_benchmarks::SetUpProcess();
+    physics_benchmarks::TimeFreshScenesBeside<EngineScene, BulletScene>(state, "plain Bullet stepSimulation", 1.3);
 }
 BENCHMARK(BM_FallingBoxesFixedStep)->Unit(benchmark::kMillisecond);
 
@@ -178,18 +84,10 @@ BENCHMARK(BM_FallingBoxesFixedStep)->Unit(benchmark::kMillisecond);
 // engine's closest-hit query against a plain Bullet world's rayTest with
 // its broad phase.
 constexpr int kGrid = 20;
-struct EngineBoxGrid
+struct EngineBoxGrid : physics_benchmarks::EngineScene
 {
-    PhysicsManager* manager = nullptr;
-    std::vector<Quelt::GameObject*> objects;
     EngineBoxGrid()
     {
-        manager = static_cast<PhysicsManager*>(
-            Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->Reset();
-        SetManagerInContext(ManagerContext::kPhysicsManager, manager);
-        manager->AwakeFromLoad(kAwakeDefault);
-        RebuildPhysicsSceneWithMaterials(false);
         for (int i = 0; i < kGrid * kGrid; ++i)
         {
             Quelt::GameObject& box = CreateGameObject("Box");
@@ -197,13 +95,6 @@ struct EngineBoxGrid
             AddComponentWithRequirements(box, ClassID(BoxCollider), nullptr, nullptr);
             objects.push_back(&box);
         }
-    }
-    ~EngineBoxGrid()
-    {
-        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-            DestroyObjectHighLevel(*it);
-        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
-        DestroySingleObject(manager);
     }
     void Run()
     {
@@ -261,14 +152,14 @@ struct BulletBoxGrid
 
 void BM_RaycastsOntoStaticBoxes(benchmark::State& state)
 {
-    SetUpProcess();
+    physics_benchmarks::SetUpProcess();
     auto engine = std::make_unique<EngineBoxGrid>();
     BulletBoxGrid peer;
     bench::BesideSeconds total;
     for (auto _ : state)
         bench::TimeBesideOnce(total, [&] { engine->Run(); }, [&] { peer.Run(); });
     engine.reset();
-    bench::ReportRatio(state, total, "plain Bullet rayTest", bench::kNoAim);
+    bench::ReportRatio(state, total, "plain Bullet rayTest", 1.5);
 }
 BENCHMARK(BM_RaycastsOntoStaticBoxes)->Unit(benchmark::kMillisecond);
 } // namespace
