@@ -3,7 +3,7 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Tools/GameBuilder/DescriptionAssets.h"
 #include "Tools/GameBuilder/GameBuilder.h"
-#include "Tools/GameBuilder/GameDataTestFixture.h"
+#include "Tools/GameBuilder/DescribedAssetsTestFixture.h"
 #include "Tools/GameBuilder/GameDescription.h"
 #include "Tools/GameBuilder/ScriptClassCatalog.h"
 
@@ -21,30 +21,10 @@
 
 namespace
 {
-class AnimationClipGameDataTest : public GameDataTest
+class AnimationClipGameDataTest : public DescribedAssetsTest
 {
 protected:
-    std::string Build(const std::string& assets)
-    {
-        const std::string description = m_Folder / "Game.json";
-        std::ofstream(description) << R"({"scenes": [{"name": "Main"}], "assets": )" << assets << "}";
-        GameBuilder builder;
-        std::unique_ptr<ScriptClassCatalog> scripts = CreateScriptClassCatalogByName(kDescriptionScriptAssembly);
-        std::string error;
-        if (!BuildGameFromDescription(description.c_str(), builder, *scripts, &error))
-            return error;
-        QueltStr written;
-        if (!builder.WriteDataFolder((m_Folder / "Game").c_str(), &written))
-            return written.c_str();
-        return "";
-    }
-    AnimationClip* LoadClip()
-    {
-        PersistentManager& manager = GetPlayerPersistentManager();
-        const QueltStr path((m_Folder / (std::string("Game/") + kDescriptionAssetsFile)).c_str());
-        return dynamic_cast<AnimationClip*>(manager.ReadObject(manager.LookupInstanceID(path, 1)));
-    }
-    TestFolder m_Folder;
+    AnimationClip* LoadClip() { return Load<AnimationClip>(1); }
 };
 
 // The stores' sampling rules, in single precision as the animator runs them.

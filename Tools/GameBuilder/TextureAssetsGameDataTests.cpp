@@ -11,7 +11,7 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tools/GameBuilder/DescriptionAssets.h"
 #include "Tools/GameBuilder/GameBuilder.h"
-#include "Tools/GameBuilder/GameDataTestFixture.h"
+#include "Tools/GameBuilder/DescribedAssetsTestFixture.h"
 #include "Tools/GameBuilder/GameDescription.h"
 #include "Tools/GameBuilder/PngImageFile.h"
 #include "Tools/GameBuilder/ScriptClassCatalog.h"
@@ -49,7 +49,7 @@ RgbaImage SmoothImage(int width, int height)
     return image;
 }
 
-class TextureAssetsGameDataTest : public GameDataTest
+class TextureAssetsGameDataTest : public DescribedAssetsTest
 {
 protected:
     void SetUp() override
@@ -88,27 +88,6 @@ protected:
         return image;
     }
 
-    // Builds a one-scene game with these assets into "Game"; the fault, or "".
-    std::string Build(const std::string& assets)
-    {
-        const std::string description = m_Folder / "Game.json";
-        std::ofstream(description) << R"({"scenes": [{"name": "Main"}], "assets": )" << assets << "}";
-        GameBuilder builder;
-        std::unique_ptr<ScriptClassCatalog> scripts = CreateScriptClassCatalogByName(kDescriptionScriptAssembly);
-        std::string error;
-        if (!BuildGameFromDescription(description.c_str(), builder, *scripts, &error))
-            return error;
-        QueltStr written;
-        if (!builder.WriteDataFolder((m_Folder / "Game").c_str(), &written))
-            return written.c_str();
-        return "";
-    }
-    template <class T> T* Load(int64_t localIdentifier)
-    {
-        PersistentManager& manager = GetPlayerPersistentManager();
-        const QueltStr path((m_Folder / (std::string("Game/") + kDescriptionAssetsFile)).c_str());
-        return dynamic_cast<T*>(manager.ReadObject(manager.LookupInstanceID(path, localIdentifier)));
-    }
     const RecordedTextureUpload* UploadOf(TextureID id) const
     {
         const RecordedTextureUpload* found = nullptr;
