@@ -4,16 +4,8 @@
 # height every fixed step for 3 s of fixed steps. Batch mode; exit code 0.
 #   PlayFallingBox.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
-builder="$1"
-player="$2"
-description="$3"
-work="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
-own_work_folder "$work"
-log="$work/player.log"
-
-build_game "$builder" "$description" "$player"
-play_in_batch_mode
+play_described_game_in_batch_mode "$@"
 enters=$(grep -c "^enter " "$log")
 [ "$enters" -eq 1 ] || fail "$enters enter lines instead of 1"
 grep -qx "enter Floor" "$log" || fail "the enter line does not name the floor"

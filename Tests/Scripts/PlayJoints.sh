@@ -6,16 +6,8 @@
 # read back through the script calls. Batch mode.
 #   PlayJoints.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
-builder="$1"
-player="$2"
-description="$3"
-work="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
-own_work_folder "$work"
-log="$work/player.log"
-
-build_game "$builder" "$description" "$player"
-play_in_batch_mode
+play_described_game_in_batch_mode "$@"
 expect() {
   grep -qx "$1" "$log" || fail "no line '$1' in: $(grep -E '^(angle|break|joint|destroyed|destroyer|infinite|limits|connected|motor|limb|slider|coil) ' "$log" | tail -20 | tr '\n' '|')"
 }

@@ -12,16 +12,8 @@
 #   the hook breaks once, its joint still there when the message arrives.
 #   PlayJoints2DGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
-builder="$1"
-player="$2"
-description="$3"
-work="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
-own_work_folder "$work"
-log="$work/player.log"
-
-build_game "$builder" "$description" "$player"
-play_in_batch_mode
+play_described_game_in_batch_mode "$@"
 
 grep -qxF "pivot 0.000 5.000 belt 2.000" "$log" || fail "no pivot line: $(grep pivot "$log")"
 

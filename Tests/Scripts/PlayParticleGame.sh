@@ -8,16 +8,8 @@
 # (128 steps) keeps every one of them alive.
 #   PlayParticleGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
-builder="$1"
-player="$2"
-description="$3"
-work="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
-own_work_folder "$work"
-log="$work/player.log"
-
-build_game "$builder" "$description" "$player"
-play_in_batch_mode
+play_described_game_in_batch_mode "$@"
 
 frames=$(grep -cE "^dt 0.015625$" "$log")
 [ "$frames" -eq 121 ] || fail "$frames frames of 1/64 s instead of 121"

@@ -5,16 +5,8 @@
 # contact with the floor is seen from both sides. Batch mode.
 #   PlayPhysicMaterials.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
-builder="$1"
-player="$2"
-description="$3"
-work="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
-own_work_folder "$work"
-log="$work/player.log"
-
-build_game "$builder" "$description" "$player"
-play_in_batch_mode
+play_described_game_in_batch_mode "$@"
 expect() {
   grep -qx "$1" "$log" || fail "no line '$1' in: $(grep -E '^(shared|instance|plain|assigned|cleared|created|set|unnamed|destroyed|bounce|contact) ' "$log" | tr '\n' '|')"
 }

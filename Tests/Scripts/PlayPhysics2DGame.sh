@@ -6,16 +6,8 @@
 # the box resting at y = 1 at the end.
 #   PlayPhysics2DGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
-builder="$1"
-player="$2"
-description="$3"
-work="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
-own_work_folder "$work"
-log="$work/player.log"
-
-build_game "$builder" "$description" "$player"
-play_in_batch_mode
+play_described_game_in_batch_mode "$@"
 
 enters=$(grep -cE "^enter " "$log")
 [ "$enters" -eq 1 ] || fail "$enters enter messages instead of one"

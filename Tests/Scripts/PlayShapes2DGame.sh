@@ -11,16 +11,8 @@
 #   (bottom 3.5): 2.
 #   PlayShapes2DGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
-builder="$1"
-player="$2"
-description="$3"
-work="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
-own_work_folder "$work"
-log="$work/player.log"
-
-build_game "$builder" "$description" "$player"
-play_in_batch_mode
+play_described_game_in_batch_mode "$@"
 
 expect() {
   grep -qxF "$1" "$log" || fail "no line '$1' in the log"

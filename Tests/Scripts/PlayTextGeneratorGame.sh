@@ -6,16 +6,8 @@
 # Batch mode; exit code 0.
 #   PlayTextGeneratorGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
-builder="$1"
-player="$2"
-description="$3"
-work="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
-own_work_folder "$work"
-log="$work/player.log"
-
-build_game "$builder" "$description" "$player"
-play_in_batch_mode
+play_described_game_in_batch_mode "$@"
 grep -qx "populated True vertices 48 characters 12 lines 1 size 32" "$log" || fail "no line: populated"
 grep -E "^char " "$log" >"$work/chars"
 [ "$(wc -l <"$work/chars")" -eq 11 ] || fail "not eleven characters"

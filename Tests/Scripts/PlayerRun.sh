@@ -66,3 +66,13 @@ play_in_batch_mode() {
   wait_for_player "$!"
   [ "$rc" -eq 0 ] || fail "exit code $rc"
 }
+
+# The usual play test: a work folder of its own beside WORK, the description
+# built beside a copy of the player, played in batch mode into $log.
+#   play_described_game_in_batch_mode BUILDER PLAYER DESCRIPTION WORK
+play_described_game_in_batch_mode() {
+  own_work_folder "$4"
+  log="$work/player.log"
+  build_game "$1" "$3" "$2"
+  play_in_batch_mode
+}
