@@ -89,18 +89,7 @@ TEST(CanvasOnScreen, CanvasesDrawTheirQuadsInSortingOrderWithGroupAlpha)
     Blend(expected, 60, 60, 160, 160, red);
     Blend(expected, 110, 100, 210, 200, green);
 
-    PictureImage captured;
-    ImageDifference difference;
-    on_screen_game::CaptureUntilMatch(screen, game, 10, captured, [&](const PictureImage& image) {
-        difference = CompareImages(expected, image, kTolerance);
-        return difference.Matches(kAllowedShare);
-    });
-    if (captured.width > 0)
-        on_screen_game::KeepPictures(captured, expected, work.path, "canvas");
-    ASSERT_GT(captured.width, 0) << "no window was captured";
-    EXPECT_TRUE(difference.Matches(kAllowedShare))
-        << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
-        << " (largest " << difference.largest << "); pictures in " << work.path;
+    on_screen_game::ExpectWindowMatches(screen, game, 10, expected, kTolerance, kAllowedShare, work.path, "canvas");
 
     // A click on the button's centre (110, 110), then one right of it at
     // (250, 110); client rows count from the top: 240 - 1 - 110.

@@ -229,18 +229,7 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
 
     // The frames after the script's report show the finished trail: look
     // until one matches, for a few seconds at most, and keep the last one.
-    PictureImage captured;
-    ImageDifference difference;
-    on_screen_game::CaptureUntilMatch(screen, game, 10, captured, [&](const PictureImage& image) {
-        difference = CompareImages(expected, image, kTolerance);
-        return difference.Matches(kAllowedShare);
-    });
-    if (captured.width > 0)
-        on_screen_game::KeepPictures(captured, expected, work.path, "scene-components");
-    ASSERT_GT(captured.width, 0) << "no window was captured";
-    EXPECT_TRUE(difference.Matches(kAllowedShare))
-        << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
-        << " (largest " << difference.largest << "); pictures in " << work.path;
+    on_screen_game::ExpectWindowMatches(screen, game, 10, expected, kTolerance, kAllowedShare, work.path, "scene-components");
 }
 
 TEST(SceneComponentsOnScreen, TheWindowShowsTheStripsTheFarLODTheBillboardAndTheGUITextureAsBareOpenGLDrawsThem)

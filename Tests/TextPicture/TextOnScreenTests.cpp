@@ -113,16 +113,5 @@ TEST(TextOnScreen, TheWindowShowsBothTextsAsFreeTypeDrawsTheirGlyphs)
     ASSERT_NE(text.find("Text drawn"), std::string::npos) << "the script did not finish; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
 
-    PictureImage captured;
-    ImageDifference difference;
-    on_screen_game::CaptureUntilMatch(screen, game, 10, captured, [&](const PictureImage& image) {
-        difference = CompareImages(expected, image, kTolerance);
-        return difference.Matches(kAllowedShare);
-    });
-    if (captured.width > 0)
-        on_screen_game::KeepPictures(captured, expected, work.path, "text");
-    ASSERT_GT(captured.width, 0) << "no window was captured";
-    EXPECT_TRUE(difference.Matches(kAllowedShare))
-        << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
-        << " (largest " << difference.largest << "); pictures in " << work.path;
+    on_screen_game::ExpectWindowMatches(screen, game, 10, expected, kTolerance, kAllowedShare, work.path, "text");
 }

@@ -4,6 +4,7 @@
 // copy of the player, and captures of the player's window until they match.
 
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/PictureImage.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
@@ -178,5 +179,27 @@ bool CaptureUntilMatch(WindowCapture& screen, ChildProcess& child, double second
             return true;
     }
     return false;
+}
+
+// Captures the window until a picture matches the expected one within the
+// tolerance on all but the allowed share of its pixels, keeps both pictures
+// as "<stem>.png" and "<stem>-expected.png" in the folder, and fails the
+// test with the last difference when none matched.
+inline void ExpectWindowMatches(WindowCapture& screen, ChildProcess& game, double seconds,
+                                const PictureImage& expected, int tolerance, double allowedShare,
+                                const fs::path& folder, const std::string& stem)
+{
+    PictureImage captured;
+    ImageDifference difference;
+    CaptureUntilMatch(screen, game, seconds, captured, [&](const PictureImage& image) {
+        difference = CompareImages(expected, image, tolerance);
+        return difference.Matches(allowedShare);
+    });
+    if (captured.width > 0)
+        KeepPictures(captured, expected, folder, stem);
+    ASSERT_GT(captured.width, 0) << "no window was captured";
+    EXPECT_TRUE(difference.Matches(allowedShare))
+        << difference.differing << " of " << difference.pixels << " pixels differ by more than " << tolerance
+        << " (largest " << difference.largest << "); pictures in " << folder;
 }
 } // namespace on_screen_game
