@@ -6,7 +6,9 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ModuleManager.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
 #include "Runtime/Physics/Contacts.h"
 #include "Runtime/Physics/MeshCollider.h"
@@ -273,6 +275,10 @@ void RegisterPhysicsInternalCalls()
         Scripting::RegisterInternalCall(row->name, row->function);
     for (const PhysicsInternalCallRow* row = GetPhysicsComponentInternalCalls(); row->name != nullptr; ++row)
         Scripting::RegisterInternalCall(row->name, row->function);
+    for (const PhysicsInternalCallRow* row = GetConstantForceInternalCalls(); row->name != nullptr; ++row)
+        Scripting::RegisterInternalCall(row->name, row->function);
+    for (const PhysicsInternalCallRow* row = GetCharacterControllerInternalCalls(); row->name != nullptr; ++row)
+        Scripting::RegisterInternalCall(row->name, row->function);
 }
 
 void RegisterPhysicsClasses(ClassRegistrationContext&)
@@ -288,12 +294,15 @@ void RegisterPhysicsClasses(ClassRegistrationContext&)
     RegisterInitializeClassCallback(ClassID(MeshCollider), &MeshCollider::RegisterClass, &MeshCollider::InitializeClass,
                                     nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(BoxCollider), &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(ConstantForce), &ConstantForce::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(PhysicMaterial), &PhysicMaterial::RegisterClass,
                                     &PhysicMaterial::InitializeClass, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(SphereCollider), &SphereCollider::RegisterClass, nullptr, nullptr,
                                     nullptr);
     RegisterInitializeClassCallback(ClassID(CapsuleCollider), &CapsuleCollider::RegisterClass, nullptr, nullptr,
                                     nullptr);
+    RegisterInitializeClassCallback(ClassID(CharacterController), &CharacterController::RegisterClass, nullptr,
+                                    nullptr, nullptr);
 }
 
 void CreateIPhysics()

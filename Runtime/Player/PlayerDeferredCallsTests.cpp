@@ -95,10 +95,6 @@ const DeferredCall kDeferredCalls[] = {
      nullptr, "TerrainCollider", "Runtime"},
     // The physics module registers the script calls of these classes with
     // them, and fills the class cache's controller hit and cloth pair.
-    {"RegisterPhysicsInternalCalls", "the ConstantForce calls", "3D physics constant force", nullptr,
-     "ConstantForce", "Runtime/Physics"},
-    {"RegisterPhysicsInternalCalls and PhysicsScriptingClasses", "the CharacterController calls and its hit class",
-     "3D physics character controller", nullptr, "CharacterController", "Runtime/Physics"},
     {"RegisterPhysicsInternalCalls and PhysicsScriptingClasses", "the Cloth calls and its sphere pair class",
      "cloth", nullptr, "Cloth", "Runtime/Physics"},
     {"RegisterPhysicsInternalCalls", "the WheelCollider calls", "3D physics vehicles", nullptr, "WheelCollider",
