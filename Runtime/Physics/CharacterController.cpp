@@ -10,6 +10,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/RootMotionRecord.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/CollisionFiltering.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -18,9 +19,11 @@
 #include "Runtime/Physics/PhysicsQueryBindings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(CharacterController)
 
@@ -135,6 +138,15 @@ float CurrentDeltaTime()
     return 0.02f;
 }
 
+// Capsules past this size (or at no number) lose every sweep's precision
+// and break the kit's query tree; they are refused.
+constexpr float kLargestKitSize = 1e5f;
+constexpr const char* kSizeRefused = "Character Controller radius and height must be finite numbers below 100000.";
+bool KitSizeUsable(float radius, float height)
+{
+    return radius <= kLargestKitSize && height <= kLargestKitSize;
+}
+
 PhysicsKit::ExtendedVec3 ToExtended(const Vector3f& v)
 {
     return PhysicsKit::ExtendedVec3{v.x, v.y, v.z};
@@ -241,6 +253,37 @@ template <class TransferFunction> void CharacterController::Transfer(TransferFun
     transfer.Transfer(m_SkinWidth, "m_SkinWidth", 0x800);
     transfer.Transfer(m_MinMoveDistance, "m_MinMoveDistance");
     transfer.Transfer(m_Center, "m_Center");
+    // Old data allowed slopes the kit's first controllers could not walk.
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
+        if (transfer.IsVersionSmallerOrEqual(1) && m_SlopeLimit > 45.0f)
+            m_SlopeLimit = 45.0f;
+}
+
+void CharacterController::InitializeClass()
+{
+    Quelt::GameObject::RegisterMessageHandler(
+        ClassID(CharacterController), kAnimatorMoveBuiltin,
+        [](Object* receiver, int, MessageData& data) {
+            if (RootMotionRecord* record = data.GetObject<RootMotionRecord>())
+                static_cast<CharacterController*>(receiver)->ApplyRootMotion(*record);
+        },
+        kMessageParameterBuiltinRootMotion);
+}
+
+void CharacterController::ApplyRootMotion(RootMotionRecord& record)
+{
+    if (!m_Enabled)
+        return;
+    const float dt = CurrentDeltaTime();
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    const float gy = manager != nullptr ? manager->GetGravity().y : -9.81f;
+    m_VerticalSpeed += dt * gy;
+    const float w = std::clamp(record.gravityWeight, 0.0f, 1.0f);
+    Vector3f displacement = record.deltaPosition;
+    displacement.y = dt * m_VerticalSpeed * w + (1 - w) * record.deltaPosition.y;
+    Move(displacement);
+    GetOwnTransform().SetRotation(record.rotation);
+    record.handled = true;
 }
 
 void CharacterController::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -319,9 +362,14 @@ void CharacterController::Create(const Rigidbody*)
     desc.climbingMode = 1;
 
     Cleanup();
-    // A scale at no number gives no capsule at all.
-    const bool finite = std::isfinite(desc.radius) && std::isfinite(desc.height) && std::isfinite(desc.position.x) &&
-                        std::isfinite(desc.position.y) && std::isfinite(desc.position.z);
+    if (!KitSizeUsable(desc.radius, desc.height))
+    {
+        ErrorStringObject(kSizeRefused, GetInstanceID());
+        return;
+    }
+    // A position at no number gives no capsule at all.
+    const bool finite = std::isfinite(desc.position.x) && std::isfinite(desc.position.y) &&
+                        std::isfinite(desc.position.z);
     if (finite && desc.isValid() && gControllerManager != nullptr)
     {
         m_Controller = gControllerManager->createController(desc);
@@ -374,6 +422,12 @@ void CharacterController::ApplyScaledSize()
         return;
     float radius = 0, height = 0;
     GetScaledRadiusAndHeight(radius, height);
+    if (!KitSizeUsable(radius, height))
+    {
+        ErrorStringObject(kSizeRefused, GetInstanceID());
+        Cleanup();
+        return;
+    }
     m_Controller->setRadius(radius);
     m_Controller->setHeight(height);
 }

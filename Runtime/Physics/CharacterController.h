@@ -16,6 +16,7 @@
 #include <vector>
 
 class CharacterController;
+struct RootMotionRecord;
 
 // One shape or controller touched during a move.
 struct ControllerHitRecord
@@ -34,6 +35,9 @@ class CharacterController : public Collider
 public:
     CharacterController(MemLabelIdentifier label, ObjectCreationMode mode);
     ~CharacterController() override;
+
+    // The root-motion handler.
+    static void InitializeClass();
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void Reset() override;
@@ -78,6 +82,8 @@ public:
     // The kit manager went away with its controllers.
     void ForgetKitController();
     float GetVerticalSpeed() const { return m_VerticalSpeed; }
+    // An animator's root motion, moved with gravity by its weight.
+    void ApplyRootMotion(RootMotionRecord& record);
 
 private:
     void ApplyScaledSize();

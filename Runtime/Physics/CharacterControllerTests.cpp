@@ -3,11 +3,15 @@
 // resting places are worked out by hand from the capsule, the skin and the
 // obstacles' planes and edges (floor top at y = 0, radius 0.5, height 2, skin
 // 0.08, step offset 0.3, slope limit 45 degrees unless a case says other).
+#include "Runtime/Objects/ObjectBytesForTests.h"
+#include "Runtime/Objects/RootMotionRecord.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/CollisionFiltering.h"
 #include "Runtime/Physics/PhysicsComponentsForTests.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -331,5 +335,130 @@ TEST_F(CharacterControllerTest, HitsAreRecordedOnlyWithAHandlerAndChildColliders
     EXPECT_EQ(walls, 4);
     EXPECT_NEAR(Position(c).x, 0.92f, 0.005f);
 }
-} // namespace
 
+// A stored controller at a version and slope limit.
+struct StoredController
+{
+    int version = 1;
+    float slope = 60;
+    float radius = 0.3f;
+    static const char* GetTypeString() { return "CharacterController"; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(slope, "m_SlopeLimit");
+        transfer.Transfer(radius, "m_Radius");
+    }
+};
+
+TEST_F(CharacterControllerTest, OldDataLowersSteepSlopeLimitsTo45)
+{
+    struct Case
+    {
+        int version;
+        float slope, expected;
+    } cases[] = {{1, 60, 45}, {1, 30, 30}, {2, 60, 60}};
+    for (const Case& c : cases)
+    {
+        CharacterController* controller = static_cast<CharacterController*>(
+            Object::Produce(ClassID(CharacterController), 0, kMemBaseObject, kCreateObjectDefault));
+        controller->Reset();
+        StoredController stored;
+        stored.version = c.version;
+        stored.slope = c.slope;
+        TypeTree tree(kMemTypeTree);
+        std::vector<uint8_t> bytes;
+        BuildStoredForm(stored, tree, bytes);
+        ReadObjectBytesTolerantly(tree, bytes, *controller);
+        EXPECT_EQ(controller->GetSlopeLimit(), c.expected) << c.version << " " << c.slope;
+        DestroySingleObject(controller);
+    }
+}
+
+TEST_F(CharacterControllerTest, SizesAtNoNumberOrHugeAreRefusedOrClampedAndNeverReachTheSweeps)
+{
+    Floor();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float radius, height;
+        bool kept;
+    } cases[] = {{nan, 2, true}, {0.5f, nan, true}, {-5, 2, true}, {inf, 2, false}, {0.5f, inf, false},
+                 {1e30f, 2, false}, {0.5f, 1e30f, false}};
+    float z = -18;
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << k.radius << " " << k.height);
+        CharacterController& c = Character(Vector3f(0, 3, z));
+        z += 5;
+        LogCapture log;
+        c.SetRadius(k.radius);
+        c.SetHeight(k.height);
+        EXPECT_EQ(c.GetKitController() != nullptr, k.kept);
+        EXPECT_EQ(log.Contains("Character Controller radius and height must be finite numbers below 100000."),
+                  !k.kept);
+        c.Move(Vector3f(0.1f, -0.5f, 0));
+        const Vector3f p = Position(c);
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        // Made anew from the stored sizes: refused again.
+        c.SetCenter(Vector3f(0, 0, 0));
+        if (!k.kept)
+        {
+            EXPECT_EQ(c.GetKitController(), nullptr);
+        }
+    }
+    // A centre or a displacement at no number moves nothing.
+    CharacterController& c = Character(Vector3f(0, 3, 20));
+    EXPECT_EQ(c.Move(Vector3f(nan, 0, 0)), 0);
+    EXPECT_EQ(Position(c).y, 3.0f);
+    c.SetCenter(Vector3f(nan, 0, 0));
+    EXPECT_EQ(c.GetKitController(), nullptr);
+    EXPECT_EQ(c.Move(Vector3f(1, 0, 0)), 0);
+}
+
+TEST_F(CharacterControllerTest, DetectCollisionsSetsTheNoContactsBitButMovesStillCollide)
+{
+    Floor();
+    CharacterController& c = Character(Vector3f(0, 3, 0));
+    ASSERT_NE(c.GetShape(), nullptr);
+    EXPECT_EQ(c.GetShape()->getSimulationFilterData().word2 & 16u, 0u);
+    c.SetDetectCollisions(false);
+    EXPECT_FALSE(c.GetDetectCollisions());
+    EXPECT_EQ(c.GetShape()->getSimulationFilterData().word2 & 16u, 16u);
+    // Recreated by a centre change, the bit stays.
+    c.SetCenter(Vector3f(0, 0, 0));
+    ASSERT_NE(c.GetShape(), nullptr);
+    EXPECT_EQ(c.GetShape()->getSimulationFilterData().word2 & 16u, 16u);
+    EXPECT_EQ(Moves(c, Vector3f(0, -0.5f, 0), 10), 4);
+    EXPECT_NEAR(Position(c).y, 1.08f, 0.005f);
+    // The shape names the controller for the filter and the queries.
+    EXPECT_EQ(ColliderFromFilterData(c.GetShape()->getQueryFilterData()), static_cast<const void*>(&c));
+    c.SetDetectCollisions(true);
+    EXPECT_EQ(c.GetShape()->getSimulationFilterData().word2 & 16u, 0u);
+}
+
+TEST_F(CharacterControllerTest, RootMotionMovesWithGravityByItsWeightAndTakesTheRotation)
+{
+    CharacterController& c = Character(Vector3f(0, 10, 0));
+    // In the air, dt 0.02: full gravity weight drops by dt * dt * -9.81.
+    RootMotionRecord record{Vector3f(0.5f, 0.3f, 0), Quaternionf(0, 0.70710677f, 0, 0.70710677f), 1.0f, false};
+    c.ApplyRootMotion(record);
+    EXPECT_TRUE(record.handled);
+    EXPECT_NEAR(Position(c).x, 0.5f, 1e-5f);
+    EXPECT_NEAR(Position(c).y, 10.0f - 0.02f * 0.02f * 9.81f, 1e-5f);
+    EXPECT_NEAR(c.GetGameObject().GetComponent<Transform>().GetRotation().y, 0.70710677f, 1e-6f);
+    // Weight 0 keeps the record's own vertical motion; the rotation did not
+    // move the controller.
+    record.gravityWeight = -3.0f;
+    record.handled = false;
+    c.ApplyRootMotion(record);
+    EXPECT_NEAR(Position(c).y, 10.0f - 0.02f * 0.02f * 9.81f + 0.3f, 1e-4f);
+    EXPECT_NEAR(Position(c).x, 1.0f, 1e-5f);
+    // A disabled controller leaves it to the animator.
+    c.SetEnabled(false);
+    record.handled = false;
+    c.ApplyRootMotion(record);
+    EXPECT_FALSE(record.handled);
+}
+} // namespace

@@ -301,8 +301,8 @@ void RegisterPhysicsClasses(ClassRegistrationContext&)
                                     nullptr);
     RegisterInitializeClassCallback(ClassID(CapsuleCollider), &CapsuleCollider::RegisterClass, nullptr, nullptr,
                                     nullptr);
-    RegisterInitializeClassCallback(ClassID(CharacterController), &CharacterController::RegisterClass, nullptr,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(CharacterController), &CharacterController::RegisterClass,
+                                    &CharacterController::InitializeClass, nullptr, nullptr);
 }
 
 void CreateIPhysics()
