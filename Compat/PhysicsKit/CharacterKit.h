@@ -69,6 +69,9 @@ public:
     virtual bool filter(const Controller& a, const Controller& b) = 0;
 };
 
+// The move's filter: filterData goes to the queries; filterCallback's
+// preFilter sees each candidate with that candidate's query data, as in every
+// query of the kit.
 struct ControllerFilters
 {
     const FilterData* filterData = nullptr;

@@ -103,11 +103,15 @@ public:
             return PhysicsKit::kQueryHitNone;
         if (shape == nullptr)
             return PhysicsKit::kQueryHitBlock;
-        const PhysicsKit::FilterData other = shape->getQueryFilterData();
+        // The kit hands over the candidate's query data; the move's own is
+        // the controller shape's.
+        const PhysicsKit::FilterData own =
+            self.GetShape() != nullptr ? self.GetShape()->getQueryFilterData() : PhysicsKit::FilterData();
+        const PhysicsKit::FilterData& other = data;
         if (const PhysicsManager* manager = GetPhysicsManagerPtr())
-            if (manager->GetIgnoreLayerCollision(int(data.word0 & 0xFF), int(other.word0 & 0xFF)))
+            if (manager->GetIgnoreLayerCollision(int(own.word0 & 0xFF), int(other.word0 & 0xFF)))
                 return PhysicsKit::kQueryHitNone;
-        if (IsPairIgnored(data, other))
+        if (IsPairIgnored(own, other))
             return PhysicsKit::kQueryHitNone;
         // Colliders of this game object and below it never block.
         const Collider* collider = static_cast<const Collider*>(shape->userData);

@@ -10,6 +10,7 @@
 #include "Runtime/Physics/PhysicsComponentsForTests.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -460,5 +461,27 @@ TEST_F(CharacterControllerTest, RootMotionMovesWithGravityByItsWeightAndTakesThe
     record.handled = false;
     c.ApplyRootMotion(record);
     EXPECT_FALSE(record.handled);
+}
+
+TEST_F(CharacterControllerTest, ControllersBlockEachOtherUnlessTheirLayersIgnoreEachOther)
+{
+    Floor();
+    CharacterController& a = Character(Vector3f(0, 1.08f, 0), "A");
+    Character(Vector3f(2.5f, 1.08f, 0), "B");
+    Block("Gate", Vector3f(6, 2, 0), Vector3f(1, 4, 10));
+    Recorder(a.GetGameObject());
+    Moves(a, Vector3f(0.1f, -0.05f, 0), 20);
+    // Two radii and the skin short of the other's axis.
+    EXPECT_NEAR(Position(a).x, 2.5f - 1.0f - 0.08f, 0.005f);
+    EXPECT_EQ(std::count(gHitNames.begin(), gHitNames.end(), "B"), 6);
+    // Layers 0 and 9 ignore each other: B and the gate on layer 9 let A by.
+    manager->IgnoreLayerCollision(0, 9, true);
+    m_Objects[2]->SetLayer(9);
+    m_Objects[3]->SetLayer(9);
+    gHitNames.clear();
+    Moves(a, Vector3f(0.1f, -0.05f, 0), 50);
+    EXPECT_NEAR(Position(a).x, 1.42f + 5.0f, 0.005f);
+    EXPECT_EQ(std::count(gHitNames.begin(), gHitNames.end(), "B"), 0);
+    EXPECT_EQ(std::count(gHitNames.begin(), gHitNames.end(), "Gate"), 0);
 }
 } // namespace

@@ -53,12 +53,10 @@ const DeferredCall kDeferredCalls[] = {
     // (they install SetJointBreakForceFunction); until then the force is 0.
     {"PhysicsManager::DispatchJointBreaks", "Joint::GetCurrentForces", "3D physics joints", nullptr,
      "GetCurrentForces", "Runtime/Physics"},
-    // Bodies and colliders leave out what vehicles and root motion add: the
-    // vehicle's mass update and dirty mark and the animator's root motion.
+    // Bodies and colliders leave out what vehicles add: the vehicle's mass
+    // update and dirty mark.
     {"Rigidbody mass updates and Collider::FinishCreate", "the vehicle mass update and MarkVehicleDirty",
      "3D physics vehicles", nullptr, "MarkVehicleDirty", "Runtime/Physics"},
-    {"Rigidbody's kAnimatorMoveBuiltin", "Rigidbody::ApplyRootMotion", "the animator's root motion", nullptr,
-     "ApplyRootMotion", "Runtime/Physics"},
     // A skinned renderer hands its cloth nothing until cloth exists (the
     // physics interface's slot 10 keeps its default).
     {"SkinnedMeshRenderer::UpdateClothData and the per-frame pass", "IPhysics::SetClothSkinningData over cloth",
