@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Meshes/RendererBounds.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -242,6 +243,15 @@ void CharacterController::Reset()
 void CharacterController::SmartReset()
 {
     Collider::SmartReset();
+    // Fitted around the renderer's local bounds; the centre stays.
+    AABB bounds;
+    if (GetGameObjectPtr() != nullptr && CalculateLocalAABB(GetGameObject(), bounds))
+    {
+        const Vector3f c = bounds.GetCenter(), e = bounds.GetExtent();
+        SetRadius(std::max(c.x + e.x, c.z + e.z));
+        SetHeight(2.0f * (c.y + e.y));
+        return;
+    }
     SetRadius(0.5f);
     SetHeight(2.0f);
 }

@@ -3,12 +3,16 @@
 // resting places are worked out by hand from the capsule, the skin and the
 // obstacles' planes and edges (floor top at y = 0, radius 0.5, height 2, skin
 // 0.08, step offset 0.3, slope limit 45 degrees unless a case says other).
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/RendererBounds.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/RootMotionRecord.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CollisionFiltering.h"
 #include "Runtime/Physics/PhysicsComponentsForTests.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Meshes/MeshFixtures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -483,5 +487,28 @@ TEST_F(CharacterControllerTest, ControllersBlockEachOtherUnlessTheirLayersIgnore
     EXPECT_NEAR(Position(a).x, 1.42f + 5.0f, 0.005f);
     EXPECT_EQ(std::count(gHitNames.begin(), gHitNames.end(), "B"), 0);
     EXPECT_EQ(std::count(gHitNames.begin(), gHitNames.end(), "Gate"), 0);
+}
+
+TEST_F(CharacterControllerTest, AddedBesideARendererTheCapsuleFitsItsBoundsAndKeepsItsCentre)
+{
+    Mesh* cube = MakeCubeMesh();
+    Quelt::GameObject& go = Make("Boxy", Vector3f(0, 20, 0));
+    MeshFilter& filter = Add<MeshFilter>(go);
+    AddComponentByName(go, "MeshRenderer", nullptr);
+    filter.SetSharedMesh(PPtr<Mesh>(cube->GetInstanceID()));
+    AABB local;
+    ASSERT_TRUE(CalculateLocalAABB(go, local));
+    CharacterController& c = Add<CharacterController>(go);
+    EXPECT_EQ(c.GetRadius(), std::max(local.GetCenter().x + local.GetExtent().x,
+                                      local.GetCenter().z + local.GetExtent().z));
+    EXPECT_EQ(c.GetHeight(), 2.0f * (local.GetCenter().y + local.GetExtent().y));
+    EXPECT_EQ(c.GetCenter().y, 0.0f);
+    // Without a renderer: 0.5 and 2.
+    CharacterController& bare = Add<CharacterController>(Make("Bare"));
+    EXPECT_EQ(bare.GetRadius(), 0.5f);
+    EXPECT_EQ(bare.GetHeight(), 2.0f);
+    DestroyObjectHighLevel(&go);
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &go));
+    DestroySingleObject(cube);
 }
 } // namespace
