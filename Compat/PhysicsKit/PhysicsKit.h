@@ -33,8 +33,8 @@
 // each shape offered to the caller's filter first (see QueryFilterCallback).
 // Joints: fixed, revolute, distance and D6 (see KitJoint below).
 // Not here yet, for their users to add (each one a virtual, with the fake
-// recording it and the Bullet kit doing it): height fields, cloth, the capsule controller manager and
-// vehicles. The Bullet kit's limits: one Bullet object per actor (a compound
+// recording it and the Bullet kit doing it): height fields, cloth and vehicles. The capsule
+// controllers are in CharacterKit.h. The Bullet kit's limits: one Bullet object per actor (a compound
 // of its shapes), the filter sees the first shapes' filter data, an actor
 // with a trigger shape is a trigger whole, solver iterations are not per body.
 
@@ -293,6 +293,7 @@ public:
 
 class Foundation;
 class Physics;
+class ControllerManager;
 class Scene;
 class Actor;
 class Shape;
@@ -901,6 +902,9 @@ public:
     // closest hit within distance.
     virtual bool raycastGeometry(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
                                  float distance, uint32_t hitFlags, QueryHit& hit) = 0;
+    // The character controllers of a scene (CharacterKit.h): by default the
+    // sweep-and-slide controllers over the scene's own queries.
+    virtual ControllerManager* createControllerManager(Physics& physics, Scene& scene);
 };
 
 // The cooked format, shared by every kit (CookedMesh.cpp). Cooking writes a

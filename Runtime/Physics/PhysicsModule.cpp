@@ -5,6 +5,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CollisionFiltering.h"
 #include "Runtime/Physics/Contacts.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -170,7 +171,6 @@ void CreatePhysicsScene(bool adaptiveForce)
     desc.filterShader = &PhysicsFilterShader;
     desc.flags = PhysicsKit::kSceneCcd | (adaptiveForce ? PhysicsKit::kSceneAdaptiveForce : 0u);
     gState.scene = physics.createScene(desc);
-    // The character controller manager is made again here once it exists.
     if (gState.scene != nullptr)
         gState.scene->setGravity(desc.gravity);
     gState.clothScene = nullptr;
@@ -183,6 +183,7 @@ void CreatePhysicsScene(bool adaptiveForce)
         gState.defaultMaterial->setRestitution(0.01f);
     }
     // The vehicle state is prepared here once vehicles exist.
+    CreateControllerManager();
 }
 
 void ReleasePhysicsScene()
@@ -192,6 +193,7 @@ void ReleasePhysicsScene()
     receiver.triggerEvents.clear();
     receiver.collisions.clear();
     receiver.brokenJoints.clear();
+    ReleaseControllerManager();
     if (gState.clothScene != nullptr)
     {
         gState.clothScene->fetchResults(false);

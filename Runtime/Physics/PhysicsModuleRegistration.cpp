@@ -6,7 +6,9 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ModuleManager.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
 #include "Runtime/Physics/Contacts.h"
 #include "Runtime/Physics/JointBindings.h"
@@ -277,6 +279,10 @@ void RegisterPhysicsInternalCalls()
         Scripting::RegisterInternalCall(row->name, row->function);
     for (const PhysicsInternalCallRow* row = GetJointInternalCalls(); row->name != nullptr; ++row)
         Scripting::RegisterInternalCall(row->name, row->function);
+    for (const PhysicsInternalCallRow* row = GetConstantForceInternalCalls(); row->name != nullptr; ++row)
+        Scripting::RegisterInternalCall(row->name, row->function);
+    for (const PhysicsInternalCallRow* row = GetCharacterControllerInternalCalls(); row->name != nullptr; ++row)
+        Scripting::RegisterInternalCall(row->name, row->function);
 }
 
 void RegisterPhysicsClasses(ClassRegistrationContext&)
@@ -295,6 +301,7 @@ void RegisterPhysicsClasses(ClassRegistrationContext&)
     RegisterInitializeClassCallback(ClassID(MeshCollider), &MeshCollider::RegisterClass, &MeshCollider::InitializeClass,
                                     nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(BoxCollider), &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(ConstantForce), &ConstantForce::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(PhysicMaterial), &PhysicMaterial::RegisterClass,
                                     &PhysicMaterial::InitializeClass, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(SphereCollider), &SphereCollider::RegisterClass, nullptr, nullptr,
@@ -307,6 +314,8 @@ void RegisterPhysicsClasses(ClassRegistrationContext&)
     RegisterInitializeClassCallback(ClassID(SpringJoint), &SpringJoint::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(ConfigurableJoint), &ConfigurableJoint::RegisterClass, nullptr, nullptr,
                                     nullptr);
+    RegisterInitializeClassCallback(ClassID(CharacterController), &CharacterController::RegisterClass,
+                                    &CharacterController::InitializeClass, nullptr, nullptr);
 }
 
 void CreateIPhysics()

@@ -2,6 +2,8 @@
 #include "Runtime/Physics/PhysicsKitForTests.h"
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
 #include "Runtime/Physics/PhysicsComponentBindings.h"
+#include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysicsQueryBindings.h"
 
 #include <algorithm>
@@ -69,13 +71,14 @@ TEST(PhysicsModule, TheComponentCallsHaveFunctionsAndNoNameTwice)
 {
     std::vector<std::string> names;
     for (const PhysicsInternalCallRow* table : {GetPhysicsInternalCalls(), GetPhysicsQueryInternalCalls(),
-                                                GetPhysicsComponentInternalCalls()})
+                                                GetPhysicsComponentInternalCalls(), GetConstantForceInternalCalls(),
+                                                GetCharacterControllerInternalCalls()})
         for (const PhysicsInternalCallRow* row = table; row->name != nullptr; ++row)
         {
             EXPECT_NE(row->function, nullptr) << row->name;
             names.push_back(row->name);
         }
-    EXPECT_EQ(names.size(), 26u + 49u + 86u);
+    EXPECT_EQ(names.size(), 26u + 49u + 86u + 8u + 19u);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }
@@ -86,7 +89,8 @@ TEST(PhysicsModule, EachClassRegistersTheCallsBuiltSoFar)
 {
     std::map<std::string, int> counts;
     for (const PhysicsInternalCallRow* table : {GetPhysicsInternalCalls(), GetPhysicsQueryInternalCalls(),
-                                                GetPhysicsComponentInternalCalls()})
+                                                GetPhysicsComponentInternalCalls(), GetConstantForceInternalCalls(),
+                                                GetCharacterControllerInternalCalls()})
         for (const PhysicsInternalCallRow* row = table; row->name != nullptr; ++row)
         {
             const std::string name = row->name;
@@ -97,6 +101,7 @@ TEST(PhysicsModule, EachClassRegistersTheCallsBuiltSoFar)
         {"QueltEngine.Collider", 14},       {"QueltEngine.BoxCollider", 4},    {"QueltEngine.SphereCollider", 4},
         {"QueltEngine.MeshCollider", 4},    {"QueltEngine.CapsuleCollider", 8}, {"QueltEngine.RaycastHit", 1},
         {"QueltEngine.PhysicMaterial", 15},
+        {"QueltEngine.ConstantForce", 8},   {"QueltEngine.CharacterController", 19},
     };
     EXPECT_EQ(counts, expected);
 }

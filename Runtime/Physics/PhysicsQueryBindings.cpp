@@ -32,6 +32,8 @@ void FillClasses()
     gClasses.collision = Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "Collision");
     gClasses.contactPoint = Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "ContactPoint");
     gClasses.raycastHit = Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "RaycastHit");
+    gClasses.controllerColliderHit =
+        Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "ControllerColliderHit");
     gLayoutGood = gClasses.raycastHit != nullptr && CheckRaycastHitLayout(gClasses.raycastHit);
     gClassesFilled = true;
 }

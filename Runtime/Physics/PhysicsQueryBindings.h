@@ -21,6 +21,7 @@ struct PhysicsScriptingClasses
     ScriptingClassPtr collision = nullptr;
     ScriptingClassPtr contactPoint = nullptr;
     ScriptingClassPtr raycastHit = nullptr;
+    ScriptingClassPtr controllerColliderHit = nullptr;
 };
 const PhysicsScriptingClasses& GetPhysicsScriptingClasses();
 // False (with an error) when the managed RaycastHit is not the native

@@ -3,11 +3,14 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/RootMotionRecord.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Player/TimeManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +84,49 @@ void Rigidbody::InitializeClass()
 {
     Quelt::GameObject::RegisterMessageHandler(ClassID(Rigidbody), kTransformChanged, &Rigidbody::OnTransformChanged,
                                               kMessageParameterInt);
+    Quelt::GameObject::RegisterMessageHandler(
+        ClassID(Rigidbody), kAnimatorMoveBuiltin,
+        [](Object* receiver, int, MessageData& data) {
+            if (RootMotionRecord* record = data.GetObject<RootMotionRecord>())
+                static_cast<Rigidbody*>(receiver)->ApplyRootMotion(*record);
+        },
+        kMessageParameterBuiltinRootMotion);
+}
+
+void Rigidbody::ApplyRootMotion(RootMotionRecord& record)
+{
+    if (m_Actor == nullptr || record.handled)
+        return;
+    if (m_IsKinematic)
+    {
+        SetPosition(FromKitVec(m_Actor->getGlobalPose().p) + record.deltaPosition);
+        SetRotation(record.rotation);
+        return;
+    }
+    // The current step's inverse delta time; the fixed step's default before
+    // the global managers are loaded.
+    float dt = 0.02f;
+    Object* time = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    if (time != nullptr && time->IsDerivedFrom(ClassID(TimeManager)))
+        dt = static_cast<TimeManager*>(time)->GetDeltaTime();
+    const float g = record.gravityWeight;
+    const Quaternionf q = FromKitQuat(m_Actor->getGlobalPose().q);
+    const Quaternionf inverse = Inverse(q);
+    const Vector3f l = RotateVectorByQuat(inverse, FromKitVec(m_Actor->getLinearVelocity()));
+    Vector3f a = RotateVectorByQuat(inverse, record.deltaPosition * CalcInvDeltaTime(dt));
+    a.y = (1 - g) * a.y + g * l.y;
+    if ((m_Actor->getActorFlags() & PhysicsKit::kActorDisableGravity) == 0)
+        if (const PhysicsManager* manager = GetPhysicsManagerPtr())
+            AddForce(manager->GetGravity() * -(1 - g), 0);
+    Vector3f v = RotateVectorByQuat(q, a);
+    if (m_Constraints & kFreezePositionX)
+        v.x = 0;
+    if (m_Constraints & kFreezePositionY)
+        v.y = 0;
+    if (m_Constraints & kFreezePositionZ)
+        v.z = 0;
+    m_Actor->setLinearVelocity(ToKitVec(v), true);
+    MoveRotation(record.rotation);
 }
 
 void Rigidbody::OnTransformChanged(Object* receiver, int, MessageData& data)

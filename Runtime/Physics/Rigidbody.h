@@ -50,6 +50,8 @@ constexpr float kMinimumInertia = 1.1920929e-7f;
 // length within 0.01.
 bool CheckUnitRotation(const Quaternionf& q, int instanceID);
 
+struct RootMotionRecord;
+
 class Rigidbody : public Quelt::Component, public PhysicsBody
 {
     QUELT_DECLARE_SEALED_OBJECT_CLASS(Rigidbody, Quelt::Component, ClassID(Rigidbody), "Rigidbody")
@@ -159,6 +161,9 @@ public:
     void SetRotation(const Quaternionf& q);
     void MovePosition(const Vector3f& p);
     void MoveRotation(const Quaternionf& q);
+    // An animator's root motion: kinematic bodies are placed, others get the
+    // velocity that covers the motion, gravity kept by the record's weight.
+    void ApplyRootMotion(RootMotionRecord& record);
     void AddForce(const Vector3f& force, int mode);
     void AddRelativeForce(const Vector3f& force, int mode);
     void AddTorque(const Vector3f& torque, int mode);

@@ -1,4 +1,5 @@
 #include "Runtime/Objects/ObjectBytesForTests.h"
+#include "Runtime/Objects/RootMotionRecord.h"
 #include "Runtime/Physics/PhysicsComponentsForTests.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -284,5 +285,38 @@ TEST_F(RigidbodyTest, VersionOneDataFreezesRotationAndABadMassBecomesTheSmallest
         EXPECT_EQ(body->GetStoredMass(), 1e-7f);
         DestroySingleObject(body);
     }
+}
+
+TEST_F(RigidbodyTest, RootMotionGivesTheVelocityThatCoversItKeepingGravityByItsWeight)
+{
+    // Turned 90 degrees about y, falling at 3; dt 0.02 without a time manager.
+    Rigidbody& body = MakeBody("Moved", Vector3f(0, 1, 0));
+    ActorOf(body).pose.q = Quat{0, 0.70710677f, 0, 0.70710677f};
+    ActorOf(body).linearVelocity = Vec3{0, -3, 0};
+    kit.log.clear();
+    const Quaternionf turn(0, 0, 0.38268343f, 0.92387953f);
+    RootMotionRecord record{Vector3f(0.2f, 0.1f, 0), turn, 0.5f, false};
+    body.ApplyRootMotion(record);
+    // Body space: (0, 5, 10) with y = 0.5 * 5 + 0.5 * -3 = 1; back in the
+    // world (10, 1, 0); half of gravity pushed back.
+    EXPECT_NEAR(ActorOf(body).linearVelocity.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(ActorOf(body).linearVelocity.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(ActorOf(body).linearVelocity.z, 0.0f, 1e-4f);
+    EXPECT_EQ(kit.Calls({"actor.addForce"}).size(), 1u);
+    // A frozen y axis keeps no vertical speed; a record already applied is left.
+    body.SetConstraints(kFreezePositionY);
+    body.ApplyRootMotion(record);
+    EXPECT_EQ(ActorOf(body).linearVelocity.y, 0.0f);
+    record.handled = true;
+    ActorOf(body).linearVelocity = Vec3{7, 7, 7};
+    body.ApplyRootMotion(record);
+    EXPECT_EQ(ActorOf(body).linearVelocity.x, 7.0f);
+    // A kinematic body is placed by the motion.
+    Rigidbody& placed = MakeBody("Placed", Vector3f(4, 0, 0));
+    placed.SetIsKinematic(true);
+    RootMotionRecord step{Vector3f(1, 0, 2), turn, 0.0f, false};
+    placed.ApplyRootMotion(step);
+    EXPECT_EQ(ActorOf(placed).pose.p.x, 5.0f);
+    EXPECT_EQ(ActorOf(placed).pose.p.z, 2.0f);
 }
 } // namespace

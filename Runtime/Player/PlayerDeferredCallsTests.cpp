@@ -49,12 +49,10 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 9 and 11 back-ends", "Runtime/GfxDevice/D3D", nullptr, nullptr},
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
      "Direct3D 12 back-end", "Runtime/GfxDevice/D3D12", nullptr, nullptr},
-    // Bodies and colliders leave out what vehicles and root motion add: the
-    // vehicle's mass update and dirty mark and the animator's root motion.
+    // Bodies and colliders leave out what vehicles add: the vehicle's mass
+    // update and dirty mark.
     {"Rigidbody mass updates and Collider::FinishCreate", "the vehicle mass update and MarkVehicleDirty",
      "3D physics vehicles", nullptr, "MarkVehicleDirty", "Runtime/Physics"},
-    {"Rigidbody's kAnimatorMoveBuiltin", "Rigidbody::ApplyRootMotion", "the animator's root motion", nullptr,
-     "ApplyRootMotion", "Runtime/Physics"},
     // A skinned renderer hands its cloth nothing until cloth exists (the
     // physics interface's slot 10 keeps its default).
     {"SkinnedMeshRenderer::UpdateClothData and the per-frame pass", "IPhysics::SetClothSkinningData over cloth",
@@ -80,10 +78,6 @@ const DeferredCall kDeferredCalls[] = {
      nullptr, "TerrainCollider", "Runtime"},
     // The physics module registers the script calls of these classes with
     // them, and fills the class cache's controller hit and cloth pair.
-    {"RegisterPhysicsInternalCalls", "the ConstantForce calls", "3D physics constant force", nullptr,
-     "ConstantForce", "Runtime/Physics"},
-    {"RegisterPhysicsInternalCalls and PhysicsScriptingClasses", "the CharacterController calls and its hit class",
-     "3D physics character controller", nullptr, "CharacterController", "Runtime/Physics"},
     {"RegisterPhysicsInternalCalls and PhysicsScriptingClasses", "the Cloth calls and its sphere pair class",
      "cloth", nullptr, "Cloth", "Runtime/Physics"},
     {"RegisterPhysicsInternalCalls", "the WheelCollider calls", "3D physics vehicles", nullptr, "WheelCollider",
