@@ -338,3 +338,31 @@ TEST(HumanPoseFromClip, UnboundSlotsGiveZeroAndQwOne)
     EXPECT_EQ(pose.m_GoalArray[1].m_WeightT, 0.7f);
 }
 } // namespace
+
+namespace
+{
+TEST(GenericRootMotion, PreviousMotionSamplesRootAndFeetAtThePreviousTime)
+{
+    CircleClip c;
+    // Left foot goal translation follows the root's x curve.
+    c.constant->m_IndexArray[kGoalSlot + 0] = 0;
+    ClipInput input;
+    input.m_PreviousNormalizedTime = 1.25f;
+    input.m_NormalizedTime = 1.5f;
+    MotionOutput o;
+    SamplePreviousMotion(*c.constant, input, o, *c.memory);
+    float v[7];
+    CircleClip::Root(0.25, v);
+    EXPECT_NEAR(o.previousRootX.t.x, v[0], 1e-4f);
+    EXPECT_NEAR(o.previousRootX.t.z, v[2], 1e-4f);
+    EXPECT_NEAR(o.leftFootX.t.x, v[0], 1e-4f);
+    EXPECT_EQ(o.rightFootX, XFormIdentity());
+    EXPECT_EQ(o.previousMotionX, XFormIdentity()) << "no motion curves";
+
+    HumanPose pose;
+    GetHumanPoseFromStartValues(*c.constant, pose);
+    CircleClip::Root(0.0, v);
+    EXPECT_NEAR(pose.m_RootX.t.z, v[2], 1e-6f);
+    EXPECT_NEAR(pose.m_RootX.q.w, 1.0f, 1e-6f);
+}
+} // namespace
