@@ -198,7 +198,7 @@ void EvaluateClip(const Clip& clip, float time, ClipMemory& memory, ClipOutput& 
     float* out = output.m_Values;
     const uint32_t count = out ? output.m_Count : 0;
     const uint32_t s = memory.m_StreamedCount < clip.m_StreamedClip.curveCount ? memory.m_StreamedCount
-                                                                                : clip.m_StreamedClip.curveCount;
+                                                                               : clip.m_StreamedClip.curveCount;
     uint32_t at = 0;
     if (s > 0)
     {

@@ -90,10 +90,7 @@ struct SamplingSetup
 class HeapAllocator : public AnimationAllocator
 {
 public:
-    void* Allocate(size_t size, size_t) override
-    {
-        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
-    }
+    void* Allocate(size_t size, size_t) override { return std::aligned_alloc(16, (size + 15) & ~size_t(15)); }
     void Deallocate(void* p) override { std::free(p); }
 };
 

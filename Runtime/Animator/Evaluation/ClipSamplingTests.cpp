@@ -40,8 +40,8 @@ struct GeneratedStores
         {
             StreamFrame frame{f["time"].GetFloat(), {}};
             for (const rapidjson::Value& k : f["keys"].GetArray())
-                frame.keys.push_back({k[0].GetUint(), k[1].GetFloat(), k[2].GetFloat(), k[3].GetFloat(),
-                                      k[4].GetFloat()});
+                frame.keys.push_back(
+                    {k[0].GetUint(), k[1].GetFloat(), k[2].GetFloat(), k[3].GetFloat(), k[4].GetFloat()});
             frames.push_back(frame);
         }
         const rapidjson::Value& dense = store["dense"];
@@ -100,7 +100,6 @@ struct GeneratedStores
 };
 
 constexpr double kTolerance = 2e-5;
-
 
 TEST(ClipSampling, GeneratedStoresMatchTheGeneratorsSamples)
 {
@@ -200,9 +199,12 @@ TEST(ClipSampling, StreamedHermiteSegmentsFollowTheBasisFunctions)
         double expected;
     };
     const Case cases[] = {
-        {0.25f, 1, HermiteBasis(0, 2, -1, 0.5, 2, -3, 0.25)}, {0.5f, 0, 1.0},
-        {1.25f, 0, HermiteBasis(1, 2, 1, 5, 0, 0, 1.25)},     {1.9f, 1, HermiteBasis(0, 2, -1, 0.5, 2, -3, 1.9)},
-        {2.6f, 0, HermiteBasis(2, 3, 5, -2, 0, 1.5, 2.6)},    {2.6f, 1, 0.5},
+        {0.25f, 1, HermiteBasis(0, 2, -1, 0.5, 2, -3, 0.25)},
+        {0.5f, 0, 1.0},
+        {1.25f, 0, HermiteBasis(1, 2, 1, 5, 0, 0, 1.25)},
+        {1.9f, 1, HermiteBasis(0, 2, -1, 0.5, 2, -3, 1.9)},
+        {2.6f, 0, HermiteBasis(2, 3, 5, -2, 0, 1.5, 2.6)},
+        {2.6f, 1, 0.5},
         {0.8f, 0, 1.0},
     };
     for (const Case& c : cases)

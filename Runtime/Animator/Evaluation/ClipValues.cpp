@@ -82,10 +82,9 @@ uint32_t DropOutOfRangeClipBindings(ClipBindings& b, const ValueArray& layout, u
             ++dropped;
         }
     if (dropped > 0)
-        ErrorStringObject(Format("%u animation bindings name curves the clip does not have; they are ignored.",
-                                 dropped)
-                              .c_str(),
-                          instanceID);
+        ErrorStringObject(
+            Format("%u animation bindings name curves the clip does not have; they are ignored.", dropped).c_str(),
+            instanceID);
     return dropped;
 }
 
@@ -192,7 +191,8 @@ void GetDeltaValues(const ClipMuscleConstant& constant, const ClipBindings& b, c
 {
     const DeltaReader r{constant, constant.m_ValueArrayReferencePose.GetOffset() != 0 &&
                                       constant.m_ValueArrayReferencePose.Get() != nullptr};
-    auto vector = [&](int k, int lanes, float w, float4& s, float4& e, float4& ref) {
+    auto vector = [&](int k, int lanes, float w, float4& s, float4& e, float4& ref)
+    {
         float v[3][4] = {{0, 0, 0, w}, {0, 0, 0, w}, {0, 0, 0, w}};
         for (int l = 0; l < lanes; ++l)
         {
@@ -220,9 +220,8 @@ void GetDeltaValues(const ClipMuscleConstant& constant, const ClipBindings& b, c
             // Euler curves hold degrees: converted as the sampling does.
             float4 s, e, ref;
             vector(b.m_EulerIndex[i], 3, 0.0f, s, e, ref);
-            const int order = b.m_RotationOrder && b.m_RotationOrder[i] >= 0 && b.m_RotationOrder[i] <= 5
-                                  ? b.m_RotationOrder[i]
-                                  : 0;
+            const int order =
+                b.m_RotationOrder && b.m_RotationOrder[i] >= 0 && b.m_RotationOrder[i] <= 5 ? b.m_RotationOrder[i] : 0;
             start.m_QuaternionValues[i] = EulerToQuat(s * kDegreesToRadians, order);
             stop.m_QuaternionValues[i] = EulerToQuat(e * kDegreesToRadians, order);
             reference.m_QuaternionValues[i] = EulerToQuat(ref * kDegreesToRadians, order);

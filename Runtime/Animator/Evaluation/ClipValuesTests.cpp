@@ -17,8 +17,8 @@ namespace
 ValueArrayConstant* LayoutConstant(CountingAllocator& heap)
 {
     // Two positions, two quaternions, one scale, two floats, one int.
-    const uint32_t types[] = {kPositionType, kPositionType, kQuaternionType, kQuaternionType, kScaleType,
-                              kFloatType,    kFloatType,    kIntType};
+    const uint32_t types[] = {kPositionType, kPositionType, kQuaternionType, kQuaternionType,
+                              kScaleType,    kFloatType,    kFloatType,      kIntType};
     ValueArrayConstant* c = CreateValueArrayConstant(kLastType, 8, heap);
     uint32_t counts[16] = {};
     for (uint32_t i = 0; i < 8; ++i)
@@ -44,8 +44,8 @@ struct BindingFixture
     int16_t floats[2] = {13, -1};
     int16_t ints[1] = {14};
     int32_t table[4] = {100, 200, 300, 400};
-    ClipBindings bindings{position, quaternion, euler, order, scale, floats, ints,
-                          reinterpret_cast<const uint8_t*>(table)};
+    ClipBindings bindings{position, quaternion, euler, order,
+                          scale,    floats,     ints,  reinterpret_cast<const uint8_t*>(table)};
     float samples[15] = {1, 2, 3, 0.1f, 0.2f, 0.3f, 0.9f, 90, 0, 0, 4, 5, 6, 0.75f, 2.9f};
 
     BindingFixture()
@@ -87,7 +87,7 @@ TEST(ClipValues, SamplesFillBoundValuesAndDefaultsTheRest)
 TEST(ClipValues, OutOfRangeBindingsAreDroppedWithOneError)
 {
     BindingFixture f;
-    f.position[1] = 13;  // needs curves 13..15 of 15
+    f.position[1] = 13; // needs curves 13..15 of 15
     f.ints[0] = 40;
     f.order[1] = 9;
     LogCapture log;
@@ -240,7 +240,8 @@ TEST(AvatarRecords, GenericAndHumanAvatarsGetTheirBlocks)
     avatarSkeleton->m_ID[0] = 11;
     avatarSkeleton->m_ID[1] = 22;
     avatarSkeleton->m_ID[2] = 33;
-    AvatarConstant* generic = CreateAvatarConstant(avatarSkeleton, nullptr, nullptr, nullptr, nullptr, -1, xform(), heap);
+    AvatarConstant* generic =
+        CreateAvatarConstant(avatarSkeleton, nullptr, nullptr, nullptr, nullptr, -1, xform(), heap);
     AvatarOutput* g = CreateAvatarOutput(*generic, false, false, heap);
     ASSERT_NE(g->m_SkeletonMatrixPose, nullptr);
     EXPECT_EQ(g->m_SkeletonMatrixPose->m_Count, 3u);
@@ -267,7 +268,8 @@ TEST(AvatarRecords, GenericAndHumanAvatarsGetTheirBlocks)
     EXPECT_NE(ho->m_HumanPoseBase, nullptr);
     AvatarWorkspace* hw = CreateAvatarWorkspace(*h, heap);
     EXPECT_NE(hw->m_HumanSkeletonPoseTemp, nullptr);
-    AvatarConstant* noAvatarSkeleton = CreateAvatarConstant(nullptr, nullptr, nullptr, human, nullptr, -1, xform(), heap);
+    AvatarConstant* noAvatarSkeleton =
+        CreateAvatarConstant(nullptr, nullptr, nullptr, human, nullptr, -1, xform(), heap);
     AvatarWorkspace* nw = CreateAvatarWorkspace(*noAvatarSkeleton, heap);
     EXPECT_EQ(nw->m_HumanSkeletonPoseLocal, nullptr);
 

@@ -17,8 +17,8 @@ constexpr float kMaxLoopCount = 65536.0f;
 
 xform* SevenTransforms(MotionOutput& o, int i)
 {
-    xform* list[7] = {&o.motionX, &o.motionStartX, &o.motionStopX, &o.previousRootX,
-                      &o.leftFootX, &o.rightFootX, &o.targetX};
+    xform* list[7] = {&o.motionX,   &o.motionStartX, &o.motionStopX, &o.previousRootX,
+                      &o.leftFootX, &o.rightFootX,   &o.targetX};
     return list[i];
 }
 
@@ -56,29 +56,32 @@ xform SampleSlots(const ClipMuscleConstant& c, ClipMemory& memory, float time, i
     const Clip* clip = c.m_Clip.Get();
     if (!clip)
         return TransformFromSlots(c, first, [](int32_t, float d) { return d; });
-    return TransformFromSlots(c, first, [&](int32_t curve, float) {
-        return EvaluateClipCurve(*clip, time, memory, curve);
-    });
+    return TransformFromSlots(c, first,
+                              [&](int32_t curve, float) { return EvaluateClipCurve(*clip, time, memory, curve); });
 }
 
 xform DeltaSlots(const ClipMuscleConstant& c, int32_t first, bool stop)
 {
     const ValueDelta* deltas = c.m_ValueArrayDelta.Get();
-    return TransformFromSlots(c, first, [&](int32_t curve, float d) {
-        if (!deltas || uint32_t(curve) >= c.m_ValueArrayDeltaCount)
-            return d;
-        return stop ? deltas[curve].m_Stop : deltas[curve].m_Start;
-    });
+    return TransformFromSlots(c, first,
+                              [&](int32_t curve, float d)
+                              {
+                                  if (!deltas || uint32_t(curve) >= c.m_ValueArrayDeltaCount)
+                                      return d;
+                                  return stop ? deltas[curve].m_Stop : deltas[curve].m_Start;
+                              });
 }
 
 // A human pose from the curve values that read(curve, default) gives.
 template <class Read> void HumanPoseFromSlots(const ClipMuscleConstant& c, HumanPose& pose, Read read)
 {
-    auto value = [&](int32_t slot, float unbound) {
+    auto value = [&](int32_t slot, float unbound)
+    {
         const int32_t curve = SlotCurve(c, slot);
         return curve >= 0 ? read(curve, unbound) : unbound;
     };
-    auto transform = [&](int32_t first, xform& x, bool withScale) {
+    auto transform = [&](int32_t first, xform& x, bool withScale)
+    {
         x.t = {value(first, 0.0f), value(first + 1, 0.0f), value(first + 2, 0.0f), 0.0f};
         x.q = NormalizeQuaternionFast(
             {value(first + 3, 0.0f), value(first + 4, 0.0f), value(first + 5, 0.0f), value(first + 6, 1.0f)});
@@ -289,8 +292,8 @@ void SamplePreviousMotion(const ClipMuscleConstant& c, const ClipInput& input, M
 {
     float fraction = 0.0f, whole = 0.0f;
     const float p = ComputeClipTime(input.m_PreviousNormalizedTime, c.m_StartTime, c.m_StopTime,
-                                    c.m_CycleOffset + input.m_CycleOffset, c.m_LoopTime, input.m_Speed, fraction,
-                                    whole, input.m_NormalizedTime < 0.0f);
+                                    c.m_CycleOffset + input.m_CycleOffset, c.m_LoopTime, input.m_Speed, fraction, whole,
+                                    input.m_NormalizedTime < 0.0f);
     o.previousMotionX = SampleMotionX(c, memory, p);
     o.previousRootX = SampleRootX(c, memory, p);
     o.leftFootX = SampleGoalX(c, memory, p, 0);
@@ -299,21 +302,22 @@ void SamplePreviousMotion(const ClipMuscleConstant& c, const ClipInput& input, M
 
 void GetHumanPose(const ClipMuscleConstant& c, const float* values, uint32_t valueCount, HumanPose& pose)
 {
-    HumanPoseFromSlots(c, pose, [&](int32_t curve, float unbound) {
-        return values && uint32_t(curve) < valueCount ? values[curve] : unbound;
-    });
+    HumanPoseFromSlots(c, pose,
+                       [&](int32_t curve, float unbound)
+                       { return values && uint32_t(curve) < valueCount ? values[curve] : unbound; });
 }
 
 void GetHumanPoseFromStartValues(const ClipMuscleConstant& c, HumanPose& pose)
 {
     const ValueDelta* deltas = c.m_ValueArrayDelta.Get();
-    HumanPoseFromSlots(c, pose, [&](int32_t curve, float unbound) {
-        return deltas && uint32_t(curve) < c.m_ValueArrayDeltaCount ? deltas[curve].m_Start : unbound;
-    });
+    HumanPoseFromSlots(c, pose,
+                       [&](int32_t curve, float unbound) {
+                           return deltas && uint32_t(curve) < c.m_ValueArrayDeltaCount ? deltas[curve].m_Start
+                                                                                       : unbound;
+                       });
 }
 
-void EvaluateGenericRootMotion(const ClipMuscleConstant& c, const ClipInput& input, MotionOutput& o,
-                               ClipMemory& memory)
+void EvaluateGenericRootMotion(const ClipMuscleConstant& c, const ClipInput& input, MotionOutput& o, ClipMemory& memory)
 {
     o.velocity = {0.0f, 0.0f, 0.0f, 0.0f};
     o.angularVelocity = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -326,8 +330,8 @@ void EvaluateGenericRootMotion(const ClipMuscleConstant& c, const ClipInput& inp
     const float offset = c.m_CycleOffset + input.m_CycleOffset;
     const bool negative = input.m_NormalizedTime < 0.0f;
     float fp = 0.0f, ip = 0.0f, fc = 0.0f, ic = 0.0f;
-    const float tp = ComputeClipTime(input.m_PreviousNormalizedTime, c.m_StartTime, c.m_StopTime, offset,
-                                     c.m_LoopTime, input.m_Speed, fp, ip, negative);
+    const float tp = ComputeClipTime(input.m_PreviousNormalizedTime, c.m_StartTime, c.m_StopTime, offset, c.m_LoopTime,
+                                     input.m_Speed, fp, ip, negative);
     const float tc = ComputeClipTime(input.m_NormalizedTime, c.m_StartTime, c.m_StopTime, offset, c.m_LoopTime,
                                      input.m_Speed, fc, ic, negative);
 
@@ -350,7 +354,8 @@ void EvaluateGenericRootMotion(const ClipMuscleConstant& c, const ClipInput& inp
             x->q = YawTwist(x->q);
 
         float4 level{0.0f, c.m_Level, 0.0f, 0.0f};
-        float4 u = NormalizeQuaternionFast({0.0f, TanHalfAngle(c.m_OrientationOffsetY * kDegreesToRadians), 0.0f, 1.0f});
+        float4 u =
+            NormalizeQuaternionFast({0.0f, TanHalfAngle(c.m_OrientationOffsetY * kDegreesToRadians), 0.0f, 1.0f});
         if (c.m_KeepOriginalPositionY)
             level.y = level.y - start.t.y;
         if (c.m_KeepOriginalPositionXZ)

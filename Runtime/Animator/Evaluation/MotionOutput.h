@@ -95,8 +95,7 @@ void EvaluateGenericRootMotion(const ClipMuscleConstant& constant, const ClipInp
 
 void MotionOutputBlendAdd(MotionOutput& sum, const MotionOutput& input, float weight, bool rootMotion, bool human,
                           const HumanPoseMask& mask);
-void MotionOutputBlendEnd(MotionOutput& sum, bool rootMotion, bool human, const HumanPoseMask& mask,
-                          float weightSum);
+void MotionOutputBlendEnd(MotionOutput& sum, bool rootMotion, bool human, const HumanPoseMask& mask, float weightSum);
 void MotionOutputLerp(MotionOutput& result, const MotionOutput& input, float weight, bool rootMotion, bool human,
                       const HumanPoseMask& mask);
 } // namespace animator

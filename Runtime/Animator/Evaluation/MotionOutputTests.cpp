@@ -29,8 +29,8 @@ struct ClipTimeCase
 TEST(ClipTime, LoopClampCycleOffsetAndBackwards)
 {
     const ClipTimeCase cases[] = {
-        {-0.5f, 0.0f, false, 1.0f, true, 0.0f, -0.0f},  {1.5f, 0.0f, false, 1.0f, false, 1.0f, 1.0f},
-        {2.25f, 0.0f, true, 1.0f, false, 0.25f, 2.0f},  {-0.25f, 0.0f, true, 1.0f, true, 0.75f, -0.0f},
+        {-0.5f, 0.0f, false, 1.0f, true, 0.0f, -0.0f},   {1.5f, 0.0f, false, 1.0f, false, 1.0f, 1.0f},
+        {2.25f, 0.0f, true, 1.0f, false, 0.25f, 2.0f},   {-0.25f, 0.0f, true, 1.0f, true, 0.75f, -0.0f},
         {0.25f, 0.0f, false, -1.0f, false, 0.75f, 0.0f}, {0.25f, 0.0f, true, -1.0f, false, 0.75f, 0.0f},
         {0.5f, 0.75f, true, 1.0f, false, 0.25f, 1.0f},   {0.5f, 0.75f, false, 1.0f, false, 0.5f, 1.0f},
         {1.0f, 0.0f, true, 1.0f, false, 0.0f, 1.0f},
@@ -45,8 +45,8 @@ TEST(ClipTime, LoopClampCycleOffsetAndBackwards)
         EXPECT_FLOAT_EQ(t, 2.0f + 4.0f * c.fraction);
     }
     float fraction, whole;
-    EXPECT_TRUE(std::isnan(ComputeClipTime(std::numeric_limits<float>::quiet_NaN(), 0, 1, 0, true, 1, fraction, whole,
-                                           false)));
+    EXPECT_TRUE(
+        std::isnan(ComputeClipTime(std::numeric_limits<float>::quiet_NaN(), 0, 1, 0, true, 1, fraction, whole, false)));
 }
 
 TEST(MotionOutputRecords, ResetClearAndCopyTouchWhatTheyName)

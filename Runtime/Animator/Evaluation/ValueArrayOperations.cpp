@@ -25,20 +25,34 @@ TypeCounts CountTypes(const ValueArrayConstant& constant)
         switch (v[i].m_Type)
         {
         case kBoolType:
-        case kTriggerType: ++c.boolCount; break;
-        case kIntType: ++c.intCount; break;
-        case kFloatType: ++c.floatCount; break;
-        case kPositionType: ++c.positionCount; break;
-        case kQuaternionType: ++c.quaternionCount; break;
-        case kScaleType: ++c.scaleCount; break;
-        default: break;
+        case kTriggerType:
+            ++c.boolCount;
+            break;
+        case kIntType:
+            ++c.intCount;
+            break;
+        case kFloatType:
+            ++c.floatCount;
+            break;
+        case kPositionType:
+            ++c.positionCount;
+            break;
+        case kQuaternionType:
+            ++c.quaternionCount;
+            break;
+        case kScaleType:
+            ++c.scaleCount;
+            break;
+        default:
+            break;
         }
     }
     return c;
 }
 
-template <class T> bool AllocateSlot(OffsetPtr<T>& slot, uint32_t& countField, uint32_t count, size_t alignment,
-                                     AnimationAllocator& allocator)
+template <class T>
+bool AllocateSlot(OffsetPtr<T>& slot, uint32_t& countField, uint32_t count, size_t alignment,
+                  AnimationAllocator& allocator)
 {
     countField = 0;
     slot.Set(nullptr);
@@ -107,15 +121,15 @@ template <class Record> void DestroyMaskLike(Record* r, AnimationAllocator& allo
 
 template <class Op> void ForEachMaskEntry(ValueArrayMask& d, const ValueArrayMask* s, Op op)
 {
-    auto walk = [&](OffsetPtr<uint8_t>& dv, uint32_t dn, const OffsetPtr<uint8_t>* sv, uint32_t sn) {
+    auto walk = [&](OffsetPtr<uint8_t>& dv, uint32_t dn, const OffsetPtr<uint8_t>* sv, uint32_t sn)
+    {
         uint8_t* p = dv.Get();
         const uint8_t* q = sv ? sv->Get() : nullptr;
         for (uint32_t i = 0; i < dn; ++i)
             p[i] = op(p[i], q && i < sn ? q[i] : uint8_t(0));
     };
     walk(d.m_PositionValues, d.m_PositionCount, s ? &s->m_PositionValues : nullptr, s ? s->m_PositionCount : 0);
-    walk(d.m_QuaternionValues, d.m_QuaternionCount, s ? &s->m_QuaternionValues : nullptr,
-         s ? s->m_QuaternionCount : 0);
+    walk(d.m_QuaternionValues, d.m_QuaternionCount, s ? &s->m_QuaternionValues : nullptr, s ? s->m_QuaternionCount : 0);
     walk(d.m_ScaleValues, d.m_ScaleCount, s ? &s->m_ScaleValues : nullptr, s ? s->m_ScaleCount : 0);
     walk(d.m_FloatValues, d.m_FloatCount, s ? &s->m_FloatValues : nullptr, s ? s->m_FloatCount : 0);
     walk(d.m_IntValues, d.m_IntCount, s ? &s->m_IntValues : nullptr, s ? s->m_IntCount : 0);
@@ -144,7 +158,8 @@ void MaskedCopy(const OffsetPtr<T>& s, uint32_t sn, OffsetPtr<T>& d, uint32_t dn
 // index lies past its array.
 bool CopyElement(uint32_t type, const ValueArray& s, uint32_t si, ValueArray& d, uint32_t di)
 {
-    auto copy = [&](const auto& sp, uint32_t sn, auto& dp, uint32_t dn) {
+    auto copy = [&](const auto& sp, uint32_t sn, auto& dp, uint32_t dn)
+    {
         if (si >= sn || di >= dn)
             return false;
         dp.Get()[di] = sp.Get()[si];
@@ -152,15 +167,21 @@ bool CopyElement(uint32_t type, const ValueArray& s, uint32_t si, ValueArray& d,
     };
     switch (type)
     {
-    case kFloatType: return copy(s.m_FloatValues, s.m_FloatCount, d.m_FloatValues, d.m_FloatCount);
-    case kIntType: return copy(s.m_IntValues, s.m_IntCount, d.m_IntValues, d.m_IntCount);
+    case kFloatType:
+        return copy(s.m_FloatValues, s.m_FloatCount, d.m_FloatValues, d.m_FloatCount);
+    case kIntType:
+        return copy(s.m_IntValues, s.m_IntCount, d.m_IntValues, d.m_IntCount);
     case kBoolType:
-    case kTriggerType: return copy(s.m_BoolValues, s.m_BoolCount, d.m_BoolValues, d.m_BoolCount);
-    case kPositionType: return copy(s.m_PositionValues, s.m_PositionCount, d.m_PositionValues, d.m_PositionCount);
+    case kTriggerType:
+        return copy(s.m_BoolValues, s.m_BoolCount, d.m_BoolValues, d.m_BoolCount);
+    case kPositionType:
+        return copy(s.m_PositionValues, s.m_PositionCount, d.m_PositionValues, d.m_PositionCount);
     case kQuaternionType:
         return copy(s.m_QuaternionValues, s.m_QuaternionCount, d.m_QuaternionValues, d.m_QuaternionCount);
-    case kScaleType: return copy(s.m_ScaleValues, s.m_ScaleCount, d.m_ScaleValues, d.m_ScaleCount);
-    default: return false;
+    case kScaleType:
+        return copy(s.m_ScaleValues, s.m_ScaleCount, d.m_ScaleValues, d.m_ScaleCount);
+    default:
+        return false;
     }
 }
 
@@ -406,13 +427,26 @@ bool ValueArrayConstantIndicesFit(const ValueArrayConstant& constant)
         switch (v[i].m_Type)
         {
         case kBoolType:
-        case kTriggerType: limit = c.boolCount; break;
-        case kIntType: limit = c.intCount; break;
-        case kFloatType: limit = c.floatCount; break;
-        case kPositionType: limit = c.positionCount; break;
-        case kQuaternionType: limit = c.quaternionCount; break;
-        case kScaleType: limit = c.scaleCount; break;
-        default: continue;
+        case kTriggerType:
+            limit = c.boolCount;
+            break;
+        case kIntType:
+            limit = c.intCount;
+            break;
+        case kFloatType:
+            limit = c.floatCount;
+            break;
+        case kPositionType:
+            limit = c.positionCount;
+            break;
+        case kQuaternionType:
+            limit = c.quaternionCount;
+            break;
+        case kScaleType:
+            limit = c.scaleCount;
+            break;
+        default:
+            continue;
         }
         if (v[i].m_Index >= limit)
             return false;
@@ -429,7 +463,8 @@ void ValueArrayAccumulate(ValueArray& acc, ValueArrayWeight& sums, ValueArrayMas
                           const ValueArrayMask& inputMask, float w)
 {
     auto vectors = [&](OffsetPtr<float4>& a, uint32_t n, OffsetPtr<float>& s, OffsetPtr<uint8_t>& st,
-                       const OffsetPtr<float4>& in, const OffsetPtr<uint8_t>& im, uint32_t imn, bool quaternion) {
+                       const OffsetPtr<float4>& in, const OffsetPtr<uint8_t>& im, uint32_t imn, bool quaternion)
+    {
         for (uint32_t i = 0; i < n; ++i)
         {
             if (!MaskAt(im, imn, i))
@@ -488,7 +523,8 @@ void ValueArrayFinishBlend(ValueArray& acc, const ValueArrayMask& mask, const Va
     if (defaults)
     {
         auto vectors = [&](OffsetPtr<float4>& a, uint32_t n, const OffsetPtr<float>& s, const OffsetPtr<uint8_t>& m,
-                           uint32_t mn, const OffsetPtr<float4>& def, uint32_t defn, bool quaternion) {
+                           uint32_t mn, const OffsetPtr<float4>& def, uint32_t defn, bool quaternion)
+        {
             for (uint32_t i = 0; i < n && i < defn; ++i)
             {
                 if (!MaskAt(m, mn, i) || !(s.Get()[i] < 1.0f))
@@ -516,7 +552,8 @@ void ValueArrayBlendLayer(const ValueArray& base, const ValueArray& layer, const
                           bool additive, ValueArray& output, ValueArrayMask& untouched)
 {
     auto vectors = [&](const OffsetPtr<float4>& b, const OffsetPtr<float4>& l, uint32_t n, const OffsetPtr<uint8_t>& m,
-                       uint32_t mn, OffsetPtr<float4>& o, OffsetPtr<uint8_t>& u, bool quaternion) {
+                       uint32_t mn, OffsetPtr<float4>& o, OffsetPtr<uint8_t>& u, bool quaternion)
+    {
         for (uint32_t i = 0; i < n; ++i)
         {
             if (!MaskAt(m, mn, i))
@@ -569,7 +606,8 @@ void ValueArrayBlendLayer(const ValueArray& base, const ValueArray& layer, const
 void ValueArraySubtract(const ValueArray& reference, ValueArray& values, const ValueArrayMask& mask)
 {
     auto vectors = [&](const OffsetPtr<float4>& r, OffsetPtr<float4>& v, uint32_t n, const OffsetPtr<uint8_t>& m,
-                       uint32_t mn, bool quaternion) {
+                       uint32_t mn, bool quaternion)
+    {
         for (uint32_t i = 0; i < n; ++i)
             if (MaskAt(m, mn, i))
                 v.Get()[i] = quaternion ? NormalizeQuaternionFast(QuatMul(QuatConj(r.Get()[i]), v.Get()[i]))
@@ -577,8 +615,8 @@ void ValueArraySubtract(const ValueArray& reference, ValueArray& values, const V
     };
     vectors(reference.m_PositionValues, values.m_PositionValues, values.m_PositionCount, mask.m_PositionValues,
             mask.m_PositionCount, false);
-    vectors(reference.m_QuaternionValues, values.m_QuaternionValues, values.m_QuaternionCount,
-            mask.m_QuaternionValues, mask.m_QuaternionCount, true);
+    vectors(reference.m_QuaternionValues, values.m_QuaternionValues, values.m_QuaternionCount, mask.m_QuaternionValues,
+            mask.m_QuaternionCount, true);
     vectors(reference.m_ScaleValues, values.m_ScaleValues, values.m_ScaleCount, mask.m_ScaleValues, mask.m_ScaleCount,
             false);
     for (uint32_t i = 0; i < values.m_FloatCount; ++i)
@@ -590,7 +628,8 @@ void ValueArrayAddWeightedDifference(const ValueArray& a, const ValueArray& b, V
                                      const ValueArrayMask& mask)
 {
     auto vectors = [&](const OffsetPtr<float4>& av, const OffsetPtr<float4>& bv, OffsetPtr<float4>& o, uint32_t n,
-                       const OffsetPtr<uint8_t>& m, uint32_t mn, bool quaternion) {
+                       const OffsetPtr<uint8_t>& m, uint32_t mn, bool quaternion)
+    {
         for (uint32_t i = 0; i < n; ++i)
         {
             if (!MaskAt(m, mn, i))

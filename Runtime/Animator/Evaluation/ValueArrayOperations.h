@@ -96,8 +96,7 @@ void ValueArrayMaskedCopy(const ValueArray& source, ValueArray& destination, con
 // map has one entry per source value (-1 for none); an entry naming a value
 // past the destination, or an index past a typed array, is skipped.
 void CopyValuesBySourceMap(const ValueArrayConstant& sourceConstant, const ValueArray& source,
-                           const ValueArrayConstant& destinationConstant, ValueArray& destination,
-                           const int32_t* map);
+                           const ValueArrayConstant& destinationConstant, ValueArray& destination, const int32_t* map);
 // map has one entry per destination value naming its source value.
 void CopyValuesByDestinationMap(const ValueArrayConstant& sourceConstant, const ValueArray& source,
                                 const ValueArrayConstant& destinationConstant, ValueArray& destination,

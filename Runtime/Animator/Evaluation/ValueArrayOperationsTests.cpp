@@ -78,8 +78,14 @@ TEST(ValueArrays, FindValueIndexGivesTheFirstMatchOrMinusOne)
 TEST(ValueArrays, CreationCountsPerStorageAndSetsIdentityDefaults)
 {
     CountingAllocator heap;
-    ValueArrayConstant* c = MakeConstant(heap, {{kBoolType, 1}, {kTriggerType, 2}, {kFloatType, 3}, {2, 4},
-                                                {kScaleType, 5}, {kPositionType, 6}, {5, 7}, {kIntType, 8}});
+    ValueArrayConstant* c = MakeConstant(heap, {{kBoolType, 1},
+                                                {kTriggerType, 2},
+                                                {kFloatType, 3},
+                                                {2, 4},
+                                                {kScaleType, 5},
+                                                {kPositionType, 6},
+                                                {5, 7},
+                                                {kIntType, 8}});
     ValueArray* v = CreateValueArray(*c, heap);
     EXPECT_EQ(v->m_BoolCount, 2u);
     EXPECT_EQ(v->m_IntCount, 1u);
@@ -313,7 +319,8 @@ TEST(ValueArrayBlending, LayerWeightsPickIntsAndBlendAgainstBaseThenOutput)
     layer->m_QuaternionValues[0] = YawQuat(0.8f);
     ValueArrayBlendLayer(*base, *layer, *all, 0.5f, true, *out, *fresh);
     EXPECT_FLOAT_EQ(out->m_FloatValues[0], 20.0f);
-    ExpectQuatNear(out->m_QuaternionValues[0], NormalizeQuaternionFast({0, 0.5f * std::sin(0.4f), 0, std::cos(0.4f)}), 1e-6f);
+    ExpectQuatNear(out->m_QuaternionValues[0], NormalizeQuaternionFast({0, 0.5f * std::sin(0.4f), 0, std::cos(0.4f)}),
+                   1e-6f);
 }
 
 TEST(ValueArrayBlending, SubtractThenAddTheWeightedDifferenceRestoresTheValues)
