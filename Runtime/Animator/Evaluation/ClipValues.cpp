@@ -186,8 +186,9 @@ void ClipValuesToValueArray(const ValueArray& defaults, const float* c, const Cl
     }
 }
 
-void GetDeltaValues(const ClipMuscleConstant& constant, const ClipBindings& b, const ValueArrayMask& mask,
-                    ValueArray& start, ValueArray& stop, ValueArray& reference)
+void ClipMuscleConstant::GetDeltaValues(const ClipMuscleConstant& constant, const ClipBindings& b,
+                                        const ValueArrayMask& mask, ValueArray& start, ValueArray& stop,
+                                        ValueArray& reference)
 {
     const DeltaReader r{constant, constant.m_ValueArrayReferencePose.GetOffset() != 0 &&
                                       constant.m_ValueArrayReferencePose.Get() != nullptr};

@@ -41,9 +41,6 @@ void ClipValuesToValueArray(const ValueArray& defaults, const float* samples, co
                             int32_t pptrStride, uint32_t pptrCount, ValueArray& output, ValueArrayMask& mask,
                             bool defaultMask);
 
-void GetDeltaValues(const ClipMuscleConstant& constant, const ClipBindings& bindings, const ValueArrayMask& mask,
-                    ValueArray& start, ValueArray& stop, ValueArray& reference);
-
 // Three int32 per node: position, quaternion and scale value index, -1 for none.
 void SkeletonPoseToValues(const SkeletonPose& pose, const int32_t* valueIndices, ValueArray& values);
 void ValuesToSkeletonPoseChain(const Skeleton& skeleton, const SkeletonPose& defaultPose, const ValueArray& values,

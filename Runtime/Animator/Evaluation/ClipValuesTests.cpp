@@ -127,7 +127,7 @@ TEST(ClipValues, DeltaValuesTakeStartStopAndReference)
     ValueArray* reference = CreateValueArray(*f.constant, f.heap);
     SetValueArrayMask(*f.mask, true);
     f.mask->m_FloatValues[0] = 0;
-    GetDeltaValues(*c, f.bindings, *f.mask, *start, *stop, *reference);
+    ClipMuscleConstant::GetDeltaValues(*c, f.bindings, *f.mask, *start, *stop, *reference);
     EXPECT_EQ(start->m_PositionValues[0], float4(0, 1, 2, 0));
     EXPECT_EQ(stop->m_PositionValues[0], float4(0, 10, 20, 0));
     EXPECT_EQ(reference->m_PositionValues[0], float4(0, 1, 2, 0)) << "no reference pose: the start";
@@ -140,7 +140,7 @@ TEST(ClipValues, DeltaValuesTakeStartStopAndReference)
         ref[k] = -float(k);
     c->m_ValueArrayReferencePoseCount = 15;
     c->m_ValueArrayReferencePose.Set(CopyInto(blob, ref));
-    GetDeltaValues(*c, f.bindings, *f.mask, *start, *stop, *reference);
+    ClipMuscleConstant::GetDeltaValues(*c, f.bindings, *f.mask, *start, *stop, *reference);
     EXPECT_EQ(reference->m_PositionValues[0], float4(0, -1, -2, 0));
     EXPECT_EQ(reference->m_FloatValues[1], 0.0f);
 }

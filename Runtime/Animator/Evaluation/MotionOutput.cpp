@@ -300,14 +300,15 @@ void SamplePreviousMotion(const ClipMuscleConstant& c, const ClipInput& input, M
     o.rightFootX = SampleGoalX(c, memory, p, 1);
 }
 
-void GetHumanPose(const ClipMuscleConstant& c, const float* values, uint32_t valueCount, HumanPose& pose)
+void ClipMuscleConstant::GetHumanPose(const ClipMuscleConstant& c, const float* values, uint32_t valueCount,
+                                      HumanPose& pose)
 {
     HumanPoseFromSlots(c, pose,
                        [&](int32_t curve, float unbound)
                        { return values && uint32_t(curve) < valueCount ? values[curve] : unbound; });
 }
 
-void GetHumanPoseFromStartValues(const ClipMuscleConstant& c, HumanPose& pose)
+void ClipMuscleConstant::GetHumanPoseFromStartValues(const ClipMuscleConstant& c, HumanPose& pose)
 {
     const ValueDelta* deltas = c.m_ValueArrayDelta.Get();
     HumanPoseFromSlots(c, pose,

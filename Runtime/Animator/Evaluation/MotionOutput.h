@@ -85,11 +85,6 @@ xform RootStopX(const ClipMuscleConstant& constant);
 void SamplePreviousMotion(const ClipMuscleConstant& constant, const ClipInput& input, MotionOutput& output,
                           ClipMemory& memory);
 
-// values has valueCount floats (the clip's curves in sampling order); a
-// slot naming a curve past them reads as unbound.
-void GetHumanPose(const ClipMuscleConstant& constant, const float* values, uint32_t valueCount, HumanPose& pose);
-void GetHumanPoseFromStartValues(const ClipMuscleConstant& constant, HumanPose& pose);
-
 void EvaluateGenericRootMotion(const ClipMuscleConstant& constant, const ClipInput& input, MotionOutput& output,
                                ClipMemory& memory);
 

@@ -327,7 +327,7 @@ TEST(HumanPoseFromClip, UnboundSlotsGiveZeroAndQwOne)
     HumanPose pose;
     pose.m_GoalArray[1].m_WeightT = 0.7f;
     const float values[] = {0.5f, 0.25f, 3.0f};
-    GetHumanPose(*constant, values, 3, pose);
+    ClipMuscleConstant::GetHumanPose(*constant, values, 3, pose);
     EXPECT_EQ(pose.m_RootX.t, float4(3, 0, 0, 0));
     EXPECT_EQ(pose.m_RootX.q, float4(0, 0, 0, 1));
     EXPECT_EQ(pose.m_DoFArray[5], 0.5f);
@@ -360,7 +360,7 @@ TEST(GenericRootMotion, PreviousMotionSamplesRootAndFeetAtThePreviousTime)
     EXPECT_EQ(o.previousMotionX, XFormIdentity()) << "no motion curves";
 
     HumanPose pose;
-    GetHumanPoseFromStartValues(*c.constant, pose);
+    ClipMuscleConstant::GetHumanPoseFromStartValues(*c.constant, pose);
     CircleClip::Root(0.0, v);
     EXPECT_NEAR(pose.m_RootX.t.z, v[2], 1e-6f);
     EXPECT_NEAR(pose.m_RootX.q.w, 1.0f, 1e-6f);

@@ -202,7 +202,7 @@ inline float4 SignFlipped(const float4& q, float d)
 }
 } // namespace
 
-int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id)
+int32_t ValueArrayConstant::FindValueIndex(const ValueArrayConstant* constant, uint32_t id)
 {
     if (!constant || !constant->m_ValueArray.Get())
         return -1;

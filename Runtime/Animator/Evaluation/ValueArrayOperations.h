@@ -64,9 +64,6 @@ struct ValueArrayWeight
 };
 static_assert(sizeof(ValueArrayMask) == 96 && sizeof(ValueArrayWeight) == 96);
 
-// The first value whose m_ID is id; -1 for none (or a null constant).
-int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id);
-
 ValueArrayConstant* CreateValueArrayConstant(uint32_t type, uint32_t count, AnimationAllocator& allocator);
 ValueArrayConstant* CloneValueArrayConstant(const ValueArrayConstant& source, uint32_t count,
                                             AnimationAllocator& allocator);

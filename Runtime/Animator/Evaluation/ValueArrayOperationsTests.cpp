@@ -59,15 +59,15 @@ void ExpectQuatNear(const float4& a, const float4& b, float tolerance)
 TEST(ValueArrays, FindValueIndexGivesTheFirstMatchOrMinusOne)
 {
     CountingAllocator heap;
-    EXPECT_EQ(FindValueIndex(nullptr, 7), -1);
+    EXPECT_EQ(ValueArrayConstant::FindValueIndex(nullptr, 7), -1);
     ValueArrayConstant* empty = CreateValueArrayConstant(kFloatType, 0, heap);
-    EXPECT_EQ(FindValueIndex(empty, 0), -1);
+    EXPECT_EQ(ValueArrayConstant::FindValueIndex(empty, 0), -1);
     ValueArrayConstant* c = MakeConstant(heap, {{kFloatType, 9}, {kIntType, 7}, {kFloatType, 7}});
-    EXPECT_EQ(FindValueIndex(c, 7), 1);
-    EXPECT_EQ(FindValueIndex(c, 8), -1);
+    EXPECT_EQ(ValueArrayConstant::FindValueIndex(c, 7), 1);
+    EXPECT_EQ(ValueArrayConstant::FindValueIndex(c, 8), -1);
     ValueArrayConstant* clone = CloneValueArrayConstant(*c, 2, heap);
     EXPECT_EQ(clone->m_Count, 2u);
-    EXPECT_EQ(FindValueIndex(clone, 7), 1);
+    EXPECT_EQ(ValueArrayConstant::FindValueIndex(clone, 7), 1);
     ValueArrayConstant* tooMany = CloneValueArrayConstant(*c, 50, heap);
     EXPECT_EQ(tooMany->m_Count, 3u) << "never past the source's values";
     for (ValueArrayConstant* x : {empty, c, clone, tooMany})
