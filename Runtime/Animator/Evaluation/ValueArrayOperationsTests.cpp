@@ -193,6 +193,17 @@ TEST(ValueArrays, MaskOperationsAndMaskedCopy)
     EXPECT_EQ(d->m_FloatValues[0], 0.0f);
     EXPECT_EQ(d->m_IntValues[0], 8);
     EXPECT_EQ(d->m_PositionValues[0], float4(1, 1, 1, 0));
+
+    // Masks hold no bools: a masked copy moves them only when asked.
+    ValueArrayConstant* withBool = CreateValueArrayConstant(kBoolType, 1, f.heap);
+    ValueArray* sb = CreateValueArray(*withBool, f.heap);
+    ValueArray* db = CreateValueArray(*withBool, f.heap);
+    ValueArrayMask* boolMask = CreateValueArrayMask(*withBool, f.heap);
+    sb->m_BoolValues[0] = true;
+    ValueArrayMaskedCopy(*sb, *db, *boolMask);
+    EXPECT_FALSE(db->m_BoolValues[0]);
+    ValueArrayMaskedCopy(*sb, *db, *boolMask, true);
+    EXPECT_TRUE(db->m_BoolValues[0]);
 }
 
 struct IntTieCase
