@@ -2,6 +2,7 @@
 
 #include "Runtime/Animator/BlockTransfer.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 #include <algorithm>
 #include <type_traits>

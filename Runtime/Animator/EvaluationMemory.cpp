@@ -1,6 +1,7 @@
 #include "Runtime/Animator/EvaluationMemory.h"
 
 #include "Runtime/Serialization/Transfer/BlobWrite.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 namespace animator
 {

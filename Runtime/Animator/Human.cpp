@@ -1,6 +1,7 @@
 #include "Runtime/Animator/Human.h"
 
 #include "Runtime/Animator/BlockTransfer.h"
+#include "Runtime/Serialization/Transfer/TransferMacros.h"
 
 namespace animator
 {

@@ -22,6 +22,10 @@ class AnimationAllocator;
 namespace animator
 {
 
+struct ClipBindings;
+struct ValueArray;
+struct ValueArrayMask;
+
 // One value the clip's curves drive: its identifier, the hash of its type
 // name, the value type code and its index in the typed value arrays.
 struct ValueConstant
@@ -40,6 +44,10 @@ struct ValueArrayConstant
 {
     uint32_t m_Count = 0;
     OffsetPtr<ValueConstant> m_ValueArray;
+
+    // The first value whose m_ID is id; -1 for none (or a null constant).
+    // Defined with the value array operations (animator evaluation).
+    static int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id);
 
     static const char* GetTypeString() { return "ValueArrayConstant"; }
     static bool MightContainPPtr() { return false; }
@@ -142,6 +150,17 @@ struct ClipMuscleConstant
     bool m_KeepOriginalPositionY = true;
     bool m_KeepOriginalPositionXZ = false;
     bool m_HeightFromFeet = false;
+
+    // Defined with the animator's evaluation. The human pose from sampled
+    // values (valueCount floats in curve order; a slot past them, or
+    // unbound, reads 0, or 1 for Q.w), or from the per-curve start values.
+    static void GetHumanPose(const ClipMuscleConstant& clip, const float* values, uint32_t valueCount,
+                             HumanPose& pose);
+    static void GetHumanPoseFromStartValues(const ClipMuscleConstant& clip, HumanPose& pose);
+    // The start, stop and reference values of the bound values under mask.
+    static void GetDeltaValues(const ClipMuscleConstant& clip, const ClipBindings& bindings,
+                               const ValueArrayMask& mask, ValueArray& start, ValueArray& stop,
+                               ValueArray& reference);
 
     static const char* GetTypeString() { return "ClipMuscleConstant"; }
     static bool MightContainPPtr() { return false; }

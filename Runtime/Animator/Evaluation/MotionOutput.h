@@ -1,0 +1,96 @@
+#pragma once
+// The root motion record of one evaluated node (MotionOutput), the clip
+// input that maps a playable's time onto a clip, and what is done with
+// them: clip time, sampling of the motion, root and goal curve slots, the
+// human pose of sampled values, reset, clear, copy and the blends of
+// several records, and the generic root motion of a clip. Plain records of
+// the evaluating thread; nothing here allocates or reports.
+
+#include "Runtime/Animation/Clips/ClipMuscleConstant.h"
+#include "Runtime/Animator/Human/HumanPose.h"
+
+#include <cstdint>
+
+namespace animator
+{
+
+struct ClipMemory;
+
+struct MotionOutput
+{
+    float deltaTime = 0.0f;
+    float4 velocity{0.0f, 0.0f, 0.0f, 0.0f};
+    float4 angularVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    xform previousMotionX;
+    xform motionX;
+    xform motionStartX;
+    xform motionStopX;
+    xform previousRootX;
+    xform leftFootX;
+    xform rightFootX;
+    xform targetX;
+    float gravityWeight = 0.0f;
+    float horizontalPivotWeight = 0.0f;
+    float footSpeeds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+    static void SetVelocities(MotionOutput& output, const xform& delta);
+    static float4 DeltaPosition(const MotionOutput& output);
+    static float4 DeltaRotation(const MotionOutput& output);
+    static xform DeltaX(const MotionOutput& output);
+    static void SetVelocityFromDelta(MotionOutput& output, const xform& delta);
+};
+static_assert(alignof(MotionOutput) == 16);
+
+struct ClipInput
+{
+    float m_NormalizedTime = 0.0f;
+    float m_PreviousNormalizedTime = 0.0f;
+    // 0 motion, 1 body root, 2..5 goals 0..3.
+    int32_t m_TargetIndex = 0;
+    float m_TargetNormalizedTime = 1.0f;
+    float m_Speed = 1.0f;
+    bool m_Mirror = false;
+    float m_CycleOffset = 0.0f;
+};
+
+// Curve slots of the generic curve table used here.
+inline constexpr int32_t kMotionSlot = 0;
+inline constexpr int32_t kRootSlot = 7;
+inline constexpr int32_t kGoalSlot = 14;
+inline constexpr int32_t kBodyMuscleSlot = 42;
+inline constexpr int32_t kLeftHandSlot = 94;
+inline constexpr int32_t kRightHandSlot = 114;
+inline constexpr int32_t kTDoFSlot = 134;
+
+void ResetMotionOutput(MotionOutput& output);
+void ClearMotionOutputAccumulator(MotionOutput& output);
+void CopyMotionOutput(MotionOutput& destination, const MotionOutput& source, bool rootMotion, bool human,
+                      const HumanPoseMask& mask);
+
+// The sample time for normalized time n; fraction gets the cycle fraction,
+// integerPart the whole cycles (toward zero).
+float ComputeClipTime(float n, float startTime, float stopTime, float cycleOffset, bool loop, float speed,
+                      float& fraction, float& integerPart, bool negative);
+
+bool HasRootCurves(const ClipMuscleConstant& constant);
+
+xform SampleMotionX(const ClipMuscleConstant& constant, ClipMemory& memory, float time);
+xform SampleRootX(const ClipMuscleConstant& constant, ClipMemory& memory, float time);
+xform SampleGoalX(const ClipMuscleConstant& constant, ClipMemory& memory, float time, int32_t goal);
+xform MotionStartX(const ClipMuscleConstant& constant);
+xform MotionStopX(const ClipMuscleConstant& constant);
+xform RootStartX(const ClipMuscleConstant& constant);
+xform RootStopX(const ClipMuscleConstant& constant);
+
+void SamplePreviousMotion(const ClipMuscleConstant& constant, const ClipInput& input, MotionOutput& output,
+                          ClipMemory& memory);
+
+void EvaluateGenericRootMotion(const ClipMuscleConstant& constant, const ClipInput& input, MotionOutput& output,
+                               ClipMemory& memory);
+
+void MotionOutputBlendAdd(MotionOutput& sum, const MotionOutput& input, float weight, bool rootMotion, bool human,
+                          const HumanPoseMask& mask);
+void MotionOutputBlendEnd(MotionOutput& sum, bool rootMotion, bool human, const HumanPoseMask& mask, float weightSum);
+void MotionOutputLerp(MotionOutput& result, const MotionOutput& input, float weight, bool rootMotion, bool human,
+                      const HumanPoseMask& mask);
+} // namespace animator
