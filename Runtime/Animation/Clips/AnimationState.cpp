@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kStateInfinity = std::numeric_limits<float>::infinity();
 
 int Sign(float v)
 {
@@ -32,7 +32,7 @@ bool IsClampingMode(int32_t mode)
 
 AnimationState::AnimationState()
     : m_Curves(nullptr), m_Weight(0.0f), m_WrappedTime(0.0f), m_Time(0.0), m_LastUpdateTime(0.0), m_Layer(0),
-      m_Speed(1.0f), m_PlaybackSpeed(1.0f), m_StopTime(kInfinity), m_AutoFadeOutLength(0.0f), m_TargetWeight(0.0f),
+      m_Speed(1.0f), m_PlaybackSpeed(1.0f), m_StopTime(kStateInfinity), m_AutoFadeOutLength(0.0f), m_TargetWeight(0.0f),
       m_Flags(0), m_EventCursor(-1), m_DirtyBits(0), m_WrapMode(kDefault), m_BlendMode(0), m_FadeSpeed(0.0f),
       m_LastWrappedTime(0.0f), m_SavedWeight(0.0f), m_RangeStart(0.0f), m_RangeEnd(0.0f), m_Clip(nullptr),
       m_ClipNode(this)
@@ -74,7 +74,7 @@ float AnimationState::StopTimeFor(float speed) const
 {
     if (m_WrapMode == kOnce || m_WrapMode == kDefault)
         return speed >= 0.0f ? m_RangeEnd : m_RangeStart;
-    return speed >= 0.0f ? kInfinity : -kInfinity;
+    return speed >= 0.0f ? kStateInfinity : -kStateInfinity;
 }
 
 void AnimationState::Init(const QueltStr& name, AnimationClip* clip, double globalTime, int32_t wrapMode,

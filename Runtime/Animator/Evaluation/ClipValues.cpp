@@ -11,7 +11,6 @@ namespace animator
 {
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // A binding of `lanes` consecutive curves from k must end inside the clip.
 uint32_t DropPast(int16_t* indices, uint32_t count, uint32_t lanes, uint32_t curveCount)

@@ -10,7 +10,6 @@ namespace animator
 {
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
 // More loop ends than this between two evaluations are counted as this
 // many: the delta composes the cycle once per loop end.
 constexpr float kMaxLoopCount = 65536.0f;

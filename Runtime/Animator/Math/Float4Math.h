@@ -28,6 +28,9 @@
 namespace animator
 {
 
+// Degrees to radians in single precision, as the clips' Euler curves use it.
+constexpr float kDegreesToRadians = 0.017453292f;
+
 // True when the estimates are exact divisions and square roots.
 inline constexpr bool kExactReciprocalEstimates = QUELT_ANIMATOR_EXACT_RSQRT != 0 || !QUELT_ANIMATOR_HAS_SSE_ESTIMATES;
 
