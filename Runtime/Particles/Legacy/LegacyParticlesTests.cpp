@@ -265,6 +265,116 @@ TEST_F(LegacyParticlesTest, AnInactiveOrDisabledEmitterFreezesItsParticles)
     EXPECT_FALSE(e.IsInActiveList());
 }
 
+// ---- mesh emitter
+
+class MeshEmitterTest : public LegacyParticlesTest
+{
+protected:
+    void TearDown() override
+    {
+        LegacyParticlesTest::TearDown();
+        for (Mesh* m : m_Meshes)
+            DestroySingleObject(m);
+    }
+    Mesh* MakeMesh(const std::vector<Vector3f>& vertices, const std::vector<uint16_t>& indices, int topology)
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Meshes.push_back(mesh);
+        mesh->SetVertices(vertices.data(), vertices.size());
+        mesh->SetSubMeshCount(1, false);
+        mesh->SetIndices(indices.data(), indices.size(), 0, topology);
+        return mesh;
+    }
+    MeshParticleEmitter& Emitter(Mesh* mesh)
+    {
+        MeshParticleEmitter& e = Add<MeshParticleEmitter>(Make("MeshSparks"));
+        e.SetEmit(false);
+        e.mesh = PPtr<Mesh>(mesh);
+        return e;
+    }
+    std::vector<Mesh*> m_Meshes;
+};
+
+TEST_F(MeshEmitterTest, SystematicEmissionWalksTheVerticesAndRestartsOnASmallerMesh)
+{
+    const std::vector<Vector3f> four = {Vector3f(1, 0, 0), Vector3f(0, 2, 0), Vector3f(0, 0, 3), Vector3f(4, 4, 4)};
+    Mesh* big = MakeMesh(four, {0, 1, 2, 0, 2, 3}, kPrimitiveTriangles);
+    MeshParticleEmitter& e = Emitter(big);
+    e.systematic = true;
+    for (int i = 0; i < 5; ++i)
+    {
+        e.EmitParticles(1, 0.0f);
+        ExpectVec(e.GetParticles().back().position, four[size_t(i % 4)]);
+    }
+    e.EmitParticles(3, 0.0f);
+    EXPECT_EQ(e.vertexIndex, 0);
+    e.EmitParticles(3, 0.0f);
+    ASSERT_EQ(e.vertexIndex, 3);
+    e.mesh = PPtr<Mesh>(MakeMesh({Vector3f(7, 0, 0), Vector3f(8, 0, 0)}, {0, 1, 1}, kPrimitiveTriangles));
+    e.EmitParticles(1, 0.0f);
+    ExpectVec(e.GetParticles().back().position, Vector3f(7, 0, 0));
+    EXPECT_EQ(e.vertexIndex, 1);
+}
+
+TEST_F(MeshEmitterTest, WithoutAMeshParticlesStartAtTheEmitter)
+{
+    MeshParticleEmitter& e = Emitter(nullptr);
+    e.GetGameObject().QueryComponentTransform<Transform>()->SetPosition(Vector3f(3, 2, 1));
+    e.EmitParticles(4, 0.0f);
+    ASSERT_EQ(e.GetParticles().size(), 4u);
+    for (const Particle& p : e.GetParticles())
+    {
+        ExpectVec(p.position, Vector3f(3, 2, 1));
+        EXPECT_GT(p.energy, 0.0f);
+    }
+}
+
+TEST_F(MeshEmitterTest, ShortOrDegenerateIndexListsEndWithoutReadingPastTheMesh)
+{
+    const std::vector<Vector3f> v = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector3f(1, 1, 1)};
+    struct Case
+    {
+        const char* name;
+        std::vector<uint16_t> indices;
+        int topology;
+        bool initialised;
+    } cases[] = {
+        {"strip of only repeated indices", {0, 0, 0, 1, 1, 1, 2, 2, 2}, kPrimitiveTriangleStrip, true},
+        {"strip of one index pair", {0, 1}, kPrimitiveTriangleStrip, true},
+        {"list shorter than a triangle", {0, 1}, kPrimitiveTriangles, true},
+        {"lines have no triangles", {0, 1, 2, 3}, kPrimitiveLines, false},
+        {"a good strip", {0, 1, 2, 3}, kPrimitiveTriangleStrip, true},
+    };
+    for (const Case& c : cases)
+    {
+        MeshParticleEmitter& e = Emitter(MakeMesh(v, c.indices, c.topology));
+        e.interpolateTriangles = true;
+        e.EmitParticles(50, 0.0f);
+        ASSERT_EQ(e.GetParticles().size(), 50u) << c.name;
+        for (const Particle& p : e.GetParticles())
+        {
+            EXPECT_EQ(p.energy > 0.0f, c.initialised) << c.name;
+            EXPECT_TRUE(std::isfinite(p.position.x) && p.position.x >= 0.0f && p.position.x <= 1.0f) << c.name;
+        }
+        e.SetEnabled(false);
+    }
+}
+
+TEST_F(MeshEmitterTest, TrianglesSpreadParticlesInsideThem)
+{
+    Mesh* mesh = MakeMesh({Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 2, 0)}, {0, 1, 2}, kPrimitiveTriangles);
+    MeshParticleEmitter& e = Emitter(mesh);
+    e.interpolateTriangles = true;
+    e.EmitParticles(200, 0.0f);
+    for (const Particle& p : e.GetParticles())
+    {
+        EXPECT_GE(p.position.x, -1e-5f);
+        EXPECT_GE(p.position.y, -1e-5f);
+        EXPECT_LE(p.position.x + p.position.y, 2.0f + 1e-4f);
+        EXPECT_EQ(p.position.z, 0.0f);
+    }
+}
+
 // ---- animator
 
 class AnimatorTest : public LegacyParticlesTest

@@ -1,0 +1,98 @@
+// The legacy particle calls as scripts make them, under the embedded runtime
+// with the engine and test assemblies; and the call table against the
+// checked-in name list.
+#include "Runtime/Mono/ScriptBehavioursForTests.h"
+#include "Runtime/Mono/ScriptingArguments.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace legacy_particle_bindings_tests
+{
+TEST(LegacyParticleBindings, TheScriptCallsAreTheNameListsRows)
+{
+    std::ifstream list(QUELT_SOURCE_DIR "/Runtime/ScriptBindings/InternalCallNames.txt");
+    ASSERT_TRUE(list.is_open());
+    std::vector<std::string> expected;
+    std::string line;
+    while (std::getline(list, line))
+    {
+        std::istringstream words(line);
+        std::string kind, module, klass, method;
+        if (words >> kind >> module >> klass >> method && kind == "module" && module == "ParticlesLegacy")
+            expected.push_back(klass + "::" + method);
+    }
+    std::vector<std::string> names;
+    for (size_t i = 0; i < GetParticlesLegacyInternalCallCount(); ++i)
+        names.push_back(GetParticlesLegacyInternalCallName(i));
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(names.size(), 75u);
+}
+
+class LegacyParticleBindingsTest : public ScriptBehaviourTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptBehaviourTest::SetUp();
+        if (IsSkipped())
+            return;
+        RegisterParticlesLegacyInternalCalls();
+        LegacyParticles::SetDeltaTimeOverride(true, 0.1f);
+        m_Object = &MakeObject("Sparks", {});
+        QueltStr error;
+        m_Emitter = static_cast<ParticleEmitter*>(
+            AddComponentWithRequirements(*m_Object, ClassID(EllipsoidParticleEmitter), nullptr, &error));
+        m_Animator = static_cast<ParticleAnimator*>(
+            AddComponentWithRequirements(*m_Object, ClassID(ParticleAnimator), nullptr, &error));
+        m_Renderer = static_cast<ParticleRenderer*>(
+            AddComponentWithRequirements(*m_Object, ClassID(ParticleRenderer), nullptr, &error));
+        m_Emitter->SetEmit(false);
+    }
+    void TearDown() override
+    {
+        LegacyParticles::SetDeltaTimeOverride(false);
+        ScriptBehaviourTest::TearDown();
+    }
+    static std::string Call(const char* method, std::vector<Object*> objects)
+    {
+        ScriptingArguments arguments;
+        for (Object* o : objects)
+            arguments.AddObject(Scripting::ScriptingWrapperFor(o));
+        MonoException* exception = nullptr;
+        MonoObject* result = CallTestMethod("LegacyParticleScripts", method, arguments, &exception);
+        EXPECT_EQ(exception, nullptr) << method;
+        return result != nullptr ? TestString(result) : std::string("<null>");
+    }
+    Quelt::GameObject* m_Object = nullptr;
+    ParticleEmitter* m_Emitter = nullptr;
+    ParticleAnimator* m_Animator = nullptr;
+    ParticleRenderer* m_Renderer = nullptr;
+};
+
+TEST_F(LegacyParticleBindingsTest, ColorAnimationNeedsFiveColoursAndKeepsItsKeysOtherwise)
+{
+    EXPECT_EQ(Call("ColorAnimationErrors", {m_Animator}),
+              "NullReferenceException:(null)|QueltException: Array needs to contain exactly 5 Colors for "
+              "colorAnimation.|5 0.0392156877 1|1 0");
+}
+
+TEST_F(LegacyParticleBindingsTest, ParticlesAreReadChangedAndWrittenBack)
+{
+    EXPECT_EQ(Call("ParticlesRoundTrip", {m_Emitter}), "3 90 45 1|2 -1 6|0");
+}
+
+TEST_F(LegacyParticleBindingsTest, EmitCountsAndTheSettersThatClamp)
+{
+    EXPECT_EQ(Call("EmitCountAndClamps", {m_Emitter, m_Animator}), "5 0 3 0 -1");
+}
+
+TEST_F(LegacyParticleBindingsTest, RendererTilesAndTheirNullCheck)
+{
+    EXPECT_EQ(Call("RendererTiles", {m_Renderer}), "8 0 0.25|NullReferenceException:(null)|1");
+}
+} // namespace legacy_particle_bindings_tests
