@@ -92,6 +92,54 @@ Corners Streak(const Particle& p, const LegacyQuadSettings& s, bool forward)
 }
 } // namespace
 
+namespace
+{
+inline void FrameUV(const Particle& p, const LegacyQuadSettings& s, float& u0, float& v0, float& u1, float& v1)
+{
+    u0 = 0.0f;
+    v0 = 0.0f;
+    u1 = 1.0f;
+    v1 = 1.0f;
+    if (s.uvFrameCount <= 0)
+        return;
+    float t = p.startEnergy != 0.0f ? p.energy / p.startEnergy : 0.0f;
+    t = t >= 0.0f ? std::min(t, 1.0f) : 0.0f;
+    const uint32_t index = uint32_t(int64_t((1.0f - t) * float(s.totalFrames))) % uint32_t(s.uvFrameCount);
+    const Rectf& r = s.uvFrames[index];
+    u0 = r.x;
+    v0 = r.y;
+    u1 = r.x + r.width;
+    v1 = r.y + r.height;
+}
+
+// Unturned billboards, the common case: no sine or cosine; the index of the
+// first turned particle (count when none).
+size_t UnturnedBillboards(const Particle* particles, size_t count, const LegacyQuadSettings& s, ParticleVertex* out)
+{
+    const Matrix4x4f& m = s.viewMatrix;
+    const Vector3f normal(0, 0, 1);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Particle& p = particles[i];
+        if (!(p.rotation == 0.0f))
+            return i;
+        const Vector3f c = m.MultiplyPoint3(p.position);
+        const float h = std::min(p.size, s.sizeA * c.z + s.sizeB) * 0.5f;
+        float u0, v0, u1, v1;
+        FrameUV(p, s, u0, v0, u1, v1);
+        ColorRGBA32 color = p.color;
+        if (s.swapRedBlue)
+            std::swap(color.r, color.b);
+        ParticleVertex* v = out + 4 * i;
+        v[0] = ParticleVertex{Vector3f(c.x - h, c.y + h, c.z), normal, color, {u0, v1}};
+        v[1] = ParticleVertex{Vector3f(c.x + h, c.y + h, c.z), normal, color, {u1, v1}};
+        v[2] = ParticleVertex{Vector3f(c.x + h, c.y - h, c.z), normal, color, {u1, v0}};
+        v[3] = ParticleVertex{Vector3f(c.x - h, c.y - h, c.z), normal, color, {u0, v0}};
+    }
+    return count;
+}
+} // namespace
+
 void BuildLegacyParticleQuads(const Particle* particles, size_t count, const LegacyQuadSettings& s,
                               ParticleVertex* out)
 {
@@ -114,7 +162,13 @@ void BuildLegacyParticleQuads(const Particle* particles, size_t count, const Leg
         mode = kLegacyHorizontalBillboard;
     }
     bool rotated = false;
-    for (size_t i = 0; i < count; ++i)
+    size_t first = 0;
+    if (mode == kLegacyBillboard)
+    {
+        first = UnturnedBillboards(particles, count, s, out);
+        rotated = true;
+    }
+    for (size_t i = first; i < count; ++i)
     {
         const Particle& p = particles[i];
         Corners c;
@@ -167,18 +221,8 @@ void BuildLegacyParticleQuads(const Particle* particles, size_t count, const Leg
             c.c[0] = c.c[1] = c.c[2] = c.c[3] = pv;
         }
 
-        float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
-        if (s.uvFrameCount > 0)
-        {
-            float t = p.startEnergy != 0.0f ? p.energy / p.startEnergy : 0.0f;
-            t = t >= 0.0f ? std::min(t, 1.0f) : 0.0f;
-            const uint32_t index = uint32_t(int64_t((1.0f - t) * float(s.totalFrames))) % uint32_t(s.uvFrameCount);
-            const Rectf& r = s.uvFrames[index];
-            u0 = r.x;
-            v0 = r.y;
-            u1 = r.x + r.width;
-            v1 = r.y + r.height;
-        }
+        float u0, v0, u1, v1;
+        FrameUV(p, s, u0, v0, u1, v1);
         ColorRGBA32 color = p.color;
         if (s.swapRedBlue)
             std::swap(color.r, color.b);
