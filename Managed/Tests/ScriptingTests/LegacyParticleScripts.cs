@@ -71,3 +71,24 @@ namespace ScriptingTests
         }
     }
 }
+
+namespace ScriptingTests
+{
+    // Receivers of the world collider's message on the particles' object and
+    // on the struck one; each call adds its side and whether it got an object.
+    public class ParticleSideReceiver : MonoBehaviour
+    {
+        void OnParticleCollision(GameObject other)
+        {
+            Trace.Add("particles:" + (ReferenceEquals(other, null) ? "null" : "object"));
+        }
+    }
+
+    public class StruckSideReceiver : MonoBehaviour
+    {
+        void OnParticleCollision(GameObject other)
+        {
+            Trace.Add("struck:" + (ReferenceEquals(other, null) ? "null" : "object"));
+        }
+    }
+}

@@ -3,6 +3,7 @@
 // checked-in name list.
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
 #include "Runtime/Mono/ScriptingArguments.h"
+#include "Runtime/Objects/IRaycast.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 
@@ -42,6 +43,15 @@ protected:
         if (IsSkipped())
             return;
         RegisterParticlesLegacyInternalCalls();
+        // The message table as the player builds it, script behaviours' handlers included.
+        static const bool messages = [] {
+            Quelt::CleanupMessageHandlers();
+            Quelt::InitializeMessageIdentifiers();
+            Object::CallInitializeClass();
+            Quelt::InitializeMessageHandlers();
+            return true;
+        }();
+        (void)messages;
         LegacyParticles::SetDeltaTimeOverride(true, 0.1f);
         m_Object = &MakeObject("Sparks", {});
         QueltStr error;
@@ -94,5 +104,53 @@ TEST_F(LegacyParticleBindingsTest, EmitCountsAndTheSettersThatClamp)
 TEST_F(LegacyParticleBindingsTest, RendererTilesAndTheirNullCheck)
 {
     EXPECT_EQ(Call("RendererTiles", {m_Renderer}), "8 0 0.25|NullReferenceException:(null)|1");
+}
+// A floor at y = 0 that the struck object owns.
+class StruckFloor : public IRaycast
+{
+public:
+    bool Raycast(const Ray& ray, float distance, uint32_t, int, RaycastHit& hit) override
+    {
+        if (ray.m_Direction.y >= 0.0f)
+            return false;
+        const float t = -ray.m_Origin.y / ray.m_Direction.y;
+        if (t < 0.0f || t > distance)
+            return false;
+        hit.m_Point = ray.m_Origin + ray.m_Direction * t;
+        hit.m_Normal = Vector3f(0, 1, 0);
+        return true;
+    }
+    Quelt::GameObject* GetHitGameObject(const RaycastHit&) override { return struck; }
+    Quelt::GameObject* struck = nullptr;
+};
+
+TEST_F(LegacyParticleBindingsTest, OneBounceSendsTheMessageToBothObjects)
+{
+    Quelt::GameObject& particles = MakeObject("Bouncing", {"ParticleSideReceiver"});
+    Quelt::GameObject& floor = MakeObject("Floor", {"StruckSideReceiver"});
+    QueltStr error;
+    auto* collider = static_cast<WorldParticleCollider*>(
+        AddComponentWithRequirements(particles, ClassID(WorldParticleCollider), nullptr, &error));
+    ASSERT_NE(collider, nullptr) << error.c_str();
+    collider->sendCollisionMessage = true;
+    StruckFloor world;
+    world.struck = &floor;
+    IRaycast* previous = GetRaycastInterface();
+    SetRaycastInterface(&world);
+    ParticleArray array(kMemTempAlloc);
+    Particle p{};
+    p.position = Vector3f(0, -0.1f, 0);
+    p.velocity = Vector3f(0, -2, 0);
+    p.size = 1.0f;
+    p.energy = p.startEnergy = 1.0f;
+    array.push_back(p);
+    EmitterFrameInfo info;
+    info.worldSpace = true;
+    Trace();
+    collider->UpdateCollider(array, info, 0.1f);
+    SetRaycastInterface(previous);
+    EXPECT_EQ(Trace(), "particles:object struck:object");
+    ASSERT_EQ(array.size(), 1u);
+    EXPECT_FLOAT_EQ(array[0].velocity.y, 1.0f);
 }
 } // namespace legacy_particle_bindings_tests
