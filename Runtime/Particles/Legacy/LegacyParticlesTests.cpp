@@ -965,6 +965,24 @@ TEST_F(LegacyRendererTest, BoundsArePaddedAndZeroWithoutParticles)
     ExpectVec(r.GetWorldAABBUpdated().GetCenter(), Vector3f(0, 0, 0));
 }
 
+TEST_F(LegacyRendererTest, ALocalSpaceBoxFollowsTheTransformWithoutScale)
+{
+    ParticleRenderer& r = MakeParticles({Vector3f(0, 0, 0), Vector3f(2, 0, 0)});
+    ParticleEmitter& e = EmitterOf(r);
+    e.GetFrameInfo().worldSpace = false;
+    e.GetFrameInfo().maxParticleSize = 0.0f;
+    Transform& t = *r.GetGameObject().QueryComponentTransform<Transform>();
+    t.SetPosition(Vector3f(10, 0, 0));
+    t.SetLocalScale(Vector3f(3, 3, 3));
+    r.BoundsChanged();
+    ExpectVec(r.GetWorldAABBUpdated().GetCenter(), Vector3f(11, 0, 0));
+    ExpectVec(r.GetWorldAABBUpdated().GetExtent(), Vector3f(1, 0, 0));
+    t.SetPosition(Vector3f(20, 0, 0));
+    r.TransformChanged(); // what the transform's message does in the player
+    ExpectVec(r.GetWorldAABBUpdated().GetCenter(), Vector3f(21, 0, 0));
+    ExpectVec(r.GetLocalAABB().GetCenter(), Vector3f(1, 0, 0));
+}
+
 TEST_F(LegacyRendererTest, ARendererWithoutEmitterLeavesTheUpdateList)
 {
     Quelt::GameObject& go = CreateGameObject("Lonely");

@@ -386,45 +386,55 @@ void ParticleRenderer::UpdateTransformInfo()
             type = int(transform->CalculateTransformMatrix(matrix));
         SetWorldMatrixAndType(matrix, type);
     }
-    if (!IsBoundsDirty())
-        return;
-    ParticleEmitter* emitter = go != nullptr ? go->QueryComponent<ParticleEmitter>() : nullptr;
+    // The particle box is refreshed when marked; the other box follows the
+    // transform on every call.
+    if (IsBoundsDirty())
+    {
+        ParticleEmitter* emitter = go != nullptr ? go->QueryComponent<ParticleEmitter>() : nullptr;
+        m_HasParticleBox = emitter != nullptr && !emitter->GetParticles().empty();
+        if (m_HasParticleBox)
+        {
+            const EmitterFrameInfo& info = emitter->GetFrameInfo();
+            MinMaxAABB box = info.bounds;
+            if (stretchParticles == kLegacyStretchBack)
+                for (const Particle& p : emitter->GetParticles())
+                {
+                    const float sq = SqrMagnitude(p.velocity);
+                    if (sq > 0.00001f)
+                        box.Encapsulate(p.position -
+                                        p.velocity * (lengthScale * p.size / std::sqrt(sq) + velocityScale));
+                }
+            const float pad = info.maxParticleSize * kHalfSqrt2;
+            m_ParticleBox =
+                AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f + Vector3f(pad, pad, pad));
+            m_ParticleBoxInWorld = info.worldSpace;
+        }
+    }
     const AABB zero(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
-    if (emitter == nullptr || emitter->GetParticles().empty())
+    if (!m_HasParticleBox)
     {
         SetLocalAABBNoDirty(zero);
         SetWorldAABB(zero);
         return;
     }
-    const EmitterFrameInfo& info = emitter->GetFrameInfo();
-    MinMaxAABB box = info.bounds;
-    if (stretchParticles == kLegacyStretchBack)
-        for (const Particle& p : emitter->GetParticles())
-        {
-            const float sq = SqrMagnitude(p.velocity);
-            if (sq > 0.00001f)
-                box.Encapsulate(p.position -
-                                p.velocity * (lengthScale * p.size / std::sqrt(sq) + velocityScale));
-        }
-    const float pad = info.maxParticleSize * kHalfSqrt2;
-    const AABB padded((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f + Vector3f(pad, pad, pad));
+    // Scale is not applied: the particles live in the unscaled frame.
     Matrix4x4f frame = Matrix4x4f::identity;
     if (transform != nullptr)
         frame.SetTR(transform->GetPosition(), transform->GetRotation());
     AABB other;
-    if (info.worldSpace)
+    if (m_ParticleBoxInWorld)
     {
         Matrix4x4f inverse = Matrix4x4f::identity;
         if (transform != nullptr)
             inverse.SetTRInverse(transform->GetPosition(), transform->GetRotation());
-        TransformAABB(padded, inverse, other);
-        SetWorldAABB(padded);
+        TransformAABB(m_ParticleBox, inverse, other);
+        SetWorldAABB(m_ParticleBox);
         SetLocalAABBNoDirty(other);
     }
     else
     {
-        TransformAABB(padded, frame, other);
-        SetLocalAABBNoDirty(padded);
+        TransformAABB(m_ParticleBox, frame, other);
+        SetLocalAABBNoDirty(m_ParticleBox);
         SetWorldAABB(other);
     }
 }

@@ -103,6 +103,10 @@ private:
     void ApplyDefaults();
     UVAnimation m_UVAnimation;
     dynamic_array<Rectf> m_UVFrames;
+    // The padded particle bounds of the last refresh, in simulation space.
+    AABB m_ParticleBox;
+    bool m_HasParticleBox = false;
+    bool m_ParticleBoxInWorld = true;
 };
 
 template <class TransferFunction> void ParticleRenderer::Transfer(TransferFunction& transfer)
