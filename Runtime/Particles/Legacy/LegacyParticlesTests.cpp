@@ -247,6 +247,21 @@ TEST_F(LegacyParticlesTest, ASceneLoadReseedsSoTheSameParticlesComeAgain)
                 std::memcmp(first.data(), third.data(), first.size() * sizeof(Particle)) != 0);
 }
 
+TEST_F(LegacyParticlesTest, SimulateWithZeroTimeStillRunsTheStep)
+{
+    EllipsoidParticleEmitter& rate = Emitter("Rate");
+    rate.UpdateEmitter(0.0f);
+    EXPECT_TRUE(rate.GetParticles().empty());
+    EllipsoidParticleEmitter& burst = Emitter("Burst");
+    burst.oneShot = true;
+    burst.minEmission = burst.maxEmission = 6.0f;
+    Add<ParticleAnimator>(burst.GetGameObject());
+    burst.UpdateEmitter(0.0f);
+    ASSERT_EQ(burst.GetParticles().size(), 6u);
+    // Born with the frame's time added, aged nothing.
+    EXPECT_FLOAT_EQ(burst.GetParticles()[0].energy, 3.0f + 0.3f + 0.001f);
+}
+
 TEST_F(LegacyParticlesTest, AnInactiveOrDisabledEmitterFreezesItsParticles)
 {
     EllipsoidParticleEmitter& e = Emitter();
@@ -1122,6 +1137,11 @@ TEST_F(LegacyParticlesTest, StreamedFormsRoundTripAndTruncatedOnesFailSafely)
         Object* copy = Object::Produce(o->GetClassID(), 0, kMemBaseObject, kCreateObjectDefault);
         ReadObjectBytes(bytes, *copy);
         EXPECT_EQ(WriteObjectBytes(*copy), bytes) << o->GetClassName();
+        // The other byte order reads back the same values.
+        Object* swapped = Object::Produce(o->GetClassID(), 0, kMemBaseObject, kCreateObjectDefault);
+        ReadObjectBytes<true>(WriteObjectBytes<true>(*o), *swapped);
+        EXPECT_EQ(WriteObjectBytes(*swapped), bytes) << o->GetClassName();
+        DestroySingleObject(swapped);
         for (size_t cut : {size_t(0), bytes.size() / 2, bytes.size() - 1})
         {
             std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + long(cut));
