@@ -4,6 +4,7 @@
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
+#include "Runtime/ScriptBindings/ModuleClassCaches.h"
 
 #include <algorithm>
 #include <iterator>
@@ -79,9 +80,10 @@ void ParticleEmitter_set_rndRotation(ScriptingObjectPtr self, int value)
     Self<ParticleEmitter>(self).rndRotation = value != 0;
 }
 
+// The module's class cache, rebuilt with every assembly reload.
 ScriptingClassPtr ParticleClass()
 {
-    return Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "Particle");
+    return GetLegacyParticlesClassCache().particle;
 }
 
 ScriptingArrayPtr ParticleEmitter_get_particles(ScriptingObjectPtr self)

@@ -258,19 +258,16 @@ void ParticleEmitter::UpdateEmitter(float deltaTime)
 void ParticleEmitter::EmitForFrame(float deltaTime)
 {
     const float cap = float(kMaxLegacyParticleCount);
-    int reserve;
-    if (oneShot)
-        reserve = int(std::min(maxEmission, cap) + 0.5f);
-    else
-        reserve = int(std::min(maxEnergy * maxEmission, cap) + 0.99999994f);
-    // NaN and negative values reserve nothing.
-    if (!(reserve > 0))
-        reserve = 0;
+    const float wanted = oneShot ? std::min(maxEmission, cap) + 0.5f : std::min(maxEnergy * maxEmission, cap) + 0.99999994f;
+    // Stored or scripted NaN and negative values reserve nothing.
+    const int reserve = wanted >= 1.0f && wanted <= cap + 1.0f ? int(wanted) : 0;
     if (size_t(reserve) > m_Particles.capacity())
         m_Particles.reserve(size_t(reserve));
 
     float rate = RangedRandom(gEmissionRand, maxEmission, minEmission);
     rate = std::min(rate, float(reserve));
+    if (!(rate >= 0.0f))
+        rate = 0.0f;
 
     int n = 0;
     if (oneShot)
@@ -278,8 +275,17 @@ void ParticleEmitter::EmitForFrame(float deltaTime)
     else
     {
         const float a = rate * deltaTime + m_EmissionRemainder;
-        n = int(a);
-        m_EmissionRemainder = a - float(n);
+        if (a >= 0.0f && a < cap + 1.0f)
+        {
+            n = int(a);
+            m_EmissionRemainder = a - float(n);
+        }
+        else
+        {
+            // A time step beyond any count (or NaN) fills what room there is.
+            n = a >= 0.0f ? kMaxLegacyParticleCount : 0;
+            m_EmissionRemainder = 0.0f;
+        }
     }
     const int room = int(m_Particles.capacity()) - int(m_Particles.size());
     n = std::min(n, room);

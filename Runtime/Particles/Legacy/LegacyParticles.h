@@ -304,6 +304,7 @@ template <class TransferFunction> void ParticleAnimator::Transfer(TransferFuncti
     transfer.Transfer(stopSimulation, "stopSimulation");
     bool autodestruct = autodestructState != 0;
     transfer.Transfer(autodestruct, "autodestruct");
+    transfer.Align();
     if (transfer.IsReading())
         autodestructState = autodestruct ? (autodestructState != 0 ? autodestructState : 1) : 0;
     // Clamped after every pass, remapping included; NaN reads as 0.

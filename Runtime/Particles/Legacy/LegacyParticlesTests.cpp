@@ -30,6 +30,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -183,6 +184,27 @@ TEST_F(LegacyParticlesTest, RateEmissionNeverPassesTheCap)
     EXPECT_EQ(e.GetParticles().size(), 16250u);
     e.EmitParticle(Vector3f(0, 0, 0), Vector3f(0, 0, 0), 1, 1, ColorRGBA32(0xFFFFFFFFu), 0, 0);
     EXPECT_EQ(e.GetParticles().size(), 16250u);
+}
+
+TEST_F(LegacyParticlesTest, AbsurdRatesAndStepsStayWithinTheCap)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float emission, energy, dt;
+        size_t most;
+    } cases[] = {{nan, 3, 0.1f, 0}, {-50, 3, 0.1f, 0}, {inf, inf, 0.1f, 16250}, {50, 3, 1e30f, 151}, {50, 3, nan, 0}};
+    for (const Case& c : cases)
+    {
+        EllipsoidParticleEmitter& e = Emitter();
+        e.minEmission = e.maxEmission = c.emission;
+        e.minEnergy = e.maxEnergy = c.energy;
+        e.UpdateEmitter(c.dt);
+        EXPECT_LE(e.GetParticles().size(), c.most) << c.emission << " " << c.dt;
+        EXPECT_TRUE(std::isfinite(e.GetEmissionRemainder())) << c.emission << " " << c.dt;
+        e.SetEnabled(false);
+    }
 }
 
 TEST_F(LegacyParticlesTest, ANegativeScriptCountLeavesTheParticles)

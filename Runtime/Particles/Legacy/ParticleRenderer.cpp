@@ -491,7 +491,8 @@ void ParticleRenderer::Render(int, const ChannelAssigns& channels)
         SortLegacyParticlesByDepth(particles, s.viewMatrix);
     s.uvFrames = m_UVFrames.data();
     s.uvFrameCount = int(m_UVFrames.size());
-    s.totalFrames = int(float(s.uvFrameCount) * m_UVAnimation.cycles);
+    const double total = double(s.uvFrameCount) * double(m_UVAnimation.cycles);
+    s.totalFrames = total >= 0.0 && total < 2147483647.0 ? int(total) : (total >= 0.0 ? 2147483647 : 0);
     s.swapRedBlue = GetGraphicsCaps().reversedVertexColorByteOrder;
 
     const uint32_t vertexCount = uint32_t(particles.size() * 4);
