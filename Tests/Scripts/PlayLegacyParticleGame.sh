@@ -7,7 +7,8 @@
 # script's particle has energy 5 - n/64, velocity y -2 n/64, position x n/64
 # and y 10 - sum of 2 i / 4096 for i = 1 .. n; its alpha is the blend of the
 # keys 180 and 10 at q = 4 e / 5. Writing the array back with that particle
-# at energy 0 drops it.
+# at energy 0 drops it. The script then loads the scene again: the
+# generators start over, so every particle's (random) velocity repeats.
 #   PlayLegacyParticleGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
 builder="$1"
@@ -22,7 +23,12 @@ build_game "$builder" "$description" "$player"
 play_in_batch_mode
 
 frames=$(grep -cE "^dt 0.015625$" "$log")
-[ "$frames" -eq 60 ] || fail "$frames frames of 1/64 s instead of 60"
+[ "$frames" -eq 120 ] || fail "$frames frames of 1/64 s instead of 120 (two loads of 60)"
+grep -E "^load 1 velocity " "$log" | cut -d" " -f3- >"$work/first.txt"
+grep -E "^load 2 velocity " "$log" | cut -d" " -f3- >"$work/second.txt"
+[ "$(wc -l <"$work/first.txt")" -eq 9 ] || fail "$(wc -l <"$work/first.txt") velocities after the first load, not 9"
+cmp -s "$work/first.txt" "$work/second.txt" || fail "the second load's particles differ from the first's"
+[ "$(sort -u "$work/first.txt" | cut -d" " -f2- | sort -u | wc -l)" -gt 2 ] || fail "the velocities are not random"
 grep -E "^(count|mine|written) " "$log" >"$work/legacy.txt"
 awk '
   function floor(x) { return x == int(x) ? x : (x < 0 ? int(x) - 1 : int(x)) }
@@ -48,7 +54,7 @@ awk '
   }
   /^written / { written = $2; total = $4 }
   END {
-    if (counts != 60) { print "FAIL: " counts " counts"; exit 1 }
+    if (counts != 120) { print "FAIL: " counts " counts"; exit 1 }
     if (!mine) { print "FAIL: no particle read"; exit 1 }
     if (written != total - 1) { print "FAIL: " written " written of " total; exit 1 }
     exit bad
