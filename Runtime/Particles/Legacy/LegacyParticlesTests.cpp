@@ -594,6 +594,39 @@ TEST_F(AnimatorTest, AOneShotThatWillAutodestructEmitsNoSecondBurstAndDestroysIt
     DestroySingleObject(calls);
 }
 
+TEST_F(AnimatorTest, ARateEmitterThatRunsDryBetweenEmissionsIsDestroyed)
+{
+    Object* previous = GetManagerPtrFromContext(ManagerContext::kDelayedCallManager);
+    DelayedCallTestClock clock;
+    auto* calls = static_cast<DelayedCallManager*>(
+        Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
+    calls->SetTimeSource(&clock);
+    SetManagerInContext(ManagerContext::kDelayedCallManager, calls);
+
+    // 0.5 a second at 0.3 s a frame: the first particle in frame 7 (1.05),
+    // alive 1.301 s less the 0.3 of each frame from then on: gone in frame 11.
+    m_Emitter->minEmission = m_Emitter->maxEmission = 0.5f;
+    m_Emitter->minEnergy = m_Emitter->maxEnergy = 1.0f;
+    m_Animator->autodestructState = 1;
+    m_Emitter->SetEmit(true);
+    Frames(6);
+    EXPECT_TRUE(m_Emitter->GetParticles().empty());
+    EXPECT_EQ(m_Animator->autodestructState, 1);
+    Frames(1);
+    EXPECT_EQ(m_Emitter->GetParticles().size(), 1u);
+    EXPECT_EQ(m_Animator->autodestructState, 2);
+    Frames(4);
+    EXPECT_TRUE(m_Emitter->GetParticles().empty());
+    EXPECT_EQ(calls->GetCallCount(), 0u);
+    Frames(1); // still emitting, but the array is empty
+    EXPECT_EQ(calls->GetCallCount(), 1u);
+    calls->ClearAll();
+    m_Made.clear();
+
+    SetManagerInContext(ManagerContext::kDelayedCallManager, previous);
+    DestroySingleObject(calls);
+}
+
 // ---- world collider
 
 class FloorRaycast : public IRaycast
