@@ -154,3 +154,10 @@ TEST_F(LegacyParticleBindingsTest, OneBounceSendsTheMessageToBothObjects)
     EXPECT_FLOAT_EQ(array[0].velocity.y, 1.0f);
 }
 } // namespace legacy_particle_bindings_tests
+
+// Mono keeps runtime-lifetime allocations it never frees; the leak check at
+// exit would report them in every process that starts it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
