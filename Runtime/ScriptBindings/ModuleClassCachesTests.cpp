@@ -50,7 +50,8 @@ TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
     EXPECT_TRUE(log.Contains("Unable to find type [QueltEngine.dll]QueltEngine.SkeletonBone"));
     EXPECT_FALSE(log.Contains("AnimationState"));
     EXPECT_FALSE(log.Contains("AnimatorControllerPlayable"));
-    EXPECT_EQ(GetLegacyParticlesClassCache().particle, nullptr);
+    EXPECT_EQ(GetLegacyParticlesClassCache().particle, EngineClass("Particle"));
+    EXPECT_NE(GetLegacyParticlesClassCache().particle, nullptr);
     EXPECT_FALSE(log.Contains("Particle"));
     EXPECT_FALSE(log.Contains("NavMeshTriangulation"));
 
