@@ -175,18 +175,8 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
     std::string error;
     ASSERT_TRUE(DrawSpriteReference(scene, reference, &error)) << error;
 
-    PictureImage captured;
-    ImageDifference difference;
-    on_screen_game::CaptureUntilMatch(screen, game, 10, captured, [&](const PictureImage& image) {
-        difference = CompareImages(reference, image, kTolerance);
-        return difference.Matches(kAllowedShare);
-    });
-    if (captured.width > 0)
-        on_screen_game::KeepPictures(captured, reference, work.path, "legacy-particles");
-    ASSERT_GT(captured.width, 0) << "no window was captured";
-    EXPECT_TRUE(difference.Matches(kAllowedShare))
-        << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
-        << " (largest " << difference.largest << "); pictures in " << work.path;
+    on_screen_game::ExpectWindowMatches(screen, game, 10, reference, kTolerance, kAllowedShare, work.path,
+                                        "legacy-particles");
 }
 } // namespace
 
