@@ -812,12 +812,15 @@ TEST_F(MonoBehaviourTest, OnGUIRegistersWithTheGUIModuleOrSaysItIsStripped)
     struct GUI : IIMGUI
     {
         int GetGUITargetAttributeValue(MonoClass*) override { return 6; }
-        void RegisterGUIBehaviour(ListNode<MonoBehaviour>& node) override { list.push_back(node); }
-        bool DoScriptGUI(int display, void* state, int, int, MonoMethod* onGUI, MonoObject* instance, int) override
+        void AddGUIScript(ListNode<MonoBehaviour>& node) override { list.push_back(node); }
+        bool DoScriptGUI(int display, GUIControlIDList* state, int, int, MonoMethod* onGUI, int id) override
         {
             displays.push_back(display);
+            MonoBehaviour* script = static_cast<MonoBehaviour*>(Object::IDToPointer(id));
+            if (script == nullptr)
+                return false;
             ScriptingMethodCall call(Scripting::MakeScriptingMethod(onGUI));
-            call.SetTarget(instance);
+            call.SetTarget(script->GetInstance());
             call.Call();
             return state != nullptr;
         }

@@ -1,0 +1,171 @@
+#include "Runtime/IMGUI/IMGUIModule.h"
+
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingMethodInvoker.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/ModuleManager.h"
+#include "Runtime/Platform/Windows/Input/InputEvent.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+
+namespace
+{
+// OnGUI of a script with the managed GUIUtility's begin and end around it;
+// without the managed GUI classes only OnGUI runs.
+class ManagedScriptPass final : public GUIScriptPassBody
+{
+public:
+    ManagedScriptPass(MonoMethod* onGUI, ScriptingObjectPtr instance, int instanceID, int skinMode, int layoutFlag)
+        : m_OnGUI(onGUI), m_Instance(instance), m_InstanceID(instanceID), m_SkinMode(skinMode),
+          m_LayoutFlag(layoutFlag)
+    {
+    }
+    void Begin() override
+    {
+        ScriptingMethodInvoker begin("QueltEngine.dll", "QueltEngine", "GUIUtility", "BeginGUI");
+        if (!begin.GetMethod().IsValid())
+            return;
+        begin.Arguments().AddInt(m_SkinMode);
+        begin.Arguments().AddInt(m_InstanceID);
+        begin.Arguments().AddInt(m_LayoutFlag);
+        begin.SetLogException(true);
+        begin.Invoke(nullptr);
+    }
+    bool Run() override
+    {
+        ScriptingMethodCall call(Scripting::MakeScriptingMethod(m_OnGUI));
+        call.SetTarget(m_Instance);
+        call.SetLogException(false);
+        ScriptingExceptionPtr exception = nullptr;
+        call.Invoke(&exception);
+        m_Exception = exception;
+        return exception == nullptr;
+    }
+    void End() override
+    {
+        ScriptingMethodInvoker end("QueltEngine.dll", "QueltEngine", "GUIUtility", "EndGUI");
+        if (!end.GetMethod().IsValid())
+            return;
+        end.Arguments().AddInt(m_LayoutFlag);
+        end.Invoke(nullptr);
+    }
+    bool EndFromException() override
+    {
+        ScriptingMethodInvoker handler("QueltEngine.dll", "QueltEngine", "GUIUtility", "EndGUIFromException");
+        if (!handler.GetMethod().IsValid())
+            return false;
+        handler.Arguments().AddObject(reinterpret_cast<ScriptingObjectPtr>(m_Exception));
+        return handler.InvokeReturningBool();
+    }
+    void LogException() override { Scripting::LogException(m_Exception, m_InstanceID); }
+
+private:
+    MonoMethod* m_OnGUI;
+    ScriptingObjectPtr m_Instance;
+    int m_InstanceID;
+    int m_SkinMode;
+    int m_LayoutFlag;
+    ScriptingExceptionPtr m_Exception = nullptr;
+};
+
+class IMGUIImplementation final : public IIMGUI
+{
+public:
+    bool DoScriptGUI(int display, GUIControlIDList* list, int layoutFlag, int skinMode, MonoMethod* onGUI,
+                     int instanceID) override
+    {
+        MonoBehaviour* script = dynamic_cast<MonoBehaviour*>(Object::IDToPointer(instanceID));
+        ScriptingObjectPtr instance = script != nullptr ? script->GetInstance() : nullptr;
+        if (instance == nullptr || onGUI == nullptr || GetGUIDispatcher() == nullptr)
+            return false;
+        ManagedScriptPass body(onGUI, instance, instanceID, skinMode, layoutFlag);
+        return RunGUIScriptPass(GetGUIDisplayState(display), list, body);
+    }
+    void AddGUIScript(ListNode<MonoBehaviour>& node) override
+    {
+        if (GUIDispatcher* dispatcher = GetGUIDispatcher())
+            dispatcher->AddGUIScript(node);
+    }
+};
+
+void InputUpdate()
+{
+    if (GUIDispatcher* dispatcher = GetGUIDispatcher())
+        dispatcher->ProcessInputEvents();
+}
+
+void RepaintDisplay(int display)
+{
+    if (GUIDispatcher* dispatcher = GetGUIDispatcher())
+        dispatcher->RepaintDisplay(display);
+}
+
+void RegisterIMGUIClasses(ClassRegistrationContext&)
+{
+}
+
+void RegisterIMGUIInternalCalls()
+{
+}
+} // namespace
+
+bool RunGUIScriptPass(GUIDisplayState& state, GUIControlIDList* list, GUIScriptPassBody& body)
+{
+    InputEvent& e = state.GetEvent();
+    state.clip.BeginOnGUI(e);
+    state.BeginScriptPass(list);
+    body.Begin();
+    if (!body.Run())
+    {
+        const bool normalExit = body.EndFromException();
+        state.clip.Clear();
+        state.EndScriptPass();
+        if (!normalExit)
+        {
+            body.LogException();
+            return false;
+        }
+    }
+    else
+    {
+        body.End();
+        state.EndScriptPass();
+        state.clip.EndOnGUI(e);
+    }
+    return state.GetEvent().m_Type == InputEvent::kUsed;
+}
+
+void SetupIMGUIModule()
+{
+    if (GetIIMGUI() == nullptr)
+        SetIIMGUI(new IMGUIImplementation());
+    if (GetGUIDispatcher() == nullptr)
+        SetGUIDispatcher(new GUIDispatcher());
+    gPlayerLoopCallbacks.IMGUIUpdate = &InputUpdate;
+    gPlayerLoopCallbacks.GUIRepaintDisplay = &RepaintDisplay;
+}
+
+void CleanupIMGUIModule()
+{
+    delete GetGUIDispatcher();
+    SetGUIDispatcher(nullptr);
+    if (IIMGUI* gui = GetIIMGUI())
+    {
+        SetIIMGUI(nullptr);
+        delete static_cast<IMGUIImplementation*>(gui);
+    }
+    gPlayerLoopCallbacks.IMGUIUpdate = nullptr;
+    gPlayerLoopCallbacks.GUIRepaintDisplay = nullptr;
+    gPlayerLoopCallbacks.IMGUIFrameStart = nullptr;
+}
+
+void RegisterModule_IMGUI()
+{
+    ModuleManager& manager = ModuleManager::Get();
+    manager.AddRegisterClassesCallback(&RegisterIMGUIClasses);
+    manager.AddRegisterICallsCallback(&RegisterIMGUIInternalCalls);
+    manager.AddSetupCallback(&SetupIMGUIModule);
+    manager.AddCleanupAllModulesCallback(&CleanupIMGUIModule);
+}
