@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Platform/Windows/Input/InputEvent.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/TimeManager.h"
 
 #include <algorithm>
@@ -278,7 +279,9 @@ void GUIDispatcher::ProcessInputEvents()
             continue;
         if (copy.m_Type == InputEvent::kMouseDown || copy.m_Type == InputEvent::kMouseUp ||
             copy.m_Type == InputEvent::kKeyDown)
-            m_LastInputTime[ClampDisplay(copy.m_DisplayIndex)] = float(GetTimeManager().GetRealtimeSinceStartup());
+            if (Object* time = GetManagerPtrFromContext(ManagerContext::kTimeManager))
+                m_LastInputTime[ClampDisplay(copy.m_DisplayIndex)] =
+                    float(static_cast<TimeManager*>(time)->GetRealtimeSinceStartup());
         DoGUIEvent(copy, true);
         if (copy.m_Type == InputEvent::kUsed)
             used.push_back(i);

@@ -38,6 +38,9 @@ public:
     InputEvent& GetLastEvent(int display) { return *m_LastEvents[display]; }
     GUIDisplayState& GetDisplayState(int display) { return *m_States[display]; }
     GUISharedControlState& GetSharedState() { return m_Shared; }
+    // What the display keeps between events.
+    GUIWindowList* GetWindowList(int display) const { return m_Slots[display].windowList; }
+    int GetKeyboardControl(int display) const { return m_Slots[display].keyboardControl; }
     // Called when the mouse was used; the module's own tells the managed side.
     void SetMouseUsedCallback(void (*callback)()) { m_MouseUsedCallback = callback; }
 
