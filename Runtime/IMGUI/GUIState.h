@@ -75,7 +75,7 @@ public:
 
     // Windows (GUIWindows.cpp).
     Rectf DoWindow(int id, const Rectf& clientRect, void* function, const struct GUIContent& title, void* style,
-                   void* skin, bool forceRect, bool modal);
+                   void* skin, bool forceRect, bool modal, const class GUIStyle* styleRecord = nullptr);
     void BeginWindows(bool clipSetUp, bool ignoreModal);
     void EndWindows(bool ignoreModal);
     void RepaintModalWindow();

@@ -54,7 +54,7 @@ public:
     {
         Texture* t = ResolveTexture(texture);
         if (t != nullptr)
-            DrawGUITextureWithBorders(rect, t, b.left, b.right, b.top, b.bottom, color, nullptr);
+            DrawGUITextureWithBorders(rect, t, b.m_Left, b.m_Right, b.m_Top, b.m_Bottom, color, nullptr);
     }
     void DrawText(const Rectf&, TextMeshGenerator&, Font*) override {}
 };
@@ -77,7 +77,7 @@ void SetGUIDrawOperations(GUIDrawOperations* operations)
 
 bool GUIStyleState::HasBackground() const
 {
-    return ResolveTexture(background) != nullptr;
+    return ResolveTexture(m_Background) != nullptr;
 }
 
 void SetDefaultGUIFont(int32_t font)
@@ -114,24 +114,24 @@ const GUIStyleState& GUIStyle::GetStyleState(const GUIDisplayState& state, bool 
 {
     const int base = on ? kOnNormal : kNormal;
     const GUIStyleState* candidate = nullptr;
-    if (hover && m_States[base + kHover].HasBackground())
-        candidate = &m_States[base + kHover];
+    if (hover && GetState(base + kHover).HasBackground())
+        candidate = &GetState(base + kHover);
     if (focus)
     {
-        if (m_States[base + kFocused].HasBackground())
-            candidate = &m_States[base + kFocused];
-        else if (m_States[base + kHover].HasBackground())
-            candidate = &m_States[base + kHover];
+        if (GetState(base + kFocused).HasBackground())
+            candidate = &GetState(base + kFocused);
+        else if (GetState(base + kHover).HasBackground())
+            candidate = &GetState(base + kHover);
     }
-    if (active && hover && m_States[base + kActive].HasBackground())
-        candidate = &m_States[base + kActive];
+    if (active && hover && GetState(base + kActive).HasBackground())
+        candidate = &GetState(base + kActive);
     if (!state.enabled)
         candidate = nullptr;
     if (on && (candidate == nullptr || !candidate->HasBackground()))
-        candidate = &m_States[kOnNormal];
+        candidate = &GetState(kOnNormal);
     if (candidate != nullptr && candidate->HasBackground())
         return *candidate;
-    return m_States[kNormal];
+    return GetState(kNormal);
 }
 
 void GUIStyle::Draw(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, bool hover, bool active,
@@ -158,9 +158,9 @@ void GUIStyle::DrawBackground(GUIDisplayState& state, const Rectf& rect, const G
     ColorRGBAf c = state.backgroundColor * state.color;
     if (!state.enabled)
         c.a *= 0.5f;
-    const Rectf r(rect.x - m_Overflow.left, rect.y - m_Overflow.top, rect.width + m_Overflow.left + m_Overflow.right,
-                  rect.height + m_Overflow.top + m_Overflow.bottom);
-    GetGUIDrawOperations().DrawTexture(r, s.background, m_Border, Pack(c));
+    const Rectf r(rect.x - m_Overflow.m_Left, rect.y - m_Overflow.m_Top, rect.width + m_Overflow.m_Left + m_Overflow.m_Right,
+                  rect.height + m_Overflow.m_Top + m_Overflow.m_Bottom);
+    GetGUIDrawOperations().DrawTexture(r, s.m_Background, m_Border, Pack(c));
 }
 
 GUIStyle::ContentRects GUIStyle::CalcContentRects(const Rectf& p, Vector2f& is, const Vector2f& ts, int position,
@@ -272,7 +272,7 @@ TextMeshGenerator* GUIStyle::GetTextMesh(const GUIDisplayState& state, const Rec
 TextMeshGenerator* GUIStyle::GetTextMeshForMeasure(const GUIDisplayState& state, const Rectf& rect,
                                                    const GUIContent& content) const
 {
-    ColorRGBAf c = m_States[kNormal].textColor * state.contentColor * state.color;
+    ColorRGBAf c = GetState(kNormal).m_TextColor * state.contentColor * state.color;
     if (!state.enabled)
         c.a *= 0.5f;
     return GetTextMesh(state, rect, content, Pack(c));
@@ -282,7 +282,7 @@ void GUIStyle::DrawContent(GUIDisplayState& state, const Rectf& rect, const GUIC
                            const GUIStyleState& s) const
 {
     ColorRGBAf imageColor = state.contentColor * state.color;
-    ColorRGBAf textColor = imageColor * s.textColor;
+    ColorRGBAf textColor = imageColor * s.m_TextColor;
     if (!state.enabled)
     {
         imageColor.a *= 0.5f;
@@ -306,7 +306,7 @@ void GUIStyle::DrawContent(GUIDisplayState& state, const Rectf& rect, const GUIC
     const bool clipped = m_TextClipping == 1 && (p.width < rects.width || p.height < rects.height);
     if (clipped)
     {
-        const Rectf moved(p.x + clipOffset.x + m_ContentOffset.x, p.y + clipOffset.y + m_ContentOffset.y, p.width,
+        const Rectf moved(p.x + m_ClipOffset.x + m_ContentOffset.x, p.y + m_ClipOffset.y + m_ContentOffset.y, p.width,
                           p.height);
         const Rectf area = Intersect(moved, visible);
         if (area.width == 0.0f || area.height == 0.0f)
@@ -444,8 +444,8 @@ Vector2f GUIStyle::CalcSize(const GUIDisplayState& state, const GUIContent& cont
     }
     if (content.text.empty() && image == nullptr && m_ImagePosition != 2)
         size.y = GetLineHeight();
-    size.x += float(m_Padding.left + m_Padding.right);
-    size.y += float(m_Padding.top + m_Padding.bottom);
+    size.x += float(m_Padding.m_Left + m_Padding.m_Right);
+    size.y += float(m_Padding.m_Top + m_Padding.m_Bottom);
     if (m_FixedWidth != 0.0f)
         size.x = m_FixedWidth;
     if (m_FixedHeight != 0.0f)
@@ -470,7 +470,7 @@ float GUIStyle::CalcHeight(const GUIDisplayState& state, const GUIContent& conte
     case 3: h = th; break;
     default: break;
     }
-    return h + float(m_Padding.top + m_Padding.bottom);
+    return h + float(m_Padding.m_Top + m_Padding.m_Bottom);
 }
 
 void GUIStyle::CalcMinMaxWidth(const GUIDisplayState& state, const GUIContent& content, float& minimum,
@@ -502,8 +502,8 @@ void GUIStyle::CalcMinMaxWidth(const GUIDisplayState& state, const GUIContent& c
         default: break;
         }
     }
-    minimum += float(m_Padding.left + m_Padding.right);
-    maximum += float(m_Padding.left + m_Padding.right);
+    minimum += float(m_Padding.m_Left + m_Padding.m_Right);
+    maximum += float(m_Padding.m_Left + m_Padding.m_Right);
 }
 
 Vector2f GUIStyle::GetCursorPixelPosition(const GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
@@ -514,7 +514,7 @@ Vector2f GUIStyle::GetCursorPixelPosition(const GUIDisplayState& state, const Re
     if (g == nullptr || text == nullptr)
         return Vector2f();
     const Vector2f p = text->GetCursorPosition(*g, ContentRect(rect), index);
-    return Vector2f(p.x + m_ContentOffset.x + clipOffset.x, p.y + m_ContentOffset.y + clipOffset.y);
+    return Vector2f(p.x + m_ContentOffset.x + m_ClipOffset.x, p.y + m_ContentOffset.y + m_ClipOffset.y);
 }
 
 int GUIStyle::GetCursorStringIndex(const GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
@@ -524,7 +524,7 @@ int GUIStyle::GetCursorStringIndex(const GUIDisplayState& state, const Rectf& re
     TextRenderingOperations* text = GetTextRenderingOperations();
     if (g == nullptr || text == nullptr)
         return 0;
-    const Vector2f p(point.x - m_ContentOffset.x - clipOffset.x, point.y - m_ContentOffset.y - clipOffset.y);
+    const Vector2f p(point.x - m_ContentOffset.x - m_ClipOffset.x, point.y - m_ContentOffset.y - m_ClipOffset.y);
     return text->GetCursorIndex(*g, ContentRect(rect), p);
 }
 
@@ -534,7 +534,7 @@ void GUIStyle::DrawCursor(GUIDisplayState& state, const Rectf& rect, const GUICo
     if (!state.enabled)
         return;
     const Vector2f p = GetCursorPixelPosition(state, rect, content, index);
-    GetGUIDrawOperations().DrawTexture(Rectf(p.x - clipOffset.x, p.y - clipOffset.y, 1, GetLineHeight()), 0,
+    GetGUIDrawOperations().DrawTexture(Rectf(p.x - m_ClipOffset.x, p.y - m_ClipOffset.y, 1, GetLineHeight()), 0,
                                        RectOffset(), Pack(cursorColor * state.color));
 }
 
@@ -550,7 +550,7 @@ void GUIStyle::DrawTextSelection(GUIDisplayState& state, const Rectf& rect, cons
     if (clipped)
     {
         const Rectf i = Intersect(area, visible);
-        area = Rectf(i.x + m_ContentOffset.x + clipOffset.x, i.y + m_ContentOffset.y + clipOffset.y, i.width,
+        area = Rectf(i.x + m_ContentOffset.x + m_ClipOffset.x, i.y + m_ContentOffset.y + m_ClipOffset.y, i.width,
                      i.height);
         SetGUIClipTextureRect(area);
     }
@@ -558,7 +558,7 @@ void GUIStyle::DrawTextSelection(GUIDisplayState& state, const Rectf& rect, cons
     GUIDrawOperations& draw = GetGUIDrawOperations();
     auto cursorAt = [&](int index) {
         Vector2f p = GetCursorPixelPosition(state, rect, content, index);
-        return Vector2f(p.x - clipOffset.x, p.y - clipOffset.y);
+        return Vector2f(p.x - m_ClipOffset.x, p.y - m_ClipOffset.y);
     };
     if (first == last)
     {

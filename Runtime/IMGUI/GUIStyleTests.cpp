@@ -118,10 +118,10 @@ TEST_F(GUIStyleTest, TheStateIsTheBestOneWithABackground)
     {
         GUIStyle style;
         for (int i = 0; i < 8; ++i)
-            style.m_States[i].background = (c.backgrounds & (1u << i)) ? textures[i] : 0;
+            style.GetState(i).m_Background = (c.backgrounds & (1u << i)) ? textures[i] : 0;
         m_State->enabled = c.enabled;
         const GUIStyleState& chosen = style.GetStyleState(*m_State, c.hover, c.active, c.on, c.focus);
-        EXPECT_EQ(&chosen - style.m_States, c.expected) << c.what;
+        EXPECT_EQ(&chosen - &style.GetState(0), c.expected) << c.what;
     }
     m_State->enabled = true;
 }
@@ -226,7 +226,7 @@ TEST_F(GUIStyleTest, ASelectionOverThreeLinesDrawsThreeRectanglesAndTwoWhenItEnd
 
 TEST_F(GUIStyleTest, DrawingSnapsTheRectGrowsTheBackgroundAndSkipsWhatLiesOutside)
 {
-    m_Style.m_States[GUIStyle::kNormal].background = Texture();
+    m_Style.GetState(GUIStyle::kNormal).m_Background = Texture();
     m_Style.m_Overflow = RectOffset{1, 2, 3, 4};
     m_Style.Draw(*m_State, Rectf(10.4f, 20.6f, 30.2f, 10.3f), GUIContent(), false, false, false, false);
     ASSERT_EQ(m_Draw.rects.size(), 1u);

@@ -131,7 +131,7 @@ GUIWindow* GUIDisplayState::GetFocusedWindow() const
 }
 
 Rectf GUIDisplayState::DoWindow(int id, const Rectf& clientRect, void* function, const GUIContent& title,
-                                void* style, void* skin, bool forceRect, bool modal)
+                                void* style, void* skin, bool forceRect, bool modal, const GUIStyle* styleRecord)
 {
     if (windowList == nullptr)
         windowList = new GUIWindowList();
@@ -186,6 +186,7 @@ Rectf GUIDisplayState::DoWindow(int id, const Rectf& clientRect, void* function,
     ReleaseWindow(*w);
     w->function = function;
     w->style = style;
+    w->styleRecord = styleRecord;
     w->skin = skin;
     w->used = true;
     w->enabled = enabled;
@@ -215,8 +216,8 @@ void GUIWindow::OnGUI(GUIWindow& w, GUIDisplayState& state)
     const bool focused = w.id == list.focusedWindowID;
     state.keyboardFocusActive = focused && savedFocusActive;
     state.BeginScriptPass(&w.controlIDs);
-    if (repaint && w.style != nullptr)
-        static_cast<const GUIStyle*>(w.style)->Draw(state, w.rect, w.title,
+    if (repaint && w.styleRecord != nullptr)
+        w.styleRecord->Draw(state, w.rect, w.title,
                                                     Contains(w.rect, e.m_MousePosition[0], e.m_MousePosition[1]),
                                                     false, focused, false);
     Vector2f zero;

@@ -28,6 +28,8 @@ struct GUIWindow
     void* function = nullptr;
     void* skin = nullptr;
     void* style = nullptr;
+    // The style's native record, for drawing the window.
+    const GUIStyle* styleRecord = nullptr;
     ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
     ColorRGBAf backgroundColor = ColorRGBAf(1, 1, 1, 1);
     ColorRGBAf contentColor = ColorRGBAf(1, 1, 1, 1);
