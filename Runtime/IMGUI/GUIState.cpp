@@ -15,16 +15,38 @@ GUIDisplayState::~GUIDisplayState()
         delete m_Event;
 }
 
+namespace
+{
+void (*gMakeEventCurrent)(int display) = nullptr;
+}
+
+void SetGUIMakeEventCurrentHook(void (*hook)(int display))
+{
+    gMakeEventCurrent = hook;
+}
+
 void GUIDisplayState::SetEvent(const InputEvent& event)
 {
+    if (gMakeEventCurrent != nullptr)
+        gMakeEventCurrent(displayIndex);
     if (&event != m_Event)
         *m_Event = event;
 }
 
 void GUIDisplayState::SetNativeEvent(InputEvent* event)
 {
-    if (event == nullptr || event == m_Event)
+    if (event == m_Event)
         return;
+    if (event == nullptr)
+    {
+        // The record pointed at goes away: keep a copy of our own.
+        if (!ownsEvent)
+        {
+            m_Event = new InputEvent(*m_Event);
+            ownsEvent = true;
+        }
+        return;
+    }
     if (ownsEvent)
         delete m_Event;
     ownsEvent = false;

@@ -52,7 +52,8 @@ public:
     // Copies the event into the state's current event record.
     void SetEvent(const InputEvent& event);
     // Points the state at another record (a managed event's); the state's
-    // own record, when it had one, is freed.
+    // own record, when it had one, is freed. Null: the state takes a copy of
+    // its own again.
     void SetNativeEvent(InputEvent* event);
     InputEvent& GetEvent() { return *m_Event; }
 
@@ -115,6 +116,10 @@ public:
 private:
     void NameControl(int id);
 };
+
+// Called with the display before each dispatch copies its event (the
+// managed side makes that display's event current); null in native tests.
+void SetGUIMakeEventCurrentHook(void (*hook)(int display));
 
 // The next keyboard control after (or before) the current one over the
 // control ID lists of one event; 0 when nothing is focusable.

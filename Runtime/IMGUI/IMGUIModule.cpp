@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/IMGUIBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
@@ -31,7 +32,10 @@ public:
         begin.Arguments().AddInt(m_InstanceID);
         begin.Arguments().AddInt(m_LayoutFlag);
         begin.SetLogException(true);
-        begin.Invoke(nullptr);
+        {
+        ScriptingExceptionPtr exception = nullptr;
+        begin.Invoke(&exception);
+    }
     }
     bool Run() override
     {
@@ -49,7 +53,10 @@ public:
         if (!end.GetMethod().IsValid())
             return;
         end.Arguments().AddInt(m_LayoutFlag);
-        end.Invoke(nullptr);
+        {
+        ScriptingExceptionPtr exception = nullptr;
+        end.Invoke(&exception);
+    }
     }
     bool EndFromException() override
     {
@@ -108,6 +115,7 @@ void RegisterIMGUIClasses(ClassRegistrationContext&)
 
 void RegisterIMGUIInternalCalls()
 {
+    RegisterIMGUIBindings();
 }
 } // namespace
 
@@ -143,12 +151,14 @@ void SetupIMGUIModule()
         SetIIMGUI(new IMGUIImplementation());
     if (GetGUIDispatcher() == nullptr)
         SetGUIDispatcher(new GUIDispatcher());
+    SetGUIMakeEventCurrentHook(&MakeMasterEventCurrent);
     gPlayerLoopCallbacks.IMGUIUpdate = &InputUpdate;
     gPlayerLoopCallbacks.GUIRepaintDisplay = &RepaintDisplay;
 }
 
 void CleanupIMGUIModule()
 {
+    SetGUIMakeEventCurrentHook(nullptr);
     delete GetGUIDispatcher();
     SetGUIDispatcher(nullptr);
     if (IIMGUI* gui = GetIIMGUI())

@@ -1,0 +1,56 @@
+using System.Globalization;
+using QueltEngine;
+
+namespace IMGUIGame
+{
+    // Draws a box, a button and a label in OnGUI and logs each event it sees
+    // with the controls' IDs and the GUI state; quits after a few frames.
+    public class GUILogger : MonoBehaviour
+    {
+        int frames;
+
+        int passes;
+
+        static string F(float v) { return v.ToString("0.######", CultureInfo.InvariantCulture); }
+
+        void Start()
+        {
+            Application.targetFrameRate = 100;
+        }
+
+        // Quits on Escape, or on its own so that a lost key cannot hang a test.
+        void Update()
+        {
+            ++frames;
+            if (Input.GetKeyDown(KeyCode.Escape) || Time.realtimeSinceStartup > 30f)
+                Application.Quit();
+        }
+
+        void OnGUI()
+        {
+            ++passes;
+            Event e = Event.current;
+            EventType seen = e.type;
+            int first = GUIUtility.GetControlID(FocusType.Passive);
+            GUI.Box(new Rect(10, 10, 200, 100), "Box");
+            bool clicked = GUI.Button(new Rect(20, 40, 80, 24), "OK");
+            GUI.Label(new Rect(20, 70, 100, 20), "Label");
+            int last = GUIUtility.GetControlID(FocusType.Passive);
+            Color c = GUI.color;
+            bool input = seen != EventType.Layout && seen != EventType.Repaint;
+            if (passes <= 6 || input || clicked)
+                Debug.Log((input ? "Input " : "OnGUI ") + passes + " " + seen + " raw=" + e.rawType + " ids=" + first + "," + last +
+                      " clicked=" + clicked + " hot=" + GUIUtility.hotControl + " enabled=" + GUI.enabled +
+                      " color=" + F(c.r) + "," + F(c.a) + " depth=" + GUI.depth + " at=" + F(e.mousePosition.x) +
+                      "," + F(e.mousePosition.y));
+            if (clicked)
+                Debug.Log("IMGUI button clicked");
+            if (passes == 1)
+            {
+                Vector2 size = GUI.skin.button.CalcSize(new GUIContent(""));
+                Debug.Log("empty size " + F(size.x) + "," + F(size.y));
+                GUI.Label(new Rect(0, 0, 1, 1), null, GUI.skin.label);
+            }
+        }
+    }
+}
