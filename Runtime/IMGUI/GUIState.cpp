@@ -84,11 +84,12 @@ int GUIDisplayState::GetControlID(int hint, int focusType)
         return -1;
     int id = 0;
     const int count = int(list->entries.size());
+    const GUIControlIDEntry* entries = list->entries.data();
     for (int i = list->readPosition; i < count; ++i)
-        if (list->entries[size_t(i)].hint == hint)
+        if (entries[i].hint == hint)
         {
             list->readPosition = i + 1;
-            id = list->entries[size_t(i)].id;
+            id = entries[i].id;
             break;
         }
     if (id == 0)
