@@ -61,8 +61,8 @@ GUIClipStack::GUIClipStack()
 void GUIClipStack::BeginOnGUI(InputEvent& event)
 {
     m_AbsoluteMousePosition = Vector2f(event.m_MousePosition[0], event.m_MousePosition[1]);
-    m_PreviousAbsoluteMousePosition = Vector2f(event.m_MousePosition[0] - event.m_Delta[0],
-                                               event.m_MousePosition[1] - event.m_Delta[1]);
+    m_PreviousAbsoluteMousePosition =
+        Vector2f(event.m_MousePosition[0] - event.m_Delta[0], event.m_MousePosition[1] - event.m_Delta[1]);
     m_Matrix.SetIdentity();
     m_InverseMatrix.SetIdentity();
     m_Records.clear();

@@ -64,12 +64,14 @@ TEST_F(GUIManagerTest, AButtonClicksOnReleaseInsideAndTheQueueKeepsOnlyUnusedEve
     GUIStyle style;
     std::vector<std::string> clicks;
     bool focusIt = false;
-    AddScript("A", [&](GUIDisplayState& s) {
-        if (focusIt && !s.controlIDList->entries.empty())
-            s.keyboardControl = s.controlIDList->entries[0].id;
-        if (GUIButton(s, Rectf(0, 0, 50, 20), GUIContent(), style))
-            clicks.push_back("IMGUI button clicked");
-    });
+    AddScript("A",
+              [&](GUIDisplayState& s)
+              {
+                  if (focusIt && !s.controlIDList->entries.empty())
+                      s.keyboardControl = s.controlIDList->entries[0].id;
+                  if (GUIButton(s, Rectf(0, 0, 50, 20), GUIContent(), style))
+                      clicks.push_back("IMGUI button clicked");
+              });
     InputEventQueue& queue = GetInputEventQueue();
     InputEvent key = MakeGUIEvent(InputEvent::kKeyDown);
     key.m_Character = 'x';

@@ -153,8 +153,8 @@ void GUIDisplayState::NameControl(int id)
         namedControls = new GUINamedControls();
     for (auto it = namedControls->begin(); it != namedControls->end();)
         it = it->second.controlID == id ? namedControls->erase(it) : std::next(it);
-    const int window = windowList != nullptr && windowList->currentWindow != nullptr ? windowList->currentWindow->id
-                                                                                     : -1;
+    const int window =
+        windowList != nullptr && windowList->currentWindow != nullptr ? windowList->currentWindow->id : -1;
     (*namedControls)[*nextControlName] = GUINamedControl{id, window};
     nextControlName.reset();
 }

@@ -34,13 +34,15 @@ void BM_GUIControlIDMatching(benchmark::State& state)
     long sum = 0;
     const bench::BesideSeconds seconds = bench::TimeBeside(
         state,
-        [&] {
+        [&]
+        {
             display.BeginScriptPass(&list);
             for (int h : hints)
                 sum += display.GetControlID(h, 0);
             display.EndScriptPass();
         },
-        [&] {
+        [&]
+        {
             // The same work through a map: one lookup per control by its hint
             // and position.
             for (int i = 0; i < kControls; ++i)

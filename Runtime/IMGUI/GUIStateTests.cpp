@@ -37,11 +37,8 @@ TEST_F(GUIStateTest, ControlIDsAreMatchedByHintInOrderAndStayStable)
     // A hint with no entry after the read position gets a new ID, and so does
     // every later control of that pass; the same hints again find them.
     const Case cases[] = {
-        {{5, 7, 5}, {1, 2, 3}, 3},
-        {{5, 7, 5}, {1, 2, 3}, 3},
-        {{5, 9, 7}, {1, 4, 5}, 5},
-        {{5, 9, 7}, {1, 4, 5}, 5},
-        {{5, 7, 5}, {1, 2, 3}, 5},
+        {{5, 7, 5}, {1, 2, 3}, 3}, {{5, 7, 5}, {1, 2, 3}, 3}, {{5, 9, 7}, {1, 4, 5}, 5},
+        {{5, 9, 7}, {1, 4, 5}, 5}, {{5, 7, 5}, {1, 2, 3}, 5},
     };
     for (const Case& c : cases)
     {
@@ -82,8 +79,8 @@ TEST_F(GUIStateTest, TheFocusWalkFindsTheNextAndPreviousControlAcrossLists)
         int expected;
     };
     const Case cases[] = {
-        {1, true, 2},  {2, true, 3},  {4, true, 1},  {1, false, 4},
-        {3, false, 2}, {2, false, 1}, {0, true, 1},  {0, false, 4},
+        {1, true, 2},  {2, true, 3},  {4, true, 1}, {1, false, 4},
+        {3, false, 2}, {2, false, 1}, {0, true, 1}, {0, false, 4},
     };
     for (const Case& c : cases)
     {
@@ -102,11 +99,13 @@ TEST_F(GUIStateTest, TheFocusWalkFindsTheNextAndPreviousControlAcrossLists)
 TEST_F(GUIStateTest, TabAndShiftTabWalkTheFocusableControlsOfAllScripts)
 {
     // A gets the IDs 1 and 2 (focusable) and 3 (not); B gets 4.
-    AddScript("A", [](GUIDisplayState& s) {
-        s.GetControlID(10, 1);
-        s.GetControlID(11, 1);
-        s.GetControlID(12, 0);
-    });
+    AddScript("A",
+              [](GUIDisplayState& s)
+              {
+                  s.GetControlID(10, 1);
+                  s.GetControlID(11, 1);
+                  s.GetControlID(12, 0);
+              });
     AddScript("B", [](GUIDisplayState& s) { s.GetControlID(10, 1); });
     InputEvent tab = MakeGUIEvent(InputEvent::kKeyDown);
     tab.m_Character = 9;
@@ -194,9 +193,8 @@ TEST_F(GUIStateTest, WithTheCursorLockedControlsSeeTheMouseFarAway)
     LockedScreen locked;
     SetScreenManager(&locked);
     std::vector<Vector2f> seen;
-    AddScript("A", [&seen](GUIDisplayState& s) {
-        seen.push_back(Vector2f(s.GetEvent().m_MousePosition[0], s.GetEvent().m_MousePosition[1]));
-    });
+    AddScript("A", [&seen](GUIDisplayState& s)
+              { seen.push_back(Vector2f(s.GetEvent().m_MousePosition[0], s.GetEvent().m_MousePosition[1])); });
     Send(MakeGUIEvent(InputEvent::kMouseDown, 30, 40));
     SetScreenManager(saved);
     ASSERT_EQ(seen.size(), 2u);

@@ -158,7 +158,8 @@ void GUIStyle::DrawBackground(GUIDisplayState& state, const Rectf& rect, const G
     ColorRGBAf c = state.backgroundColor * state.color;
     if (!state.enabled)
         c.a *= 0.5f;
-    const Rectf r(rect.x - m_Overflow.m_Left, rect.y - m_Overflow.m_Top, rect.width + m_Overflow.m_Left + m_Overflow.m_Right,
+    const Rectf r(rect.x - m_Overflow.m_Left, rect.y - m_Overflow.m_Top,
+                  rect.width + m_Overflow.m_Left + m_Overflow.m_Right,
                   rect.height + m_Overflow.m_Top + m_Overflow.m_Bottom);
     GetGUIDrawOperations().DrawTexture(r, s.m_Background, m_Border, Pack(c));
 }
@@ -210,8 +211,8 @@ GUIStyle::ContentRects GUIStyle::CalcContentRects(const Rectf& p, Vector2f& is, 
     default:
         break;
     }
-    static const float kFactors[9][2] = {{0, 0},   {0.5f, 0},   {1, 0},   {0, 0.5f}, {0.5f, 0.5f},
-                                         {1, 0.5f}, {0, 1},      {0.5f, 1}, {1, 1}};
+    static const float kFactors[9][2] = {{0, 0},    {0.5f, 0}, {1, 0},    {0, 0.5f}, {0.5f, 0.5f},
+                                         {1, 0.5f}, {0, 1},    {0.5f, 1}, {1, 1}};
     const float ax = alignment >= 0 && alignment < 9 ? kFactors[alignment][0] : 0.0f;
     const float ay = alignment >= 0 && alignment < 9 ? kFactors[alignment][1] : 0.0f;
     const float x0 = Snap((p.width - out.width) * ax + p.x + offset.x);
@@ -264,9 +265,9 @@ TextMeshGenerator* GUIStyle::GetTextMesh(const GUIDisplayState& state, const Rec
             wrap -= Snap(Clamp01(std::min(p.height / ih, p.width / iw)) * iw);
         }
     }
-    return text->GetTextMeshGenerator(reinterpret_cast<const uint16_t*>(content.text.data()),
-                                      int(content.text.size()), GetCurrentFont(), m_Alignment, 3, wrap, 16.0f, 1.0f,
-                                      m_RichText, true, color, state.pixelsPerPoint, m_FontSize, m_FontStyle);
+    return text->GetTextMeshGenerator(reinterpret_cast<const uint16_t*>(content.text.data()), int(content.text.size()),
+                                      GetCurrentFont(), m_Alignment, 3, wrap, 16.0f, 1.0f, m_RichText, true, color,
+                                      state.pixelsPerPoint, m_FontSize, m_FontStyle);
 }
 
 TextMeshGenerator* GUIStyle::GetTextMeshForMeasure(const GUIDisplayState& state, const Rectf& rect,
@@ -323,8 +324,7 @@ void GUIStyle::DrawContent(GUIDisplayState& state, const Rectf& rect, const GUIC
         SetGUIClipTextureRect(visible);
 }
 
-void GUIStyle::DrawControl(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, int id,
-                           bool on) const
+void GUIStyle::DrawControl(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, int id, bool on) const
 {
     const InputEvent& e = state.GetEvent();
     const bool inside = e.m_MousePosition[0] >= rect.x && e.m_MousePosition[0] < rect.x + rect.width &&
@@ -464,11 +464,20 @@ float GUIStyle::CalcHeight(const GUIDisplayState& state, const GUIContent& conte
     float h = 0.0f;
     switch (m_ImagePosition)
     {
-    case 0: h = std::max(ih, th); break;
-    case 1: h = ih + th; break;
-    case 2: h = ih; break;
-    case 3: h = th; break;
-    default: break;
+    case 0:
+        h = std::max(ih, th);
+        break;
+    case 1:
+        h = ih + th;
+        break;
+    case 2:
+        h = ih;
+        break;
+    case 3:
+        h = th;
+        break;
+    default:
+        break;
     }
     return h + float(m_Padding.m_Top + m_Padding.m_Bottom);
 }
@@ -484,10 +493,10 @@ void GUIStyle::CalcMinMaxWidth(const GUIDisplayState& state, const GUIContent& c
     TextRenderingOperations* text = GetTextRenderingOperations();
     if (text == nullptr)
         return;
-    TextMeshGenerator* g = text->GetTextMeshGenerator(
-        reinterpret_cast<const uint16_t*>(content.text.data()), int(content.text.size()), GetCurrentFont(),
-        m_Alignment, 3, 0.0f, 16.0f, 1.0f, m_RichText, true, ColorRGBA32(255, 255, 255, 255), state.pixelsPerPoint,
-        m_FontSize, m_FontStyle);
+    TextMeshGenerator* g =
+        text->GetTextMeshGenerator(reinterpret_cast<const uint16_t*>(content.text.data()), int(content.text.size()),
+                                   GetCurrentFont(), m_Alignment, 3, 0.0f, 16.0f, 1.0f, m_RichText, true,
+                                   ColorRGBA32(255, 255, 255, 255), state.pixelsPerPoint, m_FontSize, m_FontStyle);
     const float t = g != nullptr ? g->GetBounds().width : 0.0f;
     maximum = t;
     minimum = m_WordWrap ? std::min(t, 32.0f) : t;
@@ -496,10 +505,19 @@ void GUIStyle::CalcMinMaxWidth(const GUIDisplayState& state, const GUIContent& c
         const float iw = float(image->GetDataWidth());
         switch (m_ImagePosition)
         {
-        case 0: minimum += iw; maximum += iw; break;
-        case 1: minimum = std::max(minimum, iw); maximum = std::max(maximum, iw); break;
-        case 2: minimum = maximum = iw; break;
-        default: break;
+        case 0:
+            minimum += iw;
+            maximum += iw;
+            break;
+        case 1:
+            minimum = std::max(minimum, iw);
+            maximum = std::max(maximum, iw);
+            break;
+        case 2:
+            minimum = maximum = iw;
+            break;
+        default:
+            break;
         }
     }
     minimum += float(m_Padding.m_Left + m_Padding.m_Right);
@@ -556,7 +574,8 @@ void GUIStyle::DrawTextSelection(GUIDisplayState& state, const Rectf& rect, cons
     }
     const float L = GetLineHeight();
     GUIDrawOperations& draw = GetGUIDrawOperations();
-    auto cursorAt = [&](int index) {
+    auto cursorAt = [&](int index)
+    {
         Vector2f p = GetCursorPixelPosition(state, rect, content, index);
         return Vector2f(p.x - m_ClipOffset.x, p.y - m_ClipOffset.y);
     };
@@ -586,9 +605,9 @@ void GUIStyle::DrawTextSelection(GUIDisplayState& state, const Rectf& rect, cons
         SetGUIClipTextureRect(visible);
 }
 
-void GUIStyle::DrawWithTextSelection(GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
-                                     bool hover, bool active, bool on, bool focus, bool composition, int first,
-                                     int last, const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const
+void GUIStyle::DrawWithTextSelection(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, bool hover,
+                                     bool active, bool on, bool focus, bool composition, int first, int last,
+                                     const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const
 {
     const float width = m_FixedWidth != 0.0f ? m_FixedWidth : rect.width;
     const float height = m_FixedHeight != 0.0f ? m_FixedHeight : rect.height;

@@ -130,8 +130,8 @@ GUIWindow* GUIDisplayState::GetFocusedWindow() const
     return windowList != nullptr ? windowList->FindWindow(windowList->focusedWindowID) : nullptr;
 }
 
-Rectf GUIDisplayState::DoWindow(int id, const Rectf& clientRect, void* function, const GUIContent& title,
-                                void* style, void* skin, bool forceRect, bool modal, const GUIStyle* styleRecord)
+Rectf GUIDisplayState::DoWindow(int id, const Rectf& clientRect, void* function, const GUIContent& title, void* style,
+                                void* skin, bool forceRect, bool modal, const GUIStyle* styleRecord)
 {
     if (windowList == nullptr)
         windowList = new GUIWindowList();
@@ -217,9 +217,8 @@ void GUIWindow::OnGUI(GUIWindow& w, GUIDisplayState& state)
     state.keyboardFocusActive = focused && savedFocusActive;
     state.BeginScriptPass(&w.controlIDs);
     if (repaint && w.styleRecord != nullptr)
-        w.styleRecord->Draw(state, w.rect, w.title,
-                                                    Contains(w.rect, e.m_MousePosition[0], e.m_MousePosition[1]),
-                                                    false, focused, false);
+        w.styleRecord->Draw(state, w.rect, w.title, Contains(w.rect, e.m_MousePosition[0], e.m_MousePosition[1]), false,
+                            focused, false);
     Vector2f zero;
     state.clip.Push(e, w.rect, zero, Vector2f(), false);
     state.keyboardFocusActive = focused;
@@ -262,9 +261,7 @@ void GUIDisplayState::BeginWindows(bool clipSetUp, bool ignoreModal)
     case InputEvent::kMouseUp:
     case InputEvent::kMouseMove:
     case InputEvent::kMouseDrag:
-        target = modal != nullptr      ? modal
-                 : shared->hotControl ? GetFocusedWindow()
-                                       : list.FindWindowUnderMouse(*this);
+        target = modal != nullptr ? modal : shared->hotControl ? GetFocusedWindow() : list.FindWindowUnderMouse(*this);
         break;
     case InputEvent::kMouseDown:
         list.focusedWindowID = -1;
@@ -278,7 +275,8 @@ void GUIDisplayState::BeginWindows(bool clipSetUp, bool ignoreModal)
         break;
     case InputEvent::kRepaint:
         clip.SetMatrix(e, saved.matrix);
-        shared->hoverAllowed = (ignoreModal || list.modalWindow == nullptr) && list.FindWindowUnderMouse(*this) == nullptr;
+        shared->hoverAllowed =
+            (ignoreModal || list.modalWindow == nullptr) && list.FindWindowUnderMouse(*this) == nullptr;
         clip.SetMatrix(e, saved.matrix);
         return;
     default:
@@ -448,8 +446,8 @@ void GUIDisplayState::BringWindowToBack(int id)
 void GUIDisplayState::MoveWindow(int id, const Rectf& rect)
 {
     GUIWindow* w = windowList != nullptr ? windowList->FindWindow(id) : nullptr;
-    if (w != nullptr && (w->rect.x != rect.x || w->rect.y != rect.y || w->rect.width != rect.width ||
-                         w->rect.height != rect.height))
+    if (w != nullptr &&
+        (w->rect.x != rect.x || w->rect.y != rect.y || w->rect.width != rect.width || w->rect.height != rect.height))
     {
         w->rect = rect;
         w->moved = true;
@@ -468,7 +466,8 @@ Rectf GUIDisplayState::GetWindowsBounds() const
         return Rectf();
     const float big = std::numeric_limits<float>::max();
     float x = big, y = big, right = 0, bottom = 0;
-    auto add = [&](const Rectf& r) {
+    auto add = [&](const Rectf& r)
+    {
         x = std::min(x, r.x);
         y = std::min(y, r.y);
         right = std::max(right, r.x + r.width);

@@ -23,12 +23,14 @@ protected:
     // A script that declares the windows of `declared` with their rects.
     void DeclaringScript()
     {
-        AddScript("S", [this](GUIDisplayState& s) {
-            m_Log.push_back("S sees " + std::to_string(s.GetEvent().m_Type));
-            for (const auto& w : m_Declared)
-                m_Returned[w.first] = s.DoWindow(w.first, w.second, this, GUIContent(), nullptr, nullptr, false,
-                                                 w.first == m_ModalID);
-        });
+        AddScript("S",
+                  [this](GUIDisplayState& s)
+                  {
+                      m_Log.push_back("S sees " + std::to_string(s.GetEvent().m_Type));
+                      for (const auto& w : m_Declared)
+                          m_Returned[w.first] = s.DoWindow(w.first, w.second, this, GUIContent(), nullptr, nullptr,
+                                                           false, w.first == m_ModalID);
+                  });
     }
     GUIWindowList& Windows() { return *m_Dispatcher->GetWindowList(0); }
     std::vector<int> Order()
@@ -72,8 +74,8 @@ TEST_F(GUIWindowsTest, AClickBringsAWindowToTheFrontAndFocusesItAClickOutsideCle
     EXPECT_EQ(Windows().focusedWindowID, 2);
     // Layout: the script, then the windows' layout pass in the old order;
     // then the event goes to the clicked window before the script.
-    EXPECT_EQ(m_Log, (std::vector<std::string>{"S:8", "S sees 8", "W1 sees 8", "W2 sees 8", "W2 sees 0", "S:0",
-                                               "S sees 0"}));
+    EXPECT_EQ(m_Log,
+              (std::vector<std::string>{"S:8", "S sees 8", "W1 sees 8", "W2 sees 8", "W2 sees 0", "S:0", "S sees 0"}));
     Send(MakeGUIEvent(InputEvent::kMouseDown, 20, 20));
     EXPECT_EQ(Order(), (std::vector<int>{1, 2}));
     EXPECT_EQ(Windows().focusedWindowID, 1);
@@ -144,9 +146,8 @@ TEST_F(GUIWindowsTest, AWindowDeclaredInsideAWindowFunctionIsRefused)
 {
     m_Declared = {{1, Rectf(0, 0, 100, 100)}};
     Rectf inner(1, 1, 1, 1);
-    m_Functions[1] = [&inner, this](GUIDisplayState& s) {
-        inner = s.DoWindow(9, Rectf(5, 5, 5, 5), this, GUIContent(), nullptr, nullptr, false, false);
-    };
+    m_Functions[1] = [&inner, this](GUIDisplayState& s)
+    { inner = s.DoWindow(9, Rectf(5, 5, 5, 5), this, GUIContent(), nullptr, nullptr, false, false); };
     DeclaringScript();
     LogCapture log;
     Send(MakeGUIEvent(InputEvent::kMouseMove, 0, 0));

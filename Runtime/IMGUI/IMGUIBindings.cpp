@@ -5,6 +5,7 @@
 
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/ICallString.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
@@ -148,8 +149,7 @@ void Event_Internal_SetNativeEvent(void* ptr)
 }
 
 // GUIStyle.
-void GUIStyle_INTERNAL_CALL_Internal_Draw2(void* style, const Rectf* rect, ScriptingObjectPtr content, int id,
-                                           bool on)
+void GUIStyle_INTERNAL_CALL_Internal_Draw2(void* style, const Rectf* rect, ScriptingObjectPtr content, int id, bool on)
 {
     const GUIStyle& s = StyleOf(style);
     s.DrawControl(State(), *rect, TempContent(content), id, on);
@@ -234,7 +234,70 @@ bool GUI_INTERNAL_CALL_DoButton(const Rectf* rect, ScriptingObjectPtr content, v
     return GUIButton(State(), *rect, TempContent(content), s);
 }
 
-#define IMGUI_CALL(klass, name) {"QueltEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name)}
+// Windows: the function, style and skin are held by handles while a pass runs.
+void* Handle(ScriptingObjectPtr object)
+{
+    return object != nullptr ? reinterpret_cast<void*>(uintptr_t(scripting_gchandle_new(object))) : nullptr;
+}
+ScriptingObjectPtr Target(void* handle)
+{
+    return handle != nullptr ? scripting_gchandle_get_target(uint64_t(reinterpret_cast<uintptr_t>(handle))) : nullptr;
+}
+void ReleaseHandle(void* handle)
+{
+    scripting_gchandle_free(uint64_t(reinterpret_cast<uintptr_t>(handle)));
+}
+
+bool EndFromException(ScriptingExceptionPtr exception)
+{
+    ScriptingMethodInvoker handler("QueltEngine.dll", "QueltEngine", "GUIUtility", "EndGUIFromException");
+    if (!handler.GetMethod().IsValid())
+        return false;
+    handler.Arguments().AddObject(reinterpret_cast<ScriptingObjectPtr>(exception));
+    return handler.InvokeReturningBool();
+}
+
+bool CallWindowFunction(GUIWindow& w, GUIDisplayState&)
+{
+    ScriptingMethodInvoker call("QueltEngine.dll", "QueltEngine", "GUI", "CallWindowDelegate");
+    if (!call.GetMethod().IsValid())
+        return true;
+    call.Arguments().AddObject(Target(w.function));
+    call.Arguments().AddInt(w.id);
+    call.Arguments().AddObject(Target(w.skin));
+    call.Arguments().AddInt(w.forceRect ? 1 : 0);
+    call.Arguments().AddFloat(w.rect.width);
+    call.Arguments().AddFloat(w.rect.height);
+    call.Arguments().AddObject(Target(w.style));
+    call.SetLogException(false);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+    if (exception != nullptr && !EndFromException(exception))
+    {
+        Scripting::LogException(exception, 0);
+        return false;
+    }
+    return true;
+}
+
+void GUI_INTERNAL_CALL_DoWindow(int id, const Rectf* rect, ScriptingObjectPtr function, ScriptingObjectPtr title,
+                                ScriptingObjectPtr style, ScriptingObjectPtr skin, bool forceRect, Rectf* out)
+{
+    GUIDisplayState& state = State();
+    const GUIContent content = TempContent(title);
+    const GUIStyle* record =
+        style != nullptr ? static_cast<const GUIStyle*>(Scripting::GetNativeHandlePtr(style)) : nullptr;
+    *out = state.DoWindow(id, *rect, Handle(function), content, Handle(style), Handle(skin), forceRect, false, record);
+}
+void GUI_INTERNAL_CALL_DragWindow(const Rectf* rect)
+{
+    State().DragWindow(*rect);
+}
+
+#define IMGUI_CALL(klass, name)                                                                                        \
+    {                                                                                                                  \
+        "QueltEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name)                               \
+    }
 const IMGUIInternalCallRow kCalls[] = {
     IMGUI_CALL(Event, Init),
     IMGUI_CALL(Event, Cleanup),
@@ -264,6 +327,8 @@ const IMGUIInternalCallRow kCalls[] = {
     IMGUI_CALL(GUI, INTERNAL_set_color),
     IMGUI_CALL(GUI, INTERNAL_CALL_DoLabel),
     IMGUI_CALL(GUI, INTERNAL_CALL_DoButton),
+    IMGUI_CALL(GUI, INTERNAL_CALL_DoWindow),
+    IMGUI_CALL(GUI, INTERNAL_CALL_DragWindow),
     {nullptr, nullptr},
 };
 #undef IMGUI_CALL
@@ -272,6 +337,12 @@ const IMGUIInternalCallRow kCalls[] = {
 const IMGUIInternalCallRow* GetIMGUIInternalCalls()
 {
     return kCalls;
+}
+
+void InstallIMGUIWindowCalls()
+{
+    SetGUIWindowFunctionCall(&CallWindowFunction);
+    SetGUIHandleRelease(&ReleaseHandle);
 }
 
 void RegisterIMGUIBindings()

@@ -10,6 +10,8 @@ struct IMGUIInternalCallRow
 // Ends with a null row.
 const IMGUIInternalCallRow* GetIMGUIInternalCalls();
 void RegisterIMGUIBindings();
+// Window functions run through the managed GUI.CallWindowDelegate.
+void InstallIMGUIWindowCalls();
 // Makes the display's managed event current before a dispatch, when the
 // managed GUI classes are there.
 void MakeMasterEventCurrent(int display);

@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -19,8 +20,7 @@ class ManagedScriptPass final : public GUIScriptPassBody
 {
 public:
     ManagedScriptPass(MonoMethod* onGUI, ScriptingObjectPtr instance, int instanceID, int skinMode, int layoutFlag)
-        : m_OnGUI(onGUI), m_Instance(instance), m_InstanceID(instanceID), m_SkinMode(skinMode),
-          m_LayoutFlag(layoutFlag)
+        : m_OnGUI(onGUI), m_Instance(instance), m_InstanceID(instanceID), m_SkinMode(skinMode), m_LayoutFlag(layoutFlag)
     {
     }
     void Begin() override
@@ -33,9 +33,9 @@ public:
         begin.Arguments().AddInt(m_LayoutFlag);
         begin.SetLogException(true);
         {
-        ScriptingExceptionPtr exception = nullptr;
-        begin.Invoke(&exception);
-    }
+            ScriptingExceptionPtr exception = nullptr;
+            begin.Invoke(&exception);
+        }
     }
     bool Run() override
     {
@@ -54,9 +54,9 @@ public:
             return;
         end.Arguments().AddInt(m_LayoutFlag);
         {
-        ScriptingExceptionPtr exception = nullptr;
-        end.Invoke(&exception);
-    }
+            ScriptingExceptionPtr exception = nullptr;
+            end.Invoke(&exception);
+        }
     }
     bool EndFromException() override
     {
@@ -109,9 +109,7 @@ void RepaintDisplay(int display)
         dispatcher->RepaintDisplay(display);
 }
 
-void RegisterIMGUIClasses(ClassRegistrationContext&)
-{
-}
+void RegisterIMGUIClasses(ClassRegistrationContext&) {}
 
 void RegisterIMGUIInternalCalls()
 {
@@ -152,6 +150,7 @@ void SetupIMGUIModule()
     if (GetGUIDispatcher() == nullptr)
         SetGUIDispatcher(new GUIDispatcher());
     SetGUIMakeEventCurrentHook(&MakeMasterEventCurrent);
+    InstallIMGUIWindowCalls();
     gPlayerLoopCallbacks.IMGUIUpdate = &InputUpdate;
     gPlayerLoopCallbacks.GUIRepaintDisplay = &RepaintDisplay;
 }
@@ -159,6 +158,8 @@ void SetupIMGUIModule()
 void CleanupIMGUIModule()
 {
     SetGUIMakeEventCurrentHook(nullptr);
+    SetGUIWindowFunctionCall(nullptr);
+    SetGUIHandleRelease(nullptr);
     delete GetGUIDispatcher();
     SetGUIDispatcher(nullptr);
     if (IIMGUI* gui = GetIIMGUI())

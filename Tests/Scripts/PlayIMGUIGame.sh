@@ -3,6 +3,7 @@
 # sees, played in a window on a private X server while xdotool clicks: each
 # repaint is a layout pass then a repaint pass, the controls get the same IDs
 # (1 to 4: the script's first, the box, the button, the last) in every pass,
+# a drag on a window's strip moves the window,
 # the GUI state starts each pass over, a click on the button logs "IMGUI
 # button clicked" once, and a press released outside it logs nothing.
 #   PlayIMGUIGame.sh BUILDER PLAYER DESCRIPTION WORK
@@ -58,6 +59,17 @@ xdotool mousemove --window "$window" 250 200
 sleep 0.3
 xdotool mouseup 1
 wait_for '^Input .* MouseUp ' 2
+# The window's drag strip covers (120, 20) to (270, 40): drag it by (30, 30).
+xdotool mousemove --window "$window" 130 30
+sleep 0.3
+xdotool mousedown 1
+wait_for '^Window 7 MouseDown ' 1
+xdotool mousemove --window "$window" 145 45
+sleep 0.2
+xdotool mousemove --window "$window" 160 60
+sleep 0.3
+xdotool mouseup 1
+wait_for '^window at 150,50$' 1
 sleep 0.3
 xdotool key Escape
 wait_for_player "$pid"
@@ -83,4 +95,8 @@ grep -qE "^Input [0-9]+ MouseUp raw=Used ids=1,-1 clicked=False hot=0 .* at=250,
   fail "no release outside the button"
 grep -qE "^empty size 0,[0-9.]+$" "$log" || fail "no empty size line"
 grep -q "GUIContent is null. Use GUIContent.none." "$log" || fail "no warning for a null content"
+grep -qx "window rect 120,20,150,100" "$log" || fail "no window at its declared rect"
+# Inside the window the mouse is in the window's own coordinates.
+grep -qE "^Window 7 MouseDown at=10,11$" "$log" || fail "the window did not get the press at (10, 11)"
+grep -q "^Input .* MouseDown .* at=130,31$" "$log" && fail "the script saw the press the window used"
 echo "ok"

@@ -8,6 +8,7 @@ namespace IMGUIGame
     public class GUILogger : MonoBehaviour
     {
         int frames;
+        Rect window = new Rect(120, 20, 150, 100);
 
         int passes;
 
@@ -36,6 +37,10 @@ namespace IMGUIGame
             bool clicked = GUI.Button(new Rect(20, 40, 80, 24), "OK");
             GUI.Label(new Rect(20, 70, 100, 20), "Label");
             int last = GUIUtility.GetControlID(FocusType.Passive);
+            Rect before = window;
+            window = GUI.Window(7, window, DoWindow, "Window");
+            if (window.x != before.x || window.y != before.y)
+                Debug.Log("window at " + F(window.x) + "," + F(window.y));
             Color c = GUI.color;
             bool input = seen != EventType.Layout && seen != EventType.Repaint;
             if (passes <= 6 || input || clicked)
@@ -45,12 +50,23 @@ namespace IMGUIGame
                       "," + F(e.mousePosition.y));
             if (clicked)
                 Debug.Log("IMGUI button clicked");
+            if (passes == 3)
+                Debug.Log("window rect " + F(window.x) + "," + F(window.y) + "," + F(window.width) + "," + F(window.height));
             if (passes == 1)
             {
                 Vector2 size = GUI.skin.button.CalcSize(new GUIContent(""));
                 Debug.Log("empty size " + F(size.x) + "," + F(size.y));
                 GUI.Label(new Rect(0, 0, 1, 1), null, GUI.skin.label);
             }
+        }
+
+        void DoWindow(int id)
+        {
+            EventType t = Event.current.type;
+            if (t != EventType.Layout && t != EventType.Repaint)
+                Debug.Log("Window " + id + " " + t + " at=" + F(Event.current.mousePosition.x) + "," +
+                          F(Event.current.mousePosition.y));
+            GUI.DragWindow(new Rect(0, 0, 150, 20));
         }
     }
 }
