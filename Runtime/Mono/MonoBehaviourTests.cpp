@@ -422,9 +422,10 @@ TEST_F(MonoBehaviourTest, PerFrameCallsGiveTheSameCallsAndLogsThroughEitherPath)
     };
     const Run invoked = play(false);
     const Run thunked = play(true);
-    EXPECT_EQ(invoked.calls, "FixedUpdate B,Update A,Update B,Update C,OnDisable C,OnDestroy C,Update D,Update E,"
-                             "LateUpdate A,LateUpdate D,LateUpdate E,"
-                             "FixedUpdate B,Update A,Update B,Update D,Update E,LateUpdate A,LateUpdate D,LateUpdate E");
+    EXPECT_EQ(invoked.calls,
+              "FixedUpdate B,Update A,Update B,Update C,OnDisable C,OnDestroy C,Update D,Update E,"
+              "LateUpdate A,LateUpdate D,LateUpdate E,"
+              "FixedUpdate B,Update A,Update B,Update D,Update E,LateUpdate A,LateUpdate D,LateUpdate E");
     EXPECT_EQ(thunked.calls, invoked.calls);
     EXPECT_EQ(thunked.log, invoked.log);
     ASSERT_EQ(invoked.log.size(), 6u) << "two frames of three exceptions";

@@ -100,8 +100,8 @@ public:
     virtual ~IIMGUI() {}
     // Runs one script's OnGUI for the current event of the display; whether
     // the event ended used.
-    virtual bool DoScriptGUI(int /*display*/, GUIControlIDList* /*controlIDs*/, int /*layoutFlag*/,
-                             int /*skinMode*/, MonoMethod* /*onGUI*/, int /*instanceID*/)
+    virtual bool DoScriptGUI(int /*display*/, GUIControlIDList* /*controlIDs*/, int /*layoutFlag*/, int /*skinMode*/,
+                             MonoMethod* /*onGUI*/, int /*instanceID*/)
     {
         return false;
     }
@@ -190,7 +190,10 @@ public:
     virtual void SetRigidbodyState(Object& /*body*/, const RigidbodyStateRecord& /*state*/) {}
     virtual void GetRigidbodyState(Object& /*body*/, RigidbodyStateRecord& /*state*/) {}
     // 2: a body's linear velocity, in three floats.
-    virtual void GetRigidbodyVelocity(Object& /*body*/, float* velocity) { velocity[0] = velocity[1] = velocity[2] = 0; }
+    virtual void GetRigidbodyVelocity(Object& /*body*/, float* velocity)
+    {
+        velocity[0] = velocity[1] = velocity[2] = 0;
+    }
     // 3: the physics manager's stored gravity, also while the kit is down.
     virtual void GetGravity(float* gravity) { gravity[0] = gravity[1] = gravity[2] = 0; }
     // 4: sets a capsule collider's height when it differs, with its shape.
@@ -251,8 +254,7 @@ public:
     virtual void VideoTextureHookA() {}
     virtual void VideoTextureHookB() {}
     virtual Object* CreateMovieTextureFromDownload(void* /*download*/) { return nullptr; }
-    virtual Object* CreateAudioClipFromDownload(void* /*download*/, bool /*threeD*/, bool /*stream*/,
-                                                int /*audioType*/)
+    virtual Object* CreateAudioClipFromDownload(void* /*download*/, bool /*threeD*/, bool /*stream*/, int /*audioType*/)
     {
         return nullptr;
     }

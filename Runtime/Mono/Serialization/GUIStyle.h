@@ -136,8 +136,7 @@ public:
     Vector2f CalcSize(const GUIDisplayState& state, const GUIContent& content,
                       const Vector2f& constraints = Vector2f()) const;
     float CalcHeight(const GUIDisplayState& state, const GUIContent& content, float width) const;
-    void CalcMinMaxWidth(const GUIDisplayState& state, const GUIContent& content, float& minimum,
-                         float& maximum) const;
+    void CalcMinMaxWidth(const GUIDisplayState& state, const GUIContent& content, float& minimum, float& maximum) const;
     Vector2f GetCursorPixelPosition(const GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
                                     int index) const;
     int GetCursorStringIndex(const GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
