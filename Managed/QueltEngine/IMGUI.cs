@@ -127,6 +127,29 @@ namespace QueltEngine
         public GUIStyle window = new GUIStyle();
     }
 
+    // The displays on which a script's OnGUI runs.
+    [AttributeUsage(AttributeTargets.Method)]
+    public class GUITargetAttribute : Attribute
+    {
+        internal int displayMask;
+
+        public GUITargetAttribute() { displayMask = -1; }
+        public GUITargetAttribute(int displayIndex) { displayMask = 1 << displayIndex; }
+        public GUITargetAttribute(int displayIndex, int displayIndex1) { displayMask = (1 << displayIndex) | (1 << displayIndex1); }
+
+        // -1 when the method has no attribute.
+        static int GetGUITargetAttrValue(Type klass, string methodName)
+        {
+            System.Reflection.MethodInfo method = klass.GetMethod(methodName,
+                System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic);
+            if (method != null)
+                foreach (object attribute in method.GetCustomAttributes(true))
+                    if (attribute is GUITargetAttribute)
+                        return ((GUITargetAttribute)attribute).displayMask;
+            return -1;
+        }
+    }
+
     public sealed class ExitGUIException : Exception
     {
     }

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ICallString.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
+#include "Runtime/ScriptBindings/ModuleClassCaches.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -250,7 +251,7 @@ void ReleaseHandle(void* handle)
 
 bool EndFromException(ScriptingExceptionPtr exception)
 {
-    ScriptingMethodInvoker handler("QueltEngine.dll", "QueltEngine", "GUIUtility", "EndGUIFromException");
+    ScriptingMethodInvoker handler(GetIMGUIClassCache().endGUIFromException);
     if (!handler.GetMethod().IsValid())
         return false;
     handler.Arguments().AddObject(reinterpret_cast<ScriptingObjectPtr>(exception));
@@ -259,7 +260,7 @@ bool EndFromException(ScriptingExceptionPtr exception)
 
 bool CallWindowFunction(GUIWindow& w, GUIDisplayState&)
 {
-    ScriptingMethodInvoker call("QueltEngine.dll", "QueltEngine", "GUI", "CallWindowDelegate");
+    ScriptingMethodInvoker call(GetIMGUIClassCache().callWindowDelegate);
     if (!call.GetMethod().IsValid())
         return true;
     call.Arguments().AddObject(Target(w.function));
@@ -355,7 +356,7 @@ void MakeMasterEventCurrent(int display)
 {
     if (!IsScriptingRuntimeLoaded())
         return;
-    ScriptingMethodInvoker make("QueltEngine.dll", "QueltEngine", "Event", "Internal_MakeMasterEventCurrent");
+    ScriptingMethodInvoker make(GetIMGUIClassCache().makeMasterEventCurrent);
     if (!make.GetMethod().IsValid())
         return;
     make.Arguments().AddInt(display);

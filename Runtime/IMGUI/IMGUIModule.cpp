@@ -6,11 +6,16 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
+#include "Runtime/ScriptBindings/ModuleClassCaches.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Platform/Windows/Input/InputEvent.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+
+#include <cstring>
 
 namespace
 {
@@ -25,7 +30,7 @@ public:
     }
     void Begin() override
     {
-        ScriptingMethodInvoker begin("QueltEngine.dll", "QueltEngine", "GUIUtility", "BeginGUI");
+        ScriptingMethodInvoker begin(GetIMGUIClassCache().beginGUI);
         if (!begin.GetMethod().IsValid())
             return;
         begin.Arguments().AddInt(m_SkinMode);
@@ -49,7 +54,7 @@ public:
     }
     void End() override
     {
-        ScriptingMethodInvoker end("QueltEngine.dll", "QueltEngine", "GUIUtility", "EndGUI");
+        ScriptingMethodInvoker end(GetIMGUIClassCache().endGUI);
         if (!end.GetMethod().IsValid())
             return;
         end.Arguments().AddInt(m_LayoutFlag);
@@ -60,7 +65,7 @@ public:
     }
     bool EndFromException() override
     {
-        ScriptingMethodInvoker handler("QueltEngine.dll", "QueltEngine", "GUIUtility", "EndGUIFromException");
+        ScriptingMethodInvoker handler(GetIMGUIClassCache().endGUIFromException);
         if (!handler.GetMethod().IsValid())
             return false;
         handler.Arguments().AddObject(reinterpret_cast<ScriptingObjectPtr>(m_Exception));
@@ -89,6 +94,31 @@ public:
             return false;
         ManagedScriptPass body(onGUI, instance, instanceID, skinMode, layoutFlag);
         return RunGUIScriptPass(GetGUIDisplayState(display), list, body);
+    }
+    // The script's OnGUI displays from its GUITarget attribute; display 0
+    // without one, or when asking throws.
+    int GetGUITargetAttributeValue(MonoClass* scriptClass) override
+    {
+        if (scriptClass == nullptr || !IsScriptingRuntimeLoaded())
+            return 1;
+        ScriptingMethodInvoker ask(GetIMGUIClassCache().getGUITargetAttrValue);
+        if (!ask.GetMethod().IsValid())
+            return 1;
+        ask.Arguments().AddObject(Scripting::TypeObjectForClass(scriptClass));
+        ask.Arguments().AddString("OnGUI");
+        ask.SetLogException(false);
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr result = ask.Invoke(&exception);
+        if (exception != nullptr || result == nullptr)
+            return 1;
+        // The boxed int follows the object header.
+        int32_t mask = 0;
+        std::memcpy(&mask, reinterpret_cast<const char*>(result) + 2 * sizeof(void*), sizeof(mask));
+        return mask == -1 ? 1 : mask;
+    }
+    MonoClass* GetGUIStyleClass() override
+    {
+        return IsScriptingRuntimeLoaded() ? GetEngineGUIStyleClass() : nullptr;
     }
     void AddGUIScript(ListNode<MonoBehaviour>& node) override
     {

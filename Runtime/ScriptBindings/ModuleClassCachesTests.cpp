@@ -55,9 +55,12 @@ TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
     const IMGUIClassCache& gui = GetIMGUIClassCache();
     EXPECT_EQ(gui.guiStyle, EngineClass("GUIStyle"));
     EXPECT_NE(gui.guiStyle, nullptr);
-    EXPECT_EQ(gui.guiSkin, nullptr);
-    EXPECT_FALSE(gui.beginGUI.IsValid());
-    EXPECT_TRUE(log.Contains("Unable to find method BeginGUI in [QueltEngine.dll]QueltEngine.GUIUtility"));
+    EXPECT_EQ(gui.guiSkin, EngineClass("GUISkin"));
+    EXPECT_TRUE(gui.beginGUI.IsValid());
+    EXPECT_TRUE(gui.makeMasterEventCurrent.IsValid());
+    EXPECT_TRUE(gui.callWindowDelegate.IsValid());
+    EXPECT_FALSE(log.Contains("Unable to find method BeginGUI"));
+    EXPECT_FALSE(gui.sliderState != nullptr) << "no slider state yet";
     EXPECT_FALSE(GetUIClassCache().sendWillRenderCanvases.IsValid());
     EXPECT_TRUE(log.Contains("Unable to find method SendWillRenderCanvases in [QueltEngine.dll]QueltEngine.Canvas"));
 }
