@@ -2,7 +2,11 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Platform/Windows/Input/InputEvent.h"
+#include "Runtime/Rendering/ProjectionServices.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 #include <algorithm>
 #include <limits>
@@ -204,8 +208,56 @@ void GUIClipStack::Apply(InputEvent& event, const GUIClipRecord& t)
 {
     CalculateMouseValues(event);
     m_VisibleRect = Rectf(-t.scrollOffset.x, -t.scrollOffset.y, t.physicalRect.width, t.physicalRect.height);
-    if (event.m_Type == InputEvent::kRepaint)
-        SetGUIClipTextureRect(m_VisibleRect);
+    if (event.m_Type != InputEvent::kRepaint)
+        return;
+    ProgramDevice(t);
+    SetGUIClipTextureRect(m_VisibleRect);
+}
+
+void GUIClipStack::ProgramDevice(const GUIClipRecord& t)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    float W = 0, H = 0;
+    RenderTexture* active = RenderTexture::GetActive(0);
+    if (active != nullptr)
+    {
+        W = float(active->GetWidth());
+        H = float(active->GetHeight());
+    }
+    else if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        W = float(screen->GetWidth());
+        H = float(screen->GetHeight());
+    }
+    if (W <= 0 || H <= 0)
+        return;
+    const Rectf& r = t.physicalRect;
+    const float sx = std::max(r.width, 0.0f) / W;
+    const float sy = std::max(r.height, 0.0f) / H;
+    const Vector3f p = m_Matrix.MultiplyPoint3(Vector3f(r.x - t.renderOffset.x, r.y - t.renderOffset.y, 0));
+    Matrix4x4f v;
+    v.SetIdentity();
+    v.Get(0, 0) = sx;
+    v.Get(1, 1) = sy;
+    v.Get(0, 3) = sx * p.x;
+    v.Get(1, 3) = sy * p.y;
+    device.SetViewport(RectT<int>(0, 0, int(W), int(H)));
+    const Vector3f q = m_Matrix.MultiplyPoint3(Vector3f(-t.scrollOffset.x, -t.scrollOffset.y, 0));
+    Matrix4x4f n;
+    MultiplyMatrices4x4(v, m_Matrix, n);
+    const float left = q.x * sx;
+    const float top = q.y * sy;
+    Matrix4x4f ortho;
+    ortho.SetOrtho(left, left + r.width / m_PixelsPerPoint, top + r.height / m_PixelsPerPoint, top, -1.0f, 100.0f);
+    Matrix4x4f projection;
+    MultiplyMatrices4x4(ortho, n, projection);
+    ApplyHalfTexelOffset(false, projection, active == nullptr);
+    device.SetProjectionMatrix(projection);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetViewMatrix(identity);
 }
 
 Rectf GUIClipStack::GetTopRect() const

@@ -53,8 +53,16 @@ public:
     size_t GetCount() const { return m_Records.size(); }
     const GUIClipRecord& GetRecord(size_t i) const { return m_Records[i]; }
 
+    // Points per pixel of the display whose GUI runs.
+    void SetPixelsPerPoint(float ppp) { m_PixelsPerPoint = ppp > 0 ? ppp : 1.0f; }
+
 private:
+    // In a repaint: the viewport and the projection that put clip-local
+    // geometry where the record lies on screen.
+    void ProgramDevice(const GUIClipRecord& record);
+
     std::vector<GUIClipRecord> m_Records;
+    float m_PixelsPerPoint = 1.0f;
     Matrix4x4f m_Matrix;
     Matrix4x4f m_InverseMatrix;
     Vector2f m_AbsoluteMousePosition;

@@ -133,3 +133,61 @@ TEST(GUIClipTest, TheClipTextureMatrixMapsTheRectOntoTheTexturesInnerPart)
     EXPECT_TRUE(std::isinf(GetGUIClipTextureMatrix().Get(0, 0)));
 }
 } // namespace
+
+#include "Runtime/Core/Math/Vector4f.h"
+#include "Runtime/GfxDevice/GfxDeviceStub.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/Shaders/GfxDeviceForShaderTests.h"
+
+namespace
+{
+class SizedScreen final : public ScreenManager
+{
+public:
+    int GetWidth() const override { return 640; }
+    int GetHeight() const override { return 480; }
+};
+
+Vector4f ToClip(const Matrix4x4f& m, float x, float y)
+{
+    Vector4f out;
+    m.MultiplyVector4(Vector4f(x, y, 0, 1), out);
+    return out;
+}
+
+TEST(GUIClipTest, ARepaintPutsClipLocalGeometryWhereTheRecordLiesOnScreen)
+{
+    GfxDeviceStub device;
+    ScopedMainGfxDevice main{device};
+    ScreenManager* saved = GetScreenManagerPtr();
+    SizedScreen screen;
+    SetScreenManager(&screen);
+    GUIClipStack clip;
+    InputEvent e = MakeGUIEvent(InputEvent::kMouseMove);
+    clip.BeginOnGUI(e);
+    device.SetViewport(RectT<int>(1, 2, 3, 4));
+    EXPECT_EQ(device.GetViewport().width, 3) << "only a repaint programs the device";
+    e.m_Type = InputEvent::kRepaint;
+    clip.BeginOnGUI(e);
+    EXPECT_EQ(device.GetViewport().width, 640);
+    EXPECT_EQ(device.GetViewport().height, 480);
+    // The screen's corners at the clip cube's; y points down.
+    struct Case
+    {
+        float x, y, clipX, clipY;
+    };
+    for (const Case& c : {Case{0, 0, -1, 1}, Case{640, 480, 1, -1}, Case{320, 120, 0, 0.5f}})
+    {
+        const Vector4f p = ToClip(device.GetProjectionMatrix(), c.x, c.y);
+        EXPECT_NEAR(p.x / p.w, c.clipX, 1e-3) << c.x;
+        EXPECT_NEAR(p.y / p.w, c.clipY, 1e-3) << c.y;
+    }
+    // Inside a pushed area local (0, 0) is the area's corner (100, 60).
+    Vector2f scroll;
+    clip.Push(e, Rectf(100, 60, 200, 100), scroll, Vector2f(), false);
+    const Vector4f corner = ToClip(device.GetProjectionMatrix(), 0, 0);
+    EXPECT_NEAR(corner.x / corner.w, 100.0f / 320 - 1, 1e-3);
+    EXPECT_NEAR(corner.y / corner.w, 1 - 60.0f / 240, 1e-3);
+    SetScreenManager(saved);
+}
+} // namespace
