@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/IMGUI/GUIMaterials.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Lighting/GUIElements/DrawGUITexture.h"
 #include "Runtime/Objects/PPtr.h"
@@ -54,7 +55,7 @@ public:
     {
         Texture* t = ResolveTexture(texture);
         if (t != nullptr)
-            DrawGUITextureWithBorders(rect, t, b.m_Left, b.m_Right, b.m_Top, b.m_Bottom, color, nullptr);
+            DrawGUITextureWithBorders(rect, t, b.m_Left, b.m_Right, b.m_Top, b.m_Bottom, color, GetGUIBlendMaterial());
     }
     void DrawText(const Rectf&, TextMeshGenerator&, Font*) override {}
 };

@@ -242,3 +242,32 @@ TEST_F(GUIStyleTest, DrawingSnapsTheRectGrowsTheBackgroundAndSkipsWhatLiesOutsid
     EXPECT_TRUE(m_Draw.rects.empty()) << "wholly above the visible rect";
 }
 } // namespace
+
+#include "Runtime/IMGUI/GUIMaterials.h"
+
+namespace
+{
+TEST_F(GUIStyleTest, TheClipTextureIsOpaqueInsideAOnePixelTransparentBorder)
+{
+    InitializeGUIClipTexture();
+    Texture2D* clip = GetGUIClipTexture();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetDataWidth(), 16);
+    EXPECT_EQ(clip->GetDataHeight(), 16);
+    EXPECT_EQ(clip->GetName(), std::string("QueltGUIClip"));
+    const uint8_t* a = clip->GetImageData(0);
+    ASSERT_NE(a, nullptr);
+    int opaque = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const bool border = x == 0 || y == 0 || x == 15 || y == 15;
+            EXPECT_EQ(a[y * 16 + x], border ? 0 : 255) << x << "," << y;
+            opaque += a[y * 16 + x] == 255;
+        }
+    EXPECT_EQ(opaque, 14 * 14);
+    InitializeGUIClipTexture();
+    EXPECT_EQ(GetGUIClipTexture(), clip) << "made once";
+    EXPECT_EQ(GetGUIBlendMaterial(), nullptr) << "no built-in shaders in this test";
+}
+} // namespace
