@@ -1,7 +1,12 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/DrawUtil.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/IMGUI/GUIMaterials.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Lighting/GUIElements/DrawGUITexture.h"
 #include "Runtime/Objects/PPtr.h"
@@ -57,7 +62,33 @@ public:
         if (t != nullptr)
             DrawGUITextureWithBorders(rect, t, b.m_Left, b.m_Right, b.m_Top, b.m_Bottom, color, GetGUIBlendMaterial());
     }
-    void DrawText(const Rectf&, TextMeshGenerator&, Font*) override {}
+    // The text colour is in the mesh's vertex colours.
+    void DrawText(const Rectf& textRect, TextMeshGenerator& generator, Font* font) override
+    {
+        Quelt::Material* material = GetGUITextMaterial();
+        Mesh* mesh = generator.GetMesh();
+        if (material == nullptr || mesh == nullptr || g_SharedPassContext == nullptr || !IsGfxDeviceCreated())
+            return;
+        material->EnsurePropertiesExist();
+        material->UnshareMaterialData();
+        static const ShaderLang::FastPropertyName color("_Color");
+        static const ShaderLang::FastPropertyName mainTex("_MainTex");
+        material->SetColor(color, ColorRGBAf(1, 1, 1, 1));
+        if (font != nullptr)
+            material->SetTexture(mainTex, font->GetTexture().Get());
+        GfxDevice& device = GetGfxDevice();
+        const Matrix4x4f savedView = device.GetViewMatrix();
+        const Matrix4x4f savedWorld = device.GetWorldMatrix();
+        const Vector2f offset = generator.GetTextOffset(textRect);
+        Matrix4x4f view;
+        view.SetTranslate(Vector3f(offset.x, offset.y, 0.0f));
+        device.SetViewMatrix(view);
+        for (int pass = 0; pass < material->GetPassCount(); ++pass)
+            if (const ChannelAssigns* channels = material->SetPassSlow(pass, *g_SharedPassContext))
+                DrawUtil::DrawTextMeshRaw(*channels, *mesh, 13);
+        device.SetViewMatrix(savedView);
+        device.SetWorldMatrix(savedWorld);
+    }
 };
 
 DeviceDrawOperations gDeviceDraw;
