@@ -96,8 +96,36 @@ namespace QueltEngine
         public string tooltip { get { return m_Tooltip; } set { m_Tooltip = value; } }
     }
 
+    // One of a style's eight states, living inside its style.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class GUIStyleState
+    {
+        [NonSerialized] internal IntPtr m_Ptr;
+        readonly GUIStyle m_SourceStyle;
+
+        internal GUIStyleState(GUIStyle source, IntPtr ptr) { m_SourceStyle = source; m_Ptr = ptr; }
+
+        public Texture2D background { get { return GetBackgroundInternal(); } set { SetBackgroundInternal(value); } }
+        public Color textColor { get { Color c; INTERNAL_get_textColor(out c); return c; } set { INTERNAL_set_textColor(ref value); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D GetBackgroundInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBackgroundInternal(Texture2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_textColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_textColor(ref Color value);
+    }
+
     public partial class GUIStyle
     {
+        public GUIStyleState normal { get { return State(0); } }
+        public GUIStyleState hover { get { return State(1); } }
+        public GUIStyleState active { get { return State(2); } }
+        public GUIStyleState onNormal { get { return State(4); } }
+
+        // Index 0 to 7; others raise.
+        internal GUIStyleState State(int index) { return new GUIStyleState(this, GetStyleStatePtr(index)); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern IntPtr GetStyleStatePtr(int index);
+
         public void Draw(Rect position, GUIContent content, int controlID)
         {
             INTERNAL_CALL_Internal_Draw2(m_Ptr, ref position, content, controlID, false);
@@ -150,6 +178,12 @@ namespace QueltEngine
         }
     }
 
+    public sealed class GUISettings
+    {
+        public static float cursorFlashSpeed { get { return Internal_GetCursorFlashSpeed(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashSpeed();
+    }
+
     public sealed class ExitGUIException : Exception
     {
     }
@@ -163,6 +197,8 @@ namespace QueltEngine
         public static extern int keyboardControl { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static extern string systemCopyBuffer { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
 
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPermanentControlID();
+        public static extern bool hasModalWindow { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetHotControl();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetHotControl(int value);
 
@@ -187,6 +223,7 @@ namespace QueltEngine
     public class GUI
     {
         const int kBoxHint = 1033286227;
+        const int kToggleHint = 1033286228;
         static GUISkin s_Skin;
         static GUISkin s_DefaultSkin;
 
@@ -218,6 +255,13 @@ namespace QueltEngine
         public static bool Button(Rect position, GUIContent content, GUIStyle style)
         {
             return INTERNAL_CALL_DoButton(ref position, content, style.m_Ptr);
+        }
+
+        public static bool Toggle(Rect position, bool value, string text) { return Toggle(position, value, new GUIContent(text), skin.toggle); }
+        public static bool Toggle(Rect position, bool value, GUIContent content, GUIStyle style)
+        {
+            int id = GUIUtility.GetControlID(kToggleHint, FocusType.Native);
+            return INTERNAL_CALL_DoToggle(ref position, id, value, content, style.m_Ptr);
         }
 
         public static void Box(Rect position, string text) { Box(position, new GUIContent(text), skin.box); }
@@ -265,6 +309,7 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_color(out Color value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_color(ref Color value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoLabel(ref Rect position, GUIContent content, IntPtr style);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoToggle(ref Rect position, int id, bool value, GUIContent content, IntPtr style);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoButton(ref Rect position, GUIContent content, IntPtr style);
     }
 }

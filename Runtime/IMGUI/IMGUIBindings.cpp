@@ -4,9 +4,11 @@
 #include "Runtime/IMGUI/IMGUIBindings.h"
 
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUISettings.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/ICallString.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/ScriptBindings/ModuleClassCaches.h"
@@ -161,7 +163,58 @@ void GUIStyle_Internal_CalcSize(void* style, ScriptingObjectPtr content, Vector2
     *out = s.CalcSize(State(), TempContent(content));
 }
 
+// GUIStyle's states: pointers into the style, index 0 to 7 only.
+void* GUIStyle_GetStyleStatePtr(ScriptingObjectPtr self, int index)
+{
+    GUIStyle* style = static_cast<GUIStyle*>(Scripting::GetNativeHandlePtr(self));
+    if (style == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    if (index < 0 || index >= GUIStyle::kStateCount)
+        Scripting::RaiseArgumentException("Style state index %d is outside 0 to 7", index);
+    return &style->GetState(index);
+}
+GUIStyleState& StateRecordOf(ScriptingObjectPtr self)
+{
+    GUIStyleState* state = static_cast<GUIStyleState*>(Scripting::GetNativeHandlePtr(self));
+    if (state == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    return *state;
+}
+ScriptingObjectPtr GUIStyleState_GetBackgroundInternal(ScriptingObjectPtr self)
+{
+    const int32_t id = StateRecordOf(self).m_Background;
+    return id != 0 ? Scripting::ScriptingWrapperFor(PPtr<Object>(id).Get()) : nullptr;
+}
+void GUIStyleState_SetBackgroundInternal(ScriptingObjectPtr self, ScriptingObjectPtr texture)
+{
+    StateRecordOf(self).m_Background = texture != nullptr ? Scripting::GetInstanceIDFromScriptingWrapper(texture) : 0;
+}
+void GUIStyleState_INTERNAL_get_textColor(ScriptingObjectPtr self, ColorRGBAf* out)
+{
+    *out = StateRecordOf(self).m_TextColor;
+}
+void GUIStyleState_INTERNAL_set_textColor(ScriptingObjectPtr self, const ColorRGBAf* value)
+{
+    StateRecordOf(self).m_TextColor = *value;
+}
+
+float GUISettings_Internal_GetCursorFlashSpeed()
+{
+    return GetGUICursorFlashSpeed();
+}
+
 // GUIUtility.
+int GUIUtility_GetPermanentControlID()
+{
+    if (GetGUIDispatcher() == nullptr)
+        Scripting::RaiseInvalidOperationException("The GUI is not running");
+    return int(GetGUIDisplayState(0).shared->controlIDCounter++);
+}
+bool GUIUtility_get_hasModalWindow()
+{
+    GUIDisplayState& s = State();
+    return s.windowList != nullptr && s.windowList->modalWindow != nullptr;
+}
 int GUIUtility_GetControlID(int hint, int focus)
 {
     return State().GetControlID(hint, focus);
@@ -228,6 +281,11 @@ void GUI_INTERNAL_CALL_DoLabel(const Rectf* rect, ScriptingObjectPtr content, vo
 {
     const GUIStyle& s = StyleOf(style);
     GUILabel(State(), *rect, TempContent(content), s);
+}
+bool GUI_INTERNAL_CALL_DoToggle(const Rectf* rect, int id, bool value, ScriptingObjectPtr content, void* style)
+{
+    const GUIStyle& s = StyleOf(style);
+    return GUIToggleBehaviour(State(), *rect, value, TempContent(content), s, id);
 }
 bool GUI_INTERNAL_CALL_DoButton(const Rectf* rect, ScriptingObjectPtr content, void* style)
 {
@@ -330,6 +388,15 @@ const IMGUIInternalCallRow kCalls[] = {
     IMGUI_CALL(GUI, INTERNAL_CALL_DoButton),
     IMGUI_CALL(GUI, INTERNAL_CALL_DoWindow),
     IMGUI_CALL(GUI, INTERNAL_CALL_DragWindow),
+    IMGUI_CALL(GUIStyle, GetStyleStatePtr),
+    IMGUI_CALL(GUIStyleState, GetBackgroundInternal),
+    IMGUI_CALL(GUIStyleState, SetBackgroundInternal),
+    IMGUI_CALL(GUIStyleState, INTERNAL_get_textColor),
+    IMGUI_CALL(GUIStyleState, INTERNAL_set_textColor),
+    IMGUI_CALL(GUISettings, Internal_GetCursorFlashSpeed),
+    IMGUI_CALL(GUIUtility, GetPermanentControlID),
+    IMGUI_CALL(GUIUtility, get_hasModalWindow),
+    IMGUI_CALL(GUI, INTERNAL_CALL_DoToggle),
     {nullptr, nullptr},
 };
 #undef IMGUI_CALL

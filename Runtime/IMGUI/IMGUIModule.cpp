@@ -116,10 +116,7 @@ public:
         std::memcpy(&mask, reinterpret_cast<const char*>(result) + 2 * sizeof(void*), sizeof(mask));
         return mask == -1 ? 1 : mask;
     }
-    MonoClass* GetGUIStyleClass() override
-    {
-        return IsScriptingRuntimeLoaded() ? GetEngineGUIStyleClass() : nullptr;
-    }
+    MonoClass* GetGUIStyleClass() override { return IsScriptingRuntimeLoaded() ? GetEngineGUIStyleClass() : nullptr; }
     void AddGUIScript(ListNode<MonoBehaviour>& node) override
     {
         if (GUIDispatcher* dispatcher = GetGUIDispatcher())

@@ -2,7 +2,7 @@
 # A game whose OnGUI draws a box, a button and a label and logs the events it
 # sees, played in a window on a private X server while xdotool clicks: each
 # repaint is a layout pass then a repaint pass, the controls get the same IDs
-# (1 to 4: the script's first, the box, the button, the last) in every pass,
+# (1 to 5: the script's first, the box, the button, the toggle, the last) in every pass,
 # a drag on a window's strip moves the window,
 # the GUI state starts each pass over, a click on the button logs "IMGUI
 # button clicked" once, and a press released outside it logs nothing.
@@ -81,7 +81,7 @@ awk '
     want = (n % 2 == 1) ? "Layout" : "Repaint"
     if (type != want) { print "pass " n " saw " type ", expected " want; bad = 1 }
     if ($4 != "raw=" want) { print "pass " n " raw " $4; bad = 1 }
-    if ($5 != "ids=1,4") { print "pass " n " " $5; bad = 1 }
+    if ($5 != "ids=1,5") { print "pass " n " " $5; bad = 1 }
     if ($6 != "clicked=False" || $7 != "hot=0" || $8 != "enabled=True" || $9 != "color=1,1" || $10 != "depth=1") {
       print "pass " n ": " $0; bad = 1 } }
   END { if (NR < 6) { print NR " passes"; bad = 1 } exit bad }' "$work/passes" || fail "GUI passes differ"
@@ -99,4 +99,9 @@ grep -qx "window rect 120,20,150,100" "$log" || fail "no window at its declared 
 # Inside the window the mouse is in the window's own coordinates.
 grep -qE "^Window 7 MouseDown at=10,11$" "$log" || fail "the window did not get the press at (10, 11)"
 grep -q "^Input .* MouseDown .* at=130,31$" "$log" && fail "the script saw the press the window used"
+grep -qx "text colour 0,1 background True" "$log" || fail "no default style state"
+# The caret blinks every 530 ms: 1000 / 530 blinks a second.
+grep -qx "flash speed 1.886792" "$log" || fail "no cursor flash speed"
+grep -qx "permanent ids differ by 1 modal False" "$log" || fail "no permanent IDs"
+grep -qx "state 8: ArgumentException Style state index 8 is outside 0 to 7" "$log" || fail "state 8 was not refused"
 echo "ok"

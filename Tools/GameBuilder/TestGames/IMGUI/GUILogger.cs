@@ -9,6 +9,7 @@ namespace IMGUIGame
     {
         int frames;
         Rect window = new Rect(120, 20, 150, 100);
+        bool toggled;
 
         int passes;
 
@@ -36,6 +37,7 @@ namespace IMGUIGame
             GUI.Box(new Rect(10, 10, 200, 100), "Box");
             bool clicked = GUI.Button(new Rect(20, 40, 80, 24), "OK");
             GUI.Label(new Rect(20, 70, 100, 20), "Label");
+            toggled = GUI.Toggle(new Rect(20, 90, 60, 16), toggled, "T");
             int last = GUIUtility.GetControlID(FocusType.Passive);
             Rect before = window;
             window = GUI.Window(7, window, DoWindow, "Window");
@@ -57,6 +59,22 @@ namespace IMGUIGame
                 Vector2 size = GUI.skin.button.CalcSize(new GUIContent(""));
                 Debug.Log("empty size " + F(size.x) + "," + F(size.y));
                 GUI.Label(new Rect(0, 0, 1, 1), null, GUI.skin.label);
+                Color text = GUI.skin.label.normal.textColor;
+                Debug.Log("text colour " + F(text.r) + "," + F(text.a) + " background " + (GUI.skin.box.normal.background == null));
+                Debug.Log("flash speed " + F(GUISettings.cursorFlashSpeed));
+                int a = GUIUtility.GetPermanentControlID();
+                int b = GUIUtility.GetPermanentControlID();
+                Debug.Log("permanent ids differ by " + (b - a) + " modal " + GUIUtility.hasModalWindow);
+                try
+                {
+                    typeof(GUIStyle).GetMethod("GetStyleStatePtr", System.Reflection.BindingFlags.Instance |
+                        System.Reflection.BindingFlags.NonPublic).Invoke(GUI.skin.box, new object[] { 8 });
+                    Debug.Log("state 8 accepted");
+                }
+                catch (System.Reflection.TargetInvocationException ex)
+                {
+                    Debug.Log("state 8: " + ex.InnerException.GetType().Name + " " + ex.InnerException.Message);
+                }
             }
         }
 
