@@ -74,7 +74,7 @@ void GUIDisplayState::EndScriptPass()
     controlIDList = nullptr;
 }
 
-int GUIDisplayState::GetControlID(int hint, int focusType)
+int GUIDisplayState::GetControlIDSlow(int hint, int focusType)
 {
     GUIControlIDList* list = controlIDList;
     if (list == nullptr)

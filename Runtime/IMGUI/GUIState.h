@@ -9,6 +9,7 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/Objects/GUIControlIDList.h"
+#include "Runtime/Platform/Windows/Input/InputEvent.h"
 
 #include <cstdint>
 #include <map>
@@ -16,7 +17,6 @@
 #include <string>
 #include <vector>
 
-struct InputEvent;
 class GUIWindowList;
 struct GUIWindow;
 
@@ -60,7 +60,25 @@ public:
     void BeginScriptPass(GUIControlIDList* list);
     void EndScriptPass();
 
-    int GetControlID(int hint, int focusType);
+    // Inline for the common case: the entry at the read position has the
+    // hint, in an event that is neither a key down nor used, with no name
+    // pending; everything else goes the whole way.
+    int GetControlID(int hint, int focusType)
+    {
+        GUIControlIDList* list = controlIDList;
+        if (list != nullptr && m_Event->m_Type != InputEvent::kUsed && m_Event->m_Type != InputEvent::kKeyDown &&
+            !nextControlName)
+        {
+            const int at = list->readPosition;
+            if (at >= 0 && at < int(list->entries.size()) && list->entries[size_t(at)].hint == hint &&
+                list->entries[size_t(at)].id != 0)
+            {
+                list->readPosition = at + 1;
+                return list->entries[size_t(at)].id;
+            }
+        }
+        return GetControlIDSlow(hint, focusType);
+    }
     int GetControlIDWithRect(int hint, int focusType, const Rectf& rect);
     int GetEventType(const InputEvent& event) const;
     int GetEventTypeForControl(const InputEvent& event, int controlID) const;
@@ -114,6 +132,7 @@ public:
     int32_t displayIndex;
 
 private:
+    int GetControlIDSlow(int hint, int focusType);
     void NameControl(int id);
 };
 
