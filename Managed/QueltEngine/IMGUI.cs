@@ -178,6 +178,77 @@ namespace QueltEngine
         }
     }
 
+    // Automatic layout: controls ask for a rect of their size in the layout
+    // pass and get it, stacked top to bottom, in the passes that follow.
+    public class GUILayoutUtility
+    {
+        class Entry
+        {
+            public float width, height;
+            public Rect rect;
+        }
+
+        class Cache
+        {
+            public System.Collections.Generic.List<Entry> entries = new System.Collections.Generic.List<Entry>();
+            public int cursor;
+        }
+
+        static System.Collections.Generic.Dictionary<int, Cache> s_Caches = new System.Collections.Generic.Dictionary<int, Cache>();
+        static Cache s_Current = new Cache();
+        static Rect s_LastRect;
+
+        internal static void Begin(int instanceID)
+        {
+            Cache cache;
+            if (!s_Caches.TryGetValue(instanceID, out cache))
+                s_Caches[instanceID] = cache = new Cache();
+            s_Current = cache;
+            if (Event.current != null && Event.current.type == EventType.Layout)
+                cache.entries.Clear();
+            cache.cursor = 0;
+        }
+
+        internal static void Layout()
+        {
+            float y = 0;
+            foreach (Entry e in s_Current.entries)
+            {
+                e.rect = new Rect(0, y, e.width, e.height);
+                y += e.height;
+            }
+        }
+
+        public static Rect GetRect(GUIContent content, GUIStyle style)
+        {
+            if (Event.current.type == EventType.Layout)
+            {
+                Vector2 size = style.CalcSize(content);
+                s_Current.entries.Add(new Entry { width = size.x, height = size.y });
+                return s_LastRect = new Rect(0, 0, 1, 1);
+            }
+            if (s_Current.cursor >= s_Current.entries.Count)
+                return s_LastRect = new Rect(0, 0, 1, 1);
+            return s_LastRect = s_Current.entries[s_Current.cursor++].rect;
+        }
+
+        public static Rect GetLastRect() { return s_LastRect; }
+    }
+
+    public class GUILayout
+    {
+        public static bool Button(string text) { return Button(new GUIContent(text), GUI.skin.button); }
+        public static bool Button(GUIContent content, GUIStyle style)
+        {
+            return GUI.Button(GUILayoutUtility.GetRect(content, style), content, style);
+        }
+        public static void Label(string text)
+        {
+            GUIContent content = new GUIContent(text);
+            GUI.Label(GUILayoutUtility.GetRect(content, GUI.skin.label), content, GUI.skin.label);
+        }
+    }
+
     public sealed class GUISettings
     {
         public static float cursorFlashSpeed { get { return Internal_GetCursorFlashSpeed(); } }
@@ -205,10 +276,14 @@ namespace QueltEngine
         internal static void BeginGUI(int skinMode, int instanceID, int useGUILayout)
         {
             GUI.skin = null;
+            if (useGUILayout != 0)
+                GUILayoutUtility.Begin(instanceID);
         }
 
         internal static void EndGUI(int layoutType)
         {
+            if (layoutType != 0 && Event.current != null && Event.current.type == EventType.Layout)
+                GUILayoutUtility.Layout();
         }
 
         // True when the exception is the GUI's own way out of a pass.

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# A game whose OnGUI draws a box, a button and a label and logs the events it
-# sees, played in a window on a private X server while xdotool clicks: each
-# repaint is a layout pass then a repaint pass, the controls get the same IDs
-# (1 to 5: the script's first, the box, the button, the toggle, the last) in every pass,
-# a drag on a window's strip moves the window,
-# the GUI state starts each pass over, a click on the button logs "IMGUI
-# button clicked" once, and a press released outside it logs nothing.
+# A game whose OnGUI draws a box, a button, a label, a toggle, laid-out
+# controls and a window and logs the events it sees, played in a window on a
+# private X server while xdotool clicks and drags: each repaint is a layout
+# pass then a repaint pass, the controls get the same IDs (1 to 6: the
+# script's first, the box, the button, the toggle, the laid-out button, the
+# last) in every pass, the GUI state starts each pass over, a click on the
+# button logs "IMGUI button clicked" once, a press released outside it logs
+# nothing, and a drag on the window's strip moves the window.
 #   PlayIMGUIGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
 builder="$1"
@@ -81,7 +82,7 @@ awk '
     want = (n % 2 == 1) ? "Layout" : "Repaint"
     if (type != want) { print "pass " n " saw " type ", expected " want; bad = 1 }
     if ($4 != "raw=" want) { print "pass " n " raw " $4; bad = 1 }
-    if ($5 != "ids=1,5") { print "pass " n " " $5; bad = 1 }
+    if ($5 != "ids=1,6") { print "pass " n " " $5; bad = 1 }
     if ($6 != "clicked=False" || $7 != "hot=0" || $8 != "enabled=True" || $9 != "color=1,1" || $10 != "depth=1") {
       print "pass " n ": " $0; bad = 1 } }
   END { if (NR < 6) { print NR " passes"; bad = 1 } exit bad }' "$work/passes" || fail "GUI passes differ"
@@ -104,4 +105,7 @@ grep -qx "text colour 0,1 background True" "$log" || fail "no default style stat
 grep -qx "flash speed 1.886792" "$log" || fail "no cursor flash speed"
 grep -qx "permanent ids differ by 1 modal False" "$log" || fail "no permanent IDs"
 grep -qx "state 8: ArgumentException Style state index 8 is outside 0 to 7" "$log" || fail "state 8 was not refused"
+# Two laid-out controls of empty content: the first at the top, the second
+# right below it, both one line high (default styles have no padding).
+grep -qx "laid out 0 0 0" "$log" || fail "no laid-out rects: $(grep '^laid out' "$log")"
 echo "ok"

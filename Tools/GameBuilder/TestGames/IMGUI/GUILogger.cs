@@ -38,6 +38,16 @@ namespace IMGUIGame
             bool clicked = GUI.Button(new Rect(20, 40, 80, 24), "OK");
             GUI.Label(new Rect(20, 70, 100, 20), "Label");
             toggled = GUI.Toggle(new Rect(20, 90, 60, 16), toggled, "T");
+            GUILayout.Label("");
+            Rect firstLaidOut = GUILayoutUtility.GetLastRect();
+            GUILayout.Button("");
+            Rect secondLaidOut = GUILayoutUtility.GetLastRect();
+            if (passes == 2)
+            {
+                Vector2 label = GUI.skin.label.CalcSize(new GUIContent(""));
+                Debug.Log("laid out " + F(firstLaidOut.y) + " " + F(secondLaidOut.y - label.y) + " " +
+                          F(secondLaidOut.height - label.y));
+            }
             int last = GUIUtility.GetControlID(FocusType.Passive);
             Rect before = window;
             window = GUI.Window(7, window, DoWindow, "Window");
