@@ -5,9 +5,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Platform/Windows/Input/InputEvent.h"
+#include "Runtime/Lighting/GlobalShaderState.h"
 #include "Runtime/Rendering/ProjectionServices.h"
-#include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 #include <algorithm>
@@ -46,11 +45,9 @@ void SetGUIClipTextureRect(const Rectf& rect)
     m.Get(1, 3) = 0.0625f - sy * rect.y;
     m.Get(2, 3) = 1.0f;
     gClipTextureMatrix = m;
-    if (g_SharedPassContext != nullptr)
-    {
-        static const ShaderLang::FastPropertyName name("_GUIClipTextureMatrix");
-        g_SharedPassContext->properties.SetMatrix(name, m);
-    }
+    // The device's built-in matrix of that name.
+    if (IsGfxDeviceCreated())
+        SetBuiltinMatrixByName("_GUIClipTextureMatrix", m);
 }
 
 const Rectf& GetGUIClipTextureRect()
