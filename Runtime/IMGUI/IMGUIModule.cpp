@@ -3,6 +3,7 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIBindings.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
@@ -124,6 +125,19 @@ public:
     }
 };
 
+// The GUI used the mouse: the scripts' mouse events hear of it.
+void TellMouseMoved()
+{
+    if (!IsScriptingRuntimeLoaded())
+        return;
+    const ScriptingMethodMono& method = GetCoreScriptingClasses().SendMouseEvents_SetMouseMoved;
+    if (!method.IsValid())
+        return;
+    ScriptingMethodInvoker call(method);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+}
+
 void InputUpdate()
 {
     if (GUIDispatcher* dispatcher = GetGUIDispatcher())
@@ -176,6 +190,7 @@ void SetupIMGUIModule()
         SetIIMGUI(new IMGUIImplementation());
     if (GetGUIDispatcher() == nullptr)
         SetGUIDispatcher(new GUIDispatcher());
+    GetGUIDispatcher()->SetMouseUsedCallback(&TellMouseMoved);
     SetGUIMakeEventCurrentHook(&MakeMasterEventCurrent);
     InstallIMGUIWindowCalls();
     gPlayerLoopCallbacks.IMGUIUpdate = &InputUpdate;
