@@ -5,6 +5,7 @@
 #include "Compat/Win32/Win32Monitors.h"
 #include "Compat/Win32/Win32WindowX11.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -179,6 +180,22 @@ void FailRawInputRegistrationForTests(DWORD error, int count)
 UINT GetDoubleClickTime()
 {
     return 500;
+}
+
+namespace
+{
+std::atomic<UINT> gCaretBlinkTime{530};
+}
+
+UINT GetCaretBlinkTime()
+{
+    return gCaretBlinkTime.load(std::memory_order_relaxed);
+}
+
+BOOL SetCaretBlinkTime(UINT milliseconds)
+{
+    gCaretBlinkTime.store(milliseconds, std::memory_order_relaxed);
+    return TRUE;
 }
 
 UINT GetRawInputData(HRAWINPUT input, UINT command, void* data, UINT* size, UINT headerSize)

@@ -116,6 +116,10 @@ HWND GetCapture();
 // has CS_DBLCLKS.
 UINT GetDoubleClickTime();
 
+// The text caret's blink time in milliseconds (530 until set; 0 allowed).
+UINT GetCaretBlinkTime();
+BOOL SetCaretBlinkTime(UINT milliseconds);
+
 typedef struct HRAWINPUT__* HRAWINPUT;
 
 constexpr DWORD RIDEV_INPUTSINK = 0x00000100;

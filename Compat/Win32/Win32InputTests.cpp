@@ -394,3 +394,13 @@ TEST_F(CompatInputX11Test, ASecondPressInTimeAndPlaceIsADoubleClickWhereTheClass
     UnregisterClassW(u"InputDoubleClickClass", nullptr);
 }
 } // namespace
+
+TEST(CompatInputCaret, TheCaretBlinksEvery530MillisecondsUntilSet)
+{
+    const UINT saved = GetCaretBlinkTime();
+    SetCaretBlinkTime(530);
+    EXPECT_EQ(GetCaretBlinkTime(), 530u);
+    EXPECT_TRUE(SetCaretBlinkTime(250));
+    EXPECT_EQ(GetCaretBlinkTime(), 250u);
+    SetCaretBlinkTime(saved);
+}

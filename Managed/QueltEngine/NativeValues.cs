@@ -67,7 +67,7 @@ namespace QueltEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public class GUIStyle
+    public partial class GUIStyle
     {
         [NonSerialized] internal IntPtr m_Ptr;
 

@@ -24,6 +24,7 @@ class MonoScript;
 class MonoBehaviour;
 class Coroutine;
 struct MessageData;
+struct GUIControlIDList;
 class RemapPPtrTransfer;
 
 typedef ListNode<MonoBehaviour> MonoBehaviourListNode;
@@ -177,8 +178,8 @@ public:
     void* GetOrCreateAudioFilterDSP();
     void* GetAudioFilterDSP() const;
     void SetAudioFilterBypass(bool bypass);
-    virtual bool DoGUI(int layoutMode, int flag, int display);
-    void* GetOrCreateGUIState();
+    virtual bool DoGUI(int layoutFlag, int skinMode, int display);
+    GUIControlIDList* GetOrCreateGUIState();
     int GetGUITargetDisplays() const { return m_GUITargetDisplays; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
@@ -232,7 +233,7 @@ private:
     ListNode<Behaviour> m_LateUpdateNode;
     MonoBehaviourListNode m_GUINode;
     MonoBehaviourRenderObjectNode m_RenderObjectNode;
-    void* m_GUIState = nullptr;
+    GUIControlIDList* m_GUIState = nullptr;
     int32_t m_GUITargetDisplays = 1;
     bool m_DidAwake = false;
     bool m_DidStart = false;

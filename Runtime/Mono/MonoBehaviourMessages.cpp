@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GUIControlIDList.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
@@ -28,12 +29,6 @@ bool StillBound(ScriptingObjectPtr instance, const MonoBehaviour* behaviour)
 {
     return instance != nullptr && Scripting::GetCachedPtrFromScriptingWrapper(instance) == behaviour;
 }
-
-// The GUI module's per-behaviour record; its contents are the module's.
-struct GUIStateRecord
-{
-    dynamic_array<uint8_t> data = dynamic_array<uint8_t>(kMemDynamicArray);
-};
 
 bool HasMessageMethod(const MonoScriptCache& cache, const char* name)
 {
@@ -287,10 +282,10 @@ void MonoBehaviour::RegisterGUI()
         return;
     }
     m_GUITargetDisplays = gui->GetGUITargetAttributeValue(GetScriptClass());
-    gui->RegisterGUIBehaviour(m_GUINode);
+    gui->AddGUIScript(m_GUINode);
 }
 
-bool MonoBehaviour::DoGUI(int layoutMode, int flag, int display)
+bool MonoBehaviour::DoGUI(int layoutFlag, int skinMode, int display)
 {
     ScriptingObjectPtr instance = GetInstance();
     const ScriptingMethodMono onGUI = GetMethod(kGUI);
@@ -301,13 +296,13 @@ bool MonoBehaviour::DoGUI(int layoutMode, int flag, int display)
         return false;
     IIMGUI* gui = GetIIMGUI();
     return gui != nullptr &&
-           gui->DoScriptGUI(display, GetOrCreateGUIState(), layoutMode, flag, onGUI.method, instance, GetInstanceID());
+           gui->DoScriptGUI(display, GetOrCreateGUIState(), layoutFlag, skinMode, onGUI.method, GetInstanceID());
 }
 
-void* MonoBehaviour::GetOrCreateGUIState()
+GUIControlIDList* MonoBehaviour::GetOrCreateGUIState()
 {
     if (m_GUIState == nullptr)
-        m_GUIState = QUELT_NEW(GUIStateRecord, kMemDynamicArray)();
+        m_GUIState = QUELT_NEW(GUIControlIDList, kMemDynamicArray)();
     return m_GUIState;
 }
 
@@ -315,7 +310,7 @@ void MonoBehaviour::FreeGUIState()
 {
     if (m_GUIState == nullptr)
         return;
-    QUELT_DELETE(static_cast<GUIStateRecord*>(m_GUIState), kMemDynamicArray);
+    QUELT_DELETE(m_GUIState, kMemDynamicArray);
     m_GUIState = nullptr;
 }
 

@@ -422,9 +422,10 @@ TEST_F(MonoBehaviourTest, PerFrameCallsGiveTheSameCallsAndLogsThroughEitherPath)
     };
     const Run invoked = play(false);
     const Run thunked = play(true);
-    EXPECT_EQ(invoked.calls, "FixedUpdate B,Update A,Update B,Update C,OnDisable C,OnDestroy C,Update D,Update E,"
-                             "LateUpdate A,LateUpdate D,LateUpdate E,"
-                             "FixedUpdate B,Update A,Update B,Update D,Update E,LateUpdate A,LateUpdate D,LateUpdate E");
+    EXPECT_EQ(invoked.calls,
+              "FixedUpdate B,Update A,Update B,Update C,OnDisable C,OnDestroy C,Update D,Update E,"
+              "LateUpdate A,LateUpdate D,LateUpdate E,"
+              "FixedUpdate B,Update A,Update B,Update D,Update E,LateUpdate A,LateUpdate D,LateUpdate E");
     EXPECT_EQ(thunked.calls, invoked.calls);
     EXPECT_EQ(thunked.log, invoked.log);
     ASSERT_EQ(invoked.log.size(), 6u) << "two frames of three exceptions";
@@ -812,12 +813,15 @@ TEST_F(MonoBehaviourTest, OnGUIRegistersWithTheGUIModuleOrSaysItIsStripped)
     struct GUI : IIMGUI
     {
         int GetGUITargetAttributeValue(MonoClass*) override { return 6; }
-        void RegisterGUIBehaviour(ListNode<MonoBehaviour>& node) override { list.push_back(node); }
-        bool DoScriptGUI(int display, void* state, int, int, MonoMethod* onGUI, MonoObject* instance, int) override
+        void AddGUIScript(ListNode<MonoBehaviour>& node) override { list.push_back(node); }
+        bool DoScriptGUI(int display, GUIControlIDList* state, int, int, MonoMethod* onGUI, int id) override
         {
             displays.push_back(display);
+            MonoBehaviour* script = static_cast<MonoBehaviour*>(Object::IDToPointer(id));
+            if (script == nullptr)
+                return false;
             ScriptingMethodCall call(Scripting::MakeScriptingMethod(onGUI));
-            call.SetTarget(instance);
+            call.SetTarget(script->GetInstance());
             call.Call();
             return state != nullptr;
         }

@@ -65,6 +65,7 @@ typedef struct _MonoClass MonoClass;
 typedef struct _MonoMethod MonoMethod;
 template <class T> class ListNode;
 class MonoBehaviour;
+struct GUIControlIDList;
 struct Ray;
 namespace Quelt
 {
@@ -97,21 +98,23 @@ class IIMGUI
 {
 public:
     virtual ~IIMGUI() {}
-    // The display mask of a script class's OnGUI (1 without attribute).
-    virtual int GetGUITargetAttributeValue(MonoClass* /*scriptClass*/) { return 1; }
-    virtual void RegisterGUIBehaviour(ListNode<MonoBehaviour>& /*node*/) {}
-    // Runs one OnGUI pass; whether it ran.
-    virtual bool DoScriptGUI(int /*display*/, void* /*guiState*/, int /*layoutMode*/, int /*flag*/,
-                             MonoMethod* /*onGUI*/, MonoObject* /*instance*/, int /*instanceID*/)
+    // Runs one script's OnGUI for the current event of the display; whether
+    // the event ended used.
+    virtual bool DoScriptGUI(int /*display*/, GUIControlIDList* /*controlIDs*/, int /*layoutFlag*/, int /*skinMode*/,
+                             MonoMethod* /*onGUI*/, int /*instanceID*/)
     {
         return false;
     }
+    // Appends the script's node to the GUI scripts (unlinked first).
+    virtual void AddGUIScript(ListNode<MonoBehaviour>& /*node*/) {}
     // The managed GUIStyle class; null while the GUI module has none.
     virtual MonoClass* GetGUIStyleClass() { return nullptr; }
     // The developer console: this player shows none.
     virtual void ClearDeveloperConsole() {}
-    virtual bool GetDeveloperConsoleVisible() { return false; }
     virtual void SetDeveloperConsoleVisible(bool /*visible*/) {}
+    virtual bool GetDeveloperConsoleVisible() { return false; }
+    // The display mask of a script class's OnGUI (1 without attribute).
+    virtual int GetGUITargetAttributeValue(MonoClass* /*scriptClass*/) { return 1; }
 };
 IIMGUI* GetIIMGUI();
 void SetIIMGUI(IIMGUI* instance);
@@ -187,7 +190,10 @@ public:
     virtual void SetRigidbodyState(Object& /*body*/, const RigidbodyStateRecord& /*state*/) {}
     virtual void GetRigidbodyState(Object& /*body*/, RigidbodyStateRecord& /*state*/) {}
     // 2: a body's linear velocity, in three floats.
-    virtual void GetRigidbodyVelocity(Object& /*body*/, float* velocity) { velocity[0] = velocity[1] = velocity[2] = 0; }
+    virtual void GetRigidbodyVelocity(Object& /*body*/, float* velocity)
+    {
+        velocity[0] = velocity[1] = velocity[2] = 0;
+    }
     // 3: the physics manager's stored gravity, also while the kit is down.
     virtual void GetGravity(float* gravity) { gravity[0] = gravity[1] = gravity[2] = 0; }
     // 4: sets a capsule collider's height when it differs, with its shape.
@@ -248,8 +254,7 @@ public:
     virtual void VideoTextureHookA() {}
     virtual void VideoTextureHookB() {}
     virtual Object* CreateMovieTextureFromDownload(void* /*download*/) { return nullptr; }
-    virtual Object* CreateAudioClipFromDownload(void* /*download*/, bool /*threeD*/, bool /*stream*/,
-                                                int /*audioType*/)
+    virtual Object* CreateAudioClipFromDownload(void* /*download*/, bool /*threeD*/, bool /*stream*/, int /*audioType*/)
     {
         return nullptr;
     }

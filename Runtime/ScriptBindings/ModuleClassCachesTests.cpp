@@ -25,9 +25,9 @@ TEST_F(ModuleClassCachesTest, ASecondReadGivesTheSameRecordWithoutLookingAgain)
     EXPECT_EQ(&GetIMGUIClassCache(), &GetIMGUIClassCache());
 }
 
-// The assembly here holds Animator, AnimationEvent, GUIStyle and Canvas and
-// none of the other module classes: optional entries stay null silently,
-// required ones are logged.
+// The assembly here holds Animator, AnimationEvent, the GUI classes, Canvas
+// and Particle and none of the other module classes: optional entries stay
+// null silently, required ones are logged.
 TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
 {
     GetLegacyParticlesClassCache();
@@ -58,9 +58,12 @@ TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
     const IMGUIClassCache& gui = GetIMGUIClassCache();
     EXPECT_EQ(gui.guiStyle, EngineClass("GUIStyle"));
     EXPECT_NE(gui.guiStyle, nullptr);
-    EXPECT_EQ(gui.guiSkin, nullptr);
-    EXPECT_FALSE(gui.beginGUI.IsValid());
-    EXPECT_TRUE(log.Contains("Unable to find method BeginGUI in [QueltEngine.dll]QueltEngine.GUIUtility"));
+    EXPECT_EQ(gui.guiSkin, EngineClass("GUISkin"));
+    EXPECT_TRUE(gui.beginGUI.IsValid());
+    EXPECT_TRUE(gui.makeMasterEventCurrent.IsValid());
+    EXPECT_TRUE(gui.callWindowDelegate.IsValid());
+    EXPECT_FALSE(log.Contains("Unable to find method BeginGUI"));
+    EXPECT_FALSE(gui.sliderState != nullptr) << "no slider state yet";
     EXPECT_TRUE(GetUIClassCache().sendWillRenderCanvases.IsValid());
     EXPECT_FALSE(log.Contains("SendWillRenderCanvases"));
 }

@@ -56,18 +56,19 @@ TEST_F(BuiltinResourceFilesTest, TheDemoGameShipsBothBuiltinFiles)
 TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRemap)
 {
     // A row the builder leaves empty: a shader the team did not write.
-    const int64_t shaderIdentifier = 9000; // "Internal-GUITextureClip.shader"
+    const int64_t shaderIdentifier = 69; // "Internal-Colored.shader"
     {
         GameBuilder builder;
         // Of the table's classes only the script assets, the script
         // behaviour (the GUI skin), the meshes, the textures, the materials
         // and the built-in shaders the team wrote (the sprite, halo, flare,
-        // GUI texture and depth-normals combining shaders among them) and the
+        // GUI texture, the three GUI clip and blit shaders and the
+        // depth-normals combining shaders among them) and the
         // default font with its texture, material and shader are part of this
         // player yet; the extra file adds the three cubemap shaders and the
         // canvases' default shader.
         const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
-        EXPECT_EQ(placed.size(), 68u);
+        EXPECT_EQ(placed.size(), 71u);
         int shaders = 0;
         for (const Object* object : placed)
         {
@@ -78,7 +79,7 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
                         object->GetClassID() == ClassID(Font))
                 << object->GetClassID();
         }
-        EXPECT_EQ(shaders, 15);
+        EXPECT_EQ(shaders, 18);
         // An asset of another class where the shader belongs, referenced from
         // the global assets' preload list.
         TextAsset& wrong = builder.CreateObject<TextAsset>();
@@ -90,7 +91,7 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
     }
     MapBuiltinFile();
     m_Builtins.RegisterDefaultResources();
-    const int font = m_Builtins.GetResourceInstanceID(48, "Internal-GUITextureClip.shader");
+    const int font = m_Builtins.GetResourceInstanceID(48, "Internal-Colored.shader");
     ASSERT_NE(font, 0);
     EXPECT_EQ(Object::IDToPointer(font), nullptr) << "registration loads nothing";
 
@@ -109,8 +110,8 @@ TEST_F(BuiltinResourceFilesTest, RowsResolveToTheBuiltinFileThroughTheStartUpRem
     // The request loads the object from the data folder's file and refuses it
     // for its class.
     LogCapture log;
-    EXPECT_EQ(m_Builtins.GetResource(48, "Internal-GUITextureClip.shader"), nullptr);
-    EXPECT_TRUE(log.Contains("The resource Internal-GUITextureClip.shader could not be loaded from the resource file!"));
+    EXPECT_EQ(m_Builtins.GetResource(48, "Internal-Colored.shader"), nullptr);
+    EXPECT_TRUE(log.Contains("The resource Internal-Colored.shader could not be loaded from the resource file!"));
     Object* loaded = Object::IDToPointer(font);
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(int(loaded->GetClassID()), int(ClassID(TextAsset)));

@@ -1005,6 +1005,67 @@ const char kGUITextureGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
                                                  "    QUELT_FRAG_COLOR = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n"
                                                  "}\n"
                                                  "#endif\n";
+// The immediate-mode GUI's textures and text, cut off where the GUI clip
+// texture (16 x 16, transparent border) is transparent: the clip matrix maps
+// a vertex's GUI position into that texture.
+#define QUELT_GUI_CLIP_VERTEX                                                                                         \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "QUELT_ATTRIBUTE vec4 _glesVertex;\n"                                                                              \
+    "QUELT_ATTRIBUTE vec4 _glesColor;\n"                                                                               \
+    "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"                                                                      \
+    "uniform mat4 glstate_matrix_mvp;\n"                                                                               \
+    "uniform mat4 _GUIClipTextureMatrix;\n"                                                                            \
+    "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"                                                                              \
+    "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"                                                                          \
+    "QUELT_VARYING_OUT vec2 xlv_TEXCOORD1;\n"                                                                          \
+    "void main()\n"                                                                                                    \
+    "{\n"                                                                                                              \
+    "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"                                                            \
+    "    xlv_COLOR = _glesColor;\n"                                                                                    \
+    "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"                                                                    \
+    "    xlv_TEXCOORD1 = (_GUIClipTextureMatrix * _glesVertex).xy;\n"                                                  \
+    "}\n"                                                                                                              \
+    "#endif\n"
+#define QUELT_GUI_SHADER(name)                                                                                         \
+    "shader \"Hidden/" name "\" {\n"                                                                                   \
+    "properties { _MainTex (\"Texture\", 2D) = \"white\" {} }\n"                                                       \
+    "subshader { tags { \"Queue\" = \"Overlay\" }\n"                                                                   \
+    "  pass { ztest always zwrite off cull off blend srcalpha oneminussrcalpha " QUELT_BUILTIN_PROGRAMS "}\n"         \
+    "}\n"                                                                                                              \
+    "fallback off\n"                                                                                                   \
+    "}\n"
+const char kGUITextureClipShader[] = QUELT_GUI_SHADER("Internal-GUITextureClip");
+const char kGUITextureClipGLSL[] = QUELT_GLSL_COMMON QUELT_GUI_CLIP_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+    "uniform sampler2D _MainTex;\n"
+    "uniform sampler2D _GUIClipTexture;\n"
+    "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+    "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+    "QUELT_VARYING_IN vec2 xlv_TEXCOORD1;\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 c = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n"
+    "    c.a *= QUELT_SAMPLE_2D(_GUIClipTexture, xlv_TEXCOORD1).a;\n"
+    "    QUELT_FRAG_COLOR = c;\n"
+    "}\n"
+    "#endif\n";
+const char kGUITextureClipTextShader[] = QUELT_GUI_SHADER("Internal-GUITextureClipText");
+const char kGUITextureClipTextGLSL[] = QUELT_GLSL_COMMON QUELT_GUI_CLIP_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE
+    "uniform sampler2D _MainTex;\n"
+    "uniform sampler2D _GUIClipTexture;\n"
+    "QUELT_VARYING_IN vec4 xlv_COLOR;\n"
+    "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+    "QUELT_VARYING_IN vec2 xlv_TEXCOORD1;\n"
+    "void main()\n"
+    "{\n"
+    "    float coverage = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0).a;\n"
+    "    float inside = QUELT_SAMPLE_2D(_GUIClipTexture, xlv_TEXCOORD1).a;\n"
+    "    QUELT_FRAG_COLOR = vec4(xlv_COLOR.rgb, xlv_COLOR.a * coverage * inside);\n"
+    "}\n"
+    "#endif\n";
+// Unclipped: the texture times the vertex colour.
+const char kGUITextureBlitShader[] = QUELT_GUI_SHADER("Internal-GUITextureBlit");
+#undef QUELT_GUI_SHADER
+#undef QUELT_GUI_CLIP_VERTEX
 // Text from a font texture: the vertex colour, its alpha times the glyph's
 // coverage (the texture's alpha), blended over what is there.
 const char kFontShader[] = "shader \"GUI/Text Shader\" {\n"
@@ -1458,6 +1519,9 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kInvertShaderFileName, kInvertShader, kInvertGLSL},
     {"Internal-GUITexture.shader", kGUITextureShader, kGUITextureGLSL},
     {"Font.shader", kFontShader, kFontGLSL},
+    {"Internal-GUITextureClip.shader", kGUITextureClipShader, kGUITextureClipGLSL},
+    {"Internal-GUITextureClipText.shader", kGUITextureClipTextShader, kGUITextureClipTextGLSL},
+    {"Internal-GUITextureBlit.shader", kGUITextureBlitShader, kGUITextureGLSL},
     {kTintLowerHalfShaderFileName, kTintLowerHalfShader, kTintLowerHalfGLSL},
     {kColorShaderFileName, kColorShader, kColorGLSL},
     {kBillboardColorShaderFileName, kBillboardColorShader, kBillboardColorGLSL},

@@ -6,6 +6,7 @@
 // (references as instance IDs); any thread, one writer at a time.
 
 #include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Mono/Serialization/InstanceIDReference.h"
@@ -14,6 +15,10 @@
 #include <cstdint>
 
 class ProxyTransfer;
+class Font;
+class GUIDisplayState;
+class TextMeshGenerator;
+struct GUIContent;
 class RemapPPtrTransfer;
 class SafeBinaryRead;
 template <bool kSwap> class StreamedBinaryRead;
@@ -46,6 +51,9 @@ struct GUIStyleState
     int32_t m_Background = 0;
     ColorRGBAf m_TextColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
 
+    // The background resolves to a texture (the GUI module's).
+    bool HasBackground() const;
+
     static const char* GetTypeString() { return "GUIStyleState"; }
     static bool MightContainPPtr() { return true; }
     static bool AllowTransferOptimization() { return false; }
@@ -63,6 +71,18 @@ public:
     {
         kStateCount = 8,
         kOffsetCount = 4
+    };
+    // The states by index.
+    enum
+    {
+        kNormal,
+        kHover,
+        kActive,
+        kFocused,
+        kOnNormal,
+        kOnHover,
+        kOnActive,
+        kOnFocused
     };
 
     GUIStyle() = default;
@@ -86,7 +106,55 @@ public:
     void TransferRemap(RemapPPtrTransfer& transfer);
 
     GUIStyleState& GetState(int index) { return (&m_Normal)[index]; }
+    const GUIStyleState& GetState(int index) const { return (&m_Normal)[index]; }
     RectOffset& GetOffset(int index) { return (&m_Border)[index]; }
+
+    // Drawing and measuring: the immediate-mode GUI module's (main thread).
+    Font* GetCurrentFont() const;
+    const GUIStyleState& GetStyleState(const GUIDisplayState& state, bool hover, bool active, bool on,
+                                       bool focus) const;
+    void Draw(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, bool hover, bool active, bool on,
+              bool focus) const;
+    void DrawBackground(GUIDisplayState& state, const Rectf& rect, const GUIStyleState& styleState) const;
+    void DrawContent(GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
+                     const GUIStyleState& styleState) const;
+    void DrawControl(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, int id, bool on) const;
+    TextMeshGenerator* GetTextMesh(const GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
+                                   ColorRGBA32 color) const;
+    TextMeshGenerator* GetTextMeshForMeasure(const GUIDisplayState& state, const Rectf& rect,
+                                             const GUIContent& content) const;
+
+    struct ContentRects
+    {
+        Rectf image, text;
+        float width, height;
+    };
+    static ContentRects CalcContentRects(const Rectf& p, Vector2f& imageSize, const Vector2f& textSize,
+                                         int imagePosition, int alignment, const Vector2f& offset);
+
+    float GetLineHeight() const;
+    Vector2f CalcSize(const GUIDisplayState& state, const GUIContent& content,
+                      const Vector2f& constraints = Vector2f()) const;
+    float CalcHeight(const GUIDisplayState& state, const GUIContent& content, float width) const;
+    void CalcMinMaxWidth(const GUIDisplayState& state, const GUIContent& content, float& minimum, float& maximum) const;
+    Vector2f GetCursorPixelPosition(const GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
+                                    int index) const;
+    int GetCursorStringIndex(const GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
+                             const Vector2f& point) const;
+    void DrawCursor(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, int index,
+                    const ColorRGBAf& cursorColor) const;
+    void DrawTextSelection(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, int first, int last,
+                           const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
+    void DrawWithTextSelection(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, bool hover,
+                               bool active, bool on, bool focus, bool composition, int first, int last,
+                               const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
+
+    Rectf ContentRect(const Rectf& r) const
+    {
+        return Rectf(r.x + float(m_Padding.m_Left), r.y + float(m_Padding.m_Top),
+                     r.width - float(m_Padding.m_Left) - float(m_Padding.m_Right),
+                     r.height - float(m_Padding.m_Top) - float(m_Padding.m_Bottom));
+    }
 
     QueltStr m_Name;
     GUIStyleState m_Normal, m_Hover, m_Active, m_Focused, m_OnNormal, m_OnHover, m_OnActive, m_OnFocused;

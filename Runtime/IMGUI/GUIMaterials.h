@@ -1,0 +1,17 @@
+#pragma once
+// The GUI's clip texture (16 x 16 alpha, transparent border) and its three
+// materials over the built-in GUI shaders, made on first use. Main thread.
+
+namespace Quelt
+{
+class Material;
+}
+class Texture2D;
+
+void InitializeGUIClipTexture();
+// Null before InitializeGUIClipTexture.
+Texture2D* GetGUIClipTexture();
+// Null when the built-in shader is not there.
+Quelt::Material* GetGUIBlitMaterial();
+Quelt::Material* GetGUIBlendMaterial();
+Quelt::Material* GetGUITextMaterial();
