@@ -178,6 +178,9 @@ bool ParticleSystem::ComputeSupportsProcedural() const
         if (rotation.separateAxes && (!rotation.x.IsValidCurves() || !rotation.y.IsValidCurves()))
             return false;
     }
+    if (velocity.GetEnabled() &&
+        (!velocity.x.IsValidCurves() || !velocity.y.IsValidCurves() || !velocity.z.IsValidCurves()))
+        return false;
     if (force.GetEnabled() &&
         (!force.x.IsValidCurves() || !force.y.IsValidCurves() || !force.z.IsValidCurves() || force.randomizePerFrame))
         return false;
@@ -188,6 +191,8 @@ void ParticleSystem::ResetSeeds()
 {
     initial.ResetSeed(m_Settings);
     emission.ResetSeed(m_Settings);
+    shape.ResetSeed(m_Settings);
+    collision.ResetSeed(m_Settings);
 }
 
 void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -489,6 +494,8 @@ void ParticleSystem::PrepareUpdate(float dt, bool fixedStep)
     SetEmitterTransform();
     MergeStagedParticles();
     m_State.preparedThisFrame = preparedThisFrame;
+    if (collision.GetEnabled())
+        collision.GatherPlanes(m_State);
     const int records = sub.GetEnabled() ? PrepareSubEmitters() : 0;
     m_Requests.clear();
     m_State.emitRequests = &m_Requests;
@@ -506,7 +513,8 @@ int ParticleSystem::PrepareSubEmitters()
     ReleaseSubEmitters();
     // Only death sub-emitters act until the sub-emitter module's own step
     // exists: birth and collision slots are not followed yet.
-    ParticleSystem* children[2] = {sub.subEmitters[4], sub.subEmitters[5]};
+    ParticleSystem* children[2] = {nullptr, nullptr};
+    sub.GetSubEmitters(kParticleSubEmitterDeath, children);
     if (children[0] == this)
         children[0] = nullptr;
     if (children[1] == this)
@@ -655,7 +663,10 @@ void ParticleSystem::Update(ParticleArrays& particles, float dt, bool fixedStep,
                             uint64_t raycastBudget)
 {
     m_Run.raycastBudget = raycastBudget;
+    m_State.raycastBudget = raycastBudget;
     m_State.worldToLocal = AffineInverse(m_State.localToWorld);
+    if (collision.GetEnabled() && collision.type == CollisionModule::kTypePlanes)
+        CollisionModule::TransformPlanesToLocal(m_Settings, m_State);
     if (m_Run.restartPending)
     {
         m_Run.previousPosition = m_State.localToWorld.GetPosition();
@@ -770,13 +781,17 @@ void ParticleSystem::UpdateParticles(ParticleArrays& particles, size_t first, fl
 {
     UpdateModules(particles, first, particles.array_size(), dt);
     Integrate(particles, first, dt);
-    if (collision.GetEnabled() && collision.collide != nullptr)
+    if (!collision.GetEnabled())
+        return;
+    if (collision.collide != nullptr)
     {
         particles.SetUsesCollisionEvents(collision.collisionMessages);
         collision.collide(*this, particles, first, dt);
         if (particles.GetUsesCollisionEvents())
             particles.collisionEvents.SortEvents();
     }
+    else
+        collision.Update(m_Settings, m_State, particles, first, dt);
 }
 
 void ParticleSystem::UpdateModules(ParticleArrays& particles, size_t first, size_t end, float dt)
@@ -785,6 +800,8 @@ void ParticleSystem::UpdateModules(ParticleArrays& particles, size_t first, size
     initial.Update(m_Settings, m_State, particles, first, end, dt, rotating);
     if (rotation.GetEnabled())
         rotation.Update(m_Settings, m_State, particles, initial.randomizeRotationDirection, first, end);
+    if (velocity.GetEnabled())
+        velocity.Update(m_Settings, m_State, particles, first, end);
     if (inheritVelocity.GetEnabled())
         inheritVelocity.Update(m_Settings, m_State, particles, first, end);
     if (force.GetEnabled())
@@ -851,6 +868,8 @@ void ParticleSystem::SpawnParticles(ParticleArrays& particles, const ParticleEmi
     if (first >= particles.array_size())
         return;
     initial.Start(m_Settings, m_State, particles, emitter, first, time);
+    if (shape.GetEnabled())
+        shape.Emit(particles, emitter, m_Run.shapeScale, first, true);
     ApplyStartSpeed(particles, first, emitterVelocity, time, true);
     size_t n = particles.array_size();
     for (size_t i = first; i < n;)
@@ -927,6 +946,9 @@ void ParticleSystem::SpawnEmitRecords(ParticleArrays& particles)
         const size_t before = particles.array_size();
         initial.StartProcedural(m_Settings, m_State, particles, b);
         const size_t after = particles.array_size();
+        if (shape.GetEnabled())
+            shape.Emit(particles, m_Settings.moveWithTransform ? Identity() : m_State.localToWorld, m_Run.shapeScale,
+                       before, true);
         const float T = b.emissionTime / m_Settings.lengthInSec;
         for (size_t q = before; q < after; ++q)
         {
@@ -949,6 +971,8 @@ void ParticleSystem::SpawnEmitRecords(ParticleArrays& particles)
         rotation.UpdateProcedural(m_State, particles, initial.randomizeRotationDirection);
     if (force.GetEnabled())
         force.UpdateProcedural(m_Settings, m_State, particles);
+    if (velocity.GetEnabled())
+        velocity.UpdateProcedural(m_Settings, m_State, particles);
 }
 
 void ParticleSystem::UpdateBounds()
@@ -967,7 +991,11 @@ void ParticleSystem::UpdateBounds()
     };
     for (size_t i = 1; i < n; ++i)
         take(m_Particles->position[i]);
-    const float startSize = initial.startSize.FindMinMax().second;
+    float startSize = initial.startSize.FindMinMax().second;
+    if (size.GetEnabled())
+        startSize *= std::max(size.MaxFactor(), 0.0f);
+    if (sizeBySpeed.GetEnabled())
+        startSize *= std::max(sizeBySpeed.MaxFactor(), 0.0f);
     // Stretched particles reach back to their tails.
     if (m_RendererView.renderMode == 1)
         for (size_t i = 0; i < n; ++i)
@@ -1080,6 +1108,7 @@ void ParticleSystem::CompleteUpdate()
     m_Requests.clear();
     m_State.emitRequestCapacity = 0;
     ExternalForcesModule::ReleaseWindZones(m_State);
+    CollisionModule::ReleasePlanes(m_State);
     MergeStagedParticles();
     preparedThisFrame = false;
     m_State.preparedThisFrame = false;

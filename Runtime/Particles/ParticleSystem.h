@@ -7,15 +7,20 @@
 
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Particles/ClampVelocityModule.h"
+#include "Runtime/Particles/CollisionModule.h"
 #include "Runtime/Particles/ColorModule.h"
 #include "Runtime/Particles/EmissionModule.h"
 #include "Runtime/Particles/ForceModule.h"
 #include "Runtime/Particles/InheritVelocityModule.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleArrays.h"
-#include "Runtime/Particles/ParticleStubModules.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Particles/RotationModule.h"
+#include "Runtime/Particles/ShapeModule.h"
+#include "Runtime/Particles/SizeModule.h"
+#include "Runtime/Particles/SubModule.h"
+#include "Runtime/Particles/UVModule.h"
+#include "Runtime/Particles/VelocityModule.h"
 
 #include <cstdint>
 #include <vector>

@@ -42,6 +42,14 @@ struct ParticleWindZoneRecord
     float strength;
 };
 
+// One collision plane: a point x is on its free side when dot(normal, x) +
+// distance > 0.
+struct ParticleCollisionPlane
+{
+    Vector3f normal;
+    float distance;
+};
+
 class EmissionModule;
 class Rand;
 
@@ -97,6 +105,11 @@ struct ParticleSystemState
     dynamic_array<ParticleDeathSubEmitter> deathSubEmitters;
     dynamic_array<ParticleEmitRequest>* emitRequests = nullptr;
     size_t emitRequestCapacity = 0;
+    // The collision planes of one update (simulation space), the frame's
+    // cast budget left and where the next step's cast window starts.
+    dynamic_array<ParticleCollisionPlane> collisionPlanes{kMemTempAlloc};
+    uint64_t raycastBudget = 0;
+    uint64_t castWindowStart = 0;
 };
 
 // The common base of every module record: "enabled" first, then alignment.

@@ -79,6 +79,8 @@ protected:
         ps.Clear(true);
         ps.GetSettings().playOnAwake = false;
         ps.GetSettings().randomSeed = 7;
+        // Particles start at the emitter's point, straight along +Z.
+        ps.shape.SetEnabled(false);
         ps.initial.startLifetime.SetScalar(2.0f);
         ps.initial.startSpeed.SetScalar(5.0f);
         ps.initial.gravityModifier = 0.0f;

@@ -1,0 +1,313 @@
+#include "Runtime/Particles/ShapeModule.h"
+
+#include "Runtime/Particles/EmissionModule.h"
+#include "Runtime/Core/Math/Vector2f.h"
+#include "Runtime/Particles/ParticleArrays.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const float kTwoPi = 6.28318530718f;
+
+// (1 - u)·b + u·a.
+float RandomRange(Rand& r, float a, float b)
+{
+    const float u = r.GetFloat();
+    return (1.0f - u) * b + u * a;
+}
+
+Vector3f RandomUnitVector(Rand& r)
+{
+    const float z = 1.0f - 2.0f * r.GetFloat();
+    const float phi = (1.0f - r.GetFloat()) * kTwoPi;
+    const float s = std::sqrt(std::max(1.0f - z * z, 0.0f));
+    return Vector3f(s * std::cos(phi), s * std::sin(phi), z);
+}
+
+Vector3f RandomPointInsideUnitSphere(Rand& r)
+{
+    const Vector3f v = RandomUnitVector(r);
+    return v * std::cbrt(r.GetFloat());
+}
+
+Vector2f RandomPointOnUnitCircle(Rand& r)
+{
+    const float phi = (1.0f - r.GetFloat()) * kTwoPi;
+    return Vector2f(std::cos(phi), std::sin(phi));
+}
+
+Vector2f RandomPointInsideUnitCircle(Rand& r)
+{
+    const float phi = (1.0f - r.GetFloat()) * kTwoPi;
+    const float rho = std::sqrt(1.0f - r.GetFloat());
+    return Vector2f(rho * std::cos(phi), rho * std::sin(phi));
+}
+
+// The first value gives z.
+Vector3f RandomPointInsideBox(Rand& r, const Vector3f& h)
+{
+    const float u = r.GetFloat(), v = r.GetFloat(), w = r.GetFloat();
+    return Vector3f((1.0f - w) * h.x - w * h.x, (1.0f - v) * h.y - v * h.y, (1.0f - u) * h.z - u * h.z);
+}
+
+Vector2f Normalize2(const Vector2f& v)
+{
+    const float l = std::sqrt(v.x * v.x + v.y * v.y);
+    return l > 0.00001f ? Vector2f(v.x / l, v.y / l) : Vector2f(0.0f, 0.0f);
+}
+
+Vector3f Normalize3(const Vector3f& v)
+{
+    const float l = Magnitude(v);
+    return l > 0.00001f ? v / l : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+Vector3f ScaleBy(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z);
+}
+
+Vector3f Min3(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+}
+Vector3f Max3(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+}
+
+// Clamps a stored float, a NaN to the low end.
+float ClampFloat(float v, float lo, float hi)
+{
+    return v >= lo ? (v <= hi ? v : hi) : lo;
+}
+} // namespace
+
+ShapeModule::ShapeModule()
+    : ParticleModule(true), type(kShapeCone), radius(1.0f), angle(25.0f), length(5.0f), boxX(1.0f), boxY(1.0f),
+      boxZ(1.0f), arc(360.0f), placementMode(0), m_MeshMaterialIndex(0), m_MeshNormalOffset(0.0f),
+      randomDirection(false), m_UseMeshMaterialIndex(false), m_UseMeshColors(true), generator(0)
+{
+}
+
+void ShapeModule::CheckConsistency()
+{
+    type = std::clamp(type, 0, 14);
+    radius = ClampFloat(radius, 0.01f, 3.4028235e38f);
+    angle = ClampFloat(angle, 0.0f, 90.0f);
+    length = ClampFloat(length, 0.0f, 3.4028235e38f);
+    boxX = ClampFloat(boxX, 0.0f, 3.4028235e38f);
+    boxY = ClampFloat(boxY, 0.0f, 3.4028235e38f);
+    boxZ = ClampFloat(boxZ, 0.0f, 3.4028235e38f);
+    arc = ClampFloat(arc, 0.0f, 360.0f);
+    placementMode = std::clamp(placementMode, 0, 2);
+}
+
+void ShapeModule::ResetSeed(const ParticleMainSettings& settings)
+{
+    generator.SetSeed(settings.randomSeed != 0 ? settings.randomSeed : NextAutomaticRandomSeed());
+}
+
+void ShapeModule::PlaceParticle(ParticleArrays& particles, size_t i, const Matrix4x4f& m, const Vector3f& shapeScale,
+                                Vector3f p, Vector3f d, bool randomize, bool assignRotationAxes)
+{
+    if (randomize)
+        d = RandomUnitVector(generator);
+    d = Normalize3(d);
+    p = ScaleBy(p, shapeScale);
+    const float speed = Magnitude(particles.velocity[i]);
+    particles.velocity[i] = m.MultiplyVector3(d * speed);
+    const Vector3f mp = m.MultiplyVector3(p);
+    particles.position[i] += mp;
+    if (assignRotationAxes && particles.usesAxisOfRotation)
+    {
+        Vector3f axis(-d.y, d.x, 0.0f);
+        if (SqrMagnitude(axis) <= 0.01f)
+        {
+            axis = Vector3f(-mp.y, mp.x, 0.0f);
+            if (SqrMagnitude(axis) <= 0.01f)
+                axis = Vector3f(0.0f, 1.0f, 0.0f);
+        }
+        particles.axisOfRotation[i] = Normalize3(axis);
+    }
+}
+
+void ShapeModule::Emit(ParticleArrays& particles, const Matrix4x4f& m, const Vector3f& shapeScale, size_t first,
+                       bool assignRotationAxes)
+{
+    const float r = radius;
+    const float a = angle / 360.0f * kTwoPi;
+    const float s = std::sin(a), c = std::cos(a);
+    const float L = length;
+    const float A = arc / 360.0f * kTwoPi;
+    const bool R = randomDirection;
+    const size_t n = particles.array_size();
+    Rand& g = generator;
+    for (size_t i = first; i < n; ++i)
+    {
+        Vector3f p, d;
+        bool handOn = R;
+        switch (type)
+        {
+        case kShapeSphere:
+            p = RandomPointInsideUnitSphere(g) * r;
+            d = p;
+            break;
+        case kShapeSphereSurface:
+            p = RandomUnitVector(g) * r;
+            d = p;
+            break;
+        case kShapeHemisphere:
+            p = RandomPointInsideUnitSphere(g) * r;
+            p.z = std::fabs(p.z);
+            d = p;
+            break;
+        case kShapeHemisphereSurface:
+            p = RandomUnitVector(g) * r;
+            p.z = std::fabs(p.z);
+            d = p;
+            break;
+        case kShapeCone:
+        case kShapeConeEdge:
+        {
+            const Vector2f q = type == kShapeCone ? RandomPointInsideUnitCircle(g) : Normalize2(RandomPointOnUnitCircle(g));
+            p = Vector3f(r * q.x, r * q.y, 0.0f);
+            const Vector2f e = R ? RandomPointInsideUnitCircle(g) : q;
+            d = Vector3f(s * e.x, s * e.y, c);
+            // The flag only chose the direction's own disc point.
+            handOn = false;
+            break;
+        }
+        case kShapeConeVolume:
+        case kShapeConeSurface:
+        {
+            const Vector2f q =
+                type == kShapeConeVolume ? RandomPointInsideUnitCircle(g) : Normalize2(RandomPointOnUnitCircle(g));
+            const Vector3f b(r * q.x, r * q.y, 0.0f);
+            d = Vector3f(s * q.x, s * q.y, c);
+            const float u = g.GetFloat();
+            p = b + Normalize3(d) * (u * L);
+            break;
+        }
+        case kShapeBox:
+            p = RandomPointInsideBox(g, Vector3f(boxX * 0.5f, boxY * 0.5f, boxZ * 0.5f));
+            d = Vector3f(0.0f, 0.0f, 1.0f);
+            break;
+        case kShapeCircle:
+        {
+            const float theta = RandomRange(g, 0.0f, A);
+            const float rho = RandomRange(g, 0.00001f, r);
+            p = Vector3f(rho * std::cos(theta), rho * std::sin(theta), 0.0f);
+            d = p;
+            break;
+        }
+        case kShapeCircleEdge:
+        {
+            const float theta = RandomRange(g, 0.0f, A);
+            p = Vector3f(r * std::cos(theta), r * std::sin(theta), 0.0f);
+            d = p;
+            break;
+        }
+        case kShapeLine:
+            p = Vector3f(RandomRange(g, -r, r), 0.0f, 0.0f);
+            d = Vector3f(0.0f, 1.0f, 0.0f);
+            break;
+        default:
+            // Mesh sources and unknown values leave what earlier modules gave.
+            continue;
+        }
+        PlaceParticle(particles, i, m, shapeScale, p, d, handOn, assignRotationAxes);
+    }
+}
+
+void ShapeModule::CalculateProceduralBounds(MinMaxAABB& box, const Vector3f& scale,
+                                            std::pair<float, float>& travel) const
+{
+    const float r = radius;
+    const float a = angle / 360.0f * kTwoPi;
+    const float s = std::sin(a);
+    Vector3f lo(0.0f, 0.0f, 0.0f), hi(0.0f, 0.0f, 0.0f);
+    switch (type)
+    {
+    case kShapeSphere:
+    case kShapeSphereSurface:
+        lo = Vector3f(-r, -r, -r);
+        hi = Vector3f(r, r, r);
+        break;
+    case kShapeHemisphere:
+    case kShapeHemisphereSurface:
+        lo = Vector3f(-r, -r, 0.0f);
+        hi = Vector3f(r, r, r);
+        break;
+    case kShapeCone:
+    case kShapeConeEdge:
+        lo = Vector3f(-r, -r, 0.0f);
+        hi = Vector3f(r, r, 0.0f);
+        break;
+    case kShapeBox:
+        hi = Vector3f(boxX * 0.5f, boxY * 0.5f, boxZ * 0.5f);
+        lo = -hi;
+        break;
+    case kShapeConeVolume:
+    case kShapeConeSurface:
+    {
+        const float e = s * length + r;
+        lo = Vector3f(-e, -e, 0.0f);
+        hi = Vector3f(e, e, std::cos(a) * length);
+        break;
+    }
+    case kShapeCircle:
+    case kShapeCircleEdge:
+        hi = Vector3f(r, r, 0.1f);
+        lo = -hi;
+        break;
+    case kShapeLine:
+        hi = Vector3f(r, 0.1f, 0.1f);
+        lo = -hi;
+        break;
+    default:
+        // Mesh sources: no mesh is resolved here, a zero box.
+        break;
+    }
+    lo = ScaleBy(lo, scale);
+    hi = ScaleBy(hi, scale);
+
+    Vector3f dlo(-1.0f, -1.0f, -1.0f), dhi(1.0f, 1.0f, 1.0f);
+    if (randomDirection && type != kShapeCone && type != kShapeConeEdge)
+        travel = std::make_pair(std::fabs(travel.first), std::fabs(travel.second));
+    else
+        switch (type)
+        {
+        case kShapeHemisphere:
+        case kShapeHemisphereSurface:
+            dlo = Vector3f(-1.0f, -1.0f, 0.0f);
+            break;
+        case kShapeCone:
+        case kShapeConeEdge:
+        case kShapeConeVolume:
+        case kShapeConeSurface:
+            dlo = Vector3f(-s, -s, 0.0f);
+            dhi = Vector3f(s, s, 1.0f);
+            break;
+        case kShapeBox:
+            dlo = Vector3f(0.0f, 0.0f, 0.0f);
+            dhi = Vector3f(0.0f, 0.0f, 1.0f);
+            break;
+        case kShapeLine:
+            dlo = Vector3f(0.0f, 0.0f, 0.0f);
+            dhi = Vector3f(0.0f, 1.0f, 0.0f);
+            break;
+        default:
+            break;
+        }
+    const float nearT = travel.first, farT = travel.second;
+    Vector3f bmin = lo, bmax = hi;
+    bmin = Min3(bmin, Min3(lo + dlo * farT, hi + dhi * farT));
+    bmax = Max3(bmax, Max3(lo + dlo * farT, hi + dhi * farT));
+    const Vector3f n1 = dlo * nearT, n2 = dhi * nearT;
+    bmin = Min3(bmin, Min3(n1, n2));
+    bmax = Max3(bmax, Max3(n1, n2));
+    box = MinMaxAABB(bmin, bmax);
+}

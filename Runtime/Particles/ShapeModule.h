@@ -1,0 +1,111 @@
+#pragma once
+// ShapeModule: where a new particle starts relative to its emitter and which
+// way it flies, for twelve analytic shapes (the three mesh sources keep
+// their references; their placement is not built), and the shape's share
+// of the procedural bounds. Emit runs in its system's update job and draws
+// only from the module's own generator.
+
+#include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Runtime/Core/Utilities/Rand.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/ParticleSystemState.h"
+
+#include <cstddef>
+#include <utility>
+
+class ParticleArrays;
+
+enum ParticleShapeType
+{
+    kShapeSphere = 0,
+    kShapeSphereSurface = 1,
+    kShapeHemisphere = 2,
+    kShapeHemisphereSurface = 3,
+    kShapeCone = 4,
+    kShapeBox = 5,
+    kShapeMesh = 6,
+    kShapeConeEdge = 7,
+    kShapeConeVolume = 8,
+    kShapeConeSurface = 9,
+    kShapeCircle = 10,
+    kShapeCircleEdge = 11,
+    kShapeLine = 12,
+    kShapeMeshRenderer = 13,
+    kShapeSkinnedMeshRenderer = 14,
+};
+
+class ShapeModule : public ParticleModule
+{
+public:
+    ShapeModule();
+
+    // Clamps to the stored ranges (the material index only while a mesh is
+    // resolved, which nothing does yet).
+    void CheckConsistency();
+    void ResetSeed(const ParticleMainSettings& settings);
+    // Places and aims particles [first, count): m's 3x3 part turns positions
+    // and directions; shapeScale scales positions.
+    void Emit(ParticleArrays& particles, const Matrix4x4f& m, const Vector3f& shapeScale, size_t first,
+              bool assignRotationAxes);
+    // Overwrites box with the scaled shape box grown by the travel (near,
+    // far), which may become its absolute values.
+    void CalculateProceduralBounds(MinMaxAABB& box, const Vector3f& scale, std::pair<float, float>& travel) const;
+
+    static const char* GetTypeString() { return "ShapeModule"; }
+    static bool MightContainPPtr() { return true; }
+    static bool AllowTransferOptimization() { return false; }
+    // Version 2; a tolerant read of version 1 turns a cone's random
+    // direction on.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        ParticleModule::Transfer(transfer);
+        transfer.Transfer(type, "type");
+        transfer.Transfer(radius, "radius");
+        transfer.Transfer(angle, "angle");
+        transfer.Transfer(length, "length");
+        transfer.Transfer(boxX, "boxX");
+        transfer.Transfer(boxY, "boxY");
+        transfer.Transfer(boxZ, "boxZ");
+        transfer.Transfer(arc, "arc");
+        transfer.Transfer(placementMode, "placementMode");
+        transfer.Transfer(m_Mesh, "m_Mesh");
+        transfer.Transfer(m_MeshRenderer, "m_MeshRenderer");
+        transfer.Transfer(m_SkinnedMeshRenderer, "m_SkinnedMeshRenderer");
+        transfer.Transfer(m_MeshMaterialIndex, "m_MeshMaterialIndex");
+        transfer.Transfer(m_MeshNormalOffset, "m_MeshNormalOffset");
+        transfer.Transfer(m_UseMeshMaterialIndex, "m_UseMeshMaterialIndex");
+        transfer.Transfer(m_UseMeshColors, "m_UseMeshColors");
+        transfer.Transfer(randomDirection, "randomDirection");
+        transfer.Align();
+        if (transfer.IsReadingBackwardsCompatible() && transfer.IsVersionSmallerOrEqual(1) && type == kShapeCone)
+            randomDirection = true;
+        if (transfer.IsReading())
+            CheckConsistency();
+    }
+
+    int type;
+    float radius;
+    float angle;
+    float length;
+    float boxX, boxY, boxZ;
+    float arc;
+    int placementMode;
+    PPtr<Mesh> m_Mesh;
+    PPtr<MeshRenderer> m_MeshRenderer;
+    PPtr<SkinnedMeshRenderer> m_SkinnedMeshRenderer;
+    int m_MeshMaterialIndex;
+    float m_MeshNormalOffset;
+    bool randomDirection;
+    bool m_UseMeshMaterialIndex;
+    bool m_UseMeshColors;
+    Rand generator;
+
+private:
+    void PlaceParticle(ParticleArrays& particles, size_t i, const Matrix4x4f& m, const Vector3f& shapeScale,
+                       Vector3f p, Vector3f d, bool randomize, bool assignRotationAxes);
+};
