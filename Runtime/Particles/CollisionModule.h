@@ -10,6 +10,8 @@
 #include "Runtime/Core/Utilities/BitField.h"
 #include "Runtime/Core/Utilities/Rand.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/PPtrSerializeTraits.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
@@ -19,7 +21,6 @@
 
 class ParticleArrays;
 class ParticleSystem;
-class Transform;
 
 // One world plane found by a cast, by the key of its cell and direction.
 struct ParticleCollisionCacheEntry

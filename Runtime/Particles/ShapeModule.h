@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 // before each update (main thread).
 
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
 class ParticleSystem;
