@@ -773,3 +773,45 @@ TEST_F(ParticleSystemTest, PlayOnAwakeGoesThroughNestedSystems)
     EXPECT_TRUE(moved.GetSettings().playOnAwake);
 }
 } // namespace
+
+namespace
+{
+// A wall at z = 2 whose +Y faces -Z (turned -90 degrees about X): particles
+// flying +Z at speed 5 with size 1 (radius 0.5) bounce back before their
+// centre passes z = 1.5; the plane follows its transform each frame.
+TEST_F(ParticleSystemTest, PlaneTransformsKeepParticlesOnTheirFreeSide)
+{
+    ParticleSystem& ps = Make();
+    Quelt::GameObject& wall = CreateGameObject("Wall");
+    m_Objects.push_back(&wall);
+    Transform* t = wall.QueryComponentTransform<Transform>();
+    ASSERT_NE(t, nullptr);
+    t->SetPosition(Vector3f(0, 0, 2));
+    t->SetRotation(Quaternionf(-0.70710678f, 0.0f, 0.0f, 0.70710678f));
+    ps.collision.SetEnabled(true);
+    ps.collision.planes[0] = t;
+    ps.collision.planes[3] = t; // a second reference to the same plane
+    ps.SettingsChanged();
+    ps.Play();
+    bool anyBounced = false;
+    for (int f = 0; f < 30; ++f)
+    {
+        Frame(0.05f);
+        for (int i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            EXPECT_LE(ps.GetParticles().position[i].z, 1.5f + 1e-4f) << "frame " << f;
+            anyBounced |= ps.GetParticles().velocity[i].z < 0.0f;
+        }
+    }
+    EXPECT_TRUE(anyBounced);
+    // The planes live for one update only.
+    EXPECT_TRUE(ps.GetStepState().collisionPlanes.empty());
+    // Moved beyond the emitter's path, the wall is never reached.
+    t->SetPosition(Vector3f(0, 0, 100));
+    ps.Clear(true);
+    for (int f = 0; f < 10; ++f)
+        Frame(0.05f);
+    for (int i = 0; i < ps.GetParticleCount(); ++i)
+        EXPECT_GT(ps.GetParticles().velocity[i].z, 0.0f);
+}
+} // namespace
