@@ -5,7 +5,7 @@ using System.Runtime.InteropServices;
 
 namespace QueltEngine
 {
-    public sealed class ParticleSystem : Component
+    public sealed partial class ParticleSystem : Component
     {
         // 112 bytes, laid out as the engine stores a script particle.
         [StructLayout(LayoutKind.Sequential)]

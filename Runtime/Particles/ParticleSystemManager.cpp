@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemModuleBindings.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -278,6 +279,7 @@ void RegisterInternalCalls()
 {
     Scripting::RegisterInternalCalls(kParticleSystemInternalCalls);
     RegisterParticleSystemRendererInternalCalls();
+    RegisterParticleSystemModuleInternalCalls();
 }
 } // namespace
 
