@@ -378,7 +378,7 @@ void CollisionModule::ResolveCollisions(const ParticleMainSettings& settings, Pa
     particles.Resize(n);
 }
 
-void CollisionModule::RespondToCollision(const ParticleMainSettings& settings, const ParticleSystemState& state,
+void CollisionModule::RespondToCollision(const ParticleMainSettings& settings, ParticleSystemState& state,
                                          ParticleArrays& particles, size_t i, const Vector3f& c, const Vector3f& n,
                                          const Vector3f& v, int colliderID, int otherID)
 {
@@ -391,6 +391,9 @@ void CollisionModule::RespondToCollision(const ParticleMainSettings& settings, c
     const Vector3f v1 = (v - n * (2.0f * Dot(n, v))) * (1.0f - m);
     const Vector3f v2 = v1 - n * (Dot(n, v1) * (1.0f - b));
     particles.velocity[i] = v2 - particles.animatedVelocity[i];
+    if (!state.collisionSubEmitters.empty())
+        EmitFromEventSubEmitters(settings, state, particles, i, kParticleSubEmitterCollision,
+                                 state.collisionSubEmitters);
     particles.agePercent[i] += l * 100.0f;
     if (particles.GetUsesCollisionEvents() && colliderID != 0)
     {

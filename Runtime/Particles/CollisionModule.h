@@ -156,7 +156,7 @@ private:
                                 Record* records, Counters& counters) const;
     void ResolveCollisions(const ParticleMainSettings& settings, ParticleSystemState& state, ParticleArrays& particles,
                            size_t first, float dt, Record* records);
-    void RespondToCollision(const ParticleMainSettings& settings, const ParticleSystemState& state,
+    void RespondToCollision(const ParticleMainSettings& settings, ParticleSystemState& state,
                             ParticleArrays& particles, size_t i, const Vector3f& contact, const Vector3f& normal,
                             const Vector3f& v, int colliderID, int otherID);
 };

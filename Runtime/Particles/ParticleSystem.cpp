@@ -511,18 +511,22 @@ void ParticleSystem::PrepareUpdate(float dt, bool fixedStep)
 int ParticleSystem::PrepareSubEmitters()
 {
     ReleaseSubEmitters();
-    // Only death sub-emitters act until the sub-emitter module's own step
-    // exists: birth and collision slots are not followed yet.
-    ParticleSystem* children[2] = {nullptr, nullptr};
+    // Death and collision sub-emitters, slots 0-1 and 2-3, packed per kind;
+    // birth slots are not followed.
+    ParticleSystem* children[4] = {nullptr, nullptr, nullptr, nullptr};
     sub.GetSubEmitters(kParticleSubEmitterDeath, children);
-    if (children[0] == this)
-        children[0] = nullptr;
-    if (children[1] == this)
-        children[1] = nullptr;
-    if (children[0] == nullptr && children[1] == nullptr)
+    sub.GetSubEmitters(kParticleSubEmitterCollision, children + 2);
+    int found = 0;
+    for (ParticleSystem*& c : children)
+    {
+        if (c == this)
+            c = nullptr;
+        found += c != nullptr ? 1 : 0;
+    }
+    if (found == 0)
         return 0;
-    m_SubRecords.resize(2);
-    for (int i = 0; i < 2; ++i)
+    m_SubRecords.resize(4);
+    for (int i = 0; i < 4; ++i)
     {
         ParticleSystem* child = children[i];
         if (child == nullptr)
@@ -536,16 +540,21 @@ int ParticleSystem::PrepareSubEmitters()
         child->m_Run.isSubEmitter = true;
     }
     // One entry per slot, so that a request's index is its slot.
-    for (SubEmitterRecord& r : m_SubRecords)
-        m_State.deathSubEmitters.push_back(ParticleDeathSubEmitter{r.child != nullptr ? &r.emission : nullptr,
-                                                                   r.child != nullptr ? &r.generator : nullptr,
-                                                                   &ParticleSystem::EmitFromEventAtOnce, r.child});
-    return (children[0] != nullptr ? 1 : 0) + (children[1] != nullptr ? 1 : 0);
+    for (int i = 0; i < 4; ++i)
+    {
+        SubEmitterRecord& r = m_SubRecords[size_t(i)];
+        const ParticleDeathSubEmitter entry{r.child != nullptr ? &r.emission : nullptr,
+                                            r.child != nullptr ? &r.generator : nullptr,
+                                            &ParticleSystem::EmitFromEventAtOnce, r.child};
+        (i < 2 ? m_State.deathSubEmitters : m_State.collisionSubEmitters).push_back(entry);
+    }
+    return found;
 }
 
 void ParticleSystem::ReleaseSubEmitters()
 {
     m_State.deathSubEmitters.clear();
+    m_State.collisionSubEmitters.clear();
     m_SubRecords.clear();
 }
 
@@ -607,9 +616,10 @@ void ParticleSystem::ProcessSubEmitterEvents()
 {
     for (const ParticleEmitRequest& r : m_Requests)
     {
-        if (r.kind != kParticleSubEmitterDeath || r.subEmitterIndex < 0 || r.subEmitterIndex > 1)
+        if ((r.kind != kParticleSubEmitterDeath && r.kind != kParticleSubEmitterCollision) || r.subEmitterIndex < 0 ||
+            r.subEmitterIndex > 1)
             continue;
-        const size_t slot = size_t(r.subEmitterIndex);
+        const size_t slot = size_t(r.subEmitterIndex + (r.kind == kParticleSubEmitterCollision ? 2 : 0));
         if (slot >= m_SubRecords.size() || m_SubRecords[slot].child == nullptr)
             continue;
         m_SubRecords[slot].child->EmitFromEvent(r, false);

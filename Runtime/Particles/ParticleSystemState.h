@@ -103,6 +103,8 @@ struct ParticleSystemState
     bool preparedThisFrame = false;
     dynamic_array<ParticleWindZoneRecord> windZones{kMemTempAlloc};
     dynamic_array<ParticleDeathSubEmitter> deathSubEmitters;
+    // The collision sub-emitters, in the same form (one entry per slot).
+    dynamic_array<ParticleDeathSubEmitter> collisionSubEmitters;
     dynamic_array<ParticleEmitRequest>* emitRequests = nullptr;
     size_t emitRequestCapacity = 0;
     // The collision planes of one update (simulation space), the frame's

@@ -815,3 +815,46 @@ TEST_F(ParticleSystemTest, PlaneTransformsKeepParticlesOnTheirFreeSide)
         EXPECT_GT(ps.GetParticles().velocity[i].z, 0.0f);
 }
 } // namespace
+
+namespace
+{
+// One particle from the origin along +Z at 5 per second meets a wall at
+// z = 1 facing -Z (size 1, radius 0.5: when its centre passes 0.5, in the
+// seventh step of 1/64 s); its collision sub-emitter in the second slot,
+// packed to the front, bursts 3 particles where it hit, once, and the
+// parent keeps flying back.
+TEST_F(ParticleSystemTest, ACollisionEmitsTheCollisionSubEmittersBurstWhereItHit)
+{
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& child = Make("Child");
+    Quelt::GameObject& wall = CreateGameObject("Wall");
+    m_Objects.push_back(&wall);
+    Transform& t = wall.GetComponent<Transform>();
+    t.SetPosition(Vector3f(0, 0, 1));
+    t.SetRotation(Quaternionf(-0.70710678f, 0.0f, 0.0f, 0.70710678f));
+    parent.emission.SetEnabled(false);
+    parent.collision.SetEnabled(true);
+    parent.collision.planes[0] = &t;
+    parent.sub.SetEnabled(true);
+    parent.sub.subEmitters[3] = &child;
+    child.emission.rate.SetScalar(0.0f);
+    child.emission.cnt[0] = child.emission.cntmax[0] = 3;
+    child.emission.time[0] = 0.0f;
+    child.emission.m_BurstCount = 1;
+    child.SettingsChanged();
+    parent.SettingsChanged();
+    parent.Emit(1);
+    for (int f = 0; f < 6; ++f)
+        Frame(1.0f / 64.0f);
+    EXPECT_EQ(child.GetParticleCount(), 0);
+    Frame(1.0f / 64.0f);
+    ASSERT_EQ(parent.GetParticleCount(), 1);
+    EXPECT_LT(parent.GetParticles().velocity[0].z, 0.0f);
+    ASSERT_EQ(child.GetParticleCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(child.GetParticles().position[i].z, parent.GetParticles().position[0].z, 0.2f);
+    for (int f = 0; f < 10; ++f)
+        Frame(1.0f / 64.0f);
+    EXPECT_EQ(child.GetParticleCount(), 3);
+}
+} // namespace
