@@ -511,11 +511,12 @@ void ParticleSystem::PrepareUpdate(float dt, bool fixedStep)
 int ParticleSystem::PrepareSubEmitters()
 {
     ReleaseSubEmitters();
-    // Death and collision sub-emitters, slots 0-1 and 2-3, packed per kind;
-    // birth slots are not followed.
-    ParticleSystem* children[4] = {nullptr, nullptr, nullptr, nullptr};
+    // Death, collision and birth sub-emitters in slots 0-1, 2-3 and 4-5,
+    // packed per kind.
+    ParticleSystem* children[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     sub.GetSubEmitters(kParticleSubEmitterDeath, children);
     sub.GetSubEmitters(kParticleSubEmitterCollision, children + 2);
+    const int births = sub.GetSubEmitters(kParticleSubEmitterBirth, children + 4);
     int found = 0;
     for (ParticleSystem*& c : children)
     {
@@ -525,8 +526,8 @@ int ParticleSystem::PrepareSubEmitters()
     }
     if (found == 0)
         return 0;
-    m_SubRecords.resize(4);
-    for (int i = 0; i < 4; ++i)
+    m_SubRecords.resize(6);
+    for (int i = 0; i < 6; ++i)
     {
         ParticleSystem* child = children[i];
         if (child == nullptr)
@@ -540,14 +541,26 @@ int ParticleSystem::PrepareSubEmitters()
         child->m_Run.isSubEmitter = true;
     }
     // One entry per slot, so that a request's index is its slot.
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 6; ++i)
     {
         SubEmitterRecord& r = m_SubRecords[size_t(i)];
         const ParticleDeathSubEmitter entry{r.child != nullptr ? &r.emission : nullptr,
                                             r.child != nullptr ? &r.generator : nullptr,
                                             &ParticleSystem::EmitFromEventAtOnce, r.child};
-        (i < 2 ? m_State.deathSubEmitters : m_State.collisionSubEmitters).push_back(entry);
+        if (i < 2)
+            m_State.deathSubEmitters.push_back(entry);
+        else if (i < 4)
+            m_State.collisionSubEmitters.push_back(entry);
+        else if (i - 4 < births)
+        {
+            const ParticleMainSettings& c = r.child->m_Settings;
+            const float duration = c.looping ? std::numeric_limits<float>::max() : c.lengthInSec;
+            m_State.birthSubEmitters.push_back(ParticleBirthSubEmitter{entry, r.child->StartDelayAtPlay(), duration});
+        }
     }
+    for (ParticleArrays* p : {m_Particles, &m_Staging})
+        if (p->numEmitAccumulators < births)
+            p->SetNumEmitAccumulators(births);
     return found;
 }
 
@@ -555,6 +568,7 @@ void ParticleSystem::ReleaseSubEmitters()
 {
     m_State.deathSubEmitters.clear();
     m_State.collisionSubEmitters.clear();
+    m_State.birthSubEmitters.clear();
     m_SubRecords.clear();
 }
 
@@ -616,10 +630,11 @@ void ParticleSystem::ProcessSubEmitterEvents()
 {
     for (const ParticleEmitRequest& r : m_Requests)
     {
-        if ((r.kind != kParticleSubEmitterDeath && r.kind != kParticleSubEmitterCollision) || r.subEmitterIndex < 0 ||
+        if (r.kind < kParticleSubEmitterBirth || r.kind > kParticleSubEmitterDeath || r.subEmitterIndex < 0 ||
             r.subEmitterIndex > 1)
             continue;
-        const size_t slot = size_t(r.subEmitterIndex + (r.kind == kParticleSubEmitterCollision ? 2 : 0));
+        const int base[3] = {4, 2, 0}; // birth, collision, death slots
+        const size_t slot = size_t(r.subEmitterIndex + base[r.kind]);
         if (slot >= m_SubRecords.size() || m_SubRecords[slot].child == nullptr)
             continue;
         m_SubRecords[slot].child->EmitFromEvent(r, false);
@@ -791,6 +806,8 @@ void ParticleSystem::UpdateParticles(ParticleArrays& particles, size_t first, fl
 {
     UpdateModules(particles, first, particles.array_size(), dt);
     Integrate(particles, first, dt);
+    if (sub.GetEnabled() && !m_State.birthSubEmitters.empty())
+        EmitFromBirthSubEmitters(m_Settings, m_State, particles, first, particles.array_size(), dt);
     if (!collision.GetEnabled())
         return;
     if (collision.collide != nullptr)

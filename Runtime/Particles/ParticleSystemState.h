@@ -87,6 +87,15 @@ struct ParticleDeathSubEmitter
     void* child;
 };
 
+// A birth sub-emitter: the event form, the child's start delay and how long
+// it emits after a particle's birth (the largest float when it loops).
+struct ParticleBirthSubEmitter
+{
+    ParticleDeathSubEmitter target;
+    float startDelay;
+    float duration;
+};
+
 struct ParticleSystemState
 {
     ParticleSystemState()
@@ -105,6 +114,7 @@ struct ParticleSystemState
     dynamic_array<ParticleDeathSubEmitter> deathSubEmitters;
     // The collision sub-emitters, in the same form (one entry per slot).
     dynamic_array<ParticleDeathSubEmitter> collisionSubEmitters;
+    dynamic_array<ParticleBirthSubEmitter> birthSubEmitters;
     dynamic_array<ParticleEmitRequest>* emitRequests = nullptr;
     size_t emitRequestCapacity = 0;
     // The collision planes of one update (simulation space), the frame's

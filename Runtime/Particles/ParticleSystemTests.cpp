@@ -858,3 +858,47 @@ TEST_F(ParticleSystemTest, ACollisionEmitsTheCollisionSubEmittersBurstWhereItHit
     EXPECT_EQ(child.GetParticleCount(), 3);
 }
 } // namespace
+
+namespace
+{
+// A birth sub-emitter in the second slot (packed to the first, accumulator
+// 0) with start delay 0.5 s, duration 1 s, rate 10: the parent's particle
+// emits from it only between 0.5 s and 1.5 s of its age, 10 particles.
+TEST_F(ParticleSystemTest, ABirthSubEmitterEmitsWithinItsWindowOfTheParticlesAge)
+{
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& child = Make("Child");
+    parent.emission.SetEnabled(false);
+    parent.initial.startLifetime.SetScalar(3.0f);
+    parent.sub.SetEnabled(true);
+    parent.sub.subEmitters[1] = &child;
+    EXPECT_EQ(parent.sub.CountSubEmitters(kParticleSubEmitterBirth), 1);
+    EXPECT_EQ(parent.sub.CountSubEmitters(3), 0);
+    child.GetSettings().looping = false;
+    child.GetSettings().lengthInSec = 1.0f;
+    child.GetSettings().startDelay.SetScalar(0.5f);
+    child.initial.startLifetime.SetScalar(5.0f);
+    child.emission.rate.SetScalar(10.0f);
+    child.SettingsChanged();
+    parent.SettingsChanged();
+    parent.Emit(1);
+    int before = -1;
+    for (int f = 1; f <= 160; ++f)
+    {
+        Frame(1.0f / 64.0f);
+        if (f == 30)
+        {
+            EXPECT_EQ(child.GetParticleCount(), 0);
+        }
+        if (f == 40)
+        {
+            EXPECT_GT(child.GetParticleCount(), 0);
+        }
+        if (f == 98)
+            before = child.GetParticleCount();
+    }
+    EXPECT_NEAR(before, 10, 1);
+    EXPECT_EQ(child.GetParticleCount(), before);
+    EXPECT_EQ(parent.GetParticles().numEmitAccumulators, 1);
+}
+} // namespace

@@ -7,7 +7,15 @@
 #include "Runtime/Objects/PPtrSerializeTraits.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
+class ParticleArrays;
 class ParticleSystem;
+
+// After a step moved and aged particles [first, end): each particle whose
+// time since birth, less a birth sub-emitter's delay, lies within that
+// sub-emitter's duration emits from it, carrying the fraction in its emit
+// accumulator of that entry.
+void EmitFromBirthSubEmitters(const ParticleMainSettings& settings, ParticleSystemState& state,
+                              ParticleArrays& particles, size_t first, size_t end, float dt);
 
 class SubModule : public ParticleModule
 {
