@@ -116,10 +116,12 @@ void ShapeModule::PlaceParticle(ParticleArrays& particles, size_t i, const Matri
     if (randomize)
         d = RandomUnitVector(generator);
     d = Normalize3(d);
-    p = ScaleBy(p, shapeScale);
+    if (!m_UnitScale)
+        p = ScaleBy(p, shapeScale);
     const float speed = Magnitude(particles.velocity[i]);
-    particles.velocity[i] = m.MultiplyVector3(d * speed);
-    const Vector3f mp = m.MultiplyVector3(p);
+    const bool turned = !m_IdentityMatrix;
+    particles.velocity[i] = turned ? m.MultiplyVector3(d * speed) : d * speed;
+    const Vector3f mp = turned ? m.MultiplyVector3(p) : p;
     particles.position[i] += mp;
     if (assignRotationAxes && particles.usesAxisOfRotation)
     {
@@ -134,8 +136,9 @@ void ShapeModule::PlaceParticle(ParticleArrays& particles, size_t i, const Matri
     }
 }
 
-void ShapeModule::Emit(ParticleArrays& particles, const Matrix4x4f& m, const Vector3f& shapeScale, size_t first,
-                       bool assignRotationAxes)
+template <int kType>
+void ShapeModule::EmitAll(ParticleArrays& particles, const Matrix4x4f& m, const Vector3f& shapeScale, size_t first,
+                          bool assignRotationAxes)
 {
     const float r = radius;
     const float a = angle / 360.0f * kTwoPi;
@@ -144,12 +147,13 @@ void ShapeModule::Emit(ParticleArrays& particles, const Matrix4x4f& m, const Vec
     const float A = arc / 360.0f * kTwoPi;
     const bool R = randomDirection;
     const size_t n = particles.array_size();
-    Rand& g = generator;
+    // A local copy keeps the generator's state in registers.
+    Rand g = generator;
     for (size_t i = first; i < n; ++i)
     {
         Vector3f p, d;
         bool handOn = R;
-        switch (type)
+        switch (kType)
         {
         case kShapeSphere:
             p = RandomPointInsideUnitSphere(g) * r;
@@ -172,7 +176,7 @@ void ShapeModule::Emit(ParticleArrays& particles, const Matrix4x4f& m, const Vec
         case kShapeCone:
         case kShapeConeEdge:
         {
-            const Vector2f q = type == kShapeCone ? RandomPointInsideUnitCircle(g) : Normalize2(RandomPointOnUnitCircle(g));
+            const Vector2f q = kType == kShapeCone ? RandomPointInsideUnitCircle(g) : Normalize2(RandomPointOnUnitCircle(g));
             p = Vector3f(r * q.x, r * q.y, 0.0f);
             const Vector2f e = R ? RandomPointInsideUnitCircle(g) : q;
             d = Vector3f(s * e.x, s * e.y, c);
@@ -184,7 +188,7 @@ void ShapeModule::Emit(ParticleArrays& particles, const Matrix4x4f& m, const Vec
         case kShapeConeSurface:
         {
             const Vector2f q =
-                type == kShapeConeVolume ? RandomPointInsideUnitCircle(g) : Normalize2(RandomPointOnUnitCircle(g));
+                kType == kShapeConeVolume ? RandomPointInsideUnitCircle(g) : Normalize2(RandomPointOnUnitCircle(g));
             const Vector3f b(r * q.x, r * q.y, 0.0f);
             d = Vector3f(s * q.x, s * q.y, c);
             const float u = g.GetFloat();
@@ -218,7 +222,41 @@ void ShapeModule::Emit(ParticleArrays& particles, const Matrix4x4f& m, const Vec
             // Mesh sources and unknown values leave what earlier modules gave.
             continue;
         }
-        PlaceParticle(particles, i, m, shapeScale, p, d, handOn, assignRotationAxes);
+        if (handOn)
+            d = RandomUnitVector(g);
+        PlaceParticle(particles, i, m, shapeScale, p, d, false, assignRotationAxes);
+    }
+    generator = g;
+}
+
+void ShapeModule::Emit(ParticleArrays& particles, const Matrix4x4f& m, const Vector3f& shapeScale, size_t first,
+                       bool assignRotationAxes)
+{
+    m_IdentityMatrix = m.IsIdentity(0.0f);
+    m_UnitScale = shapeScale == Vector3f(1.0f, 1.0f, 1.0f);
+    // One loop per shape, so the per-particle work has no branch on it.
+    switch (type)
+    {
+#define SHAPE_CASE(T)                                                                                                  \
+    case T:                                                                                                            \
+        EmitAll<T>(particles, m, shapeScale, first, assignRotationAxes);                                               \
+        break;
+        SHAPE_CASE(kShapeSphere)
+        SHAPE_CASE(kShapeSphereSurface)
+        SHAPE_CASE(kShapeHemisphere)
+        SHAPE_CASE(kShapeHemisphereSurface)
+        SHAPE_CASE(kShapeCone)
+        SHAPE_CASE(kShapeConeEdge)
+        SHAPE_CASE(kShapeConeVolume)
+        SHAPE_CASE(kShapeConeSurface)
+        SHAPE_CASE(kShapeBox)
+        SHAPE_CASE(kShapeCircle)
+        SHAPE_CASE(kShapeCircleEdge)
+        SHAPE_CASE(kShapeLine)
+#undef SHAPE_CASE
+    default:
+        // Mesh sources and unknown values leave what earlier modules gave.
+        break;
     }
 }
 

@@ -107,6 +107,12 @@ public:
     Rand generator;
 
 private:
+    // Set per Emit: the placing step skips the identity and a unit scale.
+    bool m_IdentityMatrix = true;
+    bool m_UnitScale = true;
+    template <int kType>
+    void EmitAll(ParticleArrays& particles, const Matrix4x4f& m, const Vector3f& shapeScale, size_t first,
+                 bool assignRotationAxes);
     void PlaceParticle(ParticleArrays& particles, size_t i, const Matrix4x4f& m, const Vector3f& shapeScale,
                        Vector3f p, Vector3f d, bool randomize, bool assignRotationAxes);
 };
