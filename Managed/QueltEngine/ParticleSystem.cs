@@ -9,7 +9,7 @@ namespace QueltEngine
     {
         // 112 bytes, laid out as the engine stores a script particle.
         [StructLayout(LayoutKind.Sequential)]
-        public struct Particle
+        public partial struct Particle
         {
             private Vector3 m_Position;
             private Vector3 m_Velocity;

@@ -49,6 +49,43 @@ namespace QueltEngine
             public static implicit operator MinMaxCurve(float constant) { return new MinMaxCurve(constant); }
         }
 
+        // 56 bytes: mode, the two gradients, the two colours.
+        [StructLayout(LayoutKind.Sequential)]
+        public struct MinMaxGradient
+        {
+            private int m_Mode;
+            private Gradient m_GradientMin;
+            private Gradient m_GradientMax;
+            private Color m_ColorMin;
+            private Color m_ColorMax;
+
+            public MinMaxGradient(Color color)
+            {
+                m_Mode = 0; m_GradientMin = null; m_GradientMax = null; m_ColorMin = new Color(0, 0, 0, 0); m_ColorMax = color;
+            }
+            public MinMaxGradient(Gradient gradient)
+            {
+                m_Mode = 1; m_GradientMin = null; m_GradientMax = gradient; m_ColorMin = new Color(0, 0, 0, 0); m_ColorMax = new Color(0, 0, 0, 0);
+            }
+            public MinMaxGradient(Color min, Color max)
+            {
+                m_Mode = 2; m_GradientMin = null; m_GradientMax = null; m_ColorMin = min; m_ColorMax = max;
+            }
+            public MinMaxGradient(Gradient min, Gradient max)
+            {
+                m_Mode = 3; m_GradientMin = min; m_GradientMax = max; m_ColorMin = new Color(0, 0, 0, 0); m_ColorMax = new Color(0, 0, 0, 0);
+            }
+
+            public int mode { get { return m_Mode; } set { m_Mode = value; } }
+            public Gradient gradientMin { get { return m_GradientMin; } set { m_GradientMin = value; } }
+            public Gradient gradientMax { get { return m_GradientMax; } set { m_GradientMax = value; } }
+            public Color colorMin { get { return m_ColorMin; } set { m_ColorMin = value; } }
+            public Color colorMax { get { return m_ColorMax; } set { m_ColorMax = value; } }
+            public Color color { get { return m_ColorMax; } set { m_ColorMax = value; } }
+
+            public static implicit operator MinMaxGradient(Color color) { return new MinMaxGradient(color); }
+        }
+
         // 8 bytes: time into the cycle, minimum and maximum count.
         [StructLayout(LayoutKind.Sequential)]
         public struct Burst
@@ -67,11 +104,45 @@ namespace QueltEngine
         public EmissionModule emission { get { return new EmissionModule(this); } }
         public ShapeModule shape { get { return new ShapeModule(this); } }
         public VelocityOverLifetimeModule velocityOverLifetime { get { return new VelocityOverLifetimeModule(this); } }
+        public LimitVelocityOverLifetimeModule limitVelocityOverLifetime { get { return new LimitVelocityOverLifetimeModule(this); } }
+        public InheritVelocityModule inheritVelocity { get { return new InheritVelocityModule(this); } }
+        public ForceOverLifetimeModule forceOverLifetime { get { return new ForceOverLifetimeModule(this); } }
+        public ColorOverLifetimeModule colorOverLifetime { get { return new ColorOverLifetimeModule(this); } }
+        public ColorBySpeedModule colorBySpeed { get { return new ColorBySpeedModule(this); } }
         public SizeOverLifetimeModule sizeOverLifetime { get { return new SizeOverLifetimeModule(this); } }
         public SizeBySpeedModule sizeBySpeed { get { return new SizeBySpeedModule(this); } }
+        public RotationOverLifetimeModule rotationOverLifetime { get { return new RotationOverLifetimeModule(this); } }
+        public RotationBySpeedModule rotationBySpeed { get { return new RotationBySpeedModule(this); } }
+        public ExternalForcesModule externalForces { get { return new ExternalForcesModule(this); } }
         public CollisionModule collision { get { return new CollisionModule(this); } }
         public SubEmittersModule subEmitters { get { return new SubEmittersModule(this); } }
         public TextureSheetAnimationModule textureSheetAnimation { get { return new TextureSheetAnimationModule(this); } }
+
+        public extern float startDelay { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool loop { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool playOnAwake { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float duration { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float playbackSpeed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool enableEmission { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float emissionRate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float startSpeed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float startSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public Color startColor { get { Color c; INTERNAL_get_startColor(out c); return c; } set { INTERNAL_set_startColor(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_get_startColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_set_startColor(ref Color value);
+        public extern float startRotation { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public Vector3 startRotation3D { get { Vector3 v; INTERNAL_get_startRotation3D(out v); return v; } set { INTERNAL_set_startRotation3D(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_get_startRotation3D(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_set_startRotation3D(ref Vector3 value);
+        public extern float startLifetime { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float gravityModifier { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int maxParticles { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int simulationSpace { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int scalingMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern uint randomSeed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public bool IsAlive() { return Internal_IsAlive(); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern bool Internal_IsAlive();
+        public float GetCurrentSize(Particle particle) { return Particle_GetCurrentSize(this, ref particle); }
 
         public int GetCollisionEvents(GameObject go, ParticleCollisionEvent[] collisionEvents)
         {
@@ -170,6 +241,107 @@ namespace QueltEngine
             [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetWorldSpace(ParticleSystem system);
         }
 
+        public struct LimitVelocityOverLifetimeModule
+        {
+            private ParticleSystem m_ParticleSystem;
+            internal LimitVelocityOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxCurve limitX { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } set { SetX(m_ParticleSystem, ref value); } }
+            public MinMaxCurve limitY { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } set { SetY(m_ParticleSystem, ref value); } }
+            public MinMaxCurve limitZ { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } set { SetZ(m_ParticleSystem, ref value); } }
+            public MinMaxCurve limit { get { MinMaxCurve c = new MinMaxCurve(); GetMagnitude(m_ParticleSystem, ref c); return c; } set { SetMagnitude(m_ParticleSystem, ref value); } }
+            public float dampen { get { return GetDampen(m_ParticleSystem); } set { SetDampen(m_ParticleSystem, value); } }
+            public bool separateAxes { get { return GetSeparateAxes(m_ParticleSystem); } set { SetSeparateAxes(m_ParticleSystem, value); } }
+            public bool inWorldSpace { get { return GetWorldSpace(m_ParticleSystem); } set { SetWorldSpace(m_ParticleSystem, value); } }
+
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetEnabled(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetEnabled(ParticleSystem system);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetMagnitude(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetMagnitude(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetDampen(ParticleSystem system, float value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern float GetDampen(ParticleSystem system);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetSeparateAxes(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetSeparateAxes(ParticleSystem system);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetWorldSpace(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetWorldSpace(ParticleSystem system);
+        }
+
+        public struct InheritVelocityModule
+        {
+            private ParticleSystem m_ParticleSystem;
+            internal InheritVelocityModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public int mode { get { return GetMode(m_ParticleSystem); } set { SetMode(m_ParticleSystem, value); } }
+            public MinMaxCurve curve { get { MinMaxCurve c = new MinMaxCurve(); GetCurve(m_ParticleSystem, ref c); return c; } set { SetCurve(m_ParticleSystem, ref value); } }
+
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetEnabled(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetEnabled(ParticleSystem system);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetMode(ParticleSystem system, int value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern int GetMode(ParticleSystem system);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetCurve(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetCurve(ParticleSystem system, ref MinMaxCurve curve);
+        }
+
+        public struct ForceOverLifetimeModule
+        {
+            private ParticleSystem m_ParticleSystem;
+            internal ForceOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } set { SetX(m_ParticleSystem, ref value); } }
+            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } set { SetY(m_ParticleSystem, ref value); } }
+            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } set { SetZ(m_ParticleSystem, ref value); } }
+            public bool inWorldSpace { get { return GetWorldSpace(m_ParticleSystem); } set { SetWorldSpace(m_ParticleSystem, value); } }
+            public bool randomized { get { return GetRandomized(m_ParticleSystem); } set { SetRandomized(m_ParticleSystem, value); } }
+
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetEnabled(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetEnabled(ParticleSystem system);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetWorldSpace(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetWorldSpace(ParticleSystem system);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetRandomized(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetRandomized(ParticleSystem system);
+        }
+
+        public struct ColorOverLifetimeModule
+        {
+            private ParticleSystem m_ParticleSystem;
+            internal ColorOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxGradient color { get { MinMaxGradient c = new MinMaxGradient(); GetColor(m_ParticleSystem, ref c); return c; } set { SetColor(m_ParticleSystem, ref value); } }
+
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetEnabled(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetEnabled(ParticleSystem system);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetColor(ParticleSystem system, ref MinMaxGradient gradient);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetColor(ParticleSystem system, ref MinMaxGradient gradient);
+        }
+
+        public struct ColorBySpeedModule
+        {
+            private ParticleSystem m_ParticleSystem;
+            internal ColorBySpeedModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxGradient color { get { MinMaxGradient c = new MinMaxGradient(); GetColor(m_ParticleSystem, ref c); return c; } set { SetColor(m_ParticleSystem, ref value); } }
+            public Vector2 range { get { Vector2 v; INTERNAL_CALL_GetRange(m_ParticleSystem, out v); return v; } set { INTERNAL_CALL_SetRange(m_ParticleSystem, ref value); } }
+
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetEnabled(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetEnabled(ParticleSystem system);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetColor(ParticleSystem system, ref MinMaxGradient gradient);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetColor(ParticleSystem system, ref MinMaxGradient gradient);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_SetRange(ParticleSystem system, ref Vector2 value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_GetRange(ParticleSystem system, out Vector2 value);
+        }
+
         public struct SizeOverLifetimeModule
         {
             private ParticleSystem m_ParticleSystem;
@@ -197,6 +369,66 @@ namespace QueltEngine
             [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetSize(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_SetRange(ParticleSystem system, ref Vector2 value);
             [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_GetRange(ParticleSystem system, out Vector2 value);
+        }
+
+        public struct RotationOverLifetimeModule
+        {
+            private ParticleSystem m_ParticleSystem;
+            internal RotationOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } set { SetX(m_ParticleSystem, ref value); } }
+            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } set { SetY(m_ParticleSystem, ref value); } }
+            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } set { SetZ(m_ParticleSystem, ref value); } }
+            public bool separateAxes { get { return GetSeparateAxes(m_ParticleSystem); } set { SetSeparateAxes(m_ParticleSystem, value); } }
+
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetEnabled(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetEnabled(ParticleSystem system);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetSeparateAxes(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetSeparateAxes(ParticleSystem system);
+        }
+
+        public struct RotationBySpeedModule
+        {
+            private ParticleSystem m_ParticleSystem;
+            internal RotationBySpeedModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } set { SetX(m_ParticleSystem, ref value); } }
+            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } set { SetY(m_ParticleSystem, ref value); } }
+            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } set { SetZ(m_ParticleSystem, ref value); } }
+            public bool separateAxes { get { return GetSeparateAxes(m_ParticleSystem); } set { SetSeparateAxes(m_ParticleSystem, value); } }
+            public Vector2 range { get { Vector2 v; INTERNAL_CALL_GetRange(m_ParticleSystem, out v); return v; } set { INTERNAL_CALL_SetRange(m_ParticleSystem, ref value); } }
+
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetEnabled(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetEnabled(ParticleSystem system);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetSeparateAxes(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetSeparateAxes(ParticleSystem system);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_SetRange(ParticleSystem system, ref Vector2 value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_GetRange(ParticleSystem system, out Vector2 value);
+        }
+
+        public struct ExternalForcesModule
+        {
+            private ParticleSystem m_ParticleSystem;
+            internal ExternalForcesModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public float multiplier { get { return GetMultiplier(m_ParticleSystem); } set { SetMultiplier(m_ParticleSystem, value); } }
+
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetEnabled(ParticleSystem system, bool value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool GetEnabled(ParticleSystem system);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern void SetMultiplier(ParticleSystem system, float value);
+            [MethodImpl(MethodImplOptions.InternalCall)] private static extern float GetMultiplier(ParticleSystem system);
         }
 
         public struct CollisionModule
@@ -310,6 +542,15 @@ namespace QueltEngine
             [MethodImpl(MethodImplOptions.InternalCall)] private static extern int GetRowIndex(ParticleSystem system);
         }
 
+    }
+
+    public sealed partial class ParticleSystem
+    {
+        static float Particle_GetCurrentSize(ParticleSystem system, ref Particle particle) { return Particle.GetCurrentSize(system, ref particle); }
+        public partial struct Particle
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] internal static extern float GetCurrentSize(ParticleSystem system, ref Particle particle);
+        }
     }
 
     // 40 bytes: where, the surface normal, the velocity before the bounce and

@@ -4,6 +4,7 @@
 // unchanged and keep the system from its procedural run; getters do not
 // join and give zero values for a missing system. Main thread.
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -88,6 +89,65 @@ void MinMaxCurveToScript(const MinMaxCurve& curve, ScriptMinMaxCurve& value)
     }
     else
         ErrorString("Reading particle curves from script is unsupported unless they are in constant mode");
+}
+
+namespace
+{
+ColorRGBA32 ColorBytes(const float c[4])
+{
+    auto byte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return ColorRGBA32(byte(c[0]), byte(c[1]), byte(c[2]), byte(c[3]));
+}
+void ColorFloats(ColorRGBA32 c, float out[4])
+{
+    out[0] = float(c.r) / 255.0f;
+    out[1] = float(c.g) / 255.0f;
+    out[2] = float(c.b) / 255.0f;
+    out[3] = float(c.a) / 255.0f;
+}
+void CopyGradient(Gradient& to, ScriptingObjectPtr from)
+{
+    if (from == nullptr)
+        return;
+    if (const Gradient* g = static_cast<const Gradient*>(Scripting::GetNativeHandlePtr(from)))
+        to = *g;
+}
+} // namespace
+
+void MinMaxGradientFromScript(MinMaxGradient& gradient, const ScriptMinMaxGradient& value)
+{
+    gradient.minMaxState = int16_t(value.mode);
+    switch (value.mode)
+    {
+    case kMMGColor:
+        gradient.maxColor = ColorBytes(value.colorMax);
+        break;
+    case kMMGGradient:
+        CopyGradient(gradient.maxGradient, value.gradientMax);
+        break;
+    case kMMGRandomBetweenTwoColors:
+        gradient.minColor = ColorBytes(value.colorMin);
+        gradient.maxColor = ColorBytes(value.colorMax);
+        break;
+    default:
+        CopyGradient(gradient.minGradient, value.gradientMin);
+        CopyGradient(gradient.maxGradient, value.gradientMax);
+        break;
+    }
+}
+
+void MinMaxGradientToScript(const MinMaxGradient& gradient, ScriptMinMaxGradient& value)
+{
+    value.mode = gradient.minMaxState;
+    if (gradient.minMaxState == kMMGColor)
+        ColorFloats(gradient.maxColor, value.colorMax);
+    else if (gradient.minMaxState == kMMGRandomBetweenTwoColors)
+    {
+        ColorFloats(gradient.minColor, value.colorMin);
+        ColorFloats(gradient.maxColor, value.colorMax);
+    }
+    else
+        ErrorString("Reading particle gradients from script is unsupported unless they are in constant mode");
 }
 
 int SetParticleSystemBursts(EmissionModule& emission, const ScriptBurst* bursts, int64_t length, int count)
@@ -185,6 +245,16 @@ void WriteSubEmitter(ScriptingObjectPtr system, int kind, int index, ScriptingOb
     {                                                                                                                  \
         Store(s, [&](ParticleSystem& p) { MinMaxCurveFromScript(p.field, *in); });                                     \
     }
+#define PS_GRADIENT(Type, Name, field)                                                                                 \
+    void Type##_Get##Name(ScriptingObjectPtr s, ScriptMinMaxGradient* out)                                             \
+    {                                                                                                                  \
+        if (ParticleSystem* ps = Target(s))                                                                            \
+            MinMaxGradientToScript(ps->field, *out);                                                                   \
+    }                                                                                                                  \
+    void Type##_Set##Name(ScriptingObjectPtr s, const ScriptMinMaxGradient* in)                                        \
+    {                                                                                                                  \
+        Store(s, [&](ParticleSystem& p) { MinMaxGradientFromScript(p.field, *in); });                                  \
+    }
 #define PS_RANGE(Type, field)                                                                                          \
     void Type##_INTERNAL_CALL_GetRange(ScriptingObjectPtr s, Vector2f* out)                                            \
     {                                                                                                                  \
@@ -263,6 +333,36 @@ PS_CURVE(Velocity, Y, velocity.y)
 PS_CURVE(Velocity, Z, velocity.z)
 PS_VALUE(Velocity, WorldSpace, bool, velocity.inWorldSpace)
 
+// ParticleSystem/LimitVelocityOverLifetimeModule
+PS_ENABLED(Limit, clampVelocity)
+PS_CURVE(Limit, X, clampVelocity.x)
+PS_CURVE(Limit, Y, clampVelocity.y)
+PS_CURVE(Limit, Z, clampVelocity.z)
+PS_CURVE(Limit, Magnitude, clampVelocity.magnitude)
+PS_VALUE(Limit, Dampen, float, clampVelocity.dampen)
+PS_VALUE(Limit, SeparateAxes, bool, clampVelocity.separateAxis)
+PS_VALUE(Limit, WorldSpace, bool, clampVelocity.inWorldSpace)
+
+// ParticleSystem/InheritVelocityModule
+PS_ENABLED(Inherit, inheritVelocity)
+PS_VALUE(Inherit, Mode, int, inheritVelocity.m_Mode)
+PS_CURVE(Inherit, Curve, inheritVelocity.m_Curve)
+
+// ParticleSystem/ForceOverLifetimeModule
+PS_ENABLED(Force, force)
+PS_CURVE(Force, X, force.x)
+PS_CURVE(Force, Y, force.y)
+PS_CURVE(Force, Z, force.z)
+PS_VALUE(Force, WorldSpace, bool, force.inWorldSpace)
+PS_VALUE(Force, Randomized, bool, force.randomizePerFrame)
+
+// ParticleSystem/ColorOverLifetimeModule and ColorBySpeedModule
+PS_ENABLED(Color, color)
+PS_GRADIENT(Color, Color, color.gradient)
+PS_ENABLED(ColorBySpeed, colorBySpeed)
+PS_GRADIENT(ColorBySpeed, Color, colorBySpeed.gradient)
+PS_RANGE(ColorBySpeed, colorBySpeed.range)
+
 // ParticleSystem/SizeOverLifetimeModule and SizeBySpeedModule
 PS_ENABLED(Size, size)
 PS_CURVE(Size, Size, size.curve)
@@ -304,6 +404,23 @@ void Sheet_SetCycleCount(ScriptingObjectPtr s, int v)
 {
     Store(s, [&](ParticleSystem& p) { p.uv.cycles = float(v); });
 }
+
+// ParticleSystem/RotationOverLifetimeModule and RotationBySpeedModule
+PS_ENABLED(Rotation, rotation)
+PS_CURVE(Rotation, X, rotation.x)
+PS_CURVE(Rotation, Y, rotation.y)
+PS_CURVE(Rotation, Z, rotation.curve)
+PS_VALUE(Rotation, SeparateAxes, bool, rotation.separateAxes)
+PS_ENABLED(RotationBySpeed, rotationBySpeed)
+PS_CURVE(RotationBySpeed, X, rotationBySpeed.x)
+PS_CURVE(RotationBySpeed, Y, rotationBySpeed.y)
+PS_CURVE(RotationBySpeed, Z, rotationBySpeed.curve)
+PS_VALUE(RotationBySpeed, SeparateAxes, bool, rotationBySpeed.separateAxes)
+PS_RANGE(RotationBySpeed, rotationBySpeed.range)
+
+// ParticleSystem/ExternalForcesModule
+PS_ENABLED(External, externalForces)
+PS_VALUE(External, Multiplier, float, externalForces.multiplier)
 
 // ParticleSystem/CollisionModule
 PS_ENABLED(Collision, collision)
@@ -390,6 +507,126 @@ int Extensions_GetSafeCollisionEventSize(ScriptingObjectPtr s)
     return int(ps->GetParticles().collisionEvents.ReadBuffer().size());
 }
 
+// ParticleSystem's own properties: a missing system raises; every call
+// joins the jobs first.
+ParticleSystem& Joined(ScriptingObjectPtr s)
+{
+    ParticleSystem& ps = Required(s);
+    SyncParticleSystemJobs();
+    return ps;
+}
+void Marked(ParticleSystem& ps)
+{
+    ps.GetRunState().proceduralInvalid = true;
+}
+#define PS_PROPERTY(Name, T, field, marks)                                                                             \
+    T System_get_##Name(ScriptingObjectPtr s)                                                                          \
+    {                                                                                                                  \
+        return T(Joined(s).field);                                                                                     \
+    }                                                                                                                  \
+    void System_set_##Name(ScriptingObjectPtr s, T v)                                                                  \
+    {                                                                                                                  \
+        ParticleSystem& ps = Joined(s);                                                                                \
+        ps.field = v;                                                                                                  \
+        if (marks)                                                                                                     \
+            Marked(ps);                                                                                                \
+        ps.GetRunState().supportsProcedural = ps.ComputeSupportsProcedural();                                          \
+    }
+#define PS_SCALAR(Name, curve, marks)                                                                                  \
+    float System_get_##Name(ScriptingObjectPtr s)                                                                      \
+    {                                                                                                                  \
+        return Joined(s).curve.scalar;                                                                                 \
+    }                                                                                                                  \
+    void System_set_##Name(ScriptingObjectPtr s, float v)                                                              \
+    {                                                                                                                  \
+        ParticleSystem& ps = Joined(s);                                                                                \
+        ps.curve.SetScalar(v);                                                                                         \
+        if (marks)                                                                                                     \
+            Marked(ps);                                                                                                \
+    }
+PS_SCALAR(startDelay, GetSettings().startDelay, false)
+PS_PROPERTY(loop, bool, GetSettings().looping, false)
+bool System_get_playOnAwake(ScriptingObjectPtr s)
+{
+    return Joined(s).GetSettings().playOnAwake;
+}
+void System_set_playOnAwake(ScriptingObjectPtr s, bool v)
+{
+    Joined(s).SetPlayOnAwake(v);
+}
+float System_get_duration(ScriptingObjectPtr s)
+{
+    return Joined(s).GetSettings().lengthInSec;
+}
+PS_PROPERTY(playbackSpeed, float, GetSettings().speed, false)
+bool System_get_enableEmission(ScriptingObjectPtr s)
+{
+    return Joined(s).emission.GetEnabled();
+}
+void System_set_enableEmission(ScriptingObjectPtr s, bool v)
+{
+    ParticleSystem& ps = Joined(s);
+    ps.emission.SetEnabled(v);
+    Marked(ps);
+}
+PS_SCALAR(emissionRate, emission.rate, true)
+PS_SCALAR(startSpeed, initial.startSpeed, true)
+PS_SCALAR(startSize, initial.startSize, false)
+PS_SCALAR(startRotation, initial.startRotation, false)
+PS_SCALAR(startLifetime, initial.startLifetime, true)
+PS_PROPERTY(gravityModifier, float, initial.gravityModifier, true)
+PS_PROPERTY(maxParticles, int, initial.maxNumParticles, false)
+PS_PROPERTY(scalingMode, int, GetSettings().scalingMode, false)
+PS_PROPERTY(randomSeed, uint32_t, GetSettings().randomSeed, false)
+int System_get_simulationSpace(ScriptingObjectPtr s)
+{
+    return Joined(s).GetSettings().moveWithTransform ? 0 : 1;
+}
+void System_set_simulationSpace(ScriptingObjectPtr s, int v)
+{
+    ParticleSystem& ps = Joined(s);
+    ps.GetSettings().moveWithTransform = v == 0;
+    ps.GetRunState().supportsProcedural = ps.ComputeSupportsProcedural();
+}
+void System_INTERNAL_get_startColor(ScriptingObjectPtr s, ColorRGBAf* out)
+{
+    const ColorRGBA32 c = Joined(s).initial.startColor.maxColor;
+    *out = ColorRGBAf(float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f, float(c.a) / 255.0f);
+}
+void System_INTERNAL_set_startColor(ScriptingObjectPtr s, const ColorRGBAf* in)
+{
+    auto byte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    Joined(s).initial.startColor.maxColor = ColorRGBA32(byte(in->r), byte(in->g), byte(in->b), byte(in->a));
+}
+void System_INTERNAL_get_startRotation3D(ScriptingObjectPtr s, Vector3f* out)
+{
+    const InitialModule& i = Joined(s).initial;
+    *out = Vector3f(i.startRotationX.scalar, i.startRotationY.scalar, i.startRotation.scalar);
+}
+void System_INTERNAL_set_startRotation3D(ScriptingObjectPtr s, const Vector3f* in)
+{
+    InitialModule& i = Joined(s).initial;
+    i.startRotationX.SetScalar(in->x);
+    i.startRotationY.SetScalar(in->y);
+    i.startRotation.SetScalar(in->z);
+}
+bool System_Internal_IsAlive(ScriptingObjectPtr s)
+{
+    return Joined(s).IsAlive();
+}
+
+// ParticleSystem/Particle: the drawn size of a record (no job sync).
+float Particle_GetCurrentSize(ScriptingObjectPtr s, const ParticleSystemParticle* record)
+{
+    const ParticleSystem& ps = Required(s);
+    float size = record->size;
+    if (ps.size.GetEnabled())
+        ps.size.ApplyToParticle(*record, size);
+    if (ps.sizeBySpeed.GetEnabled())
+        ps.sizeBySpeed.ApplyToParticle(*record, size);
+    return size;
+}
+
 #define CALL(Managed, Native, Method) {"QueltEngine.ParticleSystem/" Managed "::" #Method, reinterpret_cast<const void*>(&Native##_##Method)}
 #define CALLS_ENABLED(Managed, Native) CALL(Managed, Native, SetEnabled), CALL(Managed, Native, GetEnabled)
 #define CALLS(Managed, Native, Name) CALL(Managed, Native, Set##Name), CALL(Managed, Native, Get##Name)
@@ -418,12 +655,49 @@ const Scripting::InternalCallBinding kModuleInternalCalls[] = {
     CALLS("VelocityOverLifetimeModule", Velocity, Y),
     CALLS("VelocityOverLifetimeModule", Velocity, Z),
     CALLS("VelocityOverLifetimeModule", Velocity, WorldSpace),
+    CALLS_ENABLED("LimitVelocityOverLifetimeModule", Limit),
+    CALLS("LimitVelocityOverLifetimeModule", Limit, X),
+    CALLS("LimitVelocityOverLifetimeModule", Limit, Y),
+    CALLS("LimitVelocityOverLifetimeModule", Limit, Z),
+    CALLS("LimitVelocityOverLifetimeModule", Limit, Magnitude),
+    CALLS("LimitVelocityOverLifetimeModule", Limit, Dampen),
+    CALLS("LimitVelocityOverLifetimeModule", Limit, SeparateAxes),
+    CALLS("LimitVelocityOverLifetimeModule", Limit, WorldSpace),
+    CALLS_ENABLED("InheritVelocityModule", Inherit),
+    CALLS("InheritVelocityModule", Inherit, Mode),
+    CALLS("InheritVelocityModule", Inherit, Curve),
+    CALLS_ENABLED("ForceOverLifetimeModule", Force),
+    CALLS("ForceOverLifetimeModule", Force, X),
+    CALLS("ForceOverLifetimeModule", Force, Y),
+    CALLS("ForceOverLifetimeModule", Force, Z),
+    CALLS("ForceOverLifetimeModule", Force, WorldSpace),
+    CALLS("ForceOverLifetimeModule", Force, Randomized),
+    CALLS_ENABLED("ColorOverLifetimeModule", Color),
+    CALLS("ColorOverLifetimeModule", Color, Color),
+    CALLS_ENABLED("ColorBySpeedModule", ColorBySpeed),
+    CALLS("ColorBySpeedModule", ColorBySpeed, Color),
+    CALL("ColorBySpeedModule", ColorBySpeed, INTERNAL_CALL_SetRange),
+    CALL("ColorBySpeedModule", ColorBySpeed, INTERNAL_CALL_GetRange),
     CALLS_ENABLED("SizeOverLifetimeModule", Size),
     CALLS("SizeOverLifetimeModule", Size, Size),
     CALLS_ENABLED("SizeBySpeedModule", SizeBySpeed),
     CALLS("SizeBySpeedModule", SizeBySpeed, Size),
     CALL("SizeBySpeedModule", SizeBySpeed, INTERNAL_CALL_SetRange),
     CALL("SizeBySpeedModule", SizeBySpeed, INTERNAL_CALL_GetRange),
+    CALLS_ENABLED("RotationOverLifetimeModule", Rotation),
+    CALLS("RotationOverLifetimeModule", Rotation, X),
+    CALLS("RotationOverLifetimeModule", Rotation, Y),
+    CALLS("RotationOverLifetimeModule", Rotation, Z),
+    CALLS("RotationOverLifetimeModule", Rotation, SeparateAxes),
+    CALLS_ENABLED("RotationBySpeedModule", RotationBySpeed),
+    CALLS("RotationBySpeedModule", RotationBySpeed, X),
+    CALLS("RotationBySpeedModule", RotationBySpeed, Y),
+    CALLS("RotationBySpeedModule", RotationBySpeed, Z),
+    CALLS("RotationBySpeedModule", RotationBySpeed, SeparateAxes),
+    CALL("RotationBySpeedModule", RotationBySpeed, INTERNAL_CALL_SetRange),
+    CALL("RotationBySpeedModule", RotationBySpeed, INTERNAL_CALL_GetRange),
+    CALLS_ENABLED("ExternalForcesModule", External),
+    CALLS("ExternalForcesModule", External, Multiplier),
     CALLS_ENABLED("CollisionModule", Collision),
     CALLS("CollisionModule", Collision, Type),
     CALLS("CollisionModule", Collision, Mode),
@@ -453,6 +727,32 @@ const Scripting::InternalCallBinding kModuleInternalCalls[] = {
     CALLS("TextureSheetAnimationModule", Sheet, FrameOverTime),
     CALLS("TextureSheetAnimationModule", Sheet, CycleCount),
     CALLS("TextureSheetAnimationModule", Sheet, RowIndex),
+#define SYSTEM(Method) {"QueltEngine.ParticleSystem::" #Method, reinterpret_cast<const void*>(&System_##Method)}
+#define SYSTEM_PROPERTY(Name) SYSTEM(get_##Name), SYSTEM(set_##Name)
+    {"QueltEngine.ParticleSystem/Particle::GetCurrentSize", reinterpret_cast<const void*>(&Particle_GetCurrentSize)},
+    SYSTEM_PROPERTY(startDelay),
+    SYSTEM_PROPERTY(loop),
+    SYSTEM_PROPERTY(playOnAwake),
+    SYSTEM(get_duration),
+    SYSTEM_PROPERTY(playbackSpeed),
+    SYSTEM_PROPERTY(enableEmission),
+    SYSTEM_PROPERTY(emissionRate),
+    SYSTEM_PROPERTY(startSpeed),
+    SYSTEM_PROPERTY(startSize),
+    SYSTEM(INTERNAL_get_startColor),
+    SYSTEM(INTERNAL_set_startColor),
+    SYSTEM_PROPERTY(startRotation),
+    SYSTEM(INTERNAL_get_startRotation3D),
+    SYSTEM(INTERNAL_set_startRotation3D),
+    SYSTEM_PROPERTY(startLifetime),
+    SYSTEM_PROPERTY(gravityModifier),
+    SYSTEM_PROPERTY(maxParticles),
+    SYSTEM_PROPERTY(simulationSpace),
+    SYSTEM_PROPERTY(scalingMode),
+    SYSTEM_PROPERTY(randomSeed),
+    SYSTEM(Internal_IsAlive),
+#undef SYSTEM_PROPERTY
+#undef SYSTEM
     {"QueltEngine.ParticleSystemExtensionsImpl::GetCollisionEvents",
      reinterpret_cast<const void*>(&Extensions_GetCollisionEvents)},
     {"QueltEngine.ParticleSystemExtensionsImpl::GetSafeCollisionEventSize",

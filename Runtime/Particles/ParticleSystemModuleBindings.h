@@ -5,6 +5,7 @@
 
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Particles/EmissionModule.h"
+#include "Runtime/Particles/MinMaxGradient.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
 
 #include <cstddef>
@@ -39,6 +40,9 @@ struct ScriptBurst
 void MinMaxCurveFromScript(MinMaxCurve& curve, const ScriptMinMaxCurve& value);
 // Writes the mode, and the constants in modes 0 and 3; other modes log.
 void MinMaxCurveToScript(const MinMaxCurve& curve, ScriptMinMaxCurve& value);
+void MinMaxGradientFromScript(MinMaxGradient& gradient, const ScriptMinMaxGradient& value);
+// Writes the mode, and the colours in modes 0 and 2; other modes log.
+void MinMaxGradientToScript(const MinMaxGradient& gradient, ScriptMinMaxGradient& value);
 // The first count (all for a negative count or one past the length, at
 // most four) of length bursts; the count stored.
 int SetParticleSystemBursts(EmissionModule& emission, const ScriptBurst* bursts, int64_t length, int count);

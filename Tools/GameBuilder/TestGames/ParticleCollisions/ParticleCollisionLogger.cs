@@ -11,6 +11,7 @@ public class ParticleCollisionLogger : MonoBehaviour
     int frame;
 
     static string F(float v) { return v.ToString("R"); }
+    static int B(float v) { return (int)Math.Round(v * 255.0f); }
 
     void Start()
     {
@@ -28,6 +29,16 @@ public class ParticleCollisionLogger : MonoBehaviour
         size.enabled = true;
         c = size.size;
         Debug.Log("size " + size.enabled + " " + c.mode + " " + F(c.constantMax));
+
+        system.simulationSpace = 2;
+        system.startColor = new Color(2.0f, -1.0f, 0.5f, 1.0f);
+        Color sc = system.startColor;
+        Debug.Log("system " + system.simulationSpace + " " + B(sc.r) + " " + B(sc.g) + " " + B(sc.b) + " " + B(sc.a) +
+                  " " + F(system.startSize) + " " + system.loop);
+        ParticleSystem.ColorOverLifetimeModule colour = system.colorOverLifetime;
+        colour.color = new ParticleSystem.MinMaxGradient(new Color(1.0f, 0.5f, 0.0f, 1.0f));
+        ParticleSystem.MinMaxGradient g = colour.color;
+        Debug.Log("gradient " + g.mode + " " + B(g.colorMax.r) + " " + B(g.colorMax.g) + " " + B(g.colorMax.b));
 
         ParticleSystem.EmissionModule emission = system.emission;
         ParticleSystem.Burst[] six = new ParticleSystem.Burst[6];
@@ -102,6 +113,8 @@ public class ParticleCollisionLogger : MonoBehaviour
                       F(particles[i].position.z));
         if (frame == 150)
         {
+            for (int i = 0; i < n; ++i)
+                Debug.Log("drawn " + F(system.GetCurrentSize(particles[i])));
             Debug.Log("done " + n);
             Application.Quit();
         }
