@@ -86,6 +86,42 @@ namespace QueltEngine
             public static implicit operator MinMaxGradient(Color color) { return new MinMaxGradient(color); }
         }
 
+        // A particle and which of its fields are set (the others come from the
+        // system's start settings and shape).
+        [StructLayout(LayoutKind.Sequential)]
+        public struct EmitParams
+        {
+            private Particle m_Particle;
+            private bool m_PositionSet;
+            private bool m_VelocitySet;
+            private bool m_AxisOfRotationSet;
+            private bool m_RotationSet;
+            private bool m_AngularVelocitySet;
+            private bool m_StartSizeSet;
+            private bool m_StartColorSet;
+            private bool m_RandomSeedSet;
+            private bool m_StartLifetimeSet;
+
+            public Vector3 position { get { return m_Particle.position; } set { m_Particle.position = value; m_PositionSet = true; } }
+            public Vector3 velocity { get { return m_Particle.velocity; } set { m_Particle.velocity = value; m_VelocitySet = true; } }
+            public float startSize { get { return m_Particle.size; } set { m_Particle.size = value; m_StartSizeSet = true; } }
+            public Color32 startColor { get { return m_Particle.color; } set { m_Particle.color = value; m_StartColorSet = true; } }
+            public uint randomSeed { get { return m_Particle.randomSeed; } set { m_Particle.randomSeed = value; m_RandomSeedSet = true; } }
+            public float startLifetime
+            {
+                get { return m_Particle.startLifetime; }
+                set { m_Particle.startLifetime = value; m_Particle.lifetime = value; m_StartLifetimeSet = true; }
+            }
+            public float rotation { get { return m_Particle.rotation; } set { m_Particle.rotation = value; m_RotationSet = true; } }
+            public float angularVelocity
+            {
+                get { return m_Particle.angularVelocity; }
+                set { m_Particle.angularVelocity = value; m_AngularVelocitySet = true; }
+            }
+            public void ResetPosition() { m_PositionSet = false; }
+            public void ResetVelocity() { m_VelocitySet = false; }
+        }
+
         // 8 bytes: time into the cycle, minimum and maximum count.
         [StructLayout(LayoutKind.Sequential)]
         public struct Burst
@@ -141,6 +177,10 @@ namespace QueltEngine
         public extern int scalingMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern uint randomSeed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public bool IsAlive() { return Internal_IsAlive(); }
+        public void Emit(Particle particle) { Internal_EmitOld(ref particle); }
+        public void Emit(EmitParams emitParams, int count) { Internal_Emit(ref emitParams, count); }
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_EmitOld(ref Particle particle);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_Emit(ref EmitParams emitParams, int count);
         [MethodImpl(MethodImplOptions.InternalCall)] private extern bool Internal_IsAlive();
         public float GetCurrentSize(Particle particle) { return Particle_GetCurrentSize(this, ref particle); }
 

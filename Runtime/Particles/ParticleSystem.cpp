@@ -377,6 +377,54 @@ void ParticleSystem::Emit(int count)
     m_Run.particleScale = savedParticle;
 }
 
+void ParticleSystem::EmitWithParameters(const ParticleSystemParticle& source, uint32_t flags, int count)
+{
+    if (count <= 0)
+        return;
+    // The copies are made in a buffer of count records: the count is capped
+    // before anything is sized from it.
+    const size_t n = size_t(std::min(count, kMaxScriptEmitCount));
+    RefreshRendererView();
+    m_Run.proceduralInvalid = true;
+    Quelt::GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && go->IsActive())
+    {
+        m_Run.playing = true;
+        m_Run.stopEmitting = true;
+        ParticleSystemDriver::AddToActiveList(*this);
+    }
+    const Vector3f& w = source.angularVelocity;
+    if (w.x != 0.0f || w.y != 0.0f || w.z != 0.0f)
+    {
+        m_Particles->EnableAngularVelocity();
+        m_Staging.EnableAngularVelocity();
+    }
+    if (source.rotation.x != 0.0f || source.rotation.y != 0.0f || w.x != 0.0f || w.y != 0.0f)
+    {
+        m_Particles->Enable3DRotation();
+        m_Staging.Enable3DRotation();
+    }
+    std::vector<ParticleSystemParticle> copies(n, source);
+    const Matrix4x4f emitter = m_Settings.moveWithTransform ? Identity() : m_State.localToWorld;
+    initial.FillEmitParticles(copies.data(), n, flags, emitter, m_Particles->usesAxisOfRotation,
+                              m_Particles->uses3DRotation);
+    for (ParticleSystemParticle& r : copies)
+    {
+        r.lifetime = std::min(r.lifetime, r.startLifetime);
+        m_Run.maxScriptSize = std::max(m_Run.maxScriptSize, r.size);
+    }
+    const size_t first = m_Particles->array_size();
+    const size_t room = size_t(ParticleLimit(initial.maxNumParticles)) > first
+                            ? size_t(ParticleLimit(initial.maxNumParticles)) - first
+                            : 0;
+    m_Particles->AddFromRecords(copies.data(), std::min(n, room), m_State.emitterVelocity);
+    if (!(flags & kParticleEmitPosition) && shape.GetEnabled())
+        shape.Emit(*m_Particles, emitter, m_Run.shapeScale, first, !(flags & kParticleEmitAxisOfRotation));
+    ApplyStartSpeed(*m_Particles, first, m_State.emitterVelocity, m_Run.time, !(flags & kParticleEmitVelocity));
+    if (!m_Run.playing)
+        UpdateBounds();
+}
+
 void ParticleSystem::EmitParticle(const ParticleSystemParticle& source)
 {
     RefreshRendererView();

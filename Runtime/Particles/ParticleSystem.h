@@ -77,6 +77,11 @@ public:
     void Clear(bool updateNow = true);
     void Emit(int count);
     void EmitParticle(const ParticleSystemParticle& record);
+    // count copies of the record; each field whose flag is clear comes
+    // from the initial module (and the shape module places and aims them).
+    // At most kMaxScriptEmitCount particles per call.
+    void EmitWithParameters(const ParticleSystemParticle& record, uint32_t flags, int count);
+    static constexpr int kMaxScriptEmitCount = 1000000;
     void SetParticles(const ParticleSystemParticle* records, int count);
     int GetParticles(ParticleSystemParticle* records, int capacity);
     void Simulate(float t, bool restart);

@@ -150,6 +150,16 @@ void MinMaxGradientToScript(const MinMaxGradient& gradient, ScriptMinMaxGradient
         ErrorString("Reading particle gradients from script is unsupported unless they are in constant mode");
 }
 
+uint32_t ParticleEmitFlagsOf(const ScriptEmitRecord& r)
+{
+    const bool set[9] = {r.positionSet,      r.velocitySet,   r.axisOfRotationSet, r.rotationSet,     r.angularVelocitySet,
+                         r.startSizeSet,     r.startColorSet, r.randomSeedSet,     r.startLifetimeSet};
+    uint32_t flags = 0;
+    for (int i = 0; i < 9; ++i)
+        flags |= set[i] ? (1u << i) : 0u;
+    return flags;
+}
+
 int SetParticleSystemBursts(EmissionModule& emission, const ScriptBurst* bursts, int64_t length, int count)
 {
     if (count < 0 || count > length)
@@ -610,6 +620,17 @@ void System_INTERNAL_set_startRotation3D(ScriptingObjectPtr s, const Vector3f* i
     i.startRotationY.SetScalar(in->y);
     i.startRotation.SetScalar(in->z);
 }
+void System_Internal_Emit(ScriptingObjectPtr s, const ScriptEmitRecord* record, int count)
+{
+    ParticleSystem& ps = Joined(s);
+    if (count <= 0)
+        return;
+    ps.EmitWithParameters(record->particle, ParticleEmitFlagsOf(*record), count);
+}
+void System_Internal_EmitOld(ScriptingObjectPtr s, const ParticleSystemParticle* record)
+{
+    Joined(s).EmitParticle(*record);
+}
 bool System_Internal_IsAlive(ScriptingObjectPtr s)
 {
     return Joined(s).IsAlive();
@@ -751,6 +772,8 @@ const Scripting::InternalCallBinding kModuleInternalCalls[] = {
     SYSTEM_PROPERTY(scalingMode),
     SYSTEM_PROPERTY(randomSeed),
     SYSTEM(Internal_IsAlive),
+    SYSTEM(Internal_EmitOld),
+    SYSTEM(Internal_Emit),
 #undef SYSTEM_PROPERTY
 #undef SYSTEM
     {"QueltEngine.ParticleSystemExtensionsImpl::GetCollisionEvents",

@@ -6,6 +6,8 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Particles/EmissionModule.h"
 #include "Runtime/Particles/MinMaxGradient.h"
+#include "Runtime/Particles/InitialModule.h"
+#include "Runtime/Particles/ParticleArrays.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
 
 #include <cstddef>
@@ -29,6 +31,23 @@ struct ScriptMinMaxGradient
     float colorMin[4];
     float colorMax[4];
 };
+
+// A script particle and which of its fields the script set.
+struct ScriptEmitRecord
+{
+    ParticleSystemParticle particle;
+    bool positionSet;
+    bool velocitySet;
+    bool axisOfRotationSet;
+    bool rotationSet;
+    bool angularVelocitySet;
+    bool startSizeSet;
+    bool startColorSet;
+    bool randomSeedSet;
+    bool startLifetimeSet;
+};
+uint32_t ParticleEmitFlagsOf(const ScriptEmitRecord& record);
+static_assert(sizeof(ScriptEmitRecord) == 124, "a script emit record is a particle and nine flags");
 
 struct ScriptBurst
 {

@@ -602,7 +602,7 @@ TEST(ParticleSystemModule, TheScriptCallsAreTheNameListsRows)
     for (size_t i = 0; i < GetParticleSystemInternalCallCount(); ++i)
         names.push_back(GetParticleSystemInternalCallName(i));
     std::vector<std::string> expected;
-    for (const char* m : {"Internal_Play", "Internal_Stop", "Internal_Pause", "Internal_Clear", "Internal_Emit",
+    for (const char* m : {"Internal_Play", "Internal_Stop", "Internal_Pause", "Internal_Clear", "INTERNAL_CALL_Emit",
                           "Internal_Simulate", "Internal_GetParticles", "Internal_SetParticles", "get_isPlaying",
                           "get_isStopped", "get_isPaused", "get_particleCount", "get_time", "set_time"})
         expected.push_back(std::string("QueltEngine.ParticleSystem::") + m);
@@ -900,5 +900,47 @@ TEST_F(ParticleSystemTest, ABirthSubEmitterEmitsWithinItsWindowOfTheParticlesAge
     EXPECT_NEAR(before, 10, 1);
     EXPECT_EQ(child.GetParticleCount(), before);
     EXPECT_EQ(parent.GetParticles().numEmitAccumulators, 1);
+}
+} // namespace
+
+namespace
+{
+// Set fields are kept; the others come from the start values (lifetime 2,
+// speed 5 along +Z, shape off here); counts of 0 or less emit nothing and a
+// huge count is capped by the system's limit before anything is sized.
+TEST_F(ParticleSystemTest, EmittingWithParametersKeepsTheSetFieldsAndCapsTheCount)
+{
+    ParticleSystem& ps = Make();
+    ps.emission.SetEnabled(false);
+    ParticleSystemParticle record{};
+    record.position = Vector3f(1, 2, 3);
+    record.velocity = Vector3f(0, 7, 0);
+    record.size = 4.0f;
+    record.startLifetime = record.lifetime = 9.0f;
+    ps.EmitWithParameters(record, 0, 0);
+    ps.EmitWithParameters(record, 0, -5);
+    EXPECT_EQ(ps.GetParticleCount(), 0);
+
+    ps.EmitWithParameters(record, kParticleEmitPosition | kParticleEmitStartSize, 3);
+    ASSERT_EQ(ps.GetParticleCount(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(ps.GetParticles().position[i], Vector3f(1, 2, 3));
+        EXPECT_EQ(ps.GetParticles().size[i], 4.0f);
+        ExpectVec(ps.GetParticles().velocity[i], Vector3f(0, 0, 5));
+        EXPECT_FLOAT_EQ(1.0f / ps.GetParticles().invStartLifetime[i], 2.0f);
+    }
+    ps.Clear(true);
+    ps.EmitWithParameters(record, kParticleEmitVelocity | kParticleEmitStartLifetime, 1);
+    ASSERT_EQ(ps.GetParticleCount(), 1);
+    EXPECT_EQ(ps.GetParticles().position[0], Vector3f(0, 0, 0));
+    ExpectVec(ps.GetParticles().velocity[0], Vector3f(0, 7, 0));
+    EXPECT_FLOAT_EQ(1.0f / ps.GetParticles().invStartLifetime[0], 9.0f);
+    EXPECT_TRUE(ps.IsPlaying());
+
+    ps.Clear(true);
+    ps.initial.maxNumParticles = 50;
+    ps.EmitWithParameters(record, kParticleEmitPosition, std::numeric_limits<int>::max());
+    EXPECT_EQ(ps.GetParticleCount(), 50);
 }
 } // namespace

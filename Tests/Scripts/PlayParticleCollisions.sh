@@ -6,7 +6,8 @@
 # of two gets two; tile counts below 1 are 1; plane index 9 is the last
 # plane; a death sub-emitter set in slot 1 reads back there; a world-space
 # setting of 2 reads 1; the start colour (2, -1, 0.5, 1) is stored as the
-# bytes (255, 0, 128, 255); a destroyed system's setter is silent and its
+# bytes (255, 0, 128, 255); three particles emitted with a set position
+# and size keep them; a destroyed system's setter is silent and its
 # plane call raises. Every particle of every frame stays above the floor's
 # top and below the top of the box it started in (y 2.25); the floor's
 # collision events lie on it with its normal and a downward velocity; the
@@ -37,6 +38,7 @@ expect "shape 5 2 0.5 2"
 expect "plane True True 6"
 expect "collision True 1 0.5"
 expect "sub True True"
+expect "emit 3 9 3 True"
 expect "destroyed setter silent False"
 expect "destroyed plane refused"
 grep -qE "^done [0-9]+$" "$log" || fail "the script did not finish"

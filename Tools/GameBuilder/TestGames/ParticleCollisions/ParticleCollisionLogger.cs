@@ -79,6 +79,14 @@ public class ParticleCollisionLogger : MonoBehaviour
         sub.death1 = null;
 
         ParticleSystem spare = GameObject.Find("Spare").GetComponent<ParticleSystem>();
+        ParticleSystem.EmitParams emit = new ParticleSystem.EmitParams();
+        emit.position = new Vector3(0.0f, 9.0f, 0.0f);
+        emit.startSize = 3.0f;
+        spare.Emit(emit, 3);
+        spare.Emit(0);
+        ParticleSystem.Particle[] emitted = new ParticleSystem.Particle[4];
+        int made = spare.GetParticles(emitted);
+        Debug.Log("emit " + made + " " + F(emitted[2].position.y) + " " + F(emitted[2].size) + " " + spare.IsAlive());
         ParticleSystem.CollisionModule gone = spare.collision;
         QueltEngine.Object.DestroyImmediate(spare, false);
         gone.enabled = true;
