@@ -3,6 +3,7 @@
 #include "Runtime/Particles/CollisionModule.h"
 
 #include "Runtime/Objects/IRaycast.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Particles/ParticleArrays.h"
 #include "Runtime/Particles/ParticleTestHelpers.h"
 #include "Runtime/Serialization/Transfer/TransferRoundTripForTests.h"
@@ -353,5 +354,73 @@ TEST(CollisionModuleTest, VersionOneFloatsBecomeTheCurvesScalarsAndAreClamped)
     EXPECT_FLOAT_EQ(read.m_Bounce.scalar, 2.0f);
     EXPECT_FLOAT_EQ(read.m_EnergyLossOnCollision.scalar, 0.25f);
     EXPECT_EQ(read.collidesWith.m_Bits, 0xFFFFFFFFu);
+}
+} // namespace
+
+namespace
+{
+// A 2D floor at y = 0 for the 2D mode: it gets the particle's radius with
+// each segment and answers as collider 7 on body 8.
+class Floor2D : public IPhysics2D
+{
+public:
+    void FixedUpdate() override {}
+    void DynamicUpdate() override {}
+    MonoObject* ConvertCollision2D(void*) override { return nullptr; }
+    bool IntersectRay(const Ray&, float, uint32_t, RaycastHit2D&) override { return false; }
+    Quelt::GameObject* GetHitGameObject(const RaycastHit2D&) override { return nullptr; }
+    int RaycastBatch(const BatchedRaycast2D* segments, int count, CollisionSegmentHit* hits, uint32_t layerMask,
+                     int limit) override
+    {
+        masks.push_back(layerMask);
+        limits.push_back(limit);
+        int n = 0;
+        for (int q = 0; q < count; ++q)
+        {
+            const BatchedRaycast2D& s = segments[q];
+            radii.push_back(s.radius);
+            if (!(s.start.y >= 0.0f && s.end.y < 0.0f))
+                continue;
+            const float t = s.start.y / (s.start.y - s.end.y);
+            hits[n++] = CollisionSegmentHit{s.index, s.start + (s.end - s.start) * t, Vector3f(0, 1, 0), 7, 8};
+        }
+        return n;
+    }
+    std::vector<uint32_t> masks;
+    std::vector<int> limits;
+    std::vector<float> radii;
+};
+
+TEST(CollisionModuleTest, TheTwoDimensionalModeCastsThroughTwoDimensionalPhysics)
+{
+    Floor2D floor;
+    IPhysics2D* previous = GetIPhysics2D();
+    SetIPhysics2D(&floor);
+    ParticleMainSettings settings;
+    ParticleSystemState state;
+    ParticleArrays p;
+    FillParticles(p, 1);
+    p.position[0] = Vector3f(0, -0.05f, 0);
+    p.velocity[0] = Vector3f(1, -1, 0);
+    p.size[0] = 0.5f;
+    CollisionModule m;
+    m.SetEnabled(true);
+    m.type = CollisionModule::kTypeWorld;
+    m.collisionMode = CollisionModule::kMode2D;
+    m.collidesWith.m_Bits = 0x30u;
+    m.maxCollisionShapes = 9;
+    m.radiusScale = 2.0f;
+    m.collisionMessages = true;
+    m.Update(settings, state, p, 0, 0.1f);
+    SetIPhysics2D(previous);
+    ASSERT_EQ(floor.masks.size(), 1u);
+    EXPECT_EQ(floor.masks[0], 0x30u);
+    EXPECT_EQ(floor.limits[0], 9);
+    EXPECT_FLOAT_EQ(floor.radii[0], 0.5f); // size 0.5 · 0.5 · radius scale 2
+    ExpectVec(p.velocity[0], Vector3f(1, 1, 0));
+    EXPECT_GT(p.position[0].y, 0.0f);
+    ASSERT_EQ(p.collisionEvents.WriteBuffer().size(), 1u);
+    EXPECT_EQ(p.collisionEvents.WriteBuffer()[0].colliderInstanceID, 7);
+    EXPECT_EQ(p.collisionEvents.WriteBuffer()[0].receiverInstanceID, 8);
 }
 } // namespace
