@@ -183,6 +183,7 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_Emit(ref EmitParams emitParams, int count);
         [MethodImpl(MethodImplOptions.InternalCall)] private extern bool Internal_IsAlive();
         public float GetCurrentSize(Particle particle) { return Particle_GetCurrentSize(this, ref particle); }
+        public Color32 GetCurrentColor(Particle particle) { Color32 c; Particle.INTERNAL_CALL_GetCurrentColor(this, ref particle, out c); return c; }
 
         public int GetCollisionEvents(GameObject go, ParticleCollisionEvent[] collisionEvents)
         {
@@ -590,6 +591,7 @@ namespace QueltEngine
         public partial struct Particle
         {
             [MethodImpl(MethodImplOptions.InternalCall)] internal static extern float GetCurrentSize(ParticleSystem system, ref Particle particle);
+            [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void INTERNAL_CALL_GetCurrentColor(ParticleSystem system, ref Particle particle, out Color32 color);
         }
     }
 
@@ -607,6 +609,11 @@ namespace QueltEngine
         public Vector3 normal { get { return m_Normal; } }
         public Vector3 velocity { get { return m_Velocity; } }
         public int colliderInstanceID { get { return m_ColliderInstanceID; } }
+        public Component collider { get { return InstanceIDToCollider(m_ColliderInstanceID) as Component; } }
+        public Component colliderComponent { get { return InstanceIDToColliderComponent(m_ColliderInstanceID) as Component; } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern Object InstanceIDToCollider(int instanceID);
+        [MethodImpl(MethodImplOptions.InternalCall)] private static extern Object InstanceIDToColliderComponent(int instanceID);
     }
 
     internal sealed class ParticleSystemExtensionsImpl

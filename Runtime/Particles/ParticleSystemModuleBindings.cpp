@@ -636,6 +636,31 @@ bool System_Internal_IsAlive(ScriptingObjectPtr s)
     return Joined(s).IsAlive();
 }
 
+// ParticleSystem/Particle: the drawn colour of a record (no job sync).
+void Particle_INTERNAL_CALL_GetCurrentColor(ScriptingObjectPtr s, const ParticleSystemParticle* record,
+                                            ColorRGBA32* out)
+{
+    const ParticleSystem& ps = Required(s);
+    ColorRGBA32 c = record->color;
+    if (ps.color.GetEnabled())
+        c = ps.color.ApplyToParticle(*record, c);
+    if (ps.colorBySpeed.GetEnabled())
+        c = ps.colorBySpeed.ApplyToParticle(*record, c);
+    *out = c;
+}
+
+// ParticleCollisionEvent: the objects its instance IDs name (loaded when
+// needed); the first only for colliders.
+ScriptingObjectPtr Event_InstanceIDToCollider(int instanceID)
+{
+    Object* o = PPtr<Object>(instanceID);
+    return o != nullptr && o->IsDerivedFrom(ClassIDType::kClassID_Collider) ? ScriptBindings::WrapperFor(o) : nullptr;
+}
+ScriptingObjectPtr Event_InstanceIDToColliderComponent(int instanceID)
+{
+    return ScriptBindings::WrapperFor(PPtr<Object>(instanceID));
+}
+
 // ParticleSystem/Particle: the drawn size of a record (no job sync).
 float Particle_GetCurrentSize(ScriptingObjectPtr s, const ParticleSystemParticle* record)
 {
@@ -751,6 +776,8 @@ const Scripting::InternalCallBinding kModuleInternalCalls[] = {
 #define SYSTEM(Method) {"QueltEngine.ParticleSystem::" #Method, reinterpret_cast<const void*>(&System_##Method)}
 #define SYSTEM_PROPERTY(Name) SYSTEM(get_##Name), SYSTEM(set_##Name)
     {"QueltEngine.ParticleSystem/Particle::GetCurrentSize", reinterpret_cast<const void*>(&Particle_GetCurrentSize)},
+    {"QueltEngine.ParticleSystem/Particle::INTERNAL_CALL_GetCurrentColor",
+     reinterpret_cast<const void*>(&Particle_INTERNAL_CALL_GetCurrentColor)},
     SYSTEM_PROPERTY(startDelay),
     SYSTEM_PROPERTY(loop),
     SYSTEM_PROPERTY(playOnAwake),
@@ -776,6 +803,9 @@ const Scripting::InternalCallBinding kModuleInternalCalls[] = {
     SYSTEM(Internal_Emit),
 #undef SYSTEM_PROPERTY
 #undef SYSTEM
+    {"QueltEngine.ParticleCollisionEvent::InstanceIDToCollider", reinterpret_cast<const void*>(&Event_InstanceIDToCollider)},
+    {"QueltEngine.ParticleCollisionEvent::InstanceIDToColliderComponent",
+     reinterpret_cast<const void*>(&Event_InstanceIDToColliderComponent)},
     {"QueltEngine.ParticleSystemExtensionsImpl::GetCollisionEvents",
      reinterpret_cast<const void*>(&Extensions_GetCollisionEvents)},
     {"QueltEngine.ParticleSystemExtensionsImpl::GetSafeCollisionEventSize",

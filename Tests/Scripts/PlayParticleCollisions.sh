@@ -12,7 +12,9 @@
 # top and below the top of the box it started in (y 2.25); the floor's
 # collision events lie on it with its normal and a downward velocity; the
 # drawn size of each particle is its start size 0.1 times the size curve's
-# constant 0.5.
+# constant 0.5, and its drawn colour the start colour (255, 0, 128, 255)
+# modulated by the colour module's (255, 128, 0, 255), ((g + 1)·c) >> 8 per
+# byte: (255, 0, 0, 255); the events name the floor's collider.
 #   PlayParticleCollisions.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
 builder="$1"
@@ -41,12 +43,14 @@ expect "sub True True"
 expect "emit 3 9 3 True"
 expect "destroyed setter silent False"
 expect "destroyed plane refused"
+expect "collider Floor True"
+expect "drawn colour 255 0 0 255"
 grep -qE "^done [0-9]+$" "$log" || fail "the script did not finish"
 
 awk '
   /^particle / { n++; if ($4 < 0.5 - 1e-3) { print "FAIL: frame " $2 " particle at y " $4; bad = 1; exit 1 }
                  if ($4 > 2.25 + 1e-4) { print "FAIL: frame " $2 " particle above the box shape at y " $4; bad = 1; exit 1 } }
-  /^drawn / { sizes++; d = $2 - 0.1 * 0.5; if (d < 0) d = -d
+  /^drawn [0-9]/ { sizes++; d = $2 - 0.1 * 0.5; if (d < 0) d = -d
              if (d > 1e-6) { print "FAIL: drawn size " $2 ", expected 0.1 times 0.5"; bad = 1; exit 1 } }
   /^event Floor / { e++; d = $3 - 0.5; if (d < 0) d = -d
                     if (d > 1e-3 || $4 != 1 || $5 >= 0) { print "FAIL: event " $0; bad = 1; exit 1 } }

@@ -9,6 +9,7 @@ public class ParticleCollisionLogger : MonoBehaviour
 {
     ParticleSystem system;
     int frame;
+    bool loggedCollider;
 
     static string F(float v) { return v.ToString("R"); }
     static int B(float v) { return (int)Math.Round(v * 255.0f); }
@@ -37,6 +38,7 @@ public class ParticleCollisionLogger : MonoBehaviour
                   " " + F(system.startSize) + " " + system.loop);
         ParticleSystem.ColorOverLifetimeModule colour = system.colorOverLifetime;
         colour.color = new ParticleSystem.MinMaxGradient(new Color(1.0f, 0.5f, 0.0f, 1.0f));
+        colour.enabled = true;
         ParticleSystem.MinMaxGradient g = colour.color;
         Debug.Log("gradient " + g.mode + " " + B(g.colorMax.r) + " " + B(g.colorMax.g) + " " + B(g.colorMax.b));
 
@@ -106,6 +108,13 @@ public class ParticleCollisionLogger : MonoBehaviour
     {
         ParticleCollisionEvent[] events = new ParticleCollisionEvent[system.GetSafeCollisionEventSize()];
         int n = system.GetCollisionEvents(other, events);
+        if (n > 0 && !loggedCollider)
+        {
+            loggedCollider = true;
+            Component c = events[0].collider;
+            Debug.Log("collider " + (c != null ? c.gameObject.name : "none") + " " +
+                      (events[0].colliderComponent == c));
+        }
         for (int i = 0; i < n; ++i)
             Debug.Log("event " + other.name + " " + F(events[i].intersection.y) + " " + F(events[i].normal.y) + " " +
                       F(events[i].velocity.y));
@@ -123,6 +132,11 @@ public class ParticleCollisionLogger : MonoBehaviour
         {
             for (int i = 0; i < n; ++i)
                 Debug.Log("drawn " + F(system.GetCurrentSize(particles[i])));
+            if (n > 0)
+            {
+                Color32 c = system.GetCurrentColor(particles[0]);
+                Debug.Log("drawn colour " + c.r + " " + c.g + " " + c.b + " " + c.a);
+            }
             Debug.Log("done " + n);
             Application.Quit();
         }
