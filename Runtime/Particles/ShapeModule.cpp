@@ -9,16 +9,17 @@
 
 namespace
 {
+// The draws and normalisations are inlined into the placing loops.
 const float kTwoPi = 6.28318530718f;
 
 // (1 - u)·b + u·a.
-float RandomRange(Rand& r, float a, float b)
+[[gnu::always_inline]] inline float RandomRange(Rand& r, float a, float b)
 {
     const float u = r.GetFloat();
     return (1.0f - u) * b + u * a;
 }
 
-Vector3f RandomUnitVector(Rand& r)
+[[gnu::always_inline]] inline Vector3f RandomUnitVector(Rand& r)
 {
     const float z = 1.0f - 2.0f * r.GetFloat();
     const float phi = (1.0f - r.GetFloat()) * kTwoPi;
@@ -26,19 +27,19 @@ Vector3f RandomUnitVector(Rand& r)
     return Vector3f(s * std::cos(phi), s * std::sin(phi), z);
 }
 
-Vector3f RandomPointInsideUnitSphere(Rand& r)
+[[gnu::always_inline]] inline Vector3f RandomPointInsideUnitSphere(Rand& r)
 {
     const Vector3f v = RandomUnitVector(r);
     return v * std::cbrt(r.GetFloat());
 }
 
-Vector2f RandomPointOnUnitCircle(Rand& r)
+[[gnu::always_inline]] inline Vector2f RandomPointOnUnitCircle(Rand& r)
 {
     const float phi = (1.0f - r.GetFloat()) * kTwoPi;
     return Vector2f(std::cos(phi), std::sin(phi));
 }
 
-Vector2f RandomPointInsideUnitCircle(Rand& r)
+[[gnu::always_inline]] inline Vector2f RandomPointInsideUnitCircle(Rand& r)
 {
     const float phi = (1.0f - r.GetFloat()) * kTwoPi;
     const float rho = std::sqrt(1.0f - r.GetFloat());
@@ -46,19 +47,19 @@ Vector2f RandomPointInsideUnitCircle(Rand& r)
 }
 
 // The first value gives z.
-Vector3f RandomPointInsideBox(Rand& r, const Vector3f& h)
+[[gnu::always_inline]] inline Vector3f RandomPointInsideBox(Rand& r, const Vector3f& h)
 {
     const float u = r.GetFloat(), v = r.GetFloat(), w = r.GetFloat();
     return Vector3f((1.0f - w) * h.x - w * h.x, (1.0f - v) * h.y - v * h.y, (1.0f - u) * h.z - u * h.z);
 }
 
-Vector2f Normalize2(const Vector2f& v)
+[[gnu::always_inline]] inline Vector2f Normalize2(const Vector2f& v)
 {
     const float l = std::sqrt(v.x * v.x + v.y * v.y);
     return l > 0.00001f ? Vector2f(v.x / l, v.y / l) : Vector2f(0.0f, 0.0f);
 }
 
-Vector3f Normalize3(const Vector3f& v)
+[[gnu::always_inline]] inline Vector3f Normalize3(const Vector3f& v)
 {
     const float l = Magnitude(v);
     return l > 0.00001f ? v / l : Vector3f(0.0f, 0.0f, 0.0f);
@@ -110,20 +111,18 @@ void ShapeModule::ResetSeed(const ParticleMainSettings& settings)
     generator.SetSeed(settings.randomSeed != 0 ? settings.randomSeed : NextAutomaticRandomSeed());
 }
 
-void ShapeModule::PlaceParticle(ParticleArrays& particles, size_t i, const Matrix4x4f& m, const Vector3f& shapeScale,
-                                Vector3f p, Vector3f d, bool randomize, bool assignRotationAxes)
+[[gnu::always_inline]] inline void ShapeModule::PlaceParticle(Vector3f& position, Vector3f& velocity, Vector3f* axisOut, const Matrix4x4f& m,
+                                const Vector3f& shapeScale, Vector3f p, Vector3f d) const
 {
-    if (randomize)
-        d = RandomUnitVector(generator);
     d = Normalize3(d);
     if (!m_UnitScale)
         p = ScaleBy(p, shapeScale);
-    const float speed = Magnitude(particles.velocity[i]);
+    const float speed = Magnitude(velocity);
     const bool turned = !m_IdentityMatrix;
-    particles.velocity[i] = turned ? m.MultiplyVector3(d * speed) : d * speed;
+    velocity = turned ? m.MultiplyVector3(d * speed) : d * speed;
     const Vector3f mp = turned ? m.MultiplyVector3(p) : p;
-    particles.position[i] += mp;
-    if (assignRotationAxes && particles.usesAxisOfRotation)
+    position += mp;
+    if (axisOut != nullptr)
     {
         Vector3f axis(-d.y, d.x, 0.0f);
         if (SqrMagnitude(axis) <= 0.01f)
@@ -132,7 +131,7 @@ void ShapeModule::PlaceParticle(ParticleArrays& particles, size_t i, const Matri
             if (SqrMagnitude(axis) <= 0.01f)
                 axis = Vector3f(0.0f, 1.0f, 0.0f);
         }
-        particles.axisOfRotation[i] = Normalize3(axis);
+        *axisOut = Normalize3(axis);
     }
 }
 
@@ -147,8 +146,11 @@ void ShapeModule::EmitAll(ParticleArrays& particles, const Matrix4x4f& m, const 
     const float A = arc / 360.0f * kTwoPi;
     const bool R = randomDirection;
     const size_t n = particles.array_size();
-    // A local copy keeps the generator's state in registers.
+    // Local copies keep the generator's state and the columns in registers.
     Rand g = generator;
+    Vector3f* positions = particles.position.data();
+    Vector3f* velocities = particles.velocity.data();
+    Vector3f* axes = assignRotationAxes && particles.usesAxisOfRotation ? particles.axisOfRotation.data() : nullptr;
     for (size_t i = first; i < n; ++i)
     {
         Vector3f p, d;
@@ -224,7 +226,7 @@ void ShapeModule::EmitAll(ParticleArrays& particles, const Matrix4x4f& m, const 
         }
         if (handOn)
             d = RandomUnitVector(g);
-        PlaceParticle(particles, i, m, shapeScale, p, d, false, assignRotationAxes);
+        PlaceParticle(positions[i], velocities[i], axes != nullptr ? axes + i : nullptr, m, shapeScale, p, d);
     }
     generator = g;
 }

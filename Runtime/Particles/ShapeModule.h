@@ -113,6 +113,6 @@ private:
     template <int kType>
     void EmitAll(ParticleArrays& particles, const Matrix4x4f& m, const Vector3f& shapeScale, size_t first,
                  bool assignRotationAxes);
-    void PlaceParticle(ParticleArrays& particles, size_t i, const Matrix4x4f& m, const Vector3f& shapeScale,
-                       Vector3f p, Vector3f d, bool randomize, bool assignRotationAxes);
+    void PlaceParticle(Vector3f& position, Vector3f& velocity, Vector3f* axis, const Matrix4x4f& m,
+                       const Vector3f& shapeScale, Vector3f p, Vector3f d) const;
 };
