@@ -370,7 +370,10 @@ void ParticleSystem::Emit(int count)
     const Vector3f savedShape = m_Run.shapeScale;
     const Vector3f savedParticle = m_Run.particleScale;
     SetEmitterTransform();
+    if (shape.GetEnabled())
+        shape.AcquireMeshData();
     EmitInterpolated(*m_Particles, m_Run.time, 0.0f, 0, count, 0.0f);
+    shape.ReleaseMeshData();
     m_State.localToWorld = savedL2W;
     m_State.worldToLocal = savedW2L;
     m_Run.shapeScale = savedShape;
@@ -419,7 +422,11 @@ void ParticleSystem::EmitWithParameters(const ParticleSystemParticle& source, ui
                             : 0;
     m_Particles->AddFromRecords(copies.data(), std::min(n, room), m_State.emitterVelocity);
     if (!(flags & kParticleEmitPosition) && shape.GetEnabled())
+    {
+        shape.AcquireMeshData();
         shape.Emit(*m_Particles, emitter, m_Run.shapeScale, first, !(flags & kParticleEmitAxisOfRotation));
+        shape.ReleaseMeshData();
+    }
     ApplyStartSpeed(*m_Particles, first, m_State.emitterVelocity, m_Run.time, !(flags & kParticleEmitVelocity));
     if (!m_Run.playing)
         UpdateBounds();
@@ -544,6 +551,8 @@ void ParticleSystem::PrepareUpdate(float dt, bool fixedStep)
     m_State.preparedThisFrame = preparedThisFrame;
     if (collision.GetEnabled())
         collision.GatherPlanes(m_State);
+    if (shape.GetEnabled())
+        shape.AcquireMeshData();
     const int records = sub.GetEnabled() ? PrepareSubEmitters() : 0;
     m_Requests.clear();
     m_State.emitRequests = &m_Requests;
@@ -1184,6 +1193,7 @@ void ParticleSystem::CompleteUpdate()
     m_State.emitRequestCapacity = 0;
     ExternalForcesModule::ReleaseWindZones(m_State);
     CollisionModule::ReleasePlanes(m_State);
+    shape.ReleaseMeshData();
     MergeStagedParticles();
     preparedThisFrame = false;
     m_State.preparedThisFrame = false;

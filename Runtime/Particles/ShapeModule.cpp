@@ -2,6 +2,7 @@
 
 #include "Runtime/Particles/EmissionModule.h"
 #include "Runtime/Core/Math/Vector2f.h"
+#include "Runtime/Serialization/VertexChannelTypes.h"
 #include "Runtime/Particles/ParticleArrays.h"
 
 #include <algorithm>
@@ -256,9 +257,178 @@ void ShapeModule::Emit(ParticleArrays& particles, const Matrix4x4f& m, const Vec
         SHAPE_CASE(kShapeCircleEdge)
         SHAPE_CASE(kShapeLine)
 #undef SHAPE_CASE
-    default:
-        // Mesh sources and unknown values leave what earlier modules gave.
+    case kShapeMesh:
+        EmitFromMesh(particles, m, shapeScale, first, assignRotationAxes);
         break;
+    default:
+        // The renderer sources and unknown values leave what earlier modules
+        // gave.
+        break;
+    }
+}
+
+bool ShapeModule::BuildTriangleCache(const Mesh* mesh)
+{
+    m_Triangles.clear();
+    m_TotalArea = 0.0f;
+    if (mesh == nullptr)
+        return true;
+    const uint32_t vertexCount = mesh->GetVertexCount();
+    dynamic_array<Vector3f> positions(kMemTempAlloc);
+    positions.resize_uninitialized(vertexCount);
+    if (vertexCount > 0)
+        mesh->ExtractVertexArray(positions.data());
+    dynamic_array<uint32_t> indices(kMemTempAlloc);
+    for (uint32_t sm = 0; sm < mesh->GetSubMeshCount(); ++sm)
+    {
+        if (m_UseMeshMaterialIndex && int(sm) != m_MeshMaterialIndex)
+            continue;
+        const SubMesh& sub = mesh->GetSubMesh(sm);
+        if ((sub.topology != kPrimitiveTriangles && sub.topology != kPrimitiveTriangleStrip) ||
+            (sub.indexCount > 0 && mesh->GetSubMeshBuffer16(sm) == nullptr))
+        {
+            m_Triangles.clear();
+            return false;
+        }
+        mesh->GetTriangles(indices, sm);
+        for (size_t t = 0; t + 2 < indices.size(); t += 3)
+        {
+            const uint32_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
+            // Corners past the vertices are never read.
+            if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount)
+                continue;
+            const float area =
+                0.5f * Magnitude(Cross(positions[i1] - positions[i0], positions[i2] - positions[i0]));
+            m_Triangles.push_back(MeshTriangleRecord{ColorRGBA32(255, 255, 255, 255), std::isfinite(area) ? area : 0.0f,
+                                                     uint16_t(i0), uint16_t(i1), uint16_t(i2)});
+            m_TotalArea += m_Triangles.back().area;
+        }
+    }
+    std::stable_sort(m_Triangles.begin(), m_Triangles.end(),
+                     [](const MeshTriangleRecord& a, const MeshTriangleRecord& b) { return a.area > b.area; });
+    return true;
+}
+
+void ShapeModule::AcquireMeshData()
+{
+    if (type != kShapeMesh || m_MeshHeld)
+        return;
+    const Mesh* mesh = m_Mesh;
+    if (mesh != nullptr && mesh->GetSubMeshCount() > 0)
+        m_MeshMaterialIndex = std::clamp(m_MeshMaterialIndex, 0, int(mesh->GetSubMeshCount()) - 1);
+    if (!BuildTriangleCache(mesh) || mesh == nullptr || m_Triangles.empty())
+        return;
+    const uint32_t n = mesh->GetVertexCount();
+    m_MeshPositions.resize_uninitialized(n);
+    mesh->ExtractVertexArray(m_MeshPositions.data());
+    m_MeshNormals.resize_initialized(n, Vector3f(0.0f, 0.0f, 0.0f));
+    if (mesh->GetAvailableChannels() & (1u << kShaderChannelNormal))
+        mesh->ExtractNormalArray(m_MeshNormals.data());
+    m_MeshColors.clear();
+    if (m_UseMeshColors && (mesh->GetAvailableChannels() & (1u << kShaderChannelColor)))
+    {
+        m_MeshColors.resize_uninitialized(n);
+        mesh->ExtractColorArray(m_MeshColors.data());
+    }
+    m_MeshHeld = true;
+}
+
+void ShapeModule::ReleaseMeshData()
+{
+    m_MeshPositions.clear_dealloc();
+    m_MeshNormals.clear_dealloc();
+    m_MeshColors.clear_dealloc();
+    m_MeshHeld = false;
+}
+
+void ShapeModule::EmitFromMesh(ParticleArrays& particles, const Matrix4x4f& m, const Vector3f& shapeScale,
+                               size_t first, bool assignRotationAxes)
+{
+    if (!m_MeshHeld || m_Triangles.empty())
+        return;
+    Rand& g = generator;
+    const size_t n = particles.array_size();
+    const int corners = int(std::min<size_t>(3 * m_Triangles.size(), 0x7FFFFFFF));
+    const bool colours = !m_MeshColors.empty();
+    for (size_t i = first; i < n; ++i)
+    {
+        Vector3f p, d;
+        ColorRGBA32 colour;
+        if (placementMode == 0)
+        {
+            const uint32_t k = uint32_t(g.RangeInt(0, corners));
+            const MeshTriangleRecord& r = m_Triangles[k / 3];
+            const uint16_t v = k % 3 == 0 ? r.index0 : (k % 3 == 1 ? r.index1 : r.index2);
+            p = m_MeshPositions[v];
+            d = m_MeshNormals[v];
+            colour = colours ? m_MeshColors[v] : r.colour;
+        }
+        else if (placementMode == 1 || placementMode == 2)
+        {
+            const float t = (1.0f - g.GetFloat()) * m_TotalArea;
+            size_t pick = 0;
+            float sum = 0.0f;
+            for (size_t q = 0; q < m_Triangles.size(); ++q)
+            {
+                sum += m_Triangles[q].area;
+                if (sum >= t)
+                {
+                    pick = q;
+                    break;
+                }
+            }
+            const MeshTriangleRecord& r = m_Triangles[pick];
+            float a = g.GetFloat(), b = g.GetFloat();
+            if (a + b > 1.0f)
+            {
+                a = 1.0f - a;
+                b = 1.0f - b;
+            }
+            float c = 1.0f - a - b;
+            if (placementMode == 1)
+                switch (g.RangeInt(0, 3))
+                {
+                case 0:
+                    b += a / 2.0f;
+                    c += a / 2.0f;
+                    a = 0.0f;
+                    break;
+                case 1:
+                    a += b / 2.0f;
+                    c += b / 2.0f;
+                    b = 0.0f;
+                    break;
+                default:
+                    a += c / 2.0f;
+                    b += c / 2.0f;
+                    c = 0.0f;
+                    break;
+                }
+            p = m_MeshPositions[r.index0] * a + m_MeshPositions[r.index1] * b + m_MeshPositions[r.index2] * c;
+            d = m_MeshNormals[r.index0] * a + m_MeshNormals[r.index1] * b + m_MeshNormals[r.index2] * c;
+            colour = r.colour;
+            if (colours)
+            {
+                const ColorRGBA32 c0 = m_MeshColors[r.index0], c1 = m_MeshColors[r.index1], c2 = m_MeshColors[r.index2];
+                auto mix = [&](uint8_t x, uint8_t y, uint8_t z) {
+                    const float f = a * float(x) / 255.0f + b * float(y) / 255.0f + c * float(z) / 255.0f;
+                    return uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
+                };
+                colour = ColorRGBA32(mix(c0.r, c1.r, c2.r), mix(c0.g, c1.g, c2.g), mix(c0.b, c1.b, c2.b),
+                                     mix(c0.a, c1.a, c2.a));
+            }
+        }
+        else
+            continue;
+        p += d * m_MeshNormalOffset;
+        if (randomDirection)
+            d = RandomUnitVector(g);
+        Vector3f* axis = assignRotationAxes && particles.usesAxisOfRotation ? &particles.axisOfRotation[i] : nullptr;
+        PlaceParticle(particles.position[i], particles.velocity[i], axis, m, shapeScale, p, d);
+        // Tinted by the mesh colour: ((m + 1)·c) >> 8 per byte.
+        ColorRGBA32& pc = particles.color[i];
+        pc = ColorRGBA32(uint8_t(((colour.r + 1) * pc.r) >> 8), uint8_t(((colour.g + 1) * pc.g) >> 8),
+                         uint8_t(((colour.b + 1) * pc.b) >> 8), uint8_t(((colour.a + 1) * pc.a) >> 8));
     }
 }
 

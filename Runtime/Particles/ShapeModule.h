@@ -5,7 +5,9 @@
 // of the procedural bounds. Emit runs in its system's update job and draws
 // only from the module's own generator.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Utilities/Rand.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -19,6 +21,15 @@
 #include <utility>
 
 class ParticleArrays;
+
+// One triangle of the mesh sources' cache: its submesh colour, its area and
+// its corners.
+struct MeshTriangleRecord
+{
+    ColorRGBA32 colour;
+    float area;
+    uint16_t index0, index1, index2;
+};
 
 enum ParticleShapeType
 {
@@ -55,6 +66,17 @@ public:
     // Overwrites box with the scaled shape box grown by the travel (near,
     // far), which may become its absolute values.
     void CalculateProceduralBounds(MinMaxAABB& box, const Vector3f& scale, std::pair<float, float>& travel) const;
+
+    // Main thread, around an update or an emit of the mesh type: takes a
+    // copy of the mesh's positions, normals and colours and its triangle
+    // cache sorted by area, largest first; the release drops the copy.
+    void AcquireMeshData();
+    void ReleaseMeshData();
+    // The cache from a mesh (null empties it); false when a used submesh
+    // has no 16-bit indices or is not made of triangles.
+    bool BuildTriangleCache(const Mesh* mesh);
+    size_t GetTriangleCount() const { return m_Triangles.size(); }
+    float GetTotalArea() const { return m_TotalArea; }
 
     static const char* GetTypeString() { return "ShapeModule"; }
     static bool MightContainPPtr() { return true; }
@@ -107,6 +129,14 @@ public:
     Rand generator;
 
 private:
+    void EmitFromMesh(ParticleArrays& particles, const Matrix4x4f& m, const Vector3f& shapeScale, size_t first,
+                      bool assignRotationAxes);
+    dynamic_array<MeshTriangleRecord> m_Triangles;
+    float m_TotalArea = 0.0f;
+    dynamic_array<Vector3f> m_MeshPositions;
+    dynamic_array<Vector3f> m_MeshNormals;
+    dynamic_array<ColorRGBA32> m_MeshColors;
+    bool m_MeshHeld = false;
     // Set per Emit: the placing step skips the identity and a unit scale.
     bool m_IdentityMatrix = true;
     bool m_UnitScale = true;

@@ -286,3 +286,126 @@ TEST(ShapeModuleTest, StoredValuesOutOfRangeAreClamped)
     EXPECT_EQ(p.velocity[0], Vector3f(0, 0, 1));
 }
 } // namespace
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
+
+namespace
+{
+// Triangle A (area 2) at the origin and B (area 1) at x 10, one submesh
+// each, or both in the first when together.
+Mesh* MakeTwoTriangles(int topology = kPrimitiveTriangles, bool twoSubMeshes = false)
+{
+    EnsureObjectModelForTests();
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f v[] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {10, 0, 0}, {12, 0, 0}, {10, 1, 0}};
+    mesh->SetVertices(v, 6);
+    const uint16_t a[] = {0, 1, 2}, b[] = {3, 4, 5}, both[] = {0, 1, 2, 3, 4, 5};
+    if (twoSubMeshes)
+    {
+        mesh->SetSubMeshCount(2, false);
+        mesh->SetIndices(a, 3, 0, topology);
+        mesh->SetIndices(b, 3, 1, topology);
+    }
+    else
+        mesh->SetIndices(both, topology == kPrimitiveLines ? 6 : 6, 0, topology);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+struct MeshShape
+{
+    ShapeModule shape;
+    Mesh* mesh;
+    ParticleArrays p;
+    explicit MeshShape(Mesh* m, int placement) : mesh(m)
+    {
+        shape.type = kShapeMesh;
+        shape.placementMode = placement;
+        shape.m_Mesh = mesh;
+    }
+    ~MeshShape() { DestroySingleObject(mesh); }
+    void Emit(size_t n)
+    {
+        shape.AcquireMeshData();
+        ::Emit(shape, p, n);
+        shape.ReleaseMeshData();
+    }
+};
+
+// The area-sorted cache takes A (twice B's area) about twice as often.
+TEST(MeshShapeTest, ATriangleOfTwiceTheAreaIsPickedTwiceAsOften)
+{
+    MeshShape m(MakeTwoTriangles(), 2);
+    m.Emit(kDraws);
+    EXPECT_EQ(m.shape.GetTriangleCount(), 2u);
+    EXPECT_FLOAT_EQ(m.shape.GetTotalArea(), 3.0f);
+    int onA = 0;
+    for (size_t i = 0; i < m.p.array_size(); ++i)
+    {
+        const Vector3f q = m.p.position[i];
+        if (q.x < 5.0f)
+        {
+            ++onA;
+            EXPECT_LE(q.x + q.y, 2.0f + 1e-5f);
+        }
+        else
+            EXPECT_LE((q.x - 10.0f) * 0.5f + q.y, 1.0f + 1e-5f);
+        EXPECT_GE(q.y, 0.0f);
+    }
+    const double ratio = double(onA) / double(kDraws - onA);
+    EXPECT_NEAR(ratio, 2.0, 0.1);
+}
+
+// Every edge point lies on one of its triangle's three edges.
+TEST(MeshShapeTest, EdgePlacementStaysOnTheEdges)
+{
+    MeshShape m(MakeTwoTriangles(), 1);
+    m.Emit(2000);
+    for (size_t i = 0; i < m.p.array_size(); ++i)
+    {
+        const Vector3f q = m.p.position[i];
+        const bool onA = q.x < 5.0f;
+        const float x = onA ? q.x : q.x - 10.0f;
+        const float hyp = onA ? x + q.y - 2.0f : x * 0.5f + q.y - 1.0f;
+        const float d = std::min({std::fabs(x), std::fabs(q.y), std::fabs(hyp)});
+        EXPECT_LT(d, 1e-5f) << q.x << " " << q.y;
+    }
+}
+
+// Vertex placement takes the cached corners; lines give no cache and the
+// particles keep the emitter's point; a material index past the submeshes
+// is clamped and restricts the cache to that submesh.
+TEST(MeshShapeTest, VerticesLinesAndTheMaterialIndex)
+{
+    {
+        MeshShape m(MakeTwoTriangles(), 0);
+        m.Emit(300);
+        for (size_t i = 0; i < m.p.array_size(); ++i)
+        {
+            const Vector3f q = m.p.position[i];
+            const bool corner = q == Vector3f(0, 0, 0) || q == Vector3f(2, 0, 0) || q == Vector3f(0, 2, 0) ||
+                                q == Vector3f(10, 0, 0) || q == Vector3f(12, 0, 0) || q == Vector3f(10, 1, 0);
+            EXPECT_TRUE(corner) << q.x << " " << q.y;
+        }
+    }
+    {
+        MeshShape m(MakeTwoTriangles(kPrimitiveLines), 2);
+        m.Emit(5);
+        EXPECT_EQ(m.shape.GetTriangleCount(), 0u);
+        for (size_t i = 0; i < m.p.array_size(); ++i)
+            EXPECT_EQ(m.p.position[i], Vector3f(0, 0, 0));
+    }
+    {
+        MeshShape m(MakeTwoTriangles(kPrimitiveTriangles, true), 2);
+        m.shape.m_UseMeshMaterialIndex = true;
+        m.shape.m_MeshMaterialIndex = 7;
+        m.Emit(200);
+        EXPECT_EQ(m.shape.m_MeshMaterialIndex, 1);
+        EXPECT_EQ(m.shape.GetTriangleCount(), 1u);
+        for (size_t i = 0; i < m.p.array_size(); ++i)
+            EXPECT_GE(m.p.position[i].x, 10.0f - 1e-5f);
+    }
+}
+} // namespace
