@@ -1,7 +1,6 @@
 #include "Runtime/Particles/CollisionModule.h"
 
 #include "Runtime/Core/Math/Quaternionf.h"
-#include "Runtime/Core/Utilities/MurmurHash.h"
 #include "Runtime/Objects/IRaycast.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -29,16 +28,6 @@ void ClampCurveScalar(MinMaxCurve& c, float lo, float hi)
         c.SetScalar(v);
 }
 
-// Floor to a 32-bit cell index without undefined conversions.
-int32_t Cell(float v)
-{
-    const float f = std::floor(v);
-    if (!(f > -2147483520.0f))
-        return std::numeric_limits<int32_t>::min();
-    if (!(f < 2147483520.0f))
-        return std::numeric_limits<int32_t>::max();
-    return int32_t(f);
-}
 } // namespace
 
 struct CollisionModule::Record
@@ -64,22 +53,6 @@ struct CollisionModule::Counters
     size_t cached = 0;
     size_t planes = 0;
 };
-
-uint64_t ParticleCollisionCache::Key(const Vector3f& from, const Vector3f& direction, float voxelSize)
-{
-    const float s = voxelSize;
-    const int32_t cell[3] = {Cell(from.x / s), Cell(from.y / (4.0f * s)), Cell(from.z / s)};
-    const uint64_t hash = MurmurHash64A(cell, sizeof(cell), kCollisionPlaneCacheSeed);
-    const float ax = std::fabs(direction.x), ay = std::fabs(direction.y), az = std::fabs(direction.z);
-    uint64_t cls;
-    if (ax >= ay && ax >= az)
-        cls = direction.x > 0.0f ? 0 : 1;
-    else if (ay >= az)
-        cls = direction.y > 0.0f ? 2 : 3;
-    else
-        cls = direction.z > 0.0f ? 4 : 5;
-    return hash ^ cls;
-}
 
 CollisionModule::CollisionModule()
     : ParticleModule(false), type(kTypePlanes), collisionMode(kMode3D), minKillSpeed(0.0f), radiusScale(1.0f),
@@ -275,9 +248,11 @@ void CollisionModule::FindWorldCollisions(const ParticleMainSettings& settings, 
         if (cached)
         {
             const BatchedRaycast& ray = rays[hit.index];
-            cache.Insert(ParticleCollisionCache::Key(ray.start, ray.end - ray.start, voxelSize),
-                         ParticleCollisionCacheEntry{r.normal, r.distance, hit.colliderInstanceID,
-                                                     hit.rigidbodyOrColliderInstanceID});
+            CollisionPlaneCachePlane plane;
+            plane.normal = r.normal;
+            plane.distance = r.distance;
+            cache.Store(ray.start, ray.end - ray.start, plane, uint32_t(hit.colliderInstanceID),
+                        uint32_t(hit.rigidbodyOrColliderInstanceID), voxelSize);
         }
     }
     if (cached)
@@ -304,12 +279,14 @@ void CollisionModule::LookupCachedCollisions(const ParticleMainSettings& setting
             F = state.localToWorld.MultiplyPoint3(F);
             T = state.localToWorld.MultiplyPoint3(T);
         }
-        if (const ParticleCollisionCacheEntry* e = cache.Find(ParticleCollisionCache::Key(F, T - F, voxelSize)))
+        CollisionPlaneCachePlane plane;
+        uint32_t collider = 0, other = 0;
+        if (cache.Find(F, T - F, plane, collider, other, voxelSize))
         {
-            r.normal = e->normal;
-            r.distance = e->distance;
-            r.flags = int32_t(uint32_t(e->colliderInstanceID) << 1);
-            r.otherID = e->otherInstanceID;
+            r.normal = plane.normal;
+            r.distance = plane.distance;
+            r.flags = int32_t(collider << 1);
+            r.otherID = int32_t(other);
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Utilities/BitField.h"
+#include "Runtime/Core/Utilities/CollisionPlaneCache.h"
 #include "Runtime/Core/Utilities/Rand.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/PPtrSerializeTraits.h"
@@ -17,36 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 
 class ParticleArrays;
 class ParticleSystem;
-
-// One world plane found by a cast, by the key of its cell and direction.
-struct ParticleCollisionCacheEntry
-{
-    Vector3f normal;
-    float distance;
-    int32_t colliderInstanceID;
-    int32_t otherInstanceID;
-};
-
-class ParticleCollisionCache
-{
-public:
-    static uint64_t Key(const Vector3f& from, const Vector3f& direction, float voxelSize);
-    void Insert(uint64_t key, const ParticleCollisionCacheEntry& e) { m_Entries[key] = e; }
-    const ParticleCollisionCacheEntry* Find(uint64_t key) const
-    {
-        auto it = m_Entries.find(key);
-        return it != m_Entries.end() ? &it->second : nullptr;
-    }
-    size_t size() const { return m_Entries.size(); }
-    void clear() { m_Entries.clear(); }
-
-private:
-    std::unordered_map<uint64_t, ParticleCollisionCacheEntry> m_Entries;
-};
 
 class CollisionModule : public ParticleModule
 {
@@ -141,7 +115,9 @@ public:
     bool interiorCollisions;
     CollidePass collide = nullptr;
     Rand generator;
-    ParticleCollisionCache cache;
+    // Planes of earlier casts by cell and direction (qualities Medium and
+    // Low); the payloads are the collider and body-or-collider IDs.
+    CollisionPlaneCache cache;
 
 private:
     struct Record;

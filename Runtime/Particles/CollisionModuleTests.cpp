@@ -268,7 +268,7 @@ TEST(CollisionModuleTest, CachedPlanesApplyOnlyToParticlesCrossingThem)
     f.Set(0, Vector3f(0.1f, -0.05f, 0.1f), Vector3f(0, -1, 0));
     f.state.raycastBudget = 1;
     f.Step();
-    EXPECT_EQ(f.module.cache.size(), 1u);
+    EXPECT_EQ(f.module.cache.GetSize(), 1u);
     EXPECT_GT(f.particles.position[0].y, 0.0f);
 
     FillParticles(f.particles, 2);
@@ -285,19 +285,6 @@ TEST(CollisionModuleTest, CachedPlanesApplyOnlyToParticlesCrossingThem)
     f.state.castWindowStart = 0;
     f.Step();
     EXPECT_NEAR(f.particles.position[1].y, 0.05f, 1e-6f);
-}
-
-TEST(CollisionModuleTest, CacheCellsAreFourTimesTallerAndSplitByDirection)
-{
-    const float s = 0.5f;
-    const Vector3f down(0, -1, 0);
-    const uint64_t k = ParticleCollisionCache::Key(Vector3f(0.1f, 0.1f, 0.1f), down, s);
-    EXPECT_EQ(k, ParticleCollisionCache::Key(Vector3f(0.4f, 1.9f, 0.4f), down, s));
-    EXPECT_NE(k, ParticleCollisionCache::Key(Vector3f(0.6f, 0.1f, 0.1f), down, s));
-    EXPECT_NE(k, ParticleCollisionCache::Key(Vector3f(0.1f, 2.1f, 0.1f), down, s));
-    EXPECT_NE(k, ParticleCollisionCache::Key(Vector3f(0.1f, 0.1f, 0.1f), kUp, s));
-    // Absurd positions do not overflow the cell conversion.
-    ParticleCollisionCache::Key(Vector3f(3e38f, -3e38f, std::nanf("")), down, 1e-30f);
 }
 
 TEST(CollisionModuleTest, WorldCollisionsWithoutAnInterfaceFindNothing)
