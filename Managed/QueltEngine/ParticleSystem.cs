@@ -5,11 +5,11 @@ using System.Runtime.InteropServices;
 
 namespace QueltEngine
 {
-    public sealed class ParticleSystem : Component
+    public sealed partial class ParticleSystem : Component
     {
         // 112 bytes, laid out as the engine stores a script particle.
         [StructLayout(LayoutKind.Sequential)]
-        public struct Particle
+        public partial struct Particle
         {
             private Vector3 m_Position;
             private Vector3 m_Velocity;
@@ -41,7 +41,7 @@ namespace QueltEngine
         public void Stop() { Internal_Stop(); }
         public void Pause() { Internal_Pause(); }
         public void Clear() { Internal_Clear(); }
-        public void Emit(int count) { Internal_Emit(count); }
+        public void Emit(int count) { INTERNAL_CALL_Emit(count); }
         public void Simulate(float t, bool restart = true) { Internal_Simulate(t, restart); }
         public int GetParticles(Particle[] particles) { return Internal_GetParticles(particles); }
         public void SetParticles(Particle[] particles, int size) { Internal_SetParticles(particles, size); }
@@ -56,7 +56,7 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_Stop();
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_Pause();
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_Clear();
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_Emit(int count);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_CALL_Emit(int count);
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_Simulate(float t, bool restart);
         [MethodImpl(MethodImplOptions.InternalCall)] private extern int Internal_GetParticles(Particle[] particles);
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_SetParticles(Particle[] particles, int size);

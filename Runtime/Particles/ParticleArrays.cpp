@@ -281,12 +281,13 @@ std::pair<Vector3f, Vector3f> GetWorldPositionAndVelocity(const ParticleMainSett
     return {p, v};
 }
 
-void KillParticle(const ParticleMainSettings& settings, ParticleSystemState& state, ParticleArrays& particles,
-                  size_t index, size_t& count)
+void EmitFromEventSubEmitters(const ParticleMainSettings& settings, ParticleSystemState& state,
+                              const ParticleArrays& particles, size_t index, int kind,
+                              const dynamic_array<ParticleDeathSubEmitter>& list)
 {
-    for (size_t i = 0; i < state.deathSubEmitters.size(); ++i)
+    for (size_t i = 0; i < list.size(); ++i)
     {
-        const ParticleDeathSubEmitter& sub = state.deathSubEmitters[i];
+        const ParticleDeathSubEmitter& sub = list[i];
         if (!sub.emission || !sub.generator)
             continue;
         const std::pair<Vector3f, Vector3f> pv = GetWorldPositionAndVelocity(settings, state, particles, index);
@@ -300,7 +301,7 @@ void KillParticle(const ParticleMainSettings& settings, ParticleSystemState& sta
         request.fractionCarried = carry.fraction;
         request.position = pv.first;
         request.velocity = pv.second;
-        request.kind = kParticleSubEmitterDeath;
+        request.kind = kind;
         request.subEmitterIndex = int(i);
         request.numToEmit = counts.first;
         request.numToEmitFromRate = counts.second;
@@ -317,6 +318,12 @@ void KillParticle(const ParticleMainSettings& settings, ParticleSystemState& sta
             sub.emitFromEvent(sub.child, request);
         }
     }
+}
+
+void KillParticle(const ParticleMainSettings& settings, ParticleSystemState& state, ParticleArrays& particles,
+                  size_t index, size_t& count)
+{
+    EmitFromEventSubEmitters(settings, state, particles, index, kParticleSubEmitterDeath, state.deathSubEmitters);
     particles.CopyParticle(index, count - 1);
     --count;
 }

@@ -152,6 +152,12 @@ std::pair<Vector3f, Vector3f> GetWorldPositionAndVelocity(const ParticleMainSett
 // death sub-emitter of the state whether the particle's death emits.
 void KillParticle(const ParticleMainSettings& settings, ParticleSystemState& state, ParticleArrays& particles,
                   size_t index, size_t& count);
+// Asks each sub-emitter of the list (kind 1 collision, 2 death) whether the
+// event of particle index emits, queued during a prepared update, else at
+// once.
+void EmitFromEventSubEmitters(const ParticleMainSettings& settings, ParticleSystemState& state,
+                              const ParticleArrays& particles, size_t index, int kind,
+                              const dynamic_array<ParticleDeathSubEmitter>& list);
 
 // (matrix, converted): identity and false when a == b, else m1 when a is
 // set and m2 when not.

@@ -66,11 +66,18 @@ void FillRenderAttributes(const ParticleRenderModules& modules, const ParticleAr
         modules.color.Apply(particles, arrays.colors, 0, n);
     if (modules.colorBySpeed.GetEnabled())
         modules.colorBySpeed.Apply(particles, arrays.colors, 0, n);
+    if (modules.size.GetEnabled())
+        modules.size.Update(particles, arrays.sizes, 0, n);
+    if (modules.sizeBySpeed.GetEnabled())
+        modules.sizeBySpeed.Update(particles, arrays.sizes, 0, n);
     if (modules.reversedColorBytes)
         for (size_t i = 0; i < n; ++i)
             std::swap(arrays.colors[i].r, arrays.colors[i].b);
-    // The texture sheet module keeps no frames of its own yet: the first.
-    if (arrays.sheetFrames != nullptr)
+    if (arrays.sheetFrames == nullptr)
+        return;
+    if (modules.uv.GetEnabled())
+        modules.uv.Update(particles, arrays.sheetFrames, 0, n);
+    else
         std::fill(arrays.sheetFrames, arrays.sheetFrames + n, 0.0f);
 }
 
@@ -115,7 +122,7 @@ void FillCameraFrame(const ParticleSystemRenderer& renderer, ParticleSystem& sys
     FillCameraFrameValues(settings, camera.GetWorldToCameraMatrix(), camera.GetOrthographic(), camera.GetFar(),
                           farPlaneLength, camera.GetVelocity(),
                           system.GetSettings().moveWithTransform ? &emitter : nullptr, rotation,
-                          system.GetRunState().particleScale, 1, 1, frame);
+                          system.GetRunState().particleScale, system.uv.tilesX, system.uv.tilesY, frame);
 }
 
 namespace
@@ -358,6 +365,9 @@ ParticleRenderModules RenderModulesOf(const ParticleSystem& system)
     ParticleRenderModules m;
     m.color = system.color;
     m.colorBySpeed = system.colorBySpeed;
+    m.size = system.size;
+    m.sizeBySpeed = system.sizeBySpeed;
+    m.uv = system.uv;
     m.initialEnabled = system.initial.GetEnabled();
     const InitialModule& i = system.initial;
     m.constantRotation = i.startRotation.minMaxState == kMMCScalar &&

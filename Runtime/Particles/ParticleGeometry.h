@@ -11,6 +11,8 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/Particles/ColorModule.h"
+#include "Runtime/Particles/SizeModule.h"
+#include "Runtime/Particles/UVModule.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -108,6 +110,9 @@ struct ParticleRenderModules
 {
     ColorModule color;
     ColorBySpeedModule colorBySpeed;
+    SizeModule size;
+    SizeBySpeedModule sizeBySpeed;
+    UVModule uv;
     bool initialEnabled = true;
     bool constantRotation = true; // the start rotations in use are constants
     bool rotationEnabled = false;

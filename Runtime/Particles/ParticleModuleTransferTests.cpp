@@ -7,7 +7,13 @@
 #include "Runtime/Particles/ForceModule.h"
 #include "Runtime/Particles/InheritVelocityModule.h"
 #include "Runtime/Particles/InitialModule.h"
+#include "Runtime/Particles/CollisionModule.h"
 #include "Runtime/Particles/RotationModule.h"
+#include "Runtime/Particles/ShapeModule.h"
+#include "Runtime/Particles/SizeModule.h"
+#include "Runtime/Particles/SubModule.h"
+#include "Runtime/Particles/UVModule.h"
+#include "Runtime/Particles/VelocityModule.h"
 #include "Runtime/Serialization/Transfer/TransferRoundTripForTests.h"
 
 #include <gtest/gtest.h>
@@ -96,12 +102,76 @@ void Set(RotationBySpeedModule& m)
     m.range = Vector2f(-1, 4);
 }
 
+void Set(ShapeModule& m)
+{
+    m.SetEnabled(false);
+    m.type = kShapeBox;
+    m.radius = 2.5f;
+    m.angle = 40.0f;
+    m.boxZ = 3.0f;
+    m.arc = 90.0f;
+    m.placementMode = 2;
+    m.m_MeshMaterialIndex = 1;
+    m.m_MeshNormalOffset = 0.5f;
+    m.randomDirection = true;
+    m.m_UseMeshColors = false;
+}
+void Set(SizeModule& m)
+{
+    m.SetEnabled(true);
+    Curve(m.curve, 2.0f, kMMCTwoCurves);
+}
+void Set(SizeBySpeedModule& m)
+{
+    m.SetEnabled(true);
+    Curve(m.curve, 0.5f, kMMCCurve);
+    m.range = Vector2f(1, 6);
+}
+void Set(VelocityModule& m)
+{
+    m.SetEnabled(true);
+    Curve(m.y, 3.0f, kMMCTwoConstants);
+    m.inWorldSpace = true;
+}
+void Set(UVModule& m)
+{
+    m.SetEnabled(true);
+    Curve(m.frameOverTime, 0.75f, kMMCCurve);
+    m.tilesX = 4;
+    m.tilesY = 2;
+    m.animationType = 1;
+    m.rowIndex = 1;
+    m.cycles = 3.0f;
+    m.randomRow = false;
+}
+void Set(CollisionModule& m)
+{
+    m.SetEnabled(true);
+    m.type = CollisionModule::kTypeWorld;
+    m.collisionMode = 1;
+    Curve(m.m_Bounce, 0.5f, kMMCTwoConstants);
+    m.minKillSpeed = 0.25f;
+    m.radiusScale = 2.0f;
+    m.collidesWith.m_Bits = 0x5u;
+    m.maxCollisionShapes = 12;
+    m.quality = 2;
+    m.voxelSize = 0.75f;
+    m.collisionMessages = true;
+    m.interiorCollisions = false;
+}
+void Set(SubModule& m)
+{
+    m.SetEnabled(true);
+}
+
 template <class T> class ParticleModuleTransferTest : public ::testing::Test
 {
 };
 
 typedef ::testing::Types<EmissionModule, InitialModule, ForceModule, ClampVelocityModule, InheritVelocityModule,
-                         ExternalForcesModule, ColorModule, ColorBySpeedModule, RotationModule, RotationBySpeedModule>
+                         ExternalForcesModule, ColorModule, ColorBySpeedModule, RotationModule, RotationBySpeedModule,
+                         ShapeModule, SizeModule, SizeBySpeedModule, VelocityModule, UVModule, CollisionModule,
+                         SubModule>
     ModuleTypes;
 TYPED_TEST_SUITE(ParticleModuleTransferTest, ModuleTypes);
 

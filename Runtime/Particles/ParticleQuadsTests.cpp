@@ -219,6 +219,39 @@ TEST(ParticleQuadsTest, CornersCarryTheirTextureCoordinatesAndTheSheetsTiles)
     EXPECT_FLOAT_EQ(last.V(0, 3).tangent[1], -0.5f) << "tile 8 lies below the sheet";
 }
 
+// The texture sheet module's positions and the size modules' factors reach
+// the quads: 4 x 4 at 0.5 is frame 8 (column 0, third row from the top,
+// v from 0.25 to 0.5); size 3 times 2 (over lifetime) times 0.5 (by speed).
+TEST(ParticleQuadsTest, TheSheetAndSizeModulesFeedTheQuads)
+{
+    QuadRun run;
+    run.modules.uvEnabled = true;
+    run.modules.uv.SetEnabled(true);
+    run.modules.uv.tilesX = run.modules.uv.tilesY = 4;
+    run.modules.uv.frameOverTime.SetScalar(0.5f);
+    run.tilesX = run.tilesY = 4;
+    run.modules.size.SetEnabled(true);
+    run.modules.size.curve.SetScalar(2.0f);
+    run.modules.sizeBySpeed.SetEnabled(true);
+    run.modules.sizeBySpeed.curve.SetScalar(0.5f);
+    run.Add(Vector3f(0, 0, 0), 3.0f);
+    run.Build();
+    EXPECT_EQ(run.arrays.sheetFrames[0], 0.5f);
+    EXPECT_EQ(run.arrays.sizes[0], 3.0f);
+    EXPECT_EQ(run.particles.size[0], 3.0f);
+    EXPECT_FLOAT_EQ(run.V(0, 0).uv[0], 0.0f);
+    EXPECT_FLOAT_EQ(run.V(0, 0).uv[1], 0.5f);
+    EXPECT_FLOAT_EQ(run.V(0, 2).uv[0], 0.25f);
+    EXPECT_FLOAT_EQ(run.V(0, 2).uv[1], 0.25f);
+    // Without the module the sheet stays on the first frame.
+    QuadRun off;
+    off.modules.uvEnabled = true;
+    off.tilesX = off.tilesY = 4;
+    off.Add(Vector3f(0, 0, 0));
+    off.Build();
+    EXPECT_EQ(off.arrays.sheetFrames[0], 0.0f);
+}
+
 TEST(ParticleQuadsTest, NormalsBendFromFlatToSpherical)
 {
     const TestCamera camera = TestCamera::Turned(0.3f, 10);

@@ -178,6 +178,9 @@ bool ParticleSystem::ComputeSupportsProcedural() const
         if (rotation.separateAxes && (!rotation.x.IsValidCurves() || !rotation.y.IsValidCurves()))
             return false;
     }
+    if (velocity.GetEnabled() &&
+        (!velocity.x.IsValidCurves() || !velocity.y.IsValidCurves() || !velocity.z.IsValidCurves()))
+        return false;
     if (force.GetEnabled() &&
         (!force.x.IsValidCurves() || !force.y.IsValidCurves() || !force.z.IsValidCurves() || force.randomizePerFrame))
         return false;
@@ -188,6 +191,8 @@ void ParticleSystem::ResetSeeds()
 {
     initial.ResetSeed(m_Settings);
     emission.ResetSeed(m_Settings);
+    shape.ResetSeed(m_Settings);
+    collision.ResetSeed(m_Settings);
 }
 
 void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -365,11 +370,66 @@ void ParticleSystem::Emit(int count)
     const Vector3f savedShape = m_Run.shapeScale;
     const Vector3f savedParticle = m_Run.particleScale;
     SetEmitterTransform();
+    if (shape.GetEnabled())
+        shape.AcquireMeshData();
     EmitInterpolated(*m_Particles, m_Run.time, 0.0f, 0, count, 0.0f);
+    shape.ReleaseMeshData();
     m_State.localToWorld = savedL2W;
     m_State.worldToLocal = savedW2L;
     m_Run.shapeScale = savedShape;
     m_Run.particleScale = savedParticle;
+}
+
+void ParticleSystem::EmitWithParameters(const ParticleSystemParticle& source, uint32_t flags, int count)
+{
+    if (count <= 0)
+        return;
+    // The copies are made in a buffer of count records: the count is capped
+    // before anything is sized from it.
+    const size_t n = size_t(std::min(count, kMaxScriptEmitCount));
+    RefreshRendererView();
+    m_Run.proceduralInvalid = true;
+    Quelt::GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && go->IsActive())
+    {
+        m_Run.playing = true;
+        m_Run.stopEmitting = true;
+        ParticleSystemDriver::AddToActiveList(*this);
+    }
+    const Vector3f& w = source.angularVelocity;
+    if (w.x != 0.0f || w.y != 0.0f || w.z != 0.0f)
+    {
+        m_Particles->EnableAngularVelocity();
+        m_Staging.EnableAngularVelocity();
+    }
+    if (source.rotation.x != 0.0f || source.rotation.y != 0.0f || w.x != 0.0f || w.y != 0.0f)
+    {
+        m_Particles->Enable3DRotation();
+        m_Staging.Enable3DRotation();
+    }
+    std::vector<ParticleSystemParticle> copies(n, source);
+    const Matrix4x4f emitter = m_Settings.moveWithTransform ? Identity() : m_State.localToWorld;
+    initial.FillEmitParticles(copies.data(), n, flags, emitter, m_Particles->usesAxisOfRotation,
+                              m_Particles->uses3DRotation);
+    for (ParticleSystemParticle& r : copies)
+    {
+        r.lifetime = std::min(r.lifetime, r.startLifetime);
+        m_Run.maxScriptSize = std::max(m_Run.maxScriptSize, r.size);
+    }
+    const size_t first = m_Particles->array_size();
+    const size_t room = size_t(ParticleLimit(initial.maxNumParticles)) > first
+                            ? size_t(ParticleLimit(initial.maxNumParticles)) - first
+                            : 0;
+    m_Particles->AddFromRecords(copies.data(), std::min(n, room), m_State.emitterVelocity);
+    if (!(flags & kParticleEmitPosition) && shape.GetEnabled())
+    {
+        shape.AcquireMeshData();
+        shape.Emit(*m_Particles, emitter, m_Run.shapeScale, first, !(flags & kParticleEmitAxisOfRotation));
+        shape.ReleaseMeshData();
+    }
+    ApplyStartSpeed(*m_Particles, first, m_State.emitterVelocity, m_Run.time, !(flags & kParticleEmitVelocity));
+    if (!m_Run.playing)
+        UpdateBounds();
 }
 
 void ParticleSystem::EmitParticle(const ParticleSystemParticle& source)
@@ -489,6 +549,10 @@ void ParticleSystem::PrepareUpdate(float dt, bool fixedStep)
     SetEmitterTransform();
     MergeStagedParticles();
     m_State.preparedThisFrame = preparedThisFrame;
+    if (collision.GetEnabled())
+        collision.GatherPlanes(m_State);
+    if (shape.GetEnabled())
+        shape.AcquireMeshData();
     const int records = sub.GetEnabled() ? PrepareSubEmitters() : 0;
     m_Requests.clear();
     m_State.emitRequests = &m_Requests;
@@ -504,17 +568,23 @@ void ParticleSystem::PrepareUpdate(float dt, bool fixedStep)
 int ParticleSystem::PrepareSubEmitters()
 {
     ReleaseSubEmitters();
-    // Only death sub-emitters act until the sub-emitter module's own step
-    // exists: birth and collision slots are not followed yet.
-    ParticleSystem* children[2] = {sub.subEmitters[4], sub.subEmitters[5]};
-    if (children[0] == this)
-        children[0] = nullptr;
-    if (children[1] == this)
-        children[1] = nullptr;
-    if (children[0] == nullptr && children[1] == nullptr)
+    // Death, collision and birth sub-emitters in slots 0-1, 2-3 and 4-5,
+    // packed per kind.
+    ParticleSystem* children[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    sub.GetSubEmitters(kParticleSubEmitterDeath, children);
+    sub.GetSubEmitters(kParticleSubEmitterCollision, children + 2);
+    const int births = sub.GetSubEmitters(kParticleSubEmitterBirth, children + 4);
+    int found = 0;
+    for (ParticleSystem*& c : children)
+    {
+        if (c == this)
+            c = nullptr;
+        found += c != nullptr ? 1 : 0;
+    }
+    if (found == 0)
         return 0;
-    m_SubRecords.resize(2);
-    for (int i = 0; i < 2; ++i)
+    m_SubRecords.resize(6);
+    for (int i = 0; i < 6; ++i)
     {
         ParticleSystem* child = children[i];
         if (child == nullptr)
@@ -528,16 +598,34 @@ int ParticleSystem::PrepareSubEmitters()
         child->m_Run.isSubEmitter = true;
     }
     // One entry per slot, so that a request's index is its slot.
-    for (SubEmitterRecord& r : m_SubRecords)
-        m_State.deathSubEmitters.push_back(ParticleDeathSubEmitter{r.child != nullptr ? &r.emission : nullptr,
-                                                                   r.child != nullptr ? &r.generator : nullptr,
-                                                                   &ParticleSystem::EmitFromEventAtOnce, r.child});
-    return (children[0] != nullptr ? 1 : 0) + (children[1] != nullptr ? 1 : 0);
+    for (int i = 0; i < 6; ++i)
+    {
+        SubEmitterRecord& r = m_SubRecords[size_t(i)];
+        const ParticleDeathSubEmitter entry{r.child != nullptr ? &r.emission : nullptr,
+                                            r.child != nullptr ? &r.generator : nullptr,
+                                            &ParticleSystem::EmitFromEventAtOnce, r.child};
+        if (i < 2)
+            m_State.deathSubEmitters.push_back(entry);
+        else if (i < 4)
+            m_State.collisionSubEmitters.push_back(entry);
+        else if (i - 4 < births)
+        {
+            const ParticleMainSettings& c = r.child->m_Settings;
+            const float duration = c.looping ? std::numeric_limits<float>::max() : c.lengthInSec;
+            m_State.birthSubEmitters.push_back(ParticleBirthSubEmitter{entry, r.child->StartDelayAtPlay(), duration});
+        }
+    }
+    for (ParticleArrays* p : {m_Particles, &m_Staging})
+        if (p->numEmitAccumulators < births)
+            p->SetNumEmitAccumulators(births);
+    return found;
 }
 
 void ParticleSystem::ReleaseSubEmitters()
 {
     m_State.deathSubEmitters.clear();
+    m_State.collisionSubEmitters.clear();
+    m_State.birthSubEmitters.clear();
     m_SubRecords.clear();
 }
 
@@ -599,9 +687,11 @@ void ParticleSystem::ProcessSubEmitterEvents()
 {
     for (const ParticleEmitRequest& r : m_Requests)
     {
-        if (r.kind != kParticleSubEmitterDeath || r.subEmitterIndex < 0 || r.subEmitterIndex > 1)
+        if (r.kind < kParticleSubEmitterBirth || r.kind > kParticleSubEmitterDeath || r.subEmitterIndex < 0 ||
+            r.subEmitterIndex > 1)
             continue;
-        const size_t slot = size_t(r.subEmitterIndex);
+        const int base[3] = {4, 2, 0}; // birth, collision, death slots
+        const size_t slot = size_t(r.subEmitterIndex + base[r.kind]);
         if (slot >= m_SubRecords.size() || m_SubRecords[slot].child == nullptr)
             continue;
         m_SubRecords[slot].child->EmitFromEvent(r, false);
@@ -655,7 +745,10 @@ void ParticleSystem::Update(ParticleArrays& particles, float dt, bool fixedStep,
                             uint64_t raycastBudget)
 {
     m_Run.raycastBudget = raycastBudget;
+    m_State.raycastBudget = raycastBudget;
     m_State.worldToLocal = AffineInverse(m_State.localToWorld);
+    if (collision.GetEnabled() && collision.type == CollisionModule::kTypePlanes)
+        CollisionModule::TransformPlanesToLocal(m_Settings, m_State);
     if (m_Run.restartPending)
     {
         m_Run.previousPosition = m_State.localToWorld.GetPosition();
@@ -770,13 +863,19 @@ void ParticleSystem::UpdateParticles(ParticleArrays& particles, size_t first, fl
 {
     UpdateModules(particles, first, particles.array_size(), dt);
     Integrate(particles, first, dt);
-    if (collision.GetEnabled() && collision.collide != nullptr)
+    if (sub.GetEnabled() && !m_State.birthSubEmitters.empty())
+        EmitFromBirthSubEmitters(m_Settings, m_State, particles, first, particles.array_size(), dt);
+    if (!collision.GetEnabled())
+        return;
+    if (collision.collide != nullptr)
     {
         particles.SetUsesCollisionEvents(collision.collisionMessages);
         collision.collide(*this, particles, first, dt);
         if (particles.GetUsesCollisionEvents())
             particles.collisionEvents.SortEvents();
     }
+    else
+        collision.Update(m_Settings, m_State, particles, first, dt);
 }
 
 void ParticleSystem::UpdateModules(ParticleArrays& particles, size_t first, size_t end, float dt)
@@ -785,6 +884,8 @@ void ParticleSystem::UpdateModules(ParticleArrays& particles, size_t first, size
     initial.Update(m_Settings, m_State, particles, first, end, dt, rotating);
     if (rotation.GetEnabled())
         rotation.Update(m_Settings, m_State, particles, initial.randomizeRotationDirection, first, end);
+    if (velocity.GetEnabled())
+        velocity.Update(m_Settings, m_State, particles, first, end);
     if (inheritVelocity.GetEnabled())
         inheritVelocity.Update(m_Settings, m_State, particles, first, end);
     if (force.GetEnabled())
@@ -851,6 +952,8 @@ void ParticleSystem::SpawnParticles(ParticleArrays& particles, const ParticleEmi
     if (first >= particles.array_size())
         return;
     initial.Start(m_Settings, m_State, particles, emitter, first, time);
+    if (shape.GetEnabled())
+        shape.Emit(particles, emitter, m_Run.shapeScale, first, true);
     ApplyStartSpeed(particles, first, emitterVelocity, time, true);
     size_t n = particles.array_size();
     for (size_t i = first; i < n;)
@@ -927,6 +1030,9 @@ void ParticleSystem::SpawnEmitRecords(ParticleArrays& particles)
         const size_t before = particles.array_size();
         initial.StartProcedural(m_Settings, m_State, particles, b);
         const size_t after = particles.array_size();
+        if (shape.GetEnabled())
+            shape.Emit(particles, m_Settings.moveWithTransform ? Identity() : m_State.localToWorld, m_Run.shapeScale,
+                       before, true);
         const float T = b.emissionTime / m_Settings.lengthInSec;
         for (size_t q = before; q < after; ++q)
         {
@@ -949,6 +1055,8 @@ void ParticleSystem::SpawnEmitRecords(ParticleArrays& particles)
         rotation.UpdateProcedural(m_State, particles, initial.randomizeRotationDirection);
     if (force.GetEnabled())
         force.UpdateProcedural(m_Settings, m_State, particles);
+    if (velocity.GetEnabled())
+        velocity.UpdateProcedural(m_Settings, m_State, particles);
 }
 
 void ParticleSystem::UpdateBounds()
@@ -967,7 +1075,11 @@ void ParticleSystem::UpdateBounds()
     };
     for (size_t i = 1; i < n; ++i)
         take(m_Particles->position[i]);
-    const float startSize = initial.startSize.FindMinMax().second;
+    float startSize = initial.startSize.FindMinMax().second;
+    if (size.GetEnabled())
+        startSize *= std::max(size.MaxFactor(), 0.0f);
+    if (sizeBySpeed.GetEnabled())
+        startSize *= std::max(sizeBySpeed.MaxFactor(), 0.0f);
     // Stretched particles reach back to their tails.
     if (m_RendererView.renderMode == 1)
         for (size_t i = 0; i < n; ++i)
@@ -1080,6 +1192,8 @@ void ParticleSystem::CompleteUpdate()
     m_Requests.clear();
     m_State.emitRequestCapacity = 0;
     ExternalForcesModule::ReleaseWindZones(m_State);
+    CollisionModule::ReleasePlanes(m_State);
+    shape.ReleaseMeshData();
     MergeStagedParticles();
     preparedThisFrame = false;
     m_State.preparedThisFrame = false;

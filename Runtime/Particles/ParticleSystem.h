@@ -7,15 +7,20 @@
 
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Particles/ClampVelocityModule.h"
+#include "Runtime/Particles/CollisionModule.h"
 #include "Runtime/Particles/ColorModule.h"
 #include "Runtime/Particles/EmissionModule.h"
 #include "Runtime/Particles/ForceModule.h"
 #include "Runtime/Particles/InheritVelocityModule.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleArrays.h"
-#include "Runtime/Particles/ParticleStubModules.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Particles/RotationModule.h"
+#include "Runtime/Particles/ShapeModule.h"
+#include "Runtime/Particles/SizeModule.h"
+#include "Runtime/Particles/SubModule.h"
+#include "Runtime/Particles/UVModule.h"
+#include "Runtime/Particles/VelocityModule.h"
 
 #include <cstdint>
 #include <vector>
@@ -72,6 +77,11 @@ public:
     void Clear(bool updateNow = true);
     void Emit(int count);
     void EmitParticle(const ParticleSystemParticle& record);
+    // count copies of the record; each field whose flag is clear comes
+    // from the initial module (and the shape module places and aims them).
+    // At most kMaxScriptEmitCount particles per call.
+    void EmitWithParameters(const ParticleSystemParticle& record, uint32_t flags, int count);
+    static constexpr int kMaxScriptEmitCount = 1000000;
     void SetParticles(const ParticleSystemParticle* records, int count);
     int GetParticles(ParticleSystemParticle* records, int capacity);
     void Simulate(float t, bool restart);

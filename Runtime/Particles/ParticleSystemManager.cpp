@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemModuleBindings.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -206,7 +207,7 @@ void ParticleSystem_Internal_Clear(ScriptingObjectPtr self)
 {
     Synced(self).Clear(true);
 }
-void ParticleSystem_Internal_Emit(ScriptingObjectPtr self, int count)
+void ParticleSystem_INTERNAL_CALL_Emit(ScriptingObjectPtr self, int count)
 {
     Synced(self).Emit(count);
 }
@@ -267,7 +268,7 @@ void ParticleSystem_set_time(ScriptingObjectPtr self, float t)
 #define PARTICLE_CALL(name) {"QueltEngine.ParticleSystem::" #name, reinterpret_cast<const void*>(&ParticleSystem_##name)}
 const Scripting::InternalCallBinding kParticleSystemInternalCalls[] = {
     PARTICLE_CALL(Internal_Play),         PARTICLE_CALL(Internal_Stop),         PARTICLE_CALL(Internal_Pause),
-    PARTICLE_CALL(Internal_Clear),        PARTICLE_CALL(Internal_Emit),         PARTICLE_CALL(Internal_Simulate),
+    PARTICLE_CALL(Internal_Clear),        PARTICLE_CALL(INTERNAL_CALL_Emit),         PARTICLE_CALL(Internal_Simulate),
     PARTICLE_CALL(Internal_GetParticles), PARTICLE_CALL(Internal_SetParticles), PARTICLE_CALL(get_isPlaying),
     PARTICLE_CALL(get_isStopped),         PARTICLE_CALL(get_isPaused),          PARTICLE_CALL(get_particleCount),
     PARTICLE_CALL(get_time),              PARTICLE_CALL(set_time),
@@ -278,6 +279,7 @@ void RegisterInternalCalls()
 {
     Scripting::RegisterInternalCalls(kParticleSystemInternalCalls);
     RegisterParticleSystemRendererInternalCalls();
+    RegisterParticleSystemModuleInternalCalls();
 }
 } // namespace
 

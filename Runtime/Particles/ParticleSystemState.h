@@ -42,6 +42,14 @@ struct ParticleWindZoneRecord
     float strength;
 };
 
+// One collision plane: a point x is on its free side when dot(normal, x) +
+// distance > 0.
+struct ParticleCollisionPlane
+{
+    Vector3f normal;
+    float distance;
+};
+
 class EmissionModule;
 class Rand;
 
@@ -79,6 +87,15 @@ struct ParticleDeathSubEmitter
     void* child;
 };
 
+// A birth sub-emitter: the event form, the child's start delay and how long
+// it emits after a particle's birth (the largest float when it loops).
+struct ParticleBirthSubEmitter
+{
+    ParticleDeathSubEmitter target;
+    float startDelay;
+    float duration;
+};
+
 struct ParticleSystemState
 {
     ParticleSystemState()
@@ -95,8 +112,16 @@ struct ParticleSystemState
     bool preparedThisFrame = false;
     dynamic_array<ParticleWindZoneRecord> windZones{kMemTempAlloc};
     dynamic_array<ParticleDeathSubEmitter> deathSubEmitters;
+    // The collision sub-emitters, in the same form (one entry per slot).
+    dynamic_array<ParticleDeathSubEmitter> collisionSubEmitters;
+    dynamic_array<ParticleBirthSubEmitter> birthSubEmitters;
     dynamic_array<ParticleEmitRequest>* emitRequests = nullptr;
     size_t emitRequestCapacity = 0;
+    // The collision planes of one update (simulation space), the frame's
+    // cast budget left and where the next step's cast window starts.
+    dynamic_array<ParticleCollisionPlane> collisionPlanes{kMemTempAlloc};
+    uint64_t raycastBudget = 0;
+    uint64_t castWindowStart = 0;
 };
 
 // The common base of every module record: "enabled" first, then alignment.

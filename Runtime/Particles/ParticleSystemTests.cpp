@@ -79,6 +79,8 @@ protected:
         ps.Clear(true);
         ps.GetSettings().playOnAwake = false;
         ps.GetSettings().randomSeed = 7;
+        // Particles start at the emitter's point, straight along +Z.
+        ps.shape.SetEnabled(false);
         ps.initial.startLifetime.SetScalar(2.0f);
         ps.initial.startSpeed.SetScalar(5.0f);
         ps.initial.gravityModifier = 0.0f;
@@ -600,7 +602,7 @@ TEST(ParticleSystemModule, TheScriptCallsAreTheNameListsRows)
     for (size_t i = 0; i < GetParticleSystemInternalCallCount(); ++i)
         names.push_back(GetParticleSystemInternalCallName(i));
     std::vector<std::string> expected;
-    for (const char* m : {"Internal_Play", "Internal_Stop", "Internal_Pause", "Internal_Clear", "Internal_Emit",
+    for (const char* m : {"Internal_Play", "Internal_Stop", "Internal_Pause", "Internal_Clear", "INTERNAL_CALL_Emit",
                           "Internal_Simulate", "Internal_GetParticles", "Internal_SetParticles", "get_isPlaying",
                           "get_isStopped", "get_isPaused", "get_particleCount", "get_time", "set_time"})
         expected.push_back(std::string("QueltEngine.ParticleSystem::") + m);
@@ -769,5 +771,176 @@ TEST_F(ParticleSystemTest, PlayOnAwakeGoesThroughNestedSystems)
     movedTransform.SetParent(&leaf.GetGameObject().GetComponent<Transform>());
     movedTransform.SendTransformChangedToModifiedTransforms();
     EXPECT_TRUE(moved.GetSettings().playOnAwake);
+}
+} // namespace
+
+namespace
+{
+// A wall at z = 2 whose +Y faces -Z (turned -90 degrees about X): particles
+// flying +Z at speed 5 with size 1 (radius 0.5) bounce back before their
+// centre passes z = 1.5; the plane follows its transform each frame.
+TEST_F(ParticleSystemTest, PlaneTransformsKeepParticlesOnTheirFreeSide)
+{
+    ParticleSystem& ps = Make();
+    Quelt::GameObject& wall = CreateGameObject("Wall");
+    m_Objects.push_back(&wall);
+    Transform* t = wall.QueryComponentTransform<Transform>();
+    ASSERT_NE(t, nullptr);
+    t->SetPosition(Vector3f(0, 0, 2));
+    t->SetRotation(Quaternionf(-0.70710678f, 0.0f, 0.0f, 0.70710678f));
+    ps.collision.SetEnabled(true);
+    ps.collision.planes[0] = t;
+    ps.collision.planes[3] = t; // a second reference to the same plane
+    ps.SettingsChanged();
+    ps.Play();
+    bool anyBounced = false;
+    for (int f = 0; f < 30; ++f)
+    {
+        Frame(0.05f);
+        for (int i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            EXPECT_LE(ps.GetParticles().position[i].z, 1.5f + 1e-4f) << "frame " << f;
+            anyBounced |= ps.GetParticles().velocity[i].z < 0.0f;
+        }
+    }
+    EXPECT_TRUE(anyBounced);
+    // The planes live for one update only.
+    EXPECT_TRUE(ps.GetStepState().collisionPlanes.empty());
+    // Moved beyond the emitter's path, the wall is never reached.
+    t->SetPosition(Vector3f(0, 0, 100));
+    ps.Clear(true);
+    for (int f = 0; f < 10; ++f)
+        Frame(0.05f);
+    for (int i = 0; i < ps.GetParticleCount(); ++i)
+        EXPECT_GT(ps.GetParticles().velocity[i].z, 0.0f);
+}
+} // namespace
+
+namespace
+{
+// One particle from the origin along +Z at 5 per second meets a wall at
+// z = 1 facing -Z (size 1, radius 0.5: when its centre passes 0.5, in the
+// seventh step of 1/64 s); its collision sub-emitter in the second slot,
+// packed to the front, bursts 3 particles where it hit, once, and the
+// parent keeps flying back.
+TEST_F(ParticleSystemTest, ACollisionEmitsTheCollisionSubEmittersBurstWhereItHit)
+{
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& child = Make("Child");
+    Quelt::GameObject& wall = CreateGameObject("Wall");
+    m_Objects.push_back(&wall);
+    Transform& t = wall.GetComponent<Transform>();
+    t.SetPosition(Vector3f(0, 0, 1));
+    t.SetRotation(Quaternionf(-0.70710678f, 0.0f, 0.0f, 0.70710678f));
+    parent.emission.SetEnabled(false);
+    parent.collision.SetEnabled(true);
+    parent.collision.planes[0] = &t;
+    parent.sub.SetEnabled(true);
+    parent.sub.subEmitters[3] = &child;
+    child.emission.rate.SetScalar(0.0f);
+    child.emission.cnt[0] = child.emission.cntmax[0] = 3;
+    child.emission.time[0] = 0.0f;
+    child.emission.m_BurstCount = 1;
+    child.SettingsChanged();
+    parent.SettingsChanged();
+    parent.Emit(1);
+    for (int f = 0; f < 6; ++f)
+        Frame(1.0f / 64.0f);
+    EXPECT_EQ(child.GetParticleCount(), 0);
+    Frame(1.0f / 64.0f);
+    ASSERT_EQ(parent.GetParticleCount(), 1);
+    EXPECT_LT(parent.GetParticles().velocity[0].z, 0.0f);
+    ASSERT_EQ(child.GetParticleCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(child.GetParticles().position[i].z, parent.GetParticles().position[0].z, 0.2f);
+    for (int f = 0; f < 10; ++f)
+        Frame(1.0f / 64.0f);
+    EXPECT_EQ(child.GetParticleCount(), 3);
+}
+} // namespace
+
+namespace
+{
+// A birth sub-emitter in the second slot (packed to the first, accumulator
+// 0) with start delay 0.5 s, duration 1 s, rate 10: the parent's particle
+// emits from it only between 0.5 s and 1.5 s of its age, 10 particles.
+TEST_F(ParticleSystemTest, ABirthSubEmitterEmitsWithinItsWindowOfTheParticlesAge)
+{
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& child = Make("Child");
+    parent.emission.SetEnabled(false);
+    parent.initial.startLifetime.SetScalar(3.0f);
+    parent.sub.SetEnabled(true);
+    parent.sub.subEmitters[1] = &child;
+    EXPECT_EQ(parent.sub.CountSubEmitters(kParticleSubEmitterBirth), 1);
+    EXPECT_EQ(parent.sub.CountSubEmitters(3), 0);
+    child.GetSettings().looping = false;
+    child.GetSettings().lengthInSec = 1.0f;
+    child.GetSettings().startDelay.SetScalar(0.5f);
+    child.initial.startLifetime.SetScalar(5.0f);
+    child.emission.rate.SetScalar(10.0f);
+    child.SettingsChanged();
+    parent.SettingsChanged();
+    parent.Emit(1);
+    int before = -1;
+    for (int f = 1; f <= 160; ++f)
+    {
+        Frame(1.0f / 64.0f);
+        if (f == 30)
+        {
+            EXPECT_EQ(child.GetParticleCount(), 0);
+        }
+        if (f == 40)
+        {
+            EXPECT_GT(child.GetParticleCount(), 0);
+        }
+        if (f == 98)
+            before = child.GetParticleCount();
+    }
+    EXPECT_NEAR(before, 10, 1);
+    EXPECT_EQ(child.GetParticleCount(), before);
+    EXPECT_EQ(parent.GetParticles().numEmitAccumulators, 1);
+}
+} // namespace
+
+namespace
+{
+// Set fields are kept; the others come from the start values (lifetime 2,
+// speed 5 along +Z, shape off here); counts of 0 or less emit nothing and a
+// huge count is capped by the system's limit before anything is sized.
+TEST_F(ParticleSystemTest, EmittingWithParametersKeepsTheSetFieldsAndCapsTheCount)
+{
+    ParticleSystem& ps = Make();
+    ps.emission.SetEnabled(false);
+    ParticleSystemParticle record{};
+    record.position = Vector3f(1, 2, 3);
+    record.velocity = Vector3f(0, 7, 0);
+    record.size = 4.0f;
+    record.startLifetime = record.lifetime = 9.0f;
+    ps.EmitWithParameters(record, 0, 0);
+    ps.EmitWithParameters(record, 0, -5);
+    EXPECT_EQ(ps.GetParticleCount(), 0);
+
+    ps.EmitWithParameters(record, kParticleEmitPosition | kParticleEmitStartSize, 3);
+    ASSERT_EQ(ps.GetParticleCount(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(ps.GetParticles().position[i], Vector3f(1, 2, 3));
+        EXPECT_EQ(ps.GetParticles().size[i], 4.0f);
+        ExpectVec(ps.GetParticles().velocity[i], Vector3f(0, 0, 5));
+        EXPECT_FLOAT_EQ(1.0f / ps.GetParticles().invStartLifetime[i], 2.0f);
+    }
+    ps.Clear(true);
+    ps.EmitWithParameters(record, kParticleEmitVelocity | kParticleEmitStartLifetime, 1);
+    ASSERT_EQ(ps.GetParticleCount(), 1);
+    EXPECT_EQ(ps.GetParticles().position[0], Vector3f(0, 0, 0));
+    ExpectVec(ps.GetParticles().velocity[0], Vector3f(0, 7, 0));
+    EXPECT_FLOAT_EQ(1.0f / ps.GetParticles().invStartLifetime[0], 9.0f);
+    EXPECT_TRUE(ps.IsPlaying());
+
+    ps.Clear(true);
+    ps.initial.maxNumParticles = 50;
+    ps.EmitWithParameters(record, kParticleEmitPosition, std::numeric_limits<int>::max());
+    EXPECT_EQ(ps.GetParticleCount(), 50);
 }
 } // namespace
