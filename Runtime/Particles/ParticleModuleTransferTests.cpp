@@ -8,6 +8,7 @@
 #include "Runtime/Particles/InheritVelocityModule.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/CollisionModule.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/RotationModule.h"
 #include "Runtime/Particles/ShapeModule.h"
 #include "Runtime/Particles/SizeModule.h"
