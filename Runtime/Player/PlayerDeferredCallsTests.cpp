@@ -90,10 +90,6 @@ const DeferredCall kDeferredCalls[] = {
      "cloth", nullptr, "Cloth", "Runtime/Physics"},
     {"RegisterPhysicsInternalCalls", "the WheelCollider calls", "3D physics vehicles", nullptr, "WheelCollider",
      "Runtime/Physics"},
-    // Sources route to the four engine groups; a stored output mixer group
-    // is kept until mixers yield their groups' channel groups.
-    {"AudioSource::UpdateRouting to a mixer group", "AudioMixer::GetGroupChannelGroup", "audio mixers", nullptr,
-     "GetGroupChannelGroup", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
