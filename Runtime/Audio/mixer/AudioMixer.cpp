@@ -58,7 +58,7 @@ AudioMixerSnapshot::AudioMixerSnapshot(MemLabelIdentifier label, ObjectCreationM
 void AudioMixerSnapshot::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    if (int(mode) & 16)
+    if (int(mode) & kAwakeCreatedFromCode)
         m_SnapshotID.value.Init();
 }
 
@@ -81,7 +81,7 @@ AudioMixerGroup::AudioMixerGroup(MemLabelIdentifier label, ObjectCreationMode mo
 void AudioMixerGroup::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    if (int(mode) & 16)
+    if (int(mode) & kAwakeCreatedFromCode)
         m_GroupID.value.Init();
 }
 
