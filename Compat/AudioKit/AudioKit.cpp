@@ -1902,6 +1902,28 @@ Result ChannelGroup::getChannel(int index, Channel** channel)
     return OK;
 }
 
+namespace
+{
+bool AnyPlaying(const GroupImpl& g)
+{
+    for (const ChannelImpl* c : g.channels)
+        if (c->inUse && !c->ending)
+            return true;
+    for (const GroupImpl* child : g.children)
+        if (AnyPlaying(*child))
+            return true;
+    return false;
+}
+} // namespace
+
+Result ChannelGroup::isAnyChannelPlaying(bool* playing)
+{
+    GroupImpl* g = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    *playing = AnyPlaying(*g);
+    return OK;
+}
+
 Result ChannelGroup::getGroup(int index, ChannelGroup** group)
 {
     GroupImpl* g = Impl(this);

@@ -380,6 +380,9 @@ public:
     // (channels, child groups, units) is not processed and gives silence.
     Result getDSPHead(DSP** dsp);
     Result getChannel(int index, Channel** channel);
+    // Whether a channel of the group or of a group below it plays, in one
+    // call (the same answer as asking each channel and child in turn).
+    Result isAnyChannelPlaying(bool* playing);
     Result getGroup(int index, ChannelGroup** group);
     // A gain (0..1000) that takes part only in the audibility the kit uses
     // to choose virtual voices; the signal is not scaled by it.

@@ -586,6 +586,11 @@ bool IsAnyChannelPlaying(AudioKit::ChannelGroup* group)
 {
     if (group == nullptr)
         return false;
+    // The kit answers for the whole tree under one lock; the walk below is
+    // the same question asked call by call.
+    bool playing = false;
+    if (group->isAnyChannelPlaying(&playing) == OK)
+        return playing;
     int channels = 0;
     if (group->getNumChannels(&channels) == OK)
         for (int i = 0; i < channels; ++i)
