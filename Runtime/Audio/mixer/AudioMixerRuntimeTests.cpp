@@ -500,3 +500,44 @@ TEST_F(MixerRuntimeTest, WithoutSuspensionAnIdleMixerStaysActive)
     EXPECT_EQ(GetMixerGroupChannelGroup(*constant, r, QueltGUID(7, 7, 7, 7)), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MixerRuntimeTest, ADryPathIsScaledByThePreviousEffectsLinearLevel)
+{
+    TestMixer m = SmallTree();
+    // Two kit units on Music, each at -6.02 dB wet (slots 5 and 6); the
+    // second's dry path takes the first's stored level.
+    for (TestSnapshot& s : m.snapshots)
+        s.values.insert(s.values.end(), {-6.0206f, -6.0206f});
+    TestEffect lowpass{3, 1};
+    lowpass.wet = 5;
+    TestEffect highpass{5, 1};
+    highpass.wet = 6;
+    highpass.prev = 0;
+    m.effects = {lowpass, highpass};
+    AudioMixerRuntime& r = Make(m);
+    ASSERT_NE(r.effects[1].dryConnection, nullptr);
+    const float wet = DecibelToGain(-6.0206f);
+    float mix = 0.0f;
+    r.effects[0].wetConnection->getMix(&mix);
+    EXPECT_FLOAT_EQ(mix, wet);
+    r.effects[1].dryConnection->getMix(&mix);
+    EXPECT_FLOAT_EQ(mix, wet * (1.0f - wet));
+    // The first effect has no previous one: its dry path is 1 - wet.
+    r.effects[0].dryConnection->getMix(&mix);
+    EXPECT_FLOAT_EQ(mix, 1.0f - wet);
+}
+
+TEST_F(MixerRuntimeTest, TheMasterDetectorMeasuresTheLevelOfTheOutput)
+{
+    AudioMixerRuntime& r = Make(SmallTree(), true);
+    PlayInto(1);
+    UpdateAudioMixerRuntime(*constant, r, 0.0f, *system, 1e-8f);
+    for (int i = 0; i < 10; ++i)
+        Block();
+    // Smoothed squared peak of a steady 0.5: on its way to 0.25.
+    EXPECT_GT(r.trailingFaderStates[0].level, 0.05f);
+    EXPECT_LT(r.trailingFaderStates[0].level, 0.25f);
+}
+} // namespace
