@@ -161,6 +161,13 @@ void AudioMixer::AcceptReadConstant(bool readFailed)
     std::string reason = "the stored data ends early";
     if (m_Constant != nullptr && !readFailed && ValidateAudioMixerConstant(*m_Constant, reason))
         return;
+    // The empty constant written for a mixer without one: no constant.
+    if (m_Constant != nullptr && !readFailed && m_Constant->groupCount == 0 && m_Constant->snapshotCount == 0 &&
+        m_Constant->effectCount == 0 && m_Constant->exposedParameterCount == 0)
+    {
+        FreeConstant();
+        return;
+    }
     ErrorString(Format("The AudioMixer %s holds damaged runtime data (%s); it stays uninitialized.", GetName(),
                        reason.c_str())
                     .c_str());
