@@ -2,6 +2,7 @@
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -539,5 +540,38 @@ TEST_F(MixerRuntimeTest, TheMasterDetectorMeasuresTheLevelOfTheOutput)
     // Smoothed squared peak of a steady 0.5: on its way to 0.25.
     EXPECT_GT(r.trailingFaderStates[0].level, 0.05f);
     EXPECT_LT(r.trailingFaderStates[0].level, 0.25f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MixerRuntimeTest, EffectsThatCannotBeMadeAreReportedAndLeftOutOfTheChain)
+{
+    TestMixer m = SmallTree();
+    m.plugins = {"Team Flanger"};
+    TestEffect send{kEffectSend, 1}; // to an effect without a buffer: left out silently
+    send.sendTarget = 1;
+    m.effects = {TestEffect{1000, 1}, TestEffect{77, 2}, send, TestEffect{-9, 2}};
+    LogCapture log;
+    AudioMixerRuntime& r = Make(m);
+    EXPECT_TRUE(log.Contains("Audio effect Team Flanger could not be found. Check that the project contains the "
+                             "correct native audio plugin libraries and that the importer settings are set up "
+                             "correctly."));
+    EXPECT_TRUE(log.Contains("Could not initialise internal audio effect"));
+    EXPECT_TRUE(log.Contains("AudioMixer: Instantiation of DSP effect of type 77 failed."));
+    EXPECT_FALSE(log.Contains("of type 0 failed"));
+    EXPECT_EQ(r.effects[0].dsp, nullptr);
+    EXPECT_EQ(r.effects[1].dsp, nullptr);
+    EXPECT_EQ(r.effects[2].dsp, nullptr);
+    // Another negative type is the kit's plain mixing unit.
+    ASSERT_NE(r.effects[3].dsp, nullptr);
+    int type = 0;
+    r.effects[3].dsp->getType(&type);
+    EXPECT_EQ(type, DSP_TYPE_MIXER);
+    // The chains hold what was made: Effects has the mixing unit and its
+    // trailing fader.
+    int count = 0;
+    r.groupChannelGroups[2]->getNumDSPs(&count);
+    EXPECT_EQ(count, 2);
 }
 } // namespace
