@@ -241,7 +241,8 @@ struct GroupImpl : ChannelGroup
     std::vector<float> scratch;
     std::vector<float> input;
     float audibilityFactor = 1.0f;
-    DSPImpl* head = nullptr; // made on first ask
+    DSPImpl* head = nullptr; // made on first ask, owned
+    ~GroupImpl() { delete head; }
 };
 
 struct SystemImpl : System
@@ -1724,7 +1725,6 @@ Result ChannelGroup::release()
         list.erase(std::remove(list.begin(), list.end(), g), list.end());
     }
     s->groups.erase(std::remove(s->groups.begin(), s->groups.end(), g), s->groups.end());
-    delete g->head;
     delete g;
     --gLiveObjects;
     return OK;
