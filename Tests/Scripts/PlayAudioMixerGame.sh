@@ -27,6 +27,13 @@ grep -q "Exposed name does not exist: NoSuchName" "$log" || fail "no warning abo
 grep -qx "volume now -12.04" "$log" || { grep "^volume" "$log"; fail "no line: volume now -12.04"; }
 grep -qx "snapshot Silent" "$log" || fail "no line: snapshot Silent"
 grep -qx "groups matching Music 1, Master 2" "$log" || { grep "^groups" "$log"; fail "no line: groups matching Music 1, Master 2"; }
+grep -qx "blend refused: Number of items in name and weight lists don't match!" "$log" ||
+  { grep "^blend" "$log"; fail "a blend with more weights than snapshots was not refused"; }
+grep -q "Cannot set Output Mixer for AudioMixer: Mixer, creates curcular routing." "$log" ||
+  fail "no error about a mixer routed into itself"
+grep -qx "output none" "$log" || { grep "^output" "$log"; fail "the circular output was kept"; }
+grep -qx "snapshot of Mixer" "$log" || fail "no line: snapshot of Mixer"
+grep -qx "silent volume -80.00" "$log" || { grep "^silent" "$log"; fail "no line: silent volume -80.00"; }
 line=$(grep -E "^set at [0-9]+$" "$log") || fail "no tick"
 tick=${line##* }
 [ -s "$capture" ] || fail "no capture"

@@ -5,7 +5,8 @@ using System.Globalization;
 // Routes the speaker into the mixer's Music group (stored at -6.02 dB) and
 // plays it once its clip has loaded; 60 frames later sets the exposed
 // Music volume to -12.04 dB, logging the DSP tick; 60 frames after that
-// logs what the mixer answers and quits.
+// logs what the mixer answers, refuses a blend with too many weights and a
+// circular output, moves to the Silent snapshot and quits.
 public class MixerPlayer : MonoBehaviour
 {
     int frames;
@@ -57,6 +58,26 @@ public class MixerPlayer : MonoBehaviour
             Debug.Log("volume now " + F(after));
             Debug.Log("snapshot " + (mixer.FindSnapshot("Silent") != null ? mixer.FindSnapshot("Silent").name : "none"));
             Debug.Log("groups matching Music " + mixer.FindMatchingGroups("Music").Length + ", Master " + mixer.FindMatchingGroups("Master").Length);
+            AudioMixerSnapshot silent = mixer.FindSnapshot("Silent");
+            try
+            {
+                mixer.TransitionToSnapshots(new AudioMixerSnapshot[] { silent }, new float[] { 1.0f, 2.0f }, 0.0f);
+            }
+            catch (System.ArgumentException e)
+            {
+                Debug.Log("blend refused: " + e.Message);
+            }
+            mixer.outputAudioMixerGroup = group;
+            Debug.Log("output " + (mixer.outputAudioMixerGroup == null ? "none" : mixer.outputAudioMixerGroup.name));
+            mixer.ClearFloat("MusicVolume");
+            silent.TransitionTo(0.0f);
+            Debug.Log("snapshot of " + silent.audioMixer.name);
+        }
+        if (frames == startFrame + 121)
+        {
+            float silentVolume;
+            mixer.GetFloat("MusicVolume", out silentVolume);
+            Debug.Log("silent volume " + F(silentVolume));
             Application.Quit();
         }
     }
