@@ -53,12 +53,14 @@ struct TestMixer
 
     static QueltGUID GroupGUID(size_t i) { return QueltGUID(0x1000u + uint32_t(i), 2, 3, 4); }
 
-    std::vector<uint8_t> Bytes() const
+    // Big-endian words for the byte-swapping reader (bools and names are
+    // single bytes either way).
+    std::vector<uint8_t> Bytes(bool bigEndian = false) const
     {
         std::vector<uint8_t> b;
         auto word = [&](uint32_t v) {
             for (int i = 0; i < 4; ++i)
-                b.push_back(uint8_t(v >> (8 * i)));
+                b.push_back(uint8_t(v >> (8 * (bigEndian ? 3 - i : i))));
         };
         auto real = [&](float f) {
             uint32_t v;
@@ -154,6 +156,7 @@ struct TestMixer
 
 // The constant read from the bytes, or null when the read ran out or was
 // refused (what is read stays with the allocator).
+template <bool kSwap = false>
 inline AudioMixerConstant* ReadMixerConstant(const std::vector<uint8_t>& bytes, MixerAllocator& allocator)
 {
     dynamic_array<uint8_t> data;
@@ -161,7 +164,7 @@ inline AudioMixerConstant* ReadMixerConstant(const std::vector<uint8_t>& bytes, 
         data.push_back(v);
     AudioMixerConstant* constant = NewAudioMixerConstant(allocator);
     MemoryCacheReader backEnd(data);
-    StreamedBinaryRead<false> reader;
+    StreamedBinaryRead<kSwap> reader;
     CachedReader& cache = reader.Init(0);
     cache.StartReading(backEnd, 0, data.size());
     reader.SetUserData(static_cast<AnimationAllocator*>(&allocator));

@@ -575,3 +575,40 @@ TEST_F(MixerRuntimeTest, EffectsThatCannotBeMadeAreReportedAndLeftOutOfTheChain)
     EXPECT_EQ(count, 2);
 }
 } // namespace
+
+namespace
+{
+TEST(MixerConstant, TheByteSwappingReaderReadsBigEndianWords)
+{
+    TestMixer m = SmallTree();
+    m.groups[3].solo = true;
+    TestEffect send{kEffectSend, 1};
+    send.sendTarget = 1;
+    send.wet = 4;
+    send.parameters = {2, 3};
+    m.effects = {send, TestEffect{kEffectReceive, 0}};
+    m.sideChains = 1;
+    m.snapshots[1].types = {3};
+    m.snapshots[1].indices = {2};
+    MixerAllocator allocator;
+    AudioMixerConstant* c = ReadMixerConstant<true>(m.Bytes(true), allocator);
+    ASSERT_NE(c, nullptr);
+    std::string reason;
+    EXPECT_TRUE(ValidateAudioMixerConstant(*c, reason)) << reason;
+    EXPECT_EQ(c->groups[3].parentConstantIndex, 1);
+    EXPECT_TRUE(c->groups[3].solo);
+    EXPECT_EQ(c->effects[0].type, kEffectSend);
+    EXPECT_EQ(c->effects[0].parameterIndicesCount, 2u);
+    EXPECT_EQ(c->effects[0].parameterIndices[1], 3u);
+    EXPECT_EQ(c->effects[1].prevEffectIndex, kNoIndex);
+    EXPECT_EQ(c->snapshots[1].values[1], -40.0f);
+    EXPECT_EQ(c->snapshots[1].transitionTypes[0], 3u);
+    EXPECT_STREQ(GetMixerGroupName(*c, 2), "Effects");
+    EXPECT_EQ(FindMixerSnapshotByName(*c, "Quiet"), 1);
+    EXPECT_EQ(FindMixerGroupByGUID(*c, TestMixer::GroupGUID(2)), 2);
+    // The same bytes through the native reader are nonsense it refuses.
+    MixerAllocator other;
+    AudioMixerConstant* wrong = ReadMixerConstant<false>(m.Bytes(true), other);
+    EXPECT_TRUE(wrong == nullptr || !ValidateAudioMixerConstant(*wrong, reason));
+}
+} // namespace
