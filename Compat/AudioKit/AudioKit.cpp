@@ -39,6 +39,8 @@ std::atomic<int> gSimulatedRate{48000};
 
 std::vector<std::string>* gCallLog = nullptr;
 std::vector<std::string>* gDetailLog = nullptr;
+// Whether a detail log is set: frequent calls skip building their line.
+std::atomic<bool> gDetailOn{false};
 
 void Detail(const std::string& line)
 {
@@ -987,6 +989,7 @@ void SetDetailLogForTests(std::vector<std::string>* log)
 {
     std::lock_guard<std::mutex> lock(gFaultLock);
     gDetailLog = log;
+    gDetailOn.store(log != nullptr);
 }
 
 void SetCallLogForTests(std::vector<std::string>* log)
@@ -2054,7 +2057,8 @@ Result DSP::getType(int* type)
 Result DSP::setActive(bool active)
 {
     DSPImpl* d = Impl(this);
-    Detail("setActive " + std::string(d->description.name) + (active ? " 1" : " 0"));
+    if (gDetailOn.load(std::memory_order_relaxed))
+        Detail("setActive " + std::string(d->description.name) + (active ? " 1" : " 0"));
     std::lock_guard<std::recursive_mutex> guard(d->system->lock);
     d->active = active;
     return OK;
@@ -2070,7 +2074,8 @@ Result DSP::setBypass(bool bypass)
 {
     KIT_FAULT("DSP::setBypass");
     DSPImpl* d = Impl(this);
-    Detail("setBypass " + std::string(d->description.name) + (bypass ? " 1" : " 0"));
+    if (gDetailOn.load(std::memory_order_relaxed))
+        Detail("setBypass " + std::string(d->description.name) + (bypass ? " 1" : " 0"));
     std::lock_guard<std::recursive_mutex> guard(d->system->lock);
     d->bypass = bypass;
     return OK;
