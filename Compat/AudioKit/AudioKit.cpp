@@ -39,6 +39,8 @@ std::atomic<int> gSimulatedRate{48000};
 
 std::vector<std::string>* gCallLog = nullptr;
 std::vector<std::string>* gDetailLog = nullptr;
+// Whether a detail log is set: frequent calls skip building their line.
+std::atomic<bool> gDetailOn{false};
 
 void Detail(const std::string& line)
 {
@@ -146,6 +148,9 @@ struct DSPImpl : DSP
     GroupImpl* owner = nullptr;
     std::vector<float> parameters;
     std::unique_ptr<BuiltinEffect> builtin;
+    ConnectionImpl wet;
+    ConnectionImpl dry;
+    bool hasDry = false;
 };
 
 struct SoundImpl : Sound
@@ -236,6 +241,10 @@ struct GroupImpl : ChannelGroup
     std::vector<ChannelImpl*> channels;
     std::vector<float> buffer;
     std::vector<float> scratch;
+    std::vector<float> input;
+    float audibilityFactor = 1.0f;
+    DSPImpl* head = nullptr; // made on first ask, owned
+    ~GroupImpl() { delete head; }
 };
 
 struct SystemImpl : System
@@ -298,6 +307,8 @@ struct SystemImpl : System
 
     void MixBlock(unsigned frames);
     void MixGroup(GroupImpl& group, unsigned frames, int channels);
+    void ProcessUnit(GroupImpl& group, DSPImpl& dsp, unsigned frames, int channels);
+    void MixConnections(GroupImpl& group, DSPImpl& dsp);
     void RenderChannel(ChannelImpl& channel, float* out, unsigned frames, int channels);
     void EndChannel(ChannelImpl& channel);
     void FireEnds(std::vector<ChannelImpl*>& ends);
@@ -537,10 +548,44 @@ void SystemImpl::RenderChannel(ChannelImpl& c, float* out, unsigned frames, int 
         EndChannel(c);
 }
 
+// One unit of a group's chain on the group's buffer.
+void SystemImpl::ProcessUnit(GroupImpl& group, DSPImpl& dsp, unsigned frames, int channels)
+{
+    const size_t samples = size_t(frames) * channels;
+    if (dsp.builtin != nullptr)
+    {
+        group.scratch.resize(samples);
+        dsp.builtin->Process(group.buffer.data(), group.scratch.data(), frames, channels, sampleRate);
+        group.buffer.swap(group.scratch);
+        return;
+    }
+    if (dsp.description.read == nullptr)
+        return;
+    group.scratch.assign(samples, 0.0f);
+    int outChannels = channels;
+    if (dsp.description.read(&dsp.state, group.buffer.data(), group.scratch.data(), frames, channels, outChannels) ==
+        OK)
+        group.buffer.swap(group.scratch);
+}
+
+// The unit's output through its wet connection plus its input through its
+// dry connection (group.input holds the input).
+void SystemImpl::MixConnections(GroupImpl& group, DSPImpl& dsp)
+{
+    const float wet = dsp.wet.mix;
+    const float dry = dsp.hasDry ? dsp.dry.mix : 0.0f;
+    float* b = group.buffer.data();
+    const float* in = group.input.data();
+    for (size_t i = 0; i < group.buffer.size(); ++i)
+        b[i] = b[i] * wet + in[i] * dry;
+}
+
 void SystemImpl::MixGroup(GroupImpl& group, unsigned frames, int channels)
 {
     const size_t samples = size_t(frames) * channels;
     group.buffer.assign(samples, 0.0f);
+    if (group.head != nullptr && !group.head->active)
+        return;
     for (GroupImpl* child : group.children)
     {
         MixGroup(*child, frames, channels);
@@ -556,8 +601,21 @@ void SystemImpl::MixGroup(GroupImpl& group, unsigned frames, int channels)
         RenderChannel(*channel, group.buffer.data(), frames, channels);
     for (DSPImpl* dsp : group.dsps)
     {
+        const bool connected = dsp->hasDry || dsp->wet.mix != 1.0f;
+        if (connected)
+            group.input = group.buffer;
         if (!dsp->active || dsp->bypass)
+        {
+            if (connected)
+                MixConnections(group, *dsp);
             continue;
+        }
+        if (connected)
+        {
+            ProcessUnit(group, *dsp, frames, channels);
+            MixConnections(group, *dsp);
+            continue;
+        }
         if (dsp->builtin != nullptr)
         {
             group.scratch.resize(samples);
@@ -931,6 +989,7 @@ void SetDetailLogForTests(std::vector<std::string>* log)
 {
     std::lock_guard<std::mutex> lock(gFaultLock);
     gDetailLog = log;
+    gDetailOn.store(log != nullptr);
 }
 
 void SetCallLogForTests(std::vector<std::string>* log)
@@ -1822,6 +1881,122 @@ Result ChannelGroup::getNumGroups(int* count)
     return OK;
 }
 
+Result ChannelGroup::getDSPHead(DSP** dsp)
+{
+    GroupImpl* g = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    if (g->head == nullptr)
+    {
+        g->head = new DSPImpl();
+        g->head->system = g->system;
+        std::snprintf(g->head->description.name, sizeof g->head->description.name, "%s", "ChannelGroup head");
+    }
+    *dsp = g->head;
+    return OK;
+}
+
+Result ChannelGroup::getChannel(int index, Channel** channel)
+{
+    GroupImpl* g = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    if (index < 0 || size_t(index) >= g->channels.size())
+        return ERR_INVALID_PARAM;
+    *channel = g->channels[size_t(index)];
+    return OK;
+}
+
+namespace
+{
+bool AnyPlaying(const GroupImpl& g)
+{
+    for (const ChannelImpl* c : g.channels)
+        if (c->inUse && !c->ending)
+            return true;
+    for (const GroupImpl* child : g.children)
+        if (AnyPlaying(*child))
+            return true;
+    return false;
+}
+} // namespace
+
+Result ChannelGroup::isAnyChannelPlaying(bool* playing)
+{
+    GroupImpl* g = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    *playing = AnyPlaying(*g);
+    return OK;
+}
+
+Result ChannelGroup::getGroup(int index, ChannelGroup** group)
+{
+    GroupImpl* g = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(g->system->lock);
+    if (index < 0 || size_t(index) >= g->children.size())
+        return ERR_INVALID_PARAM;
+    *group = g->children[size_t(index)];
+    return OK;
+}
+
+Result ChannelGroup::setAudibilityFactor(float factor)
+{
+    GroupImpl* g = Impl(this);
+    if (!(factor >= 0.0f && factor <= 1000.0f))
+        return ERR_INVALID_PARAM;
+    g->audibilityFactor = factor;
+    return OK;
+}
+
+Result ChannelGroup::getAudibilityFactor(float* factor)
+{
+    *factor = Impl(this)->audibilityFactor;
+    return OK;
+}
+
+Result DSP::getOutput(int index, DSP** output, DSPConnection** connection)
+{
+    DSPImpl* d = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(d->system->lock);
+    if (index != 0 || d->owner == nullptr)
+        return ERR_INVALID_PARAM;
+    auto& list = d->owner->dsps;
+    auto at = std::find(list.begin(), list.end(), d);
+    if (output)
+        *output = (at != list.end() && at + 1 != list.end()) ? *(at + 1) : nullptr;
+    if (connection)
+        *connection = &d->wet;
+    return OK;
+}
+
+Result DSP::getInput(int index, DSP** input, DSPConnection** connection)
+{
+    DSPImpl* d = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(d->system->lock);
+    if (index != 0 || d->owner == nullptr)
+        return ERR_INVALID_PARAM;
+    auto& list = d->owner->dsps;
+    auto at = std::find(list.begin(), list.end(), d);
+    DSPImpl* previous = (at != list.end() && at != list.begin()) ? *(at - 1) : nullptr;
+    if (input)
+        *input = previous;
+    if (connection)
+        *connection = previous != nullptr ? &previous->wet : nullptr;
+    return OK;
+}
+
+Result DSP::addDryConnection(DSPConnection** connection)
+{
+    KIT_FAULT("DSP::addInput");
+    DSPImpl* d = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(d->system->lock);
+    if (d->owner == nullptr)
+        return ERR_INVALID_PARAM;
+    d->hasDry = true;
+    d->dry.mix = 1.0f;
+    if (connection)
+        *connection = &d->dry;
+    return OK;
+}
+
 // ---- DSP ----
 
 Result DSPConnection::setMix(float volume)
@@ -1882,7 +2057,8 @@ Result DSP::getType(int* type)
 Result DSP::setActive(bool active)
 {
     DSPImpl* d = Impl(this);
-    Detail("setActive " + std::string(d->description.name) + (active ? " 1" : " 0"));
+    if (gDetailOn.load(std::memory_order_relaxed))
+        Detail("setActive " + std::string(d->description.name) + (active ? " 1" : " 0"));
     std::lock_guard<std::recursive_mutex> guard(d->system->lock);
     d->active = active;
     return OK;
@@ -1898,7 +2074,8 @@ Result DSP::setBypass(bool bypass)
 {
     KIT_FAULT("DSP::setBypass");
     DSPImpl* d = Impl(this);
-    Detail("setBypass " + std::string(d->description.name) + (bypass ? " 1" : " 0"));
+    if (gDetailOn.load(std::memory_order_relaxed))
+        Detail("setBypass " + std::string(d->description.name) + (bypass ? " 1" : " 0"));
     std::lock_guard<std::recursive_mutex> guard(d->system->lock);
     d->bypass = bypass;
     return OK;

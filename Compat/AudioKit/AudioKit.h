@@ -330,6 +330,15 @@ public:
     Result remove();
     // The built-in type (0 for a unit made from a description).
     Result getType(int* type);
+    // Connections in a group's chain. A unit's output connection (its wet
+    // connection) scales what it produces; addDryConnection connects the
+    // unit feeding it straight into the unit after it, so that the chain
+    // step gives wet x processed + dry x input (a bypassed unit processes
+    // as a copy). The unit after is the next unit of the chain, or null at
+    // the chain's end.
+    Result getOutput(int index, DSP** output, DSPConnection** connection);
+    Result getInput(int index, DSP** input, DSPConnection** connection);
+    Result addDryConnection(DSPConnection** connection);
 };
 
 // A 3D reverb: full effect within the minimum distance of its position,
@@ -367,6 +376,18 @@ public:
     // The group's units in processing order.
     Result getNumDSPs(int* count);
     Result getDSP(int index, DSP** dsp);
+    // The group's head unit: while it is inactive the group's whole tree
+    // (channels, child groups, units) is not processed and gives silence.
+    Result getDSPHead(DSP** dsp);
+    Result getChannel(int index, Channel** channel);
+    // Whether a channel of the group or of a group below it plays, in one
+    // call (the same answer as asking each channel and child in turn).
+    Result isAnyChannelPlaying(bool* playing);
+    Result getGroup(int index, ChannelGroup** group);
+    // A gain (0..1000) that takes part only in the audibility the kit uses
+    // to choose virtual voices; the signal is not scaled by it.
+    Result setAudibilityFactor(float factor);
+    Result getAudibilityFactor(float* factor);
 };
 
 class Sound

@@ -372,3 +372,56 @@ TEST_F(KitTest, ANoSoundCaptureIsAFloatWaveOfWhatWasMixed)
     std::filesystem::remove_all(folder);
 }
 } // namespace
+
+TEST_F(KitTest, WetAndDryConnectionsMixAUnitsOutputWithItsInputAndAnInactiveHeadSilencesItsTree)
+{
+    const std::vector<float> a = Sine(440.0f, 4 * kBlock);
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(system->createChannelGroup("g", &group), OK);
+    // A unit that writes zeros: what passes is the dry path alone, then the
+    // wet path alone when the unit copies (bypassed).
+    DSPDescription silence{};
+    std::snprintf(silence.name, sizeof silence.name, "%s", "Silence");
+    silence.read = [](DSPState*, float*, float* out, unsigned length, int channels, int) {
+        std::fill(out, out + size_t(length) * size_t(channels), 0.0f);
+        return 0;
+    };
+    DSP* unit = nullptr;
+    ASSERT_EQ(system->createDSP(&silence, &unit), OK);
+    ASSERT_EQ(group->addDSP(unit), OK);
+    DSPConnection *wet = nullptr, *dry = nullptr;
+    DSP* after = unit;
+    ASSERT_EQ(unit->getOutput(0, &after, &wet), OK);
+    EXPECT_EQ(after, nullptr);
+    ASSERT_EQ(unit->addDryConnection(&dry), OK);
+    wet->setMix(0.5f);
+    dry->setMix(0.25f);
+    Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(-1, MakeSound(a), true, &channel), OK);
+    channel->setChannelGroup(group);
+    channel->setPaused(false);
+    ASSERT_EQ(system->update(), OK);
+    std::vector<float> out = Block();
+    for (unsigned i = 0; i < kBlock; ++i)
+        ASSERT_NEAR(out[2 * i], 0.25f * a[i], 1e-6) << i;
+    unit->setBypass(true);
+    ASSERT_EQ(system->update(), OK);
+    out = Block();
+    for (unsigned i = 0; i < kBlock; ++i)
+        ASSERT_NEAR(out[2 * i], 0.75f * a[kBlock + i], 1e-6) << i;
+    bool playing = false;
+    ASSERT_EQ(master->isAnyChannelPlaying(&playing), OK);
+    EXPECT_TRUE(playing);
+    DSP* head = nullptr;
+    ASSERT_EQ(group->getDSPHead(&head), OK);
+    head->setActive(false);
+    ASSERT_EQ(system->update(), OK);
+    for (float v : Block())
+        ASSERT_EQ(v, 0.0f);
+    // Audibility is a number the kit keeps, within 0..1000.
+    EXPECT_EQ(group->setAudibilityFactor(0.5f), OK);
+    EXPECT_EQ(group->setAudibilityFactor(1001.0f), ERR_INVALID_PARAM);
+    float factor = 0.0f;
+    group->getAudibilityFactor(&factor);
+    EXPECT_EQ(factor, 0.5f);
+}

@@ -123,6 +123,7 @@ public:
     void RemoveReverbZone(AudioManagerMember& zone);
     void AddMixer(AudioManagerMember& mixer);
     void RemoveMixer(AudioManagerMember& mixer);
+    const std::vector<AudioManagerMember*>& GetMixers() const { return m_Mixers; }
     AudioManagerMember* GetFirstListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
     const std::vector<AudioManagerMember*>& GetActiveSources() const { return m_Sources; }
     const std::vector<AudioManagerMember*>& GetScheduledSources() const { return m_ScheduledSources; }

@@ -10,6 +10,8 @@
 #include "Runtime/Audio/AudioSource/AudioSourceBindings.h"
 #include "Runtime/Audio/Filters/AudioCustomFilter.h"
 #include "Runtime/Audio/Filters/AudioReverb.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
+#include "Runtime/Audio/mixer/AudioMixerBindings.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 
 #include "Runtime/Audio/AudioKitCheck.h"
@@ -408,6 +410,21 @@ const AudioInternalCallRow kAudioInternalCalls[] = {
     AUDIO_ICALL(AudioSource, set_rolloffFactor),
     AUDIO_ICALL(AudioSource, SetSpatializerFloat),
     AUDIO_ICALL(AudioSource, GetSpatializerFloat),
+    AUDIO_ICALL(AudioSource, get_outputAudioMixerGroup),
+    AUDIO_ICALL(AudioSource, set_outputAudioMixerGroup),
+#define AUDIO_MIXER_ICALL(cls, method)                                                                                 \
+    {"QueltEngine.Audio." #cls "::" #method, reinterpret_cast<const void*>(&cls##_##method)}
+    AUDIO_MIXER_ICALL(AudioMixer, get_outputAudioMixerGroup),
+    AUDIO_MIXER_ICALL(AudioMixer, set_outputAudioMixerGroup),
+    AUDIO_MIXER_ICALL(AudioMixer, SetFloat),
+    AUDIO_MIXER_ICALL(AudioMixer, ClearFloat),
+    AUDIO_MIXER_ICALL(AudioMixer, GetFloat),
+    AUDIO_MIXER_ICALL(AudioMixer, FindSnapshot),
+    AUDIO_MIXER_ICALL(AudioMixer, TransitionToSnapshots),
+    AUDIO_MIXER_ICALL(AudioMixer, FindMatchingGroups),
+    AUDIO_MIXER_ICALL(AudioMixerSnapshot, get_audioMixer),
+    AUDIO_MIXER_ICALL(AudioMixerSnapshot, TransitionTo),
+    AUDIO_MIXER_ICALL(AudioMixerGroup, get_audioMixer),
     {nullptr, nullptr},
 };
 } // namespace
@@ -453,6 +470,11 @@ void RegisterAudioClasses(ClassRegistrationContext&)
                                     nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(AudioDistortionFilter), &AudioDistortionFilter::RegisterClass, nullptr,
                                     nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioMixer), &AudioMixer::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioMixerSnapshot), &AudioMixerSnapshot::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(AudioMixerGroup), &AudioMixerGroup::RegisterClass, nullptr, nullptr,
+                                    nullptr);
 }
 
 void CreateIAudio()

@@ -88,10 +88,6 @@ const DeferredCall kDeferredCalls[] = {
      "audio downloads", nullptr, "CreateDownloadSound", "Runtime"},
     {"AudioClip::InitMoviePlayback and the movie PCM callback", "BaseVideoTexture's movie playback", "movies",
      nullptr, "BaseVideoTexture", "Runtime"},
-    // Sources route to the four engine groups; a stored output mixer group
-    // is kept until mixers yield their groups' channel groups.
-    {"AudioSource::UpdateRouting to a mixer group", "AudioMixer::GetGroupChannelGroup", "audio mixers", nullptr,
-     "GetGroupChannelGroup", "Runtime"},
     // Canvases keep their device buffers across a device reset until the
     // device has a list of callbacks to run before it (their release joins it).
     {"Graphics device resets", "Canvas::ReleaseAllBatchData", "device reset callbacks", nullptr,

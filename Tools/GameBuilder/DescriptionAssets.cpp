@@ -12,6 +12,7 @@
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/GameBuilder/AudioClipDescription.h"
 #include "Tools/GameBuilder/AnimationClipDescription.h"
+#include "Tools/GameBuilder/AudioMixerDescription.h"
 #include "Tools/GameBuilder/AvatarDescription.h"
 #include "Tools/GameBuilder/BuilderLimits.h"
 #include "Tools/GameBuilder/ComputeShaderWriter.h"
@@ -420,6 +421,8 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
         object = &WriteFont(builder, asset, table, inBundle);
     else if (classText == "AudioClip")
         object = &WriteDescriptionAudioClip(builder, asset.json, asset.path, asset.folder, inBundle);
+    else if (classText == "AudioMixer" && !inBundle)
+        object = &WriteDescriptionAudioMixer(builder, asset.json, asset.path);
     else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material" ||
              classText == "Flare" || classText == "PhysicMaterial" || classText == "BillboardAsset")
         object = &WriteByFields(builder, asset, Object::StringToClassID(classText.c_str()), table);
@@ -456,6 +459,7 @@ void BuildDescriptionAssets(const rapidjson::Value& root, const fs::path& folder
         builder.Place(kDescriptionAssetsFile, object);
         static_cast<ResourceManager*>(resourceManager)->AddResource(key, PPtr<Object>(object.GetInstanceID()));
         table.Add(key.c_str(), object);
+        AddDescriptionMixerParts(builder, object, key.c_str(), table);
     }
 }
 

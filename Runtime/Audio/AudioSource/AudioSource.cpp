@@ -1,4 +1,5 @@
 #include "Runtime/Audio/AudioSource/AudioSource.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 
 #include "Runtime/Audio/AudioClip/AudioClip.h"
 #include "Runtime/Audio/AudioKitCheck.h"
@@ -407,6 +408,10 @@ void AudioSource::UpdateRouting()
                                       : manager->GetChannelGroup_NoFX_UseVolume())
             : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
                                       : manager->GetChannelGroup_FX_UseVolume());
+    if (AudioMixerGroup* group = ResolveAudioMixerGroup(m_OutputAudioMixerGroup.GetInstanceID()))
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            if (AudioKit::ChannelGroup* mixerGroup = mixer->GetGroupChannelGroup(group->m_GroupID.value))
+                target = mixerGroup;
     if (target == nullptr)
         return;
     AudioKit::ChannelGroup* parent = nullptr;
@@ -452,6 +457,21 @@ void AudioSource::AttachFilters()
 
 // ---- Play, stop, pause ----
 
+void AudioSource::ResumeOutputMixer()
+{
+    if (AudioMixerGroup* group = ResolveAudioMixerGroup(m_OutputAudioMixerGroup.GetInstanceID()))
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            mixer->ResumeProcessing();
+}
+
+void AudioSource::SetOutputAudioMixerGroup(int instanceID)
+{
+    if (m_OutputAudioMixerGroup.GetInstanceID() == instanceID)
+        return;
+    m_OutputAudioMixerGroup.SetInstanceID(instanceID);
+    UpdateRouting();
+}
+
 void AudioSource::Play(double scheduleValue)
 {
     AudioManager* manager = RunningAudio();
@@ -463,6 +483,7 @@ void AudioSource::Play(double scheduleValue)
         return;
     }
     CreateChannelGroups();
+    ResumeOutputMixer();
     AudioClip* clip = m_AudioClip.Get();
     if (clip != nullptr && clip->GetLoadState() == 0)
         clip->LoadAudioData();
@@ -506,6 +527,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
         return;
     }
     CreateChannelGroups();
+    ResumeOutputMixer();
     if (clip.GetLoadState() == 0)
         clip.LoadAudioData();
     SoundChannel oneShot = clip.CreateChannel(true, 0);

@@ -20,8 +20,8 @@
 
 class AudioClip;
 
-// The stored reference to an output mixer group; this player has no mixers,
-// so it is kept and never followed.
+// The stored reference to an output mixer group, resolved through the
+// mixer assets by instance ID.
 struct AudioMixerGroupReference
 {
     static const char* GetPPtrTypeString() { return "PPtr<AudioMixerGroup>"; }
@@ -71,6 +71,11 @@ class AudioSource : public AudioBehaviour, public AudioManagerMember, public Sou
     // Control.
     void Play(double scheduleValue = 0.0);
     void PlayOneShot(AudioClip& clip, float volumeScale);
+    // Re-routes when the group changes; 0 for none.
+    void SetOutputAudioMixerGroup(int instanceID);
+    int GetOutputAudioMixerGroupID() const { return m_OutputAudioMixerGroup.GetInstanceID(); }
+    // Wakes the mixer of the output group (and the mixers it feeds).
+    void ResumeOutputMixer();
     void Stop(bool stopOneShots);
     void Pause();
     void UnPause();

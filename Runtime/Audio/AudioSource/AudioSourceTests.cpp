@@ -1,3 +1,5 @@
+#include "Runtime/Audio/mixer/AudioMixer.h"
+#include "Runtime/Audio/mixer/AudioMixerForTests.h"
 #include "Runtime/Audio/AudioSource/AudioSource.h"
 
 #include "Compat/AudioKit/BuiltinEffects.h"
@@ -1084,4 +1086,40 @@ TEST_F(AudioSourceTest, OldLowPassCurvesOverWorldDistanceAreRescaledByTheSources
         EXPECT_EQ(filter.GetLowpassResonanceQ(), 2.0f);
         EXPECT_FLOAT_EQ(filter.GetCustomLowpassLevelCurve().GetKey(1).time, version == 2 ? 0.5f : 250.0f) << version;
     }
+}
+
+TEST_F(AudioSourceTest, ASourceRoutedToAMixerGroupWakesTheMixerAndPlaysAtTheGroupsVolume)
+{
+    MakeManager();
+    Listener();
+    AudioClip& clip = Clip(std::vector<float>(48000, 0.5f));
+    audiomixer::TestMixer m = audiomixer::SmallTree();
+    m.snapshots[0].values[1] = -6.0206f; // Music at one half
+    AudioMixer& mixer =
+        *static_cast<AudioMixer*>(Object::Produce(ClassID(AudioMixer), 0, kMemBaseObject, kCreateObjectDefault));
+    mixer.Reset();
+    ASSERT_TRUE(mixer.ReadConstantBytes(m.Bytes()));
+    AudioMixerGroup& music = *static_cast<AudioMixerGroup*>(
+        Object::Produce(ClassID(AudioMixerGroup), 0, kMemBaseObject, kCreateObjectDefault));
+    music.m_AudioMixer = &mixer;
+    music.m_GroupID.value = audiomixer::TestMixer::GroupGUID(1);
+    mixer.AwakeFromLoad(kAwakeDefault);
+    ASSERT_TRUE(mixer.EnsureRuntime());
+    EXPECT_TRUE(IsMixerSuspended(*mixer.GetRuntime()));
+    AudioSource& source = Source(Vector3f(0, 0, 0));
+    source.SetOutputAudioMixerGroup(music.GetInstanceID());
+    Start(source, clip, 0.0f);
+    EXPECT_FALSE(IsMixerSuspended(*mixer.GetRuntime()));
+    Frame();
+    Frame();
+    EXPECT_NEAR(Rms(0, 256), 0.5 * audiomixer::DecibelToGain(-6.0206f), 1e-4);
+    EXPECT_NEAR(Rms(0, 256), 0.25, 0.25 * 0.01);
+    // Back to the engine's groups at full level.
+    source.SetOutputAudioMixerGroup(0);
+    Frame();
+    EXPECT_NEAR(Rms(0, 256), 0.5, 1e-4);
+    source.Stop(true);
+    DestroySingleObject(&music);
+    mixer.MainThreadCleanup();
+    DestroySingleObject(&mixer);
 }

@@ -1,0 +1,307 @@
+#include "Runtime/Audio/mixer/AudioMixerEffects.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace audiomixer
+{
+float FastPow(float base, float exponent)
+{
+    if (!(base > 0.0f))
+        return 0.0f;
+    // log2 b = exponent of b + log2(1 + m), m the mantissa in [0, 1).
+    uint32_t bits;
+    std::memcpy(&bits, &base, 4);
+    const int e = int((bits >> 23) & 0xFF) - 127;
+    uint32_t mantissaBits = (bits & 0x7FFFFF) | 0x3F800000u;
+    float oneplus;
+    std::memcpy(&oneplus, &mantissaBits, 4);
+    const float m = oneplus - 1.0f;
+    const float log2b = float(e) + 1.4379071f * m + (0.19438113f * m - 0.6322882f) * m * m;
+    const float x = exponent * log2b;
+    float whole = std::floor(x);
+    const float f = x - whole;
+    if (whole < -127.0f)
+        return 0.0f;
+    if (whole > 127.0f)
+        whole = 127.0f;
+    const float fraction = 1.0f + 0.6822701f * f + 0.31772992f * f * f;
+    uint32_t outBits;
+    std::memcpy(&outBits, &fraction, 4);
+    outBits += uint32_t(int32_t(whole)) << 23;
+    float result;
+    std::memcpy(&result, &outBits, 4);
+    return result;
+}
+
+float DecibelToGain(float decibels)
+{
+    if (!(decibels > -80.0f))
+        return 0.0f;
+    return FastPow(10.0f, decibels * 0.05f);
+}
+
+int ProcessMixerFader(NativeEffectState* state, float* in, float* out, unsigned length, int inChannels, int)
+{
+    MixerFaderState& fader = *static_cast<MixerFaderState*>(state->effectData);
+    const int c = std::max(inChannels, 0);
+    const float target = fader.targetGain;
+    if ((fader.flags & MixerFaderState::kApplyGain) && std::fabs(target - 1.0f) >= 0.001f && length > 0)
+    {
+        float g = fader.currentGain;
+        const float step = (target - fader.currentGain) / float(length);
+        for (unsigned n = 0; n < length; ++n)
+        {
+            for (int k = 0; k < c; ++k)
+                out[size_t(n) * c + k] = in[size_t(n) * c + k] * g;
+            g += step;
+        }
+        fader.currentGain = target;
+    }
+    else
+    {
+        std::memcpy(out, in, sizeof(float) * length * size_t(c));
+        // The block went through at unity: the next ramp starts there, not
+        // from the zeroed state (which would dip to silence on the first
+        // change of a group left at 0 dB).
+        if (fader.flags & MixerFaderState::kApplyGain)
+            fader.currentGain = target;
+    }
+    if (fader.flags & MixerFaderState::kSuspendDetection)
+    {
+        float level = fader.level;
+        for (unsigned n = 0; n < length; ++n)
+        {
+            float p = 0.0f;
+            for (int k = 0; k < c; ++k)
+                p = std::max(p, std::fabs(out[size_t(n) * c + k]));
+            level += (p * p - level) * fader.levelCoefficient + 1e-16f;
+        }
+        fader.level = level;
+        if (fader.holdCounter > 0)
+            fader.holdCounter = std::max(0, fader.holdCounter - int32_t(length));
+    }
+    return 0;
+}
+
+int ProcessMixerSend(NativeEffectState* state, float* in, float* out, unsigned length, int inChannels, int)
+{
+    MixerEffectRuntime& effect = *static_cast<MixerEffectRuntime*>(state->effectData);
+    const size_t count = size_t(length) * size_t(std::max(inChannels, 0));
+    std::memcpy(out, in, sizeof(float) * count);
+    float* target = state->sideChainBuffer;
+    float level = effect.currentLevel;
+    if (target == nullptr || count == 0)
+        return 0;
+    const float step = (effect.targetLevel - effect.currentLevel) / float(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        target[i] += in[i] * level;
+        level += step;
+    }
+    effect.currentLevel = level;
+    return 0;
+}
+
+int ProcessMixerReceive(NativeEffectState* state, float* in, float* out, unsigned length, int inChannels, int)
+{
+    const size_t count = size_t(length) * size_t(std::max(inChannels, 0));
+    const float* side = state->sideChainBuffer;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = in[i] + (side != nullptr ? side[i] : 0.0f);
+    return 0;
+}
+
+namespace
+{
+enum DuckParameter
+{
+    kThreshold,
+    kRatio,
+    kAttackTime,
+    kReleaseTime,
+    kMakeUpGain,
+    kKnee,
+    kSidechainMix,
+    kDuckParameterCount
+};
+
+struct DuckState
+{
+    float envelope;
+    float lastGain;
+    float parameters[kDuckParameterCount];
+};
+
+NativeEffectParameter gDuckParameters[kDuckParameterCount] = {
+    {"Threshold", "dB", "Sidechain threshold above which ducking is applied", -80.0f, 0.0f, -10.0f, 1.0f, 1.0f, 0},
+    {"Ratio", "%", "Ducking ratio", 0.2f, 10.0f, 2.0f, 1.0f, 1.0f, 0},
+    {"Attack Time", "s", "Attack time for sidechain level detector", 0.0f, 10.0f, 0.1f, 1.0f, 3.0f, 0},
+    {"Release Time", "s", "Release time for sidechain level detector", 0.0f, 10.0f, 0.3f, 1.0f, 3.0f, 0},
+    {"Make-up Gain", "dB", "Make-up gain", -80.0f, 40.0f, 0.0f, 1.0f, 1.0f, 0},
+    {"Knee", "dB", "Sharpness of compression curve knee", 0.0f, 50.0f, 10.0f, 1.0f, 1.0f, 0},
+    {"Sidechain Mix", "%",
+     "Sidechain/source mix. If set to 100% the compressor detects level entirely from sidechain signal.", 0.0f, 1.0f,
+     1.0f, 100.0f, 1.0f, 0},
+};
+
+DuckState* DuckOf(NativeEffectState* state)
+{
+    MixerEffectRuntime* effect = static_cast<MixerEffectRuntime*>(state->effectData);
+    return effect != nullptr ? static_cast<DuckState*>(effect->effectState) : nullptr;
+}
+
+int DuckCreate(NativeEffectState* state)
+{
+    MixerEffectRuntime* effect = static_cast<MixerEffectRuntime*>(state->effectData);
+    if (effect == nullptr)
+        return 37;
+    DuckState* duck = static_cast<DuckState*>(QUELT_MALLOC(kMemAudio, sizeof(DuckState)));
+    std::memset(duck, 0, sizeof *duck);
+    effect->effectState = duck;
+    return 0;
+}
+
+int DuckRelease(NativeEffectState* state)
+{
+    MixerEffectRuntime* effect = static_cast<MixerEffectRuntime*>(state->effectData);
+    if (effect != nullptr)
+    {
+        QUELT_FREE(kMemAudio, effect->effectState);
+        effect->effectState = nullptr;
+    }
+    return 0;
+}
+
+int DuckSetFloat(NativeEffectState* state, int index, float value)
+{
+    DuckState* duck = DuckOf(state);
+    if (duck == nullptr || index < 0 || index >= kDuckParameterCount)
+        return 37;
+    duck->parameters[index] = value;
+    return 0;
+}
+
+int DuckGetFloat(NativeEffectState* state, int index, float* value, char* text)
+{
+    DuckState* duck = DuckOf(state);
+    if (duck == nullptr || index < 0 || index >= kDuckParameterCount)
+        return 37;
+    if (value != nullptr)
+        *value = duck->parameters[index];
+    if (text != nullptr)
+        text[0] = 0;
+    return 0;
+}
+
+float Coefficient(float rate, float time, int channels)
+{
+    const double product = double(rate) * time * channels;
+    return product <= 0.0 ? 1.0f : float(1.0 - std::pow(0.0099999905, 1.0 / product));
+}
+
+NativeEffectDefinition MakeDefinition(const char* name, NativeEffectProcessCallback process, bool sideChainTarget)
+{
+    NativeEffectDefinition d{};
+    d.structSize = sizeof(NativeEffectDefinition);
+    d.parameterStructSize = sizeof(NativeEffectParameter);
+    d.apiVersion = kNativeEffectHostVersion;
+    d.pluginVersion = 1;
+    d.flags = sideChainTarget ? uint64_t(NativeEffectDefinition::kSideChainTarget) : uint64_t(0);
+    std::snprintf(d.name, sizeof d.name, "%s", name);
+    d.process = process;
+    return d;
+}
+} // namespace
+
+int ProcessMixerDuckVolume(NativeEffectState* state, float* in, float* out, unsigned length, int inChannels, int)
+{
+    DuckState* duck = DuckOf(state);
+    const int c = std::max(inChannels, 0);
+    const size_t count = size_t(length) * size_t(c);
+    if (duck == nullptr)
+    {
+        std::memcpy(out, in, sizeof(float) * count);
+        return 0;
+    }
+    const float* p = duck->parameters;
+    const float rate = float(state->sampleRate != 0 ? state->sampleRate : 48000);
+    const float attack = Coefficient(rate, p[kAttackTime], c);
+    const float release = Coefficient(rate, p[kReleaseTime], c);
+    const float makeUp = std::pow(10.0f, 0.05f * p[kMakeUpGain]);
+    const float knee = p[kKnee];
+    const float r = (1.0f / p[kRatio] - 1.0f) * 0.5f;
+    const float t = r * 0.025f / (knee > 0.0f ? knee : 1.0f);
+    const float u = std::pow(10.0f, -0.1f * p[kThreshold]);
+    const float v = std::pow(10.0f, -0.1f * knee);
+    const float w = 1.0f / v;
+    const float mix = p[kSidechainMix];
+    const float* side = state->sideChainBuffer;
+    float e = duck->envelope;
+    float gain = duck->lastGain;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float x = in[i];
+        const float y = side != nullptr ? side[i] : 0.0f;
+        const float detected = (y - x) * mix + x;
+        const float d = detected * detected + 1e-11f;
+        e += (d - e) * (e < d ? attack : release) + 1e-16f;
+        const float b = e * u;
+        if (b < v)
+            gain = makeUp;
+        else if (b < w)
+        {
+            const float f = 10.0f * std::log10(b) + knee;
+            gain = makeUp * std::pow(10.0f, t * f * f);
+        }
+        else
+            gain = makeUp * std::pow(b, r);
+        out[i] = x * gain;
+    }
+    duck->envelope = e;
+    duck->lastGain = gain;
+    return 0;
+}
+
+const NativeEffectDefinition& GetEmbeddedFaderDefinition()
+{
+    static const NativeEffectDefinition d = MakeDefinition("EmbeddedFader", ProcessMixerFader, false);
+    return d;
+}
+
+const NativeEffectDefinition& GetVUFaderDefinition()
+{
+    static const NativeEffectDefinition d = MakeDefinition("VUFader", ProcessMixerFader, false);
+    return d;
+}
+
+const NativeEffectDefinition& GetSendDefinition()
+{
+    static const NativeEffectDefinition d = MakeDefinition("Send", ProcessMixerSend, false);
+    return d;
+}
+
+const NativeEffectDefinition& GetReceiveDefinition()
+{
+    static const NativeEffectDefinition d = MakeDefinition("Receive", ProcessMixerReceive, true);
+    return d;
+}
+
+const NativeEffectDefinition& GetDuckVolumeDefinition()
+{
+    static const NativeEffectDefinition d = [] {
+        NativeEffectDefinition duck = MakeDefinition("Duck Volume", ProcessMixerDuckVolume, true);
+        duck.parameterCount = kDuckParameterCount;
+        duck.parameters = gDuckParameters;
+        duck.create = DuckCreate;
+        duck.release = DuckRelease;
+        duck.setFloatParameter = DuckSetFloat;
+        duck.getFloatParameter = DuckGetFloat;
+        return duck;
+    }();
+    return d;
+}
+} // namespace audiomixer
