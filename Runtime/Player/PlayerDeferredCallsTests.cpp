@@ -71,10 +71,6 @@ const DeferredCall kDeferredCalls[] = {
     // until terrains exist.
     {"HeightMeshQuery over terrain entries", "SetNavTerrainHeightFunction over ITerrainManager", "terrains",
      nullptr, "GetInterpolatedHeight", "Runtime"},
-    // Obstacles that carve stay out of the crowd's avoidance but cut nothing,
-    // and the manager's carving services answer nothing, until carving exists.
-    {"NavMeshManager::UpdateCarving and the carving services", "NavMeshCarving's jobs and results", "carving",
-     nullptr, "NavMeshCarving", "Runtime/Navigation"},
     // Custom script filters run; the built-in filters come with sources.
     {"Audio filters on a source", "the built-in filters over AudioFilter", "audio filters", nullptr,
      "AudioLowPassFilter", "Runtime"},
