@@ -550,6 +550,21 @@ TEST(CarveTile, RandomBoxPosesKeepThePiecesConvexAndTheBlobsValid)
         for (const Piece& p : pieces)
             total += Area(p.points);
         EXPECT_LE(total, 16.0 + 1e-4) << iteration;
+        // Cleaned: no repeated consecutive index, every vertex used.
+        {
+            NavMeshTileLayout layout;
+            ComputeNavMeshTileLayout(Header(out.data), layout);
+            const NavMeshPoly* polys = reinterpret_cast<const NavMeshPoly*>(out.data + layout.polys);
+            std::vector<int> uses(size_t(Header(out.data).vertCount), 0);
+            for (int p = 0; p < Header(out.data).polyCount; ++p)
+                for (int k = 0; k < polys[p].vertCount; ++k)
+                {
+                    ++uses[polys[p].verts[k]];
+                    EXPECT_NE(polys[p].verts[k], polys[p].verts[(k + 1) % polys[p].vertCount]) << iteration;
+                }
+            for (int u : uses)
+                EXPECT_GT(u, 0) << iteration;
+        }
         TestNavMesh mesh(params);
         EXPECT_TRUE(NavMeshStatusSucceeded(mesh->AddTile(out.data, out.size, kTileFreeData, 1, nullptr)))
             << iteration;
@@ -558,4 +573,122 @@ TEST(CarveTile, RandomBoxPosesKeepThePiecesConvexAndTheBlobsValid)
             return;
     }
     EXPECT_GT(rebuilt, 100);
+}
+
+namespace
+{
+bool InsidePlanes(const std::vector<CarvePlane>& planes, const Vector3f& p)
+{
+    for (const CarvePlane& pl : planes)
+        if (pl.normal.x * p.x + pl.normal.y * p.y + pl.normal.z * p.z + pl.d > 1e-5f)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST(CarveFootprint, TwoUnlinkedIslandsUnderOneBoxBecomeTwoRegions)
+{
+    NavTileSource src;
+    src.bmax[0] = 4;
+    src.bmax[1] = 1;
+    src.bmax[2] = 4;
+    src.polys = {MakeNavQuad(src.verts, 0, 0, 1.5f, 4, 0), MakeNavQuad(src.verts, 2.5f, 0, 4, 4, 0)};
+    const std::vector<uint8_t> blob = WriteNavMeshTile(src);
+    CarveTileView view;
+    ASSERT_TRUE(view.Init(blob.data(), int(blob.size())));
+    const Vector3f tc(2, 0.5f, 2);
+    CarveDetailSource source;
+    source.Build(view, tc);
+    // Grown by 0.5 the box covers x 0.5..3.5, z 1..3: over both islands.
+    const CarveShape box = Box(Vector3f(2, 0.5f, 2), Vector3f(1, 0.5f, 0.5f));
+    std::vector<Vector3f> points;
+    BuildBoxHullPoints(box, tc, points);
+    std::vector<CarvePlane> hull;
+    ASSERT_TRUE(BuildObstacleHull(hull, box, tc, 2, 0.5f, points));
+    std::vector<CarveRegion> regions;
+    ASSERT_TRUE(BuildCarveRegions(regions, hull, box.boundsMin - tc - Vector3f(1, 3, 1),
+                                  box.boundsMax - tc + Vector3f(1, 0, 1), source, view));
+    ASSERT_EQ(regions.size(), 2u);
+    EXPECT_EQ(regions[0].polygons, std::vector<int32_t>{0});
+    EXPECT_EQ(regions[1].polygons, std::vector<int32_t>{1});
+    // Each outline covers its own island's part only: x 0.5..1.5 and 2.5..3.5.
+    const Vector3f left(1 - 2, -0.5f, 0), right(3 - 2, -0.5f, 0);
+    EXPECT_TRUE(InsidePlanes(regions[0].planes, left));
+    EXPECT_FALSE(InsidePlanes(regions[0].planes, right));
+    EXPECT_TRUE(InsidePlanes(regions[1].planes, right));
+    EXPECT_FALSE(InsidePlanes(regions[1].planes, left));
+    EXPECT_FALSE(InsidePlanes(regions[0].planes, Vector3f(0, -0.5f, 0))); // the gap
+}
+
+TEST(CarveTile, RegionsBeyondTheBoundedBuffersAreRefusedNotOverflowed)
+{
+    // A square of half size 2 and regions whose outline is a regular n-gon
+    // of radius 1: 20 planes carve; 40 would clip the square to over 32
+    // vertices; 130 cannot be told apart by 7-bit plane tags.
+    struct Case
+    {
+        int sides;
+        bool carves;
+        int refused;
+    } cases[] = {{20, true, 0}, {40, false, 1}, {130, false, 1}};
+    for (const Case& c : cases)
+    {
+        CarveMesh mesh;
+        mesh.Init(4.0f / 16384.0f);
+        const uint16_t quad[4] = {0, 1, 2, 3};
+        mesh.AddVertex(Vector3f(-2, 0, -2));
+        mesh.AddVertex(Vector3f(-2, 0, 2));
+        mesh.AddVertex(Vector3f(2, 0, 2));
+        mesh.AddVertex(Vector3f(2, 0, -2));
+        mesh.AddPolygon(quad, 4, 0);
+        CarveRegion region;
+        region.polygons = {0};
+        std::vector<CarvePoint2D> outline;
+        for (int k = 0; k < c.sides; ++k)
+        {
+            const float a = -6.2831853f * float(k) / float(c.sides); // the tiles' winding
+            outline.push_back({std::cos(a), std::sin(a)});
+        }
+        CarveSidePlanes(outline, region.planes);
+        int refused = 0;
+        EXPECT_EQ(mesh.Carve({region}, &refused), c.carves) << c.sides;
+        EXPECT_EQ(refused, c.refused) << c.sides;
+        if (!c.carves)
+            EXPECT_EQ(mesh.polygons.size(), 1u) << c.sides;
+        else
+            for (size_t p = 0; p < mesh.polygons.size(); ++p)
+                EXPECT_LE(mesh.polygons[p].vertCount, 6) << c.sides;
+    }
+}
+
+TEST(CarveTile, CarvedPiecesWithoutDetailGetFansWithBoundaryFlags)
+{
+    const std::vector<uint8_t> blob = SquareTile();
+    Rebuilt out;
+    Rebuild(out, blob, {Box(Vector3f(2, 0.5f, 2), Vector3f(0.5f, 0.5f, 0.5f))});
+    ASSERT_NE(out.data, nullptr);
+    NavMeshTileLayout layout;
+    ComputeNavMeshTileLayout(Header(out.data), layout);
+    const NavMeshPoly* polys = reinterpret_cast<const NavMeshPoly*>(out.data + layout.polys);
+    const NavMeshDetailMesh* dms = reinterpret_cast<const NavMeshDetailMesh*>(out.data + layout.detailMeshes);
+    const uint16_t* tris = reinterpret_cast<const uint16_t*>(out.data + layout.detailTris);
+    int fans = 0;
+    for (int p = 0; p < Header(out.data).polyCount; ++p)
+    {
+        if (dms[p].vertCount != 0)
+            continue;
+        ++fans;
+        const int n = polys[p].vertCount;
+        ASSERT_EQ(dms[p].triCount, n - 2);
+        for (int t = 0; t < n - 2; ++t)
+        {
+            const uint16_t* tri = tris + 4 * (dms[p].triBase + uint32_t(t));
+            EXPECT_EQ(tri[0], 0);
+            EXPECT_EQ(tri[1], t + 1);
+            EXPECT_EQ(tri[2], t + 2);
+            const int expected = 4 | (t == 0 ? 1 : 0) | (t == n - 3 ? 0x10 : 0);
+            EXPECT_EQ(tri[3], expected) << p << ":" << t;
+        }
+    }
+    EXPECT_GT(fans, 0);
 }
