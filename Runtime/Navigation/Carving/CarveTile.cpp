@@ -770,6 +770,8 @@ int ClipPolygonByPlaneTagged(std::vector<Vector3f>& points, std::vector<uint8_t>
 {
     const size_t n = points.size();
     float d[kCarveMaxClipVerts + 1];
+    // Beyond the bounded buffer: treated as reaching nothing (Carve refuses
+    // such regions before they get here).
     if (n > size_t(kCarveMaxClipVerts))
         return 1;
     float maxD = -kCarveLargest, minD = kCarveLargest;
@@ -782,10 +784,12 @@ int ClipPolygonByPlaneTagged(std::vector<Vector3f>& points, std::vector<uint8_t>
         maxD = std::max(maxD, v);
         minD = std::min(minD, v);
     }
-    if (maxD < 0 || n == 1)
+    if (maxD < 0)
         return -1;
     if (minD > 0)
         return 1;
+    if (n == 1)
+        return -1;
     const uint8_t planeTag = uint8_t(0x80 | (planeIndex & 0x7F));
     std::vector<Vector3f> out;
     std::vector<uint8_t> outTags;

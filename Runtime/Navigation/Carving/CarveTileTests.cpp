@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -691,4 +692,58 @@ TEST(CarveTile, CarvedPiecesWithoutDetailGetFansWithBoundaryFlags)
         }
     }
     EXPECT_GT(fans, 0);
+}
+
+TEST(CarveTile, TaggedClippingMarksTheEdgesOnThePlane)
+{
+    auto P = [](float x, float z) { return Vector3f(x, 0, z); };
+    const std::vector<Vector3f> square = {P(0, 0), P(0, 2), P(2, 2), P(2, 0)};
+    const float e = 1e-3f;
+    struct Case
+    {
+        const char* name;
+        CarvePlane plane;
+        int result;
+        size_t count;
+    } cases[] = {
+        {"wholly inside", {Vector3f(1, 0, 0), -5}, -1, 4},
+        {"wholly outside", {Vector3f(1, 0, 0), 5}, 1, 4},
+        {"halved at x = 1", {Vector3f(1, 0, 0), -1}, 0, 4},
+        // Within e of the plane: the side x = 2 counts as on it, so the
+        // square is not wholly inside; it comes back whole with its own tags.
+        {"touching within e", {Vector3f(1, 0, 0), -2 - 0.5f * 1e-3f}, 0, 4},
+        {"corner cut", {Vector3f(-0.70710677f, 0, -0.70710677f), 0.70710677f}, 0, 5},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<Vector3f> pts = square;
+        std::vector<uint8_t> tags = {0, 1, 2, 3};
+        EXPECT_EQ(ClipPolygonByPlaneTagged(pts, tags, c.plane, 5, e), c.result) << c.name;
+        EXPECT_EQ(pts.size(), c.count) << c.name;
+        ASSERT_EQ(tags.size(), pts.size()) << c.name;
+        if (c.result != 0)
+            continue;
+        if (std::string(c.name) == "touching within e")
+        {
+            EXPECT_EQ(pts, square);
+            EXPECT_EQ(tags, (std::vector<uint8_t>{0, 1, 2, 3}));
+            continue;
+        }
+        for (size_t i = 0; i < pts.size(); ++i)
+        {
+            const Vector3f& prev = pts[(i + pts.size() - 1) % pts.size()];
+            const float dp = c.plane.normal.x * prev.x + c.plane.normal.z * prev.z + c.plane.d;
+            const float dc = c.plane.normal.x * pts[i].x + c.plane.normal.z * pts[i].z + c.plane.d;
+            // An edge lying on the plane carries the plane's tag, others an
+            // original edge number.
+            if (std::fabs(dp) < 1e-5f && std::fabs(dc) < 1e-5f)
+                EXPECT_EQ(tags[i], 0x85) << c.name << " " << i;
+            else
+                EXPECT_LT(tags[i], 4) << c.name << " " << i;
+        }
+    }
+    std::vector<Vector3f> one = {P(1, 1)};
+    std::vector<uint8_t> oneTag = {0};
+    EXPECT_EQ(ClipPolygonByPlaneTagged(one, oneTag, {Vector3f(1, 0, 0), -1}, 0, e), -1); // on the plane
+    EXPECT_EQ(ClipPolygonByPlaneTagged(one, oneTag, {Vector3f(1, 0, 0), 0}, 0, e), 1);   // outside
 }
