@@ -7,6 +7,7 @@
 #include "Runtime/Navigation/NavMeshObstacle.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -25,6 +26,12 @@ bool CarveBoundsIntersect(const Vector3f& amin, const Vector3f& amax, const Vect
 {
     return !(amin.x > bmax.x || bmin.x > amax.x || amin.y > bmax.y || bmin.y > amax.y || amin.z > bmax.z ||
              bmin.z > amax.z);
+}
+
+bool CarveBoundsFinite(const Vector3f& a, const Vector3f& b)
+{
+    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z) && std::isfinite(b.x) &&
+           std::isfinite(b.y) && std::isfinite(b.z);
 }
 } // namespace
 
@@ -94,6 +101,12 @@ void NavMeshCarving::PrepareJobs()
         slot.obstacle->FillCarveShape(slot.shape);
         slot.carvedMin = slot.shape.boundsMin;
         slot.carvedMax = slot.shape.boundsMax;
+        // Bounds that are not numbers would meet every tile: keep them empty.
+        if (!CarveBoundsFinite(slot.carvedMin, slot.carvedMax))
+        {
+            slot.carvedMin = Vector3f(1, 1, 1);
+            slot.carvedMax = Vector3f(-1, -1, -1);
+        }
         changed.push_back({slot.carvedMin, slot.carvedMax});
     }
     if (changed.empty() && m_DirtyAreas.empty() && m_NewSurfaces.empty())

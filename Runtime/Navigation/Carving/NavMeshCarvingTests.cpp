@@ -300,3 +300,31 @@ TEST_F(NavMeshCarvingScheduler, TheTilesAreTheSameOnAnyWorkerCount)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(NavMeshCarvingScheduler, NaNHugeAndZeroSizedObstaclesCarveNothing)
+{
+    NavMeshData& data = Floor();
+    ASSERT_EQ(manager->LoadNavMeshData(&data), 1);
+    struct Case
+    {
+        const char* name;
+        Vector3f scale;
+        Vector3f size;
+    } cases[] = {{"NaN scale", Vector3f(NAN, 1, 1), Vector3f(1, 1, 1)},
+                 {"huge scale", Vector3f(1e30f, 1e30f, 1e30f), Vector3f(1, 1, 1)},
+                 {"zero size", Vector3f(1, 1, 1), Vector3f(0, 0, 0)}};
+    for (const Case& c : cases)
+    {
+        NavMeshObstacle& o = CarvingBox(5, 5, c.size);
+        o.GetGameObjectPtr()->GetComponent<Transform>().SetLocalScale(c.scale);
+        Frame();
+        for (int x = 0; x < 3; ++x)
+            for (int y = 0; y < 3; ++y)
+                EXPECT_TRUE(IsBaked(Tile(1, x, y), data)) << c.name << " " << x << "," << y;
+        Destroy(*o.GetGameObjectPtr());
+        Frame();
+    }
+}
+} // namespace
