@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A described game: a 10 x 10 floor baked in unit cells, an agent at
 # (1.5, 5) sent to (8.5, 5). After one second its script moves a carving
-# box of half size (0.5, 0.5, 2) to (5, 5.2), across the route, and asks
-# for the path again. Grown by the agent radius 0.5 the box's footprint is
-# x 4..6, z 2.7..7.7. Here: the first path is straight (2 corners); the
+# box of half size (0.5, 0.5, 2) to (5, 5.2), across the route. Grown by
+# the agent radius 0.5 the box's footprint is x 4..6, z 2.7..7.7. The
+# agent finds its corridor cut and searches again by itself. Here: the
+# first path is straight (its corners all on z = 5); the
 # second, from where the agent stood, goes round the footprint by the
 # shorter side, which this script works out from the two corners of each
 # side. The second path must pass both corners of that side within 1e-3,

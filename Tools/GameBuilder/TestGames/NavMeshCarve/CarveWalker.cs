@@ -1,7 +1,8 @@
 using QueltEngine;
 
 // Sends its agent across the floor, and after one second moves a carving
-// wall across its route. Logs the path before and after, whether the wall's
+// wall across its route. Logs the path before and once the agent has
+// searched again (or two seconds after the carving), whether the wall's
 // middle is still walkable, and the agent's position every frame; quits on
 // arrival or after 20 seconds.
 public class CarveWalker : MonoBehaviour
@@ -11,7 +12,16 @@ public class CarveWalker : MonoBehaviour
     Vector3 target = new Vector3(8.5f, 0f, 5f);
     int frame;
     int pathsLogged;
-    int askedAt = -1;
+    int carvedAt = -1;
+
+    // Whether the agent's path leaves the straight line z = 5.
+    bool Bent()
+    {
+        foreach (Vector3 c in agent.path.corners)
+            if (c.z > 5.01f || c.z < 4.99f)
+                return true;
+        return false;
+    }
 
     static string V(Vector3 v) { return v.x.ToString("0.0000") + " " + v.y.ToString("0.0000") + " " + v.z.ToString("0.0000"); }
 
@@ -52,12 +62,12 @@ public class CarveWalker : MonoBehaviour
         }
         if (frame == 31)
         {
-            // The carving of the last frame is in the mesh now.
+            // The carving of the last frame is in the mesh now; the agent
+            // finds its corridor cut and searches again by itself.
             Debug.Log("after wall " + Walkable(new Vector3(5f, 0f, 5.2f)));
-            agent.SetDestination(target);
-            askedAt = frame;
+            carvedAt = frame;
         }
-        if (pathsLogged == 1 && askedAt > 0 && frame > askedAt && !agent.pathPending)
+        if (pathsLogged == 1 && carvedAt > 0 && !agent.pathPending && (Bent() || frame > carvedAt + 60))
             LogPath();
         Debug.Log("position " + V(transform.position));
         if (pathsLogged == 2 && agent.remainingDistance < 0.1f)
