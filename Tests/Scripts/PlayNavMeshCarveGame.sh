@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A described game: a 10 x 10 floor baked in unit cells, an agent at
 # (1.5, 5) sent to (8.5, 5). After one second its script moves a carving
-# box of half size (0.5, 0.5, 2) to (5, 5.2), across the route. Grown by
-# the agent radius 0.5 the box's footprint is x 4..6, z 2.7..7.7. The
+# box of half size (0.5, 0.5, 2) to (6.2, 5.2), across the route, well
+# ahead of the agent however long its first frames take, and clear of the
+# tile border at x = 5 (portals across tiles are quantised). Grown by the
+# agent radius 0.5 the box's footprint is x 5.2..7.2, z 2.7..7.7. The
 # agent finds its corridor cut and searches again by itself. Here: the
 # first path is straight (its corners all on z = 5); the
 # second, from where the agent stood, goes round the footprint by the
@@ -34,7 +36,7 @@ expect "before wall True"
 expect "after wall False"
 grep -q "^arrived " "$log" || fail "the agent never arrived"
 
-awk -v tx=8.5 -v tz=5 -v x0=4 -v z0=2.7 -v x1=6 -v z1=7.7 '
+awk -v tx=8.5 -v tz=5 -v x0=5.2 -v z0=2.7 -v x1=7.2 -v z1=7.7 '
 function d(ax, az, bx, bz) { return sqrt((ax - bx) ^ 2 + (az - bz) ^ 2) }
 function bad(msg) { print "FAIL: " msg; failed = 1 }
 # Whether segment a-b passes through the open box shrunk by 1e-3.

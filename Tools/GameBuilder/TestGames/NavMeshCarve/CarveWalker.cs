@@ -56,15 +56,15 @@ public class CarveWalker : MonoBehaviour
             LogPath();
         if (frame == 30)
         {
-            Debug.Log("before wall " + Walkable(new Vector3(5f, 0f, 5.2f)));
-            wall.transform.position = new Vector3(5f, 0f, 5.2f);
+            Debug.Log("before wall " + Walkable(new Vector3(6.2f, 0f, 5.2f)));
+            wall.transform.position = new Vector3(6.2f, 0f, 5.2f);
             Debug.Log("wall placed " + V(transform.position));
         }
         if (frame == 31)
         {
             // The carving of the last frame is in the mesh now; the agent
             // finds its corridor cut and searches again by itself.
-            Debug.Log("after wall " + Walkable(new Vector3(5f, 0f, 5.2f)));
+            Debug.Log("after wall " + Walkable(new Vector3(6.2f, 0f, 5.2f)));
             carvedAt = frame;
         }
         if (pathsLogged == 1 && carvedAt > 0 && !agent.pathPending && (Bent() || frame > carvedAt + 60))
