@@ -4,6 +4,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Navigation/Carving/NavMeshCarving.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshAllocator.h"
 #include "Runtime/Navigation/NavMeshData.h"
@@ -171,6 +172,11 @@ NavMeshManager::NavMeshManager()
 NavMeshManager::~NavMeshManager()
 {
     DestroyNavMesh();
+    if (m_Carving)
+    {
+        QUELT_DELETE(m_Carving, kMemAI);
+        m_Carving = nullptr;
+    }
     if (m_CrowdManager)
     {
         QUELT_DELETE(m_CrowdManager, kMemAI);
@@ -327,6 +333,8 @@ void NavMeshManager::CreateNavMeshFromData(NavMeshData* data)
     m_QueryExtents = Vector3f(m_BakeParams.walkableRadius, m_BakeParams.walkableHeight, m_BakeParams.walkableRadius);
     const char* reason = nullptr;
     m_NavMesh = CreateNavMesh();
+    if (m_Carving == nullptr)
+        m_Carving = QUELT_NEW(NavMeshCarving, kMemAI)(*this);
     if (m_NavMesh == nullptr)
         reason = "Out of memory";
     else if (NavMeshStatusFailed(m_NavMesh->Init(m_BakeParams)))
@@ -349,6 +357,9 @@ void NavMeshManager::CreateNavMeshFromData(NavMeshData* data)
 
 int NavMeshManager::AddSurface(NavMeshData* data)
 {
+    // No carving job may read the surface map while it changes.
+    if (m_Carving)
+        m_Carving->ApplyResults();
     const int id = m_NextSurfaceID == 0 ? 1 : m_NextSurfaceID;
     m_NextSurfaceID = id + 1;
     SurfaceRecord record;
@@ -405,11 +416,15 @@ int NavMeshManager::AddSurface(NavMeshData* data)
             record.offMeshLinks.push_back(ref);
     }
     m_Surfaces[id] = std::move(record);
+    if (m_Carving)
+        m_Carving->AddSurface(id);
     return id;
 }
 
 void NavMeshManager::RemoveSurface(int surfaceID)
 {
+    if (m_Carving)
+        m_Carving->ApplyResults();
     auto it = m_Surfaces.find(surfaceID);
     if (it == m_Surfaces.end())
         return;
@@ -433,6 +448,8 @@ void NavMeshManager::RemoveSurface(int surfaceID)
 
 void NavMeshManager::DestroyNavMesh()
 {
+    if (m_Carving)
+        m_Carving->ApplyResults();
     for (NavMeshAgent* agent : m_Agents)
         agent->RemoveFromCrowd();
     for (OffMeshLink* link : m_Links)
@@ -514,7 +531,8 @@ void NavMeshManager::UnregisterObstacle(int& index)
     if (index < 0 || size_t(index) >= m_Obstacles.size())
         return;
     ObstacleEntry& entry = m_Obstacles[size_t(index)];
-    // Carving is not built: its handle stays -1.
+    if (entry.carvingHandle != -1 && m_Carving)
+        m_Carving->RemoveObstacle(entry.carvingHandle);
     if (entry.crowdHandle != -1 && m_CrowdManager)
         m_CrowdManager->RemoveObstacle(&entry.crowdHandle);
     m_Obstacles[size_t(index)] = m_Obstacles.back();
@@ -896,6 +914,9 @@ void NavMeshManager::SetPathfindingIterationsPerFrame(int count)
 
 void NavMeshManager::Update()
 {
+    // Last frame's carving shows from this frame on.
+    if (m_Carving)
+        m_Carving->ApplyResults();
     if (m_NavMeshQuery == nullptr)
         return;
     std::vector<std::pair<int, uint32_t>> pairs;
@@ -1031,6 +1052,12 @@ void NavMeshManager::UpdateCarving()
 {
     const TimeManager* time = static_cast<const TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
     UpdateObstacles(time ? time->GetDeltaTime() : 0.0f);
+    if (m_Carving == nullptr)
+        return;
+    m_Carving->PrepareJobs();
+    m_Carving->ScheduleJobs();
+    if (!Quelt::GameObject::IsWorldPlaying())
+        m_Carving->ApplyResults();
 }
 
 void NavMeshManager::UpdateObstacles(float dt)
@@ -1039,9 +1066,16 @@ void NavMeshManager::UpdateObstacles(float dt)
     {
         NavMeshObstacle& obstacle = *entry.obstacle;
         obstacle.UpdateState(dt);
+        const bool avoided = !obstacle.GetCarving() || obstacle.IsMoving();
+        if (m_Carving)
+        {
+            if (!avoided && entry.carvingHandle == -1)
+                m_Carving->AddObstacle(obstacle, entry.carvingHandle);
+            else if (avoided && entry.carvingHandle != -1)
+                m_Carving->RemoveObstacle(entry.carvingHandle);
+        }
         if (m_CrowdManager == nullptr)
             continue;
-        const bool avoided = !obstacle.GetCarving() || obstacle.IsMoving();
         if (avoided)
         {
             if (entry.crowdHandle == -1 && !m_CrowdManager->AddObstacle(&entry.crowdHandle))

@@ -16,6 +16,7 @@
 #include <map>
 #include <vector>
 
+class NavMeshCarving;
 class NavMeshData;
 class NavMeshAgent;
 class NavMeshObstacle;
@@ -130,6 +131,8 @@ public:
     NavMeshQuery* GetNavMeshQuery() const { return m_NavMeshQuery; }
     HeightMeshQuery* GetHeightMeshQuery() const { return m_HeightMeshQuery; }
     CrowdManager* GetCrowdManager() const { return m_CrowdManager; }
+    NavMeshCarving* GetCarving() const { return m_Carving; }
+    int GetObstacleCarvingHandle(size_t index) const { return m_Obstacles[index].carvingHandle; }
     const NavMeshParams& GetBakeParams() const { return m_BakeParams; }
     const Vector3f& GetQueryExtents() const { return m_QueryExtents; }
     const std::vector<NavMeshAgent*>& GetAgents() const { return m_Agents; }
@@ -180,6 +183,7 @@ private:
     std::vector<ObstacleEntry> m_Obstacles;
     std::vector<OffMeshLink*> m_Links;
     CrowdManager* m_CrowdManager;
+    NavMeshCarving* m_Carving = nullptr;
     NavMesh* m_NavMesh;
     NavMeshQuery* m_NavMeshQuery;
     HeightMeshQuery* m_HeightMeshQuery;

@@ -4,6 +4,8 @@
 #include "Runtime/Core/Math/Matrix3x3f.h"
 #include "Runtime/Core/Math/Rotations.h"
 #include "Runtime/Meshes/RendererBounds.h"
+#include "Runtime/Navigation/Carving/CarveTile.h"
+#include "Runtime/Navigation/Crowd/ObstacleGeometry.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -146,6 +148,21 @@ void NavMeshObstacle::GetWorldAxes(Vector3f& x, Vector3f& y, Vector3f& z) const
     x = m.GetColumn(0);
     y = m.GetColumn(1);
     z = m.GetColumn(2);
+}
+
+void NavMeshObstacle::FillCarveShape(CarveShape& shape) const
+{
+    shape.kind = m_Shape;
+    shape.center = GetWorldCenter();
+    shape.extents = GetScaledExtents();
+    GetWorldAxes(shape.axisX, shape.axisY, shape.axisZ);
+    Vector3f half;
+    if (m_Shape == kBox)
+        BoxExtents(&half.x, &shape.extents.x, &shape.axisX.x, &shape.axisY.x, &shape.axisZ.x);
+    else
+        CapsuleExtents(&half.x, &shape.extents.x, &shape.axisX.x, &shape.axisY.x);
+    shape.boundsMin = shape.center - half;
+    shape.boundsMax = shape.center + half;
 }
 
 void NavMeshObstacle::Snapshot()

@@ -57,6 +57,7 @@ public:
     Vector3f GetScaledExtents() const;
     void GetWorldAxes(Vector3f& x, Vector3f& y, Vector3f& z) const;
     int GetCarveVersion() const { return m_CarveVersion; }
+    void FillCarveShape(struct CarveShape& shape) const;
     int GetChangeFlags() const { return m_ChangeFlags; }
     void OnTransformChanged(int mask);
 

@@ -67,10 +67,6 @@ const DeferredCall kDeferredCalls[] = {
     // until terrains exist.
     {"HeightMeshQuery over terrain entries", "SetNavTerrainHeightFunction over ITerrainManager", "terrains",
      nullptr, "GetInterpolatedHeight", "Runtime"},
-    // Obstacles that carve stay out of the crowd's avoidance but cut nothing,
-    // and the manager's carving services answer nothing, until carving exists.
-    {"NavMeshManager::UpdateCarving and the carving services", "NavMeshCarving's jobs and results", "carving",
-     nullptr, "NavMeshCarving", "Runtime/Navigation"},
     // Queries reach terrains through their height fields once terrain
     // colliders exist: texture coordinates on a terrain and the batch's
     // preferred height-field shapes.
