@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"
+#include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animator/AnimatorBindings.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -16,6 +17,8 @@ void RegisterAnimationClasses(ClassRegistrationContext&)
     RegisterInitializeClassCallback(ClassID(Motion), &Motion::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(AnimationClip), &AnimationClip::RegisterClass,
                                     &AnimationClip::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(Animation), &Animation::RegisterClass, &Animation::InitializeClass,
+                                    &Animation::CleanupClass, nullptr);
 }
 
 void RegisterAnimationInternalCalls()
