@@ -17,8 +17,8 @@ void RegisterAnimationClasses(ClassRegistrationContext&)
     RegisterInitializeClassCallback(ClassID(Motion), &Motion::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(AnimationClip), &AnimationClip::RegisterClass,
                                     &AnimationClip::InitializeClass, nullptr, nullptr);
-    RegisterInitializeClassCallback(ClassID(Animation), &Animation::RegisterClass, &Animation::InitializeClass,
-                                    &Animation::CleanupClass, nullptr);
+    RegisterInitializeClassCallback(ClassID(Animation), &Animation::RegisterClass, &Animation::InitializeClass, nullptr,
+                                    &Animation::CleanupClass);
 }
 
 void RegisterAnimationInternalCalls()

@@ -61,6 +61,11 @@ void Animation::InitializeClass()
 {
     RegisterAllowNameConversion("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
     RegisterAllowNameConversion("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
+    InstallListUpdate();
+}
+
+void Animation::InstallListUpdate()
+{
     SetAnimationComponentUpdate(&UpdateListedComponent);
 }
 

@@ -49,6 +49,8 @@ public:
     // The stored names of older versions.
     static void InitializeClass();
     static void CleanupClass();
+    // Makes the module's update lists call UpdateAnimation.
+    static void InstallListUpdate();
 
     QUELT_DECLARE_OBJECT_SERIALIZE()
     template <class TransferFunction> void Transfer(TransferFunction& transfer);

@@ -27,6 +27,9 @@ protected:
     {
         EnsureObjectModelForTests();
         InitializeAnimationModuleLists();
+        // Other suites of this binary reset the list update and may have
+        // set the object model up before the class's start-up ran.
+        Animation::InitializeClass();
         // Frames of exactly 1/40 s on a time manager of the test's own.
         m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
         m_Time = static_cast<TimeManager*>(
@@ -305,10 +308,14 @@ TEST_F(AnimationTest, CrossFadeMovesTheWeightsLinearlyOverTheFadeLength)
         // Normalised blend of 1 and 3 by the two weights.
         EXPECT_NEAR(RootX(), 1.0f * c.idle + 3.0f * c.run, 1e-3f) << c.time;
     }
+    // The update that stops the faded state shows it once more at weight
+    // 0.000100100006 (its last frame); the next one no longer does.
     Advance(0.325);
     EXPECT_FALSE(idle->GetEnabled());
     EXPECT_NEAR(run->GetWeight(), 1.0f, 1e-6f);
-    EXPECT_NEAR(RootX(), 3.0f, 1e-5f);
+    EXPECT_NEAR(RootX(), (1.0f * 0.000100100006f + 3.0f) / 1.000100100006f, 1e-6f);
+    Advance(0.35);
+    EXPECT_NEAR(RootX(), 3.0f, 1e-6f);
 }
 
 TEST_F(AnimationTest, ACrossFadeOfOneThousandthOfASecondIsNoFade)
@@ -441,9 +448,9 @@ struct StoredAnimationV2 : StoredBehaviourFields
     int64_t clipPath = 0;
     std::vector<int32_t> clips;
     int32_t wrapMode = 2;
-    uint8_t onlyIfVisible = 1;
-    uint8_t playAutomatically = 0;
-    uint8_t fixed = 1;
+    bool onlyIfVisible = true;
+    bool playAutomatically = false;
+    bool fixed = true;
     static const char* GetTypeString() { return "Animation"; }
     template <class T> void Transfer(T& transfer)
     {
