@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"
 #include "Runtime/Animation/Legacy/Animation.h"
+#include "Runtime/Animation/Legacy/AnimationBindings.h"
 #include "Runtime/Animator/AnimatorBindings.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -25,6 +26,7 @@ void RegisterAnimationInternalCalls()
 {
     RegisterAnimationClipInternalCalls();
     RegisterHumanTraitInternalCalls();
+    RegisterLegacyAnimationInternalCalls();
 }
 
 void SetupAnimationModule()

@@ -14,12 +14,29 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
 
 QUELT_IMPLEMENT_OBJECT_SERIALIZE(Animation)
 
 namespace
 {
 Animation::TimeSource* gTimeSource = nullptr;
+// Every state of every component: script handles are checked against it.
+std::set<const AnimationState*> gLiveStates;
+
+AnimationState* NewState()
+{
+    AnimationState* state = new AnimationState();
+    gLiveStates.insert(state);
+    return state;
+}
+
+void DestroyState(AnimationState* state)
+{
+    gLiveStates.erase(state);
+    state->Cleanup();
+    delete state;
+}
 int gWorldPlaying = -1;
 
 bool WorldPlaying()
@@ -49,10 +66,7 @@ Animation::~Animation()
 {
     ClearCullingCallbacks();
     for (AnimationState* state : m_AnimationStates)
-    {
-        state->Cleanup();
-        delete state;
-    }
+        DestroyState(state);
     m_AnimationStates.clear();
     m_ManagerNode.RemoveFromList();
 }
@@ -96,6 +110,11 @@ template <class TransferFunction> void Animation::Transfer(TransferFunction& tra
         if (transfer.IsReading() && (m_CullingType == 2 || m_CullingType == 3))
             m_CullingType = 1;
     }
+}
+
+bool Animation::IsLiveState(const AnimationState* state)
+{
+    return state != nullptr && gLiveStates.count(state) != 0;
 }
 
 double Animation::CurrentTime()
@@ -296,7 +315,7 @@ void Animation::BuildAnimationStates()
         AnimationClip* clip = reference;
         if (clip == nullptr || !CheckIsLegacy(clip))
             continue;
-        AnimationState* state = new AnimationState();
+        AnimationState* state = NewState();
         state->Init(clip->GetName(), clip, CurrentTime(), ClipWrapMode(*clip, m_WrapMode), false);
         m_AnimationStates.push_back(state);
     }
@@ -350,8 +369,7 @@ void Animation::DeleteState(size_t index)
     m_QueuedAnimations.erase(std::remove_if(m_QueuedAnimations.begin(), m_QueuedAnimations.end(),
                                             [state](const QueuedAnimation& q) { return q.state == state; }),
                              m_QueuedAnimations.end());
-    state->Cleanup();
-    delete state;
+    DestroyState(state);
     m_AnimationStates.erase(m_AnimationStates.begin() + long(index));
     m_ActiveStateCount = 0;
 }
@@ -425,7 +443,7 @@ AnimationState* Animation::QueueCrossFadeState(AnimationState* state, float fade
         ReportNotAttached(state);
         return nullptr;
     }
-    AnimationState* clone = new AnimationState();
+    AnimationState* clone = NewState();
     clone->Init(QueltStr(state->GetName().c_str()) + " - Queued Clone", state->GetClip(), CurrentTime(),
                 state->GetWrapMode(), true);
     clone->SetParentName(state->GetName());
@@ -592,7 +610,7 @@ void Animation::AddClip(AnimationClip* clip, const char* newName, int firstFrame
                 DeleteState(i);
                 break;
             }
-        AnimationState* state = new AnimationState();
+        AnimationState* state = NewState();
         state->Init(newName, used, CurrentTime(), ClipWrapMode(*used, m_WrapMode), false);
         m_AnimationStates.push_back(state);
     }

@@ -117,6 +117,9 @@ public:
     typedef double TimeSource();
     static void SetTimeSourceForTests(TimeSource* source);
     static double CurrentTime();
+    // Whether the state is one of some component's (script handles to
+    // deleted states are refused with it).
+    static bool IsLiveState(const AnimationState* state);
     // Whether the world counts as playing (tests replace it).
     static void SetWorldPlayingForTests(int playing);
 
