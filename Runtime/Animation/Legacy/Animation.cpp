@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Legacy/Animation.h"
 
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"
+#include "Runtime/Animation/Legacy/AnimationStateNetwork.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/GameObject.h"
@@ -76,6 +77,7 @@ void Animation::InitializeClass()
     RegisterAllowNameConversion("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
     RegisterAllowNameConversion("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
     InstallListUpdate();
+    CreateAnimationStateNetwork();
 }
 
 void Animation::InstallListUpdate()
@@ -86,6 +88,7 @@ void Animation::InstallListUpdate()
 void Animation::CleanupClass()
 {
     SetAnimationComponentUpdate(nullptr);
+    DestroyAnimationStateNetwork();
 }
 
 template <class TransferFunction> void Animation::Transfer(TransferFunction& transfer)

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"
 #include "Runtime/Animation/Legacy/Animation.h"
+#include "Runtime/Animation/Legacy/AnimationStateNetwork.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -511,6 +513,48 @@ TEST_F(AnimationTest, TruncatedStoredBytesDoNotCrash)
     bytes.I64(0);
     bytes.U32(0x7FFFFFFF);
     EXPECT_TRUE(ReadObjectBytesMayEnd(bytes.data, *m_Animation));
+    EXPECT_EQ(m_Animation->GetStateCount(), 0);
+}
+} // namespace legacy_animation_tests
+
+namespace legacy_animation_tests
+{
+TEST_F(AnimationTest, NetworkRecordsAreClampedToTheStatesAndNonFiniteOnesRefused)
+{
+    Attach({&ConstantX("A", 1.0f), &ConstantX("B", 2.0f)});
+    AnimationStateNetwork* network = GetAnimationStateNetwork();
+    ASSERT_NE(network, nullptr);
+    EXPECT_EQ(static_cast<IAnimationStateNetworkProvider*>(network), GetIAnimationStateNetworkProvider());
+    EXPECT_EQ(network->GetAnimationStateCount(*m_Animation), 2);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const AnimationStateRecord records[4] = {
+        {false, 0.25f, 0.5f}, {true, nan, 0.1f}, {true, 1.0f, 9.0f}, {true, 1.0f, 9.0f}};
+    LogCapture log;
+    EXPECT_EQ(network->SetAnimationStates(*m_Animation, records, 4), 1);
+    EXPECT_TRUE(log.Contains("Received 4 animation states for an Animation with 2"));
+    EXPECT_TRUE(log.Contains("Received animation state 1 with a non-finite weight or time"));
+    AnimationState* a = m_Animation->GetStateAtIndex(0);
+    // A disabled record still sets weight and time.
+    EXPECT_FALSE(a->GetEnabled());
+    EXPECT_FLOAT_EQ(a->GetWeight(), 0.25f);
+    EXPECT_FLOAT_EQ(float(a->GetTime()), 0.5f);
+    AnimationState* b = m_Animation->GetStateAtIndex(1);
+    EXPECT_FALSE(b->GetEnabled());
+    EXPECT_FLOAT_EQ(b->GetWeight(), 0.0f);
+    AnimationStateRecord out[8] = {};
+    EXPECT_EQ(network->GetAnimationStates(*m_Animation, out, 8), 2);
+    EXPECT_FLOAT_EQ(out[0].weight, 0.25f);
+    EXPECT_FLOAT_EQ(out[0].time, 0.5f);
+    EXPECT_EQ(network->SetAnimationStates(*m_Animation, records, -3), 0);
+}
+
+TEST_F(AnimationTest, ScriptHandlesOfDeletedStatesAreNotLive)
+{
+    Attach({&ConstantX("A", 1.0f)});
+    AnimationState* state = m_Animation->GetState("A");
+    EXPECT_TRUE(Animation::IsLiveState(state));
+    m_Animation->RemoveClip("A");
+    EXPECT_FALSE(Animation::IsLiveState(state));
     EXPECT_EQ(m_Animation->GetStateCount(), 0);
 }
 } // namespace legacy_animation_tests
