@@ -1,5 +1,8 @@
 #include "Runtime/Animation/Legacy/AnimationBinding.h"
 
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshBlendShapes.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameObject.h"
@@ -385,6 +388,19 @@ bool ResolveCurveProperty(TypeTreeBindingCache& cache, int32_t classID, Object& 
         kind = kTargetGameObjectActive;
         return true;
     }
+    else if (classID == 137 && StartsWith(attribute, "blendShape.") && target.GetClassID() == ClassID(SkinnedMeshRenderer))
+    {
+        const Mesh* mesh = static_cast<SkinnedMeshRenderer&>(target).GetMesh();
+        const int channel =
+            mesh != nullptr ? GetBlendShapeChannelIndex(mesh->GetBlendShapeData(), attribute + std::strlen("blendShape."))
+                            : -1;
+        if (channel >= 0)
+        {
+            address = &target;
+            kind = kTargetBlendShapeWeight | (uint32_t(channel) << 4);
+            return true;
+        }
+    }
     return ResolveTypeTreeProperty(cache, classID, target, attribute, address, kind);
 }
 
@@ -448,6 +464,9 @@ bool ApplyFloatToBoundTarget(const BoundCurveTarget& target, float value)
         return true;
     case kTargetBoolField:
         *static_cast<uint8_t*>(target.targetAddress) = on ? 1 : 0;
+        return true;
+    case kTargetBlendShapeWeight:
+        static_cast<SkinnedMeshRenderer*>(target.targetObject)->SetBlendShapeWeight(target.kind >> 4, value);
         return true;
     case kTargetGameObjectActive:
         static_cast<Quelt::GameObject*>(target.targetObject)->SetSelfActive(on);

@@ -221,3 +221,54 @@ TEST_F(BindingTest, PathsAndSpecialAttributesFindTheirTargets)
     }
 }
 } // namespace legacy_binding_tests
+
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshBlendShapes.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+
+namespace legacy_binding_tests
+{
+TEST_F(BindingTest, BlendShapeChannelsBindByNameOnTheRenderersMesh)
+{
+    QueltStr error;
+    SkinnedMeshRenderer* renderer =
+        static_cast<SkinnedMeshRenderer*>(AddComponentByName(*m_Child, "SkinnedMeshRenderer", &error));
+    ASSERT_NE(renderer, nullptr) << error.c_str();
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    BlendShapeData shapes;
+    for (const char* name : {"Smile", "Blink"})
+    {
+        MeshBlendShapeChannel channel;
+        InitBlendShapeChannel(name, int(shapes.channels.size()), 0, channel);
+        shapes.channels.push_back(channel);
+    }
+    mesh->SwapBlendShapeData(shapes);
+    renderer->SetMesh(mesh);
+    const struct
+    {
+        const char* attribute;
+        bool ok;
+        uint32_t channel;
+    } cases[] = {{"blendShape.Blink", true, 1}, {"blendShape.Smile", true, 0}, {"blendShape.Frown", false, 0},
+                 {"Blink", false, 0}};
+    for (const auto& c : cases)
+    {
+        void* address = nullptr;
+        uint32_t kind = 0;
+        EXPECT_EQ(ResolveCurveProperty(GetTypeTreeBindingCache(), 137, *renderer, c.attribute, address, kind), c.ok)
+            << c.attribute;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(kind & 0xF, uint32_t(kTargetBlendShapeWeight));
+        EXPECT_EQ(kind >> 4, c.channel);
+        BoundCurveTarget record;
+        record.kind = kind;
+        record.targetObject = renderer;
+        record.targetAddress = address;
+        EXPECT_TRUE(ApplyFloatToBoundTarget(record, 40.0f + float(c.channel)));
+        EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(c.channel), 40.0f + float(c.channel));
+    }
+    renderer->SetMesh(nullptr);
+    DestroySingleObject(mesh);
+}
+} // namespace legacy_binding_tests

@@ -558,3 +558,44 @@ TEST_F(AnimationTest, ScriptHandlesOfDeletedStatesAreNotLive)
     EXPECT_EQ(m_Animation->GetStateCount(), 0);
 }
 } // namespace legacy_animation_tests
+
+namespace legacy_animation_tests
+{
+TEST_F(AnimationTest, PlayAutomaticallyStartsTheDefaultClipWhenAwakenedFromCode)
+{
+    AnimationClip& idle = ConstantX("Idle", 1.0f);
+    AnimationClip& run = ConstantX("Run", 2.0f);
+    Attach({&idle, &run});
+    m_Animation->SetClip(&run);
+    m_Animation->SetPlayAutomatically(true);
+    m_Animation->AwakeFromLoad(kAwakeCreatedFromCode);
+    EXPECT_TRUE(m_Animation->IsPlaying("Run"));
+    EXPECT_FALSE(m_Animation->IsPlaying("Idle"));
+    // A default clip that is not among the clips: the plain message.
+    AnimationClip& other = ConstantX("Other", 3.0f);
+    m_Animation->SetClip(&other);
+    LogCapture log;
+    EXPECT_FALSE(m_Animation->PlayDefaultAnimation(0));
+    EXPECT_TRUE(log.Contains("Default clip could not be found in attached animations list."));
+}
+
+TEST_F(AnimationTest, AddClipReplacesTheStateOfThatNameAndRemoveClipDropsIt)
+{
+    AnimationClip& idle = ConstantX("Idle", 1.0f);
+    Attach({&idle});
+    EXPECT_EQ(m_Animation->GetStateCount(), 1);
+    AnimationClip& walk = ConstantX("Walk", 5.0f);
+    m_Animation->AddClip(&walk, "Walk", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                         false);
+    EXPECT_EQ(m_Animation->GetClipCount(), 2);
+    ASSERT_NE(m_Animation->GetState("Walk"), nullptr);
+    EXPECT_EQ(m_Animation->GetState("Walk")->GetClip(), &walk);
+    m_Animation->Play("Walk", 0);
+    m_Animation->Sample();
+    EXPECT_NEAR(RootX(), 5.0f, 1e-6f);
+    m_Animation->RemoveClip(&walk);
+    EXPECT_EQ(m_Animation->GetClipCount(), 1);
+    EXPECT_EQ(m_Animation->GetState("Walk"), nullptr);
+    EXPECT_EQ(m_Animation->GetStateCount(), 1);
+}
+} // namespace legacy_animation_tests
