@@ -59,7 +59,7 @@ int ClipWrapMode(AnimationClip& clip, int fallback)
 Animation::Animation(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_WrapMode(0), m_PlayAutomatically(true), m_AnimatePhysics(false), m_Visible(false),
       m_CullingType(0), m_TransformChangeMask(0), m_BoundCurves(kMemAnimation), m_ActiveStates(),
-      m_ActiveStateCount(0), m_DirtyMask(0), m_ManagerNode(this)
+      m_ActiveStateCount(0), m_DirtyMask(0), m_Sampling(false), m_ManagerNode(this)
 {
 }
 
@@ -154,7 +154,10 @@ void Animation::AwakeFromLoad(AwakeFromLoadMode mode)
 void Animation::Deactivate(Quelt::DeactivateOperation operation)
 {
     Stop();
-    FreeBoundCurves();
+    // A curve on the game object's active flag deactivates it in the middle
+    // of a sample: the records stay until that sample ends.
+    if (!m_Sampling)
+        FreeBoundCurves();
     m_DirtyMask |= kRebind;
     Behaviour::Deactivate(operation);
 }

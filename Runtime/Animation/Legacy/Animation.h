@@ -166,6 +166,7 @@ private:
     AnimationState* m_ActiveStates[kMaxActiveStates];
     int m_ActiveStateCount;
     uint32_t m_DirtyMask;
+    bool m_Sampling;
     ListNode<Quelt::Component> m_ManagerNode;
     std::set<int> m_SyncedLayers;
     PPtr<AnimationClip> m_Animation;

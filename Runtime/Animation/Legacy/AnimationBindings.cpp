@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
+#include "Runtime/ScriptBindings/ModuleClassCaches.h"
 
 #include <vector>
 
@@ -21,7 +22,7 @@ using ScriptBindings::WrapperFor;
 
 ScriptingClassPtr StateClass()
 {
-    return Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "AnimationState");
+    return GetAnimationClassCache().animationState;
 }
 
 AnimationState& State(ScriptingObjectPtr self)

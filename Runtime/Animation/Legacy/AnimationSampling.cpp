@@ -254,12 +254,14 @@ void Animation::SampleInternal()
     }
     if (m_BoundCurves.empty())
         return;
+    m_Sampling = true;
     if (!UpdateActiveStates())
         BlendAllStates();
     else if (m_ActiveStateCount != 0)
         BlendActiveStates();
     BlendAdditiveStates();
     SendTransformChanges();
+    m_Sampling = false;
 }
 
 bool Animation::UpdateActiveStates()

@@ -599,3 +599,25 @@ TEST_F(AnimationTest, AddClipReplacesTheStateOfThatNameAndRemoveClipDropsIt)
     EXPECT_EQ(m_Animation->GetStateCount(), 1);
 }
 } // namespace legacy_animation_tests
+
+namespace legacy_animation_tests
+{
+TEST_F(AnimationTest, ACurveThatDeactivatesItsOwnGameObjectMidSampleIsSafe)
+{
+    AnimationClip& clip = ConstantX("Hide", 1.0f);
+    FloatCurve active;
+    active.classID = 1;
+    active.attribute = "m_IsActive";
+    active.curve.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
+    active.curve.AddKey(KeyframeTpl<float>(1.0f, 0.0f));
+    clip.GetFloatCurves().push_back(active);
+    clip.CurvesChanged();
+    Attach({&clip});
+    m_Animation->Play("Hide", 0);
+    m_Animation->Sample();
+    EXPECT_FALSE(m_Root->IsSelfActive());
+    EXPECT_FALSE(m_Animation->IsPlaying());
+    m_Root->Activate();
+    EXPECT_TRUE(m_Root->IsActive());
+}
+} // namespace legacy_animation_tests
