@@ -272,3 +272,39 @@ TEST_F(BindingTest, BlendShapeChannelsBindByNameOnTheRenderersMesh)
     DestroySingleObject(mesh);
 }
 } // namespace legacy_binding_tests
+
+namespace legacy_binding_tests
+{
+// Curves name the base class (25); the offsets must be those of the object's
+// own class, or a field of one renderer class would be written into another.
+TEST_F(BindingTest, TypeTreesAreCachedByTheTargetsOwnClass)
+{
+    QueltStr error;
+    SkinnedMeshRenderer* skinned =
+        static_cast<SkinnedMeshRenderer*>(AddComponentByName(*m_Child, "SkinnedMeshRenderer", &error));
+    ASSERT_NE(skinned, nullptr) << error.c_str();
+    Object* plain = AddComponentByName(*m_Root, "MeshRenderer", &error);
+    ASSERT_NE(plain, nullptr) << error.c_str();
+    TypeTreeBindingCache cache;
+    void* address = nullptr;
+    uint32_t kind = 0;
+    ASSERT_TRUE(ResolveCurveProperty(cache, 25, *skinned, "m_UpdateWhenOffscreen", address, kind));
+    EXPECT_EQ(kind, uint32_t(kTargetBoolField));
+    BoundCurveTarget record;
+    record.kind = kind;
+    record.targetAddress = address;
+    record.targetObject = skinned;
+    ApplyFloatToBoundTarget(record, 1.0f);
+    EXPECT_TRUE(skinned->GetUpdateWhenOffscreen());
+    kind = 0;
+    EXPECT_FALSE(ResolveCurveProperty(cache, 25, *plain, "m_UpdateWhenOffscreen", address, kind));
+    EXPECT_EQ(address, nullptr);
+    // Both share the base's fields, each through its own tree.
+    EXPECT_TRUE(ResolveCurveProperty(cache, 25, *plain, "m_Enabled", address, kind));
+    EXPECT_EQ(kind, uint32_t(kTargetBoolField));
+    const ptrdiff_t offset = static_cast<char*>(address) - reinterpret_cast<char*>(plain);
+    EXPECT_GT(offset, 0);
+    EXPECT_LT(size_t(offset), Object::ClassIDToRTTI(plain->GetClassID())->size);
+    EXPECT_EQ(cache.size(), 2u);
+}
+} // namespace legacy_binding_tests
