@@ -328,20 +328,22 @@ void Animation::CalculateBlendWeightsForCurve(size_t curve, float* weights) cons
 void Animation::WriteBlended(BoundCurveTarget& record, int kind, const Vector3f& vector, const Quaternionf& rotation,
                              float value, Object*& remembered)
 {
-    Transform* transform = static_cast<Transform*>(record.targetObject);
     switch (kind)
     {
     case kTargetLocalRotation:
     case kTargetLocalEuler:
-        transform->SetLocalRotationWithoutNotification(NormalizeOrIdentity(rotation));
+        static_cast<Transform*>(record.targetObject)->SetLocalRotationWithoutNotification(NormalizeOrIdentity(rotation));
         break;
     case kTargetLocalPosition:
-        transform->SetLocalPositionWithoutNotification(vector);
+        static_cast<Transform*>(record.targetObject)->SetLocalPositionWithoutNotification(vector);
         break;
     case kTargetLocalScale:
+    {
+        Transform* transform = static_cast<Transform*>(record.targetObject);
         transform->SetLocalScaleWithoutNotification(vector);
         transform->RecalculateTransformType();
         break;
+    }
     default:
         ApplyFloatToBoundTarget(record, value);
         if ((record.kind == kTargetFloatField || record.kind == kTargetBoolField ||
