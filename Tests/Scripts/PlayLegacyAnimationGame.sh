@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# A cube with a legacy Animation whose clip moves x from 0 to 2 and turns it
+# A cube with a legacy Animation (described with the default clip, its clip
+# list, wrap mode, culling type 3 read as 1 and play automatically off) whose
+# clip moves x from 0 to 2 and turns it
 # 90 degrees about y over 1 s (linear keys, played once). Its script plays
 # the clip by name at the first frame and logs the cube's pose at frames 0,
 # 15, 30 and 45 of exactly 1/32 s. Python works the poses out from the keys
@@ -17,6 +19,9 @@ log="$work/player.log"
 
 build_game "$builder" "$description" "$player"
 play_in_batch_mode
+# The stored culling type 3 reads as 1 (based on renderers).
+grep -qxF "component clip Turn clips 1 wrapMode ClampForever culling BasedOnRenderers playAutomatically False" "$log" ||
+  fail "the component's fields differ from the description"
 grep -qxF "play Turn True, play Nope False" "$log" || fail "Play did not answer true, then false"
 grep -q "The animation state Nope could not be played because it couldn't be found!" "$log" ||
   fail "no message for the missing state"

@@ -1,6 +1,7 @@
 using QueltEngine;
 
-// Plays the cube's legacy clip by name at its first frame, then logs where
+// Logs the Animation as described, lets it animate whether seen or not,
+// plays the cube's legacy clip by name at its first frame, then logs where
 // the clip has put the cube at frames 0, 15, 30 and 45 of exactly 1/32 s.
 public class LegacyPlayer : MonoBehaviour
 {
@@ -14,6 +15,11 @@ public class LegacyPlayer : MonoBehaviour
     void Start()
     {
         Animation animation = GetComponent<Animation>();
+        Debug.Log("component clip " + animation.clip.name + " clips " + animation.GetClipCount() + " wrapMode " +
+                  animation.wrapMode + " culling " + animation.cullingType + " playAutomatically " +
+                  animation.playAutomatically);
+        // Culled by renderers it has none of, it would never move.
+        animation.cullingType = AnimationCullingType.AlwaysAnimate;
         Debug.Log("play Turn " + animation.Play("Turn") + ", play Nope " + animation.Play("Nope"));
         AnimationState state = animation["Turn"];
         Debug.Log("state " + state.name + " length " + state.length.ToString("R") + " wrapMode " + state.wrapMode +
