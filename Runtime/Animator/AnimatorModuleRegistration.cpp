@@ -2,6 +2,8 @@
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"
+#include "Runtime/Animation/Legacy/Animation.h"
+#include "Runtime/Animation/Legacy/AnimationBindings.h"
 #include "Runtime/Animator/AnimatorBindings.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -16,12 +18,15 @@ void RegisterAnimationClasses(ClassRegistrationContext&)
     RegisterInitializeClassCallback(ClassID(Motion), &Motion::RegisterClass, nullptr, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(AnimationClip), &AnimationClip::RegisterClass,
                                     &AnimationClip::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(Animation), &Animation::RegisterClass, &Animation::InitializeClass, nullptr,
+                                    &Animation::CleanupClass);
 }
 
 void RegisterAnimationInternalCalls()
 {
     RegisterAnimationClipInternalCalls();
     RegisterHumanTraitInternalCalls();
+    RegisterLegacyAnimationInternalCalls();
 }
 
 void SetupAnimationModule()

@@ -45,7 +45,8 @@ TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
     EXPECT_NE(animation.animator, nullptr);
     EXPECT_EQ(animation.animationEvent, EngineClass("AnimationEvent"));
     EXPECT_NE(animation.animationEvent, nullptr);
-    EXPECT_EQ(animation.animationState, nullptr);
+    EXPECT_EQ(animation.animationState, EngineClass("AnimationState"));
+    EXPECT_NE(animation.animationState, nullptr);
     EXPECT_FALSE(log.Contains("QueltEngine.AnimationEvent"));
     EXPECT_TRUE(log.Contains("Unable to find type [QueltEngine.dll]QueltEngine.SkeletonBone"));
     EXPECT_FALSE(log.Contains("AnimationState"));
