@@ -1531,6 +1531,115 @@ bool InsidePrimitive(const Geometry& geometry, const btTransform& world, const b
     }
 }
 
+// The first t in [0, length] at which o + t d (d of unit length) enters the
+// sphere of that radius about c, from outside it; false when it does not.
+bool RayEntersSphere(const btVector3& o, const btVector3& d, const btVector3& c, btScalar radius, btScalar length,
+                     btScalar& t)
+{
+    const btVector3 m = o - c;
+    const btScalar b = m.dot(d);
+    const btScalar disc = b * b - (m.length2() - radius * radius);
+    if (disc < 0)
+        return false;
+    t = std::max(btScalar(0), -b - std::sqrt(disc));
+    return t <= length;
+}
+
+// Rays from outside a sphere, box or capsule, solved exactly in the shape's
+// own space: Bullet's convex cast is iterative, misses short segments that
+// cross a face and leaves points and normals off by its tolerance.
+bool RayAgainstPrimitive(const Geometry& geometry, const btTransform& world, const btVector3& from,
+                         const btVector3& dir, btScalar length, QueryHit& hit)
+{
+    const btVector3 o = world.invXform(from);
+    const btVector3 d = world.getBasis().transpose() * dir;
+    btScalar t = 0;
+    btVector3 normal(0, 0, 0);
+    switch (geometry.type)
+    {
+    case kGeometrySphere:
+        if (!RayEntersSphere(o, d, btVector3(0, 0, 0), geometry.radius, length, t))
+            return false;
+        normal = o + d * t;
+        break;
+    case kGeometryBox:
+    {
+        const btVector3 half(geometry.halfExtents.x, geometry.halfExtents.y, geometry.halfExtents.z);
+        btScalar enter = 0, leave = length;
+        int axis = -1;
+        for (int i = 0; i < 3; ++i)
+        {
+            if (std::fabs(d[i]) < btScalar(1e-12))
+            {
+                if (std::fabs(o[i]) > half[i])
+                    return false;
+                continue;
+            }
+            btScalar t0 = (-half[i] - o[i]) / d[i], t1 = (half[i] - o[i]) / d[i];
+            if (t0 > t1)
+                std::swap(t0, t1);
+            if (t0 > enter)
+            {
+                enter = t0;
+                axis = i;
+            }
+            leave = std::min(leave, t1);
+            if (enter > leave)
+                return false;
+        }
+        if (axis < 0)
+            return false;
+        t = enter;
+        normal[axis] = d[axis] > 0 ? -1 : 1;
+        break;
+    }
+    case kGeometryCapsule:
+    {
+        const btScalar h = geometry.halfHeight, r = geometry.radius;
+        bool found = false;
+        btScalar best = length;
+        // The side: the cylinder about x between the two end spheres.
+        const btScalar a = d.y() * d.y() + d.z() * d.z();
+        if (a > btScalar(1e-12))
+        {
+            const btScalar b = o.y() * d.y() + o.z() * d.z();
+            const btScalar disc = b * b - a * (o.y() * o.y() + o.z() * o.z() - r * r);
+            if (disc >= 0)
+            {
+                const btScalar side = std::max(btScalar(0), (-b - std::sqrt(disc)) / a);
+                const btScalar x = o.x() + d.x() * side;
+                if (side <= best && std::fabs(x) <= h)
+                {
+                    best = side;
+                    found = true;
+                    normal = btVector3(0, o.y() + d.y() * side, o.z() + d.z() * side);
+                }
+            }
+        }
+        for (const btScalar end : {-h, h})
+        {
+            btScalar cap = 0;
+            if (RayEntersSphere(o, d, btVector3(end, 0, 0), r, best, cap) && (!found || cap < best))
+            {
+                best = cap;
+                found = true;
+                normal = o + d * cap - btVector3(end, 0, 0);
+            }
+        }
+        if (!found)
+            return false;
+        t = best;
+        break;
+    }
+    default:
+        return false;
+    }
+    hit.distance = float(t);
+    hit.position = K(from + dir * t);
+    hit.normal = K(normal.fuzzyZero() ? -dir : (world.getBasis() * normal).normalized());
+    return true;
+}
+
 // One ray against one shape at its world transform. A ray that starts
 // inside a sphere, box or capsule hits it at distance 0.
 bool RayAgainst(const btVector3& from, const btVector3& dir, float distance, btCollisionShape& shape,
@@ -1546,6 +1655,8 @@ bool RayAgainst(const btVector3& from, const btVector3& dir, float distance, btC
         hit.normal = K(-dir);
         return true;
     }
+    if (geometry.type == kGeometrySphere || geometry.type == kGeometryBox || geometry.type == kGeometryCapsule)
+        return RayAgainstPrimitive(geometry, world, from, dir, length, hit);
     const btVector3 to = from + dir * length;
     // Shapes whose bounds the segment misses are not tested further.
     btVector3 lo, hi;

@@ -371,3 +371,53 @@ TEST_F(PhysicsQueryTest, ABatchCastsEachSegmentAgainstTheShapesAroundIt)
     EXPECT_TRUE(ballHit);
 }
 } // namespace
+
+// Short segments that just cross a face (particles' steps, feet probing the
+// ground) hit it exactly where it lies, with its normal: 2,000 segments
+// from up to 0.05 above each shape's top, reaching up to 0.05 below it.
+TEST_F(PhysicsQueryTest, ShortSegmentsAcrossAFaceHitItWhereItLiesWithItsNormal)
+{
+    struct Case
+    {
+        const char* shape;
+        float top;     // the top's height under the segments
+        float spread;  // the segments start within this of the centre in x and z
+    };
+    const Case cases[] = {{"box floor", 0.0f, 5.0f}, {"sphere", 0.5f, 0.0f}, {"capsule", 0.5f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.shape);
+        Quelt::GameObject& go = Make(c.shape, Vector3f(0, 0, 0));
+        if (std::string(c.shape) == "box floor")
+        {
+            go.GetComponent<Transform>().SetPosition(Vector3f(0, -0.5f, 0));
+            go.GetComponent<Transform>().SetLocalScale(Vector3f(20, 1, 20));
+            Add<BoxCollider>(go);
+        }
+        else if (std::string(c.shape) == "sphere")
+            Add<SphereCollider>(go);
+        else
+            Add<CapsuleCollider>(go);
+        uint32_t state = 12345;
+        auto next = [&] {
+            state = state * 1664525u + 1013904223u;
+            return float(state >> 8) / float(1 << 24);
+        };
+        int misses = 0, off = 0;
+        for (int i = 0; i < 2000; ++i)
+        {
+            const float x = (next() * 2 - 1) * c.spread, z = (next() * 2 - 1) * c.spread;
+            const float above = next() * 0.05f + 1e-4f;
+            const float length = above + next() * 0.05f + 1e-4f;
+            RaycastHit hit = {};
+            if (!Q().Raycast(Ray{Vector3f(x, c.top + above, z), Vector3f(0, -1, 0)}, length, hit, ~0u, 0))
+                ++misses;
+            else if (std::fabs(hit.m_Point.y - c.top) > 1e-5f || std::fabs(hit.m_Normal.y - 1) > 1e-5f ||
+                     std::fabs(hit.m_Distance - above) > 1e-5f)
+                ++off;
+        }
+        EXPECT_EQ(misses, 0);
+        EXPECT_EQ(off, 0);
+        DestroyObjectHighLevel(&go);
+    }
+}
