@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Rain from a box shape at y 2 in world space, speed 0, gravity 1, falls on a
-# mesh floor collider at y 0.5, with world collisions set on from script.
+# box floor collider whose top is at y 0.5, with world collisions set on from script.
 # The module calls read back the conversions' values: a mode 3 curve
 # (-2, 1) as (-2, 1) and (0, 0) as (0, 0); six bursts keep four and an array
 # of two gets two; tile counts below 1 are 1; plane index 9 is the last
