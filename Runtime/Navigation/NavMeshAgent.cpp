@@ -21,7 +21,7 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(NavMeshAgent)
 
 namespace
 {
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kUnbounded = std::numeric_limits<float>::infinity();
 constexpr float kPi = 3.14159265358979323846f;
 
 CrowdManager* Crowd()
@@ -50,7 +50,7 @@ void FillAreaCosts(float* costs)
 } // namespace
 
 NavMeshAgent::NavMeshAgent(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_AgentHandle(-1), m_ManagerIndex(-1), m_Yaw(kInfinity), m_UpdateFlags(3),
+    : Behaviour(label, mode), m_AgentHandle(-1), m_ManagerIndex(-1), m_Yaw(kUnbounded), m_UpdateFlags(3),
       m_OccupiedLinkID(0), m_OccupiedLinkRef(0)
 {
     Reset();
@@ -204,7 +204,7 @@ void NavMeshAgent::CreateCrowdAgent()
                           kLogModeWarning, GetInstanceID());
         return;
     }
-    m_Yaw = kInfinity;
+    m_Yaw = kUnbounded;
     float costs[32];
     FillAreaCosts(costs);
     crowd.SetAgentAreaCosts(m_AgentHandle, costs, 32);
@@ -246,7 +246,7 @@ int NavMeshAgent::UpdateTransform(float deltaTime)
 
 void NavMeshAgent::UpdateRotation(Transform& transform, float dt)
 {
-    if (m_Yaw == kInfinity)
+    if (m_Yaw == kUnbounded)
         m_Yaw = QuaternionToEuler(transform.GetRotation()).y;
     const float* v = Crowd()->GetAgent(m_AgentHandle)->velocity;
     const float vx = v[0], vz = v[2];
@@ -276,7 +276,7 @@ void NavMeshAgent::OnTransformChanged(int mask)
         crowd->SetAgentPosition(m_AgentHandle, &feet.x);
     }
     if ((mask & 2) && GetUpdateRotation())
-        m_Yaw = kInfinity;
+        m_Yaw = kUnbounded;
     if (mask & 8)
     {
         CheckConsistency();
@@ -341,7 +341,7 @@ void NavMeshAgent::SetUpdateRotation(bool v)
         return;
     m_UpdateFlags = uint8_t(v ? (m_UpdateFlags | 2) : (m_UpdateFlags & ~2));
     if (v)
-        m_Yaw = kInfinity;
+        m_Yaw = kUnbounded;
 }
 
 // --- Scripting ---------------------------------------------------------------------
@@ -366,14 +366,14 @@ bool NavMeshAgent::SetDestination(const Vector3f& target)
 Vector3f NavMeshAgent::GetDestination() const
 {
     if (!InCrowd() || Crowd() == nullptr)
-        return Vector3f(kInfinity, kInfinity, kInfinity);
+        return Vector3f(kUnbounded, kUnbounded, kUnbounded);
     return V(Crowd()->GetDestination(m_AgentHandle));
 }
 
 float NavMeshAgent::GetRemainingDistance() const
 {
     if (!Guard("GetRemainingDistance"))
-        return kInfinity;
+        return kUnbounded;
     return Crowd()->GetRemainingDistance(m_AgentHandle);
 }
 

@@ -10,7 +10,7 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(OffMeshLink)
 
 namespace
 {
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kNeverPlaced = std::numeric_limits<float>::infinity();
 
 float Distance2(const Vector3f& a, const Vector3f& b)
 {
@@ -20,9 +20,10 @@ float Distance2(const Vector3f& a, const Vector3f& b)
 } // namespace
 
 OffMeshLink::OffMeshLink(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Ref(0), m_LastEnd(kInfinity, kInfinity, kInfinity),
-      m_LastStart(kInfinity, kInfinity, kInfinity), m_UpdateRadius(0.5f), m_CostOverride(-1.0f), m_AreaIndex(0),
-      m_ManagerIndex(-1), m_AutoUpdatePositions(false), m_NeedsUpdate(false), m_BiDirectional(true), m_Activated(true)
+    : Behaviour(label, mode), m_Ref(0), m_LastEnd(kNeverPlaced, kNeverPlaced, kNeverPlaced),
+      m_LastStart(kNeverPlaced, kNeverPlaced, kNeverPlaced), m_UpdateRadius(0.5f), m_CostOverride(-1.0f),
+      m_AreaIndex(0), m_ManagerIndex(-1), m_AutoUpdatePositions(false), m_NeedsUpdate(false), m_BiDirectional(true),
+      m_Activated(true)
 {
 }
 

@@ -50,7 +50,7 @@ void MultiplySizes(const MinMaxCurve& c, const ParticleArrays& particles, float*
         sizes[i] *= Positive(CurveValue(c, timeOf(i), GetParticleRandomFloat(particles.seed[i], offset)));
 }
 
-float RecordAge(const ParticleSystemParticle& record)
+float AgeFraction(const ParticleSystemParticle& record)
 {
     return record.startLifetime == 0.0f ? 0.0f : (record.startLifetime - record.lifetime) / record.startLifetime;
 }
@@ -64,7 +64,7 @@ void SizeModule::Update(const ParticleArrays& particles, float* sizes, size_t fi
 
 void SizeModule::ApplyToParticle(const ParticleSystemParticle& record, float& size) const
 {
-    size *= Positive(CurveValue(curve, RecordAge(record), GetParticleRandomFloat(record.randomSeed, kParticleRandomSize)));
+    size *= Positive(CurveValue(curve, AgeFraction(record), GetParticleRandomFloat(record.randomSeed, kParticleRandomSize)));
 }
 
 namespace

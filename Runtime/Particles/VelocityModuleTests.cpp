@@ -12,7 +12,7 @@ namespace
 {
 using namespace ParticleTesting;
 
-void TwoConstants(MinMaxCurve& c, float lo, float hi)
+void SetTwoConstants(MinMaxCurve& c, float lo, float hi)
 {
     SetCurveKeys(c.minCurve, {{0.0f, lo}, {1.0f, lo}});
     SetCurveKeys(c.maxCurve, {{0.0f, hi}, {1.0f, hi}});
@@ -65,12 +65,12 @@ TEST(VelocityModuleTest, ARandomAxisStaysRandomBesideAPlainCurve)
     {
         SCOPED_TRACE(yMode);
         VelocityModule m;
-        TwoConstants(m.x, 1.0f, 3.0f);
-        TwoConstants(m.z, 0.0f, 0.0f);
+        SetTwoConstants(m.x, 1.0f, 3.0f);
+        SetTwoConstants(m.z, 0.0f, 0.0f);
         if (yMode == kMMCCurve)
             m.y.SetState(kMMCCurve);
         else
-            TwoConstants(m.y, 0.0f, 0.0f);
+            SetTwoConstants(m.y, 0.0f, 0.0f);
         ASSERT_TRUE(m.x.isOptimized && m.y.isOptimized && m.z.isOptimized);
         ParticleArrays p;
         FillParticles(p, 50);

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics2D/AngleUnits2D.h"
 #include "Runtime/Physics2D/PhysicsManager2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
@@ -28,8 +29,6 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(TargetJoint2D)
 
 namespace
 {
-constexpr float kDegToRad = 0.017453292f;
-constexpr float kRadToDeg = 57.29578f;
 constexpr float kLimit = 1000000.0f;
 // The awake after animated values were written.
 constexpr int kAwakeAnimationProperties = 16;
@@ -94,9 +93,9 @@ Joint2D::~Joint2D()
 
 void Joint2D::InitializeClass()
 {
-    for (const char* name : {"Joint2D", "AnchoredJoint2D", "DistanceJoint2D", "SpringJoint2D", "FixedJoint2D",
-                             "HingeJoint2D", "SliderJoint2D", "WheelJoint2D", "FrictionJoint2D", "RelativeJoint2D",
-                             "TargetJoint2D"})
+    for (const char* name :
+         {"Joint2D", "AnchoredJoint2D", "DistanceJoint2D", "SpringJoint2D", "FixedJoint2D", "HingeJoint2D",
+          "SliderJoint2D", "WheelJoint2D", "FrictionJoint2D", "RelativeJoint2D", "TargetJoint2D"})
         RegisterAllowNameConversion(name, "m_CollideConnected", "m_EnableCollision");
 }
 
@@ -921,8 +920,7 @@ int HingeJoint2D::GetLimitState() const
     const b2RevoluteJoint* joint = static_cast<const b2RevoluteJoint*>(m_Joint);
     if (joint == nullptr || !joint->IsLimitEnabled())
         return 0;
-    return LimitStateWithinSlop(joint->GetJointAngle(), joint->GetLowerLimit(), joint->GetUpperLimit(),
-                                b2_angularSlop);
+    return LimitStateWithinSlop(joint->GetJointAngle(), joint->GetLowerLimit(), joint->GetUpperLimit(), b2_angularSlop);
 }
 
 float HingeJoint2D::GetReferenceAngle() const
@@ -935,8 +933,7 @@ float HingeJoint2D::GetJointAngle() const
     if (m_Joint == nullptr)
         return 0.0f;
     const b2RevoluteJoint* joint = static_cast<const b2RevoluteJoint*>(m_Joint);
-    return (m_Joint->GetBodyB()->GetAngle() - m_Joint->GetBodyA()->GetAngle() - joint->GetReferenceAngle()) *
-           kRadToDeg;
+    return (m_Joint->GetBodyB()->GetAngle() - m_Joint->GetBodyA()->GetAngle() - joint->GetReferenceAngle()) * kRadToDeg;
 }
 
 float HingeJoint2D::GetJointSpeed() const

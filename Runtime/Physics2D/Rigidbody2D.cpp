@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/RootMotionRecord.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics2D/AngleUnits2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Joints2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -21,8 +22,6 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(Rigidbody2D)
 
 namespace
 {
-constexpr float kDegToRad = 0.017453292f;
-constexpr float kRadToDeg = 57.29578f;
 
 float Clamp(float v, float lo, float hi)
 {
@@ -325,9 +324,9 @@ float Rigidbody2D::GetInertia() const
 {
     if (m_HasInertia)
         return m_Inertia;
-    return m_Body != nullptr ? m_Body->GetInertia() - m_Body->GetMass() * b2Dot(m_Body->GetLocalCenter(),
-                                                                                 m_Body->GetLocalCenter())
-                             : 0.0f;
+    return m_Body != nullptr
+               ? m_Body->GetInertia() - m_Body->GetMass() * b2Dot(m_Body->GetLocalCenter(), m_Body->GetLocalCenter())
+               : 0.0f;
 }
 
 void Rigidbody2D::SetInertia(float inertia)
@@ -633,8 +632,7 @@ void Rigidbody2D::ResolvePendingMoveRotation()
 
 void Rigidbody2D::AddForce(const Vector2f& force, int mode)
 {
-    if (m_Body == nullptr || m_Body->GetType() != b2_dynamicBody || !std::isfinite(force.x) ||
-        !std::isfinite(force.y))
+    if (m_Body == nullptr || m_Body->GetType() != b2_dynamicBody || !std::isfinite(force.x) || !std::isfinite(force.y))
         return;
     WakeBody();
     if (mode == 0)

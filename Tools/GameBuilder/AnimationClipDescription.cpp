@@ -38,7 +38,7 @@ float Number(const rapidjson::Value& value, const std::string& path)
     return float(value.GetDouble());
 }
 
-std::vector<float> Numbers(const rapidjson::Value& value, const std::string& path, size_t count)
+std::vector<float> KeyNumbers(const rapidjson::Value& value, const std::string& path, size_t count)
 {
     if (!value.IsArray() || value.Size() != count)
         FailDescription(path, "expects " + std::to_string(count) + " numbers");
@@ -63,7 +63,7 @@ std::vector<float> Components(const rapidjson::Value& key, const char* name, con
     }
     if (n == 1)
         return {Number(*value, at)};
-    return Numbers(*value, at, n);
+    return KeyNumbers(*value, at, n);
 }
 
 template <class T> T FromComponents(const std::vector<float>& c);
@@ -110,7 +110,7 @@ void ReadKeys(const rapidjson::Value& curve, const std::string& path, size_t n, 
                 FailDescription(at, "a rotation key expects either \"value\" (x, y, z, w) or \"euler\" (degrees)");
             if (euler != nullptr)
             {
-                const std::vector<float> d = Numbers(*euler, at + ".euler", 3);
+                const std::vector<float> d = KeyNumbers(*euler, at + ".euler", 3);
                 const float toRadians = 3.14159265358979f / 180.0f;
                 k.value = EulerToQuaternion(Vector3f(d[0] * toRadians, d[1] * toRadians, d[2] * toRadians));
             }
@@ -254,7 +254,7 @@ void ReadMuscleClip(AnimationClip& clip, const rapidjson::Value& json, const std
             for (rapidjson::SizeType k = 0; k < keys->Size(); ++k)
             {
                 const std::string keyPath = DescriptionElementPath(framePath + ".keys", k);
-                const std::vector<float> v = Numbers((*keys)[k], keyPath, 5);
+                const std::vector<float> v = KeyNumbers((*keys)[k], keyPath, 5);
                 if (!(v[0] >= 0.0f) || v[0] != std::floor(v[0]) || v[0] > 4e9f)
                     FailDescription(keyPath, "a key starts with its curve index");
                 words.push_back(uint32_t(v[0]));
@@ -288,7 +288,7 @@ void ReadMuscleClip(AnimationClip& clip, const rapidjson::Value& json, const std
         float* samples = FillStore(d.m_SampleArray, d.m_SampleArraySize, allocator, size_t(rows->Size()) * d.m_CurveCount);
         for (rapidjson::SizeType r = 0; r < rows->Size(); ++r)
         {
-            const std::vector<float> row = Numbers((*rows)[r], DescriptionElementPath(at + ".rows", r), d.m_CurveCount);
+            const std::vector<float> row = KeyNumbers((*rows)[r], DescriptionElementPath(at + ".rows", r), d.m_CurveCount);
             std::copy(row.begin(), row.end(), samples + size_t(r) * d.m_CurveCount);
         }
     }
@@ -296,7 +296,7 @@ void ReadMuscleClip(AnimationClip& clip, const rapidjson::Value& json, const std
     {
         const std::string at = path + ".constant";
         ArrayOf(*values, at, kMaxStoreValues, "constants");
-        const std::vector<float> v = Numbers(*values, at, values->Size());
+        const std::vector<float> v = KeyNumbers(*values, at, values->Size());
         float* stored = FillStore(data->m_ConstantClip.data, data->m_ConstantClip.dataSize, allocator, v.size());
         std::copy(v.begin(), v.end(), stored);
     }

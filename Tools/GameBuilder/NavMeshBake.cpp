@@ -56,7 +56,7 @@ void Point(const rapidjson::Value& object, const char* key, const std::string& p
     z = float(vz);
 }
 
-const rapidjson::Value* Array(const rapidjson::Value& object, const char* key, const std::string& path)
+const rapidjson::Value* ArrayOrNull(const rapidjson::Value& object, const char* key, const std::string& path)
 {
     const rapidjson::Value* value = DescriptionMember(object, key);
     if (value != nullptr && !value->IsArray())
@@ -82,7 +82,7 @@ BakedNavMesh BakeNavMeshFromDescription(const rapidjson::Value& navmesh, const s
 
     std::vector<NavBakeRect> walkable;
     double cells = 0;
-    if (const rapidjson::Value* list = Array(navmesh, "walkable", path))
+    if (const rapidjson::Value* list = ArrayOrNull(navmesh, "walkable", path))
         for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
         {
             const std::string at = DescriptionElementPath(DescriptionMemberPath(path, "walkable"), i);
@@ -100,7 +100,7 @@ BakedNavMesh BakeNavMeshFromDescription(const rapidjson::Value& navmesh, const s
             walkable.push_back(rect);
         }
     std::vector<NavBakeBox> blocked;
-    if (const rapidjson::Value* list = Array(navmesh, "blocked", path))
+    if (const rapidjson::Value* list = ArrayOrNull(navmesh, "blocked", path))
         for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
         {
             const std::string at = DescriptionElementPath(DescriptionMemberPath(path, "blocked"), i);

@@ -13,7 +13,7 @@ using namespace animator::testing;
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPiDouble = 3.14159265358979323846;
 
 struct ClipTimeCase
 {
@@ -176,7 +176,7 @@ struct CircleClip
 
     static void Root(double s, float v[7])
     {
-        const double a = 2 * kPi * s;
+        const double a = 2 * kPiDouble * s;
         v[0] = float(kRadius * std::sin(a));
         v[1] = 0.0f;
         v[2] = float(kRadius * std::cos(a));
@@ -195,7 +195,7 @@ struct CircleClip
             Root(i / 1000.0, v);
             if (tiltOnly)
             {
-                const double a = 2 * kPi * i / 1000.0;
+                const double a = 2 * kPiDouble * i / 1000.0;
                 v[0] = v[2] = 0.0f;
                 v[3] = float(std::sin(a / 2));
                 v[4] = 0.0f;
@@ -244,7 +244,7 @@ TEST(GenericRootMotion, IntegratedDeltasRecoverTheCircleAcrossALoopEnd)
         EvaluateGenericRootMotion(*c.constant, input, o, *c.memory);
         ASSERT_NEAR(o.deltaTime, n - previous, 1e-6f);
         const float4 d = MotionOutput::DeltaPosition(o);
-        const double heading = 2 * kPi * previous;
+        const double heading = 2 * kPiDouble * previous;
         px += std::cos(heading) * d.x + std::sin(heading) * d.z;
         pz += -std::sin(heading) * d.x + std::cos(heading) * d.z;
         yaw += double(o.angularVelocity.y) * o.deltaTime;
@@ -252,7 +252,7 @@ TEST(GenericRootMotion, IntegratedDeltasRecoverTheCircleAcrossALoopEnd)
         CircleClip::Root(std::fmod(double(n), 1.0), v);
         ASSERT_NEAR(px, v[0], 2e-3) << "step " << k;
         ASSERT_NEAR(pz, v[2], 2e-3) << "step " << k;
-        const double walked = 2 * kPi * (n - 0.2);
+        const double walked = 2 * kPiDouble * (n - 0.2);
         ASSERT_NEAR(yaw, walked, 0.015 * walked + 1e-4) << "step " << k;
     }
 }

@@ -29,7 +29,7 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(WorldParticleCollider)
 
 namespace
 {
-const float kTwoPi = 6.28318530718f;
+const float kLegacyTwoPi = 6.28318530718f;
 const float kMaxParticleEnergy = 1e20f;
 
 List<ParticleEmitterNode> gActiveParticleEmitters;
@@ -39,7 +39,7 @@ struct
 {
     bool enabled = false;
     float deltaTime = 0.0f;
-} gTimeOverride;
+} gLegacyTimeOverride;
 
 // random in [a, b]: a·(1 - u) + b·u.
 inline float RangedRandom(Rand& r, float a, float b)
@@ -48,19 +48,19 @@ inline float RangedRandom(Rand& r, float a, float b)
     return a * (1.0f - u) + b * u;
 }
 
-inline Vector3f RandomUnitVector(Rand& r)
+inline Vector3f LegacyRandomUnitVector(Rand& r)
 {
     const float a = r.GetFloat();
     const float b = r.GetFloat();
     const float z = 1.0f - 2.0f * a;
     const float radius = std::sqrt(std::max(0.0f, 1.0f - z * z));
-    const float theta = kTwoPi * (1.0f - b);
+    const float theta = kLegacyTwoPi * (1.0f - b);
     return Vector3f(radius * std::cos(theta), radius * std::sin(theta), z);
 }
 
-inline Vector3f RandomPointInsideUnitSphere(Rand& r)
+inline Vector3f LegacyRandomPointInsideUnitSphere(Rand& r)
 {
-    const Vector3f d = RandomUnitVector(r);
+    const Vector3f d = LegacyRandomUnitVector(r);
     return d * std::pow(r.GetFloat(), 0.33333334f);
 }
 
@@ -130,16 +130,16 @@ void ReseedGenerators()
 
 float FrameDeltaTime()
 {
-    if (gTimeOverride.enabled)
-        return gTimeOverride.deltaTime;
+    if (gLegacyTimeOverride.enabled)
+        return gLegacyTimeOverride.deltaTime;
     TimeManager* t = static_cast<TimeManager*>(GetManagerFromContext(ManagerContext::kTimeManager));
     return t != nullptr ? t->GetDeltaTime() : 0.0f;
 }
 
 void SetDeltaTimeOverride(bool enabled, float deltaTime)
 {
-    gTimeOverride.enabled = enabled;
-    gTimeOverride.deltaTime = deltaTime;
+    gLegacyTimeOverride.enabled = enabled;
+    gLegacyTimeOverride.deltaTime = deltaTime;
 }
 
 void UpdateLegacyParticles()
@@ -352,9 +352,9 @@ void ParticleEmitter::InitCommon(Particle& p, Rand& rand, float frameDeltaTime) 
 
 void ParticleEmitter::InitSpin(Particle& p, Rand& rand) const
 {
-    p.rotation = rndRotation ? RangedRandom(rand, kTwoPi, 0.0f) : 0.0f;
+    p.rotation = rndRotation ? RangedRandom(rand, kLegacyTwoPi, 0.0f) : 0.0f;
     p.angularVelocity =
-        (RangedRandom(rand, rndAngularVelocity, -rndAngularVelocity) + angularVelocity) / 360.0f * kTwoPi;
+        (RangedRandom(rand, rndAngularVelocity, -rndAngularVelocity) + angularVelocity) / 360.0f * kLegacyTwoPi;
     p.color = ColorRGBA32(255, 255, 255, 255);
     p.size = RangedRandom(rand, maxSize, minSize);
 }
@@ -370,8 +370,8 @@ void ParticleEmitter::EmitParticle(const Vector3f& position, const Vector3f& vel
     p.size = size;
     p.energy = p.startEnergy = energy;
     p.color = color;
-    p.rotation = rotationDegrees / 360.0f * kTwoPi;
-    p.angularVelocity = angularVelocityDegrees / 360.0f * kTwoPi;
+    p.rotation = rotationDegrees / 360.0f * kLegacyTwoPi;
+    p.angularVelocity = angularVelocityDegrees / 360.0f * kLegacyTwoPi;
     m_Particles.push_back(p);
     m_FrameInfo.bounds.Encapsulate(position);
     UpdateListMembership(GameObjectActive(*this));
@@ -426,8 +426,8 @@ void ParticleEmitter::WriteParticles(const ManagedParticle* values, int count)
         p.velocity = m.velocity;
         p.size = m.size;
         p.energy = m.energy;
-        p.rotation = m.rotation / 360.0f * kTwoPi;
-        p.angularVelocity = m.angularVelocity / 360.0f * kTwoPi;
+        p.rotation = m.rotation / 360.0f * kLegacyTwoPi;
+        p.angularVelocity = m.angularVelocity / 360.0f * kLegacyTwoPi;
         p.startEnergy = std::max(m.energy, m.startEnergy);
         p.color.SetFromColorRGBAf(ColorRGBAf(m.color[0], m.color[1], m.color[2], m.color[3]));
     }
@@ -479,13 +479,13 @@ void EllipsoidParticleEmitter::InitParticle(Particle& p, const Vector3f& velocit
     p.position = m_PreviousEmitterPosition + velocity * ((1.0f - u) * dt);
     p.position += (m_EmitterPosition - m_PreviousEmitterPosition) * r.GetFloat();
 
-    const Vector3f d = RandomUnitVector(r);
+    const Vector3f d = LegacyRandomUnitVector(r);
     const float c = r.GetFloat();
     const float s = std::pow((1.0f - c) + c * minEmitterRange, 0.33333334f);
     const Vector3f e = Scale3(d, ellipsoid) * s;
     p.position += rotation.MultiplyVector3(e);
 
-    p.velocity = velocity + rotation.MultiplyVector3(Scale3(rndVelocity, RandomPointInsideUnitSphere(r)));
+    p.velocity = velocity + rotation.MultiplyVector3(Scale3(rndVelocity, LegacyRandomPointInsideUnitSphere(r)));
 
     const float lenXZ = std::sqrt(e.x * e.x + e.z * e.z);
     const Vector3f t0 = lenXZ > 0.00001f ? Vector3f(e.z, 0.0f, -e.x) / lenXZ : Vector3f(0, 0, 0);
@@ -545,7 +545,7 @@ void MeshParticleEmitter::InitAt(Particle& p, const Sampling& s, const Vector3f&
     p.position += (m_EmitterPosition - m_PreviousEmitterPosition) * r.GetFloat();
     p.position += s.rotation.MultiplyVector3(q);
     p.velocity = s.velocity + n * RangedRandom(r, maxNormalVelocity, minNormalVelocity);
-    p.velocity += s.rotation.MultiplyVector3(Scale3(rndVelocity, RandomPointInsideUnitSphere(r)));
+    p.velocity += s.rotation.MultiplyVector3(Scale3(rndVelocity, LegacyRandomPointInsideUnitSphere(r)));
     InitSpin(p, r);
 }
 
@@ -694,7 +694,7 @@ void MeshParticleEmitter::InitParticles(ParticleArray& particles, const Vector3f
             p.position += (m_EmitterPosition - m_PreviousEmitterPosition) * r.GetFloat();
             p.position += s.rotation.MultiplyVector3(q);
             p.velocity = s.velocity + n * RangedRandom(r, maxNormalVelocity, minNormalVelocity);
-            p.velocity += s.rotation.MultiplyVector3(Scale3(rndVelocity, RandomPointInsideUnitSphere(r)));
+            p.velocity += s.rotation.MultiplyVector3(Scale3(rndVelocity, LegacyRandomPointInsideUnitSphere(r)));
             InitSpin(p, r);
             initDone(i);
         }
@@ -911,7 +911,7 @@ void WorldParticleCollider::UpdateCollider(ParticleArray& particles, EmitterFram
 
 namespace
 {
-void RegisterClasses(ClassRegistrationContext&)
+void RegisterLegacyParticleClasses(ClassRegistrationContext&)
 {
     RegisterParticlesLegacyClasses();
 }
@@ -949,7 +949,7 @@ void RegisterParticlesLegacyClasses()
 void RegisterModule_ParticlesLegacy()
 {
     ModuleManager& manager = ModuleManager::Get();
-    manager.AddRegisterClassesCallback(&RegisterClasses);
+    manager.AddRegisterClassesCallback(&RegisterLegacyParticleClasses);
     manager.AddRegisterICallsCallback(&RegisterParticlesLegacyInternalCalls);
     manager.AddSetupCallback(&SetUpParticlesLegacyModule);
     manager.AddCleanupAllModulesCallback(&CleanUpModule);
