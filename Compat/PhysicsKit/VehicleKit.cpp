@@ -232,6 +232,10 @@ void VehicleUpdates(float dt, const Vec3& gravity, const VehicleFrictionTable& f
         const Vec3 tensor = actor.getMassSpaceInertiaTensor();
         const float mass = actor.getMass();
         const bool moves = (actor.getBodyFlags() & kBodyKinematic) == 0 && mass > 0.0f;
+        // Gravity acts inside the sub-steps, so the dampers see the motion it
+        // causes; the scene's step adds it again, so it is taken back out.
+        const bool gravityOn = (actor.getActorFlags() & kActorDisableGravity) == 0;
+        const Vec3 bodyGravity = gravityOn ? gravity : Vec3{};
         Vec3 linear = actor.getLinearVelocity();
         Vec3 angular = actor.getAngularVelocity();
 
@@ -332,7 +336,7 @@ void VehicleUpdates(float dt, const Vec3& gravity, const VehicleFrictionTable& f
             }
             if (moves)
             {
-                linear = VAdd(linear, VScale(force, h / mass));
+                linear = VAdd(linear, VAdd(VScale(force, h / mass), VScale(bodyGravity, h)));
                 const Vec3 local = VRotateInverse(inertiaFrame, torque);
                 const Vec3 accel{tensor.x > 0 ? local.x / tensor.x : 0.0f, tensor.y > 0 ? local.y / tensor.y : 0.0f,
                                  tensor.z > 0 ? local.z / tensor.z : 0.0f};
@@ -341,7 +345,7 @@ void VehicleUpdates(float dt, const Vec3& gravity, const VehicleFrictionTable& f
         }
         if (moves && std::isfinite(VDot(linear, linear)) && std::isfinite(VDot(angular, angular)))
         {
-            actor.setLinearVelocity(linear, true);
+            actor.setLinearVelocity(VSub(linear, VScale(bodyGravity, dt)), true);
             actor.setAngularVelocity(angular, true);
         }
     }
