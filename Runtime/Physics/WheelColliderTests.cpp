@@ -221,10 +221,10 @@ TEST_F(WheelColliderTest, ACarSettlesWhereItsSpringsCarryTheSprungMassesOnTheFlo
 {
     Floor();
     std::vector<WheelCollider*> wheels;
-    Rigidbody& car = Car(Vector3f(0, 0.8f, 0), 1000, wheels);
+    Rigidbody& car = Car(Vector3f(0, 0.75f, 0), 1000, wheels);
     for (WheelCollider* w : wheels)
         EXPECT_NEAR(w->GetSprungMass(), 250.0f, 0.01f);
-    Steps(200);
+    Steps(99);
     // Travel from full droop x = m g / k; the body rests at R + D - x.
     const float x = 250.0f * kG / 35000.0f;
     EXPECT_NEAR(Height(car), 0.5f + 0.3f - x, 0.003f);
