@@ -173,27 +173,21 @@ void WheelCollider::CheckConsistency()
 {
     Super::CheckConsistency();
     m_SuspensionSpring.targetPosition = std::clamp(m_SuspensionSpring.targetPosition, 0.0f, 1.0f);
-    // Values no vehicle can use: a number, within the kit's reach.
-    auto sane = [](float& value, float fallback, float limit) {
-        if (!std::isfinite(value) || std::fabs(value) > limit)
-            value = fallback;
-    };
-    if (!std::isfinite(m_SuspensionSpring.targetPosition))
-        m_SuspensionSpring.targetPosition = 0.5f;
-    sane(m_Radius, 0.5f, 1e5f);
-    sane(m_SuspensionDistance, 0.3f, 1e5f);
-    sane(m_ForceAppPointDistance, 0.0f, 1e5f);
-    sane(m_SuspensionSpring.spring, 35000.0f, 1e12f);
-    sane(m_SuspensionSpring.damper, 4500.0f, 1e12f);
-    sane(m_Mass, 20.0f, 1e9f);
-    sane(m_WheelDampingRate, 0.25f, 1e9f);
-    sane(m_Center.x, 0.0f, 1e5f);
-    sane(m_Center.y, 0.0f, 1e5f);
-    sane(m_Center.z, 0.0f, 1e5f);
-    for (WheelFrictionCurve& curve : m_Friction)
-        for (float* v : {&curve.m_ExtremumSlip, &curve.m_ExtremumValue, &curve.m_AsymptoteSlip,
-                         &curve.m_AsymptoteValue, &curve.m_Stiffness})
-            sane(*v, 0.0f, 1e9f);
+}
+
+// Stored values a vehicle can use: numbers, sizes within the kit's reach.
+bool WheelCollider::SettingsUsable() const
+{
+    auto within = [](float v, float limit) { return std::isfinite(v) && std::fabs(v) <= limit; };
+    bool usable = within(m_Radius, 1e5f) && within(m_SuspensionDistance, 1e5f) &&
+                  within(m_ForceAppPointDistance, 1e5f) && within(m_Center.x, 1e5f) && within(m_Center.y, 1e5f) &&
+                  within(m_Center.z, 1e5f) && within(m_SuspensionSpring.spring, 1e12f) &&
+                  within(m_SuspensionSpring.damper, 1e12f) && within(m_SuspensionSpring.targetPosition, 1.0f) &&
+                  within(m_Mass, 1e9f) && within(m_WheelDampingRate, 1e9f);
+    for (const WheelFrictionCurve& c : m_Friction)
+        usable = usable && within(c.m_ExtremumSlip, 1e9f) && within(c.m_ExtremumValue, 1e9f) &&
+                 within(c.m_AsymptoteSlip, 1e9f) && within(c.m_AsymptoteValue, 1e9f) && within(c.m_Stiffness, 1e9f);
+    return usable;
 }
 
 void WheelCollider::MainThreadCleanup()
@@ -288,6 +282,12 @@ void WheelCollider::Create(const Rigidbody* ignoredBody)
         Cleanup();
     if (GetPhysicsSDK() == nullptr)
         return;
+    if (!SettingsUsable())
+    {
+        ErrorStringObject("WheelCollider settings must be finite numbers, sizes below 100000: no wheel is made.",
+                          GetInstanceID());
+        return;
+    }
     Rigidbody* body = FindWheelBody(ignoredBody);
     if (body == nullptr)
     {

@@ -126,6 +126,9 @@ public:
     // The wheel's centre and force points in its vehicle from the transforms.
     void UpdateWheelGeometry();
 
+    // False for stored values no vehicle can use (no number, huge sizes).
+    bool SettingsUsable() const;
+
 private:
     float ScaledRadius() const;
     float ScaledSuspensionDistance() const;

@@ -436,4 +436,108 @@ TEST_F(WheelColliderTest, ValuesAtNoNumberNeverReachTheBodysMotion)
     EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
     EXPECT_TRUE(std::isfinite(Height(car)));
 }
+TEST_F(WheelColliderTest, StoredValuesAtNoNumberOrHugeMakeNoWheel)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(WheelCollider&, float);
+        float value;
+    } cases[] = {
+        {"radius at no number", [](WheelCollider& w, float v) { w.SetRadius(v); }, nan},
+        {"huge radius", [](WheelCollider& w, float v) { w.SetRadius(v); }, 1e30f},
+        {"infinite suspension distance", [](WheelCollider& w, float v) { w.SetSuspensionDistance(v); }, inf},
+        {"spring at no number",
+         [](WheelCollider& w, float v) {
+             JointSpring s = w.GetSuspensionSpring();
+             s.spring = v;
+             w.SetSuspensionSpring(s);
+         },
+         nan},
+        {"target at no number",
+         [](WheelCollider& w, float v) {
+             JointSpring s = w.GetSuspensionSpring();
+             s.targetPosition = v;
+             w.SetSuspensionSpring(s);
+             w.CheckConsistency();
+         },
+         nan},
+        {"huge wheel mass", [](WheelCollider& w, float v) { w.SetMass(v); }, 1e30f},
+        {"infinite friction extremum",
+         [](WheelCollider& w, float v) {
+             WheelFrictionCurve c = w.GetForwardFriction();
+             c.m_ExtremumValue = v;
+             w.SetForwardFriction(c);
+         },
+         inf},
+    };
+    float x = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Quelt::GameObject& go = Make(c.what, Vector3f(x += 5, 50, 0));
+        Rigidbody& body = Add<Rigidbody>(go);
+        WheelCollider& w = Add<WheelCollider>(go);
+        ASSERT_EQ(w.GetWheelIndex(), 0);
+        c.spoil(w, c.value);
+        LogCapture log;
+        // As after loading: the wheel is made anew from what it stores.
+        w.Create(nullptr);
+        EXPECT_TRUE(log.Contains("WheelCollider settings must be finite numbers, sizes below 100000: no wheel is made."));
+        EXPECT_EQ(w.GetWheelIndex(), -1);
+        EXPECT_EQ(body.GetVehicle(), nullptr);
+    }
+    EXPECT_EQ(GetVehicleCount(), 0u);
+    Steps(2);
+}
+
+TEST_F(WheelColliderTest, TheCarsOwnShapesNeverStopItsRaysAndNewShapesTakeItsTag)
+{
+    Floor();
+    std::vector<WheelCollider*> wheels;
+    Rigidbody& car = Car(Vector3f(0, 0.75f, 0), 1000, wheels);
+    // A wide roof across every wheel's ray, added after the wheels.
+    Quelt::GameObject& roof = Make("Roof", Vector3f(0, 1.0f, 0), &car.GetGameObject());
+    roof.GetComponent<Transform>().SetLocalScale(Vector3f(3, 0.1f, 4));
+    BoxCollider& box = Add<BoxCollider>(roof);
+    car.SetMass(1000);
+    Steps(100);
+    EXPECT_EQ(box.GetShape()->getQueryFilterData().word2 >> 16, uint32_t(car.GetVehicleIndex() + 1));
+    EXPECT_NEAR(Height(car), 0.5f + 0.3f - 250.0f * kG / 35000.0f, 0.003f);
+    WheelGroundHit hit;
+    ASSERT_TRUE(wheels[0]->GetGroundHit(hit));
+    EXPECT_EQ(hit.collider->GetGameObject().GetName(), std::string("Floor"));
+}
+
+TEST_F(WheelColliderTest, MassChangesShareOutAgainAndALeavingVehicleRenumbersTheLast)
+{
+    std::vector<WheelCollider*> first, second;
+    Rigidbody& a = Car(Vector3f(0, 50, 0), 1000, first);
+    Rigidbody& b = Car(Vector3f(10, 50, 0), 1000, second);
+    EXPECT_EQ(a.GetVehicleIndex(), 0);
+    EXPECT_EQ(b.GetVehicleIndex(), 1);
+    b.SetMass(2000);
+    for (WheelCollider* w : second)
+        EXPECT_NEAR(w->GetSprungMass(), 500.0f, 0.01f);
+    // Moving a wheel's centre forward shifts the share toward it.
+    second[0]->SetCenter(Vector3f(0, 0, 0)); // its own object stays at the corner
+    EXPECT_NEAR(second[0]->GetSprungMass() + second[1]->GetSprungMass() + second[2]->GetSprungMass() +
+                    second[3]->GetSprungMass(),
+                2000.0f, 0.1f);
+    for (WheelCollider* w : first)
+        w->SetEnabled(false);
+    EXPECT_EQ(a.GetVehicle(), nullptr);
+    EXPECT_EQ(a.GetVehicleIndex(), -1);
+    EXPECT_EQ(GetVehicleCount(), 1u);
+    EXPECT_EQ(b.GetVehicleIndex(), 0);
+    EXPECT_EQ(GetVehicle(0), b.GetVehicle());
+    Steps(1);
+    EXPECT_EQ(b.GetVehicle()->mWheelsSimData.getSceneQueryFilterData(0).word2 >> 16, 1u);
+    // The body's own colliders carry the new tag too.
+    PhysicsKit::Shape* shapes[4];
+    ASSERT_GE(b.GetActor()->getShapes(shapes, 4, 0), 1u);
+    EXPECT_EQ(shapes[0]->getQueryFilterData().word2 >> 16, 1u);
+}
 } // namespace
