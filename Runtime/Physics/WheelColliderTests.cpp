@@ -540,4 +540,50 @@ TEST_F(WheelColliderTest, MassChangesShareOutAgainAndALeavingVehicleRenumbersThe
     ASSERT_GE(b.GetActor()->getShapes(shapes, 4, 0), 1u);
     EXPECT_EQ(shapes[0]->getQueryFilterData().word2 >> 16, 1u);
 }
+TEST_F(WheelColliderTest, SteeredFrontWheelsTurnTheCarRightAndBrakesStopIt)
+{
+    Floor();
+    std::vector<WheelCollider*> wheels;
+    Rigidbody& car = Car(Vector3f(0, 0.75f, 0), 1000, wheels);
+    Steps(50);
+    for (WheelCollider* w : wheels)
+        w->SetMotorTorque(250);
+    Steps(100);
+    for (WheelCollider* w : wheels)
+        w->SetMotorTorque(0);
+    // A positive angle turns the front wheels' forward (0, 0, 1) toward +x.
+    wheels[0]->SetSteerAngle(15);
+    wheels[1]->SetSteerAngle(15);
+    Steps(50);
+    EXPECT_GT(car.GetVelocity().x, 0.2f);
+    EXPECT_GT(car.GetAngularVelocity().y, 0.1f);
+    Vector3f position;
+    Quaternionf rotation;
+    wheels[0]->GetWorldPose(position, rotation);
+    // The wheel's axle (its x axis, which the spin keeps) turns with the
+    // steer and the car's yaw: (cos a, 0, -sin a) for a turn to the right.
+    const Vector3f axle = RotateVectorByQuat(rotation, Vector3f(1, 0, 0));
+    EXPECT_LT(axle.z, -0.2f);
+    EXPECT_NEAR(axle.y, 0.0f, 0.05f);
+    for (WheelCollider* w : wheels)
+    {
+        w->SetSteerAngle(0);
+        w->SetBrakeTorque(1500);
+    }
+    Steps(150);
+    EXPECT_NEAR(Magnitude(car.GetVelocity()), 0.0f, 0.05f);
+    EXPECT_EQ(wheels[2]->GetRpm(), 0.0f);
+}
+
+TEST_F(WheelColliderTest, ALayerChangeReachesTheWheelsRayFilter)
+{
+    std::vector<WheelCollider*> wheels;
+    Rigidbody& car = Car(Vector3f(0, 50, 0), 1000, wheels);
+    const PhysicsKit::VehicleWheelsSimData& data = car.GetVehicle()->mWheelsSimData;
+    EXPECT_EQ(data.getSceneQueryFilterData(1).word0, 0u);
+    EXPECT_EQ(ColliderFromFilterData(data.getSceneQueryFilterData(1)), wheels[1]);
+    wheels[1]->GetGameObject().SetLayer(9);
+    EXPECT_EQ(data.getSceneQueryFilterData(1).word0, 9u);
+    EXPECT_EQ(data.getSceneQueryFilterData(0).word0, 0u);
+}
 } // namespace
