@@ -7,6 +7,10 @@
 # at R + D - x = 0.7299. Then 250 N m on every wheel push with
 # 4 x 250 / 0.5 = 2000 N against 1000 kg and the wheels' inertia
 # (4 x 0.5 x 20 x 0.25 / 0.25 = 40 kg more): 1.923 m/s^2.
+# Meanwhile a character controller (radius 0.5, height 2, skin 0.08) moves
+# (0.1, -0.05, 0) in each of 40 steps from x = -30 toward a 20 degree ramp
+# whose face starts at x = -28: it ends at x = -26 on the face, its lower
+# cap's centre 0.58 from the plane: y = (0.58 + sin a x 2) / cos a + 0.5.
 #   PlayVehicles.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
 builder="$1"
@@ -19,7 +23,7 @@ log="$work/player.log"
 
 build_game "$builder" "$description" "$player"
 play_in_batch_mode
-lines() { grep -E '^(wheels|before|steer|forward|rest|pose|speed|rpm) ' "$log" | tr '\n' '|'; }
+lines() { grep -E '^(climber|wheels|before|steer|forward|rest|pose|speed|rpm) ' "$log" | tr '\n' '|'; }
 expect() {
   grep -qx "$1" "$log" || fail "no line '$1' in: $(lines)"
 }
@@ -54,5 +58,14 @@ read -r _ rpm speed torque <<<"$(grep -E '^rpm ' "$log" | head -n1)"
 # Rolling with a small slip: near v / R / 2 pi x 60.
 rolling=$(awk -v v="$speed" 'BEGIN { print v / 0.5 / 6.2831855 * 60 }')
 near "$rpm" "$rolling" "$(awk -v r="$rolling" 'BEGIN { print r * 0.1 }')" "rpm"
+climb=$(grep -E '^climber ' "$log" | head -n1)
+[ -n "$climb" ] || fail "no climber line in: $(lines)"
+read -r _ where grounded moves floor ramp others <<<"$climb"
+IFS=, read -r cx cy cz <<<"$where"
+near "$cx" -26 0.01 "climber x"
+near "$cy" "$(awk 'BEGIN { a = 20 * 3.14159265 / 180; print (0.58 + sin(a) * 2) / cos(a) + 0.5 }')" 0.01 "climber height"
+near "$cz" -20 0.001 "climber z"
+# Grounded after every move; it touched the floor and the ramp, nothing else.
+[ "$grounded $moves $floor $ramp $others" = "True 40 True True 0" ] || fail "climber: $climb"
 grep -q "Exception" "$log" && fail "a script raised"
 echo "OK"

@@ -2,11 +2,13 @@ using QueltEngine;
 
 // Lets a car settle on its four wheels, then drives all four with the same
 // motor torque, logging the wheels' ground hits, the car's height and its
-// speed, then quits.
+// speed, while a character controller walks up a ramp; then quits.
 public class CarDriver : MonoBehaviour
 {
     WheelCollider[] wheels;
     Rigidbody body;
+    CharacterController climber;
+    int groundedMoves;
     int steps;
 
     static string F(float v) { return v.ToString("0.00"); }
@@ -15,6 +17,7 @@ public class CarDriver : MonoBehaviour
     void Start()
     {
         body = GetComponent<Rigidbody>();
+        climber = GameObject.Find("Climber").GetComponent<CharacterController>();
         wheels = gameObject.GetComponentsInChildren<WheelCollider>(false);
         WheelCollider w = wheels[0];
         JointSpring s = w.suspensionSpring;
@@ -33,6 +36,20 @@ public class CarDriver : MonoBehaviour
     void FixedUpdate()
     {
         ++steps;
+        // A controller walks up a 20 degree ramp meanwhile.
+        if (steps <= 40)
+        {
+            climber.Move(new Vector3(0.1f, -0.05f, 0));
+            if (climber.isGrounded)
+                ++groundedMoves;
+        }
+        if (steps == 40)
+        {
+            ClimbLogger hits = climber.GetComponent<ClimbLogger>();
+            Vector3 p = climber.transform.position;
+            Debug.Log("climber " + F(p.x) + "," + F(p.y) + "," + F(p.z) + " " + climber.isGrounded + " " +
+                      groundedMoves + " " + (hits.floors > 0) + " " + (hits.ramps > 0) + " " + hits.others);
+        }
         if (steps == 100)
         {
             int grounded = 0;
