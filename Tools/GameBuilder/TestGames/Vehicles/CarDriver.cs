@@ -16,6 +16,8 @@ public class CarDriver : MonoBehaviour
 
     void Start()
     {
+        // One fixed step a frame, as fast as the player goes.
+        Time.captureFramerate = 50;
         body = GetComponent<Rigidbody>();
         climber = GameObject.Find("Climber").GetComponent<CharacterController>();
         wheels = gameObject.GetComponentsInChildren<WheelCollider>(false);
