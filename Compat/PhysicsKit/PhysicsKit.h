@@ -33,8 +33,8 @@
 // each shape offered to the caller's filter first (see QueryFilterCallback).
 // Joints: fixed, revolute, distance and D6 (see KitJoint below).
 // Not here yet, for their users to add (each one a virtual, with the fake
-// recording it and the Bullet kit doing it): height fields, cloth and vehicles. The capsule
-// controllers are in CharacterKit.h. The Bullet kit's limits: one Bullet object per actor (a compound
+// recording it and the Bullet kit doing it): height fields and cloth. The capsule
+// controllers are in CharacterKit.h, the vehicles in VehicleKit.h. The Bullet kit's limits: one Bullet object per actor (a compound
 // of its shapes), the filter sees the first shapes' filter data, an actor
 // with a trigger shape is a trigger whole, solver iterations are not per body.
 

@@ -12,6 +12,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/Vehicles.h"
 
 #include <algorithm>
 #include <limits>
@@ -219,6 +220,9 @@ void Collider::FinishCreate(const PhysicsKit::Geometry& geometry, const Rigidbod
             bodyFlags |= PhysicsKit::kBodyCcd;
         actor->setBodyFlags(bodyFlags);
         CreateShape(geometry, *actor, mode, !body->GetDetectCollisions());
+        // The new shape takes its vehicle's tag at the next step.
+        if (body->GetVehicle() != nullptr)
+            MarkVehicleDirty(body->GetVehicleIndex());
         ShapeFrame local;
         if (CalculateLocalPose(body->GetGameObject().GetComponent<Transform>(), local))
             SetLocalPose(local, false);
@@ -435,6 +439,7 @@ void Collider::Cleanup()
 {
     if (m_Shape == nullptr)
         return;
+    ForgetShapeInWheelResults(*this);
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->DropReportsOfCollider(*this);
     PhysicsKit::Shape* shape = m_Shape;

@@ -12,6 +12,7 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsCollider.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/Vehicles.h"
 #include "Runtime/Player/TimeManager.h"
 
 #include <algorithm>
@@ -440,9 +441,9 @@ void PhysicsManager::FixedStep()
                 record.previousRotation = FromKit(pose.q);
             }
     }
-    // The vehicles step here once they exist.
     const TimeManager* time = LoadedTimeManager();
     const float step = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+    StepVehicles(step);
     StepKitSceneWithJobHelp(*scene, step, GetMainCompletionTask());
     m_PhysicsTime += double(step);
 

@@ -11,6 +11,7 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsQuery.h"
+#include "Runtime/Physics/Vehicles.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 
@@ -182,7 +183,7 @@ void CreatePhysicsScene(bool adaptiveForce)
         gState.defaultMaterial->setDynamicFriction(1.0f);
         gState.defaultMaterial->setRestitution(0.01f);
     }
-    // The vehicle state is prepared here once vehicles exist.
+    PrepareVehicleRegistry();
     CreateControllerManager();
 }
 
@@ -194,6 +195,7 @@ void ReleasePhysicsScene()
     receiver.collisions.clear();
     receiver.brokenJoints.clear();
     ReleaseControllerManager();
+    ReleaseVehicleRegistry();
     if (gState.clothScene != nullptr)
     {
         gState.clothScene->fetchResults(false);
@@ -294,7 +296,6 @@ void CleanupPhysics()
     ReleasePhysicsScene();
     // The default kit material goes with the kit physics object.
     gState.defaultMaterial = nullptr;
-    // The vehicle lists are freed here once vehicles exist.
     if (gState.cooking != nullptr)
         gState.cooking->release();
     gState.cooking = nullptr;

@@ -9,6 +9,7 @@
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
 #include "Runtime/Physics/Contacts.h"
 #include "Runtime/Physics/JointBindings.h"
@@ -283,6 +284,8 @@ void RegisterPhysicsInternalCalls()
         Scripting::RegisterInternalCall(row->name, row->function);
     for (const PhysicsInternalCallRow* row = GetCharacterControllerInternalCalls(); row->name != nullptr; ++row)
         Scripting::RegisterInternalCall(row->name, row->function);
+    for (const PhysicsInternalCallRow* row = GetWheelColliderInternalCalls(); row->name != nullptr; ++row)
+        Scripting::RegisterInternalCall(row->name, row->function);
 }
 
 void RegisterPhysicsClasses(ClassRegistrationContext&)
@@ -316,6 +319,8 @@ void RegisterPhysicsClasses(ClassRegistrationContext&)
                                     nullptr);
     RegisterInitializeClassCallback(ClassID(CharacterController), &CharacterController::RegisterClass,
                                     &CharacterController::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(WheelCollider), &WheelCollider::RegisterClass,
+                                    &WheelCollider::InitializeClass, nullptr, nullptr);
 }
 
 void CreateIPhysics()

@@ -10,6 +10,8 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/Vehicles.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/TimeManager.h"
 
 #include <algorithm>
@@ -299,6 +301,16 @@ void Rigidbody::ReleaseActor(bool reattach)
     std::vector<Collider*> colliders;
     if (m_Actor != nullptr)
     {
+        // Wheels have no shapes: the vehicle's slots name them.
+        std::vector<WheelCollider*> wheels;
+        if (m_Vehicle != nullptr)
+            for (uint32_t i = 0; i < m_Vehicle->getNbWheels(); ++i)
+                if (WheelCollider* wheel = static_cast<WheelCollider*>(m_Vehicle->getUserData(i)))
+                    wheels.push_back(wheel);
+        for (WheelCollider* wheel : wheels)
+            wheel->Cleanup();
+        if (reattach)
+            colliders.insert(colliders.end(), wheels.begin(), wheels.end());
         std::vector<PhysicsKit::Shape*> shapes;
         GatherShapes(shapes);
         for (PhysicsKit::Shape* shape : shapes)
@@ -329,10 +341,29 @@ void Rigidbody::MainThreadCleanup()
     Super::MainThreadCleanup();
 }
 
+void Rigidbody::UpdateVehicleMass()
+{
+    if (m_Vehicle != nullptr && m_Actor != nullptr)
+        UpdateVehicleSprungMasses(*this, *m_Vehicle, m_Actor->getMass());
+}
+
+void Rigidbody::ForgetVehicle()
+{
+    m_Vehicle = nullptr;
+    m_VehicleIndex = -1;
+    m_WheelQueryResults.clear();
+}
+
 void Rigidbody::UpdateMassDistribution()
 {
     if (m_Actor == nullptr)
         return;
+    // Every way out leaves the wheels' sprung masses matching the new mass.
+    struct VehicleMassUpdate
+    {
+        Rigidbody* body;
+        ~VehicleMassUpdate() { body->UpdateVehicleMass(); }
+    } vehicleMassUpdate{this};
     if (m_IsKinematic)
     {
         m_Actor->setMass(m_Mass);
@@ -686,13 +717,19 @@ void Rigidbody::SetMass(float mass)
     if (m_ImplicitTensor)
         UpdateMassDistribution();
     else
+    {
         m_Actor->setMass(m_Mass);
+        UpdateVehicleMass();
+    }
 }
 
 void Rigidbody::SetDensity(float density)
 {
     if (m_Actor != nullptr && std::isfinite(density))
+    {
         m_Actor->updateMassAndInertia(density, nullptr, false);
+        UpdateVehicleMass();
+    }
 }
 
 float Rigidbody::GetDrag() const

@@ -8,6 +8,7 @@
 // only, between steps.
 
 #include "Compat/PhysicsKit/PhysicsKit.h"
+#include "Compat/PhysicsKit/VehicleKit.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Objects/Component.h"
@@ -174,6 +175,16 @@ public:
     Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
     Vector3f GetRelativePointVelocity(const Vector3f& relativePoint) const;
 
+    // The vehicle of the wheel colliders on the body or below it, with one
+    // wheel result per wheel slot, and its number in the vehicle registry.
+    PhysicsKit::VehicleNoDrive* GetVehicle() const { return m_Vehicle; }
+    std::vector<PhysicsKit::WheelQueryResult>& GetWheelQueryResults() { return m_WheelQueryResults; }
+    int GetVehicleIndex() const { return m_VehicleIndex; }
+    void SetVehicle(PhysicsKit::VehicleNoDrive* vehicle, int index) { m_Vehicle = vehicle, m_VehicleIndex = index; }
+    void SetVehicleIndex(int index) { m_VehicleIndex = index; }
+    // The registry released the vehicle.
+    void ForgetVehicle();
+
     // PhysicsBody.
     PhysicsKit::Actor* GetKitActor() const override { return m_InScene ? m_Actor : nullptr; }
     int GetInterpolationMode() const override { return m_Interpolate; }
@@ -212,4 +223,9 @@ private:
     bool m_AppliedDetectCollisions;
     uint8_t m_Interpolate;
     uint32_t m_BodyFlags;
+    PhysicsKit::VehicleNoDrive* m_Vehicle = nullptr;
+    std::vector<PhysicsKit::WheelQueryResult> m_WheelQueryResults;
+    int m_VehicleIndex = -1;
+
+    void UpdateVehicleMass();
 };

@@ -49,10 +49,6 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 9 and 11 back-ends", "Runtime/GfxDevice/D3D", nullptr, nullptr},
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
      "Direct3D 12 back-end", "Runtime/GfxDevice/D3D12", nullptr, nullptr},
-    // Bodies and colliders leave out what vehicles add: the vehicle's mass
-    // update and dirty mark.
-    {"Rigidbody mass updates and Collider::FinishCreate", "the vehicle mass update and MarkVehicleDirty",
-     "3D physics vehicles", nullptr, "MarkVehicleDirty", "Runtime/Physics"},
     // A skinned renderer hands its cloth nothing until cloth exists (the
     // physics interface's slot 10 keeps its default).
     {"SkinnedMeshRenderer::UpdateClothData and the per-frame pass", "IPhysics::SetClothSkinningData over cloth",
@@ -76,8 +72,6 @@ const DeferredCall kDeferredCalls[] = {
     // them, and fills the class cache's controller hit and cloth pair.
     {"RegisterPhysicsInternalCalls and PhysicsScriptingClasses", "the Cloth calls and its sphere pair class",
      "cloth", nullptr, "Cloth", "Runtime/Physics"},
-    {"RegisterPhysicsInternalCalls", "the WheelCollider calls", "3D physics vehicles", nullptr, "WheelCollider",
-     "Runtime/Physics"},
     // Clips play from their banks; clips of a download or of a movie's sound
     // open once the download reader and movie playback exist.
     {"AudioClip::InitWWWStream", "AudioManager::CreateDownloadSound over the download stream reader",
