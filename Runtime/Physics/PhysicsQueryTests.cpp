@@ -384,13 +384,16 @@ TEST_F(PhysicsQueryTest, ShortSegmentsAcrossAFaceHitItWhereItLiesWithItsNormal)
         float spread;  // the segments start within this of the centre in x and z
     };
     const Case cases[] = {{"box floor", 0.0f, 5.0f}, {"sphere", 0.5f, 0.0f}, {"capsule", 0.5f, 0.0f}};
+    // Each shape stands apart from the others, 100 along x.
+    float centre = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.shape);
-        Quelt::GameObject& go = Make(c.shape, Vector3f(0, 0, 0));
+        centre += 100;
+        Quelt::GameObject& go = Make(c.shape, Vector3f(centre, 0, 0));
         if (std::string(c.shape) == "box floor")
         {
-            go.GetComponent<Transform>().SetPosition(Vector3f(0, -0.5f, 0));
+            go.GetComponent<Transform>().SetPosition(Vector3f(centre, -0.5f, 0));
             go.GetComponent<Transform>().SetLocalScale(Vector3f(20, 1, 20));
             Add<BoxCollider>(go);
         }
@@ -406,7 +409,7 @@ TEST_F(PhysicsQueryTest, ShortSegmentsAcrossAFaceHitItWhereItLiesWithItsNormal)
         int misses = 0, off = 0;
         for (int i = 0; i < 2000; ++i)
         {
-            const float x = (next() * 2 - 1) * c.spread, z = (next() * 2 - 1) * c.spread;
+            const float x = centre + (next() * 2 - 1) * c.spread, z = (next() * 2 - 1) * c.spread;
             const float above = next() * 0.05f + 1e-4f;
             const float length = above + next() * 0.05f + 1e-4f;
             RaycastHit hit = {};
@@ -418,6 +421,5 @@ TEST_F(PhysicsQueryTest, ShortSegmentsAcrossAFaceHitItWhereItLiesWithItsNormal)
         }
         EXPECT_EQ(misses, 0);
         EXPECT_EQ(off, 0);
-        DestroyObjectHighLevel(&go);
     }
 }

@@ -38,6 +38,13 @@ protected:
     void TearDown() override
     {
         const int highest = GetPlayerPersistentManager().GetRemapper().GetHighestInstanceID();
+        // Game objects first, each with its components as a scene unload
+        // destroys them: a component destroyed after its game object would
+        // find its game object gone in its clean-up.
+        for (int id = 2; id <= highest + m_InstanceIDsBeyondFiles; id += 2)
+            if (Object* object = Object::IDToPointer(id))
+                if (object->IsDerivedFrom(ClassID(GameObject)))
+                    DestroyObjectHighLevel(object);
         for (int id = 2; id <= highest + m_InstanceIDsBeyondFiles; id += 2)
             if (Object* object = Object::IDToPointer(id))
                 DestroySingleObject(object);

@@ -69,7 +69,8 @@ void AudioMixer_TransitionToSnapshots(ScriptingObjectPtr self, ScriptingArrayPtr
 {
     AudioMixer& mixer = Mixer(self);
     const int64_t count = snapshots != nullptr ? Scripting::GetArrayLengthSafe(snapshots) : 0;
-    std::vector<AudioMixerSnapshot*> list;
+    // Every check raises before anything is allocated: a raise leaves this
+    // frame without running its destructors.
     for (int64_t i = 0; i < count; ++i)
     {
         AudioMixerSnapshot* snapshot =
@@ -81,11 +82,13 @@ void AudioMixer_TransitionToSnapshots(ScriptingObjectPtr self, ScriptingArrayPtr
             Scripting::RaiseArgumentException(
                 "Snapshot '%s' passed to AudioMixer.TransitionToSnapshots is not a snapshot from AudioMixer '%s'",
                 snapshot->GetName(), mixer.GetName());
-        list.push_back(snapshot);
     }
     const int64_t weightCount = weights != nullptr ? Scripting::GetArrayLengthSafe(weights) : 0;
     if (weightCount != count)
         Scripting::RaiseArgumentException("Number of items in name and weight lists don't match!");
+    std::vector<AudioMixerSnapshot*> list;
+    for (int64_t i = 0; i < count; ++i)
+        list.push_back(ObjectOrNull<AudioMixerSnapshot>(Scripting::GetArrayElementObject(snapshots, size_t(i))));
     std::vector<float> values(static_cast<size_t>(count), 0.0f);
     if (count > 0)
         std::memcpy(values.data(), Scripting::GetArrayElementPtr(weights, 0, sizeof(float)), sizeof(float) * count);
