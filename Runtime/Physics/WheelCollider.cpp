@@ -36,14 +36,6 @@ WheelFrictionCurve Curve(float extremumSlip, float extremumValue, float asymptot
 const WheelFrictionCurve kForwardDefault = Curve(0.4f, 1.0f, 0.8f, 0.5f);
 const WheelFrictionCurve kSidewaysDefault = Curve(0.2f, 1.0f, 0.5f, 0.75f);
 
-Vector3f Vec(const PhysicsKit::Vec3& v)
-{
-    return Vector3f(v.x, v.y, v.z);
-}
-PhysicsKit::Vec3 Kit(const Vector3f& v)
-{
-    return PhysicsKit::Vec3{v.x, v.y, v.z};
-}
 Quaternionf AxisAngle(const Vector3f& axis, float angle)
 {
     const float s = std::sin(angle * 0.5f);
@@ -423,12 +415,12 @@ void WheelCollider::UpdateWheelGeometry()
     Quaternionf bodyRotation;
     bodyTransform.GetPositionAndRotation(bodyPosition, bodyRotation);
     const Vector3f w = GetOwnTransform().TransformPoint(m_Center);
-    const Vector3f c = Vec(m_AttachedBody->GetActor()->getCMassLocalPose().p);
+    const Vector3f c = FromKitVec(m_AttachedBody->GetActor()->getCMassLocalPose().p);
     const Vector3f cw = bodyPosition + RotateVectorByQuat(bodyRotation, c);
     const Vector3f p = RotateVectorByQuat(Inverse(bodyRotation), w - cw);
-    const Vector3f direction = Vec(kTravelDirection);
+    const Vector3f direction = FromKitVec(kTravelDirection);
     const Vector3f offset = p + direction * ((1.0f - m_SuspensionSpring.targetPosition) * ScaledSuspensionDistance());
-    vehicle->mWheelsSimData.setWheelCentreOffset(id, Kit(offset));
+    vehicle->mWheelsSimData.setWheelCentreOffset(id, ToKitVec(offset));
     ApplyForcePoints();
 }
 
@@ -439,10 +431,10 @@ void WheelCollider::ApplyForcePoints()
         return;
     const uint32_t id = uint32_t(m_WheelIndex);
     const float sy = std::fabs(GetOwnTransform().GetWorldScaleLossy().y);
-    const Vector3f offset = Vec(vehicle->mWheelsSimData.getWheelCentreOffset(id));
-    const Vector3f point = offset + Vec(kTravelDirection) * (ScaledRadius() - sy * m_ForceAppPointDistance);
-    vehicle->mWheelsSimData.setSuspForceAppPointOffset(id, Kit(point));
-    vehicle->mWheelsSimData.setTireForceAppPointOffset(id, Kit(point));
+    const Vector3f offset = FromKitVec(vehicle->mWheelsSimData.getWheelCentreOffset(id));
+    const Vector3f point = offset + FromKitVec(kTravelDirection) * (ScaledRadius() - sy * m_ForceAppPointDistance);
+    vehicle->mWheelsSimData.setSuspForceAppPointOffset(id, ToKitVec(point));
+    vehicle->mWheelsSimData.setTireForceAppPointOffset(id, ToKitVec(point));
 }
 
 // Compression and droop from the target position and the scaled distance.
@@ -700,10 +692,10 @@ bool WheelCollider::GetGroundHit(WheelGroundHit& hit) const
     const PhysicsKit::WheelQueryResult& r = results[size_t(m_WheelIndex)];
     if (r.tireContactShape == nullptr)
         return false;
-    hit.point = Vec(r.tireContactPoint);
-    hit.normal = Vec(r.tireContactNormal);
-    hit.forwardDir = Vec(r.tireLongitudinalDir);
-    hit.sidewaysDir = Vec(r.tireLateralDir);
+    hit.point = FromKitVec(r.tireContactPoint);
+    hit.normal = FromKitVec(r.tireContactNormal);
+    hit.forwardDir = FromKitVec(r.tireLongitudinalDir);
+    hit.sidewaysDir = FromKitVec(r.tireLateralDir);
     hit.force = r.suspSpringForce;
     hit.forwardSlip = r.longitudinalSlip;
     hit.sidewaysSlip = r.lateralSlip;
@@ -720,8 +712,8 @@ void WheelCollider::GetWorldPose(Vector3f& position, Quaternionf& rotation) cons
     const auto& results = m_AttachedBody->GetWheelQueryResults();
     const float jounce = id < results.size() ? results[id].suspJounce : 0.0f;
     const float steer = id < results.size() ? results[id].steerAngle : 0.0f;
-    const Vector3f local = Vec(vehicle.mWheelsSimData.getWheelCentreOffset(id)) - Vec(kTravelDirection) * jounce +
-                           Vec(m_AttachedBody->GetActor()->getCMassLocalPose().p);
+    const Vector3f local = FromKitVec(vehicle.mWheelsSimData.getWheelCentreOffset(id)) - FromKitVec(kTravelDirection) * jounce +
+                           FromKitVec(m_AttachedBody->GetActor()->getCMassLocalPose().p);
     const Quaternionf localRotation =
         AxisAngle(Vector3f(0, 1, 0), steer) * AxisAngle(Vector3f(1, 0, 0), vehicle.getWheelRotationAngle(id));
     Vector3f bodyPosition;
