@@ -305,6 +305,12 @@ namespace QueltEngine
             INTERNAL_CALL_Internal_CalcSizeWithConstraints(m_Ptr, content, ref constraints, out size);
             return size;
         }
+        internal void DrawPrefixLabel(Rect position, GUIContent content, int controlID)
+        {
+            INTERNAL_CALL_Internal_DrawPrefixLabel(m_Ptr, ref position, content, controlID, false);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_DrawPrefixLabel(IntPtr style, ref Rect position, GUIContent content, int controlID, bool on);
         public float CalcHeight(GUIContent content, float width) { return Internal_CalcHeight(m_Ptr, content, width); }
         public void CalcMinMaxWidth(GUIContent content, out float minWidth, out float maxWidth)
         {

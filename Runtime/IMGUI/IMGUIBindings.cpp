@@ -97,6 +97,18 @@ const GUIContent& TempContent(ScriptingObjectPtr content)
     return gTempContent;
 }
 
+// A prefix label's content lives apart from the shared temporary one, which
+// still holds the content of the control it labels.
+GUIContent gPrefixContent;
+
+const GUIContent& PrefixContent(ScriptingObjectPtr content)
+{
+    const GUIContent saved = gTempContent;
+    gPrefixContent = TempContent(content);
+    gTempContent = saved;
+    return gPrefixContent;
+}
+
 // Event.
 void Event_Init(ScriptingObjectPtr self, int display)
 {
@@ -760,6 +772,12 @@ void GUIStyle_SetDefaultFont(ScriptingObjectPtr font)
 {
     SetDefaultGUIFont(font != nullptr ? Scripting::GetInstanceIDFromScriptingWrapper(font) : 0);
 }
+void GUIStyle_INTERNAL_CALL_Internal_DrawPrefixLabel(void* style, const Rectf* rect, ScriptingObjectPtr content, int id,
+                                                     bool on)
+{
+    const GUIStyle& s = StyleOf(style);
+    s.DrawControl(State(), *rect, PrefixContent(content), id, on);
+}
 float GUIStyle_Internal_GetLineHeight(void* style)
 {
     return StyleOf(style).GetLineHeight();
@@ -1045,6 +1063,7 @@ const IMGUIInternalCallRow kCalls[] = {
     IMGUI_CALL(GUIStyle, GetFontInternal),
     IMGUI_CALL(GUIStyle, GetFontInternalDuringLoadingThread),
     IMGUI_CALL(GUIStyle, SetDefaultFont),
+    IMGUI_CALL(GUIStyle, INTERNAL_CALL_Internal_DrawPrefixLabel),
     IMGUI_CALL(GUIStyle, Internal_GetLineHeight),
     IMGUI_CALL(GUIStyle, Internal_Draw),
     IMGUI_CALL(GUIStyle, Internal_DrawWithTextSelection),

@@ -3,6 +3,7 @@
 // measuring, the remaining GUIUtility and Event fields, and their bad input.
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIBindings.h"
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
 #include "Runtime/Mono/ScriptingArguments.h"
@@ -171,9 +172,14 @@ TEST_F(IMGUIBindingsTest, ScriptMeasuresMatchTheStyleAndDrawingReachesTheDrawOpe
     const Rectf r(0, 0, 200, 40);
     const Vector2f at3 = style.GetCursorPixelPosition(State(), r, text, 3);
     const int back = style.GetCursorStringIndex(State(), r, text, at3);
+    GUIContent longer;
+    const std::string twice = "Hello GUI Hello GUI";
+    longer.text.assign(twice.begin(), twice.end());
+    const Vector2f constrained = style.CalcSize(State(), longer, Vector2f(30, 0));
     const std::string expected = F(style.GetLineHeight()) + " " + F(style.CalcHeight(State(), text, 200)) + " " +
                                  F(minimum) + " " + F(maximum) + " (" + F(size.x) + "," + F(size.y) + ") (" +
-                                 F(at3.x) + "," + F(at3.y) + ") " + std::to_string(back) + " True";
+                                 F(at3.x) + "," + F(at3.y) + ") " + std::to_string(back) + " True (" + F(constrained.x) + "," +
+                                 F(constrained.y) + ")";
     ASSERT_GT(style.GetLineHeight(), 0.0f) << "the test font is the default";
     ASSERT_EQ(back, 3);
     const int texts = m_Draw.texts;
@@ -231,5 +237,44 @@ TEST_F(IMGUIBindingsTest, ColoursAndTooltipsReachTheDisplayState)
     EXPECT_FLOAT_EQ(State().backgroundColor.g, 0.5f);
     ASSERT_NE(State().GetKeyboardTooltip(), nullptr);
     EXPECT_EQ(*State().GetKeyboardTooltip(), u"tip");
+}
+TEST_F(IMGUIBindingsTest, WindowCallsMoveReorderAndFocusTheStatesWindows)
+{
+    GUIWindowList list;
+    for (int id : {1, 2})
+    {
+        GUIWindow* w = new GUIWindow();
+        w->id = id;
+        w->depth = 0;
+        w->rect = Rectf(10.0f * id, 5, 50, 40);
+        list.windows.push_back(w);
+    }
+    State().windowList = &list;
+    EXPECT_EQ(Call("Windows"), "(10,5,50,40) (0,0,0,0) (200,10,20,30) (10,5,210,40)");
+    EXPECT_TRUE(list.windows[1]->moved);
+    EXPECT_EQ(list.windows[1]->depth, -1) << "to the front";
+    EXPECT_EQ(list.windows[0]->depth, 1) << "to the back";
+    EXPECT_EQ(list.focusedWindowID, 2);
+    EXPECT_EQ(Call("Unfocus"), "False True 0");
+    EXPECT_EQ(list.focusedWindowID, -1);
+    State().windowList = nullptr;
+}
+
+TEST_F(IMGUIBindingsTest, StyleFontsAndTheDefaultFontFromScripts)
+{
+    ScriptingArguments arguments;
+    arguments.AddObject(Scripting::ScriptingWrapperFor(m_Font));
+    MonoException* exception = nullptr;
+    MonoObject* result = CallTestMethod("IMGUIScripts", "StyleFont", arguments, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(result != nullptr ? TestString(result) : std::string(), "True True True True");
+    EXPECT_EQ(GetDefaultGUIFont(), nullptr) << "a null default font clears it";
+}
+
+TEST_F(IMGUIBindingsTest, APrefixLabelDrawsItsOwnContentAndANullStyleRaises)
+{
+    const int texts = m_Draw.texts;
+    EXPECT_EQ(Call("PrefixLabel"), "NullReferenceException: GetRef");
+    EXPECT_EQ(m_Draw.texts, texts + 1);
 }
 } // namespace imgui_bindings_tests

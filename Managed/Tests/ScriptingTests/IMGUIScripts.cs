@@ -125,7 +125,9 @@ namespace ScriptingTests
             Vector2 at3 = style.GetCursorPixelPosition(r, text, 3);
             int back = style.GetCursorStringIndex(r, text, at3);
             string s = F(style.lineHeight) + " " + F(style.CalcHeight(text, 200)) + " " + F(min) + " " + F(max) + " " + V(size) + " " +
-                       V(at3) + " " + back + " " + (at3.x > style.GetCursorPixelPosition(r, text, 0).x);
+                       V(at3) + " " + back + " " + (at3.x > style.GetCursorPixelPosition(r, text, 0).x) + " " +
+                       V((Vector2)typeof(GUIStyle).GetMethod("CalcSizeWithConstraints", BindingFlags.Instance | BindingFlags.NonPublic)
+                             .Invoke(style, new object[] { new GUIContent("Hello GUI Hello GUI"), new Vector2(30, 0) }));
             style.Draw(r, text, false, false, false, false);
             // The colour-taking forms: the public ones read the clock for the blink.
             BindingFlags inner = BindingFlags.Instance | BindingFlags.NonPublic;
@@ -215,6 +217,54 @@ namespace ScriptingTests
             s += " " + F(GUI.backgroundColor.b) + " " + F(GUI.contentColor.a);
             GUI.tooltip = "tip";
             s += " [" + GUI.tooltip + "] " + GUI.GetNameOfFocusedControl().Length;
+            return s;
+        }
+    
+        public static string Windows()
+        {
+            MethodInfo rect = typeof(GUILayoutUtility).GetMethod("GetWindowRect", kStatic);
+            MethodInfo move = typeof(GUILayoutUtility).GetMethod("MoveWindow", kStatic);
+            PropertyInfo bounds = typeof(GUILayoutUtility).GetProperty("windowsBounds", kStatic);
+            string s = R((Rect)rect.Invoke(null, new object[] { 1 })) + " " + R((Rect)rect.Invoke(null, new object[] { 99 }));
+            move.Invoke(null, new object[] { 2, new Rect(200, 10, 20, 30) });
+            s += " " + R((Rect)rect.Invoke(null, new object[] { 2 })) + " " + R((Rect)bounds.GetValue(null, null));
+            GUI.BringWindowToFront(2);
+            GUI.BringWindowToBack(1);
+            GUI.FocusWindow(2);
+            return s;
+        }
+
+        public static string Unfocus()
+        {
+            GUI.UnfocusWindow();
+            return GUIUtility.hasModalWindow + " " + typeof(GUI).GetProperty("usePageScrollbars", kStatic).GetValue(null, null) + " " +
+                   F((float)typeof(GUIStyle).GetMethod("Internal_GetCursorFlashOffset", kStatic).Invoke(null, null));
+        }
+
+        public static string StyleFont(Font font)
+        {
+            GUIStyle style = new GUIStyle();
+            string s = (style.font == null) + " ";
+            style.font = font;
+            PropertyInfo loading = typeof(GUIStyle).GetProperty("fontDuringLoading", BindingFlags.Instance | BindingFlags.NonPublic);
+            s += (style.font == font) + " " + (loading.GetValue(style, null) == (object)font);
+            style.font = null;
+            s += " " + (style.font == null);
+            typeof(GUIStyle).GetMethod("SetDefaultFontForAll", kStatic).Invoke(null, new object[] { null });
+            return s;
+        }
+
+        public static string PrefixLabel()
+        {
+            GUIStyle style = new GUIStyle();
+            typeof(GUIStyle).GetMethod("DrawPrefixLabel", BindingFlags.Instance | BindingFlags.NonPublic)
+                .Invoke(style, new object[] { new Rect(0, 0, 100, 20), new GUIContent("Name"), 0 });
+            FieldInfo ptr = typeof(GUIStyle).GetField("m_Ptr", BindingFlags.Instance | BindingFlags.NonPublic);
+            IntPtr saved = (IntPtr)ptr.GetValue(style);
+            ptr.SetValue(style, IntPtr.Zero);
+            string s = Raised(() => typeof(GUIStyle).GetMethod("DrawPrefixLabel", BindingFlags.Instance | BindingFlags.NonPublic)
+                .Invoke(style, new object[] { new Rect(0, 0, 1, 1), GUIContent.none, 0 }));
+            ptr.SetValue(style, saved);
             return s;
         }
     }
