@@ -778,6 +778,11 @@ void GUIStyle_INTERNAL_CALL_Internal_DrawPrefixLabel(void* style, const Rectf* r
     const GUIStyle& s = StyleOf(style);
     s.DrawControl(State(), *rect, PrefixContent(content), id, on);
 }
+int GUIStyle_Internal_GetNumCharactersThatFitWithinWidth(void* style, ScriptingStringPtr text, float width)
+{
+    const GUIStyle& s = StyleOf(style);
+    return s.GetNumCharactersThatFitWithinWidth(scripting_cpp_wstring_for(text), width);
+}
 float GUIStyle_Internal_GetLineHeight(void* style)
 {
     return StyleOf(style).GetLineHeight();
@@ -1064,6 +1069,7 @@ const IMGUIInternalCallRow kCalls[] = {
     IMGUI_CALL(GUIStyle, GetFontInternalDuringLoadingThread),
     IMGUI_CALL(GUIStyle, SetDefaultFont),
     IMGUI_CALL(GUIStyle, INTERNAL_CALL_Internal_DrawPrefixLabel),
+    IMGUI_CALL(GUIStyle, Internal_GetNumCharactersThatFitWithinWidth),
     IMGUI_CALL(GUIStyle, Internal_GetLineHeight),
     IMGUI_CALL(GUIStyle, Internal_Draw),
     IMGUI_CALL(GUIStyle, Internal_DrawWithTextSelection),

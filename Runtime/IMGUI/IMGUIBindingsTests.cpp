@@ -179,9 +179,14 @@ TEST_F(IMGUIBindingsTest, ScriptMeasuresMatchTheStyleAndDrawingReachesTheDrawOpe
     const std::string expected = F(style.GetLineHeight()) + " " + F(style.CalcHeight(State(), text, 200)) + " " +
                                  F(minimum) + " " + F(maximum) + " (" + F(size.x) + "," + F(size.y) + ") (" +
                                  F(at3.x) + "," + F(at3.y) + ") " + std::to_string(back) + " True (" + F(constrained.x) + "," +
-                                 F(constrained.y) + ")";
+                                 F(constrained.y) + ") " +
+                                 std::to_string(style.GetNumCharactersThatFitWithinWidth(u"Hello GUI", 30)) + " 0";
     ASSERT_GT(style.GetLineHeight(), 0.0f) << "the test font is the default";
     ASSERT_EQ(back, 3);
+    // The test font's glyphs are monospaced: 26 points less the padding hold a few.
+    const int fit = style.GetNumCharactersThatFitWithinWidth(u"Hello GUI", 30);
+    EXPECT_GT(fit, 0);
+    EXPECT_LT(fit, 9);
     const int texts = m_Draw.texts;
     EXPECT_EQ(Call("Measures"), expected);
     EXPECT_GT(m_Draw.texts, texts) << "Draw and DrawWithTextSelection drew the text";

@@ -128,6 +128,8 @@ namespace ScriptingTests
                        V(at3) + " " + back + " " + (at3.x > style.GetCursorPixelPosition(r, text, 0).x) + " " +
                        V((Vector2)typeof(GUIStyle).GetMethod("CalcSizeWithConstraints", BindingFlags.Instance | BindingFlags.NonPublic)
                              .Invoke(style, new object[] { new GUIContent("Hello GUI Hello GUI"), new Vector2(30, 0) }));
+            MethodInfo fit = typeof(GUIStyle).GetMethod("GetNumCharactersThatFitWithinWidth", BindingFlags.Instance | BindingFlags.NonPublic);
+            s += " " + fit.Invoke(style, new object[] { "Hello GUI", 30f }) + " " + fit.Invoke(style, new object[] { "", 30f });
             style.Draw(r, text, false, false, false, false);
             // The colour-taking forms: the public ones read the clock for the blink.
             BindingFlags inner = BindingFlags.Instance | BindingFlags.NonPublic;
