@@ -123,10 +123,12 @@ protected:
 
 TEST_F(IMGUIBindingsTest, TheClipStackPushesClipsUnclipsAndPopsFromScripts)
 {
+    LogCapture log;
     // A group at (10, 20) of 100 x 50: its point (5, 5) is (15, 25) on screen.
     EXPECT_EQ(Call("ClipStack"), "(10,20,100,50) (10,20,100,50) (0,0,100,50) (15,25) (5,5) (11,22,3,4) (1,2,3,4) "
                                  "(11,21) (1,1) True | (5,5) (30,40)");
     EXPECT_EQ(State().clip.GetCount(), 1u) << "the pop leaves the pass's own record";
+    EXPECT_TRUE(log.Contains("Invalid GUIClip stack popping"));
 }
 
 TEST_F(IMGUIBindingsTest, GUIMatrixRoundTripsAndASingularMatrixIsIgnored)

@@ -48,6 +48,8 @@ namespace ScriptingTests
             Clip("Reapply");
             Clip("Pop");
             s += " | " + V((Vector2)Clip("Unclip", new Vector2(5, 5))) + " " + V((Vector2)Clip("GetAbsoluteMousePosition"));
+            // The pass's own record stays: popping it is refused.
+            Clip("Pop");
             return s;
         }
 
