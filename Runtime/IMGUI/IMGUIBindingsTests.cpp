@@ -2,6 +2,7 @@
 // with the engine and test assemblies: clip stack and matrix, style fields and
 // measuring, the remaining GUIUtility and Event fields, and their bad input.
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIMaterials.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIBindings.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Text/FontForTests.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <memory>
@@ -284,4 +286,33 @@ TEST_F(IMGUIBindingsTest, APrefixLabelDrawsItsOwnContentAndANullStyleRaises)
     EXPECT_EQ(Call("PrefixLabel"), "NullReferenceException: GetRef");
     EXPECT_EQ(m_Draw.texts, texts + 1);
 }
+TEST_F(IMGUIBindingsTest, AModalWindowFromAScriptTakesTheFocusAndASecondOneIsRefused)
+{
+    InstallIMGUIWindowCalls();
+    {
+        GUIWindowList list;
+        GUIWindow* plain = new GUIWindow();
+        plain->id = 1;
+        list.windows.push_back(plain);
+        State().windowList = &list;
+        LogCapture log;
+        EXPECT_EQ(Call("Modal"), "False (1,2,30,40) True ");
+        ASSERT_NE(list.modalWindow, nullptr);
+        EXPECT_EQ(list.modalWindow->id, 5);
+        EXPECT_TRUE(list.modalWindow->forceRect);
+        EXPECT_TRUE(log.Contains("You cannot show two modal windows at once"));
+        EXPECT_EQ(list.focusedWindowID, -1) << "while a modal window shows, others cannot take the focus";
+        State().windowList = nullptr;
+    }
+    SetGUIWindowFunctionCall(nullptr);
+    SetGUIHandleRelease(nullptr);
+}
+
+TEST_F(IMGUIBindingsTest, AScriptMakesTheClipTextureAndSeesNoMaterialsWithoutBuiltInShaders)
+{
+    EXPECT_EQ(Call("ClipTexture"), "True True");
+    ASSERT_NE(GetGUIClipTexture(), nullptr);
+    EXPECT_EQ(GetGUIClipTexture()->GetName(), std::string("QueltGUIClip"));
+}
+
 } // namespace imgui_bindings_tests

@@ -271,5 +271,22 @@ namespace ScriptingTests
             ptr.SetValue(style, saved);
             return s;
         }
+    
+        public static string Modal()
+        {
+            string s = GUIUtility.hasModalWindow + " ";
+            Rect r = GUI.ModalWindow(5, new Rect(1, 2, 30, 40), null, "M");
+            s += R(r) + " " + GUIUtility.hasModalWindow + " ";
+            GUI.ModalWindow(6, new Rect(0, 0, 10, 10), null, "Second");
+            GUI.FocusWindow(1);
+            return s;
+        }
+    
+        public static string ClipTexture()
+        {
+            typeof(GUI).GetMethod("InitializeGUIClipTexture", kStatic).Invoke(null, null);
+            return (typeof(GUI).GetProperty("blendMaterial", kStatic).GetValue(null, null) == null) + " " +
+                   (typeof(GUI).GetProperty("blitMaterial", kStatic).GetValue(null, null) == null);
+        }
     }
 }
