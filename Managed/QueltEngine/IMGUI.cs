@@ -539,6 +539,9 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetGUIDepth();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetPixelsPerPoint();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_ExitGUI();
+        // The built-in skins; null while the game skin holds no skin script.
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern GUISkin Internal_GetDefaultSkin();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern GUISkin Internal_GetBuiltinSkin(int skin);
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void UpdateUndoName();
         public static extern bool hasModalWindow { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetHotControl();

@@ -10,6 +10,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
@@ -920,6 +921,26 @@ void GUIUtility_set_textFieldInput(bool value)
     if (InputManager* input = GetInputManagerPtr())
         input->SetTextFieldInput(value);
 }
+// The skin behaviour's script instance, when it is a skin.
+ScriptingObjectPtr ManagedSkin(Object* skin)
+{
+    if (skin == nullptr || !skin->IsDerivedFrom(ClassID(MonoBehaviour)))
+        return nullptr;
+    ScriptingObjectPtr instance = static_cast<MonoBehaviour*>(skin)->GetInstance();
+    const ScriptingClassPtr skinClass = GetIMGUIClassCache().guiSkin;
+    if (instance == nullptr || skinClass == nullptr ||
+        !Scripting::IsSubclassOf(Scripting::GetObjectClass(instance), skinClass))
+        return nullptr;
+    return instance;
+}
+ScriptingObjectPtr GUIUtility_Internal_GetDefaultSkin()
+{
+    return ManagedSkin(GetDefaultGUISkin());
+}
+ScriptingObjectPtr GUIUtility_Internal_GetBuiltinSkin(int index)
+{
+    return ManagedSkin(GetBuiltinGUISkin(index));
+}
 void GUIUtility_Internal_ExitGUI()
 {
 }
@@ -1091,6 +1112,8 @@ const IMGUIInternalCallRow kCalls[] = {
     IMGUI_CALL(GUIUtility, SetDidGUIWindowsEatLastEvent),
     IMGUI_CALL(GUIUtility, get_textFieldInput),
     IMGUI_CALL(GUIUtility, set_textFieldInput),
+    IMGUI_CALL(GUIUtility, Internal_GetDefaultSkin),
+    IMGUI_CALL(GUIUtility, Internal_GetBuiltinSkin),
     IMGUI_CALL(GUIUtility, Internal_ExitGUI),
     IMGUI_CALL(GUIUtility, UpdateUndoName),
     {nullptr, nullptr},

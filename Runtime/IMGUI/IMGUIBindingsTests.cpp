@@ -209,7 +209,8 @@ TEST_F(IMGUIBindingsTest, UtilityFieldsReachTheDisplayStateAndTheInputManager)
     State().pixelsPerPoint = 1.5f;
     const std::string result = Call("UtilityFields");
     EXPECT_EQ(result.substr(result.find(' ')), " True True 2 1.5 ExitGUIException: Exception of type "
-                                               "'QueltEngine.ExitGUIException' was thrown.");
+                                               "'QueltEngine.ExitGUIException' was thrown. "
+                                               "True True True True");
     EXPECT_TRUE(State().mouseUsed);
     EXPECT_TRUE(input->GetTextFieldInput());
     SetManagerInContext(ManagerContext::kInputManager, saved);

@@ -174,7 +174,11 @@ namespace ScriptingTests
                  F((float)ppp.GetValue(null, null)) + " ";
             typeof(GUIUtility).GetMethod("SetDidGUIWindowsEatLastEvent", kStatic).Invoke(null, new object[] { true });
             typeof(GUIUtility).GetMethod("UpdateUndoName", kStatic).Invoke(null, null);
-            s += Raised(() => GUIUtility.ExitGUI());
+            s += Raised(() => GUIUtility.ExitGUI()) + " ";
+            MethodInfo builtin = typeof(GUIUtility).GetMethod("Internal_GetBuiltinSkin", kStatic);
+            s += (typeof(GUIUtility).GetMethod("Internal_GetDefaultSkin", kStatic).Invoke(null, null) == null) + " " +
+                 (builtin.Invoke(null, new object[] { 1 }) == null) + " " + (builtin.Invoke(null, new object[] { 9 }) == null) + " " +
+                 (builtin.Invoke(null, new object[] { -1 }) == null);
             return s;
         }
 
