@@ -20,7 +20,11 @@ namespace QueltEngine
             this.left = left; this.right = right; this.top = top; this.bottom = bottom;
         }
 
-        ~RectOffset() { Cleanup(); }
+        // An offset inside a style: the style owns it.
+        readonly object m_SourceStyle;
+        internal RectOffset(object sourceStyle, IntPtr source) { m_SourceStyle = sourceStyle; m_Ptr = source; }
+
+        ~RectOffset() { if (m_SourceStyle == null) Cleanup(); }
 
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Init();
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Cleanup();

@@ -1,5 +1,6 @@
 #include "Runtime/IMGUI/GUIMaterials.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"
@@ -13,6 +14,9 @@ namespace
 const int kGUIHideFlags = 61;
 int32_t gClipTexture = 0;
 int32_t gMaterials[3] = {};
+const int kBuiltinSkinCount = 4;
+int32_t gSkins[kBuiltinSkinCount] = {};
+bool gSkinsLoaded = false;
 
 Quelt::Material* MaterialFor(int slot, const char* shaderName)
 {
@@ -80,4 +84,24 @@ Quelt::Material* GetGUIBlendMaterial()
 Quelt::Material* GetGUITextMaterial()
 {
     return MaterialFor(2, "Internal-GUITextureClipText.shader");
+}
+
+Object* GetBuiltinGUISkin(int index)
+{
+    if (index < 0 || index >= kBuiltinSkinCount)
+        return nullptr;
+    // Tried again while the built-in resources are not there yet.
+    if (!gSkinsLoaded)
+        if (BuiltinResourceManager* manager = GetBuiltinResourceManager())
+        {
+            gSkinsLoaded = true;
+            if (Object* skin = manager->GetResource(ClassID(MonoBehaviour), "GameSkin/GameSkin.guiskin"))
+                gSkins[0] = skin->GetInstanceID();
+        }
+    return gSkins[index] != 0 ? PPtr<Object>(gSkins[index]).Get() : nullptr;
+}
+
+Object* GetDefaultGUISkin()
+{
+    return GetBuiltinGUISkin(0);
 }

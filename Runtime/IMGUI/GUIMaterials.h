@@ -6,6 +6,7 @@ namespace Quelt
 {
 class Material;
 }
+class Object;
 class Texture2D;
 
 void InitializeGUIClipTexture();
@@ -15,3 +16,8 @@ Texture2D* GetGUIClipTexture();
 Quelt::Material* GetGUIBlitMaterial();
 Quelt::Material* GetGUIBlendMaterial();
 Quelt::Material* GetGUITextMaterial();
+
+// The built-in skins by index 0 to 3 (entry 0, the game skin, loads on first
+// use); null for an empty entry or another index.
+Object* GetBuiltinGUISkin(int index);
+Object* GetDefaultGUISkin();

@@ -390,6 +390,17 @@ float GUIStyle::GetLineHeight() const
     return font->m_LineSpacing;
 }
 
+int GUIStyle::GetNumCharactersThatFitWithinWidth(const std::u16string& text, float width) const
+{
+    TextRenderingOperations* operations = GetTextRenderingOperations();
+    Font* font = GetCurrentFont();
+    if (operations == nullptr || font == nullptr)
+        return 0;
+    return operations->GetCharacterIndexAtOffset(*font, reinterpret_cast<const uint16_t*>(text.data()), int(text.size()),
+                                                 width - float(m_Padding.m_Left) - float(m_Padding.m_Right),
+                                                 m_FontSize, m_FontStyle);
+}
+
 Vector2f GUIStyle::CalcSize(const GUIDisplayState& state, const GUIContent& content, const Vector2f& c) const
 {
     if (m_FixedWidth != 0.0f && m_FixedHeight != 0.0f)

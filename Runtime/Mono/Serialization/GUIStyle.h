@@ -13,6 +13,7 @@
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
 
 #include <cstdint>
+#include <string>
 
 class ProxyTransfer;
 class Font;
@@ -133,6 +134,7 @@ public:
                                          int imagePosition, int alignment, const Vector2f& offset);
 
     float GetLineHeight() const;
+    int GetNumCharactersThatFitWithinWidth(const std::u16string& text, float width) const;
     Vector2f CalcSize(const GUIDisplayState& state, const GUIContent& content,
                       const Vector2f& constraints = Vector2f()) const;
     float CalcHeight(const GUIDisplayState& state, const GUIContent& content, float width) const;
