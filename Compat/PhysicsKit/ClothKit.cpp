@@ -192,6 +192,11 @@ uint32_t KitCloth::getNbMotionConstraints() const
     return uint32_t(m_Impl->motion.size());
 }
 
+std::vector<ClothSphere> KitCloth::getMotionConstraints() const
+{
+    return m_Impl->motion;
+}
+
 void KitCloth::setCollisionSpheres(const ClothSphere* spheres, uint32_t count)
 {
     m_Impl->spheres.assign(spheres, spheres + (spheres != nullptr ? count : 0u));

@@ -68,6 +68,7 @@ public:
     // One sphere per particle (an empty list clears them).
     void setMotionConstraints(const ClothSphere* spheres, uint32_t count);
     uint32_t getNbMotionConstraints() const;
+    std::vector<ClothSphere> getMotionConstraints() const;
     // Spheres particles are pushed out of (pose frame).
     void setCollisionSpheres(const ClothSphere* spheres, uint32_t count);
     // Bounds of the particles in the world.

@@ -40,7 +40,7 @@ Vector3f Vec(const PhysicsKit::Vec3& v)
 {
     return Vector3f(v.x, v.y, v.z);
 }
-PhysicsKit::Vec3 Kit(const Vector3f& v)
+PhysicsKit::Vec3 WheelKitVector(const Vector3f& v)
 {
     return PhysicsKit::Vec3{v.x, v.y, v.z};
 }
@@ -428,7 +428,7 @@ void WheelCollider::UpdateWheelGeometry()
     const Vector3f p = RotateVectorByQuat(Inverse(bodyRotation), w - cw);
     const Vector3f direction = Vec(kTravelDirection);
     const Vector3f offset = p + direction * ((1.0f - m_SuspensionSpring.targetPosition) * ScaledSuspensionDistance());
-    vehicle->mWheelsSimData.setWheelCentreOffset(id, Kit(offset));
+    vehicle->mWheelsSimData.setWheelCentreOffset(id, WheelKitVector(offset));
     ApplyForcePoints();
 }
 
@@ -441,8 +441,8 @@ void WheelCollider::ApplyForcePoints()
     const float sy = std::fabs(GetOwnTransform().GetWorldScaleLossy().y);
     const Vector3f offset = Vec(vehicle->mWheelsSimData.getWheelCentreOffset(id));
     const Vector3f point = offset + Vec(kTravelDirection) * (ScaledRadius() - sy * m_ForceAppPointDistance);
-    vehicle->mWheelsSimData.setSuspForceAppPointOffset(id, Kit(point));
-    vehicle->mWheelsSimData.setTireForceAppPointOffset(id, Kit(point));
+    vehicle->mWheelsSimData.setSuspForceAppPointOffset(id, WheelKitVector(point));
+    vehicle->mWheelsSimData.setTireForceAppPointOffset(id, WheelKitVector(point));
 }
 
 // Compression and droop from the target position and the scaled distance.
