@@ -140,7 +140,8 @@ void Cloth::Reset()
     m_UseVirtualParticles = true;
     m_SolverFrequency = 120;
     m_SleepThreshold = 0.1f;
-    m_Coefficients.clear();
+    // A live cloth keeps one (unconstrained) entry per particle.
+    m_Coefficients.assign(m_KitCloth != nullptr ? m_ParticleCount : 0u, ClothConstrainCoefficients());
     m_CapsuleColliders.clear();
     m_SphereColliders.clear();
 }
@@ -410,9 +411,10 @@ void Cloth::Create()
     Transform* root = GetRootBone();
     if (root != nullptr)
         m_LastRootPosition = root->GetPosition();
-    if (mesh->GetInstanceID() != m_SourceMesh || m_VertexCount != mesh->GetVertexCount())
+    if (mesh->GetInstanceID() != m_SourceMesh || m_SourceVertexCount != mesh->GetVertexCount())
         m_Coefficients.clear();
     m_SourceMesh = mesh->GetInstanceID();
+    m_SourceVertexCount = mesh->GetVertexCount();
     if (!ExtractCollisionData(*mesh, m_Positions, m_Triangles, m_VertexMap))
     {
         ErrorString("Cannot initialize Cloth: Unable to extract collision mesh");
@@ -575,7 +577,7 @@ void Cloth::SetSkinningData(const void* positions, const void* normals, const vo
 {
     SkinnedMeshRenderer* renderer = GetRenderer();
     Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
-    if (mesh != nullptr && (mesh->GetInstanceID() != m_SourceMesh || mesh->GetVertexCount() != m_VertexCount))
+    if (mesh != nullptr && (mesh->GetInstanceID() != m_SourceMesh || mesh->GetVertexCount() != m_SourceVertexCount))
         Create();
     if (m_KitCloth == nullptr || positions == nullptr || stride <= 0)
         return;
@@ -606,6 +608,8 @@ void Cloth::SetSkinningData(const void* positions, const void* normals, const vo
         m_KitCloth->setGlobalPose(PoseOf(*root)); // the kit follows its target pose at once
     const Vector3f s = root != nullptr ? root->GetWorldScaleLossy() : Vector3f(1, 1, 1);
     const float k = (s.x + s.y + s.z) / 3.0f;
+    if (m_Coefficients.size() != m_ParticleCount)
+        m_Coefficients.resize(m_ParticleCount);
     std::vector<PhysicsKit::ClothSphere> motion(m_ParticleCount);
     bool constrained = false;
     for (size_t v = 0; v < m_VertexMap.size(); ++v)

@@ -118,6 +118,8 @@ public:
     uint32_t GetParticleCount() const { return m_ParticleCount; }
     float GetFadeWeight() const { return m_FadeCurrent; }
     bool HasFixedParticles() const { return m_HasFixedParticles; }
+    // Spheres handed to the kit at the last collider refresh.
+    size_t GetCollisionSphereCount() const { return m_SphereCentres.size(); }
     // World bounds after the last read-back (centre and half size).
     const Vector3f& GetBoundsCenter() const { return m_BoundsCenter; }
     const Vector3f& GetBoundsExtent() const { return m_BoundsExtent; }
@@ -154,7 +156,10 @@ private:
 
     PhysicsKit::ClothFabric* m_Fabric = nullptr;
     PhysicsKit::KitCloth* m_KitCloth = nullptr;
+    // The mesh the cloth was made from and its vertex count (kept across
+    // clean-ups, so a rebuild from the same mesh keeps the coefficients).
     int m_SourceMesh = 0;
+    uint32_t m_SourceVertexCount = 0;
     uint32_t m_VertexCount = 0;
     uint32_t m_ParticleCount = 0;
     dynamic_array<uint16_t> m_VertexMap;

@@ -1,0 +1,268 @@
+// The cloth component over the Bullet kit: a skinned renderer's grid made
+// into cloth, pinned on one row by its coefficients, hangs its own length
+// below the row (as the kit's own grid test predicts) and is written back
+// into the renderer's skinned vertices; creation refusals and setter clamps
+// give their messages.
+#include "Compat/PhysicsKit/ClothKit.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/PhysicsComponentsForTests.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Meshes/MeshFixtures.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// n x n vertices 1 / (n - 1) apart in the x-z plane, two triangles a quad.
+MeshFixtureGeometry GridGeometry(int n)
+{
+    MeshFixtureGeometry g;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            g.positions.push_back(Vector3f(float(i) / float(n - 1), 0, float(j) / float(n - 1)));
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i)
+        {
+            const uint32_t a = uint32_t(j * n + i), b = a + 1, c = a + uint32_t(n), d = c + 1;
+            g.indices.insert(g.indices.end(), {a, c, b, b, c, d});
+        }
+    return g;
+}
+
+class ClothTest : public PhysicsComponentsTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        PhysicsComponentsTest::SetUpTestSuite();
+        SkinnedMeshRenderer::InitializeClass();
+    }
+    void SetUp() override
+    {
+        PhysicsComponentsTest::SetUp();
+        Behaviour::InitializeClass();
+        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
+        DestroySingleObject(manager);
+        manager = nullptr;
+        CleanupPhysics();
+        PhysicsKit::SetPhysicsKit(nullptr);
+        InitializePhysics();
+        MakeManager();
+    }
+    void TearDown() override
+    {
+        PhysicsComponentsTest::TearDown();
+        for (Mesh* mesh : m_Meshes)
+            DestroySingleObject(mesh);
+        m_Meshes.clear();
+        Behaviour::CleanupClass();
+    }
+    Cloth& MakeCloth(const MeshFixtureGeometry& geometry, const Vector3f& position = Vector3f(0, 0, 0))
+    {
+        Mesh* mesh = MakeMesh(geometry);
+        m_Meshes.push_back(mesh);
+        Quelt::GameObject& go = Make("Cloth", position);
+        SkinnedMeshRenderer& renderer = Add<SkinnedMeshRenderer>(go);
+        renderer.SetMesh(mesh);
+        return Add<Cloth>(go);
+    }
+    std::vector<Mesh*> m_Meshes;
+};
+
+TEST_F(ClothTest, AGridPinnedOnOneRowHangsItsLengthBelowAndIsWrittenBackIntoTheSkinnedVertices)
+{
+    const MeshFixtureGeometry grid = GridGeometry(11);
+    Cloth& cloth = MakeCloth(grid, Vector3f(0, 5, 0));
+    ASSERT_NE(cloth.GetKitCloth(), nullptr);
+    ASSERT_EQ(cloth.GetParticleCount(), 121u);
+    ASSERT_EQ(cloth.GetCoefficients().size(), 121u);
+    // Pin the row z = 0; the kit cloth is made again with the stored values.
+    std::vector<ClothConstrainCoefficients> c = cloth.GetCoefficients();
+    for (int i = 0; i < 11; ++i)
+        c[size_t(i)].maxDistance = 0;
+    cloth.SetCoefficients(c.data(), c.size());
+    cloth.Create();
+    ASSERT_NE(cloth.GetKitCloth(), nullptr);
+    EXPECT_TRUE(cloth.HasFixedParticles());
+    cloth.SetDamping(0.1f);
+    // Fade in at once, so the read-back shows the simulation.
+    cloth.SetEnabledFading(true, 0);
+    std::vector<Vector3f> vertices;
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        // The renderer skins the rest pose (the root bone's frame) each frame.
+        vertices = grid.positions;
+        cloth.LateUpdate();
+        cloth.SetSkinningData(vertices.data(), nullptr, nullptr, int(sizeof(Vector3f)));
+        StepClothSceneActors(0.02f);
+    }
+    EXPECT_EQ(cloth.GetFadeWeight(), 1.0f);
+    for (int i = 0; i < 11; ++i)
+    {
+        EXPECT_NEAR(vertices[size_t(i)].y, 0.0f, 1e-5f) << i;
+        const Vector3f& q = vertices[size_t(110 + i)];
+        EXPECT_NEAR(q.y, -1.0f, 0.1f) << i;
+        EXPECT_NEAR(q.z, 0.0f, 0.15f) << i;
+        EXPECT_NEAR(q.x, float(i) / 10.0f, 0.1f) << i;
+    }
+    // The particle arrays follow, and the bounds are in the world (root at y 5).
+    EXPECT_NEAR(cloth.GetParticlePositions()[120].y, -1.0f, 0.1f);
+    EXPECT_NEAR(cloth.GetBoundsCenter().y + cloth.GetBoundsExtent().y, 5.0f, 1e-3f);
+    EXPECT_NEAR(cloth.GetBoundsCenter().y - cloth.GetBoundsExtent().y, 4.0f, 0.1f);
+}
+
+TEST_F(ClothTest, AFadedOutClothShowsItsSkinnedPose)
+{
+    const MeshFixtureGeometry grid = GridGeometry(5);
+    Cloth& cloth = MakeCloth(grid);
+    std::vector<ClothConstrainCoefficients> c = cloth.GetCoefficients();
+    for (int i = 0; i < 5; ++i)
+        c[size_t(i)].maxDistance = 0;
+    cloth.SetCoefficients(c.data(), c.size());
+    cloth.Create();
+    // A new cloth starts at weight 0: the read-back is the skinned pose
+    // however far the particles fell.
+    std::vector<Vector3f> vertices;
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        vertices = grid.positions;
+        cloth.SetSkinningData(vertices.data(), nullptr, nullptr, int(sizeof(Vector3f)));
+        StepClothSceneActors(0.02f);
+    }
+    EXPECT_EQ(cloth.GetFadeWeight(), 0.0f);
+    EXPECT_LT(cloth.GetKitCloth()->getParticles()[24].y, -0.05f);
+    for (size_t i = 0; i < vertices.size(); ++i)
+        EXPECT_NEAR(vertices[i].y, 0.0f, 1e-6f) << i;
+}
+
+TEST_F(ClothTest, CreationRefusalsLogTheirMessagesAndMakeNoKitCloth)
+{
+    {
+        // Every particle fixed: a plain log, no kit cloth.
+        Cloth& cloth = MakeCloth(GridGeometry(3));
+        std::vector<ClothConstrainCoefficients> c(cloth.GetCoefficients().size());
+        for (ClothConstrainCoefficients& e : c)
+            e.maxDistance = 0;
+        c[4].maxDistance = std::numeric_limits<float>::quiet_NaN(); // not above 0 either
+        cloth.SetCoefficients(c.data(), c.size());
+        LogCapture log;
+        cloth.Create();
+        EXPECT_EQ(cloth.GetKitCloth(), nullptr);
+        EXPECT_TRUE(log.Contains("All cloth particles are fixed so the Cloth component is not initialized"));
+    }
+    {
+        // More welded positions than 16-bit triangles can name: refused.
+        MeshFixtureGeometry big;
+        for (int i = 0; i < 66000; ++i)
+            big.positions.push_back(Vector3f(float(i % 300), float(i / 300), 0));
+        big.indices = {0, 1, 300, 1, 301, 300};
+        LogCapture log;
+        Cloth& cloth = MakeCloth(big);
+        EXPECT_EQ(cloth.GetKitCloth(), nullptr);
+        EXPECT_TRUE(log.Contains("Cannot initialize Cloth: Unable to extract collision mesh"));
+    }
+    {
+        // A position that is no number: the fabric is refused.
+        MeshFixtureGeometry bad = GridGeometry(3);
+        bad.positions[4].y = std::numeric_limits<float>::infinity();
+        LogCapture log;
+        Cloth& cloth = MakeCloth(bad);
+        EXPECT_EQ(cloth.GetKitCloth(), nullptr);
+        EXPECT_TRUE(log.Contains("Cannot initialize Cloth: Could not create PhysX PxClothFabric"));
+    }
+}
+
+TEST_F(ClothTest, DegenerateTrianglesAreDroppedAndNormalsFaceAwayFromTheWinding)
+{
+    MeshFixtureGeometry quad = GridGeometry(2); // triangles (0, 2, 1), (1, 2, 3)
+    quad.indices.insert(quad.indices.end(), {3, 3, 1, 0, 2, 2});
+    Cloth& cloth = MakeCloth(quad);
+    ASSERT_NE(cloth.GetKitCloth(), nullptr);
+    const dynamic_array<uint16_t>& t = cloth.GetTriangles();
+    ASSERT_EQ(t.size(), 6u);
+    for (size_t i = 0; i < t.size(); i += 3)
+        EXPECT_TRUE(t[i] != t[i + 1] && t[i + 1] != t[i + 2] && t[i] != t[i + 2]) << i;
+    // The winding (0, 2, 1) in the x-z plane gives +y.
+    for (const Vector3f& n : cloth.GetParticleNormals())
+        EXPECT_NEAR(n.y, 1.0f, 1e-6f);
+}
+
+TEST_F(ClothTest, SettersClampWithTheirMessages)
+{
+    Cloth& cloth = MakeCloth(GridGeometry(3));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        void (Cloth::*set)(float);
+        float (Cloth::*get)() const;
+        float value, stored;
+        const char* message;
+    } cases[] = {
+        {"stretch 0", &Cloth::SetStretchingStiffness, &Cloth::GetStretchingStiffness, 0, 0,
+         "value must be greater than 0"},
+        {"stretch 2", &Cloth::SetStretchingStiffness, &Cloth::GetStretchingStiffness, 2, 1,
+         "value must be smaller than or equal to 1"},
+        {"stretch NaN", &Cloth::SetStretchingStiffness, &Cloth::GetStretchingStiffness, nan, 0,
+         "value must be greater than 0"},
+        {"friction 2", &Cloth::SetFriction, &Cloth::GetFriction, 2, 1, "value must be smaller than or equal to 1"},
+        {"damping -1", &Cloth::SetDamping, &Cloth::GetDamping, -1, 0, "value must be greater than or equal to 0"},
+        {"damping NaN", &Cloth::SetDamping, &Cloth::GetDamping, nan, 0, "value must be greater than or equal to 0"},
+        {"bending 3", &Cloth::SetBendingStiffness, &Cloth::GetBendingStiffness, 3, 1,
+         "value must be smaller than or equal to 1"},
+        {"mass scale -2", &Cloth::SetCollisionMassScale, &Cloth::GetCollisionMassScale, -2, 0,
+         "value must be greater than or equal to 0"},
+        {"sleep -1", &Cloth::SetSleepThreshold, &Cloth::GetSleepThreshold, -1, 0,
+         "value must be greater than or equal to 0"},
+        {"friction 0.25 passes", &Cloth::SetFriction, &Cloth::GetFriction, 0.25f, 0.25f, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        (cloth.*c.set)(c.value);
+        EXPECT_EQ((cloth.*c.get)(), c.stored) << c.what;
+        if (c.message != nullptr)
+            EXPECT_TRUE(log.Contains(c.message)) << c.what;
+        else
+            EXPECT_FALSE(log.Contains("value must")) << c.what;
+    }
+    LogCapture log;
+    cloth.SetSolverFrequency(0);
+    EXPECT_EQ(cloth.GetSolverFrequency(), 1u);
+    EXPECT_TRUE(log.Contains("value must be greater than or equal to 1"));
+    cloth.SetSolverFrequency(300);
+    EXPECT_EQ(cloth.GetSolverFrequency(), 300u);
+}
+
+TEST_F(ClothTest, ASphereColliderPushesTheClothAndAPairNamingOneSphereTwiceAddsItOnce)
+{
+    const MeshFixtureGeometry grid = GridGeometry(11);
+    Cloth& cloth = MakeCloth(grid);
+    Quelt::GameObject& ball = Make("Ball", Vector3f(0.5f, -0.5f, 0.5f));
+    SphereCollider& sphere = Add<SphereCollider>(ball);
+    sphere.SetRadius(0.3f);
+    cloth.GetSphereColliders().push_back(Cloth::SpherePair(&sphere, &sphere));
+    cloth.SetupColliders();
+    EXPECT_EQ(cloth.GetCollisionSphereCount(), 1u);
+    cloth.SetEnabledFading(true, 0);
+    std::vector<Vector3f> vertices;
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        vertices = grid.positions;
+        cloth.LateUpdate();
+        cloth.SetSkinningData(vertices.data(), nullptr, nullptr, int(sizeof(Vector3f)));
+        StepClothSceneActors(0.02f);
+    }
+    // In 0.4 s a free fall covers 0.78: the corners have fallen past the
+    // ball's top (y -0.2) while its middle is held on it.
+    const Vector3f& middle = vertices[60];
+    EXPECT_NEAR(middle.y, -0.2f, 0.02f);
+    EXPECT_LT(vertices[0].y, -0.5f);
+    // Nothing ends inside the ball.
+    for (const Vector3f& v : vertices)
+        EXPECT_GE(Magnitude(v - Vector3f(0.5f, -0.5f, 0.5f)), 0.3f - 1e-3f);
+}
+} // namespace
