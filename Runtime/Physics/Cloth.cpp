@@ -411,7 +411,10 @@ void Cloth::Create()
     Transform* root = GetRootBone();
     if (root != nullptr)
         m_LastRootPosition = root->GetPosition();
-    if (mesh->GetInstanceID() != m_SourceMesh || m_SourceVertexCount != mesh->GetVertexCount())
+    // Loaded coefficients belong to the first mesh; only a later change of
+    // mesh or of its vertex count discards them.
+    if (m_SourceMesh != 0 &&
+        (mesh->GetInstanceID() != m_SourceMesh || m_SourceVertexCount != mesh->GetVertexCount()))
         m_Coefficients.clear();
     m_SourceMesh = mesh->GetInstanceID();
     m_SourceVertexCount = mesh->GetVertexCount();
@@ -687,6 +690,9 @@ void Cloth::LateUpdate()
         m_LastRootPosition = rootPosition;
         if (root != nullptr)
             a = RotateVectorByQuat(Inverse(root->GetRotation()), a);
+        // An acceleration that is no number would turn every particle into one.
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z))
+            a = Vector3f(0, 0, 0);
         m_KitCloth->setExternalAcceleration(PhysicsKit::Vec3{a.x, a.y, a.z});
     }
     if (m_FadeCurrent != m_FadeTarget)

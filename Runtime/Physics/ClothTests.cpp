@@ -265,4 +265,61 @@ TEST_F(ClothTest, ASphereColliderPushesTheClothAndAPairNamingOneSphereTwiceAddsI
     for (const Vector3f& v : vertices)
         EXPECT_GE(Magnitude(v - Vector3f(0.5f, -0.5f, 0.5f)), 0.3f - 1e-3f);
 }
+TEST_F(ClothTest, AnotherMeshOfOtherVertexCountRebuildsTheClothWithoutItsCoefficients)
+{
+    const MeshFixtureGeometry small = GridGeometry(3), large = GridGeometry(4);
+    Cloth& cloth = MakeCloth(small);
+    std::vector<ClothConstrainCoefficients> c = cloth.GetCoefficients();
+    c[0].maxDistance = 0;
+    cloth.SetCoefficients(c.data(), c.size());
+    cloth.Create();
+    EXPECT_TRUE(cloth.HasFixedParticles());
+    Mesh* other = MakeMesh(large);
+    m_Meshes.push_back(other);
+    cloth.GetGameObject().GetComponent<SkinnedMeshRenderer>().SetMesh(other);
+    std::vector<Vector3f> vertices = large.positions;
+    cloth.SetSkinningData(vertices.data(), nullptr, nullptr, int(sizeof(Vector3f)));
+    ASSERT_NE(cloth.GetKitCloth(), nullptr);
+    EXPECT_EQ(cloth.GetParticleCount(), 16u);
+    ASSERT_EQ(cloth.GetCoefficients().size(), 16u);
+    EXPECT_FALSE(cloth.HasFixedParticles());
+    for (const ClothConstrainCoefficients& e : cloth.GetCoefficients())
+        EXPECT_EQ(e.maxDistance, 3.4028235e38f);
+}
+
+TEST_F(ClothTest, AnAccelerationThatIsNoNumberLeavesTheParticlesNumbers)
+{
+    const MeshFixtureGeometry grid = GridGeometry(5);
+    Cloth& cloth = MakeCloth(grid);
+    cloth.SetExternalAcceleration(Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 0));
+    cloth.SetRandomAcceleration(Vector3f(0, std::numeric_limits<float>::infinity(), 0));
+    cloth.SetEnabledFading(true, 0);
+    std::vector<Vector3f> vertices;
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        vertices = grid.positions;
+        cloth.LateUpdate();
+        cloth.SetSkinningData(vertices.data(), nullptr, nullptr, int(sizeof(Vector3f)));
+        StepClothSceneActors(0.02f);
+    }
+    for (const Vector3f& v : vertices)
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+    // Gravity alone: 5 steps of 0.02 fall 0.5 g t^2 = 0.049 (within the
+    // solver's first-order steps).
+    EXPECT_NEAR(vertices[12].y, -0.049f, 0.015f);
+}
+
+TEST_F(ClothTest, TheClothSceneGoesInTheFrameItLosesItsLastCloth)
+{
+    Cloth& cloth = MakeCloth(GridGeometry(3));
+    ASSERT_NE(cloth.GetKitCloth(), nullptr);
+    ASSERT_NE(GetClothSceneIfExists(), nullptr);
+    EXPECT_EQ(GetClothSceneActors().size(), 1u);
+    manager->UpdateCloth();
+    EXPECT_NE(GetClothSceneIfExists(), nullptr);
+    DestroyObjectHighLevel(&cloth);
+    EXPECT_TRUE(GetClothSceneActors().empty());
+    manager->UpdateCloth();
+    EXPECT_EQ(GetClothSceneIfExists(), nullptr);
+}
 } // namespace
