@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/PhysicsComponentsForTests.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/Meshes/MeshFixtures.h"
 
@@ -321,5 +322,45 @@ TEST_F(ClothTest, TheClothSceneGoesInTheFrameItLosesItsLastCloth)
     EXPECT_TRUE(GetClothSceneActors().empty());
     manager->UpdateCloth();
     EXPECT_EQ(GetClothSceneIfExists(), nullptr);
+}
+TEST_F(ClothTest, FadingInTakesATenthOfASecondAndFadingOutDisablesTheClothWhenItEnds)
+{
+    TimeManager* time =
+        static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+    time->Reset();
+    time->AwakeFromLoad(kAwakeDefault);
+    time->SetCaptureFramerate(50);
+    SetManagerInContext(ManagerContext::kTimeManager, time);
+    Cloth& cloth = MakeCloth(GridGeometry(3));
+    auto frame = [&] {
+        time->Update();
+        cloth.LateUpdate();
+    };
+    frame();
+    ASSERT_NEAR(time->GetDeltaTime(), 0.02f, 1e-6f);
+    // A new cloth fades in from 0 over 0.1 s: 0.2 a frame.
+    EXPECT_NEAR(cloth.GetFadeWeight(), 0.2f, 1e-5f);
+    for (int i = 0; i < 4; ++i)
+        frame();
+    // Five sums of 0.2 in floats fall just short; the next frame lands on 1.
+    EXPECT_NEAR(cloth.GetFadeWeight(), 1.0f, 1e-6f);
+    frame();
+    EXPECT_EQ(cloth.GetFadeWeight(), 1.0f);
+    cloth.SetEnabledFading(false, 0.5f);
+    int frames = 0;
+    while (cloth.GetEnabled() && frames < 100)
+    {
+        frame();
+        ++frames;
+    }
+    // 0.5 s of 0.02 frames, give or take one for the sums' rounding.
+    EXPECT_NEAR(frames, 25, 1);
+    EXPECT_FALSE(cloth.GetEnabled());
+    // Enabling again starts a new fade from 0.
+    cloth.SetEnabledFading(true, 0.1f);
+    EXPECT_TRUE(cloth.GetEnabled());
+    EXPECT_EQ(cloth.GetFadeWeight(), 0.0f);
+    SetManagerInContext(ManagerContext::kTimeManager, nullptr);
+    DestroySingleObject(time);
 }
 } // namespace
