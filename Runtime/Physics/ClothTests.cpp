@@ -9,10 +9,15 @@
 #include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/PhysicsComponentsForTests.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
+#include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/Meshes/MeshFixtures.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -362,5 +367,64 @@ TEST_F(ClothTest, FadingInTakesATenthOfASecondAndFadingOutDisablesTheClothWhenIt
     EXPECT_EQ(cloth.GetFadeWeight(), 0.0f);
     SetManagerInContext(ManagerContext::kTimeManager, nullptr);
     DestroySingleObject(time);
+}
+TEST_F(ClothTest, StoredValuesLoadWithTheirCoefficientsAndOutOfRangeOnesAreClamped)
+{
+    const MeshFixtureGeometry grid = GridGeometry(3);
+    Cloth& stored = MakeCloth(grid);
+    std::vector<ClothConstrainCoefficients> c = stored.GetCoefficients();
+    for (int i = 0; i < 3; ++i)
+        c[size_t(i)].maxDistance = 0;
+    stored.SetCoefficients(c.data(), c.size());
+    // Unique values, patched in the bytes below to ones a setter refuses.
+    stored.SetStretchingStiffness(0.75f);
+    stored.SetFriction(0.625f);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryCacheWriter backEnd(bytes);
+        StreamedBinaryWrite<false> writer;
+        writer.Init(0, BuildTargetSelection::NoTarget()).StartWriting(backEnd);
+        stored.VirtualRedirectTransfer(writer);
+        ASSERT_TRUE(writer.GetCachedWriter().FinishWriting());
+    }
+    auto patch = [&](float from, float to) {
+        for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+            if (std::memcmp(&bytes[i], &from, 4) == 0)
+            {
+                std::memcpy(&bytes[i], &to, 4);
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(patch(0.75f, std::numeric_limits<float>::quiet_NaN()));
+    ASSERT_TRUE(patch(0.625f, 2.0f));
+    // A cloth made before its renderer had a mesh: never built.
+    Quelt::GameObject& go = Make("Loaded");
+    SkinnedMeshRenderer& renderer = Add<SkinnedMeshRenderer>(go);
+    Cloth& loaded = Add<Cloth>(go);
+    ASSERT_EQ(loaded.GetKitCloth(), nullptr);
+    Mesh* mesh = MakeMesh(grid);
+    m_Meshes.push_back(mesh);
+    renderer.SetMesh(mesh);
+    {
+        MemoryCacheReader backEnd(bytes);
+        StreamedBinaryRead<false> reader;
+        CachedReader& cache = reader.Init(0);
+        cache.StartReading(backEnd, 0, bytes.size());
+        loaded.VirtualRedirectTransfer(reader);
+        EXPECT_FALSE(cache.IsOutOfBounds());
+        cache.FinishReading();
+    }
+    LogCapture log;
+    loaded.AwakeFromLoad(kAwakeDefault);
+    EXPECT_EQ(loaded.GetStretchingStiffness(), 0.0f);
+    EXPECT_EQ(loaded.GetFriction(), 1.0f);
+    EXPECT_TRUE(log.Contains("value must be greater than 0"));
+    EXPECT_TRUE(log.Contains("value must be smaller than or equal to 1"));
+    // The loaded pins hold in the first creation.
+    ASSERT_NE(loaded.GetKitCloth(), nullptr);
+    ASSERT_EQ(loaded.GetCoefficients().size(), 9u);
+    EXPECT_EQ(loaded.GetCoefficients()[0].maxDistance, 0.0f);
+    EXPECT_TRUE(loaded.HasFixedParticles());
 }
 } // namespace
