@@ -520,6 +520,22 @@ void Cloth::SetupColliders()
                 m_SphereList.push_back(id);
         }
     UpdateColliderSpheres();
+    // Pairs of two different spheres are capsules between them; each capsule
+    // collider's two spheres follow the listed ones.
+    m_KitCloth->clearCollisionCapsules();
+    auto indexOf = [&](int id) {
+        return uint32_t(std::find(m_SphereList.begin(), m_SphereList.end(), id) - m_SphereList.begin());
+    };
+    for (const SpherePair& pair : m_SphereColliders)
+    {
+        const uint32_t a = indexOf(pair.first.GetInstanceID()), b = indexOf(pair.second.GetInstanceID());
+        if (pair.first.GetInstanceID() != 0 && pair.second.GetInstanceID() != 0 && a < m_SphereList.size() &&
+            b < m_SphereList.size() && a != b)
+            m_KitCloth->addCollisionCapsule(a, b);
+    }
+    const uint32_t listed = uint32_t(m_SphereCentres.size()) - 2 * m_CapsuleSphereCount;
+    for (uint32_t i = 0; i < m_CapsuleSphereCount; ++i)
+        m_KitCloth->addCollisionCapsule(listed + 2 * i, listed + 2 * i + 1);
 }
 
 void Cloth::UpdateColliderSpheres()
@@ -533,18 +549,22 @@ void Cloth::UpdateColliderSpheres()
         const Vector3f c = toRoot.MultiplyPoint3(world);
         spheres.push_back(PhysicsKit::ClothSphere{PhysicsKit::Vec3{c.x, c.y, c.z}, radius});
     };
+    // Listed spheres keep their places (capsules name them by index); one
+    // that went away stays as a sphere of radius 0 far below.
     for (int id : m_SphereList)
     {
         Object* object = PPtrBase::Dereference(id);
-        if (object == nullptr || !object->IsDerivedFrom(ClassID(SphereCollider)))
+        if (object == nullptr || !object->IsDerivedFrom(ClassID(SphereCollider)) ||
+            static_cast<SphereCollider*>(object)->GetGameObjectPtr() == nullptr)
+        {
+            spheres.push_back(PhysicsKit::ClothSphere{PhysicsKit::Vec3{0, -1e30f, 0}, 0});
             continue;
+        }
         const SphereCollider& sphere = *static_cast<SphereCollider*>(object);
-        if (sphere.GetGameObjectPtr() == nullptr)
-            continue;
         add(sphere.GetComponent<Transform>().TransformPoint(sphere.GetCenter()), sphere.GetScaledRadius());
     }
-    // The kit has no capsules: a capsule collider stands as its two end
-    // spheres.
+    // A capsule collider: its two end spheres, joined by a capsule.
+    m_CapsuleSphereCount = 0;
     for (const PPtr<CapsuleCollider>& pointer : m_CapsuleColliders)
     {
         Object* object = pointer.GetInstanceID() != 0 ? PPtrBase::Dereference(pointer.GetInstanceID()) : nullptr;
@@ -563,6 +583,7 @@ void Cloth::UpdateColliderSpheres()
         axis = RotateVectorByQuat(t.GetRotation(), axis) * (height * 0.5f);
         add(centre + axis, radius);
         add(centre - axis, radius);
+        ++m_CapsuleSphereCount;
     }
     m_SphereCentres.clear();
     m_SphereRadii.clear();
@@ -776,6 +797,11 @@ void Cloth::ApplySuspension()
         m_SuspendedSleep = true;
     else if (m_SuspendedSleep)
         m_SuspendedSleep = false;
+}
+
+uint32_t Cloth::GetCollisionCapsuleCount() const
+{
+    return m_KitCloth != nullptr ? m_KitCloth->getNbCollisionCapsules() : 0u;
 }
 
 bool Cloth::IsSuspendedAsleep() const

@@ -120,6 +120,7 @@ public:
     bool HasFixedParticles() const { return m_HasFixedParticles; }
     // Spheres handed to the kit at the last collider refresh.
     size_t GetCollisionSphereCount() const { return m_SphereCentres.size(); }
+    uint32_t GetCollisionCapsuleCount() const;
     // World bounds after the last read-back (centre and half size).
     const Vector3f& GetBoundsCenter() const { return m_BoundsCenter; }
     const Vector3f& GetBoundsExtent() const { return m_BoundsExtent; }
@@ -169,6 +170,7 @@ private:
     std::vector<int> m_SphereList;
     std::vector<Vector3f> m_SphereCentres;
     std::vector<float> m_SphereRadii;
+    uint32_t m_CapsuleSphereCount = 0;
     uint8_t* m_OutPositions = nullptr;
     uint8_t* m_OutNormals = nullptr;
     int m_OutStride = 0;

@@ -253,6 +253,7 @@ TEST_F(ClothTest, ASphereColliderPushesTheClothAndAPairNamingOneSphereTwiceAddsI
     cloth.GetSphereColliders().push_back(Cloth::SpherePair(&sphere, &sphere));
     cloth.SetupColliders();
     EXPECT_EQ(cloth.GetCollisionSphereCount(), 1u);
+    EXPECT_EQ(cloth.GetCollisionCapsuleCount(), 0u);
     cloth.SetEnabledFading(true, 0);
     std::vector<Vector3f> vertices;
     for (int frame = 0; frame < 20; ++frame)
@@ -426,5 +427,50 @@ TEST_F(ClothTest, StoredValuesLoadWithTheirCoefficientsAndOutOfRangeOnesAreClamp
     ASSERT_EQ(loaded.GetCoefficients().size(), 9u);
     EXPECT_EQ(loaded.GetCoefficients()[0].maxDistance, 0.0f);
     EXPECT_TRUE(loaded.HasFixedParticles());
+}
+TEST_F(ClothTest, APairOfTwoSpheresAndACapsuleColliderHoldTheClothAlongTheirWholeAxis)
+{
+    // The ball's axis along x at z 0.5, y -0.5, radius 0.15, from x 0.15 to
+    // 0.85: the particle at the middle (0.5, 0.5) rests on it at y -0.35,
+    // far from either end sphere.
+    for (const bool colliderCapsule : {false, true})
+    {
+        const MeshFixtureGeometry grid = GridGeometry(11);
+        Cloth& cloth = MakeCloth(grid);
+        if (colliderCapsule)
+        {
+            Quelt::GameObject& go = Make("Capsule", Vector3f(0.5f, -0.5f, 0.5f));
+            CapsuleCollider& capsule = Add<CapsuleCollider>(go);
+            capsule.SetRadius(0.15f);
+            capsule.SetHeight(1.0f);
+            capsule.SetDirection(0);
+            cloth.GetCapsuleColliders().push_back(PPtr<CapsuleCollider>(&capsule));
+        }
+        else
+        {
+            SphereCollider* ends[2];
+            for (int i = 0; i < 2; ++i)
+            {
+                Quelt::GameObject& go = Make("End", Vector3f(i == 0 ? 0.15f : 0.85f, -0.5f, 0.5f));
+                ends[i] = &Add<SphereCollider>(go);
+                ends[i]->SetRadius(0.15f);
+            }
+            cloth.GetSphereColliders().push_back(Cloth::SpherePair(ends[0], ends[1]));
+        }
+        cloth.SetupColliders();
+        EXPECT_EQ(cloth.GetCollisionSphereCount(), 2u) << colliderCapsule;
+        EXPECT_EQ(cloth.GetCollisionCapsuleCount(), 1u) << colliderCapsule;
+        cloth.SetEnabledFading(true, 0);
+        std::vector<Vector3f> vertices;
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            vertices = grid.positions;
+            cloth.LateUpdate();
+            cloth.SetSkinningData(vertices.data(), nullptr, nullptr, int(sizeof(Vector3f)));
+            StepClothSceneActors(0.02f);
+        }
+        EXPECT_NEAR(vertices[60].y, -0.35f, 0.02f) << colliderCapsule;
+        EXPECT_LT(vertices[0].y, -0.5f) << colliderCapsule;
+    }
 }
 } // namespace
