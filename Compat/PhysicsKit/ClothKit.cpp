@@ -183,6 +183,11 @@ void KitCloth::setExternalAcceleration(const Vec3& acceleration)
     m_Impl->external = acceleration;
 }
 
+Vec3 KitCloth::getExternalAcceleration() const
+{
+    return m_Impl->external;
+}
+
 void KitCloth::setMotionConstraints(const ClothSphere* spheres, uint32_t count)
 {
     m_Impl->motion.assign(spheres, spheres + (spheres != nullptr ? std::min(count, getNbParticles()) : 0u));

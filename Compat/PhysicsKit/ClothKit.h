@@ -65,6 +65,7 @@ public:
     void setFrictionCoefficient(float friction);
     void setSolverFrequency(float frequency);
     void setExternalAcceleration(const Vec3& acceleration);
+    Vec3 getExternalAcceleration() const;
     // One sphere per particle (an empty list clears them).
     void setMotionConstraints(const ClothSphere* spheres, uint32_t count);
     uint32_t getNbMotionConstraints() const;

@@ -473,4 +473,36 @@ TEST_F(ClothTest, APairOfTwoSpheresAndACapsuleColliderHoldTheClothAlongTheirWhol
         EXPECT_LT(vertices[0].y, -0.5f) << colliderCapsule;
     }
 }
+TEST_F(ClothTest, MovingThePinnedRootPushesTheClothBackUnlessTheMotionIsCleared)
+{
+    TimeManager* time =
+        static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+    time->Reset();
+    time->AwakeFromLoad(kAwakeDefault);
+    time->SetCaptureFramerate(50);
+    SetManagerInContext(ManagerContext::kTimeManager, time);
+    Cloth& cloth = MakeCloth(GridGeometry(3));
+    std::vector<ClothConstrainCoefficients> c = cloth.GetCoefficients();
+    c[0].maxDistance = 0;
+    cloth.SetCoefficients(c.data(), c.size());
+    cloth.Create();
+    ASSERT_TRUE(cloth.HasFixedParticles());
+    Transform& root = cloth.GetGameObject().GetComponent<Transform>();
+    time->Update();
+    cloth.LateUpdate();
+    // 1 m along x in a frame of 0.02: v = -50 (from the new place back to
+    // the old), v |v| x 0.5 = -1250.
+    root.SetPosition(Vector3f(1, 0, 0));
+    time->Update();
+    cloth.LateUpdate();
+    EXPECT_NEAR(cloth.GetKitCloth()->getExternalAcceleration().x, -1250.0f, 0.5f);
+    root.SetPosition(Vector3f(2, 0, 0));
+    cloth.ClearTransformMotion();
+    time->Update();
+    cloth.LateUpdate();
+    EXPECT_EQ(cloth.GetKitCloth()->getExternalAcceleration().x, 0.0f);
+    EXPECT_EQ(cloth.GetKitCloth()->getGlobalPose().p.x, 2.0f);
+    SetManagerInContext(ManagerContext::kTimeManager, nullptr);
+    DestroySingleObject(time);
+}
 } // namespace
