@@ -21,6 +21,7 @@ public:
     float frequency = 120;
     std::vector<ClothSphere> motion;
     std::vector<ClothSphere> spheres;
+    std::vector<std::pair<uint32_t, uint32_t>> capsules;
 };
 
 namespace
@@ -182,6 +183,11 @@ void KitCloth::setExternalAcceleration(const Vec3& acceleration)
     m_Impl->external = acceleration;
 }
 
+Vec3 KitCloth::getExternalAcceleration() const
+{
+    return m_Impl->external;
+}
+
 void KitCloth::setMotionConstraints(const ClothSphere* spheres, uint32_t count)
 {
     m_Impl->motion.assign(spheres, spheres + (spheres != nullptr ? std::min(count, getNbParticles()) : 0u));
@@ -192,9 +198,29 @@ uint32_t KitCloth::getNbMotionConstraints() const
     return uint32_t(m_Impl->motion.size());
 }
 
+std::vector<ClothSphere> KitCloth::getMotionConstraints() const
+{
+    return m_Impl->motion;
+}
+
 void KitCloth::setCollisionSpheres(const ClothSphere* spheres, uint32_t count)
 {
     m_Impl->spheres.assign(spheres, spheres + (spheres != nullptr ? count : 0u));
+}
+
+void KitCloth::addCollisionCapsule(uint32_t first, uint32_t second)
+{
+    m_Impl->capsules.emplace_back(first, second);
+}
+
+void KitCloth::clearCollisionCapsules()
+{
+    m_Impl->capsules.clear();
+}
+
+uint32_t KitCloth::getNbCollisionCapsules() const
+{
+    return uint32_t(m_Impl->capsules.size());
 }
 
 void KitCloth::getWorldBounds(Vec3& lo, Vec3& hi) const
@@ -236,8 +262,28 @@ void KitCloth::step(float dt)
         for (size_t i = 0; i < impl.motion.size(); ++i)
             KeepInside(body.m_nodes[int(i)], impl.motion[i], true);
         for (int i = 0; i < body.m_nodes.size(); ++i)
+        {
             for (const ClothSphere& sphere : impl.spheres)
                 KeepInside(body.m_nodes[i], sphere, false);
+            // A capsule pushes out from the sphere at the nearest point of
+            // its axis.
+            for (const auto& c : impl.capsules)
+            {
+                if (c.first >= impl.spheres.size() || c.second >= impl.spheres.size())
+                    continue;
+                const ClothSphere& a = impl.spheres[c.first];
+                const ClothSphere& b = impl.spheres[c.second];
+                const btVector3 pa(a.centre.x, a.centre.y, a.centre.z), pb(b.centre.x, b.centre.y, b.centre.z);
+                const btVector3 axis = pb - pa;
+                const btScalar length2 = axis.length2();
+                btScalar t = length2 > btScalar(0) ? (body.m_nodes[i].m_x - pa).dot(axis) / length2 : btScalar(0);
+                t = std::clamp(t, btScalar(0), btScalar(1));
+                const btVector3 q = pa + axis * t;
+                const ClothSphere on{Vec3{float(q.x()), float(q.y()), float(q.z())},
+                                     a.radius + (b.radius - a.radius) * float(t)};
+                KeepInside(body.m_nodes[i], on, false);
+            }
+        }
     }
 }
 } // namespace PhysicsKit

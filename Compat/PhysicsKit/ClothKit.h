@@ -65,11 +65,19 @@ public:
     void setFrictionCoefficient(float friction);
     void setSolverFrequency(float frequency);
     void setExternalAcceleration(const Vec3& acceleration);
+    Vec3 getExternalAcceleration() const;
     // One sphere per particle (an empty list clears them).
     void setMotionConstraints(const ClothSphere* spheres, uint32_t count);
     uint32_t getNbMotionConstraints() const;
+    std::vector<ClothSphere> getMotionConstraints() const;
     // Spheres particles are pushed out of (pose frame).
     void setCollisionSpheres(const ClothSphere* spheres, uint32_t count);
+    // A capsule between two collision spheres (by index; its radius runs
+    // from one sphere's to the other's). Indices past the spheres are
+    // ignored at the step.
+    void addCollisionCapsule(uint32_t first, uint32_t second);
+    void clearCollisionCapsules();
+    uint32_t getNbCollisionCapsules() const;
     // Bounds of the particles in the world.
     void getWorldBounds(Vec3& lo, Vec3& hi) const;
     void step(float dt);

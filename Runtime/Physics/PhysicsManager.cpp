@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -9,6 +10,8 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsCollider.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -605,22 +608,27 @@ void PhysicsManager::UpdateCloth()
     PhysicsKit::Scene* cloth = GetClothSceneIfExists();
     if (cloth == nullptr)
         return;
-    // Cloth skinning and particle read-back join with the cloth component.
-    if (cloth->getNbActors(PhysicsKit::kListStatic | PhysicsKit::kListDynamic) == 0)
+    // Renderers feeding cloth hand their skinned vertices to it.
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(0, nullptr);
+    if (GetClothSceneActors().empty() &&
+        cloth->getNbActors(PhysicsKit::kListStatic | PhysicsKit::kListDynamic) == 0)
     {
         ForgetClothScene(true);
         return;
     }
     const TimeManager* time = LoadedTimeManager();
-    if (time != nullptr && time->GetDeltaTime() > 0.0f)
-        StepKitSceneWithJobHelp(*cloth, time->GetDeltaTime(), GetClothCompletionTask());
+    const float dt = time != nullptr && Quelt::GameObject::IsWorldPlaying() ? time->GetDeltaTime() : 0.0f;
+    if (dt > 0.0f)
+        StepKitSceneWithJobHelp(*cloth, dt, GetClothCompletionTask());
     else
         cloth->fetchResults(true);
+    StepClothSceneActors(dt);
 }
 
 void PhysicsManager::FinishClothFrame()
 {
-    // The cloth skinning fence and upload join with the cloth component.
+    // The skinned vertices were written in place by the read-back; the
+    // device copy follows when the renderer draws.
 }
 
 void PhysicsManager::RebuildSceneIfEmpty()

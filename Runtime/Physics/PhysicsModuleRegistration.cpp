@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ModuleManager.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
@@ -63,6 +64,16 @@ public:
     void* CreateKitMeshFromCookedData(bool convex, const void* data, size_t size) override
     {
         return CreateKitMeshFromCookedBytes(convex, data, size);
+    }
+    void SetClothSkinningData(Object& cloth, const void* positions, const void* normals, const void* tangents,
+                              int stride, bool update) override
+    {
+        if (cloth.GetClassID() != ClassID(Cloth))
+            return;
+        Cloth& c = static_cast<Cloth&>(cloth);
+        c.SetSkinningData(positions, normals, tangents, stride);
+        if (update)
+            c.ReadBackParticles();
     }
     MonoObject* CreateScriptCollision(void* collision) override
     {
@@ -286,6 +297,8 @@ void RegisterPhysicsInternalCalls()
         Scripting::RegisterInternalCall(row->name, row->function);
     for (const PhysicsInternalCallRow* row = GetWheelColliderInternalCalls(); row->name != nullptr; ++row)
         Scripting::RegisterInternalCall(row->name, row->function);
+    for (const PhysicsInternalCallRow* row = GetClothInternalCalls(); row->name != nullptr; ++row)
+        Scripting::RegisterInternalCall(row->name, row->function);
 }
 
 void RegisterPhysicsClasses(ClassRegistrationContext&)
@@ -321,6 +334,8 @@ void RegisterPhysicsClasses(ClassRegistrationContext&)
                                     &CharacterController::InitializeClass, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(WheelCollider), &WheelCollider::RegisterClass,
                                     &WheelCollider::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(Cloth), &Cloth::RegisterClass, &Cloth::InitializeClass, nullptr,
+                                    &Cloth::CleanupClass);
 }
 
 void CreateIPhysics()

@@ -3,6 +3,7 @@
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
 #include "Runtime/Physics/PhysicsComponentBindings.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Physics/PhysicsQueryBindings.h"
@@ -73,13 +74,14 @@ TEST(PhysicsModule, TheComponentCallsHaveFunctionsAndNoNameTwice)
     std::vector<std::string> names;
     for (const PhysicsInternalCallRow* table : {GetPhysicsInternalCalls(), GetPhysicsQueryInternalCalls(),
                                                 GetPhysicsComponentInternalCalls(), GetConstantForceInternalCalls(),
-                                                GetCharacterControllerInternalCalls(), GetWheelColliderInternalCalls()})
+                                                GetCharacterControllerInternalCalls(), GetWheelColliderInternalCalls(),
+                                                GetClothInternalCalls()})
         for (const PhysicsInternalCallRow* row = table; row->name != nullptr; ++row)
         {
             EXPECT_NE(row->function, nullptr) << row->name;
             names.push_back(row->name);
         }
-    EXPECT_EQ(names.size(), 26u + 49u + 86u + 8u + 19u + 30u);
+    EXPECT_EQ(names.size(), 26u + 49u + 86u + 8u + 19u + 30u + 42u);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }
@@ -91,7 +93,8 @@ TEST(PhysicsModule, EachClassRegistersTheCallsBuiltSoFar)
     std::map<std::string, int> counts;
     for (const PhysicsInternalCallRow* table : {GetPhysicsInternalCalls(), GetPhysicsQueryInternalCalls(),
                                                 GetPhysicsComponentInternalCalls(), GetConstantForceInternalCalls(),
-                                                GetCharacterControllerInternalCalls(), GetWheelColliderInternalCalls()})
+                                                GetCharacterControllerInternalCalls(), GetWheelColliderInternalCalls(),
+                                                GetClothInternalCalls()})
         for (const PhysicsInternalCallRow* row = table; row->name != nullptr; ++row)
         {
             const std::string name = row->name;
@@ -103,7 +106,7 @@ TEST(PhysicsModule, EachClassRegistersTheCallsBuiltSoFar)
         {"QueltEngine.MeshCollider", 4},    {"QueltEngine.CapsuleCollider", 8}, {"QueltEngine.RaycastHit", 1},
         {"QueltEngine.PhysicMaterial", 15},
         {"QueltEngine.ConstantForce", 8},   {"QueltEngine.CharacterController", 19},
-        {"QueltEngine.WheelCollider", 30},
+        {"QueltEngine.WheelCollider", 30}, {"QueltEngine.Cloth", 42},
     };
     EXPECT_EQ(counts, expected);
 }

@@ -34,6 +34,8 @@ void FillClasses()
     gClasses.raycastHit = Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "RaycastHit");
     gClasses.controllerColliderHit =
         Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "ControllerColliderHit");
+    gClasses.clothSphereColliderPair =
+        Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "ClothSphereColliderPair");
     gLayoutGood = gClasses.raycastHit != nullptr && CheckRaycastHitLayout(gClasses.raycastHit);
     gClassesFilled = true;
 }

@@ -22,6 +22,7 @@ struct PhysicsScriptingClasses
     ScriptingClassPtr contactPoint = nullptr;
     ScriptingClassPtr raycastHit = nullptr;
     ScriptingClassPtr controllerColliderHit = nullptr;
+    ScriptingClassPtr clothSphereColliderPair = nullptr;
 };
 const PhysicsScriptingClasses& GetPhysicsScriptingClasses();
 // False (with an error) when the managed RaycastHit is not the native

@@ -49,10 +49,6 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 9 and 11 back-ends", "Runtime/GfxDevice/D3D", nullptr, nullptr},
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
      "Direct3D 12 back-end", "Runtime/GfxDevice/D3D12", nullptr, nullptr},
-    // A skinned renderer hands its cloth nothing until cloth exists (the
-    // physics interface's slot 10 keeps its default).
-    {"SkinnedMeshRenderer::UpdateClothData and the per-frame pass", "IPhysics::SetClothSkinningData over cloth",
-     "cloth", nullptr, "ReadBackParticles", "Runtime"},
     // Skin matrices and sprite animation bindings wait for the animator
     // component, whose skin-matrix calculation the module's set-up installs.
     {"SkinnedMeshRenderer preparation", "IAnimation::GetSkeletonBoneIndices and GetSkinningPoseData",
@@ -68,10 +64,6 @@ const DeferredCall kDeferredCalls[] = {
     // preferred height-field shapes.
     {"CalculateRaycastTexCoord and IRaycast::RaycastBatch", "TerrainCollider's height fields", "terrains",
      nullptr, "TerrainCollider", "Runtime"},
-    // The physics module registers the script calls of these classes with
-    // them, and fills the class cache's controller hit and cloth pair.
-    {"RegisterPhysicsInternalCalls and PhysicsScriptingClasses", "the Cloth calls and its sphere pair class",
-     "cloth", nullptr, "Cloth", "Runtime/Physics"},
     // Clips play from their banks; clips of a download or of a movie's sound
     // open once the download reader and movie playback exist.
     {"AudioClip::InitWWWStream", "AudioManager::CreateDownloadSound over the download stream reader",
