@@ -317,3 +317,10 @@ TEST_F(IMGUIBindingsTest, AScriptMakesTheClipTextureAndSeesNoMaterialsWithoutBui
 }
 
 } // namespace imgui_bindings_tests
+
+// Mono keeps runtime-lifetime allocations it never frees; the leak check at
+// exit would report them in every process that starts it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}

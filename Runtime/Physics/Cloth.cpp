@@ -120,7 +120,9 @@ Cloth::Cloth(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Cloth::~Cloth()
 {
-    Cleanup();
+    // Deactivation has let go of the renderer; a batch delete may already
+    // have freed the game object, so only the kit's objects go here.
+    ReleaseSimulation();
 }
 
 void Cloth::Reset()
@@ -356,7 +358,7 @@ void Cloth::Deactivate(Quelt::DeactivateOperation operation)
     Cleanup();
 }
 
-void Cloth::Cleanup()
+void Cloth::ReleaseSimulation()
 {
     ForgetActor(this);
     if (m_KitCloth != nullptr)
@@ -365,6 +367,11 @@ void Cloth::Cleanup()
     if (m_Fabric != nullptr)
         m_Fabric->release();
     m_Fabric = nullptr;
+}
+
+void Cloth::Cleanup()
+{
+    ReleaseSimulation();
     if (SkinnedMeshRenderer* renderer = GetRenderer())
         if (renderer->GetCloth() == this)
             renderer->SetCloth(nullptr);
@@ -688,6 +695,9 @@ void Cloth::ReadBackParticles()
         for (size_t v = 0; v < m_VertexMap.size(); ++v)
             std::memcpy(m_OutNormals + v * size_t(m_OutStride), &m_Normals[m_VertexMap[v]], sizeof(Vector3f));
     }
+    // The buffers are the renderer's for this frame's skinning only: a cloth
+    // handed none next frame writes nothing rather than into freed memory.
+    m_OutPositions = m_OutNormals = nullptr;
     StoreWorldBounds();
 }
 

@@ -100,6 +100,7 @@ public:
 
     void ApplySettings();
     void Create();
+    void ReleaseSimulation();
     void Cleanup();
     void SetupColliders();
     void UpdateColliderSpheres();
