@@ -66,6 +66,8 @@ bool StateMachineConnectStatePlayables(const StateConstant& state, const StateMa
             if (!replace)
                 continue;
             allocator.DisconnectPlayableInput(mixer, role);
+            if (StateMachineGraphGone(input))
+                return false;
             allocator.ReleasePlayableSubtree(old);
             if (StateMachineGraphGone(input))
                 return false;
@@ -135,9 +137,10 @@ void SetStateMessages(int32_t mask, const StateMachineMemory& memory, const Stat
     }
 }
 
-void PromoteNextStateNodes(const StateMachineInput&, const StateMachineOutput& output, StateMachineMemory& memory,
-                           StatePlayableAllocator& allocator)
+void PromoteNextStateNodes(const StateMachineInput& input, const StateMachineOutput& output,
+                           StateMachineMemory& memory, StatePlayableAllocator& allocator)
 {
+    memory.m_RuntimeFlag = false;
     for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
     {
         StatePlayable* mixer = StateMachineMixer(output, i);
@@ -146,15 +149,22 @@ void PromoteNextStateNodes(const StateMachineInput&, const StateMachineOutput& o
         if (StatePlayable* old = mixer->GetInput(0))
         {
             allocator.DisconnectPlayableInput(mixer, 0);
+            if (StateMachineGraphGone(input))
+                return;
             allocator.ReleasePlayableSubtree(old);
+            if (StateMachineGraphGone(input))
+                return;
         }
         if (StatePlayable* next = mixer->GetInput(1))
         {
             allocator.DisconnectPlayableInput(mixer, 1);
+            if (StateMachineGraphGone(input))
+                return;
             allocator.ConnectPlayables(next, mixer, -1, 0);
+            if (StateMachineGraphGone(input))
+                return;
         }
     }
-    memory.m_RuntimeFlag = false;
 }
 
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
@@ -349,7 +359,11 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
             if (StatePlayable* old = mixer->GetInput(0))
             {
                 allocator.DisconnectPlayableInput(mixer, 0);
+                if (StateMachineGraphGone(input))
+                    return;
                 allocator.ReleasePlayableSubtree(old);
+                if (StateMachineGraphGone(input))
+                    return;
             }
             StatePlayable* snapshot = allocator.CreateSnapshotPlayable();
             if (StateMachineGraphGone(input))

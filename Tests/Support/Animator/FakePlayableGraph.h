@@ -61,17 +61,16 @@ public:
     AnimationClip* GetClip() const override { return m_Clip; }
     StateClipPlayableData* GetClipData() override { return m_Kind == kClip ? &m_Data : nullptr; }
 
-    // "mixer3", "clip5:Walk", "clip6:-" (a placeholder), "snapshot7".
-    std::string Name() const
+    // "mixer", "clip:Walk", "clip:-" (a placeholder), "snapshot"; with the
+    // node's number after the kind when asked ("mixer3").
+    std::string Name(bool withID = false) const
     {
-        char text[96];
+        const std::string id = withID ? std::to_string(m_ID) : std::string();
         if (m_Kind == kMixer)
-            std::snprintf(text, sizeof(text), "mixer%d", m_ID);
-        else if (m_Kind == kSnapshot)
-            std::snprintf(text, sizeof(text), "snapshot%d", m_ID);
-        else
-            std::snprintf(text, sizeof(text), "clip%d:%s", m_ID, m_Clip ? m_Clip->GetName() : "-");
-        return text;
+            return "mixer" + id;
+        if (m_Kind == kSnapshot)
+            return "snapshot" + id;
+        return "clip" + id + ":" + (m_Clip ? m_Clip->GetName() : "-");
     }
 
     Kind m_Kind;
@@ -184,7 +183,7 @@ public:
     // The graph destroys itself at the n-th (from 1) node operation from now.
     void DestroyAtOperation(int n) { m_DestroyCountdown = n; }
 
-    // "mixer1[clip3:Idle 1, clip4:Walk 0]"; nested for mixers below.
+    // "mixer[clip:Idle 1, clip:Walk 0]"; nested for mixers below.
     std::string Describe(const StatePlayable* playable) const
     {
         const FakePlayable* p = static_cast<const FakePlayable*>(playable);
