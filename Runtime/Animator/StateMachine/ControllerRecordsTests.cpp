@@ -3,6 +3,7 @@
 #include "Runtime/Animator/Evaluation/EvaluationForTests.h"
 #include "Runtime/Animator/StateMachine/StateMachineForTests.h"
 #include "Runtime/Serialization/Transfer/BlobWrite.h"
+#include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 
 #include <gtest/gtest.h>
 
@@ -261,5 +262,15 @@ TEST(ControllerMemorySizes, TheSizePassesGiveTheRecordsTheirBlobSizes)
         EXPECT_EQ(sizes[i].GetSize(), expected[i][0]) << i;
         EXPECT_EQ(sizes[i].GetAlignment(), expected[i][1]) << i;
     }
+}
+} // namespace
+
+namespace
+{
+TEST(StateConstantNames, TheOldPathNameIsAcceptedOnceRegistered)
+{
+    animator::RegisterStateConstantNameConversion();
+    EXPECT_TRUE(GetAllowNameConversions().Accepts("StateConstant", "m_PathID", "m_ID"));
+    EXPECT_FALSE(GetAllowNameConversions().Accepts("StateConstant", "m_NameID", "m_ID"));
 }
 } // namespace
