@@ -89,6 +89,16 @@ protected:
         m_States.push_back(s);
         return s;
     }
+    // One tree (or none) per motion set.
+    StateConstant* StateOfSets(std::vector<BlendTreeConstant*> trees, std::vector<TransitionConstant*> transitions,
+                               uint32_t name)
+    {
+        StateConstant* s = CreateStateConstant(transitions.data(), uint32_t(transitions.size()), 1.0f, kSpeedParam,
+                                               true, true, false, 0, 0.0f, 0, trees.data(), uint32_t(trees.size()),
+                                               name, 1000 + name, 2000 + name, 0, true, m_Heap);
+        m_States.push_back(s);
+        return s;
+    }
     TransitionConstant* On(uint32_t parameter, uint32_t destination, int32_t source = 0, float duration = 0.25f,
                            bool ordered = true)
     {
@@ -101,11 +111,11 @@ protected:
         return Transition(m_Blob, spec);
     }
     void Build(std::vector<TransitionConstant*> anyStates = {}, std::vector<SelectorStateConstant*> selectors = {},
-               uint32_t defaultState = 0)
+               uint32_t defaultState = 0, uint32_t motionSets = 1)
     {
         m_Machine = CreateStateMachineConstant(m_States.data(), uint32_t(m_States.size()), defaultState,
                                                anyStates.data(), uint32_t(anyStates.size()), selectors.data(),
-                                               uint32_t(selectors.size()), 1, m_Heap);
+                                               uint32_t(selectors.size()), motionSets, m_Heap);
         m_Layer = CreateLayerConstant(0, 0, m_Heap);
         m_Controller = CreateControllerConstant(1, &m_Layer, 1, &m_Machine, m_Parameters.constant,
                                                 m_Parameters.values, m_Heap);
@@ -114,7 +124,9 @@ protected:
         m_Workspace = CreateControllerWorkspace(*m_Controller, m_Heap);
         m_Graph = std::make_unique<FakePlayableGraph>();
         m_Mixer = m_Graph->NewMixer();
-        Output().m_MotionSetMixers = &m_Mixer;
+        m_Mixers[0] = m_Mixer;
+        m_Mixers[1] = m_Graph->NewMixer();
+        Output().m_MotionSetMixers = m_Mixers;
         StateMachineWorkspace& w = *m_Workspace->m_StateMachineWorkspaces[0];
         w.m_ValueConstant = m_Controller->m_Values.Get();
         w.m_TriggerConsumed = m_Workspace->m_TriggerConsumed;
@@ -178,7 +190,8 @@ protected:
     ControllerWorkspace* m_Workspace = nullptr;
     std::unique_ptr<FakePlayableGraph> m_Graph;
     StatePlayable* m_Mixer = nullptr;
-    float m_Timing[1] = {1.0f};
+    StatePlayable* m_Mixers[2] = {};
+    float m_Timing[2] = {1.0f, 0.5f};
     int m_Steps = 0;
     bool m_Stopped = false;
 };
@@ -531,6 +544,32 @@ TEST_F(StateMachineStepTest, SpeedMirrorAndCycleOffsetReachTheClips)
     Step();
     EXPECT_NEAR(Memory().m_CurrentStatePreviousTime, 0.1f, 1e-6f);
     EXPECT_TRUE(std::isinf(Memory().m_CurrentStateDuration));
+}
+
+TEST_F(StateMachineStepTest, MotionSetsWithoutContentFadeStraightToTheNextStateAndTimingWeightsShareTheLength)
+{
+    // A plays in motion set 0 only; B plays B in set 0 and C in set 1.
+    BlendTreeConstant* a = m_Build.Tree({m_Build.Leaf(0)});
+    BlendTreeConstant* b = m_Build.Tree({m_Build.Leaf(1)});
+    BlendTreeConstant* c = m_Build.Tree({m_Build.Leaf(2)});
+    StateOfSets({a, nullptr}, {On(kGo, 1)}, 1);
+    StateOfSets({b, c}, {}, 2);
+    Build({}, {}, 0, 2);
+    Step();
+    EXPECT_EQ(Memory().m_MotionSetAutoWeightArray[0], 1.0f);
+    EXPECT_EQ(Memory().m_MotionSetAutoWeightArray[1], 0.0f);
+    EXPECT_EQ(m_Graph->Describe(m_Mixers[1]), "mixer[mixer 1]");
+    SetBool(kGo, true);
+    Step();
+    EXPECT_EQ(Shape(), "mixer[mixer[clip:A 1] 1, mixer[clip:B 1] 0]");
+    EXPECT_EQ(m_Graph->Describe(m_Mixers[1]), "mixer[mixer 0, mixer[clip:C 1] 1]");
+    EXPECT_EQ(Memory().m_MotionSetAutoWeightArray[1], 0.0f); // the blend, 0 at the start
+    // Set 1 (timing weight 0.5) overrides half of set 0: 2 * 0.5 + 1 * 0.5.
+    EXPECT_FLOAT_EQ(Memory().m_NextStateDuration, 1.5f);
+    Step();
+    EXPECT_EQ(Shape(), "mixer[mixer[clip:A 1] 0.6, mixer[clip:B 1] 0.4]");
+    EXPECT_EQ(m_Graph->Describe(m_Mixers[1]), "mixer[mixer 0, mixer[clip:C 1] 1]");
+    EXPECT_FLOAT_EQ(Memory().m_MotionSetAutoWeightArray[1], 0.4f);
 }
 
 TEST_F(StateMachineStepTest, AnEmptyStateThatKeepsItsValuesHoldsASnapshot)
