@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Legacy/AnimationBindings.h"
 #include "Runtime/Animator/AnimatorBindings.h"
 #include "Runtime/Animator/Avatar.h"
+#include "Runtime/Animator/StateMachine/StateMachineRecords.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleManager.h"
 
@@ -33,6 +34,7 @@ void SetupAnimationModule()
 {
     InstallClipModifiedHook();
     InitializeAnimationModuleLists();
+    animator::RegisterStateConstantNameConversion();
 }
 
 void CleanupAnimationModule()
