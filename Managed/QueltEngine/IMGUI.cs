@@ -71,6 +71,8 @@ namespace QueltEngine
         public Event() { Init(0); }
         public Event(int displayIndex) { Init(displayIndex); }
         public Event(Event other) { InitCopy(other); }
+        // Shares a record the engine made; any other pointer is refused.
+        internal Event(IntPtr ptr) { InitPtr(ptr); }
         ~Event() { Cleanup(); }
 
         public static Event current
@@ -132,6 +134,7 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_SetMousePosition(Event self, ref Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_SetMouseDelta(Event self, ref Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void InitCopy(Event other);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitPtr(IntPtr ptr);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetNativeEvent(IntPtr ptr);
     }
 

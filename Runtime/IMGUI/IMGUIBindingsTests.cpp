@@ -222,6 +222,12 @@ TEST_F(IMGUIBindingsTest, EventFieldsCopiesAndCommandNames)
     EXPECT_EQ(Call("EventFields"), "0 None 0 0 0 None 0 [] (0,0) | (3,4) (-1,2) 1 Shift, Alt True 0.5 2 Q A [Copy] [] 3 0 []");
 }
 
+TEST_F(IMGUIBindingsTest, EventsShareOnlyRecordsTheEngineMadeAndStillHolds)
+{
+    const std::string refused = "ArgumentException: The event record is not one the engine made";
+    EXPECT_EQ(Call("SharedEvents"), "4 3 | " + refused + "|" + refused + " | True 4 3 | " + refused);
+}
+
 TEST_F(IMGUIBindingsTest, PopEventTakesTheOldestAndLeavesTheEventOnAnEmptyQueue)
 {
     InputEventQueue& queue = GetInputEventQueue();
