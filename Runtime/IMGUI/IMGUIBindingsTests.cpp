@@ -12,6 +12,7 @@
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Platform/Windows/Input/InputEvent.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
+#include "Runtime/ScriptBindings/MonoBehaviourBindings.h"
 #include "Runtime/Text/FontForTests.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Text/TextRenderingModule.h"
@@ -58,6 +59,11 @@ protected:
             {"QueltEngine.RectOffset::set_right", reinterpret_cast<const void*>(&RectOffset_set_right)},
             {"QueltEngine.RectOffset::set_top", reinterpret_cast<const void*>(&RectOffset_set_top)},
             {"QueltEngine.RectOffset::set_bottom", reinterpret_cast<const void*>(&RectOffset_set_bottom)},
+            // Windows take the GUI's skin; without a built-in one it is made in code.
+            {"QueltEngine.ScriptableObject::Internal_CreateScriptableObject",
+             reinterpret_cast<const void*>(&MonoBehaviourICalls::ScriptableObject_Internal_CreateScriptableObject)},
+            {"QueltEngine.ScriptableObject::CreateInstanceFromType",
+             reinterpret_cast<const void*>(&MonoBehaviourICalls::ScriptableObject_CreateInstanceFromType)},
         };
         for (const auto& row : core)
             Scripting::RegisterInternalCall(row.first, row.second);
