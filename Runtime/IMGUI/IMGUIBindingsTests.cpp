@@ -234,6 +234,44 @@ TEST_F(IMGUIBindingsTest, EventsShareOnlyRecordsTheEngineMadeAndStillHolds)
     EXPECT_EQ(Call("SharedEvents"), "4 3 | " + refused + "|" + refused + " | True 4 3 | " + refused);
 }
 
+TEST_F(IMGUIBindingsTest, ANamedControlTakesTheFocusAndAnUnknownNameClearsIt)
+{
+    GUIWindowList list;
+    list.focusedWindowID = 3;
+    State().windowList = &list;
+    // Controls are named while a script's pass runs.
+    GUIControlIDList ids;
+    State().BeginScriptPass(&ids);
+    EXPECT_EQ(Call("NamedFocus"), "True [field] 0 []");
+    State().EndScriptPass();
+    EXPECT_EQ(list.focusedWindowID, -1) << "an unknown name clears the window focus too";
+    State().windowList = nullptr;
+}
+
+TEST_F(IMGUIBindingsTest, WindowPassesFromScriptsDropUndeclaredWindowsButKeepTheModalOne)
+{
+    GUIWindowList list;
+    for (int id : {1, 2})
+    {
+        GUIWindow* w = new GUIWindow();
+        w->id = id;
+        w->rect = Rectf(10.0f * id, 5, 50, 40);
+        list.windows.push_back(w);
+    }
+    list.modalWindow = new GUIWindow();
+    list.modalWindow->id = 9;
+    list.focusedWindowID = 2;
+    State().windowList = &list;
+    State().GetEvent().m_Type = InputEvent::kLayout;
+    EXPECT_EQ(Call("WindowPasses"), "ok");
+    EXPECT_TRUE(list.windows.empty()) << "no window was declared in this layout pass";
+    ASSERT_NE(list.modalWindow, nullptr) << "scripts' passes leave the modal window alone";
+    EXPECT_EQ(list.modalWindow->id, 9);
+    EXPECT_EQ(list.focusedWindowID, -1) << "the focused window is gone";
+    State().GetEvent().m_Type = InputEvent::kRepaint;
+    State().windowList = nullptr;
+}
+
 TEST_F(IMGUIBindingsTest, PopEventTakesTheOldestAndLeavesTheEventOnAnEmptyQueue)
 {
     InputEventQueue& queue = GetInputEventQueue();

@@ -232,6 +232,29 @@ namespace ScriptingTests
             return s;
         }
 
+        // A named control takes the keyboard focus by name; an unknown name
+        // clears it.
+        public static string NamedFocus()
+        {
+            GUIUtility.GetControlID(FocusType.Keyboard);
+            GUI.SetNextControlName("field");
+            int field = GUIUtility.GetControlID(FocusType.Keyboard);
+            GUI.FocusControl("field");
+            string s = (GUIUtility.keyboardControl == field) + " [" + GUI.GetNameOfFocusedControl() + "]";
+            GUI.FocusControl("nothing");
+            return s + " " + GUIUtility.keyboardControl + " [" + GUI.GetNameOfFocusedControl() + "]";
+        }
+
+        // The window passes a script runs around its own controls.
+        public static string WindowPasses()
+        {
+            MethodInfo begin = typeof(GUI).GetMethod("Internal_BeginWindows", kStatic);
+            MethodInfo end = typeof(GUI).GetMethod("Internal_EndWindows", kStatic);
+            begin.Invoke(null, null);
+            end.Invoke(null, null);
+            return "ok";
+        }
+
         public static string PopEvents()
         {
             Event e = new Event(0);
