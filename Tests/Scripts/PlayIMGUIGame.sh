@@ -105,6 +105,9 @@ grep -q "^Input .* MouseDown .* at=130,31$" "$log" && fail "the script saw the p
 grep -qx "text colour 0.9,1 background False" "$log" || fail "no built-in skin: $(grep '^text colour' "$log")"
 # The caret blinks every 530 ms: 1000 / 530 blinks a second.
 grep -qx "flash speed 1.886792" "$log" || fail "no cursor flash speed"
+# The built-in skin table: the game skin first, the other three entries empty.
+grep -qx "builtin skins current null null null null font Arial.ttf" "$log" ||
+  fail "no built-in skin table: $(grep '^builtin skins' "$log")"
 grep -qx "permanent ids differ by 1 modal False" "$log" || fail "no permanent IDs"
 grep -qx "state 8: ArgumentException Style state index 8 is outside 0 to 7" "$log" || fail "state 8 was not refused"
 # Two laid-out controls of empty content: the first at the top, the second
