@@ -123,6 +123,7 @@ void Event_Init(ScriptingObjectPtr self, int display)
     ManagedEvents()[e] = 1;
     Scripting::SetNativeHandlePtr(self, e);
 }
+void Event_Cleanup(ScriptingObjectPtr self);
 // Only a record the engine made and still holds: any other pointer from
 // managed code could name freed or foreign memory.
 void Event_InitPtr(ScriptingObjectPtr self, void* ptr)
@@ -134,6 +135,8 @@ void Event_InitPtr(ScriptingObjectPtr self, void* ptr)
     if (Scripting::GetNativeHandlePtr(self) == ptr)
         return;
     ++found->second;
+    // A record the event held already is let go of, as by Cleanup.
+    Event_Cleanup(self);
     Scripting::SetNativeHandlePtr(self, e);
 }
 void Event_Cleanup(ScriptingObjectPtr self)

@@ -231,7 +231,7 @@ TEST_F(IMGUIBindingsTest, EventFieldsCopiesAndCommandNames)
 TEST_F(IMGUIBindingsTest, EventsShareOnlyRecordsTheEngineMadeAndStillHolds)
 {
     const std::string refused = "ArgumentException: The event record is not one the engine made";
-    EXPECT_EQ(Call("SharedEvents"), "4 3 | " + refused + "|" + refused + " | True 4 3 | " + refused);
+    EXPECT_EQ(Call("SharedEvents"), "4 3 | " + refused + "|" + refused + " | True 4 3 | " + refused + " | 4");
 }
 
 TEST_F(IMGUIBindingsTest, ANamedControlTakesTheFocusAndAnUnknownNameClearsIt)

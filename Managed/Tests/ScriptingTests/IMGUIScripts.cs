@@ -229,6 +229,11 @@ namespace ScriptingTests
             IntPtr gone = (IntPtr)ptr.GetValue(stranger);
             cleanup.Invoke(stranger, null);
             s += " | " + Raised(() => fromPtr.Invoke(new object[] { gone }));
+            // An event that holds a record lets it go when pointed at another.
+            Event other = new Event(0);
+            other.button = 9;
+            typeof(Event).GetMethod("InitPtr", kInstance).Invoke(other, new object[] { ptr.GetValue(shared) });
+            s += " | " + other.button;
             return s;
         }
 
