@@ -33,8 +33,10 @@ namespace
 // its last holder is cleaned up.
 std::unordered_map<InputEvent*, int>& ManagedEvents()
 {
-    static std::unordered_map<InputEvent*, int> events;
-    return events;
+    // Never destroyed: managed events the runtime does not finalise before
+    // the process ends still hold their records.
+    static auto* events = new std::unordered_map<InputEvent*, int>();
+    return *events;
 }
 
 GUIDisplayState& State()
