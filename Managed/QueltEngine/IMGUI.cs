@@ -71,6 +71,8 @@ namespace QueltEngine
         public Event() { Init(0); }
         public Event(int displayIndex) { Init(displayIndex); }
         public Event(Event other) { InitCopy(other); }
+        // Shares a record the engine made; any other pointer is refused.
+        internal Event(IntPtr ptr) { InitPtr(ptr); }
         ~Event() { Cleanup(); }
 
         public static Event current
@@ -132,6 +134,7 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_SetMousePosition(Event self, ref Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_SetMouseDelta(Event self, ref Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void InitCopy(Event other);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitPtr(IntPtr ptr);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetNativeEvent(IntPtr ptr);
     }
 
@@ -387,14 +390,29 @@ namespace QueltEngine
     }
 
     // The styles of the built-in controls.
-    public class GUISkin
+    // A set of styles with their font: the built-in game skin is one stored
+    // in the built-in resources; one made in code has plain styles.
+    [Serializable]
+    public sealed class GUISkin : ScriptableObject
     {
-        public GUIStyle box = new GUIStyle();
-        public GUIStyle button = new GUIStyle();
-        public GUIStyle label = new GUIStyle();
-        public GUIStyle toggle = new GUIStyle();
-        public GUIStyle textField = new GUIStyle();
-        public GUIStyle window = new GUIStyle();
+        [SerializeField] Font m_Font;
+        [SerializeField] GUIStyle m_box = new GUIStyle();
+        [SerializeField] GUIStyle m_button = new GUIStyle();
+        [SerializeField] GUIStyle m_label = new GUIStyle();
+        [SerializeField] GUIStyle m_toggle = new GUIStyle();
+        [SerializeField] GUIStyle m_textField = new GUIStyle();
+        [SerializeField] GUIStyle m_window = new GUIStyle();
+
+        public Font font { get { return m_Font; } set { m_Font = value; MakeCurrent(); } }
+        public GUIStyle box { get { return m_box; } set { m_box = value; } }
+        public GUIStyle button { get { return m_button; } set { m_button = value; } }
+        public GUIStyle label { get { return m_label; } set { m_label = value; } }
+        public GUIStyle toggle { get { return m_toggle; } set { m_toggle = value; } }
+        public GUIStyle textField { get { return m_textField; } set { m_textField = value; } }
+        public GUIStyle window { get { return m_window; } set { m_window = value; } }
+
+        // Styles without a font of their own draw with the current skin's.
+        internal void MakeCurrent() { GUIStyle.SetDefaultFontForAll(m_Font); }
     }
 
     // The displays on which a script's OnGUI runs.
@@ -578,14 +596,28 @@ namespace QueltEngine
 
         public static GUISkin skin
         {
-            get { return s_Skin != null ? s_Skin : (s_Skin = DefaultSkin()); }
-            set { s_Skin = value != null ? value : DefaultSkin(); }
+            get
+            {
+                if (s_Skin == null)
+                    skin = null;
+                return s_Skin;
+            }
+            set
+            {
+                GUISkin next = value != null ? value : DefaultSkin();
+                if (next != s_Skin)
+                    next.MakeCurrent();
+                s_Skin = next;
+            }
         }
 
+        // The built-in game skin, else one made here with plain styles.
         static GUISkin DefaultSkin()
         {
             if (s_DefaultSkin == null)
-                s_DefaultSkin = new GUISkin();
+                s_DefaultSkin = GUIUtility.Internal_GetDefaultSkin();
+            if (s_DefaultSkin == null)
+                s_DefaultSkin = ScriptableObject.CreateInstance<GUISkin>();
             return s_DefaultSkin;
         }
 
@@ -698,7 +730,10 @@ namespace QueltEngine
             }
             finally
             {
-                s_Skin = saved;
+                if (saved != null)
+                    skin = saved;
+                else
+                    s_Skin = null;
             }
         }
 

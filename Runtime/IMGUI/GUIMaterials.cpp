@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/GUIMaterials.h"
 
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"
@@ -95,6 +96,10 @@ Object* GetBuiltinGUISkin(int index)
         if (BuiltinResourceManager* manager = GetBuiltinResourceManager())
         {
             gSkinsLoaded = true;
+            // The skin's script asset first: a behaviour finds its class only
+            // through a script asset already in memory.
+            if (const int script = manager->GetResourceInstanceID(ClassID(MonoScript), "GUISkin"))
+                PPtr<Object>(script).Get();
             if (Object* skin = manager->GetResource(ClassID(MonoBehaviour), "GameSkin/GameSkin.guiskin"))
                 gSkins[0] = skin->GetInstanceID();
         }

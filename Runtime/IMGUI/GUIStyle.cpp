@@ -648,6 +648,47 @@ void GUIStyle::DrawTextSelection(GUIDisplayState& state, const Rectf& rect, cons
         SetGUIClipTextureRect(visible);
 }
 
+void GUIStyle::DrawCompositionUnderline(GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
+                                        int first, int last, const GUIStyleState& styleState) const
+{
+    if (!state.enabled)
+        return;
+    const Rectf& visible = state.clip.GetVisibleRect();
+    SetGUIClipTextureRect(visible);
+    Rectf area = ContentRect(rect);
+    const bool clipped = m_TextClipping == 1;
+    if (clipped)
+    {
+        const Rectf i = Intersect(area, visible);
+        area = Rectf(i.x + m_ContentOffset.x + m_ClipOffset.x, i.y + m_ContentOffset.y + m_ClipOffset.y, i.width,
+                     i.height);
+        SetGUIClipTextureRect(area);
+    }
+    const ColorRGBA32 c = Pack(styleState.m_TextColor * state.color * state.contentColor);
+    const float L = GetLineHeight();
+    const float thickness = std::max(0.03f * L, 1.0f);
+    const float below = 0.95f * L - thickness;
+    const Vector2f a = GetCursorPixelPosition(state, rect, content, std::min(first, last)) - m_ClipOffset;
+    const Vector2f b = GetCursorPixelPosition(state, rect, content, std::max(first, last));
+    const float endX = b.x - m_ClipOffset.x;
+    const float limit = b.y - m_ClipOffset.y - 0.01f;
+    const float right = area.x + area.width;
+    GUIDrawOperations& draw = GetGUIDrawOperations();
+    float top = a.y;
+    float start = a.x;
+    if (limit > a.y)
+    {
+        draw.DrawTexture(Rectf(a.x, top + below, right - a.x + 1, thickness), 0, RectOffset(), c);
+        top += std::ceil(L);
+        for (; top < limit; top += std::ceil(L))
+            draw.DrawTexture(Rectf(area.x, top + below, right - area.x + 1, thickness), 0, RectOffset(), c);
+        start = area.x;
+    }
+    draw.DrawTexture(Rectf(start, top + below, endX - start + 1, thickness), 0, RectOffset(), c);
+    if (clipped)
+        SetGUIClipTextureRect(visible);
+}
+
 void GUIStyle::DrawWithTextSelection(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, bool hover,
                                      bool active, bool on, bool focus, bool composition, int first, int last,
                                      const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const
@@ -659,9 +700,12 @@ void GUIStyle::DrawWithTextSelection(GUIDisplayState& state, const Rectf& rect, 
     DrawBackground(state, drawn, s);
     if (focus)
     {
-        // The composition underline is not drawn yet; its cursor is.
+        // An input method's text is underlined, with the cursor at its end.
         if (composition)
+        {
+            DrawCompositionUnderline(state, drawn, content, first, last, s);
             first = last;
+        }
         DrawTextSelection(state, drawn, content, first, last, cursorColor, selectionColor);
     }
     DrawContent(state, drawn, content, s);

@@ -11,14 +11,16 @@ namespace
 class RecordingDraw final : public GUIDrawOperations
 {
 public:
-    void DrawTexture(const Rectf& rect, int32_t texture, const RectOffset&, ColorRGBA32) override
+    void DrawTexture(const Rectf& rect, int32_t texture, const RectOffset&, ColorRGBA32 color) override
     {
         rects.push_back(rect);
         textures.push_back(texture);
+        colors.push_back(color);
     }
     void DrawText(const Rectf& rect, TextMeshGenerator&, Font*) override { texts.push_back(rect); }
     std::vector<Rectf> rects;
     std::vector<int32_t> textures;
+    std::vector<ColorRGBA32> colors;
     std::vector<Rectf> texts;
 };
 
@@ -222,6 +224,100 @@ TEST_F(GUIStyleTest, ASelectionOverThreeLinesDrawsThreeRectanglesAndTwoWhenItEnd
     m_Style.DrawTextSelection(*m_State, rect, content, 1, 6, ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1));
     EXPECT_TRUE(m_Draw.rects.empty()) << "nothing while disabled";
     m_State->enabled = true;
+}
+
+TEST_F(GUIStyleTest, ACompositionIsUnderlinedLineByLineInTheStatesTextColour)
+{
+    const GUIContent content = Text("ab\ncd\nef");
+    const Rectf rect(10, 20, 200, 100);
+    ASSERT_FLOAT_EQ(m_Style.GetLineHeight(), 12);
+    // A 12-point line: one pixel thick, its top 0.95 * 12 - 1 below the line's.
+    const float below = 0.95f * 12 - 1;
+    GUIStyleState state;
+    state.m_TextColor = ColorRGBAf(1, 0, 0, 1);
+    m_State->color = ColorRGBAf(1, 1, 1, 0.5f);
+    const Vector2f a = m_Style.GetCursorPixelPosition(*m_State, rect, content, 1);
+    const Vector2f b = m_Style.GetCursorPixelPosition(*m_State, rect, content, 7);
+    const Vector2f c = m_Style.GetCursorPixelPosition(*m_State, rect, content, 2);
+    struct Case
+    {
+        int first, last;
+        std::vector<Rectf> expected;
+    };
+    const Case cases[] = {
+        // Over three lines: to the area's right edge, the whole middle line, then up to the end.
+        {7, 1,
+         {Rectf(a.x, a.y + below, 210 - a.x + 1, 1), Rectf(10, a.y + 12 + below, 201, 1),
+          Rectf(10, b.y + below, b.x - 10 + 1, 1)}},
+        // On one line: from the first cursor to the last, inclusive.
+        {1, 2, {Rectf(a.x, a.y + below, c.x - a.x + 1, 1)}},
+    };
+    for (const Case& t : cases)
+    {
+        m_Draw.rects.clear();
+        m_Draw.colors.clear();
+        m_Style.DrawCompositionUnderline(*m_State, rect, content, t.first, t.last, state);
+        ASSERT_EQ(m_Draw.rects.size(), t.expected.size()) << t.first << "-" << t.last;
+        for (size_t i = 0; i < t.expected.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ(m_Draw.rects[i].x, t.expected[i].x) << i;
+            EXPECT_FLOAT_EQ(m_Draw.rects[i].y, t.expected[i].y) << i;
+            EXPECT_FLOAT_EQ(m_Draw.rects[i].width, t.expected[i].width) << i;
+            EXPECT_FLOAT_EQ(m_Draw.rects[i].height, t.expected[i].height) << i;
+            EXPECT_EQ(m_Draw.textures[i], 0) << "the white texture";
+            EXPECT_EQ(m_Draw.colors[i].r, 255);
+            EXPECT_EQ(m_Draw.colors[i].g, 0);
+            EXPECT_EQ(m_Draw.colors[i].a, 128) << "tinted by the GUI colour";
+        }
+    }
+    m_Draw.rects.clear();
+    m_State->enabled = false;
+    m_Style.DrawCompositionUnderline(*m_State, rect, content, 1, 7, state);
+    EXPECT_TRUE(m_Draw.rects.empty()) << "nothing while disabled";
+    m_State->enabled = true;
+    m_State->color = ColorRGBAf(1, 1, 1, 1);
+}
+
+TEST_F(GUIStyleTest, ATextFieldDrawsItsCompositionUnderlineThenTheCursorAtItsEnd)
+{
+    const GUIContent content = Text("abcd");
+    const Rectf rect(10, 20, 200, 14);
+    const Vector2f a = m_Style.GetCursorPixelPosition(*m_State, rect, content, 1);
+    const Vector2f d = m_Style.GetCursorPixelPosition(*m_State, rect, content, 3);
+    const ColorRGBAf cursor(0, 1, 0, 1), selection(0, 0, 1, 1);
+    m_Style.DrawWithTextSelection(*m_State, rect, content, false, false, false, true, true, 1, 3, cursor, selection);
+    ASSERT_EQ(m_Draw.rects.size(), 2u) << "the underline, then the cursor";
+    EXPECT_FLOAT_EQ(m_Draw.rects[0].x, a.x);
+    EXPECT_FLOAT_EQ(m_Draw.rects[0].width, d.x - a.x + 1);
+    EXPECT_FLOAT_EQ(m_Draw.rects[0].height, 1);
+    EXPECT_FLOAT_EQ(m_Draw.rects[1].x, d.x);
+    EXPECT_FLOAT_EQ(m_Draw.rects[1].width, 1);
+    EXPECT_EQ(m_Draw.colors[1].g, 255) << "in the cursor colour";
+    EXPECT_EQ(m_Draw.texts.size(), 1u);
+    // Without the focus neither shows; without a composition the selection does.
+    m_Draw.rects.clear();
+    m_Draw.colors.clear();
+    m_Style.DrawWithTextSelection(*m_State, rect, content, false, false, false, false, true, 1, 3, cursor, selection);
+    EXPECT_TRUE(m_Draw.rects.empty());
+    m_Style.DrawWithTextSelection(*m_State, rect, content, false, false, false, true, false, 1, 3, cursor, selection);
+    ASSERT_EQ(m_Draw.rects.size(), 1u);
+    EXPECT_FLOAT_EQ(m_Draw.rects[0].width, d.x - a.x + 1);
+    EXPECT_EQ(m_Draw.colors[0].b, 255) << "in the selection colour";
+}
+
+TEST_F(GUIStyleTest, TheCursorIsOnePixelWideAndALineHighLessTheClipOffset)
+{
+    const GUIContent content = Text("abcd");
+    const Rectf rect(10, 20, 200, 14);
+    m_Style.m_ClipOffset = Vector2f(3, 2);
+    const Vector2f p = m_Style.GetCursorPixelPosition(*m_State, rect, content, 2);
+    m_Style.DrawCursor(*m_State, rect, content, 2, ColorRGBAf(1, 1, 1, 1));
+    ASSERT_EQ(m_Draw.rects.size(), 1u);
+    EXPECT_FLOAT_EQ(m_Draw.rects[0].x, p.x - 3);
+    EXPECT_FLOAT_EQ(m_Draw.rects[0].y, p.y - 2);
+    EXPECT_FLOAT_EQ(m_Draw.rects[0].width, 1);
+    EXPECT_FLOAT_EQ(m_Draw.rects[0].height, 12);
+    m_Style.m_ClipOffset = Vector2f(0, 0);
 }
 
 TEST_F(GUIStyleTest, DrawingSnapsTheRectGrowsTheBackgroundAndSkipsWhatLiesOutside)

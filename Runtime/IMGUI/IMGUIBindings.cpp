@@ -24,14 +24,19 @@
 #include "Runtime/Platform/Windows/Input/InputManager.h"
 
 #include <new>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace
 {
-std::unordered_set<InputEvent*>& ManagedEvents()
+// Every event record the engine made for a script, with the number of
+// managed events holding it: a record shared through InitPtr lives until
+// its last holder is cleaned up.
+std::unordered_map<InputEvent*, int>& ManagedEvents()
 {
-    static std::unordered_set<InputEvent*> events;
-    return events;
+    // Never destroyed: managed events the runtime does not finalise before
+    // the process ends still hold their records.
+    static auto* events = new std::unordered_map<InputEvent*, int>();
+    return *events;
 }
 
 GUIDisplayState& State()
@@ -117,21 +122,41 @@ void Event_Init(ScriptingObjectPtr self, int display)
         Scripting::RaiseArgumentException("Display index %d is outside 0 to 7", display);
     InputEvent* e = new InputEvent();
     e->Init(display);
-    ManagedEvents().insert(e);
+    ManagedEvents()[e] = 1;
+    Scripting::SetNativeHandlePtr(self, e);
+}
+void Event_Cleanup(ScriptingObjectPtr self);
+// Only a record the engine made and still holds: any other pointer from
+// managed code could name freed or foreign memory.
+void Event_InitPtr(ScriptingObjectPtr self, void* ptr)
+{
+    InputEvent* e = static_cast<InputEvent*>(ptr);
+    auto found = e != nullptr ? ManagedEvents().find(e) : ManagedEvents().end();
+    if (found == ManagedEvents().end())
+        Scripting::RaiseArgumentException("The event record is not one the engine made");
+    if (Scripting::GetNativeHandlePtr(self) == ptr)
+        return;
+    ++found->second;
+    // A record the event held already is let go of, as by Cleanup.
+    Event_Cleanup(self);
     Scripting::SetNativeHandlePtr(self, e);
 }
 void Event_Cleanup(ScriptingObjectPtr self)
 {
     InputEvent* e = static_cast<InputEvent*>(Scripting::GetNativeHandlePtr(self));
-    if (e == nullptr || ManagedEvents().erase(e) == 0)
+    auto found = e != nullptr ? ManagedEvents().find(e) : ManagedEvents().end();
+    if (found == ManagedEvents().end())
         return;
+    Scripting::SetNativeHandlePtr(self, nullptr);
+    if (--found->second > 0)
+        return;
+    ManagedEvents().erase(found);
     // A display state still pointing at it gets an event of its own again.
     if (GUIDispatcher* dispatcher = GetGUIDispatcher())
         for (int d = 0; d < kGUIDisplayCount; ++d)
             if (&dispatcher->GetDisplayState(d).GetEvent() == e)
                 dispatcher->GetDisplayState(d).SetNativeEvent(nullptr);
     delete e;
-    Scripting::SetNativeHandlePtr(self, nullptr);
 }
 int Event_get_rawType(ScriptingObjectPtr self)
 {
@@ -378,7 +403,7 @@ void Event_InitCopy(ScriptingObjectPtr self, ScriptingObjectPtr other)
         Scripting::RaiseNullException("GetRef");
     const InputEvent& source = EventOf(other);
     InputEvent* e = new InputEvent(source);
-    ManagedEvents().insert(e);
+    ManagedEvents()[e] = 1;
     Scripting::SetNativeHandlePtr(self, e);
 }
 void Event_INTERNAL_CALL_Internal_SetMousePosition(ScriptingObjectPtr self, const Vector2f* value)
@@ -1116,6 +1141,7 @@ const IMGUIInternalCallRow kCalls[] = {
     IMGUI_CALL(GUIUtility, Internal_GetBuiltinSkin),
     IMGUI_CALL(GUIUtility, Internal_ExitGUI),
     IMGUI_CALL(GUIUtility, UpdateUndoName),
+    IMGUI_CALL(Event, InitPtr),
     {nullptr, nullptr},
 };
 #undef IMGUI_CALL

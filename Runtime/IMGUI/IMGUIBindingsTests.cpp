@@ -12,6 +12,7 @@
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Platform/Windows/Input/InputEvent.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
+#include "Runtime/ScriptBindings/MonoBehaviourBindings.h"
 #include "Runtime/Text/FontForTests.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Text/TextRenderingModule.h"
@@ -58,6 +59,11 @@ protected:
             {"QueltEngine.RectOffset::set_right", reinterpret_cast<const void*>(&RectOffset_set_right)},
             {"QueltEngine.RectOffset::set_top", reinterpret_cast<const void*>(&RectOffset_set_top)},
             {"QueltEngine.RectOffset::set_bottom", reinterpret_cast<const void*>(&RectOffset_set_bottom)},
+            // Windows take the GUI's skin; without a built-in one it is made in code.
+            {"QueltEngine.ScriptableObject::Internal_CreateScriptableObject",
+             reinterpret_cast<const void*>(&MonoBehaviourICalls::ScriptableObject_Internal_CreateScriptableObject)},
+            {"QueltEngine.ScriptableObject::CreateInstanceFromType",
+             reinterpret_cast<const void*>(&MonoBehaviourICalls::ScriptableObject_CreateInstanceFromType)},
         };
         for (const auto& row : core)
             Scripting::RegisterInternalCall(row.first, row.second);
@@ -220,6 +226,50 @@ TEST_F(IMGUIBindingsTest, UtilityFieldsReachTheDisplayStateAndTheInputManager)
 TEST_F(IMGUIBindingsTest, EventFieldsCopiesAndCommandNames)
 {
     EXPECT_EQ(Call("EventFields"), "0 None 0 0 0 None 0 [] (0,0) | (3,4) (-1,2) 1 Shift, Alt True 0.5 2 Q A [Copy] [] 3 0 []");
+}
+
+TEST_F(IMGUIBindingsTest, EventsShareOnlyRecordsTheEngineMadeAndStillHolds)
+{
+    const std::string refused = "ArgumentException: The event record is not one the engine made";
+    EXPECT_EQ(Call("SharedEvents"), "4 3 | " + refused + "|" + refused + " | True 4 3 | " + refused + " | 4");
+}
+
+TEST_F(IMGUIBindingsTest, ANamedControlTakesTheFocusAndAnUnknownNameClearsIt)
+{
+    GUIWindowList list;
+    list.focusedWindowID = 3;
+    State().windowList = &list;
+    // Controls are named while a script's pass runs.
+    GUIControlIDList ids;
+    State().BeginScriptPass(&ids);
+    EXPECT_EQ(Call("NamedFocus"), "True [field] 0 []");
+    State().EndScriptPass();
+    EXPECT_EQ(list.focusedWindowID, -1) << "an unknown name clears the window focus too";
+    State().windowList = nullptr;
+}
+
+TEST_F(IMGUIBindingsTest, WindowPassesFromScriptsDropUndeclaredWindowsButKeepTheModalOne)
+{
+    GUIWindowList list;
+    for (int id : {1, 2})
+    {
+        GUIWindow* w = new GUIWindow();
+        w->id = id;
+        w->rect = Rectf(10.0f * id, 5, 50, 40);
+        list.windows.push_back(w);
+    }
+    list.modalWindow = new GUIWindow();
+    list.modalWindow->id = 9;
+    list.focusedWindowID = 2;
+    State().windowList = &list;
+    State().GetEvent().m_Type = InputEvent::kLayout;
+    EXPECT_EQ(Call("WindowPasses"), "ok");
+    EXPECT_TRUE(list.windows.empty()) << "no window was declared in this layout pass";
+    ASSERT_NE(list.modalWindow, nullptr) << "scripts' passes leave the modal window alone";
+    EXPECT_EQ(list.modalWindow->id, 9);
+    EXPECT_EQ(list.focusedWindowID, -1) << "the focused window is gone";
+    State().GetEvent().m_Type = InputEvent::kRepaint;
+    State().windowList = nullptr;
 }
 
 TEST_F(IMGUIBindingsTest, PopEventTakesTheOldestAndLeavesTheEventOnAnEmptyQueue)

@@ -94,18 +94,23 @@ grep -qE "^Input [0-9]+ MouseDown raw=Used ids=1,-1 clicked=False hot=3 .* at=50
   fail "no mouse down used by the button (ID 3) at (50, 51) in GUI space"
 grep -qE "^Input [0-9]+ MouseUp raw=Used ids=1,-1 clicked=False hot=0 .* at=250,201$" "$log" ||
   fail "no release outside the button"
-grep -qE "^empty size 0,[0-9.]+$" "$log" || fail "no empty size line"
+# The built-in skin's button pads its content by 6 left and right.
+grep -qE "^empty size 12,[0-9.]+$" "$log" || fail "no empty size line: $(grep '^empty size' "$log")"
 grep -q "GUIContent is null. Use GUIContent.none." "$log" || fail "no warning for a null content"
 grep -qx "window rect 120,20,150,100" "$log" || fail "no window at its declared rect"
 # Inside the window the mouse is in the window's own coordinates.
 grep -qE "^Window 7 MouseDown at=10,11$" "$log" || fail "the window did not get the press at (10, 11)"
 grep -q "^Input .* MouseDown .* at=130,31$" "$log" && fail "the script saw the press the window used"
-grep -qx "text colour 0,1 background True" "$log" || fail "no default style state"
+# Scripts get the built-in game skin: its label's light text, its box's texture.
+grep -qx "text colour 0.9,1 background False" "$log" || fail "no built-in skin: $(grep '^text colour' "$log")"
 # The caret blinks every 530 ms: 1000 / 530 blinks a second.
 grep -qx "flash speed 1.886792" "$log" || fail "no cursor flash speed"
+# The built-in skin table: the game skin first, the other three entries empty.
+grep -qx "builtin skins current null null null null font Arial.ttf" "$log" ||
+  fail "no built-in skin table: $(grep '^builtin skins' "$log")"
 grep -qx "permanent ids differ by 1 modal False" "$log" || fail "no permanent IDs"
 grep -qx "state 8: ArgumentException Style state index 8 is outside 0 to 7" "$log" || fail "state 8 was not refused"
 # Two laid-out controls of empty content: the first at the top, the second
-# right below it, both one line high (default styles have no padding).
+# right below it, of the same height (the skin pads both by 3 above and below).
 grep -qx "laid out 0 0 0" "$log" || fail "no laid-out rects: $(grep '^laid out' "$log")"
 echo "ok"

@@ -9,6 +9,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/GUISkinAsset.h"
 #include "Tools/GameBuilder/MeshWriter.h"
 #include "Tools/GameBuilder/ShaderWriter.h"
 #include "Tools/GameBuilder/TextureWriter.h"
@@ -105,7 +106,10 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
         else if (table[i].classID == ClassID(Texture2D))
         {
             std::string error;
-            object = CreateTexture2DFromImage(builder, MakeSoftDiscImage(), kTexFormatRGBA32, true, &error);
+            RgbaImage skinImage;
+            const bool skinTexture = MakeGUISkinImage(table[i].name, skinImage);
+            object = CreateTexture2DFromImage(builder, skinTexture ? skinImage : MakeSoftDiscImage(), kTexFormatRGBA32,
+                                              true, &error);
         }
         else
             object = builder.CreateObject(table[i].classID);

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManagerAssemblyNames.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Tools/GameBuilder/GUISkinAsset.h"
 #include "Runtime/Objects/Behaviours/TagManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -198,6 +199,8 @@ public:
                 SetScriptingManagerAssemblyNames(*scripting, {"QueltEngine.dll", "", kDescriptionScriptAssembly});
         m_Builder.GetPreloadData(GameBuilder::kGlobalManagersAssetsFile);
         const std::vector<Object*> builtins = PlaceBuiltinResourceFiles(m_Builder);
+        if (hasScripts)
+            DressBuiltinGUISkin(builtins, m_Scripts);
         if (Object* mapper = m_Managers[ManagerContext::kScriptMapper])
             AddShadersToNameMap(*static_cast<ScriptMapper*>(mapper), builtins);
         m_Assets = std::make_unique<DescriptionAssetTable>(builtins);

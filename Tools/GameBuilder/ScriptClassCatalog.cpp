@@ -6,7 +6,9 @@
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Mono/Serialization/SerializationCommands.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Mono/Serialization/TransferScriptingObject.h"
 #include "Runtime/ScriptBindings/BindingTables.h"
 #include "Runtime/ScriptBindings/WindForceBindings.h"
@@ -102,6 +104,31 @@ private:
     typename Hook::Function* m_Previous;
 };
 
+// Style fields (the GUI skin's) are stored in the style's own form, which
+// the serializer recognises through the GUI module's interface. The builder
+// runs no GUI: while the catalog lives, an interface that answers only the
+// style class stands in when no module installed one.
+class ScopedBuilderGUIStyleClass final : public IIMGUI
+{
+public:
+    ScopedBuilderGUIStyleClass() : m_Installed(GetIIMGUI() == nullptr)
+    {
+        if (m_Installed)
+            SetIIMGUI(this);
+    }
+    ~ScopedBuilderGUIStyleClass() override
+    {
+        if (m_Installed && GetIIMGUI() == this)
+            SetIIMGUI(nullptr);
+    }
+    ScopedBuilderGUIStyleClass(const ScopedBuilderGUIStyleClass&) = delete;
+    ScopedBuilderGUIStyleClass& operator=(const ScopedBuilderGUIStyleClass&) = delete;
+    MonoClass* GetGUIStyleClass() override { return GetEngineGUIStyleClass(); }
+
+private:
+    bool m_Installed;
+};
+
 // The runtime's object header precedes an object's fields, not those of a
 // struct stored inline.
 constexpr int kManagedHeaderBytes = int(2 * sizeof(void*));
@@ -189,6 +216,21 @@ public:
         // sent, since the behaviour has no script cache.
         Scripting::BindWrapperToObject(instance, &behaviour);
         RunConstructor(instance, path);
+    }
+
+    void* CreateEngineInstance(MonoBehaviour& behaviour, const char* nameSpace, const char* className,
+                               const std::string& path) override
+    {
+        PrepareSerialization();
+        MonoClass* klass = gMono.mono_class_from_name(m_Engine, nameSpace, className);
+        if (klass == nullptr || Scripting::IsAbstractClass(klass))
+            return nullptr;
+        MonoObject* instance = gMono.mono_object_new(gMono.mono_domain_get(), klass);
+        if (instance == nullptr)
+            return nullptr;
+        Scripting::BindWrapperToObject(instance, &behaviour);
+        RunConstructor(instance, path);
+        return instance;
     }
 
     void SetFields(MonoBehaviour& behaviour, const ScriptClassName& script, const rapidjson::Value& fields,
@@ -693,6 +735,7 @@ private:
     ScopedScriptFieldsHook<StreamedBinaryWrite<false>> m_WriteHook;
     ScopedScriptFieldsHook<ProxyTransfer> m_TypeTreeHook;
     ScopedScriptFieldsHook<RemapPPtrTransfer> m_RemapHook;
+    ScopedBuilderGUIStyleClass m_GUIStyleClass;
 };
 } // namespace
 

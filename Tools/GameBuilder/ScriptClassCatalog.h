@@ -46,6 +46,15 @@ public:
     // Gives the behaviour a new managed instance of the class (nothing
     // without runtime). Throws DescriptionError at path.
     virtual void CreateInstance(MonoBehaviour& behaviour, const ScriptClassName& script, const std::string& path) = 0;
+    // Gives the behaviour a new managed instance of a class of the engine's
+    // own assembly (its constructor run); the instance (a MonoObject*), or
+    // null when there is no runtime or no such class. Throws DescriptionError
+    // at path when the constructor raises.
+    virtual void* CreateEngineInstance(MonoBehaviour&, const char* /*nameSpace*/, const char* /*className*/,
+                                       const std::string& /*path*/)
+    {
+        return nullptr;
+    }
     // Checks the values against the class's stored fields and sets them on
     // the behaviour's instance. Throws DescriptionError with the value's path.
     // References to assets ({"asset": NAME}) are found through findAsset.

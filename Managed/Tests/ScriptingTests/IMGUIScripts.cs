@@ -207,6 +207,59 @@ namespace ScriptingTests
             return s;
         }
 
+        // Events sharing one record through InitPtr; pointers the engine did
+        // not make are refused, and the record outlives its first holder.
+        public static string SharedEvents()
+        {
+            const BindingFlags kInstance = BindingFlags.Instance | BindingFlags.Public | BindingFlags.NonPublic;
+            ConstructorInfo fromPtr = typeof(Event).GetConstructor(kInstance, null, new Type[] { typeof(IntPtr) }, null);
+            FieldInfo ptr = typeof(Event).GetField("m_Ptr", kInstance);
+            MethodInfo cleanup = typeof(Event).GetMethod("Cleanup", kInstance);
+            Event first = new Event(0);
+            first.button = 4;
+            Event shared = (Event)fromPtr.Invoke(new object[] { ptr.GetValue(first) });
+            shared.clickCount = 3;
+            string s = shared.button + " " + first.clickCount;
+            Event stranger = new Event(0);
+            IntPtr inside = new IntPtr(((IntPtr)ptr.GetValue(stranger)).ToInt64() + 8);
+            s += " | " + Raised(() => fromPtr.Invoke(new object[] { IntPtr.Zero })) + "|" +
+                 Raised(() => fromPtr.Invoke(new object[] { inside }));
+            cleanup.Invoke(first, null);
+            s += " | " + ((IntPtr)ptr.GetValue(first) == IntPtr.Zero) + " " + shared.button + " " + shared.clickCount;
+            IntPtr gone = (IntPtr)ptr.GetValue(stranger);
+            cleanup.Invoke(stranger, null);
+            s += " | " + Raised(() => fromPtr.Invoke(new object[] { gone }));
+            // An event that holds a record lets it go when pointed at another.
+            Event other = new Event(0);
+            other.button = 9;
+            typeof(Event).GetMethod("InitPtr", kInstance).Invoke(other, new object[] { ptr.GetValue(shared) });
+            s += " | " + other.button;
+            return s;
+        }
+
+        // A named control takes the keyboard focus by name; an unknown name
+        // clears it.
+        public static string NamedFocus()
+        {
+            GUIUtility.GetControlID(FocusType.Keyboard);
+            GUI.SetNextControlName("field");
+            int field = GUIUtility.GetControlID(FocusType.Keyboard);
+            GUI.FocusControl("field");
+            string s = (GUIUtility.keyboardControl == field) + " [" + GUI.GetNameOfFocusedControl() + "]";
+            GUI.FocusControl("nothing");
+            return s + " " + GUIUtility.keyboardControl + " [" + GUI.GetNameOfFocusedControl() + "]";
+        }
+
+        // The window passes a script runs around its own controls.
+        public static string WindowPasses()
+        {
+            MethodInfo begin = typeof(GUI).GetMethod("Internal_BeginWindows", kStatic);
+            MethodInfo end = typeof(GUI).GetMethod("Internal_EndWindows", kStatic);
+            begin.Invoke(null, null);
+            end.Invoke(null, null);
+            return "ok";
+        }
+
         public static string PopEvents()
         {
             Event e = new Event(0);

@@ -147,6 +147,8 @@ public:
                     const ColorRGBAf& cursorColor) const;
     void DrawTextSelection(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, int first, int last,
                            const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
+    void DrawCompositionUnderline(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, int first,
+                                  int last, const GUIStyleState& styleState) const;
     void DrawWithTextSelection(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, bool hover,
                                bool active, bool on, bool focus, bool composition, int first, int last,
                                const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;

@@ -72,6 +72,15 @@ namespace IMGUIGame
                 Color text = GUI.skin.label.normal.textColor;
                 Debug.Log("text colour " + F(text.r) + "," + F(text.a) + " background " + (GUI.skin.box.normal.background == null));
                 Debug.Log("flash speed " + F(GUISettings.cursorFlashSpeed));
+                System.Reflection.MethodInfo builtin = typeof(GUIUtility).GetMethod("Internal_GetBuiltinSkin",
+                    System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.NonPublic);
+                string skins = "builtin skins";
+                foreach (int index in new int[] { 0, 1, 3, 4, -1 })
+                {
+                    object skin = builtin.Invoke(null, new object[] { index });
+                    skins += " " + (skin == null ? "null" : skin == (object)GUI.skin ? "current" : "other");
+                }
+                Debug.Log(skins + " font " + (GUI.skin.font != null ? GUI.skin.font.name : "none"));
                 int a = GUIUtility.GetPermanentControlID();
                 int b = GUIUtility.GetPermanentControlID();
                 Debug.Log("permanent ids differ by " + (b - a) + " modal " + GUIUtility.hasModalWindow);
