@@ -1,0 +1,329 @@
+// The avatar builder: its checks and messages, generic and humanoid
+// builds from a hierarchy, and the default colliders, on the synthetic
+// T-pose rig made into game objects.
+#include "Runtime/Animator/Avatar.h"
+#include "Runtime/Animator/Avatar/AvatarBuilder.h"
+#include "Runtime/Animator/Human/HumanRigForTests.h"
+#include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace avatar_builder_tests
+{
+using namespace animator;
+using namespace animator::HumanTrait;
+using namespace HumanRigTesting;
+
+class AvatarBuilderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { EnsureObjectModelForTests(); }
+    void TearDown() override
+    {
+        for (Quelt::GameObject* root : m_Roots)
+            DestroyObjectHighLevel(root);
+        for (Object* o : m_Objects)
+            DestroySingleObject(o);
+    }
+
+    Avatar& MakeAvatar()
+    {
+        Object* object = Object::Produce(Avatar::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+        m_Objects.push_back(object);
+        return *static_cast<Avatar*>(object);
+    }
+
+    Quelt::GameObject& Make(const char* name, Quelt::GameObject* parent, const float4& localPosition)
+    {
+        Quelt::GameObject& go = CreateGameObject(name);
+        Transform& t = go.GetComponent<Transform>();
+        if (parent)
+            t.SetParent(&parent->GetComponent<Transform>(), Transform::kSetParentKeepLocal);
+        else
+            m_Roots.push_back(&go);
+        t.SetLocalPosition(Vector3f(localPosition.x, localPosition.y, localPosition.z));
+        m_ByName[name] = &go;
+        return go;
+    }
+
+    // The rig as game objects (every rotation the identity) and its full
+    // description: every bone in the skeleton, every human name mapped.
+    Quelt::GameObject& MakeRig(const std::vector<RigBone>& bones, HumanDescription& d)
+    {
+        std::map<std::string, float4> global;
+        Quelt::GameObject* root = nullptr;
+        for (const RigBone& b : bones)
+        {
+            global[b.name] = b.position;
+            Quelt::GameObject* parent = b.parent.empty() ? nullptr : m_ByName.at(b.parent);
+            const float4 local = b.parent.empty() ? b.position : b.position - global.at(b.parent);
+            Quelt::GameObject& go = Make(b.name.c_str(), parent, local);
+            if (!root)
+                root = &go;
+            SkeletonBone s;
+            s.m_Name = b.name.c_str();
+            s.m_Position = Vector3f(local.x, local.y, local.z);
+            d.m_Skeleton.push_back(s);
+            if (!b.human.empty())
+            {
+                HumanBone h;
+                h.m_BoneName = b.name.c_str();
+                h.m_HumanName = b.human.c_str();
+                d.m_Human.push_back(h);
+            }
+        }
+        return *root;
+    }
+
+    Quelt::GameObject& Named(const char* name) { return *m_ByName.at(name); }
+
+    std::vector<Quelt::GameObject*> m_Roots;
+    std::vector<Object*> m_Objects;
+    std::map<std::string, Quelt::GameObject*> m_ByName;
+};
+
+void Remove(std::vector<HumanBone>& bones, const char* humanName)
+{
+    bones.erase(std::remove_if(bones.begin(), bones.end(), [&](const HumanBone& b) { return b.m_HumanName == humanName; }),
+                bones.end());
+}
+void Rename(std::vector<HumanBone>& bones, const char* humanName, const char* boneName)
+{
+    for (HumanBone& b : bones)
+        if (b.m_HumanName == humanName)
+            b.m_BoneName = boneName;
+}
+HumanBone Bone(const char* boneName, const char* humanName)
+{
+    HumanBone b;
+    b.m_BoneName = boneName;
+    b.m_HumanName = humanName;
+    return b;
+}
+
+TEST_F(AvatarBuilderTest, FailingDescriptionsGiveTheirMessageAndNoAvatar)
+{
+    struct Case
+    {
+        const char* message;
+        std::function<void(HumanDescription&)> change;
+    };
+    const Case cases[] = {
+        {"Required human bone 'LeftFoot' not found", [](HumanDescription& d) { Remove(d.m_Human, "LeftFoot"); }},
+        {"Found duplicate human bone 'Spine' with transform 'Spine2' and 'Spine1'",
+         [](HumanDescription& d) { d.m_Human.push_back(Bone("Spine2", "Spine")); }},
+        {"Found duplicate transform 'Spine1' for human bone 'Chest' and 'Spine'",
+         [](HumanDescription& d) {
+             Remove(d.m_Human, "Chest");
+             d.m_Human.push_back(Bone("Spine1", "Chest"));
+         }},
+        {"Transform 'NoSuchBone' for human bone 'Hips' not found",
+         [](HumanDescription& d) { Rename(d.m_Human, "Hips", "NoSuchBone"); }},
+        {"Transform 'Gone' for human bone 'LeftHand' not found",
+         [](HumanDescription& d) { Rename(d.m_Human, "LeftHand", "Gone"); }},
+        {"Transform '' for human bone 'Head' not found", [](HumanDescription& d) { Rename(d.m_Human, "Head", ""); }},
+        {"Hips bone parent 'Rig' must be included in the HumanDescription Skeleton",
+         [](HumanDescription& d) { d.m_Skeleton.erase(d.m_Skeleton.begin()); }},
+        {"Transform 'L_Forearm' is not an ancestor of 'R_Hand'",
+         [](HumanDescription& d) {
+             Rename(d.m_Human, "LeftHand", "R_Hand");
+             Rename(d.m_Human, "RightHand", "L_Hand");
+         }},
+        {"Transform 'Neck1' parent 'Spine2' must be included in the HumanDescription Skeleton",
+         [](HumanDescription& d) {
+             Remove(d.m_Human, "Chest");
+             d.m_Skeleton.erase(std::remove_if(d.m_Skeleton.begin(), d.m_Skeleton.end(),
+                                               [](const SkeletonBone& b) { return b.m_Name == "Spine2"; }),
+                                d.m_Skeleton.end());
+         }},
+        // An empty name before a named one of the same human bone passes.
+        {"", [](HumanDescription& d) { d.m_Human.insert(d.m_Human.begin(), Bone("", "Chest")); }},
+        {"Found duplicate human bone 'Chest' with transform '' and 'Spine2'",
+         [](HumanDescription& d) { d.m_Human.push_back(Bone("", "Chest")); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        HumanDescription d;
+        m_ByName.clear();
+        Quelt::GameObject& rig = MakeRig(LoadRig(), d);
+        c.change(d);
+        Avatar& avatar = MakeAvatar();
+        const QueltStr message = AvatarBuilder::BuildAvatar(avatar, rig, d, AvatarBuilder::kHumanoidOptions);
+        if (*c.message == '\0')
+        {
+            EXPECT_EQ(message, "");
+            EXPECT_NE(avatar.GetAvatarConstant(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(message, QueltStr("AvatarBuilder 'Rig': ") + c.message);
+        EXPECT_EQ(avatar.GetAvatarConstant(), nullptr);
+        EXPECT_TRUE(avatar.GetTOS().empty());
+    }
+}
+
+TEST_F(AvatarBuilderTest, HipsWithoutAParentAndAMissingRootMotionBoneAreRefused)
+{
+    HumanDescription d;
+    MakeRig(LoadRig(), d);
+    Quelt::GameObject& pelvis = Named("Pelvis");
+    pelvis.GetComponent<Transform>().SetParent(nullptr, Transform::kSetParentKeepLocal);
+    m_Roots.push_back(&pelvis);
+    Avatar& avatar = MakeAvatar();
+    EXPECT_EQ(AvatarBuilder::BuildAvatar(avatar, pelvis, d, AvatarBuilder::kHumanoidOptions),
+              "AvatarBuilder 'Pelvis': Hips bone 'Pelvis' must have a parent");
+
+    HumanDescription generic;
+    generic.m_RootMotionBoneName = "Nope";
+    EXPECT_EQ(AvatarBuilder::BuildAvatar(avatar, pelvis, generic, AvatarBuilder::kGenericOptions),
+              "AvatarBuilder 'Pelvis': Cannot find root motion transform 'Nope'");
+    EXPECT_EQ(avatar.GetAvatarConstant(), nullptr);
+}
+
+TEST_F(AvatarBuilderTest, ARigBelowTheGroundIsRefusedWithAMessage)
+{
+    HumanDescription d;
+    Quelt::GameObject& rig = MakeRig(LoadRig(), d);
+    d.m_Skeleton[0].m_Position = Vector3f(0.0f, -3.0f, 0.0f);
+    Avatar& avatar = MakeAvatar();
+    const QueltStr message = AvatarBuilder::BuildAvatar(avatar, rig, d, AvatarBuilder::kHumanoidOptions);
+    EXPECT_EQ(message.rfind("AvatarBuilder 'Rig': the human's centre of mass lies at height", 0), 0u) << message;
+    EXPECT_EQ(avatar.GetAvatarConstant(), nullptr);
+}
+
+TEST_F(AvatarBuilderTest, AGenericChainHasPathsParentsAndIdentifiersFromTheTop)
+{
+    Quelt::GameObject& r = Make("R", nullptr, float4(1.0f, 0.0f, 0.0f, 0.0f));
+    Quelt::GameObject& s = Make("S", &r, float4(0.0f, 2.0f, 0.0f, 0.0f));
+    Make("T", &s, float4(0.0f, 0.0f, 3.0f, 0.0f));
+    HumanDescription d;
+    d.m_RootMotionBoneName = "T";
+    Avatar& avatar = MakeAvatar();
+    ASSERT_EQ(AvatarBuilder::BuildAvatar(avatar, r, d, AvatarBuilder::kGenericOptions), "");
+    const AvatarConstant* c = avatar.GetAvatarConstant();
+    ASSERT_NE(c, nullptr);
+    const Skeleton& k = *c->m_AvatarSkeleton;
+    ASSERT_EQ(k.m_Count, 3u);
+    const char* paths[] = {"", "S", "S/T"};
+    const char* names[] = {"", "S", "T"};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(k.m_ID[i], ComputeStringCRC32(paths[i])) << i;
+        EXPECT_EQ(c->m_SkeletonNameIDArray[i], ComputeStringCRC32(names[i])) << i;
+        EXPECT_EQ(avatar.GetTOS().at(k.m_ID[i]), paths[i]);
+        EXPECT_EQ(k.m_Node[i].m_ParentId, int32_t(i) - 1);
+    }
+    EXPECT_EQ(c->m_SkeletonNameIDCount, 3u);
+    // The reference pose stays identity (nothing named in the skeleton);
+    // the default pose holds the transforms.
+    EXPECT_EQ(c->m_AvatarSkeletonPose->m_X[2].t.z, 0.0f);
+    EXPECT_EQ(c->m_DefaultPose->m_X[2].t.z, 3.0f);
+    EXPECT_EQ(c->m_RootMotionBoneIndex, 2);
+    ASSERT_FALSE(c->m_RootMotionSkeleton.IsNull());
+    EXPECT_EQ(c->m_RootMotionSkeleton->m_Count, 3u);
+    EXPECT_TRUE(c->m_Human.IsNull());
+
+    // Started from S, the paths are still those from the top.
+    Avatar& fromS = MakeAvatar();
+    ASSERT_EQ(AvatarBuilder::BuildAvatar(fromS, s, HumanDescription(), AvatarBuilder::kGenericOptions), "");
+    EXPECT_EQ(fromS.GetAvatarConstant()->m_AvatarSkeleton->m_ID[0], ComputeStringCRC32("S"));
+    EXPECT_EQ(fromS.GetAvatarConstant()->m_AvatarSkeleton->m_ID[1], ComputeStringCRC32("S/T"));
+    EXPECT_EQ(fromS.GetAvatarConstant()->m_RootMotionBoneIndex, -1);
+}
+
+TEST_F(AvatarBuilderTest, AHumanoidBuildMapsBonesHandsAndColliders)
+{
+    HumanDescription d;
+    Quelt::GameObject& rig = MakeRig(LoadRig(), d);
+    Avatar& avatar = MakeAvatar();
+    ASSERT_EQ(AvatarBuilder::BuildAvatar(avatar, rig, d, AvatarBuilder::kHumanoidOptions), "");
+    const AvatarConstant* c = avatar.GetAvatarConstant();
+    ASSERT_NE(c, nullptr);
+    const Human& h = *c->m_Human;
+    const Skeleton& s = *h.m_Skeleton;
+    // Node 0 is the hips' parent; every bone of the rig below it is mapped.
+    EXPECT_EQ(s.m_Count, 55u);
+    EXPECT_EQ(s.m_AxesCount, 54u);
+    EXPECT_EQ(s.m_ID[0], ComputeStringCRC32(""));
+    EXPECT_TRUE(h.m_HasLeftHand && h.m_HasRightHand);
+    for (int32_t b = 0; b < kBodyBoneCount; ++b)
+        EXPECT_GE(h.m_HumanBoneIndex[b], 1) << b;
+    EXPECT_EQ(s.m_ID[h.m_HumanBoneIndex[kLeftHand]], ComputeStringCRC32("Pelvis/Spine1/Spine2/L_Clavicle/L_UpperArm/L_Forearm/L_Hand"));
+    EXPECT_GE(h.m_LeftHand->m_HandBoneIndex[14], 1);
+    EXPECT_EQ(c->m_HumanSkeletonIndexCount, 55u);
+    EXPECT_NEAR(h.m_Scale, 1.1f, 0.1f);
+
+    // Colliders: one per mapped body bone in order; the chest spans the
+    // shoulders (upper arms 0.4 apart) and the head follows them.
+    EXPECT_EQ(h.m_ColliderCount, 54u);
+    for (int32_t b = 0; b < kBodyBoneCount; ++b)
+        EXPECT_EQ(h.m_ColliderIndex[b], b);
+    const Collider& chest = h.m_ColliderArray[h.m_ColliderIndex[kChest]];
+    const float chestLength = s.m_AxesArray[s.m_Node[h.m_HumanBoneIndex[kChest]].m_AxesId].m_Length;
+    EXPECT_NEAR(chestLength, 0.2f, 1e-5f);
+    EXPECT_FLOAT_EQ(chest.m_X.s.x, chestLength);
+    EXPECT_NEAR(chest.m_X.s.y, 0.24f, 1e-6f);
+    EXPECT_NEAR(chest.m_X.s.z, 0.4f, 1e-6f);
+    EXPECT_EQ(chest.m_Type, 1u);
+    EXPECT_EQ(chest.m_MinLimitX, -11.0f);
+    const Collider& head = h.m_ColliderArray[h.m_ColliderIndex[kHead]];
+    EXPECT_NEAR(head.m_X.s.x, 0.24f, 1e-6f);
+    EXPECT_NEAR(head.m_X.s.y, 0.18f, 1e-6f);
+    EXPECT_NEAR(head.m_X.s.z, 0.16f, 1e-6f);
+    EXPECT_NEAR(head.m_X.t.y, 0.2f * 0.24f, 1e-6f);
+    const Collider& lowerArm = h.m_ColliderArray[h.m_ColliderIndex[kLeftLowerArm]];
+    EXPECT_EQ(lowerArm.m_YMotionType, 1u);
+    EXPECT_EQ(lowerArm.m_MinLimitX, -130.0f);
+    // The finger entries after the body bones keep their defaults.
+    EXPECT_EQ(h.m_ColliderArray[30].m_Type, 1u);
+    EXPECT_EQ(h.m_ColliderArray[30].m_X.s.x, 1.0f);
+}
+
+TEST_F(AvatarBuilderTest, MissingOptionalBonesGetNoColliderAndNoHandsMeansNoHandRecords)
+{
+    HumanDescription d;
+    Quelt::GameObject& rig =
+        MakeRig(WithoutBones(LoadRig(), {"Chest", "Neck", "LeftShoulder", "RightShoulder", "LeftToes", "RightToes",
+                                         "LeftEye", "RightEye", "Jaw", "Left *", "Right *"}),
+                d);
+    Avatar& avatar = MakeAvatar();
+    ASSERT_EQ(AvatarBuilder::BuildAvatar(avatar, rig, d, AvatarBuilder::kHumanoidOptions), "");
+    const Human& h = *avatar.GetAvatarConstant()->m_Human;
+    EXPECT_FALSE(h.m_HasLeftHand || h.m_HasRightHand);
+    EXPECT_TRUE(h.m_LeftHand.IsNull() && h.m_RightHand.IsNull());
+    EXPECT_EQ(h.m_Skeleton->m_AxesCount, 15u);
+    int32_t expected = 0;
+    for (int32_t b = 0; b < kBodyBoneCount; ++b)
+        EXPECT_EQ(h.m_ColliderIndex[b], RequiredBone(b) ? expected++ : -1) << b;
+}
+
+TEST_F(AvatarBuilderTest, ModifiedLimitsReplaceTheDefaults)
+{
+    HumanDescription d;
+    Quelt::GameObject& rig = MakeRig(LoadRig(), d);
+    for (HumanBone& b : d.m_Human)
+        if (b.m_HumanName == "LeftUpperLeg" || b.m_HumanName == "RightUpperLeg")
+        {
+            b.m_Limit.m_Min = Vector3f(-30.0f, -20.0f, -10.0f);
+            b.m_Limit.m_Max = Vector3f(30.0f, 20.0f, 10.0f);
+            b.m_Limit.m_Modified = b.m_HumanName == "LeftUpperLeg";
+        }
+    Avatar& avatar = MakeAvatar();
+    ASSERT_EQ(AvatarBuilder::BuildAvatar(avatar, rig, d, AvatarBuilder::kHumanoidOptions), "");
+    const Human& h = *avatar.GetAvatarConstant()->m_Human;
+    const Skeleton& s = *h.m_Skeleton;
+    const Limit& left = s.m_AxesArray[s.m_Node[h.m_HumanBoneIndex[kLeftUpperLeg]].m_AxesId].m_Limit;
+    const Limit& right = s.m_AxesArray[s.m_Node[h.m_HumanBoneIndex[kRightUpperLeg]].m_AxesId].m_Limit;
+    EXPECT_FLOAT_EQ(left.m_Min.x, -30.0f * 0.017453292f);
+    EXPECT_FLOAT_EQ(left.m_Max.z, 10.0f * 0.017453292f);
+    EXPECT_FLOAT_EQ(right.m_Min.x, -60.0f * 0.017453292f);
+}
+} // namespace avatar_builder_tests
