@@ -171,7 +171,7 @@ TEST(JointAxes, MusclesRoundTripThroughRotationsForEachAxisType)
         axes.m_Type = type;
         for (const float4& m : muscles)
         {
-            SCOPED_TRACE(testing::Message() << "type " << type << " muscle " << m.x << " " << m.y << " " << m.z);
+            SCOPED_TRACE(::testing::Message() << "type " << type << " muscle " << m.x << " " << m.y << " " << m.z);
             SkeletonSetMuscleRotation(s, *r.local, m, node);
             EXPECT_TRUE(Near4(SkeletonGetMuscleRotation(s, *r.local, node), m, 2e-3f));
         }
