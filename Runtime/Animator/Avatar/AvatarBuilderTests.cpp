@@ -5,6 +5,7 @@
 #include "Runtime/Animator/Avatar/AvatarBuilder.h"
 #include "Runtime/Animator/Avatar/AvatarRigForTests.h"
 #include "Runtime/Animator/Human/HumanRigForTests.h"
+#include "Runtime/Animator/Math/Rotations.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -262,3 +263,84 @@ TEST_F(AvatarBuilderTest, ModifiedLimitsReplaceTheDefaults)
     EXPECT_FLOAT_EQ(right.m_Min.x, -60.0f * 0.017453292f);
 }
 } // namespace avatar_builder_tests
+
+namespace avatar_query_tests
+{
+using namespace animator;
+using namespace animator::HumanTrait;
+using namespace HumanRigTesting;
+using AvatarQueryTest = AvatarRigTesting::AvatarRigTest;
+
+TEST_F(AvatarQueryTest, GenericAndEmptyAvatarsAnswerNone)
+{
+    Quelt::GameObject& r = Make("R", nullptr, float4(0.0f, 0.0f, 0.0f, 0.0f));
+    Avatar& empty = MakeAvatar();
+    EXPECT_FALSE(empty.IsValid());
+    EXPECT_FALSE(empty.IsHuman());
+    EXPECT_EQ(empty.GetHumanScale(), 1.0f);
+    Avatar& generic = MakeAvatar();
+    ASSERT_EQ(AvatarBuilder::BuildAvatar(generic, r, HumanDescription(), AvatarBuilder::kGenericOptions), "");
+    EXPECT_TRUE(generic.IsValid());
+    EXPECT_FALSE(generic.IsHuman());
+    EXPECT_FALSE(generic.HasRootMotionBone());
+    EXPECT_EQ(generic.GetHumanScale(), 1.0f);
+    for (Avatar* a : {&empty, &generic})
+    {
+        EXPECT_EQ(a->GetBoneIndex(0), -1);
+        EXPECT_EQ(a->GetAxisLength(3), 0.0f);
+        EXPECT_EQ(a->GetLeftFootAxisLength(), 0.0f);
+        EXPECT_EQ(a->GetPreRotation(3).w, 1.0f);
+        EXPECT_EQ(a->GetLimitSign(3).y, 1.0f);
+        EXPECT_FALSE(a->HasCollider(0));
+        a->SetParameter(0, 0.9f);
+        a->SetMuscleMinMax(20, -30.0f, 40.0f);
+    }
+}
+
+TEST_F(AvatarQueryTest, HumanoidQueriesReadTheBonesAxesAndSettings)
+{
+    HumanDescription d;
+    Quelt::GameObject& rig = MakeRig(WithoutBones(LoadRig(), {"Left *", "Chest"}), d);
+    Avatar& avatar = MakeAvatar();
+    ASSERT_EQ(AvatarBuilder::BuildAvatar(avatar, rig, d, AvatarBuilder::kHumanoidOptions), "");
+    const Human& h = *avatar.GetAvatarConstant()->m_Human;
+    const Skeleton& s = *h.m_Skeleton;
+    EXPECT_TRUE(avatar.IsHuman());
+    EXPECT_EQ(avatar.GetHumanScale(), h.m_Scale);
+    EXPECT_EQ(avatar.GetBoneIndex(kLeftFoot), h.m_HumanBoneIndex[kLeftFoot]);
+    EXPECT_EQ(avatar.GetBoneIndex(24), -1); // no left hand
+    EXPECT_EQ(avatar.GetBoneIndex(39), h.m_RightHand->m_HandBoneIndex[0]);
+    EXPECT_EQ(avatar.GetBoneIndex(54), -1);
+    EXPECT_EQ(avatar.GetBoneIndex(-1), -1);
+    EXPECT_NEAR(avatar.GetLeftFootAxisLength(), 0.08f, 1e-5f); // the foot's height
+    EXPECT_FALSE(avatar.HasCollider(kChest));
+    EXPECT_TRUE(avatar.HasCollider(kHips));
+    EXPECT_FALSE(avatar.HasCollider(24));
+    const float4 unmapped = avatar.GetLimitSign(kChest);
+    EXPECT_EQ(unmapped.x + unmapped.y + unmapped.z, 3.0f);
+    EXPECT_EQ(avatar.GetPreRotation(kChest).w, 1.0f);
+
+    // Muscle 20, the left upper leg's twist, is its X axis.
+    avatar.SetMuscleMinMax(20, -30.0f, 40.0f);
+    const Axes& leg = s.m_AxesArray[s.m_Node[h.m_HumanBoneIndex[kLeftUpperLeg]].m_AxesId];
+    EXPECT_FLOAT_EQ(leg.m_Limit.m_Min.x, -0.52359879f);
+    EXPECT_FLOAT_EQ(leg.m_Limit.m_Max.x, 0.69813168f);
+    EXPECT_FLOAT_EQ(leg.m_Limit.m_Min.y, -60.0f * 0.017453292f);
+
+    avatar.SetParameter(6, 0.25f);
+    EXPECT_EQ(h.m_FeetSpacing, 0.25f);
+    const Human before = h;
+    avatar.SetParameter(7, 3.0f);
+    EXPECT_EQ(std::memcmp(&before.m_Scale, &h.m_Scale, 8 * sizeof(float)), 0);
+
+    // A pure twist relative to the parent leaves the pre-rotation frame.
+    const Axes& arm = s.m_AxesArray[s.m_Node[h.m_HumanBoneIndex[kRightLowerArm]].m_AxesId];
+    const float4 parent = NormalizeQuaternionFast(float4(0.1f, 0.2f, 0.0f, 1.0f));
+    const float4 twist = MuscleToRotation(arm, float4(0.7f, 0.0f, 0.0f, 0.0f));
+    const float4 q = avatar.GetZYPostQ(kRightLowerArm, parent, NormalizeQuaternionFast(QuatMul(parent, twist)));
+    const float4 expected = NormalizeQuaternionFast(QuatMul(parent, arm.m_PreQ));
+    EXPECT_NEAR(std::fabs(Dot4(q, expected)), 1.0f, 1e-4f);
+    const float4 roll = avatar.GetZYRoll(kRightLowerArm, float4(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(roll.w, 1.0f, 1e-6f);
+}
+} // namespace avatar_query_tests
