@@ -26,6 +26,7 @@ void RegisterAnimationInternalCalls()
 {
     RegisterAnimationClipInternalCalls();
     RegisterHumanTraitInternalCalls();
+    RegisterAvatarInternalCalls();
     RegisterLegacyAnimationInternalCalls();
 }
 
