@@ -344,3 +344,43 @@ TEST_F(AvatarQueryTest, HumanoidQueriesReadTheBonesAxesAndSettings)
     EXPECT_NEAR(roll.w, 1.0f, 1e-6f);
 }
 } // namespace avatar_query_tests
+
+namespace avatar_builder_in_between_tests
+{
+using namespace animator;
+using namespace animator::HumanTrait;
+using namespace HumanRigTesting;
+using AvatarInBetweenTest = AvatarRigTesting::AvatarRigTest;
+
+// An unmapped transform between the upper and the lower arm becomes a human
+// skeleton node without axes; the lower arm still measures and rebuilds.
+TEST_F(AvatarInBetweenTest, AnUnmappedTransformBetweenMappedBonesIsANodeWithoutAxes)
+{
+    std::vector<RigBone> bones = LoadRig();
+    for (size_t i = 0; i < bones.size(); ++i)
+        if (bones[i].name == "L_Forearm")
+        {
+            RigBone twist;
+            twist.name = "L_ArmTwist";
+            twist.parent = "L_UpperArm";
+            twist.position = float4(-0.34f, 1.45f, 0.0f, 0.0f);
+            bones[i].parent = "L_ArmTwist";
+            bones.insert(bones.begin() + long(i), twist);
+            break;
+        }
+    HumanDescription d;
+    Quelt::GameObject& rig = MakeRig(bones, d);
+    Avatar& avatar = MakeAvatar();
+    ASSERT_EQ(AvatarBuilder::BuildAvatar(avatar, rig, d, AvatarBuilder::kHumanoidOptions), "");
+    const Human& h = *avatar.GetAvatarConstant()->m_Human;
+    const Skeleton& s = *h.m_Skeleton;
+    EXPECT_EQ(s.m_Count, 56u);
+    EXPECT_EQ(s.m_AxesCount, 54u);
+    const int32_t forearm = h.m_HumanBoneIndex[kLeftLowerArm];
+    const int32_t twist = s.m_Node[forearm].m_ParentId;
+    EXPECT_EQ(s.m_Node[twist].m_AxesId, -1);
+    EXPECT_EQ(s.m_Node[twist].m_ParentId, h.m_HumanBoneIndex[kLeftUpperArm]);
+    // The upper arm's axis runs to the lower arm, past the in-between node.
+    EXPECT_NEAR(s.m_AxesArray[s.m_Node[h.m_HumanBoneIndex[kLeftUpperArm]].m_AxesId].m_Length, 0.28f, 1e-5f);
+}
+} // namespace avatar_builder_in_between_tests
