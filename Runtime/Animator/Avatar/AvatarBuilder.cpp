@@ -13,7 +13,11 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformPath.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 using namespace animator;
 
@@ -47,12 +51,52 @@ int32_t AvatarBuilderFindRecord(const std::vector<AvatarBuilderTransform>& list,
     return -1;
 }
 
-int32_t AvatarBuilderFindRecordByTransform(const std::vector<AvatarBuilderTransform>& list, const Transform* t)
+std::string_view AvatarBuilderView(const QueltStr& s)
 {
+    return std::string_view(s.data(), s.size());
+}
+
+// The first record of each transform; lookups by transform stay linear in
+// the hierarchy's size however large it is.
+std::unordered_map<const Transform*, int32_t> AvatarBuilderIndexByTransform(
+    const std::vector<AvatarBuilderTransform>& list)
+{
+    std::unordered_map<const Transform*, int32_t> index;
+    index.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].transform == t)
-            return int32_t(i);
-    return -1;
+        index.emplace(list[i].transform, int32_t(i));
+    return index;
+}
+
+int32_t AvatarBuilderLookup(const std::unordered_map<const Transform*, int32_t>& index, const Transform* t)
+{
+    auto it = index.find(t);
+    return it == index.end() ? -1 : it->second;
+}
+
+// The first j (with a non-empty bone name) that has a later k with the same
+// key, and that k: the pair a search of every later k for every j in
+// order finds first, found in one pass per key.
+bool AvatarBuilderFirstLaterDuplicate(const std::vector<HumanBone>& bones,
+                                      std::string_view (*key)(const HumanBone&), size_t& j, size_t& k)
+{
+    std::unordered_map<std::string_view, std::vector<size_t>> byKey;
+    for (size_t i = 0; i < bones.size(); ++i)
+        byKey[key(bones[i])].push_back(i);
+    for (size_t i = 0; i < bones.size(); ++i)
+    {
+        if (bones[i].m_BoneName.empty())
+            continue;
+        const std::vector<size_t>& same = byKey[key(bones[i])];
+        auto next = std::upper_bound(same.begin(), same.end(), i);
+        if (next != same.end())
+        {
+            j = i;
+            k = *next;
+            return true;
+        }
+    }
+    return false;
 }
 
 QueltStr AvatarBuilderTransformName(const Transform& t)
@@ -106,6 +150,10 @@ void AvatarBuilderApplySkeletonBonePose(const HumanDescription& d, const std::ve
         pose.m_X[i].q = float4(b.m_Rotation.x, b.m_Rotation.y, b.m_Rotation.z, b.m_Rotation.w);
         pose.m_X[i].s = AvatarBuilderVector(b.m_Scale, 1.0f);
     };
+    // The first record from 1 of each name.
+    std::unordered_map<std::string_view, size_t> firstFromOne;
+    for (size_t i = 1; i < list.size(); ++i)
+        firstFromOne.emplace(AvatarBuilderView(list[i].name), i);
     for (size_t k = 0; k < d.m_Skeleton.size(); ++k)
     {
         const SkeletonBone& b = d.m_Skeleton[k];
@@ -115,12 +163,9 @@ void AvatarBuilderApplySkeletonBonePose(const HumanDescription& d, const std::ve
                 apply(b, 0);
             continue;
         }
-        for (size_t i = 1; i < list.size(); ++i)
-            if (list[i].name == b.m_Name)
-            {
-                apply(b, i);
-                break;
-            }
+        auto it = firstFromOne.find(AvatarBuilderView(b.m_Name));
+        if (it != firstFromOne.end())
+            apply(b, it->second);
     }
 }
 
@@ -270,14 +315,13 @@ void AvatarBuilderApplyHumanLimits(Human& h, const HumanDescription& d)
 
 namespace AvatarBuilder
 {
-void CollectTransforms(Transform& transform, QueltStr& path, std::vector<AvatarBuilderTransform>& list,
-                       const std::vector<QueltStr>& names)
+namespace
+{
+void AvatarBuilderCollect(Transform& transform, QueltStr& path, std::vector<AvatarBuilderTransform>& list,
+                          const std::unordered_set<std::string_view>* names)
 {
     const QueltStr name = AvatarBuilderTransformName(transform);
-    bool take = names.empty();
-    for (size_t i = 0; i < names.size() && !take; ++i)
-        take = names[i] == name;
-    if (take)
+    if (!names || names->count(AvatarBuilderView(name)) != 0)
         list.push_back({name, path, &transform});
     for (int i = 0; i < transform.GetChildrenCount(); ++i)
     {
@@ -286,9 +330,19 @@ void CollectTransforms(Transform& transform, QueltStr& path, std::vector<AvatarB
         if (!path.empty())
             path += '/';
         path += AvatarBuilderTransformName(child);
-        CollectTransforms(child, path, list, names);
+        AvatarBuilderCollect(child, path, list, names);
         path.resize(length);
     }
+}
+} // namespace
+
+void CollectTransforms(Transform& transform, QueltStr& path, std::vector<AvatarBuilderTransform>& list,
+                       const std::vector<QueltStr>& names)
+{
+    std::unordered_set<std::string_view> set;
+    for (const QueltStr& n : names)
+        set.insert(AvatarBuilderView(n));
+    AvatarBuilderCollect(transform, path, list, names.empty() ? nullptr : &set);
 }
 
 Transform* FindTransformForHumanBone(int32_t bone, const HumanDescription& d,
@@ -313,31 +367,20 @@ bool CheckHumanDescription(const HumanDescription& d, QueltStr& message)
             return false;
         }
     const std::vector<HumanBone>& bones = d.m_Human;
-    for (size_t j = 0; j < bones.size(); ++j)
+    size_t j = 0, k = 0;
+    if (AvatarBuilderFirstLaterDuplicate(
+            bones, [](const HumanBone& b) { return AvatarBuilderView(b.m_HumanName); }, j, k))
     {
-        if (bones[j].m_BoneName.empty())
-            continue;
-        for (size_t k = j + 1; k < bones.size(); ++k)
-            if (bones[k].m_HumanName == bones[j].m_HumanName)
-            {
-                message = Format("Found duplicate human bone '%s' with transform '%s' and '%s'",
-                                 bones[j].m_HumanName.c_str(), bones[k].m_BoneName.c_str(),
-                                 bones[j].m_BoneName.c_str());
-                return false;
-            }
+        message = Format("Found duplicate human bone '%s' with transform '%s' and '%s'", bones[j].m_HumanName.c_str(),
+                         bones[k].m_BoneName.c_str(), bones[j].m_BoneName.c_str());
+        return false;
     }
-    for (size_t j = 0; j < bones.size(); ++j)
+    if (AvatarBuilderFirstLaterDuplicate(
+            bones, [](const HumanBone& b) { return AvatarBuilderView(b.m_BoneName); }, j, k))
     {
-        if (bones[j].m_BoneName.empty())
-            continue;
-        for (size_t k = j + 1; k < bones.size(); ++k)
-            if (bones[k].m_BoneName == bones[j].m_BoneName)
-            {
-                message = Format("Found duplicate transform '%s' for human bone '%s' and '%s'",
-                                 bones[j].m_BoneName.c_str(), bones[k].m_HumanName.c_str(),
-                                 bones[j].m_HumanName.c_str());
-                return false;
-            }
+        message = Format("Found duplicate transform '%s' for human bone '%s' and '%s'", bones[j].m_BoneName.c_str(),
+                         bones[k].m_HumanName.c_str(), bones[j].m_HumanName.c_str());
+        return false;
     }
     return true;
 }
@@ -395,13 +438,14 @@ bool CheckHumanSkeleton(const HumanDescription& d, const std::vector<AvatarBuild
             return false;
         }
     }
+    const std::unordered_map<const Transform*, int32_t> byTransform = AvatarBuilderIndexByTransform(list);
     for (const AvatarBuilderTransform& r : list)
     {
         Transform* x = r.transform;
         Transform* parent = x->GetParent();
         if (x == root || parent == root || parent == nullptr)
             continue;
-        if (AvatarBuilderFindRecordByTransform(list, parent) < 0)
+        if (AvatarBuilderLookup(byTransform, parent) < 0)
         {
             message = Format("Transform '%s' parent '%s' must be included in the HumanDescription Skeleton",
                              r.name.c_str(), AvatarBuilderTransformName(*parent).c_str());
@@ -467,9 +511,10 @@ QueltStr BuildAvatar(Avatar& avatar, Quelt::GameObject& gameObject, const HumanD
     SkeletonPose* defaults = CreateSkeletonPose(n, allocator);
     if (!skeleton || !reference || !global || !defaults)
         return fail(outOfMemory);
+    const std::unordered_map<const Transform*, int32_t> byTransform = AvatarBuilderIndexByTransform(list);
     for (uint32_t i = 0; i < n; ++i)
     {
-        skeleton->m_Node[i].m_ParentId = AvatarBuilderFindRecordByTransform(list, list[i].transform->GetParent());
+        skeleton->m_Node[i].m_ParentId = AvatarBuilderLookup(byTransform, list[i].transform->GetParent());
         skeleton->m_Node[i].m_AxesId = -1;
         skeleton->m_ID[i] = Avatar::AddPathToTOS(tos, list[i].path);
     }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 
@@ -384,3 +385,38 @@ TEST_F(AvatarInBetweenTest, AnUnmappedTransformBetweenMappedBonesIsANodeWithoutA
     EXPECT_NEAR(s.m_AxesArray[s.m_Node[h.m_HumanBoneIndex[kLeftUpperArm]].m_AxesId].m_Length, 0.28f, 1e-5f);
 }
 } // namespace avatar_builder_in_between_tests
+
+namespace avatar_builder_size_tests
+{
+using namespace animator;
+using AvatarBuilderSizeTest = AvatarRigTesting::AvatarRigTest;
+
+// A script's description with 50,000 extra bones and skeleton entries is
+// checked and built in about linear time, not in quadratic time.
+TEST_F(AvatarBuilderSizeTest, AHugeDescriptionIsCheckedWithoutQuadraticSearches)
+{
+    HumanDescription d;
+    Quelt::GameObject& rig = MakeRig(HumanRigTesting::LoadRig(), d);
+    const size_t kExtra = 50000;
+    for (size_t i = 0; i < kExtra; ++i)
+    {
+        HumanBone b;
+        b.m_BoneName = ("Extra" + std::to_string(i)).c_str();
+        b.m_HumanName = ("NoSuchBone" + std::to_string(i)).c_str();
+        d.m_Human.push_back(b);
+        SkeletonBone s;
+        s.m_Name = b.m_BoneName;
+        d.m_Skeleton.push_back(s);
+    }
+    Avatar& avatar = MakeAvatar();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(AvatarBuilder::BuildAvatar(avatar, rig, d, AvatarBuilder::kHumanoidOptions), "");
+    EXPECT_TRUE(avatar.IsHuman());
+    // A duplicate at the very end is still found, with its message.
+    d.m_Human.push_back(d.m_Human[kExtra]);
+    QueltStr message;
+    EXPECT_FALSE(AvatarBuilder::CheckHumanDescription(d, message));
+    EXPECT_EQ(message.rfind("Found duplicate human bone 'NoSuchBone", 0), 0u) << message;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+}
+} // namespace avatar_builder_size_tests
