@@ -453,6 +453,9 @@ TEST(LookAtAndGoals, HandAndFootGoalsAreReachedAndTheHeadLooksAtTheTarget)
     const float4 handGoal = p.r.global->m_X[p.r.Node(kLeftUpperArm)].t + float4(-0.15f, -0.25f, 0.25f, 0.0f);
     pose.m_GoalArray[2].m_X.t = handGoal;
     pose.m_GoalArray[2].m_WeightT = 2.0f; // acts as 1
+    const float4 footGoal = p.r.global->m_X[p.r.Node(kRightUpperLeg)].t + float4(0.05f, -0.7f, 0.25f, 0.0f);
+    pose.m_GoalArray[1].m_X.t = footGoal;
+    pose.m_GoalArray[1].m_WeightT = 1.0f;
     const float4 lookAt(1.2f, 2.2f, 2.0f, 0.0f);
     pose.m_LookAtPosition = lookAt;
     pose.m_LookAtWeight = float4(0.0f, 0.0f, 1.0f, 0.0f);
@@ -462,6 +465,7 @@ TEST(LookAtAndGoals, HandAndFootGoalsAreReachedAndTheHeadLooksAtTheTarget)
         << Length3(handGoal - p.r.global->m_X[p.r.Node(kLeftUpperArm)].t) << " hand "
         << p.r.global->m_X[p.r.Node(kLeftHand)].t.x << " " << p.r.global->m_X[p.r.Node(kLeftHand)].t.y << " "
         << p.r.global->m_X[p.r.Node(kLeftHand)].t.z << " goal " << handGoal.x << " " << handGoal.y << " " << handGoal.z;
+    EXPECT_LT(Length3(p.r.global->m_X[p.r.Node(kRightFoot)].t - footGoal), 0.01f);
     // The head's look direction (its frame's -Y) points at the target.
     const int32_t head = p.r.Node(kHead);
     const float4 frame = SkeletonNodeApplyPostQ(h, head, p.r.global->m_X[head].q);
