@@ -6,6 +6,8 @@
 
 void RegisterHumanTraitInternalCalls();
 void RegisterAnimationClipInternalCalls();
+void RegisterAvatarInternalCalls();
 // The registered names, in registration order (for tests).
 std::vector<const char*> GetHumanTraitInternalCallNames();
 std::vector<const char*> GetAnimationClipInternalCallNames();
+std::vector<const char*> GetAvatarInternalCallNames();

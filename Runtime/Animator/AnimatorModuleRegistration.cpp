@@ -27,6 +27,7 @@ void RegisterAnimationInternalCalls()
 {
     RegisterAnimationClipInternalCalls();
     RegisterHumanTraitInternalCalls();
+    RegisterAvatarInternalCalls();
     RegisterLegacyAnimationInternalCalls();
 }
 

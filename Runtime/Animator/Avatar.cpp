@@ -3,6 +3,7 @@
 #include "Runtime/Animator/BlobCopy.h"
 #include "Runtime/Animator/GenericCurveTable.h"
 #include "Runtime/Animator/Human/HumanTrait.h"
+#include "Runtime/Animator/Math/Rotations.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
@@ -224,4 +225,148 @@ template <class TransferFunction> void Avatar::Transfer(TransferFunction& transf
     else if constexpr (std::is_same_v<TransferFunction, StreamedBinaryRead<false>> ||
                        std::is_same_v<TransferFunction, StreamedBinaryRead<true>>)
         AcceptReadConstant(transfer.GetCachedReader().IsOutOfBounds());
+}
+
+// Queries of the humanoid description.
+
+bool Avatar::IsHuman() const
+{
+    return m_Avatar != nullptr && !m_Avatar->m_Human.IsNull() && !m_Avatar->m_Human->m_Skeleton.IsNull() &&
+           m_Avatar->m_Human->m_Skeleton->m_Count > 0;
+}
+
+bool Avatar::HasRootMotionBone() const
+{
+    return m_Avatar != nullptr && m_Avatar->m_RootMotionBoneIndex != -1;
+}
+
+float Avatar::GetHumanScale() const
+{
+    return IsHuman() ? m_Avatar->m_Human->m_Scale : 1.0f;
+}
+
+int32_t Avatar::GetBoneIndex(int32_t b) const
+{
+    if (!IsHuman() || b < 0)
+        return -1;
+    const animator::Human& h = *m_Avatar->m_Human;
+    if (b < animator::HumanTrait::kBodyBoneCount)
+        return h.m_HumanBoneIndex[b];
+    if (b < 39)
+        return h.m_LeftHand.IsNull() ? -1 : h.m_LeftHand->m_HandBoneIndex[b - 24];
+    if (b < 54)
+        return h.m_RightHand.IsNull() ? -1 : h.m_RightHand->m_HandBoneIndex[b - 39];
+    return -1;
+}
+
+animator::Axes* Avatar::GetBoneAxes(int32_t humanBone) const
+{
+    const int32_t node = GetBoneIndex(humanBone);
+    if (node < 0)
+        return nullptr;
+    const animator::Skeleton& s = *m_Avatar->m_Human->m_Skeleton;
+    if (uint32_t(node) >= s.m_Count)
+        return nullptr;
+    const int32_t axes = s.m_Node[node].m_AxesId;
+    return axes >= 0 && uint32_t(axes) < s.m_AxesCount ? &s.m_AxesArray[axes] : nullptr;
+}
+
+float Avatar::GetLeftFootAxisLength() const
+{
+    const animator::Axes* a = GetBoneAxes(animator::HumanTrait::kLeftFoot);
+    return a ? a->m_Length : 0.0f;
+}
+
+float Avatar::GetRightFootAxisLength() const
+{
+    const animator::Axes* a = GetBoneAxes(animator::HumanTrait::kRightFoot);
+    return a ? a->m_Length : 0.0f;
+}
+
+bool Avatar::HasCollider(int32_t b) const
+{
+    return b >= 0 && b < animator::HumanTrait::kBodyBoneCount && IsHuman() &&
+           m_Avatar->m_Human->m_ColliderIndex[b] != -1;
+}
+
+float Avatar::GetAxisLength(int32_t humanBone) const
+{
+    const animator::Axes* a = GetBoneAxes(humanBone);
+    return a ? a->m_Length : 0.0f;
+}
+
+animator::float4 Avatar::GetPreRotation(int32_t humanBone) const
+{
+    const animator::Axes* a = GetBoneAxes(humanBone);
+    return a ? animator::NormalizeQuaternionFast(a->m_PreQ) : animator::QuatIdentity();
+}
+
+animator::float4 Avatar::GetPostRotation(int32_t humanBone) const
+{
+    const animator::Axes* a = GetBoneAxes(humanBone);
+    return a ? animator::NormalizeQuaternionFast(a->m_PostQ) : animator::QuatIdentity();
+}
+
+animator::float4 Avatar::GetLimitSign(int32_t humanBone) const
+{
+    const animator::Axes* a = GetBoneAxes(humanBone);
+    return a ? animator::float4(a->m_Sgn.x, a->m_Sgn.y, a->m_Sgn.z, 0.0f) : animator::float4(1.0f, 1.0f, 1.0f, 0.0f);
+}
+
+animator::float4 Avatar::GetZYPostQ(int32_t humanBone, const animator::float4& p, const animator::float4& r) const
+{
+    using namespace animator;
+    const Axes* a = GetBoneAxes(humanBone);
+    if (!a)
+        return QuatIdentity();
+    const float4 l = NormalizeQuaternionFast(QuatMul(QuatConj(p), r));
+    float4 m = RotationToMuscle(*a, l);
+    m.x = 0.0f;
+    const float4 s = MuscleToRotation(*a, m);
+    return NormalizeQuaternionFast(NormalizeQuaternionFast(QuatMul(QuatMul(p, s), a->m_PostQ)));
+}
+
+animator::float4 Avatar::GetZYRoll(int32_t humanBone, const animator::float4& uvw) const
+{
+    using namespace animator;
+    const Axes* a = GetBoneAxes(humanBone);
+    if (!a)
+        return QuatIdentity();
+    const float4 angles = LimitUnproject(float4(uvw.x, uvw.y, uvw.z, 0.0f), a->m_Limit);
+    float4 t = TanHalfAngle4(angles);
+    t = float4(FlipSign(t.x, a->m_Sgn.x), FlipSign(t.y, a->m_Sgn.y), FlipSign(t.z, a->m_Sgn.z), 0.0f);
+    const float4 q = NormalizeQuaternionFast(float4(t.x, t.y + t.x * t.z, t.z - t.x * t.y, 1.0f));
+    return NormalizeQuaternionFast(q);
+}
+
+void Avatar::SetMuscleMinMax(int32_t muscle, float minDegrees, float maxDegrees)
+{
+    using namespace animator;
+    const int32_t bone = HumanTrait::BoneFromMuscle(muscle);
+    if (bone < 0)
+        return;
+    Axes* a = GetBoneAxes(bone);
+    if (!a)
+        return;
+    int32_t axis = -1;
+    for (int32_t i = 0; i < 3 && axis < 0; ++i)
+        if (HumanTrait::MuscleFromBone(bone, i) == muscle)
+            axis = i;
+    if (axis < 0)
+        return;
+    float* mins = &a->m_Limit.m_Min.x;
+    float* maxs = &a->m_Limit.m_Max.x;
+    mins[axis] = minDegrees * 0.017453292f;
+    maxs[axis] = maxDegrees * 0.017453292f;
+}
+
+void Avatar::SetParameter(int32_t parameter, float value)
+{
+    if (!IsHuman())
+        return;
+    animator::Human& h = *m_Avatar->m_Human;
+    float* fields[7] = {&h.m_ArmTwist,   &h.m_ForeArmTwist, &h.m_UpperLegTwist, &h.m_LegTwist,
+                        &h.m_ArmStretch, &h.m_LegStretch,   &h.m_FeetSpacing};
+    if (parameter >= 0 && parameter < 7)
+        *fields[parameter] = value;
 }

@@ -51,11 +51,37 @@ public:
     // The avatar skeleton's node count; 0 without a constant.
     uint32_t GetNodeCount() const;
 
+    // Queries of the humanoid description; an avatar without data answers
+    // "none" (false, -1, 0, the identity, 1 for the scale).
+    bool IsValid() const { return m_Avatar != nullptr; }
+    bool IsHuman() const;
+    bool HasRootMotionBone() const;
+    float GetHumanScale() const;
+    float GetLeftFootAxisLength() const;
+    float GetRightFootAxisLength() const;
+    // Human bone 0 to 53 to its human skeleton node, or -1.
+    int32_t GetBoneIndex(int32_t humanBone) const;
+    bool HasCollider(int32_t bodyBone) const;
+    float GetAxisLength(int32_t humanBone) const;
+    animator::float4 GetPreRotation(int32_t humanBone) const;
+    animator::float4 GetPostRotation(int32_t humanBone) const;
+    animator::float4 GetLimitSign(int32_t humanBone) const;
+    animator::float4 GetZYPostQ(int32_t humanBone, const animator::float4& parentRotation,
+                                const animator::float4& rotation) const;
+    animator::float4 GetZYRoll(int32_t humanBone, const animator::float4& uvw) const;
+    // In place; degrees.
+    void SetMuscleMinMax(int32_t muscle, float minDegrees, float maxDegrees);
+    // 0 to 6: arm, forearm, upper-leg and leg twist, arm and leg stretch,
+    // feet spacing; other values change nothing.
+    void SetParameter(int32_t parameter, float value);
+
     // Testing: whether an avatar logs its node count when it is awakened
     // (set by the environment variable QUELT_TEST_LOG_AVATARS).
     static bool LogsNodeCountOnAwake();
 
 private:
+    // The axes of a human bone's node, or null.
+    animator::Axes* GetBoneAxes(int32_t humanBone) const;
     // A fresh constant from the allocator (no sub-blocks, no root-motion
     // bone, identity root-motion transform); null when there is no room.
     animator::AvatarConstant* NewAvatarConstant();

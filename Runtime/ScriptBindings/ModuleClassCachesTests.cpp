@@ -48,7 +48,10 @@ TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
     EXPECT_EQ(animation.animationState, EngineClass("AnimationState"));
     EXPECT_NE(animation.animationState, nullptr);
     EXPECT_FALSE(log.Contains("QueltEngine.AnimationEvent"));
-    EXPECT_TRUE(log.Contains("Unable to find type [QueltEngine.dll]QueltEngine.SkeletonBone"));
+    EXPECT_TRUE(log.Contains("Unable to find type [QueltEngine.dll]QueltEngine.AnimatorStateInfo"));
+    EXPECT_EQ(animation.skeletonBone, EngineClass("SkeletonBone"));
+    EXPECT_NE(animation.humanBone, nullptr);
+    EXPECT_FALSE(log.Contains("QueltEngine.SkeletonBone"));
     EXPECT_FALSE(log.Contains("AnimationState"));
     EXPECT_FALSE(log.Contains("AnimatorControllerPlayable"));
     EXPECT_EQ(GetLegacyParticlesClassCache().particle, EngineClass("Particle"));

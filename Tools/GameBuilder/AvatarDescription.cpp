@@ -2,12 +2,18 @@
 
 #include "Runtime/Animation/AnimationBlobAllocator.h"
 #include "Runtime/Animator/Avatar.h"
+#include "Runtime/Animator/Avatar/AvatarBuilder.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Serialization/Transfer/OffsetPtrTransfer.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/DescriptionValues.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -28,6 +34,75 @@ std::string ParentPath(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// The local positions of the listed transforms ("positions": one [x, y, z]
+// per path), (0, 0, 0) when absent.
+std::vector<Vector3f> AvatarDescriptionPositions(const rapidjson::Value& json, const std::string& path, size_t count)
+{
+    std::vector<Vector3f> positions(count);
+    const rapidjson::Value* list = DescriptionMember(json, "positions");
+    if (list == nullptr)
+        return positions;
+    const std::string listPath = path + ".positions";
+    if (!list->IsArray() || list->Size() != count)
+        FailDescription(listPath, "an avatar's \"positions\" has one [x, y, z] per path (" + std::to_string(count) + ")");
+    for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+    {
+        const rapidjson::Value& p = (*list)[i];
+        if (!p.IsArray() || p.Size() != 3 || !p[0].IsNumber() || !p[1].IsNumber() || !p[2].IsNumber())
+            FailDescription(DescriptionElementPath(listPath, i), "a position is [x, y, z]");
+        positions[i] = Vector3f(p[0].GetFloat(), p[1].GetFloat(), p[2].GetFloat());
+        if (!std::isfinite(positions[i].x) || !std::isfinite(positions[i].y) || !std::isfinite(positions[i].z))
+            FailDescription(DescriptionElementPath(listPath, i), "a position is finite");
+    }
+    return positions;
+}
+
+// A humanoid avatar: the hierarchy of the paths is made of game objects for
+// the avatar builder (the root named as the avatar), every transform in the
+// description's skeleton at its position, the human bones from
+// "humanDescription" (transform name -> human bone name).
+Avatar& WriteHumanoidAvatar(GameBuilder& builder, const std::string& name, const std::vector<std::string>& paths,
+                            const std::vector<Vector3f>& positions, const rapidjson::Value& human,
+                            const std::string& humanPath)
+{
+    if (!human.IsObject() || human.MemberCount() == 0)
+        FailDescription(humanPath, "\"humanDescription\" maps transform names to human bone names");
+    HumanDescription description;
+    for (auto it = human.MemberBegin(); it != human.MemberEnd(); ++it)
+    {
+        const std::string bonePath = DescriptionMemberPath(humanPath, it->name.GetString(), it->name.GetStringLength());
+        HumanBone bone;
+        bone.m_BoneName = QueltStr(it->name.GetString(), it->name.GetStringLength());
+        bone.m_HumanName = NameText(it->value, bonePath, "human bone name").c_str();
+        description.m_Human.push_back(bone);
+    }
+    std::vector<Quelt::GameObject*> objects;
+    std::map<std::string, Quelt::GameObject*> byPath;
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        const std::string own = i == 0 ? name : LastComponent(paths[i]);
+        Quelt::GameObject& go = CreateGameObject(own.c_str());
+        Transform& t = go.GetComponent<Transform>();
+        if (i > 0)
+            t.SetParent(&byPath.at(ParentPath(paths[i]))->GetComponent<Transform>(), Transform::kSetParentKeepLocal);
+        t.SetLocalPosition(positions[i]);
+        byPath[paths[i]] = &go;
+        objects.push_back(&go);
+        SkeletonBone bone;
+        bone.m_Name = own.c_str();
+        bone.m_Position = positions[i];
+        description.m_Skeleton.push_back(bone);
+    }
+    Avatar& avatar = builder.CreateObject<Avatar>();
+    const QueltStr message =
+        AvatarBuilder::BuildAvatar(avatar, *objects.front(), description, AvatarBuilder::kHumanoidOptions);
+    // Only the avatar goes into the game: the hierarchy was the builder's input.
+    DestroyObjectHighLevel(objects.front());
+    if (!message.empty())
+        FailDescription(humanPath, std::string(message.c_str()));
+    return avatar;
+}
+
 template <class T> bool Fill(OffsetPtr<T>& array, uint32_t& count, AnimationAllocator& allocator, size_t n)
 {
     OffsetPtrArrayRef<T, uint32_t> entries(array, count, &allocator);
@@ -38,7 +113,7 @@ template <class T> bool Fill(OffsetPtr<T>& array, uint32_t& count, AnimationAllo
 
 Object& WriteDescriptionAvatar(GameBuilder& builder, const rapidjson::Value& json, const std::string& path)
 {
-    CheckKeys(json, path, {"name", "class", "paths", "rootMotionBone"}, "an avatar");
+    CheckKeys(json, path, {"name", "class", "paths", "rootMotionBone", "positions", "humanDescription"}, "an avatar");
     const rapidjson::Value* list = DescriptionMember(json, "paths");
     const std::string listPath = path + ".paths";
     if (list == nullptr || !list->IsArray() || list->Empty())
@@ -72,6 +147,17 @@ Object& WriteDescriptionAvatar(GameBuilder& builder, const rapidjson::Value& jso
         paths.push_back(text);
         parents.push_back(parent);
     }
+    if (const rapidjson::Value* human = DescriptionMember(json, "humanDescription"))
+    {
+        if (DescriptionMember(json, "rootMotionBone"))
+            FailDescription(path + ".rootMotionBone", "a humanoid avatar has no root-motion bone");
+        const rapidjson::Value* nameValue = DescriptionMember(json, "name");
+        const std::string name = nameValue && nameValue->IsString() ? nameValue->GetString() : "Avatar";
+        return WriteHumanoidAvatar(builder, name, paths, AvatarDescriptionPositions(json, path, paths.size()), *human,
+                                   path + ".humanDescription");
+    }
+    if (DescriptionMember(json, "positions"))
+        FailDescription(path + ".positions", "only a humanoid avatar (with \"humanDescription\") takes positions");
     int32_t rootMotion = -1;
     if (const rapidjson::Value* bone = DescriptionMember(json, "rootMotionBone"))
     {

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <rapidjson/document.h>
+
+#include <array>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 
@@ -115,3 +120,95 @@ TEST_F(AvatarGameDataTest, DescriptionFaultsNameTheirPlace)
     }
 }
 } // namespace
+
+namespace humanoid_avatar_game_data
+{
+// The T-pose rig fixture as an avatar description: paths below the rig's
+// root, local positions and the human bone of each mapped transform.
+std::string RigAvatarDescription(const std::string& extraHuman = "")
+{
+    std::ifstream in(std::string(QUELT_SOURCE_DIR) + "/Tests/Fixtures/Humanoid/TPoseRig.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    rapidjson::Document d;
+    d.Parse(text.str().c_str());
+    std::map<std::string, std::string> pathOf;
+    std::map<std::string, std::array<float, 3>> globalOf;
+    std::string paths, positions, human;
+    for (const auto& b : d["bones"].GetArray())
+    {
+        const std::string name = b["name"].GetString();
+        const std::string parent = b["parent"].IsNull() ? "" : b["parent"].GetString();
+        const auto& p = b["position"].GetArray();
+        const std::array<float, 3> global{p[0].GetFloat(), p[1].GetFloat(), p[2].GetFloat()};
+        globalOf[name] = global;
+        std::array<float, 3> local = global;
+        if (!parent.empty())
+            for (int k = 0; k < 3; ++k)
+                local[k] -= globalOf[parent][k];
+        const std::string path =
+            parent.empty() ? "" : (pathOf[parent].empty() ? name : pathOf[parent] + "/" + name);
+        pathOf[name] = path;
+        paths += std::string(paths.empty() ? "" : ", ") + "\"" + path + "\"";
+        positions += std::string(positions.empty() ? "" : ", ") + "[" + std::to_string(local[0]) + ", " +
+                     std::to_string(local[1]) + ", " + std::to_string(local[2]) + "]";
+        if (b.HasMember("human"))
+            human += std::string(human.empty() ? "" : ", ") + "\"" + name + "\": \"" + b["human"].GetString() + "\"";
+    }
+    return R"({"name": "Rig", "class": "Avatar", "paths": [)" + paths + "], \"positions\": [" + positions +
+           "], \"humanDescription\": {" + human + extraHuman + "}}";
+}
+
+TEST_F(AvatarGameDataTest, AHumanDescriptionBecomesAHumanoidAvatar)
+{
+    ASSERT_EQ(Build("[" + RigAvatarDescription() + "]"), "");
+    Avatar* avatar = LoadAvatar();
+    ASSERT_NE(avatar, nullptr);
+    ASSERT_TRUE(avatar->IsHuman());
+    const animator::AvatarConstant& c = *avatar->GetAvatarConstant();
+    EXPECT_TRUE(animator::ValidateAvatarConstant(c).empty());
+    EXPECT_EQ(c.m_AvatarSkeleton->m_Count, 55u);
+    EXPECT_EQ(c.m_Human->m_Skeleton->m_AxesCount, 54u);
+    EXPECT_TRUE(c.m_Human->m_HasLeftHand && c.m_Human->m_HasRightHand);
+    EXPECT_NEAR(avatar->GetHumanScale(), 1.1f, 0.1f);
+    EXPECT_NEAR(avatar->GetLeftFootAxisLength(), 0.08f, 1e-4f);
+    const int32_t hips = avatar->GetBoneIndex(0);
+    ASSERT_GE(hips, 1);
+    EXPECT_EQ(c.m_Human->m_Skeleton->m_ID[hips], ComputeStringCRC32("Pelvis"));
+    EXPECT_EQ(avatar->GetTOS().at(ComputeStringCRC32("Pelvis/Spine1")), "Pelvis/Spine1");
+}
+
+TEST_F(AvatarGameDataTest, HumanDescriptionFaultsCarryTheirPathAndTheBuildersMessage)
+{
+    const struct
+    {
+        std::string asset;
+        const char* fault;
+    } cases[] = {
+        // A transform named twice (a repeated key) for a bone already mapped.
+        {RigAvatarDescription(R"(, "Spine2": "Spine")"),
+         "$.assets[0].humanDescription: AvatarBuilder 'Rig': Found duplicate human bone 'Spine' with transform "
+         "'Spine2' and 'Spine1'"},
+        {R"({"name": "Rig", "class": "Avatar", "paths": ["", "Hips"], "humanDescription": {"Hips": "Hips"}})",
+         "$.assets[0].humanDescription: AvatarBuilder 'Rig': Required human bone 'LeftUpperLeg' not found"},
+        {R"({"name": "Rig", "class": "Avatar", "paths": ["", "Hips"], "humanDescription": {"Hips": 4}})",
+         "$.assets[0].humanDescription.Hips"},
+        {R"({"name": "Rig", "class": "Avatar", "paths": ["", "Hips"], "humanDescription": []})",
+         "$.assets[0].humanDescription: \"humanDescription\" maps transform names to human bone names"},
+        {R"({"name": "Rig", "class": "Avatar", "paths": ["", "Hips"], "positions": [[0, 1, 0]],
+            "humanDescription": {"Hips": "Hips"}})",
+         "$.assets[0].positions: an avatar's \"positions\" has one [x, y, z] per path (2)"},
+        {R"({"name": "Rig", "class": "Avatar", "paths": ["", "Hips"], "positions": [[0, 0, 0], [0, 1]],
+            "humanDescription": {"Hips": "Hips"}})",
+         "$.assets[0].positions[1]: a position is [x, y, z]"},
+        {R"({"name": "Rig", "class": "Avatar", "paths": ["", "Hips"], "positions": [[0, 0, 0], [0, 1, 0]]})",
+         "$.assets[0].positions: only a humanoid avatar"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        const std::string fault = Build("[" + c.asset + "]");
+        EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << fault;
+    }
+}
+} // namespace humanoid_avatar_game_data
