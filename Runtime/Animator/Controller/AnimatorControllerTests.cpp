@@ -383,4 +383,177 @@ TEST_F(ControllerAssetTest, TheSingleClipConstantPlaysTheClipWithTheSourceParame
     EXPECT_EQ(c->m_DefaultValues->m_IntValues[0], -3);
     EXPECT_TRUE(c->m_DefaultValues->m_BoolValues[1]);
 }
+
+class OverrideControllerTest : public ControllerAssetTest
+{
+protected:
+    AnimatorOverrideController& MakeOverride(RuntimeAnimatorController* controller, const char* name = "Override")
+    {
+        AnimatorOverrideController& o = Make<AnimatorOverrideController>(name);
+        o.SetController(controller);
+        return o;
+    }
+    AnimationClip& Clip(const char* name) { return Make<AnimationClip>(name); }
+    static std::vector<int> IDs(const AnimationClipVector& clips)
+    {
+        std::vector<int> ids;
+        for (const PPtr<AnimationClip>& clip : clips)
+            ids.push_back(clip.GetInstanceID());
+        return ids;
+    }
+    AnimationClip& ClipAt(RuntimeAnimatorController& c, size_t i)
+    {
+        return *ResolveAnimationClip(c.GetAnimationClips()[i]);
+    }
+};
+
+TEST_F(OverrideControllerTest, PairsReplaceClipsAndOnlyTheFirstPairOfAClipCounts)
+{
+    AnimatorController& base = MakeSample();
+    AnimationClip& walk = ClipAt(base, 0);
+    AnimationClip& sprint = ClipAt(base, 1);
+    AnimationClip& run = Clip("Run");
+    AnimationClip& other = Clip("Other");
+    AnimatorOverrideController& o = MakeOverride(&base);
+    o.SetClipByName("Walk", &run);
+    o.SetClip(&sprint, &other);
+    EXPECT_EQ(IDs(o.GetAnimationClips()), (std::vector<int>{run.GetInstanceID(), other.GetInstanceID()}));
+    // A second pair for the same original is never used.
+    AnimationClipOverride second;
+    second.m_OriginalClip = &walk;
+    second.m_OverrideClip = &other;
+    const_cast<AnimationClipOverrideVector&>(o.GetClipPairs()).push_back(second);
+    EXPECT_EQ(o.GetClipByName("Walk", true), &run);
+    o.SetClipByName("Walk", &sprint);
+    EXPECT_EQ(o.GetClipPairs()[0].m_OverrideClip.GetInstanceID(), sprint.GetInstanceID());
+    EXPECT_EQ(o.GetClipPairs()[2].m_OverrideClip.GetInstanceID(), other.GetInstanceID());
+    EXPECT_EQ(o.GetClipByName("Nothing", true), nullptr);
+    EXPECT_EQ(o.GetClip(&walk, false), &sprint);
+    EXPECT_EQ(IDs(o.GetOriginalClips()), (std::vector<int>{walk.GetInstanceID(), sprint.GetInstanceID()}));
+}
+
+TEST_F(OverrideControllerTest, ADeletedOverrideClipFallsBackToTheOriginal)
+{
+    AnimatorController& base = MakeSample();
+    AnimationClip& walk = ClipAt(base, 0);
+    Object* gone = Object::Produce(ClassID(AnimationClip), 0, kMemBaseObject, kCreateObjectDefault);
+    gone->SetName("Gone");
+    AnimatorOverrideController& o = MakeOverride(&base);
+    o.SetClipByName("Walk", static_cast<AnimationClip*>(gone));
+    const int goneID = gone->GetInstanceID();
+    DestroySingleObject(gone);
+    EXPECT_EQ(o.GetAnimationClips()[0].GetInstanceID(), walk.GetInstanceID());
+    EXPECT_EQ(o.GetOverrideClips()[0].GetInstanceID(), goneID) << "the stored reference";
+    EXPECT_EQ(o.GetClipByName("Walk", false), nullptr) << "the stored reference no longer resolves";
+    EXPECT_EQ(o.GetClipByName("Walk", true), &walk);
+}
+
+TEST_F(OverrideControllerTest, AnOverrideOfAnOverrideReplacesInnerFirstAndForwardsTheRest)
+{
+    AnimatorController& base = MakeSample();
+    AnimationClip& sprint = ClipAt(base, 1);
+    AnimationClip& run = Clip("Run");
+    AnimationClip& jog = Clip("Jog");
+    AnimatorOverrideController& inner = MakeOverride(&base, "Inner");
+    inner.SetClipByName("Walk", &run);
+    AnimatorOverrideController& outer = MakeOverride(&inner, "Outer");
+    outer.SetClipByName("Run", &jog);
+    EXPECT_EQ(IDs(outer.GetAnimationClips()), (std::vector<int>{jog.GetInstanceID(), sprint.GetInstanceID()}));
+    EXPECT_EQ(outer.GetControllerConstant(), base.GetControllerConstant());
+    EXPECT_EQ(outer.StringFromID(ComputeStringCRC32("Upper")), "Upper");
+    EXPECT_EQ(&outer.GetBehaviourVectorDescription(), &base.GetBehaviourVectorDescription());
+    EXPECT_EQ(GetEffectiveController(&outer), &base);
+    EXPECT_EQ(GetEffectiveController(&base), &base);
+    EXPECT_EQ(GetEffectiveController(nullptr), nullptr);
+
+    // A change of the base reaches the users of both overrides.
+    ControllerUserForTests& user = UserOf(outer);
+    base.GetUserList().SendMessage(kDidModifyAnimatorController);
+    EXPECT_EQ(user.modified, 1);
+}
+
+TEST_F(OverrideControllerTest, ChangesNotifyTheUsersAndSettingTheSameControllerDoesNot)
+{
+    AnimatorController& base = MakeSample();
+    AnimatorController& another = MakeSample("Another");
+    AnimatorOverrideController& o = MakeOverride(&base);
+    ControllerUserForTests& user = UserOf(o);
+    o.SetController(&base);
+    EXPECT_EQ(user.modified, 0);
+    o.SetController(&another);
+    EXPECT_EQ(user.modified, 1);
+    EXPECT_EQ(base.GetUserList().GetSize(), 0u) << "the old controller lost its user";
+    EXPECT_EQ(another.GetUserList().GetSize(), 1u);
+    o.SetClipByName("Walk", &Clip("Run"));
+    EXPECT_EQ(user.modified, 2);
+    o.SetClipByName("Nothing", &Clip("Run"));
+    EXPECT_EQ(user.modified, 2) << "no clip of that name, no change";
+    another.MainThreadCleanup();
+    EXPECT_EQ(user.modified, 3) << "the overridden controller's clean-up";
+}
+
+TEST_F(OverrideControllerTest, BindingsAreBuiltOnRequestAndDroppedOnChange)
+{
+    AnimatorController& base = MakeSample();
+    AnimatorOverrideController& o = MakeOverride(&base);
+    EXPECT_NE(o.GetAnimationSetBindings(), nullptr);
+    EXPECT_NE(o.GetAnimationSetBindings(), nullptr);
+    EXPECT_EQ(gBindingBuilds, 1);
+    o.SetClipByName("Walk", &Clip("Run"));
+    EXPECT_EQ(gBindingDrops, 1);
+    EXPECT_NE(o.GetAnimationSetBindings(), nullptr);
+    EXPECT_EQ(gBindingBuilds, 2);
+
+    // Without a constant to override the pairs are discarded.
+    AnimatorOverrideController& lone = MakeOverride(nullptr, "Lone");
+    AnimationClipOverride pair;
+    const_cast<AnimationClipOverrideVector&>(lone.GetClipPairs()).push_back(pair);
+    EXPECT_EQ(lone.GetAnimationSetBindings(), nullptr);
+    EXPECT_TRUE(lone.GetClipPairs().empty());
+    EXPECT_EQ(lone.GetControllerConstant(), nullptr);
+    EXPECT_EQ(lone.StringFromID(ComputeStringCRC32("Idle")), "");
+    EXPECT_TRUE(lone.GetAnimationClips().empty());
+}
+
+TEST_F(OverrideControllerTest, AChainThatComesBackToItselfEndsWithNothing)
+{
+    AnimatorController& base = MakeSample();
+    AnimatorOverrideController& first = MakeOverride(&base, "First");
+    AnimatorOverrideController& second = MakeOverride(&first, "Second");
+    LogCapture log;
+    first.SetController(&second);
+    EXPECT_EQ(GetEffectiveController(&first), nullptr);
+    EXPECT_EQ(GetEffectiveController(&second), nullptr);
+    EXPECT_EQ(first.GetControllerConstant(), nullptr);
+    EXPECT_EQ(second.StringFromID(ComputeStringCRC32("Idle")), "");
+    EXPECT_TRUE(first.GetAnimationClips().empty());
+    EXPECT_TRUE(second.GetBehaviours().empty());
+    second.SetClipByName("Walk", &Clip("Run"));
+    EXPECT_EQ(first.GetAnimationSetBindings(), nullptr);
+    EXPECT_TRUE(log.Contains("comes back to itself"));
+}
+
+TEST_F(OverrideControllerTest, AStoredOverrideReadsBackItsControllerAndPairs)
+{
+    AnimatorController& base = MakeSample();
+    AnimationClip& run = Clip("Run");
+    AnimatorOverrideController& o = MakeOverride(&base);
+    o.SetClipByName("Sprint", &run);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToBuffer(o, bytes, 0);
+    AnimatorOverrideController& read = Make<AnimatorOverrideController>();
+    ReadObjectFromBuffer(read, bytes, 0);
+    read.AwakeFromLoad(kAwakeDefault);
+    EXPECT_EQ(read.GetController(), &base);
+    ASSERT_EQ(read.GetClipPairs().size(), 1u);
+    EXPECT_EQ(read.GetClipPairs()[0].m_OverrideClip.GetInstanceID(), run.GetInstanceID());
+    EXPECT_EQ(IDs(read.GetAnimationClips()), IDs(o.GetAnimationClips()));
+    EXPECT_EQ(base.GetUserList().GetSize(), 2u) << "awakening registers with the controller";
+
+    TypeTree tree(kMemTypeTree);
+    BuildObjectTypeTree(o, tree, 0);
+    EXPECT_STREQ(FindChildByPath(tree.Root(), "m_Controller").Type(), "PPtr<RuntimeAnimatorController>");
+    EXPECT_STREQ(FindChildByPath(tree.Root(), "m_Clips.Array.data").Type(), "AnimationClipOverride");
+    EXPECT_STREQ(FindChildByPath(tree.Root(), "m_Clips.Array.data.m_OverrideClip.m_PathID").Type(), "SInt64");
+}
 } // namespace
