@@ -4,6 +4,9 @@
 #include "Runtime/Animator/Controller/ControllerConstant.h"
 #include "Runtime/Animator/Controller/ControllerConstantValidation.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOperations.h"
+#include "Runtime/Animator/StateMachine/BlendTree.h"
+#include "Runtime/Animator/StateMachine/ControllerRecords.h"
+#include "Runtime/Animator/StateMachine/StateMachineRecords.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
@@ -347,69 +350,31 @@ ControllerConstant* BuildSingleClipControllerConstant(const AnimationClip& clip,
 {
     const uint32_t id = ComputeStringCRC32(clip.GetName());
     // One leaf: clip 0, duration 1, cycle offset 0, not mirrored.
-    BlendTreeNodeConstant* leaf = NewBlobBlock<BlendTreeNodeConstant>(&allocator);
-    OffsetPtr<BlendTreeNodeConstant>* nodes = NewBlobBlock<OffsetPtr<BlendTreeNodeConstant>>(&allocator);
-    BlendTreeConstant* tree = NewBlobBlock<BlendTreeConstant>(&allocator);
-    OffsetPtr<BlendTreeConstant>* trees = NewBlobBlock<OffsetPtr<BlendTreeConstant>>(&allocator);
-    int32_t* treeIndices = NewBlobBlock<int32_t>(&allocator);
-    StateConstant* state = NewBlobBlock<StateConstant>(&allocator);
-    OffsetPtr<StateConstant>* states = NewBlobBlock<OffsetPtr<StateConstant>>(&allocator);
-    StateMachineConstant* machine = NewBlobBlock<StateMachineConstant>(&allocator);
-    OffsetPtr<StateMachineConstant>* machines = NewBlobBlock<OffsetPtr<StateMachineConstant>>(&allocator);
-    LayerConstant* layer = NewBlobBlock<LayerConstant>(&allocator);
-    OffsetPtr<LayerConstant>* layers = NewBlobBlock<OffsetPtr<LayerConstant>>(&allocator);
-    ControllerConstant* controller = NewBlobBlock<ControllerConstant>(&allocator);
-    const uint32_t valueCount = source.m_Values.IsNull() ? 0 : source.m_Values->m_Count;
-    ValueArrayConstant empty;
-    ValueArrayConstant* values =
-        CloneValueArrayConstant(source.m_Values.IsNull() ? empty : *source.m_Values, valueCount, allocator);
-    ValueArray* defaults = values != nullptr ? CreateValueArray(*values, allocator) : nullptr;
-    if (leaf == nullptr || nodes == nullptr || tree == nullptr || trees == nullptr || treeIndices == nullptr ||
-        state == nullptr || states == nullptr || machine == nullptr || machines == nullptr || layer == nullptr ||
-        layers == nullptr || controller == nullptr || values == nullptr || defaults == nullptr)
+    BlendTreeConstant* tree = CreateSingleClipBlendTree(0, allocator);
+    if (tree == nullptr || tree->m_NodeArray.IsNull())
         return nullptr;
-
-    leaf->m_ClipID = 0;
-    leaf->m_Duration = 1.0f;
-    nodes[0] = leaf;
-    tree->m_NodeCount = 1;
-    tree->m_NodeArray = nodes;
-    trees[0] = tree;
-    treeIndices[0] = 0;
-
-    state->m_Speed = 1.0f;
-    state->m_IKOnFeet = true;
-    state->m_WriteDefaultValues = true;
-    state->m_Loop = true;
-    state->m_BlendTreeConstantIndexCount = 1;
-    state->m_BlendTreeConstantIndexArray = treeIndices;
-    state->m_BlendTreeConstantCount = 1;
-    state->m_BlendTreeConstantArray = trees;
-    state->m_NameID = id;
-    state->m_PathID = id;
-    state->m_FullPathID = id;
-    states[0] = state;
-
-    machine->m_StateConstantCount = 1;
-    machine->m_StateConstantArray = states;
-    machine->m_DefaultState = 0;
-    machine->m_MotionSetCount = 1;
-    machines[0] = machine;
-
-    layer->m_StateMachineIndex = 0;
-    layer->m_StateMachineMotionSetIndex = 0;
+    // Speed 1, no parameters, foot IK and default values on, no mirror,
+    // cycle offset 0, tag 0, looping.
+    StateConstant* state = CreateStateConstant(nullptr, 0, 1.0f, 0, true, true, false, 0, 0.0f, 0, &tree, 1, id, id,
+                                               id, 0, true, allocator);
+    if (state == nullptr)
+        return nullptr;
+    StateMachineConstant* machine =
+        CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
+    LayerConstant* layer = CreateLayerConstant(0, 0, allocator);
+    if (machine == nullptr || layer == nullptr)
+        return nullptr;
     layer->m_BodyMask.m_Words[0] = 0xFFFFFFFFu;
     layer->m_BodyMask.m_Words[1] = 0xFFFFFFFFu;
     layer->m_BodyMask.m_Words[2] = 3;
-    layers[0] = layer;
-
+    // The source's parameter descriptions as they are, and its defaults.
+    const ValueArrayConstant empty;
+    const ValueArrayConstant& sourceValues = source.m_Values.IsNull() ? empty : *source.m_Values;
+    ValueArrayConstant* values = CloneValueArrayConstant(sourceValues, sourceValues.m_Count, allocator);
+    ValueArray* defaults = values != nullptr ? CreateValueArray(*values, allocator) : nullptr;
+    if (defaults == nullptr)
+        return nullptr;
     if (!source.m_DefaultValues.IsNull())
         ValueArrayCopy(*source.m_DefaultValues, *defaults);
-    controller->m_LayerCount = 1;
-    controller->m_LayerArray = layers;
-    controller->m_StateMachineCount = 1;
-    controller->m_StateMachineArray = machines;
-    controller->m_Values = values;
-    controller->m_DefaultValues = defaults;
-    return controller;
+    return CreateControllerConstant(1, &layer, 1, &machine, values, defaults, allocator);
 }

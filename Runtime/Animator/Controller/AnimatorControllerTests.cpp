@@ -297,7 +297,7 @@ TEST_F(ControllerAssetTest, AwakeningRefusesAConstantWithAnIndexOutsideItsArray)
          [&](ControllerConstant& c) { state(c, 1).m_BlendTreeConstantIndexCount = 1; }},
         {"blend tree node 0 names child 3 of 3 nodes", [&](ControllerConstant& c) { node(c, 0).m_ChildIndices[1] = 3; }},
         {"blend tree node 2 names clip 2 of 2", [&](ControllerConstant& c) { node(c, 2).m_ClipID = 2; }},
-        {"blend tree node 0 is its own descendant", [&](ControllerConstant& c) { node(c, 0).m_ChildIndices[0] = 0; }},
+        {"a blend tree cannot be evaluated", [&](ControllerConstant& c) { node(c, 0).m_ChildIndices[0] = 0; }},
         {"a parameter's index lies outside",
          [](ControllerConstant& c) { c.m_Values->m_ValueArray[0].m_Index = 4; }},
     };

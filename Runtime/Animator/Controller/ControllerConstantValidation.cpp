@@ -2,9 +2,9 @@
 
 #include "Runtime/Animator/Controller/ControllerConstant.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOperations.h"
+#include "Runtime/Animator/StateMachine/BlendTree.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 
-#include <vector>
 
 namespace animator
 {
@@ -65,8 +65,8 @@ QueltStr ControllerCheckTransitions(const OffsetPtr<OffsetPtr<TransitionConstant
     return QueltStr();
 }
 
-// Children inside the node array, clips inside the clip list, and no node
-// reachable from itself (the evaluation recurses through children).
+// Children inside the node array and clips inside the clip list, with
+// their positions named; then the evaluation's own check.
 QueltStr ControllerCheckBlendTree(const BlendTreeConstant& tree, uint32_t clipCount)
 {
     if (ControllerArrayMissing(tree.m_NodeArray, tree.m_NodeCount))
@@ -85,35 +85,10 @@ QueltStr ControllerCheckBlendTree(const BlendTreeConstant& tree, uint32_t clipCo
         if (node->m_ClipID != BlendTreeNodeConstant::kNoClip && node->m_ClipID >= clipCount)
             return Format("blend tree node %u names clip %u of %u", i, node->m_ClipID, clipCount).c_str();
     }
-    // Depth-first walk with colours: 1 on the path, 2 done.
-    std::vector<uint8_t> colour(n, 0);
-    std::vector<std::pair<uint32_t, uint32_t>> path;
-    for (uint32_t start = 0; start < n; ++start)
-    {
-        if (colour[start] != 0)
-            continue;
-        path.push_back({start, 0});
-        colour[start] = 1;
-        while (!path.empty())
-        {
-            auto& [node, next] = path.back();
-            const BlendTreeNodeConstant& record = *tree.m_NodeArray[node];
-            if (next == record.m_ChildCount)
-            {
-                colour[node] = 2;
-                path.pop_back();
-                continue;
-            }
-            const uint32_t child = record.m_ChildIndices[next++];
-            if (colour[child] == 1)
-                return Format("blend tree node %u is its own descendant", child).c_str();
-            if (colour[child] == 0)
-            {
-                colour[child] = 1;
-                path.push_back({child, 0});
-            }
-        }
-    }
+    // Children after their parents (so no cycles), data arrays of the child
+    // count, neighbours among the children: what the evaluation follows.
+    if (!IsBlendTreeUsable(tree, clipCount))
+        return "a blend tree cannot be evaluated (children before their parent, or data arrays of another length)";
     return QueltStr();
 }
 
