@@ -25,8 +25,12 @@
 
 using namespace animator;
 
-// Swapped files are read, never written, by the player.
-void AnimatorController::VirtualRedirectTransfer(StreamedBinaryWrite<true>&) {}
+// The player reads swapped files only; the swapped writer serves the fuzz
+// seeds and tests.
+void AnimatorController::VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer)
+{
+    TransferObjectRoot(transfer, *this);
+}
 void AnimatorController::VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer)
 {
     TransferObjectRoot(transfer, *this);
