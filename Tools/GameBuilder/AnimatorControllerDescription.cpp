@@ -114,7 +114,8 @@ template <class T> void ControllerFill(OffsetPtr<T>& array, uint32_t& count, Con
 }
 
 template <class T>
-void ControllerLink(OffsetPtr<OffsetPtr<T>>& array, uint32_t& count, ControllerBuild& build, const std::vector<T*>& records)
+void ControllerLink(OffsetPtr<OffsetPtr<T>>& array, uint32_t& count, ControllerBuild& build,
+                    const std::vector<T*>& records)
 {
     ControllerFill(array, count, build, records.size());
     for (size_t i = 0; i < records.size(); ++i)
@@ -150,7 +151,8 @@ void ControllerParameters(ControllerBuild& build, const rapidjson::Value& json, 
 {
     const rapidjson::Value* list = DescriptionMember(json, "parameters");
     const std::string listPath = path + ".parameters";
-    const size_t n = list != nullptr ? ControllerArray(*list, listPath, kMaxControllerParameters, "parameters").Size() : 0;
+    const size_t n =
+        list != nullptr ? ControllerArray(*list, listPath, kMaxControllerParameters, "parameters").Size() : 0;
     ValueArrayConstant* values = ControllerRecord<ValueArrayConstant>(build);
     ControllerFill(values->m_ValueArray, values->m_Count, build, n);
     uint32_t bools = 0, ints = 0, floats = 0;
@@ -263,17 +265,19 @@ ConditionConstant* ControllerCondition(ControllerBuild& build, const rapidjson::
 {
     CheckKeys(json, path, {"parameter", "mode", "threshold"}, "a condition");
     const ControllerParameter& parameter = ControllerParameterOf(build, json, path);
-    const std::string mode = ControllerText(json, "mode", path, "\"if\", \"ifNot\", \"greater\", \"less\", \"equals\" or \"notEqual\"");
-    static const std::map<std::string, uint32_t> kModes = {{"if", 1},     {"ifNot", 2},  {"greater", 3},
-                                                           {"less", 4},   {"equals", 6}, {"notEqual", 7}};
+    const std::string mode =
+        ControllerText(json, "mode", path, "\"if\", \"ifNot\", \"greater\", \"less\", \"equals\" or \"notEqual\"");
+    static const std::map<std::string, uint32_t> kModes = {{"if", 1},   {"ifNot", 2},  {"greater", 3},
+                                                           {"less", 4}, {"equals", 6}, {"notEqual", 7}};
     const auto found = kModes.find(mode);
     if (found == kModes.end())
         FailDescription(path + ".mode", "expects \"if\", \"ifNot\", \"greater\", \"less\", \"equals\" or \"notEqual\"");
     const bool flag = parameter.type == kControllerBool || parameter.type == kControllerTrigger;
-    const bool fits = flag ? found->second <= 2
-                           : (found->second >= 3 && (parameter.type == kControllerInt || found->second <= 4));
+    const bool fits =
+        flag ? found->second <= 2 : (found->second >= 3 && (parameter.type == kControllerInt || found->second <= 4));
     if (!fits)
-        FailDescription(path + ".mode", "the mode " + DescriptionQuoted(mode) + " does not test a parameter of that type");
+        FailDescription(path + ".mode",
+                        "the mode " + DescriptionQuoted(mode) + " does not test a parameter of that type");
     ConditionConstant* condition = ControllerRecord<ConditionConstant>(build);
     condition->m_ConditionMode = found->second;
     condition->m_EventID = parameter.id;
@@ -327,7 +331,8 @@ void ControllerTransitions(ControllerBuild& build, const rapidjson::Value& layer
         {
             ControllerArray(*c, at + ".conditions", kMaxControllerItems, "conditions");
             for (rapidjson::SizeType k = 0; k < c->Size(); ++k)
-                conditions.push_back(ControllerCondition(build, (*c)[k], DescriptionElementPath(at + ".conditions", k)));
+                conditions.push_back(
+                    ControllerCondition(build, (*c)[k], DescriptionElementPath(at + ".conditions", k)));
         }
         if (conditions.empty() && !transition->m_HasExitTime)
             FailDescription(at, "a transition without conditions needs an \"exitTime\"");
@@ -376,9 +381,9 @@ StateMachineConstant* ControllerStateMachine(ControllerBuild& build, const rapid
         const uint32_t tagID =
             DescriptionMember(s, "tag") != nullptr ? build.Name(ControllerText(s, "tag", at, "a tag")) : 0;
         const std::vector<TransitionConstant*>& out = states.transitions[i];
-        StateConstant* state = CreateStateConstant(out.data(), uint32_t(out.size()), ControllerNumber(s, "speed", at, 1.0f),
-                                                   0, true, true, false, 0, 0.0f, 0, &tree, 1, nameID, pathID, pathID,
-                                                   tagID, ControllerFlag(s, "loop", at, false), build.allocator);
+        StateConstant* state = CreateStateConstant(
+            out.data(), uint32_t(out.size()), ControllerNumber(s, "speed", at, 1.0f), 0, true, true, false, 0, 0.0f, 0,
+            &tree, 1, nameID, pathID, pathID, tagID, ControllerFlag(s, "loop", at, false), build.allocator);
         if (state == nullptr)
             FailDescription("$", "out of memory for the animator controller");
         records.push_back(state);
@@ -438,9 +443,9 @@ Object& WriteDescriptionAnimatorController(GameBuilder& builder, const rapidjson
         layer->m_DefaultWeight = i == 0 ? 1.0f : ControllerNumber(l, "weight", at, 0.0f);
         if (!(layer->m_DefaultWeight >= 0.0f && layer->m_DefaultWeight <= 1.0f))
             FailDescription(at + ".weight", "a weight lies between 0 and 1");
-        const std::string blending =
-            DescriptionMember(l, "blending") != nullptr ? ControllerText(l, "blending", at, "\"override\" or \"additive\"")
-                                                        : std::string("override");
+        const std::string blending = DescriptionMember(l, "blending") != nullptr
+                                         ? ControllerText(l, "blending", at, "\"override\" or \"additive\"")
+                                         : std::string("override");
         if (blending != "override" && blending != "additive")
             FailDescription(at + ".blending", "expects \"override\" or \"additive\"");
         layer->m_LayerBlendingMode = blending == "additive" ? 1 : 0;

@@ -17,21 +17,21 @@ class AnimatorControllerGameDataTest : public DescribedAssetsTest
 {
 };
 
-uint32_t Crc(const char* text)
+uint32_t ControllerCrc(const char* text)
 {
     return ComputeStringCRC32(text);
 }
 
-const char* kClips = R"({"name": "Idle", "class": "AnimationClip", "curves": []},
+const char* kControllerClips = R"({"name": "Idle", "class": "AnimationClip", "curves": []},
                         {"name": "Walk", "class": "AnimationClip", "curves": []},
                         {"name": "Run", "class": "AnimationClip", "curves": []})";
 
-std::string WithClips(const std::string& controller)
+std::string ControllerWithClips(const std::string& controller)
 {
-    return std::string("[") + kClips + ", " + controller + "]";
+    return std::string("[") + kControllerClips + ", " + controller + "]";
 }
 
-const char* kLocomotion = R"({"name": "Locomotion", "class": "AnimatorController",
+const char* kControllerLocomotion = R"({"name": "Locomotion", "class": "AnimatorController",
   "parameters": [{"name": "Speed", "type": "float", "default": 0.5}, {"name": "Jump", "type": "trigger"},
                  {"name": "Grounded", "type": "bool", "default": true}, {"name": "Mode", "type": "int", "default": 2}],
   "layers": [
@@ -48,7 +48,7 @@ const char* kLocomotion = R"({"name": "Locomotion", "class": "AnimatorController
 
 TEST_F(AnimatorControllerGameDataTest, AControllerCompilesItsParametersLayersStatesAndTransitions)
 {
-    ASSERT_EQ(Build(WithClips(kLocomotion)), "");
+    ASSERT_EQ(Build(ControllerWithClips(kControllerLocomotion)), "");
     AnimatorController* controller = Load<AnimatorController>(4);
     ASSERT_NE(controller, nullptr);
     EXPECT_STREQ(controller->GetName(), "Locomotion");
@@ -73,10 +73,10 @@ TEST_F(AnimatorControllerGameDataTest, AControllerCompilesItsParametersLayersSta
     const char* names[] = {"Speed", "Jump", "Grounded", "Mode"};
     for (int i = 0; i < 4; ++i)
     {
-        EXPECT_EQ(values.m_ValueArray[i].m_ID, Crc(names[i]));
+        EXPECT_EQ(values.m_ValueArray[i].m_ID, ControllerCrc(names[i]));
         EXPECT_EQ(values.m_ValueArray[i].m_Type, types[i]);
         EXPECT_EQ(values.m_ValueArray[i].m_Index, indices[i]);
-        EXPECT_EQ(controller->StringFromID(Crc(names[i])), names[i]);
+        EXPECT_EQ(controller->StringFromID(ControllerCrc(names[i])), names[i]);
     }
     const ValueArray& defaults = *c->m_DefaultValues;
     EXPECT_EQ(defaults.m_FloatValues[0], 0.5f);
@@ -89,7 +89,7 @@ TEST_F(AnimatorControllerGameDataTest, AControllerCompilesItsParametersLayersSta
     ASSERT_EQ(c->m_StateMachineCount, 2u);
     const LayerConstant& upper = *c->m_LayerArray[1];
     EXPECT_EQ(upper.m_StateMachineIndex, 1u);
-    EXPECT_EQ(upper.m_Binding, Crc("Upper"));
+    EXPECT_EQ(upper.m_Binding, ControllerCrc("Upper"));
     EXPECT_EQ(upper.m_DefaultWeight, 0.5f);
     EXPECT_EQ(upper.m_LayerBlendingMode, 1);
     EXPECT_EQ(c->m_LayerArray[0]->m_DefaultWeight, 1.0f);
@@ -101,8 +101,8 @@ TEST_F(AnimatorControllerGameDataTest, AControllerCompilesItsParametersLayersSta
     EXPECT_EQ(base.m_MotionSetCount, 1u);
     const StateConstant& idle = *base.m_StateConstantArray[0];
     const StateConstant& move = *base.m_StateConstantArray[1];
-    EXPECT_EQ(idle.m_NameID, Crc("Idle"));
-    EXPECT_EQ(move.m_PathID, Crc("Base Layer.Move"));
+    EXPECT_EQ(idle.m_NameID, ControllerCrc("Idle"));
+    EXPECT_EQ(move.m_PathID, ControllerCrc("Base Layer.Move"));
     EXPECT_EQ(controller->StringFromID(move.m_FullPathID), "Base Layer.Move");
     EXPECT_EQ(move.m_Speed, 1.5f);
     EXPECT_TRUE(move.m_Loop);
@@ -111,7 +111,7 @@ TEST_F(AnimatorControllerGameDataTest, AControllerCompilesItsParametersLayersSta
     ASSERT_EQ(tree.m_NodeCount, 3u);
     const BlendTreeNodeConstant& root = *tree.m_NodeArray[0];
     EXPECT_EQ(root.m_BlendType, 0u);
-    EXPECT_EQ(root.m_BlendEventID, Crc("Speed"));
+    EXPECT_EQ(root.m_BlendEventID, ControllerCrc("Speed"));
     ASSERT_EQ(root.m_Blend1dData->m_ChildThresholdCount, 2u);
     EXPECT_EQ(root.m_Blend1dData->m_ChildThresholdArray[1], 2.0f);
     EXPECT_EQ(tree.m_NodeArray[2]->m_ClipID, 2u);
@@ -133,7 +133,7 @@ TEST_F(AnimatorControllerGameDataTest, AControllerCompilesItsParametersLayersSta
     ASSERT_EQ(any.m_ConditionConstantCount, 2u);
     EXPECT_EQ(any.m_ConditionConstantArray[0]->m_ConditionMode, 1u);
     EXPECT_EQ(any.m_ConditionConstantArray[1]->m_ConditionMode, 6u);
-    EXPECT_EQ(any.m_ConditionConstantArray[1]->m_EventID, Crc("Mode"));
+    EXPECT_EQ(any.m_ConditionConstantArray[1]->m_EventID, ControllerCrc("Mode"));
 }
 
 TEST_F(AnimatorControllerGameDataTest, FaultsOfTheDescriptionNameTheirPlace)
@@ -168,7 +168,7 @@ TEST_F(AnimatorControllerGameDataTest, FaultsOfTheDescriptionNameTheirPlace)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.controller);
-        EXPECT_EQ(Build(WithClips(c.controller)), c.fault);
+        EXPECT_EQ(Build(ControllerWithClips(c.controller)), c.fault);
     }
 }
 } // namespace

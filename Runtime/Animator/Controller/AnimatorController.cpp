@@ -105,11 +105,10 @@ bool AnimatorController::ValidateConstant()
     const QueltStr problem = ValidateControllerConstant(*m_Controller, uint32_t(m_AnimationClips.size()));
     if (problem.empty())
         return true;
-    ErrorStringObject(
-        Format("The animator controller '%s' can not be used: %s. It is left without a constant.", GetName(),
-               problem.c_str())
-            .c_str(),
-        GetInstanceID());
+    ErrorStringObject(Format("The animator controller '%s' can not be used: %s. It is left without a constant.",
+                             GetName(), problem.c_str())
+                          .c_str(),
+                      GetInstanceID());
     m_AnimationSetBindings = nullptr;
     m_Controller = nullptr;
     m_Allocator.FreeAllBlocks();
@@ -359,12 +358,11 @@ ControllerConstant* BuildSingleClipControllerConstant(const AnimationClip& clip,
         return nullptr;
     // Speed 1, no parameters, foot IK and default values on, no mirror,
     // cycle offset 0, tag 0, looping.
-    StateConstant* state = CreateStateConstant(nullptr, 0, 1.0f, 0, true, true, false, 0, 0.0f, 0, &tree, 1, id, id,
-                                               id, 0, true, allocator);
+    StateConstant* state = CreateStateConstant(nullptr, 0, 1.0f, 0, true, true, false, 0, 0.0f, 0, &tree, 1, id, id, id,
+                                               0, true, allocator);
     if (state == nullptr)
         return nullptr;
-    StateMachineConstant* machine =
-        CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
+    StateMachineConstant* machine = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
     LayerConstant* layer = CreateLayerConstant(0, 0, allocator);
     if (machine == nullptr || layer == nullptr)
         return nullptr;

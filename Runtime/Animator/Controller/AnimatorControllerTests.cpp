@@ -116,7 +116,8 @@ protected:
         clips.push_back(&Make<AnimationClip>("Walk"));
         clips.push_back(&Make<AnimationClip>("Sprint"));
         StateMachineBehaviourVectorDescription description;
-        description.m_StateMachineBehaviourRanges.push_back({StateKey{ComputeStringCRC32("Idle"), 0}, StateRange{0, 1}});
+        description.m_StateMachineBehaviourRanges.push_back(
+            {StateKey{ComputeStringCRC32("Idle"), 0}, StateRange{0, 1}});
         description.m_StateMachineBehaviourIndices.push_back(0);
         AnimatorController& controller = Make<AnimatorController>(name);
         controller.SetAsset(constant, tos, clips, StateMachineBehaviourVector(), description);
@@ -180,15 +181,15 @@ TEST_F(ControllerAssetTest, AControllerWithoutConstantWritesASizeAndAnEmptyConst
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     WriteObjectToBuffer(controller, bytes, 0);
     StreamBytes e;
-    e.U32(0);                                   // m_Name
-    e.U32(0);                                   // m_ControllerSize
-    e.U32(0).U32(0);                            // layers, state machines
-    e.U32(0);                                   // parameter descriptions
+    e.U32(0);                                    // m_Name
+    e.U32(0);                                    // m_ControllerSize
+    e.U32(0).U32(0);                             // layers, state machines
+    e.U32(0);                                    // parameter descriptions
     e.U32(0).U32(0).U32(0).U32(0).U32(0).U32(0); // default values
-    e.U32(0);                                   // m_TOS
-    e.U32(0);                                   // clips
-    e.U32(0).U32(0);                            // behaviour ranges and indices
-    e.U32(0);                                   // behaviours
+    e.U32(0);                                    // m_TOS
+    e.U32(0);                                    // clips
+    e.U32(0).U32(0);                             // behaviour ranges and indices
+    e.U32(0);                                    // behaviours
     EXPECT_EQ(ToVector(bytes), e.Get());
 }
 
@@ -202,14 +203,14 @@ TEST_F(ControllerAssetTest, TheTypeTreeIsVersionFiveInTheStoredOrder)
     std::vector<std::string> names;
     for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
         names.push_back(child.Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"m_Name", "m_ControllerSize", "m_Controller", "m_TOS",
-                                                "m_AnimationClips", "m_StateMachineBehaviourVectorDescription",
-                                                "m_StateMachineBehaviours"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"m_Name", "m_ControllerSize", "m_Controller", "m_TOS", "m_AnimationClips",
+                                        "m_StateMachineBehaviourVectorDescription", "m_StateMachineBehaviours"}));
     EXPECT_STREQ(FindChildByPath(tree.Root(), "m_Controller").Type(), "ControllerConstant");
     EXPECT_STREQ(FindChildByPath(tree.Root(), "m_TOS.Array.data.second").Type(), "string");
-    EXPECT_STREQ(FindChildByPath(tree.Root(), "m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges")
-                     .Type(),
-                 "map");
+    EXPECT_STREQ(
+        FindChildByPath(tree.Root(), "m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges").Type(),
+        "map");
     EXPECT_STREQ(FindChildByPath(tree.Root(), "m_StateMachineBehaviours.Array.data").Type(), "PPtr<MonoBehaviour>");
 
     // The tolerant reader reads it through that tree.
@@ -265,7 +266,7 @@ TEST_F(ControllerAssetTest, CleanUpEmptiesTheControllerAndTellsEachUserOnce)
 }
 
 // Breaks one index of the sample constant.
-struct BadIndexCase
+struct ControllerBadIndexCase
 {
     const char* what;
     std::function<void(ControllerConstant&)> damage;
@@ -275,11 +276,11 @@ TEST_F(ControllerAssetTest, AwakeningRefusesAConstantWithAnIndexOutsideItsArray)
 {
     auto machine = [](ControllerConstant& c) -> StateMachineConstant& { return *c.m_StateMachineArray[0]; };
     auto state = [&](ControllerConstant& c, int s) -> StateConstant& { return *machine(c).m_StateConstantArray[s]; };
-    auto node = [&](ControllerConstant& c, int n) -> BlendTreeNodeConstant& {
-        return *state(c, 0).m_BlendTreeConstantArray[0]->m_NodeArray[n];
-    };
-    const BadIndexCase cases[] = {
-        {"layer 1 names state machine 1 of 1", [](ControllerConstant& c) { c.m_LayerArray[1]->m_StateMachineIndex = 1; }},
+    auto node = [&](ControllerConstant& c, int n) -> BlendTreeNodeConstant&
+    { return *state(c, 0).m_BlendTreeConstantArray[0]->m_NodeArray[n]; };
+    const ControllerBadIndexCase cases[] = {
+        {"layer 1 names state machine 1 of 1",
+         [](ControllerConstant& c) { c.m_LayerArray[1]->m_StateMachineIndex = 1; }},
         {"layer 1 names motion set 2 of 2",
          [](ControllerConstant& c) { c.m_LayerArray[1]->m_StateMachineMotionSetIndex = 2; }},
         {"the default state 2 is not one of 2 states", [&](ControllerConstant& c) { machine(c).m_DefaultState = 2; }},
@@ -287,21 +288,19 @@ TEST_F(ControllerAssetTest, AwakeningRefusesAConstantWithAnIndexOutsideItsArray)
          [&](ControllerConstant& c) { state(c, 0).m_TransitionConstantArray[0]->m_DestinationState = 2; }},
         {"a transition names selector 2 of 2",
          [&](ControllerConstant& c) { machine(c).m_AnyStateTransitionConstantArray[0]->m_DestinationState = 30002; }},
-        {"a selector transition names state 5 of 2",
-         [&](ControllerConstant& c) {
-             machine(c).m_SelectorStateConstantArray[0]->m_TransitionConstantArray[0]->m_Destination = 5;
-         }},
+        {"a selector transition names state 5 of 2", [&](ControllerConstant& c)
+         { machine(c).m_SelectorStateConstantArray[0]->m_TransitionConstantArray[0]->m_Destination = 5; }},
         {"a state names blend tree 1 of 1",
          [&](ControllerConstant& c) { state(c, 0).m_BlendTreeConstantIndexArray[1] = 1; }},
         {"a state has 1 motion set entries of 2",
          [&](ControllerConstant& c) { state(c, 1).m_BlendTreeConstantIndexCount = 1; }},
-        {"blend tree node 0 names child 3 of 3 nodes", [&](ControllerConstant& c) { node(c, 0).m_ChildIndices[1] = 3; }},
+        {"blend tree node 0 names child 3 of 3 nodes",
+         [&](ControllerConstant& c) { node(c, 0).m_ChildIndices[1] = 3; }},
         {"blend tree node 2 names clip 2 of 2", [&](ControllerConstant& c) { node(c, 2).m_ClipID = 2; }},
         {"a blend tree cannot be evaluated", [&](ControllerConstant& c) { node(c, 0).m_ChildIndices[0] = 0; }},
-        {"a parameter's index lies outside",
-         [](ControllerConstant& c) { c.m_Values->m_ValueArray[0].m_Index = 4; }},
+        {"a parameter's index lies outside", [](ControllerConstant& c) { c.m_Values->m_ValueArray[0].m_Index = 4; }},
     };
-    for (const BadIndexCase& c : cases)
+    for (const ControllerBadIndexCase& c : cases)
     {
         SCOPED_TRACE(c.what);
         AnimationBlobAllocator allocator;

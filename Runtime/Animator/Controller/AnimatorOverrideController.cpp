@@ -207,7 +207,7 @@ AnimationClipOverride* AnimatorOverrideController::FindPair(int clipInstanceID)
 int AnimatorOverrideController::EffectiveClipOf(const AnimationClipOverride& pair) const
 {
     return ResolveAnimationClip(pair.m_OverrideClip) != nullptr ? pair.m_OverrideClip.GetInstanceID()
-                                                                 : pair.m_OriginalClip.GetInstanceID();
+                                                                : pair.m_OriginalClip.GetInstanceID();
 }
 
 const AnimationClipVector& AnimatorOverrideController::GetAnimationClips()
@@ -218,7 +218,8 @@ const AnimationClipVector& AnimatorOverrideController::GetAnimationClips()
     for (const PPtr<AnimationClip>& clip : originals)
     {
         const AnimationClipOverride* pair = FindPair(clip.GetInstanceID());
-        m_EffectiveClips.push_back(PPtr<AnimationClip>(pair != nullptr ? EffectiveClipOf(*pair) : clip.GetInstanceID()));
+        m_EffectiveClips.push_back(
+            PPtr<AnimationClip>(pair != nullptr ? EffectiveClipOf(*pair) : clip.GetInstanceID()));
     }
     return m_EffectiveClips;
 }

@@ -5,7 +5,6 @@
 #include "Runtime/Animator/StateMachine/BlendTree.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 
-
 namespace animator
 {
 namespace
@@ -151,8 +150,8 @@ QueltStr ControllerCheckStateMachine(const StateMachineConstant& machine, uint32
     for (uint32_t s = 0; s < machine.m_SelectorStateConstantCount; ++s)
     {
         const SelectorStateConstant* selector = machine.m_SelectorStateConstantArray[s].Get();
-        if (selector == nullptr || ControllerArrayMissing(selector->m_TransitionConstantArray,
-                                                           selector->m_TransitionConstantCount))
+        if (selector == nullptr ||
+            ControllerArrayMissing(selector->m_TransitionConstantArray, selector->m_TransitionConstantCount))
             return "a selector is missing";
         for (uint32_t t = 0; t < selector->m_TransitionConstantCount; ++t)
         {
@@ -161,8 +160,8 @@ QueltStr ControllerCheckStateMachine(const StateMachineConstant& machine, uint32
                 return "a selector transition is missing";
             problem = ControllerCheckDestination(transition->m_Destination, machine, "a selector transition");
             if (problem.empty())
-                problem =
-                    ControllerCheckConditions(transition->m_ConditionConstantArray, transition->m_ConditionConstantCount);
+                problem = ControllerCheckConditions(transition->m_ConditionConstantArray,
+                                                    transition->m_ConditionConstantCount);
             if (!problem.empty())
                 return problem;
         }

@@ -13,8 +13,9 @@ using namespace animator;
 using namespace TransferTesting;
 using AnimatorTesting::StreamBytes;
 
-StateMachineBehaviourVectorDescription MakeTable(std::initializer_list<StateMachineBehaviourVectorDescription::RangePair> pairs,
-                                                 std::initializer_list<uint32_t> indices)
+StateMachineBehaviourVectorDescription
+MakeBehaviourTable(std::initializer_list<StateMachineBehaviourVectorDescription::RangePair> pairs,
+                   std::initializer_list<uint32_t> indices)
 {
     StateMachineBehaviourVectorDescription table;
     for (const auto& pair : pairs)
@@ -24,8 +25,8 @@ StateMachineBehaviourVectorDescription MakeTable(std::initializer_list<StateMach
     return table;
 }
 
-std::vector<uint32_t> BehavioursOf(const StateMachineBehaviourVectorDescription& table, StateKey key,
-                                   uint32_t behaviourCount)
+std::vector<uint32_t> BehaviourTablePositions(const StateMachineBehaviourVectorDescription& table, StateKey key,
+                                              uint32_t behaviourCount)
 {
     std::vector<uint32_t> positions;
     table.ForEachBehaviour(key, behaviourCount, [&](uint32_t p) { positions.push_back(p); });
@@ -45,36 +46,33 @@ TEST(BehaviourTable, KeysOrderByUnsignedStateThenSignedLayer)
 
 TEST(BehaviourTable, LookupsFindTheSliceOfTheirKeyAndSkipPositionsPastTheList)
 {
-    const auto table = MakeTable({{{1, 0}, {0, 2}},
-                                  {{5, -1}, {9, 1}},
-                                  {{5, 0}, {2, 3}},
-                                  {{5, 1}, {5, 1}},
-                                  {{0x80000000u, 0}, {6, 2}}},
-                                 {10, 11, 0, 1, 2, 3, 7, 40, 4, 5});
-    EXPECT_EQ(BehavioursOf(table, {5, 0}, 8), (std::vector<uint32_t>{0, 1, 2}));
-    EXPECT_EQ(BehavioursOf(table, {5, 1}, 8), (std::vector<uint32_t>{3}));
-    EXPECT_EQ(BehavioursOf(table, {5, -1}, 8), (std::vector<uint32_t>{5}));
+    const auto table = MakeBehaviourTable(
+        {{{1, 0}, {0, 2}}, {{5, -1}, {9, 1}}, {{5, 0}, {2, 3}}, {{5, 1}, {5, 1}}, {{0x80000000u, 0}, {6, 2}}},
+        {10, 11, 0, 1, 2, 3, 7, 40, 4, 5});
+    EXPECT_EQ(BehaviourTablePositions(table, {5, 0}, 8), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(BehaviourTablePositions(table, {5, 1}, 8), (std::vector<uint32_t>{3}));
+    EXPECT_EQ(BehaviourTablePositions(table, {5, -1}, 8), (std::vector<uint32_t>{5}));
     // Entries 6 and 7 are 7 and 40: 40 lies past a list of 8 behaviours.
-    EXPECT_EQ(BehavioursOf(table, {0x80000000u, 0}, 8), (std::vector<uint32_t>{7}));
+    EXPECT_EQ(BehaviourTablePositions(table, {0x80000000u, 0}, 8), (std::vector<uint32_t>{7}));
     // 10 and 11 both lie past the list.
-    EXPECT_EQ(BehavioursOf(table, {1, 0}, 8), (std::vector<uint32_t>{}));
+    EXPECT_EQ(BehaviourTablePositions(table, {1, 0}, 8), (std::vector<uint32_t>{}));
     EXPECT_EQ(table.FindRange({5, 2}), nullptr);
     EXPECT_EQ(table.FindRange({2, 0}), nullptr);
     ASSERT_NE(table.FindRange({5, 0}), nullptr);
     EXPECT_EQ(table.FindRange({5, 0})->m_StartIndex, 2u);
 
     // A range that runs past the index list stops at its end.
-    const auto shortTable = MakeTable({{{3, 0}, {1, 5}}}, {0, 1, 2});
-    EXPECT_EQ(BehavioursOf(shortTable, {3, 0}, 8), (std::vector<uint32_t>{1, 2}));
+    const auto shortTable = MakeBehaviourTable({{{3, 0}, {1, 5}}}, {0, 1, 2});
+    EXPECT_EQ(BehaviourTablePositions(shortTable, {3, 0}, 8), (std::vector<uint32_t>{1, 2}));
 
     StateMachineBehaviourVectorDescription empty;
     EXPECT_EQ(empty.FindRange({0, -1}), nullptr);
-    EXPECT_TRUE(BehavioursOf(empty, {0, 0}, 8).empty());
+    EXPECT_TRUE(BehaviourTablePositions(empty, {0, 0}, 8).empty());
 }
 
 TEST(BehaviourTable, StreamsAsPairsOfFourValuesThenTheIndicesInBothByteOrders)
 {
-    auto table = MakeTable({{{5, -1}, {0, 1}}, {{0x80000000u, 2}, {1, 2}}}, {4, 5, 6});
+    auto table = MakeBehaviourTable({{{5, -1}, {0, 1}}, {{0x80000000u, 2}, {1, 2}}}, {4, 5, 6});
     for (bool swapped : {false, true})
     {
         SCOPED_TRACE(swapped);
