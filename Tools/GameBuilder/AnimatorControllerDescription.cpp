@@ -18,7 +18,23 @@
 #include <map>
 #include <vector>
 
-using namespace animator;
+using animator::ControllerConstant;
+using animator::LayerConstant;
+using animator::StateMachineConstant;
+using animator::StateConstant;
+using animator::ValueArrayConstant;
+using animator::ValueArray;
+using animator::ValueConstant;
+using animator::BlendTreeConstant;
+using animator::BlendTreeNodeConstant;
+using animator::TransitionConstant;
+using animator::ConditionConstant;
+using animator::Blend1dDataConstant;
+using animator::StateMachineBehaviourVectorDescription;
+using animator::CreateValueArray;
+using animator::CreateStateConstant;
+using animator::CreateStateMachineConstant;
+using animator::CreateLayerConstant;
 
 namespace
 {

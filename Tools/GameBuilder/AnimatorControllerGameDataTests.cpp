@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace
+namespace animator_controller_game_data_tests
 {
 using namespace animator;
 
@@ -171,4 +171,4 @@ TEST_F(AnimatorControllerGameDataTest, FaultsOfTheDescriptionNameTheirPlace)
         EXPECT_EQ(Build(ControllerWithClips(c.controller)), c.fault);
     }
 }
-} // namespace
+} // namespace animator_controller_game_data_tests

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
-using namespace animator;
+using animator::ControllerConstant;
+using animator::StateMachineBehaviourVectorDescription;
+using animator::AnimationSetBindings;
 
 void AnimatorOverrideController::VirtualRedirectTransfer(StreamedBinaryWrite<true>&) {}
 void AnimatorOverrideController::VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer)
