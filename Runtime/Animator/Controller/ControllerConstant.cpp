@@ -3,6 +3,9 @@
 #include "Runtime/Animator/BlockTransfer.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
 
+#include <algorithm>
+#include <type_traits>
+
 // Counts are members of their own only in the blob layout; in streams and
 // type trees a count is the array's size.
 #define CONTROLLER_TRANSFER_ARRAY(array, count)                                                                        \
@@ -57,6 +60,52 @@ template <class TransferFunction> void SelectorStateConstant::Transfer(TransferF
     transfer.Align();
 }
 
+namespace
+{
+// Version 2 states named each leaf's clip by an ID that the leaf table maps
+// to a position: entry k's m_IDArray[m] is clip m + m_IndexOffset. Every
+// (entry, position) is tried against the stored ID, so the last match wins.
+void StateConstantRemapLeafClipIDs(StateConstant& state, const LeafInfoConstant* leaves, uint32_t leafCount)
+{
+    for (uint32_t t = 0; t < state.m_BlendTreeConstantCount && !state.m_BlendTreeConstantArray.IsNull(); ++t)
+    {
+        BlendTreeConstant* tree = state.m_BlendTreeConstantArray[t].Get();
+        if (tree == nullptr || tree->m_NodeArray.IsNull())
+            continue;
+        for (uint32_t n = 0; n < tree->m_NodeCount; ++n)
+        {
+            BlendTreeNodeConstant* node = tree->m_NodeArray[n].Get();
+            if (node == nullptr)
+                continue;
+            const uint32_t stored = node->m_ClipID;
+            for (uint32_t k = 0; k < leafCount; ++k)
+                for (uint32_t m = 0; m < leaves[k].m_IDCount && !leaves[k].m_IDArray.IsNull(); ++m)
+                    if (leaves[k].m_IDArray[m] == stored)
+                        node->m_ClipID = m + leaves[k].m_IndexOffset;
+        }
+    }
+}
+
+// The index array of a version 2 state gets one entry per leaf-info entry:
+// the stored entries are kept, new ones say "no motion" (-1). Storing the
+// new count alone would let readers run past the stored entries.
+bool StateConstantResizeIndexArray(StateConstant& state, uint32_t count, void* allocator)
+{
+    if (count == state.m_BlendTreeConstantIndexCount)
+        return true;
+    int32_t* entries = count > 0 ? NewBlobBlock<int32_t>(allocator, count) : nullptr;
+    if (count > 0 && entries == nullptr)
+        return false;
+    const uint32_t kept =
+        state.m_BlendTreeConstantIndexArray.IsNull() ? 0 : std::min(count, state.m_BlendTreeConstantIndexCount);
+    for (uint32_t i = 0; i < count; ++i)
+        entries[i] = i < kept ? state.m_BlendTreeConstantIndexArray[i] : -1;
+    state.m_BlendTreeConstantIndexArray = entries;
+    state.m_BlendTreeConstantIndexCount = count;
+    return true;
+}
+} // namespace
+
 template <class TransferFunction> void StateConstant::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(3);
@@ -77,6 +126,25 @@ template <class TransferFunction> void StateConstant::Transfer(TransferFunction&
     TRANSFER(m_Loop);
     TRANSFER(m_Mirror);
     transfer.Align();
+
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
+    {
+        if (transfer.IsVersionSmallerOrEqual(1))
+            m_CycleOffset = 0.0f;
+        if (transfer.IsVersionSmallerOrEqual(2))
+        {
+            // The old leaf table lives in the allocator and is then left.
+            uint32_t leafCount = 0;
+            OffsetPtr<LeafInfoConstant> leaves;
+            transfer.TransferOffsetPtrArray(leaves, leafCount, "m_LeafInfoArray");
+            if (!leaves.IsNull())
+            {
+                if (!StateConstantResizeIndexArray(*this, leafCount, transfer.GetUserData()))
+                    transfer.MarkBlockUnreadable();
+                StateConstantRemapLeafClipIDs(*this, leaves.Get(), leafCount);
+            }
+        }
+    }
 }
 
 template <class TransferFunction> void StateMachineConstant::Transfer(TransferFunction& transfer)
@@ -162,6 +230,23 @@ template <class TransferFunction> void BlendTreeNodeConstant::Transfer(TransferF
     TRANSFER(m_CycleOffset);
     TRANSFER(m_Mirror);
     transfer.Align();
+
+    // Version 1 nodes kept their thresholds in themselves.
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
+    {
+        if (transfer.IsOldVersion(1))
+        {
+            if (m_Blend1dData.IsNull())
+                m_Blend1dData = NewBlobBlock<Blend1dDataConstant>(transfer.GetUserData());
+            if (m_Blend1dData.IsNull())
+            {
+                transfer.MarkBlockUnreadable();
+                return;
+            }
+            transfer.TransferOffsetPtrArray(m_Blend1dData->m_ChildThresholdArray, m_Blend1dData->m_ChildThresholdCount,
+                                            "m_ChildThresholdArray");
+        }
+    }
 }
 
 template <class TransferFunction> void BlendTreeConstant::Transfer(TransferFunction& transfer)
