@@ -162,3 +162,8 @@ bool MovieTexture::ReadyToPlay()
     m_Download->Unlock();
     return ready;
 }
+
+AudioClip* MovieTexture::GetMovieAudioClip() const
+{
+    return m_AudioClip.Get();
+}

@@ -43,7 +43,7 @@ public:
     bool GetLoop() const { return m_MoviePlayback.GetLoop(); }
     void SetLoop(bool loop) { m_MoviePlayback.SetLoop(loop); }
     float GetMovieDuration() const { return m_MoviePlayback.GetMovieDuration(); }
-    AudioClip* GetMovieAudioClip() const { return m_AudioClip.Get(); }
+    AudioClip* GetMovieAudioClip() const;
     void SetMovieAudioClip(AudioClip* clip);
 
     void SetMovieData(const uint8_t* data, size_t size);
