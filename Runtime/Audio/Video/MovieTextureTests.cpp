@@ -254,7 +254,9 @@ TEST(MovieTextureTest, ADownloadedMovieIsReadyWhenTheRestArrivesWithinItsEstimat
             EXPECT_NEAR(movie->GetMovieDuration(), std::floor(c.received / c.progress) / bitrate, 1e-4);
         }
         if (!c.ready && c.progress == 0.0f)
+        {
             EXPECT_FALSE(std::isinf(movie->GetMovieDuration()));
+        }
     }
 }
 
