@@ -262,6 +262,7 @@ TEST(MovieTextureTest, ADownloadedMovieIsReadyWhenTheRestArrivesWithinItsEstimat
 
 TEST(MovieTextureTest, ADownloadingMovieReadsItsBytesUnderTheLockAndEndsOnlyWhenTheDownloadIsDone)
 {
+    EnsureObjectModelForTests();
     const std::vector<uint8_t> bytes = EncodeMovie(BusyMovie());
     const std::vector<MoviePicture> pictures = DecodeMoviePictures(bytes);
     DownloadPtr download(new ScriptedDownload());
