@@ -12,15 +12,9 @@ namespace
 {
 using namespace AudioKit;
 
-struct DownloadReleaser
+ScriptedDownloadPtr DownloadReaderBytes(size_t bytes, float progress)
 {
-    void operator()(ScriptedDownload* download) const { download->Release(); }
-};
-using DownloadPtr = std::unique_ptr<ScriptedDownload, DownloadReleaser>;
-
-DownloadPtr DownloadOf(size_t bytes, float progress)
-{
-    DownloadPtr download(new ScriptedDownload());
+    ScriptedDownloadPtr download(new ScriptedDownload());
     std::vector<uint8_t> data(bytes);
     for (size_t i = 0; i < bytes; ++i)
         data[i] = uint8_t(i * 7 + 3);
@@ -28,7 +22,7 @@ DownloadPtr DownloadOf(size_t bytes, float progress)
     return download;
 }
 
-const char* AsName(WWW* download)
+const char* DownloadReaderName(WWW* download)
 {
     return reinterpret_cast<const char*>(download);
 }
@@ -53,11 +47,11 @@ TEST(DownloadStreamReader, OpenEstimatesTheSizeFromTheProgressAndRefusesWhatCann
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.received << " bytes at " << c.progress);
-        DownloadPtr download = DownloadOf(c.received, c.progress);
+        ScriptedDownloadPtr download = DownloadReaderBytes(c.received, c.progress);
         unsigned size = 0;
         void* handle = nullptr;
         void* user = nullptr;
-        EXPECT_EQ(DownloadStreamOpen(AsName(download.get()), 0, &size, &handle, &user), c.result);
+        EXPECT_EQ(DownloadStreamOpen(DownloadReaderName(download.get()), 0, &size, &handle, &user), c.result);
         EXPECT_EQ(download->GetLockDepth(), 0);
         if (c.result != OK)
         {
@@ -82,11 +76,11 @@ TEST(DownloadStreamReader, OpenEstimatesTheSizeFromTheProgressAndRefusesWhatCann
 
 TEST(DownloadStreamReader, ReadsAndSeeksStayWithinTheBytesReceivedSoFar)
 {
-    DownloadPtr download = DownloadOf(40000, 0.25f);
+    ScriptedDownloadPtr download = DownloadReaderBytes(40000, 0.25f);
     unsigned size = 0;
     void* handle = nullptr;
     void* user = nullptr;
-    ASSERT_EQ(DownloadStreamOpen(AsName(download.get()), 0, &size, &handle, &user), OK);
+    ASSERT_EQ(DownloadStreamOpen(DownloadReaderName(download.get()), 0, &size, &handle, &user), OK);
     auto* record = static_cast<DownloadReadPosition*>(user);
     std::vector<uint8_t> buffer(4096, 0);
     unsigned read = 0;

@@ -320,6 +320,7 @@ inline void MovieReferenceRGB(uint8_t y, uint8_t u, uint8_t v, int rgb[3])
 #include "Runtime/Audio/Video/MoviePlayback.h"
 #include "Runtime/Objects/WWW.h"
 
+#include <memory>
 #include <mutex>
 
 // A clock the test moves by hand.
@@ -408,3 +409,9 @@ private:
     int m_UnlockedReads = 0;
     AudioClip* m_Clip = nullptr;
 };
+
+struct ScriptedDownloadReleaser
+{
+    void operator()(ScriptedDownload* download) const { download->Release(); }
+};
+using ScriptedDownloadPtr = std::unique_ptr<ScriptedDownload, ScriptedDownloadReleaser>;

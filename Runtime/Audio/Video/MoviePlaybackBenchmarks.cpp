@@ -15,18 +15,18 @@
 
 namespace
 {
-constexpr int kBenchWidth = 640;
-constexpr int kBenchHeight = 480;
+constexpr int kMovieBenchWidth = 640;
+constexpr int kMovieBenchHeight = 480;
 
-void FloatConvert(const MoviePlayback::Planes& planes, uint32_t* image)
+void MovieBenchFloatConvert(const MoviePlayback::Planes& planes, uint32_t* image)
 {
-    for (int y = 0; y < kBenchHeight; ++y)
+    for (int y = 0; y < kMovieBenchHeight; ++y)
     {
-        uint32_t* out = image + size_t(kBenchHeight - 1 - y) * kBenchWidth;
+        uint32_t* out = image + size_t(kMovieBenchHeight - 1 - y) * kMovieBenchWidth;
         const uint8_t* yr = planes.y + size_t(y) * planes.yStride;
         const uint8_t* ur = planes.u + size_t(y / 2) * planes.uvStride;
         const uint8_t* vr = planes.v + size_t(y / 2) * planes.uvStride;
-        for (int x = 0; x < kBenchWidth; ++x)
+        for (int x = 0; x < kMovieBenchWidth; ++x)
         {
             const float l = 1.164f * (float(yr[x]) - 16.0f);
             const float u = float(ur[x / 2]) - 128.0f;
@@ -42,7 +42,7 @@ void FloatConvert(const MoviePlayback::Planes& planes, uint32_t* image)
 
 void BM_MovieYUVToRGB640x480BesideAFloatFormula(benchmark::State& state)
 {
-    std::vector<uint8_t> y(size_t(kBenchWidth) * kBenchHeight), u(size_t(kBenchWidth / 2) * (kBenchHeight / 2)),
+    std::vector<uint8_t> y(size_t(kMovieBenchWidth) * kMovieBenchHeight), u(size_t(kMovieBenchWidth / 2) * (kMovieBenchHeight / 2)),
         v(u.size());
     uint32_t seed = 12345;
     auto next = [&] {
@@ -56,19 +56,19 @@ void BM_MovieYUVToRGB640x480BesideAFloatFormula(benchmark::State& state)
         u[i] = next();
         v[i] = next();
     }
-    const MoviePlayback::Planes planes{y.data(),   u.data(),     v.data(),       kBenchWidth,     kBenchWidth / 2,
-                                       kBenchWidth, kBenchHeight, kBenchWidth / 2, kBenchHeight / 2};
-    std::vector<uint32_t> ours(size_t(kBenchWidth) * (kBenchHeight + 1), 255u);
+    const MoviePlayback::Planes planes{y.data(),   u.data(),     v.data(),       kMovieBenchWidth,     kMovieBenchWidth / 2,
+                                       kMovieBenchWidth, kMovieBenchHeight, kMovieBenchWidth / 2, kMovieBenchHeight / 2};
+    std::vector<uint32_t> ours(size_t(kMovieBenchWidth) * (kMovieBenchHeight + 1), 255u);
     std::vector<uint32_t> theirs(ours.size(), 255u);
     MoviePlayback::InitYUVTables();
     const bench::BesideSeconds seconds = bench::TimeBeside(
         state,
         [&] {
-            MoviePlayback::ConvertYUVToImage(planes, 0, 0, kBenchWidth, kBenchHeight, ours.data() + kBenchWidth);
+            MoviePlayback::ConvertYUVToImage(planes, 0, 0, kMovieBenchWidth, kMovieBenchHeight, ours.data() + kMovieBenchWidth);
             benchmark::DoNotOptimize(ours.data());
         },
         [&] {
-            FloatConvert(planes, theirs.data() + kBenchWidth);
+            MovieBenchFloatConvert(planes, theirs.data() + kMovieBenchWidth);
             benchmark::DoNotOptimize(theirs.data());
         });
     for (size_t i = 0; i < ours.size(); ++i)
@@ -79,7 +79,7 @@ void BM_MovieYUVToRGB640x480BesideAFloatFormula(benchmark::State& state)
                 return;
             }
     bench::ReportRatio(state, seconds, "a per-pixel float formula", 0.5);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBenchWidth * kBenchHeight);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMovieBenchWidth * kMovieBenchHeight);
 }
 BENCHMARK(BM_MovieYUVToRGB640x480BesideAFloatFormula)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -13,7 +13,7 @@
 
 namespace
 {
-MovieTexture* NewMovieTexture()
+MovieTexture* MovieTestNewTexture()
 {
     EnsureObjectModelForTests();
     auto* movie =
@@ -22,16 +22,16 @@ MovieTexture* NewMovieTexture()
     return movie;
 }
 
-struct MovieTextureDeleter
+struct MovieTestTextureDeleter
 {
     void operator()(MovieTexture* movie) const { DestroySingleObject(movie); }
 };
-using MovieTexturePtr = std::unique_ptr<MovieTexture, MovieTextureDeleter>;
+using MovieTestTexturePtr = std::unique_ptr<MovieTexture, MovieTestTextureDeleter>;
 
 // A movie texture over the bytes, loaded and playing on the test's clock.
-MovieTexturePtr PlayMovie(const std::vector<uint8_t>& bytes, MovieTestClock& clock, bool loop = false)
+MovieTestTexturePtr MovieTestPlay(const std::vector<uint8_t>& bytes, MovieTestClock& clock, bool loop = false)
 {
-    MovieTexturePtr movie(NewMovieTexture());
+    MovieTestTexturePtr movie(MovieTestNewTexture());
     movie->SetMovieData(bytes.data(), bytes.size());
     movie->GetMoviePlayback().SetTimeSource(&clock);
     movie->SetLoop(loop);
@@ -40,14 +40,14 @@ MovieTexturePtr PlayMovie(const std::vector<uint8_t>& bytes, MovieTestClock& clo
 }
 
 // The buffer pixel of picture pixel (x, y): the buffer is bottom-up.
-uint32_t PictureAt(const MovieTexture& movie, int x, int y)
+uint32_t MovieTestPictureAt(const MovieTexture& movie, int x, int y)
 {
     return movie.GetImageBuffer()[size_t(movie.GetDataHeight() - 1 - y) * movie.GetDataWidth() + x];
 }
 
 // The largest channel difference between the buffer and the picture's
 // float conversion.
-int LargestDifference(const MovieTexture& movie, const MoviePicture& picture)
+int MovieTestLargestDifference(const MovieTexture& movie, const MoviePicture& picture)
 {
     int worst = 0;
     const int cw = (picture.width + 1) / 2;
@@ -57,7 +57,7 @@ int LargestDifference(const MovieTexture& movie, const MoviePicture& picture)
             int rgb[3];
             const size_t c = size_t(y / 2) * cw + x / 2;
             MovieReferenceRGB(picture.y[size_t(y) * picture.width + x], picture.u[c], picture.v[c], rgb);
-            const uint32_t p = PictureAt(movie, x, y);
+            const uint32_t p = MovieTestPictureAt(movie, x, y);
             const int got[3] = {int((p >> 8) & 0xFF), int((p >> 16) & 0xFF), int((p >> 24) & 0xFF)};
             for (int i = 0; i < 3; ++i)
                 worst = std::max(worst, std::abs(got[i] - rgb[i]));
@@ -66,12 +66,12 @@ int LargestDifference(const MovieTexture& movie, const MoviePicture& picture)
 }
 
 // Which picture the buffer shows: the one it is closest to.
-int ShownPicture(const MovieTexture& movie, const std::vector<MoviePicture>& pictures)
+int MovieTestShownPicture(const MovieTexture& movie, const std::vector<MoviePicture>& pictures)
 {
     int best = -1, bestDifference = 1 << 30;
     for (size_t i = 0; i < pictures.size(); ++i)
     {
-        const int d = LargestDifference(movie, pictures[i]);
+        const int d = MovieTestLargestDifference(movie, pictures[i]);
         if (d < bestDifference)
         {
             bestDifference = d;
@@ -82,7 +82,7 @@ int ShownPicture(const MovieTexture& movie, const std::vector<MoviePicture>& pic
 }
 
 // Runs updates 1/50 s apart until a frame is written; false after `limit`.
-bool UpdateUntilFrame(MovieTexture& movie, MovieTestClock& clock, int limit = 200)
+bool MovieTestUpdateUntilFrame(MovieTexture& movie, MovieTestClock& clock, int limit = 200)
 {
     for (int i = 0; i < limit; ++i)
     {
@@ -145,14 +145,14 @@ TEST(MoviePlaybackTest, DecodedFramesEqualTheFloatConversionOfAnIndependentDecod
         const std::vector<MoviePicture> pictures = DecodeMoviePictures(bytes);
         ASSERT_EQ(pictures.size(), size_t(spec.frames));
         MovieTestClock clock;
-        MovieTexturePtr movie = PlayMovie(bytes, clock);
+        MovieTestTexturePtr movie = MovieTestPlay(bytes, clock);
         ASSERT_TRUE(movie->IsLoaded());
         EXPECT_EQ(movie->GetDataWidth(), c.width);
         EXPECT_EQ(movie->GetDataHeight(), c.height);
-        ASSERT_TRUE(UpdateUntilFrame(*movie, clock));
-        const int shown = ShownPicture(*movie, pictures);
+        ASSERT_TRUE(MovieTestUpdateUntilFrame(*movie, clock));
+        const int shown = MovieTestShownPicture(*movie, pictures);
         ASSERT_GE(shown, 0);
-        EXPECT_LE(LargestDifference(*movie, pictures[size_t(shown)]), 2);
+        EXPECT_LE(MovieTestLargestDifference(*movie, pictures[size_t(shown)]), 2);
         // The picture is the encoded one, the right way up (within the
         // encoder's loss).
         double error = 0.0;
@@ -248,9 +248,9 @@ TEST(MoviePlaybackTest, FramesFollowTheClockLateOnesAreNeverShownAndTheMovieEnds
     {
         SCOPED_TRACE(loop ? "looping" : "once");
         MovieTestClock clock;
-        MovieTexturePtr movie = PlayMovie(bytes, clock, loop);
+        MovieTestTexturePtr movie = MovieTestPlay(bytes, clock, loop);
         auto frameShown = [&] {
-            const uint32_t p = PictureAt(*movie, 5, 5);
+            const uint32_t p = MovieTestPictureAt(*movie, 5, 5);
             const int red = int((p >> 8) & 0xFF);
             // Red = 1.164 * (luma - 16) for grey pictures.
             return int(std::lround((red / 1.164 + 16.0 - 30.0) / 15.0));

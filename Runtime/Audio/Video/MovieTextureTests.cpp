@@ -12,7 +12,7 @@
 
 namespace
 {
-template <class T> T* Make(ClassIDType id)
+template <class T> T* MakeMovieObject(ClassIDType id)
 {
     EnsureObjectModelForTests();
     auto* object = static_cast<T*>(Object::Produce(id, 0, kMemBaseObject, kCreateObjectDefault));
@@ -20,21 +20,15 @@ template <class T> T* Make(ClassIDType id)
     return object;
 }
 
-struct ObjectDestroyer
+struct MovieObjectDestroyer
 {
     void operator()(Object* object) const { DestroySingleObject(object); }
 };
-template <class T> using Owned = std::unique_ptr<T, ObjectDestroyer>;
-
-struct DownloadReleaser
-{
-    void operator()(ScriptedDownload* download) const { download->Release(); }
-};
-using DownloadPtr = std::unique_ptr<ScriptedDownload, DownloadReleaser>;
+template <class T> using OwnedMovieObject = std::unique_ptr<T, MovieObjectDestroyer>;
 
 // A movie big enough for a download to pass its 16384-byte threshold:
 // busy pictures at 64 x 48 and a second of stereo sound.
-MovieSpec BusyMovie()
+MovieSpec MovieTestBusyMovie()
 {
     MovieSpec spec;
     spec.frames = 25;
@@ -66,7 +60,7 @@ TEST(MovieTextureTest, VideoMemoryIsSizedInSixtyFourBitsAndCapped)
     {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         LogCapture log;
-        Owned<MovieTexture> movie(Make<MovieTexture>(ClassID(MovieTexture)));
+        OwnedMovieObject<MovieTexture> movie(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
         movie->InitVideoMemory(c.width, c.height);
         if (c.message != nullptr)
         {
@@ -94,7 +88,7 @@ TEST(MovieTextureTest, VideoMemoryIsSizedInSixtyFourBitsAndCapped)
 TEST(MovieTextureTest, TheStoredFieldsKeepTheirOrderAndComeBack)
 {
     const std::vector<uint8_t> bytes = EncodeMovie(MovieSpec());
-    Owned<MovieTexture> movie(Make<MovieTexture>(ClassID(MovieTexture)));
+    OwnedMovieObject<MovieTexture> movie(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
     movie->SetMovieData(bytes.data(), bytes.size());
     movie->SetLoop(true);
     movie->SetStoredColorSpaceNoDirtyNoApply(1);
@@ -117,7 +111,7 @@ TEST(MovieTextureTest, TheStoredFieldsKeepTheirOrderAndComeBack)
     }
     EXPECT_TRUE(field.IsNull());
 
-    Owned<MovieTexture> copy(Make<MovieTexture>(ClassID(MovieTexture)));
+    OwnedMovieObject<MovieTexture> copy(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
     ReadObjectBytes(written, *copy);
     EXPECT_TRUE(copy->GetLoop());
     EXPECT_EQ(copy->GetStoredColorSpace(), 1);
@@ -133,7 +127,7 @@ TEST(MovieTextureTest, TheStoredFieldsKeepTheirOrderAndComeBack)
 TEST(MovieTextureTest, AMovieThatDoesNotLoadStaysAtSixteenSquareAndDoesNothing)
 {
     LogCapture log;
-    Owned<MovieTexture> movie(Make<MovieTexture>(ClassID(MovieTexture)));
+    OwnedMovieObject<MovieTexture> movie(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
     const uint8_t junk[64] = {1, 2, 3};
     movie->SetMovieData(junk, sizeof junk);
     movie->Play();
@@ -155,7 +149,7 @@ TEST(MovieTextureTest, AnotherMovieSizeReallocatesTheBufferOnUpload)
     small.height = 16;
     const std::vector<uint8_t> first = EncodeMovie(small);
     const std::vector<uint8_t> second = EncodeMovie(MovieSpec());
-    Owned<MovieTexture> movie(Make<MovieTexture>(ClassID(MovieTexture)));
+    OwnedMovieObject<MovieTexture> movie(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
     movie->SetMovieData(first.data(), first.size());
     movie->Play();
     ASSERT_EQ(movie->GetDataWidth(), 32);
@@ -184,8 +178,8 @@ TEST(MovieTextureTest, TheFrameLoopUpdatesPlayingTexturesThroughTheInterface)
     CreateIAudio();
     const std::vector<uint8_t> bytes = EncodeMovie(MovieSpec());
     MovieTestClock clock;
-    Owned<MovieTexture> playing(Make<MovieTexture>(ClassID(MovieTexture)));
-    Owned<MovieTexture> idle(Make<MovieTexture>(ClassID(MovieTexture)));
+    OwnedMovieObject<MovieTexture> playing(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
+    OwnedMovieObject<MovieTexture> idle(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
     for (MovieTexture* movie : {playing.get(), idle.get()})
     {
         movie->SetMovieData(bytes.data(), bytes.size());
@@ -221,7 +215,7 @@ TEST(MovieTextureTest, TheFrameLoopUpdatesPlayingTexturesThroughTheInterface)
 
 TEST(MovieTextureTest, ADownloadedMovieIsReadyWhenTheRestArrivesWithinItsEstimatedDuration)
 {
-    const std::vector<uint8_t> bytes = EncodeMovie(BusyMovie());
+    const std::vector<uint8_t> bytes = EncodeMovie(MovieTestBusyMovie());
     ASSERT_GT(bytes.size(), 20000u);
     struct Case
     {
@@ -241,10 +235,10 @@ TEST(MovieTextureTest, ADownloadedMovieIsReadyWhenTheRestArrivesWithinItsEstimat
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        DownloadPtr download(new ScriptedDownload());
+        ScriptedDownloadPtr download(new ScriptedDownload());
         download->Arrive(bytes.data(), c.received, c.progress);
         download->SetETA(c.eta);
-        Owned<MovieTexture> movie(Make<MovieTexture>(ClassID(MovieTexture)));
+        OwnedMovieObject<MovieTexture> movie(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
         movie->InitStream(download.get());
         EXPECT_EQ(movie->ReadyToPlay(), c.ready);
         if (c.ready && c.progress < 1.0f)
@@ -263,9 +257,9 @@ TEST(MovieTextureTest, ADownloadedMovieIsReadyWhenTheRestArrivesWithinItsEstimat
 TEST(MovieTextureTest, ADownloadingMovieReadsItsBytesUnderTheLockAndEndsOnlyWhenTheDownloadIsDone)
 {
     EnsureObjectModelForTests();
-    const std::vector<uint8_t> bytes = EncodeMovie(BusyMovie());
+    const std::vector<uint8_t> bytes = EncodeMovie(MovieTestBusyMovie());
     const std::vector<MoviePicture> pictures = DecodeMoviePictures(bytes);
-    DownloadPtr download(new ScriptedDownload());
+    ScriptedDownloadPtr download(new ScriptedDownload());
     // The download moves its bytes at every lock and scribbles over the old
     // ones at every unlock.
     download->SetMovesOnLock(true);
@@ -274,7 +268,7 @@ TEST(MovieTextureTest, ADownloadingMovieReadsItsBytesUnderTheLockAndEndsOnlyWhen
     IAudio* before = GetIAudio();
     SetIAudio(nullptr);
     CreateIAudio();
-    Owned<MovieTexture> movie(static_cast<MovieTexture*>(GetIAudio()->CreateMovieTextureFromDownload(download.get())));
+    OwnedMovieObject<MovieTexture> movie(static_cast<MovieTexture*>(GetIAudio()->CreateMovieTextureFromDownload(download.get())));
     ASSERT_NE(movie, nullptr);
     AudioClip* clip = movie->GetMovieAudioClip();
     ASSERT_NE(clip, nullptr);
@@ -317,7 +311,7 @@ TEST(MovieTextureTest, ADownloadingMovieReadsItsBytesUnderTheLockAndEndsOnlyWhen
         movie->GetMoviePlayback().Update();
     EXPECT_FALSE(movie->IsMoviePlaying());
     EXPECT_EQ(download->GetUnlockedReads(), 0);
-    Owned<AudioClip> ownedClip(clip);
+    OwnedMovieObject<AudioClip> ownedClip(clip);
     movie.reset();
     DestroyIAudio();
     SetIAudio(before);
@@ -345,7 +339,7 @@ private:
     IAudio* m_Before = nullptr;
 };
 
-std::vector<uint8_t> WaveBytes(const std::vector<int16_t>& samples, int rate)
+std::vector<uint8_t> MovieTestWaveBytes(const std::vector<int16_t>& samples, int rate)
 {
     std::vector<uint8_t> b;
     auto put = [&](uint32_t v, int n) {
@@ -375,13 +369,13 @@ TEST_F(MovieAudioTest, ClipsFromDownloadsOpenThroughTheReaderAndHonourTheirCheck
     std::vector<int16_t> samples(4000);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t(std::lround(16000.0 * std::sin(2.0 * M_PI * 1000.0 * double(i) / 22050.0)));
-    const std::vector<uint8_t> wave = WaveBytes(samples, 22050);
+    const std::vector<uint8_t> wave = MovieTestWaveBytes(samples, 22050);
 
     {
         // A finished download of a WAV file: its samples, as the file has them.
-        DownloadPtr download(new ScriptedDownload("http://example.invalid/sounds/Tone.WAV"));
+        ScriptedDownloadPtr download(new ScriptedDownload("http://example.invalid/sounds/Tone.WAV"));
         download->Arrive(wave.data(), wave.size(), 1.0f);
-        Owned<AudioClip> clip(
+        OwnedMovieObject<AudioClip> clip(
             static_cast<AudioClip*>(GetIAudio()->CreateAudioClipFromDownload(download.get(), false, false, 0)));
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(download->GetAudioClip(), clip.get());
@@ -401,10 +395,10 @@ TEST_F(MovieAudioTest, ClipsFromDownloadsOpenThroughTheReaderAndHonourTheirCheck
     {
         // The cross-domain policy refuses: the samples are not to be read.
         LogCapture log;
-        DownloadPtr download(new ScriptedDownload("http://example.invalid/tone.wav"));
+        ScriptedDownloadPtr download(new ScriptedDownload("http://example.invalid/tone.wav"));
         download->Arrive(wave.data(), wave.size(), 1.0f);
         download->SetPolicy(0);
-        Owned<AudioClip> clip(
+        OwnedMovieObject<AudioClip> clip(
             static_cast<AudioClip*>(GetIAudio()->CreateAudioClipFromDownload(download.get(), false, false, 0)));
         ASSERT_NE(clip, nullptr);
         std::vector<float> got(100, 9.0f);
@@ -414,9 +408,9 @@ TEST_F(MovieAudioTest, ClipsFromDownloadsOpenThroughTheReaderAndHonourTheirCheck
     }
     {
         // Not streamed while downloading: nothing to play before the end.
-        DownloadPtr download(new ScriptedDownload("http://example.invalid/tone.wav"));
+        ScriptedDownloadPtr download(new ScriptedDownload("http://example.invalid/tone.wav"));
         download->Arrive(wave.data(), wave.size() / 2, 0.5f);
-        Owned<AudioClip> clip(
+        OwnedMovieObject<AudioClip> clip(
             static_cast<AudioClip*>(GetIAudio()->CreateAudioClipFromDownload(download.get(), false, false, 0)));
         ASSERT_NE(clip, nullptr);
         EXPECT_FALSE(clip->ReadyToPlay());
@@ -443,7 +437,7 @@ TEST_F(MovieAudioTest, ClipsFromDownloadsOpenThroughTheReaderAndHonourTheirCheck
     {
         SCOPED_TRACE(r.url);
         LogCapture log;
-        DownloadPtr download(new ScriptedDownload(r.url));
+        ScriptedDownloadPtr download(new ScriptedDownload(r.url));
         download->Arrive(wave.data(), wave.size(), 1.0f);
         EXPECT_EQ(GetIAudio()->CreateAudioClipFromDownload(download.get(), false, r.stream, r.type), nullptr);
         EXPECT_TRUE(log.Contains(r.message));
@@ -462,8 +456,8 @@ TEST_F(MovieAudioTest, AMoviesSoundIsQueuedIntoItsClipAsSixteenBitSamplesAndReac
     spec.frames = 25;
     const std::vector<uint8_t> bytes = EncodeMovie(spec);
     MovieTestClock clock;
-    Owned<MovieTexture> movie(Make<MovieTexture>(ClassID(MovieTexture)));
-    Owned<AudioClip> clip(Make<AudioClip>(ClassID(AudioClip)));
+    OwnedMovieObject<MovieTexture> movie(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
+    OwnedMovieObject<AudioClip> clip(MakeMovieObject<AudioClip>(ClassID(AudioClip)));
     movie->SetMovieData(bytes.data(), bytes.size());
     movie->GetMoviePlayback().SetTimeSource(&clock);
     movie->SetMovieAudioClip(clip.get());
@@ -525,3 +519,77 @@ TEST_F(MovieAudioTest, AMoviesSoundIsQueuedIntoItsClipAsSixteenBitSamplesAndReac
     channel.Release();
 }
 } // namespace
+
+namespace
+{
+// Decodes with a playing channel whose queue nobody drains.
+struct MovieWithUndrainedSound
+{
+    OwnedMovieObject<MovieTexture> movie{MakeMovieObject<MovieTexture>(ClassID(MovieTexture))};
+    OwnedMovieObject<AudioClip> clip{MakeMovieObject<AudioClip>(ClassID(AudioClip))};
+    SoundHandle sound;
+    SoundChannel channel;
+    MovieTestClock clock;
+
+    explicit MovieWithUndrainedSound(const std::vector<uint8_t>& bytes)
+    {
+        movie->SetMovieData(bytes.data(), bytes.size());
+        movie->GetMoviePlayback().SetTimeSource(&clock);
+        movie->SetMovieAudioClip(clip.get());
+        movie->Play();
+        clip->ReadyToPlay();
+        sound = clip->CreateSound();
+        channel = sound.CreateChannel(false);
+        movie->GetMoviePlayback().SetAudioChannel(channel);
+    }
+    ~MovieWithUndrainedSound()
+    {
+        channel.Release();
+        sound.Release();
+    }
+};
+} // namespace
+
+TEST_F(MovieAudioTest, SoundOfThreeChannelsFillsTheBufferWithWholeFramesAndAFullQueueNeverStallsTheFrame)
+{
+    MakeManager();
+    struct Case
+    {
+        const char* name;
+        int channels;
+        int frames; // video frames: fewer than the sound's second
+    } cases[] = {{"three channels", 3, 25}, {"video ends before the sound", 2, 5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MovieSpec spec;
+        spec.audio = true;
+        spec.channels = c.channels;
+        spec.audioSeconds = 1.5;
+        spec.frames = c.frames;
+        MovieWithUndrainedSound playing(EncodeMovie(spec));
+        ASSERT_TRUE(playing.channel.IsValid());
+        // Every update returns although the queue fills up and stays full.
+        for (int i = 0; i < 120; ++i, playing.clock.realTime += 0.02)
+            playing.movie->GetMoviePlayback().Update();
+        // What was queued are whole frames of the channels.
+        const unsigned frameBytes = 2u * unsigned(c.channels);
+        std::vector<int16_t> queued(16384);
+        unsigned bytes = 0;
+        while (bytes + frameBytes * 256 <= queued.size() * 2 &&
+               playing.clip->GetQueuedAudioData(queued.data() + bytes / 2, frameBytes * 256))
+            bytes += frameBytes * 256;
+        EXPECT_GT(bytes, 0u);
+        EXPECT_EQ(bytes % frameBytes, 0u);
+        // The first channel is the 440 Hz sine.
+        double error = 0.0, power = 0.0;
+        for (unsigned frame = 0; frame < bytes / frameBytes; ++frame)
+        {
+            const double expected = 0.5 * std::sin(2.0 * M_PI * 440.0 * double(frame) / 44100.0);
+            const double got = queued[size_t(frame) * size_t(c.channels)] / 32767.0;
+            error += (got - expected) * (got - expected);
+            power += expected * expected;
+        }
+        EXPECT_LT(std::sqrt(error / power), 0.05);
+    }
+}
