@@ -393,6 +393,35 @@ TEST_F(MovieAudioTest, ClipsFromDownloadsOpenThroughTheReaderAndHonourTheirCheck
         EXPECT_EQ(download->GetAudioClip(), nullptr);
     }
     {
+        // An Ogg Vorbis download: its half-scale sine.
+        MovieSpec spec;
+        spec.video = false;
+        spec.audio = true;
+        spec.channels = 1;
+        spec.rate = 22050;
+        spec.audioSeconds = 0.5;
+        const std::vector<uint8_t> ogg = EncodeMovie(spec);
+        ScriptedDownloadPtr download(new ScriptedDownload("http://example.invalid/sine.ogg"));
+        download->Arrive(ogg.data(), ogg.size(), 1.0f);
+        OwnedMovieObject<AudioClip> clip(
+            static_cast<AudioClip*>(GetIAudio()->CreateAudioClipFromDownload(download.get(), false, false, 0)));
+        ASSERT_NE(clip, nullptr);
+        EXPECT_TRUE(clip->ReadyToPlay());
+        EXPECT_EQ(clip->GetChannelCount(), 1);
+        EXPECT_EQ(clip->GetFrequency(), 22050);
+        ASSERT_EQ(clip->GetSampleCount(), 11025);
+        std::vector<float> got(11025);
+        ASSERT_TRUE(clip->GetData(got.data(), unsigned(got.size()), 0));
+        double error = 0.0, power = 0.0;
+        for (size_t i = 0; i < got.size(); ++i)
+        {
+            const double expected = 0.5 * std::sin(2.0 * M_PI * 440.0 * double(i) / 22050.0);
+            error += (got[i] - expected) * (got[i] - expected);
+            power += expected * expected;
+        }
+        EXPECT_LT(std::sqrt(error / power), 0.05);
+    }
+    {
         // The cross-domain policy refuses: the samples are not to be read.
         LogCapture log;
         ScriptedDownloadPtr download(new ScriptedDownload("http://example.invalid/tone.wav"));
