@@ -192,6 +192,10 @@ TEST(MovieOnScreen, InBatchModeTheMoviesSoundReachesTheCaptureOfTheMix)
     const std::string log = on_screen_game::ReadText(work.Log());
     ASSERT_EQ(code, 0) << log;
     ASSERT_NE(log.find("movie ended"), std::string::npos) << log;
+    // The script calls on the ended movie, then on the destroyed one.
+    EXPECT_NE(log.find("ended movie playing False loop True duration -1.0"), std::string::npos) << log;
+    EXPECT_NE(log.find("replay True pause True stop True"), std::string::npos) << log;
+    EXPECT_NE(log.find("destroyed movie: 9 of 9 calls raise"), std::string::npos) << log;
 
     CaptureChannel channels[2];
     std::string why;

@@ -39,8 +39,51 @@ namespace MoviePicture
                 ended = true;
                 Debug.Log("movie ended at " + Time.realtimeSinceStartup.ToString("0.00", CultureInfo.InvariantCulture));
             }
-            if ((ended && SystemInfo.graphicsDeviceType == kNullDevice) || Time.realtimeSinceStartup > 60)
+            if (ended && SystemInfo.graphicsDeviceType == kNullDevice)
+            {
+                CheckCalls();
                 Application.Quit();
+            }
+            if (Time.realtimeSinceStartup > 60)
+                Application.Quit();
+        }
+
+        delegate void Call();
+
+        // The movie's calls once it has ended, then on the destroyed movie,
+        // where each must raise.
+        void CheckCalls()
+        {
+            MovieTexture m = movie;
+            m.loop = true;
+            Debug.Log("ended movie playing " + m.isPlaying + " loop " + m.loop + " duration " +
+                      m.duration.ToString("0.0", CultureInfo.InvariantCulture));
+            m.Play();
+            bool replaying = m.isPlaying;
+            m.Pause();
+            bool paused = !m.isPlaying;
+            m.Stop();
+            Debug.Log("replay " + replaying + " pause " + paused + " stop " + !m.isPlaying);
+            movie = null;
+            Object.DestroyImmediate(m, true);
+            Call[] calls = {
+                () => m.Play(), () => m.Pause(), () => m.Stop(), () => { bool b = m.loop; }, () => m.loop = false,
+                () => { bool b = m.isPlaying; }, () => { bool b = m.isReadyToPlay; }, () => { float f = m.duration; },
+                () => { AudioClip c = m.audioClip; }
+            };
+            int raised = 0;
+            foreach (Call call in calls)
+            {
+                try
+                {
+                    call();
+                }
+                catch (System.NullReferenceException)
+                {
+                    ++raised;
+                }
+            }
+            Debug.Log("destroyed movie: " + raised + " of " + calls.Length + " calls raise");
         }
 
         void OnGUI()
