@@ -142,6 +142,24 @@ TEST(MovieTextureTest, AMovieThatDoesNotLoadStaysAtSixteenSquareAndDoesNothing)
     movie->Update();
 }
 
+TEST(MovieTextureTest, AMovieWithoutPicturesPlaysAtZeroByZero)
+{
+    MovieSpec spec;
+    spec.video = false;
+    spec.audio = true;
+    const std::vector<uint8_t> bytes = EncodeMovie(spec);
+    OwnedMovieObject<MovieTexture> movie(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
+    movie->SetMovieData(bytes.data(), bytes.size());
+    movie->Play();
+    EXPECT_TRUE(movie->IsLoaded());
+    EXPECT_TRUE(movie->IsMoviePlaying());
+    EXPECT_EQ(movie->GetDataWidth(), 0);
+    EXPECT_EQ(movie->GetDataHeight(), 0);
+    EXPECT_EQ(movie->GetImageBuffer(), nullptr);
+    movie->Update();
+    EXPECT_EQ(movie->GetImageBuffer(), nullptr);
+}
+
 TEST(MovieTextureTest, AnotherMovieSizeReallocatesTheBufferOnUpload)
 {
     MovieSpec small;
