@@ -29,18 +29,18 @@ constexpr double kMovieAllowedShare = 0.01;
 constexpr int kMovieWidth = 320;
 constexpr int kMovieHeight = 240;
 
-MovieSpec ScreenMovie()
+MovieRecipe ScreenMovie()
 {
-    MovieSpec spec;
-    spec.width = kMovieWidth;
-    spec.height = kMovieHeight;
-    spec.frames = 10;
-    spec.audio = true;
-    spec.audioSeconds = 1.0;
-    spec.luma = [](int, int x, int y) { return uint8_t(40 + (x * 3 + y * 2) * 170 / (3 * 319 + 2 * 239)); };
-    spec.cb = [](int, int cx, int) { return uint8_t(70 + cx * 110 / 159); };
-    spec.cr = [](int, int, int cy) { return uint8_t(190 - cy * 110 / 119); };
-    return spec;
+    MovieRecipe recipe;
+    recipe.width = kMovieWidth;
+    recipe.height = kMovieHeight;
+    recipe.frames = 10;
+    recipe.audio = true;
+    recipe.audioSeconds = 1.0;
+    recipe.luma = [](int, int x, int y) { return uint8_t(40 + (x * 3 + y * 2) * 170 / (3 * 319 + 2 * 239)); };
+    recipe.cb = [](int, int cx, int) { return uint8_t(70 + cx * 110 / 159); };
+    recipe.cr = [](int, int, int cy) { return uint8_t(190 - cy * 110 / 119); };
+    return recipe;
 }
 
 // The game's folder: the description and script beside the movie made here.

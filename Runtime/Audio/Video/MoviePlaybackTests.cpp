@@ -136,14 +136,14 @@ TEST(MoviePlaybackTest, DecodedFramesEqualTheFloatConversionOfAnIndependentDecod
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.x << "," << c.y);
-        MovieSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.pictureX = c.x;
-        spec.pictureY = c.y;
-        const std::vector<uint8_t> bytes = EncodeMovie(spec);
+        MovieRecipe recipe;
+        recipe.width = c.width;
+        recipe.height = c.height;
+        recipe.pictureX = c.x;
+        recipe.pictureY = c.y;
+        const std::vector<uint8_t> bytes = EncodeMovie(recipe);
         const std::vector<MoviePicture> pictures = DecodeMoviePictures(bytes);
-        ASSERT_EQ(pictures.size(), size_t(spec.frames));
+        ASSERT_EQ(pictures.size(), size_t(recipe.frames));
         MovieTestClock clock;
         MovieTestTexturePtr movie = MovieTestPlay(bytes, clock);
         ASSERT_TRUE(movie->IsLoaded());
@@ -158,7 +158,7 @@ TEST(MoviePlaybackTest, DecodedFramesEqualTheFloatConversionOfAnIndependentDecod
         double error = 0.0;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                error += std::abs(int(pictures[size_t(shown)].y[size_t(y) * c.width + x]) - int(spec.luma(shown, x, y)));
+                error += std::abs(int(pictures[size_t(shown)].y[size_t(y) * c.width + x]) - int(recipe.luma(shown, x, y)));
         EXPECT_LT(error / (c.width * c.height), 3.0);
         // The alpha byte keeps its opaque value.
         for (int i = 0; i < c.width * c.height; ++i)
@@ -168,22 +168,22 @@ TEST(MoviePlaybackTest, DecodedFramesEqualTheFloatConversionOfAnIndependentDecod
 
 TEST(MoviePlaybackTest, StreamsAndTheirDescriptions)
 {
-    MovieSpec audioOnly;
+    MovieRecipe audioOnly;
     audioOnly.video = false;
     audioOnly.audio = true;
     audioOnly.channels = 1;
     audioOnly.rate = 22050;
     audioOnly.duration = "12.5";
-    MovieSpec videoOnly;
+    MovieRecipe videoOnly;
     videoOnly.width = 32;
     videoOnly.height = 16;
-    MovieSpec both = videoOnly;
+    MovieRecipe both = videoOnly;
     both.audio = true;
     both.extraStreams = true;
     struct Case
     {
         const char* name;
-        const MovieSpec& spec;
+        const MovieRecipe& recipe;
         bool audio, video;
         int width, height, rate, channels;
         float duration;
@@ -195,7 +195,7 @@ TEST(MoviePlaybackTest, StreamsAndTheirDescriptions)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> bytes = EncodeMovie(c.spec);
+        const std::vector<uint8_t> bytes = EncodeMovie(c.recipe);
         MoviePlayback movie;
         ASSERT_TRUE(movie.LoadMovieData(bytes.data(), bytes.size()));
         EXPECT_EQ(movie.HasAudio(), c.audio);
@@ -214,7 +214,7 @@ TEST(MoviePlaybackTest, AVideoOnlyClockAdvancesAtMostATenthPerReading)
     MovieTestClock clock;
     MoviePlayback movie;
     movie.SetTimeSource(&clock);
-    const std::vector<uint8_t> bytes = EncodeMovie(MovieSpec());
+    const std::vector<uint8_t> bytes = EncodeMovie(MovieRecipe());
     ASSERT_TRUE(movie.LoadMovieData(bytes.data(), bytes.size()));
     // The first reading starts the clock at a tenth, whatever the time.
     EXPECT_NEAR(movie.GetMovieTime(false), 0.1, 1e-9);
@@ -239,11 +239,11 @@ TEST(MoviePlaybackTest, AVideoOnlyClockAdvancesAtMostATenthPerReading)
 TEST(MoviePlaybackTest, FramesFollowTheClockLateOnesAreNeverShownAndTheMovieEndsOrLoops)
 {
     // Frame f's luma is its own flat level, to tell the frames apart.
-    MovieSpec spec;
-    spec.frames = 12;
-    spec.luma = [](int f, int, int) { return uint8_t(30 + 15 * f); };
-    spec.cb = spec.cr = [](int, int, int) { return uint8_t(128); };
-    const std::vector<uint8_t> bytes = EncodeMovie(spec);
+    MovieRecipe recipe;
+    recipe.frames = 12;
+    recipe.luma = [](int f, int, int) { return uint8_t(30 + 15 * f); };
+    recipe.cb = recipe.cr = [](int, int, int) { return uint8_t(128); };
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
     for (bool loop : {false, true})
     {
         SCOPED_TRACE(loop ? "looping" : "once");
@@ -295,9 +295,9 @@ TEST(MoviePlaybackTest, DamagedMoviesFailToLoadWithTheirMessagesAndNeverReadPast
     EXPECT_FALSE(movie.LoadMovieData(nullptr, 10));
     EXPECT_TRUE(log.Contains("LoadMoveData got NULL!"));
 
-    MovieSpec spec;
-    spec.audio = true;
-    const std::vector<uint8_t> bytes = EncodeMovie(spec);
+    MovieRecipe recipe;
+    recipe.audio = true;
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
     // Every cut inside the headers fails; cuts after them load. Each cut is
     // a buffer of its own size, so reading past it shows under ASan.
     int loaded = 0;
@@ -335,12 +335,12 @@ TEST(MoviePlaybackTest, DamagedMoviesFailToLoadWithTheirMessagesAndNeverReadPast
 TEST(MoviePlaybackTest, PicturesLargerThanTheLimitAreRefusedBeforeDecoding)
 {
     LogCapture log;
-    MovieSpec spec;
-    spec.width = 4112;
-    spec.height = 2;
-    spec.frames = 1;
-    spec.luma = [](int, int, int) { return uint8_t(100); };
-    const std::vector<uint8_t> bytes = EncodeMovie(spec);
+    MovieRecipe recipe;
+    recipe.width = 4112;
+    recipe.height = 2;
+    recipe.frames = 1;
+    recipe.luma = [](int, int, int) { return uint8_t(100); };
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
     MoviePlayback movie;
     EXPECT_FALSE(movie.LoadMovieData(bytes.data(), bytes.size()));
     EXPECT_TRUE(log.Contains("Movie frame size 4112x16 is not supported"));

@@ -28,14 +28,14 @@ template <class T> using OwnedMovieObject = std::unique_ptr<T, MovieObjectDestro
 
 // A movie big enough for a download to pass its 16384-byte threshold:
 // busy pictures at 64 x 48 and a second of stereo sound.
-MovieSpec MovieTestBusyMovie()
+MovieRecipe MovieTestBusyMovie()
 {
-    MovieSpec spec;
-    spec.frames = 25;
-    spec.audio = true;
-    spec.audioSeconds = 1.0;
-    spec.luma = [](int f, int x, int y) { return uint8_t(20 + (x * 37 + y * 91 + f * 53) % 200); };
-    return spec;
+    MovieRecipe recipe;
+    recipe.frames = 25;
+    recipe.audio = true;
+    recipe.audioSeconds = 1.0;
+    recipe.luma = [](int f, int x, int y) { return uint8_t(20 + (x * 37 + y * 91 + f * 53) % 200); };
+    return recipe;
 }
 
 TEST(MovieTextureTest, VideoMemoryIsSizedInSixtyFourBitsAndCapped)
@@ -87,7 +87,7 @@ TEST(MovieTextureTest, VideoMemoryIsSizedInSixtyFourBitsAndCapped)
 
 TEST(MovieTextureTest, TheStoredFieldsKeepTheirOrderAndComeBack)
 {
-    const std::vector<uint8_t> bytes = EncodeMovie(MovieSpec());
+    const std::vector<uint8_t> bytes = EncodeMovie(MovieRecipe());
     OwnedMovieObject<MovieTexture> movie(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
     movie->SetMovieData(bytes.data(), bytes.size());
     movie->SetLoop(true);
@@ -144,10 +144,10 @@ TEST(MovieTextureTest, AMovieThatDoesNotLoadStaysAtSixteenSquareAndDoesNothing)
 
 TEST(MovieTextureTest, AMovieWithoutPicturesPlaysAtZeroByZero)
 {
-    MovieSpec spec;
-    spec.video = false;
-    spec.audio = true;
-    const std::vector<uint8_t> bytes = EncodeMovie(spec);
+    MovieRecipe recipe;
+    recipe.video = false;
+    recipe.audio = true;
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
     OwnedMovieObject<MovieTexture> movie(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
     movie->SetMovieData(bytes.data(), bytes.size());
     movie->Play();
@@ -162,11 +162,11 @@ TEST(MovieTextureTest, AMovieWithoutPicturesPlaysAtZeroByZero)
 
 TEST(MovieTextureTest, AnotherMovieSizeReallocatesTheBufferOnUpload)
 {
-    MovieSpec small;
+    MovieRecipe small;
     small.width = 32;
     small.height = 16;
     const std::vector<uint8_t> first = EncodeMovie(small);
-    const std::vector<uint8_t> second = EncodeMovie(MovieSpec());
+    const std::vector<uint8_t> second = EncodeMovie(MovieRecipe());
     OwnedMovieObject<MovieTexture> movie(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
     movie->SetMovieData(first.data(), first.size());
     movie->Play();
@@ -194,7 +194,7 @@ TEST(MovieTextureTest, TheFrameLoopUpdatesPlayingTexturesThroughTheInterface)
     IAudio* before = GetIAudio();
     SetIAudio(nullptr);
     CreateIAudio();
-    const std::vector<uint8_t> bytes = EncodeMovie(MovieSpec());
+    const std::vector<uint8_t> bytes = EncodeMovie(MovieRecipe());
     MovieTestClock clock;
     OwnedMovieObject<MovieTexture> playing(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
     OwnedMovieObject<MovieTexture> idle(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
@@ -412,13 +412,13 @@ TEST_F(MovieAudioTest, ClipsFromDownloadsOpenThroughTheReaderAndHonourTheirCheck
     }
     {
         // An Ogg Vorbis download: its half-scale sine.
-        MovieSpec spec;
-        spec.video = false;
-        spec.audio = true;
-        spec.channels = 1;
-        spec.rate = 22050;
-        spec.audioSeconds = 0.5;
-        const std::vector<uint8_t> ogg = EncodeMovie(spec);
+        MovieRecipe recipe;
+        recipe.video = false;
+        recipe.audio = true;
+        recipe.channels = 1;
+        recipe.rate = 22050;
+        recipe.audioSeconds = 0.5;
+        const std::vector<uint8_t> ogg = EncodeMovie(recipe);
         ScriptedDownloadPtr download(new ScriptedDownload("http://example.invalid/sine.ogg"));
         download->Arrive(ogg.data(), ogg.size(), 1.0f);
         OwnedMovieObject<AudioClip> clip(
@@ -497,11 +497,11 @@ TEST_F(MovieAudioTest, ClipsFromDownloadsOpenThroughTheReaderAndHonourTheirCheck
 TEST_F(MovieAudioTest, AMoviesSoundIsQueuedIntoItsClipAsSixteenBitSamplesAndReachesTheMix)
 {
     MakeManager();
-    MovieSpec spec;
-    spec.audio = true;
-    spec.audioSeconds = 1.0;
-    spec.frames = 25;
-    const std::vector<uint8_t> bytes = EncodeMovie(spec);
+    MovieRecipe recipe;
+    recipe.audio = true;
+    recipe.audioSeconds = 1.0;
+    recipe.frames = 25;
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
     MovieTestClock clock;
     OwnedMovieObject<MovieTexture> movie(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
     OwnedMovieObject<AudioClip> clip(MakeMovieObject<AudioClip>(ClassID(AudioClip)));
@@ -609,12 +609,12 @@ TEST_F(MovieAudioTest, SoundOfThreeChannelsFillsTheBufferWithWholeFramesAndAFull
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        MovieSpec spec;
-        spec.audio = true;
-        spec.channels = c.channels;
-        spec.audioSeconds = 1.5;
-        spec.frames = c.frames;
-        MovieWithUndrainedSound playing(EncodeMovie(spec));
+        MovieRecipe recipe;
+        recipe.audio = true;
+        recipe.channels = c.channels;
+        recipe.audioSeconds = 1.5;
+        recipe.frames = c.frames;
+        MovieWithUndrainedSound playing(EncodeMovie(recipe));
         ASSERT_TRUE(playing.channel.IsValid());
         // Every update returns although the queue fills up and stays full.
         for (int i = 0; i < 120; ++i, playing.clock.realTime += 0.02)
