@@ -640,3 +640,32 @@ TEST_F(MovieAudioTest, SoundOfThreeChannelsFillsTheBufferWithWholeFramesAndAFull
         EXPECT_LT(std::sqrt(error / power), 0.05);
     }
 }
+
+TEST_F(MovieAudioTest, AClipDestroyedBeforeItsMoviesIsNoneToThem)
+{
+    MakeManager();
+    MovieRecipe recipe;
+    recipe.audio = true;
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
+    OwnedMovieObject<MovieTexture> first(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
+    OwnedMovieObject<MovieTexture> second(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
+    AudioClip* clip = MakeMovieObject<AudioClip>(ClassID(AudioClip));
+    MovieTestClock clock;
+    // Both movies name the clip; the clip knows only the second.
+    for (MovieTexture* movie : {first.get(), second.get()})
+    {
+        movie->SetMovieData(bytes.data(), bytes.size());
+        movie->GetMoviePlayback().SetTimeSource(&clock);
+        movie->SetMovieAudioClip(clip);
+        movie->Play();
+    }
+    EXPECT_EQ(first->GetMoviePlayback().GetMovieAudioClip(), clip);
+    DestroySingleObject(clip);
+    for (MovieTexture* movie : {first.get(), second.get()})
+    {
+        EXPECT_EQ(movie->GetMoviePlayback().GetMovieAudioClip(), nullptr);
+        for (int i = 0; i < 20; ++i, clock.realTime += 0.05)
+            movie->GetMoviePlayback().Update();
+        movie->Stop();
+    }
+}
