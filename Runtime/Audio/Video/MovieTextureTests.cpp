@@ -669,3 +669,67 @@ TEST_F(MovieAudioTest, AClipDestroyedBeforeItsMoviesIsNoneToThem)
         movie->Stop();
     }
 }
+
+TEST_F(MovieAudioTest, DownloadAndMovieSoundsAreMadeWithTheirModes)
+{
+    MakeManager();
+    std::vector<int16_t> samples(2000, 1000);
+    const std::vector<uint8_t> wave = MovieTestWaveBytes(samples, 22050);
+    ScriptedDownloadPtr download(new ScriptedDownload("http://example.invalid/tone.wav"));
+    download->Arrive(wave.data(), wave.size(), 1.0f);
+    struct Case
+    {
+        int type;
+        bool stream, compressed;
+        uint32_t mode;
+    } cases[] = {
+        {20, true, false, 0x20000D1u},
+        {20, false, true, 0x2000251u},
+        {20, false, false, 0x2000151u},
+    };
+    for (const Case& c : cases)
+    {
+        SoundHandle::Instance* instance =
+            manager->CreateDownloadSound(download.get(), c.type, AudioKit::FORMAT_PCM16, 22050, 1, c.stream, c.compressed,
+                                         nullptr);
+        ASSERT_NE(instance, nullptr) << c.mode;
+        AudioKit::Sound* sound = instance->m_FSB != nullptr ? instance->m_FSB : instance->m_Sound;
+        uint32_t mode = 0;
+        ASSERT_EQ(sound->getMode(&mode), AudioKit::OK);
+        EXPECT_EQ(mode, c.mode);
+        SoundHandle handle = manager->GetSoundManager()->GetHandleFromFMODSound(instance, 0, nullptr);
+        handle.Release();
+    }
+    EXPECT_EQ(download->GetLockDepth(), 0);
+    // A download with nothing yet: no sound, and the kit's error kept; the
+    // message names no file (the download is none).
+    LogCapture log;
+    ScriptedDownloadPtr empty(new ScriptedDownload("http://example.invalid/tone.wav"));
+    EXPECT_EQ(manager->CreateDownloadSound(empty.get(), 20, AudioKit::FORMAT_PCM16, 22050, 1, false, false, nullptr),
+              nullptr);
+    EXPECT_EQ(manager->GetLastKitErrorCode(), AudioKit::ERR_NOTREADY);
+    EXPECT_TRUE(log.Contains("Cannot create FMOD::Sound instance for resource (memory)"));
+
+    // A movie's sound: a user stream at the movie's rate and channels.
+    MovieRecipe recipe;
+    recipe.video = false;
+    recipe.audio = true;
+    recipe.rate = 32000;
+    recipe.channels = 1;
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
+    OwnedMovieObject<MovieTexture> movie(MakeMovieObject<MovieTexture>(ClassID(MovieTexture)));
+    OwnedMovieObject<AudioClip> clip(MakeMovieObject<AudioClip>(ClassID(AudioClip)));
+    movie->SetMovieData(bytes.data(), bytes.size());
+    movie->SetMovieAudioClip(clip.get());
+    movie->Play();
+    SoundHandle::Instance* instance = manager->CreateMovieSound(clip.get());
+    ASSERT_NE(instance, nullptr);
+    AudioKit::Sound* sound = instance->m_FSB != nullptr ? instance->m_FSB : instance->m_Sound;
+    uint32_t mode = 0;
+    ASSERT_EQ(sound->getMode(&mode), AudioKit::OK);
+    EXPECT_EQ(mode, 0x20004D1u);
+    SoundHandle handle = manager->GetSoundManager()->GetHandleFromFMODSound(instance, 0, clip.get());
+    EXPECT_EQ(SoundHandleAPI::GetNumChannels(handle), 1);
+    EXPECT_EQ(int(SoundHandleAPI::GetFrequency(handle)), 32000);
+    handle.Release();
+}
