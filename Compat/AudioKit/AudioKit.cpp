@@ -3,6 +3,8 @@
 #include "Compat/AudioKit/AlsaOutput.h"
 #include "Compat/AudioKit/BuiltinEffects.h"
 
+#include <vorbis/vorbisfile.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -191,7 +193,9 @@ struct SoundImpl : Sound
     {
         if (read != nullptr && !data.empty())
         {
-            read(this, data.data(), unsigned(data.size()));
+            // A reader with nothing ready plays silence, not the last block.
+            if (read(this, data.data(), unsigned(data.size())) != OK)
+                std::fill(data.begin(), data.end(), uint8_t(0));
             Convert();
         }
     }
@@ -714,36 +718,62 @@ void SystemImpl::CloseCapture()
     }
 }
 
-// Reads a whole named file through the installed callbacks (or stdio).
+// Reads a whole named file through the sound's own file callbacks, else the
+// system's installed ones (or stdio). The reported size is only an upper
+// bound (a download estimates it): the bytes are read in pieces up to the
+// first short read, and never more than a sound may hold.
 Result ReadNamedFile(SystemImpl& system, const char* name, unsigned offset, unsigned length,
-                     std::vector<uint8_t>& bytes)
+                     std::vector<uint8_t>& bytes, const CreateSoundExInfo* info = nullptr)
 {
-    if (system.fileOpen != nullptr)
+    FileOpenCallback fileOpen = system.fileOpen;
+    FileCloseCallback fileClose = system.fileClose;
+    FileReadCallback fileRead = system.fileRead;
+    FileSeekCallback fileSeek = system.fileSeek;
+    if (info != nullptr && info->useropen != nullptr && info->userclose != nullptr && info->userread != nullptr &&
+        info->userseek != nullptr)
+    {
+        fileOpen = info->useropen;
+        fileClose = info->userclose;
+        fileRead = info->userread;
+        fileSeek = info->userseek;
+    }
+    if (fileOpen != nullptr)
     {
         unsigned size = 0;
         void* handle = nullptr;
         void* user = nullptr;
-        int result = system.fileOpen(name, 0, &size, &handle, &user);
+        int result = fileOpen(name, 0, &size, &handle, &user);
         if (result != OK)
             return Result(result);
         if (offset > size)
         {
-            system.fileClose(handle, user);
+            fileClose(handle, user);
             return ERR_FILE_BAD;
         }
-        const unsigned count = length != 0 ? std::min(length, size - offset) : size - offset;
-        if (offset != 0 && (result = system.fileSeek(handle, offset, user)) != OK)
+        const uint64_t wanted = length != 0 ? std::min(length, size - offset) : size - offset;
+        if (offset != 0 && (result = fileSeek(handle, offset, user)) != OK)
         {
-            system.fileClose(handle, user);
+            fileClose(handle, user);
             return ERR_FILE_COULDNOTSEEK;
         }
-        bytes.resize(count);
-        unsigned got = 0;
-        result = count ? system.fileRead(handle, bytes.data(), count, &got, user) : OK;
-        system.fileClose(handle, user);
+        const uint64_t count = std::min<uint64_t>(wanted, kMaxSoundBytes);
+        constexpr uint64_t kPiece = 1u << 16;
+        bytes.clear();
+        result = OK;
+        while (bytes.size() < count && result == OK)
+        {
+            const size_t at = bytes.size();
+            const unsigned ask = unsigned(std::min<uint64_t>(kPiece, count - at));
+            bytes.resize(at + ask);
+            unsigned got = 0;
+            result = fileRead(handle, bytes.data() + at, ask, &got, user);
+            bytes.resize(at + std::min(got, ask));
+            if (got < ask && result == OK)
+                result = ERR_FILE_EOF;
+        }
+        fileClose(handle, user);
         if (result != OK && result != ERR_FILE_EOF)
             return Result(result);
-        bytes.resize(got);
         return OK;
     }
     FILE* file = std::fopen(name, "rb");
@@ -772,6 +802,77 @@ uint32_t Read32(const uint8_t* p)
 }
 
 // A RIFF WAVE of 8, 16, 24 or 32-bit PCM or 32-bit float.
+struct OggFileReader
+{
+    const std::vector<uint8_t>* bytes;
+    size_t at;
+};
+
+size_t OggFileRead(void* out, size_t size, size_t count, void* source)
+{
+    auto* reader = static_cast<OggFileReader*>(source);
+    if (size == 0)
+        return 0;
+    const size_t n = std::min(size * count, reader->bytes->size() - reader->at) / size;
+    std::memcpy(out, reader->bytes->data() + reader->at, n * size);
+    reader->at += n * size;
+    return n;
+}
+
+// An Ogg Vorbis file, decoded whole to floats; ERR_FORMAT when it is none.
+Result ParseOggVorbis(const std::vector<uint8_t>& bytes, SoundImpl& sound)
+{
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0)
+        return ERR_FORMAT;
+    OggFileReader reader{&bytes, 0};
+    OggVorbis_File file;
+    const ov_callbacks callbacks{&OggFileRead, nullptr, nullptr, nullptr};
+    if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0)
+        return ERR_FORMAT;
+    const vorbis_info* info = ov_info(&file, -1);
+    if (info == nullptr || info->channels < 1 || info->channels > kMaxSoundChannels || info->rate <= 0)
+    {
+        ov_clear(&file);
+        return ERR_FORMAT;
+    }
+    const int channels = info->channels;
+    std::vector<float> pcm;
+    Result result = OK;
+    for (;;)
+    {
+        float** decoded = nullptr;
+        int section = 0;
+        const long frames = ov_read_float(&file, &decoded, 4096, &section);
+        if (frames == OV_HOLE)
+            continue;
+        if (frames < 0)
+        {
+            result = ERR_FILE_BAD;
+            break;
+        }
+        if (frames == 0)
+            break;
+        if ((pcm.size() + size_t(frames) * channels) * 4 > kMaxSoundBytes)
+        {
+            result = ERR_MEMORY;
+            break;
+        }
+        for (long i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                pcm.push_back(decoded[c][i]);
+    }
+    const double rate = double(info->rate);
+    ov_clear(&file);
+    if (result != OK)
+        return result;
+    sound.format = FORMAT_PCMFLOAT;
+    sound.channels = channels;
+    sound.frequency = float(rate);
+    sound.data.resize(pcm.size() * 4);
+    std::memcpy(sound.data.data(), pcm.data(), sound.data.size());
+    return OK;
+}
+
 Result ParseWave(const std::vector<uint8_t>& bytes, SoundImpl& sound)
 {
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(&bytes[8], "WAVE", 4) != 0)
@@ -1592,7 +1693,7 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
         else if (nameOrData == nullptr)
             result = ERR_INVALID_PARAM;
         else
-            result = ReadNamedFile(*s, nameOrData, info ? info->fileoffset : 0, info ? info->length : 0, bytes);
+            result = ReadNamedFile(*s, nameOrData, info ? info->fileoffset : 0, info ? info->length : 0, bytes, info);
         if (result == OK)
         {
             if (mode & MODE_OPENRAW)
@@ -1613,6 +1714,8 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
                 result = ParseWave(bytes, *snd);
                 if (result == ERR_FORMAT)
                     result = OpenWithCodecs(*s, bytes, mode, info, *snd);
+                if (result == ERR_FORMAT)
+                    result = ParseOggVorbis(bytes, *snd);
             }
         }
     }

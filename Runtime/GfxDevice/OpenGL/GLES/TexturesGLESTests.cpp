@@ -124,6 +124,32 @@ TEST_F(TexturesGLESTest, EachFormatGoesUpAndReadsBack)
     }
 }
 
+TEST_F(TexturesGLESTest, SubImagesOfAFormatStoredAsAnotherAreConvertedOnTheWay)
+{
+    SKIP_WITHOUT_GL();
+    ASSERT_NE(MakeDevice(kGfxLevelCore45), nullptr);
+    GLFunctionsGLES& gl = m_Device->GetFunctions();
+    auto getTexImage = GLEntry<void (*)(GLenum, GLint, GLenum, GLenum, void*)>("glGetTexImage");
+    ASSERT_NE(getTexImage, nullptr);
+    // A 2 x 2 ARGB32 texture (stored as RGBA32), then its lower right texel
+    // replaced by a sub-image of the same format.
+    const uint8_t argb[16] = {255, 10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120};
+    m_Device->UploadTexture2D(640, kTexDim2D, argb, sizeof argb, 2, 2, kTexFormatARGB32, 1, 0, 0, 0);
+    const uint8_t texel[4] = {128, 1, 2, 3};
+    m_Device->UploadTextureSubData2D(640, texel, sizeof texel, 0, 1, 1, 1, 1, kTexFormatARGB32, 0);
+    const GLTextureRecord* record = FindTextureRecordGLES(640);
+    ASSERT_NE(record, nullptr);
+    const FormatDescGLES& row = gl.GetEnumMap().format[gl.GetEnumMap().textureFormat[kTexFormatRGBA32]];
+    uint8_t back[16] = {};
+    gl.SetActiveTextureUnit(0);
+    gl.BindTexture(record->name, kTexDim2D);
+    getTexImage(GL_TEXTURE_2D, 0, row.externalFormat, row.type, back);
+    const uint8_t rgba[16] = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 1, 2, 3, 128};
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 16), std::vector<uint8_t>(rgba, rgba + 16));
+    EXPECT_EQ(gl.glGetError(), GLenum(GL_NO_ERROR));
+    m_Device->DeleteTexture(640);
+}
+
 TEST_F(TexturesGLESTest, ShortDataIsRefusedAndETCChainsStopAtTheirSmallestLevel)
 {
     SKIP_WITHOUT_GL();
