@@ -191,7 +191,9 @@ struct SoundImpl : Sound
     {
         if (read != nullptr && !data.empty())
         {
-            read(this, data.data(), unsigned(data.size()));
+            // A reader with nothing ready plays silence, not the last block.
+            if (read(this, data.data(), unsigned(data.size())) != OK)
+                std::fill(data.begin(), data.end(), uint8_t(0));
             Convert();
         }
     }
@@ -796,36 +798,62 @@ void SystemImpl::CloseCapture()
     }
 }
 
-// Reads a whole named file through the installed callbacks (or stdio).
+// Reads a whole named file through the sound's own file callbacks, else the
+// system's installed ones (or stdio). The reported size is only an upper
+// bound (a download estimates it): the bytes are read in pieces up to the
+// first short read, and never more than a sound may hold.
 Result ReadNamedFile(SystemImpl& system, const char* name, unsigned offset, unsigned length,
-                     std::vector<uint8_t>& bytes)
+                     std::vector<uint8_t>& bytes, const CreateSoundExInfo* info = nullptr)
 {
-    if (system.fileOpen != nullptr)
+    FileOpenCallback fileOpen = system.fileOpen;
+    FileCloseCallback fileClose = system.fileClose;
+    FileReadCallback fileRead = system.fileRead;
+    FileSeekCallback fileSeek = system.fileSeek;
+    if (info != nullptr && info->useropen != nullptr && info->userclose != nullptr && info->userread != nullptr &&
+        info->userseek != nullptr)
+    {
+        fileOpen = info->useropen;
+        fileClose = info->userclose;
+        fileRead = info->userread;
+        fileSeek = info->userseek;
+    }
+    if (fileOpen != nullptr)
     {
         unsigned size = 0;
         void* handle = nullptr;
         void* user = nullptr;
-        int result = system.fileOpen(name, 0, &size, &handle, &user);
+        int result = fileOpen(name, 0, &size, &handle, &user);
         if (result != OK)
             return Result(result);
         if (offset > size)
         {
-            system.fileClose(handle, user);
+            fileClose(handle, user);
             return ERR_FILE_BAD;
         }
-        const unsigned count = length != 0 ? std::min(length, size - offset) : size - offset;
-        if (offset != 0 && (result = system.fileSeek(handle, offset, user)) != OK)
+        const uint64_t wanted = length != 0 ? std::min(length, size - offset) : size - offset;
+        if (offset != 0 && (result = fileSeek(handle, offset, user)) != OK)
         {
-            system.fileClose(handle, user);
+            fileClose(handle, user);
             return ERR_FILE_COULDNOTSEEK;
         }
-        bytes.resize(count);
-        unsigned got = 0;
-        result = count ? system.fileRead(handle, bytes.data(), count, &got, user) : OK;
-        system.fileClose(handle, user);
+        const uint64_t count = std::min<uint64_t>(wanted, kMaxSoundBytes);
+        constexpr uint64_t kPiece = 1u << 16;
+        bytes.clear();
+        result = OK;
+        while (bytes.size() < count && result == OK)
+        {
+            const size_t at = bytes.size();
+            const unsigned ask = unsigned(std::min<uint64_t>(kPiece, count - at));
+            bytes.resize(at + ask);
+            unsigned got = 0;
+            result = fileRead(handle, bytes.data() + at, ask, &got, user);
+            bytes.resize(at + std::min(got, ask));
+            if (got < ask && result == OK)
+                result = ERR_FILE_EOF;
+        }
+        fileClose(handle, user);
         if (result != OK && result != ERR_FILE_EOF)
             return Result(result);
-        bytes.resize(got);
         return OK;
     }
     FILE* file = std::fopen(name, "rb");
@@ -1828,7 +1856,7 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
         else if (nameOrData == nullptr)
             result = ERR_INVALID_PARAM;
         else
-            result = ReadNamedFile(*s, nameOrData, info ? info->fileoffset : 0, info ? info->length : 0, bytes);
+            result = ReadNamedFile(*s, nameOrData, info ? info->fileoffset : 0, info ? info->length : 0, bytes, info);
         if (result == OK)
         {
             if (mode & MODE_OPENRAW)

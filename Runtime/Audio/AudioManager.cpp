@@ -4,6 +4,8 @@
 #include "Runtime/Audio/AudioSource/AudioSource.h"
 
 #include "Runtime/Audio/AudioClip/AudioClip.h"
+#include "Runtime/Audio/Download/DownloadStreamReader.h"
+#include "Runtime/Audio/Video/MoviePlayback.h"
 #include "Runtime/Audio/FSB5/FSB5Codec.h"
 #include "Runtime/Audio/Filters/AudioCustomFilter.h"
 
@@ -778,6 +780,68 @@ void AudioManager::AddMixer(AudioManagerMember& mixer)
 void AudioManager::RemoveMixer(AudioManagerMember& mixer)
 {
     Unlink(m_Mixers, &mixer);
+}
+
+SoundHandle::Instance* AudioManager::CreateDownloadSound(WWW* download, int soundType, int format, int frequency,
+                                                        int channels, bool stream, bool compressed, SampleClip* clip)
+{
+    if (m_FMODSystem == nullptr || m_SoundManager == nullptr)
+        return nullptr;
+    AudioKit::CreateSoundExInfo info{};
+    info.cbsize = 216;
+    info.defaultfrequency = frequency;
+    info.numchannels = channels;
+    info.format = format;
+    info.decodebuffersize = 16384;
+    info.suggestedsoundtype = soundType;
+    info.useropen = &DownloadStreamOpen;
+    info.userclose = &DownloadStreamClose;
+    info.userread = &DownloadStreamRead;
+    info.userseek = &DownloadStreamSeek;
+    uint32_t mode = soundType == 13 ? AudioKit::MODE_MPEGSEARCH : AudioKit::MODE_IGNORETAGS;
+    mode |= AudioKit::MODE_SOFTWARE | AudioKit::MODE_3D | AudioKit::MODE_LOOP_OFF;
+    mode |= stream ? AudioKit::MODE_CREATESTREAM
+                   : (compressed ? AudioKit::MODE_CREATECOMPRESSEDSAMPLE : AudioKit::MODE_CREATESAMPLE);
+    if (soundType == AudioKit::SOUND_TYPE_RAW)
+        mode |= AudioKit::MODE_OPENRAW;
+    SoundHandle::Instance* instance = nullptr;
+    const int result = m_SoundManager->CreateInstance(&instance, reinterpret_cast<const char*>(download), mode, clip,
+                                                      0, 0, &info);
+    if (result != OK)
+    {
+        m_LastErrorText = AudioKit::ErrorText(result);
+        m_LastErrorCode = result;
+        return nullptr;
+    }
+    return instance;
+}
+
+SoundHandle::Instance* AudioManager::CreateMovieSound(AudioClip* clip)
+{
+    if (m_FMODSystem == nullptr || m_SoundManager == nullptr || clip == nullptr)
+        return nullptr;
+    MoviePlayback* movie = clip->GetMoviePlayback();
+    if (movie == nullptr)
+        return nullptr;
+    AudioKit::CreateSoundExInfo info{};
+    info.cbsize = 216;
+    info.length = 0xFFFFFFFFu;
+    info.decodebuffersize = 4096;
+    info.numchannels = movie->GetMovieAudioChannelCount();
+    info.defaultfrequency = movie->GetMovieAudioRate();
+    info.format = AudioKit::FORMAT_PCM16;
+    info.pcmreadcallback = &AudioClip::MoviePCMRead;
+    const uint32_t mode = AudioKit::MODE_IGNORETAGS | AudioKit::MODE_OPENUSER | AudioKit::MODE_CREATESTREAM |
+                          AudioKit::MODE_SOFTWARE | AudioKit::MODE_3D | AudioKit::MODE_LOOP_OFF;
+    SoundHandle::Instance* instance = nullptr;
+    const int result = m_SoundManager->CreateInstance(&instance, nullptr, mode, clip, 0, 0, &info);
+    if (result != OK)
+    {
+        m_LastErrorText = AudioKit::ErrorText(result);
+        m_LastErrorCode = result;
+        return nullptr;
+    }
+    return instance;
 }
 
 void AudioManager::RerouteAllOutputs()

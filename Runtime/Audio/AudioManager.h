@@ -10,6 +10,7 @@
 
 #include "Compat/AudioKit/AudioKit.h"
 #include "Runtime/Audio/NativeEffect.h"
+#include "Runtime/Audio/sound/SoundHandle.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
@@ -23,6 +24,10 @@ class SoundChannelInstance;
 
 // What the manager asks of its members. The audio source, listener, reverb
 // zone and mixer classes implement the parts that concern them.
+class AudioClip;
+class SampleClip;
+class WWW;
+
 class AudioManagerMember
 {
 public:
@@ -130,6 +135,13 @@ public:
     const std::vector<AudioManagerMember*>& GetActiveSources() const { return m_Sources; }
     const std::vector<AudioManagerMember*>& GetScheduledSources() const { return m_ScheduledSources; }
     void RerouteAllOutputs();
+
+    // Kit sounds of clips fed by a download (through the download stream
+    // reader) or by a movie (pulling the clip's queue); null without a
+    // system or on failure (the kit's error kept as the last one).
+    SoundHandle::Instance* CreateDownloadSound(WWW* download, int soundType, int format, int frequency, int channels,
+                                               bool stream, bool compressed, SampleClip* clip);
+    SoundHandle::Instance* CreateMovieSound(AudioClip* clip);
 
     // The registered native effects (capacity for 1024 reserved on first
     // request), refreshed from the loaded plug-ins; empty while audio is off.

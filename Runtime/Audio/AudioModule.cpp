@@ -10,6 +10,9 @@
 #include "Runtime/Audio/AudioSource/AudioSourceBindings.h"
 #include "Runtime/Audio/Filters/AudioCustomFilter.h"
 #include "Runtime/Audio/Filters/AudioReverb.h"
+#include "Runtime/Audio/Video/MovieTexture.h"
+#include "Runtime/Audio/Video/MovieTextureBindings.h"
+#include "Runtime/Objects/WWW.h"
 #include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/mixer/AudioMixerBindings.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
@@ -24,6 +27,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/ModuleManager.h"
 
@@ -56,8 +60,39 @@ public:
                 sounds->Update();
         }
     }
-    // Video textures and clips from downloads join with their classes;
-    // their slots keep the interface's defaults.
+    void StopVideoTextures() override { BaseVideoTexture::StopVideoTextures(); }
+    void UpdateVideoTextures() override { BaseVideoTexture::UpdateVideoTextures(); }
+    void PauseVideoTextures() override { BaseVideoTexture::PauseVideoTextures(); }
+    void VideoTextureHookA() override { BaseVideoTexture::VideoTextureHookA(); }
+    void VideoTextureHookB() override { BaseVideoTexture::VideoTextureHookB(); }
+    Object* CreateMovieTextureFromDownload(WWW* download) override
+    {
+        auto* movie =
+            static_cast<MovieTexture*>(Object::Produce(ClassID(MovieTexture), 0, kMemBaseObject, kCreateObjectDefault));
+        movie->Reset();
+        movie->InitStream(download);
+        return movie;
+    }
+    Object* CreateAudioClipFromDownload(WWW* download, bool, bool stream, int audioType) override
+    {
+        auto* clip =
+            static_cast<AudioClip*>(Object::Produce(ClassID(AudioClip), 0, kMemBaseObject, kCreateObjectDefault));
+        // A download the cross-domain policy refuses gives a clip whose
+        // samples scripts may not read.
+        if (download != nullptr && download->GetSecurityPolicy() != 1)
+            clip->SetReadAllowed(false);
+        clip->Reset();
+        if (!clip->InitWWWStream(download, nullptr, stream, false, audioType))
+        {
+            DestroySingleObject(clip);
+            return nullptr;
+        }
+        return clip;
+    }
+    bool IsAudioFileTypeSupported(const char* extension) override
+    {
+        return IsAudioTypeSupportedByExtension(extension);
+    }
     void* CreateScriptFilter(Object& behaviour) override
     {
         auto* owner = dynamic_cast<Behaviour*>(&behaviour);
@@ -425,6 +460,16 @@ const AudioInternalCallRow kAudioInternalCalls[] = {
     AUDIO_MIXER_ICALL(AudioMixerSnapshot, get_audioMixer),
     AUDIO_MIXER_ICALL(AudioMixerSnapshot, TransitionTo),
     AUDIO_MIXER_ICALL(AudioMixerGroup, get_audioMixer),
+    {"QueltEngine.MovieTexture::INTERNAL_CALL_Play", reinterpret_cast<const void*>(&BaseVideoTexture_INTERNAL_CALL_Play)},
+    {"QueltEngine.MovieTexture::INTERNAL_CALL_Pause",
+     reinterpret_cast<const void*>(&BaseVideoTexture_INTERNAL_CALL_Pause)},
+    {"QueltEngine.MovieTexture::INTERNAL_CALL_Stop", reinterpret_cast<const void*>(&BaseVideoTexture_INTERNAL_CALL_Stop)},
+    AUDIO_ICALL(MovieTexture, get_loop),
+    AUDIO_ICALL(MovieTexture, set_loop),
+    AUDIO_ICALL(MovieTexture, get_isPlaying),
+    AUDIO_ICALL(MovieTexture, get_isReadyToPlay),
+    AUDIO_ICALL(MovieTexture, get_duration),
+    AUDIO_ICALL(MovieTexture, get_audioClip),
     {nullptr, nullptr},
 };
 } // namespace
@@ -475,6 +520,9 @@ void RegisterAudioClasses(ClassRegistrationContext&)
                                     nullptr);
     RegisterInitializeClassCallback(ClassID(AudioMixerGroup), &AudioMixerGroup::RegisterClass, nullptr, nullptr,
                                     nullptr);
+    RegisterInitializeClassCallback(ClassID(BaseVideoTexture), &BaseVideoTexture::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(ClassID(MovieTexture), &MovieTexture::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void CreateIAudio()

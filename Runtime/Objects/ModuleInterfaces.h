@@ -239,6 +239,8 @@ public:
 IPhysics* GetIPhysics();
 void SetIPhysics(IPhysics* instance);
 
+class WWW;
+
 class IAudio
 {
 public:
@@ -253,8 +255,8 @@ public:
     virtual void PauseVideoTextures() {}
     virtual void VideoTextureHookA() {}
     virtual void VideoTextureHookB() {}
-    virtual Object* CreateMovieTextureFromDownload(void* /*download*/) { return nullptr; }
-    virtual Object* CreateAudioClipFromDownload(void* /*download*/, bool /*threeD*/, bool /*stream*/, int /*audioType*/)
+    virtual Object* CreateMovieTextureFromDownload(WWW* /*download*/) { return nullptr; }
+    virtual Object* CreateAudioClipFromDownload(WWW* /*download*/, bool /*threeD*/, bool /*stream*/, int /*audioType*/)
     {
         return nullptr;
     }

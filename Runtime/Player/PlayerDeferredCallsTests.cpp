@@ -64,12 +64,6 @@ const DeferredCall kDeferredCalls[] = {
     // preferred height-field shapes.
     {"CalculateRaycastTexCoord and IRaycast::RaycastBatch", "TerrainCollider's height fields", "terrains",
      nullptr, "TerrainCollider", "Runtime"},
-    // Clips play from their banks; clips of a download or of a movie's sound
-    // open once the download reader and movie playback exist.
-    {"AudioClip::InitWWWStream", "AudioManager::CreateDownloadSound over the download stream reader",
-     "audio downloads", nullptr, "CreateDownloadSound", "Runtime"},
-    {"AudioClip::InitMoviePlayback and the movie PCM callback", "BaseVideoTexture's movie playback", "movies",
-     nullptr, "BaseVideoTexture", "Runtime"},
     // Canvases keep their device buffers across a device reset until the
     // device has a list of callbacks to run before it (their release joins it).
     {"Graphics device resets", "Canvas::ReleaseAllBatchData", "device reset callbacks", nullptr,

@@ -2,10 +2,13 @@
 
 #include "Runtime/Audio/AudioKitCheck.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/Video/MoviePlayback.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Audio/sound/SoundUserData.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Objects/WWW.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 
 #include <algorithm>
@@ -88,7 +91,17 @@ AudioClip::AudioClip(MemLabelIdentifier label, ObjectCreationMode mode) : Sample
 
 AudioClip::~AudioClip()
 {
+    DropWebStream();
     delete m_Legacy;
+}
+
+void AudioClip::DropWebStream()
+{
+    if (m_Legacy == nullptr || m_Legacy->webStream == nullptr)
+        return;
+    m_Legacy->webStream->SetAudioClip(nullptr);
+    m_Legacy->webStream->Release();
+    m_Legacy->webStream = nullptr;
 }
 
 template <class TransferFunction> void AudioClip::Transfer(TransferFunction& transfer)
@@ -218,7 +231,12 @@ void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
 void AudioClip::MainThreadCleanup()
 {
     if (m_Legacy != nullptr)
+    {
+        DropWebStream();
+        if (m_Legacy->movie != nullptr && m_Legacy->movie->GetMovieAudioClip() == this)
+            m_Legacy->movie->SetMovieAudioClip(nullptr);
         m_Legacy->movie = nullptr;
+    }
     Super::MainThreadCleanup();
 }
 
@@ -228,8 +246,23 @@ SoundHandle AudioClip::CreateSound()
         return SoundHandle();
     if (m_Legacy == nullptr)
         LoadSound();
+    else if (m_Legacy->hasStream && m_Legacy->webStream != nullptr)
+    {
+        WWW& download = *m_Legacy->webStream;
+        if (!m_Legacy->streamWhileDownloading && download.GetProgress() != 1.0f)
+            return SoundHandle();
+        SoundHandle::Instance* instance = GetAudioManagerPtr()->CreateDownloadSound(
+            &download, m_Legacy->audioType, m_Legacy->sampleFormat, m_Frequency, m_Channels,
+            m_Legacy->streamWhileDownloading, m_Legacy->compressed, this);
+        return GetSoundManager()->GetHandleFromFMODSound(instance, 0, this);
+    }
+    else if (m_Legacy->hasStream && m_Legacy->movie != nullptr)
+    {
+        SoundHandle::Instance* instance = GetAudioManagerPtr()->CreateMovieSound(this);
+        return GetSoundManager()->GetHandleFromFMODSound(instance, 0, this);
+    }
     else if (m_Legacy->hasStream)
-        return SoundHandle(); // web and movie streams: not built yet
+        return SoundHandle();
     else if (m_Legacy->scriptGenerated)
     {
         CreateSoundExInfo info{};
@@ -359,6 +392,8 @@ float AudioClip::GetLength() const
 {
     if (AudioDisabled() || m_Legacy == nullptr)
         return m_Length;
+    if (m_Legacy->movie != nullptr)
+        return m_Legacy->movie->GetMovieDuration();
     return SoundHandleAPI::GetLengthMS(m_Sound) / 1000.0f;
 }
 
@@ -366,6 +401,11 @@ int AudioClip::GetSampleCount() const
 {
     if (AudioDisabled() || m_Legacy == nullptr)
         return int(double(m_Frequency) * double(m_Length));
+    if (m_Legacy->movie != nullptr)
+    {
+        const float duration = m_Legacy->movie->GetMovieDuration();
+        return duration < 0.0f ? 0 : int(double(m_Frequency) * double(duration) * double(m_Channels));
+    }
     return int(SoundHandleAPI::GetLengthPCM(m_Sound));
 }
 
@@ -387,6 +427,15 @@ bool AudioClip::GetData(float* samples, unsigned count, unsigned offset) const
 {
     if (AudioDisabled())
         return false;
+    if (!m_ReadAllowed)
+    {
+        ErrorStringObject(Format("AudioClip.GetData failed; the samples of AudioClip %s come from a download whose "
+                                 "cross-domain policy does not allow reading them",
+                                 GetName())
+                              .c_str(),
+                          GetInstanceID());
+        return false;
+    }
     const int channels = std::max(1, SoundHandleAPI::GetNumChannels(m_Sound));
     return SoundHandleAPI::GetData(m_Sound, samples, count / unsigned(channels), offset);
 }
@@ -484,6 +533,75 @@ MoviePlayback* AudioClip::GetMoviePlayback() const
         return nullptr;
     }
     return m_Legacy->movie;
+}
+
+bool AudioClip::InitWWWStream(WWW* download, MoviePlayback* movie, bool stream, bool compressed, int audioType)
+{
+    LegacyData& legacy = Legacy();
+    if (download == nullptr)
+    {
+        legacy.movie = movie;
+        if (movie != nullptr)
+        {
+            legacy.hasStream = true;
+            ReloadSound();
+        }
+        return true;
+    }
+    const char* url = download->GetUrl();
+    QueltStr extension = GetPathExtension(GetLastPathPart(QueltStr(url != nullptr ? url : "")));
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    const int type = audioType != 0 ? audioType : GetAudioTypeFromExtension(extension.c_str());
+    if (type == 0)
+    {
+        ErrorString(Format("Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                           url != nullptr ? url : "")
+                        .c_str());
+        return false;
+    }
+    if (stream && (type == 10 || type == 12 || type == 17 || type == 21))
+    {
+        ErrorString("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
+                    "before they can play.");
+        return false;
+    }
+    if (type == 13)
+    {
+        ErrorString(Format("Streaming of '%s' on this platform is not supported", extension.c_str()).c_str());
+        return false;
+    }
+    DropWebStream();
+    download->SetAudioClip(this);
+    download->Retain();
+    legacy.webStream = download;
+    legacy.audioType = type;
+    legacy.hasStream = true;
+    legacy.streamWhileDownloading = stream;
+    legacy.compressed = compressed;
+    {
+        std::lock_guard<std::mutex> guard(gQueueLock);
+        legacy.queue.reserve(kMaxQueuedBytes);
+    }
+    ReloadSound();
+    return true;
+}
+
+void AudioClip::InitMoviePlayback(MoviePlayback* movie)
+{
+    LegacyData& legacy = Legacy();
+    legacy.movie = movie;
+    if (movie == nullptr)
+        return;
+    legacy.hasStream = true;
+    DropWebStream();
+    m_Channels = movie->GetMovieAudioChannelCount();
+    m_Frequency = movie->GetMovieAudioRate();
+    m_BitsPerSample = 16;
+    legacy.sampleFormat = FORMAT_PCM16;
+    legacy.audioType = 16;
+    legacy.ready = false;
 }
 
 bool AudioClip::CreateUserSound(const char* name, int lengthInSamples, int channels, int frequency, bool stream)

@@ -17,6 +17,7 @@
 #include <vector>
 
 class MoviePlayback;
+class WWW;
 
 class SampleClip : public NamedObject
 {
@@ -83,6 +84,7 @@ public:
         bool scriptGenerated = false;
         int lengthInSamples = 0;
         bool stream = true;
+        WWW* webStream = nullptr; // counted reference
         bool hasStream = false;
         MoviePlayback* movie = nullptr;
         bool ready = false;
@@ -130,9 +132,16 @@ public:
     void ClearQueue();
     MoviePlayback* GetMoviePlayback() const;
 
+    // A clip that plays a download (as it arrives, when streamed) or the
+    // audio track of a movie.
+    bool InitWWWStream(WWW* download, MoviePlayback* movie, bool stream, bool compressed, int audioType);
+    void InitMoviePlayback(MoviePlayback* movie);
     bool CreateUserSound(const char* name, int lengthInSamples, int channels, int frequency, bool stream);
     bool InitFromRecording(SoundHandle::Instance* instance);
     bool IsLegacy() const { return m_Legacy != nullptr; }
+    // Off for a download its cross-domain policy refuses: GetData refuses.
+    void SetReadAllowed(bool allowed) { m_ReadAllowed = allowed; }
+    bool GetReadAllowed() const { return m_ReadAllowed; }
     const LegacyData* GetLegacyData() const { return m_Legacy; }
 
     // Stored-clip set-up for builders and tests.
@@ -148,9 +157,11 @@ public:
 
 private:
     LegacyData& Legacy();
+    void DropWebStream();
 
     LegacyData* m_Legacy = nullptr;
     SoundHandle::Instance* m_PendingInstance = nullptr;
+    bool m_ReadAllowed = true;
 };
 
 // The audio type of a lower-cased extension ("ogg" 14, "wav" 20, ...), 0

@@ -1,4 +1,5 @@
 #include "Runtime/Audio/AudioSource/AudioSource.h"
+#include "Runtime/Audio/Video/MoviePlayback.h"
 #include "Runtime/Audio/mixer/AudioMixer.h"
 
 #include "Runtime/Audio/AudioClip/AudioClip.h"
@@ -504,10 +505,31 @@ void AudioSource::Play(double scheduleValue)
     if (clip == nullptr)
         return;
     m_Channel = clip->CreateChannel(true, 0);
+    if (m_Channel.Get() != nullptr)
+        m_Channel->SetOwner(this);
+    if (MoviePlayback* movie = clip->IsLegacy() ? clip->GetMoviePlayback() : nullptr)
+    {
+        // A movie's track plays a stream of its own, fed by the movie.
+        if (SoundChannelInstance* previous = m_Channel.Get())
+        {
+            previous->SetOwner(nullptr);
+            previous->Stop();
+        }
+        m_Channel.Release();
+        SoundHandle sound = clip->CreateSound();
+        if (sound.IsValid())
+        {
+            m_Channel = sound.CreateChannel(true);
+            if (m_Channel.Get() != nullptr)
+            {
+                m_Channel->SetOwner(this);
+                movie->SetAudioChannel(m_Channel);
+            }
+        }
+    }
     SoundChannelInstance* channel = m_Channel.Get();
     if (channel == nullptr)
         return;
-    channel->SetOwner(this);
     channel->setChannelGroup(m_DryGroup);
     AttachFilters();
     ApplyAll();
@@ -793,7 +815,7 @@ void AudioSource::SetPitch(float pitch)
                        GetInstanceID());
             return;
         }
-        if (clip->GetMoviePlayback() != nullptr)
+        if (clip->IsLegacy() && clip->GetMoviePlayback() != nullptr)
             pitch = std::clamp(pitch, 0.0f, 3.0f);
     }
     m_Pitch = pitch;

@@ -150,8 +150,10 @@ int SoundManager::CreateInstance(SoundHandle::Instance** slot, const char* nameO
     if (result != OK)
     {
         // Data given in memory is no name to print.
-        const char* name = (mode & (MODE_OPENMEMORY | MODE_OPENUSER)) != 0 || nameOrData == nullptr ? "(memory)"
-                                                                                                    : nameOrData;
+        // Nor is a download behind file callbacks of the sound's own.
+        const bool notAName = (mode & (MODE_OPENMEMORY | MODE_OPENUSER)) != 0 || nameOrData == nullptr ||
+                              (info != nullptr && info->useropen != nullptr);
+        const char* name = notAName ? "(memory)" : nameOrData;
         ErrorString(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", name,
                            ErrorText(result)).c_str());
         QUELT_DELETE(instance, kMemAudio);
