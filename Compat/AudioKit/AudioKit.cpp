@@ -2072,6 +2072,73 @@ Result ChannelGroup::getWaveData(float* data, int count, int channelOffset)
     return OK;
 }
 
+Result ChannelGroup::getSpectrum(float* data, int count, int channelOffset, int window)
+{
+    if (data == nullptr || count < 64 || count > 8192 || (count & (count - 1)) != 0 || window < 0 || window > 5)
+        return ERR_INVALID_PARAM;
+    const size_t n = size_t(count) * 2;
+    std::vector<float> wave(n);
+    const Result result = getWaveData(wave.data(), int(n), channelOffset);
+    if (result != OK)
+        return result;
+    // Windowed, then an iterative radix-2 transform.
+    std::vector<double> re(n), im(n, 0.0);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double t = double(i) / double(n - 1), pi = 3.14159265358979323846;
+        double w = 1.0;
+        switch (window)
+        {
+        case 1:
+            w = 1.0 - std::fabs(2.0 * t - 1.0);
+            break;
+        case 2:
+            w = 0.54 - 0.46 * std::cos(2.0 * pi * t);
+            break;
+        case 3:
+            w = 0.5 - 0.5 * std::cos(2.0 * pi * t);
+            break;
+        case 4:
+            w = 0.42 - 0.5 * std::cos(2.0 * pi * t) + 0.08 * std::cos(4.0 * pi * t);
+            break;
+        case 5:
+            w = 0.35875 - 0.48829 * std::cos(2.0 * pi * t) + 0.14128 * std::cos(4.0 * pi * t) -
+                0.01168 * std::cos(6.0 * pi * t);
+            break;
+        default:
+            break;
+        }
+        re[i] = double(wave[i]) * w;
+    }
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(re[i], re[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1)
+    {
+        const double angle = -2.0 * 3.14159265358979323846 / double(len);
+        for (size_t i = 0; i < n; i += len)
+            for (size_t k = 0; k < len / 2; ++k)
+            {
+                const double c = std::cos(angle * double(k)), sn = std::sin(angle * double(k));
+                const size_t a = i + k, b = i + k + len / 2;
+                const double xr = re[b] * c - im[b] * sn, xi = re[b] * sn + im[b] * c;
+                re[b] = re[a] - xr;
+                im[b] = im[a] - xi;
+                re[a] += xr;
+                im[a] += xi;
+            }
+    }
+    for (int k = 0; k < count; ++k)
+        data[k] = float(std::sqrt(re[size_t(k)] * re[size_t(k)] + im[size_t(k)] * im[size_t(k)]) / double(count));
+    return OK;
+}
+
 Result ChannelGroup::getNumDSPs(int* count)
 {
     GroupImpl* g = Impl(this);

@@ -373,6 +373,11 @@ public:
     // The group's output of the last mixed block, one output channel: the
     // newest `count` samples, zeros before the block when more are asked.
     Result getWaveData(float* data, int count, int channelOffset);
+    // The magnitudes of the newest 2 x count samples of getWaveData, under
+    // window 0 rectangle, 1 triangle, 2 Hamming, 3 Hann, 4 Blackman, 5
+    // Blackman-Harris (w(t), t = i / (2 count - 1)): bin k = |DFT_k| /
+    // count, for k below count (a power of two from 64 to 8192).
+    Result getSpectrum(float* data, int count, int channelOffset, int window);
     // The group's units in processing order.
     Result getNumDSPs(int* count);
     Result getDSP(int index, DSP** dsp);
