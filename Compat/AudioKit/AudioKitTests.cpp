@@ -529,3 +529,37 @@ TEST_F(KitTest, RecordingRefusesSoundsItCannotFillAndUnknownDrivers)
     ClearRecordDriversForTests();
 }
 } // namespace
+
+namespace
+{
+TEST_F(KitTest, TheSpectrumOfASineOnABinIsItsAmplitudeThereUnderTheRectangularWindow)
+{
+    // 128 bins over the newest 256 samples (one block): bin 8 is 1500 Hz.
+    std::vector<float> tone = Sine(1500.0f, 4 * kBlock);
+    for (float& v : tone)
+        v *= 0.5f;
+    Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(-1, MakeSound(tone), false, &channel), OK);
+    ASSERT_EQ(system->update(), OK);
+    std::vector<float> bins(128, -1.0f);
+    ASSERT_EQ(master->getSpectrum(bins.data(), 128, 0, 0), OK);
+    EXPECT_NEAR(bins[8], 0.5f, 1e-4f);
+    float others = 0.0f;
+    for (size_t k = 0; k < bins.size(); ++k)
+        if (k != 8)
+            others = std::max(others, bins[k]);
+    EXPECT_LT(others, 1e-4f);
+    // A Hann window spreads it over the neighbours at half and a quarter.
+    ASSERT_EQ(master->getSpectrum(bins.data(), 128, 1, 3), OK);
+    EXPECT_NEAR(bins[8], 0.25f, 0.01f);
+    EXPECT_NEAR(bins[7], 0.125f, 0.01f);
+    EXPECT_NEAR(bins[9], 0.125f, 0.01f);
+    struct Bad
+    {
+        int count, channel, window;
+    } bad[] = {{100, 0, 0}, {32, 0, 0}, {16384, 0, 0}, {128, 2, 0}, {128, 0, 6}, {128, 0, -1}};
+    for (const Bad& b : bad)
+        EXPECT_EQ(master->getSpectrum(bins.data(), b.count, b.channel, b.window), ERR_INVALID_PARAM)
+            << b.count << " " << b.channel << " " << b.window;
+}
+} // namespace

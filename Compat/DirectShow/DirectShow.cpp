@@ -597,8 +597,8 @@ void DirectShowDeliverFrames(Graph* graph, std::shared_ptr<CameraSlot> slot, Gra
         LONG w = 0, h = 0;
         {
             std::lock_guard<std::mutex> lock(slot->lock);
-            w = slot->width;
-            h = slot->height;
+            w = slot->camera.frameWidth > 0 ? slot->camera.frameWidth : slot->width;
+            h = slot->camera.frameHeight > 0 ? slot->camera.frameHeight : slot->height;
         }
         const int frame = slot->frames.load();
         sample->bytes.resize(size_t(w) * size_t(h) * 4);

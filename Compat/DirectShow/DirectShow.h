@@ -307,6 +307,8 @@ struct FakeCamera
     bool delivers = true; // false: a camera that sends nothing
     bool refusesFormats = false;
     bool hasPreviewPin = false;
+    // Nonzero: frames of this size whatever the format (a faulty camera).
+    LONG frameWidth = 0, frameHeight = 0;
 };
 
 void SetFakeCamerasForTests(const std::vector<FakeCamera>& cameras);

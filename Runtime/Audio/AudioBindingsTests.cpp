@@ -246,6 +246,31 @@ TEST_F(AudioBindingsTest, ArgumentChecksOfTheScriptCallsAsATable)
               "ArgumentException: AudioMixerSnapshot 'Orphan' has no AudioMixer to transition");
 }
 
+TEST_F(AudioBindingsTest, SpectraCheckTheListenersChannelButNotTheSources)
+{
+    AudioSource& source = Component<AudioSource>("AudioSource");
+    struct Case
+    {
+        int count, channel;
+        const char* expected;
+    } cases[] = {
+        {128, 0, "none|none"},
+        {128, 1, "none|none"},
+        {128, 2, "ArgumentException: AudioListener.GetSpectrumDataHelper failed; invalid channel|none"},
+        {128, -1, "ArgumentException: AudioListener.GetSpectrumDataHelper failed; invalid channel|none"},
+        // A length the kit cannot analyse reads nothing and raises nothing.
+        {100, 0, "none|none"},
+        {0, 0, "none|none"},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptingArguments a = With(&source);
+        a.AddInt(c.count);
+        a.AddInt(c.channel);
+        EXPECT_EQ(Call("Spectrum", a), c.expected) << c.count << " " << c.channel;
+    }
+}
+
 TEST_F(AudioBindingsTest, AnUnreadableDownloadedClipRefusesItsSamples)
 {
     AudioClip& clip = Made<AudioClip>(ClassID(AudioClip));

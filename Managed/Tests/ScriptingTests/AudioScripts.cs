@@ -31,6 +31,14 @@ namespace ScriptingTests
             return raised + (raised == "none" ? " " + wrote : "") + "|" + readRaised + " " + read;
         }
 
+        public static string Spectrum(AudioSource source, int count, int channel)
+        {
+            float[] data = new float[count];
+            string listener = Raised(() => AudioListener.GetSpectrumData(data, channel, FFTWindow.Rectangular));
+            string own = Raised(() => source.GetSpectrumData(data, channel, FFTWindow.Hanning));
+            return listener + "|" + own;
+        }
+
         public static string ReadClip(AudioClip clip)
         {
             float[] data = new float[8];

@@ -190,6 +190,27 @@ TEST_F(WebCamCaptureTest, AFrozenCameraThatCannotBeSetUpAgainFails)
     EXPECT_TRUE(log.Contains("Device 0 not found - you have 0 devices available"));
 }
 
+TEST_F(WebCamCaptureTest, FramesOfTheWrongSizeAreDroppedWithTheirMessage)
+{
+    for (LONG side : {159, 161, 1})
+    {
+        FakeCamera faulty = Camera("Faulty", {Steps(160, 120, 640, 480, 160, 120)});
+        faulty.frameWidth = side;
+        faulty.frameHeight = 120;
+        SetFakeCamerasForTests({faulty});
+        WebCamCaptureManager m;
+        ASSERT_EQ(m.ListDevices(), 1);
+        LogCapture log;
+        ASSERT_TRUE(m.SetupDevice(0, 160, 120));
+        for (int i = 0; i < 2000 && GetFakeCameraFramesForTests(0) < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(GetFakeCameraFramesForTests(0), 3);
+        EXPECT_EQ(m.IsFrameNew(0), 0) << side;
+        EXPECT_TRUE(log.Contains("SampleCB() - buffer sizes do not match")) << side;
+        m.StopDevice(0);
+    }
+}
+
 TEST_F(WebCamCaptureTest, NoCamerasAndUnusableOnesListAndSetUpNothing)
 {
     SetFakeCamerasForTests({});
