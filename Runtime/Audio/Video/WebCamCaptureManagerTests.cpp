@@ -9,6 +9,7 @@
 
 namespace
 {
+// Each running camera delivers from a worker thread of its own.
 // A camera offering `caps` (RGB32), whose current format is 320 x 240.
 FakeCamera Camera(const char* name, std::vector<FakeCameraCapability> caps)
 {

@@ -13,6 +13,7 @@
 
 namespace
 {
+// The cameras deliver from worker threads while the texture takes frames.
 FakeCamera WebCamTestCamera(const char* name)
 {
     FakeCamera c = MakeFakeCamera(name, 640, 480);
