@@ -3,6 +3,8 @@
 #include "Compat/AudioKit/AlsaOutput.h"
 #include "Compat/AudioKit/BuiltinEffects.h"
 
+#include <vorbis/vorbisfile.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -882,6 +884,77 @@ uint32_t Read32(const uint8_t* p)
 }
 
 // A RIFF WAVE of 8, 16, 24 or 32-bit PCM or 32-bit float.
+struct OggFileReader
+{
+    const std::vector<uint8_t>* bytes;
+    size_t at;
+};
+
+size_t OggFileRead(void* out, size_t size, size_t count, void* source)
+{
+    auto* reader = static_cast<OggFileReader*>(source);
+    if (size == 0)
+        return 0;
+    const size_t n = std::min(size * count, reader->bytes->size() - reader->at) / size;
+    std::memcpy(out, reader->bytes->data() + reader->at, n * size);
+    reader->at += n * size;
+    return n;
+}
+
+// An Ogg Vorbis file, decoded whole to floats; ERR_FORMAT when it is none.
+Result ParseOggVorbis(const std::vector<uint8_t>& bytes, SoundImpl& sound)
+{
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0)
+        return ERR_FORMAT;
+    OggFileReader reader{&bytes, 0};
+    OggVorbis_File file;
+    const ov_callbacks callbacks{&OggFileRead, nullptr, nullptr, nullptr};
+    if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0)
+        return ERR_FORMAT;
+    const vorbis_info* info = ov_info(&file, -1);
+    if (info == nullptr || info->channels < 1 || info->channels > kMaxSoundChannels || info->rate <= 0)
+    {
+        ov_clear(&file);
+        return ERR_FORMAT;
+    }
+    const int channels = info->channels;
+    std::vector<float> pcm;
+    Result result = OK;
+    for (;;)
+    {
+        float** decoded = nullptr;
+        int section = 0;
+        const long frames = ov_read_float(&file, &decoded, 4096, &section);
+        if (frames == OV_HOLE)
+            continue;
+        if (frames < 0)
+        {
+            result = ERR_FILE_BAD;
+            break;
+        }
+        if (frames == 0)
+            break;
+        if ((pcm.size() + size_t(frames) * channels) * 4 > kMaxSoundBytes)
+        {
+            result = ERR_MEMORY;
+            break;
+        }
+        for (long i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                pcm.push_back(decoded[c][i]);
+    }
+    const double rate = double(info->rate);
+    ov_clear(&file);
+    if (result != OK)
+        return result;
+    sound.format = FORMAT_PCMFLOAT;
+    sound.channels = channels;
+    sound.frequency = float(rate);
+    sound.data.resize(pcm.size() * 4);
+    std::memcpy(sound.data.data(), pcm.data(), sound.data.size());
+    return OK;
+}
+
 Result ParseWave(const std::vector<uint8_t>& bytes, SoundImpl& sound)
 {
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(&bytes[8], "WAVE", 4) != 0)
@@ -1877,6 +1950,8 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
                 result = ParseWave(bytes, *snd);
                 if (result == ERR_FORMAT)
                     result = OpenWithCodecs(*s, bytes, mode, info, *snd);
+                if (result == ERR_FORMAT)
+                    result = ParseOggVorbis(bytes, *snd);
             }
         }
     }

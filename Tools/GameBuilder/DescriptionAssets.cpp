@@ -13,6 +13,7 @@
 #include "Tools/GameBuilder/AudioClipDescription.h"
 #include "Tools/GameBuilder/AnimationClipDescription.h"
 #include "Tools/GameBuilder/AudioMixerDescription.h"
+#include "Tools/GameBuilder/MovieTextureDescription.h"
 #include "Tools/GameBuilder/AvatarDescription.h"
 #include "Tools/GameBuilder/BuilderLimits.h"
 #include "Tools/GameBuilder/ComputeShaderWriter.h"
@@ -421,6 +422,8 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
         object = &WriteFont(builder, asset, table, inBundle);
     else if (classText == "AudioClip")
         object = &WriteDescriptionAudioClip(builder, asset.json, asset.path, asset.folder, inBundle);
+    else if (classText == "MovieTexture" && !inBundle)
+        object = &WriteDescriptionMovieTexture(builder, asset.json, asset.path, asset.folder, kDescriptionAssetsFile);
     else if (classText == "AudioMixer" && !inBundle)
         object = &WriteDescriptionAudioMixer(builder, asset.json, asset.path);
     else if (classText == "SparseTexture" || classText == "RenderTexture" || classText == "Material" ||

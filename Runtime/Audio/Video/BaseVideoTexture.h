@@ -15,7 +15,7 @@ class BaseVideoTexture : public Texture
     QUELT_DECLARE_ABSTRACT_OBJECT_CLASS(BaseVideoTexture, Texture, ClassID(BaseVideoTexture), "BaseVideoTexture")
 public:
     // Larger buffers are refused, whatever the source asks.
-    static constexpr int kMaxVideoTextureDimension = 8192;
+    static constexpr int kMaxVideoTextureDimension = 4096;
 
     BaseVideoTexture(MemLabelIdentifier label, ObjectCreationMode mode);
     ~BaseVideoTexture() override;

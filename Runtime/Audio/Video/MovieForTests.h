@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-struct MovieSpec
+struct MovieRecipe
 {
     bool video = true;
     int width = 64, height = 48; // the displayed picture
@@ -44,7 +44,7 @@ inline void MovieAppendPage(std::vector<uint8_t>& out, const ogg_page& page)
     out.insert(out.end(), page.body, page.body + page.body_len);
 }
 
-inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
+inline std::vector<uint8_t> EncodeMovie(const MovieRecipe& recipe)
 {
     std::vector<uint8_t> out;
     ogg_stream_state to{}, vo{}, xo{};
@@ -57,21 +57,21 @@ inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
     vorbis_block vb;
     ogg_packet packet;
     ogg_page page;
-    const int frameWidth = (spec.pictureX + spec.width + 15) & ~15;
-    const int frameHeight = (spec.pictureY + spec.height + 15) & ~15;
+    const int frameWidth = (recipe.pictureX + recipe.width + 15) & ~15;
+    const int frameHeight = (recipe.pictureY + recipe.height + 15) & ~15;
     th_comment_init(&tc);
-    if (!spec.duration.empty())
-        th_comment_add_tag(&tc, const_cast<char*>("DURATION"), const_cast<char*>(spec.duration.c_str()));
-    if (spec.video)
+    if (!recipe.duration.empty())
+        th_comment_add_tag(&tc, const_cast<char*>("DURATION"), const_cast<char*>(recipe.duration.c_str()));
+    if (recipe.video)
     {
         th_info_init(&ti);
         ti.frame_width = frameWidth;
         ti.frame_height = frameHeight;
-        ti.pic_width = spec.width;
-        ti.pic_height = spec.height;
-        ti.pic_x = spec.pictureX;
-        ti.pic_y = spec.pictureY;
-        ti.fps_numerator = spec.fps;
+        ti.pic_width = recipe.width;
+        ti.pic_height = recipe.height;
+        ti.pic_x = recipe.pictureX;
+        ti.pic_y = recipe.pictureY;
+        ti.fps_numerator = recipe.fps;
         ti.fps_denominator = 1;
         ti.aspect_numerator = 1;
         ti.aspect_denominator = 1;
@@ -87,7 +87,7 @@ inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
                 MovieAppendPage(out, page);
         }
     }
-    if (spec.extraStreams)
+    if (recipe.extraStreams)
     {
         // An unknown stream's first page: one packet, not a header of either.
         ogg_stream_init(&xo, 303);
@@ -100,13 +100,13 @@ inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
         while (ogg_stream_flush(&xo, &page) > 0)
             MovieAppendPage(out, page);
     }
-    if (spec.audio)
+    if (recipe.audio)
     {
         vorbis_info_init(&vi);
-        vorbis_encode_init_vbr(&vi, spec.channels, spec.rate, 0.6f);
+        vorbis_encode_init_vbr(&vi, recipe.channels, recipe.rate, 0.6f);
         vorbis_comment_init(&vc);
-        if (!spec.duration.empty())
-            vorbis_comment_add_tag(&vc, "DURATION", spec.duration.c_str());
+        if (!recipe.duration.empty())
+            vorbis_comment_add_tag(&vc, "DURATION", recipe.duration.c_str());
         vorbis_analysis_init(&vd, &vi);
         vorbis_block_init(&vd, &vb);
         ogg_stream_init(&vo, 202);
@@ -118,21 +118,21 @@ inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
         ogg_stream_packetin(&vo, &hc);
         ogg_stream_packetin(&vo, &hcode);
     }
-    if (spec.video)
+    if (recipe.video)
         while (th_encode_flushheader(encoder, &tc, &packet) > 0)
             ogg_stream_packetin(&to, &packet);
-    if (spec.video)
+    if (recipe.video)
         while (ogg_stream_flush(&to, &page) > 0)
             MovieAppendPage(out, page);
-    if (spec.audio)
+    if (recipe.audio)
         while (ogg_stream_flush(&vo, &page) > 0)
             MovieAppendPage(out, page);
 
     std::vector<uint8_t> y(size_t(frameWidth) * frameHeight), u(size_t(frameWidth / 2) * (frameHeight / 2)),
         v(size_t(frameWidth / 2) * (frameHeight / 2));
     long audioDone = 0;
-    const long audioTotal = spec.audio ? long(spec.audioSeconds * spec.rate) : 0;
-    const int steps = spec.video ? spec.frames : int(std::ceil(spec.audioSeconds * 25));
+    const long audioTotal = recipe.audio ? long(recipe.audioSeconds * recipe.rate) : 0;
+    const int steps = recipe.video ? recipe.frames : int(std::ceil(recipe.audioSeconds * 25));
     auto drainAudio = [&](bool flush) {
         while (vorbis_analysis_blockout(&vd, &vb) == 1)
         {
@@ -146,17 +146,17 @@ inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
     };
     for (int f = 0; f < steps || audioDone < audioTotal; ++f)
     {
-        if (spec.audio && audioDone < audioTotal)
+        if (recipe.audio && audioDone < audioTotal)
         {
-            const long until = std::min(audioTotal, long((f + 1) * double(spec.rate) / 25.0));
+            const long until = std::min(audioTotal, long((f + 1) * double(recipe.rate) / 25.0));
             const long n = until - audioDone;
             if (n > 0)
             {
                 float** buffer = vorbis_analysis_buffer(&vd, int(n));
                 for (long i = 0; i < n; ++i)
-                    for (int c = 0; c < spec.channels; ++c)
+                    for (int c = 0; c < recipe.channels; ++c)
                         buffer[c][i] = float(0.5 * std::sin(2.0 * M_PI * (440.0 + 220.0 * c) *
-                                                            double(audioDone + i) / spec.rate));
+                                                            double(audioDone + i) / recipe.rate));
                 vorbis_analysis_wrote(&vd, int(n));
                 audioDone = until;
             }
@@ -164,34 +164,34 @@ inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
                 vorbis_analysis_wrote(&vd, 0);
             drainAudio(false);
         }
-        if (spec.video && f < spec.frames)
+        if (recipe.video && f < recipe.frames)
         {
             std::fill(y.begin(), y.end(), uint8_t(16));
             std::fill(u.begin(), u.end(), uint8_t(128));
             std::fill(v.begin(), v.end(), uint8_t(128));
-            for (int py = 0; py < spec.height; ++py)
-                for (int px = 0; px < spec.width; ++px)
-                    y[size_t(spec.pictureY + py) * frameWidth + spec.pictureX + px] = spec.luma(f, px, py);
-            for (int cy = 0; cy < (spec.height + 1) / 2; ++cy)
-                for (int cx = 0; cx < (spec.width + 1) / 2; ++cx)
+            for (int py = 0; py < recipe.height; ++py)
+                for (int px = 0; px < recipe.width; ++px)
+                    y[size_t(recipe.pictureY + py) * frameWidth + recipe.pictureX + px] = recipe.luma(f, px, py);
+            for (int cy = 0; cy < (recipe.height + 1) / 2; ++cy)
+                for (int cx = 0; cx < (recipe.width + 1) / 2; ++cx)
                 {
-                    const size_t at = size_t(spec.pictureY / 2 + cy) * (frameWidth / 2) + spec.pictureX / 2 + cx;
-                    u[at] = spec.cb(f, cx, cy);
-                    v[at] = spec.cr(f, cx, cy);
+                    const size_t at = size_t(recipe.pictureY / 2 + cy) * (frameWidth / 2) + recipe.pictureX / 2 + cx;
+                    u[at] = recipe.cb(f, cx, cy);
+                    v[at] = recipe.cr(f, cx, cy);
                 }
             th_ycbcr_buffer planes;
             planes[0] = {frameWidth, frameHeight, frameWidth, y.data()};
             planes[1] = {frameWidth / 2, frameHeight / 2, frameWidth / 2, u.data()};
             planes[2] = {frameWidth / 2, frameHeight / 2, frameWidth / 2, v.data()};
             th_encode_ycbcr_in(encoder, planes);
-            const bool last = f == spec.frames - 1;
+            const bool last = f == recipe.frames - 1;
             while (th_encode_packetout(encoder, last ? 1 : 0, &packet) > 0)
                 ogg_stream_packetin(&to, &packet);
             while ((last ? ogg_stream_flush(&to, &page) : ogg_stream_pageout(&to, &page)) > 0)
                 MovieAppendPage(out, page);
         }
     }
-    if (spec.audio)
+    if (recipe.audio)
     {
         drainAudio(true);
         ogg_stream_clear(&vo);
@@ -200,13 +200,13 @@ inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
         vorbis_comment_clear(&vc);
         vorbis_info_clear(&vi);
     }
-    if (spec.video)
+    if (recipe.video)
     {
         ogg_stream_clear(&to);
         th_encode_free(encoder);
         th_info_clear(&ti);
     }
-    if (spec.extraStreams)
+    if (recipe.extraStreams)
         ogg_stream_clear(&xo);
     th_comment_clear(&tc);
     return out;
@@ -320,6 +320,7 @@ inline void MovieReferenceRGB(uint8_t y, uint8_t u, uint8_t v, int rgb[3])
 #include "Runtime/Audio/Video/MoviePlayback.h"
 #include "Runtime/Objects/WWW.h"
 
+#include <memory>
 #include <mutex>
 
 // A clock the test moves by hand.
@@ -408,3 +409,9 @@ private:
     int m_UnlockedReads = 0;
     AudioClip* m_Clip = nullptr;
 };
+
+struct ScriptedDownloadReleaser
+{
+    void operator()(ScriptedDownload* download) const { download->Release(); }
+};
+using ScriptedDownloadPtr = std::unique_ptr<ScriptedDownload, ScriptedDownloadReleaser>;

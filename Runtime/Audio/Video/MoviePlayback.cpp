@@ -185,13 +185,24 @@ MoviePlayback::MoviePlayback()
 MoviePlayback::~MoviePlayback()
 {
     Cleanup();
-    if (m_AudioClip != nullptr && m_AudioClip->IsLegacy() && m_AudioClip->GetLegacyData()->movie == this)
-        m_AudioClip->InitMoviePlayback(nullptr);
+    AudioClip* clip = GetMovieAudioClip();
+    if (clip != nullptr && clip->IsLegacy() && clip->GetLegacyData()->movie == this)
+        clip->InitMoviePlayback(nullptr);
     QUELT_FREE(kMemAudioData, m_AudioBuffer);
     ogg_sync_clear(&m_OggSync);
     if (m_Download != nullptr)
         m_Download->Release();
     m_AudioChannel.Release();
+}
+
+void MoviePlayback::SetMovieAudioClip(AudioClip* clip)
+{
+    m_AudioClipID = clip != nullptr ? clip->GetInstanceID() : 0;
+}
+
+AudioClip* MoviePlayback::GetMovieAudioClip() const
+{
+    return m_AudioClipID != 0 ? dynamic_cast<AudioClip*>(Object::IDToPointer(m_AudioClipID)) : nullptr;
 }
 
 void MoviePlayback::SetTimeSource(const MovieTimeSource* source)
@@ -412,10 +423,11 @@ bool MoviePlayback::LoadMovieData(const uint8_t* data, size_t size)
         vorbis_comment_init(&m_VorbisComment);
     }
     ResetDecoding();
-    if (m_AudioClip != nullptr && AudioChannelPlays())
+    AudioClip* clip = GetMovieAudioClip();
+    if (clip != nullptr && AudioChannelPlays())
     {
-        m_AudioClip->InitMoviePlayback(this);
-        return m_AudioClip->ReadyToPlay();
+        clip->InitMoviePlayback(this);
+        return clip->ReadyToPlay();
     }
     return true;
 }
@@ -612,8 +624,8 @@ bool MoviePlayback::DecodeStep()
         // 5. Present.
         if (m_TimeBaseSet)
         {
-            if (m_AudioFull && audioPlaying && m_AudioClip != nullptr &&
-                m_AudioClip->QueueAudioData(m_AudioBuffer, unsigned(m_AudioFill)))
+            AudioClip* clip = m_AudioFull && audioPlaying ? GetMovieAudioClip() : nullptr;
+            if (clip != nullptr && clip->QueueAudioData(m_AudioBuffer, unsigned(m_AudioFill)))
             {
                 m_AudioFill = 0;
                 m_AudioFull = false;
@@ -695,8 +707,8 @@ bool MoviePlayback::Update()
                 channel->SetPaused(true);
                 channel->UpdatePauseState();
             }
-            if (m_AudioClip != nullptr && m_AudioClip->IsLegacy())
-                m_AudioClip->ClearQueue();
+            if (AudioClip* clip = GetMovieAudioClip(); clip != nullptr && clip->IsLegacy())
+                clip->ClearQueue();
         }
     }
     return produced;
@@ -728,8 +740,8 @@ void MoviePlayback::Stop()
     if (SoundChannelInstance* channel = m_AudioChannel.Get())
         channel->Stop();
     m_AudioChannel.Release();
-    if (m_AudioClip != nullptr && m_AudioClip->IsLegacy())
-        m_AudioClip->ClearQueue();
+    if (AudioClip* clip = GetMovieAudioClip(); clip != nullptr && clip->IsLegacy())
+        clip->ClearQueue();
     Rewind();
 }
 

@@ -73,8 +73,9 @@ public:
 
     void SetMovieTexture(BaseVideoTexture* texture) { m_Texture = texture; }
     BaseVideoTexture* GetMovieTexture() const { return m_Texture; }
-    void SetMovieAudioClip(AudioClip* clip) { m_AudioClip = clip; }
-    AudioClip* GetMovieAudioClip() const { return m_AudioClip; }
+    // Kept by instance ID: a clip destroyed meanwhile reads as none.
+    void SetMovieAudioClip(AudioClip* clip);
+    AudioClip* GetMovieAudioClip() const;
     WWW* GetDownload() const { return m_Download; }
     // Null restores the time manager's clock.
     void SetTimeSource(const MovieTimeSource* source);
@@ -141,7 +142,7 @@ private:
     bool m_TheoraStreamFound = false;
     float m_Duration = -1.0f;
     BaseVideoTexture* m_Texture = nullptr;
-    AudioClip* m_AudioClip = nullptr;
+    int m_AudioClipID = 0;
     WWW* m_Download = nullptr;
     SoundChannel m_AudioChannel;
     const MovieTimeSource* m_Time = nullptr;

@@ -13,7 +13,7 @@
 
 namespace
 {
-MovieTexture* NewMovieTexture()
+MovieTexture* MovieTestNewTexture()
 {
     EnsureObjectModelForTests();
     auto* movie =
@@ -22,16 +22,16 @@ MovieTexture* NewMovieTexture()
     return movie;
 }
 
-struct MovieTextureDeleter
+struct MovieTestTextureDeleter
 {
     void operator()(MovieTexture* movie) const { DestroySingleObject(movie); }
 };
-using MovieTexturePtr = std::unique_ptr<MovieTexture, MovieTextureDeleter>;
+using MovieTestTexturePtr = std::unique_ptr<MovieTexture, MovieTestTextureDeleter>;
 
 // A movie texture over the bytes, loaded and playing on the test's clock.
-MovieTexturePtr PlayMovie(const std::vector<uint8_t>& bytes, MovieTestClock& clock, bool loop = false)
+MovieTestTexturePtr MovieTestPlay(const std::vector<uint8_t>& bytes, MovieTestClock& clock, bool loop = false)
 {
-    MovieTexturePtr movie(NewMovieTexture());
+    MovieTestTexturePtr movie(MovieTestNewTexture());
     movie->SetMovieData(bytes.data(), bytes.size());
     movie->GetMoviePlayback().SetTimeSource(&clock);
     movie->SetLoop(loop);
@@ -40,14 +40,14 @@ MovieTexturePtr PlayMovie(const std::vector<uint8_t>& bytes, MovieTestClock& clo
 }
 
 // The buffer pixel of picture pixel (x, y): the buffer is bottom-up.
-uint32_t PictureAt(const MovieTexture& movie, int x, int y)
+uint32_t MovieTestPictureAt(const MovieTexture& movie, int x, int y)
 {
     return movie.GetImageBuffer()[size_t(movie.GetDataHeight() - 1 - y) * movie.GetDataWidth() + x];
 }
 
 // The largest channel difference between the buffer and the picture's
 // float conversion.
-int LargestDifference(const MovieTexture& movie, const MoviePicture& picture)
+int MovieTestLargestDifference(const MovieTexture& movie, const MoviePicture& picture)
 {
     int worst = 0;
     const int cw = (picture.width + 1) / 2;
@@ -57,7 +57,7 @@ int LargestDifference(const MovieTexture& movie, const MoviePicture& picture)
             int rgb[3];
             const size_t c = size_t(y / 2) * cw + x / 2;
             MovieReferenceRGB(picture.y[size_t(y) * picture.width + x], picture.u[c], picture.v[c], rgb);
-            const uint32_t p = PictureAt(movie, x, y);
+            const uint32_t p = MovieTestPictureAt(movie, x, y);
             const int got[3] = {int((p >> 8) & 0xFF), int((p >> 16) & 0xFF), int((p >> 24) & 0xFF)};
             for (int i = 0; i < 3; ++i)
                 worst = std::max(worst, std::abs(got[i] - rgb[i]));
@@ -66,12 +66,12 @@ int LargestDifference(const MovieTexture& movie, const MoviePicture& picture)
 }
 
 // Which picture the buffer shows: the one it is closest to.
-int ShownPicture(const MovieTexture& movie, const std::vector<MoviePicture>& pictures)
+int MovieTestShownPicture(const MovieTexture& movie, const std::vector<MoviePicture>& pictures)
 {
     int best = -1, bestDifference = 1 << 30;
     for (size_t i = 0; i < pictures.size(); ++i)
     {
-        const int d = LargestDifference(movie, pictures[i]);
+        const int d = MovieTestLargestDifference(movie, pictures[i]);
         if (d < bestDifference)
         {
             bestDifference = d;
@@ -82,7 +82,7 @@ int ShownPicture(const MovieTexture& movie, const std::vector<MoviePicture>& pic
 }
 
 // Runs updates 1/50 s apart until a frame is written; false after `limit`.
-bool UpdateUntilFrame(MovieTexture& movie, MovieTestClock& clock, int limit = 200)
+bool MovieTestUpdateUntilFrame(MovieTexture& movie, MovieTestClock& clock, int limit = 200)
 {
     for (int i = 0; i < limit; ++i)
     {
@@ -136,29 +136,29 @@ TEST(MoviePlaybackTest, DecodedFramesEqualTheFloatConversionOfAnIndependentDecod
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.x << "," << c.y);
-        MovieSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.pictureX = c.x;
-        spec.pictureY = c.y;
-        const std::vector<uint8_t> bytes = EncodeMovie(spec);
+        MovieRecipe recipe;
+        recipe.width = c.width;
+        recipe.height = c.height;
+        recipe.pictureX = c.x;
+        recipe.pictureY = c.y;
+        const std::vector<uint8_t> bytes = EncodeMovie(recipe);
         const std::vector<MoviePicture> pictures = DecodeMoviePictures(bytes);
-        ASSERT_EQ(pictures.size(), size_t(spec.frames));
+        ASSERT_EQ(pictures.size(), size_t(recipe.frames));
         MovieTestClock clock;
-        MovieTexturePtr movie = PlayMovie(bytes, clock);
+        MovieTestTexturePtr movie = MovieTestPlay(bytes, clock);
         ASSERT_TRUE(movie->IsLoaded());
         EXPECT_EQ(movie->GetDataWidth(), c.width);
         EXPECT_EQ(movie->GetDataHeight(), c.height);
-        ASSERT_TRUE(UpdateUntilFrame(*movie, clock));
-        const int shown = ShownPicture(*movie, pictures);
+        ASSERT_TRUE(MovieTestUpdateUntilFrame(*movie, clock));
+        const int shown = MovieTestShownPicture(*movie, pictures);
         ASSERT_GE(shown, 0);
-        EXPECT_LE(LargestDifference(*movie, pictures[size_t(shown)]), 2);
+        EXPECT_LE(MovieTestLargestDifference(*movie, pictures[size_t(shown)]), 2);
         // The picture is the encoded one, the right way up (within the
         // encoder's loss).
         double error = 0.0;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                error += std::abs(int(pictures[size_t(shown)].y[size_t(y) * c.width + x]) - int(spec.luma(shown, x, y)));
+                error += std::abs(int(pictures[size_t(shown)].y[size_t(y) * c.width + x]) - int(recipe.luma(shown, x, y)));
         EXPECT_LT(error / (c.width * c.height), 3.0);
         // The alpha byte keeps its opaque value.
         for (int i = 0; i < c.width * c.height; ++i)
@@ -168,22 +168,22 @@ TEST(MoviePlaybackTest, DecodedFramesEqualTheFloatConversionOfAnIndependentDecod
 
 TEST(MoviePlaybackTest, StreamsAndTheirDescriptions)
 {
-    MovieSpec audioOnly;
+    MovieRecipe audioOnly;
     audioOnly.video = false;
     audioOnly.audio = true;
     audioOnly.channels = 1;
     audioOnly.rate = 22050;
     audioOnly.duration = "12.5";
-    MovieSpec videoOnly;
+    MovieRecipe videoOnly;
     videoOnly.width = 32;
     videoOnly.height = 16;
-    MovieSpec both = videoOnly;
+    MovieRecipe both = videoOnly;
     both.audio = true;
     both.extraStreams = true;
     struct Case
     {
         const char* name;
-        const MovieSpec& spec;
+        const MovieRecipe& recipe;
         bool audio, video;
         int width, height, rate, channels;
         float duration;
@@ -195,7 +195,7 @@ TEST(MoviePlaybackTest, StreamsAndTheirDescriptions)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> bytes = EncodeMovie(c.spec);
+        const std::vector<uint8_t> bytes = EncodeMovie(c.recipe);
         MoviePlayback movie;
         ASSERT_TRUE(movie.LoadMovieData(bytes.data(), bytes.size()));
         EXPECT_EQ(movie.HasAudio(), c.audio);
@@ -214,7 +214,7 @@ TEST(MoviePlaybackTest, AVideoOnlyClockAdvancesAtMostATenthPerReading)
     MovieTestClock clock;
     MoviePlayback movie;
     movie.SetTimeSource(&clock);
-    const std::vector<uint8_t> bytes = EncodeMovie(MovieSpec());
+    const std::vector<uint8_t> bytes = EncodeMovie(MovieRecipe());
     ASSERT_TRUE(movie.LoadMovieData(bytes.data(), bytes.size()));
     // The first reading starts the clock at a tenth, whatever the time.
     EXPECT_NEAR(movie.GetMovieTime(false), 0.1, 1e-9);
@@ -239,18 +239,18 @@ TEST(MoviePlaybackTest, AVideoOnlyClockAdvancesAtMostATenthPerReading)
 TEST(MoviePlaybackTest, FramesFollowTheClockLateOnesAreNeverShownAndTheMovieEndsOrLoops)
 {
     // Frame f's luma is its own flat level, to tell the frames apart.
-    MovieSpec spec;
-    spec.frames = 12;
-    spec.luma = [](int f, int, int) { return uint8_t(30 + 15 * f); };
-    spec.cb = spec.cr = [](int, int, int) { return uint8_t(128); };
-    const std::vector<uint8_t> bytes = EncodeMovie(spec);
+    MovieRecipe recipe;
+    recipe.frames = 12;
+    recipe.luma = [](int f, int, int) { return uint8_t(30 + 15 * f); };
+    recipe.cb = recipe.cr = [](int, int, int) { return uint8_t(128); };
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
     for (bool loop : {false, true})
     {
         SCOPED_TRACE(loop ? "looping" : "once");
         MovieTestClock clock;
-        MovieTexturePtr movie = PlayMovie(bytes, clock, loop);
+        MovieTestTexturePtr movie = MovieTestPlay(bytes, clock, loop);
         auto frameShown = [&] {
-            const uint32_t p = PictureAt(*movie, 5, 5);
+            const uint32_t p = MovieTestPictureAt(*movie, 5, 5);
             const int red = int((p >> 8) & 0xFF);
             // Red = 1.164 * (luma - 16) for grey pictures.
             return int(std::lround((red / 1.164 + 16.0 - 30.0) / 15.0));
@@ -295,9 +295,9 @@ TEST(MoviePlaybackTest, DamagedMoviesFailToLoadWithTheirMessagesAndNeverReadPast
     EXPECT_FALSE(movie.LoadMovieData(nullptr, 10));
     EXPECT_TRUE(log.Contains("LoadMoveData got NULL!"));
 
-    MovieSpec spec;
-    spec.audio = true;
-    const std::vector<uint8_t> bytes = EncodeMovie(spec);
+    MovieRecipe recipe;
+    recipe.audio = true;
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
     // Every cut inside the headers fails; cuts after them load. Each cut is
     // a buffer of its own size, so reading past it shows under ASan.
     int loaded = 0;
@@ -335,12 +335,12 @@ TEST(MoviePlaybackTest, DamagedMoviesFailToLoadWithTheirMessagesAndNeverReadPast
 TEST(MoviePlaybackTest, PicturesLargerThanTheLimitAreRefusedBeforeDecoding)
 {
     LogCapture log;
-    MovieSpec spec;
-    spec.width = 4112;
-    spec.height = 2;
-    spec.frames = 1;
-    spec.luma = [](int, int, int) { return uint8_t(100); };
-    const std::vector<uint8_t> bytes = EncodeMovie(spec);
+    MovieRecipe recipe;
+    recipe.width = 4112;
+    recipe.height = 2;
+    recipe.frames = 1;
+    recipe.luma = [](int, int, int) { return uint8_t(100); };
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
     MoviePlayback movie;
     EXPECT_FALSE(movie.LoadMovieData(bytes.data(), bytes.size()));
     EXPECT_TRUE(log.Contains("Movie frame size 4112x16 is not supported"));

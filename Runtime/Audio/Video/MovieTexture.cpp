@@ -43,7 +43,9 @@ void MovieTexture::AwakeFromLoad(AwakeFromLoadMode mode)
         clip->InitMoviePlayback(&m_MoviePlayback);
         m_MoviePlayback.SetMovieAudioClip(clip);
     }
-    LoadMovie();
+    // A texture made from code has no movie yet: nothing to load.
+    if (m_Download != nullptr || !m_MovieData.empty())
+        LoadMovie();
 }
 
 void MovieTexture::SetMovieAudioClip(AudioClip* clip)
@@ -161,4 +163,14 @@ bool MovieTexture::ReadyToPlay()
                        m_Download->GetETA() < m_MoviePlayback.GetMovieDuration() * 1.1f;
     m_Download->Unlock();
     return ready;
+}
+
+AudioClip* MovieTexture::GetMovieAudioClip() const
+{
+    return m_AudioClip.Get();
+}
+
+void MovieTexture::SetStoredAudioClip(AudioClip* clip)
+{
+    m_AudioClip = clip;
 }

@@ -43,8 +43,10 @@ public:
     bool GetLoop() const { return m_MoviePlayback.GetLoop(); }
     void SetLoop(bool loop) { m_MoviePlayback.SetLoop(loop); }
     float GetMovieDuration() const { return m_MoviePlayback.GetMovieDuration(); }
-    AudioClip* GetMovieAudioClip() const { return m_AudioClip.Get(); }
+    AudioClip* GetMovieAudioClip() const;
     void SetMovieAudioClip(AudioClip* clip);
+    // Only the reference, for builders: bound at awake.
+    void SetStoredAudioClip(AudioClip* clip);
 
     void SetMovieData(const uint8_t* data, size_t size);
     const std::vector<uint8_t>& GetMovieData() const { return m_MovieData; }

@@ -7,7 +7,7 @@
 
 namespace
 {
-MovieTexture& MovieOf(ScriptingObjectPtr self)
+MovieTexture& MovieTextureOf(ScriptingObjectPtr self)
 {
     return ObjectFromWrapperOrRaise<MovieTexture>(self);
 }
@@ -30,30 +30,30 @@ void BaseVideoTexture_INTERNAL_CALL_Stop(ScriptingObjectPtr self)
 
 bool MovieTexture_get_loop(ScriptingObjectPtr self)
 {
-    return MovieOf(self).GetLoop();
+    return MovieTextureOf(self).GetLoop();
 }
 
 void MovieTexture_set_loop(ScriptingObjectPtr self, bool loop)
 {
-    MovieOf(self).SetLoop(loop);
+    MovieTextureOf(self).SetLoop(loop);
 }
 
 bool MovieTexture_get_isPlaying(ScriptingObjectPtr self)
 {
-    return MovieOf(self).IsMoviePlaying();
+    return MovieTextureOf(self).IsMoviePlaying();
 }
 
 bool MovieTexture_get_isReadyToPlay(ScriptingObjectPtr self)
 {
-    return MovieOf(self).ReadyToPlay();
+    return MovieTextureOf(self).ReadyToPlay();
 }
 
 float MovieTexture_get_duration(ScriptingObjectPtr self)
 {
-    return MovieOf(self).GetMovieDuration();
+    return MovieTextureOf(self).GetMovieDuration();
 }
 
 ScriptingObjectPtr MovieTexture_get_audioClip(ScriptingObjectPtr self)
 {
-    return Scripting::ScriptingWrapperFor(MovieOf(self).GetMovieAudioClip());
+    return Scripting::ScriptingWrapperFor(MovieTextureOf(self).GetMovieAudioClip());
 }

@@ -16,9 +16,11 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/TransformFeedbackSkinningGLES.h"
 #include "Runtime/Player/NativePlugins/NativePlugins.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -423,12 +425,30 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
                                            int y, int width, int height, int format, int)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
+    const int uploadFormat = format > 0 && format < kGLESTextureFormatCount ? GetUploadFormatGLES(format, caps) : 0;
+    const bool converts = uploadFormat != format;
     if (data == nullptr || width <= 0 || height <= 0 || format <= 0 || format >= kGLESTextureFormatCount ||
         dataSize < size_t(CalculateImageSize(width, height, TextureFormat(format))) ||
-        GetUploadFormatGLES(format, caps) != format)
+        (converts && (IsCompressedTextureFormat(TextureFormat(format)) ||
+                      IsCompressedTextureFormat(TextureFormat(uploadFormat)))))
     {
         ErrorString("Texture sub-image upload refused: short data or a format this device converts");
         return;
+    }
+    // A format the device stores as another one (ARGB32 as RGBA32, as the
+    // whole-texture upload does) is converted on the way.
+    std::vector<uint8_t> converted;
+    if (converts)
+    {
+        converted.resize(size_t(CalculateImageSize(width, height, TextureFormat(uploadFormat))));
+        ImageReference from(width, height, ComputeTextureRowBytes(width, TextureFormat(format)), TextureFormat(format),
+                            const_cast<uint8_t*>(data));
+        ImageReference to(width, height, ComputeTextureRowBytes(width, TextureFormat(uploadFormat)),
+                          TextureFormat(uploadFormat), converted.data());
+        to.BlitImage(from);
+        data = converted.data();
+        dataSize = converted.size();
+        format = uploadFormat;
     }
     GLTextureRecord* record = GetOrCreateTextureRecordGLES(m_Api, kTexDim2D, texture);
     m_Api.SetActiveTextureUnit(0);
