@@ -585,7 +585,7 @@ void RegisterAudioClasses(ClassRegistrationContext&)
     RegisterInitializeClassCallback(ClassID(BaseVideoTexture), &BaseVideoTexture::RegisterClass, nullptr, nullptr,
                                     nullptr);
     RegisterInitializeClassCallback(ClassID(MovieTexture), &MovieTexture::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterInitializeClassCallback(ClassID(WebCamTexture), &WebCamTexture::RegisterClass,
+    RegisterInitializeClassCallback(ClassID(WebCamTexture), &WebCamTexture::RegisterClassAsTexture,
                                     &WebCamTexture::InitializeClass, nullptr, &WebCamTexture::CleanupClass);
 }
 

@@ -20,6 +20,16 @@ WebCamTexture::WebCamTexture(MemLabelIdentifier label, ObjectCreationMode mode) 
 
 WebCamTexture::~WebCamTexture() = default;
 
+void WebCamTexture::RegisterClassAsTexture()
+{
+    if (Object::ClassIDToRTTI(ClassID(Texture)) == nullptr)
+        Texture::RegisterClass();
+    if (Object::ClassIDToRTTI(ClassID(BaseVideoTexture)) == nullptr)
+        BaseVideoTexture::RegisterClass();
+    Object::RegisterClass(GetClassIDStatic(), ClassID(Texture), GetClassStringStatic(), int(sizeof(WebCamTexture)),
+                          &WebCamTexture::PRODUCE, false, false);
+}
+
 void WebCamTexture::InitializeClass()
 {
     if (gWebCamCaptureManager == nullptr)

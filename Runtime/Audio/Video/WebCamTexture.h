@@ -21,6 +21,9 @@ public:
     WebCamTexture(MemLabelIdentifier label, ObjectCreationMode mode);
     ~WebCamTexture() override;
 
+    // The class registry knows it as a Texture (class 27) made of a video
+    // texture's parts.
+    static void RegisterClassAsTexture();
     static void InitializeClass();
     static void CleanupClass();
     // The manager while the class is initialised; null otherwise.

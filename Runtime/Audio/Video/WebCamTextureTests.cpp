@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -68,6 +69,21 @@ protected:
     std::vector<WebCamTexture*> m_Made;
     uint32_t m_Rights = 0;
 };
+
+TEST_F(WebCamTextureTest, TheRegistryKnowsTheClassAsATexture)
+{
+    const Object::RTTI* rtti = Object::ClassIDToRTTI(158);
+    ASSERT_NE(rtti, nullptr);
+    EXPECT_STREQ(rtti->className, "WebCamTexture");
+    ASSERT_NE(rtti->base, nullptr);
+    EXPECT_EQ(rtti->base->classID, 27);
+    EXPECT_FALSE(rtti->isAbstract);
+    // Built on the video texture all the same.
+    WebCamTexture& t = Make("");
+    EXPECT_NE(dynamic_cast<BaseVideoTexture*>(static_cast<Object*>(&t)), nullptr);
+    EXPECT_NE(std::find(BaseVideoTexture::GetVideoTextures().begin(), BaseVideoTexture::GetVideoTextures().end(), &t),
+              BaseVideoTexture::GetVideoTextures().end());
+}
 
 TEST_F(WebCamTextureTest, RepeatedCameraNamesGetCountersAppendedUntilUnique)
 {
