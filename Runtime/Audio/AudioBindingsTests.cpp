@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioClip/AudioClip.h"
 #include "Runtime/Audio/AudioForTests.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioScriptingClasses.h"
 #include "Runtime/Audio/AudioSource/AudioSource.h"
 #include "Runtime/Audio/Filters/AudioFilter.h"
 #include "Runtime/Audio/Video/WebCamCaptureManager.h"
@@ -269,6 +270,16 @@ TEST_F(AudioBindingsTest, SpectraCheckTheListenersChannelButNotTheSources)
         a.AddInt(c.channel);
         EXPECT_EQ(Call("Spectrum", a), c.expected) << c.count << " " << c.channel;
     }
+}
+
+TEST_F(AudioBindingsTest, TheScriptingRecordHoldsTheCallbacksAndTheWebcamDeviceClass)
+{
+    const AudioScriptingClasses& c = GetAudioScriptingClasses();
+    EXPECT_TRUE(c.invokePCMReaderCallback.IsValid());
+    EXPECT_TRUE(c.invokePCMSetPositionCallback.IsValid());
+    EXPECT_TRUE(c.invokeOnAudioConfigurationChanged.IsValid());
+    ASSERT_NE(c.webCamDevice, nullptr);
+    EXPECT_STREQ(Scripting::GetClassName(c.webCamDevice), "WebCamDevice");
 }
 
 TEST_F(AudioBindingsTest, AnUnreadableDownloadedClipRefusesItsSamples)

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/Video/WebCamTextureBindings.h"
 
+#include "Runtime/Audio/AudioScriptingClasses.h"
 #include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/ColorRGBA.h"
@@ -109,8 +110,7 @@ void WebCamTexture_set_requestedHeight(ScriptingObjectPtr self, int height)
 ScriptingArrayPtr WebCamTexture_get_devices()
 {
     const std::vector<std::string> names = GetWebCamDevices(true);
-    ScriptingClassPtr deviceClass = Scripting::ClassFromNameInImage(
-        Scripting::GetClassImage(GetCoreScriptingClasses().Color), "QueltEngine", "WebCamDevice");
+    ScriptingClassPtr deviceClass = GetAudioScriptingClasses().webCamDevice;
     if (deviceClass == nullptr)
         Scripting::RaiseNullException("The class WebCamDevice is missing from the engine assembly");
     // The record: a name reference, then an int of flags.
