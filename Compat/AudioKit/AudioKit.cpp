@@ -290,8 +290,21 @@ struct SystemImpl : System
     RolloffCallback rolloff = nullptr;
     Vector listenerPosition{}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
     std::vector<struct ReverbImpl*> reverbs;
+    struct Recording
+    {
+        SoundImpl* sound = nullptr;
+        bool loop = false;
+        unsigned position = 0;
+        uint64_t written = 0;
+        uint64_t carry = 0;
+        float sineFrequency = 0.0f;
+        float amplitude = 0.0f;
+    };
+    std::vector<Recording> recordings; // by record driver
 
     void Update3D();
+    void AdvanceRecordings(unsigned frames);
+    void StopRecordingsInto(SoundImpl* sound);
 
     int OutputChannels() const
     {
@@ -659,6 +672,75 @@ void SystemImpl::MixBlock(unsigned frames)
         block.assign(size_t(frames) * channels, 0.0f);
     // Channels of groups outside the tree (none after init) advance alone.
     clock += frames;
+    AdvanceRecordings(frames);
+}
+
+void SystemImpl::AdvanceRecordings(unsigned frames)
+{
+    for (Recording& r : recordings)
+    {
+        if (r.sound == nullptr)
+            continue;
+        SoundImpl& snd = *r.sound;
+        const uint64_t rate = uint64_t(snd.frequency);
+        r.carry += uint64_t(frames) * rate;
+        uint64_t count = r.carry / uint64_t(sampleRate);
+        r.carry %= uint64_t(sampleRate);
+        const int bytes = BytesPerSample(snd.format);
+        const unsigned length = snd.frames;
+        while (count > 0 && r.sound != nullptr)
+        {
+            const double phase = 2.0 * 3.14159265358979323846 * double(r.sineFrequency) / double(rate);
+            const float v = float(double(r.amplitude) * std::sin(phase * double(r.written)));
+            uint8_t* p = &snd.data[size_t(r.position) * size_t(bytes)];
+            switch (snd.format)
+            {
+            case FORMAT_PCM8:
+                p[0] = uint8_t(int8_t(std::lrint(v * 127.0f)));
+                break;
+            case FORMAT_PCM16:
+            {
+                const int16_t q = int16_t(std::lrint(v * 32767.0f));
+                std::memcpy(p, &q, 2);
+                break;
+            }
+            case FORMAT_PCM24:
+            {
+                const int32_t q = int32_t(std::lrint(double(v) * 8388607.0));
+                p[0] = uint8_t(q);
+                p[1] = uint8_t(q >> 8);
+                p[2] = uint8_t(q >> 16);
+                break;
+            }
+            case FORMAT_PCM32:
+            {
+                const int32_t q = int32_t(std::llrint(double(v) * 2147483647.0));
+                std::memcpy(p, &q, 4);
+                break;
+            }
+            default:
+                std::memcpy(p, &v, 4);
+                break;
+            }
+            snd.pcm[r.position] = ReadSample(p, snd.format);
+            ++r.written;
+            --count;
+            if (++r.position >= length)
+            {
+                r.position = 0;
+                // A recording without loop ends when the sound is full.
+                if (!r.loop)
+                    r = Recording();
+            }
+        }
+    }
+}
+
+void SystemImpl::StopRecordingsInto(SoundImpl* sound)
+{
+    for (Recording& r : recordings)
+        if (r.sound == sound)
+            r = Recording();
 }
 
 void SystemImpl::OpenCapture()
@@ -1118,6 +1200,159 @@ thread_local const std::vector<float>* gLastBlock = nullptr;
 thread_local int gLastBlockChannels = 0;
 } // namespace
 
+namespace
+{
+bool gRecordDriversSet = false;
+std::vector<RecordDriverForTests> gRecordDrivers;
+
+// The drivers of the tests, else of the environment: "Name=440;Name 2=1000".
+std::vector<RecordDriverForTests> RecordDrivers()
+{
+    {
+        std::lock_guard<std::mutex> lock(gFaultLock);
+        if (gRecordDriversSet)
+            return gRecordDrivers;
+    }
+    std::vector<RecordDriverForTests> drivers;
+    const char* text = std::getenv("QUELT_AUDIO_RECORD_DRIVERS");
+    if (text == nullptr)
+        return drivers;
+    std::string all(text);
+    size_t start = 0;
+    while (start < all.size() && drivers.size() < 16)
+    {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos)
+            end = all.size();
+        const std::string item = all.substr(start, end - start);
+        start = end + 1;
+        const size_t eq = item.rfind('=');
+        RecordDriverForTests d;
+        d.name = item.substr(0, eq);
+        if (eq != std::string::npos)
+        {
+            const double f = std::atof(item.c_str() + eq + 1);
+            if (f > 0.0 && f < 24000.0)
+                d.sineFrequency = float(f);
+        }
+        if (!d.name.empty())
+            drivers.push_back(d);
+    }
+    return drivers;
+}
+} // namespace
+
+void SetRecordDriversForTests(const std::vector<RecordDriverForTests>& drivers)
+{
+    std::lock_guard<std::mutex> lock(gFaultLock);
+    gRecordDriversSet = true;
+    gRecordDrivers = drivers;
+}
+
+void ClearRecordDriversForTests()
+{
+    std::lock_guard<std::mutex> lock(gFaultLock);
+    gRecordDriversSet = false;
+    gRecordDrivers.clear();
+}
+
+Result System::getRecordNumDrivers(int* count)
+{
+    KIT_FAULT("System::getRecordNumDrivers");
+    if (count == nullptr)
+        return ERR_INVALID_PARAM;
+    *count = int(RecordDrivers().size());
+    return OK;
+}
+
+Result System::getRecordDriverInfo(int id, char* name, int nameLength, void* guid)
+{
+    KIT_FAULT("System::getRecordDriverInfo");
+    const std::vector<RecordDriverForTests> drivers = RecordDrivers();
+    if (id < 0 || size_t(id) >= drivers.size() || guid != nullptr)
+        return ERR_INVALID_PARAM;
+    if (name != nullptr && nameLength > 0)
+    {
+        const size_t n = std::min(drivers[size_t(id)].name.size(), size_t(nameLength - 1));
+        std::memcpy(name, drivers[size_t(id)].name.data(), n);
+        name[n] = 0;
+    }
+    return OK;
+}
+
+Result System::getRecordDriverCaps(int id, unsigned* caps, int* minFrequency, int* maxFrequency)
+{
+    KIT_FAULT("System::getRecordDriverCaps");
+    const std::vector<RecordDriverForTests> drivers = RecordDrivers();
+    if (id < 0 || size_t(id) >= drivers.size())
+        return ERR_INVALID_PARAM;
+    if (caps)
+        *caps = drivers[size_t(id)].caps;
+    if (minFrequency)
+        *minFrequency = drivers[size_t(id)].minFrequency;
+    if (maxFrequency)
+        *maxFrequency = drivers[size_t(id)].maxFrequency;
+    return OK;
+}
+
+Result System::recordStart(int id, Sound* sound, bool loop)
+{
+    KIT_FAULT("System::recordStart");
+    SystemImpl* s = S(this);
+    const std::vector<RecordDriverForTests> drivers = RecordDrivers();
+    if (id < 0 || size_t(id) >= drivers.size() || sound == nullptr)
+        return ERR_INVALID_PARAM;
+    SoundImpl* snd = Impl(sound);
+    if (!(snd->mode & MODE_OPENUSER) || snd->channels != 1 || snd->frames == 0 || snd->stream)
+        return ERR_FORMAT;
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    if (!s->initialized)
+        return ERR_UNINITIALIZED;
+    if (s->recordings.size() <= size_t(id))
+        s->recordings.resize(size_t(id) + 1);
+    SystemImpl::Recording& r = s->recordings[size_t(id)];
+    r = SystemImpl::Recording();
+    r.sound = snd;
+    r.loop = loop;
+    r.sineFrequency = drivers[size_t(id)].sineFrequency;
+    r.amplitude = drivers[size_t(id)].amplitude;
+    return OK;
+}
+
+Result System::recordStop(int id)
+{
+    KIT_FAULT("System::recordStop");
+    SystemImpl* s = S(this);
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    if (id < 0)
+        return ERR_INVALID_PARAM;
+    if (size_t(id) < s->recordings.size())
+        s->recordings[size_t(id)] = SystemImpl::Recording();
+    return OK;
+}
+
+Result System::isRecording(int id, bool* recording)
+{
+    KIT_FAULT("System::isRecording");
+    SystemImpl* s = S(this);
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    if (id < 0 || recording == nullptr)
+        return ERR_INVALID_PARAM;
+    *recording = size_t(id) < s->recordings.size() && s->recordings[size_t(id)].sound != nullptr;
+    return OK;
+}
+
+Result System::getRecordPosition(int id, unsigned* position)
+{
+    KIT_FAULT("System::getRecordPosition");
+    SystemImpl* s = S(this);
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    if (id < 0 || position == nullptr)
+        return ERR_INVALID_PARAM;
+    *position = size_t(id) < s->recordings.size() ? s->recordings[size_t(id)].position : 0u;
+    return OK;
+}
+
 size_t GetLastBlockForTests(const float** samples, int* channels)
 {
     if (gLastBlock == nullptr)
@@ -1497,6 +1732,7 @@ Result System::close()
     s->master = nullptr;
     --gLiveObjects;
     s->CloseCapture();
+    s->recordings.clear();
     s->initialized = false;
     return OK;
 }
@@ -1911,6 +2147,73 @@ Result ChannelGroup::getWaveData(float* data, int count, int channelOffset)
     return OK;
 }
 
+Result ChannelGroup::getSpectrum(float* data, int count, int channelOffset, int window)
+{
+    if (data == nullptr || count < 64 || count > 8192 || (count & (count - 1)) != 0 || window < 0 || window > 5)
+        return ERR_INVALID_PARAM;
+    const size_t n = size_t(count) * 2;
+    std::vector<float> wave(n);
+    const Result result = getWaveData(wave.data(), int(n), channelOffset);
+    if (result != OK)
+        return result;
+    // Windowed, then an iterative radix-2 transform.
+    std::vector<double> re(n), im(n, 0.0);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double t = double(i) / double(n - 1), pi = 3.14159265358979323846;
+        double w = 1.0;
+        switch (window)
+        {
+        case 1:
+            w = 1.0 - std::fabs(2.0 * t - 1.0);
+            break;
+        case 2:
+            w = 0.54 - 0.46 * std::cos(2.0 * pi * t);
+            break;
+        case 3:
+            w = 0.5 - 0.5 * std::cos(2.0 * pi * t);
+            break;
+        case 4:
+            w = 0.42 - 0.5 * std::cos(2.0 * pi * t) + 0.08 * std::cos(4.0 * pi * t);
+            break;
+        case 5:
+            w = 0.35875 - 0.48829 * std::cos(2.0 * pi * t) + 0.14128 * std::cos(4.0 * pi * t) -
+                0.01168 * std::cos(6.0 * pi * t);
+            break;
+        default:
+            break;
+        }
+        re[i] = double(wave[i]) * w;
+    }
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(re[i], re[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1)
+    {
+        const double angle = -2.0 * 3.14159265358979323846 / double(len);
+        for (size_t i = 0; i < n; i += len)
+            for (size_t k = 0; k < len / 2; ++k)
+            {
+                const double c = std::cos(angle * double(k)), sn = std::sin(angle * double(k));
+                const size_t a = i + k, b = i + k + len / 2;
+                const double xr = re[b] * c - im[b] * sn, xi = re[b] * sn + im[b] * c;
+                re[b] = re[a] - xr;
+                im[b] = im[a] - xi;
+                re[a] += xr;
+                im[a] += xi;
+            }
+    }
+    for (int k = 0; k < count; ++k)
+        data[k] = float(std::sqrt(re[size_t(k)] * re[size_t(k)] + im[size_t(k)] * im[size_t(k)]) / double(count));
+    return OK;
+}
+
 Result ChannelGroup::getNumDSPs(int* count)
 {
     GroupImpl* g = Impl(this);
@@ -2299,6 +2602,7 @@ Result Sound::release()
             if (c->inUse && c->sound == snd)
                 s->EndChannel(*c);
         s->loading.erase(std::remove(s->loading.begin(), s->loading.end(), snd), s->loading.end());
+        s->StopRecordingsInto(snd);
         for (ChannelImpl* c : s->ended)
             if (c->sound == snd)
                 ends.push_back(c);

@@ -373,6 +373,11 @@ public:
     // The group's output of the last mixed block, one output channel: the
     // newest `count` samples, zeros before the block when more are asked.
     Result getWaveData(float* data, int count, int channelOffset);
+    // The magnitudes of the newest 2 x count samples of getWaveData, under
+    // window 0 rectangle, 1 triangle, 2 Hamming, 3 Hann, 4 Blackman, 5
+    // Blackman-Harris (w(t), t = i / (2 count - 1)): bin k = |DFT_k| /
+    // count, for k below count (a power of two from 64 to 8192).
+    Result getSpectrum(float* data, int count, int channelOffset, int window);
     // The group's units in processing order.
     Result getNumDSPs(int* count);
     Result getDSP(int index, DSP** dsp);
@@ -499,6 +504,18 @@ public:
     Result playSound(int channelIndex, Sound* sound, bool paused, Channel** channel);
     Result getChannelsPlaying(int* count);
     Result registerCodec(const CodecDescription* description, unsigned priority);
+
+    // Record drivers (see SetRecordDriversForTests). A driver records into
+    // a sound made with MODE_OPENUSER, one channel, at the sound's rate;
+    // the position is the next frame it writes (0 while not recording).
+    Result getRecordNumDrivers(int* count);
+    // The name without a GUID (guid must be null).
+    Result getRecordDriverInfo(int id, char* name, int nameLength, void* guid);
+    Result getRecordDriverCaps(int id, unsigned* caps, int* minFrequency, int* maxFrequency);
+    Result recordStart(int id, Sound* sound, bool loop);
+    Result recordStop(int id);
+    Result isRecording(int id, bool* recording);
+    Result getRecordPosition(int id, unsigned* position);
 };
 
 Result System_Create(System** system);
@@ -519,6 +536,31 @@ void SetDetailLogForTests(std::vector<std::string>* log);
 // each with that control-panel speaker mode and rate; they render like the
 // no-sound output. -1 restores the probe.
 void SetSimulatedDriversForTests(int count, int speakerMode = 2, int sampleRate = 48000);
+// Record drivers' output-format capability bits.
+constexpr unsigned CAPS_OUTPUT_FORMAT_PCM8 = 0x8;
+constexpr unsigned CAPS_OUTPUT_FORMAT_PCM16 = 0x10;
+constexpr unsigned CAPS_OUTPUT_FORMAT_PCM24 = 0x20;
+constexpr unsigned CAPS_OUTPUT_FORMAT_PCM32 = 0x40;
+constexpr unsigned CAPS_OUTPUT_FORMAT_PCMFLOAT = 0x80;
+// This kit's record drivers are synthetic: each "records" amplitude x
+// sin(2 pi f n / rate) at frame n of its recording. They advance with the
+// output: each mixed block of F frames at output rate R moves a recording
+// at rate r on by F x r / R frames (the remainder carried). Without drivers
+// set here the kit reads QUELT_AUDIO_RECORD_DRIVERS from the environment
+// ("Name=440;Other Name=1000", amplitude 0.5, 16-bit, 8-48 kHz); without
+// that it has none.
+struct RecordDriverForTests
+{
+    std::string name;
+    unsigned caps = CAPS_OUTPUT_FORMAT_PCM16;
+    int minFrequency = 8000;
+    int maxFrequency = 48000;
+    float sineFrequency = 440.0f;
+    float amplitude = 0.5f;
+};
+void SetRecordDriversForTests(const std::vector<RecordDriverForTests>& drivers);
+// Back to the environment's drivers.
+void ClearRecordDriversForTests();
 // The last block a no-sound or simulated output rendered (interleaved).
 size_t GetLastBlockForTests(const float** samples, int* channels);
 // The number of live kit objects of the process (sounds, channels in use,

@@ -425,3 +425,141 @@ TEST_F(KitTest, WetAndDryConnectionsMixAUnitsOutputWithItsInputAndAnInactiveHead
     group->getAudibilityFactor(&factor);
     EXPECT_EQ(factor, 0.5f);
 }
+
+namespace
+{
+// A recording sound of the given format, one channel.
+Sound* MakeRecordSound(System* system, int format, int bytes, unsigned frames, int rate)
+{
+    CreateSoundExInfo info{};
+    info.cbsize = 216;
+    info.length = frames * unsigned(bytes);
+    info.numchannels = 1;
+    info.defaultfrequency = rate;
+    info.format = format;
+    Sound* sound = nullptr;
+    EXPECT_EQ(system->createSound(nullptr, MODE_OPENUSER | MODE_SOFTWARE | MODE_3D, &info, &sound), OK);
+    return sound;
+}
+
+TEST_F(KitTest, RecordDriversWriteTheirSineAtTheSoundsRateAsTheOutputAdvances)
+{
+    RecordDriverForTests a;
+    a.name = "Mic";
+    a.sineFrequency = 1000.0f;
+    RecordDriverForTests b = a;
+    b.caps = CAPS_OUTPUT_FORMAT_PCMFLOAT;
+    b.minFrequency = 11025;
+    SetRecordDriversForTests({a, b});
+    int count = 0;
+    ASSERT_EQ(system->getRecordNumDrivers(&count), OK);
+    EXPECT_EQ(count, 2);
+    char name[255] = {};
+    ASSERT_EQ(system->getRecordDriverInfo(1, name, 255, nullptr), OK);
+    EXPECT_STREQ(name, "Mic");
+    unsigned caps = 0;
+    int low = 0, high = 0;
+    ASSERT_EQ(system->getRecordDriverCaps(1, &caps, &low, &high), OK);
+    EXPECT_EQ(caps, CAPS_OUTPUT_FORMAT_PCMFLOAT);
+    EXPECT_EQ(low, 11025);
+    EXPECT_EQ(system->getRecordDriverCaps(2, &caps, &low, &high), ERR_INVALID_PARAM);
+
+    // 16 kHz into a 48 kHz output: each 256-frame block records 85 1/3 frames.
+    const unsigned frames = 1000;
+    Sound* sound = MakeRecordSound(system, FORMAT_PCM16, 2, frames, 16000);
+    ASSERT_NE(sound, nullptr);
+    ASSERT_EQ(system->recordStart(0, sound, false), OK);
+    bool recording = false;
+    unsigned position = 0;
+    for (int i = 0; i < 3; ++i)
+        system->update();
+    ASSERT_EQ(system->getRecordPosition(0, &position), OK);
+    EXPECT_EQ(position, 256u);
+    ASSERT_EQ(system->isRecording(0, &recording), OK);
+    EXPECT_TRUE(recording);
+    void *p1 = nullptr, *p2 = nullptr;
+    unsigned l1 = 0, l2 = 0;
+    ASSERT_EQ(sound->lock(0, frames * 2, &p1, &p2, &l1, &l2), OK);
+    const int16_t* samples = static_cast<const int16_t*>(p1);
+    for (unsigned n = 0; n < 256; ++n)
+        EXPECT_NEAR(samples[n] / 32767.0, 0.5 * std::sin(2.0 * M_PI * 1000.0 * n / 16000.0), 1.0 / 32767.0) << n;
+    EXPECT_EQ(samples[256], 0);
+    sound->unlock(p1, p2, l1, l2);
+    // Without loop the recording ends when the sound is full.
+    for (int i = 0; i < 9; ++i)
+        system->update();
+    ASSERT_EQ(system->isRecording(0, &recording), OK);
+    EXPECT_FALSE(recording);
+    ASSERT_EQ(system->getRecordPosition(0, &position), OK);
+    EXPECT_EQ(position, 0u);
+
+    // With loop it wraps and goes on; a released sound ends its recording.
+    ASSERT_EQ(system->recordStart(1, sound, true), OK);
+    for (int i = 0; i < 15; ++i)
+        system->update();
+    ASSERT_EQ(system->getRecordPosition(1, &position), OK);
+    EXPECT_EQ(position, (15u * 256u / 3u) % frames);
+    ASSERT_EQ(system->isRecording(1, &recording), OK);
+    EXPECT_TRUE(recording);
+    sound->release();
+    ASSERT_EQ(system->isRecording(1, &recording), OK);
+    EXPECT_FALSE(recording);
+    system->update();
+    ClearRecordDriversForTests();
+}
+
+TEST_F(KitTest, RecordingRefusesSoundsItCannotFillAndUnknownDrivers)
+{
+    RecordDriverForTests a;
+    a.name = "Mic";
+    SetRecordDriversForTests({a});
+    Sound* sound = MakeRecordSound(system, FORMAT_PCM16, 2, 100, 8000);
+    EXPECT_EQ(system->recordStart(1, sound, false), ERR_INVALID_PARAM);
+    EXPECT_EQ(system->recordStart(-1, sound, false), ERR_INVALID_PARAM);
+    EXPECT_EQ(system->recordStart(0, nullptr, false), ERR_INVALID_PARAM);
+    char name[4] = {};
+    // A short buffer gets the name cut with its terminator.
+    ASSERT_EQ(system->getRecordDriverInfo(0, name, 3, nullptr), OK);
+    EXPECT_STREQ(name, "Mi");
+    sound->release();
+    SetRecordDriversForTests({});
+    int count = -1;
+    ASSERT_EQ(system->getRecordNumDrivers(&count), OK);
+    EXPECT_EQ(count, 0);
+    ClearRecordDriversForTests();
+}
+} // namespace
+
+namespace
+{
+TEST_F(KitTest, TheSpectrumOfASineOnABinIsItsAmplitudeThereUnderTheRectangularWindow)
+{
+    // 128 bins over the newest 256 samples (one block): bin 8 is 1500 Hz.
+    std::vector<float> tone = Sine(1500.0f, 4 * kBlock);
+    for (float& v : tone)
+        v *= 0.5f;
+    Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(-1, MakeSound(tone), false, &channel), OK);
+    ASSERT_EQ(system->update(), OK);
+    std::vector<float> bins(128, -1.0f);
+    ASSERT_EQ(master->getSpectrum(bins.data(), 128, 0, 0), OK);
+    EXPECT_NEAR(bins[8], 0.5f, 1e-4f);
+    float others = 0.0f;
+    for (size_t k = 0; k < bins.size(); ++k)
+        if (k != 8)
+            others = std::max(others, bins[k]);
+    EXPECT_LT(others, 1e-4f);
+    // A Hann window spreads it over the neighbours at half and a quarter.
+    ASSERT_EQ(master->getSpectrum(bins.data(), 128, 1, 3), OK);
+    EXPECT_NEAR(bins[8], 0.25f, 0.01f);
+    EXPECT_NEAR(bins[7], 0.125f, 0.01f);
+    EXPECT_NEAR(bins[9], 0.125f, 0.01f);
+    struct Bad
+    {
+        int count, channel, window;
+    } bad[] = {{100, 0, 0}, {32, 0, 0}, {16384, 0, 0}, {128, 2, 0}, {128, 0, 6}, {128, 0, -1}};
+    for (const Bad& b : bad)
+        EXPECT_EQ(master->getSpectrum(bins.data(), b.count, b.channel, b.window), ERR_INVALID_PARAM)
+            << b.count << " " << b.channel << " " << b.window;
+}
+} // namespace

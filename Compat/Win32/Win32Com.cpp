@@ -1,5 +1,9 @@
 #include "Compat/Win32/Win32Com.h"
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include "Compat/Win32/Win32WindowInternal.h"
 
 #include "Runtime/Core/Utilities/QueltGUID.h"
@@ -366,6 +370,21 @@ void CoUninitialize()
         --tComInitCount;
 }
 
+namespace
+{
+std::mutex gComClassLock;
+std::vector<std::pair<CLSID, ComClassCreator>> gComClasses;
+} // namespace
+
+void RegisterComClass(REFCLSID clsid, ComClassCreator creator)
+{
+    std::lock_guard<std::mutex> lock(gComClassLock);
+    for (const auto& entry : gComClasses)
+        if (entry.first == clsid)
+            return;
+    gComClasses.emplace_back(clsid, creator);
+}
+
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, void** out)
 {
     if (out == nullptr)
@@ -382,6 +401,18 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, voi
             return E_OUTOFMEMORY;
         *out = static_cast<ITaskbarList2*>(list);
         return S_OK;
+    }
+    if (outer == nullptr && !(clsid == CLSID_WbemLocator))
+    {
+        ComClassCreator creator = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(gComClassLock);
+            for (const auto& entry : gComClasses)
+                if (entry.first == clsid)
+                    creator = entry.second;
+        }
+        if (creator != nullptr)
+            return creator(iid, out);
     }
     if (!(clsid == CLSID_WbemLocator) || outer != nullptr)
         return REGDB_E_CLASSNOTREG;

@@ -182,8 +182,13 @@ extern const IID IID_IWbemLocator;
 // balanced by one CoUninitialize.
 HRESULT CoInitializeEx(void* reserved, DWORD coInit);
 void CoUninitialize();
-// The WMI locator only; CO_E_NOTINITIALIZED on a thread without COM.
+// The WMI locator, the taskbar list and the registered classes;
+// CO_E_NOTINITIALIZED on a thread without COM.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** out);
+// Other stand-ins add their classes here (each once; a class registered
+// again keeps its first creator). The creator gets the interface asked for.
+typedef HRESULT (*ComClassCreator)(REFIID iid, void** out);
+void RegisterComClass(REFCLSID clsid, ComClassCreator creator);
 // Accepted for any interface of ours; security is not modelled.
 HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService, OLECHAR* principalName,
                           DWORD authnLevel, DWORD impLevel, void* authInfo, DWORD capabilities);

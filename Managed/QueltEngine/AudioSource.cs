@@ -28,6 +28,16 @@ namespace QueltEngine
         Spread = 3
     }
 
+    public enum FFTWindow
+    {
+        Rectangular = 0,
+        Triangle = 1,
+        Hamming = 2,
+        Hanning = 3,
+        Blackman = 4,
+        BlackmanHarris = 5
+    }
+
     public class AudioBehaviour : Behaviour
     {
     }
@@ -36,6 +46,12 @@ namespace QueltEngine
     {
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern void GetOutputDataHelper(float[] samples, int channel);
         public static void GetOutputData(float[] samples, int channel) { GetOutputDataHelper(samples, channel); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void GetSpectrumDataHelper(float[] samples, int channel, FFTWindow window);
+        public static void GetSpectrumData(float[] samples, int channel, FFTWindow window)
+        {
+            GetSpectrumDataHelper(samples, channel, window);
+        }
         public static extern float volume { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static extern bool pause { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern AudioVelocityUpdateMode velocityUpdateMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
@@ -90,6 +106,12 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimationCurve GetCustomCurve(AudioSourceCurveType type);
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void GetOutputDataHelper(float[] samples, int channel);
         public void GetOutputData(float[] samples, int channel) { GetOutputDataHelper(samples, channel); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void GetSpectrumDataHelper(float[] samples, int channel, FFTWindow window);
+        public void GetSpectrumData(float[] samples, int channel, FFTWindow window)
+        {
+            GetSpectrumDataHelper(samples, channel, window);
+        }
         public void Pause() { INTERNAL_CALL_Pause(this); }
         public void UnPause() { INTERNAL_CALL_UnPause(this); }
     }

@@ -15,6 +15,8 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
 
+#include <map>
+#include <string>
 #include <vector>
 
 class SoundManager;
@@ -163,6 +165,17 @@ public:
     void ProcessScheduledSources();
     void DispatchConfigurationChanged();
 
+    // Microphones: the kit's record drivers by unique name (a repeated name
+    // gets " 1", " 2", ...), recording into new "Microphone" clips. Listing
+    // and recording need the microphone right (bit value 2).
+    std::vector<std::string> GetRecordDevices();
+    int GetRecordDeviceIndex(const std::string& name);
+    int StartRecording(int deviceIndex, bool loop, int lengthSeconds, int frequency);
+    bool EndRecording(int deviceIndex);
+    bool IsRecording(int deviceIndex);
+    unsigned GetRecordPosition(int deviceIndex);
+    void GetRecordDeviceCaps(int deviceIndex, int* minFrequency, int* maxFrequency);
+
     // The managed configuration-changed event (the scripting bindings
     // install it); called with the device-was-changed flag.
     typedef void (*ConfigurationChangedHandler)(bool deviceWasChanged);
@@ -214,6 +227,7 @@ private:
     std::vector<AudioManagerMember*> m_Mixers;
     std::vector<AudioManagerMember*> m_ReverbZones;
     std::vector<NativeEffect*> m_NativeEffects;
+    std::map<std::string, int> m_MicrophoneDevices;
 };
 
 // Counts kit systems released: kit objects made under another generation are

@@ -15,6 +15,9 @@
 #include "Runtime/Objects/WWW.h"
 #include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/mixer/AudioMixerBindings.h"
+#include "Runtime/Audio/Microphone/MicrophoneBindings.h"
+#include "Runtime/Audio/Video/WebCamTexture.h"
+#include "Runtime/Audio/Video/WebCamTextureBindings.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 
 #include "Runtime/Audio/AudioKitCheck.h"
@@ -447,8 +450,19 @@ const AudioInternalCallRow kAudioInternalCalls[] = {
     AUDIO_ICALL(AudioSource, GetSpatializerFloat),
     AUDIO_ICALL(AudioSource, get_outputAudioMixerGroup),
     AUDIO_ICALL(AudioSource, set_outputAudioMixerGroup),
+    AUDIO_ICALL(AudioListener, GetSpectrumDataHelper),
+    AUDIO_ICALL(AudioSource, GetSpectrumDataHelper),
+    AUDIO_ICALL(Microphone, Start),
+    AUDIO_ICALL(Microphone, End),
+    AUDIO_ICALL(Microphone, IsRecording),
+    AUDIO_ICALL(Microphone, GetPosition),
+    AUDIO_ICALL(Microphone, GetDeviceCaps),
+    AUDIO_ICALL(Microphone, get_devices),
+    {nullptr, nullptr},
+};
 #define AUDIO_MIXER_ICALL(cls, method)                                                                                 \
     {"QueltEngine.Audio." #cls "::" #method, reinterpret_cast<const void*>(&cls##_##method)}
+const AudioInternalCallRow kAudioMixerInternalCalls[] = {
     AUDIO_MIXER_ICALL(AudioMixer, get_outputAudioMixerGroup),
     AUDIO_MIXER_ICALL(AudioMixer, set_outputAudioMixerGroup),
     AUDIO_MIXER_ICALL(AudioMixer, SetFloat),
@@ -457,9 +471,18 @@ const AudioInternalCallRow kAudioInternalCalls[] = {
     AUDIO_MIXER_ICALL(AudioMixer, FindSnapshot),
     AUDIO_MIXER_ICALL(AudioMixer, TransitionToSnapshots),
     AUDIO_MIXER_ICALL(AudioMixer, FindMatchingGroups),
+    {nullptr, nullptr},
+};
+const AudioInternalCallRow kAudioMixerSnapshotInternalCalls[] = {
     AUDIO_MIXER_ICALL(AudioMixerSnapshot, get_audioMixer),
     AUDIO_MIXER_ICALL(AudioMixerSnapshot, TransitionTo),
+    {nullptr, nullptr},
+};
+const AudioInternalCallRow kAudioMixerGroupInternalCalls[] = {
     AUDIO_MIXER_ICALL(AudioMixerGroup, get_audioMixer),
+    {nullptr, nullptr},
+};
+const AudioInternalCallRow kMovieTextureInternalCalls[] = {
     {"QueltEngine.MovieTexture::INTERNAL_CALL_Play", reinterpret_cast<const void*>(&BaseVideoTexture_INTERNAL_CALL_Play)},
     {"QueltEngine.MovieTexture::INTERNAL_CALL_Pause",
      reinterpret_cast<const void*>(&BaseVideoTexture_INTERNAL_CALL_Pause)},
@@ -472,6 +495,38 @@ const AudioInternalCallRow kAudioInternalCalls[] = {
     AUDIO_ICALL(MovieTexture, get_audioClip),
     {nullptr, nullptr},
 };
+const AudioInternalCallRow kWebCamTextureInternalCalls[] = {
+    AUDIO_ICALL(WebCamTexture, Internal_CreateWebCamTexture),
+    AUDIO_ICALL(WebCamTexture, INTERNAL_CALL_Play),
+    AUDIO_ICALL(WebCamTexture, INTERNAL_CALL_Pause),
+    AUDIO_ICALL(WebCamTexture, INTERNAL_CALL_Stop),
+    AUDIO_ICALL(WebCamTexture, get_isPlaying),
+    AUDIO_ICALL(WebCamTexture, get_deviceName),
+    AUDIO_ICALL(WebCamTexture, set_deviceName),
+    AUDIO_ICALL(WebCamTexture, get_requestedFPS),
+    AUDIO_ICALL(WebCamTexture, set_requestedFPS),
+    AUDIO_ICALL(WebCamTexture, get_requestedWidth),
+    AUDIO_ICALL(WebCamTexture, set_requestedWidth),
+    AUDIO_ICALL(WebCamTexture, get_requestedHeight),
+    AUDIO_ICALL(WebCamTexture, set_requestedHeight),
+    AUDIO_ICALL(WebCamTexture, get_devices),
+    AUDIO_ICALL(WebCamTexture, INTERNAL_CALL_GetPixel),
+    AUDIO_ICALL(WebCamTexture, GetPixels),
+    AUDIO_ICALL(WebCamTexture, GetPixels32),
+    AUDIO_ICALL(WebCamTexture, get_videoRotationAngle),
+    AUDIO_ICALL(WebCamTexture, get_videoVerticallyMirrored),
+    AUDIO_ICALL(WebCamTexture, get_didUpdateThisFrame),
+    {nullptr, nullptr},
+};
+// The six tables the module's set-up walks, in this order.
+const AudioInternalCallTable kAudioInternalCallTables[] = {
+    {"Audio", kAudioInternalCalls},
+    {"Mixer", kAudioMixerInternalCalls},
+    {"Mixer snapshot", kAudioMixerSnapshotInternalCalls},
+    {"Mixer group", kAudioMixerGroupInternalCalls},
+    {"Movie", kMovieTextureInternalCalls},
+    {"Webcam", kWebCamTextureInternalCalls},
+};
 } // namespace
 
 const AudioInternalCallRow* GetAudioInternalCalls()
@@ -479,10 +534,17 @@ const AudioInternalCallRow* GetAudioInternalCalls()
     return kAudioInternalCalls;
 }
 
+const AudioInternalCallTable* GetAudioInternalCallTables(size_t& count)
+{
+    count = sizeof(kAudioInternalCallTables) / sizeof(kAudioInternalCallTables[0]);
+    return kAudioInternalCallTables;
+}
+
 void RegisterAudioInternalCalls()
 {
-    for (const AudioInternalCallRow* row = kAudioInternalCalls; row->name != nullptr; ++row)
-        Scripting::RegisterInternalCall(row->name, row->function);
+    for (const AudioInternalCallTable& table : kAudioInternalCallTables)
+        for (const AudioInternalCallRow* row = table.rows; row->name != nullptr; ++row)
+            Scripting::RegisterInternalCall(row->name, row->function);
     AudioManager::SetConfigurationChangedHandler(&InvokeConfigurationChanged);
     InstallAudioClipScriptCallbacks();
 }
@@ -523,6 +585,8 @@ void RegisterAudioClasses(ClassRegistrationContext&)
     RegisterInitializeClassCallback(ClassID(BaseVideoTexture), &BaseVideoTexture::RegisterClass, nullptr, nullptr,
                                     nullptr);
     RegisterInitializeClassCallback(ClassID(MovieTexture), &MovieTexture::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(WebCamTexture), &WebCamTexture::RegisterClassAsTexture,
+                                    &WebCamTexture::InitializeClass, nullptr, &WebCamTexture::CleanupClass);
 }
 
 void CreateIAudio()

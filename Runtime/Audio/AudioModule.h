@@ -2,6 +2,8 @@
 // The audio module's registration steps, callable one by one for tests;
 // RegisterModule_Audio (ModuleManager.h) adds them to the module manager.
 
+#include <cstddef>
+
 struct ClassRegistrationContext;
 
 struct AudioInternalCallRow
@@ -9,8 +11,16 @@ struct AudioInternalCallRow
     const char* name;
     const void* function;
 };
-// Ends with a null row.
+// Ends with a null row: the "Audio" table.
 const AudioInternalCallRow* GetAudioInternalCalls();
+// The six tables: "Audio", "Mixer", "Mixer snapshot", "Mixer group",
+// "Movie", "Webcam"; each ends with a null row.
+struct AudioInternalCallTable
+{
+    const char* name;
+    const AudioInternalCallRow* rows;
+};
+const AudioInternalCallTable* GetAudioInternalCallTables(size_t& count);
 void RegisterAudioInternalCalls();
 void RegisterAudioClasses(ClassRegistrationContext& context);
 void CreateIAudio();

@@ -3,6 +3,12 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerLoop.h"
 
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
 namespace
 {
 TEST(AudioModule, TheModuleRegistersTheAudioManagerAsAGlobalManager)
@@ -61,6 +67,41 @@ TEST(AudioModule, TheScriptCallsStartWithTheAudioSettingsAndAudioClipRowsThenThe
                          "QueltEngine.AudioClip::GetData",
                          "QueltEngine.AudioClip::SetData",
                      }));
+}
+
+TEST(AudioModule, TheSixTablesRegisterEveryNameOfTheNameListOnce)
+{
+    // The module's rows of the checked-in name list.
+    std::ifstream list(QUELT_SOURCE_DIR "/Runtime/ScriptBindings/InternalCallNames.txt");
+    ASSERT_TRUE(list.is_open());
+    std::vector<std::string> expected;
+    std::string line;
+    while (std::getline(list, line))
+    {
+        std::istringstream words(line);
+        std::string kind, module, klass, method;
+        if (words >> kind >> module >> klass >> method && kind == "module" && module == "Audio")
+            expected.push_back(klass + "::" + method);
+    }
+    size_t count = 0;
+    const AudioInternalCallTable* tables = GetAudioInternalCallTables(count);
+    ASSERT_EQ(count, 6u);
+    std::vector<std::string> names;
+    std::map<std::string, size_t> perTable;
+    for (size_t t = 0; t < count; ++t)
+        for (const AudioInternalCallRow* row = tables[t].rows; row->name != nullptr; ++row)
+        {
+            names.push_back(row->name);
+            ++perTable[tables[t].name];
+            EXPECT_NE(row->function, nullptr) << row->name;
+        }
+    EXPECT_EQ(perTable, (std::map<std::string, size_t>{{"Audio", 213}, {"Mixer", 8}, {"Mixer snapshot", 2},
+                                                        {"Mixer group", 1}, {"Movie", 9}, {"Webcam", 20}}));
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "a name registered twice";
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(names.size(), 253u);
 }
 
 TEST_F(AudioManagerTest, TheInterfaceLivesFromSetUpToCleanUpAndDrivesTheManager)

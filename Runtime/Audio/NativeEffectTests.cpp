@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioForTests.h"
 #include "Runtime/Audio/NativeEffect.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Player/NativePlugins/NativePlugins.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -33,6 +33,9 @@ public:
     // runs the completion of its operation. remember has no effect.
     void Reply(bool granted, bool remember);
     bool Has(uint32_t modes) const { return (modes & m_GrantedModes) == modes; }
+    uint32_t GetGrantedModes() const { return m_GrantedModes; }
+    // Tests take rights away and give them back.
+    void SetGrantedModesForTests(uint32_t modes) { m_GrantedModes = modes; }
     uint32_t GetRequestedModes() const { return m_RequestedModes; }
     // The dialog's script component while a request is open (creating the
     // dialog object on first call); null, destroying the object, when none is.

@@ -154,6 +154,16 @@ bool AudioClip_get_loadInBackground(ScriptingObjectPtr self)
 bool AudioClip_GetData(ScriptingObjectPtr self, ScriptingArrayPtr data, int offsetSamples)
 {
     AudioClip& clip = Clip(self);
+    // A download that failed its cross-domain check keeps its samples to itself.
+    if (!clip.GetReadAllowed())
+    {
+        ErrorStringObject(Format("AudioClip.GetData failed; AudioClip %s is not readable: its download did not pass "
+                                 "the cross-domain policy check",
+                                 clip.GetName())
+                              .c_str(),
+                          clip.GetInstanceID());
+        return false;
+    }
     int channels = 0;
     if (!ChannelsOrLog(clip, "AudioClip.GetData failed; AudioClip %s contains no data", &channels))
         return false;

@@ -1177,6 +1177,17 @@ void AudioSource::GetOutputData(float* samples, int count, int channel)
                     "m_dryGroup->getWaveData (samples, numSamples, channelOffset)");
 }
 
+void AudioSource::GetSpectrumData(float* samples, int count, int channel, int window)
+{
+    if (!LiveGroups() || m_DryGroup == nullptr)
+    {
+        std::fill(samples, samples + std::max(count, 0), 0.0f);
+        return;
+    }
+    AUDIO_KIT_CHECK(m_DryGroup->getSpectrum(samples, count, channel, window),
+                    "m_dryGroup->getSpectrum (samples, numSamples, channelOffset, windowType)");
+}
+
 float AudioSourceRolloffCallback(AudioKit::Channel* channel, float)
 {
     void* data = nullptr;

@@ -91,6 +91,7 @@ class AudioSource : public AudioBehaviour, public AudioManagerMember, public Sou
     void Cleanup();
     // The dry group's last output on one channel; zeros without the group.
     void GetOutputData(float* samples, int count, int channel);
+    void GetSpectrumData(float* samples, int count, int channel, int window);
 
     // Setters carried to every channel.
     float GetVolume() const { return m_Volume; }

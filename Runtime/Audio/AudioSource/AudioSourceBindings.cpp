@@ -84,7 +84,9 @@ ScriptingObjectPtr NewManagedCurve(const AnimationCurveTpl<float>& source)
 
 void SetCustomCurveFromScript(AudioSource& source, int type, ScriptingObjectPtr managed)
 {
-    // A null curve counts as one without keys.
+    // A null curve has no keys to read: the script's error, raised.
+    if (managed == nullptr)
+        Scripting::RaiseArgumentNullException("curve");
     const AnimationCurveTpl<float>* curve = NativeCurve(managed);
     if (curve == nullptr || curve->GetKeyCount() == 0)
     {
@@ -113,6 +115,8 @@ ScriptingObjectPtr GetCustomCurveForScript(AudioSource& source, int type)
 
 void SetCutoffCurveFromScript(AudioLowPassFilter& filter, ScriptingObjectPtr managed)
 {
+    if (managed == nullptr)
+        Scripting::RaiseArgumentNullException("value");
     const AnimationCurveTpl<float>* curve = NativeCurve(managed);
     if (curve == nullptr || curve->GetKeyCount() == 0)
     {
@@ -984,6 +988,39 @@ void AudioListener_GetOutputDataHelper(ScriptingArrayPtr samples, int channel)
 void AudioSource_GetOutputDataHelper(ScriptingObjectPtr self, ScriptingArrayPtr samples, int channel)
 {
     AudioSource& source = Src(self); const int64_t n = Scripting::GetArrayLengthSafe(samples); if (n > 0) source.GetOutputData(static_cast<float*>(Scripting::GetArrayElementPtr(samples, 0, sizeof(float))), int(std::min<int64_t>(n, 0x7FFFFFFF)), channel);
+}
+
+void AudioListener_GetSpectrumDataHelper(ScriptingArrayPtr samples, int channel, int window)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+    {
+        if (manager != nullptr && manager->IsAudioDisabled())
+            ErrorString("Audio system is disabled, so AudioSettings.GetSpectrumData cannot be called. Please check "
+                        "the audio project settings.");
+        return;
+    }
+    AudioKit::ChannelGroup* master = nullptr;
+    if (manager->GetFMODSystem()->getMasterChannelGroup(&master) != 0 || master == nullptr)
+        return;
+    int channels = 0;
+    if (manager->GetFMODSystem()->getSoftwareFormat(nullptr, nullptr, &channels, nullptr, nullptr, nullptr) != 0 ||
+        channel < 0 || channel >= channels)
+        Scripting::RaiseArgumentException("AudioListener.GetSpectrumDataHelper failed; invalid channel");
+    const int64_t n = Scripting::GetArrayLengthSafe(samples);
+    // The kit's answer (a length it cannot analyse) is ignored, as for the output data.
+    if (n > 0)
+        master->getSpectrum(static_cast<float*>(Scripting::GetArrayElementPtr(samples, 0, sizeof(float))),
+                            int(std::min<int64_t>(n, 0x7FFFFFFF)), channel, window);
+}
+
+void AudioSource_GetSpectrumDataHelper(ScriptingObjectPtr self, ScriptingArrayPtr samples, int channel, int window)
+{
+    AudioSource& source = Src(self);
+    const int64_t n = Scripting::GetArrayLengthSafe(samples);
+    if (n > 0)
+        source.GetSpectrumData(static_cast<float*>(Scripting::GetArrayElementPtr(samples, 0, sizeof(float))),
+                               int(std::min<int64_t>(n, 0x7FFFFFFF)), channel, window);
 }
 
 bool AudioSource_get_spatialize(ScriptingObjectPtr self)

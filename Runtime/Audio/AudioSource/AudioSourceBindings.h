@@ -174,6 +174,8 @@ ScriptingObjectPtr AudioLowPassFilter_get_customCutoffCurve(ScriptingObjectPtr s
 void AudioLowPassFilter_set_customCutoffCurve(ScriptingObjectPtr self, ScriptingObjectPtr curve);
 void AudioListener_GetOutputDataHelper(ScriptingArrayPtr samples, int channel);
 void AudioSource_GetOutputDataHelper(ScriptingObjectPtr self, ScriptingArrayPtr samples, int channel);
+void AudioListener_GetSpectrumDataHelper(ScriptingArrayPtr samples, int channel, int window);
+void AudioSource_GetSpectrumDataHelper(ScriptingObjectPtr self, ScriptingArrayPtr samples, int channel, int window);
 bool AudioSource_get_spatialize(ScriptingObjectPtr self);
 void AudioSource_set_spatialize(ScriptingObjectPtr self, bool value);
 float AudioSource_get_minVolume(ScriptingObjectPtr self);

@@ -4,13 +4,13 @@
 // clip for the movie's sound. Unloaded until its movie loads (awake from
 // load, first play or readiness query). Main thread only.
 
+#include "Runtime/Audio/AudioClip/AudioClip.h"
 #include "Runtime/Audio/Video/BaseVideoTexture.h"
 #include "Runtime/Audio/Video/MoviePlayback.h"
 #include "Runtime/Objects/PPtr.h"
 
 #include <vector>
 
-class AudioClip;
 class WWW;
 
 class MovieTexture : public BaseVideoTexture

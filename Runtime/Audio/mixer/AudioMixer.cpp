@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"

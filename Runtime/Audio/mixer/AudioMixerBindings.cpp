@@ -115,9 +115,12 @@ ScriptingObjectPtr AudioMixerSnapshot_get_audioMixer(ScriptingObjectPtr self)
 void AudioMixerSnapshot_TransitionTo(ScriptingObjectPtr self, float timeToReach)
 {
     AudioMixerSnapshot& snapshot = ObjectFromWrapperOrRaise<AudioMixerSnapshot>(self);
-    // An unresolved mixer has nothing to move.
-    if (AudioMixer* mixer = snapshot.GetAudioMixer())
-        mixer->TransitionToSnapshot(&snapshot, timeToReach);
+    // A snapshot without its mixer has nothing to move: the script hears of it.
+    AudioMixer* mixer = snapshot.GetAudioMixer();
+    if (mixer == nullptr)
+        Scripting::RaiseArgumentException("AudioMixerSnapshot '%s' has no AudioMixer to transition",
+                                          snapshot.GetName());
+    mixer->TransitionToSnapshot(&snapshot, timeToReach);
 }
 
 ScriptingObjectPtr AudioMixerGroup_get_audioMixer(ScriptingObjectPtr self)
