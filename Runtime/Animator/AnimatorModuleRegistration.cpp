@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"
+#include "Runtime/Animation/Director/DirectorManager.h"
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Legacy/AnimationBindings.h"
 #include "Runtime/Animator/AnimatorBindings.h"
@@ -33,12 +34,14 @@ void SetupAnimationModule()
 {
     InstallClipModifiedHook();
     InitializeAnimationModuleLists();
+    InstallDirectorPlayerLoopHooks();
 }
 
 void CleanupAnimationModule()
 {
     RemoveClipModifiedHook();
     CleanupAnimationModuleLists();
+    RemoveDirectorPlayerLoopHooks();
 }
 
 void RegisterModule_Animation()
