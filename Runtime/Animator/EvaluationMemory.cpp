@@ -1,5 +1,7 @@
 #include "Runtime/Animator/EvaluationMemory.h"
 
+#include "Runtime/Animator/BlockTransfer.h"
+
 #include "Runtime/Serialization/Transfer/BlobWrite.h"
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
 
@@ -46,19 +48,30 @@ template <class TransferFunction> void StateMachineMemory::Transfer(TransferFunc
     TRANSFER(m_FixedTransition);
 }
 
+// Also a controller's default parameter values, in every transfer kind: the
+// counts are members only in the blob layout, and the stream is padded after
+// the bools (once by the array, once more by the record).
 template <class TransferFunction> void ValueArray::Transfer(TransferFunction& transfer)
 {
-    TRANSFER(m_BoolCount);
+    constexpr bool kBlob = kIsBlobTransfer<TransferFunction>;
+    if constexpr (kBlob)
+        TRANSFER(m_BoolCount);
     transfer.TransferOffsetPtrArray(m_BoolValues, m_BoolCount, "m_BoolValues");
-    TRANSFER(m_IntCount);
+    transfer.Align();
+    if constexpr (kBlob)
+        TRANSFER(m_IntCount);
     transfer.TransferOffsetPtrArray(m_IntValues, m_IntCount, "m_IntValues");
-    TRANSFER(m_FloatCount);
+    if constexpr (kBlob)
+        TRANSFER(m_FloatCount);
     transfer.TransferOffsetPtrArray(m_FloatValues, m_FloatCount, "m_FloatValues");
-    TRANSFER(m_PositionCount);
+    if constexpr (kBlob)
+        TRANSFER(m_PositionCount);
     transfer.TransferOffsetPtrArray(m_PositionValues, m_PositionCount, "m_PositionValues");
-    TRANSFER(m_QuaternionCount);
+    if constexpr (kBlob)
+        TRANSFER(m_QuaternionCount);
     transfer.TransferOffsetPtrArray(m_QuaternionValues, m_QuaternionCount, "m_QuaternionValues");
-    TRANSFER(m_ScaleCount);
+    if constexpr (kBlob)
+        TRANSFER(m_ScaleCount);
     transfer.TransferOffsetPtrArray(m_ScaleValues, m_ScaleCount, "m_ScaleValues");
 }
 
@@ -79,6 +92,6 @@ template <class TransferFunction> void ControllerMemory::Transfer(TransferFuncti
 
 QUELT_INSTANTIATE_BLOB_TRANSFER(AvatarMemory)
 QUELT_INSTANTIATE_BLOB_TRANSFER(StateMachineMemory)
-QUELT_INSTANTIATE_BLOB_TRANSFER(ValueArray)
+QUELT_INSTANTIATE_BLOCK_TRANSFER(ValueArray)
 QUELT_INSTANTIATE_BLOB_TRANSFER(ControllerMemory)
 } // namespace animator

@@ -84,6 +84,16 @@ struct HumanPoseMask
         m_Words[bit / 32] = value ? (m_Words[bit / 32] | b) : (m_Words[bit / 32] & ~b);
     }
     bool operator==(const HumanPoseMask&) const = default;
+
+    // Stored as three words (a controller layer's body mask).
+    static const char* GetTypeString() { return "HumanPoseMask"; }
+    static bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Words[0], "word0");
+        transfer.Transfer(m_Words[1], "word1");
+        transfer.Transfer(m_Words[2], "word2");
+    }
 };
 
 void HandPoseCopy(const HandPose& source, HandPose& destination);

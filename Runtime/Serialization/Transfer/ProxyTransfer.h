@@ -83,6 +83,9 @@ public:
     {
         BeginTransfer(name, "vector", &data, 0);
         DescribeArray<T>(0);
+        // A bool array aligns after itself, inside its "vector" node.
+        if constexpr (std::is_same_v<T, bool>)
+            Align();
         EndTransfer();
     }
     template <class T, size_t N> void TransferStaticArray(StaticArray<T, N>&) { DescribeArray<T>(0); }

@@ -168,6 +168,9 @@ public:
         // Elements left in the stream would shift every later field.
         if (elements.Failed())
             MarkBlockUnreadable();
+        // A blob's bool array pads the stream to 4 bytes itself.
+        if constexpr (std::is_same_v<T, bool>)
+            Align();
     }
     // The stored count clamped to the capacity; the surplus is stepped over
     // so that the fields after the array read right.

@@ -138,6 +138,9 @@ public:
     {
         OffsetPtrArrayRef<T, Count> elements(data, count, m_UserData);
         TransferSTLStyleArray(elements);
+        // A blob's bool array pads the stream to 4 bytes itself.
+        if constexpr (std::is_same_v<T, bool>)
+            Align();
     }
     // The capacity as the count, then every element.
     template <class T, size_t N> void TransferStaticArray(StaticArray<T, N>& data)
