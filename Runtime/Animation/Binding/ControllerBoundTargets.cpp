@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Serialization/Transfer/AnimationAllocator.h"
 
+#include <cfloat>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -124,7 +125,89 @@ void BoundTargetsWriteOne(const ControllerBoundTargets& targets, const BoundGene
         break;
     }
 }
+float BoundTargetsAtanApprox(float numerator, float denominator)
+{
+    const float a = std::fabs(numerator), b = std::fabs(denominator);
+    const float larger = std::fmax(std::fmax(a, b), FLT_MIN);
+    const float t = std::fmin(a, b) / larger;
+    float r = t * (0.97056276f - 0.18951416f * t * t);
+    if (a > b)
+        r = 1.5707964f - r;
+    if (denominator < 0.0f)
+        r = 3.1415927f - r;
+    return std::copysign(r, numerator);
+}
+
+float BoundTargetsAsinApprox(float s)
+{
+    const float a = std::fmin(std::fabs(s), 1.0f);
+    const float r = 1.57046f - std::sqrt(1.0f - a) * (1.57046f - 0.202755f * a + 0.0472596f * a * a);
+    return std::copysign(r, s);
+}
+
+// The kept count of an optimized hierarchy: constants against the pose.
+int32_t BoundTargetsCountKeptFromPose(const ControllerBindingSet& set, const AvatarConstant& avatar)
+{
+    const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+    const SkeletonPose* pose = avatar.m_DefaultPose.Get();
+    int32_t result = set.firstConstantTransform;
+    uint32_t cursor = 0;
+    for (uint32_t i = uint32_t(set.firstConstantTransform); i < set.transformBindingCount; ++i)
+    {
+        const uint32_t kind = set.transformBindings[i].kind;
+        const uint32_t floats = kind == kBindRotation ? 4 : 3;
+        const float* constant = set.constantValues + cursor;
+        cursor += floats;
+        const int32_t node = skeleton != nullptr ? FindNodeIndex(*skeleton, set.transformBindings[i].path) : -1;
+        if (node < 0 || pose == nullptr || uint32_t(node) >= pose->m_Count || cursor > set.constantValueCount)
+            continue;
+        const xform& x = pose->m_X.Get()[node];
+        float current[4] = {};
+        if (kind == kBindPosition)
+            current[0] = x.t.x, current[1] = x.t.y, current[2] = x.t.z;
+        else if (kind == kBindRotation)
+            current[0] = x.q.x, current[1] = x.q.y, current[2] = x.q.z, current[3] = x.q.w;
+        else if (kind == kBindScale)
+            current[0] = x.s.x, current[1] = x.s.y, current[2] = x.s.z;
+        else
+        {
+            const float q[4] = {x.q.x, x.q.y, x.q.z, x.q.w};
+            QuaternionToEulerApprox(q, current);
+        }
+        for (uint32_t k = 0; k < floats; ++k)
+            if (BoundTargetsDiffer(current[k], constant[k]))
+            {
+                result = int32_t(i) + 1;
+                break;
+            }
+    }
+    return result;
+}
 } // namespace
+
+void QuaternionToEulerApprox(const float q[4], float out[3])
+{
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
+    const float r00 = 1.0f - 2.0f * (y * y + z * z);
+    const float r01 = 2.0f * (x * y - w * z);
+    const float r10 = 2.0f * (x * y + w * z);
+    const float r11 = 1.0f - 2.0f * (x * x + z * z);
+    const float r20 = 2.0f * (x * z - w * y);
+    const float r21 = 2.0f * (y * z + w * x);
+    const float r22 = 1.0f - 2.0f * (x * x + y * y);
+    out[1] = -BoundTargetsAsinApprox(r20);
+    if (r20 * r20 < 0.99999595f)
+    {
+        out[0] = BoundTargetsAtanApprox(r21, r22);
+        out[2] = BoundTargetsAtanApprox(r10, r00);
+    }
+    else
+    {
+        // Gimbal lock: the X turn folds into Z.
+        out[0] = 0.0f;
+        out[2] = BoundTargetsAtanApprox(-r01, r11);
+    }
+}
 
 int32_t CountKeptTransformBindings(const ControllerBindingSet& set, const BoundGenericProperty* transformTargets)
 {
@@ -359,6 +442,139 @@ ControllerBoundTargets* BindControllerSetHierarchy(const ControllerBindingSet& s
             }
         }
     }
+    return t;
+}
+
+ControllerBoundTargets* BindControllerSetOptimized(const ControllerBindingSet& set, Transform& root,
+                                                   const AvatarConstant& avatar, const ControllerConstant* controller,
+                                                   const AvatarTransformBindings& exposed,
+                                                   bool allowConstantOptimisation, AnimationAllocator& allocator)
+{
+    dynamic_array<TransformPathEntry> entries(kMemTempAlloc);
+    CollectTransformPathHashes(root, kEmptyPathRegister, entries, &avatar, false);
+    const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+    const bool human = AvatarHasHumanSkeleton(&avatar);
+
+    int32_t kept = int32_t(set.transformBindingCount);
+    bool allDropped = false;
+    if (allowConstantOptimisation)
+    {
+        kept = BoundTargetsCountKeptFromPose(set, avatar);
+        allDropped = kept == set.firstConstantTransform;
+    }
+    const uint32_t setValues = set.constant->values != nullptr ? set.constant->values->m_Count : 0;
+    const uint32_t valueCount = setValues - set.transformBindingCount + uint32_t(kept);
+
+    ControllerBoundTargets* t = BoundTargetsAllocate<ControllerBoundTargets>(allocator, 1);
+    if (t == nullptr)
+        return nullptr;
+    t->floatTargetCount = set.floatBindingCount;
+    t->floatTargets = BoundTargetsAllocate<BoundGenericProperty>(allocator, set.floatBindingCount);
+    t->objectTargetCount = set.objectBindingCount;
+    t->objectTargets = BoundTargetsAllocate<BoundGenericProperty>(allocator, set.objectBindingCount);
+    t->rootPositionIndex = t->rootRotationIndex = t->rootScaleIndex = -1;
+    t->allConstantsDropped = allDropped ? 1 : 0;
+
+    // Exposed scale flags: nodes named by scale bindings, and what lies
+    // below them unless it is a human bone.
+    const uint32_t nodes = skeleton != nullptr ? skeleton->m_Count : 0;
+    std::vector<uint8_t> marked(nodes, 0);
+    for (uint32_t k = 0; k < set.transformBindingCount && skeleton != nullptr; ++k)
+        if (set.transformBindings[k].kind == kBindScale)
+        {
+            const int32_t n = FindNodeIndex(*skeleton, set.transformBindings[k].path);
+            if (n >= 0 && uint32_t(n) < nodes)
+                marked[size_t(n)] = 1;
+        }
+    for (uint32_t n = 1; n < nodes; ++n)
+    {
+        const bool humanBone = human && n < avatar.m_HumanSkeletonReverseIndexCount &&
+                               avatar.m_HumanSkeletonReverseIndexArray.Get()[n] != -1;
+        const int32_t parent = skeleton->m_Node.Get()[n].m_ParentId;
+        if (humanBone)
+            marked[n] = 0;
+        else if (parent >= 0 && uint32_t(parent) < nodes && marked[size_t(parent)])
+            marked[n] = 1;
+    }
+    t->exposedScaleFlags = BoundTargetsAllocate<uint8_t>(allocator, exposed.exposedCount);
+    for (uint32_t i = 0; i < exposed.exposedCount; ++i)
+    {
+        const int32_t n = exposed.exposedTransforms[i].nodeIndex;
+        t->exposedScaleFlags[i] = n >= 0 && uint32_t(n) < nodes ? marked[size_t(n)] : 0;
+    }
+
+    auto transformOfPath = [&](uint32_t path) -> Transform*
+    {
+        const int32_t node = skeleton != nullptr ? FindNodeIndex(*skeleton, path) : -1;
+        if (node < 0)
+            return nullptr;
+        for (const TransformPathEntry& e : entries)
+            if (e.skeletonIndex == node)
+                return e.transform;
+        return nullptr;
+    };
+    for (uint32_t i = 0; i < set.floatBindingCount; ++i)
+        if (Transform* target = transformOfPath(set.floatBindings[i].path))
+            ResolveGenericBinding(set.floatBindings[i], *target, t->floatTargets[i]);
+    for (uint32_t j = 0; j < set.objectBindingCount; ++j)
+        if (Transform* target = transformOfPath(set.objectBindings[j].path))
+            ResolveGenericObjectReference(set.objectBindings[j], *target, t->objectTargets[j]);
+
+    BoundSetWorkspace* w = BoundTargetsAllocate<BoundSetWorkspace>(allocator, 1);
+    t->workspace = w;
+    if (w != nullptr && set.constant->values != nullptr)
+    {
+        w->valueConstant = CloneValueArrayConstant(*set.constant->values, valueCount, allocator);
+        w->defaultValues = w->valueConstant != nullptr ? CreateValueArray(*w->valueConstant, allocator) : nullptr;
+        w->avatar = &avatar;
+        w->controller = controller;
+        w->bindingConstant = set.constant;
+        w->nodeCount = nodes;
+        w->nodeValueIndices = BoundTargetsAllocate<int32_t>(allocator, size_t(nodes) * 3);
+        for (uint32_t i = 0; i < nodes * 3; ++i)
+            w->nodeValueIndices[i] = -1;
+        int32_t positions = 0, rotations = 0, scales = 0;
+        for (int32_t k = 0; k < kept; ++k)
+        {
+            const uint32_t kind = set.transformBindings[k].kind;
+            int32_t* counter = kind == kBindPosition ? &positions : kind == kBindScale ? &scales : &rotations;
+            const int32_t slot = (*counter)++;
+            const int32_t node = skeleton != nullptr ? FindNodeIndex(*skeleton, set.transformBindings[k].path) : -1;
+            if (node < 0 || uint32_t(node) >= nodes)
+                continue;
+            const int lane = kind == kBindPosition ? 0 : kind == kBindScale ? 2 : 1;
+            w->nodeValueIndices[size_t(node) * 3 + size_t(lane)] = slot;
+        }
+        // Defaults from the avatar's default pose.
+        const SkeletonPose* pose = avatar.m_DefaultPose.Get();
+        if (w->defaultValues != nullptr && pose != nullptr)
+        {
+            ValueArray& d = *w->defaultValues;
+            for (uint32_t n = 0; n < nodes && n < pose->m_Count && w->nodeValueIndices != nullptr; ++n)
+            {
+                const xform& x = pose->m_X.Get()[n];
+                const int32_t* slots = w->nodeValueIndices + size_t(n) * 3;
+                if (slots[0] >= 0 && uint32_t(slots[0]) < d.m_PositionCount)
+                    d.m_PositionValues.Get()[slots[0]] = x.t;
+                if (slots[1] >= 0 && uint32_t(slots[1]) < d.m_QuaternionCount)
+                    d.m_QuaternionValues.Get()[slots[1]] = x.q;
+                if (slots[2] >= 0 && uint32_t(slots[2]) < d.m_ScaleCount)
+                    d.m_ScaleValues.Get()[slots[2]] = x.s;
+            }
+            for (uint64_t i = 0; i < t->floatTargetCount && i < d.m_FloatCount; ++i)
+                if (t->floatTargets[i].kind != 0)
+                    d.m_FloatValues.Get()[i] = ReadBoundFloatValue(t->floatTargets[i]);
+            for (uint64_t j = 0; j < t->objectTargetCount && j < d.m_IntCount; ++j)
+                if (t->objectTargets[j].kind != 0)
+                    d.m_IntValues.Get()[j] = ReadBoundObjectReference(t->objectTargets[j]);
+        }
+    }
+    BoundTargetsForEachTarget(*t,
+                              [&](BoundGenericProperty& p)
+                              {
+                                  if (p.targetObject != nullptr && !p.targetObject->HasEvent(&BoundTargetsOnDestroy, t))
+                                      p.targetObject->AddEvent(&BoundTargetsOnDestroy, t);
+                              });
     return t;
 }
 

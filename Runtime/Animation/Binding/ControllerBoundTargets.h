@@ -17,6 +17,7 @@ class Transform;
 namespace animator
 {
 struct AvatarConstant;
+struct AvatarTransformBindings;
 struct ControllerBindingSet;
 struct ControllerBindingConstant;
 struct ControllerConstant;
@@ -59,6 +60,15 @@ struct ControllerBoundTargets
 ControllerBoundTargets* BindControllerSetHierarchy(const ControllerBindingSet& set, Transform& root,
                                                    const AvatarConstant* avatar, const ControllerConstant* controller,
                                                    bool allowConstantOptimisation, AnimationAllocator& allocator);
+// For optimized hierarchies: no transform targets; the constants are
+// compared with the avatar's default pose and defaults read from it.
+ControllerBoundTargets* BindControllerSetOptimized(const ControllerBindingSet& set, Transform& root,
+                                                   const AvatarConstant& avatar, const ControllerConstant* controller,
+                                                   const AvatarTransformBindings& exposed,
+                                                   bool allowConstantOptimisation, AnimationAllocator& allocator);
+// Euler angles in radians (X, then Y, then Z order) by the fast
+// approximations; only the optimized constant test uses it.
+void QuaternionToEulerApprox(const float q[4], float out[3]);
 // How many transform bindings stay bound: constants equal to the current
 // pose (within 1e-5) at the end of the list are dropped.
 int32_t CountKeptTransformBindings(const ControllerBindingSet& set, const BoundGenericProperty* transformTargets);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -226,6 +227,57 @@ TEST_F(AvatarBindingsTest, HumanBonesAreLeftToThePoseNotToTransformTargets)
     EXPECT_EQ(t->workspace->nodeValueIndices[0], 0);
     EXPECT_EQ(t->workspace->nodeValueIndices[3], -1);
     DestroyControllerBoundTargets(t, m_Allocator);
+}
+TEST_F(AvatarBindingsTest, AnOptimizedHierarchyComparesConstantsWithTheDefaultPoseAndFlagsExposedScales)
+{
+    AvatarConstant& avatar = Avatar(false);
+    avatar.m_SkeletonNameIDArray.Get()[0] = 0;
+    avatar.m_SkeletonNameIDArray.Get()[1] = ComputeStringCRC32("Lid");
+    avatar.m_SkeletonNameIDArray.Get()[2] = ComputeStringCRC32("Lid/Knob");
+    avatar.m_DefaultPose->m_X[1].t = float4{0.0f, 0.5f, 0.0f, 0.0f};
+    // Animated scale on Lid (3 streamed floats), constant positions on Lid
+    // (equal to the pose) and on the root (2e-5 away from it).
+    ControllerBindingSet& set =
+        MakeSet({BoundTargetsTestTransform("Lid", kBindScale), BoundTargetsTestTransform("Lid", kBindPosition),
+                 BoundTargetsTestTransform("", kBindPosition)},
+                3, {0.0f, 0.5f, 0.0f, 2e-5f, 0.0f, 0.0f});
+    ASSERT_EQ(set.firstConstantTransform, 1);
+    AvatarTransformBindings* exposed = BindAvatarOptimized(Root(), avatar, m_Allocator);
+    ASSERT_NE(exposed, nullptr);
+    ASSERT_EQ(exposed->exposedCount, 1u);
+    EXPECT_EQ(exposed->exposedTransforms[0].transform, &Lid());
+    EXPECT_EQ(exposed->exposedTransforms[0].nodeIndex, 1);
+    ControllerBoundTargets* t = BindControllerSetOptimized(set, Root(), avatar, nullptr, *exposed, true, m_Allocator);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->transformTargetCount, 0u);
+    EXPECT_EQ(t->allConstantsDropped, 0);
+    // Constants in binding order: the root's position (hash 0), 2e-5 away,
+    // is kept; Lid's, equal to the pose and last, is dropped.
+    ASSERT_EQ(set.transformBindings[1].path, 0u);
+    EXPECT_EQ(t->workspace->valueConstant->m_Count, 2u);
+    EXPECT_EQ(t->exposedScaleFlags[0], 1);
+    EXPECT_EQ(t->workspace->nodeValueIndices[1 * 3 + 2], 0) << "Lid's scale slot";
+    EXPECT_EQ(t->workspace->defaultValues->m_ScaleValues.Get()[0].x, 1.0f);
+    DestroyControllerBoundTargets(t, m_Allocator);
+    DestroyAvatarTransformBindings(exposed, m_Allocator);
+}
+
+TEST(QuaternionToEulerApprox, StaysNearTheExactAnglesAwayFromGimbalLock)
+{
+    const float kAngles[][3] = {{0.3f, -0.4f, 1.2f}, {-2.5f, 0.9f, -0.1f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.2f, 3.0f}};
+    for (const auto& a : kAngles)
+    {
+        // q = qz * qy * qx, the X-then-Y-then-Z order.
+        const float cx = std::cos(a[0] / 2), sx = std::sin(a[0] / 2);
+        const float cy = std::cos(a[1] / 2), sy = std::sin(a[1] / 2);
+        const float cz = std::cos(a[2] / 2), sz = std::sin(a[2] / 2);
+        const float q[4] = {sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz, cx * cy * sz - sx * sy * cz,
+                            cx * cy * cz + sx * sy * sz};
+        float e[3];
+        QuaternionToEulerApprox(q, e);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(e[i], a[i], 6e-3f) << a[0] << " " << a[1] << " " << a[2] << " axis " << i;
+    }
 }
 } // namespace
 } // namespace animator
