@@ -7,6 +7,8 @@
 #include "Runtime/Animation/Legacy/AnimationBindings.h"
 #include "Runtime/Animator/AnimatorBindings.h"
 #include "Runtime/Animator/Avatar.h"
+#include "Runtime/Animator/Controller/AnimatorController.h"
+#include "Runtime/Animator/Controller/AnimatorOverrideController.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleManager.h"
 
@@ -21,6 +23,13 @@ void RegisterAnimationClasses(ClassRegistrationContext&)
                                     &AnimationClip::InitializeClass, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(Animation), &Animation::RegisterClass, &Animation::InitializeClass, nullptr,
                                     &Animation::CleanupClass);
+    // The controllers' base before both kinds of controller.
+    RegisterInitializeClassCallback(ClassID(RuntimeAnimatorController), &RuntimeAnimatorController::RegisterClass,
+                                    nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AnimatorController), &AnimatorController::RegisterClass,
+                                    &AnimatorController::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(AnimatorOverrideController), &AnimatorOverrideController::RegisterClass,
+                                    &AnimatorOverrideController::InitializeClass, nullptr, nullptr);
 }
 
 void RegisterAnimationInternalCalls()

@@ -13,6 +13,7 @@
 #include "Tools/GameBuilder/AudioClipDescription.h"
 #include "Tools/GameBuilder/AnimationClipDescription.h"
 #include "Tools/GameBuilder/AudioMixerDescription.h"
+#include "Tools/GameBuilder/AnimatorControllerDescription.h"
 #include "Tools/GameBuilder/AvatarDescription.h"
 #include "Tools/GameBuilder/BuilderLimits.h"
 #include "Tools/GameBuilder/ComputeShaderWriter.h"
@@ -417,6 +418,8 @@ Object& WriteDescriptionAsset(const rapidjson::Value& json, const std::string& p
         object = &WriteDescriptionAvatar(builder, asset.json, asset.path);
     else if (classText == "AnimationClip")
         object = &WriteDescriptionAnimationClip(builder, asset.json, asset.path);
+    else if (classText == "AnimatorController")
+        object = &WriteDescriptionAnimatorController(builder, asset.json, asset.path, table);
     else if (classText == "Font")
         object = &WriteFont(builder, asset, table, inBundle);
     else if (classText == "AudioClip")

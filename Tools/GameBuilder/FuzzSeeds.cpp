@@ -3,13 +3,17 @@
 #include "Compat/Umbra/OcclusionData.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animator/Avatar.h"
+#include "Runtime/Animator/Controller/AnimatorController.h"
+#include "Runtime/Animator/Controller/ControllerConstant.h"
 #include "Runtime/Lighting/Billboard/BillboardAsset.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
+#include "Tools/GameBuilder/AnimatorControllerDescription.h"
 #include "Tools/GameBuilder/AvatarDescription.h"
+#include "Tools/GameBuilder/DescriptionAssets.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/LightWriter.h"
 #include "Tools/GameBuilder/MeshWriter.h"
@@ -438,6 +442,70 @@ bool WriteAnimationClipSeedFiles(const char* folder, QueltStr* error)
         std::string reason;
         if (!output.WriteFile(seed.fileName, bytes.data(), bytes.size(), &reason))
             return HandBack(reason, error);
+    }
+    return true;
+}
+
+namespace
+{
+const char* const kSeedControllerDescription = R"({"name": "Locomotion", "class": "AnimatorController",
+  "parameters": [{"name": "Speed", "type": "float", "default": 0.5}, {"name": "Jump", "type": "trigger"},
+                 {"name": "Grounded", "type": "bool", "default": true}, {"name": "Mode", "type": "int", "default": 2}],
+  "layers": [
+    {"name": "Base Layer", "defaultState": "Idle",
+     "states": [{"name": "Idle", "clip": "Idle"},
+                {"name": "Move", "blendTree": {"parameter": "Speed",
+                   "children": [{"clip": "Idle", "threshold": 0}, {"clip": "Walk", "threshold": 2}]}}],
+     "transitions": [
+       {"from": "Idle", "to": "Move", "duration": 0.25,
+        "conditions": [{"parameter": "Speed", "mode": "greater", "threshold": 0.1}]},
+       {"from": "Move", "to": "Idle", "exitTime": 0.75},
+       {"from": "any", "to": "Idle", "conditions": [{"parameter": "Jump", "mode": "if"}]}]},
+    {"name": "Upper", "weight": 0.5, "blending": "additive", "states": [{"name": "Wave", "clip": "Walk"}]}]})";
+} // namespace
+
+std::vector<AnimatorControllerSeedFile> ListAnimatorControllerSeedFiles()
+{
+    static const char* const kinds[] = {"empty", "layers", "bad-default", "bad-destination", "bad-clip"};
+    std::vector<AnimatorControllerSeedFile> seeds;
+    for (int kind = 0; kind < 5; ++kind)
+        for (uint8_t reader = 0; reader < (kind < 2 ? 3 : 1); ++reader)
+            seeds.push_back({std::string("controller-") + kinds[kind] + "-" + kReaderNames[reader], kind, reader});
+    return seeds;
+}
+
+bool WriteAnimatorControllerSeedFiles(const char* folder, QueltStr* error)
+{
+    OutputFolder output;
+    if (!OpenSeedFolder(output, folder, error))
+        return false;
+    GameBuilder builder;
+    DescriptionAssetTable table({});
+    for (const char* name : {"Idle", "Walk"})
+    {
+        AnimationClip& clip = builder.CreateObject<AnimationClip>();
+        clip.SetName(name);
+        table.Add(std::string(name) == "Idle" ? "idle" : "walk", clip);
+    }
+    rapidjson::Document description;
+    description.Parse(kSeedControllerDescription);
+    for (const AnimatorControllerSeedFile& seed : ListAnimatorControllerSeedFiles())
+    {
+        Object& object = seed.kind > 0 ? WriteDescriptionAnimatorController(builder, description, "$", table)
+                                       : static_cast<Object&>(builder.CreateObject<AnimatorController>());
+        object.SetName("Locomotion");
+        if (animator::ControllerConstant* c = static_cast<AnimatorController&>(object).GetControllerConstant())
+        {
+            animator::StateMachineConstant& machine = *c->m_StateMachineArray[0];
+            if (seed.kind == 2)
+                machine.m_DefaultState = 7;
+            else if (seed.kind == 3)
+                machine.m_StateConstantArray[0]->m_TransitionConstantArray[0]->m_DestinationState = 5;
+            else if (seed.kind == 4)
+                machine.m_StateConstantArray[0]->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ClipID = 9;
+        }
+        if (!WriteReaderSeed(output, seed.fileName, object, seed.reader, error))
+            return false;
     }
     return true;
 }

@@ -95,3 +95,20 @@ bool WriteAnimationClipSeedFiles(const char* folder, QueltStr* error = nullptr);
 // The full clip of the seeds, for tests.
 class AnimationClip;
 void FillSeedAnimationClip(AnimationClip& clip);
+
+// Seeds for the animator controller fuzzer: the reader byte as for meshes,
+// then a controller in that byte order: a new one (no constant), or one
+// compiled from a description of two layers, parameters of every type, a
+// clip state, a 1D blend tree state and transitions from a state and from
+// any state; and, for the native reader, that controller with one index
+// out of its array (the default state, a destination, a clip), which
+// awakening refuses.
+struct AnimatorControllerSeedFile
+{
+    // "controller-<empty|layers|bad-default|bad-destination|bad-clip>-<native|swapped|tolerant>"
+    std::string fileName;
+    int kind; // 0 empty, 1 layers, 2 to 4 the damaged ones in that order
+    uint8_t reader;
+};
+std::vector<AnimatorControllerSeedFile> ListAnimatorControllerSeedFiles();
+bool WriteAnimatorControllerSeedFiles(const char* folder, QueltStr* error = nullptr);

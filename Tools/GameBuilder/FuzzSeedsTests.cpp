@@ -168,6 +168,26 @@ TEST_F(FuzzSeedsTest, TheAvatarCorpusHoldsTheSeedsTheBuilderWrites)
             << seed.fileName << " differs: run GameBuilder avatar-seeds " << corpus.string();
     }
 }
+TEST_F(FuzzSeedsTest, TheAnimatorControllerCorpusHoldsTheSeedsTheBuilderWrites)
+{
+    TestFolder folder;
+    QueltStr error;
+    ASSERT_TRUE(WriteAnimatorControllerSeedFiles(folder.Path().c_str(), &error)) << error.c_str();
+    const std::filesystem::path corpus = std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/AnimatorControllerFuzz";
+    auto bytesOf = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const AnimatorControllerSeedFile& seed : ListAnimatorControllerSeedFiles())
+    {
+        const std::vector<char> written = bytesOf(std::filesystem::path(folder.Path()) / seed.fileName);
+        ASSERT_GT(written.size(), seed.kind > 0 ? 400u : 60u) << seed.fileName;
+        EXPECT_EQ(written[0], char(seed.reader)) << seed.fileName;
+        EXPECT_EQ(bytesOf(corpus / seed.fileName), written)
+            << seed.fileName << " differs: run GameBuilder controller-seeds " << corpus.string();
+    }
+}
+
 TEST_F(FuzzSeedsTest, TheAnimationClipCorpusHoldsTheSeedsTheBuilderWrites)
 {
     TestFolder folder;

@@ -35,6 +35,7 @@ void PrintUsage(FILE* to)
                "       GameBuilder billboard-seeds DIR   write the stored form of billboard assets into DIR (fuzz seeds)\n"
                "       GameBuilder avatar-seeds DIR      write the stored form of avatars into DIR (fuzz seeds)\n"
                "       GameBuilder clip-seeds DIR        write the stored form of animation clips into DIR (fuzz seeds)\n"
+               "       GameBuilder controller-seeds DIR  write the stored form of animator controllers into DIR (fuzz seeds)\n"
                "       GameBuilder dump [--all] FILE     print the contents of a serialized file\n"
                "         --all: every element of long arrays (else the first 256)\n"
                "       GameBuilder json FILE             print a JSON text as the engine reads and writes it\n"
@@ -97,7 +98,7 @@ int main(int argc, char** argv)
     if (command == "dump")
         all = line.Take("--all");
     static const char* const kOneOperand[] = {"dump", "list", "json", "seeds", "mesh-seeds", "occlusion-seeds",
-                                              "light-probes-seeds", "billboard-seeds", "avatar-seeds", "clip-seeds", "demo"};
+                                              "light-probes-seeds", "billboard-seeds", "avatar-seeds", "clip-seeds", "controller-seeds", "demo"};
     const bool oneOperand = std::find_if(std::begin(kOneOperand), std::end(kOneOperand), [&](const char* name)
                                          { return command == name; }) != std::end(kOneOperand);
     const size_t expected = command == "build" || command == "extract" ? 2 : oneOperand ? 1 : size_t(-1);
@@ -141,6 +142,8 @@ int main(int argc, char** argv)
         written = WriteAvatarSeedFiles(first, &error);
     else if (command == "clip-seeds")
         written = WriteAnimationClipSeedFiles(first, &error);
+    else if (command == "controller-seeds")
+        written = WriteAnimatorControllerSeedFiles(first, &error);
     else
         written = WriteClassSeedFiles(first, &error);
     if (!written)

@@ -116,7 +116,8 @@ struct LeafInfoConstant
 static_assert(sizeof(Blend1dDataConstant) == 16 && offsetof(Blend1dDataConstant, m_ChildThresholdArray) == 8);
 static_assert(sizeof(MotionNeighborList) == 16 && alignof(MotionNeighborList) == 8);
 static_assert(sizeof(Blend2dDataConstant) == 80 && offsetof(Blend2dDataConstant, m_ChildNeighborListArray) == 72);
-static_assert(sizeof(BlendDirectDataConstant) == 24 && offsetof(BlendDirectDataConstant, m_NormalizedBlendValues) == 16);
+static_assert(sizeof(BlendDirectDataConstant) == 24 &&
+              offsetof(BlendDirectDataConstant, m_NormalizedBlendValues) == 16);
 static_assert(sizeof(BlendTreeNodeConstant) == 64 && offsetof(BlendTreeNodeConstant, m_ChildIndices) == 16 &&
               offsetof(BlendTreeNodeConstant, m_Blend1dData) == 24 &&
               offsetof(BlendTreeNodeConstant, m_BlendDirectData) == 40 &&

@@ -96,9 +96,8 @@ bool StateConstantResizeIndexArray(StateConstant& state, uint32_t count, void* a
     int32_t* entries = count > 0 ? NewBlobBlock<int32_t>(allocator, count) : nullptr;
     if (count > 0 && entries == nullptr)
         return false;
-    const uint32_t kept = state.m_BlendTreeConstantIndexArray.IsNull()
-                              ? 0
-                              : std::min(count, state.m_BlendTreeConstantIndexCount);
+    const uint32_t kept =
+        state.m_BlendTreeConstantIndexArray.IsNull() ? 0 : std::min(count, state.m_BlendTreeConstantIndexCount);
     for (uint32_t i = 0; i < count; ++i)
         entries[i] = i < kept ? state.m_BlendTreeConstantIndexArray[i] : -1;
     state.m_BlendTreeConstantIndexArray = entries;

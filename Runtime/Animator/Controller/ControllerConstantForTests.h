@@ -100,14 +100,15 @@ inline ControllerConstant* MakeSampleController(AnimationAllocator& allocator)
         st->m_Loop = s == 1;
         st->m_Mirror = s == 0;
         st->m_SpeedParamID = ComputeStringCRC32("Speed");
-        TransitionConstant* t = MakeRecords(st->m_TransitionConstantArray, st->m_TransitionConstantCount, allocator, 1)[0];
+        TransitionConstant* t =
+            MakeRecords(st->m_TransitionConstantArray, st->m_TransitionConstantCount, allocator, 1)[0];
         t->m_DestinationState = uint32_t(1 - s);
         t->m_TransitionDuration = 0.3f;
         t->m_HasExitTime = true;
         t->m_InterruptionSource = 2;
         t->m_CanTransitionToSelf = true;
-        AddCondition(t->m_ConditionConstantArray, t->m_ConditionConstantCount, allocator, 3, ComputeStringCRC32("Speed"),
-                     0.5f + float(s));
+        AddCondition(t->m_ConditionConstantArray, t->m_ConditionConstantCount, allocator, 3,
+                     ComputeStringCRC32("Speed"), 0.5f + float(s));
     }
     // Idle: a 1D tree for motion set 0, none for set 1.
     FillArray<int32_t>(states[0]->m_BlendTreeConstantIndexArray, states[0]->m_BlendTreeConstantIndexCount, allocator,
@@ -130,9 +131,17 @@ inline ControllerConstant* MakeSampleController(AnimationAllocator& allocator)
                        {0, 1});
     std::vector<BlendTreeConstant*> trees =
         MakeRecords(states[1]->m_BlendTreeConstantArray, states[1]->m_BlendTreeConstantCount, allocator, 2);
-    BlendTreeNodeConstant* n2 = MakeRecords(trees[0]->m_NodeArray, trees[0]->m_NodeCount, allocator, 1)[0];
-    n2->m_BlendType = 2;
+    // A simple directional 2D node over two leaves, and a direct node over
+    // one.
+    std::vector<BlendTreeNodeConstant*> nodes2d =
+        MakeRecords(trees[0]->m_NodeArray, trees[0]->m_NodeCount, allocator, 3);
+    BlendTreeNodeConstant* n2 = nodes2d[0];
+    n2->m_BlendType = 1;
+    n2->m_BlendEventID = ComputeStringCRC32("Speed");
     n2->m_BlendEventYID = ComputeStringCRC32("Mode");
+    FillArray<uint32_t>(n2->m_ChildIndices, n2->m_ChildCount, allocator, {1, 2});
+    nodes2d[1]->m_ClipID = 1;
+    nodes2d[2]->m_ClipID = 0;
     Blend2dDataConstant* d2 = NewBlobBlock<Blend2dDataConstant>(&allocator);
     FillArray<Vector2f>(d2->m_ChildPositionArray, d2->m_ChildPositionCount, allocator, {{0, 1}, {1, 0}});
     FillArray<float>(d2->m_ChildMagnitudeArray, d2->m_ChildMagnitudeCount, allocator, {1.0f, 1.0f});
@@ -140,11 +149,15 @@ inline ControllerConstant* MakeSampleController(AnimationAllocator& allocator)
     FillArray<float>(d2->m_ChildPairAvgMagInvArray, d2->m_ChildPairAvgMagInvCount, allocator, {0.7f});
     MotionNeighborList list;
     FillArray<MotionNeighborList>(d2->m_ChildNeighborListArray, d2->m_ChildNeighborListCount, allocator, {list, list});
-    FillArray<uint32_t>(d2->m_ChildNeighborListArray[1].m_NeighborArray, d2->m_ChildNeighborListArray[1].m_NeighborCount,
-                        allocator, {0u});
+    FillArray<uint32_t>(d2->m_ChildNeighborListArray[1].m_NeighborArray,
+                        d2->m_ChildNeighborListArray[1].m_NeighborCount, allocator, {0u});
     n2->m_Blend2dData = d2;
-    BlendTreeNodeConstant* nd = MakeRecords(trees[1]->m_NodeArray, trees[1]->m_NodeCount, allocator, 1)[0];
+    std::vector<BlendTreeNodeConstant*> direct =
+        MakeRecords(trees[1]->m_NodeArray, trees[1]->m_NodeCount, allocator, 2);
+    BlendTreeNodeConstant* nd = direct[0];
     nd->m_BlendType = 4;
+    FillArray<uint32_t>(nd->m_ChildIndices, nd->m_ChildCount, allocator, {1});
+    direct[1]->m_ClipID = 1;
     BlendDirectDataConstant* dd = NewBlobBlock<BlendDirectDataConstant>(&allocator);
     FillArray<uint32_t>(dd->m_ChildBlendEventIDArray, dd->m_ChildBlendEventIDCount, allocator,
                         {ComputeStringCRC32("Speed")});

@@ -16,40 +16,48 @@ using namespace TransferTesting;
 using AnimatorTesting::BlobBytes;
 using AnimatorTesting::StreamBytes;
 
-template <bool kSwap, class T> dynamic_array<uint8_t> WriteBlob(T& value, AnimationAllocator& allocator)
+template <bool kSwap, class T> dynamic_array<uint8_t> ControllerWriteBlob(T& value, AnimationAllocator& allocator)
 {
-    return WriteWith<kSwap>([&](StreamedBinaryWrite<kSwap>& writer) {
-        writer.SetUserData(&allocator);
-        writer.Transfer(value, "value");
-    });
+    return WriteWith<kSwap>(
+        [&](StreamedBinaryWrite<kSwap>& writer)
+        {
+            writer.SetUserData(&allocator);
+            writer.Transfer(value, "value");
+        });
 }
 
-template <bool kSwap, class T> ReadOutcome ReadBlob(dynamic_array<uint8_t>& bytes, T& value, AnimationAllocator& allocator)
+template <bool kSwap, class T>
+ReadOutcome ControllerReadBlob(dynamic_array<uint8_t>& bytes, T& value, AnimationAllocator& allocator)
 {
-    return ReadWith<kSwap>(bytes, [&](StreamedBinaryRead<kSwap>& reader) {
-        reader.SetUserData(&allocator);
-        reader.Transfer(value, "value");
-    });
+    return ReadWith<kSwap>(bytes,
+                           [&](StreamedBinaryRead<kSwap>& reader)
+                           {
+                               reader.SetUserData(&allocator);
+                               reader.Transfer(value, "value");
+                           });
 }
 
 template <class T>
-ReadOutcome SafeReadBlob(const TypeTree& tree, dynamic_array<uint8_t>& bytes, T& value, AnimationAllocator& allocator)
+ReadOutcome ControllerSafeReadBlob(const TypeTree& tree, dynamic_array<uint8_t>& bytes, T& value,
+                                   AnimationAllocator& allocator)
 {
-    return SafeReadWith(tree, bytes, [&](SafeBinaryRead& reader) {
-        reader.SetUserData(&allocator);
-        reader.Transfer(value, "value");
-    });
+    return SafeReadWith(tree, bytes,
+                        [&](SafeBinaryRead& reader)
+                        {
+                            reader.SetUserData(&allocator);
+                            reader.Transfer(value, "value");
+                        });
 }
 
-template <bool kSwap> void ExpectStreamRoundTrip()
+template <bool kSwap> void ExpectControllerStreamRoundTrip()
 {
     AnimationBlobAllocator source;
     ControllerConstant* original = MakeSampleController(source);
-    dynamic_array<uint8_t> bytes = WriteBlob<kSwap>(*original, source);
+    dynamic_array<uint8_t> bytes = ControllerWriteBlob<kSwap>(*original, source);
 
     AnimationBlobAllocator target;
     ControllerConstant* read = NewBlobBlock<ControllerConstant>(&target);
-    const ReadOutcome outcome = ReadBlob<kSwap>(bytes, *read, target);
+    const ReadOutcome outcome = ControllerReadBlob<kSwap>(bytes, *read, target);
     ASSERT_FALSE(outcome.outOfBounds);
     EXPECT_EQ(BlobBytes(*read), BlobBytes(*original));
     // Spot checks through the tree, so that equal blobs are not both empty.
@@ -63,21 +71,21 @@ template <bool kSwap> void ExpectStreamRoundTrip()
 
 TEST(ControllerBlob, StreamsRoundTripInNativeAndSwappedOrder)
 {
-    ExpectStreamRoundTrip<false>();
-    ExpectStreamRoundTrip<true>();
+    ExpectControllerStreamRoundTrip<false>();
+    ExpectControllerStreamRoundTrip<true>();
 }
 
 TEST(ControllerBlob, SwappedBytesAreTheNativeOnesReversedPerValue)
 {
     AnimationBlobAllocator allocator;
     ControllerConstant* c = MakeSampleController(allocator);
-    dynamic_array<uint8_t> native = WriteBlob<false>(*c, allocator);
-    dynamic_array<uint8_t> swapped = WriteBlob<true>(*c, allocator);
+    dynamic_array<uint8_t> native = ControllerWriteBlob<false>(*c, allocator);
+    dynamic_array<uint8_t> swapped = ControllerWriteBlob<true>(*c, allocator);
     ASSERT_EQ(native.size(), swapped.size());
     // Reading the swapped bytes natively gives another tree.
     AnimationBlobAllocator target;
     ControllerConstant* wrong = NewBlobBlock<ControllerConstant>(&target);
-    ReadBlob<false>(swapped, *wrong, target);
+    ControllerReadBlob<false>(swapped, *wrong, target);
     EXPECT_NE(wrong->m_LayerCount, 2u);
 }
 
@@ -85,14 +93,14 @@ TEST(ControllerBlob, TheTolerantReaderReadsTheConstantOverItsOwnTree)
 {
     AnimationBlobAllocator source;
     ControllerConstant* original = MakeSampleController(source);
-    dynamic_array<uint8_t> bytes = WriteBlob<false>(*original, source);
+    dynamic_array<uint8_t> bytes = ControllerWriteBlob<false>(*original, source);
     TypeTree tree(kMemTypeTree);
     ControllerConstant proto;
     BuildFieldTree(tree, proto);
 
     AnimationBlobAllocator target;
     ControllerConstant* read = NewBlobBlock<ControllerConstant>(&target);
-    const ReadOutcome outcome = SafeReadBlob(tree, bytes, *read, target);
+    const ReadOutcome outcome = ControllerSafeReadBlob(tree, bytes, *read, target);
     EXPECT_FALSE(outcome.corrupted);
     EXPECT_EQ(BlobBytes(*read), BlobBytes(*original));
 }
@@ -134,7 +142,7 @@ TEST(ControllerBlob, NullPointersAreWrittenAsDefaultRecordsAndLinked)
 {
     AnimationBlobAllocator allocator;
     BlendTreeNodeConstant* node = NewBlobBlock<BlendTreeNodeConstant>(&allocator);
-    dynamic_array<uint8_t> bytes = WriteBlob<false>(*node, allocator);
+    dynamic_array<uint8_t> bytes = ControllerWriteBlob<false>(*node, allocator);
     StreamBytes expected;
     expected.U32(0).U32(0xFFFFFFFFu).U32(0xFFFFFFFFu).U32(0); // type, both events, no children
     expected.U32(0);                                          // 1D thresholds
@@ -154,24 +162,24 @@ TEST(ControllerBlob, BoolArraysPadTheStreamAndMarkTheirAlignment)
     FillArray<bool>(values->m_BoolValues, values->m_BoolCount, allocator, {true});
     FillArray<int32_t>(values->m_IntValues, values->m_IntCount, allocator, {5, -6});
     FillArray<float4>(values->m_PositionValues, values->m_PositionCount, allocator, {float4(1, 2, 3, 4)});
-    dynamic_array<uint8_t> bytes = WriteBlob<false>(*values, allocator);
+    dynamic_array<uint8_t> bytes = ControllerWriteBlob<false>(*values, allocator);
     StreamBytes expected;
     expected.U32(1).Byte(1).Align().U32(2).I32(5).I32(-6).U32(0).U32(1).F4(1, 2, 3, 4).U32(0).U32(0);
     EXPECT_EQ(ToVector(bytes), expected.Get());
 
     // Five bools: 4 + 5 bytes, then 3 of padding before the next count.
     FillArray<bool>(values->m_BoolValues, values->m_BoolCount, allocator, {true, false, true, true, false});
-    bytes = WriteBlob<false>(*values, allocator);
+    bytes = ControllerWriteBlob<false>(*values, allocator);
     EXPECT_EQ(bytes.size(), 12u + 4 + 8 + 4 + 20 + 8);
     EXPECT_EQ(bytes[9], 0);
     EXPECT_EQ(bytes[12], 2) << "the int count follows the padding";
     AnimationBlobAllocator target;
     ValueArray* read = NewBlobBlock<ValueArray>(&target);
-    ASSERT_FALSE(ReadBlob<false>(bytes, *read, target).outOfBounds);
+    ASSERT_FALSE(ControllerReadBlob<false>(bytes, *read, target).outOfBounds);
     EXPECT_EQ(BlobBytes(*read), BlobBytes(*values));
     ValueArray* swapped = NewBlobBlock<ValueArray>(&target);
-    dynamic_array<uint8_t> big = WriteBlob<true>(*values, allocator);
-    ASSERT_FALSE(ReadBlob<true>(big, *swapped, target).outOfBounds);
+    dynamic_array<uint8_t> big = ControllerWriteBlob<true>(*values, allocator);
+    ASSERT_FALSE(ControllerReadBlob<true>(big, *swapped, target).outOfBounds);
     EXPECT_EQ(BlobBytes(*swapped), BlobBytes(*values));
 
     // The array aligns inside its node, the record once more after it.
@@ -199,7 +207,7 @@ TEST(ControllerBlob, ACountBeyondTheRemainingBytesIsRefusedWithoutAllocating)
         dynamic_array<uint8_t> bytes = Bytes(stored.Get());
         AnimationBlobAllocator allocator;
         Blend1dDataConstant* data = NewBlobBlock<Blend1dDataConstant>(&allocator);
-        const ReadOutcome outcome = ReadBlob<false>(bytes, *data, allocator);
+        const ReadOutcome outcome = ControllerReadBlob<false>(bytes, *data, allocator);
         EXPECT_TRUE(outcome.outOfBounds);
         EXPECT_EQ(data->m_ChildThresholdCount, 0u);
         EXPECT_TRUE(data->m_ChildThresholdArray.IsNull());
@@ -257,22 +265,25 @@ struct StoredBlendTreeNode
     }
 };
 
-template <class Stored, class T> T* ReadStored(Stored& stored, AnimationAllocator& source, AnimationAllocator& target)
+template <class Stored, class T>
+T* ReadStoredControllerRecord(Stored& stored, AnimationAllocator& source, AnimationAllocator& target)
 {
     TypeTree tree(kMemTypeTree);
     BuildFieldTree(tree, stored);
-    dynamic_array<uint8_t> bytes = WriteBlob<false>(stored, source);
+    dynamic_array<uint8_t> bytes = ControllerWriteBlob<false>(stored, source);
     T* read = NewBlobBlock<T>(&target);
-    EXPECT_FALSE(SafeReadBlob(tree, bytes, *read, target).corrupted);
+    EXPECT_FALSE(ControllerSafeReadBlob(tree, bytes, *read, target).corrupted);
     return read;
 }
 
 // One tree of three leaves with the given stored clip IDs.
-void AddLeaves(StoredStateConstant& stored, AnimationAllocator& allocator, std::initializer_list<uint32_t> clipIDs)
+void AddStoredLeaves(StoredStateConstant& stored, AnimationAllocator& allocator,
+                     std::initializer_list<uint32_t> clipIDs)
 {
     BlendTreeConstant* tree =
         MakeRecords(stored.m_BlendTreeConstantArray, stored.m_BlendTreeConstantCount, allocator, 1)[0];
-    std::vector<BlendTreeNodeConstant*> nodes = MakeRecords(tree->m_NodeArray, tree->m_NodeCount, allocator, clipIDs.size());
+    std::vector<BlendTreeNodeConstant*> nodes =
+        MakeRecords(tree->m_NodeArray, tree->m_NodeCount, allocator, clipIDs.size());
     size_t i = 0;
     for (uint32_t id : clipIDs)
         nodes[i++]->m_ClipID = id;
@@ -285,7 +296,7 @@ TEST(ControllerBlobVersions, AVersionOneStateLosesItsCycleOffset)
     {
         StoredStateConstant stored;
         stored.version = version;
-        StateConstant* state = ReadStored<StoredStateConstant, StateConstant>(stored, source, target);
+        StateConstant* state = ReadStoredControllerRecord<StoredStateConstant, StateConstant>(stored, source, target);
         EXPECT_EQ(state->m_CycleOffset, version == 1 ? 0.0f : 0.5f) << version;
         EXPECT_EQ(state->m_Speed, 2.0f);
         EXPECT_EQ(state->m_NameID, 0x1234u);
@@ -305,9 +316,9 @@ TEST(ControllerBlobVersions, VersionTwoClipIDsAreRemappedThroughTheLeafTable)
     stored.m_LeafInfoArray[0].m_IndexOffset = 3;
     FillArray<uint32_t>(stored.m_LeafInfoArray[1].m_IDArray, stored.m_LeafInfoArray[1].m_IDCount, source, {300, 100});
     stored.m_LeafInfoArray[1].m_IndexOffset = 10;
-    AddLeaves(stored, source, {200, 100, 555});
+    AddStoredLeaves(stored, source, {200, 100, 555});
 
-    StateConstant* state = ReadStored<StoredStateConstant, StateConstant>(stored, source, target);
+    StateConstant* state = ReadStoredControllerRecord<StoredStateConstant, StateConstant>(stored, source, target);
     const BlendTreeConstant& tree = *state->m_BlendTreeConstantArray[0];
     ASSERT_EQ(tree.m_NodeCount, 3u);
     EXPECT_EQ(tree.m_NodeArray[0]->m_ClipID, 4u) << "second ID of the first entry, offset 3";
@@ -325,8 +336,8 @@ TEST(ControllerBlobVersions, AVersionThreeStateKeepsItsClipIDs)
     AnimationBlobAllocator source, target;
     StoredStateConstant stored;
     stored.version = 3;
-    AddLeaves(stored, source, {200, 1});
-    StateConstant* state = ReadStored<StoredStateConstant, StateConstant>(stored, source, target);
+    AddStoredLeaves(stored, source, {200, 1});
+    StateConstant* state = ReadStoredControllerRecord<StoredStateConstant, StateConstant>(stored, source, target);
     EXPECT_EQ(state->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ClipID, 200u);
     EXPECT_EQ(state->m_BlendTreeConstantArray[0]->m_NodeArray[1]->m_ClipID, 1u);
 }
@@ -336,7 +347,8 @@ TEST(ControllerBlobVersions, VersionOneNodesMoveTheirThresholdsIntoTheOneDimensi
     AnimationBlobAllocator source, target;
     StoredBlendTreeNode stored;
     FillArray<float>(stored.m_ChildThresholdArray, stored.m_ThresholdCount, source, {0.0f, 0.5f, 1.0f});
-    BlendTreeNodeConstant* node = ReadStored<StoredBlendTreeNode, BlendTreeNodeConstant>(stored, source, target);
+    BlendTreeNodeConstant* node =
+        ReadStoredControllerRecord<StoredBlendTreeNode, BlendTreeNodeConstant>(stored, source, target);
     ASSERT_FALSE(node->m_Blend1dData.IsNull());
     ASSERT_EQ(node->m_Blend1dData->m_ChildThresholdCount, 3u);
     EXPECT_EQ(node->m_Blend1dData->m_ChildThresholdArray[2], 1.0f);
@@ -345,7 +357,8 @@ TEST(ControllerBlobVersions, VersionOneNodesMoveTheirThresholdsIntoTheOneDimensi
     EXPECT_EQ(node->m_ClipID, 2u);
 
     stored.version = 2;
-    BlendTreeNodeConstant* current = ReadStored<StoredBlendTreeNode, BlendTreeNodeConstant>(stored, source, target);
+    BlendTreeNodeConstant* current =
+        ReadStoredControllerRecord<StoredBlendTreeNode, BlendTreeNodeConstant>(stored, source, target);
     EXPECT_TRUE(current->m_Blend1dData.IsNull()) << "a version 2 node ignores a threshold array of its own";
 }
 
@@ -366,7 +379,7 @@ TEST(ControllerBlobVersions, MissingMembersKeepTheirDefaults)
 {
     AnimationBlobAllocator source, target;
     StoredLayerWithoutMode stored;
-    LayerConstant* layer = ReadStored<StoredLayerWithoutMode, LayerConstant>(stored, source, target);
+    LayerConstant* layer = ReadStoredControllerRecord<StoredLayerWithoutMode, LayerConstant>(stored, source, target);
     EXPECT_EQ(layer->m_LayerBlendingMode, 0);
     EXPECT_EQ(layer->m_Binding, 42u);
     EXPECT_EQ(layer->m_DefaultWeight, 0.75f);

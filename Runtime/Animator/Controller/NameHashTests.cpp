@@ -18,7 +18,10 @@ TEST(NameHash, MatchesZlibCRC32ForUTF8AndUTF16Names)
         {"Hips", u"Hips", 0xded10611u},
         {"Hips/Spine", u"Hips/Spine", 0x8c21c2ceu},
         {"Base Layer.Idle", u"Base Layer.Idle", 0x55694079u},
-        {"\xc3\x9c" "n\xc3\xaf" "code\xe5\x90\x8d", u"\u00dcn\u00efcode\u540d", 0xdc3c0bf5u},
+        {"\xc3\x9c"
+         "n\xc3\xaf"
+         "code\xe5\x90\x8d",
+         u"\u00dcn\u00efcode\u540d", 0xdc3c0bf5u},
         {"\xc3\xa9", u"\u00e9", 0x0e048d3eu},
         // A pair of surrogates is one four-byte character.
         {"a\xf0\x9f\x98\x80", u"a\U0001F600", 0x4679c3b8u},

@@ -19,16 +19,16 @@ namespace
 using namespace animator;
 
 // zlib.crc32 of the texts.
-constexpr uint32_t kHips = 0xded10611u;
-constexpr uint32_t kHipsSpine = 0x8c21c2ceu;
-constexpr uint32_t kLeg = 0x4d9dc6afu;
+constexpr uint32_t kPathHashHips = 0xded10611u;
+constexpr uint32_t kPathHashHipsSpine = 0x8c21c2ceu;
+constexpr uint32_t kPathHashLeg = 0x4d9dc6afu;
 
 TEST(PathHash, AppendingNamesGivesTheRegisterOfTheJoinedPath)
 {
     const uint32_t hips = AppendPathHash(kEmptyPathRegister, "Hips");
-    EXPECT_EQ(~hips, kHips);
+    EXPECT_EQ(~hips, kPathHashHips);
     const uint32_t spine = AppendPathHash(hips, "Spine");
-    EXPECT_EQ(~spine, kHipsSpine);
+    EXPECT_EQ(~spine, kPathHashHipsSpine);
     EXPECT_EQ(~AppendPathHash(kEmptyPathRegister, ""), 0u);
 }
 
@@ -61,13 +61,12 @@ TEST_F(PathHashHierarchy, ChildSearchStartsAtTheGivenPositionAndWraps)
     Transform& arm = Make("Arm", &root);
     Transform& leg = Make("Leg", &root);
     uint32_t reg = 0;
-    EXPECT_EQ(FindChildByPathHash(root, kEmptyPathRegister, kLeg, reg, 1), &leg);
+    EXPECT_EQ(FindChildByPathHash(root, kEmptyPathRegister, kPathHashLeg, reg, 1), &leg);
     EXPECT_EQ(reg, AppendPathHash(kEmptyPathRegister, "Leg"));
     // From past the end it wraps round to the start.
-    EXPECT_EQ(FindChildByPathHash(root, kEmptyPathRegister, ~AppendPathHash(kEmptyPathRegister, "Arm"), reg, 5),
-              &arm);
-    EXPECT_EQ(FindChildByPathHash(root, kEmptyPathRegister, kHips, reg, 0), nullptr);
-    EXPECT_EQ(FindChildByPathHash(leg, kEmptyPathRegister, kLeg, reg, 0), nullptr) << "no children";
+    EXPECT_EQ(FindChildByPathHash(root, kEmptyPathRegister, ~AppendPathHash(kEmptyPathRegister, "Arm"), reg, 5), &arm);
+    EXPECT_EQ(FindChildByPathHash(root, kEmptyPathRegister, kPathHashHips, reg, 0), nullptr);
+    EXPECT_EQ(FindChildByPathHash(leg, kEmptyPathRegister, kPathHashLeg, reg, 0), nullptr) << "no children";
 }
 
 TEST_F(PathHashHierarchy, SkeletonMatchesCountNodesFoundBelowTheCandidate)
@@ -81,8 +80,8 @@ TEST_F(PathHashHierarchy, SkeletonMatchesCountNodesFoundBelowTheCandidate)
     skeleton->m_Node[1].m_ParentId = 0;
     skeleton->m_Node[2].m_ParentId = 1;
     skeleton->m_ID[0] = 0;
-    skeleton->m_ID[1] = kHips;
-    skeleton->m_ID[2] = kHipsSpine;
+    skeleton->m_ID[1] = kPathHashHips;
+    skeleton->m_ID[2] = kPathHashHipsSpine;
     EXPECT_EQ(CountSkeletonMatches(root, *skeleton, 0, kEmptyPathRegister), 2);
     EXPECT_EQ(CountSkeletonMatches(hips, *skeleton, 0, kEmptyPathRegister), 0) << "Spine is not Hips";
 
@@ -113,7 +112,7 @@ TEST_F(PathHashHierarchy, ChildNameMatchesCountEveryEqualEntry)
     Transform& root = Make("Root");
     Make("Hips", &root);
     Make("Leg", &root);
-    const uint32_t hashes[] = {kHips, kLeg, kHips, kHipsSpine};
+    const uint32_t hashes[] = {kPathHashHips, kPathHashLeg, kPathHashHips, kPathHashHipsSpine};
     EXPECT_EQ(CountChildNameMatches(root, hashes, 4), 3);
     EXPECT_EQ(CountChildNameMatches(root, hashes, 0), 0);
 }

@@ -1,0 +1,468 @@
+#include "Tools/GameBuilder/AnimatorControllerDescription.h"
+
+#include "Runtime/Animation/AnimationBlobAllocator.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animator/Controller/AnimatorController.h"
+#include "Runtime/Animator/Controller/ControllerConstant.h"
+#include "Runtime/Animator/Evaluation/ValueArrayOperations.h"
+#include "Runtime/Animator/StateMachine/ControllerRecords.h"
+#include "Runtime/Animator/StateMachine/StateMachineRecords.h"
+#include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Serialization/Transfer/OffsetPtrTransfer.h"
+#include "Tools/GameBuilder/DescriptionAssets.h"
+#include "Tools/GameBuilder/DescriptionError.h"
+#include "Tools/GameBuilder/DescriptionValues.h"
+#include "Tools/GameBuilder/GameBuilder.h"
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+using namespace animator;
+
+namespace
+{
+// The builder's bounds on one controller.
+constexpr size_t kMaxControllerParameters = 1024;
+constexpr size_t kMaxControllerLayers = 64;
+constexpr size_t kMaxControllerStates = 1024;
+constexpr size_t kMaxControllerItems = 4096;
+
+// Parameter types as the evaluation reads them.
+constexpr uint32_t kControllerFloat = 1;
+constexpr uint32_t kControllerInt = 3;
+constexpr uint32_t kControllerBool = 4;
+constexpr uint32_t kControllerTrigger = 9;
+
+struct ControllerParameter
+{
+    uint32_t id;
+    uint32_t type;
+    uint32_t index;
+};
+
+// What the compilation keeps while it reads: names by ID, clips by
+// position, parameters by name.
+struct ControllerBuild
+{
+    AnimationBlobAllocator allocator;
+    AnimatorController::TOSMap tos;
+    AnimationClipVector clips;
+    std::map<std::string, ControllerParameter> parameters;
+    const DescriptionAssetTable* table = nullptr;
+
+    uint32_t Name(const std::string& text)
+    {
+        const uint32_t id = ComputeCRC32(text.data(), text.size());
+        tos.emplace(id, QueltStr(text.c_str()));
+        return id;
+    }
+};
+
+const rapidjson::Value& ControllerArray(const rapidjson::Value& value, const std::string& path, size_t most,
+                                        const char* what)
+{
+    if (!value.IsArray())
+        FailDescription(path, std::string("expects an array of ") + what);
+    if (value.Size() > most)
+        FailDescription(path, "holds more than " + std::to_string(most) + " " + what);
+    return value;
+}
+
+float ControllerNumber(const rapidjson::Value& object, const char* name, const std::string& path, float fallback)
+{
+    const rapidjson::Value* value = DescriptionMember(object, name);
+    if (value == nullptr)
+        return fallback;
+    if (!value->IsNumber() || !std::isfinite(value->GetDouble()))
+        FailDescription(path + "." + name, "expects a finite number");
+    return float(value->GetDouble());
+}
+
+bool ControllerFlag(const rapidjson::Value& object, const char* name, const std::string& path, bool fallback)
+{
+    const rapidjson::Value* value = DescriptionMember(object, name);
+    if (value == nullptr)
+        return fallback;
+    if (!value->IsBool())
+        FailDescription(path + "." + name, "expects true or false");
+    return value->GetBool();
+}
+
+std::string ControllerText(const rapidjson::Value& object, const char* name, const std::string& path, const char* what)
+{
+    const rapidjson::Value* value = DescriptionMember(object, name);
+    if (value == nullptr)
+        FailDescription(path, std::string("expects \"") + name + "\": " + what);
+    return NameText(*value, path + "." + name, what);
+}
+
+template <class T> T* ControllerRecord(ControllerBuild& build)
+{
+    T* record = NewBlobBlock<T>(&build.allocator);
+    if (record == nullptr)
+        FailDescription("$", "out of memory for the animator controller");
+    return record;
+}
+
+template <class T> void ControllerFill(OffsetPtr<T>& array, uint32_t& count, ControllerBuild& build, size_t n)
+{
+    OffsetPtrArrayRef<T, uint32_t> entries(array, count, &build.allocator);
+    entries.Resize(n);
+    if (entries.Failed())
+        FailDescription("$", "out of memory for the animator controller");
+}
+
+template <class T>
+void ControllerLink(OffsetPtr<OffsetPtr<T>>& array, uint32_t& count, ControllerBuild& build,
+                    const std::vector<T*>& records)
+{
+    ControllerFill(array, count, build, records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        array[i] = records[i];
+}
+
+// The position of the clip in the controller's list, added on first use.
+uint32_t ControllerClip(ControllerBuild& build, const rapidjson::Value& object, const std::string& path)
+{
+    const std::string name = ControllerText(object, "clip", path, "the name of an AnimationClip asset");
+    Object* clip = build.table->Find(name, ClassID(AnimationClip));
+    if (clip == nullptr)
+        FailDescription(path + ".clip", "no AnimationClip asset " + DescriptionQuoted(name) + " comes before it");
+    for (size_t i = 0; i < build.clips.size(); ++i)
+        if (build.clips[i].GetInstanceID() == clip->GetInstanceID())
+            return uint32_t(i);
+    build.clips.push_back(PPtr<AnimationClip>(static_cast<AnimationClip*>(clip)));
+    return uint32_t(build.clips.size() - 1);
+}
+
+const ControllerParameter& ControllerParameterOf(ControllerBuild& build, const rapidjson::Value& object,
+                                                 const std::string& path)
+{
+    const std::string name = ControllerText(object, "parameter", path, "the name of a parameter");
+    const auto found = build.parameters.find(name);
+    if (found == build.parameters.end())
+        FailDescription(path + ".parameter", "no parameter " + DescriptionQuoted(name));
+    return found->second;
+}
+
+void ControllerParameters(ControllerBuild& build, const rapidjson::Value& json, const std::string& path,
+                          ControllerConstant& constant)
+{
+    const rapidjson::Value* list = DescriptionMember(json, "parameters");
+    const std::string listPath = path + ".parameters";
+    const size_t n =
+        list != nullptr ? ControllerArray(*list, listPath, kMaxControllerParameters, "parameters").Size() : 0;
+    ValueArrayConstant* values = ControllerRecord<ValueArrayConstant>(build);
+    ControllerFill(values->m_ValueArray, values->m_Count, build, n);
+    uint32_t bools = 0, ints = 0, floats = 0;
+    std::vector<double> defaults;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const rapidjson::Value& p = (*list)[rapidjson::SizeType(i)];
+        const std::string at = DescriptionElementPath(listPath, i);
+        CheckKeys(p, at, {"name", "type", "default"}, "a parameter");
+        const std::string name = ControllerText(p, "name", at, "the parameter's name");
+        const std::string type = ControllerText(p, "type", at, "\"float\", \"int\", \"bool\" or \"trigger\"");
+        ControllerParameter parameter{build.Name(name), 0, 0};
+        double fallback = 0.0;
+        if (type == "float")
+            parameter = {parameter.id, kControllerFloat, floats++};
+        else if (type == "int")
+            parameter = {parameter.id, kControllerInt, ints++};
+        else if (type == "bool")
+            parameter = {parameter.id, kControllerBool, bools++};
+        else if (type == "trigger")
+            parameter = {parameter.id, kControllerTrigger, bools++};
+        else
+            FailDescription(at + ".type", "expects \"float\", \"int\", \"bool\" or \"trigger\"");
+        if (const rapidjson::Value* value = DescriptionMember(p, "default"))
+        {
+            const bool flag = parameter.type == kControllerBool || parameter.type == kControllerTrigger;
+            if (flag ? !value->IsBool() : !(value->IsNumber() && std::isfinite(value->GetDouble())))
+                FailDescription(at + ".default", flag ? "expects true or false" : "expects a finite number");
+            if (parameter.type == kControllerInt && (!value->IsInt()))
+                FailDescription(at + ".default", "expects a whole number");
+            fallback = flag ? (value->GetBool() ? 1.0 : 0.0) : value->GetDouble();
+        }
+        if (!build.parameters.emplace(name, parameter).second)
+            FailDescription(at + ".name", "duplicate parameter " + DescriptionQuoted(name));
+        values->m_ValueArray[i] = ValueConstant{parameter.id, 0, parameter.type, parameter.index};
+        defaults.push_back(fallback);
+    }
+    ValueArray* array = CreateValueArray(*values, build.allocator);
+    if (array == nullptr)
+        FailDescription("$", "out of memory for the animator controller");
+    for (size_t i = 0; i < n; ++i)
+    {
+        const ValueConstant& v = values->m_ValueArray[i];
+        if (v.m_Type == kControllerFloat)
+            array->m_FloatValues[v.m_Index] = float(defaults[i]);
+        else if (v.m_Type == kControllerInt)
+            array->m_IntValues[v.m_Index] = int32_t(defaults[i]);
+        else
+            array->m_BoolValues[v.m_Index] = defaults[i] != 0.0;
+    }
+    constant.m_Values = values;
+    constant.m_DefaultValues = array;
+}
+
+// A clip, or a one-parameter blend tree over clips with thresholds.
+BlendTreeConstant* ControllerMotion(ControllerBuild& build, const rapidjson::Value& state, const std::string& path)
+{
+    BlendTreeConstant* tree = ControllerRecord<BlendTreeConstant>(build);
+    const rapidjson::Value* blend = DescriptionMember(state, "blendTree");
+    if (blend == nullptr)
+    {
+        BlendTreeNodeConstant* leaf = ControllerRecord<BlendTreeNodeConstant>(build);
+        leaf->m_ClipID = ControllerClip(build, state, path);
+        leaf->m_Duration = 1.0f;
+        ControllerLink(tree->m_NodeArray, tree->m_NodeCount, build, std::vector<BlendTreeNodeConstant*>{leaf});
+        return tree;
+    }
+    const std::string at = path + ".blendTree";
+    CheckKeys(*blend, at, {"parameter", "children"}, "a blend tree");
+    BlendTreeNodeConstant* root = ControllerRecord<BlendTreeNodeConstant>(build);
+    const ControllerParameter& parameter = ControllerParameterOf(build, *blend, at);
+    if (parameter.type != kControllerFloat)
+        FailDescription(at + ".parameter", "a blend tree blends by a float parameter");
+    root->m_BlendType = 0;
+    root->m_BlendEventID = parameter.id;
+    const rapidjson::Value* children = DescriptionMember(*blend, "children");
+    if (children == nullptr)
+        FailDescription(at, "expects \"children\": clips with their thresholds");
+    const std::string childrenPath = at + ".children";
+    const size_t n = ControllerArray(*children, childrenPath, kMaxControllerItems, "children").Size();
+    if (n == 0)
+        FailDescription(childrenPath, "a blend tree has at least one child");
+    std::vector<BlendTreeNodeConstant*> nodes{root};
+    Blend1dDataConstant* data = ControllerRecord<Blend1dDataConstant>(build);
+    ControllerFill(data->m_ChildThresholdArray, data->m_ChildThresholdCount, build, n);
+    ControllerFill(root->m_ChildIndices, root->m_ChildCount, build, n);
+    float previous = -INFINITY;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const rapidjson::Value& child = (*children)[rapidjson::SizeType(i)];
+        const std::string childPath = DescriptionElementPath(childrenPath, i);
+        CheckKeys(child, childPath, {"clip", "threshold"}, "a blend tree child");
+        const float threshold = ControllerNumber(child, "threshold", childPath, float(i));
+        if (!(threshold > previous))
+            FailDescription(childPath + ".threshold", "thresholds rise from child to child");
+        previous = threshold;
+        BlendTreeNodeConstant* leaf = ControllerRecord<BlendTreeNodeConstant>(build);
+        leaf->m_ClipID = ControllerClip(build, child, childPath);
+        leaf->m_Duration = 1.0f;
+        data->m_ChildThresholdArray[i] = threshold;
+        root->m_ChildIndices[i] = uint32_t(i + 1);
+        nodes.push_back(leaf);
+    }
+    root->m_Blend1dData = data;
+    ControllerLink(tree->m_NodeArray, tree->m_NodeCount, build, nodes);
+    return tree;
+}
+
+ConditionConstant* ControllerCondition(ControllerBuild& build, const rapidjson::Value& json, const std::string& path)
+{
+    CheckKeys(json, path, {"parameter", "mode", "threshold"}, "a condition");
+    const ControllerParameter& parameter = ControllerParameterOf(build, json, path);
+    const std::string mode =
+        ControllerText(json, "mode", path, "\"if\", \"ifNot\", \"greater\", \"less\", \"equals\" or \"notEqual\"");
+    static const std::map<std::string, uint32_t> kModes = {{"if", 1},   {"ifNot", 2},  {"greater", 3},
+                                                           {"less", 4}, {"equals", 6}, {"notEqual", 7}};
+    const auto found = kModes.find(mode);
+    if (found == kModes.end())
+        FailDescription(path + ".mode", "expects \"if\", \"ifNot\", \"greater\", \"less\", \"equals\" or \"notEqual\"");
+    const bool flag = parameter.type == kControllerBool || parameter.type == kControllerTrigger;
+    const bool fits =
+        flag ? found->second <= 2 : (found->second >= 3 && (parameter.type == kControllerInt || found->second <= 4));
+    if (!fits)
+        FailDescription(path + ".mode",
+                        "the mode " + DescriptionQuoted(mode) + " does not test a parameter of that type");
+    ConditionConstant* condition = ControllerRecord<ConditionConstant>(build);
+    condition->m_ConditionMode = found->second;
+    condition->m_EventID = parameter.id;
+    condition->m_EventThreshold = ControllerNumber(json, "threshold", path, 0.0f);
+    return condition;
+}
+
+struct ControllerLayerStates
+{
+    std::vector<std::string> names;
+    std::vector<std::vector<TransitionConstant*>> transitions;
+    std::vector<TransitionConstant*> anyState;
+};
+
+void ControllerTransitions(ControllerBuild& build, const rapidjson::Value& layer, const std::string& path,
+                           ControllerLayerStates& states)
+{
+    const rapidjson::Value* list = DescriptionMember(layer, "transitions");
+    if (list == nullptr)
+        return;
+    const std::string listPath = path + ".transitions";
+    ControllerArray(*list, listPath, kMaxControllerItems, "transitions");
+    auto stateIndex = [&](const std::string& name, const std::string& at) -> uint32_t
+    {
+        for (size_t s = 0; s < states.names.size(); ++s)
+            if (states.names[s] == name)
+                return uint32_t(s);
+        FailDescription(at, "the layer has no state " + DescriptionQuoted(name));
+    };
+    for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+    {
+        const rapidjson::Value& t = (*list)[i];
+        const std::string at = DescriptionElementPath(listPath, i);
+        CheckKeys(t, at, {"from", "to", "conditions", "exitTime", "duration", "fixedDuration", "offset"},
+                  "a transition");
+        const std::string from = ControllerText(t, "from", at, "a state's name, or \"any\"");
+        const std::string to = ControllerText(t, "to", at, "a state's name");
+        TransitionConstant* transition = ControllerRecord<TransitionConstant>(build);
+        transition->m_DestinationState = stateIndex(to, at + ".to");
+        transition->m_ID = build.Name(from + " -> " + to);
+        transition->m_FullPathID = transition->m_ID;
+        transition->m_HasExitTime = DescriptionMember(t, "exitTime") != nullptr;
+        transition->m_ExitTime = ControllerNumber(t, "exitTime", at, 0.9f);
+        transition->m_TransitionDuration = ControllerNumber(t, "duration", at, 0.0f);
+        transition->m_TransitionOffset = ControllerNumber(t, "offset", at, 0.0f);
+        transition->m_HasFixedDuration = ControllerFlag(t, "fixedDuration", at, false);
+        if (transition->m_TransitionDuration < 0.0f)
+            FailDescription(at + ".duration", "a duration is not negative");
+        std::vector<ConditionConstant*> conditions;
+        if (const rapidjson::Value* c = DescriptionMember(t, "conditions"))
+        {
+            ControllerArray(*c, at + ".conditions", kMaxControllerItems, "conditions");
+            for (rapidjson::SizeType k = 0; k < c->Size(); ++k)
+                conditions.push_back(
+                    ControllerCondition(build, (*c)[k], DescriptionElementPath(at + ".conditions", k)));
+        }
+        if (conditions.empty() && !transition->m_HasExitTime)
+            FailDescription(at, "a transition without conditions needs an \"exitTime\"");
+        ControllerLink(transition->m_ConditionConstantArray, transition->m_ConditionConstantCount, build, conditions);
+        if (from == "any")
+            states.anyState.push_back(transition);
+        else
+            states.transitions[stateIndex(from, at + ".from")].push_back(transition);
+    }
+}
+
+StateMachineConstant* ControllerStateMachine(ControllerBuild& build, const rapidjson::Value& layer,
+                                             const std::string& path, const std::string& layerName)
+{
+    const rapidjson::Value* list = DescriptionMember(layer, "states");
+    const std::string listPath = path + ".states";
+    if (list == nullptr)
+        FailDescription(path, "a layer expects \"states\"");
+    if (ControllerArray(*list, listPath, kMaxControllerStates, "states").Empty())
+        FailDescription(listPath, "a layer has at least one state");
+    ControllerLayerStates states;
+    for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+    {
+        const std::string at = DescriptionElementPath(listPath, i);
+        const std::string name = ControllerText((*list)[i], "name", at, "the state's name");
+        for (const std::string& other : states.names)
+            if (other == name)
+                FailDescription(at + ".name", "duplicate state " + DescriptionQuoted(name));
+        states.names.push_back(name);
+    }
+    states.transitions.resize(states.names.size());
+    ControllerTransitions(build, layer, path, states);
+
+    std::vector<StateConstant*> records;
+    for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+    {
+        const rapidjson::Value& s = (*list)[i];
+        const std::string at = DescriptionElementPath(listPath, i);
+        CheckKeys(s, at, {"name", "clip", "blendTree", "speed", "loop", "tag"}, "a state");
+        if ((DescriptionMember(s, "clip") != nullptr) == (DescriptionMember(s, "blendTree") != nullptr))
+            FailDescription(at, "a state plays either a \"clip\" or a \"blendTree\"");
+        BlendTreeConstant* tree = ControllerMotion(build, s, at);
+        const std::string& name = states.names[i];
+        const uint32_t nameID = build.Name(name);
+        const uint32_t pathID = build.Name(layerName + "." + name);
+        const uint32_t tagID =
+            DescriptionMember(s, "tag") != nullptr ? build.Name(ControllerText(s, "tag", at, "a tag")) : 0;
+        const std::vector<TransitionConstant*>& out = states.transitions[i];
+        StateConstant* state = CreateStateConstant(
+            out.data(), uint32_t(out.size()), ControllerNumber(s, "speed", at, 1.0f), 0, true, true, false, 0, 0.0f, 0,
+            &tree, 1, nameID, pathID, pathID, tagID, ControllerFlag(s, "loop", at, false), build.allocator);
+        if (state == nullptr)
+            FailDescription("$", "out of memory for the animator controller");
+        records.push_back(state);
+    }
+    uint32_t defaultState = 0;
+    if (DescriptionMember(layer, "defaultState") != nullptr)
+    {
+        const std::string name = ControllerText(layer, "defaultState", path, "a state's name");
+        defaultState = uint32_t(states.names.size());
+        for (size_t s = 0; s < states.names.size(); ++s)
+            if (states.names[s] == name)
+                defaultState = uint32_t(s);
+        if (defaultState == states.names.size())
+            FailDescription(path + ".defaultState", "the layer has no state " + DescriptionQuoted(name));
+    }
+    StateMachineConstant* machine =
+        CreateStateMachineConstant(records.data(), uint32_t(records.size()), defaultState, states.anyState.data(),
+                                   uint32_t(states.anyState.size()), nullptr, 0, 1, build.allocator);
+    if (machine == nullptr)
+        FailDescription("$", "out of memory for the animator controller");
+    return machine;
+}
+} // namespace
+
+Object& WriteDescriptionAnimatorController(GameBuilder& builder, const rapidjson::Value& json, const std::string& path,
+                                           const DescriptionAssetTable& table)
+{
+    CheckKeys(json, path, {"name", "class", "parameters", "layers"}, "an animator controller");
+    ControllerBuild build;
+    build.table = &table;
+    ControllerConstant* constant = ControllerRecord<ControllerConstant>(build);
+    ControllerParameters(build, json, path, *constant);
+
+    const rapidjson::Value* list = DescriptionMember(json, "layers");
+    const std::string listPath = path + ".layers";
+    if (list == nullptr || ControllerArray(*list, listPath, kMaxControllerLayers, "layers").Empty())
+        FailDescription(list == nullptr ? path : listPath, "an animator controller expects \"layers\", at least one");
+    std::vector<LayerConstant*> layers;
+    std::vector<StateMachineConstant*> machines;
+    std::vector<std::string> names;
+    for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+    {
+        const rapidjson::Value& l = (*list)[i];
+        const std::string at = DescriptionElementPath(listPath, i);
+        CheckKeys(l, at, {"name", "weight", "blending", "states", "defaultState", "transitions", "ikPass"}, "a layer");
+        const std::string name = ControllerText(l, "name", at, "the layer's name");
+        for (const std::string& other : names)
+            if (other == name)
+                FailDescription(at + ".name", "duplicate layer " + DescriptionQuoted(name));
+        names.push_back(name);
+        machines.push_back(ControllerStateMachine(build, l, at, name));
+        LayerConstant* layer = CreateLayerConstant(i, 0, build.allocator);
+        if (layer == nullptr)
+            FailDescription("$", "out of memory for the animator controller");
+        layer->m_Binding = build.Name(name);
+        // The first layer always plays at full weight.
+        layer->m_DefaultWeight = i == 0 ? 1.0f : ControllerNumber(l, "weight", at, 0.0f);
+        if (!(layer->m_DefaultWeight >= 0.0f && layer->m_DefaultWeight <= 1.0f))
+            FailDescription(at + ".weight", "a weight lies between 0 and 1");
+        const std::string blending = DescriptionMember(l, "blending") != nullptr
+                                         ? ControllerText(l, "blending", at, "\"override\" or \"additive\"")
+                                         : std::string("override");
+        if (blending != "override" && blending != "additive")
+            FailDescription(at + ".blending", "expects \"override\" or \"additive\"");
+        layer->m_LayerBlendingMode = blending == "additive" ? 1 : 0;
+        layer->m_IKPass = ControllerFlag(l, "ikPass", at, true);
+        // Every part of a human pose.
+        layer->m_BodyMask.m_Words[0] = 0xFFFFFFFFu;
+        layer->m_BodyMask.m_Words[1] = 0xFFFFFFFFu;
+        layer->m_BodyMask.m_Words[2] = 3;
+        layers.push_back(layer);
+    }
+    ControllerLink(constant->m_LayerArray, constant->m_LayerCount, build, layers);
+    ControllerLink(constant->m_StateMachineArray, constant->m_StateMachineCount, build, machines);
+
+    AnimatorController& controller = builder.CreateObject<AnimatorController>();
+    controller.SetAsset(constant, build.tos, build.clips, StateMachineBehaviourVector(),
+                        StateMachineBehaviourVectorDescription());
+    if (controller.GetControllerConstant() == nullptr)
+        FailDescription(path, "the controller's constant could not be made");
+    return controller;
+}
