@@ -1,5 +1,6 @@
 #include "Runtime/Animator/AnimatorModuleRegistration.h"
 
+#include "Runtime/Animation/Binding/ControllerBindingSet.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"
 #include "Runtime/Animation/Director/DirectorManager.h"
@@ -44,6 +45,7 @@ void SetupAnimationModule()
     InstallClipModifiedHook();
     InitializeAnimationModuleLists();
     InstallDirectorPlayerLoopHooks();
+    animator::InstallAnimationSetBindingsHooks();
 }
 
 void CleanupAnimationModule()
@@ -51,6 +53,7 @@ void CleanupAnimationModule()
     RemoveClipModifiedHook();
     CleanupAnimationModuleLists();
     RemoveDirectorPlayerLoopHooks();
+    animator::RemoveAnimationSetBindingsHooks();
 }
 
 void RegisterModule_Animation()

@@ -74,11 +74,6 @@ const DeferredCall kDeferredCalls[] = {
     // device has a list of callbacks to run before it (their release joins it).
     {"Graphics device resets", "Canvas::ReleaseAllBatchData", "device reset callbacks", nullptr,
      "gReleaseDeviceResourcesCallbacks", "Runtime"},
-    // Controllers keep no animation set bindings until the bindings module
-    // installs its builder (SetAnimationSetBindingsHooks).
-    {"AnimatorController::AwakeFromLoad and AnimatorOverrideController::BuildAnimationSetBindings",
-     "CreateAnimationSetBindings and DestroyAnimationSetBindings through SetAnimationSetBindingsHooks",
-     "animation set bindings", nullptr, "CreateAnimationSetBindings", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -4,6 +4,7 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/ClipMuscleConstant.h"
 #include "Runtime/Animator/Controller/ControllerConstant.h"
+#include "Runtime/Animator/Controller/RuntimeAnimatorController.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOperations.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 
@@ -204,7 +205,8 @@ ControllerBindingSet* CreateControllerBindingSet(const BindingSetClip* clips, si
         }
     }
 
-    ControllerBindingSet* set = BindingSetAllocate<ControllerBindingSet>(allocator, 1, 8);
+    // Every set is made as the controllers' animation set bindings.
+    ControllerBindingSet* set = BindingSetAllocate<AnimationSetBindings>(allocator, 1, 8);
     ControllerBindingConstant* constant = BindingSetAllocate<ControllerBindingConstant>(allocator, 1, 8);
     if (set == nullptr || constant == nullptr)
     {
@@ -428,5 +430,44 @@ void DestroyControllerBindingSet(ControllerBindingSet* set, AnimationAllocator& 
         allocator.Deallocate(constant);
     }
     allocator.Deallocate(set);
+}
+
+AnimationSetBindings* CreateAnimationSetBindings(const ControllerConstant& constant,
+                                                 const dynamic_array<AnimationClip*>& clips,
+                                                 AnimationAllocator& allocator)
+{
+    std::vector<BindingSetClip> resolved(clips.size());
+    for (size_t i = 0; i < clips.size(); ++i)
+    {
+        resolved[i].clip = clips[i];
+        if (clips[i] != nullptr)
+        {
+            resolved[i].muscle = clips[i]->GetMuscleClip();
+            resolved[i].bindings = &clips[i]->GetBindingConstant();
+        }
+    }
+    return static_cast<AnimationSetBindings*>(
+        BuildControllerBindingSet(&constant, resolved.data(), resolved.size(), allocator));
+}
+
+void DestroyAnimationSetBindings(AnimationSetBindings* bindings, AnimationAllocator& allocator)
+{
+    DestroyControllerBindingSet(bindings, allocator);
+}
+
+namespace
+{
+const AnimationSetBindingsHooks kBindingSetHooks = {&CreateAnimationSetBindings, &DestroyAnimationSetBindings};
+}
+
+void InstallAnimationSetBindingsHooks()
+{
+    SetAnimationSetBindingsHooks(&kBindingSetHooks);
+}
+
+void RemoveAnimationSetBindingsHooks()
+{
+    if (GetAnimationSetBindingsHooks() == &kBindingSetHooks)
+        SetAnimationSetBindingsHooks(nullptr);
 }
 } // namespace animator

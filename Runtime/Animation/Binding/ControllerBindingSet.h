@@ -95,6 +95,11 @@ struct ControllerBindingSet
     ControllerBindingConstant* constant;
 };
 
+// What controllers keep as their animation set bindings: a binding set.
+struct AnimationSetBindings : ControllerBindingSet
+{
+};
+
 // Floats a binding takes among a clip's curves.
 uint32_t BindingFloatCount(const GenericBinding& binding);
 // The set's binding order (rotation and Euler of one transform are equal).
@@ -112,4 +117,14 @@ ControllerBindingSet* MakeBindingSetForClips(const ControllerConstant* controlle
 ControllerBindingSet* MakeBindingSetForClipList(const BindingSetClip* clips, size_t clipCount,
                                                 AnimationAllocator& allocator);
 void DestroyControllerBindingSet(ControllerBindingSet* set, AnimationAllocator& allocator);
+
+// The controllers' builder: their constant and resolved clips (null for a
+// missing one).
+AnimationSetBindings* CreateAnimationSetBindings(const ControllerConstant& constant,
+                                                 const dynamic_array<AnimationClip*>& clips,
+                                                 AnimationAllocator& allocator);
+void DestroyAnimationSetBindings(AnimationSetBindings* bindings, AnimationAllocator& allocator);
+// Installed by the animation module's set-up, removed at its clean-up.
+void InstallAnimationSetBindingsHooks();
+void RemoveAnimationSetBindingsHooks();
 } // namespace animator

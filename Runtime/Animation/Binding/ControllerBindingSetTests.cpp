@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Binding/ControllerBindingSet.h"
 #include "Runtime/Animation/Binding/GenericPropertyBinding.h"
 #include "Runtime/Animator/Controller/ControllerConstant.h"
+#include "Runtime/Animator/Controller/RuntimeAnimatorController.h"
 #include "Runtime/Animator/Evaluation/EvaluationForTests.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOperations.h"
 #include "Runtime/Core/Utilities/CRC32.h"
@@ -229,6 +230,32 @@ TEST_F(ControllerBindingSetTest, LayerMasksLetThroughTheirPathsAndEveryFloat)
     EXPECT_EQ(set->floatBindings[set->constant->parameterMapping[1]].classID, 95);
     DestroyControllerBindingSet(set, m_Allocator);
     EXPECT_EQ(m_Allocator.Held(), 0u);
+}
+TEST_F(ControllerBindingSetTest, ControllersBuildTheirAnimationSetBindingsThroughTheInstalledHooks)
+{
+    const AnimationSetBindingsHooks* before = GetAnimationSetBindingsHooks();
+    InstallAnimationSetBindingsHooks();
+    const AnimationSetBindingsHooks* hooks = GetAnimationSetBindingsHooks();
+    ASSERT_NE(hooks, nullptr);
+    ASSERT_NE(hooks->create, nullptr);
+    LayerConstant layer;
+    OffsetPtr<LayerConstant> layerPointer;
+    layerPointer.Set(&layer);
+    ControllerConstant controller;
+    controller.m_LayerCount = 1;
+    controller.m_LayerArray.Set(&layerPointer);
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    clips.push_back(nullptr);
+    AnimationSetBindings* bindings = hooks->create(controller, clips, m_Allocator);
+    ASSERT_NE(bindings, nullptr);
+    EXPECT_EQ(bindings->constant->layerCount, 1u);
+    EXPECT_EQ(bindings->constant->clipCount, 1u);
+    EXPECT_EQ(bindings->transformBindingCount, 0u);
+    hooks->destroy(bindings, m_Allocator);
+    EXPECT_EQ(m_Allocator.Held(), 0u);
+    RemoveAnimationSetBindingsHooks();
+    EXPECT_EQ(GetAnimationSetBindingsHooks(), nullptr);
+    SetAnimationSetBindingsHooks(before);
 }
 } // namespace
 } // namespace animator

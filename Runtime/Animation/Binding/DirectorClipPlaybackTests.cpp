@@ -32,10 +32,10 @@
 
 namespace director_clip_tests
 {
-// A concrete player: class ID 310 is free in this binary.
+// A concrete player: class ID 316 is free in this binary.
 class ClipTestDirectorPlayer : public DirectorPlayer
 {
-    QUELT_DECLARE_OBJECT_CLASS(ClipTestDirectorPlayer, DirectorPlayer, ClassIDType(310), "ClipTestDirectorPlayer")
+    QUELT_DECLARE_OBJECT_CLASS(ClipTestDirectorPlayer, DirectorPlayer, ClassIDType(316), "ClipTestDirectorPlayer")
 public:
     ClipTestDirectorPlayer(MemLabelIdentifier label, ObjectCreationMode mode) : DirectorPlayer(label, mode) {}
 };

@@ -22,10 +22,10 @@
 
 namespace generic_binding_tests
 {
-// Class IDs 306 to 309 are free in this binary.
+// Class IDs 311, 312, 314 and 315 are free in this binary.
 class CurveFieldsComponent : public Quelt::Component
 {
-    QUELT_DECLARE_OBJECT_CLASS(CurveFieldsComponent, Quelt::Component, ClassIDType(306), "CurveFieldsComponent")
+    QUELT_DECLARE_OBJECT_CLASS(CurveFieldsComponent, Quelt::Component, ClassIDType(311), "CurveFieldsComponent")
 public:
     CurveFieldsComponent(MemLabelIdentifier label, ObjectCreationMode mode)
         : Quelt::Component(label, mode), m_Values(kMemDynamicArray)
@@ -57,7 +57,7 @@ public:
 
 class CurveBaseComponent : public Quelt::Component
 {
-    QUELT_DECLARE_OBJECT_CLASS(CurveBaseComponent, Quelt::Component, ClassIDType(307), "CurveBaseComponent")
+    QUELT_DECLARE_OBJECT_CLASS(CurveBaseComponent, Quelt::Component, ClassIDType(312), "CurveBaseComponent")
 public:
     CurveBaseComponent(MemLabelIdentifier label, ObjectCreationMode mode) : Quelt::Component(label, mode) {}
     QUELT_DECLARE_OBJECT_SERIALIZE()
@@ -71,7 +71,7 @@ public:
 
 class CurveDerivedA : public CurveBaseComponent
 {
-    QUELT_DECLARE_OBJECT_CLASS(CurveDerivedA, CurveBaseComponent, ClassIDType(308), "CurveDerivedA")
+    QUELT_DECLARE_OBJECT_CLASS(CurveDerivedA, CurveBaseComponent, ClassIDType(314), "CurveDerivedA")
 public:
     CurveDerivedA(MemLabelIdentifier label, ObjectCreationMode mode) : CurveBaseComponent(label, mode) {}
     QUELT_DECLARE_OBJECT_SERIALIZE()
@@ -86,7 +86,7 @@ public:
 // The same field name at another offset.
 class CurveDerivedB : public CurveBaseComponent
 {
-    QUELT_DECLARE_OBJECT_CLASS(CurveDerivedB, CurveBaseComponent, ClassIDType(309), "CurveDerivedB")
+    QUELT_DECLARE_OBJECT_CLASS(CurveDerivedB, CurveBaseComponent, ClassIDType(315), "CurveDerivedB")
 public:
     CurveDerivedB(MemLabelIdentifier label, ObjectCreationMode mode) : CurveBaseComponent(label, mode) {}
     QUELT_DECLARE_OBJECT_SERIALIZE()
@@ -150,7 +150,7 @@ TEST(GenericBindingHashes, PathsJoinNamesAndMatchTheStringHashes)
 TEST_F(GenericBindingTest, ANativeClassTableListsItsAnimatableValueFields)
 {
     CurveFieldsComponent& c = Add<CurveFieldsComponent>(*m_Child, "CurveFieldsComponent");
-    PropertyBindingTable* table = BuildPropertyBindingTable(306, c, nullptr, nullptr);
+    PropertyBindingTable* table = BuildPropertyBindingTable(311, c, nullptr, nullptr);
     ASSERT_NE(table, nullptr);
     const struct
     {
@@ -193,13 +193,13 @@ TEST_F(GenericBindingTest, ResolvedFieldsReadAndWriteAndReportChanges)
     CurveFieldsComponent& c = Add<CurveFieldsComponent>(*m_Child, "CurveFieldsComponent");
     GenericBinding binding;
     BoundGenericProperty speed, flag;
-    MakeGenericBinding("Child", 306, 0, "m_Speed", false, binding);
+    MakeGenericBinding("Child", 311, 0, "m_Speed", false, binding);
     EXPECT_EQ(binding.customType, 0);
     Transform* child = FindTransformByPathHash(Root(), binding.path);
     ASSERT_EQ(child, &m_Child->GetComponent<Transform>());
     EXPECT_EQ(ResolveGenericBinding(binding, *child, speed), kBoundValueFloat);
     EXPECT_EQ(speed.targetObject, &c);
-    MakeGenericBinding("Child", 306, 0, "m_Flag", false, binding);
+    MakeGenericBinding("Child", 311, 0, "m_Flag", false, binding);
     EXPECT_EQ(ResolveGenericBinding(binding, *child, flag), kBoundValueBool);
 
     EXPECT_EQ(ReadBoundFloatValue(speed), 2.0f);
@@ -226,16 +226,16 @@ TEST_F(GenericBindingTest, ResolvedFieldsReadAndWriteAndReportChanges)
     // Failures: unknown field, missing component, object reference on a
     // float field, a path to nowhere.
     BoundGenericProperty none;
-    MakeGenericBinding("Child", 306, 0, "m_Nothing", false, binding);
+    MakeGenericBinding("Child", 311, 0, "m_Nothing", false, binding);
     EXPECT_EQ(ResolveGenericBinding(binding, *child, none), -1);
     EXPECT_EQ(none.kind, 0);
-    MakeGenericBinding("Child", 306, 0, "m_Speed", true, binding);
+    MakeGenericBinding("Child", 311, 0, "m_Speed", true, binding);
     EXPECT_EQ(ResolveGenericBinding(binding, *child, none), -1);
     EXPECT_EQ(none.kind, 0);
     EXPECT_EQ(none.address, nullptr);
-    MakeGenericBinding("Child", 308, 0, "m_Extra", false, binding);
+    MakeGenericBinding("Child", 314, 0, "m_Extra", false, binding);
     EXPECT_EQ(ResolveGenericBinding(binding, *child, none), -1);
-    MakeGenericBinding("Child/Nowhere", 306, 0, "m_Speed", false, binding);
+    MakeGenericBinding("Child/Nowhere", 311, 0, "m_Speed", false, binding);
     EXPECT_EQ(FindTransformByPathHash(Root(), binding.path), nullptr);
 }
 
@@ -265,7 +265,7 @@ TEST_F(GenericBindingTest, ClassTablesAreKeyedByTheTargetsOwnClass)
     CurveDerivedA& a = Add<CurveDerivedA>(*m_Root, "CurveDerivedA");
     CurveDerivedB& b = Add<CurveDerivedB>(*m_Child, "CurveDerivedB");
     GenericBinding binding;
-    MakeGenericBinding("", 307, 0, "m_Extra", false, binding);
+    MakeGenericBinding("", 312, 0, "m_Extra", false, binding);
     BoundGenericProperty onA, onB;
     EXPECT_EQ(ResolveGenericBinding(binding, Root(), onA), kBoundValueFloat);
     EXPECT_EQ(ResolveGenericBinding(binding, m_Child->GetComponent<Transform>(), onB), kBoundValueFloat);
@@ -308,14 +308,14 @@ TEST_F(GenericBindingTest, CustomBindingsRecogniseTheirAttributesOnDerivedClasse
     CurveDerivedA& a = Add<CurveDerivedA>(*m_Root, "CurveDerivedA");
     RecordingCustomBinding custom;
     GenericBindingRegistry& registry = GetGenericBindingRegistry();
-    registry.RegisterCustomBinding(307, 22, &custom);
+    registry.RegisterCustomBinding(312, 22, &custom);
     GenericBinding binding;
-    MakeGenericBinding("", 308, 0, "custom.value", false, binding);
+    MakeGenericBinding("", 314, 0, "custom.value", false, binding);
     EXPECT_EQ(binding.customType, 22);
     EXPECT_EQ(binding.attribute, 42u);
-    MakeGenericBinding("", 306, 0, "custom.value", false, binding);
-    EXPECT_EQ(binding.customType, 0) << "306 does not derive from 307";
-    MakeGenericBinding("", 308, 0, "custom.value", false, binding);
+    MakeGenericBinding("", 311, 0, "custom.value", false, binding);
+    EXPECT_EQ(binding.customType, 0) << "311 does not derive from 312";
+    MakeGenericBinding("", 314, 0, "custom.value", false, binding);
     BoundGenericProperty bound;
     EXPECT_EQ(ResolveGenericBinding(binding, Root(), bound), kBoundValueFloat);
     EXPECT_EQ(custom.seenTarget, &a);
