@@ -31,7 +31,7 @@ constexpr uint32_t kGenericBindingNotAnimatable = 0x800000u;
 constexpr uint32_t kGenericBindingBoolByte = 0x100u;
 // The largest class ID the class table slots cover.
 constexpr int kGenericBindingClassSlots = 327;
-constexpr int kMonoTypeClass = 0x12;
+constexpr int kGenericBindingMonoTypeClass = 0x12;
 
 void GenericBindingClearScriptTablesCallback()
 {
@@ -233,7 +233,7 @@ PropertyBindingTable* BuildPropertyBindingTable(int classID, Object& object, Scr
             if (field == nullptr)
                 return;
             MonoType* fieldType = Scripting::GetFieldType(field);
-            if (fieldType == nullptr || Scripting::GetTypeCode(fieldType) != kMonoTypeClass)
+            if (fieldType == nullptr || Scripting::GetTypeCode(fieldType) != kGenericBindingMonoTypeClass)
                 return;
             const int referenced = Scripting::ClassIDForManagedClass(Scripting::GetTypeClass(fieldType));
             if (referenced == 0 || referenced == -1 || referenced == ClassID(MonoBehaviour))
