@@ -165,6 +165,35 @@ TEST_F(BoundTargetsTest, ADestroyedTargetIsClearedAndSkipped)
     DestroyControllerBoundTargets(t, m_Allocator);
 }
 
+TEST_F(BoundTargetsTest, FloatTargetsWriteTheirValuesAndADestroyedTargetIsCleared)
+{
+    GenericBinding active;
+    active.path = ComputeStringCRC32("Lid/Knob");
+    active.attribute = ComputeStringCRC32("m_IsActive");
+    active.classID = 1;
+    GenericBinding nowhere = active;
+    nowhere.path = ComputeStringCRC32("Lid/Missing");
+    ControllerBindingSet& set = MakeSet({active, nowhere}, 2, {});
+    ASSERT_EQ(set.floatBindingCount, 2u);
+    ControllerBoundTargets* t = BindControllerSetHierarchy(set, Root(), nullptr, nullptr, true, m_Allocator);
+    ASSERT_EQ(t->floatTargetCount, 2u);
+    const int knob = set.floatBindings[0].path == active.path ? 0 : 1;
+    EXPECT_EQ(t->floatTargets[knob].targetObject, m_Knob);
+    EXPECT_EQ(t->floatTargets[1 - knob].kind, 0) << "a path to nowhere stays unbound";
+    // The default is the scene's value.
+    EXPECT_EQ(t->workspace->defaultValues->m_FloatValues.Get()[knob], 1.0f);
+    ValueArray* values = CreateValueArray(*t->workspace->valueConstant, m_Allocator);
+    values->m_FloatValues.Get()[0] = values->m_FloatValues.Get()[1] = 0.0f;
+    WriteBoundFloatValues(*t, *values);
+    EXPECT_FALSE(m_Knob->IsSelfActive());
+    DestroyObjectHighLevel(m_Knob);
+    EXPECT_EQ(t->floatTargets[knob].targetObject, nullptr);
+    EXPECT_EQ(t->floatTargets[knob].kind, 0);
+    WriteBoundFloatValues(*t, *values);
+    DestroyValueArray(values, m_Allocator);
+    DestroyControllerBoundTargets(t, m_Allocator);
+}
+
 // Skeleton: node 0 the root (path hash 0), node 1 "Lid", node 2 "Lid/Knob";
 // a human whose bones are nodes 1 and 2.
 class AvatarBindingsTest : public BoundTargetsTest
