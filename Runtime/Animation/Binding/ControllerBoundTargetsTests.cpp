@@ -264,12 +264,16 @@ TEST_F(AvatarBindingsTest, AnOptimizedHierarchyComparesConstantsWithTheDefaultPo
     avatar.m_SkeletonNameIDArray.Get()[1] = ComputeStringCRC32("Lid");
     avatar.m_SkeletonNameIDArray.Get()[2] = ComputeStringCRC32("Lid/Knob");
     avatar.m_DefaultPose->m_X[1].t = float4{0.0f, 0.5f, 0.0f, 0.0f};
-    // Animated scale on Lid (3 streamed floats), constant positions on Lid
+    // Animated scale and active flag on Lid (4 streamed floats), constant positions on Lid
     // (equal to the pose) and on the root (2e-5 away from it).
+    GenericBinding active;
+    active.path = ComputeStringCRC32("Lid");
+    active.attribute = ComputeStringCRC32("m_IsActive");
+    active.classID = 1;
     ControllerBindingSet& set =
-        MakeSet({BoundTargetsTestTransform("Lid", kBindScale), BoundTargetsTestTransform("Lid", kBindPosition),
+        MakeSet({BoundTargetsTestTransform("Lid", kBindScale), active, BoundTargetsTestTransform("Lid", kBindPosition),
                  BoundTargetsTestTransform("", kBindPosition)},
-                3, {0.0f, 0.5f, 0.0f, 2e-5f, 0.0f, 0.0f});
+                4, {0.0f, 0.5f, 0.0f, 2e-5f, 0.0f, 0.0f});
     ASSERT_EQ(set.firstConstantTransform, 1);
     AvatarTransformBindings* exposed = BindAvatarOptimized(Root(), avatar, m_Allocator);
     ASSERT_NE(exposed, nullptr);
@@ -283,7 +287,11 @@ TEST_F(AvatarBindingsTest, AnOptimizedHierarchyComparesConstantsWithTheDefaultPo
     // Constants in binding order: the root's position (hash 0), 2e-5 away,
     // is kept; Lid's, equal to the pose and last, is dropped.
     ASSERT_EQ(set.transformBindings[1].path, 0u);
-    EXPECT_EQ(t->workspace->valueConstant->m_Count, 2u);
+    EXPECT_EQ(t->workspace->valueConstant->m_Count, 1u + 2u);
+    // Float bindings find their transform through the skeleton node.
+    ASSERT_EQ(t->floatTargetCount, 1u);
+    EXPECT_EQ(t->floatTargets[0].targetObject, m_Lid);
+    EXPECT_EQ(t->workspace->defaultValues->m_FloatValues.Get()[0], 1.0f);
     EXPECT_EQ(t->exposedScaleFlags[0], 1);
     EXPECT_EQ(t->workspace->nodeValueIndices[1 * 3 + 2], 0) << "Lid's scale slot";
     EXPECT_EQ(t->workspace->defaultValues->m_ScaleValues.Get()[0].x, 1.0f);
