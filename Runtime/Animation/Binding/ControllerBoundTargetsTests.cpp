@@ -10,6 +10,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,32 @@ TEST_F(BoundTargetsTest, FloatTargetsWriteTheirValuesAndADestroyedTargetIsCleare
     EXPECT_EQ(t->floatTargets[knob].targetObject, nullptr);
     EXPECT_EQ(t->floatTargets[knob].kind, 0);
     WriteBoundFloatValues(*t, *values);
+    DestroyValueArray(values, m_Allocator);
+    DestroyControllerBoundTargets(t, m_Allocator);
+}
+
+TEST_F(BoundTargetsTest, AFloatCurveOnARectTransformFieldMarksItsPositionChange)
+{
+    Quelt::GameObject& panel = CreateGameObjectWithComponents("Panel", "RectTransform", nullptr);
+    RectTransform& rect = panel.GetComponent<RectTransform>();
+    rect.SetParent(&Root(), Transform::kSetParentKeepLocal);
+    GenericBinding anchor;
+    anchor.path = ComputeStringCRC32("Panel");
+    anchor.attribute = ComputeStringCRC32("m_AnchorMin.x");
+    anchor.classID = 224;
+    ControllerBindingSet& set = MakeSet({anchor}, 1, {});
+    ControllerBoundTargets* t = BindControllerSetHierarchy(set, Root(), nullptr, nullptr, true, m_Allocator);
+    ASSERT_EQ(t->floatTargetCount, 1u);
+    ASSERT_EQ(t->floatTargets[0].kind, int(kBoundFloatField));
+    ValueArray* values = CreateValueArray(*t->workspace->valueConstant, m_Allocator);
+    values->m_FloatValues.Get()[0] = rect.GetAnchorMin().x;
+    rect.SendTransformChangedToModifiedTransforms();
+    WriteBoundFloatValues(*t, *values);
+    EXPECT_EQ(rect.GetPendingChangesInternal() & 1, 0) << "unchanged: nothing marked";
+    values->m_FloatValues.Get()[0] = 0.25f;
+    WriteBoundFloatValues(*t, *values);
+    EXPECT_EQ(rect.GetAnchorMin().x, 0.25f);
+    EXPECT_EQ(rect.GetPendingChangesInternal() & 1, 1);
     DestroyValueArray(values, m_Allocator);
     DestroyControllerBoundTargets(t, m_Allocator);
 }
