@@ -311,7 +311,35 @@ void DirectorManager::ProcessPlayableQueues()
         Playable* playable = static_cast<Playable*>(p);
         DirectorSwapRemove(m_LivePlayables, playable);
         playable->ReleaseScriptHandle();
+        // A released playable may still be connected or bound: its
+        // neighbours and the passes must not reach it once it is freed.
+        if (playable->DetachFromGraph())
+            RemoveEntriesOfPlayable(playable);
         QUELT_DELETE(playable, kMemDirector);
+    }
+}
+
+void DirectorManager::RemoveEntriesOfPlayable(Playable* playable)
+{
+    auto drop = [playable](std::vector<PlayerOutputEntry>& entries)
+    {
+        for (size_t i = 0; i < entries.size();)
+        {
+            if (entries[i].playable == playable)
+            {
+                entries[i] = entries.back();
+                entries.pop_back();
+            }
+            else
+                ++i;
+        }
+    };
+    for (int phase = 0; phase < kPassCount; ++phase)
+    {
+        drop(m_JobEntries[phase]);
+        drop(m_MainEntries[phase]);
+        for (FrameCallbackGroup& group : m_CallbackGroups[phase])
+            drop(group.entries);
     }
 }
 

@@ -119,6 +119,7 @@ public:
 
 private:
     void ReclassifyEntries();
+    void RemoveEntriesOfPlayable(Playable* playable);
     void WalkEntries(std::vector<PlayerOutputEntry>& entries, bool inJobs);
     void AdvancePlayers(std::vector<GraphPlayer*>& players, bool fixedStep);
 

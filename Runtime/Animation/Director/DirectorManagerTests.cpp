@@ -456,6 +456,36 @@ TEST_F(DirectorTest, SceneUnloadReleasesEveryLivePlayable)
     GlobalCallbacks::Get().unloadSceneObjects.Invoke();
 }
 
+// Releasing playables that are still connected or bound leaves no pointer
+// to them in their neighbours or in the passes.
+TEST_F(DirectorTest, ReleasedPlayablesAreDetachedFromTheirGraphAndPlayers)
+{
+    DirectorManager& director = GetDirectorManager();
+    CountingPlayable& source = Make();
+    CountingPlayable* middle = QUELT_NEW(CountingPlayable, kMemDirector)();
+    CountingPlayable* root = QUELT_NEW(CountingPlayable, kMemDirector)();
+    ASSERT_TRUE(Playable::Connect(&source, middle, 0, -1));
+    ASSERT_TRUE(Playable::Connect(middle, root, 0, -1));
+    m_Player->PlayInternal(root, nullptr);
+    Frame();
+    EXPECT_EQ(root->processed, 1);
+    // The middle goes: the root keeps an empty slot, the source a free port.
+    director.QueueReleasedPlayable(middle);
+    Frame();
+    EXPECT_EQ(root->GetInputCount(), 1);
+    EXPECT_EQ(root->GetInputSource(0), nullptr);
+    EXPECT_EQ(source.GetOutputTarget(0), nullptr);
+    EXPECT_EQ(m_Player->topologyChanges, 1);
+    // The bound root goes: its entries leave the passes.
+    director.QueueReleasedPlayable(root);
+    Frame();
+    EXPECT_TRUE(director.GetJobEntries(2).empty());
+    EXPECT_TRUE(director.GetMainThreadEntries(2).empty());
+    Frame();
+    m_Player->Stop();
+    Frame();
+}
+
 // A graph free of script callbacks when it was bound walks on jobs; once a
 // playable with callbacks joins, its walks come back to the main thread.
 TEST_F(DirectorTest, AGraphThatGainsScriptCallbacksIsWalkedOnTheMainThread)

@@ -271,6 +271,34 @@ void Playable::ClearInputs()
     DirectorManager::NoteGraphChange();
 }
 
+bool Playable::DetachFromGraph()
+{
+    for (uint32_t i = 0; i < m_Node->inputCount; ++i)
+    {
+        Playable* source = m_Node->inputs[i].playable;
+        if (source == nullptr || IsPlayerBoundOutput(source))
+            continue;
+        for (uint32_t o = 0; o < source->m_Node->outputCount; ++o)
+            if (source->m_Node->outputs[o] == this)
+                source->m_Node->outputs[o] = nullptr;
+        m_Node->inputs[i].playable = nullptr;
+    }
+    bool bound = false;
+    for (uint32_t o = 0; o < m_Node->outputCount; ++o)
+    {
+        Playable* target = m_Node->outputs[o];
+        if (IsPlayerBoundOutput(target))
+            bound = true;
+        else if (target != nullptr)
+            for (uint32_t i = 0; i < target->m_Node->inputCount; ++i)
+                if (target->m_Node->inputs[i].playable == this)
+                    target->m_Node->inputs[i].playable = nullptr;
+        m_Node->outputs[o] = nullptr;
+    }
+    DirectorManager::NoteGraphChange();
+    return bound;
+}
+
 void Playable::AddInput(Playable* playable, float weight)
 {
     if (SetInputConnection(playable, -1))

@@ -99,6 +99,9 @@ public:
     static bool Connect(Playable* source, Playable* target, int sourceOutputPort, int targetInputPort);
     void Disconnect(int index);
     void ClearInputs();
+    // Before destruction: no neighbour keeps a pointer to this playable.
+    // Returns whether an output was bound to a player.
+    bool DetachFromGraph();
 
     // Appends an input of that weight.
     void AddInput(Playable* playable, float weight);
