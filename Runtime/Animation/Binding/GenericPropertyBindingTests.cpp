@@ -18,6 +18,8 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
+#include <vector>
 #include <string>
 
 namespace generic_binding_tests
@@ -145,6 +147,30 @@ TEST(GenericBindingHashes, PathsJoinNamesAndMatchTheStringHashes)
     EXPECT_EQ(ComputePathHash(names, 0, '/'), 0u);
     // The check value of the standard CRC-32.
     EXPECT_EQ(ComputeStringCRC32("123456789"), 0xCBF43926u);
+}
+
+TEST(PropertyBindingTableFind, FindsTheFirstEntryOfAHashAndNothingElse)
+{
+    const struct
+    {
+        std::vector<uint32_t> hashes;
+        uint32_t wanted;
+        int expected; // index, -1 for none
+    } kCases[] = {{{}, 3, -1},           {{5}, 5, 0},
+                  {{5}, 4, -1},          {{5}, 6, -1},
+                  {{1, 3, 3, 7}, 3, 1},  {{1, 3, 3, 7}, 7, 3},
+                  {{1, 3, 3, 7}, 0, -1}, {{1, 3, 3, 7}, 8, -1},
+                  {{1, 3, 3, 7}, 1, 0},  {{1, 2, 3, 4, 5, 6, 7, 8, 9}, 9, 8}};
+    for (const auto& c : kCases)
+    {
+        std::vector<uint8_t> block(sizeof(PropertyBindingTable) + c.hashes.size() * sizeof(PropertyBindingEntry));
+        PropertyBindingTable* table = new (block.data()) PropertyBindingTable();
+        table->count = uint32_t(c.hashes.size());
+        for (size_t i = 0; i < c.hashes.size(); ++i)
+            table->Entries()[i] = PropertyBindingEntry{c.hashes[i], int32_t(i), 5u, -1};
+        const PropertyBindingEntry* found = table->Find(c.wanted);
+        EXPECT_EQ(found == nullptr ? -1 : found->offset, c.expected) << c.wanted << " of " << c.hashes.size();
+    }
 }
 
 TEST_F(GenericBindingTest, ANativeClassTableListsItsAnimatableValueFields)
