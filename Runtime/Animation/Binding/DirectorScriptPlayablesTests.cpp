@@ -47,7 +47,7 @@ protected:
     }
 };
 
-TEST_F(DirectorScriptPlayablesTest, ClassesLookUpTheirCallbacksOnceAndGenericsShareTheirBase)
+TEST_F(DirectorScriptPlayablesTest, ClassesLookUpTheirCallbacksOnceIncludingInheritedOnes)
 {
     DirectorManager& director = GetDirectorManager();
     Playable* processing = Managed("ProcessingPlayable");
@@ -59,7 +59,7 @@ TEST_F(DirectorScriptPlayablesTest, ClassesLookUpTheirCallbacksOnceAndGenericsSh
     EXPECT_EQ(silent->GetScriptCallbacksIndex(), -1);
     EXPECT_TRUE(silent->HasNoScriptCallbacks());
     EXPECT_GT(timed->GetScriptCallbacksIndex(), 0);
-    // ClosedPlayable itself is not generic: its own record, with TimedPlayable's methods.
+    // ClosedPlayable (below a generic class) finds the methods it inherits.
     EXPECT_GT(closed->GetScriptCallbacksIndex(), 0);
     const PlayableScriptCallbacks* callbacks = director.GetScriptCallbacks(closed->GetScriptCallbacksIndex());
     ASSERT_NE(callbacks, nullptr);
