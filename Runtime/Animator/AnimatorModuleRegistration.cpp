@@ -1,7 +1,9 @@
 #include "Runtime/Animator/AnimatorModuleRegistration.h"
 
+#include "Runtime/Animation/Binding/ControllerBindingSet.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"
+#include "Runtime/Animation/Director/DirectorManager.h"
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Legacy/AnimationBindings.h"
 #include "Runtime/Animator/AnimatorBindings.h"
@@ -45,12 +47,16 @@ void SetupAnimationModule()
     InstallClipModifiedHook();
     InitializeAnimationModuleLists();
     animator::RegisterStateConstantNameConversion();
+    InstallDirectorPlayerLoopHooks();
+    animator::InstallAnimationSetBindingsHooks();
 }
 
 void CleanupAnimationModule()
 {
     RemoveClipModifiedHook();
     CleanupAnimationModuleLists();
+    RemoveDirectorPlayerLoopHooks();
+    animator::RemoveAnimationSetBindingsHooks();
 }
 
 void RegisterModule_Animation()

@@ -82,11 +82,6 @@ const DeferredCall kDeferredCalls[] = {
     {"State machine step tests (Tests/Support/Animator/FakePlayableGraph.h)",
      "the clip, mixer and pose snapshot playables behind StatePlayableAllocator", "animation playables", nullptr,
      "AnimationMixerPlayable", "Runtime"},
-    // Controllers keep no animation set bindings until the bindings module
-    // installs its builder (SetAnimationSetBindingsHooks).
-    {"AnimatorController::AwakeFromLoad and AnimatorOverrideController::BuildAnimationSetBindings",
-     "CreateAnimationSetBindings and DestroyAnimationSetBindings through SetAnimationSetBindingsHooks",
-     "animation set bindings", nullptr, "CreateAnimationSetBindings", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

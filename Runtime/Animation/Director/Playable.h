@@ -1,13 +1,19 @@
 #pragma once
-// The playables of a director graph as the per-frame walk sees them: each
-// playable has weighted inputs and a frame-processing operation. Graphs are
-// built and walked on one thread at a time (the director's job).
+// Playables: the nodes of a director graph. Each holds its connections in a
+// pooled PlayableNode (weighted inputs, outputs), a play state and, for
+// playables made by scripts, its managed object with the index of its
+// class's script callbacks. Created, connected and released on the main
+// thread; graph walks on job threads only read them.
+
+#include "Runtime/Core/Threads/AtomicNode.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 class Object;
+class Playable;
+struct DirectorFrameState;
 
 // What one walk hands every playable it processes: the frame's data and the
 // output object of the walk.
@@ -17,27 +23,114 @@ struct PlayableFrameContext
     Object* output = nullptr;
 };
 
+// The output target that marks an output bound to a player, not a playable.
+inline Playable* PlayerBoundOutput()
+{
+    return reinterpret_cast<Playable*>(uintptr_t(2));
+}
+inline bool IsPlayerBoundOutput(const Playable* p)
+{
+    return reinterpret_cast<uintptr_t>(p) == 2;
+}
+
+struct PlayableInput
+{
+    Playable* playable = nullptr;
+    float weight = 0.0f;
+};
+
+// The connection record of a playable, from the size-class pools: class c
+// has room for 4 << c inputs and outputs; class 4 grows its arrays in place.
+struct PlayableNode
+{
+    // The pools link free nodes through it.
+    AtomicNode poolLink;
+    PlayableInput* inputs;
+    Playable** outputs;
+    uint32_t inputCount;
+    uint32_t inputCapacity;
+    uint32_t outputCount;
+    uint32_t outputCapacity;
+    int32_t sizeClass;
+    // The arrays were moved out of the node's own block (class 4 growth).
+    bool grown;
+};
+
+enum PlayState
+{
+    kPlayablePaused = 0,
+    kPlayablePlaying = 1,
+};
+
 class Playable
 {
 public:
-    struct Input
-    {
-        Playable* playable = nullptr;
-        float weight = 0.0f;
-    };
+    typedef PlayableInput Input;
 
-    virtual ~Playable() {}
+    // A native playable: no managed object, no script callbacks (index -1).
+    Playable();
+    // A scripts' playable: keeps a strong handle, looks its class's
+    // callbacks up and is queued as created with the director.
+    explicit Playable(ScriptingObjectPtr managed);
+    // Returns the node to its pool.
+    virtual ~Playable();
+    Playable(const Playable&) = delete;
+    Playable& operator=(const Playable&) = delete;
 
-    // The frame-processing operation; the base runs nothing and continues.
-    virtual bool ProcessOutputFrame(uint32_t value, const PlayableFrameContext& context, intptr_t first,
-                                    intptr_t last);
-    // Asked while a walk is on its first visit: false stops asking.
-    virtual bool ContinueFirstVisit() { return false; }
+    virtual bool HasNoScriptCallbacks() const { return m_ScriptCallbacksIndex == -1; }
+    // Calls the managed "PrepareFrame" with the frame's data.
+    virtual void PrepareFrame(const DirectorFrameState& frame);
+    virtual void SetTime(double time);
+    virtual double GetTime() { return 0.0; }
+    virtual void SetPlayState(int state);
+    virtual int GetPlayState() const { return m_PlayState; }
+    // Calls itself with the same arguments on every input's source.
+    virtual void ForwardToInputs(void* first, void* second);
+    // The frame-processing operation of the processing walk: the base calls
+    // the managed "ProcessFrame" and continues.
+    virtual bool ProcessOutputFrame(uint32_t value, const PlayableFrameContext& context, intptr_t first, intptr_t last);
+    // Drops the managed link and its handle.
+    virtual void ReleaseScriptHandle();
+    virtual bool SetInputConnection(Playable* source, int index);
+    virtual bool SetOutputConnection(Playable* target, int index);
 
-    void AddInput(Playable* playable, float weight) { m_Inputs.push_back(Input{playable, weight}); }
-    void SetInputWeight(size_t index, float weight) { m_Inputs[index].weight = weight; }
-    const std::vector<Input>& GetInputs() const { return m_Inputs; }
+    // Source output port -> target input port; -1 appends (input) or means
+    // port 0 (output). The target may be null or PlayerBoundOutput().
+    static bool Connect(Playable* source, Playable* target, int sourceOutputPort, int targetInputPort);
+    void Disconnect(int index);
+    void ClearInputs();
+    // Before destruction: no neighbour keeps a pointer to this playable.
+    // Returns whether an output was bound to a player.
+    bool DetachFromGraph();
+
+    // Appends an input of that weight.
+    void AddInput(Playable* playable, float weight);
+    // Ignored unless 0 <= index < input count and weight >= 0.
+    void SetInputWeight(int index, float weight);
+    // -1 for an index out of range.
+    float GetInputWeight(int index) const;
+    int GetInputCount() const { return int(m_Node->inputCount); }
+    int GetOutputCount() const { return int(m_Node->outputCount); }
+    Playable* GetInputSource(int index) const;
+    Playable* GetOutputTarget(int index) const;
+    const PlayableInput* InputsBegin() const { return m_Node->inputs; }
+    const PlayableInput* InputsEnd() const { return m_Node->inputs + m_Node->inputCount; }
+    const PlayableNode& GetNode() const { return *m_Node; }
+
+    // Null for a null pointer or the player-bound value.
+    static ScriptingObjectPtr GetManagedObject(const Playable* playable);
+    ScriptingObjectPtr GetManagedObject() const { return m_ManagedObject; }
+    // Forgets the managed object (ReleaseEnginePlayable, ReleaseAllPlayables).
+    void ClearManagedLink() { m_ManagedObject = nullptr; }
+    int GetScriptCallbacksIndex() const { return m_ScriptCallbacksIndex; }
 
 private:
-    std::vector<Input> m_Inputs;
+    // Moves the connections to a node of the next size class.
+    void GrowNode();
+
+    ScriptingObjectPtr m_ManagedObject;
+    PlayableNode* m_Node;
+    int m_PlayState;
+    int16_t m_ScriptCallbacksIndex;
+    uint64_t m_GCHandle;
 };

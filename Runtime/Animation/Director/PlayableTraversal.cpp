@@ -1,17 +1,20 @@
 #include "Runtime/Animation/Director/PlayableTraversal.h"
 
+#include "Runtime/Animation/Director/DirectorManager.h"
+
 namespace
 {
-uint64_t MixPlayableAddress(uint64_t hash, const void* address)
+uint64_t PlayableTraversalMixSlot(uint64_t hash, const Playable* source, uint32_t slot)
 {
-    hash ^= uint64_t(reinterpret_cast<uintptr_t>(address));
-    return hash * 0x100000001B3ull;
+    const uint64_t value = uint64_t(reinterpret_cast<uintptr_t>(source)) * 0x106689D45497FDB5ull;
+    const uint32_t r = slot & 63u;
+    const uint64_t rotated = r == 0 ? value : (value << r) | (value >> (64u - r));
+    return hash ^ rotated;
 }
 } // namespace
 
-void PlayableGraphTraversal(PlayableTraversalVisitor& visitor, const PlayableFrameContext& context,
-                            Playable* playable, Playable* parent, intptr_t first, uint32_t value, intptr_t last,
-                            float accumulatedWeight)
+void PlayableGraphTraversal(PlayableTraversalVisitor& visitor, const PlayableFrameContext& context, Playable* playable,
+                            Playable* parent, intptr_t first, uint32_t value, intptr_t last, float accumulatedWeight)
 {
     if (playable == nullptr)
         return;
@@ -20,16 +23,22 @@ void PlayableGraphTraversal(PlayableTraversalVisitor& visitor, const PlayableFra
         visitor.hash = 0;
         visitor.firstVisit = true;
     }
-    if (visitor.firstVisit && !playable->ContinueFirstVisit())
+    if (visitor.firstVisit && !playable->HasNoScriptCallbacks())
         visitor.firstVisit = false;
     if (accumulatedWeight > 0.0f && visitor.function != nullptr)
         visitor.function(context, playable, parent, first, value, last);
-    for (const Playable::Input& input : playable->GetInputs())
+    uint32_t slot = 0;
+    for (const Playable::Input* input = playable->InputsBegin(); input != playable->InputsEnd(); ++input)
     {
-        visitor.hash = MixPlayableAddress(visitor.hash, input.playable);
-        if (input.weight > 0.0f)
-            PlayableGraphTraversal(visitor, context, input.playable, playable, first, value, last,
-                                   accumulatedWeight * input.weight);
+        ++slot;
+        visitor.hash = PlayableTraversalMixSlot(visitor.hash, input->playable, slot);
+        Playable* source = input->playable;
+        if (source == nullptr || IsPlayerBoundOutput(source))
+            continue;
+        const bool playing = visitor.visitPlaying && source->GetPlayState() == kPlayablePlaying;
+        if (playing || input->weight > 0.0f)
+            PlayableGraphTraversal(visitor, context, source, playable, first, value, last,
+                                   accumulatedWeight * input->weight);
     }
 }
 
@@ -37,4 +46,12 @@ bool PlayableProcessVisitor(const PlayableFrameContext& context, Playable* playa
                             intptr_t first, uint32_t value, intptr_t last)
 {
     return playable->ProcessOutputFrame(value, context, first, last);
+}
+
+bool PlayablePrepareVisitor(const PlayableFrameContext& context, Playable* playable, Playable* /*parent*/, intptr_t,
+                            uint32_t, intptr_t)
+{
+    if (context.frameData != nullptr)
+        playable->PrepareFrame(*static_cast<const DirectorFrameState*>(context.frameData));
+    return true;
 }

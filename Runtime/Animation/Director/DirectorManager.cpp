@@ -1,0 +1,530 @@
+#include "Runtime/Animation/Director/DirectorManager.h"
+
+#include "Runtime/Animation/Director/DirectorPlayer.h"
+#include "Runtime/Animation/Director/GraphPlayer.h"
+#include "Runtime/Animation/Director/Playable.h"
+#include "Runtime/Animation/Director/PlayableTraversal.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Core/Utilities/StaticInitCleanup.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/TimeManager.h"
+
+#include <algorithm>
+
+namespace
+{
+DirectorManager* gDirectorManager = nullptr;
+// Changes of what a walk reaches; only the main thread writes it.
+uint32_t gDirectorGraphVersion = 0;
+
+void DirectorManagerStaticInitialize(void*)
+{
+    gDirectorManager = QUELT_NEW(DirectorManager, kMemDirector)();
+}
+
+void DirectorManagerStaticCleanup(void*)
+{
+    QUELT_DELETE(gDirectorManager, kMemDirector);
+    gDirectorManager = nullptr;
+}
+
+StaticInitCleanupRegistrar gDirectorManagerRegistrar(&DirectorManagerStaticInitialize, &DirectorManagerStaticCleanup,
+                                                     0);
+
+void DirectorEnqueuePointer(AtomicQueue* queue, void* pointer)
+{
+    AtomicNode* node = QUELT_NEW(AtomicNode, kMemDirector)();
+    node->SetData(0, pointer);
+    queue->Enqueue(node);
+}
+
+void* DirectorDequeuePointer(AtomicQueue* queue)
+{
+    AtomicNode* node = queue->Dequeue();
+    if (node == nullptr)
+        return nullptr;
+    void* pointer = node->GetData(0);
+    QUELT_DELETE(node, kMemDirector);
+    return pointer;
+}
+
+template <class T> bool DirectorSwapRemove(std::vector<T>& list, const T& value)
+{
+    typename std::vector<T>::iterator it = std::find(list.begin(), list.end(), value);
+    if (it == list.end())
+        return false;
+    *it = list.back();
+    list.pop_back();
+    return true;
+}
+
+void DirectorRemoveEntriesOf(std::vector<PlayerOutputEntry>& entries, GraphPlayer* player)
+{
+    for (size_t i = 0; i < entries.size();)
+    {
+        if (entries[i].player == player)
+        {
+            entries[i] = entries.back();
+            entries.pop_back();
+        }
+        else
+            ++i;
+    }
+}
+
+// One pass's walk of one entry: prepare the reached playables, hash the
+// topology and tell the output when it changed.
+void DirectorWalkEntry(PlayerOutputEntry& entry)
+{
+    DirectorFrameState& frame = entry.player->GetFrameState();
+    PlayableTraversalVisitor visitor;
+    visitor.function = &PlayablePrepareVisitor;
+    visitor.visitPlaying = true;
+    PlayableFrameContext context;
+    context.frameData = &frame;
+    context.output = entry.output;
+    PlayableGraphTraversal(visitor, context, entry.playable, nullptr, intptr_t(entry.output), uint32_t(entry.port),
+                           intptr_t(frame.playerData), 1.0f);
+    if (visitor.hash != entry.hash)
+    {
+        frame.changedFlags |= DirectorManager::kTopologyChanged;
+        entry.output->OnGraphTopologyChanged(frame, entry.playable, entry.port);
+        entry.hash = visitor.hash;
+    }
+}
+
+void DirectorWalkEntryJob(void* userData, unsigned index)
+{
+    DirectorWalkEntry(static_cast<PlayerOutputEntry*>(userData)[index]);
+}
+
+struct DirectorAdvanceJobData
+{
+    GraphPlayer** players;
+    double deltas[4];
+};
+
+void DirectorAdvanceJob(void* userData, unsigned index)
+{
+    DirectorAdvanceJobData& data = *static_cast<DirectorAdvanceJobData*>(userData);
+    GraphPlayer* player = data.players[index];
+    const int mode = player->GetTimeUpdateMode();
+    player->AdvanceTime(mode >= 0 && mode < 4 ? data.deltas[mode] : 0.0);
+}
+
+// Runs count jobs of the function on the global queue, or here without one.
+template <class Before>
+void DirectorRunJobs(JobForEachFunc function, void* userData, unsigned count, Before&& onMainThreadMeanwhile)
+{
+    if (count == 0 || !JobQueueExists())
+    {
+        for (unsigned i = 0; i < count; ++i)
+            function(userData, i);
+        onMainThreadMeanwhile();
+        return;
+    }
+    JobGroupID fence;
+    ScheduleJobForEachWithFence(fence, function, userData, count);
+    onMainThreadMeanwhile();
+    WaitForJobGroupAndClear(fence);
+}
+
+void DirectorPassHook0()
+{
+    GetDirectorManager().RunPass(0);
+}
+void DirectorPassHook1()
+{
+    GetDirectorManager().RunPass(1);
+}
+void DirectorPassHook2()
+{
+    GetDirectorManager().RunPass(2);
+}
+void DirectorPassHook3()
+{
+    GetDirectorManager().RunPass(3);
+}
+void DirectorPassHook4()
+{
+    GetDirectorManager().RunPass(4);
+}
+void DirectorPassHook5()
+{
+    GetDirectorManager().RunPass(5);
+}
+void DirectorPassHook6()
+{
+    GetDirectorManager().RunPass(6);
+}
+void DirectorFrameClockHook()
+{
+    GetDirectorManager().AdvanceFrameTime();
+}
+void DirectorFixedClockHook()
+{
+    GetDirectorManager().AdvanceFixedTime();
+}
+void DirectorReleaseAllPlayablesCallback()
+{
+    if (DirectorManager* director = GetDirectorManagerPtr())
+        director->ReleaseAllPlayables();
+}
+} // namespace
+
+DirectorManager* GetDirectorManagerPtr()
+{
+    return gDirectorManager;
+}
+
+DirectorManager& GetDirectorManager()
+{
+    return *gDirectorManager;
+}
+
+void DirectorManager::NoteGraphChange()
+{
+    ++gDirectorGraphVersion;
+}
+
+DirectorManager::DirectorManager()
+    : m_DestroyedPlayers(CreateAtomicQueue()), m_ReleasedPlayables(CreateAtomicQueue()),
+      m_CreatedPlayables(CreateAtomicQueue()), m_ClassifiedVersion(gDirectorGraphVersion)
+{
+}
+
+DirectorManager::~DirectorManager()
+{
+    ProcessDestroyedPlayers();
+    ReleaseAllPlayables();
+    DestroyAtomicQueue(m_DestroyedPlayers);
+    DestroyAtomicQueue(m_ReleasedPlayables);
+    DestroyAtomicQueue(m_CreatedPlayables);
+}
+
+// --- Players ----------------------------------------------------------------
+
+void DirectorManager::RegisterPlayer(GraphPlayer* player)
+{
+    const int phase = player->GetUpdatePhase();
+    if (phase < 0 || phase >= kPassCount)
+        return;
+    if (phase == 0)
+        m_FixedTimePlayers.push_back(player);
+    else
+        m_FrameTimePlayers.push_back(player);
+    for (size_t i = 0; i < player->GetOutputCount(); ++i)
+    {
+        PlayerOutputEntry entry;
+        entry.player = player;
+        entry.output = player->GetOutput(i);
+        entry.port = player->GetPort(i);
+        entry.playable = player->GetRootPlayable(i);
+        entry.hash = player->GetTopologyHash(i);
+        if (player->WasCallbackFreeAtBinding())
+            m_JobEntries[phase].push_back(entry);
+        else
+            m_MainEntries[phase].push_back(entry);
+        DirectorFrameCallbackList callbacks;
+        entry.output->GetFrameCallbacks(callbacks);
+        for (const std::pair<DirectorFrameCallback*, int>& c : callbacks)
+        {
+            if (c.second < 0 || c.second >= kPassCount)
+                continue;
+            std::vector<FrameCallbackGroup>& groups = m_CallbackGroups[c.second];
+            std::vector<FrameCallbackGroup>::iterator group = std::find_if(
+                groups.begin(), groups.end(), [&](const FrameCallbackGroup& g) { return g.callback == c.first; });
+            if (group == groups.end())
+            {
+                groups.emplace_back();
+                groups.back().callback = c.first;
+                group = groups.end() - 1;
+            }
+            group->entries.push_back(entry);
+        }
+    }
+}
+
+void DirectorManager::UnregisterPlayer(GraphPlayer* player)
+{
+    if (!DirectorSwapRemove(m_FrameTimePlayers, player) && !DirectorSwapRemove(m_FixedTimePlayers, player))
+        return;
+    const int phase = player->GetUpdatePhase();
+    DirectorRemoveEntriesOf(m_JobEntries[phase], player);
+    DirectorRemoveEntriesOf(m_MainEntries[phase], player);
+    for (std::vector<FrameCallbackGroup>& groups : m_CallbackGroups)
+        for (FrameCallbackGroup& group : groups)
+            DirectorRemoveEntriesOf(group.entries, player);
+    player->SetRegistered(false);
+}
+
+void DirectorManager::QueueDestroyedPlayer(GraphPlayer* player)
+{
+    DirectorEnqueuePointer(m_DestroyedPlayers, player);
+}
+
+void DirectorManager::UnregisterPlayersOf(DirectorPlayer* component)
+{
+    std::vector<GraphPlayer*> players;
+    for (GraphPlayer* player : m_FrameTimePlayers)
+        if (player->GetOutputCount() == 1 && player->GetOutput(0) == component)
+            players.push_back(player);
+    for (GraphPlayer* player : players)
+        UnregisterPlayer(player);
+}
+
+void DirectorManager::ProcessDestroyedPlayers()
+{
+    while (void* p = DirectorDequeuePointer(m_DestroyedPlayers))
+    {
+        GraphPlayer* player = static_cast<GraphPlayer*>(p);
+        UnregisterPlayer(player);
+        QUELT_DELETE(player, kMemDirector);
+    }
+}
+
+// --- Playables --------------------------------------------------------------
+
+void DirectorManager::QueueCreatedPlayable(Playable* playable)
+{
+    DirectorEnqueuePointer(m_CreatedPlayables, playable);
+}
+
+void DirectorManager::QueueReleasedPlayable(Playable* playable)
+{
+    DirectorEnqueuePointer(m_ReleasedPlayables, playable);
+}
+
+void DirectorManager::ProcessPlayableQueues()
+{
+    while (void* p = DirectorDequeuePointer(m_CreatedPlayables))
+        m_LivePlayables.push_back(static_cast<Playable*>(p));
+    while (void* p = DirectorDequeuePointer(m_ReleasedPlayables))
+    {
+        Playable* playable = static_cast<Playable*>(p);
+        DirectorSwapRemove(m_LivePlayables, playable);
+        playable->ReleaseScriptHandle();
+        // A released playable may still be connected or bound: its
+        // neighbours and the passes must not reach it once it is freed.
+        if (playable->DetachFromGraph())
+            RemoveEntriesOfPlayable(playable);
+        QUELT_DELETE(playable, kMemDirector);
+    }
+}
+
+void DirectorManager::RemoveEntriesOfPlayable(Playable* playable)
+{
+    auto drop = [playable](std::vector<PlayerOutputEntry>& entries)
+    {
+        for (size_t i = 0; i < entries.size();)
+        {
+            if (entries[i].playable == playable)
+            {
+                entries[i] = entries.back();
+                entries.pop_back();
+            }
+            else
+                ++i;
+        }
+    };
+    for (int phase = 0; phase < kPassCount; ++phase)
+    {
+        drop(m_JobEntries[phase]);
+        drop(m_MainEntries[phase]);
+        for (FrameCallbackGroup& group : m_CallbackGroups[phase])
+            drop(group.entries);
+    }
+}
+
+void DirectorManager::ReleaseAllPlayables()
+{
+    m_ScriptCallbackIndices.clear();
+    m_ScriptCallbacks.clear();
+    // Created ones not yet integrated are live too.
+    while (void* p = DirectorDequeuePointer(m_CreatedPlayables))
+        m_LivePlayables.push_back(static_cast<Playable*>(p));
+    std::vector<Playable*> live;
+    live.swap(m_LivePlayables);
+    for (Playable* playable : live)
+    {
+        playable->ClearManagedLink();
+        QueueReleasedPlayable(playable);
+    }
+    ProcessPlayableQueues();
+}
+
+int DirectorManager::GetScriptCallbacksIndex(ScriptingClassPtr playableClass)
+{
+    if (playableClass == nullptr)
+        return -1;
+    ScriptingClassPtr stop = nullptr;
+    if (CoreScriptingClasses* core = GetCoreScriptingClassesPtr())
+        stop = core->Playable;
+    // Generic classes share the record of their first plain base.
+    ScriptingClassPtr key = stop != nullptr ? Scripting::SkipGenericAncestors(playableClass, stop) : playableClass;
+    if (key == nullptr)
+        key = playableClass;
+    std::map<ScriptingClassPtr, int>::const_iterator found = m_ScriptCallbackIndices.find(key);
+    if (found != m_ScriptCallbackIndices.end())
+        return found->second;
+    PlayableScriptCallbacks callbacks;
+    callbacks.prepareFrame = Scripting::FindMethodUpTo("PrepareFrame", key, stop);
+    callbacks.processFrame = Scripting::FindMethodUpTo("ProcessFrame", key, stop);
+    callbacks.onSetTime = Scripting::FindMethodUpTo("OnSetTime", key, stop);
+    callbacks.onSetPlayState = Scripting::FindMethodUpTo("OnSetPlayState", key, stop);
+    int index = -1;
+    if (callbacks.prepareFrame.IsValid() || callbacks.processFrame.IsValid() || callbacks.onSetTime.IsValid() ||
+        callbacks.onSetPlayState.IsValid())
+    {
+        m_ScriptCallbacks.push_back(callbacks);
+        index = int(m_ScriptCallbacks.size());
+    }
+    m_ScriptCallbackIndices[key] = index;
+    return index;
+}
+
+const PlayableScriptCallbacks* DirectorManager::GetScriptCallbacks(int index) const
+{
+    if (index <= 0 || size_t(index) > m_ScriptCallbacks.size())
+        return nullptr;
+    return &m_ScriptCallbacks[size_t(index) - 1];
+}
+
+// --- Clocks and passes ------------------------------------------------------
+
+void DirectorManager::AdvancePlayers(std::vector<GraphPlayer*>& players, bool fixedStep)
+{
+    const TimeManager* time = static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
+    DirectorAdvanceJobData data;
+    data.players = players.data();
+    if (fixedStep)
+    {
+        const double fixed = time != nullptr ? double(time->GetFixedDeltaTime()) : 0.0;
+        for (double& d : data.deltas)
+            d = fixed;
+    }
+    else
+    {
+        const double delta = time != nullptr ? double(time->GetDeltaTime()) : 0.0;
+        data.deltas[0] = data.deltas[1] = delta;
+        data.deltas[2] = time != nullptr ? time->GetUnscaledDeltaTime() : 0.0;
+        data.deltas[3] = 0.0;
+    }
+    DirectorRunJobs(&DirectorAdvanceJob, &data, unsigned(players.size()), [] {});
+}
+
+void DirectorManager::AdvanceFrameTime()
+{
+    m_NodePool.Refill();
+    AdvancePlayers(m_FrameTimePlayers, false);
+}
+
+void DirectorManager::AdvanceFixedTime()
+{
+    AdvancePlayers(m_FixedTimePlayers, true);
+}
+
+void DirectorManager::ReclassifyEntries()
+{
+    // A graph stays on jobs only while no reached playable has script
+    // callbacks: managed calls must run on the main thread.
+    for (int phase = 0; phase < kPassCount; ++phase)
+    {
+        std::vector<PlayerOutputEntry>& jobs = m_JobEntries[phase];
+        std::vector<PlayerOutputEntry>& main = m_MainEntries[phase];
+        std::vector<PlayerOutputEntry> toJobs, toMain;
+        for (std::vector<PlayerOutputEntry>* list : {&jobs, &main})
+        {
+            for (size_t i = 0; i < list->size();)
+            {
+                PlayableTraversalVisitor visitor;
+                visitor.visitPlaying = true;
+                PlayableFrameContext context;
+                PlayableGraphTraversal(visitor, context, (*list)[i].playable, nullptr, 0, 0, 0, 1.0f);
+                (*list)[i].player->GetFrameState().callbackFree = visitor.firstVisit;
+                const bool belongsInJobs = visitor.firstVisit;
+                if (belongsInJobs != (list == &jobs))
+                {
+                    (belongsInJobs ? toJobs : toMain).push_back((*list)[i]);
+                    (*list)[i] = list->back();
+                    list->pop_back();
+                }
+                else
+                    ++i;
+            }
+        }
+        jobs.insert(jobs.end(), toJobs.begin(), toJobs.end());
+        main.insert(main.end(), toMain.begin(), toMain.end());
+    }
+    m_ClassifiedVersion = gDirectorGraphVersion;
+}
+
+void DirectorManager::RunPass(int pass)
+{
+    if (pass < 0 || pass >= kPassCount)
+        return;
+    ProcessDestroyedPlayers();
+    ProcessPlayableQueues();
+    if (m_ClassifiedVersion != gDirectorGraphVersion)
+        ReclassifyEntries();
+
+    std::vector<PlayerOutputEntry>& jobs = m_JobEntries[pass];
+    std::vector<PlayerOutputEntry>& main = m_MainEntries[pass];
+    DirectorRunJobs(&DirectorWalkEntryJob, jobs.data(), unsigned(jobs.size()),
+                    [&]
+                    {
+                        for (PlayerOutputEntry& entry : main)
+                            DirectorWalkEntry(entry);
+                    });
+
+    for (FrameCallbackGroup& group : m_CallbackGroups[pass])
+        if (group.callback != nullptr && !group.entries.empty())
+            group.callback(group.entries.data(), group.entries.size());
+}
+
+// --- Player loop ------------------------------------------------------------
+
+void InstallDirectorPlayerLoopHooks()
+{
+    gPlayerLoopCallbacks.DirectorStage0 = &DirectorPassHook0;
+    gPlayerLoopCallbacks.DirectorStage1 = &DirectorPassHook1;
+    gPlayerLoopCallbacks.DirectorStage2 = &DirectorPassHook2;
+    gPlayerLoopCallbacks.DirectorStage3 = &DirectorPassHook3;
+    gPlayerLoopCallbacks.DirectorStage4 = &DirectorPassHook4;
+    gPlayerLoopCallbacks.DirectorStage5 = &DirectorPassHook5;
+    gPlayerLoopCallbacks.DirectorStage6 = &DirectorPassHook6;
+    gPlayerLoopCallbacks.DirectorPrepareFrame = &DirectorFrameClockHook;
+    gPlayerLoopCallbacks.DirectorFixedStep = &DirectorFixedClockHook;
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    if (!callbacks.unloadSceneObjects.IsRegistered(&DirectorReleaseAllPlayablesCallback))
+        callbacks.unloadSceneObjects.Register(&DirectorReleaseAllPlayablesCallback);
+    if (!callbacks.exitPlayMode.IsRegistered(&DirectorReleaseAllPlayablesCallback))
+        callbacks.exitPlayMode.Register(&DirectorReleaseAllPlayablesCallback);
+}
+
+void RemoveDirectorPlayerLoopHooks()
+{
+    PlayerLookCallbacks& hooks = gPlayerLoopCallbacks;
+    const struct
+    {
+        PlayerLoopCallback* slot;
+        PlayerLoopCallback ours;
+    } kDirectorHooks[] = {
+        {&hooks.DirectorStage0, &DirectorPassHook0},        {&hooks.DirectorStage1, &DirectorPassHook1},
+        {&hooks.DirectorStage2, &DirectorPassHook2},        {&hooks.DirectorStage3, &DirectorPassHook3},
+        {&hooks.DirectorStage4, &DirectorPassHook4},        {&hooks.DirectorStage5, &DirectorPassHook5},
+        {&hooks.DirectorStage6, &DirectorPassHook6},        {&hooks.DirectorPrepareFrame, &DirectorFrameClockHook},
+        {&hooks.DirectorFixedStep, &DirectorFixedClockHook}};
+    for (const auto& hook : kDirectorHooks)
+        if (*hook.slot == hook.ours)
+            *hook.slot = nullptr;
+    GlobalCallbacks::Get().unloadSceneObjects.Unregister(&DirectorReleaseAllPlayablesCallback);
+    GlobalCallbacks::Get().exitPlayMode.Unregister(&DirectorReleaseAllPlayablesCallback);
+}

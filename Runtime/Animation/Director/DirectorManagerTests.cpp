@@ -1,0 +1,566 @@
+#include "Runtime/Animation/Director/DirectorManager.h"
+#include "Runtime/Animation/Director/DirectorPlayer.h"
+#include "Runtime/Animation/Director/GraphPlayer.h"
+#include "Runtime/Animation/Director/PlayableTraversal.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/TimeManagerClock.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace director_tests
+{
+// A concrete player (class ID 318, free in this binary) that records the
+// topology changes it is told of.
+class TestDirectorPlayer : public DirectorPlayer
+{
+    QUELT_DECLARE_OBJECT_CLASS(TestDirectorPlayer, DirectorPlayer, ClassIDType(318), "TestDirectorPlayer")
+public:
+    TestDirectorPlayer(MemLabelIdentifier label, ObjectCreationMode mode) : DirectorPlayer(label, mode) {}
+    void OnGraphTopologyChanged(DirectorFrameState& frame, Playable* root, int port) override
+    {
+        ++topologyChanges;
+        lastChangedFlags = frame.changedFlags;
+        lastRoot = root;
+        lastPort = port;
+    }
+    int GetTimeUpdateMode() override { return mode; }
+    void SetTimeUpdateMode(int m) override { mode = m; }
+    void SetupGraphPlayer() override
+    {
+        if (m_GraphPlayer != nullptr)
+            m_GraphPlayer->SetUpdatePhase(phase);
+    }
+
+    int topologyChanges = 0;
+    int lastChangedFlags = 0;
+    Playable* lastRoot = nullptr;
+    int lastPort = -2;
+    int mode = 1;
+    int phase = 2;
+};
+} // namespace director_tests
+
+QUELT_REGISTER_CORE_CLASS(director_tests::TestDirectorPlayer, nullptr, nullptr, nullptr);
+
+namespace director_tests
+{
+// A native playable that counts its calls and, when told so, claims script
+// callbacks as a scripts' playable does.
+class CountingPlayable : public Playable
+{
+public:
+    explicit CountingPlayable(bool scripted = false, bool* deleted = nullptr) : m_Scripted(scripted), m_Deleted(deleted)
+    {
+    }
+    ~CountingPlayable() override
+    {
+        if (m_Deleted)
+            *m_Deleted = true;
+    }
+    bool HasNoScriptCallbacks() const override { return !m_Scripted; }
+    void PrepareFrame(const DirectorFrameState& frame) override
+    {
+        prepared.fetch_add(1);
+        if (std::this_thread::get_id() != mainThread)
+            preparedOffMainThread.fetch_add(1);
+        // Some work whose result depends on the frame only.
+        uint64_t v = accumulated;
+        v = v * 6364136223846793005ull + uint64_t(frame.frameCounter) * 1442695040888963407ull +
+            uint64_t(frame.currentTime * 1000.0);
+        accumulated = v;
+    }
+    bool ProcessOutputFrame(uint32_t, const PlayableFrameContext&, intptr_t, intptr_t) override
+    {
+        ++processed;
+        return true;
+    }
+
+    std::atomic<int> prepared{0};
+    std::atomic<int> preparedOffMainThread{0};
+    int processed = 0;
+    uint64_t accumulated = 0;
+    std::thread::id mainThread = std::this_thread::get_id();
+
+private:
+    bool m_Scripted;
+    bool* m_Deleted;
+};
+
+class FixedClock : public ITimeManagerClock
+{
+public:
+    double GetTimeSinceStartup() override { return now; }
+    void Sleep(double) override {}
+    double now = 100.0;
+};
+
+class DirectorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureObjectModelForTests();
+        ASSERT_NE(GetDirectorManagerPtr(), nullptr);
+        m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        SetTimeManagerClock(&m_Clock);
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time->Reset();
+        m_Time->ResetTime(true);
+        SetManagerInContext(ManagerContext::kTimeManager, m_Time);
+        // The first updates after a reset skip or take a nominal step.
+        for (int i = 0; i < 3; ++i)
+        {
+            m_Clock.now += 0.05;
+            m_Time->Update();
+        }
+        m_Object = &CreateGameObject("Director");
+        QueltStr error;
+        m_Player = static_cast<TestDirectorPlayer*>(AddComponentByName(*m_Object, "TestDirectorPlayer", &error));
+        ASSERT_NE(m_Player, nullptr) << error.c_str();
+    }
+    void TearDown() override
+    {
+        if (m_Object != nullptr)
+            DestroyObjectHighLevel(m_Object);
+        for (int pass = 0; pass < DirectorManager::kPassCount; ++pass)
+            GetDirectorManager().RunPass(pass);
+        m_Playables.clear();
+        SetManagerInContext(ManagerContext::kTimeManager, m_SavedTime);
+        DestroySingleObject(m_Time);
+        SetTimeManagerClock(nullptr);
+    }
+    CountingPlayable& Make(bool scripted = false)
+    {
+        m_Playables.emplace_back(new CountingPlayable(scripted));
+        return *m_Playables.back();
+    }
+    // Advances the frame clock by 1/20 s and runs the frame's passes.
+    void Frame()
+    {
+        m_Clock.now += 0.05;
+        m_Time->Update();
+        GetDirectorManager().AdvanceFrameTime();
+        for (int pass = 2; pass < DirectorManager::kPassCount; ++pass)
+            GetDirectorManager().RunPass(pass);
+    }
+
+    FixedClock m_Clock;
+    Object* m_SavedTime = nullptr;
+    TimeManager* m_Time = nullptr;
+    Quelt::GameObject* m_Object = nullptr;
+    TestDirectorPlayer* m_Player = nullptr;
+    std::vector<std::unique_ptr<CountingPlayable>> m_Playables;
+};
+
+uint64_t DirectorTestSlotHash(const Playable* source, unsigned slot)
+{
+    const uint64_t v = uint64_t(reinterpret_cast<uintptr_t>(source)) * 0x106689D45497FDB5ull;
+    const unsigned r = slot % 64;
+    return r == 0 ? v : (v << r) | (v >> (64 - r));
+}
+
+TEST_F(DirectorTest, ConnectionErrorsAndWeightBoundsFollowTheirRules)
+{
+    CountingPlayable& a = Make();
+    CountingPlayable& b = Make();
+    CountingPlayable& c = Make();
+    ASSERT_TRUE(Playable::Connect(&a, &b, 0, -1));
+    {
+        LogCapture log;
+        // a's output is taken: the target's input is still set.
+        EXPECT_FALSE(Playable::Connect(&a, &c, 0, -1));
+        EXPECT_TRUE(log.Contains("Cannot connect output 0, it is already connected, the tree topology will be "
+                                 "invalid. Disconnect it first"));
+        EXPECT_EQ(c.GetInputCount(), 1);
+        EXPECT_EQ(c.GetInputSource(0), &a);
+    }
+    {
+        CountingPlayable& d = Make();
+        LogCapture log;
+        EXPECT_FALSE(Playable::Connect(&b, &d, 3, -1));
+        EXPECT_TRUE(log.Contains("attempting to explicitely set an output connection to a non-existing port"));
+        EXPECT_EQ(d.GetInputCount(), 1);
+    }
+    c.AddInput(&b, 0.5f);
+    ASSERT_EQ(c.GetInputCount(), 2);
+    {
+        LogCapture log;
+        c.Disconnect(3);
+        EXPECT_TRUE(log.Contains("Attempt to disconnect invalid input (3)"));
+        EXPECT_EQ(c.GetInputCount(), 2);
+    }
+    // Disconnecting frees the source's output; slot and weight stay.
+    c.Disconnect(1);
+    EXPECT_EQ(c.GetInputSource(1), nullptr);
+    EXPECT_EQ(c.GetInputWeight(1), 0.5f);
+    EXPECT_EQ(b.GetOutputTarget(0), nullptr);
+
+    const struct
+    {
+        int index;
+        float weight;
+        float expected0;
+        float expected1;
+    } kWeights[] = {{-1, 0.25f, 1.0f, 0.5f},
+                    {0, -0.5f, 1.0f, 0.5f},
+                    {1, 0.75f, 1.0f, 0.75f},
+                    {2, 0.1f, 1.0f, 0.75f},
+                    {0, 0.0f, 0.0f, 0.75f}};
+    for (const auto& w : kWeights)
+    {
+        c.SetInputWeight(w.index, w.weight);
+        EXPECT_EQ(c.GetInputWeight(0), w.expected0) << w.index << " " << w.weight;
+        EXPECT_EQ(c.GetInputWeight(1), w.expected1) << w.index << " " << w.weight;
+    }
+    EXPECT_EQ(c.GetInputWeight(5), -1.0f);
+    EXPECT_EQ(c.GetInputWeight(-1), -1.0f);
+}
+
+TEST_F(DirectorTest, NodesMoveUpTheSizeClassesAndTheLargestDoublesInPlace)
+{
+    CountingPlayable& root = Make();
+    std::vector<CountingPlayable*> sources;
+    const int kSteps[] = {4, 5, 9, 17, 33, 65, 129};
+    const int kClasses[] = {0, 1, 2, 3, 4, 4, 4};
+    int added = 0;
+    for (size_t s = 0; s < sizeof(kSteps) / sizeof(kSteps[0]); ++s)
+    {
+        while (added < kSteps[s])
+        {
+            sources.push_back(&Make());
+            root.AddInput(sources.back(), float(added));
+            ++added;
+        }
+        EXPECT_EQ(root.GetNode().sizeClass, kClasses[s]) << kSteps[s];
+        EXPECT_GE(root.GetNode().inputCapacity, uint32_t(kSteps[s]));
+    }
+    // Nothing was lost on the way.
+    for (int i = 0; i < added; ++i)
+    {
+        EXPECT_EQ(root.GetInputSource(i), sources[size_t(i)]);
+        EXPECT_EQ(root.GetInputWeight(i), float(i));
+    }
+    // Clearing keeps the output binding (the implementer's choice).
+    CountingPlayable& parent = Make();
+    ASSERT_TRUE(Playable::Connect(&root, &parent, 0, -1));
+    root.ClearInputs();
+    EXPECT_EQ(root.GetInputCount(), 0);
+    EXPECT_EQ(root.GetNode().sizeClass, 0);
+    EXPECT_EQ(root.GetOutputTarget(0), &parent);
+    EXPECT_EQ(sources[0]->GetOutputTarget(0), nullptr);
+}
+
+TEST_F(DirectorTest, ThePoolRefillsDrainedClassesOnceAFrame)
+{
+    PlayableNodePool pool;
+    EXPECT_FALSE(pool.CreatedOnDemand());
+    PlayableNode* a = pool.Take(2);
+    PlayableNode* b = pool.Take(2);
+    EXPECT_TRUE(pool.CreatedOnDemand());
+    EXPECT_EQ(pool.GetCreatedCount(2), 2);
+    EXPECT_EQ(pool.GetInUseCount(2), 2);
+    EXPECT_EQ(a->inputCapacity, 16u);
+    pool.Refill();
+    EXPECT_FALSE(pool.CreatedOnDemand());
+    // Two more, as many as were created so far; other classes untouched.
+    EXPECT_EQ(pool.GetCreatedCount(2), 4);
+    EXPECT_EQ(pool.GetFreeCount(2), 2);
+    EXPECT_EQ(pool.GetCreatedCount(0), 0);
+    PlayableNode* c = pool.Take(2);
+    PlayableNode* d = pool.Take(2);
+    EXPECT_FALSE(pool.CreatedOnDemand());
+    EXPECT_EQ(pool.GetCreatedCount(2), 4);
+    pool.Return(a);
+    pool.Return(b);
+    pool.Return(c);
+    pool.Return(d);
+    EXPECT_EQ(pool.GetInUseCount(2), 0);
+    // A refill without on-demand creation adds nothing.
+    pool.Refill();
+    EXPECT_EQ(pool.GetCreatedCount(2), 4);
+}
+
+TEST_F(DirectorTest, PlayingPreparesReachedPlayablesAndProcessesThemInPassTwo)
+{
+    // root -> a (1), paused (0), playingZero (0)
+    CountingPlayable& root = Make();
+    CountingPlayable& a = Make();
+    CountingPlayable& paused = Make();
+    CountingPlayable& playingZero = Make();
+    CountingPlayable& belowPlayingZero = Make();
+    paused.SetPlayState(kPlayablePaused);
+    ASSERT_TRUE(Playable::Connect(&a, &root, 0, -1));
+    ASSERT_TRUE(Playable::Connect(&paused, &root, 0, -1));
+    ASSERT_TRUE(Playable::Connect(&playingZero, &root, 0, -1));
+    ASSERT_TRUE(Playable::Connect(&belowPlayingZero, &playingZero, 0, -1));
+    root.SetInputWeight(1, 0.0f);
+    root.SetInputWeight(2, 0.0f);
+
+    m_Player->PlayInternal(&root, nullptr);
+    ASSERT_NE(m_Player->GetGraphPlayer(), nullptr);
+    EXPECT_TRUE(IsPlayerBoundOutput(root.GetOutputTarget(0)));
+    EXPECT_EQ(m_Player->GetGraphPlayer()->GetPort(0), 0);
+    // The binding hash covers every reached slot, empty or not.
+    const uint64_t expected = DirectorTestSlotHash(&a, 1) ^ DirectorTestSlotHash(&paused, 2) ^
+                              DirectorTestSlotHash(&playingZero, 3) ^ DirectorTestSlotHash(&belowPlayingZero, 1);
+    EXPECT_EQ(m_Player->GetGraphPlayer()->GetTopologyHash(0), expected);
+
+    Frame();
+    EXPECT_EQ(root.prepared.load(), 1);
+    EXPECT_EQ(a.prepared.load(), 1);
+    EXPECT_EQ(paused.prepared.load(), 0);
+    // Walked (it plays) but of weight 0: not prepared, nor below it.
+    EXPECT_EQ(playingZero.prepared.load(), 0);
+    EXPECT_EQ(belowPlayingZero.prepared.load(), 0);
+    EXPECT_EQ(root.processed, 1);
+    EXPECT_EQ(a.processed, 1);
+    EXPECT_EQ(paused.processed + playingZero.processed, 0);
+    EXPECT_EQ(m_Player->topologyChanges, 0);
+    EXPECT_EQ(m_Player->GetGraphPlayer()->GetFrameState().frameCounter, 1);
+}
+
+TEST_F(DirectorTest, ATopologyChangeIsToldOnceWithTheChangedFlag)
+{
+    CountingPlayable& root = Make();
+    CountingPlayable& a = Make();
+    CountingPlayable& b = Make();
+    ASSERT_TRUE(Playable::Connect(&a, &root, 0, -1));
+    m_Player->PlayInternal(&root, nullptr);
+    Frame();
+    EXPECT_EQ(m_Player->topologyChanges, 0);
+    ASSERT_TRUE(Playable::Connect(&b, &a, 0, -1));
+    Frame();
+    EXPECT_EQ(m_Player->topologyChanges, 1);
+    EXPECT_EQ(m_Player->lastChangedFlags & DirectorManager::kTopologyChanged, DirectorManager::kTopologyChanged);
+    EXPECT_EQ(m_Player->lastRoot, &root);
+    EXPECT_EQ(m_Player->lastPort, 0);
+    Frame();
+    EXPECT_EQ(m_Player->topologyChanges, 1);
+    EXPECT_EQ(m_Player->GetGraphPlayer()->GetFrameState().changedFlags, 0);
+    // An emptied slot changes the hash too.
+    a.Disconnect(0);
+    Frame();
+    EXPECT_EQ(m_Player->topologyChanges, 2);
+}
+
+TEST_F(DirectorTest, ClocksFollowTheirUpdateModes)
+{
+    m_Time->SetTimeScale(0.0f);
+    const struct
+    {
+        int mode;
+        bool advances;
+        bool registered;
+    } kModes[] = {{0, false, true}, {1, false, true}, {2, true, true}, {3, false, false}};
+    for (const auto& m : kModes)
+    {
+        CountingPlayable& root = Make();
+        m_Player->mode = m.mode;
+        m_Player->PlayInternal(&root, nullptr);
+        GraphPlayer* player = m_Player->GetGraphPlayer();
+        ASSERT_NE(player, nullptr);
+        EXPECT_TRUE(player->IsRegistered()) << m.mode;
+        EXPECT_EQ(GetDirectorManager().GetFrameTimePlayers().size(), m.registered ? 1u : 0u) << m.mode;
+        Frame();
+        Frame();
+        // Unscaled real time: two frames of 1/20 s.
+        if (m.advances)
+            EXPECT_NEAR(m_Player->GetTime(), 0.1, 1e-9) << m.mode;
+        else
+            EXPECT_EQ(m_Player->GetTime(), 0.0) << m.mode;
+        EXPECT_EQ(player->GetFrameState().timeScale, m.registered ? 0.0f : 1.0f) << m.mode;
+        // SetTime moves the current time only.
+        m_Player->SetTime(5.0);
+        EXPECT_EQ(m_Player->GetTime(), 5.0);
+        m_Player->Stop();
+        EXPECT_EQ(m_Player->GetTime(), 0.0);
+        Frame();
+    }
+}
+
+TEST_F(DirectorTest, FixedPhasePlayersAdvanceByTheFixedStep)
+{
+    CountingPlayable& root = Make();
+    m_Player->phase = 0;
+    m_Player->PlayInternal(&root, nullptr);
+    ASSERT_EQ(GetDirectorManager().GetFixedTimePlayers().size(), 1u);
+    GetDirectorManager().AdvanceFixedTime();
+    GetDirectorManager().RunPass(0);
+    EXPECT_NEAR(m_Player->GetTime(), double(m_Time->GetFixedDeltaTime()), 1e-12);
+    EXPECT_EQ(root.prepared.load(), 1);
+    // Pass 2 processes every player's entries of its callback.
+    GetDirectorManager().RunPass(2);
+    EXPECT_EQ(root.processed, 1);
+}
+
+TEST_F(DirectorTest, BindingNullPlaysNothing)
+{
+    LogCapture log;
+    m_Player->PlayInternal(nullptr, nullptr);
+    EXPECT_TRUE(log.Contains("The playable you are trying to bind is null."));
+    EXPECT_EQ(m_Player->GetGraphPlayer(), nullptr);
+    EXPECT_EQ(m_Player->GetTime(), 0.0);
+    GraphPlayer player;
+    CountingPlayable& root = Make();
+    EXPECT_FALSE(player.Bind(&root, nullptr, -1, nullptr));
+    EXPECT_TRUE(log.Contains("The player you are trying to bind is null."));
+    EXPECT_EQ(player.GetOutputCount(), 0u);
+    EXPECT_EQ(root.GetOutputTarget(0), nullptr);
+}
+
+TEST_F(DirectorTest, DestroyingThePlayerComponentUnregistersIt)
+{
+    CountingPlayable& root = Make();
+    m_Player->PlayInternal(&root, nullptr);
+    ASSERT_EQ(GetDirectorManager().GetFrameTimePlayers().size(), 1u);
+    DestroyObjectHighLevel(m_Object);
+    m_Object = nullptr;
+    EXPECT_TRUE(GetDirectorManager().GetFrameTimePlayers().empty());
+    EXPECT_TRUE(GetDirectorManager().GetCallbackGroups(2).empty() ||
+                GetDirectorManager().GetCallbackGroups(2)[0].entries.empty());
+    Frame();
+    EXPECT_EQ(root.prepared.load(), 0);
+}
+
+TEST_F(DirectorTest, SceneUnloadReleasesEveryLivePlayable)
+{
+    InstallDirectorPlayerLoopHooks();
+    bool deleted[3] = {};
+    DirectorManager& director = GetDirectorManager();
+    const size_t before = director.GetLivePlayableCount();
+    for (bool& flag : deleted)
+        director.QueueCreatedPlayable(QUELT_NEW(CountingPlayable, kMemDirector)(false, &flag));
+    director.RunPass(2);
+    EXPECT_EQ(director.GetLivePlayableCount(), before + 3);
+    GlobalCallbacks::Get().unloadSceneObjects.Invoke();
+    EXPECT_EQ(director.GetLivePlayableCount(), 0u);
+    for (bool flag : deleted)
+        EXPECT_TRUE(flag);
+    RemoveDirectorPlayerLoopHooks();
+    GlobalCallbacks::Get().unloadSceneObjects.Invoke();
+}
+
+// Releasing playables that are still connected or bound leaves no pointer
+// to them in their neighbours or in the passes.
+TEST_F(DirectorTest, ReleasedPlayablesAreDetachedFromTheirGraphAndPlayers)
+{
+    DirectorManager& director = GetDirectorManager();
+    CountingPlayable& source = Make();
+    CountingPlayable* middle = QUELT_NEW(CountingPlayable, kMemDirector)();
+    CountingPlayable* root = QUELT_NEW(CountingPlayable, kMemDirector)();
+    ASSERT_TRUE(Playable::Connect(&source, middle, 0, -1));
+    ASSERT_TRUE(Playable::Connect(middle, root, 0, -1));
+    m_Player->PlayInternal(root, nullptr);
+    Frame();
+    EXPECT_EQ(root->processed, 1);
+    // The middle goes: the root keeps an empty slot, the source a free port.
+    director.QueueReleasedPlayable(middle);
+    Frame();
+    EXPECT_EQ(root->GetInputCount(), 1);
+    EXPECT_EQ(root->GetInputSource(0), nullptr);
+    EXPECT_EQ(source.GetOutputTarget(0), nullptr);
+    EXPECT_EQ(m_Player->topologyChanges, 1);
+    // The bound root goes: its entries leave the passes.
+    director.QueueReleasedPlayable(root);
+    Frame();
+    EXPECT_TRUE(director.GetJobEntries(2).empty());
+    EXPECT_TRUE(director.GetMainThreadEntries(2).empty());
+    Frame();
+    m_Player->Stop();
+    Frame();
+}
+
+// A graph free of script callbacks when it was bound walks on jobs; once a
+// playable with callbacks joins, its walks come back to the main thread.
+TEST_F(DirectorTest, AGraphThatGainsScriptCallbacksIsWalkedOnTheMainThread)
+{
+    const bool ownQueue = !JobQueueExists();
+    if (ownQueue)
+        CreateJobQueueWithWorkers(2);
+    CountingPlayable& root = Make();
+    CountingPlayable& scripted = Make(true);
+    m_Player->PlayInternal(&root, nullptr);
+    EXPECT_EQ(GetDirectorManager().GetJobEntries(2).size(), 1u);
+    Frame();
+    ASSERT_TRUE(Playable::Connect(&scripted, &root, 0, -1));
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    EXPECT_EQ(scripted.prepared.load(), 20);
+    EXPECT_EQ(scripted.preparedOffMainThread.load(), 0);
+    EXPECT_TRUE(GetDirectorManager().GetJobEntries(2).empty());
+    EXPECT_EQ(GetDirectorManager().GetMainThreadEntries(2).size(), 1u);
+    EXPECT_FALSE(m_Player->GetGraphPlayer()->GetFrameState().callbackFree);
+    // Without it the graph goes back to the jobs.
+    root.Disconnect(0);
+    Frame();
+    EXPECT_EQ(GetDirectorManager().GetJobEntries(2).size(), 1u);
+    m_Player->Stop();
+    Frame();
+    if (ownQueue)
+        DestroyJobQueue();
+}
+
+// Many callback-free graphs walked on 1, 2 and 8 workers give the same
+// results (run under ThreadSanitizer too).
+TEST_F(DirectorTest, CallbackFreeGraphsGiveTheSameResultsOnAnyWorkerCount)
+{
+    if (JobQueueExists())
+        GTEST_SKIP() << "another job queue runs in this process";
+    std::vector<uint64_t> results;
+    for (unsigned workers : {1u, 2u, 8u})
+    {
+        CreateJobQueueWithWorkers(workers);
+        std::vector<Quelt::GameObject*> objects;
+        std::vector<std::unique_ptr<CountingPlayable>> playables;
+        for (int g = 0; g < 24; ++g)
+        {
+            Quelt::GameObject& go = CreateGameObject("Graph");
+            objects.push_back(&go);
+            QueltStr error;
+            TestDirectorPlayer* player =
+                static_cast<TestDirectorPlayer*>(AddComponentByName(go, "TestDirectorPlayer", &error));
+            ASSERT_NE(player, nullptr);
+            playables.emplace_back(new CountingPlayable());
+            Playable* root = playables.back().get();
+            for (int k = 0; k < 6 + g % 5; ++k)
+            {
+                playables.emplace_back(new CountingPlayable());
+                root->AddInput(playables.back().get(), 0.5f + 0.1f * float(k % 3));
+                playables.emplace_back(new CountingPlayable());
+                playables[playables.size() - 2]->AddInput(playables.back().get(), float(k % 2));
+            }
+            player->PlayInternal(root, nullptr);
+        }
+        EXPECT_EQ(GetDirectorManager().GetJobEntries(2).size(), 24u);
+        for (int f = 0; f < 30; ++f)
+            Frame();
+        uint64_t hash = 1469598103934665603ull;
+        for (const std::unique_ptr<CountingPlayable>& p : playables)
+            hash = (hash ^ p->accumulated ^ uint64_t(p->prepared.load()) << 32) * 1099511628211ull;
+        results.push_back(hash);
+        for (Quelt::GameObject* go : objects)
+            DestroyObjectHighLevel(go);
+        Frame();
+        playables.clear();
+        DestroyJobQueue();
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
+}
+} // namespace director_tests
