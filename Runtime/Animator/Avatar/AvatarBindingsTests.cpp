@@ -11,11 +11,11 @@
 
 namespace avatar_bindings_tests
 {
-class AvatarBindingsTest : public ScriptBehaviourTest
+class AvatarScriptBindingsTest : public ScriptBehaviourTest
 {
 };
 
-TEST_F(AvatarBindingsTest, TheManagedDescriptionLayoutsMatchTheNativeMirrors)
+TEST_F(AvatarScriptBindingsTest, TheManagedDescriptionLayoutsMatchTheNativeMirrors)
 {
     const size_t header = 2 * sizeof(void*);
     struct Field
@@ -67,7 +67,7 @@ TEST_F(AvatarBindingsTest, TheManagedDescriptionLayoutsMatchTheNativeMirrors)
     }
 }
 
-TEST_F(AvatarBindingsTest, AManagedDescriptionIsReadAndItsFaultsComeBackAsMessages)
+TEST_F(AvatarScriptBindingsTest, AManagedDescriptionIsReadAndItsFaultsComeBackAsMessages)
 {
     MonoClass* boneClass = Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "HumanBone");
     MonoClass* skeletonClass = Scripting::FindClassOptional("QueltEngine.dll", "QueltEngine", "SkeletonBone");
