@@ -5,14 +5,18 @@
 // keeps the last capture as a PNG, then ends the program with SIGINT and
 // expects exit code 0. The reference program itself is checked the same
 // way, so that a fault of the harness shows apart from one of the player.
-// The player starts full screen at the game's 1024 x 768 on the server's
-// 1280 x 1024: its window covers the monitor and shows the frame scaled
-// into the view rectangle (0, 32, 1280, 960) between black bars, so its
-// reference is the frame at 1024 x 768 scaled the same way here.
+// Each player run gets preferences of its own, so a size that an earlier run
+// stored never decides the window. With none stored, the player starts full
+// screen at the monitor's native 1280 x 1024 (the demo asks for the native
+// resolution); told 1024 x 768 on its command line, its window still covers
+// the monitor and shows the frame scaled into the view rectangle
+// (0, 32, 1280, 960) between black bars, so that reference is the frame at
+// 1024 x 768 scaled the same way here.
 
 #include "Tests/FirstFrame/FirstFrameArtifacts.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
 
@@ -154,6 +158,10 @@ void ExpectFirstFrameOnScreen(const std::vector<std::string>& arguments, const s
         ASSERT_NE(referenceOfSize(renderWidth, renderHeight), nullptr) << error;
     }
 
+    // Preferences, saves and caches of this run alone.
+    const on_screen_game::RemovedOnSuccess home(std::filesystem::path(QUELT_DEFAULT_ARTIFACT_DIR).parent_path(),
+                                                "FirstFrameOnScreen");
+    ASSERT_FALSE(home.path.empty()) << "can not make the run's own folder";
     ChildProcess child(arguments);
     ASSERT_TRUE(child.Started()) << "can not start " << arguments[0];
     const Clock::time_point start = Clock::now();
@@ -211,15 +219,16 @@ TEST(FirstFrameOnScreen, TheReferenceProgramsWindowMatchesTheReference)
 TEST(FirstFrameOnScreen, ThePlayersWindowShowsTheDemosFirstFrame)
 {
     ExpectFirstFrameOnScreen({QUELT_PLAYER, "-logfile", FirstFrameArtifactPath("first-frame-player.log")},
-                             "first-frame-player.png", true, 1024, 768);
+                             "first-frame-player.png", true, 1280, 1024);
 }
 
 // The same with the device behind the client and its worker thread.
 TEST(FirstFrameOnScreen, ThePlayersWindowShowsTheDemosFirstFrameWithTheDeviceOnItsWorkerThread)
 {
     const std::string log = FirstFrameArtifactPath("first-frame-player-mt.log");
-    ExpectFirstFrameOnScreen({QUELT_PLAYER, "-force-gfx-mt", "-logfile", log}, "first-frame-player-mt.png", true, 1024,
-                             768);
+    ExpectFirstFrameOnScreen({QUELT_PLAYER, "-force-gfx-mt", "-screen-width", "1024", "-screen-height", "768",
+                              "-screen-fullscreen", "1", "-logfile", log},
+                             "first-frame-player-mt.png", true, 1024, 768);
     std::ifstream in(log);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("GfxDevice: creating device client; threaded=1"), std::string::npos) << log;
