@@ -747,6 +747,12 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoButton(ref Rect position, GUIContent content, IntPtr style);
     }
 
+    // The state object of a slider control; the native side looks the class
+    // up with the rest of the GUI's classes. Sliders hold nothing in it yet.
+    internal sealed class SliderState
+    {
+    }
+
     // The clip areas of groups, scroll views and windows, and the GUI matrix.
     internal sealed class GUIClip
     {

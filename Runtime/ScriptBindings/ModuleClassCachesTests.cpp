@@ -67,7 +67,9 @@ TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
     EXPECT_TRUE(gui.makeMasterEventCurrent.IsValid());
     EXPECT_TRUE(gui.callWindowDelegate.IsValid());
     EXPECT_FALSE(log.Contains("Unable to find method BeginGUI"));
-    EXPECT_FALSE(gui.sliderState != nullptr) << "no slider state yet";
+    EXPECT_EQ(gui.sliderState, EngineClass("SliderState"));
+    EXPECT_NE(gui.sliderState, nullptr);
+    EXPECT_FALSE(log.Contains("SliderState"));
     EXPECT_TRUE(GetUIClassCache().sendWillRenderCanvases.IsValid());
     EXPECT_FALSE(log.Contains("SendWillRenderCanvases"));
 }
