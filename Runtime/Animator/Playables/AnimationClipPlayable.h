@@ -13,6 +13,7 @@ namespace animator
 {
 struct ClipMemory;
 struct ClipMuscleConstant;
+struct ClipOutput;
 } // namespace animator
 
 class AnimationClipPlayable : public AnimationPlayable
@@ -68,6 +69,8 @@ private:
     const animator::ClipMuscleConstant* m_ClipConstant = nullptr;
     const animator::ClipBindingEntry* m_BindingRecord = nullptr;
     animator::ClipMemory* m_ClipMemory = nullptr;
+    // The sampled curves, one per clip playable.
+    animator::ClipOutput* m_ClipOutput = nullptr;
     // Time, previous time, time scale, mirror, cycle offset, write
     // defaults, event flags, transition reference and the state's words,
     // as the state machine evaluation writes them.

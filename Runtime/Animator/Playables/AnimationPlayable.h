@@ -99,6 +99,8 @@ void ClearOutput(const AnimatorEvaluationContext& context, AnimationPlayableOutp
 // accumulated root motion into velocities over the input's step.
 void FinishOutput(const AnimatorEvaluationContext& context, const AnimationPlayableEvaluationInput& input,
                   AnimationPlayableOutput& output);
+// Unwritten values take the context's defaults.
+void FillUnwrittenFromDefaults(const AnimatorEvaluationContext& context, AnimationPlayableOutput& output);
 // Resets the output's root motion and, for humans, its human poses.
 void ResetOutputMotion(const AnimatorEvaluationContext& context, AnimationPlayableOutput& output);
 } // namespace animator
