@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <string>
 
-namespace
+namespace state_machine_playables_tests
 {
 using namespace animator;
 using namespace animator::testing;
@@ -560,4 +560,4 @@ TEST_F(StateMachinePlayablesTest, AnEmptyStateThatKeepsItsValuesHoldsASnapshot)
     ASSERT_NE(snapshot, nullptr);
     EXPECT_TRUE(snapshot->IsCapturePending());
 }
-} // namespace
+} // namespace state_machine_playables_tests
