@@ -167,4 +167,59 @@ TEST_F(LayerMixerPlayableTest, LayerRecordsGrowWithTheInputsAndStartCleared)
     EXPECT_EQ(r.m_BodyMask, nullptr);
     m_Layers.DisconnectInput(2);
 }
+// Writes a human pose whose first body muscle and first left-hand muscle
+// are its value.
+class LayerMixerFixedPose final : public AnimationPlayable
+{
+public:
+    explicit LayerMixerFixedPose(float value) : m_Value(value) {}
+    void Evaluate(const AnimatorEvaluationContext& context, const AnimationPlayableEvaluationInput&,
+                  AnimationPlayableOutput& output) override
+    {
+        ClearOutput(context, output);
+        output.m_HumanPose->m_DoFArray[0] = m_Value;
+        output.m_HumanPose->m_LeftHandPose.m_DoFArray[0] = m_Value;
+    }
+    float m_Value;
+};
+
+TEST_F(LayerMixerPlayableTest, HumanLayersBlendThroughTheirBodyMaskAndOnlyTheHandsTheAvatarHas)
+{
+    struct Case
+    {
+        const char* what;
+        bool hasLeftHand;
+        bool maskMuscle;
+        float muscle;
+        float hand;
+    };
+    const Case cases[] = {
+        {"no left hand", false, false, 2.0f, 0.0f},
+        {"left hand", true, false, 2.0f, 2.0f},
+        {"muscle masked off layer 1", true, true, 1.0f, 2.0f},
+    };
+    m_Context.m_IsHuman = true;
+    for (const Case& c : cases)
+    {
+        m_Context.m_HasLeftHand = c.hasLeftHand;
+        LayerMixerFixedPose one(1.0f), two(2.0f);
+        AnimationLayerMixerPlayable layers;
+        AnimationPlayable::ConnectPlayable(&one, &layers, -1, -1);
+        AnimationPlayable::ConnectPlayable(&two, &layers, -1, -1);
+        HumanPoseMask body;
+        HumanPoseMaskFull(body);
+        if (c.maskMuscle)
+            body.Set(HumanPoseMask::kFirstMuscleBit, false);
+        layers.GetLayerRecord(1)->m_BodyMask = &body;
+        layers.AllocateBindings(m_Context);
+        PlayableOutput* out = CreatePlayableOutput(*m_Layout, false, true, false, m_Heap);
+        layers.Evaluate(m_Context, m_Input, *out);
+        EXPECT_FLOAT_EQ(out->m_HumanPose->m_DoFArray[0], c.muscle) << c.what;
+        EXPECT_FLOAT_EQ(out->m_HumanPose->m_LeftHandPose.m_DoFArray[0], c.hand) << c.what;
+        DestroyPlayableOutput(out, m_Heap);
+        layers.DisconnectInput(0);
+        layers.DisconnectInput(1);
+        layers.Release();
+    }
+}
 } // namespace layer_mixer_playable_tests
