@@ -77,11 +77,6 @@ const DeferredCall kDeferredCalls[] = {
     // device has a list of callbacks to run before it (their release joins it).
     {"Graphics device resets", "Canvas::ReleaseAllBatchData", "device reset callbacks", nullptr,
      "gReleaseDeviceResourcesCallbacks", "Runtime"},
-    // The state machine step is tested over a fake graph until the animation
-    // playables exist; its integration tests then run on them.
-    {"State machine step tests (Tests/Support/Animator/FakePlayableGraph.h)",
-     "the clip, mixer and pose snapshot playables behind StatePlayableAllocator", "animation playables", nullptr,
-     "AnimationMixerPlayable", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
