@@ -25,6 +25,8 @@ struct AudioMixerRuntime
     uint32_t valueCount = 0;
     std::vector<float> fromValues, currentValues, appliedValues;
     std::vector<uint8_t> changed;
+    // Scratch of the update: the groups' volumes and their gains.
+    std::vector<float> groupDecibels, groupGains;
     std::vector<float> overrides;
     float progress = 1.0f;
     float duration = 0.0f;
