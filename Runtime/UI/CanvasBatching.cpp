@@ -696,11 +696,16 @@ inline void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out
         {
             const size_t v = size_t(record.firstVertex) + size_t(k);
             uint8_t* o = reinterpret_cast<uint8_t*>(out + k);
-            float p[3];
-            std::memcpy(p, position + v * sp, sizeof(p));
+            // Each coordinate loaded into its own register (no trip through
+            // the stack).
+            const uint8_t* source = position + v * sp;
+            float px, py, pz;
+            std::memcpy(&px, source, 4);
+            std::memcpy(&py, source + 4, 4);
+            std::memcpy(&pz, source + 8, 4);
             const __m128 moved = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p[0])), _mm_mul_ps(c1, _mm_set1_ps(p[1]))),
-                           _mm_mul_ps(c2, _mm_set1_ps(p[2]))),
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(px)), _mm_mul_ps(c1, _mm_set1_ps(py))),
+                           _mm_mul_ps(c2, _mm_set1_ps(pz))),
                 c3);
             _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_or_ps(_mm_and_ps(moved, xyz), normalX));
             const uint8_t* b = color + v * sc;
