@@ -67,9 +67,11 @@ DSP* MasterHead(AudioMixerRuntime& runtime)
 {
     if (runtime.groupChannelGroups.empty() || runtime.groupChannelGroups[0] == nullptr)
         return nullptr;
-    DSP* head = nullptr;
-    MIXER_KIT(runtime.groupChannelGroups[0]->getDSPHead(&head));
-    return head;
+    // The head lives as long as the master group, which the runtime owns:
+    // asked once, not under the kit's lock at every update.
+    if (runtime.masterHead == nullptr)
+        MIXER_KIT(runtime.groupChannelGroups[0]->getDSPHead(&runtime.masterHead));
+    return runtime.masterHead;
 }
 
 void ApplyMixerValues(const AudioMixerConstant& c, AudioMixerRuntime& r)

@@ -35,6 +35,8 @@ struct AudioMixerRuntime
     int32_t snapshotIndex = 0;
     std::vector<uint8_t> groupMute;
     AudioKit::ChannelGroup* muteGroup = nullptr;
+    // The master group's DSP head, once asked for.
+    AudioKit::DSP* masterHead = nullptr;
     std::unique_ptr<float[]> sideChainPool;
     int outputSampleRate = 48000;
     const AudioMixerConstant* constant = nullptr;
