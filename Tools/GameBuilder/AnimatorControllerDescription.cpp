@@ -8,6 +8,7 @@
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Animator/StateMachine/StateMachineRecords.h"
 #include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialization/Transfer/OffsetPtrTransfer.h"
 #include "Tools/GameBuilder/DescriptionAssets.h"
 #include "Tools/GameBuilder/DescriptionError.h"
@@ -66,6 +67,10 @@ struct ControllerBuild
     AnimationClipVector clips;
     std::map<std::string, ControllerParameter> parameters;
     const DescriptionAssetTable* table = nullptr;
+    GameBuilder* builder = nullptr;
+    // The state machine behaviours, and their positions by (state, layer).
+    StateMachineBehaviourVector behaviours;
+    std::map<animator::StateKey, std::vector<uint32_t>> behaviourKeys;
 
     uint32_t Name(const std::string& text)
     {
@@ -397,9 +402,49 @@ std::vector<BlendTreeConstant*> ControllerSyncedMotions(ControllerBuild& build, 
     return trees;
 }
 
+// The state's script behaviours, placed beside the controller.
+void ControllerStateBehaviours(ControllerBuild& build, const rapidjson::Value& state, const std::string& path,
+                               uint32_t fullPathID, uint32_t layerIndex)
+{
+    const rapidjson::Value* list = DescriptionMember(state, "behaviours");
+    if (list == nullptr)
+        return;
+    const std::string listPath = path + ".behaviours";
+    ControllerArray(*list, listPath, kMaxControllerItems, "behaviours");
+    for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+    {
+        const std::string at = DescriptionElementPath(listPath, i);
+        const std::string className = NameText((*list)[i], at, "the name of a state machine behaviour class");
+        Object& behaviour = build.table->MakeScriptObject(className, at);
+        behaviour.SetName(className.c_str());
+        build.builder->Place(kDescriptionAssetsFile, behaviour);
+        animator::StateKey key;
+        key.m_StateID = fullPathID;
+        key.m_LayerIndex = int32_t(layerIndex);
+        build.behaviourKeys[key].push_back(uint32_t(build.behaviours.size()));
+        build.behaviours.push_back(PPtr<MonoBehaviour>(behaviour.GetInstanceID()));
+    }
+}
+
+// The behaviour table: one range per key, in key order.
+StateMachineBehaviourVectorDescription ControllerBehaviourTable(const ControllerBuild& build)
+{
+    StateMachineBehaviourVectorDescription table;
+    for (const auto& [key, positions] : build.behaviourKeys)
+    {
+        animator::StateRange range;
+        range.m_StartIndex = uint32_t(table.m_StateMachineBehaviourIndices.size());
+        range.m_Count = uint32_t(positions.size());
+        for (uint32_t position : positions)
+            table.m_StateMachineBehaviourIndices.push_back(position);
+        table.m_StateMachineBehaviourRanges.push_back(std::make_pair(key, range));
+    }
+    return table;
+}
+
 StateMachineConstant* ControllerStateMachine(ControllerBuild& build, const rapidjson::Value& layer,
                                              const std::string& path, const std::string& layerName,
-                                             const std::vector<ControllerSyncedLayer>& synced)
+                                             uint32_t layerIndex, const std::vector<ControllerSyncedLayer>& synced)
 {
     const rapidjson::Value* list = DescriptionMember(layer, "states");
     const std::string listPath = path + ".states";
@@ -430,7 +475,7 @@ StateMachineConstant* ControllerStateMachine(ControllerBuild& build, const rapid
     {
         const rapidjson::Value& s = (*list)[i];
         const std::string at = DescriptionElementPath(listPath, i);
-        CheckKeys(s, at, {"name", "clip", "blendTree", "speed", "loop", "tag"}, "a state");
+        CheckKeys(s, at, {"name", "clip", "blendTree", "speed", "loop", "tag", "behaviours"}, "a state");
         if ((DescriptionMember(s, "clip") != nullptr) == (DescriptionMember(s, "blendTree") != nullptr))
             FailDescription(at, "a state plays either a \"clip\" or a \"blendTree\"");
         std::vector<BlendTreeConstant*> trees{ControllerMotion(build, s, at)};
@@ -447,6 +492,7 @@ StateMachineConstant* ControllerStateMachine(ControllerBuild& build, const rapid
             trees.data(), uint32_t(trees.size()), nameID, pathID, pathID, tagID, ControllerFlag(s, "loop", at, false), build.allocator);
         if (state == nullptr)
             FailDescription("$", "out of memory for the animator controller");
+        ControllerStateBehaviours(build, s, at, pathID, layerIndex);
         records.push_back(state);
     }
     uint32_t defaultState = 0;
@@ -476,6 +522,7 @@ Object& WriteDescriptionAnimatorController(GameBuilder& builder, const rapidjson
     CheckKeys(json, path, {"name", "class", "parameters", "layers"}, "an animator controller");
     ControllerBuild build;
     build.table = &table;
+    build.builder = &builder;
     ControllerConstant* constant = ControllerRecord<ControllerConstant>(build);
     ControllerParameters(build, json, path, *constant);
 
@@ -532,7 +579,7 @@ Object& WriteDescriptionAnimatorController(GameBuilder& builder, const rapidjson
         {
             machineOf[i] = uint32_t(machines.size());
             machines.push_back(ControllerStateMachine(build, (*list)[i], DescriptionElementPath(listPath, i),
-                                                      names[i], syncedOf[i]));
+                                                      names[i], i, syncedOf[i]));
         }
     for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
     {
@@ -566,8 +613,7 @@ Object& WriteDescriptionAnimatorController(GameBuilder& builder, const rapidjson
     ControllerLink(constant->m_StateMachineArray, constant->m_StateMachineCount, build, machines);
 
     AnimatorController& controller = builder.CreateObject<AnimatorController>();
-    controller.SetAsset(constant, build.tos, build.clips, StateMachineBehaviourVector(),
-                        StateMachineBehaviourVectorDescription());
+    controller.SetAsset(constant, build.tos, build.clips, build.behaviours, ControllerBehaviourTable(build));
     if (controller.GetControllerConstant() == nullptr)
         FailDescription(path, "the controller's constant could not be made");
     return controller;

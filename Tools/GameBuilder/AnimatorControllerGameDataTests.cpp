@@ -211,6 +211,9 @@ TEST_F(AnimatorControllerGameDataTest, FaultsOfTheDescriptionNameTheirPlace)
         {R"({"name": "C", "class": "AnimatorController", "layers": [{"name": "L", "states": [{"name": "S", "clip": "Idle"}]},
              {"name": "M", "syncedLayer": "L", "motions": [{"state": "T", "clip": "Idle"}]}]})",
          "$.assets[3].layers[1].motions[0].state: the synced layer has no state \"T\""},
+        {R"({"name": "C", "class": "AnimatorController", "layers": [{"name": "L",
+             "states": [{"name": "S", "clip": "Idle", "behaviours": ["Logger"]}]}]})",
+         "$.assets[3].layers[0].states[0].behaviours[0]: the game has no script class \"Logger\""},
     };
     for (const auto& c : cases)
     {
