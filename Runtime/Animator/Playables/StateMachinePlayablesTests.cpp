@@ -9,6 +9,7 @@
 #include "Runtime/Animator/Playables/AnimationClipPlayable.h"
 #include "Runtime/Animator/Playables/AnimationMixerPlayable.h"
 #include "Runtime/Animator/Playables/AnimationPoseSnapshotPlayable.h"
+#include "Runtime/Animation/Binding/ControllerBindingSet.h"
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Animator/StateMachine/StateMachineEvaluation.h"
 #include "Runtime/Animator/StateMachine/StateMachineForTests.h"
@@ -19,7 +20,7 @@
 #include <cstdio>
 #include <string>
 
-namespace
+namespace state_machine_playables_tests
 {
 using namespace animator;
 using namespace animator::testing;
@@ -560,4 +561,64 @@ TEST_F(StateMachinePlayablesTest, AnEmptyStateThatKeepsItsValuesHoldsASnapshot)
     ASSERT_NE(snapshot, nullptr);
     EXPECT_TRUE(snapshot->IsCapturePending());
 }
-} // namespace
+// The graph the step keeps is the graph that evaluates: A (value 4) fading
+// into B (value 8), bound again whenever the step connected new nodes.
+TEST_F(StateMachinePlayablesTest, TheStateGraphEvaluatesTheCrossFadeOfItsClips)
+{
+    // Clips of constant curves; one float value bound to each clip's curve.
+    int16_t curve[1] = {0};
+    ClipBindingEntry entries[2] = {};
+    const float values[2] = {4.0f, 8.0f};
+    for (int i = 0; i < 2; ++i)
+    {
+        AnimationBlobAllocator blob;
+        AnimationClip* clip = m_Clips.m_Table[size_t(i)];
+        ClipMuscleConstant* constant = BuildMuscleConstant(blob, BuildClip(blob, {}, 0, {}, 0.0f, 0.0f, {values[i]}));
+        constant->m_StopTime = clip->GetMuscleClip()->m_StopTime;
+        clip->SetMuscleClip(constant);
+        entries[i].clip = clip;
+        entries[i].floats = curve;
+    }
+    ControllerBindingConstant set{};
+    set.clipCount = 2;
+    set.clips = entries;
+    set.floatCount = 1;
+    ValueArrayConstant* layout = CreateValueArrayConstant(kFloatType, 1, m_Heap);
+    ValueArray* defaults = CreateValueArray(*layout, m_Heap);
+    AnimatorEvaluationContext context;
+    context.m_ValueConstant = layout;
+    context.m_DefaultValues = defaults;
+    context.m_AnimationSet = &set;
+    PlayableOutput* out = CreatePlayableOutput(*layout, false, false, true, m_Heap);
+    AnimationPlayableEvaluationInput input;
+    auto evaluate = [&]() {
+        if (m_Mixer->HasInputsChanged())
+            m_Mixer->AllocateBindingsRecursive(context);
+        m_Mixer->PrepareEvaluation(context, *out);
+        EXPECT_FALSE(m_Mixer->HasInputsChanged());
+        m_Mixer->Evaluate(context, input, *out);
+        return out->m_ValueArray->m_FloatValues[0];
+    };
+
+    State(0, {On(kGo, 1)}, 1);
+    State(1, {}, 2);
+    Build();
+    Step();
+    EXPECT_FLOAT_EQ(evaluate(), 4.0f);
+    SetBool(kGo, true);
+    Step();
+    EXPECT_TRUE(m_Mixer->HasInputsChanged());
+    Step();
+    ASSERT_EQ(Shape(), "mixer[mixer[clip:A 1] 0.6, mixer[clip:B 1] 0.4]");
+    EXPECT_NEAR(evaluate(), 0.6f * 4.0f + 0.4f * 8.0f, 1e-5f);
+    Step();
+    Step();
+    Step();
+    ASSERT_EQ(Shape(), "mixer[mixer[clip:B 1] 1, empty 1]");
+    EXPECT_FLOAT_EQ(evaluate(), 8.0f);
+
+    DestroyPlayableOutput(out, m_Heap);
+    DestroyValueArray(defaults, m_Heap);
+    DestroyValueArrayConstant(layout, m_Heap);
+}
+} // namespace state_machine_playables_tests
