@@ -132,6 +132,7 @@ bool StateMachineBehaviourSender::SendBehaviourMessage(const animator::StateKey&
     message.m_MessageID = messageID;
     message.m_MethodIndex = MessageIndex(messageID);
     message.m_IsStateMessage = isStateMessage;
+    // By ID from here on: a receiver may destroy the animator.
     const int32_t animatorID = m_Animator != nullptr ? m_Animator->GetInstanceID() : 0;
     // Same across receivers: a script cannot swap the playable's invoker
     // from managed code.
@@ -168,6 +169,7 @@ bool StateMachineBehaviourSender::SendBehaviourMessage(const animator::StateKey&
         if (parameters < 0)
             continue;
         const bool withOwnerPlayable = parameters == (isStateMessage ? 4 : 3);
+        message.m_Animator = animatorID != 0 ? Object::IDToPointer(animatorID) : nullptr;
         result |= invoker.Invoke(instanceID, message, withOwnerPlayable);
     }
     return result;
