@@ -555,6 +555,52 @@ TEST_F(ControllerPlayableTest, CompactionKeepsTheStateAndRestoreFreezesIt)
     source->DestroyRecursive(m_Allocator);
 }
 
+TEST_F(ControllerPlayableTest, EvaluateCopiesCurveDrivenParametersAndTheWalksReachTheController)
+{
+    ASSERT_NE(LoadController(), nullptr);
+    AnimatorControllerPlayable& playable = MakePlayable(m_Controller);
+    const AnimationSetBindings* bindings = m_Controller->GetAnimationSetBindings();
+    ASSERT_NE(bindings, nullptr);
+    const ValueArrayConstant& layout = *bindings->constant->values;
+    const int32_t blend = ValueArrayConstant::FindValueIndex(&layout, Hash("Blend"));
+    ASSERT_GE(blend, 0);
+    AnimationPlayableAllocator heap;
+    AnimationPlayableOutput* output = CreatePlayableOutput(layout, false, false, true, heap);
+    ASSERT_NE(output, nullptr);
+    output->m_ValueArray->m_FloatValues[layout.m_ValueArray[uint32_t(blend)].m_Index] = 0.875f;
+
+    // Without the layer mixer below, only the copy runs.
+    AnimationPlayable* layerMixer = playable.GetLayerMixer();
+    playable.DisconnectInput(0);
+    AnimatorEvaluationContext context;
+    context.m_ValueConstant = &layout;
+    AnimationPlayableEvaluationInput input;
+    playable.Evaluate(context, input, *output);
+    float value = 0.0f;
+    EXPECT_EQ(playable.GetFloat(Hash("Blend"), value), 1);
+    EXPECT_EQ(value, 0.875f);
+    EXPECT_EQ(playable.GetFloat(Hash("Speed"), value), 1);
+    EXPECT_EQ(value, 0.0f);
+    ASSERT_TRUE(AnimationPlayable::ConnectPlayable(layerMixer, &playable, 0, 0));
+
+    // Each layer record gets its layer's body mask.
+    playable.PrepareEvaluation(context, *output);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(playable.GetLayerMixer()->GetLayerRecord(i)->m_BodyMask,
+                  &m_Controller->GetControllerConstant()->m_LayerArray[uint32_t(i)]->m_BodyMask)
+            << i;
+    DestroyPlayableOutput(output, heap);
+
+    ControllerPlayableList controllers(kMemTempAlloc);
+    playable.GatherControllerPlayables(controllers);
+    ASSERT_EQ(controllers.size(), 1u);
+    EXPECT_EQ(controllers[0], &playable);
+    // The controller's clips, not the inputs'.
+    AnimationClipList clips(kMemTempAlloc);
+    playable.CollectClips(clips);
+    EXPECT_EQ(clips.size(), m_Controller->GetAnimationClips().size());
+}
+
 TEST_F(ControllerPlayableTest, APlayableWithoutItsFirstInputIgnoresPrepareFrame)
 {
     ASSERT_NE(LoadController(), nullptr);
