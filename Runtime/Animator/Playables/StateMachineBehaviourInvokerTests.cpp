@@ -129,8 +129,8 @@ protected:
     // An engine playable whose managed object is a controller playable.
     Playable* ManagedOwner()
     {
-        ScriptingClassPtr klass =
-            Scripting::LookupClass("QueltEngine.dll", "QueltEngine.Experimental.Director", "AnimatorControllerPlayable");
+        ScriptingClassPtr klass = Scripting::LookupClass("QueltEngine.dll", "QueltEngine.Experimental.Director",
+                                                         "AnimatorControllerPlayable");
         EXPECT_NE(klass, nullptr);
         return QUELT_NEW(Playable, kMemDirector)(Scripting::NewManagedObject(klass));
     }
@@ -179,8 +179,8 @@ TEST_F(StateMachineBehaviourMonoTest, ThreeAndFourParameterMethodsOfOneStateEach
         ASSERT_NE(clone, nullptr);
         EXPECT_NE(clone, i == 0 ? &three : &four);
         EXPECT_EQ(clone->GetHideFlags(), 61);
-        EXPECT_EQ(std::string(clone->GetName()), std::string(i == 0 ? "ThreeArgumentState" : "FourArgumentState") +
-                                                     "(Clone)");
+        EXPECT_EQ(std::string(clone->GetName()),
+                  std::string(i == 0 ? "ThreeArgumentState" : "FourArgumentState") + "(Clone)");
     }
 }
 
@@ -255,8 +255,7 @@ TEST_F(StateMachineBehaviourMonoTest, ABehaviourThatDeletesThePlayableInOnStateE
     MonoBehaviour& before = Asset("ThreeArgumentState", "before");
     MonoBehaviour& deleting = Asset("DeletingState");
     MonoBehaviour& after = Asset("ThreeArgumentState", "after");
-    AnimatorController& controller =
-        Controller({&before, &deleting, &after}, {{StateKey{5, 0}, {0, 1, 2}}});
+    AnimatorController& controller = Controller({&before, &deleting, &after}, {{StateKey{5, 0}, {0, 1, 2}}});
     gStateHostToDelete = new StateBehaviourHostForTests(controller, nullptr);
     const std::vector<int32_t> clones = gStateHostToDelete->Instances();
     StateMachineBehaviourSender& sender = gStateHostToDelete->Sender();

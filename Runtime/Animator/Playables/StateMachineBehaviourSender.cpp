@@ -51,19 +51,26 @@ int StateMachineBehaviourSender::MessageIndex(int32_t messageID)
 {
     switch (messageID)
     {
-    case kOnStateEnterMessage: return 21;
-    case kOnStateExitMessage: return 22;
-    case kOnStateUpdateMessage: return 23;
-    case kOnStateMoveMessage: return 24;
-    case kOnStateIKMessage: return 25;
-    case kOnStateMachineEnterMessage: return 26;
-    case kOnStateMachineExitMessage: return 27;
-    default: return 28;
+    case kOnStateEnterMessage:
+        return 21;
+    case kOnStateExitMessage:
+        return 22;
+    case kOnStateUpdateMessage:
+        return 23;
+    case kOnStateMoveMessage:
+        return 24;
+    case kOnStateIKMessage:
+        return 25;
+    case kOnStateMachineEnterMessage:
+        return 26;
+    case kOnStateMachineExitMessage:
+        return 27;
+    default:
+        return 28;
     }
 }
 
-bool StateMachineBehaviourSender::SendStateMessage(const AnimatorStateInfo& info, int32_t layerIndex,
-                                                   int32_t messageID)
+bool StateMachineBehaviourSender::SendStateMessage(const AnimatorStateInfo& info, int32_t layerIndex, int32_t messageID)
 {
     StateMachineBehaviourMessage arguments;
     arguments.m_IsStateMessage = true;
@@ -94,9 +101,9 @@ bool StateMachineBehaviourSender::SendStateMachineMessage(uint32_t pathHash, int
 bool StateMachineBehaviourSender::SendStateMessageBits(const AnimatorStateInfo& info, int32_t layerIndex,
                                                        int32_t messageBits, int32_t mask)
 {
-    const int32_t due = messageBits & mask &
-                        (kOnStateEnterMessage | kOnStateExitMessage | kOnStateUpdateMessage | kOnStateMoveMessage |
-                         kOnStateIKMessage);
+    const int32_t due =
+        messageBits & mask &
+        (kOnStateEnterMessage | kOnStateExitMessage | kOnStateUpdateMessage | kOnStateMoveMessage | kOnStateIKMessage);
     // info may live in the playable: copied before any script runs.
     const AnimatorStateInfo copy = info;
     bool ran = false;
@@ -108,8 +115,8 @@ bool StateMachineBehaviourSender::SendStateMessageBits(const AnimatorStateInfo& 
 }
 
 bool StateMachineBehaviourSender::SendBehaviourMessage(const animator::StateKey& key,
-                                                       const StateMachineBehaviourMessage& arguments,
-                                                       int32_t messageID, bool isStateMessage)
+                                                       const StateMachineBehaviourMessage& arguments, int32_t messageID,
+                                                       bool isStateMessage)
 {
     if (m_Host == nullptr)
         return false;
@@ -212,9 +219,14 @@ void CreateStateMachineBehaviours(RuntimeAnimatorController* controller, Object*
         int32_t instance = 0;
         switch (id != 0 ? invoker.GetBehaviourKind(id) : StateMachineBehaviourInvoker::kBehaviourMissing)
         {
-        case StateMachineBehaviourInvoker::kBehaviourShared: instance = id; break;
-        case StateMachineBehaviourInvoker::kBehaviourCloned: instance = invoker.CloneBehaviour(id); break;
-        case StateMachineBehaviourInvoker::kBehaviourMissing: break;
+        case StateMachineBehaviourInvoker::kBehaviourShared:
+            instance = id;
+            break;
+        case StateMachineBehaviourInvoker::kBehaviourCloned:
+            instance = invoker.CloneBehaviour(id);
+            break;
+        case StateMachineBehaviourInvoker::kBehaviourMissing:
+            break;
         }
         // Missing entries keep their place: the table's indices address
         // this array by position.

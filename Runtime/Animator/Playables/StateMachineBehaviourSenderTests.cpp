@@ -144,7 +144,8 @@ public:
         const uint32_t start = uint32_t(table->m_StateMachineBehaviourIndices.size());
         for (uint32_t p : positions)
             table->m_StateMachineBehaviourIndices.push_back(p);
-        table->m_StateMachineBehaviourRanges.push_back({StateKey{stateID, layer}, StateRange{start, uint32_t(positions.size())}});
+        table->m_StateMachineBehaviourRanges.push_back(
+            {StateKey{stateID, layer}, StateRange{start, uint32_t(positions.size())}});
         std::sort(table->m_StateMachineBehaviourRanges.begin(), table->m_StateMachineBehaviourRanges.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
     }
@@ -195,8 +196,8 @@ protected:
 
 TEST_F(StateMachineBehaviourSenderTest, EachMessageIDHasItsMethodSlotAndOthersTheUnknownOne)
 {
-    const std::pair<int32_t, int> cases[] = {{1, 21},  {2, 22},  {4, 23}, {8, 24}, {16, 25}, {32, 26},
-                                             {64, 27}, {0, 28},  {3, 28}, {128, 28}, {-1, 28}};
+    const std::pair<int32_t, int> cases[] = {{1, 21},  {2, 22}, {4, 23}, {8, 24},   {16, 25}, {32, 26},
+                                             {64, 27}, {0, 28}, {3, 28}, {128, 28}, {-1, 28}};
     for (const auto& [id, index] : cases)
         EXPECT_EQ(StateMachineBehaviourSender::MessageIndex(id), index) << id;
 }
@@ -283,9 +284,9 @@ TEST_F(StateMachineBehaviourSenderTest, OnlyTheExactKeyReceives)
 TEST_F(StateMachineBehaviourSenderTest, ReceiversThatCannotTakeItAreSkippedAndTheRestStillRun)
 {
     AddReceivers({3, 3, 3, 3, 3});
-    invoker.receivers[2].canReceive = false;     // disabled or no managed object
-    invoker.receivers[3].parameters.erase(21);   // no OnStateEnter
-    host->instances[3] = 0;                      // an entry that made no instance
+    invoker.receivers[2].canReceive = false;   // disabled or no managed object
+    invoker.receivers[3].parameters.erase(21); // no OnStateEnter
+    host->instances[3] = 0;                    // an entry that made no instance
     // Position 7 lies beyond the five instances.
     host->Attach(40, 0, {0, 1, 7, 2, 3, 4});
     EXPECT_TRUE(host->sender.SendStateMessage(InfoFor(40), 0, kOnStateEnterMessage));
@@ -378,8 +379,8 @@ TEST_F(StateMachineBehaviourSenderTest, APassSendsOnlyTheBitsOfItsMaskLowestFirs
         std::vector<int> methods;
     };
     const Case cases[] = {
-        {25, 7, {21}},  {25, 8, {24}},      {25, 16, {25}},       {26, 7, {22}},
-        {28, 7, {23}},  {128, 7, {}},       {3, 7, {21, 22}},     {31, 31, {21, 22, 23, 24, 25}},
+        {25, 7, {21}}, {25, 8, {24}}, {25, 16, {25}},   {26, 7, {22}},
+        {28, 7, {23}}, {128, 7, {}},  {3, 7, {21, 22}}, {31, 31, {21, 22, 23, 24, 25}},
         {96, 127, {}}, // the state machine bits are never state messages
     };
     for (const Case& c : cases)
