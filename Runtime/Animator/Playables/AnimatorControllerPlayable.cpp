@@ -368,8 +368,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
 {
     // The constant the records were made from; a newer one waits for
     // CheckControllerConstant.
-    if (!m_Controller || !m_Controller->GetControllerConstant() || !m_RuntimeState || !m_Scratch ||
-        !m_GotoRequests)
+    if (!m_Controller || !m_Controller->GetControllerConstant() || !m_RuntimeState || !m_Scratch || !m_GotoRequests)
         return;
     const ControllerConstant& constant = *m_ControllerConstant;
     ControllerWorkspace& scratch = *m_Scratch;
@@ -530,8 +529,7 @@ void AnimatorControllerPlayable::Evaluate(const AnimatorEvaluationContext& conte
         binding->parameterCount != parameters->m_Count)
         return;
     // Curve-driven parameters take the values the curves wrote.
-    CopyValuesByDestinationMap(*binding->values, *output.m_ValueArray, *parameters, *values,
-                               binding->parameterMapping);
+    CopyValuesByDestinationMap(*binding->values, *output.m_ValueArray, *parameters, *values, binding->parameterMapping);
 }
 
 void AnimatorControllerPlayable::CollectClips(AnimationClipList& clips)

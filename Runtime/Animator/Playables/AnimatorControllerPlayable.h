@@ -131,8 +131,7 @@ public:
 
     // Goto requests; a normalized or fixed time of -infinity means none given.
     void Play(int32_t layer, uint32_t id, float normalizedTime, float transitionDuration, float transitionOffset);
-    void PlayInFixedTime(int32_t layer, uint32_t id, float fixedTime, float transitionDuration,
-                         float transitionOffset);
+    void PlayInFixedTime(int32_t layer, uint32_t id, float fixedTime, float transitionDuration, float transitionOffset);
     bool ValidateGotoState(int32_t& layer, uint32_t id) const;
 
     std::vector<AnimatorControllerParameter> GetParameters() const;

@@ -153,8 +153,8 @@ std::vector<AnimatorControllerParameter> AnimatorControllerPlayable::GetParamete
         if (defaults)
         {
             if (record.m_Type == kFloatType)
-                if (const float* v = ControllerParameterSlot(defaults->m_FloatValues.Get(), defaults->m_FloatCount,
-                                                             record.m_Index))
+                if (const float* v =
+                        ControllerParameterSlot(defaults->m_FloatValues.Get(), defaults->m_FloatCount, record.m_Index))
                     parameter.m_DefaultFloat = *v;
             if (record.m_Type == kIntType)
                 if (const int32_t* v =
@@ -446,8 +446,8 @@ void AnimatorControllerPlayable::Play(int32_t layer, uint32_t id, float normaliz
     request.m_FixedDuration = false;
 }
 
-void AnimatorControllerPlayable::PlayInFixedTime(int32_t layer, uint32_t id, float fixedTime,
-                                                 float transitionDuration, float transitionOffset)
+void AnimatorControllerPlayable::PlayInFixedTime(int32_t layer, uint32_t id, float fixedTime, float transitionDuration,
+                                                 float transitionOffset)
 {
     if (!ValidateGotoState(layer, id))
         return;

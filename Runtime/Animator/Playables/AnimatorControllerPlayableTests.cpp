@@ -82,8 +82,7 @@ protected:
             spec.duration = 0.0f;
             TransitionConstant* toB = Transition(m_Blob, spec);
             states.push_back(CreateStateConstant(&toB, clip == 0 ? 1 : 0, 1.0f, 0, true, true, false, 0, 0.0f, 0,
-                                                 &trees.back(), 1, 10 + clip, 20 + clip, 30 + clip, 0, true,
-                                                 m_Blob));
+                                                 &trees.back(), 1, 10 + clip, 20 + clip, 30 + clip, 0, true, m_Blob));
         }
         SelectorStateConstant* entry = Selector(m_Blob, true, kControllerEntry, {{1, {}}});
         StateMachineConstant* machine =
@@ -194,9 +193,9 @@ TEST(ControllerPlayableTestHook, TheSettingNamesABoolParameterAndAFrame)
         const char* parameter;
         int32_t frame;
     } cases[] = {
-        {"go:10", true, "go", 10},          {"a:b:3", true, "a:b", 3}, {"go", false, "", 0},
-        {":5", false, "", 0},               {"go:", false, "", 0},      {"go:x", false, "", 0},
-        {"go:-1", false, "", 0},            {"go:10x", false, "", 0},   {"go:99999999999", false, "", 0},
+        {"go:10", true, "go", 10}, {"a:b:3", true, "a:b", 3}, {"go", false, "", 0},
+        {":5", false, "", 0},      {"go:", false, "", 0},     {"go:x", false, "", 0},
+        {"go:-1", false, "", 0},   {"go:10x", false, "", 0},  {"go:99999999999", false, "", 0},
         {nullptr, false, "", 0},
     };
     for (const auto& c : cases)
