@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Director/DirectorManager.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
+#include "Runtime/Animator/Controller/AnimatorOverrideController.h"
 #include "Runtime/Animator/Controller/ControllerConstant.h"
 #include "Runtime/Animator/Playables/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
@@ -184,14 +185,30 @@ TEST_F(ControllerPlayableTest, TheInternalGraphHasOneTwoInputMixerPerLayerUnderT
     ControllerMemory* state = playable.GetRuntimeState();
     playable.SetAnimatorController(m_Controller);
     EXPECT_EQ(playable.GetRuntimeState(), state);
-    // Swapping keeps the parameters and rebuilds only the graph.
+    // Swapping to an override of the same controller keeps the parameters
+    // and the states, and rebuilds only the graph.
     ASSERT_EQ(playable.SetFloat(Hash("Speed"), 0.75f), 1);
-    playable.SwapAnimatorController(m_Controller);
+    Frame();
+    Frame();
+    ASSERT_TRUE(playable.IsInTransition(0));
+    AnimatorOverrideController* override = static_cast<AnimatorOverrideController*>(
+        Object::Produce(ClassID(AnimatorOverrideController), 0, kMemBaseObject, kCreateObjectDefault));
+    override->SetController(m_Controller);
+    playable.SwapAnimatorController(override);
+    EXPECT_EQ(playable.GetAnimatorController(), override);
     EXPECT_EQ(playable.GetRuntimeState(), state);
+    EXPECT_TRUE(playable.IsInTransition(0));
     float speed = 0.0f;
     EXPECT_EQ(playable.GetFloat(Hash("Speed"), speed), 1);
     EXPECT_EQ(speed, 0.75f);
+    ASSERT_NE(playable.GetLayerMixer(), nullptr);
     EXPECT_EQ(LayerMixer().GetInputCount(), 3);
+    EXPECT_EQ(playable.GetLayerPlayable(0)->GetInputSource(0), nullptr);
+    // The next frame builds the state playables again and goes on.
+    Frame();
+    EXPECT_NE(playable.GetLayerPlayable(0)->GetInputSource(0), nullptr);
+    DestroyPlayable();
+    DestroySingleObject(override);
 }
 
 TEST_F(ControllerPlayableTest, PrepareFrameRunsTheStateMachinesAndWeighsTheLayers)
