@@ -149,10 +149,6 @@ namespace QueltEngine
     {
     }
 
-    public class StateMachineBehaviour : ScriptableObject
-    {
-    }
-
     public partial class Behaviour : Component
     {
     }

@@ -48,7 +48,9 @@ TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
     EXPECT_EQ(animation.animationState, EngineClass("AnimationState"));
     EXPECT_NE(animation.animationState, nullptr);
     EXPECT_FALSE(log.Contains("QueltEngine.AnimationEvent"));
-    EXPECT_TRUE(log.Contains("Unable to find type [QueltEngine.dll]QueltEngine.AnimatorStateInfo"));
+    EXPECT_TRUE(log.Contains("Unable to find type [QueltEngine.dll]QueltEngine.AnimatorTransitionInfo"));
+    EXPECT_EQ(animation.animatorStateInfo, EngineClass("AnimatorStateInfo"));
+    EXPECT_NE(animation.animatorStateInfo, nullptr);
     EXPECT_EQ(animation.skeletonBone, EngineClass("SkeletonBone"));
     EXPECT_NE(animation.humanBone, nullptr);
     EXPECT_FALSE(log.Contains("QueltEngine.SkeletonBone"));
