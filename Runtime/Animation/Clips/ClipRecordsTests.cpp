@@ -444,7 +444,7 @@ TEST(ClipRecords, ValidationNamesTheFrameOfAFaultAnywhereInARunOfOneKeyFrames)
                 if (keys == 0)
                     break;
             }
-            SCOPED_TRACE(testing::Message() << "fault " << int(fault) << " at frame " << at);
+            SCOPED_TRACE(::testing::Message() << "fault " << int(fault) << " at frame " << at);
             AnimationBlobAllocator allocator;
             ClipMuscleConstant constant;
             Clip* clip = NewBlobBlock<Clip>(&allocator);
