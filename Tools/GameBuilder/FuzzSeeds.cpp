@@ -9,6 +9,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
 #include "Tools/GameBuilder/AnimatorControllerDescription.h"
@@ -474,6 +475,38 @@ std::vector<AnimatorControllerSeedFile> ListAnimatorControllerSeedFiles()
     return seeds;
 }
 
+namespace
+{
+// Stored references hold instance IDs, which depend on what the process made
+// before; the seeds name each referenced object by its order instead, so
+// that they are the same bytes however they are written.
+class SeedReferenceNumbering : public GenerateIDFunctor
+{
+public:
+    int32_t MapInstanceID(int32_t oldInstanceID, uint32_t) override
+    {
+        if (oldInstanceID == 0)
+            return 0;
+        auto found = std::find(m_Seen.begin(), m_Seen.end(), oldInstanceID);
+        if (found == m_Seen.end())
+            found = m_Seen.insert(m_Seen.end(), oldInstanceID);
+        return kFirstSeedReference + int32_t(found - m_Seen.begin());
+    }
+
+private:
+    static constexpr int32_t kFirstSeedReference = 1000;
+    std::vector<int32_t> m_Seen;
+};
+
+void NumberSeedReferences(Object& object)
+{
+    SeedReferenceNumbering numbering;
+    RemapPPtrTransfer remap(0, true);
+    remap.SetGenerateIDFunctor(&numbering);
+    object.VirtualRedirectTransfer(remap);
+}
+} // namespace
+
 bool WriteAnimatorControllerSeedFiles(const char* folder, QueltStr* error)
 {
     OutputFolder output;
@@ -504,6 +537,7 @@ bool WriteAnimatorControllerSeedFiles(const char* folder, QueltStr* error)
             else if (seed.kind == 4)
                 machine.m_StateConstantArray[0]->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ClipID = 9;
         }
+        NumberSeedReferences(object);
         if (!WriteReaderSeed(output, seed.fileName, object, seed.reader, error))
             return false;
     }
