@@ -11,6 +11,8 @@
 #include "Runtime/Animator/StateMachine/StateMachineRecords.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/Controller/AnimatorOverrideController.h"
+#include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
+#include "Runtime/Animator/ScriptBindings/ControllerScriptBindings.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleManager.h"
 
@@ -36,10 +38,13 @@ void RegisterAnimationClasses(ClassRegistrationContext&)
 
 void RegisterAnimationInternalCalls()
 {
+    AnimationBindings::RegisterControllerAssetInternalCalls();
     RegisterAnimationClipInternalCalls();
+    RegisterLegacyAnimationInternalCalls();
     RegisterHumanTraitInternalCalls();
     RegisterAvatarInternalCalls();
-    RegisterLegacyAnimationInternalCalls();
+    AnimationBindings::RegisterOverrideControllerInternalCalls();
+    AnimationBindings::InstallAnimationRecordLayoutCheck();
 }
 
 void SetupAnimationModule()

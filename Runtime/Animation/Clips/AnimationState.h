@@ -69,6 +69,12 @@ public:
     float GetWrappedTime() const { return m_WrappedTime; }
     // Returns whether the speed is at or above 0.
     bool SetSpeed(float speed);
+    // Both speed fields, without the event-cursor and stop-time handling.
+    void SetSpeedFields(float speed)
+    {
+        m_Speed = speed;
+        m_PlaybackSpeed = speed;
+    }
     float GetSpeed() const { return m_Speed; }
     float GetPlaybackSpeed() const { return m_PlaybackSpeed; }
     void SetWrapMode(int32_t mode);
