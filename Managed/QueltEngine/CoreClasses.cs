@@ -185,17 +185,6 @@ namespace QueltEngine
 
 }
 
-namespace QueltEngine.Experimental.Director
-{
-    public class Playable
-    {
-    }
-
-    public sealed class DirectorPlayer : Behaviour
-    {
-    }
-
-}
 
 namespace QueltEngine.Rendering
 {

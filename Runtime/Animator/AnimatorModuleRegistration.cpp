@@ -13,6 +13,7 @@
 #include "Runtime/Animator/Controller/AnimatorOverrideController.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
 #include "Runtime/Animator/ScriptBindings/ControllerScriptBindings.h"
+#include "Runtime/Animator/ScriptBindings/DirectorScriptBindings.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleManager.h"
 
@@ -44,6 +45,7 @@ void RegisterAnimationInternalCalls()
     RegisterHumanTraitInternalCalls();
     RegisterAvatarInternalCalls();
     AnimationBindings::RegisterOverrideControllerInternalCalls();
+    AnimationBindings::RegisterDirectorInternalCalls();
     AnimationBindings::InstallAnimationRecordLayoutCheck();
 }
 

@@ -190,3 +190,65 @@ namespace ScriptingTests
         public static AnimationState StateOf(QueltEngine.Animation animation, string name) { return animation[name]; }
     }
 }
+
+namespace ScriptingTests
+{
+    using QueltEngine.Experimental.Director;
+
+    public static class DirectorBindingScripts
+    {
+        static string Try(Func<object> call)
+        {
+            try
+            {
+                object result = call();
+                return result == null ? "null" : result.ToString();
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name + ":" + e.Message;
+            }
+        }
+
+        public static string Graph()
+        {
+            MethodInfo generate = typeof(Playable).GetMethod("GenerateUniqueId", BindingFlags.NonPublic | BindingFlags.Static);
+            int first = (int)generate.Invoke(null, null);
+            int second = (int)generate.Invoke(null, null);
+            Playable a = new Playable();
+            Playable b = new Playable();
+            Playable root = new Playable();
+            System.Collections.Generic.List<string> r = new System.Collections.Generic.List<string>();
+            r.Add((second - first).ToString());
+            r.Add(Playable.Connect(a, root).ToString());
+            r.Add(Playable.Connect(b, root).ToString());
+            r.Add(root.inputCount + "/" + a.outputCount);
+            r.Add((root.GetInput(-1) == null) + "/" + (root.GetInput(root.inputCount) == null) + "/" +
+                  (root.GetInput(1) == b) + "/" + (a.GetOutput(0) == root));
+            r.Add(root.SetInputWeight(1, 0.25f) + "/" + root.GetInputWeight(1).ToString("R") + "/" +
+                  root.GetInputWeight(7).ToString("R"));
+            r.Add(root.SetInputWeight(1, -1.0f) + "/" + root.GetInputWeight(1).ToString("R"));
+            Playable[] inputs = root.GetInputs();
+            r.Add(inputs.Length + "/" + (inputs[0] == a));
+            System.Collections.Generic.List<Playable> list = new System.Collections.Generic.List<Playable>();
+            list.Add(root);
+            list.Add(root);
+            list.Add(root);
+            root.GetInputs(list);
+            r.Add(list.Count + "/" + (list[0] == a) + "/" + (list[1] == b));
+            r.Add(Try(() => { root.GetOutputs(null); return "filled"; }));
+            Playable.Disconnect(root, root.inputCount);
+            r.Add((root.GetInput(0) == a).ToString());
+            Playable.Disconnect(root, 0);
+            r.Add((root.GetInput(0) == null) + "/" + root.inputCount);
+            r.Add(Playable.Connect(null, null).ToString());
+            b.Dispose();
+            r.Add(Try(() => b.inputCount) + "/" + Try(() => b.time) + "/" + Try(() => b.GetInputs()) + "/" +
+                  Try(() => { b.ClearInputs(); return 0; }));
+            b.Dispose();
+            Playable.Disconnect(b, 0);
+            r.Add(Playable.Connect(b, null).ToString());
+            return string.Join(" ", r.ToArray());
+        }
+    }
+}

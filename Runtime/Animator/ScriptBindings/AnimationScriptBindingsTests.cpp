@@ -2,6 +2,7 @@
 // embedded runtime: every name of the name list registered once, the record
 // layouts, the exceptions on destroyed wrappers and on bad input.
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Director/DirectorManager.h"
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"
 #include "Runtime/Animation/Clips/AnimationClipBindings.h"
 #include "Runtime/Animation/Legacy/Animation.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Animator/Human/HumanRigForTests.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
 #include "Runtime/Animator/ScriptBindings/ControllerScriptBindings.h"
+#include "Runtime/Animator/ScriptBindings/DirectorScriptBindings.h"
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
 #include "Runtime/Mono/ScriptingArguments.h"
 #include "Runtime/Objects/ComponentRequirement.h"
@@ -53,6 +55,8 @@ protected:
     }
     void TearDown() override
     {
+        if (DirectorManager* director = GetDirectorManagerPtr())
+            director->ReleaseAllPlayables();
         if (m_Time != nullptr)
         {
             SetManagerInContext(ManagerContext::kTimeManager, m_SavedTime);
@@ -149,6 +153,7 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
         {"human trait", GetHumanTraitInternalCallNames()},
         {"avatar", GetAvatarInternalCallNames()},
         {"override controller", AnimationBindings::GetOverrideControllerInternalCallNames()},
+        {"director", AnimationBindings::GetDirectorInternalCallNames()},
     };
     std::vector<std::string> names;
     std::map<std::string, size_t> perTable;
@@ -166,7 +171,8 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
                                                         {"legacy", 59},
                                                         {"human trait", 11},
                                                         {"avatar", 17},
-                                                        {"override controller", 9}}));
+                                                        {"override controller", 9},
+                                                        {"director", 27}}));
     EXPECT_EQ(perClass, (std::map<std::string, size_t>{{"QueltEngine.Animation", 35},
                                                         {"QueltEngine.AnimationClip", 19},
                                                         {"QueltEngine.AnimationState", 24},
@@ -174,6 +180,8 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
                                                         {"QueltEngine.AnimatorOverrideController", 9},
                                                         {"QueltEngine.Avatar", 10},
                                                         {"QueltEngine.AvatarBuilder", 2},
+                                                        {"QueltEngine.Experimental.Director.DirectorPlayer", 6},
+                                                        {"QueltEngine.Experimental.Director.Playable", 21},
                                                         {"QueltEngine.HumanPoseHandler", 4},
                                                         {"QueltEngine.HumanTrait", 12},
                                                         {"QueltEngine.RuntimeAnimatorController", 1}}));
@@ -334,5 +342,21 @@ TEST_F(AnimationScriptBindingsTest, PoseHandlersRefuseNullAvatarsAndShortMuscleA
               "NullReferenceException: NullReferenceException:muscles is null "
               "ArgumentException:The muscle array holds 91 values; 92 are needed "
               "ArgumentException:The muscle array holds 3 values; 92 are needed True False");
+}
+// A graph built from scripts: ports, weights, lists, the disconnect error,
+// and a released handle.
+TEST_F(AnimationScriptBindingsTest, ScriptPlayablesConnectWeighListAndRaiseGetRefOnceReleased)
+{
+    LogCapture log;
+    EXPECT_EQ(Call("DirectorBindingScripts", "Graph"),
+              "1 True True 2/1 True/True/True/True True/0.25/-1 True/0.25 2/True 2/True/True "
+              "ArgumentException:The results list cannot be null True True/2 True "
+              "NullReferenceException:GetRef/NullReferenceException:GetRef/NullReferenceException:GetRef/"
+              "NullReferenceException:GetRef True");
+    // Released before the director's next pass, then all released at once:
+    // each playable is freed once.
+    GetDirectorManager().ReleaseAllPlayables();
+    EXPECT_EQ(GetDirectorManager().GetLivePlayableCount(), 0u);
+    EXPECT_TRUE(log.Contains("Attempt to disconnect invalid input (2)"));
 }
 } // namespace animation_script_bindings_tests
