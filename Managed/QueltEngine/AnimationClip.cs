@@ -17,6 +17,9 @@ namespace QueltEngine
         internal int m_MessageOptions;
         // 0 none, 1 a legacy animation state, 2 an animator.
         internal int m_Source;
+        internal AnimationState m_StateSender;
+        internal AnimatorStateInfo m_AnimatorStateInfo;
+        internal AnimatorClipInfo m_AnimatorClipInfo;
 
         public AnimationEvent() {}
 
@@ -37,6 +40,9 @@ namespace QueltEngine
         }
         public bool isFiredByLegacy { get { return m_Source == 1; } }
         public bool isFiredByAnimator { get { return m_Source == 2; } }
+        public AnimationState animationState { get { return m_StateSender; } }
+        public AnimatorStateInfo animatorStateInfo { get { return m_AnimatorStateInfo; } }
+        public AnimatorClipInfo animatorClipInfo { get { return m_AnimatorClipInfo; } }
     }
 
     public sealed class AnimationClip : Motion

@@ -29,6 +29,10 @@ namespace ScriptingTests
                       e.stringParameter);
         }
         void TakesTwo(float a, int b) { Trace.Add("two"); }
+        void TakesEventFromState(AnimationEvent e)
+        {
+            Trace.Add("state:" + e.isFiredByLegacy + ":" + (e.animationState == null ? "null" : e.animationState.name));
+        }
     }
 
     public class SecondReceiver : MonoBehaviour

@@ -2,6 +2,7 @@
 // with the managed AnimationEvent class (its fields by name).
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationClipBindings.h"
+#include "Runtime/Animation/Legacy/AnimationBindings.h"
 #include "Runtime/Animator/AnimatorBindings.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -252,6 +253,9 @@ ScriptingObjectPtr AnimationEventToManaged(const AnimationEvent& event)
     SetField(managed, klass, "m_MessageOptions", event.messageOptions);
     const int32_t source = event.stateSender != nullptr ? 1 : event.animatorClipInfo != nullptr ? 2 : 0;
     SetField(managed, klass, "m_Source", source);
+    if (event.stateSender != nullptr)
+        if (MonoClassField* field = Field(klass, "m_StateSender"))
+            gMono.mono_field_set_value(managed, field, AnimationStateToManaged(event.stateSender));
     return managed;
 }
 

@@ -386,6 +386,11 @@ const Scripting::InternalCallBinding kAnimationCalls[] = {
 #undef STATE_CALL
 } // namespace
 
+ScriptingObjectPtr AnimationStateToManaged(AnimationState* state)
+{
+    return StateWrapper(state);
+}
+
 void RegisterLegacyAnimationInternalCalls()
 {
     Scripting::RegisterInternalCalls(kAnimationCalls);

@@ -343,6 +343,19 @@ TEST_F(AnimationScriptBindingsTest, PoseHandlersRefuseNullAvatarsAndShortMuscleA
               "ArgumentException:The muscle array holds 91 values; 92 are needed "
               "ArgumentException:The muscle array holds 3 values; 92 are needed True False");
 }
+// An event that a legacy state sends carries that state to the script.
+TEST_F(AnimationScriptBindingsTest, AnEventFromALegacyStateCarriesTheState)
+{
+    Animation& animation = NewAnimation({&NewClip("walk", 1.0f)});
+    Quelt::GameObject& receiver = MakeObject("Receiver", {"EventReceiver"});
+    AnimationEvent event;
+    event.functionName = "TakesEventFromState";
+    EXPECT_TRUE(FireAnimationEvent(event, receiver.GetComponent<Transform>(), animation.GetState("walk"), nullptr,
+                                   nullptr));
+    EXPECT_TRUE(FireAnimationEvent(event, receiver.GetComponent<Transform>(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(Trace(), "state:True:walk state:False:null");
+}
+
 // A graph built from scripts: ports, weights, lists, the disconnect error,
 // and a released handle.
 TEST_F(AnimationScriptBindingsTest, ScriptPlayablesConnectWeighListAndRaiseGetRefOnceReleased)
