@@ -67,6 +67,14 @@ namespace ScriptingTests
                    Try(() => Private(animation, "GetStateAtIndex", int.MaxValue)) + " " + last;
         }
 
+        // One wrapper per state, whichever call returns it.
+        public static string SameState(Animation animation, string name)
+        {
+            AnimationState byName = animation[name];
+            AnimationState byIndex = (AnimationState)Private(animation, "GetStateAtIndex", 0);
+            return ReferenceEquals(byName, animation[name]) + " " + ReferenceEquals(byName, byIndex);
+        }
+
         public static string NormalizedSpeed(Animation animation, string name)
         {
             AnimationState state = animation[name];

@@ -33,15 +33,27 @@ AnimationState& State(ScriptingObjectPtr self)
     return *state;
 }
 
+// One managed wrapper per state, kept through the state's handle.
 ScriptingObjectPtr StateWrapper(AnimationState* state)
 {
     if (state == nullptr)
         return nullptr;
+    uint64_t& handle = state->ScriptWrapperHandle();
+    if (handle != 0)
+    {
+        if (ScriptingObjectPtr existing = scripting_gchandle_get_target(handle))
+            return existing;
+        scripting_gchandle_free(handle);
+        handle = 0;
+    }
     ScriptingClassPtr klass = StateClass();
     if (klass == nullptr)
         return nullptr;
     ScriptingObjectPtr managed = Scripting::NewManagedObject(klass);
+    if (managed == nullptr)
+        return nullptr;
     Scripting::SetNativeHandlePtr(managed, state);
+    handle = scripting_gchandle_new(managed);
     return managed;
 }
 

@@ -223,6 +223,7 @@ TEST_F(AnimationScriptBindingsTest, NormalizedSpeedAndTimeScaleByTheStateLength)
     arguments.AddObject(Scripting::ScriptingWrapperFor(&animation));
     arguments.AddString("walk");
     EXPECT_EQ(Call("NormalizedSpeed", arguments), "8 2 2 0.5");
+    EXPECT_EQ(Call("SameState", arguments), "True True");
     EXPECT_EQ(Call("AnimationBounds", With(Scripting::ScriptingWrapperFor(&animation))),
               "(0.0, 0.0, 0.0) (0.0, 0.0, 0.0) (0.0, 0.0, 0.0) (0.0, 0.0, 0.0)");
 }
