@@ -62,7 +62,14 @@ namespace QueltEngine
         int m_ClipInstanceID;
         float m_Weight;
 
+        public AnimationClip clip
+        {
+            get { return m_ClipInstanceID != 0 ? ClipInstanceToScriptingObject(m_ClipInstanceID) : null; }
+        }
         public float weight { get { return m_Weight; } }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern AnimationClip ClipInstanceToScriptingObject(int instanceID);
     }
 
     public enum AnimatorControllerParameterType

@@ -79,6 +79,12 @@ const DeferredCall kDeferredCalls[] = {
      "gReleaseDeviceResourcesCallbacks", "Runtime"},
     // The state machine step is tested over a fake graph until the animation
     // playables exist; its integration tests then run on them.
+    // Scripts' clip sampling on a game object and the transform hierarchy
+    // optimizer: their internal calls wait for the animator utility.
+    {"AnimationClip.SampleAnimation script call", "the animator utility's SampleAnimation", "the animator utility",
+     nullptr, "SampleAnimation", "Runtime"},
+    {"AnimatorUtility script calls", "OptimizeTransformHierarchy and DeoptimizeTransformHierarchy",
+     "the animator utility", nullptr, "OptimizeTransformHierarchy", "Runtime"},
     {"State machine step tests (Tests/Support/Animator/FakePlayableGraph.h)",
      "the clip, mixer and pose snapshot playables behind StatePlayableAllocator", "animation playables", nullptr,
      "AnimationMixerPlayable", "Runtime"},

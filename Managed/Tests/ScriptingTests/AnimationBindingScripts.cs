@@ -51,6 +51,15 @@ namespace ScriptingTests
                    Marshal.SizeOf(typeof(AnimatorControllerParameter));
         }
 
+        public static string ClipOfInfo(int instanceID)
+        {
+            object info = new AnimatorClipInfo();
+            typeof(AnimatorClipInfo).GetField("m_ClipInstanceID", BindingFlags.NonPublic | BindingFlags.Instance)
+                .SetValue(info, instanceID);
+            AnimationClip clip = ((AnimatorClipInfo)info).clip;
+            return ReferenceEquals(clip, null) ? "null" : "clip";
+        }
+
         public static string Hashes()
         {
             return Animator.StringToHash("Idle") + " " + Animator.StringToHash("Base Layer.Move") + " " +

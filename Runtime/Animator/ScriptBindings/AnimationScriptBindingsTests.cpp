@@ -166,7 +166,7 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
             const std::string n(name);
             ++perClass[n.substr(0, n.find("::"))];
         }
-    EXPECT_EQ(perTable, (std::map<std::string, size_t>{{"controller assets", 2},
+    EXPECT_EQ(perTable, (std::map<std::string, size_t>{{"controller assets", 3},
                                                         {"clips", 19},
                                                         {"legacy", 59},
                                                         {"human trait", 11},
@@ -177,6 +177,7 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
                                                         {"QueltEngine.AnimationClip", 19},
                                                         {"QueltEngine.AnimationState", 24},
                                                         {"QueltEngine.Animator", 1},
+                                                        {"QueltEngine.AnimatorClipInfo", 1},
                                                         {"QueltEngine.AnimatorOverrideController", 9},
                                                         {"QueltEngine.Avatar", 10},
                                                         {"QueltEngine.AvatarBuilder", 2},
@@ -204,6 +205,20 @@ TEST_F(AnimationScriptBindingsTest, StringToHashIsTheCRC32OfTheName)
     // zlib.crc32 of "Idle" and "Base Layer.Move", as signed 32-bit values.
     EXPECT_EQ(Call("Hashes"), std::to_string(int32_t(2081823275u)) + " " + std::to_string(int32_t(1718862356u)) +
                                   " 0 0");
+}
+
+TEST_F(AnimationScriptBindingsTest, AClipInfoGivesItsClipWhileTheClipExists)
+{
+    AnimationClip& clip = NewClip("info", 1.0f);
+    const int id = clip.GetInstanceID();
+    ScriptingArguments live;
+    live.AddInt(id);
+    EXPECT_EQ(Call("ClipOfInfo", live), "clip");
+    DestroySingleObject(&clip);
+    EXPECT_EQ(Call("ClipOfInfo", live), "null");
+    ScriptingArguments none;
+    none.AddInt(0);
+    EXPECT_EQ(Call("ClipOfInfo", none), "null");
 }
 
 TEST_F(AnimationScriptBindingsTest, StatesOutsideTheListRaiseTheOutOfBoundsException)

@@ -47,6 +47,12 @@ ScriptingArrayPtr RuntimeAnimatorController_get_animationClips(ScriptingObjectPt
     return ControllerClipArray(Self<RuntimeAnimatorController>(self).GetAnimationClips());
 }
 
+// An animator clip info names its clip by instance ID (0 once it is gone).
+ScriptingObjectPtr AnimatorClipInfo_ClipInstanceToScriptingObject(int instanceID)
+{
+    return WrapperFor(ControllerClipFromID(instanceID));
+}
+
 int Animator_StringToHash(ScriptingStringPtr name)
 {
     return int(AnimatorBindings::StringToHash(name));
@@ -110,6 +116,7 @@ ScriptingArrayPtr AnimatorOverrideController_GetOverrideClips(ScriptingObjectPtr
 #define CONTROLLER_CALL(cls, name) {"QueltEngine." #cls "::" #name, reinterpret_cast<const void*>(&cls##_##name)}
 const Scripting::InternalCallBinding kControllerAssetCalls[] = {
     CONTROLLER_CALL(RuntimeAnimatorController, get_animationClips),
+    CONTROLLER_CALL(AnimatorClipInfo, ClipInstanceToScriptingObject),
     CONTROLLER_CALL(Animator, StringToHash),
 };
 const Scripting::InternalCallBinding kOverrideControllerCalls[] = {
