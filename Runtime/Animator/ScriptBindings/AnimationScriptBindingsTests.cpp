@@ -63,8 +63,9 @@ protected:
             DestroySingleObject(m_Time);
             m_Time = nullptr;
         }
-        for (Object* object : m_Owned)
-            if (Object::IDToPointer(object->GetInstanceID()) == object)
+        // By instance ID: a test may have destroyed its object already.
+        for (int id : m_Owned)
+            if (Object* object = Object::IDToPointer(id))
                 DestroySingleObject(object);
         m_Owned.clear();
         ScriptBehaviourTest::TearDown();
@@ -102,7 +103,7 @@ protected:
         c.curve = curve;
         clip->GetPositionCurves().push_back(c);
         clip->CurvesChanged();
-        m_Owned.push_back(clip);
+        m_Owned.push_back(clip->GetInstanceID());
         return *clip;
     }
 
@@ -122,11 +123,11 @@ protected:
 
     template <class T> T& Own(T* object)
     {
-        m_Owned.push_back(object);
+        m_Owned.push_back(object->GetInstanceID());
         return *object;
     }
 
-    std::vector<Object*> m_Owned;
+    std::vector<int> m_Owned;
     Object* m_SavedTime = nullptr;
     TimeManager* m_Time = nullptr;
 };
