@@ -270,6 +270,9 @@ struct SystemImpl : System
     uint64_t clock = 0;
     GroupImpl* master = nullptr;
     std::vector<ChannelImpl*> pool;
+    // Channels in use and not ending: kept, so that a tree with none
+    // answers without a walk.
+    int playingChannels = 0;
     std::vector<GroupImpl*> groups;
     // Everything made and not yet released: the system frees what is left.
     std::vector<SoundImpl*> sounds;
@@ -380,6 +383,7 @@ void SystemImpl::EndChannel(ChannelImpl& channel)
     if (!channel.inUse || channel.ending)
         return;
     channel.ending = true;
+    --playingChannels;
     DetachChannel(channel);
     ended.push_back(&channel);
 }
@@ -2013,6 +2017,7 @@ Result System::playSound(int, Sound* sound, bool paused, Channel** channel)
         *c = ChannelImpl();
         c->system = s;
         c->inUse = true;
+        ++s->playingChannels;
         c->sound = snd;
         c->paused = paused;
         c->frequency = snd->frequency;
@@ -2032,9 +2037,7 @@ Result System::getChannelsPlaying(int* count)
 {
     SystemImpl* s = S(this);
     std::lock_guard<std::recursive_mutex> guard(s->lock);
-    *count = 0;
-    for (ChannelImpl* c : s->pool)
-        *count += c->inUse && !c->ending ? 1 : 0;
+    *count = s->playingChannels;
     return OK;
 }
 
@@ -2329,7 +2332,7 @@ Result ChannelGroup::isAnyChannelPlaying(bool* playing)
 {
     GroupImpl* g = Impl(this);
     std::lock_guard<std::recursive_mutex> guard(g->system->lock);
-    *playing = AnyPlaying(*g);
+    *playing = g->system->playingChannels > 0 && AnyPlaying(*g);
     return OK;
 }
 

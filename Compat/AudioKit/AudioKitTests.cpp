@@ -233,6 +233,40 @@ TEST_F(KitTest, StopReturnsAfterTheEndCallbackAndASoundsEndCallsBackFromUpdate)
     EXPECT_EQ(c->isPlaying(&playing), ERR_INVALID_HANDLE);
 }
 
+// The playing count is kept by the kit: every way a channel starts or ends
+// moves it, and the groups' answer follows it.
+TEST_F(KitTest, ThePlayingCountFollowsEveryWayAChannelStartsAndEnds)
+{
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(system->createChannelGroup("g", &group), OK);
+    auto counts = [&] {
+        int count = -1;
+        bool inMaster = false, inGroup = false;
+        EXPECT_EQ(system->getChannelsPlaying(&count), OK);
+        EXPECT_EQ(master->isAnyChannelPlaying(&inMaster), OK);
+        EXPECT_EQ(group->isAnyChannelPlaying(&inGroup), OK);
+        return std::vector<int>{count, inMaster, inGroup};
+    };
+    EXPECT_EQ(counts(), (std::vector<int>{0, false, false}));
+    Channel *shortOne = nullptr, *stopped = nullptr, *released = nullptr;
+    ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(kBlock / 2, 1.0f)), false, &shortOne), OK);
+    ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(8 * kBlock, 1.0f)), false, &stopped), OK);
+    Sound* sound = MakeSound(std::vector<float>(8 * kBlock, 1.0f));
+    ASSERT_EQ(system->playSound(-1, sound, false, &released), OK);
+    released->setChannelGroup(group);
+    EXPECT_EQ(counts(), (std::vector<int>{3, true, true}));
+    stopped->stop();
+    stopped->stop();
+    EXPECT_EQ(counts(), (std::vector<int>{2, true, true}));
+    system->update();
+    EXPECT_EQ(counts(), (std::vector<int>{1, true, true}));
+    sound->release();
+    EXPECT_EQ(counts(), (std::vector<int>{0, false, false}));
+    Channel* again = nullptr;
+    ASSERT_EQ(system->playSound(-1, MakeSound(std::vector<float>(8 * kBlock, 1.0f)), true, &again), OK);
+    EXPECT_EQ(counts(), (std::vector<int>{1, true, false}));
+}
+
 TEST_F(KitTest, ChannelsBeyondTheRealCountAreVirtualAndTheVirtualCountRunsOut)
 {
     system->release();

@@ -8,7 +8,7 @@
 // (Debian's Bullet is built without its own threading, so its internal
 // loops stay serial).
 // Simplifications: an actor is one Bullet object with a compound of its
-// shapes; the shader sees the first shapes' filter data of the two actors;
+// shapes (a lone shape at the body's frame collides as itself); the shader sees the first shapes' filter data of the two actors;
 // an actor with a trigger shape is a trigger as a whole; reports name the
 // actors' first shapes.
 #include "Compat/PhysicsKit/PhysicsKit.h"
@@ -20,10 +20,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -599,8 +597,21 @@ public:
             cf |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         object->setCollisionFlags(cf);
         compound->recalculateLocalAabb();
+        // A lone shape at the body's frame collides as itself: a compound
+        // of one child costs a compound algorithm and its child tree per pair.
+        btCollisionShape* collides = compound.get();
+        if (shapes.size() == 1)
+        {
+            const btTransform& child = compound->getChildTransform(0);
+            if (child.getOrigin() == btVector3(0, 0, 0) && child.getBasis() == btMatrix3x3::getIdentity())
+                collides = shapes[0]->shape.get();
+        }
+        if (object->getCollisionShape() != collides)
+            SetCollisionShape(collides);
         MarkBoundsStale();
     }
+    // The pairs' algorithms were made for the old shape: they go with it.
+    void SetCollisionShape(btCollisionShape* collides);
     // The query tree learns the new bounds at the next query.
     void MarkBoundsStale();
     void DropQueryLeaf(BShape& shape);
@@ -661,12 +672,15 @@ void BShape::setGeometry(const Geometry& g)
     AcquireMeshes(g);
     std::unique_ptr<btCollisionShape> made = MakeShape(g);
     shape.swap(made);
-    made.reset();
-    DropMeshes(geometry);
+    const Geometry old = geometry;
     geometry = g;
     shape->setUserPointer(this);
+    // The old shape lives until the actor has let go of it: a new shape at
+    // its address would keep the pairs' algorithms made for the old one.
     if (actor)
         actor->RebuildCompound();
+    made.reset();
+    DropMeshes(old);
 }
 void BShape::setLocalPose(const Pose& pose)
 {
@@ -853,7 +867,8 @@ public:
         const btCollisionObject* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
         const BActor* a0 = static_cast<const BActor*>(o0->getUserPointer());
         const BActor* a1 = static_cast<const BActor*>(o1->getUserPointer());
-        if (a0 == nullptr || a1 == nullptr)
+        // An actor without shapes never touches anything: no pair state.
+        if (a0 == nullptr || a1 == nullptr || a0->shapes.empty() || a1->shapes.empty())
             return false;
         if (a0->type == kActorStatic && a1->type == kActorStatic)
             return false;
@@ -932,12 +947,13 @@ public:
             return;
         const std::vector<const BActor*> others = std::move(found->second);
         partners.erase(found);
+        std::vector<size_t> untouched;
         for (const BActor* other : others)
         {
             const ActorPair key = Key(actor, other);
             const auto state = pairStates.find(key);
-            const auto touched = touching.find(key);
-            if (touched != touching.end())
+            const auto touched = std::lower_bound(touching.begin(), touching.end(), key);
+            if (touched != touching.end() && *touched == key)
             {
                 if (removed)
                 {
@@ -953,7 +969,8 @@ public:
                         r.shapes[i] = r.actors[i]->shapes.empty() ? nullptr : r.actors[i]->shapes[0];
                     removedPairs.push_back(r);
                 }
-                touching.erase(touched);
+                // Dropped below in one pass: the list stays sorted for the searches.
+                untouched.push_back(size_t(touched - touching.begin()));
             }
             if (state != pairStates.end())
                 pairStates.erase(state);
@@ -965,6 +982,12 @@ public:
             if (list.empty())
                 partners.erase(theirs);
         }
+        for (const size_t i : untouched)
+            touching[i].first = nullptr;
+        if (!untouched.empty())
+            touching.erase(std::remove_if(touching.begin(), touching.end(),
+                                          [](const ActorPair& p) { return p.first == nullptr; }),
+                           touching.end());
     }
     // A removed actor's pair whose report is still owed.
     struct RemovedPair
@@ -1146,15 +1169,25 @@ public:
         CollectBrokenJoints(*this, broken);
         if (!broken.empty() && desc.simulationEventCallback != nullptr)
             desc.simulationEventCallback->onConstraintBreak(broken.data(), uint32_t(broken.size()));
-        std::set<ActorPair> now;
-        std::map<ActorPair, const GatheredPair*> gathered;
+        // The touching pairs in key order, each with its last manifold.
+        std::vector<std::pair<ActorPair, const GatheredPair*>>& gathered = m_TouchingNow;
+        gathered.clear();
         for (const GatheredPair& g : m_Gathered)
             if (g.touching && g.actors[0] && g.actors[1])
-            {
-                const ActorPair key = Key(g.actors[0], g.actors[1]);
-                now.insert(key);
-                gathered[key] = &g;
-            }
+                gathered.emplace_back(Key(g.actors[0], g.actors[1]), &g);
+        std::stable_sort(gathered.begin(), gathered.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<ActorPair> now;
+        now.reserve(gathered.size());
+        size_t kept = 0;
+        for (size_t i = 0; i < gathered.size(); ++i)
+        {
+            if (i + 1 < gathered.size() && gathered[i + 1].first == gathered[i].first)
+                continue;
+            gathered[kept++] = gathered[i];
+            now.push_back(gathered[i].first);
+        }
+        gathered.resize(kept);
         SimulationEventCallback* callback = desc.simulationEventCallback;
         std::vector<TriggerPair> triggers;
         auto report = [&](const ActorPair& key, uint32_t event, const GatheredPair* g) {
@@ -1201,10 +1234,17 @@ public:
         for (const RemovedPair& r : removedPairs)
             ReportRemoved(r, triggers);
         removedPairs.clear();
-        for (const ActorPair& key : now)
-            report(key, touching.count(key) ? kPairNotifyTouchPersists : kPairNotifyTouchFound, gathered[key]);
+        // Both lists are sorted: one merge walk finds found, persists and lost.
+        size_t before = 0;
+        for (const auto& [key, g] : gathered)
+        {
+            while (before < touching.size() && touching[before] < key)
+                ++before;
+            const bool persists = before < touching.size() && touching[before] == key;
+            report(key, persists ? kPairNotifyTouchPersists : kPairNotifyTouchFound, g);
+        }
         for (const ActorPair& key : touching)
-            if (!now.count(key))
+            if (!std::binary_search(now.begin(), now.end(), key))
                 report(key, kPairNotifyTouchLost, nullptr);
         touching = std::move(now);
         if (callback != nullptr && !triggers.empty())
@@ -1225,7 +1265,9 @@ public:
     mutable std::unordered_map<ActorPair, PairState, ActorPairHash> pairStates;
     // Each actor's other halves of its pair states.
     mutable std::unordered_map<const BActor*, std::vector<const BActor*>> partners;
-    std::set<ActorPair> touching;
+    // Sorted.
+    std::vector<ActorPair> touching;
+    std::vector<std::pair<ActorPair, const GatheredPair*>> m_TouchingNow;
     std::vector<RemovedPair> removedPairs;
     std::vector<GatheredPair> m_Gathered;
     float m_Elapsed = 0;
@@ -1243,6 +1285,14 @@ public:
     btAlignedObjectArray<const btDbvtNode*> boxStack;
     std::vector<std::pair<std::pair<uint64_t, size_t>, BShape*>> sortKeys;
 };
+
+void BActor::SetCollisionShape(btCollisionShape* collides)
+{
+    btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+    if (scene != nullptr && proxy != nullptr)
+        scene->world->getPairCache()->cleanProxyFromPairs(proxy, scene->dispatcher.get());
+    object->setCollisionShape(collides);
+}
 
 void BActor::MarkBoundsStale()
 {

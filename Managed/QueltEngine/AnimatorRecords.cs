@@ -1,38 +1,10 @@
-// The records the animation module's calls fill field by field: their
-// fields keep this order and width (the engine checks them on load).
+// The records the animation module's calls fill field by field (with
+// AnimatorStateInfo beside the state machine behaviours): their fields keep
+// this order and width (the engine checks them on load).
 using System.Runtime.InteropServices;
 
 namespace QueltEngine
 {
-    [StructLayout(LayoutKind.Sequential)]
-    public struct AnimatorStateInfo
-    {
-        int m_Name;
-        int m_Path;
-        int m_FullPath;
-        float m_NormalizedTime;
-        float m_Length;
-        float m_Speed;
-        float m_SpeedMultiplier;
-        int m_Tag;
-        int m_Loop;
-
-        public bool IsName(string name)
-        {
-            int hash = Animator.StringToHash(name);
-            return hash == m_FullPath || hash == m_Name || hash == m_Path;
-        }
-        public int fullPathHash { get { return m_FullPath; } }
-        public int shortNameHash { get { return m_Name; } }
-        public float normalizedTime { get { return m_NormalizedTime; } }
-        public float length { get { return m_Length; } }
-        public float speed { get { return m_Speed; } }
-        public float speedMultiplier { get { return m_SpeedMultiplier; } }
-        public int tagHash { get { return m_Tag; } }
-        public bool IsTag(string tag) { return Animator.StringToHash(tag) == m_Tag; }
-        public bool loop { get { return m_Loop != 0; } }
-    }
-
     [StructLayout(LayoutKind.Sequential)]
     public struct AnimatorTransitionInfo
     {

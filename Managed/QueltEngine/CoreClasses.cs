@@ -152,10 +152,6 @@ namespace QueltEngine
     {
     }
 
-    public class StateMachineBehaviour : ScriptableObject
-    {
-    }
-
     public partial class Behaviour : Component
     {
     }

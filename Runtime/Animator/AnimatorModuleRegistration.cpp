@@ -11,6 +11,7 @@
 #include "Runtime/Animator/StateMachine/StateMachineRecords.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/Controller/AnimatorOverrideController.h"
+#include "Runtime/Animator/Playables/ControllerPlayableTestHook.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
 #include "Runtime/Animator/ScriptBindings/ControllerScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/DirectorScriptBindings.h"
@@ -56,12 +57,16 @@ void SetupAnimationModule()
     animator::RegisterStateConstantNameConversion();
     InstallDirectorPlayerLoopHooks();
     animator::InstallAnimationSetBindingsHooks();
+    // Only with QUELT_TEST_PLAY_CONTROLLERS set; after the director's hooks,
+    // whose animator pass it follows.
+    InstallControllerPlayableTestHook();
 }
 
 void CleanupAnimationModule()
 {
     RemoveClipModifiedHook();
     CleanupAnimationModuleLists();
+    RemoveControllerPlayableTestHook();
     RemoveDirectorPlayerLoopHooks();
     animator::RemoveAnimationSetBindingsHooks();
 }

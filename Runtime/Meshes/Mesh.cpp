@@ -103,6 +103,12 @@ void SharedMeshData::Release()
         QUELT_DELETE(this, kMemVertexData);
 }
 
+void SharedMeshData::Release(int count)
+{
+    if (m_RefCount.fetch_sub(count, std::memory_order_acq_rel) == count)
+        QUELT_DELETE(this, kMemVertexData);
+}
+
 // ---- Mesh ----
 
 Mesh::Mesh(MemLabelIdentifier label, ObjectCreationMode mode)

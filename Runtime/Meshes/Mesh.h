@@ -88,6 +88,8 @@ public:
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
+    // count references at once (count > 0, at most the references held).
+    void Release(int count);
     int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
 
 private:

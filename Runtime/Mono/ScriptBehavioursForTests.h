@@ -74,6 +74,7 @@ protected:
             SetManagerInContext(ManagerContext::kDelayedCallManager, m_PreviousCalls);
             DestroySingleObject(m_Calls);
             GetFileSystem()->SetCurrentDirectory(m_PreviousFolder.c_str());
+            FinalizeUnreachableTestObjects();
         }
         ProducedObjectsTestBase::TearDown();
         std::error_code ignored;

@@ -52,6 +52,21 @@ inline bool EnsureTestScriptingRuntime()
     return loaded;
 }
 
+// Collects the managed objects nothing reaches and runs their finalisers
+// now. A test process never shuts the runtime down, so without this the
+// native values that such objects own (curves, gradients, styles) would
+// still be allocated when the process ends.
+inline void FinalizeUnreachableTestObjects()
+{
+    if (!IsScriptingRuntimeLoaded())
+        return;
+    Scripting::CollectGarbage(Scripting::GetMaxGCGeneration());
+    MonoClass* gc = gMono.mono_class_from_name(gMono.mono_get_corlib(), "System", "GC");
+    MonoMethod* wait = gc ? gMono.mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0) : nullptr;
+    if (wait != nullptr)
+        gMono.mono_runtime_invoke(wait, nullptr, nullptr, nullptr);
+}
+
 inline MonoClass* TestClass(const char* name, const char* nameSpace = "ScriptingTests")
 {
     return Scripting::LookupClass("ScriptingTests", nameSpace, name);

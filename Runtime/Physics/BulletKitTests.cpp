@@ -538,4 +538,123 @@ TEST_F(BulletKitTest, AShapeAtNoNumberHidesNoNeighbour)
     lost->setGlobalPose(back, false);
     EXPECT_FLOAT_EQ(DownFrom(*scene, -2), 9.5f);
 }
+
+// A body's shapes changed while it rests on the floor: each change switches
+// between the lone shape and the compound under the pair that touches.
+TEST_F(BulletKitTest, ShapesChangedOnARestingBodyKeepItResting)
+{
+    enum Change
+    {
+        kNewGeometry,
+        kSecondShapeComesAndGoes,
+        kShapeMovedOffTheFrame
+    };
+    struct Case
+    {
+        Change change;
+        float restingY;
+    } cases[] = {{kNewGeometry, 0.25f}, {kSecondShapeComesAndGoes, 0.5f}, {kShapeMovedOffTheFrame, 0.2f}};
+    for (const Case& c : cases)
+    {
+        MakeScene(2);
+        Add(false, Vec3{0, -1, 0}, Box(10, 1, 10));
+        Actor* body = Add(true, Vec3{0, 0.5f, 0}, Box(0.5f, 0.5f, 0.5f));
+        Step(20);
+        Shape* shape = nullptr;
+        body->getShapes(&shape, 1, 0);
+        Shape* extra = nullptr;
+        if (c.change == kNewGeometry)
+            shape->setGeometry(Ball(0.25f));
+        else if (c.change == kSecondShapeComesAndGoes)
+        {
+            Pose beside;
+            beside.p = Vec3{0.75f, 0, 0};
+            extra = physics->createShape(Ball(0.25f), nullptr, 0, kShapeSimulation);
+            extra->setLocalPose(beside);
+            body->attachShape(*extra);
+            Step(5);
+            body->detachShape(*extra);
+        }
+        else
+        {
+            Pose up;
+            up.p = Vec3{0, 0.3f, 0};
+            shape->setLocalPose(up);
+        }
+        Step(60);
+        EXPECT_NEAR(body->getGlobalPose().p.y, c.restingY, 0.05f) << int(c.change);
+        ReleaseScene();
+        if (extra != nullptr)
+            extra->release();
+    }
+}
+
+// A row of balls on one floor: every pair is found once, persists once a
+// step, and only the removed ball's pair is lost.
+TEST_F(BulletKitTest, EveryPairOfARowIsReportedOncePerStep)
+{
+    MakeScene(2);
+    Add(false, Vec3{0, -1, 0}, Box(20, 1, 20), 540u << 8);
+    const int kBalls = 12;
+    std::vector<Actor*> balls;
+    std::vector<const Shape*> ballShapes;
+    for (int i = 0; i < kBalls; ++i)
+    {
+        balls.push_back(Add(true, Vec3{float(i) * 1.5f - 9, 0.45f, 0}, Ball(0.5f), 540u << 8));
+        Shape* s = nullptr;
+        balls.back()->getShapes(&s, 1, 0);
+        ballShapes.push_back(s);
+    }
+    auto countOf = [&](uint32_t events, const Shape* ball) {
+        return std::count_if(receiver.reports.begin(), receiver.reports.end(), [&](const Report& r) {
+            return r.events == events && (r.shapes[0] == ball || r.shapes[1] == ball);
+        });
+    };
+    receiver.reports.clear();
+    Step(1);
+    for (const Shape* ball : ballShapes)
+        EXPECT_EQ(countOf(4, ball), 1);
+    receiver.reports.clear();
+    Step(1);
+    EXPECT_EQ(receiver.reports.size(), size_t(kBalls));
+    for (const Shape* ball : ballShapes)
+        EXPECT_EQ(countOf(8, ball), 1);
+    Pose away;
+    away.p = Vec3{0, 30, 0};
+    balls[5]->setGlobalPose(away, true);
+    receiver.reports.clear();
+    Step(1);
+    for (int i = 0; i < kBalls; ++i)
+    {
+        EXPECT_EQ(countOf(16, ballShapes[size_t(i)]), i == 5 ? 1 : 0) << i;
+        EXPECT_EQ(countOf(8, ballShapes[size_t(i)]), i == 5 ? 0 : 1) << i;
+    }
+}
+
+// An actor without shapes has no pairs; the shape it gets later collides.
+TEST_F(BulletKitTest, AnActorWithoutShapesCollidesOnceItGetsOne)
+{
+    MakeScene(2);
+    Add(false, Vec3{0, -1, 0}, Box(10, 1, 10), 540u << 8);
+    Pose pose;
+    pose.p = Vec3{0, 0, 0};
+    Actor* body = physics->createRigidDynamic(pose);
+    body->setActorFlags(kActorDisableGravity);
+    scene->addActor(*body);
+    actors.push_back(body);
+    receiver.reports.clear();
+    Step(5);
+    EXPECT_TRUE(receiver.reports.empty());
+    Shape* shape = physics->createShape(Ball(0.5f), nullptr, 0, kShapeSimulation);
+    FilterData data;
+    data.word0 = 540u << 8;
+    data.word2 = 2;
+    shape->setSimulationFilterData(data);
+    body->setActorFlags(0);
+    body->attachShape(*shape);
+    Step(40);
+    EXPECT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.05f);
+    ASSERT_FALSE(receiver.reports.empty());
+    EXPECT_EQ(receiver.reports[0].events, 4u);
+}
 } // namespace

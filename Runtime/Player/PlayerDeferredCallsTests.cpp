@@ -58,6 +58,11 @@ const DeferredCall kDeferredCalls[] = {
     {"Animation update of animators with a humanoid avatar",
      "AvatarFeetPivot, AvatarApplyRootMotion, AvatarEvaluateHumanPose, AvatarEvaluateIK and AvatarWriteSkeletonPose",
      "the animator component", nullptr, "CalculateAnimatorSkinMatrices", "Runtime"},
+    // Controller playables run in test games through a test hook until the
+    // animator component owns them and runs its dispatch pass.
+    {"Animator update of controller playables (QUELT_TEST_PLAY_CONTROLLERS stands in)",
+     "UpdateStateMachines, the behaviour dispatch pass and AdvanceActivationStage of each animator",
+     "the animator component", nullptr, "CalculateAnimatorSkinMatrices", "Runtime"},
     // Texture downloads.
     {"Texture loads from downloads", "CreateTextureFromImageData", "web requests", "Runtime/Web", nullptr, nullptr},
     // The crowd's height query reads terrains through a hook nobody installs
@@ -77,17 +82,12 @@ const DeferredCall kDeferredCalls[] = {
     // device has a list of callbacks to run before it (their release joins it).
     {"Graphics device resets", "Canvas::ReleaseAllBatchData", "device reset callbacks", nullptr,
      "gReleaseDeviceResourcesCallbacks", "Runtime"},
-    // The state machine step is tested over a fake graph until the animation
-    // playables exist; its integration tests then run on them.
     // Scripts' clip sampling on a game object and the transform hierarchy
     // optimizer: their internal calls wait for the animator utility.
     {"AnimationClip.SampleAnimation script call", "the animator utility's SampleAnimation", "the animator utility",
      nullptr, "SampleAnimation", "Runtime"},
     {"AnimatorUtility script calls", "OptimizeTransformHierarchy and DeoptimizeTransformHierarchy",
      "the animator utility", nullptr, "OptimizeTransformHierarchy", "Runtime"},
-    {"State machine step tests (Tests/Support/Animator/FakePlayableGraph.h)",
-     "the clip, mixer and pose snapshot playables behind StatePlayableAllocator", "animation playables", nullptr,
-     "AnimationMixerPlayable", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

@@ -49,8 +49,11 @@ TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
     EXPECT_NE(animation.animationState, nullptr);
     EXPECT_FALSE(log.Contains("QueltEngine.AnimationEvent"));
     EXPECT_EQ(animation.animatorStateInfo, EngineClass("AnimatorStateInfo"));
+    EXPECT_NE(animation.animatorStateInfo, nullptr);
+    EXPECT_EQ(animation.animatorTransitionInfo, EngineClass("AnimatorTransitionInfo"));
     EXPECT_NE(animation.animatorTransitionInfo, nullptr);
     EXPECT_FALSE(log.Contains("QueltEngine.AnimatorStateInfo"));
+    EXPECT_FALSE(log.Contains("QueltEngine.AnimatorTransitionInfo"));
     EXPECT_EQ(animation.skeletonBone, EngineClass("SkeletonBone"));
     EXPECT_NE(animation.humanBone, nullptr);
     EXPECT_FALSE(log.Contains("QueltEngine.SkeletonBone"));

@@ -18,6 +18,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 const float kInfinity = std::numeric_limits<float>::infinity();
@@ -606,8 +610,49 @@ struct SourceLayout
     }
 };
 
+// What a record's matrix gives every vertex without a normal or tangent of
+// its own: records of one canvas mostly share the rotation and scale (their
+// translations differ), so it is kept while those bits stay the same.
+struct CanvasRecordFrame
+{
+    float linear[12];
+    bool known = false;
+    float normalScale = 1.0f;
+    Vector3f defaultNormal;
+    Vector4f defaultTangent;
+
+    void Prepare(const Matrix4x4f& m)
+    {
+        // Bits, not values: a zero's sign shows in the products.
+        if (known && SameLinearBits(m))
+            return;
+        std::memcpy(linear, m.m_Data, sizeof(linear));
+        known = true;
+        const float axisLength = Magnitude(m.GetAxisX());
+        normalScale = axisLength > 1e-6f ? 1.0f / axisLength : 1.0f;
+        defaultNormal = m.MultiplyVector3(Vector3f(0, 0, -1)) * normalScale;
+        const Vector3f tangentXYZ = m.MultiplyVector3(Vector3f(1, 0, 0)) * normalScale;
+        defaultTangent = Vector4f(tangentXYZ.x, tangentXYZ.y, tangentXYZ.z, -1.0f);
+    }
+    bool SameLinearBits(const Matrix4x4f& m) const
+    {
+#if defined(__SSE2__)
+        const __m128i* a = reinterpret_cast<const __m128i*>(linear);
+        const __m128i* b = reinterpret_cast<const __m128i*>(m.m_Data);
+        const __m128i same =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(a), _mm_loadu_si128(b)),
+                                        _mm_cmpeq_epi32(_mm_loadu_si128(a + 1), _mm_loadu_si128(b + 1))),
+                          _mm_cmpeq_epi32(_mm_loadu_si128(a + 2), _mm_loadu_si128(b + 2)));
+        return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+        return std::memcmp(linear, m.m_Data, sizeof(linear)) == 0;
+#endif
+    }
+};
+
 template <bool BGRA, bool Linear>
-void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out, ColorTable& table, SourceLayout& layout)
+inline void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out, ColorTable& table,
+                               SourceLayout& layout, CanvasRecordFrame& frame)
 {
     layout.Prepare(*record.meshData);
     const uint8_t* const position = layout.position;
@@ -619,23 +664,66 @@ void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out, Color
     const bool colorIsFloat = layout.colorIsFloat;
     const uint32_t sp = layout.sp, sn = layout.sn, sc = layout.sc, su0 = layout.su0, su1 = layout.su1, st = layout.st;
     const Matrix4x4f& m = record.matrix;
-    const float axisLength = Magnitude(m.GetAxisX());
-    const float normalScale = axisLength > 1e-6f ? 1.0f / axisLength : 1.0f;
+    frame.Prepare(m);
+    const float normalScale = frame.normalScale;
     // Vertices past the mesh's end read as missing channels.
     const uint32_t vertexCount = layout.vertexCount;
     const int inside = record.firstVertex >= vertexCount
                            ? 0
                            : int(std::min<uint32_t>(uint32_t(record.vertexCount), vertexCount - record.firstVertex));
-    const Vector3f defaultNormal = m.MultiplyVector3(Vector3f(0, 0, -1)) * normalScale;
-    const Vector3f defaultTangentXYZ = m.MultiplyVector3(Vector3f(1, 0, 0)) * normalScale;
-    const Vector4f defaultTangent(defaultTangentXYZ.x, defaultTangentXYZ.y, defaultTangentXYZ.z, -1.0f);
+    const Vector3f defaultNormal = frame.defaultNormal;
+    const Vector4f defaultTangent = frame.defaultTangent;
     table.Prepare(record.color, Linear);
-    const ColorRGBA32 white = ColorRGBA32(ColorRGBAf(1, 1, 1, 1) * record.color);
     // The common UI vertex (position, byte colour, uv0) without a branch per
     // channel: the rest of the loop handles every other layout.
     int k = 0;
-    if (position != nullptr && color != nullptr && !colorIsFloat && uv0 != nullptr && normal == nullptr &&
-        tangent == nullptr && uv1 == nullptr)
+    const bool common = position != nullptr && color != nullptr && !colorIsFloat && uv0 != nullptr &&
+                        normal == nullptr && tangent == nullptr && uv1 == nullptr;
+#if defined(__SSE2__)
+    if (common)
+    {
+        // The vertex in four stores (16, 16, 16 and 12 bytes) assembled in
+        // registers: position and normal.x; normal.yz, colour and uv0.x;
+        // uv0.y, uv1 (zero) and tangent.x; tangent.yzw. The position takes
+        // MultiplyPoint3's products and sums in its order, lane by lane.
+        const __m128 c0 = _mm_loadu_ps(m.m_Data), c1 = _mm_loadu_ps(m.m_Data + 4), c2 = _mm_loadu_ps(m.m_Data + 8),
+                     c3 = _mm_loadu_ps(m.m_Data + 12);
+        const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        const __m128 normalX = _mm_setr_ps(0, 0, 0, defaultNormal.x);
+        const __m128 normalYZ = _mm_setr_ps(defaultNormal.y, defaultNormal.z, 0, 0);
+        const __m128i tangentX = _mm_castps_si128(_mm_setr_ps(0, 0, 0, defaultTangent.x));
+        for (; k < inside; ++k)
+        {
+            const size_t v = size_t(record.firstVertex) + size_t(k);
+            uint8_t* o = reinterpret_cast<uint8_t*>(out + k);
+            // Each coordinate loaded into its own register (no trip through
+            // the stack).
+            const uint8_t* source = position + v * sp;
+            float px, py, pz;
+            std::memcpy(&px, source, 4);
+            std::memcpy(&py, source + 4, 4);
+            std::memcpy(&pz, source + 8, 4);
+            const __m128 moved = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(px)), _mm_mul_ps(c1, _mm_set1_ps(py))),
+                           _mm_mul_ps(c2, _mm_set1_ps(pz))),
+                c3);
+            _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_or_ps(_mm_and_ps(moved, xyz), normalX));
+            const uint8_t* b = color + v * sc;
+            const uint8_t r = BGRA ? b[2] : b[0], g = b[1], bl = BGRA ? b[0] : b[2];
+            const uint8_t cr = table.bytes[0][r], cg = table.bytes[1][g], cb = table.bytes[2][bl],
+                          ca = table.bytes[3][b[3]];
+            const uint8_t bytes[4] = {BGRA ? cb : cr, cg, BGRA ? cr : cb, ca};
+            int32_t colorWord;
+            std::memcpy(&colorWord, bytes, 4);
+            const __m128i uv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(uv0 + v * su0));
+            const __m128i colorAndU = _mm_slli_si128(_mm_unpacklo_epi32(_mm_cvtsi32_si128(colorWord), uv), 8);
+            _mm_storeu_ps(reinterpret_cast<float*>(o + 16), _mm_or_ps(normalYZ, _mm_castsi128_ps(colorAndU)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_or_si128(_mm_srli_si128(uv, 4), tangentX));
+            std::memcpy(o + 48, &defaultTangent.y, 12);
+        }
+    }
+#endif
+    if (common)
     {
         for (; k < inside; ++k)
         {
@@ -658,6 +746,9 @@ void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out, Color
             o.tangent = defaultTangent;
         }
     }
+    if (k >= record.vertexCount)
+        return;
+    const ColorRGBA32 white = ColorRGBA32(ColorRGBAf(1, 1, 1, 1) * record.color);
     for (; k < record.vertexCount; ++k)
     {
         const size_t v = size_t(record.firstVertex) + size_t(k);
@@ -720,13 +811,48 @@ void FillCanvasVertices(const CanvasDrawRecord& record, CanvasVertex* out, Color
     }
 }
 
-typedef void (*CanvasVertexWriter)(const CanvasDrawRecord&, CanvasVertex*, ColorTable&, SourceLayout&);
-
-CanvasVertexWriter SelectCanvasVertexWriter(bool colorsBGRA, bool linearColor)
+// The whole record loop for one colour variant: the vertex writer inlines
+// into it, and the tables and frame carry over from record to record.
+template <bool BGRA, bool Linear>
+void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex* vertices, uint16_t* indices)
 {
-    if (colorsBGRA)
-        return linearColor ? &FillCanvasVertices<true, true> : &FillCanvasVertices<true, false>;
-    return linearColor ? &FillCanvasVertices<false, true> : &FillCanvasVertices<false, false>;
+    ColorTable table;
+    SourceLayout layout;
+    CanvasRecordFrame frame;
+    uint32_t vertexStart = 0;
+    uint32_t indexStart = 0;
+    for (int r = 0; r < count; ++r)
+    {
+        const CanvasDrawRecord& record = records[r];
+        if (!record.valid)
+            continue;
+        FillCanvasVertices<BGRA, Linear>(record, vertices + vertexStart, table, layout, frame);
+        const dynamic_array<uint8_t>& source = record.meshData->m_IndexBuffer;
+        const size_t available =
+            record.firstIndexByte < source.size() ? (source.size() - record.firstIndexByte) / 2 : 0;
+        const uint16_t shift = uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - record.firstVertex);
+        // Indices past the mesh's index data read as 0.
+        const size_t present = std::min<size_t>(available, size_t(std::max(record.indexCount, 0)));
+        const uint8_t* from = source.data() + record.firstIndexByte;
+        uint16_t* to = indices + indexStart;
+        size_t k = 0;
+#if defined(__SSE2__)
+        const __m128i shifts = _mm_set1_epi16(int16_t(shift));
+        for (; k + 4 <= present; k += 4)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + k),
+                             _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k * 2)), shifts));
+#endif
+        for (; k < present; ++k)
+        {
+            uint16_t i;
+            std::memcpy(&i, from + k * 2, 2);
+            to[k] = uint16_t(i + shift);
+        }
+        for (size_t k = present; k < size_t(std::max(record.indexCount, 0)); ++k)
+            to[k] = shift;
+        vertexStart += uint32_t(record.vertexCount);
+        indexStart += uint32_t(record.indexCount);
+    }
 }
 } // namespace
 
@@ -735,38 +861,26 @@ void FillCanvasGeometry(const CanvasDrawRecord* records, int count, CanvasVertex
 {
     if (vertices != nullptr && indices != nullptr)
     {
-        const CanvasVertexWriter writer = SelectCanvasVertexWriter(colorsBGRA, linearColor);
-        ColorTable table;
-        SourceLayout layout;
-        uint32_t vertexStart = 0;
-        uint32_t indexStart = 0;
-        for (int r = 0; r < count; ++r)
-        {
-            const CanvasDrawRecord& record = records[r];
-            if (!record.valid)
-                continue;
-            writer(record, vertices + vertexStart, table, layout);
-            const dynamic_array<uint8_t>& source = record.meshData->m_IndexBuffer;
-            const size_t available =
-                record.firstIndexByte < source.size() ? (source.size() - record.firstIndexByte) / 2 : 0;
-            const uint16_t shift = uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - record.firstVertex);
-            // Indices past the mesh's index data read as 0.
-            const size_t present = std::min<size_t>(available, size_t(std::max(record.indexCount, 0)));
-            const uint8_t* from = source.data() + record.firstIndexByte;
-            uint16_t* to = indices + indexStart;
-            for (size_t k = 0; k < present; ++k)
-            {
-                uint16_t i;
-                std::memcpy(&i, from + k * 2, 2);
-                to[k] = uint16_t(i + shift);
-            }
-            for (size_t k = present; k < size_t(std::max(record.indexCount, 0)); ++k)
-                to[k] = shift;
-            vertexStart += uint32_t(record.vertexCount);
-            indexStart += uint32_t(record.indexCount);
-        }
+        if (colorsBGRA)
+            linearColor ? FillCanvasRecords<true, true>(records, count, vertices, indices)
+                        : FillCanvasRecords<true, false>(records, count, vertices, indices);
+        else
+            linearColor ? FillCanvasRecords<false, true>(records, count, vertices, indices)
+                        : FillCanvasRecords<false, false>(records, count, vertices, indices);
     }
-    for (int r = 0; r < count; ++r)
-        if (records[r].valid && records[r].meshData != nullptr)
-            records[r].meshData->Release();
+    // One count change for each run of records on the same mesh.
+    for (int r = 0; r < count;)
+    {
+        SharedMeshData* mesh = records[r].valid ? records[r].meshData : nullptr;
+        if (mesh == nullptr)
+        {
+            ++r;
+            continue;
+        }
+        int run = 1;
+        while (r + run < count && records[r + run].valid && records[r + run].meshData == mesh)
+            ++run;
+        mesh->Release(run);
+        r += run;
+    }
 }

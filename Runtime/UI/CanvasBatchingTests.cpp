@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ProducedObjectsForTests.h"
 #include "Runtime/Shaders/Material.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -367,6 +369,96 @@ TEST_F(CanvasGeometryTest, ColoursFollowTheDevicesByteOrderAndColourSpace)
         EXPECT_EQ(vertices[3].normal.z, -1.0f);
         EXPECT_EQ(vertices[3].tangent.w, -1.0f);
         data->Release();
+    }
+}
+
+// Records of two meshes (the common UI layout and positions alone) under
+// matrices that differ in translation only, in the sign of a zero, or in
+// rotation and scale: each vertex follows its own record's matrix and mesh
+// to the bit, and each mesh gets back one reference per valid record.
+TEST_F(CanvasGeometryTest, EveryQuadFollowsItsOwnMatrixAndMesh)
+{
+    Mesh& common = MakeMesh(8, true, ColorRGBA32(255, 255, 255, 255));
+    Mesh& bare = MakeMesh(4, false);
+    SharedMeshData* meshes[2] = {common.AcquireSharedMeshData(), bare.AcquireSharedMeshData()};
+    Matrix4x4f sheared = Matrix4x4f::identity;
+    sheared.Get(0, 0) = -2.0f;
+    sheared.Get(0, 1) = -1.0f;
+    sheared.Get(0, 2) = 0.0f;
+    sheared.Get(1, 1) = 3.0f;
+    Matrix4x4f signedZero = sheared;
+    signedZero.Get(0, 2) = -0.0f;
+    Matrix4x4f rotated;
+    rotated.SetTRS(Vector3f(5, 6, 7), Quaternionf(0, 0, std::sin(0.35f), std::cos(0.35f)), Vector3f(2, 2, 2));
+    struct Row
+    {
+        int mesh;
+        Matrix4x4f matrix;
+        uint32_t firstVertex;
+        bool valid;
+    };
+    Matrix4x4f moved = sheared;
+    moved.SetPosition(Vector3f(10, 0, 0));
+    const std::vector<Row> rows = {
+        {0, sheared, 0, true}, {0, moved, 4, true},      {0, signedZero, 0, true}, {1, signedZero, 0, true},
+        {0, rotated, 4, false}, {1, rotated, 0, true},   {1, sheared, 0, true},    {0, rotated, 4, true},
+        {0, rotated, 0, true},  {1, Matrix4x4f::identity, 0, true},
+    };
+    std::vector<CanvasDrawRecord> records(rows.size());
+    int taken[2] = {0, 0};
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        CanvasDrawRecord& r = records[i];
+        r.meshData = meshes[rows[i].mesh];
+        r.firstVertex = rows[i].firstVertex;
+        r.vertexCount = 4;
+        r.indexCount = 6;
+        r.firstIndexByte = rows[i].firstVertex / 4 * 12;
+        r.matrix = rows[i].matrix;
+        r.color = i % 3 == 0 ? ColorRGBAf(1, 1, 1, 1) : ColorRGBAf(1, 0.5f, 0.25f, 0.5f);
+        r.valid = rows[i].valid;
+        if (r.valid)
+        {
+            r.meshData->AddRef();
+            ++taken[rows[i].mesh];
+        }
+    }
+    const int before[2] = {meshes[0]->GetRefCount(), meshes[1]->GetRefCount()};
+    std::vector<CanvasVertex> vertices(rows.size() * 4);
+    std::vector<uint16_t> indices(rows.size() * 6);
+    FillCanvasGeometry(records.data(), int(records.size()), vertices.data(), indices.data(), false, false);
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    size_t at = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        if (!rows[i].valid)
+            continue;
+        const Matrix4x4f& m = rows[i].matrix;
+        const float length = Magnitude(m.GetAxisX());
+        const float scale = length > 1e-6f ? 1.0f / length : 1.0f;
+        const Vector3f normal = m.MultiplyVector3(Vector3f(0, 0, -1)) * scale;
+        const Vector3f tangent = m.MultiplyVector3(Vector3f(1, 0, 0)) * scale;
+        for (uint32_t k = 0; k < 4; ++k, ++at)
+        {
+            SCOPED_TRACE(testing::Message() << "record " << i << " vertex " << k);
+            const uint32_t v = rows[i].firstVertex + k;
+            const CanvasVertex& o = vertices[at];
+            EXPECT_TRUE(same(o.position, m.MultiplyPoint3(Vector3f(float(v), float(v % 4), 0))));
+            EXPECT_TRUE(same(o.normal, normal));
+            EXPECT_TRUE(same(o.tangent, Vector4f(tangent.x, tangent.y, tangent.z, -1.0f)));
+            const ColorRGBA32 expected(records[i].color);
+            EXPECT_NEAR(o.color[0], expected.r, 1);
+            EXPECT_NEAR(o.color[1], expected.g, 1);
+            EXPECT_NEAR(o.color[2], expected.b, 1);
+            EXPECT_NEAR(o.color[3], expected.a, 1);
+            EXPECT_TRUE(same(o.uv0, rows[i].mesh == 0 ? Vector2f(float(v) * 0.25f, 1.0f) : Vector2f(0, 0)));
+            EXPECT_TRUE(same(o.uv1, Vector2f(0, 0)));
+        }
+    }
+    for (int mesh = 0; mesh < 2; ++mesh)
+    {
+        EXPECT_EQ(meshes[mesh]->GetRefCount(), before[mesh] - taken[mesh]) << mesh;
+        meshes[mesh]->Release();
     }
 }
 

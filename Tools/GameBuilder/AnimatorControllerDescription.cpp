@@ -8,6 +8,7 @@
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Animator/StateMachine/StateMachineRecords.h"
 #include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialization/Transfer/OffsetPtrTransfer.h"
 #include "Tools/GameBuilder/DescriptionAssets.h"
 #include "Tools/GameBuilder/DescriptionError.h"
@@ -66,6 +67,10 @@ struct ControllerBuild
     AnimationClipVector clips;
     std::map<std::string, ControllerParameter> parameters;
     const DescriptionAssetTable* table = nullptr;
+    GameBuilder* builder = nullptr;
+    // The state machine behaviours, and their positions by (state, layer).
+    StateMachineBehaviourVector behaviours;
+    std::map<animator::StateKey, std::vector<uint32_t>> behaviourKeys;
 
     uint32_t Name(const std::string& text)
     {
@@ -360,8 +365,86 @@ void ControllerTransitions(ControllerBuild& build, const rapidjson::Value& layer
     }
 }
 
+// A layer that plays its own motions on the states of an earlier layer.
+struct ControllerSyncedLayer
+{
+    const rapidjson::Value* json;
+    std::string path;
+};
+
+// The motion a synced layer gives each state: by state name, null for none.
+std::vector<BlendTreeConstant*> ControllerSyncedMotions(ControllerBuild& build, const ControllerSyncedLayer& synced,
+                                                        const std::vector<std::string>& stateNames)
+{
+    std::vector<BlendTreeConstant*> trees(stateNames.size(), nullptr);
+    const rapidjson::Value* list = DescriptionMember(*synced.json, "motions");
+    if (list == nullptr)
+        return trees;
+    const std::string listPath = synced.path + ".motions";
+    ControllerArray(*list, listPath, kMaxControllerStates, "motions");
+    for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+    {
+        const rapidjson::Value& m = (*list)[i];
+        const std::string at = DescriptionElementPath(listPath, i);
+        CheckKeys(m, at, {"state", "clip", "blendTree"}, "a synced layer's motion");
+        const std::string state = ControllerText(m, "state", at, "the name of a state of the synced layer");
+        size_t s = 0;
+        while (s < stateNames.size() && stateNames[s] != state)
+            ++s;
+        if (s == stateNames.size())
+            FailDescription(at + ".state", "the synced layer has no state " + DescriptionQuoted(state));
+        if (trees[s] != nullptr)
+            FailDescription(at + ".state", "duplicate motion for the state " + DescriptionQuoted(state));
+        if ((DescriptionMember(m, "clip") != nullptr) == (DescriptionMember(m, "blendTree") != nullptr))
+            FailDescription(at, "a motion is either a \"clip\" or a \"blendTree\"");
+        trees[s] = ControllerMotion(build, m, at);
+    }
+    return trees;
+}
+
+// The state's script behaviours, placed beside the controller.
+void ControllerStateBehaviours(ControllerBuild& build, const rapidjson::Value& state, const std::string& path,
+                               uint32_t fullPathID, uint32_t layerIndex)
+{
+    const rapidjson::Value* list = DescriptionMember(state, "behaviours");
+    if (list == nullptr)
+        return;
+    const std::string listPath = path + ".behaviours";
+    ControllerArray(*list, listPath, kMaxControllerItems, "behaviours");
+    for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+    {
+        const std::string at = DescriptionElementPath(listPath, i);
+        const std::string className = NameText((*list)[i], at, "the name of a state machine behaviour class");
+        Object& behaviour = build.table->MakeScriptObject(className, at);
+        behaviour.SetName(className.c_str());
+        build.builder->Place(kDescriptionAssetsFile, behaviour);
+        animator::StateKey key;
+        key.m_StateID = fullPathID;
+        key.m_LayerIndex = int32_t(layerIndex);
+        build.behaviourKeys[key].push_back(uint32_t(build.behaviours.size()));
+        build.behaviours.push_back(PPtr<MonoBehaviour>(behaviour.GetInstanceID()));
+    }
+}
+
+// The behaviour table: one range per key, in key order.
+StateMachineBehaviourVectorDescription ControllerBehaviourTable(const ControllerBuild& build)
+{
+    StateMachineBehaviourVectorDescription table;
+    for (const auto& [key, positions] : build.behaviourKeys)
+    {
+        animator::StateRange range;
+        range.m_StartIndex = uint32_t(table.m_StateMachineBehaviourIndices.size());
+        range.m_Count = uint32_t(positions.size());
+        for (uint32_t position : positions)
+            table.m_StateMachineBehaviourIndices.push_back(position);
+        table.m_StateMachineBehaviourRanges.push_back(std::make_pair(key, range));
+    }
+    return table;
+}
+
 StateMachineConstant* ControllerStateMachine(ControllerBuild& build, const rapidjson::Value& layer,
-                                             const std::string& path, const std::string& layerName)
+                                             const std::string& path, const std::string& layerName,
+                                             uint32_t layerIndex, const std::vector<ControllerSyncedLayer>& synced)
 {
     const rapidjson::Value* list = DescriptionMember(layer, "states");
     const std::string listPath = path + ".states";
@@ -382,15 +465,22 @@ StateMachineConstant* ControllerStateMachine(ControllerBuild& build, const rapid
     states.transitions.resize(states.names.size());
     ControllerTransitions(build, layer, path, states);
 
+    // Motion set 0 is the layer's own; set k + 1 is synced layer k's.
+    std::vector<std::vector<BlendTreeConstant*>> syncedTrees;
+    for (const ControllerSyncedLayer& other : synced)
+        syncedTrees.push_back(ControllerSyncedMotions(build, other, states.names));
+
     std::vector<StateConstant*> records;
     for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
     {
         const rapidjson::Value& s = (*list)[i];
         const std::string at = DescriptionElementPath(listPath, i);
-        CheckKeys(s, at, {"name", "clip", "blendTree", "speed", "loop", "tag"}, "a state");
+        CheckKeys(s, at, {"name", "clip", "blendTree", "speed", "loop", "tag", "behaviours"}, "a state");
         if ((DescriptionMember(s, "clip") != nullptr) == (DescriptionMember(s, "blendTree") != nullptr))
             FailDescription(at, "a state plays either a \"clip\" or a \"blendTree\"");
-        BlendTreeConstant* tree = ControllerMotion(build, s, at);
+        std::vector<BlendTreeConstant*> trees{ControllerMotion(build, s, at)};
+        for (const std::vector<BlendTreeConstant*>& set : syncedTrees)
+            trees.push_back(set[i]);
         const std::string& name = states.names[i];
         const uint32_t nameID = build.Name(name);
         const uint32_t pathID = build.Name(layerName + "." + name);
@@ -399,9 +489,10 @@ StateMachineConstant* ControllerStateMachine(ControllerBuild& build, const rapid
         const std::vector<TransitionConstant*>& out = states.transitions[i];
         StateConstant* state = CreateStateConstant(
             out.data(), uint32_t(out.size()), ControllerNumber(s, "speed", at, 1.0f), 0, true, true, false, 0, 0.0f, 0,
-            &tree, 1, nameID, pathID, pathID, tagID, ControllerFlag(s, "loop", at, false), build.allocator);
+            trees.data(), uint32_t(trees.size()), nameID, pathID, pathID, tagID, ControllerFlag(s, "loop", at, false), build.allocator);
         if (state == nullptr)
             FailDescription("$", "out of memory for the animator controller");
+        ControllerStateBehaviours(build, s, at, pathID, layerIndex);
         records.push_back(state);
     }
     uint32_t defaultState = 0;
@@ -417,7 +508,8 @@ StateMachineConstant* ControllerStateMachine(ControllerBuild& build, const rapid
     }
     StateMachineConstant* machine =
         CreateStateMachineConstant(records.data(), uint32_t(records.size()), defaultState, states.anyState.data(),
-                                   uint32_t(states.anyState.size()), nullptr, 0, 1, build.allocator);
+                                   uint32_t(states.anyState.size()), nullptr, 0, uint32_t(1 + synced.size()),
+                                   build.allocator);
     if (machine == nullptr)
         FailDescription("$", "out of memory for the animator controller");
     return machine;
@@ -430,6 +522,7 @@ Object& WriteDescriptionAnimatorController(GameBuilder& builder, const rapidjson
     CheckKeys(json, path, {"name", "class", "parameters", "layers"}, "an animator controller");
     ControllerBuild build;
     build.table = &table;
+    build.builder = &builder;
     ControllerConstant* constant = ControllerRecord<ControllerConstant>(build);
     ControllerParameters(build, json, path, *constant);
 
@@ -437,23 +530,67 @@ Object& WriteDescriptionAnimatorController(GameBuilder& builder, const rapidjson
     const std::string listPath = path + ".layers";
     if (list == nullptr || ControllerArray(*list, listPath, kMaxControllerLayers, "layers").Empty())
         FailDescription(list == nullptr ? path : listPath, "an animator controller expects \"layers\", at least one");
-    std::vector<LayerConstant*> layers;
-    std::vector<StateMachineConstant*> machines;
+    // Names first: a synced layer names the earlier layer whose states it
+    // plays, and gets the next motion set of that layer's state machine.
     std::vector<std::string> names;
+    std::vector<int> syncedTo(list->Size(), -1);
+    std::vector<uint32_t> motionSet(list->Size(), 0);
+    std::vector<std::vector<ControllerSyncedLayer>> syncedOf(list->Size());
     for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
     {
         const rapidjson::Value& l = (*list)[i];
         const std::string at = DescriptionElementPath(listPath, i);
-        CheckKeys(l, at, {"name", "weight", "blending", "states", "defaultState", "transitions", "ikPass"}, "a layer");
+        CheckKeys(l, at,
+                  {"name", "weight", "blending", "states", "defaultState", "transitions", "ikPass", "syncedLayer",
+                   "timing", "motions"},
+                  "a layer");
         const std::string name = ControllerText(l, "name", at, "the layer's name");
         for (const std::string& other : names)
             if (other == name)
                 FailDescription(at + ".name", "duplicate layer " + DescriptionQuoted(name));
         names.push_back(name);
-        machines.push_back(ControllerStateMachine(build, l, at, name));
-        LayerConstant* layer = CreateLayerConstant(i, 0, build.allocator);
+        if (DescriptionMember(l, "syncedLayer") == nullptr)
+        {
+            for (const char* key : {"timing", "motions"})
+                if (DescriptionMember(l, key) != nullptr)
+                    FailDescription(at + "." + key, "only a synced layer has it");
+            continue;
+        }
+        for (const char* key : {"states", "defaultState", "transitions"})
+            if (DescriptionMember(l, key) != nullptr)
+                FailDescription(at + "." + key, "a synced layer plays the states of its \"syncedLayer\"");
+        const std::string source = ControllerText(l, "syncedLayer", at, "the name of an earlier layer");
+        int k = 0;
+        while (k < int(i) && names[size_t(k)] != source)
+            ++k;
+        if (k == int(i) || syncedTo[size_t(k)] >= 0)
+            FailDescription(at + ".syncedLayer", "no earlier layer " + DescriptionQuoted(source) +
+                                                     " with states of its own");
+        syncedTo[i] = k;
+        syncedOf[size_t(k)].push_back({&l, at});
+        motionSet[i] = uint32_t(syncedOf[size_t(k)].size());
+    }
+
+    std::vector<LayerConstant*> layers;
+    std::vector<StateMachineConstant*> machines;
+    std::vector<uint32_t> machineOf(list->Size(), 0);
+    for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+        if (syncedTo[i] < 0)
+        {
+            machineOf[i] = uint32_t(machines.size());
+            machines.push_back(ControllerStateMachine(build, (*list)[i], DescriptionElementPath(listPath, i),
+                                                      names[i], i, syncedOf[i]));
+        }
+    for (rapidjson::SizeType i = 0; i < list->Size(); ++i)
+    {
+        const rapidjson::Value& l = (*list)[i];
+        const std::string at = DescriptionElementPath(listPath, i);
+        const std::string& name = names[i];
+        const uint32_t machine = syncedTo[i] < 0 ? machineOf[i] : machineOf[size_t(syncedTo[i])];
+        LayerConstant* layer = CreateLayerConstant(machine, motionSet[i], build.allocator);
         if (layer == nullptr)
             FailDescription("$", "out of memory for the animator controller");
+        layer->m_SyncedLayerAffectsTiming = ControllerFlag(l, "timing", at, false);
         layer->m_Binding = build.Name(name);
         // The first layer always plays at full weight.
         layer->m_DefaultWeight = i == 0 ? 1.0f : ControllerNumber(l, "weight", at, 0.0f);
@@ -476,8 +613,7 @@ Object& WriteDescriptionAnimatorController(GameBuilder& builder, const rapidjson
     ControllerLink(constant->m_StateMachineArray, constant->m_StateMachineCount, build, machines);
 
     AnimatorController& controller = builder.CreateObject<AnimatorController>();
-    controller.SetAsset(constant, build.tos, build.clips, StateMachineBehaviourVector(),
-                        StateMachineBehaviourVectorDescription());
+    controller.SetAsset(constant, build.tos, build.clips, build.behaviours, ControllerBehaviourTable(build));
     if (controller.GetControllerConstant() == nullptr)
         FailDescription(path, "the controller's constant could not be made");
     return controller;

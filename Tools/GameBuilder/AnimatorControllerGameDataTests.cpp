@@ -136,6 +136,44 @@ TEST_F(AnimatorControllerGameDataTest, AControllerCompilesItsParametersLayersSta
     EXPECT_EQ(any.m_ConditionConstantArray[1]->m_EventID, ControllerCrc("Mode"));
 }
 
+TEST_F(AnimatorControllerGameDataTest, ASyncedLayerAddsAMotionSetToTheStatesOfItsLayer)
+{
+    ASSERT_EQ(Build(ControllerWithClips(R"({"name": "Synced", "class": "AnimatorController",
+      "layers": [
+        {"name": "Base", "states": [{"name": "Idle", "clip": "Idle"}, {"name": "Move", "clip": "Walk"}]},
+        {"name": "Other", "states": [{"name": "Alone", "clip": "Idle"}]},
+        {"name": "Arms", "weight": 0.5, "syncedLayer": "Base", "timing": true,
+         "motions": [{"state": "Move", "clip": "Run"}]}]})")),
+              "");
+    AnimatorController* controller = Load<AnimatorController>(4);
+    ASSERT_NE(controller, nullptr);
+    const ControllerConstant* c = controller->GetControllerConstant();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(ValidateControllerConstant(*c, uint32_t(controller->GetAnimationClips().size())), "");
+    ASSERT_EQ(c->m_LayerCount, 3u);
+    ASSERT_EQ(c->m_StateMachineCount, 2u);
+    const LayerConstant& arms = *c->m_LayerArray[2];
+    EXPECT_EQ(arms.m_StateMachineIndex, 0u);
+    EXPECT_EQ(arms.m_StateMachineMotionSetIndex, 1u);
+    EXPECT_TRUE(arms.m_SyncedLayerAffectsTiming);
+    EXPECT_EQ(arms.m_DefaultWeight, 0.5f);
+    EXPECT_EQ(c->m_LayerArray[1]->m_StateMachineIndex, 1u);
+    EXPECT_FALSE(c->m_LayerArray[0]->m_SyncedLayerAffectsTiming);
+    const StateMachineConstant& base = *c->m_StateMachineArray[0];
+    EXPECT_EQ(base.m_MotionSetCount, 2u);
+    EXPECT_EQ(c->m_StateMachineArray[1]->m_MotionSetCount, 1u);
+    const StateConstant& idle = *base.m_StateConstantArray[0];
+    const StateConstant& move = *base.m_StateConstantArray[1];
+    ASSERT_EQ(idle.m_BlendTreeConstantIndexCount, 2u);
+    EXPECT_EQ(idle.m_BlendTreeConstantIndexArray[1], -1);
+    ASSERT_EQ(move.m_BlendTreeConstantIndexCount, 2u);
+    EXPECT_EQ(move.m_BlendTreeConstantIndexArray[1], 1);
+    const uint32_t runClip = move.m_BlendTreeConstantArray[1]->m_NodeArray[0]->m_ClipID;
+    AnimationClip* run = ResolveAnimationClip(controller->GetAnimationClips()[runClip]);
+    ASSERT_NE(run, nullptr);
+    EXPECT_STREQ(run->GetName(), "Run");
+}
+
 TEST_F(AnimatorControllerGameDataTest, FaultsOfTheDescriptionNameTheirPlace)
 {
     const struct
@@ -164,6 +202,18 @@ TEST_F(AnimatorControllerGameDataTest, FaultsOfTheDescriptionNameTheirPlace)
         {R"({"name": "C", "class": "AnimatorController", "layers": [{"name": "L", "states": [{"name": "S", "clip": "Idle"}],
              "transitions": [{"from": "S", "to": "S"}]}]})",
          "$.assets[3].layers[0].transitions[0]: a transition without conditions needs an \"exitTime\""},
+        {R"({"name": "C", "class": "AnimatorController", "layers": [{"name": "L", "states": [{"name": "S", "clip": "Idle"}]},
+             {"name": "M", "syncedLayer": "N"}]})",
+         "$.assets[3].layers[1].syncedLayer: no earlier layer \"N\" with states of its own"},
+        {R"({"name": "C", "class": "AnimatorController", "layers": [{"name": "L", "states": [{"name": "S", "clip": "Idle"}]},
+             {"name": "M", "syncedLayer": "L", "states": []}]})",
+         "$.assets[3].layers[1].states: a synced layer plays the states of its \"syncedLayer\""},
+        {R"({"name": "C", "class": "AnimatorController", "layers": [{"name": "L", "states": [{"name": "S", "clip": "Idle"}]},
+             {"name": "M", "syncedLayer": "L", "motions": [{"state": "T", "clip": "Idle"}]}]})",
+         "$.assets[3].layers[1].motions[0].state: the synced layer has no state \"T\""},
+        {R"({"name": "C", "class": "AnimatorController", "layers": [{"name": "L",
+             "states": [{"name": "S", "clip": "Idle", "behaviours": ["Logger"]}]}]})",
+         "$.assets[3].layers[0].states[0].behaviours[0]: the game has no script class \"Logger\""},
     };
     for (const auto& c : cases)
     {

@@ -477,6 +477,13 @@ std::vector<Object*> DescriptionAssetTable::DescriptionAssets() const
     return assets;
 }
 
+Object& DescriptionAssetTable::MakeScriptObject(const std::string& className, const std::string& path) const
+{
+    if (!m_MakeScriptObject)
+        FailDescription(path, "the game has no script class " + DescriptionQuoted(className));
+    return m_MakeScriptObject(className, path);
+}
+
 Object* DescriptionAssetTable::Find(const std::string& name, int classID) const
 {
     auto it = m_Assets.find(LowerCase(name).c_str());

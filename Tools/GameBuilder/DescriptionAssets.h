@@ -9,6 +9,7 @@
 #include <rapidjson/fwd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,7 +31,14 @@ public:
     // The description's own assets, in name order.
     std::vector<Object*> DescriptionAssets() const;
 
+    // An instance of the game's script class, not placed (a controller's
+    // state machine behaviours); a fault when the game has no such class.
+    typedef std::function<Object&(const std::string& className, const std::string& path)> ScriptObjectMaker;
+    void SetScriptObjectMaker(ScriptObjectMaker maker) { m_MakeScriptObject = std::move(maker); }
+    Object& MakeScriptObject(const std::string& className, const std::string& path) const;
+
 private:
+    ScriptObjectMaker m_MakeScriptObject;
     std::map<std::string, Object*> m_Assets;
     std::vector<Object*> m_Builtins;
 };

@@ -204,6 +204,29 @@ public:
         if (Object* mapper = m_Managers[ManagerContext::kScriptMapper])
             AddShadersToNameMap(*static_cast<ScriptMapper*>(mapper), builtins);
         m_Assets = std::make_unique<DescriptionAssetTable>(builtins);
+        if (hasScripts)
+            m_Assets->SetScriptObjectMaker(
+                [this](const std::string& className, const std::string& path) -> Object&
+                {
+                    // State machine behaviours are scriptable objects: any
+                    // class a script instance can have.
+                    ScriptClassName script;
+                    bool found = false;
+                    for (const ScriptClassName& candidate : m_Scripts.AllScriptClasses())
+                        if (!found && (candidate.className == className ||
+                                       candidate.nameSpace + "." + candidate.className == className))
+                        {
+                            script = candidate;
+                            found = true;
+                        }
+                    if (!found)
+                        FailDescription(path, "the game has no script class " + DescriptionQuoted(className));
+                    MonoScript& asset = ScriptAssetFor(script);
+                    MonoBehaviour& behaviour = m_Builder.CreateObject<MonoBehaviour>();
+                    behaviour.SetScript(PPtr<MonoScript>(asset.GetInstanceID()));
+                    m_Scripts.CreateInstance(behaviour, script, path);
+                    return behaviour;
+                });
         BuildDescriptionAssets(m_Root, folder, m_Builder, m_Managers[ManagerContext::kResourceManager], *m_Assets);
         m_Bundles.Read(m_Root, folder, m_Builder, *m_Assets);
         // The game's own shaders are found by name too (Shader.Find).

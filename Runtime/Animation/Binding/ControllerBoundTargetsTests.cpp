@@ -223,7 +223,7 @@ TEST_F(BoundTargetsTest, AFloatCurveOnARectTransformFieldMarksItsPositionChange)
 
 // Skeleton: node 0 the root (path hash 0), node 1 "Lid", node 2 "Lid/Knob";
 // a human whose bones are nodes 1 and 2.
-class AvatarBindingsTest : public BoundTargetsTest
+class AvatarBoundTargetsTest : public BoundTargetsTest
 {
 protected:
     AvatarConstant& Avatar(bool human)
@@ -236,7 +236,7 @@ protected:
     }
 };
 
-TEST_F(AvatarBindingsTest, AHumanAvatarBindsItsBonesAndTheirAncestors)
+TEST_F(AvatarBoundTargetsTest, AHumanAvatarBindsItsBonesAndTheirAncestors)
 {
     AvatarTransformBindings* b = BindAvatarHierarchy(Root(), Avatar(true), m_Allocator);
     ASSERT_NE(b, nullptr);
@@ -270,7 +270,7 @@ TEST_F(AvatarBindingsTest, AHumanAvatarBindsItsBonesAndTheirAncestors)
     m_Allocator.Deallocate(pose);
 }
 
-TEST_F(AvatarBindingsTest, HumanBonesAreLeftToThePoseNotToTransformTargets)
+TEST_F(AvatarBoundTargetsTest, HumanBonesAreLeftToThePoseNotToTransformTargets)
 {
     AvatarConstant& avatar = Avatar(true);
     ControllerBindingSet& set =
@@ -284,7 +284,7 @@ TEST_F(AvatarBindingsTest, HumanBonesAreLeftToThePoseNotToTransformTargets)
     EXPECT_EQ(t->workspace->nodeValueIndices[3], -1);
     DestroyControllerBoundTargets(t, m_Allocator);
 }
-TEST_F(AvatarBindingsTest, AnOptimizedHierarchyComparesConstantsWithTheDefaultPoseAndFlagsExposedScales)
+TEST_F(AvatarBoundTargetsTest, AnOptimizedHierarchyComparesConstantsWithTheDefaultPoseAndFlagsExposedScales)
 {
     AvatarConstant& avatar = Avatar(false);
     avatar.m_SkeletonNameIDArray.Get()[0] = 0;

@@ -3,6 +3,8 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationClipBindings.h"
 #include "Runtime/Animation/Legacy/AnimationBindings.h"
+#include "Runtime/Animator/Playables/AnimatorStateInfo.h"
+#include "Runtime/Animator/Playables/ControllerPlayableRecords.h"
 #include "Runtime/Animator/AnimatorBindings.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -256,6 +258,13 @@ ScriptingObjectPtr AnimationEventToManaged(const AnimationEvent& event)
     if (event.stateSender != nullptr)
         if (MonoClassField* field = Field(klass, "m_StateSender"))
             gMono.mono_field_set_value(managed, field, AnimationStateToManaged(event.stateSender));
+    // The embedded records are copied whole (their layouts are checked on load).
+    if (event.animatorStateInfo != nullptr)
+        if (MonoClassField* field = Field(klass, "m_AnimatorStateInfo"))
+            gMono.mono_field_set_value(managed, field, const_cast<AnimatorStateInfo*>(event.animatorStateInfo));
+    if (event.animatorClipInfo != nullptr)
+        if (MonoClassField* field = Field(klass, "m_AnimatorClipInfo"))
+            gMono.mono_field_set_value(managed, field, const_cast<AnimatorClipInfo*>(event.animatorClipInfo));
     return managed;
 }
 

@@ -147,8 +147,20 @@ QueltStr ValidateStreamedFrames(const StreamedClip& streamed)
         return "its streamed curves have no data";
     uint64_t at = 0;
     uint64_t frame = 0;
+    const uint32_t curveCount = streamed.curveCount;
     while (at < size)
     {
+        // Most frames hold one key (seven words): four such frames are
+        // checked together, their loads independent of each other; anything
+        // else takes the one-frame check below, which names the problem.
+        if (size - at >= 28 && words[at + 1] == 1 && words[at + 8] == 1 && words[at + 15] == 1 &&
+            words[at + 22] == 1 && words[at + 2] < curveCount && words[at + 9] < curveCount &&
+            words[at + 16] < curveCount && words[at + 23] < curveCount)
+        {
+            at += 28;
+            frame += 4;
+            continue;
+        }
         if (size - at < 2)
             return Format("streamed frame %llu is cut off after its time", (unsigned long long)frame);
         const uint64_t keys = words[at + 1];

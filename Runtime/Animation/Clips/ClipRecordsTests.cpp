@@ -410,6 +410,71 @@ TEST(ClipRecords, ValidationRefusesStreamedFramesPastTheWordsOrNamingMissingCurv
     }
 }
 
+// Frames of one key are checked four at a time: a fault at any place of a
+// run is still named with its own frame, and frames of more keys between
+// them pass.
+TEST(ClipRecords, ValidationNamesTheFrameOfAFaultAnywhereInARunOfOneKeyFrames)
+{
+    enum Fault
+    {
+        kNone,
+        kCurvePastTheCount,
+        kNoKey,
+        kTwoKeys,
+        kCutAfterTheTime
+    };
+    const uint32_t kFrames = 9;
+    for (const Fault fault : {kNone, kCurvePastTheCount, kNoKey, kTwoKeys, kCutAfterTheTime})
+        for (uint32_t at = 0; at < kFrames; ++at)
+        {
+            std::vector<uint32_t> words;
+            for (uint32_t f = 0; f < kFrames; ++f)
+            {
+                const bool here = f == at;
+                if (here && fault == kCutAfterTheTime)
+                {
+                    words.push_back(f);
+                    break;
+                }
+                const uint32_t keys = here && fault == kNoKey ? 0 : here && fault == kTwoKeys ? 2 : 1;
+                words.push_back(f);
+                words.push_back(keys);
+                for (uint32_t k = 0; k < keys; ++k)
+                    words.insert(words.end(), {here && fault == kCurvePastTheCount ? 2u : k, 0, 0, 0, 0});
+                if (keys == 0)
+                    break;
+            }
+            SCOPED_TRACE(::testing::Message() << "fault " << int(fault) << " at frame " << at);
+            AnimationBlobAllocator allocator;
+            ClipMuscleConstant constant;
+            Clip* clip = NewBlobBlock<Clip>(&allocator);
+            OffsetPtrArrayRef<uint32_t, uint32_t> stored(clip->m_StreamedClip.data, clip->m_StreamedClip.dataSize,
+                                                         &allocator);
+            stored.Resize(words.size());
+            std::copy(words.begin(), words.end(), stored.begin());
+            clip->m_StreamedClip.curveCount = 2;
+            constant.m_Clip = clip;
+            const QueltStr problem = ValidateClipMuscleConstant(constant);
+            const std::string frame = "streamed frame " + std::to_string(at) + " ";
+            switch (fault)
+            {
+            case kNone:
+            case kTwoKeys:
+                EXPECT_EQ(problem, "");
+                break;
+            case kCurvePastTheCount:
+                EXPECT_NE(problem.find(frame + "names curve 2 of 2"), QueltStr::npos) << problem.c_str();
+                break;
+            case kNoKey:
+                EXPECT_NE(problem.find(frame + "holds no key"), QueltStr::npos) << problem.c_str();
+                break;
+            case kCutAfterTheTime:
+                EXPECT_NE(problem.find(frame + "is cut off"), QueltStr::npos) << problem.c_str();
+                break;
+            }
+        }
+}
+
 TEST(ClipRecords, ValidationRefusesDenseCountsAndSlotsBeyondTheClip)
 {
     AnimationBlobAllocator allocator;

@@ -1,5 +1,8 @@
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
 
+#include "Runtime/Animator/Playables/AnimatorStateInfo.h"
+#include "Runtime/Animator/Playables/ControllerPlayableRecords.h"
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -30,31 +33,31 @@ struct AnimationRecordLayout
     AnimationRecordField fields[9];
 };
 
-#define RECORD_FIELD(record, managed, native) {managed, offsetof(record, native)}
+#define RECORD_FIELD(record, field) {#field, offsetof(record, field)}
 const AnimationRecordLayout kAnimationRecordLayouts[] = {
     {"AnimatorStateInfo",
-     sizeof(AnimatorStateInfoRecord),
-     {RECORD_FIELD(AnimatorStateInfoRecord, "m_Name", nameHash),
-      RECORD_FIELD(AnimatorStateInfoRecord, "m_Path", pathHash),
-      RECORD_FIELD(AnimatorStateInfoRecord, "m_FullPath", fullPathHash),
-      RECORD_FIELD(AnimatorStateInfoRecord, "m_NormalizedTime", normalizedTime),
-      RECORD_FIELD(AnimatorStateInfoRecord, "m_Length", length),
-      RECORD_FIELD(AnimatorStateInfoRecord, "m_Speed", speed),
-      RECORD_FIELD(AnimatorStateInfoRecord, "m_SpeedMultiplier", speedMultiplier),
-      RECORD_FIELD(AnimatorStateInfoRecord, "m_Tag", tagHash),
-      RECORD_FIELD(AnimatorStateInfoRecord, "m_Loop", loop)}},
+     sizeof(AnimatorStateInfo),
+     {RECORD_FIELD(AnimatorStateInfo, m_Name),
+      RECORD_FIELD(AnimatorStateInfo, m_Path),
+      RECORD_FIELD(AnimatorStateInfo, m_FullPath),
+      RECORD_FIELD(AnimatorStateInfo, m_NormalizedTime),
+      RECORD_FIELD(AnimatorStateInfo, m_Length),
+      RECORD_FIELD(AnimatorStateInfo, m_Speed),
+      RECORD_FIELD(AnimatorStateInfo, m_SpeedMultiplier),
+      RECORD_FIELD(AnimatorStateInfo, m_Tag),
+      RECORD_FIELD(AnimatorStateInfo, m_Loop)}},
     {"AnimatorTransitionInfo",
-     sizeof(AnimatorTransitionInfoRecord),
-     {RECORD_FIELD(AnimatorTransitionInfoRecord, "m_FullPath", fullPathHash),
-      RECORD_FIELD(AnimatorTransitionInfoRecord, "m_UserName", userNameHash),
-      RECORD_FIELD(AnimatorTransitionInfoRecord, "m_Name", nameHash),
-      RECORD_FIELD(AnimatorTransitionInfoRecord, "m_NormalizedTime", normalizedTime),
-      RECORD_FIELD(AnimatorTransitionInfoRecord, "m_AnyState", anyState),
-      RECORD_FIELD(AnimatorTransitionInfoRecord, "m_TransitionType", transitionType)}},
+     sizeof(AnimatorTransitionInfo),
+     {RECORD_FIELD(AnimatorTransitionInfo, m_FullPath),
+      RECORD_FIELD(AnimatorTransitionInfo, m_UserName),
+      RECORD_FIELD(AnimatorTransitionInfo, m_Name),
+      RECORD_FIELD(AnimatorTransitionInfo, m_NormalizedTime),
+      RECORD_FIELD(AnimatorTransitionInfo, m_AnyState),
+      RECORD_FIELD(AnimatorTransitionInfo, m_TransitionType)}},
     {"AnimatorClipInfo",
-     sizeof(AnimatorClipInfoRecord),
-     {RECORD_FIELD(AnimatorClipInfoRecord, "m_ClipInstanceID", clipInstanceID),
-      RECORD_FIELD(AnimatorClipInfoRecord, "m_Weight", weight)}},
+     sizeof(AnimatorClipInfo),
+     {RECORD_FIELD(AnimatorClipInfo, m_ClipInstanceID),
+      RECORD_FIELD(AnimatorClipInfo, m_Weight)}},
 };
 #undef RECORD_FIELD
 

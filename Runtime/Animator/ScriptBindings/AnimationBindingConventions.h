@@ -1,6 +1,7 @@
 #pragma once
-// What the animation module's script calls share: the records they fill
-// field by field (laid out as the engine assembly declares them), pointer
+// What the animation module's script calls share: the check of the records
+// they fill field by field (AnimatorStateInfo, AnimatorTransitionInfo and
+// AnimatorClipInfo, laid out as the engine assembly declares them), pointer
 // wrappers, type arguments and managed booleans. Main thread, like every
 // script call. A raise runs no native destructor: check, then allocate.
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -12,38 +13,6 @@
 
 namespace AnimationBindings
 {
-struct AnimatorStateInfoRecord
-{
-    int32_t nameHash;
-    int32_t pathHash;
-    int32_t fullPathHash;
-    float normalizedTime;
-    float length;
-    float speed;
-    float speedMultiplier;
-    int32_t tagHash;
-    int32_t loop;
-};
-
-struct AnimatorTransitionInfoRecord
-{
-    int32_t fullPathHash;
-    int32_t userNameHash;
-    int32_t nameHash;
-    float normalizedTime;
-    bool anyState;
-    int32_t transitionType;
-};
-
-struct AnimatorClipInfoRecord
-{
-    int32_t clipInstanceID;
-    float weight;
-};
-
-static_assert(sizeof(AnimatorStateInfoRecord) == 36 && sizeof(AnimatorTransitionInfoRecord) == 24 &&
-              sizeof(AnimatorClipInfoRecord) == 8);
-
 // The native object behind a pointer wrapper (its first field). A null
 // wrapper or a released pointer raises NullReferenceException "GetRef".
 template <class T> inline T& PointerSelf(ScriptingObjectPtr self)

@@ -13,6 +13,8 @@
 #include "Runtime/Animator/Avatar/AvatarBuilder.h"
 #include "Runtime/Animator/Controller/AnimatorOverrideController.h"
 #include "Runtime/Animator/Human/HumanRigForTests.h"
+#include "Runtime/Animator/Playables/AnimatorStateInfo.h"
+#include "Runtime/Animator/Playables/ControllerPlayableRecords.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
 #include "Runtime/Animator/ScriptBindings/ControllerScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/DirectorScriptBindings.h"
@@ -360,8 +362,9 @@ TEST_F(AnimationScriptBindingsTest, PoseHandlersRefuseNullAvatarsAndShortMuscleA
               "ArgumentException:The muscle array holds 91 values; 92 are needed "
               "ArgumentException:The muscle array holds 3 values; 92 are needed True False");
 }
-// An event that a legacy state sends carries that state to the script.
-TEST_F(AnimationScriptBindingsTest, AnEventFromALegacyStateCarriesTheState)
+// An event carries the legacy state that sent it, or the animator state
+// and clip information.
+TEST_F(AnimationScriptBindingsTest, AnEventCarriesItsSendingStateOrItsAnimatorInformation)
 {
     Animation& animation = NewAnimation({&NewClip("walk", 1.0f)});
     Quelt::GameObject& receiver = MakeObject("Receiver", {"EventReceiver"});
@@ -369,8 +372,12 @@ TEST_F(AnimationScriptBindingsTest, AnEventFromALegacyStateCarriesTheState)
     event.functionName = "TakesEventFromState";
     EXPECT_TRUE(FireAnimationEvent(event, receiver.GetComponent<Transform>(), animation.GetState("walk"), nullptr,
                                    nullptr));
-    EXPECT_TRUE(FireAnimationEvent(event, receiver.GetComponent<Transform>(), nullptr, nullptr, nullptr));
-    EXPECT_EQ(Trace(), "state:True:walk state:False:null");
+    AnimatorStateInfo stateInfo;
+    stateInfo.m_FullPath = 77;
+    AnimatorClipInfo clipInfo;
+    clipInfo.m_Weight = 0.25f;
+    EXPECT_TRUE(FireAnimationEvent(event, receiver.GetComponent<Transform>(), nullptr, &stateInfo, &clipInfo));
+    EXPECT_EQ(Trace(), "state:True:walk:False:0:0 state:False:null:True:77:0.25");
 }
 
 // A graph built from scripts: ports, weights, lists, the disconnect error,

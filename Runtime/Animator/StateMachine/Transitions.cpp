@@ -220,10 +220,13 @@ bool EvaluateTransitionList(const OffsetPtr<TransitionConstant>* transitions, ui
     memory.m_InInterruptedTransition = memory.m_InTransition;
     memory.m_InTransition = true;
     memory.m_TransitionType = 1;
-    memory.m_NextStateIndex = ResolveDestinationState(machine, constant, window.m_Values, fired->m_DestinationState,
-                                                      input, memory, workspace);
+    // A state machine message may free the records: nothing is written
+    // once the graph has gone.
+    const uint32_t next = ResolveDestinationState(machine, constant, window.m_Values, fired->m_DestinationState, input,
+                                                  memory, workspace);
     if (TransitionGraphGone(input))
         return false;
+    memory.m_NextStateIndex = next;
     memory.m_TransitionIndex = int32_t(position);
     memory.m_TransitionSourceStateIndex = sourceStateIndex;
     memory.m_TransitionDuration = fired->m_TransitionDuration;

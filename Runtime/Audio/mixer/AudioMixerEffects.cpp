@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace audiomixer
 {
 float FastPow(float base, float exponent)
@@ -42,6 +46,43 @@ float DecibelToGain(float decibels)
     if (!(decibels > -80.0f))
         return 0.0f;
     return FastPow(10.0f, decibels * 0.05f);
+}
+
+void DecibelsToGains(const float* decibels, float* gains, size_t count)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    // FastPow(10, y) step by step, four at a time: log2 10 by the same
+    // polynomial, then the floor, the exp2 polynomial and the exponent add.
+    // Four with a power at 2^127 or more take the clamp of the scalar path.
+    const float m = 0.25f;
+    const float log2Ten = 3.0f + 1.4379071f * m + (0.19438113f * m - 0.6322882f) * m * m;
+    const __m128 floorDb = _mm_set1_ps(-80.0f), twentieth = _mm_set1_ps(0.05f), log2b = _mm_set1_ps(log2Ten);
+    const __m128 one = _mm_set1_ps(1.0f), c1 = _mm_set1_ps(0.6822701f), c2 = _mm_set1_ps(0.31772992f);
+    const __m128 largest = _mm_set1_ps(127.0f);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 d = _mm_loadu_ps(decibels + i);
+        const __m128 audible = _mm_cmpgt_ps(d, floorDb);
+        const __m128 x = _mm_mul_ps(_mm_mul_ps(d, twentieth), log2b);
+        if (_mm_movemask_ps(_mm_and_ps(audible, _mm_cmpge_ps(x, largest))) != 0)
+        {
+            for (size_t k = i; k < i + 4; ++k)
+                gains[k] = DecibelToGain(decibels[k]);
+            continue;
+        }
+        // x < 127 where it counts: truncation, one less below zero, is the floor.
+        const __m128i truncated = _mm_cvttps_epi32(x);
+        const __m128 below = _mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), x);
+        const __m128i whole = _mm_add_epi32(truncated, _mm_castps_si128(below));
+        const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(whole));
+        const __m128 fraction = _mm_add_ps(_mm_add_ps(one, _mm_mul_ps(c1, f)), _mm_mul_ps(_mm_mul_ps(c2, f), f));
+        const __m128i bits = _mm_add_epi32(_mm_castps_si128(fraction), _mm_slli_epi32(whole, 23));
+        _mm_storeu_ps(gains + i, _mm_and_ps(audible, _mm_castsi128_ps(bits)));
+    }
+#endif
+    for (; i < count; ++i)
+        gains[i] = DecibelToGain(decibels[i]);
 }
 
 int ProcessMixerFader(NativeEffectState* state, float* in, float* out, unsigned length, int inChannels, int)

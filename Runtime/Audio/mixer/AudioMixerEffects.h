@@ -8,6 +8,7 @@
 
 #include "Runtime/Audio/NativeEffect.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace audiomixer
@@ -62,6 +63,8 @@ int ProcessMixerDuckVolume(NativeEffectState* state, float* in, float* out, unsi
 // Decibels to a linear gain: 0 at -80 dB and below, else 10^(dB/20) by the
 // fast power below.
 float DecibelToGain(float decibels);
+// DecibelToGain over an array, the same values to the bit.
+void DecibelsToGains(const float* decibels, float* gains, size_t count);
 // b^y as 2^(y log2 b) with the mixer's polynomial log2 and exp2 (b > 0).
 float FastPow(float base, float exponent);
 } // namespace audiomixer

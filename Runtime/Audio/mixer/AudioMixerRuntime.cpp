@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace AudioKit;
 
 namespace audiomixer
@@ -63,28 +67,50 @@ DSP* MasterHead(AudioMixerRuntime& runtime)
 {
     if (runtime.groupChannelGroups.empty() || runtime.groupChannelGroups[0] == nullptr)
         return nullptr;
-    DSP* head = nullptr;
-    MIXER_KIT(runtime.groupChannelGroups[0]->getDSPHead(&head));
-    return head;
+    // The head lives as long as the master group, which the runtime owns:
+    // asked once, not under the kit's lock at every update.
+    if (runtime.masterHead == nullptr)
+        MIXER_KIT(runtime.groupChannelGroups[0]->getDSPHead(&runtime.masterHead));
+    return runtime.masterHead;
 }
 
 void ApplyMixerValues(const AudioMixerConstant& c, AudioMixerRuntime& r)
 {
     const std::vector<float>& v = r.currentValues;
-    for (uint32_t g = 0; g < c.groupCount; ++g)
+    // Every group's gain in one batch: most move together in a transition.
+    // Locals: without strict aliasing every store below would reload the
+    // runtime's arrays.
+    const GroupConstant* const groups = c.groups.Get();
+    const uint32_t groupCount = c.groupCount;
+    r.groupDecibels.resize(groupCount);
+    r.groupGains.resize(groupCount);
+    float* const decibels = r.groupDecibels.data();
+    float* const gains = r.groupGains.data();
+    const float* const values = v.data();
+    for (uint32_t g = 0; g < groupCount; ++g)
+        decibels[g] = values[groups[g].volumeIndex];
+    DecibelsToGains(decibels, gains, groupCount);
+    const uint8_t* const changed = r.changed.data();
+    MixerFaderState* const embeddedStates = r.embeddedFaderStates.get();
+    MixerFaderState* const trailingStates = r.trailingFaderStates.get();
+    AudioKit::ChannelGroup* const* const channelGroups = r.groupChannelGroups.data();
+    for (uint32_t g = 0; g < groupCount; ++g)
     {
-        const GroupConstant& group = c.groups[g];
-        if (r.changed[group.volumeIndex])
-        {
-            const float gain = DecibelToGain(v[group.volumeIndex]);
-            for (MixerFaderState* state : {&r.embeddedFaderStates[g], &r.trailingFaderStates[g]})
-                if (state->flags & MixerFaderState::kApplyGain)
-                {
-                    state->targetGain = gain;
-                    if (r.groupChannelGroups[g] != nullptr)
-                        MIXER_KIT(r.groupChannelGroups[g]->setAudibilityFactor(std::min(gain, 1000.0f)));
-                }
-        }
+        if (!changed[groups[g].volumeIndex])
+            continue;
+        const float gain = gains[g];
+        MixerFaderState& embedded = embeddedStates[g];
+        MixerFaderState& trailing = trailingStates[g];
+        const bool toEmbedded = (embedded.flags & MixerFaderState::kApplyGain) != 0;
+        const bool toTrailing = (trailing.flags & MixerFaderState::kApplyGain) != 0;
+        if (toEmbedded)
+            embedded.targetGain = gain;
+        if (toTrailing)
+            trailing.targetGain = gain;
+        // Once for each fader that takes the gain.
+        if (AudioKit::ChannelGroup* group = channelGroups[g])
+            for (int n = int(toEmbedded) + int(toTrailing); n > 0; --n)
+                MIXER_KIT(group->setAudibilityFactor(std::min(gain, 1000.0f)));
         // The kit stand-in has no group pitch: the slot is read and kept.
     }
     for (uint32_t e = 0; e < c.effectCount; ++e)
@@ -124,6 +150,40 @@ void ApplyMixerValues(const AudioMixerConstant& c, AudioMixerRuntime& r)
         }
     }
     r.appliedValues = r.currentValues;
+}
+// InterpolateMixerValue of type 0 over the slots, four at a time.
+void LerpMixerValues(const float* from, const float* to, float t, float* out, uint32_t count)
+{
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 weight = _mm_set1_ps(t);
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m128 a = _mm_loadu_ps(from + k), b = _mm_loadu_ps(to + k);
+        const __m128 same = _mm_cmpeq_ps(a, b);
+        const __m128 moved = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), weight));
+        _mm_storeu_ps(out + k, _mm_or_ps(_mm_and_ps(same, b), _mm_andnot_ps(same, moved)));
+    }
+#endif
+    for (; k < count; ++k)
+        out[k] = InterpolateMixerValue(from[k], to[k], t, 0);
+}
+
+void MarkChangedMixerValues(const float* current, const float* applied, uint8_t* changed, uint32_t count)
+{
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m128i unequal = _mm_castps_si128(_mm_cmpneq_ps(_mm_loadu_ps(current + k), _mm_loadu_ps(applied + k)));
+        // All-ones lanes to bytes of 1.
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(unequal, unequal), _mm_setzero_si128());
+        const uint32_t four = uint32_t(_mm_cvtsi128_si32(bytes)) & 0x01010101u;
+        std::memcpy(changed + k, &four, 4);
+    }
+#endif
+    for (; k < count; ++k)
+        changed[k] = current[k] != applied[k];
 }
 } // namespace
 
@@ -397,13 +457,11 @@ void UpdateAudioMixerRuntime(const AudioMixerConstant& c, AudioMixerRuntime& r, 
     // 2.
     const uint32_t values = r.valueCount;
     if (r.blendMode)
-        for (uint32_t k = 0; k < values; ++k)
-            r.currentValues[k] = InterpolateMixerValue(r.fromValues[k], r.blendTargets[k], t, 0);
+        LerpMixerValues(r.fromValues.data(), r.blendTargets.data(), t, r.currentValues.data(), values);
     else
     {
         const SnapshotConstant& s = c.snapshots[uint32_t(r.snapshotIndex)];
-        for (uint32_t k = 0; k < values; ++k)
-            r.currentValues[k] = InterpolateMixerValue(r.fromValues[k], s.values[k], t, 0);
+        LerpMixerValues(r.fromValues.data(), s.values.Get(), t, r.currentValues.data(), values);
         for (uint32_t j = 0; j < s.transitionCount; ++j)
         {
             const uint32_t k = s.transitionIndices[j];
@@ -415,8 +473,7 @@ void UpdateAudioMixerRuntime(const AudioMixerConstant& c, AudioMixerRuntime& r, 
         if (r.overrides[i] != kUnset)
             r.currentValues[c.exposedParameterIndices[i]] = r.overrides[i];
     // 4.
-    for (uint32_t k = 0; k < values; ++k)
-        r.changed[k] = r.currentValues[k] != r.appliedValues[k];
+    MarkChangedMixerValues(r.currentValues.data(), r.appliedValues.data(), r.changed.data(), values);
     // 5.
     ApplyMixerValues(c, r);
     // 6.

@@ -25,6 +25,8 @@ struct AudioMixerRuntime
     uint32_t valueCount = 0;
     std::vector<float> fromValues, currentValues, appliedValues;
     std::vector<uint8_t> changed;
+    // Scratch of the update: the groups' volumes and their gains.
+    std::vector<float> groupDecibels, groupGains;
     std::vector<float> overrides;
     float progress = 1.0f;
     float duration = 0.0f;
@@ -33,6 +35,8 @@ struct AudioMixerRuntime
     int32_t snapshotIndex = 0;
     std::vector<uint8_t> groupMute;
     AudioKit::ChannelGroup* muteGroup = nullptr;
+    // The master group's DSP head, once asked for.
+    AudioKit::DSP* masterHead = nullptr;
     std::unique_ptr<float[]> sideChainPool;
     int outputSampleRate = 48000;
     const AudioMixerConstant* constant = nullptr;

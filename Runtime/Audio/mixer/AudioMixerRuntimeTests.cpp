@@ -137,6 +137,27 @@ TEST(MixerValues, DecibelToGainsFastPowerStaysWithinATenthOfADecibelOfPow)
     EXPECT_NEAR(DecibelToGain(0.0f), 1.0f, 0.002f);
 }
 
+// The batch takes four at a time and the scalar path for the rest and for
+// fours that reach the clamp: every length and start must match to the bit.
+TEST(MixerValues, DecibelsToGainsGivesDecibelToGainToTheBit)
+{
+    const std::vector<float> table = {-80.0f, -79.99f, -60.5f, -6.0206f, -0.001f, 0.0f,   0.001f, 6.0f,
+                                      20.0f,  24.0f,   -100.0f, NAN,     INFINITY, -INFINITY, 765.0f, 771.0f,
+                                      2000.0f, -3.3f,  11.25f,  -47.0f};
+    for (size_t start = 0; start < 4; ++start)
+        for (size_t count = 0; start + count <= table.size(); ++count)
+        {
+            std::vector<float> gains(count, -1.0f);
+            DecibelsToGains(table.data() + start, gains.data(), count);
+            for (size_t i = 0; i < count; ++i)
+            {
+                const float one = DecibelToGain(table[start + i]);
+                EXPECT_EQ(std::memcmp(&gains[i], &one, 4), 0)
+                    << table[start + i] << " dB: " << gains[i] << " against " << one;
+            }
+        }
+}
+
 TEST(MixerConstant, GroupPathSearchFollowsTheTreeDepthFirst)
 {
     TestMixer m = SmallTree();
@@ -336,6 +357,46 @@ TEST_F(MixerRuntimeTest, TransitionsAndBlendsWithAScriptedDeltaTime)
     ClearExposedParameter(r, 0);
     Update(0.0f);
     EXPECT_EQ(GetExposedParameterValue(*constant, r, 0), 0.0f);
+}
+
+// Nine groups (18 slots: fours and a tail), some slots equal in both
+// snapshots: each update's values, changed marks and fader gains are the
+// slot-by-slot interpolation's.
+TEST_F(MixerRuntimeTest, AnUpdateMovesEverySlotAsTheOneSlotInterpolationDoes)
+{
+    TestMixer m;
+    const uint32_t groups = 9;
+    for (uint32_t g = 0; g < groups; ++g)
+        m.groups.push_back({"G" + std::to_string(g), g == 0 ? -1 : 0, 2 * g, 2 * g + 1});
+    TestSnapshot from{"From", {}, {}, {}}, to{"To", {}, {}, {}};
+    for (uint32_t g = 0; g < groups; ++g)
+    {
+        from.values.push_back(-float(g));
+        to.values.push_back(g % 3 == 0 ? -float(g) : -float(3 * g + 7));
+        from.values.push_back(1.0f);
+        to.values.push_back(g % 2 == 0 ? 1.0f : 0.5f);
+    }
+    m.snapshots = {from, to};
+    AudioMixerRuntime& r = Make(m);
+    TransitionMixerToSnapshot(r, 1, 1.0f);
+    const float* target = constant->snapshots[1].values.Get();
+    for (float dt : {0.0f, 0.1f, 0.25f, 0.0f, 0.3f, 0.5f})
+    {
+        const std::vector<float> applied = r.appliedValues;
+        Update(dt);
+        for (uint32_t k = 0; k < r.valueCount; ++k)
+        {
+            const float one = InterpolateMixerValue(r.fromValues[k], target[k], r.progress, 0);
+            EXPECT_EQ(std::memcmp(&r.currentValues[k], &one, 4), 0) << k << " at " << r.progress;
+            EXPECT_EQ(r.changed[k], uint8_t(one != applied[k])) << k << " at " << r.progress;
+        }
+        for (uint32_t g = 0; g < groups; ++g)
+            for (const MixerFaderState* state : {&r.embeddedFaderStates[g], &r.trailingFaderStates[g]})
+                if (state->flags & MixerFaderState::kApplyGain)
+                {
+                    EXPECT_EQ(state->targetGain, DecibelToGain(r.currentValues[2 * g])) << g;
+                }
+    }
 }
 
 TEST_F(MixerRuntimeTest, AFaderRampsLinearlyAcrossTheBlockAfterAVolumeChange)

@@ -1,0 +1,266 @@
+#include "Runtime/Animator/Playables/AnimationClipPlayable.h"
+
+#include "Runtime/Animation/Binding/ControllerBindingSet.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Director/DirectorManager.h"
+#include "Runtime/Animator/Evaluation/ClipSampling.h"
+#include "Runtime/Animator/Evaluation/ClipValues.h"
+#include "Runtime/Animator/Evaluation/HumanRootMotion.h"
+#include "Runtime/Animator/Evaluation/MotionOutput.h"
+
+#include <algorithm>
+
+using namespace animator;
+
+namespace
+{
+// Events exactly at the ends of a clip fire on the frame its state starts.
+constexpr float kClipEventEdge = 0.000001f;
+
+ClipBindings ClipPlayableBindingsOf(const ClipBindingEntry& entry)
+{
+    ClipBindings b;
+    b.m_PositionIndex = entry.positions;
+    b.m_QuaternionIndex = entry.rotations;
+    b.m_EulerIndex = entry.eulers;
+    b.m_RotationOrder = entry.eulerOrders;
+    b.m_ScaleIndex = entry.scales;
+    b.m_FloatIndex = entry.floats;
+    b.m_IntIndex = entry.integers;
+    if (entry.pptrCurveMapping && !entry.pptrCurveMapping->empty())
+        b.m_PPtrTable = reinterpret_cast<const uint8_t*>(entry.pptrCurveMapping->data());
+    return b;
+}
+
+// The record's maps cover the set's layout; an output of another layout
+// would be read past them.
+bool ClipPlayableLayoutFits(const ControllerBindingConstant* set, const ValueArray& values)
+{
+    return set && values.m_PositionCount <= set->positionCount && values.m_QuaternionCount <= set->rotationCount &&
+           values.m_ScaleCount <= set->scaleCount && values.m_FloatCount <= set->floatCount &&
+           values.m_IntCount <= set->integerCount;
+}
+} // namespace
+
+AnimationClipPlayable::AnimationClipPlayable() = default;
+
+AnimationClipPlayable::AnimationClipPlayable(ScriptingObjectPtr managed) : AnimationPlayable(managed) {}
+
+AnimationClipPlayable::~AnimationClipPlayable()
+{
+    DeallocateBindings();
+}
+
+void AnimationClipPlayable::PrepareFrame(const DirectorFrameState& frame)
+{
+    if (GetPlayState() == kPlayablePaused || frame.frameCounter == m_LastFrame)
+        return;
+    m_Data.m_PreviousLocalTime = m_Data.m_LocalTime;
+    m_Data.m_LocalTime += float((frame.currentTime - frame.previousTime) * double(m_Speed));
+    m_LastFrame = frame.frameCounter;
+}
+
+void AnimationClipPlayable::SetTime(double time)
+{
+    m_Data.m_PreviousLocalTime = m_Data.m_LocalTime;
+    m_Data.m_LocalTime = float(time);
+}
+
+void AnimationClipPlayable::Release()
+{
+    DeallocateBindings();
+    AnimationPlayable::Release();
+}
+
+void AnimationClipPlayable::AllocateBindings(const AnimatorEvaluationContext& context)
+{
+    if (AreBindingsAllocated())
+        return;
+    const ControllerBindingConstant* set = context.m_AnimationSet;
+    const ClipMuscleConstant* constant = m_Clip ? m_Clip->GetMuscleClip() : nullptr;
+    const Clip* clip = constant ? constant->m_Clip.Get() : nullptr;
+    if (set && clip)
+        for (uint32_t i = 0; i < set->clipCount; ++i)
+        {
+            if (set->clips[i].clip != m_Clip)
+                continue;
+            m_BindingRecord = &set->clips[i];
+            m_ClipConstant = constant;
+            m_ClipMemory = CreateClipMemory(ClipCurveCount(*clip), *clip, GetAllocator());
+            m_ClipOutput = CreateClipOutput(*clip, GetAllocator());
+            break;
+        }
+    SetBindingsAllocated(true);
+}
+
+void AnimationClipPlayable::DeallocateBindings()
+{
+    if (AreBindingsAllocated())
+    {
+        DestroyClipMemory(m_ClipMemory, GetAllocator());
+        DestroyClipOutput(m_ClipOutput, GetAllocator());
+    }
+    m_ClipMemory = nullptr;
+    m_ClipOutput = nullptr;
+    m_ClipConstant = nullptr;
+    m_BindingRecord = nullptr;
+    SetBindingsAllocated(false);
+}
+
+void AnimationClipPlayable::CollectClips(AnimationClipList& clips)
+{
+    if (m_Clip)
+        clips.push_back(m_Clip);
+    AnimationPlayable::CollectClips(clips);
+}
+
+AnimatorStateInfo AnimationClipPlayable::GetStateInfo() const
+{
+    AnimatorStateInfo info;
+    info.m_Name = int32_t(m_Data.m_StateNameID);
+    info.m_Path = int32_t(m_Data.m_StatePathID);
+    info.m_FullPath = int32_t(m_Data.m_StateFullPathID);
+    info.m_NormalizedTime = m_Data.m_NormalizedTime;
+    info.m_Length = m_Data.m_StateDuration;
+    info.m_Speed = m_Data.m_StateSpeed;
+    info.m_SpeedMultiplier = m_Data.m_SpeedParameter;
+    info.m_Tag = int32_t(m_Data.m_TagID);
+    info.m_Loop = m_Data.m_Loop;
+    return info;
+}
+
+void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context,
+                                     const AnimationPlayableEvaluationInput& input, AnimationPlayableOutput& output)
+{
+    const bool human = context.m_IsHuman;
+    const bool wantsMotion = context.m_RootMotion || human;
+    if (!output.m_ValueArray || !output.m_ValueArrayMask)
+        return;
+    ValueArray& values = *output.m_ValueArray;
+    ValueArrayMask& mask = *output.m_ValueArrayMask;
+    const ValueArray* held = input.m_ReferenceValues ? input.m_ReferenceValues : context.m_DefaultValues;
+
+    if (!m_ClipConstant || !m_ClipMemory || !m_ClipOutput || !ClipPlayableLayoutFits(context.m_AnimationSet, values))
+    {
+        if (m_Data.m_WriteDefaults)
+            SetValueArrayMask(mask, false);
+        else
+        {
+            SetValueArrayMask(mask, true);
+            if (held)
+                ValueArrayCopy(*held, values);
+        }
+        ResetOutputMotion(context, output);
+        return;
+    }
+
+    const ClipMuscleConstant& constant = *m_ClipConstant;
+    const Clip& clip = *constant.m_Clip;
+    const float length = constant.m_StopTime - constant.m_StartTime;
+    ClipInput clipInput;
+    clipInput.m_NormalizedTime = length != 0.0f ? m_Data.m_LocalTime / length : 0.0f;
+    clipInput.m_PreviousNormalizedTime = length != 0.0f ? m_Data.m_PreviousLocalTime / length : 0.0f;
+    clipInput.m_Speed = m_Data.m_Speed;
+    clipInput.m_Mirror = m_Data.m_Mirror;
+    clipInput.m_CycleOffset = m_Data.m_CycleOffset;
+    clipInput.m_TargetIndex = std::clamp(input.m_TargetIndex, 0, 5);
+    clipInput.m_TargetNormalizedTime = input.m_TargetTime;
+    float fraction = 0.0f, cycles = 0.0f;
+    const float sampleTime = ComputeClipTime(clipInput.m_NormalizedTime, constant.m_StartTime, constant.m_StopTime,
+                                             constant.m_CycleOffset + m_Data.m_CycleOffset, constant.m_LoopTime,
+                                             m_Data.m_Speed, fraction, cycles, clipInput.m_NormalizedTime < 0.0f);
+
+    // Curves, then the values they drive; what the clip leaves alone keeps
+    // the defaults (unwritten) or, without write-defaults, the held pose.
+    EvaluateClip(clip, sampleTime, *m_ClipMemory, *m_ClipOutput);
+    const ClipBindings bindings = ClipPlayableBindingsOf(*m_BindingRecord);
+    const uint32_t pptrCount =
+        m_BindingRecord->pptrCurveMapping ? uint32_t(m_BindingRecord->pptrCurveMapping->size()) : 0u;
+    const ValueArray* fill = m_Data.m_WriteDefaults ? context.m_DefaultValues : held;
+    if (fill)
+        ClipValuesToValueArray(*fill, m_ClipOutput->m_Values, bindings, int32_t(sizeof(PPtr<Object>)), pptrCount,
+                               values, mask, !m_Data.m_WriteDefaults);
+    else
+        ClipValuesToValueArray(values, m_ClipOutput->m_Values, bindings, int32_t(sizeof(PPtr<Object>)), pptrCount,
+                               values, mask, !m_Data.m_WriteDefaults);
+
+    if (wantsMotion && output.m_MotionOutput)
+    {
+        MotionOutput& motion = *output.m_MotionOutput;
+        if (human && output.m_HumanPose)
+            EvaluateHumanRootMotion(constant, clipInput, m_ClipOutput->m_Values, m_ClipOutput->m_Count, motion,
+                                    *output.m_HumanPose, *m_ClipMemory);
+        else if (context.m_RootMotion)
+            EvaluateGenericRootMotion(constant, clipInput, motion, *m_ClipMemory);
+        if (input.m_RootPose && !human)
+            ResetMotionOutput(motion);
+
+        // The gravity weight: a bound and written value, else whether the
+        // body falls freely (no human, no root-motion node).
+        const int32_t g = context.m_GravityWeightIndex;
+        if (g >= 0 && uint32_t(g) < values.m_FloatCount && mask.m_FloatValues[uint32_t(g)])
+            motion.gravityWeight = values.m_FloatValues[uint32_t(g)];
+        else
+            motion.gravityWeight = !human && !context.m_HasRootMotionNode ? 1.0f : 0.0f;
+    }
+    if (human && output.m_HumanPose && output.m_HumanPoseBase)
+        HumanPoseCopy(*output.m_HumanPoseBase, *output.m_HumanPose);
+}
+
+void AnimationClipPlayable::CollectAnimationEvents(float weight, AnimationClipEventList& events)
+{
+    const int32_t flags = m_Data.m_MessageMask;
+    const bool entered = (flags & 1) != 0;
+    const bool left = (flags & 2) != 0;
+    if (m_Clip && !m_Clip->GetEvents().empty() && (weight > 0.0f || entered || left))
+    {
+        const ClipMuscleConstant* constant = m_Clip->GetMuscleClip();
+        const float start = constant ? constant->m_StartTime : 0.0f;
+        const float stop = constant ? constant->m_StopTime : m_Clip->GetLength();
+        const float length = stop - start;
+        const bool loop = constant && constant->m_LoopTime;
+        const float cycleOffset = (constant ? constant->m_CycleOffset : 0.0f) + m_Data.m_CycleOffset;
+
+        AnimationClipEventInfo info;
+        info.m_Clip = m_Clip;
+        info.m_StateInfo = GetStateInfo();
+        info.m_ClipInstanceID = m_Clip->GetInstanceID();
+        info.m_Weight = weight;
+        info.m_Speed = info.m_StateInfo.m_SpeedMultiplier * m_Data.m_Speed;
+        const float n = length != 0.0f ? m_Data.m_LocalTime / length : 0.0f;
+        const float pn = length != 0.0f ? m_Data.m_PreviousLocalTime / length : 0.0f;
+        float h = 0.0f, ph = 0.0f, cycles = 0.0f;
+        info.m_Time = ComputeClipTime(n, start, stop, cycleOffset, loop, m_Data.m_Speed, h, cycles, n < 0.0f);
+        info.m_PreviousTime = ComputeClipTime(pn, start, stop, cycleOffset, loop, m_Data.m_Speed, ph, cycles, pn < 0.0f);
+
+        bool adjusted = false;
+        if (entered)
+        {
+            if (h == 0.0f || ph == 0.0f)
+            {
+                info.m_PreviousTime = start - kClipEventEdge;
+                adjusted = true;
+            }
+            else if (h == 1.0f || ph == 1.0f)
+            {
+                info.m_PreviousTime = stop + kClipEventEdge;
+                adjusted = true;
+            }
+        }
+        if (!adjusted && left && loop && m_Data.m_StateMachineMemory)
+        {
+            // The window of a state being left ends at its transition's exit.
+            float eh = 0.0f;
+            const float exitNormalized = m_Data.m_StateMachineMemory->m_TransitionStartTime;
+            const float end = ComputeClipTime(exitNormalized, start, stop, cycleOffset, loop, m_Data.m_Speed, eh,
+                                              cycles, exitNormalized < 0.0f);
+            if (!(end > stop))
+            {
+                info.m_Time = end;
+                info.m_PreviousTime = std::min(info.m_PreviousTime, end);
+            }
+        }
+        events.push_back(info);
+    }
+    AnimationPlayable::CollectAnimationEvents(weight, events);
+}

@@ -1,0 +1,279 @@
+#include "Runtime/Animator/Playables/AnimationClipPlayable.h"
+
+#include "Runtime/Animation/Director/DirectorManager.h"
+#include "Runtime/Animator/Playables/PlayablesForTests.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace clip_playable_tests
+{
+using namespace animator;
+using namespace animator::testing;
+
+using ClipPlayableTest = PlayablesTest;
+
+DirectorFrameState ClipFrame(int frame, double previous, double current)
+{
+    DirectorFrameState state;
+    state.frameCounter = frame;
+    state.previousTime = previous;
+    state.currentTime = current;
+    return state;
+}
+
+TEST_F(ClipPlayableTest, PrepareFrameAdvancesOncePerFrameBySpeedAndNotWhilePaused)
+{
+    struct Case
+    {
+        const char* what;
+        float speed;
+        bool paused;
+        bool sameFrameTwice;
+        float time;
+    };
+    const Case cases[] = {
+        {"plays", 1.0f, false, false, 0.75f},
+        {"twice in one frame", 1.0f, false, true, 0.5f},
+        {"at speed -2", -2.0f, false, false, -0.75f},
+        {"paused", 1.0f, true, false, 0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        AnimationClipPlayable playable;
+        playable.SetSpeed(c.speed);
+        playable.SetTime(0.25);
+        if (c.paused)
+            playable.SetPlayState(kPlayablePaused);
+        playable.PrepareFrame(ClipFrame(7, 1.0, 1.25));
+        playable.PrepareFrame(ClipFrame(c.sameFrameTwice ? 7 : 8, 1.25, 1.5));
+        EXPECT_FLOAT_EQ(float(playable.GetTime()), c.time) << c.what;
+    }
+}
+
+TEST_F(ClipPlayableTest, ClipValuesAreSampledAtTheMappedTimeAndWrittenThroughTheBindingRecord)
+{
+    struct Case
+    {
+        const char* what;
+        bool loop;
+        float time;
+        float timeScale;
+        float cycleOffset;
+        float value;
+    };
+    const Case cases[] = {
+        {"inside", false, 0.25f, 1.0f, 0.0f, 2.5f},
+        {"clamped at the end", false, 1.5f, 1.0f, 0.0f, 10.0f},
+        {"looped", true, 1.25f, 1.0f, 0.0f, 2.5f},
+        {"looped below 0", true, -0.25f, 1.0f, 0.0f, 7.5f},
+        {"backwards", false, 0.25f, -1.0f, 0.0f, 7.5f},
+        {"cycle offset", true, 0.25f, 1.0f, 0.5f, 7.5f},
+    };
+    for (const Case& c : cases)
+    {
+        AnimationClipPlayable playable;
+        playable.SetClip(Ramp(c.loop));
+        playable.AllocateBindings(m_Context);
+        ASSERT_NE(playable.GetBindingRecord(), nullptr);
+        playable.SetTime(c.time);
+        playable.SetTimeScale(c.timeScale);
+        playable.SetCycleOffset(c.cycleOffset);
+        PlayableOutput& out = NewOutput();
+        playable.Evaluate(m_Context, m_Input, out);
+        EXPECT_NEAR(Value(out, 0), c.value, 1e-4f) << c.what;
+        EXPECT_TRUE(Written(out, 0)) << c.what;
+    }
+}
+
+TEST_F(ClipPlayableTest, ValuesTheClipLeavesAloneTakeDefaultsOrHoldTheLayersValues)
+{
+    ValueArray* held = CreateValueArray(*m_Layout, m_Heap);
+    held->m_FloatValues[0] = 30.0f;
+    held->m_FloatValues[1] = 31.0f;
+    struct Case
+    {
+        const char* what;
+        bool compiled;
+        bool writeDefaults;
+        float value0;
+        bool written0;
+        float value1;
+        bool written1;
+    };
+    const Case cases[] = {
+        {"bound, write defaults", true, true, 5.0f, true, kDefault1, false},
+        {"bound, hold", true, false, 5.0f, true, 31.0f, true},
+        {"no compiled data, write defaults", false, true, 99.0f, false, 99.0f, false},
+        {"no compiled data, hold", false, false, 30.0f, true, 31.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        AnimationClipPlayable playable;
+        AnimationClip* clip = Constant(5.0f);
+        if (!c.compiled)
+            clip->SetMuscleClip(nullptr);
+        playable.SetClip(clip);
+        playable.SetWriteDefaults(c.writeDefaults);
+        playable.AllocateBindings(m_Context);
+        EXPECT_EQ(playable.GetClipConstant() != nullptr, c.compiled) << c.what;
+        PlayableOutput& out = NewOutput();
+        SetValue(out, 0, 99.0f, true);
+        SetValue(out, 1, 99.0f, true);
+        AnimationPlayableEvaluationInput input;
+        input.m_ReferenceValues = held;
+        playable.Evaluate(m_Context, input, out);
+        EXPECT_FLOAT_EQ(Value(out, 0), c.value0) << c.what;
+        EXPECT_EQ(Written(out, 0), c.written0) << c.what;
+        EXPECT_FLOAT_EQ(Value(out, 1), c.value1) << c.what;
+        EXPECT_EQ(Written(out, 1), c.written1) << c.what;
+    }
+    DestroyValueArray(held, m_Heap);
+}
+
+TEST_F(ClipPlayableTest, BindingsAreMadeOnceAndOnlyForAClipOfTheSet)
+{
+    AnimationClip* inSet = Constant(1.0f);
+    AnimationClipPlayable playable;
+    playable.SetClip(inSet);
+    playable.AllocateBindings(m_Context);
+    const ClipBindingEntry* record = playable.GetBindingRecord();
+    EXPECT_EQ(record, &m_Entries[0]);
+    playable.AllocateBindings(m_Context);
+    EXPECT_EQ(playable.GetBindingRecord(), record);
+    playable.DeallocateBindings();
+    EXPECT_FALSE(playable.AreBindingsAllocated());
+    EXPECT_EQ(playable.GetBindingRecord(), nullptr);
+
+    // A clip the set does not hold is bound to nothing, but bound.
+    AnimationClipPlayable other;
+    m_Set.clipCount = 0;
+    other.SetClip(inSet);
+    other.AllocateBindings(m_Context);
+    EXPECT_TRUE(other.AreBindingsAllocated());
+    EXPECT_EQ(other.GetClipConstant(), nullptr);
+    other.Release();
+    EXPECT_FALSE(other.AreBindingsAllocated());
+}
+
+class ClipEventsTest : public PlayablesTest
+{
+protected:
+    AnimationClip* EventClip(float eventTime, bool loop = false)
+    {
+        AnimationClip* clip = Ramp(loop);
+        AnimationEvent event;
+        event.time = eventTime;
+        event.functionName = "Step";
+        clip->AddEvent(event);
+        return clip;
+    }
+};
+
+TEST_F(ClipEventsTest, AnEventAtTimeZeroFallsInTheWindowOfTheFrameTheStateEnters)
+{
+    AnimationClipPlayable playable;
+    playable.SetClip(EventClip(0.0f));
+    StateClipPlayableData& data = *playable.GetClipData();
+    data.m_StateFullPathID = 2001;
+    data.m_SpeedParameter = 2.0f;
+    data.m_Speed = 1.5f;
+    data.m_MessageMask = 1 | 8 | 16; // entered this frame
+    AnimationClipEventList events;
+    playable.CollectAnimationEvents(1.0f, events);
+    ASSERT_EQ(events.size(), 1u);
+    const AnimationClipEventInfo& e = events[0];
+    EXPECT_LT(e.m_PreviousTime, 0.0f);
+    EXPECT_GE(e.m_Time, 0.0f);
+    EXPECT_EQ(e.m_Clip, playable.GetClip());
+    EXPECT_EQ(e.m_ClipInstanceID, playable.GetClip()->GetInstanceID());
+    EXPECT_EQ(e.m_StateInfo.m_FullPath, 2001);
+    EXPECT_FLOAT_EQ(e.m_Speed, 3.0f);
+
+    // Playing on at time 0 without the entry flag gives an empty window.
+    events.clear();
+    data.m_MessageMask = 28;
+    playable.CollectAnimationEvents(1.0f, events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_FLOAT_EQ(events[0].m_PreviousTime, 0.0f);
+    EXPECT_FLOAT_EQ(events[0].m_Time, 0.0f);
+}
+
+TEST_F(ClipEventsTest, OnlyWeightedEnteredOrLeftClipsWithEventsAreCollected)
+{
+    struct Case
+    {
+        const char* what;
+        bool events;
+        float weight;
+        int32_t flags;
+        size_t collected;
+    };
+    const Case cases[] = {
+        {"weighted", true, 0.5f, 28, 1},
+        {"weight 0", true, 0.0f, 128, 0},
+        {"weight 0, entered", true, 0.0f, 1, 1},
+        {"weight 0, left", true, 0.0f, 2, 1},
+        {"no events", false, 1.0f, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        AnimationClipPlayable playable;
+        playable.SetClip(c.events ? EventClip(0.5f) : Ramp());
+        playable.SetEventFlags(c.flags);
+        AnimationClipEventList events;
+        playable.CollectAnimationEvents(c.weight, events);
+        EXPECT_EQ(events.size(), c.collected) << c.what;
+    }
+}
+
+TEST_F(ClipEventsTest, ALeftLoopingStateEndsItsWindowAtTheTransitionsExitTime)
+{
+    AnimationClipPlayable playable;
+    playable.SetClip(EventClip(0.5f, true));
+    StateMachineMemory memory;
+    memory.m_TransitionStartTime = 0.6f;
+    StateClipPlayableData& data = *playable.GetClipData();
+    data.m_StateMachineMemory = &memory;
+    data.m_MessageMask = 2;
+    data.m_PreviousLocalTime = 0.5f;
+    data.m_LocalTime = 0.9f;
+    AnimationClipEventList events;
+    playable.CollectAnimationEvents(0.5f, events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NEAR(events[0].m_Time, 0.6f, 1e-6f);
+    EXPECT_NEAR(events[0].m_PreviousTime, 0.5f, 1e-6f);
+}
+
+TEST_F(ClipPlayableTest, TheStateInfoWordsComeFromTheOwningState)
+{
+    AnimationClipPlayable playable;
+    StateClipPlayableData& data = *playable.GetClipData();
+    data.m_StateNameID = 1;
+    data.m_StatePathID = 2;
+    data.m_StateFullPathID = 3;
+    data.m_NormalizedTime = 0.5f;
+    data.m_StateDuration = 2.0f;
+    data.m_StateSpeed = -1.0f;
+    data.m_SpeedParameter = 0.5f;
+    data.m_TagID = 4;
+    data.m_Loop = 1;
+    const AnimatorStateInfo info = playable.GetStateInfo();
+    EXPECT_EQ(info.m_Name, 1);
+    EXPECT_EQ(info.m_Path, 2);
+    EXPECT_EQ(info.m_FullPath, 3);
+    EXPECT_FLOAT_EQ(info.m_NormalizedTime, 0.5f);
+    EXPECT_FLOAT_EQ(info.m_Length, 2.0f);
+    EXPECT_FLOAT_EQ(info.m_Speed, -1.0f);
+    EXPECT_FLOAT_EQ(info.m_SpeedMultiplier, 0.5f);
+    EXPECT_EQ(info.m_Tag, 4);
+    EXPECT_EQ(info.m_Loop, 1);
+    // Fresh clip playables: speed 1, event flags 128, write defaults.
+    AnimationClipPlayable fresh;
+    EXPECT_FLOAT_EQ(fresh.GetSpeed(), 1.0f);
+    EXPECT_FLOAT_EQ(fresh.GetTimeScale(), 1.0f);
+    EXPECT_EQ(fresh.GetEventFlags(), 128);
+    EXPECT_TRUE(fresh.GetWriteDefaults());
+}
+} // namespace clip_playable_tests
