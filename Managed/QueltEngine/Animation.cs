@@ -65,13 +65,16 @@ namespace QueltEngine
         public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsPlaying(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Stop();
+        public void Stop() { INTERNAL_CALL_Stop(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Stop(Animation self);
         public void Stop(string name) { Internal_StopByName(name); }
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_StopByName(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Rewind();
+        public void Rewind() { INTERNAL_CALL_Rewind(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Rewind(Animation self);
         public void Rewind(string name) { Internal_RewindByName(name); }
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_RewindByName(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Sample();
+        public void Sample() { INTERNAL_CALL_Sample(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Sample(Animation self);
 
         public bool Play() { return PlayDefaultAnimation(PlayMode.StopSameLayer); }
         public bool Play(PlayMode mode) { return PlayDefaultAnimation(mode); }
@@ -126,7 +129,17 @@ namespace QueltEngine
         public void RemoveClip(string clipName) { RemoveClip2(clipName); }
         [MethodImpl(MethodImplOptions.InternalCall)] private extern void RemoveClip2(string clipName);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetClipCount();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SyncLayer(int layer);
+        public void SyncLayer(int layer) { INTERNAL_CALL_SyncLayer(this, layer); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SyncLayer(Animation self, int layer);
+
+        // Always an empty box: the component keeps no bounds of its own.
+        public Bounds localBounds
+        {
+            get { Bounds b; INTERNAL_get_localBounds(out b); return b; }
+            set { INTERNAL_set_localBounds(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localBounds(out Bounds value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localBounds(ref Bounds value);
 
         public AnimationState this[string name] { get { return GetState(name); } }
         [MethodImpl(MethodImplOptions.InternalCall)] internal extern AnimationState GetState(string name);

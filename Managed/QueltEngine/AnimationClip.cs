@@ -17,6 +17,9 @@ namespace QueltEngine
         internal int m_MessageOptions;
         // 0 none, 1 a legacy animation state, 2 an animator.
         internal int m_Source;
+        internal AnimationState m_StateSender;
+        internal AnimatorStateInfo m_AnimatorStateInfo;
+        internal AnimatorClipInfo m_AnimatorClipInfo;
 
         public AnimationEvent() {}
 
@@ -37,13 +40,19 @@ namespace QueltEngine
         }
         public bool isFiredByLegacy { get { return m_Source == 1; } }
         public bool isFiredByAnimator { get { return m_Source == 2; } }
+        public AnimationState animationState { get { return m_StateSender; } }
+        public AnimatorStateInfo animatorStateInfo { get { return m_AnimatorStateInfo; } }
+        public AnimatorClipInfo animatorClipInfo { get { return m_AnimatorClipInfo; } }
     }
 
     public sealed class AnimationClip : Motion
     {
-        private AnimationClip() {}
+        public AnimationClip() { Internal_CreateAnimationClip(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CreateAnimationClip(AnimationClip self);
 
         public extern float length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        internal extern float startTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        internal extern float stopTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern float frameRate
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
@@ -54,11 +63,28 @@ namespace QueltEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void ClearCurves();
+        public void ClearCurves() { INTERNAL_CALL_ClearCurves(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_ClearCurves(AnimationClip self);
         // Legacy clips only; a null curve removes the property's curve.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetCurve(string relativePath, System.Type type, string propertyName, AnimationCurve curve);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void EnsureQuaternionContinuity();
+        public void EnsureQuaternionContinuity() { INTERNAL_CALL_EnsureQuaternionContinuity(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_EnsureQuaternionContinuity(AnimationClip self);
+
+        public Bounds localBounds
+        {
+            get { Bounds b; INTERNAL_get_localBounds(out b); return b; }
+            set { INTERNAL_set_localBounds(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localBounds(out Bounds value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localBounds(ref Bounds value);
+        public new extern bool legacy
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool humanMotion { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         public void AddEvent(AnimationEvent evt) { AddEventInternal(evt); }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void AddEventInternal(object evt);

@@ -26,6 +26,9 @@ namespace QueltEngine
 
     public class Animator : Behaviour
     {
+        // The CRC-32 of the name's UTF-8 bytes (0 for null).
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public static extern int StringToHash(string name);
     }
 
     public sealed class AssemblyIsEditorAssembly : Attribute
@@ -178,17 +181,6 @@ namespace QueltEngine
 
 }
 
-namespace QueltEngine.Experimental.Director
-{
-    public class Playable
-    {
-    }
-
-    public sealed class DirectorPlayer : Behaviour
-    {
-    }
-
-}
 
 namespace QueltEngine.Rendering
 {

@@ -12,6 +12,9 @@
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/Controller/AnimatorOverrideController.h"
 #include "Runtime/Animator/Playables/ControllerPlayableTestHook.h"
+#include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
+#include "Runtime/Animator/ScriptBindings/ControllerScriptBindings.h"
+#include "Runtime/Animator/ScriptBindings/DirectorScriptBindings.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ModuleManager.h"
 
@@ -37,10 +40,14 @@ void RegisterAnimationClasses(ClassRegistrationContext&)
 
 void RegisterAnimationInternalCalls()
 {
+    AnimationBindings::RegisterControllerAssetInternalCalls();
     RegisterAnimationClipInternalCalls();
+    RegisterLegacyAnimationInternalCalls();
     RegisterHumanTraitInternalCalls();
     RegisterAvatarInternalCalls();
-    RegisterLegacyAnimationInternalCalls();
+    AnimationBindings::RegisterOverrideControllerInternalCalls();
+    AnimationBindings::RegisterDirectorInternalCalls();
+    AnimationBindings::InstallAnimationRecordLayoutCheck();
 }
 
 void SetupAnimationModule()

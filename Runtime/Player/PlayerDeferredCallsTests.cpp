@@ -82,6 +82,12 @@ const DeferredCall kDeferredCalls[] = {
     // device has a list of callbacks to run before it (their release joins it).
     {"Graphics device resets", "Canvas::ReleaseAllBatchData", "device reset callbacks", nullptr,
      "gReleaseDeviceResourcesCallbacks", "Runtime"},
+    // Scripts' clip sampling on a game object and the transform hierarchy
+    // optimizer: their internal calls wait for the animator utility.
+    {"AnimationClip.SampleAnimation script call", "the animator utility's SampleAnimation", "the animator utility",
+     nullptr, "SampleAnimation", "Runtime"},
+    {"AnimatorUtility script calls", "OptimizeTransformHierarchy and DeoptimizeTransformHierarchy",
+     "the animator utility", nullptr, "OptimizeTransformHierarchy", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

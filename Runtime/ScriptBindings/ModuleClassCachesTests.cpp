@@ -25,9 +25,9 @@ TEST_F(ModuleClassCachesTest, ASecondReadGivesTheSameRecordWithoutLookingAgain)
     EXPECT_EQ(&GetIMGUIClassCache(), &GetIMGUIClassCache());
 }
 
-// The assembly here holds Animator, AnimationEvent, the GUI classes, Canvas
-// and Particle and none of the other module classes: optional entries stay
-// null silently, required ones are logged.
+// The assembly here holds Animator, AnimationEvent, the animator records,
+// the GUI classes, Canvas and Particle and none of the other module classes:
+// optional entries stay null silently, required ones are logged.
 TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
 {
     GetLegacyParticlesClassCache();
@@ -48,9 +48,12 @@ TEST_F(ModuleClassCachesTest, ReloadRebuildsEveryCacheFromTheNewAssemblies)
     EXPECT_EQ(animation.animationState, EngineClass("AnimationState"));
     EXPECT_NE(animation.animationState, nullptr);
     EXPECT_FALSE(log.Contains("QueltEngine.AnimationEvent"));
-    EXPECT_TRUE(log.Contains("Unable to find type [QueltEngine.dll]QueltEngine.AnimatorTransitionInfo"));
     EXPECT_EQ(animation.animatorStateInfo, EngineClass("AnimatorStateInfo"));
     EXPECT_NE(animation.animatorStateInfo, nullptr);
+    EXPECT_EQ(animation.animatorTransitionInfo, EngineClass("AnimatorTransitionInfo"));
+    EXPECT_NE(animation.animatorTransitionInfo, nullptr);
+    EXPECT_FALSE(log.Contains("QueltEngine.AnimatorStateInfo"));
+    EXPECT_FALSE(log.Contains("QueltEngine.AnimatorTransitionInfo"));
     EXPECT_EQ(animation.skeletonBone, EngineClass("SkeletonBone"));
     EXPECT_NE(animation.humanBone, nullptr);
     EXPECT_FALSE(log.Contains("QueltEngine.SkeletonBone"));

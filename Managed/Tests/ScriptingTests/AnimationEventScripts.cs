@@ -29,6 +29,12 @@ namespace ScriptingTests
                       e.stringParameter);
         }
         void TakesTwo(float a, int b) { Trace.Add("two"); }
+        void TakesEventFromState(AnimationEvent e)
+        {
+            Trace.Add("state:" + e.isFiredByLegacy + ":" + (e.animationState == null ? "null" : e.animationState.name) +
+                      ":" + e.isFiredByAnimator + ":" + e.animatorStateInfo.fullPathHash + ":" +
+                      e.animatorClipInfo.weight.ToString(CultureInfo.InvariantCulture));
+        }
     }
 
     public class SecondReceiver : MonoBehaviour

@@ -2,7 +2,11 @@
 // with the managed AnimationEvent class (its fields by name).
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationClipBindings.h"
+#include "Runtime/Animation/Legacy/AnimationBindings.h"
+#include "Runtime/Animator/Playables/AnimatorStateInfo.h"
+#include "Runtime/Animator/Playables/ControllerPlayableRecords.h"
 #include "Runtime/Animator/AnimatorBindings.h"
+#include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/ICallString.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -86,9 +90,15 @@ ScriptingArrayPtr AnimationClip_GetEventsInternal(ScriptingObjectPtr self)
 
 void AnimationClip_SetEventsInternal(ScriptingObjectPtr self, ScriptingArrayPtr managed)
 {
+    // Every check that can raise runs before the event list exists: a raise
+    // skips its destructor.
+    const int64_t count = Scripting::GetArrayLengthSafe(managed);
+    for (int64_t i = 0; i < count; ++i)
+        if (Scripting::GetArrayElementObject(managed, size_t(i)) == nullptr)
+            Scripting::RaiseNullException("Element %d is null", int(i));
     AnimationClip& clip = Self(self);
     std::vector<AnimationEvent> events;
-    const int64_t count = Scripting::GetArrayLengthSafe(managed);
+    events.reserve(size_t(count));
     for (int64_t i = 0; i < count; ++i)
         events.push_back(EventFromManaged(Scripting::GetArrayElementObject(managed, size_t(i))));
     clip.SetEvents(events.data(), events.size());
@@ -96,10 +106,10 @@ void AnimationClip_SetEventsInternal(ScriptingObjectPtr self, ScriptingArrayPtr 
 
 void AnimationClip_AddEventInternal(ScriptingObjectPtr self, ScriptingObjectPtr managed)
 {
-    AnimationClip& clip = Self(self);
+    // A null event is refused before anything reads it.
     if (managed == nullptr)
-        Scripting::RaiseNullException("The animation event is null.");
-    clip.AddEvent(EventFromManaged(managed));
+        Scripting::RaiseNullException("(null)");
+    Self(self).AddEvent(EventFromManaged(managed));
 }
 
 float AnimationClip_get_length(ScriptingObjectPtr self)
@@ -122,21 +132,56 @@ void AnimationClip_set_wrapMode(ScriptingObjectPtr self, int mode)
 {
     Self(self).SetWrapMode(mode);
 }
-void AnimationClip_ClearCurves(ScriptingObjectPtr self)
+void AnimationClip_INTERNAL_CALL_ClearCurves(ScriptingObjectPtr self)
 {
     Self(self).ClearCurves();
 }
-void AnimationClip_EnsureQuaternionContinuity(ScriptingObjectPtr self)
+void AnimationClip_INTERNAL_CALL_EnsureQuaternionContinuity(ScriptingObjectPtr self)
 {
     Self(self).EnsureQuaternionContinuity();
+}
+void AnimationClip_Internal_CreateAnimationClip(ScriptingObjectPtr self)
+{
+    AnimationClip* clip = static_cast<AnimationClip*>(
+        Object::Produce(ClassID(AnimationClip), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->Reset();
+    Scripting::BindWrapperToObject(self, clip);
+    clip->AwakeFromLoad(kAwakeCreatedFromCode);
+}
+float AnimationClip_get_startTime(ScriptingObjectPtr self)
+{
+    return Self(self).GetRange().first;
+}
+float AnimationClip_get_stopTime(ScriptingObjectPtr self)
+{
+    return Self(self).GetRange().second;
+}
+void AnimationClip_INTERNAL_get_localBounds(ScriptingObjectPtr self, AABB* out)
+{
+    *out = Self(self).GetBounds();
+}
+void AnimationClip_INTERNAL_set_localBounds(ScriptingObjectPtr self, const AABB* value)
+{
+    Self(self).SetBounds(*value);
+}
+bool AnimationClip_get_legacy(ScriptingObjectPtr self)
+{
+    return Self(self).IsLegacy();
+}
+void AnimationClip_set_legacy(ScriptingObjectPtr self, uint8_t legacy)
+{
+    Self(self).SetLegacy(legacy != 0);
+}
+bool AnimationClip_get_humanMotion(ScriptingObjectPtr self)
+{
+    return Self(self).HasHumanCurves();
 }
 
 void AnimationClip_SetCurve(ScriptingObjectPtr self, ScriptingStringPtr relativePath, ScriptingObjectPtr type,
                             ScriptingStringPtr propertyName, ScriptingObjectPtr curve)
 {
-    AnimationClip& clip = Self(self);
+    ScriptingClassPtr klass = AnimationBindings::TypeArgumentClass(type);
     ScriptingManager& manager = GetScriptingManager();
-    ScriptingClassPtr klass = type != nullptr ? Scripting::ClassFromSystemType(type) : nullptr;
     int32_t classID = klass != nullptr ? manager.ClassIDForScriptingClass(klass) : -1;
     PPtr<MonoScript> script;
     ScriptingClassPtr behaviour = manager.ClassIDToScriptingClass(ClassID(MonoBehaviour));
@@ -145,7 +190,7 @@ void AnimationClip_SetCurve(ScriptingObjectPtr self, ScriptingStringPtr relative
         MonoScript* found = manager.GetMonoScriptManager().FindScriptForClass(klass);
         if (found == nullptr)
         {
-            ErrorStringObject("The script class couldn't be found", clip.GetInstanceID());
+            ErrorStringObject("The script class couldn't be found", Self(self).GetInstanceID());
             return;
         }
         script = found;
@@ -154,17 +199,33 @@ void AnimationClip_SetCurve(ScriptingObjectPtr self, ScriptingStringPtr relative
     const AnimationCurve* native =
         curve != nullptr ? static_cast<const AnimationCurve*>(Scripting::GetNativeHandlePtr(curve)) : nullptr;
     if (curve != nullptr && native == nullptr)
-        Scripting::RaiseNullException("The animation curve has no native curve.");
+        Scripting::RaiseNullException("GetRef");
+    AnimationClip& clip = Self(self);
     clip.SetCurve(ICallString(relativePath).AsUTF8(), classID, script, ICallString(propertyName).AsUTF8(), native,
                   true);
 }
 
 #define CLIP_CALL(name) {"QueltEngine.AnimationClip::" #name, reinterpret_cast<const void*>(&AnimationClip_##name)}
 const Scripting::InternalCallBinding kAnimationClipCalls[] = {
-    CLIP_CALL(get_length),        CLIP_CALL(get_frameRate),      CLIP_CALL(set_frameRate),
-    CLIP_CALL(get_wrapMode),      CLIP_CALL(set_wrapMode),       CLIP_CALL(ClearCurves),
-    CLIP_CALL(EnsureQuaternionContinuity), CLIP_CALL(AddEventInternal), CLIP_CALL(SetEventsInternal),
-    CLIP_CALL(GetEventsInternal), CLIP_CALL(SetCurve),
+    CLIP_CALL(Internal_CreateAnimationClip),
+    CLIP_CALL(get_length),
+    CLIP_CALL(get_startTime),
+    CLIP_CALL(get_stopTime),
+    CLIP_CALL(get_frameRate),
+    CLIP_CALL(set_frameRate),
+    CLIP_CALL(SetCurve),
+    CLIP_CALL(INTERNAL_CALL_EnsureQuaternionContinuity),
+    CLIP_CALL(INTERNAL_CALL_ClearCurves),
+    CLIP_CALL(get_wrapMode),
+    CLIP_CALL(set_wrapMode),
+    CLIP_CALL(INTERNAL_get_localBounds),
+    CLIP_CALL(INTERNAL_set_localBounds),
+    CLIP_CALL(get_legacy),
+    CLIP_CALL(set_legacy),
+    CLIP_CALL(get_humanMotion),
+    CLIP_CALL(AddEventInternal),
+    CLIP_CALL(SetEventsInternal),
+    CLIP_CALL(GetEventsInternal),
 };
 #undef CLIP_CALL
 } // namespace
@@ -194,6 +255,16 @@ ScriptingObjectPtr AnimationEventToManaged(const AnimationEvent& event)
     SetField(managed, klass, "m_MessageOptions", event.messageOptions);
     const int32_t source = event.stateSender != nullptr ? 1 : event.animatorClipInfo != nullptr ? 2 : 0;
     SetField(managed, klass, "m_Source", source);
+    if (event.stateSender != nullptr)
+        if (MonoClassField* field = Field(klass, "m_StateSender"))
+            gMono.mono_field_set_value(managed, field, AnimationStateToManaged(event.stateSender));
+    // The embedded records are copied whole (their layouts are checked on load).
+    if (event.animatorStateInfo != nullptr)
+        if (MonoClassField* field = Field(klass, "m_AnimatorStateInfo"))
+            gMono.mono_field_set_value(managed, field, const_cast<AnimatorStateInfo*>(event.animatorStateInfo));
+    if (event.animatorClipInfo != nullptr)
+        if (MonoClassField* field = Field(klass, "m_AnimatorClipInfo"))
+            gMono.mono_field_set_value(managed, field, const_cast<AnimatorClipInfo*>(event.animatorClipInfo));
     return managed;
 }
 

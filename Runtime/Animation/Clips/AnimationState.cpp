@@ -3,6 +3,8 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
+#include "Runtime/Mono/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/TimeManager.h"
@@ -42,6 +44,12 @@ AnimationState::AnimationState()
 AnimationState::~AnimationState()
 {
     Cleanup();
+    if (m_ScriptWrapperHandle != 0)
+    {
+        if (ScriptingObjectPtr wrapper = scripting_gchandle_get_target(m_ScriptWrapperHandle))
+            Scripting::SetNativeHandlePtr(wrapper, nullptr);
+        scripting_gchandle_free(m_ScriptWrapperHandle);
+    }
 }
 
 float AnimationState::WrapTime(float t, float start, float end, int32_t mode)

@@ -58,6 +58,9 @@ public:
 
     void Init(const QueltStr& name, AnimationClip* clip, double globalTime, int32_t wrapMode, bool isClone = false);
     void Cleanup();
+    // The garbage-collector handle of the state's one managed wrapper (0 for
+    // none); the wrapper loses its pointer when the state goes.
+    uint64_t& ScriptWrapperHandle() { return m_ScriptWrapperHandle; }
 
     void AllocateCurves(size_t count);
     void ShareCurves(const AnimationState& other);
@@ -69,6 +72,12 @@ public:
     float GetWrappedTime() const { return m_WrappedTime; }
     // Returns whether the speed is at or above 0.
     bool SetSpeed(float speed);
+    // Both speed fields, without the event-cursor and stop-time handling.
+    void SetSpeedFields(float speed)
+    {
+        m_Speed = speed;
+        m_PlaybackSpeed = speed;
+    }
     float GetSpeed() const { return m_Speed; }
     float GetPlaybackSpeed() const { return m_PlaybackSpeed; }
     void SetWrapMode(int32_t mode);
@@ -162,6 +171,7 @@ private:
     float m_RangeEnd;
     AnimationClip* m_Clip;
     ListNode<AnimationState> m_ClipNode;
+    uint64_t m_ScriptWrapperHandle = 0;
     QueltStr m_Name;
     QueltStr m_ParentName;
     std::map<int32_t, bool> m_MixingTransforms;

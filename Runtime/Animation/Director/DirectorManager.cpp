@@ -8,6 +8,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/StaticInitCleanup.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -347,13 +348,16 @@ void DirectorManager::ReleaseAllPlayables()
 {
     m_ScriptCallbackIndices.clear();
     m_ScriptCallbacks.clear();
-    // Created ones not yet integrated are live too.
-    while (void* p = DirectorDequeuePointer(m_CreatedPlayables))
-        m_LivePlayables.push_back(static_cast<Playable*>(p));
+    // Created ones not yet integrated are live too; ones already queued for
+    // release go first, so that none is queued twice.
+    ProcessPlayableQueues();
     std::vector<Playable*> live;
     live.swap(m_LivePlayables);
     for (Playable* playable : live)
     {
+        // The script's handle must not keep the address of a freed playable.
+        if (ScriptingObjectPtr managed = playable->GetManagedObject())
+            Scripting::SetNativeHandlePtr(managed, nullptr);
         playable->ClearManagedLink();
         QueueReleasedPlayable(playable);
     }

@@ -29,19 +29,31 @@ AnimationState& State(ScriptingObjectPtr self)
 {
     AnimationState* state = self != nullptr ? static_cast<AnimationState*>(Scripting::GetNativeHandlePtr(self)) : nullptr;
     if (!Animation::IsLiveState(state))
-        Scripting::RaiseNullException("The animation state no longer exists.");
+        Scripting::RaiseNullException("GetRef");
     return *state;
 }
 
+// One managed wrapper per state, kept through the state's handle.
 ScriptingObjectPtr StateWrapper(AnimationState* state)
 {
     if (state == nullptr)
         return nullptr;
+    uint64_t& handle = state->ScriptWrapperHandle();
+    if (handle != 0)
+    {
+        if (ScriptingObjectPtr existing = scripting_gchandle_get_target(handle))
+            return existing;
+        scripting_gchandle_free(handle);
+        handle = 0;
+    }
     ScriptingClassPtr klass = StateClass();
     if (klass == nullptr)
         return nullptr;
     ScriptingObjectPtr managed = Scripting::NewManagedObject(klass);
+    if (managed == nullptr)
+        return nullptr;
     Scripting::SetNativeHandlePtr(managed, state);
+    handle = scripting_gchandle_new(managed);
     return managed;
 }
 
@@ -108,7 +120,7 @@ bool Animation_IsPlaying(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     return Self<Animation>(self).IsPlaying(Text(name).c_str());
 }
-void Animation_Stop(ScriptingObjectPtr self)
+void Animation_INTERNAL_CALL_Stop(ScriptingObjectPtr self)
 {
     Self<Animation>(self).Stop();
 }
@@ -116,7 +128,7 @@ void Animation_Internal_StopByName(ScriptingObjectPtr self, ScriptingStringPtr n
 {
     Self<Animation>(self).Stop(Text(name).c_str());
 }
-void Animation_Rewind(ScriptingObjectPtr self)
+void Animation_INTERNAL_CALL_Rewind(ScriptingObjectPtr self)
 {
     Self<Animation>(self).Rewind();
 }
@@ -124,7 +136,7 @@ void Animation_Internal_RewindByName(ScriptingObjectPtr self, ScriptingStringPtr
 {
     Self<Animation>(self).Rewind(Text(name).c_str());
 }
-void Animation_Sample(ScriptingObjectPtr self)
+void Animation_INTERNAL_CALL_Sample(ScriptingObjectPtr self)
 {
     Self<Animation>(self).Sample();
 }
@@ -174,7 +186,7 @@ int Animation_GetClipCount(ScriptingObjectPtr self)
 {
     return Self<Animation>(self).GetClipCount();
 }
-void Animation_SyncLayer(ScriptingObjectPtr self, int layer)
+void Animation_INTERNAL_CALL_SyncLayer(ScriptingObjectPtr self, int layer)
 {
     Self<Animation>(self).SyncLayer(layer);
 }
@@ -187,12 +199,22 @@ ScriptingObjectPtr Animation_GetStateAtIndex(ScriptingObjectPtr self, int index)
     Animation& animation = Self<Animation>(self);
     AnimationState* state = animation.GetStateAtIndex(index);
     if (state == nullptr)
-        Scripting::RaiseArgumentException("Animation state index %d is out of range.", index);
+        Scripting::RaiseQueltException("Animation State out of bounds!");
     return StateWrapper(state);
 }
 int Animation_GetStateCount(ScriptingObjectPtr self)
 {
     return Self<Animation>(self).GetStateCount();
+}
+// The component keeps no bounds: a zero box out, nothing in.
+void Animation_INTERNAL_get_localBounds(ScriptingObjectPtr self, AABB* out)
+{
+    Self<Animation>(self);
+    *out = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+}
+void Animation_INTERNAL_set_localBounds(ScriptingObjectPtr self, const AABB*)
+{
+    Self<Animation>(self);
 }
 
 // ---- AnimationState ----
@@ -232,8 +254,7 @@ void AnimationState_set_time(ScriptingObjectPtr self, float value)
 float AnimationState_get_normalizedTime(ScriptingObjectPtr self)
 {
     AnimationState& state = State(self);
-    const float length = state.GetRangeEnd();
-    return length != 0.0f ? float(state.GetTime()) / length : 0.0f;
+    return float(state.GetTime() / double(state.GetRangeEnd()));
 }
 void AnimationState_set_normalizedTime(ScriptingObjectPtr self, float value)
 {
@@ -251,13 +272,13 @@ void AnimationState_set_speed(ScriptingObjectPtr self, float value)
 float AnimationState_get_normalizedSpeed(ScriptingObjectPtr self)
 {
     AnimationState& state = State(self);
-    const float length = state.GetRangeEnd();
-    return length != 0.0f ? state.GetSpeed() / length : 0.0f;
+    return state.GetSpeed() / state.GetRangeEnd();
 }
 void AnimationState_set_normalizedSpeed(ScriptingObjectPtr self, float value)
 {
+    // Both speeds directly: no event-cursor turn as the speed setter makes.
     AnimationState& state = State(self);
-    state.SetSpeed(value * state.GetRangeEnd());
+    state.SetSpeedFields(value * state.GetRangeEnd());
 }
 float AnimationState_get_length(ScriptingObjectPtr self)
 {
@@ -293,18 +314,20 @@ void AnimationState_set_blendMode(ScriptingObjectPtr self, int value)
 }
 void AnimationState_AddMixingTransform(ScriptingObjectPtr self, ScriptingObjectPtr mix, bool recursive)
 {
-    AnimationState& state = State(self);
+    // The transform is checked before the state.
     Transform* transform = ObjectArgument<Transform>(mix);
     if (transform == nullptr)
         Scripting::RaiseNullExceptionObject(mix);
+    AnimationState& state = State(self);
     state.AddMixingTransform(*transform, recursive);
 }
 void AnimationState_RemoveMixingTransform(ScriptingObjectPtr self, ScriptingObjectPtr mix)
 {
-    AnimationState& state = State(self);
+    // The transform is checked before the state.
     Transform* transform = ObjectArgument<Transform>(mix);
     if (transform == nullptr)
         Scripting::RaiseNullExceptionObject(mix);
+    AnimationState& state = State(self);
     state.RemoveMixingTransform(*transform);
 }
 
@@ -317,33 +340,35 @@ const Scripting::InternalCallBinding kAnimationCalls[] = {
     ANIMATION_CALL(set_playAutomatically),
     ANIMATION_CALL(get_wrapMode),
     ANIMATION_CALL(set_wrapMode),
-    ANIMATION_CALL(get_animatePhysics),
-    ANIMATION_CALL(set_animatePhysics),
-    ANIMATION_CALL(get_cullingType),
-    ANIMATION_CALL(set_cullingType),
-    ANIMATION_CALL(get_animateOnlyIfVisible),
-    ANIMATION_CALL(set_animateOnlyIfVisible),
+    ANIMATION_CALL(INTERNAL_CALL_Stop),
+    ANIMATION_CALL(Internal_StopByName),
+    ANIMATION_CALL(Internal_RewindByName),
+    ANIMATION_CALL(INTERNAL_CALL_Rewind),
+    ANIMATION_CALL(INTERNAL_CALL_Sample),
     ANIMATION_CALL(get_isPlaying),
     ANIMATION_CALL(IsPlaying),
-    ANIMATION_CALL(Stop),
-    ANIMATION_CALL(Internal_StopByName),
-    ANIMATION_CALL(Rewind),
-    ANIMATION_CALL(Internal_RewindByName),
-    ANIMATION_CALL(Sample),
     ANIMATION_CALL(Play),
-    ANIMATION_CALL(PlayDefaultAnimation),
     ANIMATION_CALL(CrossFade),
     ANIMATION_CALL(Blend),
     ANIMATION_CALL(CrossFadeQueued),
     ANIMATION_CALL(PlayQueued),
     ANIMATION_CALL(AddClip),
     ANIMATION_CALL(RemoveClip),
-    ANIMATION_CALL(RemoveClip2),
     ANIMATION_CALL(GetClipCount),
-    ANIMATION_CALL(SyncLayer),
+    ANIMATION_CALL(RemoveClip2),
+    ANIMATION_CALL(PlayDefaultAnimation),
+    ANIMATION_CALL(INTERNAL_CALL_SyncLayer),
     ANIMATION_CALL(GetState),
     ANIMATION_CALL(GetStateAtIndex),
     ANIMATION_CALL(GetStateCount),
+    ANIMATION_CALL(get_animatePhysics),
+    ANIMATION_CALL(set_animatePhysics),
+    ANIMATION_CALL(get_animateOnlyIfVisible),
+    ANIMATION_CALL(set_animateOnlyIfVisible),
+    ANIMATION_CALL(get_cullingType),
+    ANIMATION_CALL(set_cullingType),
+    ANIMATION_CALL(INTERNAL_get_localBounds),
+    ANIMATION_CALL(INTERNAL_set_localBounds),
     STATE_CALL(get_enabled),
     STATE_CALL(set_enabled),
     STATE_CALL(get_weight),
@@ -362,16 +387,21 @@ const Scripting::InternalCallBinding kAnimationCalls[] = {
     STATE_CALL(get_layer),
     STATE_CALL(set_layer),
     STATE_CALL(get_clip),
+    STATE_CALL(AddMixingTransform),
+    STATE_CALL(RemoveMixingTransform),
     STATE_CALL(get_name),
     STATE_CALL(set_name),
     STATE_CALL(get_blendMode),
     STATE_CALL(set_blendMode),
-    STATE_CALL(AddMixingTransform),
-    STATE_CALL(RemoveMixingTransform),
 };
 #undef ANIMATION_CALL
 #undef STATE_CALL
 } // namespace
+
+ScriptingObjectPtr AnimationStateToManaged(AnimationState* state)
+{
+    return StateWrapper(state);
+}
 
 void RegisterLegacyAnimationInternalCalls()
 {

@@ -4,6 +4,12 @@
 
 #include <vector>
 
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class AnimationState;
+
 void RegisterLegacyAnimationInternalCalls();
+// The managed AnimationState for a state record (null for null).
+ScriptingObjectPtr AnimationStateToManaged(AnimationState* state);
 // The registered names, in table order (for the binding checks).
 std::vector<const char*> GetLegacyAnimationInternalCallNames();

@@ -75,8 +75,7 @@ void Avatar_INTERNAL_CALL_GetZYRoll(ScriptingObjectPtr self, int humanId, const 
 
 bool HumanTrait_HasCollider(ScriptingObjectPtr avatar, int bone)
 {
-    Avatar* a = ObjectArgument<Avatar>(avatar);
-    return a != nullptr && a->HasCollider(bone);
+    return Self<Avatar>(avatar).HasCollider(bone);
 }
 
 // A new avatar built from the game object; the build's message is logged
@@ -97,7 +96,7 @@ ScriptingObjectPtr AvatarBuilder_BuildGenericAvatar(ScriptingObjectPtr go, Scrip
 {
     Quelt::GameObject* object = ObjectArgument<Quelt::GameObject>(go);
     if (object == nullptr)
-        Scripting::RaiseNullExceptionObject(go);
+        Scripting::RaiseNullException("go is null");
     HumanDescription description;
     description.m_RootMotionBoneName = Utf8(rootMotionName);
     return AvatarBindingBuild(*object, description, AvatarBuilder::kGenericOptions);
@@ -106,9 +105,10 @@ ScriptingObjectPtr AvatarBuilder_BuildGenericAvatar(ScriptingObjectPtr go, Scrip
 ScriptingObjectPtr AvatarBuilder_INTERNAL_CALL_BuildHumanAvatarMono(ScriptingObjectPtr go,
                                                                     const ManagedHumanDescription* managed)
 {
+    // Refused like the generic build: the builder reads the game object.
     Quelt::GameObject* object = ObjectArgument<Quelt::GameObject>(go);
     if (object == nullptr)
-        Scripting::RaiseNullExceptionObject(go);
+        Scripting::RaiseNullException("go is null");
     if (managed == nullptr)
         Scripting::RaiseNullException("HumanDescription");
     HumanDescription description;
@@ -126,9 +126,14 @@ void HumanPoseHandler_Internal_HumanPoseHandler(ScriptingObjectPtr self, Scripti
 {
     if (self == nullptr)
         Scripting::RaiseNullException("HumanPoseHandler");
+    // The handler reads the avatar's constant: a null or destroyed avatar is
+    // refused before it is built.
+    Avatar* native = ObjectArgument<Avatar>(avatar);
+    if (native == nullptr)
+        Scripting::RaiseNullExceptionObject(avatar);
     QueltStr error;
     std::unique_ptr<HumanPoseHandler> handler =
-        HumanPoseHandler::Create(ObjectArgument<Avatar>(avatar), ObjectArgument<Transform>(root), &error);
+        HumanPoseHandler::Create(native, ObjectArgument<Transform>(root), &error);
     if (!handler)
     {
         ErrorString(error.c_str());
@@ -138,18 +143,25 @@ void HumanPoseHandler_Internal_HumanPoseHandler(ScriptingObjectPtr self, Scripti
     Scripting::SetNativeHandlePtr(self, handler.release());
 }
 
-// The muscle array holds at least the 92 muscles; anything shorter is refused.
-bool HumanPoseHandlerMuscles(ScriptingArrayPtr muscles)
+// The handler reads or writes all 92 muscles: a missing or shorter array
+// raises before it is touched.
+void HumanPoseHandlerCheckMuscles(ScriptingArrayPtr muscles)
 {
-    return muscles != nullptr && Scripting::GetArrayLengthSafe(muscles) >= HumanTrait::kMuscleCount;
+    if (muscles == nullptr)
+        Scripting::RaiseNullException("muscles is null");
+    const int64_t length = Scripting::GetArrayLengthSafe(muscles);
+    if (length < HumanTrait::kMuscleCount)
+        Scripting::RaiseArgumentException("The muscle array holds %d values; %d are needed", int(length),
+                                          int(HumanTrait::kMuscleCount));
 }
 
 bool HumanPoseHandler_INTERNAL_CALL_Internal_GetHumanPose(ScriptingObjectPtr self, Vector3f* position,
                                                           Quaternionf* rotation, ScriptingArrayPtr muscles)
 {
     HumanPoseHandler* handler = HumanPoseHandlerOf(self);
-    if (handler == nullptr || !HumanPoseHandlerMuscles(muscles))
+    if (handler == nullptr)
         return false;
+    HumanPoseHandlerCheckMuscles(muscles);
     float values[HumanTrait::kMuscleCount];
     if (!handler->GetHumanPose(*position, *rotation, values))
         return false;
@@ -163,8 +175,9 @@ bool HumanPoseHandler_INTERNAL_CALL_Internal_SetHumanPose(ScriptingObjectPtr sel
                                                           const Quaternionf* rotation, ScriptingArrayPtr muscles)
 {
     HumanPoseHandler* handler = HumanPoseHandlerOf(self);
-    if (handler == nullptr || !HumanPoseHandlerMuscles(muscles))
+    if (handler == nullptr)
         return false;
+    HumanPoseHandlerCheckMuscles(muscles);
     const float* in = static_cast<const float*>(Scripting::GetArrayElementPtr(muscles, 0, sizeof(float)));
     return handler->SetHumanPose(*position, *rotation, in);
 }
