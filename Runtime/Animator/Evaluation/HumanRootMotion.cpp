@@ -10,9 +10,6 @@ namespace animator
 {
 namespace
 {
-// More loop ends between two evaluations than this count as this many.
-constexpr float kHumanRootMotionMaxLoops = 65536.0f;
-
 xform HumanRootMotionInv(const xform& a, const xform& b)
 {
     return XFormInvMulNoScale(a, b);
@@ -173,8 +170,8 @@ void EvaluateHumanRootMotion(const ClipMuscleConstant& c, const ClipInput& input
         h = XFormMul(h, HumanRootMotionWeight(k, hc));
         troot = XFormMul(troot, HumanRootMotionWeight(k, hp));
         float cycles = it - ic;
-        if (!(std::fabs(cycles) <= kHumanRootMotionMaxLoops))
-            cycles = std::isnan(cycles) ? 0.0f : std::copysign(kHumanRootMotionMaxLoops, cycles);
+        if (!(std::fabs(cycles) <= kClipMaxLoopCount))
+            cycles = std::isnan(cycles) ? 0.0f : std::copysign(kClipMaxLoopCount, cycles);
         tmotion = XFormMul(tmotion, XFormPower(HumanRootMotionInv(start, stop), int(cycles)));
         if (g >= 0)
             tgoal = XFormMul(tgoal, HumanRootMotionWeight(c.m_DeltaPose.m_GoalArray[std::min(g, 3)].m_X, ht));
@@ -186,39 +183,7 @@ void EvaluateHumanRootMotion(const ClipMuscleConstant& c, const ClipInput& input
     o.leftFootX = XFormMul(p, lf);
     o.rightFootX = XFormMul(p, rf);
 
-    xform delta;
-    if (c.m_LoopTime)
-    {
-        const float cycles = ic - ip;
-        if ((cycles < 0.0f) != (input.m_Speed < 0.0f))
-            std::swap(start, stop);
-        float loops = std::fabs(cycles);
-        if (!(loops <= kHumanRootMotionMaxLoops))
-            loops = std::isnan(loops) ? 0.0f : kHumanRootMotionMaxLoops;
-        delta = LoopDeltaX(cur, prev, start, stop, int(loops));
-    }
-    else if (!(input.m_PreviousNormalizedTime == input.m_NormalizedTime))
-        delta = HumanRootMotionInv(prev, cur);
-    else
-        delta = XFormIdentity();
-
-    const float divisor = delta.q.w == 0.0f ? 1e-6f : delta.q.w;
-    float4 gq(delta.q.x / divisor, delta.q.y / divisor, delta.q.z / divisor, 0.0f);
-    if (!motionCurves)
-    {
-        gq.x = 0.0f;
-        gq.z = 0.0f;
-        if (c.m_LoopBlendPositionY)
-            delta.t.y = 0.0f;
-        if (c.m_LoopBlendPositionXZ)
-        {
-            delta.t.x = 0.0f;
-            delta.t.z = 0.0f;
-        }
-        if (c.m_LoopBlendOrientation)
-            gq = float4(0.0f, 0.0f, 0.0f, 0.0f);
-    }
-    delta.q = NormalizeQuaternionFast(float4(gq.x, gq.y, gq.z, 1.0f));
+    xform delta = ClipMotionDelta(c, input, ip, ic, prev, cur, start, stop, !motionCurves);
 
     o.targetX = HumanRootMotionInv(cur, tmotion);
 

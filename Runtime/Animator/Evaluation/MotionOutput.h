@@ -74,6 +74,18 @@ float ComputeClipTime(float n, float startTime, float stopTime, float cycleOffse
 
 bool HasRootCurves(const ClipMuscleConstant& constant);
 
+// More loop ends than this between two evaluations are counted as this
+// many: a looped delta composes the cycle once per loop end.
+inline constexpr float kClipMaxLoopCount = 65536.0f;
+
+// The motion from prev to cur over one step of a clip: across the loop ends
+// crossed between the whole cycles previousCycles and cycles when the clip
+// loops (start and stop are the clip's motion ends). With flatten the
+// rotation keeps only its yaw and the loop-blended axes of the step are
+// dropped.
+xform ClipMotionDelta(const ClipMuscleConstant& constant, const ClipInput& input, float previousCycles, float cycles,
+                      const xform& prev, const xform& cur, xform start, xform stop, bool flatten);
+
 xform SampleMotionX(const ClipMuscleConstant& constant, ClipMemory& memory, float time);
 xform SampleRootX(const ClipMuscleConstant& constant, ClipMemory& memory, float time);
 xform SampleGoalX(const ClipMuscleConstant& constant, ClipMemory& memory, float time, int32_t goal);
