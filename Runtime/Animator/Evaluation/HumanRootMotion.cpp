@@ -119,37 +119,7 @@ void EvaluateHumanRootMotion(const ClipMuscleConstant& c, const ClipInput& input
                                 XFormMul(h, pose.m_GoalArray[1].m_X).t.y});
             tmotion.t.y = std::min(tmotion.t.y, std::max(tleft.t.y, tright.t.y));
         }
-        float4 level(0.0f, c.m_Level, 0.0f, 0.0f);
-        float4 u = NormalizeQuaternionFast(
-            float4(0.0f, TanHalfAngle(c.m_OrientationOffsetY * kDegreesToRadians), 0.0f, 1.0f));
-        if (c.m_KeepOriginalPositionY)
-            level.y = level.y - start.t.y;
-        if (c.m_KeepOriginalPositionXZ)
-        {
-            level.x = level.x - start.t.x;
-            level.z = level.z - start.t.z;
-        }
-        if (c.m_KeepOriginalOrientation)
-            u = NormalizeQuaternionFast(QuatMul(u, QuatConj(start.q)));
-        xform* five[5] = {&start, &stop, &prev, &cur, &tmotion};
-        for (xform* x : five)
-        {
-            x->t = x->t + level;
-            x->q = NormalizeQuaternionFast(QuatMul(u, x->q));
-        }
-        xform* later[4] = {&stop, &prev, &cur, &tmotion};
-        for (xform* x : later)
-        {
-            if (c.m_LoopBlendOrientation)
-                x->q = start.q;
-            if (c.m_LoopBlendPositionY)
-                x->t.y = start.t.y;
-            if (c.m_LoopBlendPositionXZ)
-            {
-                x->t.x = start.t.x;
-                x->t.z = start.t.z;
-            }
-        }
+        ApplyClipLoopPose(c, start, {&stop, &prev, &cur, &tmotion});
         o.horizontalPivotWeight = c.m_LoopBlendPositionXZ ? 0.0f : 1.0f;
     }
 

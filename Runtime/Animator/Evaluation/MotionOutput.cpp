@@ -313,6 +313,40 @@ void ClipMuscleConstant::GetHumanPoseFromStartValues(const ClipMuscleConstant& c
                        });
 }
 
+void ApplyClipLoopPose(const ClipMuscleConstant& c, xform& start, std::initializer_list<xform*> others)
+{
+    float4 level{0.0f, c.m_Level, 0.0f, 0.0f};
+    float4 u = NormalizeQuaternionFast({0.0f, TanHalfAngle(c.m_OrientationOffsetY * kDegreesToRadians), 0.0f, 1.0f});
+    if (c.m_KeepOriginalPositionY)
+        level.y = level.y - start.t.y;
+    if (c.m_KeepOriginalPositionXZ)
+    {
+        level.x = level.x - start.t.x;
+        level.z = level.z - start.t.z;
+    }
+    if (c.m_KeepOriginalOrientation)
+        u = NormalizeQuaternionFast(QuatMul(u, QuatConj(start.q)));
+    start.t = start.t + level;
+    start.q = NormalizeQuaternionFast(QuatMul(u, start.q));
+    for (xform* x : others)
+    {
+        x->t = x->t + level;
+        x->q = NormalizeQuaternionFast(QuatMul(u, x->q));
+    }
+    for (xform* x : others)
+    {
+        if (c.m_LoopBlendOrientation)
+            x->q = start.q;
+        if (c.m_LoopBlendPositionY)
+            x->t.y = start.t.y;
+        if (c.m_LoopBlendPositionXZ)
+        {
+            x->t.x = start.t.x;
+            x->t.z = start.t.z;
+        }
+    }
+}
+
 xform ClipMotionDelta(const ClipMuscleConstant& c, const ClipInput& input, float previousCycles, float cycles,
                       const xform& prev, const xform& cur, xform start, xform stop, bool flatten)
 {
@@ -388,37 +422,7 @@ void EvaluateGenericRootMotion(const ClipMuscleConstant& c, const ClipInput& inp
         xform* four[4] = {&start, &stop, &prev, &cur};
         for (xform* x : four)
             x->q = YawTwist(x->q);
-
-        float4 level{0.0f, c.m_Level, 0.0f, 0.0f};
-        float4 u =
-            NormalizeQuaternionFast({0.0f, TanHalfAngle(c.m_OrientationOffsetY * kDegreesToRadians), 0.0f, 1.0f});
-        if (c.m_KeepOriginalPositionY)
-            level.y = level.y - start.t.y;
-        if (c.m_KeepOriginalPositionXZ)
-        {
-            level.x = level.x - start.t.x;
-            level.z = level.z - start.t.z;
-        }
-        if (c.m_KeepOriginalOrientation)
-            u = NormalizeQuaternionFast(QuatMul(u, QuatConj(start.q)));
-        for (xform* x : four)
-        {
-            x->t = x->t + level;
-            x->q = NormalizeQuaternionFast(QuatMul(u, x->q));
-        }
-        xform* later[3] = {&stop, &prev, &cur};
-        for (xform* x : later)
-        {
-            if (c.m_LoopBlendOrientation)
-                x->q = start.q;
-            if (c.m_LoopBlendPositionY)
-                x->t.y = start.t.y;
-            if (c.m_LoopBlendPositionXZ)
-            {
-                x->t.x = start.t.x;
-                x->t.z = start.t.z;
-            }
-        }
+        ApplyClipLoopPose(c, start, {&stop, &prev, &cur});
     }
     o.motionX = cur;
     o.motionStartX = start;

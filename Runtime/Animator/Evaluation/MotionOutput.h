@@ -10,6 +10,7 @@
 #include "Runtime/Animator/Human/HumanPose.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace animator
 {
@@ -73,6 +74,13 @@ float ComputeClipTime(float n, float startTime, float stopTime, float cycleOffse
                       float& fraction, float& integerPart, bool negative);
 
 bool HasRootCurves(const ClipMuscleConstant& constant);
+
+// The loop pose settings of a clip without motion curves applied to its
+// motion ends and samples: the level and orientation offsets (relative to
+// start where the clip keeps its original position or orientation) move
+// start and others alike, then each of others takes start's loop-blended
+// axes.
+void ApplyClipLoopPose(const ClipMuscleConstant& constant, xform& start, std::initializer_list<xform*> others);
 
 // More loop ends than this between two evaluations are counted as this
 // many: a looped delta composes the cycle once per loop end.
