@@ -1017,13 +1017,14 @@ void AudioListener_GetSpectrumDataHelper(ScriptingArrayPtr samples, int channel,
     // The kit's answer (a length it cannot analyse) is ignored, as for the output data.
     if (master != nullptr)
         WithAudioSampleArray(samples,
-                        [&](float* first, int count) { master->getSpectrum(first, count, channel, window); });
+                             [&](float* first, int count) { master->getSpectrum(first, count, channel, window); });
 }
 
 void AudioSource_GetSpectrumDataHelper(ScriptingObjectPtr self, ScriptingArrayPtr samples, int channel, int window)
 {
     AudioSource& source = Src(self);
-    WithAudioSampleArray(samples, [&](float* first, int count) { source.GetSpectrumData(first, count, channel, window); });
+    WithAudioSampleArray(samples,
+                         [&](float* first, int count) { source.GetSpectrumData(first, count, channel, window); });
 }
 
 bool AudioSource_get_spatialize(ScriptingObjectPtr self)
