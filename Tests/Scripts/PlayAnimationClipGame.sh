@@ -7,15 +7,9 @@
 # worked out here by Python. Batch mode; exit code 0.
 #   PlayAnimationClipGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
-builder="$1"
-player="$2"
 description="$3"
-work="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
-own_work_folder "$work"
-log="$work/player.log"
-
-build_game "$builder" "$description" "$player"
+build_described_game "$@"
 QUELT_TEST_LOG_CLIPS=1 play_in_batch_mode
 expect() {
   grep -qxF -- "$1" "$log" || fail "no line: $1"

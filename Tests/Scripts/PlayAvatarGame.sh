@@ -4,15 +4,8 @@
 # avatars' test hook, and the script names it. Batch mode; exit code 0.
 #   PlayAvatarGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
-builder="$1"
-player="$2"
-description="$3"
-work="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
-own_work_folder "$work"
-log="$work/player.log"
-
-build_game "$builder" "$description" "$player"
+build_described_game "$@"
 QUELT_TEST_LOG_AVATARS=1 play_in_batch_mode
 expect() {
   grep -qxE "$1" "$log" || fail "no line: $1"

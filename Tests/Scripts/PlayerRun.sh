@@ -67,12 +67,19 @@ play_in_batch_mode() {
   [ "$rc" -eq 0 ] || fail "exit code $rc"
 }
 
-# The usual play test: a work folder of its own beside WORK, the description
-# built beside a copy of the player, played in batch mode into $log.
-#   play_described_game_in_batch_mode BUILDER PLAYER DESCRIPTION WORK
-play_described_game_in_batch_mode() {
+# The usual start of a play test: a work folder of its own beside WORK, $log
+# in it, and the description built beside a copy of the player.
+#   build_described_game BUILDER PLAYER DESCRIPTION WORK
+build_described_game() {
   own_work_folder "$4"
   log="$work/player.log"
   build_game "$1" "$3" "$2"
+}
+
+# The usual play test: the described game built as above, played in batch
+# mode into $log.
+#   play_described_game_in_batch_mode BUILDER PLAYER DESCRIPTION WORK
+play_described_game_in_batch_mode() {
+  build_described_game "$@"
   play_in_batch_mode
 }

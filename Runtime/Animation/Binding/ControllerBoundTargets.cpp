@@ -183,6 +183,29 @@ int32_t BoundTargetsCountKeptFromPose(const ControllerBindingSet& set, const Ava
     }
     return result;
 }
+
+// Writes the bound targets that have a value (the first of targetCount and
+// valueCount) through write(target, index), false when nothing changed, and
+// awakes each changed object once, when its run of targets ends.
+template <class Write>
+void BoundTargetsWriteEach(const BoundGenericProperty* targets, uint64_t targetCount, uint64_t valueCount, Write write)
+{
+    Object* lastChanged = nullptr;
+    for (uint64_t i = 0; i < targetCount && i < valueCount; ++i)
+    {
+        const BoundGenericProperty& target = targets[i];
+        if (target.kind == 0 || !write(target, i))
+            continue;
+        if (target.targetObject != lastChanged)
+        {
+            if (lastChanged != nullptr)
+                lastChanged->AwakeFromLoad(AwakeFromLoadMode(16));
+            lastChanged = target.targetObject;
+        }
+    }
+    if (lastChanged != nullptr)
+        lastChanged->AwakeFromLoad(AwakeFromLoadMode(16));
+}
 } // namespace
 
 void QuaternionToEulerApprox(const float q[4], float out[3])
@@ -580,44 +603,22 @@ ControllerBoundTargets* BindControllerSetOptimized(const ControllerBindingSet& s
 
 void WriteBoundFloatValues(const ControllerBoundTargets& targets, const ValueArray& values)
 {
-    Object* lastChanged = nullptr;
-    for (uint64_t i = 0; i < targets.floatTargetCount && i < values.m_FloatCount; ++i)
-    {
-        const BoundGenericProperty& target = targets.floatTargets[i];
-        if (target.kind == 0)
-            continue;
-        if (!SetBoundFloatValue(target, values.m_FloatValues.Get()[i]))
-            continue;
-        if (BoundTargetsIsRect(target.targetObject))
-            static_cast<Transform*>(target.targetObject)->DirtyPositionMaskWithoutNotification();
-        if (target.targetObject != lastChanged)
-        {
-            if (lastChanged != nullptr)
-                lastChanged->AwakeFromLoad(AwakeFromLoadMode(16));
-            lastChanged = target.targetObject;
-        }
-    }
-    if (lastChanged != nullptr)
-        lastChanged->AwakeFromLoad(AwakeFromLoadMode(16));
+    BoundTargetsWriteEach(targets.floatTargets, targets.floatTargetCount, values.m_FloatCount,
+                          [&](const BoundGenericProperty& target, uint64_t i)
+                          {
+                              if (!SetBoundFloatValue(target, values.m_FloatValues.Get()[i]))
+                                  return false;
+                              if (BoundTargetsIsRect(target.targetObject))
+                                  static_cast<Transform*>(target.targetObject)->DirtyPositionMaskWithoutNotification();
+                              return true;
+                          });
 }
 
 void WriteBoundObjectReferences(const ControllerBoundTargets& targets, const ValueArray& values)
 {
-    Object* lastChanged = nullptr;
-    for (uint64_t j = 0; j < targets.objectTargetCount && j < values.m_IntCount; ++j)
-    {
-        const BoundGenericProperty& target = targets.objectTargets[j];
-        if (target.kind == 0 || !WriteBoundObjectReference(target, values.m_IntValues.Get()[j]))
-            continue;
-        if (target.targetObject != lastChanged)
-        {
-            if (lastChanged != nullptr)
-                lastChanged->AwakeFromLoad(AwakeFromLoadMode(16));
-            lastChanged = target.targetObject;
-        }
-    }
-    if (lastChanged != nullptr)
-        lastChanged->AwakeFromLoad(AwakeFromLoadMode(16));
+    BoundTargetsWriteEach(targets.objectTargets, targets.objectTargetCount, values.m_IntCount,
+                          [&](const BoundGenericProperty& target, uint64_t j)
+                          { return WriteBoundObjectReference(target, values.m_IntValues.Get()[j]); });
 }
 
 void WriteTransformValues(const ControllerBoundTargets& targets, const ValueArray& values, const Transform* skip)

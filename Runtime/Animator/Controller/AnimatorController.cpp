@@ -43,25 +43,7 @@ using animator::CreateSingleClipBlendTree;
 
 // The player reads swapped files only; the swapped writer serves the fuzz
 // seeds and tests.
-void AnimatorController::VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer)
-{
-    TransferObjectRoot(transfer, *this);
-}
-void AnimatorController::VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer)
-{
-    TransferObjectRoot(transfer, *this);
-}
-void AnimatorController::VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer)
-{
-    TransferObjectRoot(transfer, *this);
-}
-void AnimatorController::VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer)
-{
-    TransferObjectRoot(transfer, *this);
-}
-QUELT_IMPLEMENT_REDIRECT_PROXY(AnimatorController)
-QUELT_IMPLEMENT_REDIRECT_SAFE(AnimatorController)
-QUELT_IMPLEMENT_REDIRECT_REMAP(AnimatorController)
+QUELT_IMPLEMENT_OBJECT_SERIALIZE(AnimatorController)
 
 namespace
 {

@@ -10,9 +10,6 @@ namespace animator
 {
 namespace
 {
-// More loop ends between two evaluations than this count as this many.
-constexpr float kHumanRootMotionMaxLoops = 65536.0f;
-
 xform HumanRootMotionInv(const xform& a, const xform& b)
 {
     return XFormInvMulNoScale(a, b);
@@ -122,37 +119,7 @@ void EvaluateHumanRootMotion(const ClipMuscleConstant& c, const ClipInput& input
                                 XFormMul(h, pose.m_GoalArray[1].m_X).t.y});
             tmotion.t.y = std::min(tmotion.t.y, std::max(tleft.t.y, tright.t.y));
         }
-        float4 level(0.0f, c.m_Level, 0.0f, 0.0f);
-        float4 u = NormalizeQuaternionFast(
-            float4(0.0f, TanHalfAngle(c.m_OrientationOffsetY * kDegreesToRadians), 0.0f, 1.0f));
-        if (c.m_KeepOriginalPositionY)
-            level.y = level.y - start.t.y;
-        if (c.m_KeepOriginalPositionXZ)
-        {
-            level.x = level.x - start.t.x;
-            level.z = level.z - start.t.z;
-        }
-        if (c.m_KeepOriginalOrientation)
-            u = NormalizeQuaternionFast(QuatMul(u, QuatConj(start.q)));
-        xform* five[5] = {&start, &stop, &prev, &cur, &tmotion};
-        for (xform* x : five)
-        {
-            x->t = x->t + level;
-            x->q = NormalizeQuaternionFast(QuatMul(u, x->q));
-        }
-        xform* later[4] = {&stop, &prev, &cur, &tmotion};
-        for (xform* x : later)
-        {
-            if (c.m_LoopBlendOrientation)
-                x->q = start.q;
-            if (c.m_LoopBlendPositionY)
-                x->t.y = start.t.y;
-            if (c.m_LoopBlendPositionXZ)
-            {
-                x->t.x = start.t.x;
-                x->t.z = start.t.z;
-            }
-        }
+        ApplyClipLoopPose(c, start, {&stop, &prev, &cur, &tmotion});
         o.horizontalPivotWeight = c.m_LoopBlendPositionXZ ? 0.0f : 1.0f;
     }
 
@@ -173,8 +140,8 @@ void EvaluateHumanRootMotion(const ClipMuscleConstant& c, const ClipInput& input
         h = XFormMul(h, HumanRootMotionWeight(k, hc));
         troot = XFormMul(troot, HumanRootMotionWeight(k, hp));
         float cycles = it - ic;
-        if (!(std::fabs(cycles) <= kHumanRootMotionMaxLoops))
-            cycles = std::isnan(cycles) ? 0.0f : std::copysign(kHumanRootMotionMaxLoops, cycles);
+        if (!(std::fabs(cycles) <= kClipMaxLoopCount))
+            cycles = std::isnan(cycles) ? 0.0f : std::copysign(kClipMaxLoopCount, cycles);
         tmotion = XFormMul(tmotion, XFormPower(HumanRootMotionInv(start, stop), int(cycles)));
         if (g >= 0)
             tgoal = XFormMul(tgoal, HumanRootMotionWeight(c.m_DeltaPose.m_GoalArray[std::min(g, 3)].m_X, ht));
@@ -186,39 +153,7 @@ void EvaluateHumanRootMotion(const ClipMuscleConstant& c, const ClipInput& input
     o.leftFootX = XFormMul(p, lf);
     o.rightFootX = XFormMul(p, rf);
 
-    xform delta;
-    if (c.m_LoopTime)
-    {
-        const float cycles = ic - ip;
-        if ((cycles < 0.0f) != (input.m_Speed < 0.0f))
-            std::swap(start, stop);
-        float loops = std::fabs(cycles);
-        if (!(loops <= kHumanRootMotionMaxLoops))
-            loops = std::isnan(loops) ? 0.0f : kHumanRootMotionMaxLoops;
-        delta = LoopDeltaX(cur, prev, start, stop, int(loops));
-    }
-    else if (!(input.m_PreviousNormalizedTime == input.m_NormalizedTime))
-        delta = HumanRootMotionInv(prev, cur);
-    else
-        delta = XFormIdentity();
-
-    const float divisor = delta.q.w == 0.0f ? 1e-6f : delta.q.w;
-    float4 gq(delta.q.x / divisor, delta.q.y / divisor, delta.q.z / divisor, 0.0f);
-    if (!motionCurves)
-    {
-        gq.x = 0.0f;
-        gq.z = 0.0f;
-        if (c.m_LoopBlendPositionY)
-            delta.t.y = 0.0f;
-        if (c.m_LoopBlendPositionXZ)
-        {
-            delta.t.x = 0.0f;
-            delta.t.z = 0.0f;
-        }
-        if (c.m_LoopBlendOrientation)
-            gq = float4(0.0f, 0.0f, 0.0f, 0.0f);
-    }
-    delta.q = NormalizeQuaternionFast(float4(gq.x, gq.y, gq.z, 1.0f));
+    xform delta = ClipMotionDelta(c, input, ip, ic, prev, cur, start, stop, !motionCurves);
 
     o.targetX = HumanRootMotionInv(cur, tmotion);
 

@@ -10,10 +10,6 @@ namespace animator
 {
 namespace
 {
-// More loop ends than this between two evaluations are counted as this
-// many: the delta composes the cycle once per loop end.
-constexpr float kMaxLoopCount = 65536.0f;
-
 xform* SevenTransforms(MotionOutput& o, int i)
 {
     xform* list[7] = {&o.motionX,   &o.motionStartX, &o.motionStopX, &o.previousRootX,
@@ -317,6 +313,80 @@ void ClipMuscleConstant::GetHumanPoseFromStartValues(const ClipMuscleConstant& c
                        });
 }
 
+void ApplyClipLoopPose(const ClipMuscleConstant& c, xform& start, std::initializer_list<xform*> others)
+{
+    float4 level{0.0f, c.m_Level, 0.0f, 0.0f};
+    float4 u = NormalizeQuaternionFast({0.0f, TanHalfAngle(c.m_OrientationOffsetY * kDegreesToRadians), 0.0f, 1.0f});
+    if (c.m_KeepOriginalPositionY)
+        level.y = level.y - start.t.y;
+    if (c.m_KeepOriginalPositionXZ)
+    {
+        level.x = level.x - start.t.x;
+        level.z = level.z - start.t.z;
+    }
+    if (c.m_KeepOriginalOrientation)
+        u = NormalizeQuaternionFast(QuatMul(u, QuatConj(start.q)));
+    start.t = start.t + level;
+    start.q = NormalizeQuaternionFast(QuatMul(u, start.q));
+    for (xform* x : others)
+    {
+        x->t = x->t + level;
+        x->q = NormalizeQuaternionFast(QuatMul(u, x->q));
+    }
+    for (xform* x : others)
+    {
+        if (c.m_LoopBlendOrientation)
+            x->q = start.q;
+        if (c.m_LoopBlendPositionY)
+            x->t.y = start.t.y;
+        if (c.m_LoopBlendPositionXZ)
+        {
+            x->t.x = start.t.x;
+            x->t.z = start.t.z;
+        }
+    }
+}
+
+xform ClipMotionDelta(const ClipMuscleConstant& c, const ClipInput& input, float previousCycles, float cycles,
+                      const xform& prev, const xform& cur, xform start, xform stop, bool flatten)
+{
+    xform delta;
+    if (c.m_LoopTime)
+    {
+        const float crossed = cycles - previousCycles;
+        if ((crossed < 0.0f) != (input.m_Speed < 0.0f))
+            std::swap(start, stop);
+        float loops = std::fabs(crossed);
+        // NaN times cross no loop end; absurd jumps are bounded.
+        if (!(loops <= kClipMaxLoopCount))
+            loops = std::isnan(loops) ? 0.0f : kClipMaxLoopCount;
+        delta = LoopDeltaX(cur, prev, start, stop, int(loops));
+    }
+    else if (!(input.m_PreviousNormalizedTime == input.m_NormalizedTime))
+        delta = XFormInvMulNoScale(prev, cur);
+    else
+        delta = XFormIdentity();
+
+    const float divisor = delta.q.w == 0.0f ? 1e-6f : delta.q.w;
+    float4 g{delta.q.x / divisor, delta.q.y / divisor, delta.q.z / divisor, 0.0f};
+    if (flatten)
+    {
+        g.x = 0.0f;
+        g.z = 0.0f;
+        if (c.m_LoopBlendPositionY)
+            delta.t.y = 0.0f;
+        if (c.m_LoopBlendPositionXZ)
+        {
+            delta.t.x = 0.0f;
+            delta.t.z = 0.0f;
+        }
+        if (c.m_LoopBlendOrientation)
+            g = {0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    delta.q = NormalizeQuaternionFast({g.x, g.y, g.z, 1.0f});
+    return delta;
+}
+
 void EvaluateGenericRootMotion(const ClipMuscleConstant& c, const ClipInput& input, MotionOutput& o, ClipMemory& memory)
 {
     o.velocity = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -352,77 +422,13 @@ void EvaluateGenericRootMotion(const ClipMuscleConstant& c, const ClipInput& inp
         xform* four[4] = {&start, &stop, &prev, &cur};
         for (xform* x : four)
             x->q = YawTwist(x->q);
-
-        float4 level{0.0f, c.m_Level, 0.0f, 0.0f};
-        float4 u =
-            NormalizeQuaternionFast({0.0f, TanHalfAngle(c.m_OrientationOffsetY * kDegreesToRadians), 0.0f, 1.0f});
-        if (c.m_KeepOriginalPositionY)
-            level.y = level.y - start.t.y;
-        if (c.m_KeepOriginalPositionXZ)
-        {
-            level.x = level.x - start.t.x;
-            level.z = level.z - start.t.z;
-        }
-        if (c.m_KeepOriginalOrientation)
-            u = NormalizeQuaternionFast(QuatMul(u, QuatConj(start.q)));
-        for (xform* x : four)
-        {
-            x->t = x->t + level;
-            x->q = NormalizeQuaternionFast(QuatMul(u, x->q));
-        }
-        xform* later[3] = {&stop, &prev, &cur};
-        for (xform* x : later)
-        {
-            if (c.m_LoopBlendOrientation)
-                x->q = start.q;
-            if (c.m_LoopBlendPositionY)
-                x->t.y = start.t.y;
-            if (c.m_LoopBlendPositionXZ)
-            {
-                x->t.x = start.t.x;
-                x->t.z = start.t.z;
-            }
-        }
+        ApplyClipLoopPose(c, start, {&stop, &prev, &cur});
     }
     o.motionX = cur;
     o.motionStartX = start;
     o.motionStopX = stop;
 
-    xform delta;
-    if (c.m_LoopTime)
-    {
-        const float cycles = ic - ip;
-        if ((cycles < 0.0f) != (input.m_Speed < 0.0f))
-            std::swap(start, stop);
-        float loops = std::fabs(cycles);
-        // NaN times cross no loop end; absurd jumps are bounded.
-        if (!(loops <= kMaxLoopCount))
-            loops = std::isnan(loops) ? 0.0f : kMaxLoopCount;
-        delta = LoopDeltaX(cur, prev, start, stop, int(loops));
-    }
-    else if (!(input.m_PreviousNormalizedTime == input.m_NormalizedTime))
-        delta = XFormInvMulNoScale(prev, cur);
-    else
-        delta = XFormIdentity();
-
-    const float divisor = delta.q.w == 0.0f ? 1e-6f : delta.q.w;
-    float4 g{delta.q.x / divisor, delta.q.y / divisor, delta.q.z / divisor, 0.0f};
-    if (rootCurves)
-    {
-        g.x = 0.0f;
-        g.z = 0.0f;
-        if (c.m_LoopBlendPositionY)
-            delta.t.y = 0.0f;
-        if (c.m_LoopBlendPositionXZ)
-        {
-            delta.t.x = 0.0f;
-            delta.t.z = 0.0f;
-        }
-        if (c.m_LoopBlendOrientation)
-            g = {0.0f, 0.0f, 0.0f, 0.0f};
-    }
-    delta.q = NormalizeQuaternionFast({g.x, g.y, g.z, 1.0f});
-
+    const xform delta = ClipMotionDelta(c, input, ip, ic, prev, cur, start, stop, rootCurves);
     o.deltaTime = input.m_Speed != 0.0f ? (input.m_NormalizedTime - input.m_PreviousNormalizedTime) *
                                               (c.m_StopTime - c.m_StartTime) / std::fabs(input.m_Speed)
                                         : 0.0f;

@@ -10,6 +10,7 @@
 #include "Runtime/Animator/Human/HumanPose.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace animator
 {
@@ -73,6 +74,25 @@ float ComputeClipTime(float n, float startTime, float stopTime, float cycleOffse
                       float& fraction, float& integerPart, bool negative);
 
 bool HasRootCurves(const ClipMuscleConstant& constant);
+
+// The loop pose settings of a clip without motion curves applied to its
+// motion ends and samples: the level and orientation offsets (relative to
+// start where the clip keeps its original position or orientation) move
+// start and others alike, then each of others takes start's loop-blended
+// axes.
+void ApplyClipLoopPose(const ClipMuscleConstant& constant, xform& start, std::initializer_list<xform*> others);
+
+// More loop ends than this between two evaluations are counted as this
+// many: a looped delta composes the cycle once per loop end.
+inline constexpr float kClipMaxLoopCount = 65536.0f;
+
+// The motion from prev to cur over one step of a clip: across the loop ends
+// crossed between the whole cycles previousCycles and cycles when the clip
+// loops (start and stop are the clip's motion ends). With flatten the
+// rotation keeps only its yaw and the loop-blended axes of the step are
+// dropped.
+xform ClipMotionDelta(const ClipMuscleConstant& constant, const ClipInput& input, float previousCycles, float cycles,
+                      const xform& prev, const xform& cur, xform start, xform stop, bool flatten);
 
 xform SampleMotionX(const ClipMuscleConstant& constant, ClipMemory& memory, float time);
 xform SampleRootX(const ClipMuscleConstant& constant, ClipMemory& memory, float time);

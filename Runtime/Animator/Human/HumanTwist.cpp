@@ -65,6 +65,29 @@ void HumanTwistTurnParent(const HumanTwistPair& pair, SkeletonPose& l, const Ske
     q = NormalizeQuaternionFast(QuatMul(QuatMul(w, QuatConj(x.m_X[pair.c].q)), q));
     q = SkeletonAlignBoneAxis(*pair.skeleton, reference, q, pair.p);
 }
+
+// Finds the pair and fills its chain: w gets the child's chain rotation and
+// start the parent's local rotation; false when the bones make no pair.
+bool HumanTwistBegin(const Human& h, const SkeletonPose& l, SkeletonPose& x, int32_t parentBone, int32_t childBone,
+                     HumanTwistPair& pair, float4& w, float4& start)
+{
+    if (!HumanTwistFindPair(h, parentBone, childBone, pair))
+        return false;
+    HumanTwistFillChain(pair, l, x);
+    w = x.m_X[pair.c].q;
+    start = l.m_X[pair.p].q;
+    return true;
+}
+
+// After the child's local rotation changed: the parent turned back toward
+// start so that the child keeps its chain rotation w.
+void HumanTwistSettle(const HumanTwistPair& pair, SkeletonPose& l, SkeletonPose& x, const float4& w,
+                      const float4& start)
+{
+    HumanTwistFillChain(pair, l, x);
+    HumanTwistTurnParent(pair, l, x, w, start);
+    HumanTwistRestoreChild(pair, l, x, w);
+}
 } // namespace
 
 float HumanTwistDecomposition::TwistDegrees() const
@@ -95,11 +118,9 @@ void HumanSwingTransfer(const Human& h, SkeletonPose& l, SkeletonPose& x, int32_
                         float threshold, int32_t limit)
 {
     HumanTwistPair pair;
-    if (!HumanTwistFindPair(h, parentBone, childBone, pair))
+    float4 w, start;
+    if (!HumanTwistBegin(h, l, x, parentBone, childBone, pair, w, start))
         return;
-    HumanTwistFillChain(pair, l, x);
-    const float4 w = x.m_X[pair.c].q;
-    const float4 start = l.m_X[pair.p].q;
     float previous = 360.0f;
     for (int32_t i = 0; i < limit; ++i)
     {
@@ -109,9 +130,7 @@ void HumanSwingTransfer(const Human& h, SkeletonPose& l, SkeletonPose& x, int32_
             break;
         const float4 a = NormalizeQuaternionFast(float4(d.x, d.x * d.sz, d.sz, 1.0f));
         l.m_X[pair.c].q = AxesUnprojectRotation(*pair.childAxes, a);
-        HumanTwistFillChain(pair, l, x);
-        HumanTwistTurnParent(pair, l, x, w, start);
-        HumanTwistRestoreChild(pair, l, x, w);
+        HumanTwistSettle(pair, l, x, w, start);
         previous = s;
     }
 }
@@ -120,11 +139,9 @@ void HumanTwistTransfer(const Human& h, SkeletonPose& l, SkeletonPose& x, int32_
                         float threshold, int32_t limit)
 {
     HumanTwistPair pair;
-    if (!HumanTwistFindPair(h, parentBone, childBone, pair))
+    float4 w, start;
+    if (!HumanTwistBegin(h, l, x, parentBone, childBone, pair, w, start))
         return;
-    HumanTwistFillChain(pair, l, x);
-    const float4 w = x.m_X[pair.c].q;
-    const float4 start = l.m_X[pair.p].q;
     const float4 zero(0.0f, 0.0f, 0.0f, 0.0f);
     const float4 zeroParent = MuscleToRotation(*pair.parentAxes, zero);
     const float4 zeroChild = MuscleToRotation(*pair.childAxes, zero);
@@ -145,9 +162,7 @@ void HumanTwistTransfer(const Human& h, SkeletonPose& l, SkeletonPose& x, int32_
             const float4 a = NormalizeQuaternionFast(float4(0.0f, d.sy, d.sz, 1.0f));
             l.m_X[pair.c].q = AxesUnprojectRotation(*pair.childAxes, a);
         }
-        HumanTwistFillChain(pair, l, x);
-        HumanTwistTurnParent(pair, l, x, w, start);
-        HumanTwistRestoreChild(pair, l, x, w);
+        HumanTwistSettle(pair, l, x, w, start);
         previous = k;
     }
 }
@@ -156,11 +171,9 @@ void HumanTwistShare(const Human& h, SkeletonPose& l, SkeletonPose& x, int32_t p
                      float factor)
 {
     HumanTwistPair pair;
-    if (!HumanTwistFindPair(h, parentBone, childBone, pair))
+    float4 w, start;
+    if (!HumanTwistBegin(h, l, x, parentBone, childBone, pair, w, start))
         return;
-    HumanTwistFillChain(pair, l, x);
-    const float4 w = x.m_X[pair.c].q;
-    const float4 start = l.m_X[pair.p].q;
     float4 m = RotationToMuscle(*pair.parentAxes, l.m_X[pair.p].q);
     m.x *= factor;
     float4& q = l.m_X[pair.p].q;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animator/EvaluationMemory.h"
+#include "Runtime/Animator/StateMachine/StateMachineAllocation.h"
 #include "Runtime/Serialization/Transfer/AnimationAllocator.h"
 
 #include <algorithm>
@@ -15,17 +16,6 @@ namespace
 {
 constexpr uint32_t kBlendTreeNoClip = 0xFFFFFFFFu;
 constexpr float kBlendTreeInversePi = 0.31830987f;
-
-template <class T> T* BlendTreeNewArray(uint32_t count, AnimationAllocator& allocator, size_t alignment = 4)
-{
-    if (count == 0)
-        return nullptr;
-    T* p = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignment));
-    if (p)
-        for (uint32_t i = 0; i < count; ++i)
-            new (p + i) T();
-    return p;
-}
 
 // The float of the parameter id; false when it is missing.
 bool BlendTreeReadParameter(const BlendTreeInput& input, uint32_t id, float& value)
@@ -75,31 +65,28 @@ float BlendTreeDot(const Vector2f& a, const Vector2f& b)
 
 BlendTreeInput* CreateBlendTreeInput(AnimationAllocator& allocator)
 {
-    void* p = allocator.Allocate(sizeof(BlendTreeInput), alignof(BlendTreeInput));
-    return p ? new (p) BlendTreeInput() : nullptr;
+    return StateMachineNewRecord<BlendTreeInput>(allocator);
 }
 
 BlendTreeOutput* CreateBlendTreeOutput(uint32_t capacity, AnimationAllocator& allocator)
 {
-    void* p = allocator.Allocate(sizeof(BlendTreeOutput), alignof(BlendTreeOutput));
-    if (!p)
+    BlendTreeOutput* output = StateMachineNewRecord<BlendTreeOutput>(allocator);
+    if (!output)
         return nullptr;
-    BlendTreeOutput* output = new (p) BlendTreeOutput();
-    output->m_Leaves = BlendTreeNewArray<BlendTreeLeaf>(capacity, allocator);
+    output->m_Leaves = StateMachineNewArray<BlendTreeLeaf>(capacity, allocator, 4);
     output->m_Capacity = output->m_Leaves ? capacity : 0;
     return output;
 }
 
 BlendTreeWorkspace* CreateBlendTreeWorkspace(uint32_t nodeCount, AnimationAllocator& allocator)
 {
-    void* p = allocator.Allocate(sizeof(BlendTreeWorkspace), alignof(BlendTreeWorkspace));
-    if (!p)
+    BlendTreeWorkspace* workspace = StateMachineNewRecord<BlendTreeWorkspace>(allocator);
+    if (!workspace)
         return nullptr;
-    BlendTreeWorkspace* workspace = new (p) BlendTreeWorkspace();
-    workspace->m_NodeWeights = BlendTreeNewArray<float>(nodeCount, allocator);
-    workspace->m_ChildWeights = BlendTreeNewArray<float>(nodeCount, allocator);
-    workspace->m_Indices = BlendTreeNewArray<int32_t>(nodeCount, allocator);
-    workspace->m_Vectors = BlendTreeNewArray<Vector2f>(nodeCount, allocator);
+    workspace->m_NodeWeights = StateMachineNewArray<float>(nodeCount, allocator, 4);
+    workspace->m_ChildWeights = StateMachineNewArray<float>(nodeCount, allocator, 4);
+    workspace->m_Indices = StateMachineNewArray<int32_t>(nodeCount, allocator, 4);
+    workspace->m_Vectors = StateMachineNewArray<Vector2f>(nodeCount, allocator, 4);
     workspace->m_Count = nodeCount;
     return workspace;
 }

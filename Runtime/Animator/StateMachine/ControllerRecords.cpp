@@ -1,6 +1,7 @@
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 
 #include "Runtime/Animator/Evaluation/ValueArrayOperations.h"
+#include "Runtime/Animator/StateMachine/StateMachineAllocation.h"
 #include "Runtime/Serialization/Transfer/AnimationAllocator.h"
 
 #include <algorithm>
@@ -11,23 +12,6 @@ namespace animator
 
 namespace
 {
-template <class T> T* ControllerNewArray(uint32_t count, AnimationAllocator& allocator, size_t alignment)
-{
-    if (count == 0)
-        return nullptr;
-    T* p = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignment));
-    if (p)
-        for (uint32_t i = 0; i < count; ++i)
-            new (p + i) T();
-    return p;
-}
-
-template <class T> T* ControllerNewRecord(AnimationAllocator& allocator)
-{
-    void* p = allocator.Allocate(sizeof(T), alignof(T));
-    return p ? new (p) T() : nullptr;
-}
-
 uint32_t ControllerBoolValueCount(const ValueArrayConstant* values)
 {
     uint32_t count = 0;
@@ -44,9 +28,9 @@ uint32_t ControllerBoolValueCount(const ValueArrayConstant* values)
 
 ControllerInput* CreateControllerInput(const ControllerConstant& constant, AnimationAllocator& allocator)
 {
-    ControllerInput* input = ControllerNewRecord<ControllerInput>(allocator);
+    ControllerInput* input = StateMachineNewRecord<ControllerInput>(allocator);
     if (input)
-        input->m_GotoStateRequests = ControllerNewArray<GotoStateRequest>(constant.m_LayerCount, allocator, 4);
+        input->m_GotoStateRequests = StateMachineNewArray<GotoStateRequest>(constant.m_LayerCount, allocator, 4);
     return input;
 }
 
@@ -60,14 +44,14 @@ void DestroyControllerInput(ControllerInput* input, AnimationAllocator& allocato
 
 ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, AnimationAllocator& allocator)
 {
-    ControllerMemory* memory = ControllerNewRecord<ControllerMemory>(allocator);
+    ControllerMemory* memory = StateMachineNewRecord<ControllerMemory>(allocator);
     if (!memory)
         return nullptr;
     memory->m_LayerCount = constant.m_LayerCount;
     memory->m_StateMachineCount = constant.m_StateMachineCount;
     memory->m_StateMachineMemory.Set(
-        ControllerNewArray<OffsetPtr<StateMachineMemory>>(constant.m_StateMachineCount, allocator, 8));
-    memory->m_LayerWeights.Set(ControllerNewArray<float>(constant.m_LayerCount, allocator, 4));
+        StateMachineNewArray<OffsetPtr<StateMachineMemory>>(constant.m_StateMachineCount, allocator, 8));
+    memory->m_LayerWeights.Set(StateMachineNewArray<float>(constant.m_LayerCount, allocator, 4));
     if (const ValueArrayConstant* values = constant.m_Values.Get())
     {
         memory->m_Values.Set(CreateValueArray(*values, allocator));
@@ -101,12 +85,12 @@ void DestroyControllerMemory(ControllerMemory* memory, AnimationAllocator& alloc
 
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constant, AnimationAllocator& allocator)
 {
-    ControllerWorkspace* workspace = ControllerNewRecord<ControllerWorkspace>(allocator);
+    ControllerWorkspace* workspace = StateMachineNewRecord<ControllerWorkspace>(allocator);
     if (!workspace)
         return nullptr;
     const uint32_t n = constant.m_StateMachineCount;
-    workspace->m_StateMachineOutputs = ControllerNewArray<StateMachineOutput*>(n, allocator, 8);
-    workspace->m_StateMachineWorkspaces = ControllerNewArray<StateMachineWorkspace*>(n, allocator, 8);
+    workspace->m_StateMachineOutputs = StateMachineNewArray<StateMachineOutput*>(n, allocator, 8);
+    workspace->m_StateMachineWorkspaces = StateMachineNewArray<StateMachineWorkspace*>(n, allocator, 8);
     if (n > 0 && (!workspace->m_StateMachineOutputs || !workspace->m_StateMachineWorkspaces))
         return workspace;
     workspace->m_StateMachineCount = n;
@@ -114,7 +98,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
     for (uint32_t i = 0; i < n; ++i)
         if (const StateMachineConstant* machine = constant.m_StateMachineArray[i].Get())
             motionSets = std::max(motionSets, machine->m_MotionSetCount);
-    workspace->m_MotionSetWeights = ControllerNewArray<float>(motionSets, allocator, 4);
+    workspace->m_MotionSetWeights = StateMachineNewArray<float>(motionSets, allocator, 4);
     for (uint32_t i = 0; i < n; ++i)
     {
         const StateMachineConstant* machine = constant.m_StateMachineArray[i].Get();
@@ -125,7 +109,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
         workspace->m_StateMachineWorkspaces[i] = CreateStateMachineWorkspace(*machine, nodes, allocator);
     }
     workspace->m_TriggerConsumed =
-        ControllerNewArray<uint8_t>(ControllerBoolValueCount(constant.m_Values.Get()), allocator, 1);
+        StateMachineNewArray<uint8_t>(ControllerBoolValueCount(constant.m_Values.Get()), allocator, 1);
     return workspace;
 }
 
@@ -147,7 +131,7 @@ void DestroyControllerWorkspace(ControllerWorkspace* workspace, AnimationAllocat
 
 LayerConstant* CreateLayerConstant(uint32_t stateMachineIndex, uint32_t motionSetIndex, AnimationAllocator& allocator)
 {
-    LayerConstant* layer = ControllerNewRecord<LayerConstant>(allocator);
+    LayerConstant* layer = StateMachineNewRecord<LayerConstant>(allocator);
     if (!layer)
         return nullptr;
     layer->m_StateMachineIndex = stateMachineIndex;
@@ -168,10 +152,10 @@ ControllerConstant* CreateControllerConstant(uint32_t layerCount, LayerConstant*
                                              ValueArrayConstant* values, ValueArray* defaultValues,
                                              AnimationAllocator& allocator)
 {
-    ControllerConstant* constant = ControllerNewRecord<ControllerConstant>(allocator);
+    ControllerConstant* constant = StateMachineNewRecord<ControllerConstant>(allocator);
     if (!constant)
         return nullptr;
-    if (OffsetPtr<LayerConstant>* entries = ControllerNewArray<OffsetPtr<LayerConstant>>(layerCount, allocator, 8))
+    if (OffsetPtr<LayerConstant>* entries = StateMachineNewArray<OffsetPtr<LayerConstant>>(layerCount, allocator, 8))
     {
         for (uint32_t i = 0; i < layerCount; ++i)
             entries[i].Set(layers[i]);
@@ -179,7 +163,7 @@ ControllerConstant* CreateControllerConstant(uint32_t layerCount, LayerConstant*
         constant->m_LayerCount = layerCount;
     }
     if (OffsetPtr<StateMachineConstant>* entries =
-            ControllerNewArray<OffsetPtr<StateMachineConstant>>(stateMachineCount, allocator, 8))
+            StateMachineNewArray<OffsetPtr<StateMachineConstant>>(stateMachineCount, allocator, 8))
     {
         for (uint32_t i = 0; i < stateMachineCount; ++i)
             entries[i].Set(stateMachines[i]);

@@ -1,5 +1,6 @@
 #include "Runtime/Animator/StateMachine/StateMachineRecords.h"
 
+#include "Runtime/Animator/StateMachine/StateMachineAllocation.h"
 #include "Runtime/Serialization/Transfer/AnimationAllocator.h"
 #include "Runtime/Serialization/Transfer/SafeBinaryRead.h"
 
@@ -13,23 +14,6 @@ namespace
 {
 constexpr uint32_t kStateMachineSelectorBase = 30000;
 constexpr uint32_t kStateMachineNoDestination = 0xFFFFFFFFu;
-
-template <class T> T* StateMachineNewArray(uint32_t count, AnimationAllocator& allocator, size_t alignment)
-{
-    if (count == 0)
-        return nullptr;
-    T* p = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignment));
-    if (p)
-        for (uint32_t i = 0; i < count; ++i)
-            new (p + i) T();
-    return p;
-}
-
-template <class T> T* StateMachineNewRecord(AnimationAllocator& allocator)
-{
-    void* p = allocator.Allocate(sizeof(T), alignof(T));
-    return p ? new (p) T() : nullptr;
-}
 
 // An array of offset pointers to the given records (null entries stay 0).
 template <class T>

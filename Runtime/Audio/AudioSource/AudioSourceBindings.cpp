@@ -6,6 +6,7 @@
 #include "Runtime/Audio/Filters/AudioFilter.h"
 #include "Runtime/Audio/Filters/AudioReverb.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectCasts.h"
@@ -127,28 +128,47 @@ void SetCutoffCurveFromScript(AudioLowPassFilter& filter, ScriptingObjectPtr man
     }
     filter.SetCustomLowpassLevelCurve(*curve);
 }
-// The listener's view of the mix: the master group's last output.
-void ListenerOutputData(ScriptingArrayPtr samples, int channel)
+// The master group that the listener's calls read, once the channel is
+// checked; null (after the disabled-audio error) when there is no mix.
+// call names the AudioSettings call, helper the AudioListener one.
+AudioKit::ChannelGroup* AudioListenerMasterGroup(const char* call, const char* helper, int channel)
 {
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->GetFMODSystem() == nullptr)
     {
         if (manager != nullptr && manager->IsAudioDisabled())
-            ErrorString("Audio system is disabled, so AudioSettings.GetOutputData cannot be called. Please check the "
-                        "audio project settings.");
-        return;
+            ErrorString(Format("Audio system is disabled, so AudioSettings.%s cannot be called. Please check the "
+                               "audio project settings.",
+                               call)
+                            .c_str());
+        return nullptr;
     }
     AudioKit::ChannelGroup* master = nullptr;
     if (manager->GetFMODSystem()->getMasterChannelGroup(&master) != 0 || master == nullptr)
-        return;
+        return nullptr;
     int channels = 0;
     if (manager->GetFMODSystem()->getSoftwareFormat(nullptr, nullptr, &channels, nullptr, nullptr, nullptr) != 0 ||
         channel < 0 || channel >= channels)
-        Scripting::RaiseArgumentException("AudioListener.GetOutputDataHelper failed; invalid channel");
+        Scripting::RaiseArgumentException("AudioListener.%s failed; invalid channel", helper);
+    return master;
+}
+
+// Calls fill(first, count) with the managed float array's storage, unless
+// it is empty; the kit takes an int count.
+template <class Fill> void WithAudioSampleArray(ScriptingArrayPtr samples, Fill fill)
+{
     const int64_t n = Scripting::GetArrayLengthSafe(samples);
     if (n > 0)
-        master->getWaveData(static_cast<float*>(Scripting::GetArrayElementPtr(samples, 0, sizeof(float))),
-                            int(std::min<int64_t>(n, 0x7FFFFFFF)), channel);
+        fill(static_cast<float*>(Scripting::GetArrayElementPtr(samples, 0, sizeof(float))),
+             int(std::min<int64_t>(n, 0x7FFFFFFF)));
+}
+
+// The listener's view of the mix: the master group's last output.
+void ListenerOutputData(ScriptingArrayPtr samples, int channel)
+{
+    AudioKit::ChannelGroup* master = AudioListenerMasterGroup("GetOutputData", "GetOutputDataHelper", channel);
+    if (master != nullptr)
+        WithAudioSampleArray(samples, [&](float* first, int count) { master->getWaveData(first, count, channel); });
 }
 } // namespace
 
@@ -987,40 +1007,24 @@ void AudioListener_GetOutputDataHelper(ScriptingArrayPtr samples, int channel)
 
 void AudioSource_GetOutputDataHelper(ScriptingObjectPtr self, ScriptingArrayPtr samples, int channel)
 {
-    AudioSource& source = Src(self); const int64_t n = Scripting::GetArrayLengthSafe(samples); if (n > 0) source.GetOutputData(static_cast<float*>(Scripting::GetArrayElementPtr(samples, 0, sizeof(float))), int(std::min<int64_t>(n, 0x7FFFFFFF)), channel);
+    AudioSource& source = Src(self);
+    WithAudioSampleArray(samples, [&](float* first, int count) { source.GetOutputData(first, count, channel); });
 }
 
 void AudioListener_GetSpectrumDataHelper(ScriptingArrayPtr samples, int channel, int window)
 {
-    AudioManager* manager = GetAudioManagerPtr();
-    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
-    {
-        if (manager != nullptr && manager->IsAudioDisabled())
-            ErrorString("Audio system is disabled, so AudioSettings.GetSpectrumData cannot be called. Please check "
-                        "the audio project settings.");
-        return;
-    }
-    AudioKit::ChannelGroup* master = nullptr;
-    if (manager->GetFMODSystem()->getMasterChannelGroup(&master) != 0 || master == nullptr)
-        return;
-    int channels = 0;
-    if (manager->GetFMODSystem()->getSoftwareFormat(nullptr, nullptr, &channels, nullptr, nullptr, nullptr) != 0 ||
-        channel < 0 || channel >= channels)
-        Scripting::RaiseArgumentException("AudioListener.GetSpectrumDataHelper failed; invalid channel");
-    const int64_t n = Scripting::GetArrayLengthSafe(samples);
+    AudioKit::ChannelGroup* master = AudioListenerMasterGroup("GetSpectrumData", "GetSpectrumDataHelper", channel);
     // The kit's answer (a length it cannot analyse) is ignored, as for the output data.
-    if (n > 0)
-        master->getSpectrum(static_cast<float*>(Scripting::GetArrayElementPtr(samples, 0, sizeof(float))),
-                            int(std::min<int64_t>(n, 0x7FFFFFFF)), channel, window);
+    if (master != nullptr)
+        WithAudioSampleArray(samples,
+                             [&](float* first, int count) { master->getSpectrum(first, count, channel, window); });
 }
 
 void AudioSource_GetSpectrumDataHelper(ScriptingObjectPtr self, ScriptingArrayPtr samples, int channel, int window)
 {
     AudioSource& source = Src(self);
-    const int64_t n = Scripting::GetArrayLengthSafe(samples);
-    if (n > 0)
-        source.GetSpectrumData(static_cast<float*>(Scripting::GetArrayElementPtr(samples, 0, sizeof(float))),
-                               int(std::min<int64_t>(n, 0x7FFFFFFF)), channel, window);
+    WithAudioSampleArray(samples,
+                         [&](float* first, int count) { source.GetSpectrumData(first, count, channel, window); });
 }
 
 bool AudioSource_get_spatialize(ScriptingObjectPtr self)
