@@ -61,7 +61,7 @@ TEST(CanvasOnScreen, CanvasesDrawTheirQuadsInSortingOrderWithGroupAlpha)
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight));
     ASSERT_TRUE(game.Started());
-    const std::string log = on_screen_game::WaitForLogLine(work.Log(), "Canvas drawn", game, 30);
+    const std::string log = on_screen_game::WaitForLogLine(work.Log(), "Canvas drawn", game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(log.find("Canvas drawn"), std::string::npos) << "the script did not finish; log:\n" << log;
     // The calls' answers: the overlays sorted by order (made 2 then 1)
     // ahead of the camera canvas, the shared default material, the snapped

@@ -63,7 +63,7 @@ TEST(IMGUIOnScreen, TheBoxIsDrawnAtItsSnappedRect)
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight, {}));
     ASSERT_TRUE(game.Started());
-    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "GUI drawn", game, 30);
+    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "GUI drawn", game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(text.find("GUI drawn"), std::string::npos) << "the script did not draw; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
 
@@ -326,7 +326,7 @@ TEST(IMGUIOnScreen, TheSkinsBoxButtonAndWindowDrawAndTheButtonAndWindowAnswerThe
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight, {}));
     ASSERT_TRUE(game.Started());
-    std::string text = on_screen_game::WaitForLogLine(work.Log(), "GUI drawn", game, 30);
+    std::string text = on_screen_game::WaitForLogLine(work.Log(), "GUI drawn", game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(text.find("GUI drawn"), std::string::npos) << "the script did not draw; log:\n" << text;
 
     int labelBox[4];

@@ -161,7 +161,7 @@ TEST(MovieOnScreen, TheMoviesPictureFillsTheWindowAsTheFloatFormulaConvertsIt)
     ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kMovieWidth, kMovieHeight, {}));
     ASSERT_TRUE(game.Started());
     // The known time: the movie's end, after which its last picture stays.
-    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "movie ended", game, 30);
+    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "movie ended", game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(text.find("movie ended"), std::string::npos) << "the movie did not end; log:\n" << text;
     EXPECT_NE(text.find("movie 320x240 playing True sound True ready True loop False"), std::string::npos) << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;

@@ -286,7 +286,7 @@ void PlayAndCompare(const on_screen_game::OwnFolder& work, const fs::path& descr
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     ChildProcess game(on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight));
     ASSERT_TRUE(game.Started());
-    text = on_screen_game::WaitForLogLine(work.Log(), doneLine, game, 30);
+    text = on_screen_game::WaitForLogLine(work.Log(), doneLine, game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(text.find(doneLine), std::string::npos) << "the script did not finish; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
 

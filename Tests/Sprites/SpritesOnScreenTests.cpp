@@ -109,7 +109,7 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments)
     ChildProcess game(
         on_screen_game::WindowedPlayerArguments(work, kWindowWidth, kWindowHeight, extraArguments));
     ASSERT_TRUE(game.Started());
-    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "Sprites drawn", game, 30);
+    const std::string text = on_screen_game::WaitForLogLine(work.Log(), "Sprites drawn", game, on_screen_game::kScriptLineSeconds);
     ASSERT_NE(text.find("Sprites drawn"), std::string::npos) << "the script did not finish; log:\n" << text;
     EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
     EXPECT_NE(text.find("flipped True green 0.6 texture 64x64"), std::string::npos) << text;

@@ -50,6 +50,12 @@ inline std::string ReadText(const fs::path& path)
     return text.str();
 }
 
+// How long a game's script may take to log the line a test waits for. An
+// idle machine needs seconds; the sanitized player drawing through the
+// software rasteriser on a machine busy with the rest of the suite has
+// needed more than 30.
+constexpr double kScriptLineSeconds = 75.0;
+
 // The log's text once it holds the line, or what it held when the time ran
 // out or the player ended.
 inline std::string WaitForLogLine(const fs::path& log, const std::string& line, ChildProcess& child,

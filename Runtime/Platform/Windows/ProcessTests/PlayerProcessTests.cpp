@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -31,12 +32,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <ftw.h>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,8 +72,6 @@ struct RunOptions
     std::function<bool()> readyForSignal;
     // The same, asked of what the player wrote to its standard output.
     std::function<bool(const std::string&)> outputReadyForSignal;
-    // Called on every turn while the player runs (the test's own windows).
-    std::function<void()> whileRunning;
 };
 
 int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
@@ -160,8 +161,6 @@ RunResult RunProgram(const std::string& program, const RunOptions& options)
             result.timedOut = true;
             kill(pid, SIGKILL);
         }
-        if (options.whileRunning)
-            options.whileRunning();
         pollfd fds[2] = {{outPipe[0], short(outOpen ? POLLIN : 0), 0}, {errPipe[0], short(errOpen ? POLLIN : 0), 0}};
         poll(fds, 2, 10);
         char buffer[4096];
@@ -754,7 +753,10 @@ TEST_F(PlayerProcessTest, ASecondPlayerOfTheSameGameLeavesTheFirstOnesLogAlone)
     EXPECT_EQ(Count(last, "Initialize engine version"), 1);
 }
 // A window of this process that answers the player's identity message, as a
-// running windowed player does, with the player's mutex held.
+// running windowed player does, with the player's mutex held. The window
+// lives on a thread of its own that waits in GetMessageW, so it answers the
+// player's queries (which wait 200 ms) at once however busy the test's own
+// thread or the machine is.
 class RunningInstance
 {
 public:
@@ -764,41 +766,52 @@ public:
         s_Identity = m_Checker.GetIdentityMessage();
         s_Activated = 0;
         m_Checker.IsOtherInstanceRunning(); // takes the mutex
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = &Procedure;
-        windowClass.lpszClassName = u"RunningInstanceForTests";
-        m_Class = RegisterClassW(&windowClass);
-        m_Window = CreateWindowExW(0, MAKEINTATOM(m_Class), u"Running", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                                   nullptr);
+        std::promise<HWND> made;
+        std::future<HWND> window = made.get_future();
+        m_Thread = std::thread([&made] {
+            WNDCLASSW windowClass = {};
+            windowClass.lpfnWndProc = &Procedure;
+            windowClass.lpszClassName = u"RunningInstanceForTests";
+            const ATOM atom = RegisterClassW(&windowClass);
+            HWND own = CreateWindowExW(0, MAKEINTATOM(atom), u"Running", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                       nullptr);
+            made.set_value(own);
+            MSG message;
+            while (own != nullptr && GetMessageW(&message, nullptr, 0, 0) > 0)
+                DispatchMessageW(&message);
+            DestroyWindow(own);
+            UnregisterClassW(MAKEINTATOM(atom), nullptr);
+        });
+        m_Window = window.get();
     }
     ~RunningInstance()
     {
-        DestroyWindow(m_Window);
-        UnregisterClassW(MAKEINTATOM(m_Class), nullptr);
+        PostMessageW(m_Window, kStop, 0, 0);
+        m_Thread.join();
     }
-    static void Pump()
-    {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&message);
-    }
-    static int Activations() { return s_Activated; }
+    static int Activations() { return s_Activated.load(); }
 
 private:
+    static constexpr UINT kStop = 0x0400 + 17; // WM_USER + 17
     static LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
         if (message == s_Identity)
             return LRESULT(s_Identity);
         if (message == 0x0006) // WM_ACTIVATE
             ++s_Activated;
+        if (message == kStop)
+        {
+            PostQuitMessage(0);
+            return 0;
+        }
         return DefWindowProcW(window, message, wParam, lParam);
     }
 
     SingleInstanceChecker m_Checker;
-    ATOM m_Class = 0;
+    std::thread m_Thread;
     HWND m_Window = nullptr;
     static inline UINT s_Identity = 0;
-    static inline int s_Activated = 0;
+    static inline std::atomic<int> s_Activated{0};
 };
 
 TEST_F(PlayerProcessTest, SingleInstanceOptionEndsQuietlyWithZeroWhenAnotherPlayerRuns)
@@ -806,7 +819,6 @@ TEST_F(PlayerProcessTest, SingleInstanceOptionEndsQuietlyWithZeroWhenAnotherPlay
     WriteGame(GameOptions());
     RunningInstance running(fs::canonical(m_Game).string());
     RunOptions options = Batch({"-single-instance"});
-    options.whileRunning = &RunningInstance::Pump;
     options.timeoutSeconds = 30.0;
     const RunResult run = RunGame(options);
     EXPECT_FALSE(run.timedOut);
@@ -824,7 +836,6 @@ TEST_F(PlayerProcessTest, ForcedSingleInstanceShowsItActivatesTheOtherAndEndsWit
     WriteGame(game);
     RunningInstance running(fs::canonical(m_Game).string());
     RunOptions options = Batch();
-    options.whileRunning = &RunningInstance::Pump;
     const RunResult run = RunGame(options);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 1) << run.err;
