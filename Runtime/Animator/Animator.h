@@ -459,4 +459,12 @@ private:
 
     // Blocks added by the other sources of the class go below, each with
     // a comment naming its file.
+
+    // ---- AnimatorFrameUpdate.cpp ----
+public:
+    void GetFrameCallbacks(DirectorFrameCallbackList& callbacks) override;
+
+    // ---- AnimatorEvaluation.cpp ----
+private:
+    void StepTargetMatching();
 };
