@@ -73,10 +73,7 @@ struct AnimatorAvatarState
     animator::AvatarTransformBindings* skeletonBinding = nullptr;
     // World matrices of the skeleton (no transform hierarchy).
     animator::SkeletonMatrixArray* worldMatrices = nullptr;
-    // The workspace root: position, rotation and scale (w is 1).
-    Vector3f rootPosition = Vector3f(0.0f, 0.0f, 0.0f);
-    Quaternionf rootRotation = Quaternionf::identity();
-    float rootScale[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // The workspace root is memory->m_AvatarX.
     // The size of a workspace blob copied for the recorder.
     size_t workspaceBlobSize = 0;
     bool ownsConstant = false;
@@ -202,7 +199,6 @@ public:
     bool IsBound() const { return m_AvatarState.bound; }
     bool HasGenericBindings() const { return m_ControllerState.genericBindings != nullptr; }
     bool IsHuman() const;
-    bool IsAddedToManager() const { return m_AddedToManager; }
 
     AnimatorAvatarState& GetAvatarState() { return m_AvatarState; }
     AnimatorControllerState& GetControllerState() { return m_ControllerState; }
@@ -392,9 +388,9 @@ private:
     bool AnyTrackedRendererVisible() const;
     void DestroyOwnControllerPlayable();
     static void OnRendererEvent(void* userData, Object* sender, int eventCode);
-    static void OnTransformChangedMessage(void* receiver, int messageIndex, MessageData& data);
-    static void OnClearBindingsMessage(void* receiver, int messageIndex, MessageData& data);
-    static void OnDidAddComponentMessage(void* receiver, int messageIndex, MessageData& data);
+    static void OnTransformChangedMessage(Object* receiver, int messageID, MessageData& data);
+    static void OnClearBindingsMessage(Object* receiver, int messageID, MessageData& data);
+    static void OnDidAddComponentMessage(Object* receiver, int messageID, MessageData& data);
 
     // Serialized.
     PPtr<Avatar> m_Avatar;
@@ -408,7 +404,6 @@ private:
 
     // Runtime.
     bool m_Visible = false;
-    bool m_AddedToManager = false;
     uint32_t m_Flags = 0;
     AnimatorAvatarState m_AvatarState;
     AnimatorAvatarState m_SamplingAvatarState;
