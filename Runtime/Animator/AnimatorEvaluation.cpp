@@ -271,8 +271,15 @@ Quaternionf AnimatorEvalRootRotation(const AnimatorAvatarState& state)
 {
     if (!state.bound)
         return Quaternionf::identity();
-    const float m = Magnitude(state.rootRotation);
-    return m > 0.0f ? state.rootRotation / m : Quaternionf::identity();
+    if (!state.memory)
+        return Quaternionf::identity();
+    const Quaternionf q = AnimatorEvalToQuaternion(state.memory->m_AvatarX.q);
+    const float m = Magnitude(q);
+    return m > 0.0f ? q / m : Quaternionf::identity();
+}
+Vector3f AnimatorEvalRootPosition(const AnimatorAvatarState& state)
+{
+    return state.bound && state.memory ? AnimatorEvalToVector(state.memory->m_AvatarX.t) : Vector3f(0.0f, 0.0f, 0.0f);
 }
 bool AnimatorEvalPlaybackDriven(int recorderMode, float speed)
 {
@@ -334,7 +341,7 @@ void Animator::EvaluationJob(Animator* animator)
                             (self.m_ControllerState.genericBindings->rootPositionIndex >= 0 ||
                              self.m_ControllerState.genericBindings->rootRotationIndex >= 0);
     const bool generic = !human && constant && (constant->m_RootMotionBoneIndex != -1 || rootCurves);
-    if (motion && (human || generic))
+    if (motion && state.memory && (human || generic))
     {
         const float h = human ? constant->m_Human->m_Scale : 1.0f;
         if (human)
@@ -344,7 +351,8 @@ void Animator::EvaluationJob(Animator* animator)
         }
         self.m_MatchCompleteNow = false;
         const Quaternionf r = AnimatorEvalRootRotation(state);
-        const float4 scale{state.rootScale[0], state.rootScale[1], state.rootScale[2], 1.0f};
+        xform& rootX = state.memory->m_AvatarX;
+        const float4 scale = rootX.s;
         const AnimatorRootMotionResults results = ComputeAnimatorRootMotionResults(
             AnimatorEvalToFloat4(r), scale, h, motion->deltaTime, motion->velocity, motion->angularVelocity);
         self.m_DeltaPosition = AnimatorEvalToVector(results.deltaPosition);
@@ -352,18 +360,19 @@ void Animator::EvaluationJob(Animator* animator)
         self.m_Velocity = AnimatorEvalToVector(results.velocity);
         self.m_AngularVelocity = AnimatorEvalToVector(results.angularVelocity);
         // The root moves on by this evaluation's motion.
-        state.rootPosition = state.rootPosition + self.m_DeltaPosition;
-        state.rootRotation = Normalize(r * self.m_DeltaRotation);
+        rootX.t = rootX.t + AnimatorEvalToFloat4(self.m_DeltaPosition);
+        rootX.q = AnimatorEvalToFloat4(Normalize(r * self.m_DeltaRotation));
+        const Vector3f rootPosition = AnimatorEvalToVector(rootX.t);
         if (human)
         {
-            const Quaternionf stored = state.rootRotation;
-            const Vector3f s(state.rootScale[0], state.rootScale[1], state.rootScale[2]);
+            const Quaternionf stored = AnimatorEvalToQuaternion(rootX.q);
+            const Vector3f s(rootX.s.x, rootX.s.y, rootX.s.z);
             const Vector3f target(motion->targetX.t.x, motion->targetX.t.y, motion->targetX.t.z);
-            self.m_TargetPosition = state.rootPosition + RotateVectorByQuat(stored, Scale(s, target));
+            self.m_TargetPosition = rootPosition + RotateVectorByQuat(stored, Scale(s, target));
             self.m_TargetRotation = Normalize(stored * AnimatorEvalToQuaternion(motion->targetX.q));
             const float4 pivot = state.memory ? state.memory->m_Pivot : float4{};
             self.m_PivotPosition =
-                state.rootPosition + RotateVectorByQuat(stored, Scale(s, AnimatorEvalToVector(pivot)) * h);
+                rootPosition + RotateVectorByQuat(stored, Scale(s, AnimatorEvalToVector(pivot)) * h);
         }
     }
 
@@ -388,13 +397,13 @@ void Animator::StepTargetMatching()
     }
     AnimatorAvatarState& state = m_AvatarState;
     MotionOutput* motion = state.output ? state.output->m_MotionOutput : nullptr;
-    if (!state.bound || !IsMatchingTarget() || !motion || !own)
+    if (!state.bound || !IsMatchingTarget() || !motion || !own || !state.memory || !state.input)
         return;
     const float h = state.constant && AvatarHasHuman(*state.constant) ? state.constant->m_Human->m_Scale : 1.0f;
     xform root;
-    root.t = AnimatorEvalToFloat4(state.rootPosition);
+    root.t = state.memory->m_AvatarX.t;
     root.q = AnimatorEvalToFloat4(AnimatorEvalRootRotation(state));
-    root.s = {state.rootScale[0], state.rootScale[1], state.rootScale[2], 1.0f};
+    root.s = state.memory->m_AvatarX.s;
     xform delta = MotionOutput::DeltaX(*motion);
     delta.t = delta.t * h;
     const xform predicted = XFormMul(root, delta);
@@ -485,7 +494,8 @@ void Animator::RootMotionPass()
     if (AnimatorEvalPlaybackDriven(m_RecorderMode, m_Speed))
     {
         if (m_ApplyRootMotion)
-            transform.SetPositionAndRotationSafe(m_AvatarState.rootPosition, AnimatorEvalRootRotation(m_AvatarState));
+            transform.SetPositionAndRotationSafe(AnimatorEvalRootPosition(m_AvatarState),
+                                                 AnimatorEvalRootRotation(m_AvatarState));
         writeRootValues();
     }
     else
@@ -508,10 +518,10 @@ void Animator::RootMotionPass()
                 ApplyBuiltinRootMotion();
             writeRootValues();
         }
-        if (IsBound())
+        if (IsBound() && m_AvatarState.memory)
         {
-            m_AvatarState.rootPosition = transform.GetPosition();
-            m_AvatarState.rootRotation = transform.GetRotation();
+            m_AvatarState.memory->m_AvatarX.t = AnimatorEvalToFloat4(transform.GetPosition());
+            m_AvatarState.memory->m_AvatarX.q = AnimatorEvalToFloat4(transform.GetRotation());
         }
     }
     m_Flags &= ~uint32_t(kRootMotionPass);
@@ -538,7 +548,7 @@ void Animator::ApplyBuiltinRootMotion()
     if (rootByCurves && m_Velocity == Vector3f(0.0f, 0.0f, 0.0f) &&
         m_AngularVelocity == Vector3f(0.0f, 0.0f, 0.0f))
         return;
-    GetComponent<Transform>().SetPositionAndRotationSafe(state.bound ? state.rootPosition : Vector3f(0.0f, 0.0f, 0.0f),
+    GetComponent<Transform>().SetPositionAndRotationSafe(AnimatorEvalRootPosition(state),
                                                          record.rotation);
 }
 

@@ -53,16 +53,6 @@ const DeferredCall kDeferredCalls[] = {
     // component, whose skin-matrix calculation the module's set-up installs.
     {"SkinnedMeshRenderer preparation", "IAnimation::GetSkeletonBoneIndices and GetSkinningPoseData",
      "the animator component", nullptr, "CalculateAnimatorSkinMatrices", "Runtime"},
-    // Humanoid avatars evaluate (root motion, pose to skeleton, IK) once the
-    // animator component runs them for its animators each frame.
-    {"Animation update of animators with a humanoid avatar",
-     "AvatarFeetPivot, AvatarApplyRootMotion, AvatarEvaluateHumanPose, AvatarEvaluateIK and AvatarWriteSkeletonPose",
-     "the animator component", nullptr, "CalculateAnimatorSkinMatrices", "Runtime"},
-    // Controller playables run in test games through a test hook until the
-    // animator component owns them and runs its dispatch pass.
-    {"Animator update of controller playables (QUELT_TEST_PLAY_CONTROLLERS stands in)",
-     "UpdateStateMachines, the behaviour dispatch pass and AdvanceActivationStage of each animator",
-     "the animator component", nullptr, "CalculateAnimatorSkinMatrices", "Runtime"},
     // Texture downloads.
     {"Texture loads from downloads", "CreateTextureFromImageData", "web requests", "Runtime/Web", nullptr, nullptr},
     // The crowd's height query reads terrains through a hook nobody installs
