@@ -310,7 +310,10 @@ void Animator::EvaluationJob(Animator* animator)
     {
         AnimationPlayableOutput output;
         output.m_ValueArray = state.output->m_ValueArray ? state.output->m_ValueArray : self.m_ControllerState.values;
-        output.m_ValueArrayMask = state.output->m_ValueArrayMask;
+        // A fresh mask per evaluation: the value layout may have changed
+        // since the output was made.
+        ValueArrayMask* mask = CreateValueArrayMask(*context.m_ValueConstant, state.allocator);
+        output.m_ValueArrayMask = mask;
         output.m_MotionOutput = state.output->m_MotionOutput;
         output.m_HumanPose = state.output->m_HumanPose;
         output.m_HumanPoseBase = state.input->m_LayersAffectMassCenter ? nullptr : state.output->m_HumanPoseBase;
@@ -325,6 +328,8 @@ void Animator::EvaluationJob(Animator* animator)
             root->Evaluate(context, input, output);
             FinishOutput(context, input, output);
         }
+        if (mask)
+            DestroyValueArrayMask(mask, state.allocator);
     }
 
     const AvatarConstant* constant = state.constant;

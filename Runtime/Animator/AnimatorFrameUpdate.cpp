@@ -358,8 +358,8 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             continue;
         if (!animator->IsBound())
             animator->RebuildBindings();
-        // Prepare copies the speed into the own controller playable.
-        animator->Prepare();
+        // The speed went to the own controller playable with phase A's
+        // Prepare (the script setter copies it too).
         if (!animator->IsBound() || !animator->m_Visible)
             continue;
         written.push_back(animator);
