@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Legacy/AnimationBindings.h"
 #include "Runtime/Animator/AnimatorBindings.h"
+#include "Runtime/Animator/AnimatorUtility.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Animator/StateMachine/StateMachineRecords.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
@@ -60,10 +61,12 @@ void SetupAnimationModule()
     // Only with QUELT_TEST_PLAY_CONTROLLERS set; after the director's hooks,
     // whose animator pass it follows.
     InstallControllerPlayableTestHook();
+    InstallAnimatorUtility();
 }
 
 void CleanupAnimationModule()
 {
+    RemoveAnimatorUtility();
     RemoveClipModifiedHook();
     CleanupAnimationModuleLists();
     RemoveControllerPlayableTestHook();
