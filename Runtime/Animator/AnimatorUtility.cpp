@@ -195,6 +195,57 @@ void AnimatorUtilityRenderersUnder(Transform& root, dynamic_array<Quelt::Compone
 }
 } // namespace
 
+void RebuildSkeletonBones(Transform& root, const Skeleton& skeleton, const SkeletonPose* defaultPose,
+                          const std::map<uint32_t, QueltStr>& tos)
+{
+    auto pathOf = [&tos](uint32_t id)
+    {
+        auto found = tos.find(id);
+        return found != tos.end() ? found->second : QueltStr();
+    };
+    std::vector<QueltStr> paths;
+    for (uint32_t i = 0; i < skeleton.m_Count; ++i)
+        paths.push_back(pathOf(skeleton.m_ID.Get()[i]));
+
+    // Looking a bone up by its name alone would move a placed bone that
+    // shares the name (two hands called "Hand"): the full path comes first.
+    std::vector<Transform*> placed;
+    for (uint32_t i = 1; i < skeleton.m_Count; ++i)
+    {
+        const QueltStr& path = paths[i];
+        if (path.empty())
+            continue;
+        Transform* bone = root.FindDescendantByPath(path.c_str(), false);
+        if (bone == nullptr)
+        {
+            const QueltStr name = GetLastPathPart(path);
+            bone = root.FindDescendantByName(name.c_str());
+            // Never take a bone that is placed, or stands at a path of its own.
+            if (bone == &root || std::find(placed.begin(), placed.end(), bone) != placed.end() ||
+                (bone != nullptr &&
+                 std::find(paths.begin(), paths.end(), BuildTransformPath(*bone, &root)) != paths.end()))
+                bone = nullptr;
+            if (bone == nullptr)
+                bone = &CreateGameObjectWithHideFlags(name.c_str(), true, 0, "Transform", nullptr)
+                            .GetComponent<Transform>();
+        }
+        placed.push_back(bone);
+        const QueltStr parentPath = GetParentPath(path);
+        Transform* parent = parentPath.empty() ? &root : root.FindDescendantByPath(parentPath.c_str(), false);
+        if (parent == nullptr)
+            parent = &root;
+        if (bone->GetParent() != parent)
+            bone->SetParent(parent, Transform::kSetParentKeepWorld);
+        if (defaultPose != nullptr && i < defaultPose->m_Count)
+        {
+            const xform& x = defaultPose->m_X.Get()[i];
+            bone->SetLocalTRS(Vector3f(x.t.x, x.t.y, x.t.z), Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w),
+                              Vector3f(x.s.x, x.s.y, x.s.z));
+        }
+        bone->RecalculateTransformType();
+    }
+}
+
 void OptimizeTransformHierarchy(Quelt::GameObject& gameObject, const QueltStr* exposedNames, size_t count)
 {
     Animator* animator = AnimatorUtilityAnimatorOf(gameObject);
@@ -246,50 +297,13 @@ void DeoptimizeTransformHierarchy(Quelt::GameObject& gameObject)
     const SkeletonPose* defaultPose = constant != nullptr ? constant->m_DefaultPose.Get() : nullptr;
     if (skeleton == nullptr)
         return;
-    const Avatar::TOSMap& tos = avatar.GetTOS();
+    const std::map<uint32_t, QueltStr>& tos = avatar.GetTOS();
     auto pathOf = [&tos](uint32_t id)
     {
         auto found = tos.find(id);
         return found != tos.end() ? found->second : QueltStr();
     };
-    std::vector<QueltStr> paths;
-    for (uint32_t i = 0; i < skeleton->m_Count; ++i)
-        paths.push_back(pathOf(skeleton->m_ID.Get()[i]));
-
-    // A bone already at its path stays; one that optimizing moved elsewhere
-    // is found by name, but never one already placed at another path.
-    std::vector<Transform*> placed;
-    for (uint32_t i = 1; i < skeleton->m_Count; ++i)
-    {
-        const QueltStr& path = paths[i];
-        if (path.empty())
-            continue;
-        Transform* bone = root.FindDescendantByPath(path.c_str(), false);
-        if (bone == nullptr)
-        {
-            const QueltStr name = GetLastPathPart(path);
-            bone = root.FindDescendantByName(name.c_str());
-            if (bone == &root || std::find(placed.begin(), placed.end(), bone) != placed.end())
-                bone = nullptr;
-            if (bone == nullptr)
-                bone = &CreateGameObjectWithHideFlags(name.c_str(), true, 0, "Transform", nullptr)
-                            .GetComponent<Transform>();
-        }
-        placed.push_back(bone);
-        const QueltStr parentPath = GetParentPath(path);
-        Transform* parent = parentPath.empty() ? &root : root.FindDescendantByPath(parentPath.c_str(), false);
-        if (parent == nullptr)
-            parent = &root;
-        if (bone->GetParent() != parent)
-            bone->SetParent(parent, Transform::kSetParentKeepWorld);
-        if (defaultPose != nullptr && i < defaultPose->m_Count)
-        {
-            const xform& x = defaultPose->m_X.Get()[i];
-            bone->SetLocalTRS(Vector3f(x.t.x, x.t.y, x.t.z), Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w),
-                              Vector3f(x.s.x, x.s.y, x.s.z));
-        }
-        bone->RecalculateTransformType();
-    }
+    RebuildSkeletonBones(root, *skeleton, defaultPose, tos);
 
     auto transformOfNode = [&](uint32_t hash) -> Transform*
     {

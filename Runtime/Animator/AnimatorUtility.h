@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 
 class Matrix4x4f;
 class Transform;
@@ -20,6 +21,7 @@ class GameObject;
 namespace animator
 {
 struct Skeleton;
+struct SkeletonPose;
 }
 
 // Removes the transforms that only carry skeleton bones (keeping those
@@ -28,6 +30,12 @@ struct Skeleton;
 void OptimizeTransformHierarchy(Quelt::GameObject& gameObject, const QueltStr* exposedNames, size_t count);
 // Rebuilds the bone transforms from the avatar and switches back.
 void DeoptimizeTransformHierarchy(Quelt::GameObject& gameObject);
+// Puts a transform at every skeleton node's path under root (node 0 is
+// root): the one already there, else one that optimizing moved elsewhere
+// (found by name, never one placed at another path), else a new one; each
+// takes the node's default local pose when one is given.
+void RebuildSkeletonBones(Transform& root, const animator::Skeleton& skeleton, const animator::SkeletonPose* defaultPose,
+                          const std::map<uint32_t, QueltStr>& pathsByHash);
 // Destroys every transform under the game object that neither has other
 // components nor is named by a path nor lies above one that is kept.
 void RemoveUnneededTransforms(Quelt::GameObject& gameObject, const QueltStr* paths, size_t count);
