@@ -767,8 +767,7 @@ QueltStr Animator::GetStats()
     QueltStr text = Format("Clip Count: %d\n", int(m_ClipList.size()));
     text += Format("Curves Pos: %d Quat: %d Euler: %d Scale: %d Muscles: %d Generic: %d PPtr: %d\n",
                    int(total.positionCurves), int(total.quaternionCurves), int(total.eulerCurves),
-                   int(total.scaleCurves), int(total.muscleCurves), int(total.genericCurves),
-                   int(total.pptrCurves));
+                   int(total.scaleCurves), int(total.muscleCurves), int(total.genericCurves), int(total.pptrCurves));
     text += Format("Curves Count: %d Constant: %d (%.1f%%) Dense: %d (%.1f%%) Stream: %d (%.1f%%)\n", curves,
                    int(total.constantCurves), double(percent(total.constantCurves)), int(total.denseCurves),
                    double(percent(total.denseCurves)), int(total.streamCurves), double(percent(total.streamCurves)));

@@ -22,7 +22,7 @@ namespace animator
 {
 struct Skeleton;
 struct SkeletonPose;
-}
+} // namespace animator
 
 // Removes the transforms that only carry skeleton bones (keeping those
 // named, relative to the game object, and everything with components) and
@@ -34,8 +34,8 @@ void DeoptimizeTransformHierarchy(Quelt::GameObject& gameObject);
 // root): the one already there, else one that optimizing moved elsewhere
 // (found by name, never one placed at another path), else a new one; each
 // takes the node's default local pose when one is given.
-void RebuildSkeletonBones(Transform& root, const animator::Skeleton& skeleton, const animator::SkeletonPose* defaultPose,
-                          const std::map<uint32_t, QueltStr>& pathsByHash);
+void RebuildSkeletonBones(Transform& root, const animator::Skeleton& skeleton,
+                          const animator::SkeletonPose* defaultPose, const std::map<uint32_t, QueltStr>& pathsByHash);
 // Destroys every transform under the game object that neither has other
 // components nor is named by a path nor lies above one that is kept.
 void RemoveUnneededTransforms(Quelt::GameObject& gameObject, const QueltStr* paths, size_t count);

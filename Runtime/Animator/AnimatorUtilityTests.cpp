@@ -165,8 +165,8 @@ TEST_F(AnimatorUtilityHierarchy, RebuildingBonesKeepsPlacedBonesWithTheSameLeafN
     Make("R", &hips);
     Transform& finger = Make("Finger", &root);
     const char* paths[] = {"Hips", "Hips/L", "Hips/L/Hand", "Hips/R", "Hips/R/Hand", "Hips/R/Hand/Finger"};
-    const Skeleton& skeleton = MakeSkeleton({{0, paths[0]}, {1, paths[1]}, {2, paths[2]}, {1, paths[3]}, {4, paths[4]},
-                                             {5, paths[5]}});
+    const Skeleton& skeleton =
+        MakeSkeleton({{0, paths[0]}, {1, paths[1]}, {2, paths[2]}, {1, paths[3]}, {4, paths[4]}, {5, paths[5]}});
     std::map<uint32_t, QueltStr> tos;
     for (const char* path : paths)
         tos[ComputeStringCRC32(path)] = path;
