@@ -1,6 +1,10 @@
 #include "Runtime/Animator/AnimatorUtility.h"
 
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationState.h"
+#include "Runtime/Animation/Legacy/AnimationBinding.h"
 #include "Runtime/Animator/Animator.h"
+#include "Runtime/Core/Math/EulerAngles.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Animator/AvatarConstant.h"
 #include "Runtime/Animator/Controller/TransformPathHash.h"
@@ -428,4 +432,58 @@ void RemoveAnimatorUtility()
         SetIAnimation(nullptr);
     if (gCalculateAnimatorSkinMatricesFunc == &CalculateAnimatorSkinMatrices)
         gCalculateAnimatorSkinMatricesFunc = nullptr;
+}
+
+// ---- Sampling a clip on a game object ----
+
+namespace
+{
+Transform* AnimatorUtilitySampleTarget(Transform& root, const QueltStr& path)
+{
+    return path.empty() ? &root : root.FindDescendantByPath(path.c_str(), false);
+}
+} // namespace
+
+void SampleAnimation(Quelt::GameObject& gameObject, AnimationClip& clip, float time)
+{
+    const std::pair<float, float> range = clip.GetRange();
+    const float t = AnimationState::WrapTime(time, range.first, range.second, clip.GetWrapMode());
+    if (Animator* animator = gameObject.QueryComponent<Animator>();
+        animator != nullptr && animator->SampleClip(clip, t))
+        return;
+    Transform& root = gameObject.GetComponent<Transform>();
+    for (const QuaternionCurve& curve : clip.GetRotationCurves())
+        if (curve.curve.GetKeyCount() > 0)
+            if (Transform* target = AnimatorUtilitySampleTarget(root, curve.path))
+                target->SetLocalRotationSafe(curve.curve.Evaluate(t));
+    // Degrees to radians by a constant one unit in the last place above the
+    // float nearest pi/180, so that sampled rotations match recorded ones.
+    constexpr float kSampleDegreesToRadians = 0.017453294f;
+    for (const Vector3Curve& curve : clip.GetEulerCurves())
+        if (curve.curve.GetKeyCount() > 0)
+            if (Transform* target = AnimatorUtilitySampleTarget(root, curve.path))
+                target->SetLocalRotationSafe(EulerToQuaternion(curve.curve.Evaluate(t) * kSampleDegreesToRadians));
+    for (const Vector3Curve& curve : clip.GetPositionCurves())
+        if (curve.curve.GetKeyCount() > 0)
+            if (Transform* target = AnimatorUtilitySampleTarget(root, curve.path))
+                target->SetLocalPosition(curve.curve.Evaluate(t));
+    for (const Vector3Curve& curve : clip.GetScaleCurves())
+        if (curve.curve.GetKeyCount() > 0)
+            if (Transform* target = AnimatorUtilitySampleTarget(root, curve.path))
+                target->SetLocalScale(curve.curve.Evaluate(t));
+    for (const FloatCurve& curve : clip.GetFloatCurves())
+    {
+        if (curve.curve.GetKeyCount() == 0)
+            continue;
+        CurveBindingKey key;
+        key.path = curve.path.c_str();
+        key.classID = curve.classID;
+        key.attribute = curve.attribute.c_str();
+        key.script = curve.script.Get();
+        ComputeCurveKeyHash(key);
+        BoundCurveTarget target;
+        if (BindCurveKey(GetTypeTreeBindingCache(), key, root, target) &&
+            ApplyFloatToBoundTarget(target, curve.curve.Evaluate(t)))
+            AwakeAfterGenericWrite(target);
+    }
 }

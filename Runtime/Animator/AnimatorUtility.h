@@ -3,7 +3,8 @@
 // removing and rebuilding the bone transforms of a character, the skin
 // matrices of an animator that has no transform hierarchy (the animation
 // module's IAnimation and gCalculateAnimatorSkinMatricesFunc), finding the
-// transform an avatar's skeleton starts at. Main thread, except the skin
+// transform an avatar's skeleton starts at, and sampling a clip on a game
+// object. Main thread, except the skin
 // matrices (a job).
 
 #include "Runtime/Core/Utilities/QueltStr.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <map>
 
+class AnimationClip;
 class Matrix4x4f;
 class Transform;
 namespace Quelt
@@ -51,6 +53,11 @@ Transform* FindAvatarRoot(const animator::Skeleton& skeleton, const uint32_t* na
 void ComputeAnimatorSkinMatrices(const Matrix4x4f* pose, const uint16_t* boneIndices, uint16_t rootIndex,
                                  uint32_t boneCount, const Matrix4x4f* bindPoses, bool stayInSkeletonSpace,
                                  Matrix4x4f* out);
+
+// Samples the clip at time on the game object: through its animator when
+// that can, else curve by curve on the transforms and properties bound
+// below the game object.
+void SampleAnimation(Quelt::GameObject& gameObject, AnimationClip& clip, float time);
 
 // Module set-up: the IAnimation interface and the skin matrix routine (the
 // job of a CalculateSkinMatricesTask, which frees the task).

@@ -1,6 +1,7 @@
 #include "Runtime/Animator/AnimatorUtility.h"
 
 #include "Runtime/Animation/AnimationBlobAllocator.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animator/Skeleton.h"
 #include "Runtime/Animator/SkeletonOperations.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
@@ -226,5 +227,52 @@ TEST(AnimatorSkinMatricesTask, WithoutAPoseTheMeshKeepsItsBindPoseAndTheTaskIsFr
     EXPECT_TRUE(AnimatorUtilityNear(out[1], Matrix4x4f::identity));
     RemoveAnimatorUtility();
     EXPECT_EQ(gCalculateAnimatorSkinMatricesFunc, nullptr);
+}
+} // namespace
+
+namespace
+{
+AnimationCurveVec3 AnimatorUtilityLine(Vector3f v0, Vector3f v1)
+{
+    AnimationCurveVec3 curve;
+    KeyframeTpl<Vector3f> a(0.0f, v0), b(1.0f, v1);
+    a.inSlope = a.outSlope = b.inSlope = b.outSlope = v1 - v0;
+    curve.AddKey(a);
+    curve.AddKey(b);
+    return curve;
+}
+
+TEST_F(AnimatorUtilityHierarchy, SamplingAClipWithoutAnAnimatorWritesTheBoundTransforms)
+{
+    Transform& root = Make("Root");
+    Transform& child = Make("Child", &root);
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(ClassID(AnimationClip), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(clip, nullptr);
+    clip->SetLegacy(true);
+    clip->SetWrapMode(2);
+    Vector3Curve position;
+    position.path = "";
+    position.curve = AnimatorUtilityLine(Vector3f(0, 0, 0), Vector3f(2, 0, 0));
+    clip->GetPositionCurves().push_back(position);
+    Vector3Curve euler;
+    euler.path = "Child";
+    euler.curve = AnimatorUtilityLine(Vector3f(0, 0, 0), Vector3f(0, 180, 0));
+    clip->GetEulerCurves().push_back(euler);
+    Vector3Curve missing;
+    missing.path = "Nobody";
+    missing.curve = AnimatorUtilityLine(Vector3f(1, 1, 1), Vector3f(1, 1, 1));
+    clip->GetScaleCurves().push_back(missing);
+    clip->CurvesChanged();
+
+    SampleAnimation(root.GetGameObject(), *clip, 0.5f);
+
+    EXPECT_NEAR(root.GetLocalPosition().x, 1.0f, 1e-5f);
+    // 90 degrees about y, through the sampling's own degree constant.
+    const float half = 90.0f * 0.017453294f * 0.5f;
+    const Quaternionf q = child.GetLocalRotation();
+    EXPECT_NEAR(q.y, std::sin(half), 1e-5f);
+    EXPECT_NEAR(q.w, std::cos(half), 1e-5f);
+    DestroySingleObject(clip);
 }
 } // namespace

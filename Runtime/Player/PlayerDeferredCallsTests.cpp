@@ -68,10 +68,6 @@ const DeferredCall kDeferredCalls[] = {
     // device has a list of callbacks to run before it (their release joins it).
     {"Graphics device resets", "Canvas::ReleaseAllBatchData", "device reset callbacks", nullptr,
      "gReleaseDeviceResourcesCallbacks", "Runtime"},
-    // Scripts' clip sampling on a game object: its internal call waits for
-    // the animator utility's SampleAnimation.
-    {"AnimationClip.SampleAnimation script call", "the animator utility's SampleAnimation", "the animator utility",
-     nullptr, "SampleAnimation", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)
