@@ -4,6 +4,10 @@
 #include "Runtime/Animation/Binding/ControllerBindingSet.h"
 #include "Runtime/Animator/AnimatorRecorder.h"
 #include "Runtime/Animator/AnimatorUtility.h"
+#include "Runtime/Animator/Avatar.h"
+#include "Runtime/Animator/Evaluation/AvatarRecords.h"
+#include "Runtime/Animator/SkeletonOperations.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/EvaluationMemory.h"
 #include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
@@ -231,6 +235,45 @@ TEST_F(AnimatorOperationsTest, SkeletonIndicesNeedAnAnimatorWithoutHierarchyAndA
     EXPECT_EQ(out[0], 7);
     EXPECT_EQ(log.Count(), 0u);
     EXPECT_EQ(animation->GetSkinningPoseData(m_Animator), &m_Animator->GetJobFence());
+    RemoveAnimatorUtility();
+}
+TEST_F(AnimatorOperationsTest, SkeletonIndicesOfAnOptimizedAnimatorComeFromItsAvatar)
+{
+    // A generic avatar of three nodes: the root, "Hips" and "Hips/Spine".
+    Skeleton* skeleton = CreateSkeleton(3, 0, m_Blob);
+    const uint32_t hips = ComputeStringCRC32("Hips");
+    const uint32_t spine = ComputeStringCRC32("Hips/Spine");
+    skeleton->m_Node.Get()[1].m_ParentId = 0;
+    skeleton->m_Node.Get()[2].m_ParentId = 1;
+    skeleton->m_ID.Get()[1] = hips;
+    skeleton->m_ID.Get()[2] = spine;
+    SkeletonPose* pose = CreateSkeletonPose(3, m_Blob);
+    AvatarConstant* constant = CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1, xform(), m_Blob);
+    Object* object = Object::Produce(ClassID(Avatar), 0, kMemBaseObject, kCreateObjectDefault);
+    m_Objects.push_back(object);
+    Avatar& avatar = *static_cast<Avatar*>(object);
+    avatar.SetName("Rig");
+    Avatar::TOSMap tos;
+    tos[hips] = "Hips";
+    tos[spine] = "Hips/Spine";
+    avatar.SetAsset(constant, tos);
+    m_Animator->SetAvatar(&avatar);
+    m_Animator->SetHasTransformHierarchy(false);
+
+    InstallAnimatorUtility();
+    IAnimation& animation = *GetIAnimation();
+    const uint32_t found[2] = {spine, hips};
+    uint16_t out[2] = {0, 0};
+    EXPECT_TRUE(animation.GetSkeletonBoneIndices(m_Animator, found, 2, out));
+    EXPECT_EQ(out[0], 2);
+    EXPECT_EQ(out[1], 1);
+    EXPECT_TRUE(animation.GetSkeletonBoneIndices(m_Animator, found, 0, out));
+
+    LogCapture log;
+    const uint32_t stray[2] = {hips, 12345u};
+    EXPECT_FALSE(animation.GetSkeletonBoneIndices(m_Animator, stray, 2, out));
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_TRUE(log.Contains("The input bones do not match the skeleton of the Avatar(Rig)."));
     RemoveAnimatorUtility();
 }
 } // namespace animator_operations_tests
