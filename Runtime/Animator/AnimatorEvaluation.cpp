@@ -598,12 +598,47 @@ void Animator::WriteJob(Animator* animator)
         state.matricesValid = state.worldMatrices != nullptr;
 }
 
+namespace
+{
+AnimationPlayableAllocator& AnimatorEvalPoseAllocator()
+{
+    static AnimationPlayableAllocator allocator;
+    return allocator;
+}
+} // namespace
+
+void animator::FreeAnimatorGlobalSkeletonPose(const SkeletonMatrixArray* pose)
+{
+    DestroyOffsetArrayBlob(const_cast<SkeletonMatrixArray*>(pose), AnimatorEvalPoseAllocator());
+}
+
 const SkeletonMatrixArray* Animator::GetGlobalSkeletonPose(bool& ownsResult)
 {
     ownsResult = false;
-    if (!m_AvatarState.worldMatrices || !m_AvatarState.matricesValid)
+    const AnimatorAvatarState& state = m_AvatarState;
+    if (!state.worldMatrices)
         return nullptr;
-    return m_AvatarState.worldMatrices;
+    if (state.matricesValid)
+        return state.worldMatrices;
+    const AvatarConstant* constant = state.constant;
+    if (!constant || constant->m_AvatarSkeleton.IsNull() || constant->m_DefaultPose.IsNull())
+        return nullptr;
+    // Not posed this frame: the default pose in world space, the caller's.
+    AnimationAllocator& allocator = AnimatorEvalPoseAllocator();
+    const Skeleton& skeleton = *constant->m_AvatarSkeleton;
+    SkeletonPose* global = CreateSkeletonPose(skeleton, allocator);
+    SkeletonMatrixArray* matrices = CreateSkeletonMatrixArray(skeleton, allocator);
+    if (!global || !matrices)
+    {
+        DestroyOffsetArrayBlob(global, allocator);
+        DestroyOffsetArrayBlob(matrices, allocator);
+        return nullptr;
+    }
+    SkeletonPoseComputeGlobal(skeleton, *constant->m_DefaultPose, *global);
+    SkeletonPoseToMatrices(*global, *matrices);
+    DestroyOffsetArrayBlob(global, allocator);
+    ownsResult = true;
+    return matrices;
 }
 
 bool Animator::SampleClip(AnimationClip& clip, float)
