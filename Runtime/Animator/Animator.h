@@ -462,4 +462,20 @@ public:
     // ---- AnimatorEvaluation.cpp ----
 private:
     void StepTargetMatching();
+
+    // ---- AnimatorRecorder.cpp ----
+public:
+    // Recording with a negative speed: restores the frame at the current
+    // frame's time plus deltaTime (nothing in other modes).
+    void StepRecorderBackward(float deltaTime);
+
+private:
+    void SeekRecorder(float time);
+    // Frees m_Recorder with the animator.
+    struct RecorderRelease
+    {
+        AnimatorRecorder** recorder;
+        ~RecorderRelease();
+    };
+    RecorderRelease m_RecorderRelease{&m_Recorder};
 };

@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Director/DirectorManager.h"
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Legacy/AnimationBindings.h"
+#include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorBindings.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Animator/StateMachine/StateMachineRecords.h"
@@ -36,6 +37,8 @@ void RegisterAnimationClasses(ClassRegistrationContext&)
                                     &AnimatorController::InitializeClass, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(AnimatorOverrideController), &AnimatorOverrideController::RegisterClass,
                                     &AnimatorOverrideController::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(Animator), &Animator::RegisterClass, &Animator::InitializeClass, nullptr,
+                                    &Animator::CleanupClass);
 }
 
 void RegisterAnimationInternalCalls()
