@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Legacy/AnimationBindings.h"
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorBindings.h"
+#include "Runtime/Animator/AnimatorUtility.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Animator/StateMachine/StateMachineRecords.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
@@ -63,10 +64,12 @@ void SetupAnimationModule()
     // Only with QUELT_TEST_PLAY_CONTROLLERS set; after the director's hooks,
     // whose animator pass it follows.
     InstallControllerPlayableTestHook();
+    InstallAnimatorUtility();
 }
 
 void CleanupAnimationModule()
 {
+    RemoveAnimatorUtility();
     RemoveClipModifiedHook();
     CleanupAnimationModuleLists();
     RemoveControllerPlayableTestHook();

@@ -3,15 +3,15 @@
 // removing and rebuilding the bone transforms of a character, the skin
 // matrices of an animator that has no transform hierarchy (the animation
 // module's IAnimation and gCalculateAnimatorSkinMatricesFunc), finding the
-// transform an avatar's skeleton starts at, and sampling a clip on a game
-// object. Main thread, except the skin matrices (a job).
+// transform an avatar's skeleton starts at. Main thread, except the skin
+// matrices (a job).
 
 #include "Runtime/Core/Utilities/QueltStr.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 
-class AnimationClip;
 class Matrix4x4f;
 class Transform;
 namespace Quelt
@@ -21,6 +21,7 @@ class GameObject;
 namespace animator
 {
 struct Skeleton;
+struct SkeletonPose;
 }
 
 // Removes the transforms that only carry skeleton bones (keeping those
@@ -29,6 +30,12 @@ struct Skeleton;
 void OptimizeTransformHierarchy(Quelt::GameObject& gameObject, const QueltStr* exposedNames, size_t count);
 // Rebuilds the bone transforms from the avatar and switches back.
 void DeoptimizeTransformHierarchy(Quelt::GameObject& gameObject);
+// Puts a transform at every skeleton node's path under root (node 0 is
+// root): the one already there, else one that optimizing moved elsewhere
+// (found by name, never one placed at another path), else a new one; each
+// takes the node's default local pose when one is given.
+void RebuildSkeletonBones(Transform& root, const animator::Skeleton& skeleton, const animator::SkeletonPose* defaultPose,
+                          const std::map<uint32_t, QueltStr>& pathsByHash);
 // Destroys every transform under the game object that neither has other
 // components nor is named by a path nor lies above one that is kept.
 void RemoveUnneededTransforms(Quelt::GameObject& gameObject, const QueltStr* paths, size_t count);
@@ -44,13 +51,8 @@ Transform* FindAvatarRoot(const animator::Skeleton& skeleton, const uint32_t* na
 void ComputeAnimatorSkinMatrices(const Matrix4x4f* pose, const uint16_t* boneIndices, uint16_t rootIndex,
                                  uint32_t boneCount, const Matrix4x4f* bindPoses, bool stayInSkeletonSpace,
                                  Matrix4x4f* out);
-// The job of a CalculateSkinMatricesTask; frees the task.
-void CalculateAnimatorSkinMatrices(void* task);
 
-// Samples the clip at time on the game object: through its animator when
-// that can, else curve by curve on the bound transforms and properties.
-void SampleAnimation(Quelt::GameObject& gameObject, AnimationClip& clip, float time);
-
-// Module set-up: the IAnimation interface and the skin matrix routine.
+// Module set-up: the IAnimation interface and the skin matrix routine (the
+// job of a CalculateSkinMatricesTask, which frees the task).
 void InstallAnimatorUtility();
 void RemoveAnimatorUtility();

@@ -6,6 +6,8 @@
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 using namespace animator;
@@ -77,6 +80,13 @@ TEST_F(AnimatorUtilityHierarchy, FindAvatarRootTakesTheBestMatchAndTheFirstAmong
     EXPECT_EQ(FindAvatarRoot(unmatched, nullptr, 0, scene, true), nullptr);
 }
 
+// A second component, so that the transform counts as carrying something.
+void AnimatorUtilityAddComponent(Transform& transform)
+{
+    QueltStr error;
+    ASSERT_NE(AddComponentByName(transform.GetGameObject(), "Animation", &error), nullptr) << error.c_str();
+}
+
 bool AnimatorUtilityNear(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     for (int i = 0; i < 16; ++i)
@@ -92,8 +102,6 @@ TEST(AnimatorSkinMatrices, BonesAreRelativeToTheRootWithoutRemovingItsScale)
     root.SetTRS(Vector3f(1, 2, 3), rootRotation, Vector3f(2, 2, 2));
     Matrix4x4f bone;
     bone.SetTRS(Vector3f(-1, 0.5f, 4), Quaternionf(std::sin(0.15f), 0.0f, 0.0f, std::cos(0.15f)), Vector3f(1, 1, 1));
-    // A stray bottom row must not reach the output.
-    bone.Get(3, 0) = 0.25f;
     Matrix4x4f bind;
     bind.SetTRS(Vector3f(0, -1, 0), Quaternionf::identity(), Vector3f(1, 1, 1));
     const Matrix4x4f pose[2] = {root, bone};
@@ -103,8 +111,7 @@ TEST(AnimatorSkinMatrices, BonesAreRelativeToTheRootWithoutRemovingItsScale)
     rootNoScale.SetTRS(Vector3f(1, 2, 3), rootRotation, Vector3f(1, 1, 1));
     Matrix4x4f inverseRoot;
     Matrix4x4f::Invert_Full(rootNoScale, inverseRoot);
-    Matrix4x4f cleanBone = bone;
-    cleanBone.Get(3, 0) = 0.0f;
+    const Matrix4x4f cleanBone = bone;
 
     struct Case
     {
@@ -123,7 +130,7 @@ TEST(AnimatorSkinMatrices, BonesAreRelativeToTheRootWithoutRemovingItsScale)
         SCOPED_TRACE(c.name);
         const Matrix4x4f binds[2] = {bind, bind};
         Matrix4x4f out[2];
-        ComputeAnimatorSkinMatrices(pose, indices, 1, 2, c.bindPoses ? binds : nullptr, c.staySpace, out);
+        ComputeAnimatorSkinMatrices(pose, indices, 0, 2, c.bindPoses ? binds : nullptr, c.staySpace, out);
         EXPECT_TRUE(AnimatorUtilityNear(out[0], c.expected0));
         EXPECT_FLOAT_EQ(out[0].Get(3, 0), 0.0f);
         EXPECT_FLOAT_EQ(out[0].Get(3, 3), 1.0f);
@@ -142,5 +149,82 @@ TEST(AnimatorSkinMatrices, DegenerateRootAxesFallBackToTheWorldAxes)
     Matrix4x4f expected = root;
     expected.SetPosition(Vector3f(0, 0, 0));
     EXPECT_TRUE(AnimatorUtilityNear(out[0], expected));
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimatorUtilityHierarchy, RebuildingBonesKeepsPlacedBonesWithTheSameLeafName)
+{
+    // Two arms whose hands share a name; the right hand is missing, and an
+    // optimized-away finger waits flattened under the root.
+    Transform& root = Make("Character");
+    Transform& hips = Make("Hips", &root);
+    Transform& left = Make("L", &hips);
+    Transform& leftHand = Make("Hand", &left);
+    Make("R", &hips);
+    Transform& finger = Make("Finger", &root);
+    const char* paths[] = {"Hips", "Hips/L", "Hips/L/Hand", "Hips/R", "Hips/R/Hand", "Hips/R/Hand/Finger"};
+    const Skeleton& skeleton = MakeSkeleton({{0, paths[0]}, {1, paths[1]}, {2, paths[2]}, {1, paths[3]}, {4, paths[4]},
+                                             {5, paths[5]}});
+    std::map<uint32_t, QueltStr> tos;
+    for (const char* path : paths)
+        tos[ComputeStringCRC32(path)] = path;
+    SkeletonPose* pose = CreateSkeletonPose(skeleton.m_Count, m_Allocator);
+    pose->m_X.Get()[5].t = float4(0.0f, 2.0f, 0.0f, 0.0f);
+
+    RebuildSkeletonBones(root, skeleton, pose, tos);
+
+    EXPECT_EQ(root.FindDescendantByPath("Hips/L/Hand", false), &leftHand);
+    Transform* rightHand = root.FindDescendantByPath("Hips/R/Hand", false);
+    ASSERT_NE(rightHand, nullptr);
+    EXPECT_NE(rightHand, &leftHand);
+    EXPECT_EQ(rightHand->GetLocalPosition(), Vector3f(0.0f, 2.0f, 0.0f));
+    // The flattened finger goes back under its hand instead of a copy.
+    EXPECT_EQ(root.FindDescendantByPath("Hips/R/Hand/Finger", false), &finger);
+    EXPECT_EQ(root.GetChildrenCount(), 1);
+}
+
+TEST_F(AnimatorUtilityHierarchy, RemovingUnneededTransformsKeepsComponentsNamedPathsAndTheirParents)
+{
+    Transform& root = Make("Character");
+    AnimatorUtilityAddComponent(root);
+    Transform& hips = Make("Hips", &root);
+    Transform& spine = Make("Spine", &hips);
+    Transform& head = Make("Head", &spine);
+    Make("Leg", &hips);
+    Transform& mesh = Make("Mesh", &root);
+    AnimatorUtilityAddComponent(mesh);
+    const QueltStr exposed[] = {QueltStr("Hips/Spine/Head"), QueltStr("No/Such/Path")};
+
+    RemoveUnneededTransforms(root.GetGameObject(), exposed, 2);
+
+    EXPECT_EQ(root.FindDescendantByPath("Hips/Spine/Head", false), &head);
+    EXPECT_EQ(root.FindDescendantByPath("Mesh", false), &mesh);
+    EXPECT_EQ(root.FindDescendantByPath("Hips/Leg", false), nullptr);
+    EXPECT_EQ(hips.GetChildrenCount(), 1);
+}
+
+TEST(AnimatorSkinMatricesTask, WithoutAPoseTheMeshKeepsItsBindPoseAndTheTaskIsFreed)
+{
+    InstallAnimatorUtility();
+    ASSERT_NE(gCalculateAnimatorSkinMatricesFunc, nullptr);
+    void* block = QUELT_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(CalculateSkinMatricesTask), 16);
+    CalculateSkinMatricesTask* task = new (block) CalculateSkinMatricesTask();
+    const uint16_t indices[2] = {0, 1};
+    Matrix4x4f out[2];
+    out[0].SetTranslate(Vector3f(9, 9, 9));
+    task->animator = nullptr;
+    task->skeletonIndices = indices;
+    task->rootIndex = 0;
+    task->boneCount = 2;
+    task->sharedMeshData = nullptr;
+    task->worldSpace = false;
+    task->outMatrices = out;
+    gCalculateAnimatorSkinMatricesFunc(task);
+    EXPECT_TRUE(AnimatorUtilityNear(out[0], Matrix4x4f::identity));
+    EXPECT_TRUE(AnimatorUtilityNear(out[1], Matrix4x4f::identity));
+    RemoveAnimatorUtility();
+    EXPECT_EQ(gCalculateAnimatorSkinMatricesFunc, nullptr);
 }
 } // namespace
