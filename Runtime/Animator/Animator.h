@@ -71,7 +71,8 @@ struct AnimatorAvatarState
     animator::AvatarWorkspace* workspace = nullptr;
     animator::AvatarOutput* output = nullptr;
     animator::AvatarTransformBindings* skeletonBinding = nullptr;
-    // World matrices of the skeleton (no transform hierarchy).
+    // World matrices of the skeleton (no transform hierarchy): the
+    // output's, not owned here.
     animator::SkeletonMatrixArray* worldMatrices = nullptr;
     // The workspace root is memory->m_AvatarX.
     // The size of a workspace blob copied for the recorder.
@@ -102,6 +103,9 @@ struct AnimatorControllerState
     animator::ControllerBoundTargets* genericBindings = nullptr;
     animator::AnimationSet* animationSet = nullptr;
     animator::AnimationSetMemory* animationSetMemory = nullptr;
+    // The current values sit in the avatar output (made through the avatar
+    // state's allocator, freed with this state); the defaults are the
+    // generic bindings'.
     animator::ValueArray* values = nullptr;
     animator::ValueArray* defaultValues = nullptr;
 };

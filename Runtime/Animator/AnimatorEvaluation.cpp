@@ -247,6 +247,8 @@ xform DecomposeAnimatorMatrix(const AnimatorMatrix& matrix)
 #include "Runtime/Objects/RootMotionRecord.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
+#include <vector>
+
 using namespace animator;
 
 namespace
@@ -290,6 +292,47 @@ const ValueArray* AnimatorEvalValues(const AnimatorAvatarState& avatar, const An
     if (avatar.output && avatar.output->m_ValueArray)
         return avatar.output->m_ValueArray;
     return controller.values;
+}
+// Without a transform hierarchy: every node's local transform from its
+// bound values where the bindings drive it and from the pose otherwise (the
+// generic root from the workspace root), then the world matrices the
+// skinning reads.
+void AnimatorEvalComputeWorldMatrices(AnimatorAvatarState& state, const AnimatorControllerState& controller,
+                                      const ValueArray* values)
+{
+    const AvatarConstant* constant = state.constant;
+    SkeletonMatrixArray* matrices = state.worldMatrices;
+    if (!matrices || !constant || constant->m_AvatarSkeleton.IsNull() || constant->m_DefaultPose.IsNull())
+        return;
+    const Skeleton& skeleton = *constant->m_AvatarSkeleton;
+    const bool human = AvatarHasHuman(*constant);
+    const SkeletonPose* base = human && state.output && state.output->m_SkeletonPose ? state.output->m_SkeletonPose
+                                                                                      : constant->m_DefaultPose.Get();
+    const uint32_t count = std::min({skeleton.m_Count, base->m_Count, matrices->m_Count});
+    const BoundSetWorkspace* bound = controller.genericBindings ? controller.genericBindings->workspace : nullptr;
+    std::vector<xform> global(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        xform local = base->m_X[i];
+        if (i == 0 && !human && state.memory)
+            local = state.memory->m_AvatarX;
+        else if (bound && values && bound->nodeValueIndices && i < bound->nodeCount)
+        {
+            const int32_t* lanes = bound->nodeValueIndices + size_t(i) * 3;
+            if (lanes[0] >= 0 && uint32_t(lanes[0]) < values->m_PositionCount)
+                local.t = values->m_PositionValues[lanes[0]];
+            if (lanes[1] >= 0 && uint32_t(lanes[1]) < values->m_QuaternionCount)
+                local.q = values->m_QuaternionValues[lanes[1]];
+            if (lanes[2] >= 0 && uint32_t(lanes[2]) < values->m_ScaleCount)
+                local.s = values->m_ScaleValues[lanes[2]];
+        }
+        const int32_t parent = skeleton.m_Node[i].m_ParentId;
+        global[i] = parent >= 0 && uint32_t(parent) < i ? XFormMul(global[size_t(parent)], local) : local;
+        const AnimatorMatrix m = AnimatorMatrixFromXForm(global[i]);
+        for (int c = 0; c < 4; ++c)
+            matrices->m_Data[i].c[c] = {m.m[c * 4], m.m[c * 4 + 1], m.m[c * 4 + 2], m.m[c * 4 + 3]};
+    }
+    state.matricesValid = true;
 }
 } // namespace
 
@@ -595,15 +638,50 @@ void Animator::WriteJob(Animator* animator)
             WriteTransformValues(*controller.genericBindings, *values, nullptr);
     }
     else
-        state.matricesValid = state.worldMatrices != nullptr;
+        AnimatorEvalComputeWorldMatrices(state, controller, values);
+}
+
+namespace
+{
+AnimationPlayableAllocator& AnimatorEvalPoseAllocator()
+{
+    static AnimationPlayableAllocator allocator;
+    return allocator;
+}
+} // namespace
+
+void animator::FreeAnimatorGlobalSkeletonPose(const SkeletonMatrixArray* pose)
+{
+    DestroyOffsetArrayBlob(const_cast<SkeletonMatrixArray*>(pose), AnimatorEvalPoseAllocator());
 }
 
 const SkeletonMatrixArray* Animator::GetGlobalSkeletonPose(bool& ownsResult)
 {
     ownsResult = false;
-    if (!m_AvatarState.worldMatrices || !m_AvatarState.matricesValid)
+    const AnimatorAvatarState& state = m_AvatarState;
+    if (!state.worldMatrices)
         return nullptr;
-    return m_AvatarState.worldMatrices;
+    if (state.matricesValid)
+        return state.worldMatrices;
+    const AvatarConstant* constant = state.constant;
+    if (!constant || constant->m_AvatarSkeleton.IsNull() || constant->m_DefaultPose.IsNull())
+        return nullptr;
+    // Not posed this frame: the default pose in world space, the caller's.
+    AnimationAllocator& allocator = AnimatorEvalPoseAllocator();
+    const Skeleton& skeleton = *constant->m_AvatarSkeleton;
+    SkeletonPose* global = CreateSkeletonPose(skeleton, allocator);
+    SkeletonMatrixArray* matrices = CreateSkeletonMatrixArray(skeleton, allocator);
+    if (!global || !matrices)
+    {
+        DestroyOffsetArrayBlob(global, allocator);
+        DestroyOffsetArrayBlob(matrices, allocator);
+        return nullptr;
+    }
+    SkeletonPoseComputeGlobal(skeleton, *constant->m_DefaultPose, *global);
+    SkeletonPoseToMatrices(*global, *matrices);
+    DestroyOffsetArrayBlob(global, allocator);
+    ownsResult = true;
+    return matrices;
 }
 
 bool Animator::SampleClip(AnimationClip& clip, float)

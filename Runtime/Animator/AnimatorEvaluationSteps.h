@@ -69,4 +69,8 @@ AnimatorMatrix AnimatorRelativeMatrix(const AnimatorMatrix& parent, const Animat
 // Orthonormal basis by Gram-Schmidt (axes shorter than 1e-6 fall back to
 // the unit axes), rotation from the basis, scale from the axis lengths.
 xform DecomposeAnimatorMatrix(const AnimatorMatrix& matrix);
+
+struct SkeletonMatrixArray;
+// Frees a pose that Animator::GetGlobalSkeletonPose handed over as owned.
+void FreeAnimatorGlobalSkeletonPose(const SkeletonMatrixArray* pose);
 } // namespace animator

@@ -8,6 +8,7 @@
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 
 #include <vector>
 
@@ -63,6 +64,13 @@ void AnimatorJobList::RunAndWait()
 {
     if (m_Count == 0)
         return;
+    // Without a job queue (tools, tests) the jobs run here.
+    if (!JobQueueExists())
+    {
+        for (unsigned i = 0; i < m_Count; ++i)
+            m_Entries[i].function(m_Entries[i].userData);
+        return;
+    }
     JobGroupID fence;
     ScheduleJobListWithFence(fence, m_Entries, m_Count);
     WaitForJobGroupAndClear(fence);

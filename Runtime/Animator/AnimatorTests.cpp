@@ -7,6 +7,8 @@
 #include "Runtime/Animator/Evaluation/EvaluationForTests.h"
 #include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Animator/StateMachine/StateMachineForTests.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -20,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 struct AnimatorTestAccess
@@ -442,5 +447,35 @@ TEST_F(AnimatorTest, UpdateModesChooseTheTimeAndThePasses)
         EXPECT_EQ(m_Animator->GetTimeUpdateMode(), c.time) << c.mode;
         EXPECT_EQ(m_Animator->ApplyUpdatePass(), c.pass) << c.mode;
     }
+}
+} // namespace animator_component_tests
+
+namespace animator_component_tests
+{
+struct AnimatorTestSlowJob
+{
+    std::atomic<bool> done{false};
+    static void Run(void* userData)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        static_cast<AnimatorTestSlowJob*>(userData)->done = true;
+    }
+};
+
+TEST_F(AnimatorTest, ClearingTheBindingsWaitsForTheJobReadingThem)
+{
+    m_Animator->Rebind();
+    ASSERT_TRUE(m_Animator->IsBound());
+    const bool ownQueue = !JobQueueExists();
+    if (ownQueue)
+        CreateJobQueueWithWorkers(2);
+    AnimatorTestSlowJob job;
+    ScheduleJobWithFence(m_Animator->GetJobFence(), &AnimatorTestSlowJob::Run, &job);
+    m_Animator->ClearBindings();
+    if (ownQueue)
+        DestroyJobQueue();
+    EXPECT_TRUE(job.done);
+    EXPECT_FALSE(m_Animator->IsBound());
+    EXPECT_EQ(m_Animator->GetJobFence().group, nullptr);
 }
 } // namespace animator_component_tests
