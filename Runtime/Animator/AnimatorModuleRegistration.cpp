@@ -6,7 +6,9 @@
 #include "Runtime/Animation/Director/DirectorManager.h"
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Legacy/AnimationBindings.h"
+#include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorBindings.h"
+#include "Runtime/Animator/AnimatorUtility.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Animator/StateMachine/StateMachineRecords.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
@@ -36,6 +38,8 @@ void RegisterAnimationClasses(ClassRegistrationContext&)
                                     &AnimatorController::InitializeClass, nullptr, nullptr);
     RegisterInitializeClassCallback(ClassID(AnimatorOverrideController), &AnimatorOverrideController::RegisterClass,
                                     &AnimatorOverrideController::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(ClassID(Animator), &Animator::RegisterClass, &Animator::InitializeClass, nullptr,
+                                    &Animator::CleanupClass);
 }
 
 void RegisterAnimationInternalCalls()
@@ -60,10 +64,12 @@ void SetupAnimationModule()
     // Only with QUELT_TEST_PLAY_CONTROLLERS set; after the director's hooks,
     // whose animator pass it follows.
     InstallControllerPlayableTestHook();
+    InstallAnimatorUtility();
 }
 
 void CleanupAnimationModule()
 {
+    RemoveAnimatorUtility();
     RemoveClipModifiedHook();
     CleanupAnimationModuleLists();
     RemoveControllerPlayableTestHook();

@@ -49,20 +49,6 @@ const DeferredCall kDeferredCalls[] = {
      "Direct3D 9 and 11 back-ends", "Runtime/GfxDevice/D3D", nullptr, nullptr},
     {"WinScreenSetup::SwitchResolution and ResizeFromWindow", "the Direct3D 12 mode switch and resize",
      "Direct3D 12 back-end", "Runtime/GfxDevice/D3D12", nullptr, nullptr},
-    // Skin matrices and sprite animation bindings wait for the animator
-    // component, whose skin-matrix calculation the module's set-up installs.
-    {"SkinnedMeshRenderer preparation", "IAnimation::GetSkeletonBoneIndices and GetSkinningPoseData",
-     "the animator component", nullptr, "CalculateAnimatorSkinMatrices", "Runtime"},
-    // Humanoid avatars evaluate (root motion, pose to skeleton, IK) once the
-    // animator component runs them for its animators each frame.
-    {"Animation update of animators with a humanoid avatar",
-     "AvatarFeetPivot, AvatarApplyRootMotion, AvatarEvaluateHumanPose, AvatarEvaluateIK and AvatarWriteSkeletonPose",
-     "the animator component", nullptr, "CalculateAnimatorSkinMatrices", "Runtime"},
-    // Controller playables run in test games through a test hook until the
-    // animator component owns them and runs its dispatch pass.
-    {"Animator update of controller playables (QUELT_TEST_PLAY_CONTROLLERS stands in)",
-     "UpdateStateMachines, the behaviour dispatch pass and AdvanceActivationStage of each animator",
-     "the animator component", nullptr, "CalculateAnimatorSkinMatrices", "Runtime"},
     // Texture downloads.
     {"Texture loads from downloads", "CreateTextureFromImageData", "web requests", "Runtime/Web", nullptr, nullptr},
     // The crowd's height query reads terrains through a hook nobody installs
@@ -82,12 +68,6 @@ const DeferredCall kDeferredCalls[] = {
     // device has a list of callbacks to run before it (their release joins it).
     {"Graphics device resets", "Canvas::ReleaseAllBatchData", "device reset callbacks", nullptr,
      "gReleaseDeviceResourcesCallbacks", "Runtime"},
-    // Scripts' clip sampling on a game object and the transform hierarchy
-    // optimizer: their internal calls wait for the animator utility.
-    {"AnimationClip.SampleAnimation script call", "the animator utility's SampleAnimation", "the animator utility",
-     nullptr, "SampleAnimation", "Runtime"},
-    {"AnimatorUtility script calls", "OptimizeTransformHierarchy and DeoptimizeTransformHierarchy",
-     "the animator utility", nullptr, "OptimizeTransformHierarchy", "Runtime"},
 };
 
 std::string ReadHeaderText(const fs::path& path)

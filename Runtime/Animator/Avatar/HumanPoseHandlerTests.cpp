@@ -3,6 +3,7 @@
 // avatar or root transform is gone refuses instead of reading freed data.
 #include "Runtime/Animator/Avatar/AvatarRigForTests.h"
 #include "Runtime/Animator/Avatar/HumanPoseHandler.h"
+#include "Runtime/Animator/Human/HumanTables.h"
 #include "Runtime/Animator/Human/HumanTrait.h"
 
 #include <gtest/gtest.h>

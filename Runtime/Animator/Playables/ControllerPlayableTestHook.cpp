@@ -1,5 +1,7 @@
 #include "Runtime/Animator/Playables/ControllerPlayableTestHook.h"
 
+#include "Runtime/Animator/AnimatorFrameUpdate.h"
+
 #include "Runtime/Animation/Director/DirectorManager.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/Controller/ControllerConstant.h"
@@ -150,42 +152,5 @@ void RemoveControllerPlayableTestHook()
 
 bool DispatchControllerStateMessages(AnimatorControllerPlayable& playable, int32_t mask)
 {
-    if (!playable.GetAnimatorController() || !playable.HasBehaviours() || playable.GetActivationStage() == 0)
-        return false;
-    bool ran = false;
-    const ControllerConstant* constant = playable.GetControllerConstant();
-    for (uint32_t i = 0; constant && i < constant->m_StateMachineCount; ++i)
-        for (uint32_t j = 0; j < constant->m_LayerCount; ++j)
-        {
-            // Re-read every time: a behaviour may have torn the state down.
-            constant = playable.GetControllerConstant();
-            const ControllerWorkspace* scratch = playable.GetScratch();
-            const ControllerMemory* state = playable.GetRuntimeState();
-            if (!constant || !scratch || !state || i >= constant->m_StateMachineCount ||
-                i >= scratch->m_StateMachineCount || i >= state->m_StateMachineCount || j >= constant->m_LayerCount)
-                return ran;
-            if (constant->m_LayerArray[j]->m_StateMachineIndex != i)
-                continue;
-            const StateMachineOutput* frame = scratch->m_StateMachineOutputs[i];
-            const StateMachineMemory* memory = state->m_StateMachineMemory[i].Get();
-            if (!frame || !memory)
-                continue;
-            const int32_t masks[2] = {frame->m_CurrentStateMessageMask, frame->m_NextStateMessageMask};
-            // With the exit bit the first mask is the state being left's.
-            const bool leaving = (masks[0] & 2) != 0;
-            const uint32_t states[2] = {leaving ? memory->m_ExitStateIndex : memory->m_CurrentStateIndex,
-                                        leaving ? memory->m_CurrentStateIndex : memory->m_NextStateIndex};
-            for (int k = 0; k < 2; ++k)
-            {
-                if (!(masks[k] & mask))
-                    continue;
-                AnimatorStateInfo info;
-                if (!playable.GetStateInfo(int32_t(j), states[k], info))
-                    continue;
-                ran |= playable.GetBehaviourSender().SendStateMessageBits(info, int32_t(j), masks[k], mask);
-                if (!playable.IsInitialized())
-                    return ran;
-            }
-        }
-    return ran;
+    return DispatchControllerPlayableStateMessages(playable, mask, nullptr);
 }

@@ -1,0 +1,505 @@
+#include "Runtime/Animator/AnimatorFrameUpdate.h"
+
+#include "Runtime/Animator/Controller/ControllerConstant.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationEvent.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
+#include "Runtime/Animator/StateMachine/ControllerRecords.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+
+#include <vector>
+
+using namespace animator;
+
+AnimatorUpdatePasses GetAnimatorUpdatePasses(int updateMode)
+{
+    switch (updateMode)
+    {
+    case 0:
+    case 2:
+        return {3, 4};
+    case 1:
+        return {0, 1};
+    default:
+        return {0, 0};
+    }
+}
+
+float GetAnimatorUpdateDelta(int updateMode, bool worldPlaying, float unscaledDeltaTime, float graphDelta)
+{
+    return updateMode == 2 && worldPlaying ? unscaledDeltaTime : graphDelta;
+}
+
+AnimatorJobList::AnimatorJobList(size_t capacity) : m_Capacity(capacity)
+{
+    const size_t bytes = capacity * sizeof(JobListEntry) + 15;
+    if (bytes < kStackBytes)
+        m_Entries = reinterpret_cast<JobListEntry*>(m_Stack);
+    else
+    {
+        m_Heap = QUELT_MALLOC_ALIGNED(kMemTempAlloc, capacity * sizeof(JobListEntry), 16);
+        m_Entries = static_cast<JobListEntry*>(m_Heap);
+    }
+}
+
+AnimatorJobList::~AnimatorJobList()
+{
+    if (m_Heap)
+        QUELT_FREE(kMemTempAlloc, m_Heap);
+}
+
+void AnimatorJobList::Add(JobFunc function, void* userData)
+{
+    if (m_Count >= m_Capacity)
+        return;
+    m_Entries[m_Count].function = function;
+    m_Entries[m_Count].userData = userData;
+    ++m_Count;
+}
+
+void AnimatorJobList::RunAndWait()
+{
+    if (m_Count == 0)
+        return;
+    // Without a job queue (tools, tests) the jobs run here.
+    if (!JobQueueExists())
+    {
+        for (unsigned i = 0; i < m_Count; ++i)
+            m_Entries[i].function(m_Entries[i].userData);
+        return;
+    }
+    JobGroupID fence;
+    ScheduleJobListWithFence(fence, m_Entries, m_Count);
+    WaitForJobGroupAndClear(fence);
+}
+
+bool DispatchControllerPlayableStateMessages(AnimatorControllerPlayable& playable, int32_t mask,
+                                             const std::function<bool()>& stillBound)
+{
+    if (!playable.GetAnimatorController() || !playable.HasBehaviours() || playable.GetActivationStage() == 0)
+        return false;
+    bool ran = false;
+    const ControllerConstant* constant = playable.GetControllerConstant();
+    for (uint32_t i = 0; constant && i < constant->m_StateMachineCount; ++i)
+        for (uint32_t j = 0; j < constant->m_LayerCount; ++j)
+        {
+            // Re-read every time: a behaviour may have torn the state down.
+            constant = playable.GetControllerConstant();
+            const ControllerWorkspace* scratch = playable.GetScratch();
+            const ControllerMemory* state = playable.GetRuntimeState();
+            if (!constant || !scratch || !state || i >= constant->m_StateMachineCount ||
+                i >= scratch->m_StateMachineCount || i >= state->m_StateMachineCount || j >= constant->m_LayerCount)
+                return ran;
+            if (constant->m_LayerArray[j]->m_StateMachineIndex != i)
+                continue;
+            const StateMachineOutput* frame = scratch->m_StateMachineOutputs[i];
+            const StateMachineMemory* memory = state->m_StateMachineMemory[i].Get();
+            if (!frame || !memory)
+                continue;
+            const int32_t masks[2] = {frame->m_CurrentStateMessageMask, frame->m_NextStateMessageMask};
+            // With the exit bit the first mask is the state being left's.
+            const bool leaving = (masks[0] & 2) != 0;
+            const uint32_t states[2] = {leaving ? memory->m_ExitStateIndex : memory->m_CurrentStateIndex,
+                                        leaving ? memory->m_CurrentStateIndex : memory->m_NextStateIndex};
+            for (int k = 0; k < 2; ++k)
+            {
+                if (!(masks[k] & mask))
+                    continue;
+                AnimatorStateInfo info;
+                if (!playable.GetStateInfo(int32_t(j), states[k], info))
+                    continue;
+                ran |= playable.GetBehaviourSender().SendStateMessageBits(info, int32_t(j), masks[k], mask);
+                if (!playable.IsInitialized() || (stillBound && !stillBound()))
+                    return ran;
+            }
+        }
+    return ran;
+}
+
+bool DispatchAnimatorStateMessages(const ControllerPlayableList& playables, int32_t mask,
+                                   const std::function<bool()>& stillBound)
+{
+    // A callback may change the animator's list.
+    const std::vector<AnimatorControllerPlayable*> copy(playables.begin(), playables.end());
+    bool ran = false;
+    for (AnimatorControllerPlayable* playable : copy)
+    {
+        if (stillBound && !stillBound())
+            break;
+        if (playable)
+            ran |= DispatchControllerPlayableStateMessages(*playable, mask, stillBound);
+    }
+    return ran;
+}
+
+// ---- The Animator's batch update ------------------------------------------
+
+#include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/Evaluation/AvatarRecords.h"
+#include "Runtime/Animation/Binding/ControllerBoundTargets.h"
+#include "Runtime/Animation/Director/GraphPlayer.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/TimeManager.h"
+
+namespace
+{
+
+void AnimatorEvaluationJobFunc(void* userData)
+{
+    Animator::EvaluationJob(static_cast<Animator*>(userData));
+}
+void AnimatorBodyPrePassJobFunc(void* userData)
+{
+    Animator::BodyPrePassJob(static_cast<Animator*>(userData));
+}
+void AnimatorSolveJobFunc(void* userData)
+{
+    Animator::SolveJob(static_cast<Animator*>(userData));
+}
+void AnimatorWriteJobFunc(void* userData)
+{
+    Animator::WriteJob(static_cast<Animator*>(userData));
+}
+
+void AnimatorRunGroup(const std::vector<Animator*>& animators, JobFunc function)
+{
+    AnimatorJobList jobs(animators.size());
+    for (Animator* animator : animators)
+        jobs.Add(function, animator);
+    jobs.RunAndWait();
+}
+
+float AnimatorGraphDelta(PlayerOutputEntry* entries, size_t count)
+{
+    if (count == 0 || !entries[0].player)
+        return 0.0f;
+    const DirectorFrameState& frame = entries[0].player->GetFrameState();
+    return float(frame.currentTime - frame.previousTime);
+}
+
+bool AnimatorPlaybackDriven(const Animator& animator)
+{
+    const int mode = animator.GetRecorderMode();
+    return mode == Animator::kRecorderPlayback || (mode == Animator::kRecorderRecord && animator.GetSpeed() < 0.0f);
+}
+
+// Fires the pending events while the animator stays bound, then empties the
+// list (events of a frame with fireEvents off are dropped).
+void AnimatorFireEvents(Animator& animator, AnimatorEventList& events)
+{
+    if (animator.GetFireEvents() && animator.GetSourcePlayable())
+    {
+        for (size_t i = 0; i < events.size() && animator.IsBound(); ++i)
+        {
+            const AnimationClipEventInfo& info = events[i];
+            if (!info.m_Clip)
+                continue;
+            const bool backwards = info.m_Speed < 0.0f;
+            const float from = backwards ? info.m_Time : info.m_PreviousTime;
+            const float to = backwards ? info.m_PreviousTime : info.m_Time;
+            AnimatorClipInfo clipInfo;
+            clipInfo.m_ClipInstanceID = info.m_ClipInstanceID;
+            clipInfo.m_Weight = info.m_Weight;
+            for (const AnimationEvent& source : info.m_Clip->GetEvents())
+            {
+                if (!animator.IsBound())
+                    break;
+                // An event fires once when the step passes it: (from, to],
+                // with a first step from 0 taking the event at 0.
+                const bool passed = source.time > from ? source.time <= to : (from == to && source.time == to);
+                if (!passed)
+                    continue;
+                AnimationEvent event = source;
+                event.stateSender = nullptr;
+                AnimationClip::DeliverEvent(event, animator, nullptr, &info.m_StateInfo, &clipInfo);
+            }
+        }
+    }
+    events.clear_dealloc();
+}
+} // namespace
+
+AnimatorDeferDestructionScope::AnimatorDeferDestructionScope() : previous(GetDisableImmediateDestruction())
+{
+    SetDisableImmediateDestruction(true);
+}
+AnimatorDeferDestructionScope::~AnimatorDeferDestructionScope()
+{
+    SetDisableImmediateDestruction(previous);
+}
+
+void Animator::GetFrameCallbacks(DirectorFrameCallbackList& callbacks)
+{
+    GetUpdateCallbacks(callbacks);
+}
+
+void Animator::GetUpdateCallbacks(DirectorFrameCallbackList& callbacks)
+{
+    const AnimatorUpdatePasses passes = GetAnimatorUpdatePasses(m_UpdateMode);
+    callbacks.emplace_back(&Animator::UpdatePhaseACallback, passes.phaseA);
+    callbacks.emplace_back(&Animator::UpdatePhaseBCallback, passes.phaseB);
+}
+
+void Animator::UpdatePhaseACallback(PlayerOutputEntry* entries, size_t count)
+{
+    BatchUpdate(entries, count, true, false, false);
+}
+
+void Animator::UpdatePhaseBCallback(PlayerOutputEntry* entries, size_t count)
+{
+    BatchUpdate(entries, count, false, true, false);
+}
+
+float Animator::GetAnimatorDeltaTime(float graphDelta) const
+{
+    TimeManager* time = static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
+    const float unscaled = time ? float(time->GetUnscaledDeltaTime()) : graphDelta;
+    return GetAnimatorUpdateDelta(m_UpdateMode, Quelt::GameObject::IsWorldPlaying(), unscaled, graphDelta);
+}
+
+void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA, bool phaseB, bool forced)
+{
+    const float graphDelta = AnimatorGraphDelta(entries, count);
+    if (phaseA)
+    {
+        std::vector<Animator*> work;
+        work.reserve(count);
+        for (size_t e = 0; e < count; ++e)
+        {
+            PlayerOutputEntry& entry = entries[e];
+            Animator* animator = dynamic_cast<Animator*>(entry.output);
+            AnimationPlayable* source = dynamic_cast<AnimationPlayable*>(entry.playable);
+            if (!animator || !source)
+                continue;
+            animator->BindSourcePlayable(source);
+            if (!animator->GetEnabled() && !forced)
+                continue;
+            if (!animator->Prepare())
+                continue;
+            const bool culled = animator->m_CullingMode == kCullCompletely &&
+                                !animator->m_AvatarState.firstUpdatePending && !animator->m_Visible;
+            if (!culled)
+                work.push_back(animator);
+        }
+
+        for (Animator* animator : work)
+        {
+            AnimatorAvatarState& state = animator->m_AvatarState;
+            float delta = animator->GetAnimatorDeltaTime(graphDelta);
+            if (AnimatorPlaybackDriven(*animator))
+            {
+                delta = animator->m_PendingPlaybackDelta;
+                animator->m_PendingPlaybackDelta = 0.0f;
+            }
+            if (state.input)
+            {
+                state.input->m_DeltaTime = delta;
+                state.input->m_LinearVelocityBlending = animator->m_LinearVelocityBlending;
+            }
+            WaitForJobGroupAndClear(animator->m_JobFence);
+            state.matricesValid = false;
+        }
+
+        for (Animator* animator : work)
+        {
+            const bool stepsItself = forced || AnimatorPlaybackDriven(*animator);
+            AnimatorControllerPlayable* own = animator->m_ControllerPlayable;
+            if (!stepsItself || !own)
+                continue;
+            const float delta = animator->m_AvatarState.input ? animator->m_AvatarState.input->m_DeltaTime : 0.0f;
+            ControllerMemory* runtime = own->GetRuntimeState();
+            if (runtime && runtime->m_FirstEval == 0 && (delta != 0.0f || !animator->GetEnabled()))
+                runtime->m_FirstEval = 1;
+            own->UpdateStateMachines(delta);
+            own->AllocateBindingsRecursive(animator->m_EvaluationContext);
+        }
+
+        std::vector<Animator*> bound;
+        bound.reserve(work.size());
+        for (Animator* animator : work)
+            if (animator->IsBound())
+                bound.push_back(animator);
+        AnimatorRunGroup(bound, &AnimatorEvaluationJobFunc);
+
+        {
+            AnimatorDeferDestructionScope defer;
+            for (Animator* animator : work)
+            {
+                if (!animator->IsBound())
+                    continue;
+                AnimatorFireEvents(*animator, animator->m_PendingEvents);
+                if (!animator->IsBound())
+                    continue;
+                DispatchAnimatorStateMessages(animator->GetControllerPlayables(), 1 | 2 | 4,
+                                              [animator] { return animator->IsBound(); });
+            }
+        }
+
+        for (Animator* animator : work)
+        {
+            if (!animator->IsBound())
+                continue;
+            animator->RootMotionPass();
+            const ControllerPlayableList playables = animator->GetControllerPlayables();
+            for (AnimatorControllerPlayable* playable : playables)
+                if (playable)
+                    playable->AdvanceActivationStage();
+        }
+    }
+
+    if (!phaseB)
+        return;
+
+    std::vector<Animator*> written;
+    std::vector<Animator*> human;
+    int32_t layerCount = 0;
+    for (size_t e = 0; e < count; ++e)
+    {
+        Animator* animator = dynamic_cast<Animator*>(entries[e].output);
+        if (!animator || (!animator->GetEnabled() && !forced))
+            continue;
+        if (!animator->IsBound())
+            animator->RebuildBindings();
+        // The speed went to the own controller playable with phase A's
+        // Prepare (the script setter copies it too).
+        if (!animator->IsBound() || !animator->m_Visible)
+            continue;
+        written.push_back(animator);
+        for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
+            if (playable)
+                layerCount = std::max(layerCount, playable->GetLayerCount());
+        AnimatorAvatarState& state = animator->m_AvatarState;
+        if (animator->IsHuman())
+        {
+            human.push_back(animator);
+            state.firstIKPass = true;
+            state.solve = true;
+        }
+        state.write = true;
+    }
+
+    if (!human.empty())
+    {
+        AnimatorRunGroup(human, &AnimatorBodyPrePassJobFunc);
+        AnimatorRunGroup(human, &AnimatorSolveJobFunc);
+        AnimatorRunGroup(human, &AnimatorWriteJobFunc);
+        for (int32_t layer = 0; layer < layerCount; ++layer)
+        {
+            for (Animator* animator : human)
+            {
+                bool needsIK = false;
+                for (AnimatorControllerPlayable* playable : ControllerPlayableList(animator->GetControllerPlayables()))
+                {
+                    if (!animator->IsBound())
+                        break;
+                    const ControllerConstant* constant = playable ? playable->GetControllerConstant() : nullptr;
+                    if (constant && playable->IsInitialized() && int32_t(constant->m_LayerCount) > layer &&
+                        constant->m_LayerArray[layer]->m_IKPass)
+                        needsIK = true;
+                }
+                if (needsIK)
+                {
+                    animator->m_Flags |= kIKPass;
+                    Quelt::GameObject* go = animator->GetGameObjectPtr();
+                    if (go && go->WillHandleMessage(kAnimatorIK))
+                    {
+                        MessageData data;
+                        data.SetInt(layer);
+                        go->SendMessageAny(kAnimatorIK, data);
+                    }
+                    if (animator->IsBound())
+                    {
+                        AnimatorDeferDestructionScope defer;
+                        DispatchAnimatorStateMessages(animator->GetControllerPlayables(), 16,
+                                                      [animator] { return animator->IsBound(); });
+                    }
+                    animator->m_Flags &= ~uint32_t(kIKPass);
+                }
+                AnimatorAvatarState& state = animator->m_AvatarState;
+                state.firstIKPass = false;
+                state.solve = needsIK;
+                state.write = needsIK;
+            }
+            std::vector<Animator*> stillBound;
+            for (Animator* animator : human)
+                if (animator->IsBound())
+                    stillBound.push_back(animator);
+            AnimatorRunGroup(stillBound, &AnimatorSolveJobFunc);
+            AnimatorRunGroup(stillBound, &AnimatorWriteJobFunc);
+        }
+    }
+
+    {
+        std::vector<Animator*> stillBound;
+        for (Animator* animator : written)
+            if (animator->IsBound())
+                stillBound.push_back(animator);
+        AnimatorRunGroup(stillBound, &AnimatorWriteJobFunc);
+    }
+
+    AnimatorDeferDestructionScope defer;
+    for (Animator* animator : written)
+    {
+        Quelt::GameObject* go = animator->GetGameObjectPtr();
+        if (!go || !go->IsActive() || !animator->IsBound() || !animator->HasGenericBindings())
+            continue;
+        AnimatorControllerState& controller = animator->m_ControllerState;
+        const ValueArray* values = animator->m_AvatarState.output && animator->m_AvatarState.output->m_ValueArray
+                                       ? animator->m_AvatarState.output->m_ValueArray
+                                       : controller.values;
+        if (values)
+        {
+            WriteBoundFloatValues(*controller.genericBindings, *values);
+            WriteBoundObjectReferences(*controller.genericBindings, *values);
+        }
+        if (animator->m_HasTransformHierarchy || animator->m_AvatarState.constant)
+            animator->GetComponent<Transform>().SendTransformChangedToModifiedTransforms();
+        const float delta = animator->GetAnimatorDeltaTime(graphDelta);
+        if (animator->m_Controller.GetInstanceID() != 0 && animator->m_ControllerPlayable &&
+            animator->m_RecorderMode == kRecorderRecord && animator->m_Speed >= 0.0f)
+            animator->RecordFrame(delta * animator->m_Speed);
+        animator->m_AvatarState.firstUpdatePending = animator->m_AvatarState.firstUpdatePending && graphDelta == 0.0f;
+    }
+}
+
+void Animator::Update(float deltaTime)
+{
+    Prepare();
+    GraphPlayer graph;
+    graph.AdvanceTime(deltaTime);
+    PlayerOutputEntry entry;
+    entry.player = &graph;
+    entry.output = this;
+    entry.playable = m_SourcePlayable;
+    BatchUpdate(&entry, 1, true, true, true);
+}
+
+void Animator::VisibilityCatchUp()
+{
+    if (!Quelt::GameObject::IsWorldPlaying() || !m_GraphPlayer)
+        return;
+    TimeManager* time = static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
+    const float delta = time ? time->GetDeltaTime() : 0.0f;
+    if (delta == 0.0f || !Prepare())
+        return;
+    const bool phaseA = m_CullingMode == kCullCompletely || m_AvatarState.firstUpdatePending;
+    if (phaseA)
+    {
+        m_AvatarState.firstUpdatePending = true;
+        m_AvatarState.matricesValid = false;
+    }
+    if (!m_ControllerPlayable)
+        return;
+    m_GraphPlayer->AdvanceTime(delta);
+    PlayerOutputEntry entry;
+    entry.player = m_GraphPlayer;
+    entry.output = this;
+    entry.playable = m_ControllerPlayable;
+    BatchUpdate(&entry, 1, phaseA, true, true);
+}
