@@ -66,7 +66,9 @@ TEST(AnimatorRecorder, FrameCountsChooseUnboundedOrRingAndCapWithOneWarning)
         EXPECT_EQ(recorder.GetFrameCount(), size_t(c.capacity));
         EXPECT_EQ(log.Count(), c.warnings);
         if (c.warnings)
+        {
             EXPECT_TRUE(log.Contains(kRecorderCapWarning));
+        }
         EXPECT_EQ(recorder.GetCurrent(), -1);
         EXPECT_FLOAT_EQ(recorder.GetStartTime(), -1.0f);
     }
