@@ -3,6 +3,8 @@
 #include "Runtime/Animator/Math/Float4Math.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 
+#include "Runtime/Animator/Math/Float4MathForTests.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,16 +20,6 @@ constexpr float kAnimatorStepPi = 3.14159265f;
 float4 AnimatorStepYaw(float radians)
 {
     return {0.0f, std::sin(0.5f * radians), 0.0f, std::cos(0.5f * radians)};
-}
-void ExpectNear4(const float4& a, const float4& b, float tolerance)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-void ExpectSameRotation(const float4& a, const float4& b, float tolerance)
-{
-    EXPECT_NEAR(std::fabs(Dot4(a, b)), 1.0f, tolerance);
 }
 } // namespace
 
@@ -100,17 +92,17 @@ TEST(AnimatorEvaluationSteps, RootMotionResultsAreInWorldSpace)
     const float4 scale{2.0f, 2.0f, 2.0f, 1.0f};
     const AnimatorRootMotionResults human = ComputeAnimatorRootMotionResults(
         rotation, scale, 1.5f, 0.5f, {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, kAnimatorStepPi, 0.0f, 0.0f});
-    ExpectNear4(human.deltaPosition, {0.0f, 0.0f, -1.5f, 0.0f}, 1e-5f);
-    ExpectNear4(human.velocity, {0.0f, 0.0f, -3.0f, 0.0f}, 1e-5f);
-    ExpectNear4(human.angularVelocity, {0.0f, kAnimatorStepPi, 0.0f, 0.0f}, 1e-5f);
-    ExpectSameRotation(human.deltaRotation, AnimatorStepYaw(0.5f * kAnimatorStepPi), 1e-5f);
+    animator::testing::ExpectNear3Lanes(human.deltaPosition, {0.0f, 0.0f, -1.5f, 0.0f}, 1e-5f);
+    animator::testing::ExpectNear3Lanes(human.velocity, {0.0f, 0.0f, -3.0f, 0.0f}, 1e-5f);
+    animator::testing::ExpectNear3Lanes(human.angularVelocity, {0.0f, kAnimatorStepPi, 0.0f, 0.0f}, 1e-5f);
+    animator::testing::ExpectSameRotation(human.deltaRotation, AnimatorStepYaw(0.5f * kAnimatorStepPi), 1e-5f);
 
     // A zero step moves nothing but keeps the velocities.
     const AnimatorRootMotionResults still = ComputeAnimatorRootMotionResults(
         QuatIdentity(), {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0.0f, {0.0f, 0.0f, 4.0f, 0.0f}, {});
-    ExpectNear4(still.deltaPosition, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
-    ExpectNear4(still.velocity, {0.0f, 0.0f, 4.0f, 0.0f}, 0.0f);
-    ExpectSameRotation(still.deltaRotation, QuatIdentity(), 0.0f);
+    animator::testing::ExpectNear3Lanes(still.deltaPosition, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
+    animator::testing::ExpectNear3Lanes(still.velocity, {0.0f, 0.0f, 4.0f, 0.0f}, 0.0f);
+    animator::testing::ExpectSameRotation(still.deltaRotation, QuatIdentity(), 0.0f);
 }
 
 TEST(AnimatorEvaluationSteps, MatchWindowsFollowTheStatesLoops)
@@ -165,26 +157,26 @@ TEST(AnimatorEvaluationSteps, MatchCorrectionBecomesTheBlocksVelocity)
     input.rotationWeight = 1.0f;
     input.progress = 1.0f;
     const xform full = ComputeAnimatorMatchCorrection(input);
-    ExpectNear4(full.t, {1.0f, 2.0f, 3.0f, 0.0f}, 1e-5f);
-    ExpectSameRotation(full.q, AnimatorStepYaw(0.5f * kAnimatorStepPi), 1e-5f);
+    animator::testing::ExpectNear3Lanes(full.t, {1.0f, 2.0f, 3.0f, 0.0f}, 1e-5f);
+    animator::testing::ExpectSameRotation(full.q, AnimatorStepYaw(0.5f * kAnimatorStepPi), 1e-5f);
 
     float4 velocity{0.0f, 0.0f, 0.0f, 0.0f}, angular{0.0f, 0.0f, 0.0f, 0.0f};
     ApplyAnimatorMatchCorrection(full, 0.5f, velocity, angular);
-    ExpectNear4(velocity, {2.0f, 4.0f, 6.0f, 0.0f}, 1e-4f);
-    ExpectNear4(angular, {0.0f, kAnimatorStepPi, 0.0f, 0.0f}, 1e-3f);
+    animator::testing::ExpectNear3Lanes(velocity, {2.0f, 4.0f, 6.0f, 0.0f}, 1e-4f);
+    animator::testing::ExpectNear3Lanes(angular, {0.0f, kAnimatorStepPi, 0.0f, 0.0f}, 1e-3f);
 
     input.positionWeights = {1.0f, 0.0f, 0.5f, 0.0f};
     input.progress = 0.5f;
     input.humanScale = 2.0f;
     const xform partial = ComputeAnimatorMatchCorrection(input);
-    ExpectNear4(partial.t, {0.25f, 0.0f, 0.375f, 0.0f}, 1e-5f);
+    animator::testing::ExpectNear3Lanes(partial.t, {0.25f, 0.0f, 0.375f, 0.0f}, 1e-5f);
 
     // A zero step leaves no velocity.
     velocity = {1.0f, 1.0f, 1.0f, 0.0f};
     angular = {1.0f, 0.0f, 0.0f, 0.0f};
     ApplyAnimatorMatchCorrection(full, 0.0f, velocity, angular);
-    ExpectNear4(velocity, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
-    ExpectNear4(angular, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
+    animator::testing::ExpectNear3Lanes(velocity, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
+    animator::testing::ExpectNear3Lanes(angular, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
 }
 
 // Exposed transforms get their local transform back from world matrices;
@@ -202,9 +194,9 @@ TEST(AnimatorEvaluationSteps, LocalTransformsComeBackFromWorldMatrices)
     const AnimatorMatrix parentMatrix = AnimatorMatrixFromXForm(parent);
     const AnimatorMatrix world = AnimatorMatrixMultiply(parentMatrix, AnimatorMatrixFromXForm(local));
     const xform back = DecomposeAnimatorMatrix(AnimatorRelativeMatrix(parentMatrix, world));
-    ExpectNear4(back.t, local.t, 1e-4f);
-    ExpectSameRotation(back.q, local.q, 1e-4f);
-    ExpectNear4(back.s, local.s, 1e-4f);
+    animator::testing::ExpectNear3Lanes(back.t, local.t, 1e-4f);
+    animator::testing::ExpectSameRotation(back.q, local.q, 1e-4f);
+    animator::testing::ExpectNear3Lanes(back.s, local.s, 1e-4f);
 
     xform flat = parent;
     flat.s = {1.0f, 0.0f, 1.0f, 1.0f};
@@ -215,7 +207,7 @@ TEST(AnimatorEvaluationSteps, LocalTransformsComeBackFromWorldMatrices)
     AnimatorMatrix collapsed = AnimatorMatrixFromXForm(xform());
     collapsed.m[4] = collapsed.m[5] = collapsed.m[6] = 0.0f;
     const xform unitAxis = DecomposeAnimatorMatrix(collapsed);
-    ExpectSameRotation(unitAxis.q, QuatIdentity(), 1e-6f);
+    animator::testing::ExpectSameRotation(unitAxis.q, QuatIdentity(), 1e-6f);
     EXPECT_FLOAT_EQ(unitAxis.s.y, 0.0f);
     EXPECT_FLOAT_EQ(unitAxis.s.x, 1.0f);
 }

@@ -2,6 +2,8 @@
 
 #include "Runtime/Animation/AnimationBlobAllocator.h"
 
+#include "Runtime/Animator/Math/Float4MathForTests.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,16 +36,6 @@ xform RandomLocal(std::mt19937& rng)
     const float k = sc(rng);
     x.s = {k, k, k, 1.0f};
     return x;
-}
-void ExpectNear(const float4& a, const float4& b, float tolerance)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-void ExpectSameRotation(const float4& a, const float4& b, float tolerance)
-{
-    EXPECT_NEAR(std::fabs(Dot4(a, b)), 1.0f, tolerance);
 }
 // The global transform of a node by walking to the root with 4 × 4 products in double.
 void GlobalPointByWalk(const Skeleton& s, const SkeletonPose& local, int32_t node, double out[3])
@@ -161,14 +153,14 @@ TEST(SkeletonOperations, GlobalAndLocalPosesRoundTripAndMatchTheMatrixWalk)
         {
             double p[3];
             GlobalPointByWalk(*s, *local, node, p);
-            ExpectNear(global->m_X[node].t, {float(p[0]), float(p[1]), float(p[2]), 0}, 2e-4f);
+            animator::testing::ExpectNear3Lanes(global->m_X[node].t, {float(p[0]), float(p[1]), float(p[2]), 0}, 2e-4f);
         }
         SkeletonPoseComputeLocal(*s, *global, *back);
         for (uint32_t i = 0; i < 6; ++i)
         {
-            ExpectNear(back->m_X[i].t, local->m_X[i].t, 5e-4f);
-            ExpectSameRotation(back->m_X[i].q, local->m_X[i].q, 1e-5f);
-            ExpectNear(back->m_X[i].s, local->m_X[i].s, 1e-5f);
+            animator::testing::ExpectNear3Lanes(back->m_X[i].t, local->m_X[i].t, 5e-4f);
+            animator::testing::ExpectSameRotation(back->m_X[i].q, local->m_X[i].q, 1e-5f);
+            animator::testing::ExpectNear3Lanes(back->m_X[i].s, local->m_X[i].s, 1e-5f);
         }
     }
 }
@@ -188,36 +180,36 @@ TEST(SkeletonOperations, ChainsComputeOnlyTheirNodes)
     // Node 3 from stop 2: only 2 and 3 are written, from the stored parent of 2.
     chain->m_X[1] = full->m_X[1];
     SkeletonPoseComputeGlobalChain(*s, *local, *chain, 3, 2);
-    ExpectNear(chain->m_X[3].t, full->m_X[3].t, 1e-4f);
+    animator::testing::ExpectNear3Lanes(chain->m_X[3].t, full->m_X[3].t, 1e-4f);
     EXPECT_EQ(chain->m_X[0], xform{});
     // node == stop: that node alone.
     SkeletonPose* single = CreateSkeletonPose(*s, allocator);
     single->m_X[2] = full->m_X[2];
     SkeletonPoseComputeGlobalChain(*s, *local, *single, 3, 3);
-    ExpectNear(single->m_X[3].t, full->m_X[3].t, 1e-4f);
+    animator::testing::ExpectNear3Lanes(single->m_X[3].t, full->m_X[3].t, 1e-4f);
     EXPECT_EQ(single->m_X[1], xform{});
     // A stop that is not an ancestor runs to the root.
     SkeletonPose* toRoot = CreateSkeletonPose(*s, allocator);
     SkeletonPoseComputeGlobalChain(*s, *local, *toRoot, 4, 5);
-    ExpectNear(toRoot->m_X[4].t, full->m_X[4].t, 1e-4f);
+    animator::testing::ExpectNear3Lanes(toRoot->m_X[4].t, full->m_X[4].t, 1e-4f);
 
     SkeletonPose* localBack = CreateSkeletonPose(*s, allocator);
     SkeletonPoseComputeLocalChain(*s, *full, *localBack, 3, 2);
-    ExpectNear(localBack->m_X[3].t, local->m_X[3].t, 5e-4f);
-    ExpectNear(localBack->m_X[2].t, local->m_X[2].t, 5e-4f);
+    animator::testing::ExpectNear3Lanes(localBack->m_X[3].t, local->m_X[3].t, 5e-4f);
+    animator::testing::ExpectNear3Lanes(localBack->m_X[2].t, local->m_X[2].t, 5e-4f);
     EXPECT_EQ(localBack->m_X[1], xform{});
 
     SkeletonPose* rotations = CreateSkeletonPose(*s, allocator);
     SkeletonPoseComputeGlobalRotationChain(*s, *local, *rotations, 3, -1);
-    ExpectSameRotation(rotations->m_X[3].q, full->m_X[3].q, 1e-5f);
+    animator::testing::ExpectSameRotation(rotations->m_X[3].q, full->m_X[3].q, 1e-5f);
     EXPECT_EQ(rotations->m_X[3].t, float4(0, 0, 0, 0));
     SkeletonPose* localRotations = CreateSkeletonPose(*s, allocator);
     SkeletonPoseComputeLocalRotationChain(*s, *full, *localRotations, 3, 1);
-    ExpectSameRotation(localRotations->m_X[1].q, local->m_X[1].q, 1e-5f);
+    animator::testing::ExpectSameRotation(localRotations->m_X[1].q, local->m_X[1].q, 1e-5f);
     EXPECT_EQ(localRotations->m_X[0], xform{});
     SkeletonPoseComputeLocalRotations(*s, *full, *localRotations);
     for (uint32_t i = 0; i < 6; ++i)
-        ExpectSameRotation(localRotations->m_X[i].q, local->m_X[i].q, 1e-5f);
+        animator::testing::ExpectSameRotation(localRotations->m_X[i].q, local->m_X[i].q, 1e-5f);
 }
 
 TEST(SkeletonOperations, MatrixFormsAgreeWithThePoseForms)
@@ -238,23 +230,23 @@ TEST(SkeletonOperations, MatrixFormsAgreeWithThePoseForms)
     SkeletonPoseToMatrices(*global, *expected);
     for (uint32_t i = 0; i < 6; ++i)
         for (int c = 0; c < 4; ++c)
-            ExpectNear(globalM->m_Data[i].c[c], expected->m_Data[i].c[c], 5e-4f);
+            animator::testing::ExpectNear3Lanes(globalM->m_Data[i].c[c], expected->m_Data[i].c[c], 5e-4f);
 
     SkeletonMatrixArray* chain = CreateSkeletonMatrixArray(*s, allocator);
     chain->m_Data[1] = globalM->m_Data[1];
     SkeletonMatricesComputeGlobalChain(*s, *localM, *chain, 3, 2);
-    ExpectNear(chain->m_Data[3].c[3], globalM->m_Data[3].c[3], 1e-4f);
+    animator::testing::ExpectNear3Lanes(chain->m_Data[3].c[3], globalM->m_Data[3].c[3], 1e-4f);
     SkeletonMatrixArray* localBack = CreateSkeletonMatrixArray(*s, allocator);
     SkeletonMatricesComputeLocalChain(*s, *globalM, *localBack, 3, -1);
     for (int32_t node : {0, 1, 2, 3})
         for (int c = 0; c < 4; ++c)
-            ExpectNear(localBack->m_Data[node].c[c], localM->m_Data[node].c[c], 5e-4f);
+            animator::testing::ExpectNear3Lanes(localBack->m_Data[node].c[c], localM->m_Data[node].c[c], 5e-4f);
 
     SkeletonMatrixArray* byIndex = CreateSkeletonMatrixArray(*s, allocator);
     const int32_t indices[2] = {5, 4};
     SkeletonPoseToMatricesByIndex(*local, *byIndex, 2, indices);
-    ExpectNear(byIndex->m_Data[5].c[3], local->m_X[0].t, 0.0f);
-    ExpectNear(byIndex->m_Data[4].c[3], local->m_X[1].t, 0.0f);
+    animator::testing::ExpectNear3Lanes(byIndex->m_Data[5].c[3], local->m_X[0].t, 0.0f);
+    animator::testing::ExpectNear3Lanes(byIndex->m_Data[4].c[3], local->m_X[1].t, 0.0f);
 }
 
 TEST(SkeletonOperations, InverseMultiplyBySingularParentUsesTheIdentity)
