@@ -1,5 +1,7 @@
 #include "Runtime/Animator/Animator.h"
 
+#include "Runtime/Animator/AnimatorForTests.h"
+
 #include "Runtime/Animation/Binding/ControllerBindingSet.h"
 #include "Runtime/Animation/Director/GraphPlayer.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
@@ -87,36 +89,7 @@ protected:
             m_Clips.Make("A", 1.0f);
             m_Clips.Make("B", 1.0f);
         }
-        std::vector<BlendTreeConstant*> trees;
-        std::vector<StateConstant*> states;
-        for (uint32_t clip = 0; clip < 2; ++clip)
-        {
-            trees.push_back(CreateSingleClipBlendTree(clip, m_Blob));
-            TransitionSpec spec;
-            spec.destination = 30000;
-            spec.conditions = {Condition(m_Blob, 1, kAnimatorTestGo)};
-            spec.duration = 0.0f;
-            TransitionConstant* toB = Transition(m_Blob, spec);
-            states.push_back(CreateStateConstant(&toB, clip == 0 ? 1 : 0, 1.0f, 0, true, true, false, 0, 0.0f, 0,
-                                                 &trees.back(), 1, 10 + clip, 20 + clip, 30 + clip, 0, true, m_Blob));
-        }
-        SelectorStateConstant* entry = Selector(m_Blob, true, 700, {{1, {}}});
-        StateMachineConstant* machine =
-            CreateStateMachineConstant(states.data(), 2, 0, nullptr, 0, &entry, 1, 1, m_Blob);
-        LayerConstant* layer = CreateLayerConstant(0, 0, m_Blob);
-        ControllerConstant* constant =
-            CreateControllerConstant(1, &layer, 1, &machine, m_Parameters.constant, m_Parameters.values, m_Blob);
-        AnimationClipVector clips;
-        for (AnimationClip* clip : m_Clips.m_Table)
-            clips.push_back(PPtr<AnimationClip>(clip));
-        Object* object = Object::Produce(ClassID(AnimatorController), 0, kMemBaseObject, kCreateObjectDefault);
-        m_Objects.push_back(object);
-        AnimatorController& controller = *static_cast<AnimatorController*>(object);
-        controller.SetAsset(constant, AnimatorController::TOSMap(), clips, StateMachineBehaviourVector(),
-                            StateMachineBehaviourVectorDescription());
-        // The load's step: the animation set bindings.
-        controller.AwakeFromLoad(kAwakeDefault);
-        return controller;
+        return MakeTwoStateTestController(m_Blob, m_Parameters, m_Clips, kAnimatorTestGo, m_Objects);
     }
     AnimatorOverrideController& MakeOverride(RuntimeAnimatorController* base)
     {
