@@ -257,6 +257,29 @@ namespace ScriptingTests
                    (a.GetBehaviour<SharedState>() == null) + " " + a.GetBehaviours<SharedState>().Length;
         }
 
+        public static string LookAt(Animator a, float weight, float body, float head, float eyes, float clamp)
+        {
+            a.SetLookAtWeight(weight, body, head, eyes, clamp);
+            return a.isHuman + " " + a.isOptimizable + " " + ReferenceEquals(a.GetBoneTransform(HumanBodyBones.Hips), null);
+        }
+
+        // A goal set during the IK pass reads back as set.
+        public static string Goals(Animator a)
+        {
+            Quaternion q = new Quaternion(0.0f, 0.6f, 0.0f, 0.8f);
+            a.SetIKRotation(AvatarIKGoal.LeftHand, q);
+            a.SetIKPosition(AvatarIKGoal.RightFoot, new Vector3(1.0f, 2.0f, 3.0f));
+            a.SetIKPositionWeight((AvatarIKGoal)7, 1.0f);
+            a.SetIKHintPositionWeight(AvatarIKHint.LeftElbow, 0.25f);
+            Quaternion r = a.GetIKRotation(AvatarIKGoal.LeftHand);
+            Vector3 p = a.GetIKPosition(AvatarIKGoal.RightFoot);
+            return (Math.Abs(r.x - q.x) + Math.Abs(r.y - q.y) + Math.Abs(r.z - q.z) + Math.Abs(r.w - q.w) < 1e-5f) +
+                   " " + Text(p.x) + "," + Text(p.y) + "," + Text(p.z) + " " +
+                   Text(a.GetIKPositionWeight((AvatarIKGoal)7)) + " " +
+                   Text(a.GetIKHintPositionWeight(AvatarIKHint.LeftElbow)) + " " +
+                   Private(a, "CheckIfInIKPassInternal");
+        }
+
         // What a script reads from the state record.
         public static string StateNames(int fullPath, int path, int name, int tag)
         {
