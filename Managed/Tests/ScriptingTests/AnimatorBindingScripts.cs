@@ -280,6 +280,33 @@ namespace ScriptingTests
                    Private(a, "CheckIfInIKPassInternal");
         }
 
+        // Each property written through its setter and read back through
+        // its getter.
+        public static string Properties(Animator a)
+        {
+            a.applyRootMotion = true;
+            a.linearVelocityBlending = true;
+            a.updateMode = AnimatorUpdateMode.UnscaledTime;
+            a.cullingMode = AnimatorCullingMode.CullCompletely;
+            a.speed = 1.5f;
+            a.logWarnings = false;
+            a.fireEvents = false;
+            a.allowConstantClipSamplingOptimization = false;
+            a.feetPivotActive = 0.25f;
+            a.stabilizeFeet = true;
+            a.layersAffectMassCenter = true;
+            a.rootPosition = new Vector3(1.0f, 2.0f, 3.0f);
+            Vector3 root = a.rootPosition;
+            return a.applyRootMotion + " " + a.linearVelocityBlending + " " + a.updateMode + " " + a.cullingMode +
+                   " " + Text(a.speed) + " " + a.logWarnings + " " + a.fireEvents + " " +
+                   a.allowConstantClipSamplingOptimization + " " + Text(a.feetPivotActive) + " " + a.stabilizeFeet +
+                   " " + a.layersAffectMassCenter + " " + Text(root.x) + "," + Text(root.y) + "," + Text(root.z) +
+                   " " + a.isInitialized + " " + a.hasTransformHierarchy + " " + Text(a.humanScale) + " " +
+                   Text(a.pivotWeight) + " " + a.isMatchingTarget + " " + a.recorderMode + " " +
+                   (a.runtimeAnimatorController != null) + " " + !ReferenceEquals(a.avatarRoot, null) + " " +
+                   ((string)Private(a, "GetStats")).Split('\n')[0];
+        }
+
         // What a script reads from the state record.
         public static string StateNames(int fullPath, int path, int name, int tag)
         {

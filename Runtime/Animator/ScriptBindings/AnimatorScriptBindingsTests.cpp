@@ -149,6 +149,20 @@ TEST_F(AnimatorScriptBindingsTest, ParametersByNameAndHashReachTheController)
     EXPECT_EQ(values.m_BoolValues[m_Parameters.Find(ComputeStringCRC32("go")).m_Index], 1);
 }
 
+// The setters reach the animator's fields, the getters read them back.
+TEST_F(AnimatorScriptBindingsTest, PropertiesWriteAndReadTheAnimatorsFields)
+{
+    Bind();
+    EXPECT_EQ(Call("Properties"), "True True UnscaledTime CullCompletely 1.5 False False False 0.25 True True 1,2,3 "
+                                  "True True 1 0.5 False Offline True True Clip Count: 2");
+    EXPECT_TRUE(m_Animator->GetApplyRootMotion());
+    EXPECT_EQ(m_Animator->GetUpdateMode(), Animator::kUpdateUnscaledTime);
+    EXPECT_EQ(m_Animator->GetCullingMode(), Animator::kCullCompletely);
+    EXPECT_EQ(m_Animator->GetSpeed(), 1.5f);
+    EXPECT_FALSE(m_Animator->GetFireEvents());
+    EXPECT_EQ(m_Animator->GetRootPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+}
+
 TEST_F(AnimatorScriptBindingsTest, WithoutAControllerParametersReadZeroAndStatesAreZeroRecords)
 {
     EXPECT_EQ(Call("CurrentState"), "0/0/0/0/0/0/0/0/False 0/0/0/0/0/0/0/0/False False");
