@@ -51,13 +51,6 @@ RuntimeAnimatorController* AnimatorUnderlyingController(RuntimeAnimatorControlle
     return nullptr;
 }
 
-void AnimatorSetPlayableSpeed(AnimatorControllerPlayable& playable, float speed)
-{
-    // The playable reads its speed from its own goto-request record.
-    if (ControllerInput* input = const_cast<ControllerInput*>(playable.GetGotoRequests()))
-        input->m_Speed = speed;
-}
-
 Renderer* AnimatorRendererFromID(int32_t id)
 {
     Object* object = Object::IDToPointer(id);
@@ -241,8 +234,17 @@ bool Animator::Prepare()
     if (!bound)
         RebuildBindings();
     if (m_Controller.GetInstanceID() != 0 && m_ControllerPlayable != nullptr)
-        AnimatorSetPlayableSpeed(*m_ControllerPlayable, m_Speed);
+        CopySpeedToOwnPlayable();
     return IsBound() && HasGenericBindings();
+}
+
+void Animator::CopySpeedToOwnPlayable()
+{
+    // The playable reads its speed from its own goto-request record.
+    if (m_ControllerPlayable == nullptr)
+        return;
+    if (ControllerInput* input = const_cast<ControllerInput*>(m_ControllerPlayable->GetGotoRequests()))
+        input->m_Speed = m_Speed;
 }
 
 void Animator::RebuildBindings()
@@ -503,6 +505,8 @@ void Animator::RebuildEvaluationContext()
     const Human* humanPart = human ? avatar->m_Human.Get() : nullptr;
     context.m_HasLeftHand = humanPart != nullptr && humanPart->m_HasLeftHand;
     context.m_HasRightHand = humanPart != nullptr && humanPart->m_HasRightHand;
+    context.m_SharedClipOutput =
+        m_ControllerState.animationSetMemory != nullptr ? m_ControllerState.animationSetMemory->m_SharedOutput : nullptr;
     m_EvaluationContext = context;
 }
 
