@@ -12,6 +12,8 @@
 #include "Runtime/Animator/Evaluation/AvatarRecords.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOperations.h"
+#include "Runtime/Animator/GenericCurveTable.h"
+#include "Runtime/Animator/Human/HumanTrait.h"
 #include "Runtime/Animator/Playables/AnimationSetMemory.h"
 #include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/Skeleton.h"
@@ -104,6 +106,10 @@ void Animator::InitializeClass()
     RegisterAllowNameConversion("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
     RegisterAllowNameConversion("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
     RegisterAllowNameConversion("StateConstant", "m_ID", "m_PathID");
+    // Read by evaluation jobs: built here, before any job runs. (The name
+    // hash's table is built by the compiler.)
+    HumanTrait::InitializeNameLists();
+    InitializeGenericCurveTables();
 }
 
 void Animator::CleanupClass() {}

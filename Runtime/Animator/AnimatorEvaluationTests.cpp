@@ -5,6 +5,9 @@
 #include "Runtime/Animator/Animator.h"
 
 #include "Runtime/Animator/AnimatorForTests.h"
+#include "Runtime/Animator/Avatar.h"
+#include "Runtime/Animator/Evaluation/AvatarRecords.h"
+#include "Runtime/Animator/Skeleton.h"
 
 #include "Runtime/Animation/Binding/ControllerBindingSet.h"
 #include "Runtime/Animation/Director/GraphPlayer.h"
@@ -25,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -265,5 +269,53 @@ TEST_F(AnimatorEvaluationTest, BatchesOnOneAndOnEightWorkersGiveTheSamePoses)
     }
     // The poses moved.
     EXPECT_GT(one.back().x, 0.0f);
+}
+
+// Without a transform hierarchy the bones are gone; an exposed transform
+// under the root takes its node's pose relative to the root's.
+TEST_F(AnimatorEvaluationTest, AnExposedTransformFollowsItsNodeWithoutAHierarchy)
+{
+    // A generic avatar: the root, "Hips" one up, "Hips/Spine" half further.
+    Skeleton* skeleton = CreateSkeleton(3, 0, m_Blob);
+    skeleton->m_Node.Get()[1].m_ParentId = 0;
+    skeleton->m_Node.Get()[2].m_ParentId = 1;
+    skeleton->m_ID.Get()[1] = ComputeStringCRC32("Hips");
+    skeleton->m_ID.Get()[2] = ComputeStringCRC32("Hips/Spine");
+    SkeletonPose* pose = CreateSkeletonPose(3, m_Blob);
+    pose->m_X.Get()[1].t = {0.0f, 1.0f, 0.0f, 0.0f};
+    pose->m_X.Get()[2].t = {0.0f, 0.5f, 0.0f, 0.0f};
+    pose->m_X.Get()[2].q = {0.0f, 0.70710677f, 0.0f, 0.70710677f};
+    AvatarConstant* constant = CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1, xform(), m_Blob);
+    uint32_t* names = static_cast<uint32_t*>(m_Blob.Allocate(3 * sizeof(uint32_t), 4));
+    names[0] = 0;
+    names[1] = ComputeStringCRC32("Hips");
+    names[2] = ComputeStringCRC32("Spine");
+    constant->m_SkeletonNameIDCount = 3;
+    constant->m_SkeletonNameIDArray.Set(names);
+    Object* object = Object::Produce(ClassID(Avatar), 0, kMemBaseObject, kCreateObjectDefault);
+    m_Objects.push_back(object);
+    Avatar& avatar = *static_cast<Avatar*>(object);
+    avatar.SetAsset(constant, Avatar::TOSMap());
+
+    Animator& animator = MakeRig(MakeMoveClip(1.0f, {}));
+    Transform& rig = animator.GetComponent<Transform>();
+    Transform& spine = m_Hierarchy.Make("Spine", &rig);
+    rig.SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    spine.SetLocalPosition(Vector3f(9.0f, 9.0f, 9.0f));
+    animator.SetAvatar(&avatar);
+    animator.SetHasTransformHierarchy(false);
+    ASSERT_TRUE(animator.Prepare());
+    animator.Update(0.25f);
+    const Vector3f p = spine.GetLocalPosition();
+    EXPECT_NEAR(p.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(p.y, 1.5f, 1e-5f);
+    EXPECT_NEAR(p.z, 0.0f, 1e-5f);
+    const Quaternionf q = spine.GetLocalRotation();
+    EXPECT_NEAR(std::fabs(q.y), 0.70710677f, 1e-5f);
+    EXPECT_NEAR(std::fabs(q.w), 0.70710677f, 1e-5f);
+    // The skinning reads this frame's world matrices.
+    bool owned = true;
+    EXPECT_NE(animator.GetGlobalSkeletonPose(owned), nullptr);
+    EXPECT_FALSE(owned);
 }
 } // namespace animator_evaluation_tests
