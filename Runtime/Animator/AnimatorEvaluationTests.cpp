@@ -219,6 +219,25 @@ TEST_F(AnimatorEvaluationTest, SpeedReachesTheOwnControllerPlayable)
     EXPECT_NEAR(CubeOf(animator).GetLocalPosition().x, 1.0f, 1e-5f);
 }
 
+// A graph restarted in a frame leaves its old entry in the pass for a
+// while: an animator listed twice still updates once.
+TEST_F(AnimatorEvaluationTest, AnAnimatorListedTwiceInAPassUpdatesOnce)
+{
+    Animator& animator = MakeRig(MakeMoveClip(1.0f, {0.0f, 0.5f}));
+    GraphPlayer graph;
+    graph.AdvanceTime(0.25f);
+    PlayerOutputEntry entries[2];
+    for (PlayerOutputEntry& entry : entries)
+    {
+        entry.player = &graph;
+        entry.output = &animator;
+        entry.playable = animator.GetSourcePlayable();
+    }
+    Animator::BatchUpdate(entries, 2, true, true, true);
+    EXPECT_NEAR(CubeOf(animator).GetLocalPosition().x, 0.5f, 1e-5f);
+    EXPECT_EQ(m_Events, std::vector<float>{0.0f});
+}
+
 // The same animators evaluated as one batch on one worker and on eight
 // give the same poses, bit for bit (and run clean under the thread
 // checker: each job touches only its own animator).
