@@ -15,6 +15,8 @@
 #include "Runtime/Animator/Controller/AnimatorOverrideController.h"
 #include "Runtime/Animator/Playables/ControllerPlayableTestHook.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
+#include "Runtime/Animator/ScriptBindings/AnimationPlayableScriptBindings.h"
+#include "Runtime/Animator/ScriptBindings/AnimatorUtilityScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/ControllerScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/DirectorScriptBindings.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -51,6 +53,12 @@ void RegisterAnimationInternalCalls()
     RegisterAvatarInternalCalls();
     AnimationBindings::RegisterOverrideControllerInternalCalls();
     AnimationBindings::RegisterDirectorInternalCalls();
+    AnimationBindings::RegisterAnimatorUtilityInternalCalls();
+    AnimationBindings::RegisterClipSamplingInternalCalls();
+    AnimationBindings::RegisterAnimationPlayableInternalCalls();
+    AnimationBindings::RegisterAnimationMixerPlayableInternalCalls();
+    AnimationBindings::RegisterAnimationClipPlayableInternalCalls();
+    AnimationBindings::RegisterAnimatorControllerPlayableInternalCalls();
     AnimationBindings::InstallAnimationRecordLayoutCheck();
 }
 
