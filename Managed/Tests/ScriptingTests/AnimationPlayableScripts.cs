@@ -39,6 +39,23 @@ namespace ScriptingTests
             return string.Join(" ", r.ToArray());
         }
 
+        // A graph of plain playables (no animation) on an animator, and a
+        // mixer with a plain playable among its inputs.
+        public static AnimationMixerPlayable PlayPlainGraph(Animator animator, AnimationClip clip)
+        {
+            Playable plain = new Playable();
+            animator.Play(plain);
+            AnimationMixerPlayable mixer = new AnimationMixerPlayable();
+            AnimationClipPlayable clipPlayable = new AnimationClipPlayable(clip);
+            Playable.Connect(new Playable(), mixer);
+            Playable.Connect(clipPlayable, mixer);
+            mixer.SetInputWeight(0, 1.0f);
+            mixer.SetInputWeight(1, 1.0f);
+            clipPlayable.time = 0.5;
+            return mixer;
+        }
+        public static void PlayOn(Animator animator, Playable playable) { animator.Play(playable); }
+
         // Speed, clip and the exceptions of released and missing playables.
         public static string ClipPlayables(AnimationClip clip)
         {

@@ -193,6 +193,36 @@ TEST_F(AnimationPlayableBindingsTest, AScriptsClipAndMixerGraphPlaysOnAnAnimator
     EXPECT_EQ(animator.GetClipList().size(), 1u);
 }
 
+// Playables of the wrong kind: a plain root plays nothing, and a plain
+// input of a mixer is passed over.
+TEST_F(AnimationPlayableBindingsTest, PlainPlayablesOnAnAnimatorAnimateNothingAndNeverCrash)
+{
+    Quelt::GameObject& go = NewObject("Cube");
+    go.GetComponent<Transform>().SetLocalPosition(Vector3f(5, 5, 5));
+    Animator& animator = AddAnimator(go);
+    AnimationClip& clip = NewPositionClip(false);
+    ScriptingArguments arguments;
+    arguments.AddObject(W(&animator));
+    arguments.AddObject(W(&clip));
+    MonoException* exception = nullptr;
+    MonoObject* mixer = CallTestMethod("AnimationPlayableScripts", "PlayPlainGraph", arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(mixer, nullptr);
+    RunFrame();
+    EXPECT_EQ(animator.GetSourcePlayable(), nullptr);
+    EXPECT_EQ(Position(go.GetComponent<Transform>()), "5.0000,5.0000,5.0000");
+    ScriptingArguments play;
+    play.AddObject(W(&animator));
+    play.AddObject(mixer);
+    CallTestMethod("AnimationPlayableScripts", "PlayOn", play, &exception);
+    ASSERT_EQ(exception, nullptr);
+    RunFrame();
+    const Vector3f p = go.GetComponent<Transform>().GetLocalPosition();
+    EXPECT_NEAR(p.x, 2 * p.y, 1e-5f);
+    EXPECT_GT(p.y, 0.0f);
+    EXPECT_LE(p.y, 1.0f);
+}
+
 TEST_F(AnimationPlayableBindingsTest, ClipPlayablesStartAtSpeedOneAndRaiseGetRefOnceReleased)
 {
     AnimationClip& clip = NewPositionClip(false);
@@ -314,7 +344,9 @@ TEST_F(AnimationPlayableBindingsTest, ScriptsOptimizeAndDeoptimizeACharactersHie
     Quelt::GameObject& hips = NewObject("Hips", &root);
     Quelt::GameObject& spine = NewObject("Spine", &hips);
     Quelt::GameObject& hand = NewObject("Hand", &spine);
-    Quelt::GameObject& body = NewObject("Body", &root, {"EventReceiver"});
+    Quelt::GameObject& body = NewObject("Body", &root);
+    QueltStr error;
+    ASSERT_NE(AddComponentByName(body, "Animation", &error), nullptr) << error.c_str();
     spine.GetComponent<Transform>().SetLocalPosition(Vector3f(0, 1, 0));
     Avatar& avatar =
         Own(static_cast<Avatar*>(Object::Produce(ClassID(Avatar), 0, kMemBaseObject, kCreateObjectDefault)));
@@ -327,6 +359,12 @@ TEST_F(AnimationPlayableBindingsTest, ScriptsOptimizeAndDeoptimizeACharactersHie
     const int handID = hand.GetInstanceID();
     const int bodyID = body.GetInstanceID();
 
+    // Without an animator nothing changes.
+    ScriptingArguments plain;
+    plain.AddObject(W(&body));
+    plain.AddString("");
+    EXPECT_EQ(Call("Optimize", plain), "done");
+    EXPECT_TRUE(animator.GetHasTransformHierarchy());
     ScriptingArguments none;
     none.AddObject(nullptr);
     none.AddString("Hand");
