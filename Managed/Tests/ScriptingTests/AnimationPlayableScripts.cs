@@ -55,6 +55,7 @@ namespace ScriptingTests
             return mixer;
         }
         public static void PlayOn(Animator animator, Playable playable) { animator.Play(playable); }
+        public static void Release(Playable playable) { playable.Dispose(); }
 
         // Speed, clip and the exceptions of released and missing playables.
         public static string ClipPlayables(AnimationClip clip)

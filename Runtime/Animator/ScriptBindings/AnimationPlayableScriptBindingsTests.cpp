@@ -223,6 +223,37 @@ TEST_F(AnimationPlayableBindingsTest, PlainPlayablesOnAnAnimatorAnimateNothingAn
     EXPECT_LE(p.y, 1.0f);
 }
 
+// A script releasing the graph its animator plays: the animator lets go
+// of it, keeps the last pose and is destroyed without reaching it.
+TEST_F(AnimationPlayableBindingsTest, AGraphReleasedWhileItPlaysLeavesTheAnimatorSafe)
+{
+    Quelt::GameObject& go = NewObject("Cube");
+    Animator& animator = AddAnimator(go);
+    AnimationClip& clip = NewPositionClip(false);
+    ScriptingArguments arguments;
+    arguments.AddObject(W(&animator));
+    arguments.AddObject(W(&clip));
+    MonoException* exception = nullptr;
+    MonoObject* mixer = CallTestMethod("AnimationPlayableScripts", "PlayPlainGraph", arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+    ScriptingArguments play;
+    play.AddObject(W(&animator));
+    play.AddObject(mixer);
+    CallTestMethod("AnimationPlayableScripts", "PlayOn", play, &exception);
+    RunFrame();
+    EXPECT_NE(animator.GetSourcePlayable(), nullptr);
+    const std::string pose = Position(go.GetComponent<Transform>());
+    ScriptingArguments release;
+    release.AddObject(mixer);
+    CallTestMethod("AnimationPlayableScripts", "Release", release, &exception);
+    ASSERT_EQ(exception, nullptr);
+    RunFrame();
+    EXPECT_EQ(animator.GetSourcePlayable(), nullptr);
+    RunFrame();
+    EXPECT_EQ(Position(go.GetComponent<Transform>()), pose);
+    DestroyObjectHighLevel(&go);
+}
+
 TEST_F(AnimationPlayableBindingsTest, ClipPlayablesStartAtSpeedOneAndRaiseGetRefOnceReleased)
 {
     AnimationClip& clip = NewPositionClip(false);
