@@ -107,6 +107,18 @@ namespace ScriptingTests
             return string.Join(" ", r.ToArray());
         }
 
+        public static AnimatorControllerPlayable PlayController(Animator animator, RuntimeAnimatorController controller)
+        {
+            AnimatorControllerPlayable p = new AnimatorControllerPlayable(controller);
+            animator.Play(p);
+            return p;
+        }
+        public static string StateOf(AnimatorControllerPlayable p)
+        {
+            return p.GetCurrentAnimatorStateInfo(0).fullPathHash + "/" + p.IsInTransition(0);
+        }
+        public static void Go(AnimatorControllerPlayable p) { p.SetBool("go", true); }
+
         public static string ControllerWithout()
         {
             AnimatorControllerPlayable p = new AnimatorControllerPlayable(null);

@@ -294,6 +294,41 @@ TEST_F(AnimationPlayableBindingsTest, ControllerPlayablesSetAndReportParametersW
     EXPECT_TRUE(log.Contains("Parameter type 'go' does not match."));
 }
 
+// A script's controller playable played on an animator runs its state
+// machine in the frame passes: "go" moves it from the first state to the
+// second.
+TEST_F(AnimationPlayableBindingsTest, AScriptsControllerPlayableRunsOnAnAnimator)
+{
+    const uint32_t go = ComputeCRC32("go", 2);
+    AnimationBlobAllocator blob;
+    Parameters parameters(blob, {{go, kBoolType}});
+    TestClips clips;
+    clips.Make("A", 1.0f);
+    clips.Make("B", 1.0f);
+    std::vector<Object*> objects;
+    AnimatorController& controller = MakeTwoStateTestController(blob, parameters, clips, go, objects);
+    for (Object* object : objects)
+        m_Owned.push_back(object->GetInstanceID());
+    Quelt::GameObject& root = NewObject("Runner");
+    Animator& animator = AddAnimator(root);
+    ScriptingArguments arguments;
+    arguments.AddObject(W(&animator));
+    arguments.AddObject(W(&controller));
+    MonoException* exception = nullptr;
+    MonoObject* playable = CallTestMethod("AnimationPlayableScripts", "PlayController", arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(playable, nullptr);
+    ScriptingArguments of;
+    of.AddObject(playable);
+    RunFrame();
+    EXPECT_EQ(Call("StateOf", of), "30/False");
+    CallTestMethod("AnimationPlayableScripts", "Go", of, &exception);
+    ASSERT_EQ(exception, nullptr);
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(Call("StateOf", of), "31/False");
+}
+
 TEST_F(AnimationPlayableBindingsTest, AControllerPlayableWithoutAControllerAnswersZeros)
 {
     LogCapture log;
