@@ -17,6 +17,7 @@
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
 #include "Runtime/Animator/ScriptBindings/AnimationPlayableScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/AnimatorUtilityScriptBindings.h"
+#include "Runtime/Animator/ScriptBindings/AnimatorScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/ControllerScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/DirectorScriptBindings.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -47,6 +48,7 @@ void RegisterAnimationClasses(ClassRegistrationContext&)
 void RegisterAnimationInternalCalls()
 {
     AnimationBindings::RegisterControllerAssetInternalCalls();
+    AnimationBindings::RegisterAnimatorInternalCalls();
     RegisterAnimationClipInternalCalls();
     RegisterLegacyAnimationInternalCalls();
     RegisterHumanTraitInternalCalls();

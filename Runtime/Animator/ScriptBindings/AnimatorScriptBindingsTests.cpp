@@ -1,0 +1,378 @@
+// The managed Animator's calls as scripts make them under the embedded
+// runtime, on a real animator playing the two-state test controller.
+#include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/AnimatorForTests.h"
+
+#include "Runtime/Animation/AnimationBlobAllocator.h"
+#include "Runtime/Animation/Binding/ControllerBindingSet.h"
+#include "Runtime/Animation/Clips/AnimationUpdateLists.h"
+#include "Runtime/Animation/Director/DirectorManager.h"
+#include "Runtime/Animator/AnimatorModuleRegistration.h"
+#include "Runtime/Animator/Avatar.h"
+#include "Runtime/Animator/Avatar/AvatarBuilder.h"
+#include "Runtime/Animator/Controller/AnimatorController.h"
+#include "Runtime/Animator/Evaluation/AvatarRecords.h"
+#include "Runtime/Animator/Human/HumanPose.h"
+#include "Runtime/Animator/Human/HumanRigForTests.h"
+#include "Runtime/Animator/EvaluationMemory.h"
+#include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
+#include "Runtime/Animator/StateMachine/StateMachineForTests.h"
+#include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptBehavioursForTests.h"
+#include "Runtime/Mono/ScriptingArguments.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace animator_script_bindings_tests
+{
+using namespace animator;
+using namespace animator::testing;
+
+class AnimatorScriptBindingsTest : public ScriptBehaviourTest
+{
+protected:
+    AnimatorScriptBindingsTest()
+        : m_Parameters(m_Blob, {{ComputeStringCRC32("go"), kBoolType},
+                                {ComputeStringCRC32("speed"), kFloatType},
+                                {ComputeStringCRC32("count"), kIntType},
+                                {ComputeStringCRC32("jump"), kTriggerType}})
+    {
+    }
+    void SetUp() override
+    {
+        // The message slots must be known before any script cache.
+        InitializeAnimationModuleLists();
+        ScriptBehaviourTest::SetUp();
+        if (::testing::Test::IsSkipped() || !m_Ready)
+            return;
+        Animator::InitializeClass();
+        AnimatorController::InitializeClass();
+        animator::InstallAnimationSetBindingsHooks();
+        RegisterAnimationInternalCalls();
+        NewAnimator();
+    }
+    void NewAnimator()
+    {
+        Quelt::GameObject& go = MakeObject("Animated", {});
+        QueltStr error;
+        m_Animator = static_cast<Animator*>(AddComponentByName(go, "Animator", &error));
+        ASSERT_NE(m_Animator, nullptr) << error.c_str();
+    }
+    void TearDown() override
+    {
+        if (m_Ready)
+        {
+            for (int id : m_RootsToDestroy)
+                if (Object* object = Object::IDToPointer(id))
+                    DestroyObjectHighLevel(object);
+            if (DirectorManager* director = GetDirectorManagerPtr())
+                director->ReleaseAllPlayables();
+        }
+        ScriptBehaviourTest::TearDown();
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (Object* object = Object::IDToPointer((*it)->GetInstanceID()))
+                DestroySingleObject(object);
+        m_Objects.clear();
+        animator::RemoveAnimationSetBindingsHooks();
+        CleanupAnimationModuleLists();
+    }
+
+    // The two-state controller, its parameters and layer named, bound.
+    AnimatorController&
+    Bind(const StateMachineBehaviourVector& behaviours = StateMachineBehaviourVector(),
+         const StateMachineBehaviourVectorDescription& table = StateMachineBehaviourVectorDescription())
+    {
+        m_Clips.Make("A", 1.0f);
+        m_Clips.Make("B", 2.0f);
+        AnimatorController& controller =
+            MakeTwoStateTestController(m_Blob, m_Parameters, m_Clips, ComputeStringCRC32("go"), m_Objects);
+        AnimatorController::TOSMap names;
+        for (const char* name : {"go", "speed", "count", "jump"})
+            names[ComputeStringCRC32(name)] = name;
+        names[ComputeStringCRC32("Base Layer")] = "Base Layer";
+        controller.GetControllerConstant()->m_LayerArray[0]->m_Binding = ComputeStringCRC32("Base Layer");
+        AnimationClipVector clips;
+        for (AnimationClip* clip : m_Clips.m_Table)
+            clips.push_back(PPtr<AnimationClip>(clip));
+        controller.SetAsset(controller.GetControllerConstant(), names, clips, behaviours, table);
+        controller.AwakeFromLoad(kAwakeDefault);
+        m_Animator->SetRuntimeAnimatorController(&controller);
+        EXPECT_TRUE(m_Animator->Prepare());
+        return controller;
+    }
+
+    static std::string Call(const char* method, ScriptingArguments arguments)
+    {
+        MonoException* exception = nullptr;
+        MonoObject* result = CallTestMethod("AnimatorBindingScripts", method, arguments, &exception);
+        EXPECT_EQ(exception, nullptr) << method;
+        return result != nullptr ? TestString(result) : std::string("<null>");
+    }
+    std::string Call(const char* method)
+    {
+        ScriptingArguments arguments;
+        arguments.AddObject(Scripting::ScriptingWrapperFor(m_Animator));
+        return Call(method, arguments);
+    }
+
+    AnimationBlobAllocator m_Blob;
+    Parameters m_Parameters;
+    TestClips m_Clips;
+    std::vector<Object*> m_Objects;
+    std::vector<int> m_RootsToDestroy;
+    Animator* m_Animator = nullptr;
+};
+
+// By name and by hash, a bool given as the byte 2, damping with a negative
+// delta, triggers, and names the controller lacks: nothing raises.
+TEST_F(AnimatorScriptBindingsTest, ParametersByNameAndHashReachTheController)
+{
+    Bind();
+    LogCapture log;
+    EXPECT_EQ(Call("Parameters"),
+              "True False True 2.5 1.5 4 7 -3 True False True False 0,0,False,True False,False,False "
+              "4=go:4:0:0:False,speed:1:0:0:False,count:3:0:0:False,jump:9:0:0:False");
+    EXPECT_EQ(log.Count(), 0u) << "parameter failures are not logged";
+    // "go" was last set from the byte 2: stored as 1.
+    AnimatorControllerPlayable* playable = m_Animator->GetOwnControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    ASSERT_NE(playable->GetRuntimeState(), nullptr);
+    const ValueArray& values = *playable->GetRuntimeState()->m_Values;
+    EXPECT_EQ(values.m_BoolValues[m_Parameters.Find(ComputeStringCRC32("go")).m_Index], 1);
+}
+
+TEST_F(AnimatorScriptBindingsTest, WithoutAControllerParametersReadZeroAndStatesAreZeroRecords)
+{
+    EXPECT_EQ(Call("CurrentState"), "0/0/0/0/0/0/0/0/False 0/0/0/0/0/0/0/0/False False");
+}
+
+// The entry state, its clip and the switch once "go" is set and the
+// animator has stepped.
+TEST_F(AnimatorScriptBindingsTest, StatesLayersAndClipsAsTheControllerPlaysThem)
+{
+    Bind();
+    // Layer, state records (current, next, in transition), states by hash,
+    // clip infos (count:entries/next count), names by hash; then one step
+    // in "Idle" and one after "go" moved it to the second state.
+    EXPECT_EQ(Call("States"), "1:Base Layer:0:0 30/20/10/0/0/1/0/0/True 0/0/0/0/0/0/0/0/False False True,False "
+                              "clips=0:/0 go|| "
+                              "30/20/10/0.25/1/1/1/0/True 0/0/0/0/0/0/0/0/False False clips=1:clip:1/0 "
+                              "31/21/11/0/2/1/1/0/True 0/0/0/0/0/0/0/0/False False clips=1:clip:1/1");
+}
+
+TEST_F(AnimatorScriptBindingsTest, IsNameMatchesTheFullPathThePathOrTheNameAndIsTagTheTag)
+{
+    const int32_t move = int32_t(ComputeStringCRC32("Move"));
+    const int32_t fullPath = int32_t(ComputeStringCRC32("Base Layer.Move"));
+    ScriptingArguments arguments;
+    arguments.AddInt(fullPath);
+    arguments.AddInt(int32_t(ComputeStringCRC32("Layer.Move")));
+    arguments.AddInt(move);
+    arguments.AddInt(int32_t(ComputeStringCRC32("moving")));
+    EXPECT_EQ(Call("StateNames", arguments), "True True True False False True False");
+}
+} // namespace animator_script_bindings_tests
+
+namespace animator_script_bindings_tests
+{
+// Every call but three raises on a destroyed animator; those three never
+// look at it.
+TEST_F(AnimatorScriptBindingsTest, ADestroyedAnimatorRaisesNullReferenceFromEveryCallButThree)
+{
+    Bind();
+    ScriptingArguments arguments;
+    arguments.AddObject(Scripting::ScriptingWrapperFor(m_Animator));
+    DestroyObjectHighLevel(m_Animator);
+    m_Animator = nullptr;
+    EXPECT_EQ(Call("Destroyed", arguments), "132 129 IsControlled,set_recorderStartTime,set_recorderStopTime");
+}
+
+TEST_F(AnimatorScriptBindingsTest, LayersOutsideTheControllerChangeNothingAndReadDefaults)
+{
+    Bind();
+    LogCapture log;
+    // Per layer: weight, name length, in transition, has state, the three
+    // records' full paths and the two clip info counts. Layer 0 keeps its
+    // weight and state.
+    const std::string outside = "0:0:False:False:0:0:0:0:0";
+    EXPECT_EQ(Call("Layers"), outside + " " + outside + " " + outside + " " + outside + " 0:30");
+    // The controller's own layer check reports each bad index.
+    for (const char* index : {"'-1'", "'1'", "'2147483647'", "'-2147483648'"})
+        EXPECT_TRUE(log.Contains(std::string("Invalid Layer Index ") + index)) << index;
+}
+
+TEST_F(AnimatorScriptBindingsTest, NullTypesRaiseAndOtherNullArgumentsReadAsNone)
+{
+    Bind();
+    // GetBehaviour, GetBehaviours, GetLayerIndex, IsBoneTransform,
+    // IsControlled, two bones the avatar lacks, null parameter names, then
+    // the avatar and the controller set to null.
+    EXPECT_EQ(Call("Nulls"),
+              "NullReferenceException:(null) NullReferenceException:(null) -1 False False null null 0 null null 0");
+}
+} // namespace animator_script_bindings_tests
+
+namespace animator_script_bindings_tests
+{
+// The behaviours of the entry state, found by class and derived class,
+// from a list that fits the stack buffer and from one that does not.
+TEST_F(AnimatorScriptBindingsTest, GetBehavioursFindsEveryBehaviourOfAClassWhetherFewOrMany)
+{
+    struct Case
+    {
+        uint32_t base;
+        uint32_t derived;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2, 1, "3 3 1 BaseState[] DerivedState[] True True 0"},
+        {200, 100, "300 300 100 BaseState[] DerivedState[] True True 0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        StateMachineBehaviourVector behaviours;
+        StateMachineBehaviourVectorDescription table;
+        for (uint32_t i = 0; i < c.base + c.derived; ++i)
+        {
+            MonoBehaviour* behaviour = Make<MonoBehaviour>();
+            ASSERT_NE(behaviour, nullptr);
+            behaviour->SetScriptClass(TestClass(i < c.base ? "BaseState" : "DerivedState"));
+            ResetAndAwakeObject(*behaviour, true);
+            behaviours.push_back(PPtr<MonoBehaviour>(behaviour));
+            table.m_StateMachineBehaviourIndices.push_back(i);
+        }
+        table.m_StateMachineBehaviourRanges.push_back({StateKey{30, 0}, StateRange{0, c.base + c.derived}});
+        NewAnimator();
+        Bind(behaviours, table);
+        EXPECT_EQ(Call("Behaviours"), c.expected);
+    }
+}
+} // namespace animator_script_bindings_tests
+
+namespace animator_script_bindings_tests
+{
+// A new controller brings its own behaviours: those of the one before go.
+// Disabled: Rebind drops the source playable before the bindings are
+// cleared, so the own controller playable keeps the old behaviours
+// (Animator.cpp, Rebind and ClearBindings).
+TEST_F(AnimatorScriptBindingsTest, DISABLED_AnotherControllerReplacesTheBehavioursOfTheOneBefore)
+{
+    StateMachineBehaviourVector behaviours;
+    StateMachineBehaviourVectorDescription table;
+    MonoBehaviour* behaviour = Make<MonoBehaviour>();
+    behaviour->SetScriptClass(TestClass("BaseState"));
+    ResetAndAwakeObject(*behaviour, true);
+    behaviours.push_back(PPtr<MonoBehaviour>(behaviour));
+    table.m_StateMachineBehaviourIndices.push_back(0);
+    table.m_StateMachineBehaviourRanges.push_back({StateKey{30, 0}, StateRange{0, 1}});
+    Bind(behaviours, table);
+    ScriptingClassPtr klass = TestClass("BaseState");
+    EXPECT_EQ(m_Animator->GetBehaviours(klass).size(), 1u);
+    Bind();
+    EXPECT_EQ(m_Animator->GetBehaviours(klass).size(), 0u);
+}
+} // namespace animator_script_bindings_tests
+
+namespace animator_script_bindings_tests
+{
+// An animator on the root of the T-pose rig with a human avatar of it.
+class AnimatorScriptBindingsHumanTest : public AnimatorScriptBindingsTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorScriptBindingsTest::SetUp();
+        if (::testing::Test::IsSkipped() || !m_Ready)
+            return;
+        HumanDescription description;
+        std::map<std::string, Quelt::GameObject*> byName;
+        std::map<std::string, float4> global;
+        Quelt::GameObject* root = nullptr;
+        for (const HumanRigTesting::RigBone& b : HumanRigTesting::LoadRig())
+        {
+            global[b.name] = b.position;
+            Quelt::GameObject* parent = b.parent.empty() ? nullptr : byName.at(b.parent);
+            const float4 local = b.parent.empty() ? b.position : b.position - global.at(b.parent);
+            Quelt::GameObject& go = MakeObject(b.name.c_str(), {}, parent);
+            go.GetComponent<Transform>().SetLocalPosition(Vector3f(local.x, local.y, local.z));
+            byName[b.name] = &go;
+            if (root == nullptr)
+                root = &go;
+            SkeletonBone bone;
+            bone.m_Name = b.name.c_str();
+            bone.m_Position = Vector3f(local.x, local.y, local.z);
+            description.m_Skeleton.push_back(bone);
+            if (!b.human.empty())
+            {
+                HumanBone human;
+                human.m_BoneName = b.name.c_str();
+                human.m_HumanName = b.human.c_str();
+                description.m_Human.push_back(human);
+            }
+        }
+        ASSERT_NE(root, nullptr);
+        m_Avatar = Make<Avatar>();
+        ASSERT_EQ(AvatarBuilder::BuildAvatar(*m_Avatar, *root, description, AvatarBuilder::kHumanoidOptions), "");
+        QueltStr error;
+        m_Animator = static_cast<Animator*>(AddComponentByName(*root, "Animator", &error));
+        ASSERT_NE(m_Animator, nullptr) << error.c_str();
+        m_Animator->SetAvatar(m_Avatar);
+        Bind();
+        ASSERT_TRUE(m_Animator->IsHuman());
+    }
+    float4 LookAtWeights() const { return m_Animator->GetAvatarState().output->m_HumanPose->m_LookAtWeight; }
+
+    Avatar* m_Avatar = nullptr;
+};
+
+// The overall weight scales body, head and eyes; only the IK pass takes
+// them.
+TEST_F(AnimatorScriptBindingsHumanTest, LookAtWeightsAreTheProductsOfTheOverallWeightDuringTheIKPass)
+{
+    struct Case
+    {
+        bool ikPass;
+        float in[5];
+        float clamp, body, head, eyes;
+    };
+    const Case cases[] = {
+        {false, {0.5f, 1.0f, 0.2f, 0.0f, 0.7f}, 0.0f, 0.0f, 0.0f, 0.0f},
+        {true, {0.5f, 1.0f, 0.2f, 0.0f, 0.7f}, 0.7f, 0.5f, 0.1f, 0.0f},
+        {true, {2.0f, 0.25f, 0.5f, 1.0f, 0.1f}, 0.1f, 0.5f, 1.0f, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.ikPass ? "in the IK pass" : "outside the IK pass");
+        const uint32_t flags = m_Animator->GetFlags();
+        m_Animator->SetFlags(c.ikPass ? flags | Animator::kIKPass : flags & ~uint32_t(Animator::kIKPass));
+        ScriptingArguments arguments;
+        arguments.AddObject(Scripting::ScriptingWrapperFor(m_Animator));
+        for (float v : c.in)
+            arguments.AddFloat(v);
+        EXPECT_EQ(Call("LookAt", arguments), "True True False");
+        const float4 w = LookAtWeights();
+        EXPECT_FLOAT_EQ(w.x, c.clamp);
+        EXPECT_FLOAT_EQ(w.y, c.body);
+        EXPECT_FLOAT_EQ(w.z, c.head);
+        EXPECT_FLOAT_EQ(w.w, c.eyes);
+    }
+}
+
+// Goals round-trip during the IK pass; outside it they read defaults, and a
+// goal index past the four reads 0.
+TEST_F(AnimatorScriptBindingsHumanTest, IKGoalsReadBackWhatTheIKPassSet)
+{
+    EXPECT_EQ(Call("Goals"), "False 0,0,0 0 0 False");
+    m_Animator->SetFlags(m_Animator->GetFlags() | Animator::kIKPass);
+    EXPECT_EQ(Call("Goals"), "True 1,2,3 0 0.25 True");
+}
+} // namespace animator_script_bindings_tests
