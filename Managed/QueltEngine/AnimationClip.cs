@@ -50,6 +50,9 @@ namespace QueltEngine
         public AnimationClip() { Internal_CreateAnimationClip(this); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CreateAnimationClip(AnimationClip self);
 
+        // Poses go's hierarchy as the clip does at time (seconds).
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SampleAnimation(GameObject go, float time);
+
         public extern float length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         internal extern float startTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         internal extern float stopTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }

@@ -82,7 +82,7 @@ namespace QueltEngine
         public float rotationWeight { get { return m_RotationWeight; } set { m_RotationWeight = value; } }
     }
 
-    public class Animator : Behaviour
+    public class Animator : Experimental.Director.DirectorPlayer
     {
         // The CRC-32 of the name's UTF-8 bytes (0 for null).
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int StringToHash(string name);

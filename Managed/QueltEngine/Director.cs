@@ -11,11 +11,15 @@ namespace QueltEngine.Experimental.Director
         internal IntPtr m_Ptr;
         internal int m_UniqueId;
 
-        public Playable()
+        public Playable() : this(true) {}
+
+        // Derived playables make their own native playable in its place.
+        internal Playable(bool callCPPConstructor)
         {
             m_Ptr = IntPtr.Zero;
             m_UniqueId = GenerateUniqueId();
-            InstantiateEnginePlayable();
+            if (callCPPConstructor)
+                InstantiateEnginePlayable();
         }
 
         public void Dispose() { ReleaseEnginePlayable(); }

@@ -63,11 +63,3 @@ namespace QueltEngine
                                                Experimental.Director.AnimatorControllerPlayable controller) { }
     }
 }
-
-namespace QueltEngine.Experimental.Director
-{
-    // The controller playable as the last argument of a behaviour message.
-    public class AnimatorControllerPlayable : Playable
-    {
-    }
-}

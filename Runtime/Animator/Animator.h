@@ -166,6 +166,7 @@ public:
     void OnGraphTopologyChanged(DirectorFrameState& frame, Playable* root, int port) override;
     int GetTimeUpdateMode() override;
     void PlayInternal(Playable* root, ScriptingObjectPtr playerData) override;
+    void OnBoundPlayableReleased(Playable* playable) override;
     // Sets the graph's pass group (ApplyUpdatePass).
     void SetupGraphPlayer() override;
     virtual void OnTransformChanged(int changeMask);

@@ -14,6 +14,8 @@
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/Controller/AnimatorOverrideController.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
+#include "Runtime/Animator/ScriptBindings/AnimationPlayableScriptBindings.h"
+#include "Runtime/Animator/ScriptBindings/AnimatorUtilityScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/AnimatorScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/ControllerScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/DirectorScriptBindings.h"
@@ -52,6 +54,12 @@ void RegisterAnimationInternalCalls()
     RegisterAvatarInternalCalls();
     AnimationBindings::RegisterOverrideControllerInternalCalls();
     AnimationBindings::RegisterDirectorInternalCalls();
+    AnimationBindings::RegisterAnimatorUtilityInternalCalls();
+    AnimationBindings::RegisterClipSamplingInternalCalls();
+    AnimationBindings::RegisterAnimationPlayableInternalCalls();
+    AnimationBindings::RegisterAnimationMixerPlayableInternalCalls();
+    AnimationBindings::RegisterAnimationClipPlayableInternalCalls();
+    AnimationBindings::RegisterAnimatorControllerPlayableInternalCalls();
     AnimationBindings::InstallAnimationRecordLayoutCheck();
 }
 

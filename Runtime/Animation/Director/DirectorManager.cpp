@@ -322,12 +322,16 @@ void DirectorManager::ProcessPlayableQueues()
 
 void DirectorManager::RemoveEntriesOfPlayable(Playable* playable)
 {
-    auto drop = [playable](std::vector<PlayerOutputEntry>& entries)
+    std::vector<DirectorPlayer*> players;
+    auto drop = [playable, &players](std::vector<PlayerOutputEntry>& entries)
     {
         for (size_t i = 0; i < entries.size();)
         {
             if (entries[i].playable == playable)
             {
+                if (entries[i].output != nullptr &&
+                    std::find(players.begin(), players.end(), entries[i].output) == players.end())
+                    players.push_back(entries[i].output);
                 entries[i] = entries.back();
                 entries.pop_back();
             }
@@ -342,6 +346,9 @@ void DirectorManager::RemoveEntriesOfPlayable(Playable* playable)
         for (FrameCallbackGroup& group : m_CallbackGroups[phase])
             drop(group.entries);
     }
+    // Players that keep the playable beyond their entries let go of it.
+    for (DirectorPlayer* player : players)
+        player->OnBoundPlayableReleased(playable);
 }
 
 void DirectorManager::ReleaseAllPlayables()

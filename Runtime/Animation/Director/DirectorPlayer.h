@@ -37,6 +37,9 @@ public:
     virtual void PlayInternal(Playable* root, ScriptingObjectPtr playerData);
     virtual void Stop();
     virtual void SetupGraphPlayer();
+    // The playable bound to one of this player's outputs is being freed
+    // (its script released it); it is still valid during the call.
+    virtual void OnBoundPlayableReleased(Playable*) {}
 
     GraphPlayer* GetGraphPlayer() const { return m_GraphPlayer; }
 

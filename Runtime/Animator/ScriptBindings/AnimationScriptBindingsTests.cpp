@@ -16,6 +16,8 @@
 #include "Runtime/Animator/Playables/AnimatorStateInfo.h"
 #include "Runtime/Animator/Playables/ControllerPlayableRecords.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
+#include "Runtime/Animator/ScriptBindings/AnimationPlayableScriptBindings.h"
+#include "Runtime/Animator/ScriptBindings/AnimatorUtilityScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/AnimatorScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/ControllerScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/DirectorScriptBindings.h"
@@ -159,6 +161,12 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
         {"avatar", GetAvatarInternalCallNames()},
         {"override controller", AnimationBindings::GetOverrideControllerInternalCallNames()},
         {"director", AnimationBindings::GetDirectorInternalCallNames()},
+        {"animator utility", AnimationBindings::GetAnimatorUtilityInternalCallNames()},
+        {"clip sampling", AnimationBindings::GetClipSamplingInternalCallNames()},
+        {"animation playable", AnimationBindings::GetAnimationPlayableInternalCallNames()},
+        {"mixer playable", AnimationBindings::GetAnimationMixerPlayableInternalCallNames()},
+        {"clip playable", AnimationBindings::GetAnimationClipPlayableInternalCallNames()},
+        {"controller playable", AnimationBindings::GetAnimatorControllerPlayableInternalCallNames()},
     };
     std::vector<std::string> names;
     std::map<std::string, size_t> perTable;
@@ -178,15 +186,26 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
                                                         {"human trait", 11},
                                                         {"avatar", 17},
                                                         {"override controller", 9},
-                                                        {"director", 27}}));
+                                                        {"director", 27},
+                                                        {"animator utility", 2},
+                                                        {"clip sampling", 1},
+                                                        {"animation playable", 1},
+                                                        {"mixer playable", 1},
+                                                        {"clip playable", 4},
+                                                        {"controller playable", 40}}));
     EXPECT_EQ(perClass, (std::map<std::string, size_t>{{"QueltEngine.Animation", 35},
-                                                        {"QueltEngine.AnimationClip", 19},
+                                                        {"QueltEngine.AnimationClip", 20},
                                                         {"QueltEngine.AnimationState", 24},
                                                         {"QueltEngine.Animator", 133},
                                                         {"QueltEngine.AnimatorClipInfo", 1},
                                                         {"QueltEngine.AnimatorOverrideController", 9},
                                                         {"QueltEngine.Avatar", 10},
+                                                        {"QueltEngine.AnimatorUtility", 2},
                                                         {"QueltEngine.AvatarBuilder", 2},
+                                                        {"QueltEngine.Experimental.Director.AnimationClipPlayable", 4},
+                                                        {"QueltEngine.Experimental.Director.AnimationMixerPlayable", 1},
+                                                        {"QueltEngine.Experimental.Director.AnimationPlayable", 1},
+                                                        {"QueltEngine.Experimental.Director.AnimatorControllerPlayable", 40},
                                                         {"QueltEngine.Experimental.Director.DirectorPlayer", 6},
                                                         {"QueltEngine.Experimental.Director.Playable", 21},
                                                         {"QueltEngine.HumanPoseHandler", 4},

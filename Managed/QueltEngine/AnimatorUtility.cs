@@ -1,0 +1,14 @@
+using System.Runtime.CompilerServices;
+
+namespace QueltEngine
+{
+    // Removes or rebuilds the bone-only transforms of an animated character.
+    public class AnimatorUtility
+    {
+        // exposedTransforms: paths relative to go that stay.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void OptimizeTransformHierarchy(GameObject go, string[] exposedTransforms);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DeoptimizeTransformHierarchy(GameObject go);
+    }
+}
