@@ -307,6 +307,14 @@ namespace ScriptingTests
                    ((string)Private(a, "GetStats")).Split('\n')[0];
         }
 
+        // The hash overload: default layer and time come from here.
+        public static string PlayHash(Animator a, int hash)
+        {
+            a.Play(hash);
+            a.Update(0.1f);
+            return a.GetCurrentAnimatorStateInfo(0).fullPathHash.ToString();
+        }
+
         // What a script reads from the state record.
         public static string StateNames(int fullPath, int path, int name, int tag)
         {

@@ -223,6 +223,32 @@ TEST_F(AnimatorScriptBindingsTest, LayersOutsideTheControllerChangeNothingAndRea
         EXPECT_TRUE(log.Contains(std::string("Invalid Layer Index ") + index)) << index;
 }
 
+// Play passes the state hash and the layer on as given: -1 searches every
+// layer (a hash no layer has is reported), hash 0 replays the current state
+// of the first layer.
+TEST_F(AnimatorScriptBindingsTest, PlayPassesTheHashAndTheDefaultLayerOnUnchanged)
+{
+    Bind();
+    struct Case
+    {
+        int32_t hash;
+        const char* state;
+        bool refused;
+    };
+    const Case cases[] = {{31, "31", false}, {0, "31", false}, {12345, "31", true}, {30, "30", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.hash);
+        LogCapture log;
+        ScriptingArguments arguments;
+        arguments.AddObject(Scripting::ScriptingWrapperFor(m_Animator));
+        arguments.AddInt(c.hash);
+        EXPECT_EQ(Call("PlayHash", arguments), c.state);
+        EXPECT_EQ(log.Contains("State could not be found"), c.refused);
+        EXPECT_EQ(log.Contains("Invalid Layer Index '-1'"), c.refused);
+    }
+}
+
 TEST_F(AnimatorScriptBindingsTest, NullTypesRaiseAndOtherNullArgumentsReadAsNone)
 {
     Bind();
