@@ -315,6 +315,11 @@ namespace ScriptingTests
             return a.GetCurrentAnimatorStateInfo(0).fullPathHash.ToString();
         }
 
+        public static string BehavioursOfAnyClass(Animator a)
+        {
+            return Try(() => a.GetBehaviours<StateMachineBehaviour>().Length);
+        }
+
         // What a script reads from the state record.
         public static string StateNames(int fullPath, int path, int name, int tag)
         {

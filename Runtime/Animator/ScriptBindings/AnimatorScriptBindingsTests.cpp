@@ -17,6 +17,7 @@
 #include "Runtime/Animator/EvaluationMemory.h"
 #include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/StateMachine/StateMachineForTests.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
@@ -414,5 +415,57 @@ TEST_F(AnimatorScriptBindingsHumanTest, IKGoalsReadBackWhatTheIKPassSet)
     EXPECT_EQ(Call("Goals"), "False 0,0,0 0 0 False");
     m_Animator->SetFlags(m_Animator->GetFlags() | Animator::kIKPass);
     EXPECT_EQ(Call("Goals"), "True 1,2,3 0 0.25 True");
+}
+} // namespace animator_script_bindings_tests
+
+namespace animator_script_bindings_tests
+{
+// Takes every behaviour for one of any class, so that a behaviour whose
+// object is gone (and so has no wrapper) is found.
+class AnimatorBindingsEveryClassInvoker final : public StateMachineBehaviourInvoker
+{
+public:
+    BehaviourKind GetBehaviourKind(int32_t) override { return kBehaviourShared; }
+    int32_t CloneBehaviour(int32_t) override { return 0; }
+    void DestroyBehaviour(int32_t) override {}
+    bool IsBehaviourOfClass(int32_t, ScriptingClassPtr) override { return true; }
+    bool CanReceive(int32_t) override { return false; }
+    int GetMethodParameterCount(int32_t, int) override { return -1; }
+    bool Invoke(int32_t, const StateMachineBehaviourMessage&, bool) override { return true; }
+};
+
+// A found behaviour without a wrapper raises "(null)", from a list on the
+// stack and from one past it; the temporary block is freed first.
+TEST_F(AnimatorScriptBindingsTest, ABehaviourWithoutAWrapperRaisesNullWhetherTheListIsOnTheStackOrNot)
+{
+    for (uint32_t count : {3u, 300u})
+    {
+        SCOPED_TRACE(count);
+        StateMachineBehaviourVector behaviours;
+        StateMachineBehaviourVectorDescription table;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            MonoBehaviour* behaviour = Make<MonoBehaviour>();
+            ASSERT_NE(behaviour, nullptr);
+            behaviour->SetScriptClass(TestClass("BaseState"));
+            ResetAndAwakeObject(*behaviour, true);
+            behaviours.push_back(PPtr<MonoBehaviour>(behaviour));
+            table.m_StateMachineBehaviourIndices.push_back(i);
+        }
+        table.m_StateMachineBehaviourRanges.push_back({StateKey{30, 0}, StateRange{0, count}});
+        NewAnimator();
+        Bind(behaviours, table);
+        const std::vector<int32_t> clones = m_Animator->GetBehaviours(TestClass("BaseState"));
+        ASSERT_EQ(clones.size(), count);
+        DestroySingleObject(Object::IDToPointer(clones[count / 2]));
+        StateMachineBehaviourSender& sender = m_Animator->GetOwnControllerPlayable()->GetBehaviourSender();
+        StateMachineBehaviourInvoker& own = sender.GetInvoker();
+        AnimatorBindingsEveryClassInvoker everyClass;
+        sender.SetInvoker(&everyClass);
+        const size_t before = GetMemoryManager().GetTotalAllocatedMemory();
+        EXPECT_EQ(Call("BehavioursOfAnyClass"), "NullReferenceException:(null)");
+        EXPECT_EQ(GetMemoryManager().GetTotalAllocatedMemory(), before) << "a temporary block outlived the raise";
+        sender.SetInvoker(&own);
+    }
 }
 } // namespace animator_script_bindings_tests
