@@ -320,6 +320,26 @@ namespace ScriptingTests
             return Try(() => a.GetBehaviours<StateMachineBehaviour>().Length);
         }
 
+        // The recorder driven from a script; the time setters do nothing.
+        public static string Recorder(Animator a)
+        {
+            System.Collections.Generic.List<string> r = new System.Collections.Generic.List<string>();
+            a.StartRecording(3);
+            r.Add(a.recorderMode.ToString());
+            for (int i = 0; i < 4; ++i)
+                a.Update(0.5f);
+            a.StopRecording();
+            a.recorderStartTime = 100.0f;
+            a.recorderStopTime = 100.0f;
+            r.Add(a.recorderMode + ":" + Text(a.recorderStartTime) + ":" + Text(a.recorderStopTime));
+            a.StartPlayback();
+            a.playbackTime = 1.25f;
+            r.Add(a.recorderMode + ":" + Text(a.playbackTime));
+            a.StopPlayback();
+            r.Add(a.recorderMode + ":" + Text(a.playbackTime));
+            return string.Join(" ", r.ToArray());
+        }
+
         // What a script reads from the state record.
         public static string StateNames(int fullPath, int path, int name, int tag)
         {

@@ -164,6 +164,16 @@ TEST_F(AnimatorScriptBindingsTest, PropertiesWriteAndReadTheAnimatorsFields)
     EXPECT_EQ(m_Animator->GetRootPosition(), Vector3f(1.0f, 2.0f, 3.0f));
 }
 
+// Recording, its times, playback and its time, as a script drives them.
+TEST_F(AnimatorScriptBindingsTest, TheRecorderRecordsAndPlaysBackFromAScript)
+{
+    Bind();
+    // Four steps of 0.5 s into a ring of three frames keep 0.5 to 1.5; the
+    // scripts' writes of those times change nothing.
+    EXPECT_EQ(Call("Recorder"), "Record Offline:0.5:1.5 Playback:1.25 Offline:-1");
+    EXPECT_EQ(m_Animator->GetRecorderMode(), Animator::kRecorderOffline);
+}
+
 TEST_F(AnimatorScriptBindingsTest, WithoutAControllerParametersReadZeroAndStatesAreZeroRecords)
 {
     EXPECT_EQ(Call("CurrentState"), "0/0/0/0/0/0/0/0/False 0/0/0/0/0/0/0/0/False False");
