@@ -178,6 +178,8 @@ public:
 
     void Rebind();
     bool Prepare();
+    // The own controller playable's speed = the animator's.
+    void CopySpeedToOwnPlayable();
     void ClearBindings();
     // Rebuild without dropping the source playable (Prepare's body).
     void RebuildBindings();
@@ -464,7 +466,17 @@ private:
 public:
     void GetFrameCallbacks(DirectorFrameCallbackList& callbacks) override;
 
+private:
+    static uint32_t NextBatchStamp();
+    // The batch list that took this animator last (one entry per batch).
+    uint32_t m_BatchStamp = 0;
+
     // ---- AnimatorEvaluation.cpp ----
+public:
+    // The body pass's mass-centre flag: the input's layers-affect-mass-
+    // center, or no controller (constant, own playable) or one layer.
+    bool BodyPassUsesMassCenter() const;
+
 private:
     void StepTargetMatching();
 

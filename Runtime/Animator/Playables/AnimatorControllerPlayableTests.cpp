@@ -2,7 +2,6 @@
 
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/Evaluation/EvaluationForTests.h"
-#include "Runtime/Animator/Playables/ControllerPlayableTestHook.h"
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Animator/StateMachine/StateMachineForTests.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -182,38 +181,5 @@ TEST_F(ControllerPlayableMessageTest, ABehaviourThatChangesTheControllerEndsTheU
         m_Playable->DestroyRecursive(m_Allocator);
         m_Playable = nullptr;
     }
-}
-
-TEST(ControllerPlayableTestHook, TheSettingNamesABoolParameterAndAFrame)
-{
-    const struct
-    {
-        const char* text;
-        bool read;
-        const char* parameter;
-        int32_t frame;
-    } cases[] = {
-        {"go:10", true, "go", 10}, {"a:b:3", true, "a:b", 3}, {"go", false, "", 0},
-        {":5", false, "", 0},      {"go:", false, "", 0},     {"go:x", false, "", 0},
-        {"go:-1", false, "", 0},   {"go:10x", false, "", 0},  {"go:99999999999", false, "", 0},
-        {nullptr, false, "", 0},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.text ? c.text : "null");
-        char parameter[16] = "";
-        int32_t frame = 0;
-        EXPECT_EQ(ReadControllerPlayableTestHookSetting(c.text, parameter, sizeof(parameter), frame), c.read);
-        if (c.read)
-        {
-            EXPECT_STREQ(parameter, c.parameter);
-            EXPECT_EQ(frame, c.frame);
-        }
-    }
-    // A name that does not fit is refused, not cut.
-    const std::string longName = std::string(16, 'p') + ":1";
-    char parameter[16] = "";
-    int32_t frame = 0;
-    EXPECT_FALSE(ReadControllerPlayableTestHookSetting(longName.c_str(), parameter, sizeof(parameter), frame));
 }
 } // namespace
