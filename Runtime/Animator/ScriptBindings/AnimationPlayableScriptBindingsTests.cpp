@@ -2,6 +2,7 @@
 // scripts call them under the embedded runtime: a script's graph played on
 // an animator, the controller playable's parameters and reports, and the
 // exceptions of released playables and missing game objects.
+#include "Runtime/Animation/Binding/ControllerBindingSet.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"
 #include "Runtime/Animation/Director/DirectorManager.h"
