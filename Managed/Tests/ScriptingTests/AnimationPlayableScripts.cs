@@ -115,7 +115,11 @@ namespace ScriptingTests
         }
         public static string StateOf(AnimatorControllerPlayable p)
         {
-            return p.GetCurrentAnimatorStateInfo(0).fullPathHash + "/" + p.IsInTransition(0);
+            AnimatorClipInfo[] clips = p.GetCurrentAnimatorClipInfo(0);
+            string r = p.GetCurrentAnimatorStateInfo(0).fullPathHash + "/" + p.IsInTransition(0) + "/" + clips.Length;
+            foreach (AnimatorClipInfo c in clips)
+                r += "/" + F(c.weight) + "/" + (c.clip != null);
+            return r;
         }
         public static void Go(AnimatorControllerPlayable p) { p.SetBool("go", true); }
 

@@ -16,7 +16,6 @@
 #include "Runtime/ScriptBindings/BindingConventions.h"
 
 #include <cstring>
-#include <new>
 
 namespace AnimationBindings
 {

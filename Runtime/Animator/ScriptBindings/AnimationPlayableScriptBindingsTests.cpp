@@ -322,12 +322,12 @@ TEST_F(AnimationPlayableBindingsTest, AScriptsControllerPlayableRunsOnAnAnimator
     ScriptingArguments of;
     of.AddObject(playable);
     RunFrame();
-    EXPECT_EQ(Call("StateOf", of), "30/False");
+    EXPECT_EQ(Call("StateOf", of), "30/False/1/1/True");
     CallTestMethod("AnimationPlayableScripts", "Go", of, &exception);
     ASSERT_EQ(exception, nullptr);
     RunFrame();
     RunFrame();
-    EXPECT_EQ(Call("StateOf", of), "31/False");
+    EXPECT_EQ(Call("StateOf", of), "31/False/1/1/True");
 }
 
 TEST_F(AnimationPlayableBindingsTest, AControllerPlayableWithoutAControllerAnswersZeros)
