@@ -340,6 +340,18 @@ namespace ScriptingTests
             return string.Join(" ", r.ToArray());
         }
 
+        // The current clip infos' instance IDs.
+        public static string ClipIDs(Animator a)
+        {
+            System.Collections.Generic.List<string> ids = new System.Collections.Generic.List<string>();
+            FieldInfo field =
+                typeof(AnimatorClipInfo).GetField("m_ClipInstanceID", BindingFlags.NonPublic | BindingFlags.Instance);
+            AnimatorClipInfo[] clips = a.GetCurrentAnimatorClipInfo(0);
+            foreach (AnimatorClipInfo c in clips)
+                ids.Add(field.GetValue(c).ToString());
+            return clips.Length + ":" + string.Join(",", ids.ToArray());
+        }
+
         // What a script reads from the state record.
         public static string StateNames(int fullPath, int path, int name, int tag)
         {

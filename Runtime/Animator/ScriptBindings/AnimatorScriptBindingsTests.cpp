@@ -79,20 +79,48 @@ protected:
         }
         ScriptBehaviourTest::TearDown();
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            if (Object* object = Object::IDToPointer((*it)->GetInstanceID()))
-                DestroySingleObject(object);
+            DestroySingleObject(*it);
         m_Objects.clear();
+        // By instance ID: a test may have destroyed its clip already.
+        for (int id : m_OwnClips)
+            if (Object* object = Object::IDToPointer(id))
+                DestroySingleObject(object);
         animator::RemoveAnimationSetBindingsHooks();
         CleanupAnimationModuleLists();
+    }
+
+    // A clip of the test controller that the test may destroy.
+    AnimationClip& OwnClip(const char* name, float length)
+    {
+        AnimationClip* clip = static_cast<AnimationClip*>(
+            Object::Produce(ClassID(AnimationClip), 0, kMemBaseObject, kCreateObjectDefault));
+        clip->SetName(name);
+        AnimationBlobAllocator allocator;
+        ClipMuscleConstant* constant = NewIn<ClipMuscleConstant>(allocator);
+        constant->m_Clip.Set(NewIn<Clip>(allocator));
+        constant->m_StopTime = length;
+        clip->SetMuscleClip(constant);
+        m_OwnClips.push_back(clip->GetInstanceID());
+        m_Clips.m_Table.push_back(clip);
+        return *clip;
     }
 
     // The two-state controller, its parameters and layer named, bound.
     AnimatorController&
     Bind(const StateMachineBehaviourVector& behaviours = StateMachineBehaviourVector(),
-         const StateMachineBehaviourVectorDescription& table = StateMachineBehaviourVectorDescription())
+         const StateMachineBehaviourVectorDescription& table = StateMachineBehaviourVectorDescription(),
+         bool ownClips = false)
     {
-        m_Clips.Make("A", 1.0f);
-        m_Clips.Make("B", 2.0f);
+        if (ownClips)
+        {
+            OwnClip("A", 1.0f);
+            OwnClip("B", 2.0f);
+        }
+        else
+        {
+            m_Clips.Make("A", 1.0f);
+            m_Clips.Make("B", 2.0f);
+        }
         AnimatorController& controller =
             MakeTwoStateTestController(m_Blob, m_Parameters, m_Clips, ComputeStringCRC32("go"), m_Objects);
         AnimatorController::TOSMap names;
@@ -129,6 +157,7 @@ protected:
     TestClips m_Clips;
     std::vector<Object*> m_Objects;
     std::vector<int> m_RootsToDestroy;
+    std::vector<int> m_OwnClips;
     Animator* m_Animator = nullptr;
 };
 
@@ -172,6 +201,16 @@ TEST_F(AnimatorScriptBindingsTest, TheRecorderRecordsAndPlaysBackFromAScript)
     // scripts' writes of those times change nothing.
     EXPECT_EQ(Call("Recorder"), "Record Offline:0.5:1.5 Playback:1.25 Offline:-1");
     EXPECT_EQ(m_Animator->GetRecorderMode(), Animator::kRecorderOffline);
+}
+
+// A clip info keeps the entry but names no clip once the clip is gone.
+TEST_F(AnimatorScriptBindingsTest, AClipInfoOfADestroyedClipCarriesInstanceIDZero)
+{
+    Bind(StateMachineBehaviourVector(), StateMachineBehaviourVectorDescription(), true);
+    m_Animator->Update(0.25f);
+    EXPECT_EQ(Call("ClipIDs"), "1:" + std::to_string(m_OwnClips[0]));
+    DestroySingleObject(Object::IDToPointer(m_OwnClips[0]));
+    EXPECT_EQ(Call("ClipIDs"), "1:0");
 }
 
 TEST_F(AnimatorScriptBindingsTest, WithoutAControllerParametersReadZeroAndStatesAreZeroRecords)
