@@ -340,7 +340,15 @@ namespace ScriptingTests
             return string.Join(" ", r.ToArray());
         }
 
-        // The current clip infos' instance IDs.
+        static AnimatorClipInfo[] s_KeptClips;
+
+        // Whether the first clip info kept by ClipIDs still gives its clip.
+        public static string KeptClip()
+        {
+            return ReferenceEquals(s_KeptClips[0].clip, null) ? "null" : "clip";
+        }
+
+        // The current clip infos' instance IDs; the infos are kept.
         public static string ClipIDs(Animator a)
         {
             System.Collections.Generic.List<string> ids = new System.Collections.Generic.List<string>();
@@ -349,6 +357,8 @@ namespace ScriptingTests
             AnimatorClipInfo[] clips = a.GetCurrentAnimatorClipInfo(0);
             foreach (AnimatorClipInfo c in clips)
                 ids.Add(field.GetValue(c).ToString());
+            if (clips.Length > 0)
+                s_KeptClips = clips;
             return clips.Length + ":" + string.Join(",", ids.ToArray());
         }
 

@@ -24,6 +24,7 @@
 #include "Runtime/Mono/ScriptingArguments.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,12 @@ protected:
         ScriptBehaviourTest::SetUp();
         if (::testing::Test::IsSkipped() || !m_Ready)
             return;
+        Quelt::InitializeMessageIdentifiers();
         Animator::InitializeClass();
         AnimatorController::InitializeClass();
+        // A clip's deletion reaches the animators through these.
+        Quelt::InitializeMessageHandlers();
+        m_Handlers = true;
         animator::InstallAnimationSetBindingsHooks();
         RegisterAnimationInternalCalls();
         NewAnimator();
@@ -86,6 +91,8 @@ protected:
             if (Object* object = Object::IDToPointer(id))
                 DestroySingleObject(object);
         animator::RemoveAnimationSetBindingsHooks();
+        if (m_Handlers)
+            Quelt::CleanupMessageHandlers();
         CleanupAnimationModuleLists();
     }
 
@@ -158,6 +165,7 @@ protected:
     std::vector<Object*> m_Objects;
     std::vector<int> m_RootsToDestroy;
     std::vector<int> m_OwnClips;
+    bool m_Handlers = false;
     Animator* m_Animator = nullptr;
 };
 
@@ -203,14 +211,18 @@ TEST_F(AnimatorScriptBindingsTest, TheRecorderRecordsAndPlaysBackFromAScript)
     EXPECT_EQ(m_Animator->GetRecorderMode(), Animator::kRecorderOffline);
 }
 
-// A clip info keeps the entry but names no clip once the clip is gone.
-TEST_F(AnimatorScriptBindingsTest, AClipInfoOfADestroyedClipCarriesInstanceIDZero)
+// A clip info a script kept names no clip once the clip is gone; the
+// animator, bound again without it, lists none.
+TEST_F(AnimatorScriptBindingsTest, AClipInfoOfADestroyedClipGivesNoClip)
 {
     Bind(StateMachineBehaviourVector(), StateMachineBehaviourVectorDescription(), true);
     m_Animator->Update(0.25f);
     EXPECT_EQ(Call("ClipIDs"), "1:" + std::to_string(m_OwnClips[0]));
+    ScriptingArguments none;
+    EXPECT_EQ(Call("KeptClip", none), "clip");
     DestroySingleObject(Object::IDToPointer(m_OwnClips[0]));
-    EXPECT_EQ(Call("ClipIDs"), "1:0");
+    EXPECT_EQ(Call("KeptClip", none), "null");
+    EXPECT_EQ(Call("ClipIDs"), "0:");
 }
 
 TEST_F(AnimatorScriptBindingsTest, WithoutAControllerParametersReadZeroAndStatesAreZeroRecords)
