@@ -280,6 +280,66 @@ namespace ScriptingTests
                    Private(a, "CheckIfInIKPassInternal");
         }
 
+        // Each property written through its setter and read back through
+        // its getter.
+        public static string Properties(Animator a)
+        {
+            a.applyRootMotion = true;
+            a.linearVelocityBlending = true;
+            a.updateMode = AnimatorUpdateMode.UnscaledTime;
+            a.cullingMode = AnimatorCullingMode.CullCompletely;
+            a.speed = 1.5f;
+            a.logWarnings = false;
+            a.fireEvents = false;
+            a.allowConstantClipSamplingOptimization = false;
+            a.feetPivotActive = 0.25f;
+            a.stabilizeFeet = true;
+            a.layersAffectMassCenter = true;
+            a.rootPosition = new Vector3(1.0f, 2.0f, 3.0f);
+            Vector3 root = a.rootPosition;
+            return a.applyRootMotion + " " + a.linearVelocityBlending + " " + a.updateMode + " " + a.cullingMode +
+                   " " + Text(a.speed) + " " + a.logWarnings + " " + a.fireEvents + " " +
+                   a.allowConstantClipSamplingOptimization + " " + Text(a.feetPivotActive) + " " + a.stabilizeFeet +
+                   " " + a.layersAffectMassCenter + " " + Text(root.x) + "," + Text(root.y) + "," + Text(root.z) +
+                   " " + a.isInitialized + " " + a.hasTransformHierarchy + " " + Text(a.humanScale) + " " +
+                   Text(a.pivotWeight) + " " + a.isMatchingTarget + " " + a.recorderMode + " " +
+                   (a.runtimeAnimatorController != null) + " " + !ReferenceEquals(a.avatarRoot, null) + " " +
+                   ((string)Private(a, "GetStats")).Split('\n')[0];
+        }
+
+        // The hash overload: default layer and time come from here.
+        public static string PlayHash(Animator a, int hash)
+        {
+            a.Play(hash);
+            a.Update(0.1f);
+            return a.GetCurrentAnimatorStateInfo(0).fullPathHash.ToString();
+        }
+
+        public static string BehavioursOfAnyClass(Animator a)
+        {
+            return Try(() => a.GetBehaviours<StateMachineBehaviour>().Length);
+        }
+
+        // The recorder driven from a script; the time setters do nothing.
+        public static string Recorder(Animator a)
+        {
+            System.Collections.Generic.List<string> r = new System.Collections.Generic.List<string>();
+            a.StartRecording(3);
+            r.Add(a.recorderMode.ToString());
+            for (int i = 0; i < 4; ++i)
+                a.Update(0.5f);
+            a.StopRecording();
+            a.recorderStartTime = 100.0f;
+            a.recorderStopTime = 100.0f;
+            r.Add(a.recorderMode + ":" + Text(a.recorderStartTime) + ":" + Text(a.recorderStopTime));
+            a.StartPlayback();
+            a.playbackTime = 1.25f;
+            r.Add(a.recorderMode + ":" + Text(a.playbackTime));
+            a.StopPlayback();
+            r.Add(a.recorderMode + ":" + Text(a.playbackTime));
+            return string.Join(" ", r.ToArray());
+        }
+
         // What a script reads from the state record.
         public static string StateNames(int fullPath, int path, int name, int tag)
         {

@@ -5,7 +5,10 @@
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Animator/StateMachine/StateMachineForTests.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -181,5 +184,30 @@ TEST_F(ControllerPlayableMessageTest, ABehaviourThatChangesTheControllerEndsTheU
         m_Playable->DestroyRecursive(m_Allocator);
         m_Playable = nullptr;
     }
+}
+
+// A behaviour that destroys the animator's game object (and with it the
+// playable) in the middle of the step is refused: the step still holds the
+// playable's records.
+TEST_F(ControllerPlayableMessageTest, ABehaviourCannotDestroyObjectsImmediatelyDuringTheStep)
+{
+    Quelt::GameObject& holder = CreateGameObject("Holder");
+    AnimatorControllerPlayable& playable = MakePlayable(MakeController());
+    playable.UpdateStateMachines(0.1f);
+    bool disabledInside = false;
+    m_Invoker.onMessage = [&] {
+        disabledInside = GetDisableImmediateDestruction();
+        DestroyObjectHighLevel(&holder);
+    };
+    ASSERT_EQ(playable.SetBool(kControllerGo, true), 1);
+    LogCapture log;
+    playable.UpdateStateMachines(0.1f);
+    m_Invoker.onMessage = nullptr;
+    EXPECT_EQ(m_Invoker.messages, std::vector<int32_t>{32});
+    EXPECT_TRUE(disabledInside);
+    EXPECT_FALSE(GetDisableImmediateDestruction());
+    EXPECT_TRUE(log.Contains("Destroying GameObjects immediately is not permitted"));
+    EXPECT_TRUE(playable.IsInitialized());
+    DestroyObjectHighLevel(&holder);
 }
 } // namespace

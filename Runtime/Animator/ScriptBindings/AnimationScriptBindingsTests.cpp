@@ -179,8 +179,8 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
             const std::string n(name);
             ++perClass[n.substr(0, n.find("::"))];
         }
-    EXPECT_EQ(perTable, (std::map<std::string, size_t>{{"controller assets", 3},
-                                                        {"animator", 132},
+    EXPECT_EQ(perTable, (std::map<std::string, size_t>{{"controller assets", 1},
+                                                        {"animator", 134},
                                                         {"clips", 19},
                                                         {"legacy", 59},
                                                         {"human trait", 11},

@@ -4,6 +4,7 @@
 // destructor, so lists that own memory are released before any raise.
 #include "Runtime/Animator/ScriptBindings/AnimatorScriptBindings.h"
 
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Animator/Controller/NameHash.h"
@@ -47,6 +48,18 @@ ScriptingStringPtr AnimatorNewString(const QueltStr& text)
 
 // A behaviour list this short keeps its wrappers on the stack.
 constexpr size_t kAnimatorBehaviourStackBytes = 2000;
+
+// An animator clip info names its clip by instance ID (0 once it is gone).
+ScriptingObjectPtr AnimatorClipInfo_ClipInstanceToScriptingObject(int instanceID)
+{
+    return instanceID != 0 ? WrapperFor(static_cast<AnimationClip*>(PPtr<AnimationClip>(instanceID))) : nullptr;
+}
+
+// The CRC-32 of the name's UTF-8 bytes; 0 for null.
+int Animator_StringToHash(ScriptingStringPtr name)
+{
+    return int(AnimatorBindings::StringToHash(name));
+}
 
 // ---- properties of the animator and its avatar ----
 bool Animator_get_isOptimizable(ScriptingObjectPtr self)
@@ -758,13 +771,13 @@ void Animator_set_fireEvents(ScriptingObjectPtr self, uint8_t value)
     AnimatorSelf(self).SetFireEvents(ManagedBool(value));
 }
 
-// The clip-info call and StringToHash of this class are registered with the
-// controller assets, just before these.
 #define ANIMATOR_CALL(name)                                                                                            \
     {                                                                                                                  \
         "QueltEngine.Animator::" #name, reinterpret_cast<const void*>(&Animator_##name)                                \
     }
 const Scripting::InternalCallBinding kAnimatorCalls[] = {
+    {"QueltEngine.AnimatorClipInfo::ClipInstanceToScriptingObject",
+     reinterpret_cast<const void*>(&AnimatorClipInfo_ClipInstanceToScriptingObject)},
     ANIMATOR_CALL(get_isOptimizable),
     ANIMATOR_CALL(get_isHuman),
     ANIMATOR_CALL(get_hasRootMotion),
@@ -861,6 +874,7 @@ const Scripting::InternalCallBinding kAnimatorCalls[] = {
     ANIMATOR_CALL(get_runtimeAnimatorController),
     ANIMATOR_CALL(set_runtimeAnimatorController),
     ANIMATOR_CALL(HasState),
+    ANIMATOR_CALL(StringToHash),
     ANIMATOR_CALL(get_avatar),
     ANIMATOR_CALL(set_avatar),
     ANIMATOR_CALL(GetStats),

@@ -17,6 +17,7 @@
 #include "Runtime/Animator/EvaluationMemory.h"
 #include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/StateMachine/StateMachineForTests.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
@@ -149,6 +150,30 @@ TEST_F(AnimatorScriptBindingsTest, ParametersByNameAndHashReachTheController)
     EXPECT_EQ(values.m_BoolValues[m_Parameters.Find(ComputeStringCRC32("go")).m_Index], 1);
 }
 
+// The setters reach the animator's fields, the getters read them back.
+TEST_F(AnimatorScriptBindingsTest, PropertiesWriteAndReadTheAnimatorsFields)
+{
+    Bind();
+    EXPECT_EQ(Call("Properties"), "True True UnscaledTime CullCompletely 1.5 False False False 0.25 True True 1,2,3 "
+                                  "True True 1 0.5 False Offline True True Clip Count: 2");
+    EXPECT_TRUE(m_Animator->GetApplyRootMotion());
+    EXPECT_EQ(m_Animator->GetUpdateMode(), Animator::kUpdateUnscaledTime);
+    EXPECT_EQ(m_Animator->GetCullingMode(), Animator::kCullCompletely);
+    EXPECT_EQ(m_Animator->GetSpeed(), 1.5f);
+    EXPECT_FALSE(m_Animator->GetFireEvents());
+    EXPECT_EQ(m_Animator->GetRootPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+}
+
+// Recording, its times, playback and its time, as a script drives them.
+TEST_F(AnimatorScriptBindingsTest, TheRecorderRecordsAndPlaysBackFromAScript)
+{
+    Bind();
+    // Four steps of 0.5 s into a ring of three frames keep 0.5 to 1.5; the
+    // scripts' writes of those times change nothing.
+    EXPECT_EQ(Call("Recorder"), "Record Offline:0.5:1.5 Playback:1.25 Offline:-1");
+    EXPECT_EQ(m_Animator->GetRecorderMode(), Animator::kRecorderOffline);
+}
+
 TEST_F(AnimatorScriptBindingsTest, WithoutAControllerParametersReadZeroAndStatesAreZeroRecords)
 {
     EXPECT_EQ(Call("CurrentState"), "0/0/0/0/0/0/0/0/False 0/0/0/0/0/0/0/0/False False");
@@ -207,6 +232,32 @@ TEST_F(AnimatorScriptBindingsTest, LayersOutsideTheControllerChangeNothingAndRea
     // The controller's own layer check reports each bad index.
     for (const char* index : {"'-1'", "'1'", "'2147483647'", "'-2147483648'"})
         EXPECT_TRUE(log.Contains(std::string("Invalid Layer Index ") + index)) << index;
+}
+
+// Play passes the state hash and the layer on as given: -1 searches every
+// layer (a hash no layer has is reported), hash 0 replays the current state
+// of the first layer.
+TEST_F(AnimatorScriptBindingsTest, PlayPassesTheHashAndTheDefaultLayerOnUnchanged)
+{
+    Bind();
+    struct Case
+    {
+        int32_t hash;
+        const char* state;
+        bool refused;
+    };
+    const Case cases[] = {{31, "31", false}, {0, "31", false}, {12345, "31", true}, {30, "30", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.hash);
+        LogCapture log;
+        ScriptingArguments arguments;
+        arguments.AddObject(Scripting::ScriptingWrapperFor(m_Animator));
+        arguments.AddInt(c.hash);
+        EXPECT_EQ(Call("PlayHash", arguments), c.state);
+        EXPECT_EQ(log.Contains("State could not be found"), c.refused);
+        EXPECT_EQ(log.Contains("Invalid Layer Index '-1'"), c.refused);
+    }
 }
 
 TEST_F(AnimatorScriptBindingsTest, NullTypesRaiseAndOtherNullArgumentsReadAsNone)
@@ -374,5 +425,57 @@ TEST_F(AnimatorScriptBindingsHumanTest, IKGoalsReadBackWhatTheIKPassSet)
     EXPECT_EQ(Call("Goals"), "False 0,0,0 0 0 False");
     m_Animator->SetFlags(m_Animator->GetFlags() | Animator::kIKPass);
     EXPECT_EQ(Call("Goals"), "True 1,2,3 0 0.25 True");
+}
+} // namespace animator_script_bindings_tests
+
+namespace animator_script_bindings_tests
+{
+// Takes every behaviour for one of any class, so that a behaviour whose
+// object is gone (and so has no wrapper) is found.
+class AnimatorBindingsEveryClassInvoker final : public StateMachineBehaviourInvoker
+{
+public:
+    BehaviourKind GetBehaviourKind(int32_t) override { return kBehaviourShared; }
+    int32_t CloneBehaviour(int32_t) override { return 0; }
+    void DestroyBehaviour(int32_t) override {}
+    bool IsBehaviourOfClass(int32_t, ScriptingClassPtr) override { return true; }
+    bool CanReceive(int32_t) override { return false; }
+    int GetMethodParameterCount(int32_t, int) override { return -1; }
+    bool Invoke(int32_t, const StateMachineBehaviourMessage&, bool) override { return true; }
+};
+
+// A found behaviour without a wrapper raises "(null)", from a list on the
+// stack and from one past it; the temporary block is freed first.
+TEST_F(AnimatorScriptBindingsTest, ABehaviourWithoutAWrapperRaisesNullWhetherTheListIsOnTheStackOrNot)
+{
+    for (uint32_t count : {3u, 300u})
+    {
+        SCOPED_TRACE(count);
+        StateMachineBehaviourVector behaviours;
+        StateMachineBehaviourVectorDescription table;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            MonoBehaviour* behaviour = Make<MonoBehaviour>();
+            ASSERT_NE(behaviour, nullptr);
+            behaviour->SetScriptClass(TestClass("BaseState"));
+            ResetAndAwakeObject(*behaviour, true);
+            behaviours.push_back(PPtr<MonoBehaviour>(behaviour));
+            table.m_StateMachineBehaviourIndices.push_back(i);
+        }
+        table.m_StateMachineBehaviourRanges.push_back({StateKey{30, 0}, StateRange{0, count}});
+        NewAnimator();
+        Bind(behaviours, table);
+        const std::vector<int32_t> clones = m_Animator->GetBehaviours(TestClass("BaseState"));
+        ASSERT_EQ(clones.size(), count);
+        DestroySingleObject(Object::IDToPointer(clones[count / 2]));
+        StateMachineBehaviourSender& sender = m_Animator->GetOwnControllerPlayable()->GetBehaviourSender();
+        StateMachineBehaviourInvoker& own = sender.GetInvoker();
+        AnimatorBindingsEveryClassInvoker everyClass;
+        sender.SetInvoker(&everyClass);
+        const size_t before = GetMemoryManager().GetTotalAllocatedMemory();
+        EXPECT_EQ(Call("BehavioursOfAnyClass"), "NullReferenceException:(null)");
+        EXPECT_EQ(GetMemoryManager().GetTotalAllocatedMemory(), before) << "a temporary block outlived the raise";
+        sender.SetInvoker(&own);
+    }
 }
 } // namespace animator_script_bindings_tests

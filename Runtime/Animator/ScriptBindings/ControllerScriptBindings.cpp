@@ -5,7 +5,6 @@
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animator/Controller/AnimatorOverrideController.h"
-#include "Runtime/Animator/Controller/NameHash.h"
 #include "Runtime/Animator/Controller/RuntimeAnimatorController.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/ScriptBindings/BindingConventions.h"
@@ -45,17 +44,6 @@ AnimationClip* ControllerClipFromID(int instanceID)
 ScriptingArrayPtr RuntimeAnimatorController_get_animationClips(ScriptingObjectPtr self)
 {
     return ControllerClipArray(Self<RuntimeAnimatorController>(self).GetAnimationClips());
-}
-
-// An animator clip info names its clip by instance ID (0 once it is gone).
-ScriptingObjectPtr AnimatorClipInfo_ClipInstanceToScriptingObject(int instanceID)
-{
-    return WrapperFor(ControllerClipFromID(instanceID));
-}
-
-int Animator_StringToHash(ScriptingStringPtr name)
-{
-    return int(AnimatorBindings::StringToHash(name));
 }
 
 void AnimatorOverrideController_Internal_CreateAnimationSet(ScriptingObjectPtr self)
@@ -116,8 +104,6 @@ ScriptingArrayPtr AnimatorOverrideController_GetOverrideClips(ScriptingObjectPtr
 #define CONTROLLER_CALL(cls, name) {"QueltEngine." #cls "::" #name, reinterpret_cast<const void*>(&cls##_##name)}
 const Scripting::InternalCallBinding kControllerAssetCalls[] = {
     CONTROLLER_CALL(RuntimeAnimatorController, get_animationClips),
-    CONTROLLER_CALL(AnimatorClipInfo, ClipInstanceToScriptingObject),
-    CONTROLLER_CALL(Animator, StringToHash),
 };
 const Scripting::InternalCallBinding kOverrideControllerCalls[] = {
     CONTROLLER_CALL(AnimatorOverrideController, Internal_CreateAnimationSet),

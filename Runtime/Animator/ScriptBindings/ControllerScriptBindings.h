@@ -1,7 +1,7 @@
 #pragma once
 // The animation module's controller-asset script calls that need no
-// Animator component: RuntimeAnimatorController, AnimatorOverrideController
-// and the name hash. Main thread, before scripts run.
+// Animator component: RuntimeAnimatorController and
+// AnimatorOverrideController. Main thread, before scripts run.
 #include <vector>
 
 namespace AnimationBindings
