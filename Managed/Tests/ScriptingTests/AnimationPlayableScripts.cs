@@ -55,6 +55,13 @@ namespace ScriptingTests
             return mixer;
         }
         public static void PlayOn(Animator animator, Playable playable) { animator.Play(playable); }
+        public static AnimationClipPlayable PlayClip(Animator animator, AnimationClip clip)
+        {
+            AnimationClipPlayable p = new AnimationClipPlayable(clip);
+            animator.Play(p);
+            return p;
+        }
+        public static string ClipOf(AnimationClipPlayable p) { return Try(() => p.clip == null ? "null" : "clip"); }
         public static void Release(Playable playable) { playable.Dispose(); }
 
         // Speed, clip and the exceptions of released and missing playables.

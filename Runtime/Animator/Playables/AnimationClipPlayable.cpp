@@ -81,10 +81,24 @@ void AnimationClipPlayable::Release()
     AnimationPlayable::Release();
 }
 
+void AnimationClipPlayable::SetClip(AnimationClip* clip)
+{
+    m_Clip = clip;
+    m_ClipInstanceID = clip ? clip->GetInstanceID() : 0;
+}
+
+AnimationClip* AnimationClipPlayable::GetClip() const
+{
+    if (m_Clip && Object::IDToPointer(m_ClipInstanceID) != m_Clip)
+        m_Clip = nullptr;
+    return m_Clip;
+}
+
 void AnimationClipPlayable::AllocateBindings(const AnimatorEvaluationContext& context)
 {
     if (AreBindingsAllocated())
         return;
+    GetClip();
     const ControllerBindingConstant* set = context.m_AnimationSet;
     const ClipMuscleConstant* constant = m_Clip ? m_Clip->GetMuscleClip() : nullptr;
     const Clip* clip = constant ? constant->m_Clip.Get() : nullptr;
@@ -120,7 +134,7 @@ void AnimationClipPlayable::DeallocateBindings()
 
 void AnimationClipPlayable::CollectClips(AnimationClipList& clips)
 {
-    if (m_Clip)
+    if (GetClip())
         clips.push_back(m_Clip);
     AnimationPlayable::CollectClips(clips);
 }

@@ -50,11 +50,12 @@ public:
     void CollectClips(AnimationClipList& clips) override;
     void CollectAnimationEvents(float weight, animator::AnimationClipEventList& events) override;
     void DeallocateBindings() override;
-    AnimationClip* GetClip() const override { return m_Clip; }
+    // Main thread: the clip, or null once it has been destroyed.
+    AnimationClip* GetClip() const override;
     void SetEventFlags(int32_t flags) override { m_Data.m_MessageMask = flags; }
     animator::StateClipPlayableData* GetClipData() override { return &m_Data; }
 
-    void SetClip(AnimationClip* clip) { m_Clip = clip; }
+    void SetClip(AnimationClip* clip);
     float GetSpeed() const { return m_Speed; }
     void SetSpeed(float speed) { m_Speed = speed; }
     float GetPreviousTime() const { return m_Data.m_PreviousLocalTime; }
@@ -82,7 +83,10 @@ private:
     // defaults, event flags, transition reference and the state's words,
     // as the state machine evaluation writes them.
     animator::StateClipPlayableData m_Data;
-    AnimationClip* m_Clip = nullptr;
+    // Cleared on the main thread once the clip is destroyed (found through
+    // its instance ID), so the evaluating thread never reaches a freed clip.
+    mutable AnimationClip* m_Clip = nullptr;
+    int32_t m_ClipInstanceID = 0;
     float m_Speed = 1.0f;
     int32_t m_LastFrame = -1;
 };

@@ -19,6 +19,7 @@
 #include "Runtime/Mono/ScriptingArguments.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -41,9 +42,12 @@ protected:
         if (::testing::Test::IsSkipped())
             return;
         InitializeAnimationModuleLists();
+        Quelt::InitializeMessageIdentifiers();
         Animation::InitializeClass();
         Animator::InitializeClass();
         AnimatorController::InitializeClass();
+        // The animator's handlers of its clips' and controllers' notices.
+        Quelt::InitializeMessageHandlers();
         InstallAnimationSetBindingsHooks();
         RegisterAnimationInternalCalls();
         m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
@@ -75,6 +79,7 @@ protected:
             m_Time = nullptr;
         }
         RemoveAnimationSetBindingsHooks();
+        Quelt::CleanupMessageHandlers();
         ScriptBehaviourTest::TearDown();
     }
 
@@ -253,6 +258,32 @@ TEST_F(AnimationPlayableBindingsTest, AGraphReleasedWhileItPlaysLeavesTheAnimato
     RunFrame();
     EXPECT_EQ(Position(go.GetComponent<Transform>()), pose);
     DestroyObjectHighLevel(&go);
+}
+
+// A clip destroyed under the clip playable an animator plays: the playable
+// reads it as gone, and the animator keeps running without it.
+TEST_F(AnimationPlayableBindingsTest, AClipDestroyedUnderItsPlayableReadsAsNone)
+{
+    Quelt::GameObject& go = NewObject("Cube");
+    Animator& animator = AddAnimator(go);
+    AnimationClip& clip = NewPositionClip(false);
+    ScriptingArguments arguments;
+    arguments.AddObject(W(&animator));
+    arguments.AddObject(W(&clip));
+    MonoException* exception = nullptr;
+    MonoObject* playable = CallTestMethod("AnimationPlayableScripts", "PlayClip", arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(playable, nullptr);
+    RunFrame();
+    ScriptingArguments of;
+    of.AddObject(playable);
+    EXPECT_EQ(Call("ClipOf", of), "clip");
+    EXPECT_EQ(animator.GetClipList().size(), 1u);
+    DestroySingleObject(&clip);
+    EXPECT_EQ(Call("ClipOf", of), "null");
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(animator.GetClipList().size(), 0u);
 }
 
 TEST_F(AnimationPlayableBindingsTest, ClipPlayablesStartAtSpeedOneAndRaiseGetRefOnceReleased)
