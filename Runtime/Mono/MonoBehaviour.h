@@ -227,6 +227,11 @@ private:
     MonoScriptCache* m_ScriptCache = nullptr;
     const ScriptingMethodMono* m_MethodTable = nullptr;
     int m_MethodCount = 0;
+    // Beside the method table: every frame's call reads these too.
+    bool m_DidAwake = false;
+    bool m_DidStart = false;
+    bool m_UseGUILayout = true;
+    bool m_IsDestroying = false;
     CoroutineList m_ActiveCoroutines;
     ListNode<Behaviour> m_UpdateNode;
     ListNode<Behaviour> m_FixedUpdateNode;
@@ -235,10 +240,6 @@ private:
     MonoBehaviourRenderObjectNode m_RenderObjectNode;
     GUIControlIDList* m_GUIState = nullptr;
     int32_t m_GUITargetDisplays = 1;
-    bool m_DidAwake = false;
-    bool m_DidStart = false;
-    bool m_UseGUILayout = true;
-    bool m_IsDestroying = false;
     void* m_AudioCustomFilter = nullptr;
 };
 

@@ -6,6 +6,9 @@
 #include "Runtime/Rendering/RenderScreen.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -15,14 +18,24 @@ bool ActiveColorTargetIsBackBuffer(const GfxDevice& device)
     return surface.IsValid() && surface.object->backBuffer != 0;
 }
 
-Plane NormalizedPlane(const Vector4f& row3, const Vector4f& row, float sign)
+inline Plane NormalizedPlane(const Vector4f& row3, const Vector4f& row, float sign)
 {
     Plane plane;
     plane.normal = Vector3f(row3.x + sign * row.x, row3.y + sign * row.y, row3.z + sign * row.z);
     plane.distance = row3.w + sign * row.w;
     const float length = Magnitude(plane.normal);
+#if defined(__SSE2__)
+    // The four quotients in one division: each lane rounds as the scalar
+    // division does, so the plane is the same to the bit.
+    alignas(16) float quotients[4];
+    _mm_store_ps(quotients, _mm_div_ps(_mm_setr_ps(plane.normal.x, plane.normal.y, plane.normal.z, plane.distance),
+                                       _mm_set1_ps(length)));
+    plane.normal = Vector3f(quotients[0], quotients[1], quotients[2]);
+    plane.distance = quotients[3];
+#else
     plane.normal = plane.normal / length;
     plane.distance /= length;
+#endif
     return plane;
 }
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 // A stub whose colour target 0 is a surface the test controls.
@@ -75,6 +77,33 @@ TEST(ProjectionServices, PlanesOfTheIdentityAreTheUnitPlanes)
     Plane nearPlane;
     ExtractProjectionNearPlane(Ortho(-1, 1, -1, 1, 2, 10), &nearPlane);
     EXPECT_NEAR(nearPlane.GetDistanceToPoint(Vector3f(0, 0, -2)), 0.0f, 1e-6f);
+}
+
+TEST(ProjectionServices, PlanesAreEachRowSumDividedComponentByComponentToTheBit)
+{
+    // Skewed and off-centre matrices give lengths far from 1, where a
+    // reciprocal multiply or a lane mix-up would show in the last bits.
+    Matrix4x4f skewed;
+    skewed.SetPerspective(37.0f, 1.7f, 0.01f, 5000.0f);
+    skewed.Get(0, 3) = 0.093f;
+    skewed.Get(1, 2) = -0.31f;
+    Matrix4x4f wide;
+    wide.SetPerspective(151.0f, 0.4f, 3.0f, 30.0f);
+    const Matrix4x4f matrices[] = {skewed, wide, Ortho(-7.5f, 3.25f, -0.1f, 19.0f, -4.0f, 1e4f)};
+    for (const Matrix4x4f& m : matrices)
+    {
+        Plane planes[kPlaneFrustumNum];
+        ExtractProjectionPlanes(m, planes);
+        for (int i = 0; i < kPlaneFrustumNum; ++i)
+        {
+            const Vector4f r3 = m.GetRow(3), r = m.GetRow(i / 2);
+            const float sign = i % 2 == 0 ? 1.0f : -1.0f;
+            const float x = r3.x + sign * r.x, y = r3.y + sign * r.y, z = r3.z + sign * r.z, w = r3.w + sign * r.w;
+            const float length = std::sqrt(x * x + y * y + z * z);
+            EXPECT_EQ(planes[i].normal, Vector3f(x / length, y / length, z / length)) << "plane " << i;
+            EXPECT_EQ(planes[i].distance, w / length) << "plane " << i;
+        }
+    }
 }
 
 TEST(ProjectionServices, UnitOrthoShiftsOnlyOnHalfTexelDevices)

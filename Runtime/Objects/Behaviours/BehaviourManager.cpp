@@ -3,6 +3,8 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 
+#include <cstdint>
+
 namespace
 {
 BaseBehaviourManager* gBehaviourManager = nullptr;
@@ -50,29 +52,47 @@ void BaseBehaviourManager::IntegrateLists()
 
 namespace
 {
+// GCC's dead-code pass removes a __builtin_prefetch that sits under a
+// condition and has no other effect, which is every hint below; on x86 the
+// hint is an instruction it must keep. The address is an integer in a
+// register: no dereference or pointer arithmetic, so a null object is fine.
+inline void BehaviourListPrefetch(const void* object, uintptr_t offset = 0)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(object) + offset;
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 (%0)" : : "r"(address));
+#else
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
+#endif
+}
+
 // Behaviours, their game objects and their managed instances lie apart in
 // memory: while one behaviour's call runs, the memory of those after it is
 // fetched, a stage per step (the node after next; the next behaviour's
 // object; that one's game object and instance), so that no call starts on
-// a cold load. Only reads; the lists are not changed.
-void FetchAhead(BehaviourList& waiting)
+// a cold load. A call reads the first two lines of the behaviour and of
+// its game object (the active state lies in the second). Only reads; the
+// lists are not changed.
+inline void FetchAhead(BehaviourList& waiting)
 {
     BehaviourList::iterator next = waiting.begin();
     if (next == waiting.end())
         return;
     Behaviour* nextBehaviour = next->GetData();
     // Its object was fetched one step ago.
-    __builtin_prefetch(nextBehaviour->GetGameObjectPtr());
-    __builtin_prefetch(nextBehaviour->GetCachedScriptingObject());
+    BehaviourListPrefetch(nextBehaviour->GetGameObjectPtr());
+    BehaviourListPrefetch(nextBehaviour->GetGameObjectPtr(), 64);
+    BehaviourListPrefetch(nextBehaviour->GetCachedScriptingObject());
     BehaviourList::iterator after = next;
     ++after;
     if (after == waiting.end())
         return;
-    __builtin_prefetch(after->GetData());
+    BehaviourListPrefetch(after->GetData());
+    BehaviourListPrefetch(after->GetData(), 64);
     BehaviourList::iterator third = after;
     ++third;
     if (third != waiting.end())
-        __builtin_prefetch(&*third);
+        BehaviourListPrefetch(&*third);
 }
 } // namespace
 
