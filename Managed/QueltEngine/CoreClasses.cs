@@ -24,13 +24,6 @@ namespace QueltEngine
         public static extern IntPtr CreateJavaProxy(int delegateHandle, object proxy);
     }
 
-    public class Animator : Behaviour
-    {
-        // The CRC-32 of the name's UTF-8 bytes (0 for null).
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
-        public static extern int StringToHash(string name);
-    }
-
     public sealed class AssemblyIsEditorAssembly : Attribute
     {
     }

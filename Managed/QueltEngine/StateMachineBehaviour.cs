@@ -18,6 +18,13 @@ namespace QueltEngine
         int m_Loop;
 #pragma warning restore 649
 
+        // Whether the state is the named one: its full path, path or name.
+        public bool IsName(string name)
+        {
+            int hash = Animator.StringToHash(name);
+            return hash == m_FullPath || hash == m_Path || hash == m_Name;
+        }
+        public bool IsTag(string tag) { return Animator.StringToHash(tag) == m_Tag; }
         public int shortNameHash { get { return m_Name; } }
         // The path hash (layer name and state name).
         public int nameHash { get { return m_Path; } }

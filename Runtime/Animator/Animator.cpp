@@ -12,6 +12,8 @@
 #include "Runtime/Animator/Evaluation/AvatarRecords.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOperations.h"
+#include "Runtime/Animator/GenericCurveTable.h"
+#include "Runtime/Animator/Human/HumanTrait.h"
 #include "Runtime/Animator/Playables/AnimationSetMemory.h"
 #include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/Skeleton.h"
@@ -49,13 +51,6 @@ RuntimeAnimatorController* AnimatorUnderlyingController(RuntimeAnimatorControlle
         controller = static_cast<AnimatorOverrideController*>(controller)->GetController();
     }
     return nullptr;
-}
-
-void AnimatorSetPlayableSpeed(AnimatorControllerPlayable& playable, float speed)
-{
-    // The playable reads its speed from its own goto-request record.
-    if (ControllerInput* input = const_cast<ControllerInput*>(playable.GetGotoRequests()))
-        input->m_Speed = speed;
 }
 
 Renderer* AnimatorRendererFromID(int32_t id)
@@ -111,6 +106,10 @@ void Animator::InitializeClass()
     RegisterAllowNameConversion("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
     RegisterAllowNameConversion("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
     RegisterAllowNameConversion("StateConstant", "m_ID", "m_PathID");
+    // Read by evaluation jobs: built here, before any job runs. (The name
+    // hash's table is built by the compiler.)
+    HumanTrait::InitializeNameLists();
+    InitializeGenericCurveTables();
 }
 
 void Animator::CleanupClass() {}
@@ -241,8 +240,17 @@ bool Animator::Prepare()
     if (!bound)
         RebuildBindings();
     if (m_Controller.GetInstanceID() != 0 && m_ControllerPlayable != nullptr)
-        AnimatorSetPlayableSpeed(*m_ControllerPlayable, m_Speed);
+        CopySpeedToOwnPlayable();
     return IsBound() && HasGenericBindings();
+}
+
+void Animator::CopySpeedToOwnPlayable()
+{
+    // The playable reads its speed from its own goto-request record.
+    if (m_ControllerPlayable == nullptr)
+        return;
+    if (ControllerInput* input = const_cast<ControllerInput*>(m_ControllerPlayable->GetGotoRequests()))
+        input->m_Speed = m_Speed;
 }
 
 void Animator::RebuildBindings()
@@ -503,6 +511,8 @@ void Animator::RebuildEvaluationContext()
     const Human* humanPart = human ? avatar->m_Human.Get() : nullptr;
     context.m_HasLeftHand = humanPart != nullptr && humanPart->m_HasLeftHand;
     context.m_HasRightHand = humanPart != nullptr && humanPart->m_HasRightHand;
+    context.m_SharedClipOutput =
+        m_ControllerState.animationSetMemory != nullptr ? m_ControllerState.animationSetMemory->m_SharedOutput : nullptr;
     m_EvaluationContext = context;
 }
 

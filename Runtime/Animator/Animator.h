@@ -177,6 +177,8 @@ public:
 
     void Rebind();
     bool Prepare();
+    // The own controller playable's speed = the animator's.
+    void CopySpeedToOwnPlayable();
     void ClearBindings();
     // Rebuild without dropping the source playable (Prepare's body).
     void RebuildBindings();
@@ -464,6 +466,11 @@ public:
     void GetFrameCallbacks(DirectorFrameCallbackList& callbacks) override;
 
     // ---- AnimatorEvaluation.cpp ----
+public:
+    // The body pass's mass-centre flag: the input's layers-affect-mass-
+    // center, or no controller (constant, own playable) or one layer.
+    bool BodyPassUsesMassCenter() const;
+
 private:
     void StepTargetMatching();
 

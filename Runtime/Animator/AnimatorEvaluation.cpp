@@ -236,7 +236,17 @@ xform DecomposeAnimatorMatrix(const AnimatorMatrix& matrix)
 
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorFrameUpdate.h"
+#include "Runtime/Animator/Avatar.h"
 #include "Runtime/Animator/Avatar/AvatarEvaluation.h"
+#include "Runtime/Animator/Evaluation/ClipSampling.h"
+#include "Runtime/Animator/Evaluation/ClipValues.h"
+#include "Runtime/Animator/Playables/AnimationClipPlayable.h"
+#include "Runtime/Animation/Binding/ControllerBindingSet.h"
+#include "Runtime/Animator/Controller/ControllerConstant.h"
+#include "Runtime/Animator/Controller/RuntimeAnimatorController.h"
+#include "Runtime/Animator/Human/HumanPose.h"
+#include "Runtime/Animator/Human/HumanSetup.h"
+#include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Animator/Evaluation/AvatarRecords.h"
 #include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Binding/AvatarTransformBindings.h"
@@ -333,6 +343,28 @@ void AnimatorEvalComputeWorldMatrices(AnimatorAvatarState& state, const Animator
             matrices->m_Data[i].c[c] = {m.m[c * 4], m.m[c * 4 + 1], m.m[c * 4 + 2], m.m[c * 4 + 3]};
     }
     state.matricesValid = true;
+
+    // The exposed transforms hang under the avatar root (node 0): each
+    // takes its node's pose relative to the root's.
+    const AvatarTransformBindings* binding = state.skeletonBinding;
+    if (binding == nullptr || count == 0)
+        return;
+    const AnimatorMatrix rootMatrix = AnimatorMatrixFromXForm(global[0]);
+    for (uint32_t e = 0; e < binding->exposedCount; ++e)
+    {
+        const ExposedTransform& exposed = binding->exposedTransforms[e];
+        const int32_t node = exposed.skinRootIndex;
+        if (exposed.transform == nullptr || node < 0 || uint32_t(node) >= count)
+            continue;
+        const xform local = DecomposeAnimatorMatrix(AnimatorRelativeMatrix(rootMatrix, AnimatorMatrixFromXForm(global[size_t(node)])));
+        Transform& transform = *exposed.transform;
+        transform.SetLocalPositionWithoutNotification(AnimatorEvalToVector(local.t));
+        transform.SetLocalRotationWithoutNotification(AnimatorEvalToQuaternion(local.q));
+        const bool scaleBound = bound && bound->nodeValueIndices && uint32_t(node) < bound->nodeCount &&
+                                bound->nodeValueIndices[size_t(node) * 3 + 2] >= 0;
+        if (scaleBound)
+            transform.SetLocalScaleWithoutNotification(AnimatorEvalToVector(local.s));
+    }
 }
 } // namespace
 
@@ -346,6 +378,10 @@ void Animator::EvaluationJob(Animator* animator)
     self.m_AngularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
     if (!state.bound || !state.input || !state.output)
         return;
+
+    // Whether a state of the last controller update wants IK on the feet.
+    const ControllerWorkspace* scratch = self.m_ControllerPlayable ? self.m_ControllerPlayable->GetScratch() : nullptr;
+    state.input->m_IKOnFeet = scratch != nullptr && scratch->m_IKOnFeet;
 
     AnimationPlayable* root = self.m_ControllerPlayable ? self.m_ControllerPlayable : self.m_SourcePlayable;
     const AnimatorEvaluationContext& context = self.m_EvaluationContext;
@@ -378,11 +414,7 @@ void Animator::EvaluationJob(Animator* animator)
     const AvatarConstant* constant = state.constant;
     const bool human = constant && AvatarHasHuman(*constant);
     if (human && state.memory && state.workspace)
-    {
         AvatarFeetPivot(*constant, *state.input, *state.memory, *state.workspace, *state.output);
-        AvatarEvaluateHumanPose(*constant, *state.input, *state.output, *state.memory, *state.workspace,
-                                state.input->m_LayersAffectMassCenter);
-    }
 
     MotionOutput* motion = state.output->m_MotionOutput;
     const bool rootCurves = self.m_ControllerState.genericBindings &&
@@ -471,11 +503,30 @@ void Animator::StepTargetMatching()
     input.predictedRoot = predicted;
     input.matchPosition = AnimatorEvalToFloat4(m_MatchPosition);
     input.matchRotation = AnimatorEvalToFloat4(m_MatchRotation);
+    // Where the body part is: predicted at the target time, or, finishing
+    // now, where the pose has it this frame.
+    const int32_t part = state.input->m_TargetIndex;
     if (!m_MatchCompleteNow)
     {
         input.partPosition = motion->targetX.t;
         input.partRotation = motion->targetX.q;
     }
+    else if (const HumanPose* pose = state.output->m_HumanPose)
+    {
+        if (part == 1)
+        {
+            input.partPosition = pose->m_RootX.t;
+            input.partRotation = pose->m_RootX.q;
+        }
+        else if (part >= 2 && part <= 5)
+        {
+            input.partPosition = pose->m_GoalArray[size_t(part - 2)].m_X.t;
+            input.partRotation = pose->m_GoalArray[size_t(part - 2)].m_X.q;
+        }
+    }
+    // A goal's rotation is matched in its bone's frame.
+    if (part >= 2 && part <= 5)
+        input.partRotation = QuatMul(input.partRotation, GetAxisConversionRotation(part - 2));
     input.positionWeights = AnimatorEvalToFloat4(m_MatchPositionWeights);
     input.rotationWeight = m_MatchRotationWeight;
     input.humanScale = h;
@@ -600,12 +651,26 @@ void Animator::ApplyBuiltinRootMotion()
                                                          record.rotation);
 }
 
+bool Animator::BodyPassUsesMassCenter() const
+{
+    // One layer has nothing to shift the mass centre against.
+    if (m_AvatarState.input != nullptr && m_AvatarState.input->m_LayersAffectMassCenter)
+        return true;
+    const RuntimeAnimatorController* controller = m_Controller;
+    const ControllerConstant* constant = m_ControllerPlayable ? m_ControllerPlayable->GetControllerConstant() : nullptr;
+    return controller == nullptr || m_ControllerPlayable == nullptr || constant == nullptr ||
+           constant->m_LayerCount == 1;
+}
+
 void Animator::BodyPrePassJob(Animator* animator)
 {
     AnimatorAvatarState& state = animator->m_AvatarState;
     if (!state.bound || !state.constant || !state.input || !state.output || !state.memory || !state.workspace)
         return;
-    AvatarApplyRootMotion(*state.constant, *state.input, *state.output, *state.memory);
+    // The root moved with the evaluation and the root motion pass; the body
+    // pass places the human skeleton on it.
+    AvatarEvaluateHumanPose(*state.constant, *state.input, *state.output, *state.memory, *state.workspace,
+                            animator->BodyPassUsesMassCenter());
 }
 
 void Animator::SolveJob(Animator* animator)
@@ -684,9 +749,92 @@ const SkeletonMatrixArray* Animator::GetGlobalSkeletonPose(bool& ownsResult)
     return matrices;
 }
 
-bool Animator::SampleClip(AnimationClip& clip, float)
+bool Animator::SampleClip(AnimationClip& clip, float time)
 {
-    // The caller samples the clip's curves itself.
-    (void)clip;
-    return false;
+    if (clip.IsLegacy() || m_Controller.Get() == nullptr)
+        return false;
+    if (GetGameObjectPtr() == nullptr || !GetGameObject().IsActive())
+        return false;
+
+    // A sampling state of its own, posing local transforms: the live one
+    // keeps its frame.
+    AnimatorAvatarState& state = m_SamplingAvatarState;
+    const Avatar* avatar = m_Avatar;
+    BindAvatarState(state, avatar != nullptr ? avatar->GetAvatarConstant() : nullptr, false);
+    if (!state.bound)
+    {
+        FreeAvatarState(state);
+        return false;
+    }
+    const AvatarConstant& constant = *state.constant;
+    const bool human = AvatarHasHuman(constant);
+    Transform& root = GetAvatarRoot();
+    const ClipMuscleConstant* muscle = clip.GetMuscleClip();
+    const Clip* curves = muscle != nullptr ? muscle->m_Clip.Get() : nullptr;
+
+    bool sampled = false;
+    if (curves != nullptr)
+    {
+        AnimationAllocator& allocator = state.allocator;
+        BindingSetClip entry;
+        entry.clip = &clip;
+        entry.muscle = muscle;
+        entry.bindings = &clip.GetBindingConstant();
+        ControllerBindingSet* set = MakeBindingSetForClipList(&entry, 1, allocator);
+        ControllerBoundTargets* targets =
+            set != nullptr ? BindControllerSetHierarchy(*set, root, &constant, nullptr,
+                                                        m_AllowConstantClipSamplingOptimization, allocator)
+                           : nullptr;
+        const BoundSetWorkspace* workspace = targets != nullptr ? targets->workspace : nullptr;
+        const ControllerBindingConstant* setConstant = set != nullptr ? set->constant : nullptr;
+        if (workspace != nullptr && workspace->valueConstant != nullptr && setConstant != nullptr &&
+            setConstant->clipCount == 1)
+        {
+            ValueArray* values = CreateValueArray(*workspace->valueConstant, allocator);
+            ValueArrayMask* mask = CreateValueArrayMask(*workspace->valueConstant, allocator);
+            ClipMemory* memory = CreateClipMemory(ClipCurveCount(*curves), *curves, allocator);
+            ClipOutput* output = CreateClipOutput(*curves, allocator);
+            if (values != nullptr && mask != nullptr && memory != nullptr && output != nullptr)
+            {
+                const ValueArray& defaults = workspace->defaultValues ? *workspace->defaultValues : *values;
+                EvaluateClip(*curves, time, *memory, *output);
+                const ClipBindingEntry& record = setConstant->clips[0];
+                const uint32_t pptrCount = record.pptrCurveMapping ? uint32_t(record.pptrCurveMapping->size()) : 0u;
+                ClipValuesToValueArray(defaults, output->m_Values, MakeClipBindings(record),
+                                       int32_t(sizeof(PPtr<Object>)), pptrCount, *values, *mask, false);
+                if (human && state.output->m_HumanPose && state.output->m_HumanPoseBase && state.workspace)
+                {
+                    // The muscles' pose on an identity root, through the body
+                    // pass and onto the skeleton.
+                    ClipMuscleConstant::GetHumanPose(*muscle, output->m_Values, output->m_Count,
+                                                     *state.output->m_HumanPose);
+                    HumanPoseCopy(*state.output->m_HumanPoseBase, *state.output->m_HumanPose);
+                    state.memory->m_AvatarX = xform();
+                    AvatarEvaluateHumanPose(constant, *state.input, *state.output, *state.memory, *state.workspace,
+                                            true);
+                    AvatarWriteSkeletonPose(constant, *state.input, *state.output, *state.memory, *state.workspace);
+                }
+                WriteBoundFloatValues(*targets, *values);
+                WriteBoundObjectReferences(*targets, *values);
+                if (human && state.skeletonBinding && state.output->m_SkeletonPose)
+                    ApplySkeletonPoseToTransforms(*state.skeletonBinding, *state.output->m_SkeletonPose, true);
+                WriteTransformValues(*targets, *values, nullptr);
+                sampled = true;
+            }
+            DestroyClipOutput(output, allocator);
+            DestroyClipMemory(memory, allocator);
+            DestroyValueArrayMask(mask, allocator);
+            DestroyValueArray(values, allocator);
+        }
+        DestroyControllerBoundTargets(targets, allocator);
+        DestroyControllerBindingSet(set, allocator);
+    }
+    else if (human && state.skeletonBinding && state.skeletonBinding->defaultPose)
+    {
+        // Nothing to sample: the skeleton's default pose.
+        ApplySkeletonPoseToTransforms(*state.skeletonBinding, *state.skeletonBinding->defaultPose, true);
+    }
+    GetComponent<Transform>().SendTransformChangedToModifiedTransforms();
+    FreeAvatarState(state);
+    return sampled;
 }

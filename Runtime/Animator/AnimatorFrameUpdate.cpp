@@ -10,6 +10,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 
+#include <optional>
 #include <vector>
 
 using namespace animator;
@@ -203,6 +204,10 @@ void AnimatorFireEvents(Animator& animator, AnimatorEventList& events)
             const bool backwards = info.m_Speed < 0.0f;
             const float from = backwards ? info.m_Time : info.m_PreviousTime;
             const float to = backwards ? info.m_PreviousTime : info.m_Time;
+            const ClipMuscleConstant* constant = info.m_Clip->GetMuscleClip();
+            const float start = constant ? constant->m_StartTime : 0.0f;
+            const float stop = constant ? constant->m_StopTime : info.m_Clip->GetLength();
+            const bool loops = constant && constant->m_LoopTime;
             AnimatorClipInfo clipInfo;
             clipInfo.m_ClipInstanceID = info.m_ClipInstanceID;
             clipInfo.m_Weight = info.m_Weight;
@@ -210,10 +215,7 @@ void AnimatorFireEvents(Animator& animator, AnimatorEventList& events)
             {
                 if (!animator.IsBound())
                     break;
-                // An event fires once when the step passes it: (from, to],
-                // with a first step from 0 taking the event at 0.
-                const bool passed = source.time > from ? source.time <= to : (from == to && source.time == to);
-                if (!passed)
+                if (!AnimatorEventInWindow(source.time, from, to, start, stop, loops))
                     continue;
                 AnimationEvent event = source;
                 event.stateSender = nullptr;
@@ -224,6 +226,17 @@ void AnimatorFireEvents(Animator& animator, AnimatorEventList& events)
     events.clear_dealloc();
 }
 } // namespace
+
+bool AnimatorEventInWindow(float eventTime, float from, float to, float start, float stop, bool loops)
+{
+    // A looping clip that wrapped: the rest of the old cycle, then the new
+    // one from its start.
+    if (loops && to < from)
+        return (eventTime > from && eventTime <= stop) || (eventTime >= start && eventTime <= to);
+    if (from == to)
+        return eventTime == to;
+    return eventTime > from && eventTime <= to;
+}
 
 AnimatorDeferDestructionScope::AnimatorDeferDestructionScope() : previous(GetDisableImmediateDestruction())
 {
@@ -306,6 +319,9 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             state.matricesValid = false;
         }
 
+        // State machine messages run scripts: destruction waits.
+        std::optional<AnimatorDeferDestructionScope> deferStep;
+        deferStep.emplace();
         for (Animator* animator : work)
         {
             const bool stepsItself = forced || AnimatorPlaybackDriven(*animator);
@@ -316,9 +332,14 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             ControllerMemory* runtime = own->GetRuntimeState();
             if (runtime && runtime->m_FirstEval == 0 && (delta != 0.0f || !animator->GetEnabled()))
                 runtime->m_FirstEval = 1;
+            // A state machine message may destroy the playable.
+            StateMachineBehaviourSender::Watch watch(own->GetBehaviourSender());
             own->UpdateStateMachines(delta);
-            own->AllocateBindingsRecursive(animator->m_EvaluationContext);
+            if (watch.IsAlive() && animator->m_ControllerPlayable == own)
+                own->AllocateBindingsRecursive(animator->m_EvaluationContext);
         }
+
+        deferStep.reset();
 
         std::vector<Animator*> bound;
         bound.reserve(work.size());
@@ -366,8 +387,8 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             continue;
         if (!animator->IsBound())
             animator->RebuildBindings();
-        // The speed went to the own controller playable with phase A's
-        // Prepare (the script setter copies it too).
+        if (animator->m_Controller.GetInstanceID() != 0)
+            animator->CopySpeedToOwnPlayable();
         if (!animator->IsBound() || !animator->m_Visible)
             continue;
         written.push_back(animator);

@@ -52,6 +52,12 @@ private:
     unsigned m_Count = 0;
 };
 
+// Whether an animation event at eventTime fires for a step of a clip from
+// one clip time to another (in play direction): (from, to], or for a
+// looping clip that wrapped (to before from) (from, stop] and [start, to];
+// a step that did not move fires what lies exactly at its time.
+bool AnimatorEventInWindow(float eventTime, float from, float to, float start, float stop, bool loops);
+
 // Immediate destruction off for the scope; restored as it was.
 struct AnimatorDeferDestructionScope
 {

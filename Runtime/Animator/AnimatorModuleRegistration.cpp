@@ -15,6 +15,7 @@
 #include "Runtime/Animator/Controller/AnimatorOverrideController.h"
 #include "Runtime/Animator/Playables/ControllerPlayableTestHook.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
+#include "Runtime/Animator/ScriptBindings/AnimatorScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/ControllerScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/DirectorScriptBindings.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -45,6 +46,7 @@ void RegisterAnimationClasses(ClassRegistrationContext&)
 void RegisterAnimationInternalCalls()
 {
     AnimationBindings::RegisterControllerAssetInternalCalls();
+    AnimationBindings::RegisterAnimatorInternalCalls();
     RegisterAnimationClipInternalCalls();
     RegisterLegacyAnimationInternalCalls();
     RegisterHumanTraitInternalCalls();

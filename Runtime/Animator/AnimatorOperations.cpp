@@ -720,6 +720,7 @@ void Animator::SetSpeed(float speed)
     m_Speed = speed;
     if (m_Controller.Get() == nullptr || m_ControllerPlayable == nullptr)
         return;
+    CopySpeedToOwnPlayable();
     // Frozen exactly when the animator steps the controller itself, so that
     // the director does not advance it a second time.
     if (ControllerMemory* state = m_ControllerPlayable->GetRuntimeState())

@@ -19,6 +19,7 @@
 #include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -59,9 +60,8 @@ protected:
         // Controllers build their animation set bindings through the hooks
         // that the module's set-up installs.
         InstallAnimationSetBindingsHooks();
-        m_Root = &CreateGameObject("Root");
-        m_Child = &CreateGameObject("Child");
-        m_Child->GetComponent<Transform>().SetParent(&m_Root->GetComponent<Transform>(), Transform::kSetParentKeepLocal);
+        m_Root = &m_Hierarchy.MakeObject("Root");
+        m_Child = &m_Hierarchy.MakeObject("Child", m_Root);
         QueltStr error;
         m_Animator = static_cast<Animator*>(AddComponentByName(*m_Root, "Animator", &error));
         ASSERT_NE(m_Animator, nullptr) << error.c_str();
@@ -71,7 +71,7 @@ protected:
     {
         if (m_Animator)
             m_Animator->RemoveEvent(&CountEvent, this);
-        DestroyObjectHighLevel(m_Root);
+        m_Hierarchy.DestroyAll();
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             DestroySingleObject(*it);
         Quelt::CleanupMessageHandlers();
@@ -113,6 +113,7 @@ protected:
     Parameters m_Parameters;
     TestClips m_Clips;
     std::vector<Object*> m_Objects;
+    TestHierarchy m_Hierarchy;
     Quelt::GameObject* m_Root = nullptr;
     Quelt::GameObject* m_Child = nullptr;
     Animator* m_Animator = nullptr;

@@ -1,4 +1,5 @@
 #include "Runtime/Animator/AnimatorUtility.h"
+#include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
 
 #include "Runtime/Animation/AnimationBlobAllocator.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
@@ -29,21 +30,8 @@ class AnimatorUtilityHierarchy : public ::testing::Test
 {
 protected:
     void SetUp() override { EnsureObjectModelForTests(); }
-    void TearDown() override
-    {
-        for (Quelt::GameObject* root : m_Roots)
-            DestroyObjectHighLevel(root);
-    }
-    Transform& Make(const char* name, Transform* parent = nullptr)
-    {
-        Quelt::GameObject& go = CreateGameObject(name);
-        Transform& t = go.GetComponent<Transform>();
-        if (parent != nullptr)
-            t.SetParent(parent, Transform::kSetParentKeepLocal);
-        else
-            m_Roots.push_back(&go);
-        return t;
-    }
+    void TearDown() override { m_Hierarchy.DestroyAll(); }
+    Transform& Make(const char* name, Transform* parent = nullptr) { return m_Hierarchy.Make(name, parent); }
     // Node 0 the root, then (parent, path) pairs.
     Skeleton& MakeSkeleton(const std::vector<std::pair<int, const char*>>& nodes)
     {
@@ -57,7 +45,7 @@ protected:
         return *skeleton;
     }
     AnimationBlobAllocator m_Allocator;
-    std::vector<Quelt::GameObject*> m_Roots;
+    TestHierarchy m_Hierarchy;
 };
 
 TEST_F(AnimatorUtilityHierarchy, FindAvatarRootTakesTheBestMatchAndTheFirstAmongEquals)

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -39,18 +40,16 @@ protected:
     void SetUp() override
     {
         EnsureObjectModelForTests();
-        m_Root = &CreateGameObject("Cube");
-        m_Lid = &CreateGameObject("Lid");
-        m_Knob = &CreateGameObject("Knob");
-        Lid().SetParent(&Root(), Transform::kSetParentKeepLocal);
-        Knob().SetParent(&Lid(), Transform::kSetParentKeepLocal);
+        m_Root = &m_Hierarchy.MakeObject("Cube");
+        m_Lid = &m_Hierarchy.MakeObject("Lid", m_Root);
+        m_Knob = &m_Hierarchy.MakeObject("Knob", m_Lid);
         Lid().SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
     }
     void TearDown() override
     {
         DestroyControllerBindingSet(m_Set, m_Allocator);
         EXPECT_EQ(m_Allocator.Held(), 0u);
-        DestroyObjectHighLevel(m_Root);
+        m_Hierarchy.DestroyAll();
     }
     Transform& Root() { return m_Root->GetComponent<Transform>(); }
     Transform& Lid() { return m_Lid->GetComponent<Transform>(); }
@@ -75,6 +74,7 @@ protected:
     testing::CountingAllocator m_Allocator;
     AnimationClipBindingConstant m_Bindings;
     ControllerBindingSet* m_Set = nullptr;
+    TestHierarchy m_Hierarchy;
     Quelt::GameObject* m_Root = nullptr;
     Quelt::GameObject* m_Lid = nullptr;
     Quelt::GameObject* m_Knob = nullptr;

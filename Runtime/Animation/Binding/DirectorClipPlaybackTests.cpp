@@ -20,6 +20,7 @@
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/TimeManager.h"
@@ -120,11 +121,10 @@ TEST(DirectorClipPlayback, AClipPlayableMovesTheCubeInThePlayerLoopAsItsCurvesSa
     time->SetCaptureFramerate(30);
     SetManagerInContext(ManagerContext::kTimeManager, time);
 
-    Quelt::GameObject& rig = CreateGameObject("Rig");
-    Quelt::GameObject& cube = CreateGameObject("Cube");
-    Transform& rigTransform = rig.GetComponent<Transform>();
-    Transform& cubeTransform = cube.GetComponent<Transform>();
-    cubeTransform.SetParent(&rigTransform, Transform::kSetParentKeepLocal);
+    TestHierarchy hierarchy;
+    Transform& rigTransform = hierarchy.Make("Rig");
+    Transform& cubeTransform = hierarchy.Make("Cube", &rigTransform);
+    Quelt::GameObject& rig = rigTransform.GetGameObject();
     QueltStr error;
     ClipTestDirectorPlayer* player =
         static_cast<ClipTestDirectorPlayer*>(AddComponentByName(rig, "ClipTestDirectorPlayer", &error));
@@ -182,7 +182,7 @@ TEST(DirectorClipPlayback, AClipPlayableMovesTheCubeInThePlayerLoopAsItsCurvesSa
     DestroyControllerBoundTargets(targets, allocator);
     DestroyControllerBindingSet(set, allocator);
     EXPECT_EQ(allocator.Held(), 0u);
-    DestroyObjectHighLevel(&rig);
+    hierarchy.DestroyAll();
     SetManagerInContext(ManagerContext::kTimeManager, savedTime);
     DestroySingleObject(time);
     SetTimeManagerClock(nullptr);

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -121,12 +122,10 @@ protected:
     void SetUp() override
     {
         EnsureObjectModelForTests();
-        m_Root = &CreateGameObject("Root");
-        m_Child = &CreateGameObject("Child");
-        m_Child->GetComponent<Transform>().SetParent(&m_Root->GetComponent<Transform>(),
-                                                     Transform::kSetParentKeepLocal);
+        m_Root = &m_Hierarchy.MakeObject("Root");
+        m_Child = &m_Hierarchy.MakeObject("Child", m_Root);
     }
-    void TearDown() override { DestroyObjectHighLevel(m_Root); }
+    void TearDown() override { m_Hierarchy.DestroyAll(); }
     template <class T> T& Add(Quelt::GameObject& go, const char* name)
     {
         QueltStr error;
@@ -135,6 +134,7 @@ protected:
         return *component;
     }
     Transform& Root() { return m_Root->GetComponent<Transform>(); }
+    TestHierarchy m_Hierarchy;
     Quelt::GameObject* m_Root = nullptr;
     Quelt::GameObject* m_Child = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -84,11 +85,11 @@ protected:
     void SetUp() override
     {
         EnsureObjectModelForTests();
-        m_Root = &CreateGameObject("Root");
-        m_Child = &CreateGameObject("Child");
-        m_Child->GetComponent<Transform>().SetParent(&m_Root->GetComponent<Transform>(), Transform::kSetParentKeepLocal);
+        m_Root = &m_Hierarchy.MakeObject("Root");
+        m_Child = &m_Hierarchy.MakeObject("Child", m_Root);
     }
-    void TearDown() override { DestroyObjectHighLevel(m_Root); }
+    void TearDown() override { m_Hierarchy.DestroyAll(); }
+    TestHierarchy m_Hierarchy;
     Quelt::GameObject* m_Root = nullptr;
     Quelt::GameObject* m_Child = nullptr;
 };

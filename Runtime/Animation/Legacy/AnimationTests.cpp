@@ -11,6 +11,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Tests/Support/LogCapture.h"
+#include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -41,16 +42,15 @@ protected:
         m_Time->SetCaptureFramerate(40);
         SetManagerInContext(ManagerContext::kTimeManager, m_Time);
         Animation::SetWorldPlayingForTests(1);
-        m_Root = &CreateGameObject("Root");
-        m_Child = &CreateGameObject("Child");
-        m_Child->GetComponent<Transform>().SetParent(&m_Root->GetComponent<Transform>(), Transform::kSetParentKeepLocal);
+        m_Root = &m_Hierarchy.MakeObject("Root");
+        m_Child = &m_Hierarchy.MakeObject("Child", m_Root);
         QueltStr error;
         m_Animation = static_cast<Animation*>(AddComponentByName(*m_Root, "Animation", &error));
         ASSERT_NE(m_Animation, nullptr) << error.c_str();
     }
     void TearDown() override
     {
-        DestroyObjectHighLevel(m_Root);
+        m_Hierarchy.DestroyAll();
         for (AnimationClip* clip : m_Clips)
             DestroySingleObject(clip);
         m_Clips.clear();
@@ -112,6 +112,7 @@ protected:
     float RootX() const { return m_Root->GetComponent<Transform>().GetLocalPosition().x; }
     Transform& ChildTransform() const { return m_Child->GetComponent<Transform>(); }
 
+    TestHierarchy m_Hierarchy;
     Quelt::GameObject* m_Root = nullptr;
     Quelt::GameObject* m_Child = nullptr;
     Animation* m_Animation = nullptr;

@@ -1,4 +1,5 @@
 #include "Runtime/Animator/Controller/TransformPathHash.h"
+#include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
 
 #include "Runtime/Animation/AnimationBlobAllocator.h"
 #include "Runtime/Animator/Skeleton.h"
@@ -36,22 +37,9 @@ class PathHashHierarchy : public ::testing::Test
 {
 protected:
     void SetUp() override { EnsureObjectModelForTests(); }
-    void TearDown() override
-    {
-        for (Quelt::GameObject* root : m_Roots)
-            DestroyObjectHighLevel(root);
-    }
-    Transform& Make(const char* name, Transform* parent = nullptr)
-    {
-        Quelt::GameObject& go = CreateGameObject(name);
-        Transform& t = go.GetComponent<Transform>();
-        if (parent != nullptr)
-            t.SetParent(parent, Transform::kSetParentKeepLocal);
-        else
-            m_Roots.push_back(&go);
-        return t;
-    }
-    std::vector<Quelt::GameObject*> m_Roots;
+    void TearDown() override { m_Hierarchy.DestroyAll(); }
+    Transform& Make(const char* name, Transform* parent = nullptr) { return m_Hierarchy.Make(name, parent); }
+    TestHierarchy m_Hierarchy;
 };
 
 TEST_F(PathHashHierarchy, ChildSearchStartsAtTheGivenPositionAndWraps)

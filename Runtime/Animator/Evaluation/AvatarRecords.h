@@ -26,7 +26,8 @@ struct AvatarInput
     bool m_StabilizeFeet = false;
     bool m_LayersAffectMassCenter = false;
     bool m_LinearVelocityBlending = false;
-    bool m_IKOnFeet;
+    // Some state of the last controller update wants IK on the feet.
+    bool m_IKOnFeet = false;
 };
 
 struct alignas(16) AvatarWorkspace

@@ -17,7 +17,9 @@ namespace
 // Events exactly at the ends of a clip fire on the frame its state starts.
 constexpr float kClipEventEdge = 0.000001f;
 
-ClipBindings ClipPlayableBindingsOf(const ClipBindingEntry& entry)
+} // namespace
+
+ClipBindings animator::MakeClipBindings(const ClipBindingEntry& entry)
 {
     ClipBindings b;
     b.m_PositionIndex = entry.positions;
@@ -32,6 +34,8 @@ ClipBindings ClipPlayableBindingsOf(const ClipBindingEntry& entry)
     return b;
 }
 
+namespace
+{
 // The record's maps cover the set's layout; an output of another layout
 // would be read past them.
 bool ClipPlayableLayoutFits(const ControllerBindingConstant* set, const ValueArray& values)
@@ -39,6 +43,11 @@ bool ClipPlayableLayoutFits(const ControllerBindingConstant* set, const ValueArr
     return set && values.m_PositionCount <= set->positionCount && values.m_QuaternionCount <= set->rotationCount &&
            values.m_ScaleCount <= set->scaleCount && values.m_FloatCount <= set->floatCount &&
            values.m_IntCount <= set->integerCount;
+}
+ClipOutput* ClipPlayableSharedOutput(const AnimatorEvaluationContext& context, const Clip& clip)
+{
+    ClipOutput* shared = context.m_SharedClipOutput;
+    return shared && shared->m_Values && shared->m_Count >= ClipCurveCount(clip) ? shared : nullptr;
 }
 } // namespace
 
@@ -87,7 +96,9 @@ void AnimationClipPlayable::AllocateBindings(const AnimatorEvaluationContext& co
             m_BindingRecord = &set->clips[i];
             m_ClipConstant = constant;
             m_ClipMemory = CreateClipMemory(ClipCurveCount(*clip), *clip, GetAllocator());
-            m_ClipOutput = CreateClipOutput(*clip, GetAllocator());
+            // The owner's shared output when it holds this clip's curves.
+            if (!ClipPlayableSharedOutput(context, *clip))
+                m_ClipOutput = CreateClipOutput(*clip, GetAllocator());
             break;
         }
     SetBindingsAllocated(true);
@@ -140,7 +151,10 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context,
     ValueArrayMask& mask = *output.m_ValueArrayMask;
     const ValueArray* held = input.m_ReferenceValues ? input.m_ReferenceValues : context.m_DefaultValues;
 
-    if (!m_ClipConstant || !m_ClipMemory || !m_ClipOutput || !ClipPlayableLayoutFits(context.m_AnimationSet, values))
+    ClipOutput* sampled = m_ClipOutput;
+    if (!sampled && m_ClipConstant && m_ClipConstant->m_Clip.Get())
+        sampled = ClipPlayableSharedOutput(context, *m_ClipConstant->m_Clip);
+    if (!m_ClipConstant || !m_ClipMemory || !sampled || !ClipPlayableLayoutFits(context.m_AnimationSet, values))
     {
         if (m_Data.m_WriteDefaults)
             SetValueArrayMask(mask, false);
@@ -172,28 +186,35 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context,
 
     // Curves, then the values they drive; what the clip leaves alone keeps
     // the defaults (unwritten) or, without write-defaults, the held pose.
-    EvaluateClip(clip, sampleTime, *m_ClipMemory, *m_ClipOutput);
-    const ClipBindings bindings = ClipPlayableBindingsOf(*m_BindingRecord);
+    EvaluateClip(clip, sampleTime, *m_ClipMemory, *sampled);
+    const ClipBindings bindings = MakeClipBindings(*m_BindingRecord);
     const uint32_t pptrCount =
         m_BindingRecord->pptrCurveMapping ? uint32_t(m_BindingRecord->pptrCurveMapping->size()) : 0u;
     const ValueArray* fill = m_Data.m_WriteDefaults ? context.m_DefaultValues : held;
     if (fill)
-        ClipValuesToValueArray(*fill, m_ClipOutput->m_Values, bindings, int32_t(sizeof(PPtr<Object>)), pptrCount,
+        ClipValuesToValueArray(*fill, sampled->m_Values, bindings, int32_t(sizeof(PPtr<Object>)), pptrCount,
                                values, mask, !m_Data.m_WriteDefaults);
     else
-        ClipValuesToValueArray(values, m_ClipOutput->m_Values, bindings, int32_t(sizeof(PPtr<Object>)), pptrCount,
+        ClipValuesToValueArray(values, sampled->m_Values, bindings, int32_t(sizeof(PPtr<Object>)), pptrCount,
                                values, mask, !m_Data.m_WriteDefaults);
 
     if (wantsMotion && output.m_MotionOutput)
     {
         MotionOutput& motion = *output.m_MotionOutput;
         if (human && output.m_HumanPose)
-            EvaluateHumanRootMotion(constant, clipInput, m_ClipOutput->m_Values, m_ClipOutput->m_Count, motion,
+            EvaluateHumanRootMotion(constant, clipInput, sampled->m_Values, sampled->m_Count, motion,
                                     *output.m_HumanPose, *m_ClipMemory);
         else if (context.m_RootMotion)
             EvaluateGenericRootMotion(constant, clipInput, motion, *m_ClipMemory);
-        if (input.m_RootPose && !human)
+        // Sampled as a root pose: the clip's motion is not applied, and
+        // the goals sit on the root.
+        if (input.m_RootPose)
+        {
             ResetMotionOutput(motion);
+            if (human && output.m_HumanPose)
+                for (HumanGoal& goal : output.m_HumanPose->m_GoalArray)
+                    goal.m_X = xform();
+        }
 
         // The gravity weight: a bound and written value, else whether the
         // body falls freely (no human, no root-motion node).

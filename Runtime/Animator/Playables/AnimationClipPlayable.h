@@ -16,6 +16,13 @@ struct ClipMuscleConstant;
 struct ClipOutput;
 } // namespace animator
 
+namespace animator
+{
+struct ClipBindings;
+// The clip-to-layout maps of an animation set's clip record.
+ClipBindings MakeClipBindings(const ClipBindingEntry& entry);
+} // namespace animator
+
 class AnimationClipPlayable : public AnimationPlayable
 {
 public:

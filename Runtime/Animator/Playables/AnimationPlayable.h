@@ -31,6 +31,7 @@ namespace animator
 struct AvatarConstant;
 struct ControllerBindingConstant;
 struct ClipBindingEntry;
+struct ClipOutput;
 
 // What every node of an animator's graph evaluates into.
 using AnimationPlayableOutput = PlayableOutput;
@@ -58,6 +59,9 @@ struct AnimatorEvaluationContext
     // The avatar's human has the left / right hand.
     bool m_HasLeftHand = false;
     bool m_HasRightHand = false;
+    // The animation set memory's clip output, shared by the animator's clip
+    // playables (one evaluates at a time); null when the owner has none.
+    ClipOutput* m_SharedClipOutput = nullptr;
 };
 
 // Per evaluation: the step, target matching, and per layer the additive

@@ -451,10 +451,12 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
         workspace->m_TriggerConsumed = scratch.m_TriggerConsumed;
         workspace->m_TriggerConsumedCount = bools;
 
+        // A state machine message may destroy this playable (its sender
+        // goes with it) or change its controller: every record above may
+        // be gone.
+        StateMachineBehaviourSender::Watch watch(GetBehaviourSender());
         EvaluateStateMachine(*machine, input, *output, *memory, *workspace);
-        // A behaviour changed the controller during a message: every record
-        // above may be gone.
-        if (!IsValid())
+        if (!watch.IsAlive() || !IsValid())
             return;
         scratch.m_IKOnFeet = scratch.m_IKOnFeet || output->m_IKOnFeet;
     }

@@ -16,6 +16,7 @@
 #include "Runtime/Animator/Playables/AnimatorStateInfo.h"
 #include "Runtime/Animator/Playables/ControllerPlayableRecords.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
+#include "Runtime/Animator/ScriptBindings/AnimatorScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/ControllerScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/DirectorScriptBindings.h"
 #include "Runtime/Mono/ScriptBehavioursForTests.h"
@@ -151,6 +152,7 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
     }
     const std::pair<const char*, std::vector<const char*>> tables[] = {
         {"controller assets", AnimationBindings::GetControllerAssetInternalCallNames()},
+        {"animator", AnimationBindings::GetAnimatorInternalCallNames()},
         {"clips", GetAnimationClipInternalCallNames()},
         {"legacy", GetLegacyAnimationInternalCallNames()},
         {"human trait", GetHumanTraitInternalCallNames()},
@@ -170,6 +172,7 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
             ++perClass[n.substr(0, n.find("::"))];
         }
     EXPECT_EQ(perTable, (std::map<std::string, size_t>{{"controller assets", 3},
+                                                        {"animator", 132},
                                                         {"clips", 19},
                                                         {"legacy", 59},
                                                         {"human trait", 11},
@@ -179,7 +182,7 @@ TEST(AnimationModuleTables, EveryNameOfTheNameListIsRegisteredOnceWithItsCountPe
     EXPECT_EQ(perClass, (std::map<std::string, size_t>{{"QueltEngine.Animation", 35},
                                                         {"QueltEngine.AnimationClip", 19},
                                                         {"QueltEngine.AnimationState", 24},
-                                                        {"QueltEngine.Animator", 1},
+                                                        {"QueltEngine.Animator", 133},
                                                         {"QueltEngine.AnimatorClipInfo", 1},
                                                         {"QueltEngine.AnimatorOverrideController", 9},
                                                         {"QueltEngine.Avatar", 10},
