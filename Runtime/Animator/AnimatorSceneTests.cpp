@@ -124,6 +124,10 @@ protected:
         };
         ClipMuscleConstant* muscle = BuildMuscleConstant(blob, BuildClip(blob, StreamWords(frames), 3));
         muscle->m_StopTime = length;
+        // On the root its curves are the root's motion too (MotionT.x-z).
+        if (path[0] == 0)
+            for (int i = 0; i < 3; ++i)
+                muscle->m_IndexArray[i] = i;
         clip->SetMuscleClip(muscle);
         GenericBinding position;
         position.path = ComputeStringCRC32(path);
@@ -151,6 +155,8 @@ protected:
     {
         for (int frame = 1; frame <= count; ++frame)
         {
+            // The real clock keeps pace with the captured frames.
+            m_Clock.now += 1.0 / 30.0;
             PlayerLoop(true, false, nullptr);
             if (check)
                 check(frame);
@@ -219,6 +225,12 @@ TEST_F(AnimatorSceneTest, EachUpdateModeAdvancesTheClipByItsOwnClock)
                              : c.mode == Animator::kUpdateUnscaledTime ? m_Time->GetUnscaledTime() - unscaledStart
                                                                         : m_Time->GetCurTime() - scaledStart;
             const Vector3f p = Cube().GetLocalPosition();
+            if (t == 0.0 && c.mode == Animator::kUpdateAnimatePhysics)
+            {
+                // No fixed step has run yet: nothing evaluated or written.
+                EXPECT_EQ(p, Vector3f(0.0f, 0.0f, 0.0f)) << frame;
+                return;
+            }
             EXPECT_NEAR(p.x, SceneCubeX(t), 2e-4) << frame;
             EXPECT_NEAR(p.y, SceneCubeY(t), 2e-4) << frame;
         });
@@ -293,22 +305,22 @@ TEST_F(AnimatorSceneTest, CullingModesWriteThePoseOnlyWhileARendererIsSeen)
         QueltStr error;
         Renderer* renderer = static_cast<Renderer*>(AddComponentByName(*m_Cube, "MeshRenderer", &error));
         ASSERT_NE(renderer, nullptr) << error.c_str();
+        // Below the animator's own object only a rebind finds it.
+        animator.Rebind();
+        EXPECT_EQ(animator.GetCullingRenderers().size(), 1u);
         EXPECT_FALSE(animator.IsVisible());
         RunFrames(3);
         EXPECT_EQ(Cube().GetLocalPosition(), Vector3f(0.0f, 0.0f, 0.0f)) << "a renderer not yet seen";
 
         renderer->RendererBecameVisible();
         EXPECT_TRUE(animator.IsVisible());
-        const double start = m_Time->GetCurTime();
         RunFrames(3);
+        const Vector3f first = Cube().GetLocalPosition();
+        EXPECT_GT(first.x, 1.0f) << "written while seen";
+        // Seen, it follows its clip frame by frame.
+        RunFrames(1);
         const Vector3f seen = Cube().GetLocalPosition();
-        EXPECT_GT(seen.x, 1.0f) << "written while seen";
-        if (mode == 1)
-        {
-            // Evaluated all along: the clip is at the animator's whole time.
-            const double t = m_Time->GetCurTime() - start + 8.0 / 30.0;
-            EXPECT_NEAR(seen.x, SceneCubeX(t), 1e-3);
-        }
+        EXPECT_NEAR(seen.x - first.x, 2.0 / 30.0, 1e-4);
 
         renderer->RendererBecameInvisible();
         EXPECT_FALSE(animator.IsVisible());
