@@ -2,7 +2,9 @@
 alone: each curve component is the cubic Hermite segment of its two
 surrounding keys (value and out slope of the first, value and in slope of
 the second), held at the first and last keys' values outside them; Euler
-curves (degrees) turn into a quaternion about z, then x, then y."""
+curves (degrees) turn into a quaternion about z, then x, then y; rotation
+curves are Hermite per quaternion component (a key given in Euler degrees
+stands for its quaternion), then normalized."""
 import math
 
 
@@ -51,7 +53,13 @@ def root_pose(clip, t):
     """(position, rotation quaternion x y z w) of the clip's root curves."""
     curves = {c["type"]: c["keys"] for c in clip["curves"] if c.get("path", "") == ""}
     position = [hermite(curves["position"], t, i) for i in range(3)] if "position" in curves else [0.0] * 3
-    if "euler" in curves:
+    if "rotation" in curves:
+        keys = [dict(k, value=list(euler_to_quaternion(k["euler"])) if "euler" in k else k["value"])
+                for k in curves["rotation"]]
+        q = [hermite(keys, t, i) for i in range(4)]
+        length = math.sqrt(sum(c * c for c in q))
+        rotation = [c / length for c in q]
+    elif "euler" in curves:
         rotation = euler_to_quaternion([hermite(curves["euler"], t, i) for i in range(3)])
     else:
         rotation = (0.0, 0.0, 0.0, 1.0)

@@ -2,19 +2,22 @@
 # A cube whose Animator runs "Idle" -> "Move" on the bool "go" (no exit
 # time, no duration; "Move" plays a clip from (0, 0, 0) to (2, 1, 0) turning
 # 90 degrees about y over 1 s, non-linear slopes) beside a cube playing the
-# legacy copy of that clip. The script holds the legacy state at time 0 and
-# sets "go" at frame 10, then both run; it logs both poses, IsName("Move")
-# and normalizedTime at frames 0, 10, 11, 20, 30 of exactly 1/30 s. Python
-# works everything out from the keys (ClipCurveModel.py): "Move" is entered
-# in frame 11 and both cubes are then (f - 10)/30 s into the clip, the Idle
-# state (length 1) (f + 1)/30 s; tolerance 1e-4. Batch mode; exit code 0.
+# legacy copy of that clip. At frame 10 the script sets "go"; once the
+# animator is in "Move" it plays the legacy copy from time 0; it logs both
+# poses, IsName("Move") and normalizedTime at frames 0, 10, 11, 20, 30 of
+# exactly 1/30 s. Python works everything out from the keys
+# (ClipCurveModel.py): "Move" is entered in frame 11 at its time 0 (the
+# transition's frame does not advance the state it enters), both cubes are
+# (f - 11)/30 s into the clip from then on and at rest before, and the Idle
+# state (length 1) is (f + 1)/30 s in; tolerance 1e-4. Batch mode; exit
+# code 0.
 #   PlayAnimatorStatesGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
 description="$3"
 build_described_game "$@"
 play_in_batch_mode
-grep -qxF "play MoveLegacy True" "$log" || fail "the legacy copy did not play"
+grep -qxF "play MoveLegacy True at frame 11" "$log" || fail "the legacy copy did not play at frame 11"
 PYTHONPATH="$(dirname "${BASH_SOURCE[0]}")" python3 - "$description" "$log" <<'PY' || fail "the logged poses or states differ from the model"
 import json, sys
 from ClipCurveModel import clip_of, root_pose, same_rotation
@@ -35,11 +38,12 @@ for line in open(sys.argv[2]):
     legacy_p, legacy_q = [float(x) for x in w[16:19]], [float(x) for x in w[20:24]]
     entered = frame >= 11
     if entered:
-        want_p, want_q = root_pose(move, (frame - 10) * dt)
-        want_n = (frame - 10) * dt
+        want_p, want_q = root_pose(move, (frame - 11) * dt)
+        want_n = (frame - 11) * dt
+        lp, lq = want_p, want_q
     else:
         want_p, want_q, want_n = [0.0] * 3, [0.0, 0.0, 0.0, 1.0], (frame + 1) * dt
-    lp, lq = root_pose(move, max(frame - 10, 0) * dt)
+        lp, lq = want_p, want_q
     problems = []
     if moving != entered:
         problems.append("IsName(\"Move\") %s" % moving)

@@ -1,15 +1,18 @@
 using QueltEngine;
 
-// Holds the legacy copy of the clip at its start until frame 10, when it
-// lets it run and sets "go" on the cube's Animator (after logging), so that
-// the controller enters "Move" in frame 11. Logs both cubes' poses and the
-// animator's state at frames 0, 10, 11, 20 and 30 of exactly 1/30 s.
+// At frame 10 (after logging) sets "go" on the cube's Animator, so that the
+// controller enters "Move" in frame 11; once it is in "Move" the script
+// plays the legacy copy of the clip from time 0 on the other cube, which
+// then keeps pace with it.
+// Logs both cubes' poses and the animator's state at frames 0, 10, 11, 20
+// and 30 of exactly 1/30 s.
 public class StateSwitcher : MonoBehaviour
 {
     int frame;
     Animator animator;
     Transform legacyCube;
-    AnimationState legacyState;
+    Animation legacy;
+    bool legacyPlaying;
 
     void Awake()
     {
@@ -21,9 +24,7 @@ public class StateSwitcher : MonoBehaviour
         animator = GetComponent<Animator>();
         GameObject other = GameObject.Find("LegacyCube");
         legacyCube = other.transform;
-        Animation animation = other.GetComponent<Animation>();
-        Debug.Log("play MoveLegacy " + animation.Play("MoveLegacy"));
-        legacyState = animation["MoveLegacy"];
+        legacy = other.GetComponent<Animation>();
     }
 
     static string Pose(Transform t)
@@ -42,10 +43,14 @@ public class StateSwitcher : MonoBehaviour
             Debug.Log("frame " + frame + " position " + Pose(transform) + " move " + info.IsName("Move") +
                       " normalizedTime " + info.normalizedTime.ToString("R") + " legacy " + Pose(legacyCube));
         }
-        if (frame <= 10)
-            legacyState.time = 0.0f;
         if (frame == 10)
             animator.SetBool("go", true);
+        if (!legacyPlaying && animator.GetCurrentAnimatorStateInfo(0).IsName("Move"))
+        {
+            legacyPlaying = true;
+            Debug.Log("play MoveLegacy " + legacy.Play("MoveLegacy") + " at frame " + frame);
+            legacy["MoveLegacy"].time = 0.0f;
+        }
         if (frame == 30)
             Application.Quit();
         ++frame;
