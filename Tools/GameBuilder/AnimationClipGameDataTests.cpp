@@ -220,7 +220,7 @@ TEST_F(AnimationClipGameDataTest, CurvesOfAClipForTheAnimatorCompileToBindingsAn
     EXPECT_EQ(constant->m_IndexArray[7], 6);
     for (int slot = 0; slot < animator::kGenericCurveCount; ++slot)
         if (slot != 7)
-            EXPECT_EQ(constant->m_IndexArray[slot], -1) << slot;
+            EXPECT_EQ(constant->m_IndexArray[slot], -1) << slot << ": a child's position is no motion";
 
     typedef std::vector<std::array<double, 4>> Keys;
     const Keys curves[7] = {
@@ -252,5 +252,25 @@ TEST_F(AnimationClipGameDataTest, LegacyClipsAndDescribedStoresAreNotCompiledFro
     ASSERT_NE(legacy, nullptr);
     EXPECT_EQ(legacy->GetMuscleClip(), nullptr);
     EXPECT_TRUE(legacy->GetBindingConstant().genericBindings.empty());
+}
+// Position and rotation curves of the animator's own transform are its
+// motion curves as well.
+TEST_F(AnimationClipGameDataTest, RootPositionAndRotationCurvesAreTheMotionCurves)
+{
+    ASSERT_EQ(Build(R"([{"name": "Run", "class": "AnimationClip", "curves": [
+          {"type": "scale", "path": "", "keys": [{"time": 0, "value": [1, 1, 1]}]},
+          {"type": "rotation", "path": "", "keys": [{"time": 0, "euler": [0, 0, 0]}, {"time": 1, "euler": [0, 90, 0]}]},
+          {"type": "position", "path": "", "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, 0, 4]}]}]}])"),
+              "");
+    AnimationClip* clip = LoadClip();
+    ASSERT_NE(clip, nullptr);
+    const animator::ClipMuscleConstant* constant = clip->GetMuscleClip();
+    ASSERT_NE(constant, nullptr);
+    // Curve order: position 0-2, rotation 3-6, scale 7-9.
+    const int32_t want[7] = {0, 1, 2, 3, 4, 5, 6};
+    for (int slot = 0; slot < 7; ++slot)
+        EXPECT_EQ(constant->m_IndexArray[slot], want[slot]) << slot;
+    for (int slot = 7; slot < animator::kGenericCurveCount; ++slot)
+        EXPECT_EQ(constant->m_IndexArray[slot], -1) << slot;
 }
 } // namespace

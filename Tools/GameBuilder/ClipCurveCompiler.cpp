@@ -121,16 +121,24 @@ void CompileClipCurvesForAnimator(AnimationClip& clip, const std::string& path)
 {
     std::vector<ClipCompileCurve> curves;
     std::vector<GenericBinding> bindings;
-    // Built-in animator curves (root motion, muscles) go to their slot of
-    // the human curve table, not to a binding of their own.
+    // (built-in curve, clip curve): built-in animator curves (root motion,
+    // muscles) go to their slot of the human curve table.
     std::vector<std::pair<uint32_t, uint32_t>> slots;
+    // The animator's own transform's position and rotation curves are also
+    // its motion curves (MotionT.x-z, MotionQ.x-w): root motion follows them.
     for (const Vector3Curve& c : clip.GetPositionCurves())
     {
+        if (c.path.empty())
+            for (uint32_t i = 0; i < 3; ++i)
+                slots.emplace_back(i, uint32_t(curves.size()) + i);
         bindings.push_back(ClipCompileTransformBinding(c.path, animator::kBindPosition));
         ClipCompileSplit(c.curve, 3, ClipCompileVectorComponent, curves);
     }
     for (const QuaternionCurve& c : clip.GetRotationCurves())
     {
+        if (c.path.empty())
+            for (uint32_t i = 0; i < 4; ++i)
+                slots.emplace_back(3 + i, uint32_t(curves.size()) + i);
         bindings.push_back(ClipCompileTransformBinding(c.path, animator::kBindRotation));
         ClipCompileSplit(c.curve, 4, ClipCompileQuaternionComponent, curves);
     }
