@@ -465,6 +465,11 @@ private:
 public:
     void GetFrameCallbacks(DirectorFrameCallbackList& callbacks) override;
 
+private:
+    static uint32_t NextBatchStamp();
+    // The batch list that took this animator last (one entry per batch).
+    uint32_t m_BatchStamp = 0;
+
     // ---- AnimatorEvaluation.cpp ----
 public:
     // The body pass's mass-centre flag: the input's layers-affect-mass-

@@ -112,7 +112,7 @@ protected:
 
     // A rig with an Animator and a child "Cube", playing the clip through
     // the two-state controller (both states play it).
-    Animator& MakeRig(AnimationClip& clip)
+    Animator& MakeRig(AnimationClip& clip, uint32_t layers = 1)
     {
         Quelt::GameObject& rig = m_Hierarchy.MakeObject("Rig");
         m_Hierarchy.MakeObject("Cube", &rig);
@@ -121,7 +121,7 @@ protected:
         EXPECT_NE(animator, nullptr) << error.c_str();
         TestClips clips;
         clips.m_Table = {&clip, &clip};
-        AnimatorController& controller = MakeTwoStateTestController(m_Blob, m_Parameters, clips, kEvaluationGo, m_Objects);
+        AnimatorController& controller = MakeTwoStateTestController(m_Blob, m_Parameters, clips, kEvaluationGo, m_Objects, layers);
         animator->SetRuntimeAnimatorController(&controller);
         EXPECT_TRUE(animator->Prepare());
         return *animator;
@@ -217,6 +217,40 @@ TEST_F(AnimatorEvaluationTest, SpeedReachesTheOwnControllerPlayable)
     EXPECT_EQ(requests->m_Speed, 2.0f);
     animator.Update(0.25f);
     EXPECT_NEAR(CubeOf(animator).GetLocalPosition().x, 1.0f, 1e-5f);
+}
+
+// The body pass moves the mass centre with the layers only when asked to
+// and when there are layers to move it against.
+TEST_F(AnimatorEvaluationTest, TheBodyPassKeepsTheMassCentreUnlessLayersMayMoveIt)
+{
+    Animator& one = MakeRig(MakeMoveClip(1.0f, {}), 1);
+    Animator& two = MakeRig(MakeMoveClip(1.0f, {}), 2);
+    EXPECT_TRUE(one.BodyPassUsesMassCenter());
+    EXPECT_FALSE(two.BodyPassUsesMassCenter());
+    two.SetLayersAffectMassCenter(true);
+    EXPECT_TRUE(two.BodyPassUsesMassCenter());
+    two.SetLayersAffectMassCenter(false);
+    two.SetRuntimeAnimatorController(nullptr);
+    EXPECT_TRUE(two.BodyPassUsesMassCenter());
+}
+
+// A graph restarted in a frame leaves its old entry in the pass for a
+// while: an animator listed twice still updates once.
+TEST_F(AnimatorEvaluationTest, AnAnimatorListedTwiceInAPassUpdatesOnce)
+{
+    Animator& animator = MakeRig(MakeMoveClip(1.0f, {0.0f, 0.5f}));
+    GraphPlayer graph;
+    graph.AdvanceTime(0.25f);
+    PlayerOutputEntry entries[2];
+    for (PlayerOutputEntry& entry : entries)
+    {
+        entry.player = &graph;
+        entry.output = &animator;
+        entry.playable = animator.GetSourcePlayable();
+    }
+    Animator::BatchUpdate(entries, 2, true, true, true);
+    EXPECT_NEAR(CubeOf(animator).GetLocalPosition().x, 0.5f, 1e-5f);
+    EXPECT_EQ(m_Events, std::vector<float>{0.0f});
 }
 
 // The same animators evaluated as one batch on one worker and on eight

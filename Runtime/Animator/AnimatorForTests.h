@@ -1,8 +1,9 @@
 #pragma once
-// A small controller asset for the Animator's tests: one layer whose state
-// machine has two states playing clips 0 and 1 (names 10 and 11, paths 20
-// and 21, full paths 30 and 31), entered at the first, with a transition of
-// no duration to the second while the bool parameter `go` is set.
+// A small controller asset for the Animator's tests: one layer (or more,
+// all over the same machine) whose state machine has two states playing
+// clips 0 and 1 (names 10 and 11, paths 20 and 21, full paths 30 and 31),
+// entered at the first, with a transition of no duration to the second
+// while the bool parameter `go` is set.
 
 #include "Runtime/Animation/AnimationBlobAllocator.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
@@ -18,7 +19,7 @@ namespace animator::testing
 // them), awakened so that its animation set bindings exist.
 inline AnimatorController& MakeTwoStateTestController(AnimationBlobAllocator& blob, const Parameters& parameters,
                                                       const TestClips& clips, uint32_t go,
-                                                      std::vector<Object*>& objects)
+                                                      std::vector<Object*>& objects, uint32_t layerCount = 1)
 {
     std::vector<BlendTreeConstant*> trees;
     std::vector<StateConstant*> states;
@@ -35,9 +36,11 @@ inline AnimatorController& MakeTwoStateTestController(AnimationBlobAllocator& bl
     }
     SelectorStateConstant* entry = Selector(blob, true, 700, {{1, {}}});
     StateMachineConstant* machine = CreateStateMachineConstant(states.data(), 2, 0, nullptr, 0, &entry, 1, 1, blob);
-    LayerConstant* layer = CreateLayerConstant(0, 0, blob);
-    ControllerConstant* constant =
-        CreateControllerConstant(1, &layer, 1, &machine, parameters.constant, parameters.values, blob);
+    std::vector<LayerConstant*> layers;
+    for (uint32_t i = 0; i < layerCount; ++i)
+        layers.push_back(CreateLayerConstant(0, 0, blob));
+    ControllerConstant* constant = CreateControllerConstant(layerCount, layers.data(), 1, &machine,
+                                                            parameters.constant, parameters.values, blob);
     AnimationClipVector clipReferences;
     for (AnimationClip* clip : clips.m_Table)
         clipReferences.push_back(PPtr<AnimationClip>(clip));

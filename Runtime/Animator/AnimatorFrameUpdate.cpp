@@ -276,11 +276,23 @@ float Animator::GetAnimatorDeltaTime(float graphDelta) const
     return GetAnimatorUpdateDelta(m_UpdateMode, Quelt::GameObject::IsWorldPlaying(), unscaled, graphDelta);
 }
 
+uint32_t Animator::NextBatchStamp()
+{
+    // Main thread only; 0 is never a stamp.
+    static uint32_t stamp = 0;
+    if (++stamp == 0)
+        ++stamp;
+    return stamp;
+}
+
 void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA, bool phaseB, bool forced)
 {
     const float graphDelta = AnimatorGraphDelta(entries, count);
     if (phaseA)
     {
+        // A graph restarted this frame leaves the old one's entry in the
+        // pass until the director lets it go: each animator once.
+        const uint32_t stamp = NextBatchStamp();
         std::vector<Animator*> work;
         work.reserve(count);
         for (size_t e = 0; e < count; ++e)
@@ -288,8 +300,9 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             PlayerOutputEntry& entry = entries[e];
             Animator* animator = dynamic_cast<Animator*>(entry.output);
             AnimationPlayable* source = dynamic_cast<AnimationPlayable*>(entry.playable);
-            if (!animator || !source)
+            if (!animator || !source || animator->m_BatchStamp == stamp)
                 continue;
+            animator->m_BatchStamp = stamp;
             animator->BindSourcePlayable(source);
             if (!animator->GetEnabled() && !forced)
                 continue;
@@ -380,11 +393,13 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
     std::vector<Animator*> written;
     std::vector<Animator*> human;
     int32_t layerCount = 0;
+    const uint32_t stamp = NextBatchStamp();
     for (size_t e = 0; e < count; ++e)
     {
         Animator* animator = dynamic_cast<Animator*>(entries[e].output);
-        if (!animator || (!animator->GetEnabled() && !forced))
+        if (!animator || animator->m_BatchStamp == stamp || (!animator->GetEnabled() && !forced))
             continue;
+        animator->m_BatchStamp = stamp;
         if (!animator->IsBound())
             animator->RebuildBindings();
         if (animator->m_Controller.GetInstanceID() != 0)

@@ -13,7 +13,6 @@
 #include "Runtime/Animator/StateMachine/StateMachineRecords.h"
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/Controller/AnimatorOverrideController.h"
-#include "Runtime/Animator/Playables/ControllerPlayableTestHook.h"
 #include "Runtime/Animator/ScriptBindings/AnimationBindingConventions.h"
 #include "Runtime/Animator/ScriptBindings/AnimatorScriptBindings.h"
 #include "Runtime/Animator/ScriptBindings/ControllerScriptBindings.h"
@@ -63,9 +62,6 @@ void SetupAnimationModule()
     animator::RegisterStateConstantNameConversion();
     InstallDirectorPlayerLoopHooks();
     animator::InstallAnimationSetBindingsHooks();
-    // Only with QUELT_TEST_PLAY_CONTROLLERS set; after the director's hooks,
-    // whose animator pass it follows.
-    InstallControllerPlayableTestHook();
     InstallAnimatorUtility();
 }
 
@@ -74,7 +70,6 @@ void CleanupAnimationModule()
     RemoveAnimatorUtility();
     RemoveClipModifiedHook();
     CleanupAnimationModuleLists();
-    RemoveControllerPlayableTestHook();
     RemoveDirectorPlayerLoopHooks();
     animator::RemoveAnimationSetBindingsHooks();
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A described two-state controller ("Idle" -> "Move" on the bool "go") with a
-# C# state machine behaviour on "Move", played in batch mode: the player's
-# controller test hook runs a controller playable for it and sets "go" after
-# frame 10, and the behaviour logs "enter Move" with the frame it runs in,
-# once, after the hook's line. Exit code 0.
+# C# state machine behaviour on "Move", played by an Animator in batch mode:
+# a script sets "go" on the Animator after frame 10, and the behaviour logs
+# "enter Move" with the frame it runs in, once, after the script's line.
+# Exit code 0.
 #   PlayControllerBehaviourGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
 builder="$1"
@@ -15,10 +15,10 @@ own_work_folder "$work"
 log="$work/player.log"
 
 build_game "$builder" "$description" "$player"
-QUELT_TEST_PLAY_CONTROLLERS="go:10" play_in_batch_mode
+play_in_batch_mode
 [ "$rc" -eq 0 ] || fail "exit code $rc"
-set_line=$(grep -n "^Controller test hook: parameter set after frame " "$log" | head -1)
-[ -n "$set_line" ] || fail "the test hook did not set the parameter"
+set_line=$(grep -n "^go set at frame " "$log" | head -1)
+[ -n "$set_line" ] || fail "the script did not set the parameter"
 set_frame=${set_line##* }
 [ "$set_frame" -gt 10 ] || fail "the parameter was set at frame $set_frame"
 enters=$(grep -c "^enter Move " "$log")

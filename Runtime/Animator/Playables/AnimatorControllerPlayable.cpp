@@ -1,5 +1,7 @@
 #include "Runtime/Animator/Playables/AnimatorControllerPlayable.h"
 
+#include "Runtime/Objects/Object.h"
+
 #include "Runtime/Animation/Binding/ControllerBindingSet.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Director/DirectorManager.h"
@@ -370,6 +372,14 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     // CheckControllerConstant.
     if (!m_Controller || !m_Controller->GetControllerConstant() || !m_RuntimeState || !m_Scratch || !m_GotoRequests)
         return;
+    // State machine messages run scripts: an object destroyed there (the
+    // animator with this playable) waits until the step is over.
+    struct DeferDestruction
+    {
+        bool previous = GetDisableImmediateDestruction();
+        DeferDestruction() { SetDisableImmediateDestruction(true); }
+        ~DeferDestruction() { SetDisableImmediateDestruction(previous); }
+    } defer;
     const ControllerConstant& constant = *m_ControllerConstant;
     ControllerWorkspace& scratch = *m_Scratch;
     ControllerMemory& state = *m_RuntimeState;

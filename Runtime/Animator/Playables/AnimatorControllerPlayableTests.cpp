@@ -2,11 +2,13 @@
 
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/Evaluation/EvaluationForTests.h"
-#include "Runtime/Animator/Playables/ControllerPlayableTestHook.h"
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Animator/StateMachine/StateMachineForTests.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -184,36 +186,28 @@ TEST_F(ControllerPlayableMessageTest, ABehaviourThatChangesTheControllerEndsTheU
     }
 }
 
-TEST(ControllerPlayableTestHook, TheSettingNamesABoolParameterAndAFrame)
+// A behaviour that destroys the animator's game object (and with it the
+// playable) in the middle of the step is refused: the step still holds the
+// playable's records.
+TEST_F(ControllerPlayableMessageTest, ABehaviourCannotDestroyObjectsImmediatelyDuringTheStep)
 {
-    const struct
-    {
-        const char* text;
-        bool read;
-        const char* parameter;
-        int32_t frame;
-    } cases[] = {
-        {"go:10", true, "go", 10}, {"a:b:3", true, "a:b", 3}, {"go", false, "", 0},
-        {":5", false, "", 0},      {"go:", false, "", 0},     {"go:x", false, "", 0},
-        {"go:-1", false, "", 0},   {"go:10x", false, "", 0},  {"go:99999999999", false, "", 0},
-        {nullptr, false, "", 0},
+    Quelt::GameObject& holder = CreateGameObject("Holder");
+    AnimatorControllerPlayable& playable = MakePlayable(MakeController());
+    playable.UpdateStateMachines(0.1f);
+    bool disabledInside = false;
+    m_Invoker.onMessage = [&] {
+        disabledInside = GetDisableImmediateDestruction();
+        DestroyObjectHighLevel(&holder);
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.text ? c.text : "null");
-        char parameter[16] = "";
-        int32_t frame = 0;
-        EXPECT_EQ(ReadControllerPlayableTestHookSetting(c.text, parameter, sizeof(parameter), frame), c.read);
-        if (c.read)
-        {
-            EXPECT_STREQ(parameter, c.parameter);
-            EXPECT_EQ(frame, c.frame);
-        }
-    }
-    // A name that does not fit is refused, not cut.
-    const std::string longName = std::string(16, 'p') + ":1";
-    char parameter[16] = "";
-    int32_t frame = 0;
-    EXPECT_FALSE(ReadControllerPlayableTestHookSetting(longName.c_str(), parameter, sizeof(parameter), frame));
+    ASSERT_EQ(playable.SetBool(kControllerGo, true), 1);
+    LogCapture log;
+    playable.UpdateStateMachines(0.1f);
+    m_Invoker.onMessage = nullptr;
+    EXPECT_EQ(m_Invoker.messages, std::vector<int32_t>{32});
+    EXPECT_TRUE(disabledInside);
+    EXPECT_FALSE(GetDisableImmediateDestruction());
+    EXPECT_TRUE(log.Contains("Destroying GameObjects immediately is not permitted"));
+    EXPECT_TRUE(playable.IsInitialized());
+    DestroyObjectHighLevel(&holder);
 }
 } // namespace
