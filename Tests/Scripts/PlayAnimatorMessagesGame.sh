@@ -13,12 +13,13 @@ player="$2"
 fixture="$3"
 game_folder="$4"
 work="$5"
+mode="$6"
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
 own_work_folder "$work"
 log="$work/player.log"
 
 cp "$game_folder/MessageLogger.cs" "$game_folder/StateLogger.cs" "$work/" || fail "no scripts"
-python3 - "$fixture" "$work/Game.json" <<'PY' || fail "no description"
+python3 - "$fixture" "$work/Game.json" "$mode" <<'PY' || fail "no description"
 import json, sys
 bones = json.load(open(sys.argv[1]))["bones"]
 world = {b["name"]: b["position"] for b in bones}
@@ -39,7 +40,8 @@ for b in bones:
     o = {"name": n, "position": local}
     if p is None:
         o["components"] = [{"class": "Animator", "fields": {"m_Avatar": {"asset": "Rig"},
-                                                           "m_Controller": {"asset": "Layers"}}},
+                                                           "m_Controller": {"asset": "Layers"},
+                                                           "m_UpdateMode": int(sys.argv[3])}},
                            {"class": "MessageLogger"}]
     else:
         o["parent"] = name_path(p)
@@ -61,25 +63,41 @@ json.dump(game, open(sys.argv[2], "w"), indent=1)
 PY
 build_game "$builder" "$work/Game.json" "$player"
 play_in_batch_mode
-python3 - "$log" <<'PY' || fail "the messages came in another order"
+python3 - "$log" "$mode" <<'PY' || fail "the messages came in another order"
 import sys
+physics = sys.argv[2] == "1"
 frames = {}
 for line in open(sys.argv[1]):
     if line.startswith("message "):
         w = line.split(None, 2)
         frames.setdefault(int(w[1]), []).append(w[2].strip())
-def expected(first):
+def animator_pass(first):
     state = ["OnStateEnter %d" % j for j in range(3)] if first else ["OnStateUpdate %d" % j for j in range(3)]
-    return (["Update"] + state + ["OnAnimatorMove"] + ["OnStateMove %d" % j for j in range(3)] +
-            ["OnAnimatorIK 2", "OnStateIK 2", "LateUpdate"])
+    return (state + ["OnAnimatorMove"] + ["OnStateMove %d" % j for j in range(3)] +
+            ["OnAnimatorIK 2", "OnStateIK 2"])
 numbers = sorted(frames)
-if len(numbers) < 3:
-    print("messages of frames %s only" % numbers)
+if len(numbers) < 3 or numbers[0] != 1:
+    print("messages of frames %s" % numbers)
     sys.exit(1)
-for k, f in enumerate(numbers):
-    want = expected(k == 0)
-    if frames[f] != want:
-        print("frame %d:\n got  %s\n want %s" % (f, frames[f], want))
+passes = 0
+for f in numbers:
+    got = frames[f]
+    if physics:
+        steps = got.count("FixedUpdate")
+        want = []
+        for _ in range(steps):
+            want += ["FixedUpdate"] + animator_pass(passes == 0)
+            passes += 1
+        want += ["Update", "LateUpdate"]
+    else:
+        got = [m for m in got if m != "FixedUpdate"]
+        want = ["Update"] + animator_pass(passes == 0) + ["LateUpdate"]
+        passes += 1
+    if got != want:
+        print("frame %d:\n got  %s\n want %s" % (f, got, want))
         sys.exit(1)
+if physics and passes < 4:
+    print("only %d fixed steps" % passes)
+    sys.exit(1)
 PY
 echo "OK"

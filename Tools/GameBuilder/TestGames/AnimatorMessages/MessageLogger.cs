@@ -1,10 +1,20 @@
 using QueltEngine;
 
-// On the animated rig: logs, with the frame number, its Update and
-// LateUpdate and the Animator's root motion and IK calls, and ends the
-// game after frame 3.
+// On the animated rig: logs, with the frame number, its FixedUpdate, Update
+// and LateUpdate and the Animator's root motion and IK calls, and ends the
+// game after frame 3. Frames are 1/25 s, fixed steps 1/50 s.
 public class MessageLogger : MonoBehaviour
 {
+    void Awake()
+    {
+        Time.captureFramerate = 25;
+    }
+
+    void FixedUpdate()
+    {
+        Debug.Log("message " + Time.frameCount + " FixedUpdate");
+    }
+
     void Update()
     {
         Debug.Log("message " + Time.frameCount + " Update");
