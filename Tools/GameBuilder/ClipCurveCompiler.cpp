@@ -16,6 +16,9 @@
 
 namespace
 {
+// The bound on the compiled stream of one clip (words).
+constexpr size_t kMaxCompiledClipWords = 4000000;
+
 struct ClipCompileKey
 {
     float time;
@@ -168,6 +171,10 @@ void CompileClipCurvesForAnimator(AnimationClip& clip, const std::string& path)
     std::multimap<float, ClipCompileSegment> segments;
     for (size_t i = 0; i < curves.size(); ++i)
         ClipCompileSegments(curves[i], uint32_t(i), range.first, segments);
+    // A frame is 2 words, a key 5: bound the stream before it is built.
+    if (segments.size() * 7 > kMaxCompiledClipWords)
+        FailDescription(path, "the curves compile to more than " + std::to_string(kMaxCompiledClipWords) +
+                                  " words of streamed keys");
     std::vector<uint32_t> words;
     for (auto it = segments.begin(); it != segments.end();)
     {
