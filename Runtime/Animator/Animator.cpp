@@ -620,6 +620,8 @@ void Animator::OnSourcePlayableChanged()
     {
         ResetWrittenGenericValues();
         m_ClipList.clear();
+        // The clip playables point into the animation set freed here.
+        m_SourcePlayable->DeallocateBindings();
         FreeControllerState();
         m_ControllerPlayables.clear();
         m_UserList.Clear();

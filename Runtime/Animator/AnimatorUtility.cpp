@@ -1,5 +1,7 @@
 #include "Runtime/Animator/AnimatorUtility.h"
 
+#include "Runtime/Animator/AnimatorCustomBindings.h"
+
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationState.h"
 #include "Runtime/Animation/Legacy/AnimationBinding.h"
@@ -374,6 +376,11 @@ public:
         return true;
     }
 
+    void RegisterGenericBinding(int classID, int bindingType, void* binding) override
+    {
+        RegisterAnimatorCustomBinding(classID, bindingType, binding);
+    }
+
     JobGroupID* GetSkinningPoseData(Object* object) override
     {
         return object != nullptr ? &static_cast<Animator*>(object)->GetJobFence() : nullptr;
@@ -432,6 +439,7 @@ void RemoveAnimatorUtility()
         SetIAnimation(nullptr);
     if (gCalculateAnimatorSkinMatricesFunc == &CalculateAnimatorSkinMatrices)
         gCalculateAnimatorSkinMatricesFunc = nullptr;
+    RemoveAnimatorCustomBindings();
 }
 
 // ---- Sampling a clip on a game object ----

@@ -1,5 +1,4 @@
 #include "Runtime/Animator/AnimatorUtility.h"
-#include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
 
 #include "Runtime/Animation/AnimationBlobAllocator.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
@@ -8,13 +7,21 @@
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshBlendShapes.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Animation/Binding/ControllerBindingSet.h"
+#include "Runtime/Animation/Binding/ControllerBoundTargets.h"
+#include "Runtime/Animator/Evaluation/EvaluationForTests.h"
+#include "Runtime/Animator/Evaluation/ValueArrayOperations.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -262,5 +269,89 @@ TEST_F(AnimatorUtilityHierarchy, SamplingAClipWithoutAnAnimatorWritesTheBoundTra
     EXPECT_NEAR(q.y, std::sin(half), 1e-5f);
     EXPECT_NEAR(q.w, std::cos(half), 1e-5f);
     DestroySingleObject(clip);
+}
+} // namespace
+
+namespace
+{
+// A generic curve of a skinned mesh's blend shape weight binds once the
+// mesh module's binding is registered through the animation interface.
+TEST(AnimatorCustomBindings, ABlendShapeWeightCurveBindsThroughTheRegisteredBinding)
+{
+    EnsureObjectModelForTests();
+    Object::InitializeAllClasses();
+    InstallAnimatorUtility();
+    TestHierarchy hierarchy;
+    Transform& root = hierarchy.Make("Root");
+    Transform& face = hierarchy.Make("Face", &root);
+    QueltStr error;
+    SkinnedMeshRenderer* renderer =
+        static_cast<SkinnedMeshRenderer*>(AddComponentByName(face.GetGameObject(), "SkinnedMeshRenderer", &error));
+    ASSERT_NE(renderer, nullptr) << error.c_str();
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    BlendShapeData shapes;
+    for (const char* name : {"Smile", "Blink"})
+    {
+        MeshBlendShapeChannel channel;
+        InitBlendShapeChannel(name, int(shapes.channels.size()), 0, channel);
+        shapes.channels.push_back(channel);
+    }
+    mesh->SwapBlendShapeData(shapes);
+    renderer->SetMesh(mesh);
+
+    AnimationBlobAllocator blob;
+    AnimationClipBindingConstant bindings;
+    GenericBinding blink;
+    blink.path = ComputeStringCRC32("Face");
+    blink.attribute = ComputeStringCRC32("Blink");
+    blink.classID = 137;
+    blink.customType = 20;
+    bindings.genericBindings.push_back(blink);
+    ClipMuscleConstant* muscle =
+        animator::testing::BuildMuscleConstant(blob, animator::testing::BuildClip(blob, {}, 0, {}, 0.0f, 0.0f, {40.0f}));
+    for (int32_t& index : muscle->m_IndexArray)
+        index = -1;
+    BindingSetClip input;
+    input.muscle = muscle;
+    input.bindings = &bindings;
+    animator::testing::CountingAllocator allocator;
+    ControllerBindingSet* set = MakeBindingSetForClipList(&input, 1, allocator);
+    ASSERT_NE(set, nullptr);
+
+    // Unregistered, nothing binds; registered, the weight is written.
+    IAnimation& animation = *GetIAnimation();
+    for (bool registered : {false, true})
+    {
+        SCOPED_TRACE(registered ? "registered" : "unregistered");
+        // The mesh module's class set-up registers it when the interface is
+        // there.
+        if (registered)
+            SkinnedMeshRenderer::InitializeClass();
+        ControllerBoundTargets* targets = BindControllerSetHierarchy(*set, root, nullptr, nullptr, true, allocator);
+        ASSERT_NE(targets, nullptr);
+        ASSERT_EQ(targets->floatTargetCount, 1u);
+        EXPECT_EQ(targets->floatTargets[0].customBinding != nullptr, registered);
+        ValueArray* values = CreateValueArray(*targets->workspace->valueConstant, allocator);
+        if (values->m_FloatCount == 1)
+        {
+            values->m_FloatValues.Get()[0] = 40.0f;
+            WriteBoundFloatValues(*targets, *values);
+        }
+        EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(1), registered ? 40.0f : 0.0f);
+        DestroyValueArray(values, allocator);
+        DestroyControllerBoundTargets(targets, allocator);
+    }
+    // An unknown kind is not taken.
+    int unknown = 0;
+    animation.RegisterGenericBinding(137, 21, &unknown);
+    EXPECT_EQ(GetGenericBindingRegistry().GetCustomBinding(21), nullptr);
+
+    DestroyControllerBindingSet(set, allocator);
+    RemoveAnimatorUtility();
+    EXPECT_EQ(GetGenericBindingRegistry().GetCustomBinding(20), nullptr);
+    SkinnedMeshRenderer::CleanupClass();
+    renderer->SetMesh(nullptr);
+    hierarchy.DestroyAll();
+    DestroySingleObject(mesh);
 }
 } // namespace

@@ -1,5 +1,4 @@
 #include "Runtime/Animator/Controller/TransformPathHash.h"
-#include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
 
 #include "Runtime/Animation/AnimationBlobAllocator.h"
 #include "Runtime/Animator/Skeleton.h"
@@ -9,6 +8,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
 
 #include <gtest/gtest.h>
 
