@@ -356,7 +356,8 @@ void AnimatorEvalComputeWorldMatrices(AnimatorAvatarState& state, const Animator
         const int32_t node = exposed.skinRootIndex;
         if (exposed.transform == nullptr || node < 0 || uint32_t(node) >= count)
             continue;
-        const xform local = DecomposeAnimatorMatrix(AnimatorRelativeMatrix(rootMatrix, AnimatorMatrixFromXForm(global[size_t(node)])));
+        const xform local =
+            DecomposeAnimatorMatrix(AnimatorRelativeMatrix(rootMatrix, AnimatorMatrixFromXForm(global[size_t(node)])));
         Transform& transform = *exposed.transform;
         transform.SetLocalPositionWithoutNotification(AnimatorEvalToVector(local.t));
         transform.SetLocalRotationWithoutNotification(AnimatorEvalToQuaternion(local.q));
@@ -400,6 +401,9 @@ void Animator::EvaluationJob(Animator* animator)
         input.m_DeltaTime = state.input->m_DeltaTime;
         input.m_TargetIndex = std::max(state.input->m_TargetIndex, 0);
         input.m_TargetTime = state.input->m_TargetNormalizedTime;
+        // The clips' root motion comes out as velocities over their own
+        // step: not divided by the step again.
+        input.m_VelocityGiven = true;
         if (output.m_ValueArray && output.m_ValueArrayMask)
         {
             root->PrepareEvaluation(context, output);
@@ -653,11 +657,11 @@ void Animator::ApplyBuiltinRootMotion()
 
 bool Animator::BodyPassUsesMassCenter() const
 {
-    // One layer has nothing to shift the mass centre against.
     if (m_AvatarState.input != nullptr && m_AvatarState.input->m_LayersAffectMassCenter)
         return true;
     const RuntimeAnimatorController* controller = m_Controller;
     const ControllerConstant* constant = m_ControllerPlayable ? m_ControllerPlayable->GetControllerConstant() : nullptr;
+    // One layer has nothing to shift the mass centre against.
     return controller == nullptr || m_ControllerPlayable == nullptr || constant == nullptr ||
            constant->m_LayerCount == 1;
 }
@@ -699,8 +703,9 @@ void Animator::WriteJob(Animator* animator)
         if (state.constant && AvatarHasHuman(*state.constant) && state.skeletonBinding && state.output &&
             state.output->m_SkeletonPose)
             ApplySkeletonPoseToTransforms(*state.skeletonBinding, *state.output->m_SkeletonPose, true);
+        // The root's values went with the root motion pass.
         if (controller.genericBindings && values)
-            WriteTransformValues(*controller.genericBindings, *values, nullptr);
+            WriteTransformValues(*controller.genericBindings, *values, controller.boundRoot);
     }
     else
         AnimatorEvalComputeWorldMatrices(state, controller, values);

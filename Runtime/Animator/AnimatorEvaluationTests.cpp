@@ -42,8 +42,8 @@ constexpr uint32_t kEvaluationGo = 403;
 
 std::vector<float>* gAnimatorEvaluationEvents = nullptr;
 
-bool AnimatorEvaluationRecordEvent(AnimationEvent& event, Quelt::Component&, AnimationState*,
-                                   const AnimatorStateInfo*, const AnimatorClipInfo*)
+bool AnimatorEvaluationRecordEvent(AnimationEvent& event, Quelt::Component&, AnimationState*, const AnimatorStateInfo*,
+                                   const AnimatorClipInfo*)
 {
     if (gAnimatorEvaluationEvents)
         gAnimatorEvaluationEvents->push_back(event.time);
@@ -86,8 +86,7 @@ protected:
         AnimationBlobAllocator blob;
         const std::vector<StreamFrame> frames = {
             {0.0f, {{0, 0.0f, 0.0f, 2.0f * speed, 0.0f}, {1, 0.0f, 0.0f, 0.0f, 1.0f}, {2, 0.0f, 0.0f, 0.0f, 0.0f}}},
-            {1.0f,
-             {{0, 0.0f, 0.0f, 0.0f, 2.0f * speed}, {1, 0.0f, 0.0f, 0.0f, 1.0f}, {2, 0.0f, 0.0f, 0.0f, 0.0f}}},
+            {1.0f, {{0, 0.0f, 0.0f, 0.0f, 2.0f * speed}, {1, 0.0f, 0.0f, 0.0f, 1.0f}, {2, 0.0f, 0.0f, 0.0f, 0.0f}}},
         };
         ClipMuscleConstant* muscle = BuildMuscleConstant(blob, BuildClip(blob, StreamWords(frames), 3));
         for (int32_t& index : muscle->m_IndexArray)
@@ -122,15 +121,13 @@ protected:
         EXPECT_NE(animator, nullptr) << error.c_str();
         TestClips clips;
         clips.m_Table = {&clip, &clip};
-        AnimatorController& controller = MakeTwoStateTestController(m_Blob, m_Parameters, clips, kEvaluationGo, m_Objects, layers);
+        AnimatorController& controller =
+            MakeTwoStateTestController(m_Blob, m_Parameters, clips, kEvaluationGo, m_Objects, layers);
         animator->SetRuntimeAnimatorController(&controller);
         EXPECT_TRUE(animator->Prepare());
         return *animator;
     }
-    static Transform& CubeOf(Animator& animator)
-    {
-        return animator.GetComponent<Transform>().GetChild(0);
-    }
+    static Transform& CubeOf(Animator& animator) { return animator.GetComponent<Transform>().GetChild(0); }
 
     AnimationBlobAllocator m_Blob;
     Parameters m_Parameters;
@@ -178,9 +175,9 @@ TEST(AnimatorEventWindow, StepsTakeTheirEndAndWrappedStepsBothEnds)
         bool loops, fires;
     };
     const Case cases[] = {
-        {0.5f, 0.25f, 0.5f, false, true},  {0.25f, 0.25f, 0.5f, false, false}, {0.0f, 0.0f, 0.0f, true, true},
+        {0.5f, 0.25f, 0.5f, false, true},  {0.25f, 0.25f, 0.5f, false, false},   {0.0f, 0.0f, 0.0f, true, true},
         {0.1f, 0.0f, 0.0f, true, false},   {0.0f, -0.000001f, 0.2f, true, true}, {0.9f, 0.75f, 0.1f, true, true},
-        {0.0f, 0.75f, 0.1f, true, true},   {0.5f, 0.75f, 0.1f, true, false},  {1.0f, 0.75f, 0.0f, true, true},
+        {0.0f, 0.75f, 0.1f, true, true},   {0.5f, 0.75f, 0.1f, true, false},     {1.0f, 0.75f, 0.0f, true, true},
         {0.5f, 0.75f, 0.1f, false, false}, {0.8f, 0.75f, 0.1f, false, false},
     };
     for (const Case& c : cases)
@@ -265,7 +262,8 @@ TEST_F(AnimatorEvaluationTest, BatchesOnOneAndOnEightWorkersGiveTheSamePoses)
     {
         float x, y, dx;
     };
-    auto run = [this](int workers) {
+    auto run = [this](int workers)
+    {
         std::vector<Animator*> animators;
         for (int i = 0; i < 24; ++i)
             animators.push_back(&MakeRig(MakeMoveClip(0.5f + 0.125f * float(i), {})));
@@ -420,8 +418,8 @@ TEST_F(AnimatorMatchTargetTest, AGenericMatchStaysActiveUntilInterrupted)
     Quelt::GameObject& go = m_Hierarchy.MakeObject("Plain");
     Animator& animator = MakeAnimator(go, nullptr);
     animator.Update(0.1f);
-    animator.MatchTarget(Vector3f(1.0f, 0.0f, 0.0f), Quaternionf::identity(), 0, Vector3f(1.0f, 1.0f, 1.0f), 0.0f,
-                         0.0f, 0.5f);
+    animator.MatchTarget(Vector3f(1.0f, 0.0f, 0.0f), Quaternionf::identity(), 0, Vector3f(1.0f, 1.0f, 1.0f), 0.0f, 0.0f,
+                         0.5f);
     ASSERT_TRUE(animator.IsMatchingTarget());
     for (int i = 0; i < 10; ++i)
         animator.Update(0.1f);

@@ -4,6 +4,7 @@
 #include "Runtime/Animator/GenericCurveTable.h"
 #include "Runtime/Core/Math/EulerAngles.h"
 #include "Runtime/Serialization/Transfer/OffsetPtrTransfer.h"
+#include "Tools/GameBuilder/ClipCurveCompiler.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/DescriptionValues.h"
 #include "Tools/GameBuilder/GameBuilder.h"
@@ -389,5 +390,7 @@ Object& WriteDescriptionAnimationClip(GameBuilder& builder, const rapidjson::Val
     // After the change marks: they drop muscle data.
     if (const rapidjson::Value* muscle = DescriptionMember(json, "muscleClip"))
         ReadMuscleClip(clip, *muscle, path + ".muscleClip");
+    else if (!clip.IsLegacy())
+        CompileClipCurvesForAnimator(clip, path);
     return clip;
 }
